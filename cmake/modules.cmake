@@ -1,0 +1,59 @@
+# Each module folder is one library; its tests (*_test.cpp) form one test binary,
+# its benchmarks (*_bench.cpp) one benchmark binary and each *_fuzz.cpp one fuzzer.
+function(tavrolin_module name)
+  cmake_parse_arguments(M "" "" "DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  set(lib_sources "")
+  set(test_sources "")
+  set(bench_sources "")
+  set(fuzz_sources "")
+  foreach(f ${all_sources})
+    if(f MATCHES "_test\\.cpp$")
+      list(APPEND test_sources ${f})
+    elseif(f MATCHES "_bench\\.cpp$")
+      list(APPEND bench_sources ${f})
+    elseif(f MATCHES "_fuzz\\.cpp$")
+      list(APPEND fuzz_sources ${f})
+    else()
+      list(APPEND lib_sources ${f})
+    endif()
+  endforeach()
+
+  if(lib_sources)
+    add_library(tavrolin_${name} STATIC ${lib_sources})
+    target_include_directories(tavrolin_${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(tavrolin_${name} PUBLIC ${M_DEPS})
+  else()
+    add_library(tavrolin_${name} INTERFACE)
+    target_include_directories(tavrolin_${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(tavrolin_${name} INTERFACE ${M_DEPS})
+  endif()
+
+  if(TAVROLIN_BUILD_TESTS AND test_sources)
+    add_executable(${name}_tests ${test_sources})
+    target_link_libraries(${name}_tests PRIVATE tavrolin_${name} tavrolin_test_support
+                          ${M_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
+                         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                         PROPERTIES ENVIRONMENT "TAVROLIN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  endif()
+
+  if(TAVROLIN_BUILD_BENCHMARKS AND bench_sources)
+    add_executable(${name}_bench ${bench_sources})
+    target_link_libraries(${name}_bench PRIVATE tavrolin_${name} ${M_TEST_DEPS}
+                          benchmark::benchmark benchmark::benchmark_main)
+    add_test(NAME ${name}_bench COMMAND ${name}_bench --benchmark_min_time=0.05)
+    set_tests_properties(${name}_bench PROPERTIES LABELS benchmark)
+  endif()
+
+  if(TAVROLIN_BUILD_FUZZERS)
+    foreach(f ${fuzz_sources})
+      get_filename_component(fname ${f} NAME_WE)
+      add_executable(${fname} ${f})
+      target_compile_options(${fname} PRIVATE -fsanitize=fuzzer,address)
+      target_link_options(${fname} PRIVATE -fsanitize=fuzzer,address)
+      target_link_libraries(${fname} PRIVATE tavrolin_${name})
+    endforeach()
+  endif()
+endfunction()

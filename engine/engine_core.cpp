@@ -1,0 +1,43 @@
+#include "engine/engine_core.h"
+
+#include <FreeImage.h>
+
+#include "engine/engine_callbacks.h"
+#include "engine/engine_globals.h"
+#include "engine/layout.h"
+#include "engine/render_slot.h"
+
+namespace {
+
+void FreeImageMessageHandler(FREE_IMAGE_FORMAT format, const char* message) {
+    StoreFreeImageMessage(static_cast<int>(format), message);
+}
+
+void ResetLayoutGlobals() {
+    EngineGlobals& globals = Engine();
+    globals.CurrentLayout.reset();
+    globals.SavedLayout.reset();
+    globals.CurrentLayoutPath.reset();
+    globals.ChangedMorphRange = MorphRange{};
+}
+
+}  // namespace
+
+void StoreFreeImageMessage(int /*format*/, const char* message) {
+    SetLastEngineMessage(message != nullptr ? message : "");
+}
+
+int InitEngine() {
+    FreeImage_Initialise(FALSE);
+    FreeImage_SetOutputMessage(FreeImageMessageHandler);
+    ResetLayoutGlobals();
+    for (int slot = 0; slot < RenderSlotCount; ++slot) FreeScratchBuffer(slot);
+    return ClearEngineCallbacks();
+}
+
+void ShutdownEngine() {
+    ClearEngineCallbacks();
+    for (int slot = 0; slot < RenderSlotCount; ++slot) FreeScratchBuffer(slot);
+    ResetLayoutGlobals();
+    FreeImage_DeInitialise();
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class Layout;
+
+// Morphs changed since the last end of an edit; (-1, -1) when none.
+struct MorphRange {
+    int first = -1;
+    int last = -1;
+};
+
+// The engine's own state of the open layout. Each engine Part keeps its further globals
+// beside its code and resets them from InitEngine and ShutdownEngine, so the engine can be
+// started and stopped repeatedly in one process.
+struct EngineGlobals {
+    EngineGlobals();
+    ~EngineGlobals();
+
+    std::unique_ptr<Layout> CurrentLayout;
+    std::unique_ptr<Layout> SavedLayout;
+    std::optional<std::string> CurrentLayoutPath;
+    MorphRange ChangedMorphRange;
+};
+
+EngineGlobals& Engine();
+
+// The open layout or nullptr.
+inline Layout* CurrentLayout() { return Engine().CurrentLayout.get(); }
+
+constexpr int LastEngineMessageSize = 512;
+
+// The last message of the picture loader or the image library; valid until the next
+// engine call that may change it.
+const char* LastEngineMessage();
+
+// Replaces the whole message; a longer text is cut at a UTF-8 character boundary to fit.
+void SetLastEngineMessage(std::string_view text);

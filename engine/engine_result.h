@@ -1,0 +1,35 @@
+#pragma once
+
+// Results of the engine's acting functions: 0 success, positive failure, negative warning.
+enum EngineResult : int {
+    Ok = 0,
+    NoMemory = 1,
+    BadIndex = 2,
+    BufferTooSmall = 3,
+    NoLayout = 4,
+    NoPicture = 5,
+    InvalidPicture = 6,
+    InvalidParam = 7,
+    CodecError = 8,
+    FileOpenFailed = 101,
+    FileReadFailed = 102,
+    UnknownFileFormat = 103,
+    FileWriteFailed = 104,
+    NotALayout = 201,
+    NotXml = 202,
+    XmlSyntaxError = 203,
+    NewerVersion = -1,
+    Cancelled = -2,
+};
+
+// The language key through which the user interface shows a result, or nullptr for Ok
+// and for values that are no result code.
+const char* EngineResultKey(int result);
+
+// Deep failures inside the engine travel as this one exception type and are caught
+// where the operation that began them ends; it never crosses the flat API.
+struct EngineError {
+    int code;
+};
+
+[[noreturn]] inline void ThrowEngineError(int code) { throw EngineError{code}; }
