@@ -5,6 +5,7 @@
 #include "engine/engine_callbacks.h"
 #include "engine/engine_globals.h"
 #include "engine/layout.h"
+#include "engine/output_file_list.h"
 #include "engine/render_slot.h"
 
 namespace {
@@ -19,6 +20,7 @@ void ResetLayoutGlobals() {
     globals.SavedLayout.reset();
     globals.CurrentLayoutPath.reset();
     globals.ChangedMorphRange = MorphRange{};
+    OutputFileList().clear();
 }
 
 }  // namespace

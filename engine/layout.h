@@ -1,4 +1,14 @@
 #pragma once
 
-// The open layout: output settings, control block and the ordered morphs.
-class Layout {};
+#include <string>
+
+#include "engine/output_settings.h"
+
+// The open layout: output settings, the ordered morphs, the control block and the folder
+// of its file.
+class Layout {
+public:
+    OutputSettings settings;
+    LayoutControl control;
+    std::string folder;
+};
