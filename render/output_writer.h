@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+struct FIBITMAP;
+
+// The interface every output format is written through. The render driver creates a writer
+// with CreateOutputWriter, opens it, hands it the frames in output order (each frame once,
+// with a repeat count), lets it repeat frames it has written where it can, finishes it, has
+// it contribute to the HTML page, and asks it for the files it produced.
+class OutputWriter {
+public:
+    virtual ~OutputWriter() = default;
+
+    virtual int Open() = 0;
+    virtual int Finish() = 0;
+    virtual void Abort() = 0;
+    // pixels: width x height 0xAARRGGBB, rows bottom-up, valid only during the call.
+    virtual int WriteFrame(const uint32_t* pixels, int index, int repeat, bool hold);
+    // bitmap: 24 bits per pixel, or 32 when alpha is set; owned by the caller.
+    virtual int WriteBitmap(FIBITMAP* bitmap, int index, int repeat, bool hold);
+    virtual bool CanRepeatFrames() { return false; }
+    virtual int RepeatFrames(int index, int count);
+    virtual void WriteHtmlStyle(std::ostream& /*stream*/) {}
+    virtual void WriteHtmlScript(std::ostream& /*stream*/) {}
+    virtual void WriteHtmlBody(std::ostream& stream) = 0;
+    virtual void GetOutputFiles(std::vector<std::string>& list, bool htmlWritten);
+
+    // Splits the output path once and copies size and alpha from the open layout's settings.
+    void Init(const std::string& path, const std::string& codecSettings, int frameCount);
+    // Writes folder + baseName + htmlExtension; 0, or 101 when the page cannot be created.
+    int WriteHtmlPage();
+
+    std::string OutputPath() const { return folder + baseName + extension; }
+    std::string HtmlPath() const { return folder + baseName + htmlExtension; }
+
+    std::string folder;
+    std::string baseName;
+    std::string extension;
+    std::string htmlExtension;
+    std::string codecSettings;
+    int frameCount = 0;
+    int width = 0;
+    int height = 0;
+    bool alpha = false;
+};
+
+// The writer of an output type, initialised with Init; null for prompt (0), QuickTime (2)
+// and any value outside 0..11.
+std::unique_ptr<OutputWriter> CreateOutputWriter(int type, const std::string& path,
+                                                 const std::string& codecSettings, int frameCount);
