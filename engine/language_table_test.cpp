@@ -214,5 +214,30 @@ TEST_F(LanguageTableTest, BuiltInTextHoldsEveryResultKey) {
         ASSERT_NE(key, nullptr) << code;
         EXPECT_TRUE(HasLanguageKey(key)) << key;
     }
-    EXPECT_EQ(GetLanguageText("ERR_NOMEM"), "Out of memory!");
+    struct Case {
+        const char* key;
+        const char* text;
+    } cases[] = {
+        {"ERR_CODEC",
+         "Codec error.  Please choose a different codec if adjusting settings such as the "
+         "timeline size do not help."},
+        {"WARN_NEWERVERSION",
+         "The layout loaded was created for a newer version of Tavrolin.\r\nSome information "
+         "from the layout may be ignored and will be lost if you save over it."},
+        {"ERR_PICTURE_LOADFAIL_FILENAME2", "\r\n\r\n"},
+        {"ERR_PICTURE_LOADFAIL_PROMPT", "\r\n\r\nWould you like to locate the picture yourself?"},
+        {"Q_TIMELINE_MORPH_DELETE1", "Are you sure you want to delete "},
+        {"Q_TIMELINE_MORPH_DELETE2", " from the timeline?"},
+        {"_RENDERING_ELAPSED", "   Elapsed: "},
+        {"_MORPH_COMPOSITE", "Photo Mix "},
+        {"_PICTURE_KEYFRAME_LONG", "Key Frame at "},
+        {"_UNDO_TIMELINE_ADDMORPH", " Add Morph "},
+        {"_UNDO_LINES_OPTION", " Customize Line(s)"},
+        {"UNITS_SEP", ","},
+        {"DLGWIZARD_BACK", "< &Back"},
+        {"DLGEMAIL_MSGTOP", "Receive Upgrades:\r\nPlease enter your email address below."},
+        {"DLGEMAILMORPHWIZARD_TYPE_SWF", "Flash SWF"},
+        {"PICTURE_ZOOM_WINDOW", "Fit in Window"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(GetLanguageText(c.key), c.text) << c.key;
 }

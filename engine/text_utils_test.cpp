@@ -1,3 +1,5 @@
+#include "engine/text_utils.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -5,7 +7,6 @@
 
 #include "engine/engine_result.h"
 #include "engine/md5.h"
-#include "engine/text_utils.h"
 
 namespace {
 
@@ -35,10 +36,14 @@ TEST(Utf8ToUtf16Test, DecodesAndReplacesMalformedBytes) {
         {"\xF0\x9F\x98\x80", std::u16string{char16_t(0xD83D), char16_t(0xDE00)}},
         {"\xF4\x8F\xBF\xBF", std::u16string{char16_t(0xDBFF), char16_t(0xDFFF)}},
         {"\xC3", u"?"},
-        {"\xC3" "A", u"?A"},
+        {"\xC3"
+         "A",
+         u"?A"},
         {"\x80", u"?"},
         {"\xE2\x82", u"??"},
-        {"\xE2\x82" "A", u"??A"},
+        {"\xE2\x82"
+         "A",
+         u"??A"},
         {"\xF5\x80\x80\x80", u"????"},
         {"\xFF", u"?"},
         // Overlong forms and encoded surrogates are not refused.
@@ -46,7 +51,9 @@ TEST(Utf8ToUtf16Test, DecodesAndReplacesMalformedBytes) {
         {"\xED\xA0\x80", std::u16string(1, char16_t(0xD800))},
         {"\xF0\x80\x81\x81", u"A"},
         // Above U+10FFFF there is no UTF-16 form: one '?' for the whole sequence.
-        {"\xF4\x90\x80\x80" "b", u"?b"},
+        {"\xF4\x90\x80\x80"
+         "b",
+         u"?b"},
         {"\xF7\xBF\xBF\xBF", u"????"},
     };
     for (const Case& c : cases) EXPECT_EQ(ToUtf16(c.utf8), c.units) << c.utf8;
@@ -145,7 +152,8 @@ TEST(Md5Test, IncrementalMatchesOneShotAcrossBlockBoundaries) {
         uint8_t whole[16];
         ComputeMd5(data.data(), static_cast<unsigned>(length), whole);
         Md5 pieces;
-        for (size_t i = 0; i < length; i += 13) pieces.Add(data.data() + i, std::min<size_t>(13, length - i));
+        for (size_t i = 0; i < length; i += 13)
+            pieces.Add(data.data() + i, std::min<size_t>(13, length - i));
         uint8_t split[16];
         pieces.Finish(split);
         EXPECT_EQ(std::string(whole, whole + 16), std::string(split, split + 16)) << length;
