@@ -52,4 +52,4 @@ void ClearLanguageTable();
 // Language files larger than this are refused with 102.
 constexpr long long MaxLanguageFileBytes = 16LL << 20;
 // Macro expansion stops once a text has grown beyond this, as it does after 5000 expansions.
-constexpr size_t MaxExpandedTextBytes = 256 * 1024;
+constexpr size_t MaxExpandedTextBytes = 64 * 1024;

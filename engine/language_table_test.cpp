@@ -98,10 +98,11 @@ TEST_F(LanguageTableTest, MacrosAndEscapes) {
 }
 
 TEST_F(LanguageTableTest, RunawayMacroGrowthStopsAtTheSizeLimit) {
-    Load("BIG=" + std::string(100000, 'y') + "\\#BIG#\n");
+    Load("BIG=" + std::string(1000, 'y') + "\\#BIG#\n");
     const std::string text = GetLanguageText("BIG");
-    EXPECT_LE(text.size(), MaxExpandedTextBytes + 200000);
-    EXPECT_NE(text.find("RECURSION DETECTED IN #BIG#"), std::string::npos);
+    EXPECT_GT(text.size(), MaxExpandedTextBytes);
+    EXPECT_LE(text.size(), MaxExpandedTextBytes + 2000);
+    EXPECT_EQ(text.substr(text.size() - 27), "RECURSION DETECTED IN #BIG#");
 }
 
 TEST_F(LanguageTableTest, PlainShortAndLongForms) {
@@ -182,6 +183,12 @@ TEST_F(LanguageTableTest, FilesAndTheirFailures) {
     EXPECT_EQ(LoadLanguageFile(dir.string().c_str()), FileOpenFailed);
     EXPECT_EQ(GetLanguageText("K"), "v");
     EXPECT_EQ(GetLanguageText("APP_NAME"), "Tavrolin");
+    const std::string huge = (dir / "huge.txt").string();
+    std::ofstream(huge, std::ios::binary) << "H=h\n";
+    std::filesystem::resize_file(huge, static_cast<std::uintmax_t>(MaxLanguageFileBytes) + 1);
+    EXPECT_EQ(LoadLanguageFile(huge.c_str()), FileReadFailed);
+    EXPECT_EQ(GetLanguageText("K"), "v");
+    EXPECT_FALSE(HasLanguageKey("H"));
     std::filesystem::remove_all(dir);
 
     std::istringstream stream("X=1\n");

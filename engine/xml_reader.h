@@ -77,6 +77,6 @@ public:
 // Elements nested deeper than this make the parse fail with 203 instead of exhausting the stack.
 constexpr int MaxXmlDepth = 256;
 // More elements than this in one document count as running out of memory (1).
-constexpr long long MaxXmlElements = 2'000'000;
+constexpr long long MaxXmlElements = 1'000'000;
 // Files larger than this are refused as out of memory (1) before anything is allocated.
-constexpr long long MaxXmlFileBytes = 256LL << 20;
+constexpr long long MaxXmlFileBytes = 64LL << 20;

@@ -172,5 +172,9 @@ TEST(XmlReaderTest, Files) {
     XmlElement cut;
     EXPECT_EQ(cut.ParseFile(write("cut.xml", Doc("<a>") + std::string(1, '\0') + "</a>").c_str()),
               XmlSyntaxError);
+    // Beyond the size limit nothing is allocated; a sparse file costs no disk space.
+    const std::string huge = write("huge.xml", Doc("<a/>"));
+    std::filesystem::resize_file(huge, static_cast<std::uintmax_t>(MaxXmlFileBytes) + 1);
+    EXPECT_EQ(cut.ParseFile(huge.c_str()), NoMemory);
     std::filesystem::remove_all(dir);
 }
