@@ -90,10 +90,6 @@ void ParseLanguageLines(std::string_view input) {
     }
 }
 
-int CopyOut(const std::string& text, char* buffer, int* size) {
-    return CopyTextOut(text, buffer, size);
-}
-
 std::string PlainText(std::string_view key) {
     const std::string text = GetLanguageText(key);
     std::string plain;
@@ -115,8 +111,8 @@ std::string PlainText(std::string_view key) {
 int CopyCompanionText(const char* key, const char* suffix, char* buffer, int* size) {
     if (key == nullptr || !HasLanguageKey(key)) return BadIndex;
     const std::string companion = std::string(key) + suffix;
-    if (HasLanguageKey(companion)) return CopyOut(GetLanguageText(companion), buffer, size);
-    return CopyOut(PlainText(key), buffer, size);
+    if (HasLanguageKey(companion)) return CopyTextOut(GetLanguageText(companion), buffer, size);
+    return CopyTextOut(PlainText(key), buffer, size);
 }
 
 }  // namespace
@@ -255,12 +251,12 @@ std::string GetLanguageText(std::string_view key) {
 
 int CopyLanguageText(const char* key, char* buffer, int* size) {
     if (key == nullptr || !HasLanguageKey(key)) return BadIndex;
-    return CopyOut(GetLanguageText(key), buffer, size);
+    return CopyTextOut(GetLanguageText(key), buffer, size);
 }
 
 int CopyPlainLanguageText(const char* key, char* buffer, int* size) {
     if (key == nullptr || !HasLanguageKey(key)) return BadIndex;
-    return CopyOut(PlainText(key), buffer, size);
+    return CopyTextOut(PlainText(key), buffer, size);
 }
 
 int CopyShortLanguageText(const char* key, char* buffer, int* size) {
