@@ -1,10 +1,13 @@
 #include "render/animated_gif_writer.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <new>
 
 #include "engine/engine_globals.h"
@@ -76,7 +79,8 @@ void FillBand(FIBITMAP* stack, int firstRow, int width, int height, const GifPal
         const BYTE* source = FreeImage_GetScanLine(picture, sy);
         BYTE* target = FreeImage_GetScanLine(stack, firstRow + y);
         for (int x = 0; x < width; ++x, target += 3) {
-            const int sx = std::min(static_cast<int>(static_cast<float>(x) * xRatio), sourceWidth - 1);
+            const int sx =
+                std::min(static_cast<int>(static_cast<float>(x) * xRatio), sourceWidth - 1);
             const BYTE* pixel = source + static_cast<size_t>(sx) * bytes;
             target[FI_RGBA_BLUE] = pixel[FI_RGBA_BLUE];
             target[FI_RGBA_GREEN] = pixel[FI_RGBA_GREEN];
@@ -87,12 +91,16 @@ void FillBand(FIBITMAP* stack, int firstRow, int width, int height, const GifPal
 
 }  // namespace
 
-void SetGifPaletteSource(GifPaletteSource source) { PaletteSourceSlot() = std::move(source); }
+void SetGifPaletteSource(GifPaletteSource source) {
+    PaletteSourceSlot() = std::move(source);
+}
 
-const GifPaletteSource& GetGifPaletteSource() { return PaletteSourceSlot(); }
+const GifPaletteSource& GetGifPaletteSource() {
+    return PaletteSourceSlot();
+}
 
-bool ComputeGifPalette(const std::vector<GifPaletteSide>& sides, int width, int height,
-                       bool alpha, RGBQUAD (&palette)[256]) {
+bool ComputeGifPalette(const std::vector<GifPaletteSide>& sides, int width, int height, bool alpha,
+                       RGBQUAD (&palette)[256]) {
     if (sides.empty() || width < 1 || height < 1) return false;
     const uint64_t rows = uint64_t{sides.size()} * static_cast<uint64_t>(height);
     if (rows > INT_MAX || rows * static_cast<uint64_t>(width) * 3 > MaxStackBytes) return false;
@@ -143,7 +151,8 @@ int AnimatedGifWriter::Open() {
     }
     if (!(m_fps > 0.0f)) return InvalidParam;
     try {
-        const std::vector<GifPaletteSide> sides = paletteSource ? paletteSource() : std::vector<GifPaletteSide>{};
+        const std::vector<GifPaletteSide> sides =
+            paletteSource ? paletteSource() : std::vector<GifPaletteSide>{};
         if (!sides.empty()) {
             if (!ComputeGifPalette(sides, width, height, alpha, palette)) return NoMemory;
             m_havePalette = true;
@@ -152,6 +161,13 @@ int AnimatedGifWriter::Open() {
         return error.code;
     } catch (const std::bad_alloc&) {
         return NoMemory;
+    }
+    // The library keeps its page cache beside the output and crashes when it cannot create it,
+    // so a folder that cannot take files is refused here.
+    const std::string where = folder.empty() ? "." : folder;
+    std::error_code error;
+    if (!std::filesystem::is_directory(where, error) || access(where.c_str(), W_OK) != 0) {
+        return FileOpenFailed;
     }
     gif = FreeImage_OpenMultiBitmap(FIF_GIF, OutputPath().c_str(), TRUE, FALSE, FALSE);
     return gif ? Ok : FileOpenFailed;
@@ -257,6 +273,5 @@ void AnimatedGifWriter::Abort() {
 
 void AnimatedGifWriter::WriteHtmlBody(std::ostream& stream) {
     stream << "\t<img src=\"" << HtmlUrlAttribute(baseName + extension) << "\" width=\""
-           << DecimalText(width) << "\" height=\"" << DecimalText(height)
-           << "\" alt=\"\"><br>\r\n";
+           << DecimalText(width) << "\" height=\"" << DecimalText(height) << "\" alt=\"\"><br>\r\n";
 }

@@ -62,5 +62,5 @@ private:
 
 // Fills the palette stack from the sides and quantises it (255 colours with alpha, else
 // 256); false when the stack cannot be made.
-bool ComputeGifPalette(const std::vector<GifPaletteSide>& sides, int width, int height,
-                       bool alpha, RGBQUAD (&palette)[256]);
+bool ComputeGifPalette(const std::vector<GifPaletteSide>& sides, int width, int height, bool alpha,
+                       RGBQUAD (&palette)[256]);

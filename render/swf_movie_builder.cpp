@@ -20,9 +20,13 @@ namespace {
 // Largest straight-edge delta: the edge's bit count is stored minus 2 in 4 bits.
 constexpr int64_t MaxEdgeDelta = 65535;
 
-int64_t Twips(double pixels) { return static_cast<int64_t>(std::trunc(pixels * 20.0)); }
+int64_t Twips(double pixels) {
+    return static_cast<int64_t>(std::trunc(pixels * 20.0));
+}
 
-int64_t Fixed16(double value) { return static_cast<int64_t>(std::trunc(value * 65536.0)); }
+int64_t Fixed16(double value) {
+    return static_cast<int64_t>(std::trunc(value * 65536.0));
+}
 
 void PutEdges(SwfBitWriter& bits, int64_t delta, bool vertical) {
     const int64_t sign = delta < 0 ? -1 : 1;
@@ -79,7 +83,8 @@ void SwfBitWriter::PutUnsigned(uint32_t value, int bits) {
 
 void SwfBitWriter::PutSigned(int64_t value, int bits) {
     if (bits > 32 || (bits == 0 && value != 0) ||
-        (bits > 0 && (value < -(int64_t{1} << (bits - 1)) || value >= (int64_t{1} << (bits - 1))))) {
+        (bits > 0 &&
+         (value < -(int64_t{1} << (bits - 1)) || value >= (int64_t{1} << (bits - 1))))) {
         FailLimit("A value does not fit its field in the SWF movie.");
     }
     PutUnsigned(static_cast<uint32_t>(value), bits);
@@ -89,7 +94,9 @@ void SwfBitWriter::Finish() {
     if (m_used > 0) PutUnsigned(0, 8 - m_used);
 }
 
-void SwfPutU8(std::string& out, uint32_t value) { out.push_back(static_cast<char>(value & 0xFF)); }
+void SwfPutU8(std::string& out, uint32_t value) {
+    out.push_back(static_cast<char>(value & 0xFF));
+}
 
 void SwfPutU16(std::string& out, uint32_t value) {
     SwfPutU8(out, value);
@@ -102,7 +109,8 @@ void SwfPutU32(std::string& out, uint32_t value) {
 }
 
 std::string SwfRect(int64_t xMin, int64_t xMax, int64_t yMin, int64_t yMax) {
-    const int n = std::max({SwfBitSize(xMin), SwfBitSize(xMax), SwfBitSize(yMin), SwfBitSize(yMax)});
+    const int n =
+        std::max({SwfBitSize(xMin), SwfBitSize(xMax), SwfBitSize(yMin), SwfBitSize(yMax)});
     if (n > 31) FailLimit("The picture is too large for an SWF movie.");
     std::string out;
     SwfBitWriter bits(out);
@@ -196,7 +204,8 @@ void SwfTagList::AddTag(int code, std::string_view body) {
 
 void SwfTagList::ShowFrames(int count) {
     if (count < 0) FailLimit("A frame repeat count is negative.");
-    if (m_frameCount + int64_t{count} > 65535) FailLimit("An SWF movie holds at most 65535 frames.");
+    if (m_frameCount + int64_t{count} > 65535)
+        FailLimit("An SWF movie holds at most 65535 frames.");
     for (int i = 0; i < count; ++i) AddTag(SwfShowFrame, {});
     m_frameCount += count;
 }

@@ -37,7 +37,8 @@ constexpr const char* FlashPlayerUrl = "https://www.macromedia.com/go/getflashpl
 // NoMemory when the library fails or its stream is not what the tags need.
 void EncodeJpeg(FIBITMAP* bitmap24, int quality, std::string& tables, std::string& image) {
     MemoryPtr memory(FreeImage_OpenMemory());
-    if (!memory || !FreeImage_SaveToMemory(FIF_JPEG, bitmap24, memory.get(), std::clamp(quality, 1, 100))) {
+    if (!memory ||
+        !FreeImage_SaveToMemory(FIF_JPEG, bitmap24, memory.get(), std::clamp(quality, 1, 100))) {
         ThrowEngineError(NoMemory);
     }
     BYTE* data = nullptr;

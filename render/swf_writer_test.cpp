@@ -68,10 +68,13 @@ private:
 };
 
 unsigned U16(const std::string& s, size_t at) {
-    return static_cast<uint8_t>(s.at(at)) | static_cast<unsigned>(static_cast<uint8_t>(s.at(at + 1))) << 8;
+    return static_cast<uint8_t>(s.at(at)) |
+           static_cast<unsigned>(static_cast<uint8_t>(s.at(at + 1))) << 8;
 }
 
-uint32_t U32(const std::string& s, size_t at) { return U16(s, at) | uint32_t{U16(s, at + 2)} << 16; }
+uint32_t U32(const std::string& s, size_t at) {
+    return U16(s, at) | uint32_t{U16(s, at + 2)} << 16;
+}
 
 std::string Inflate(const std::string& packed, size_t expected) {
     std::string out(expected, '\0');
@@ -160,7 +163,8 @@ double MeanError(FIBITMAP* decoded, const Frame& frame, bool premultiplied = fal
             const int r = static_cast<int>(((p >> 16) & 0xFF) * a / 255);
             const int g = static_cast<int>(((p >> 8) & 0xFF) * a / 255);
             const int b = static_cast<int>((p & 0xFF) * a / 255);
-            total += std::abs(line[3 * x + FI_RGBA_RED] - r) + std::abs(line[3 * x + FI_RGBA_GREEN] - g) +
+            total += std::abs(line[3 * x + FI_RGBA_RED] - r) +
+                     std::abs(line[3 * x + FI_RGBA_GREEN] - g) +
                      std::abs(line[3 * x + FI_RGBA_BLUE] - b);
         }
     }
@@ -188,7 +192,9 @@ protected:
     }
 };
 
-int PlaceFlags(const SwfTag& tag) { return static_cast<uint8_t>(tag.body[0]); }
+int PlaceFlags(const SwfTag& tag) {
+    return static_cast<uint8_t>(tag.body[0]);
+}
 
 TEST_F(SwfWriterTest, MovieOfSharedTablesRebuildsEveryFrame) {
     Settings().width = 320;
@@ -338,16 +344,24 @@ TEST_F(SwfWriterTest, LoopAndPreloaderFrames) {
         EXPECT_EQ(matrix.Signed(n), 0);
         EXPECT_EQ(matrix.Signed(n), (30 - 8) * 20);
         EXPECT_EQ(bar.substr(matrix.ByteEnd()), std::string("L\0", 2));
-        static const unsigned char waitScript[] = {
-            0x96, 2, 0, 0, 0, 0x96, 5, 0, 7, 12, 0, 0, 0, 0x22,           // frames loaded
-            0x96, 2, 0, 0, 0, 0x96, 5, 0, 7, 5, 0, 0, 0, 0x22, 0x0F,      // < total frames
-            0x9D, 2, 0, 6, 0, 0x81, 2, 0, 2, 0, 0x06,                     // else go to 2, play
-            0x96, 3, 0, 0, 'L', 0, 0x96, 5, 0, 7, 2, 0, 0, 0,             // L's x scale
-            0x96, 2, 0, 0, 0, 0x96, 5, 0, 7, 12, 0, 0, 0, 0x22,
-            0x96, 2, 0, 0, 0, 0x96, 5, 0, 7, 5, 0, 0, 0, 0x22, 0x0D,
-            0x96, 5, 0, 7, 100, 0, 0, 0, 0x0C, 0x23, 0x00};
+        static const unsigned char
+            waitScript[] =
+                {
+                    0x96, 2,    0,    0,    0,    0x96, 5,    0,    7, 12,  0,    0,
+                    0,    0x22,  // frames loaded
+                    0x96, 2,    0,    0,    0,    0x96, 5,    0,    7, 5,   0,    0,
+                    0,    0x22, 0x0F,                                              // < total frames
+                    0x9D, 2,    0,    6,    0,    0x81, 2,    0,    2, 0,   0x06,  // else go to 2,
+                                                                                   // play
+                    0x96, 3,    0,    0,    'L',  0,    0x96, 5,    0, 7,   2,    0,
+                    0,    0,  // L's x scale
+                    0x96, 2,    0,    0,    0,    0x96, 5,    0,    7, 12,  0,    0,
+                    0,    0x22, 0x96, 2,    0,    0,    0,    0x96, 5, 0,   7,    5,
+                    0,    0,    0,    0x22, 0x0D, 0x96, 5,    0,    7, 100, 0,    0,
+                    0,    0x0C, 0x23, 0x00};
         ASSERT_GE(actions.size(), 2u);
-        EXPECT_EQ(actions[0]->body, std::string(reinterpret_cast<const char*>(waitScript), sizeof waitScript));
+        EXPECT_EQ(actions[0]->body,
+                  std::string(reinterpret_cast<const char*>(waitScript), sizeof waitScript));
         EXPECT_EQ(actions[1]->body, std::string("\x81\x02\x00\x00\x00\x06\x00", 7));
         // Removing depths 2 and 3 comes before the first picture's own frames.
         EXPECT_EQ(swf.Tags(SwfRemoveObject2).size(), 2u);
@@ -442,20 +456,23 @@ TEST(SwfMovieBuilderTest, CompressionThatDoesNotFitKeepsThePlainFile) {
 
 TEST(SwfMovieBuilderTest, JpegSplitRejectsBrokenStreams) {
     std::string tables, image;
-    const std::string good = std::string("\xFF\xD8\xFF\xDB\x00\x03\x01\xFF\xC0\x00\x03\x02\xFF\xE0\x00\x02", 16) +
-                             std::string("\xFF\xC4\x00\x03\x03\xFF\xDA\x00\x02\x55\xFF\xD9", 12);
-    ASSERT_TRUE(SwfSplitJpeg(reinterpret_cast<const uint8_t*>(good.data()), good.size(), tables, image));
+    const std::string good =
+        std::string("\xFF\xD8\xFF\xDB\x00\x03\x01\xFF\xC0\x00\x03\x02\xFF\xE0\x00\x02", 16) +
+        std::string("\xFF\xC4\x00\x03\x03\xFF\xDA\x00\x02\x55\xFF\xD9", 12);
+    ASSERT_TRUE(
+        SwfSplitJpeg(reinterpret_cast<const uint8_t*>(good.data()), good.size(), tables, image));
     EXPECT_EQ(tables, std::string("\xFF\xD8\xFF\xDB\x00\x03\x01\xFF\xC4\x00\x03\x03\xFF\xD9", 14));
     EXPECT_EQ(image, std::string("\xFF\xD8\xFF\xC0\x00\x03\x02\xFF\xDA\x00\x02\x55\xFF\xD9", 14));
     const std::string broken[] = {
-        good.substr(0, good.size() - 1),                                   // no EOI
-        good.substr(2),                                                    // no SOI
-        std::string("\xFF\xD8\xFF\xDB\x40\x00\x01\xFF\xD9", 9),            // segment past the end
-        std::string("\xFF\xD8\xFF\xDB\x00\x01\xFF\xD9", 8),                // length below 2
-        std::string("\xFF\xD8\xFF\xDB\x00\x02\xFF\xD9", 8),                // no scan
+        good.substr(0, good.size() - 1),                         // no EOI
+        good.substr(2),                                          // no SOI
+        std::string("\xFF\xD8\xFF\xDB\x40\x00\x01\xFF\xD9", 9),  // segment past the end
+        std::string("\xFF\xD8\xFF\xDB\x00\x01\xFF\xD9", 8),      // length below 2
+        std::string("\xFF\xD8\xFF\xDB\x00\x02\xFF\xD9", 8),      // no scan
     };
     for (const std::string& stream : broken) {
-        EXPECT_FALSE(SwfSplitJpeg(reinterpret_cast<const uint8_t*>(stream.data()), stream.size(), tables, image));
+        EXPECT_FALSE(SwfSplitJpeg(reinterpret_cast<const uint8_t*>(stream.data()), stream.size(),
+                                  tables, image));
     }
 }
 
@@ -509,7 +526,7 @@ TEST_F(SwfWriterTest, WideFramesSplitLongEdges) {
     matrix.Signed(translateBits);
     matrix.Signed(translateBits);
     at = matrix.ByteEnd();
-    ASSERT_EQ(static_cast<uint8_t>(body[at]), 0);     // no line styles
+    ASSERT_EQ(static_cast<uint8_t>(body[at]), 0);  // no line styles
     ASSERT_EQ(static_cast<uint8_t>(body[at + 1]), 0x10);
     BitReader records(body, at + 2);
     ASSERT_EQ(records.Unsigned(6), 0b000010u);

@@ -40,8 +40,10 @@ inline Frame GradientFrame(int width, int height, int seed, uint8_t alpha = 255)
     Frame frame{width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height)};
     for (int row = 0; row < height; ++row) {
         for (int x = 0; x < width; ++x) {
-            const uint32_t r = static_cast<uint32_t>((x * 255 / std::max(width - 1, 1) + seed * 40) % 256);
-            const uint32_t g = static_cast<uint32_t>((row * 255 / std::max(height - 1, 1) + seed * 20) % 256);
+            const uint32_t r =
+                static_cast<uint32_t>((x * 255 / std::max(width - 1, 1) + seed * 40) % 256);
+            const uint32_t g =
+                static_cast<uint32_t>((row * 255 / std::max(height - 1, 1) + seed * 20) % 256);
             const uint32_t b = static_cast<uint32_t>((seed * 70 + 30) % 256);
             frame.At(x, row) = uint32_t{alpha} << 24 | r << 16 | g << 8 | b;
         }
