@@ -127,7 +127,9 @@ ParsedSwf ParseSwf(const std::string& file) {
     }
     EXPECT_EQ(at, swf.data.size()) << "bytes after the End tag";
     EXPECT_FALSE(swf.tags.empty());
-    if (!swf.tags.empty()) EXPECT_EQ(swf.tags.back().code, SwfEnd);
+    if (!swf.tags.empty()) {
+        EXPECT_EQ(swf.tags.back().code, SwfEnd);
+    }
     unsigned shown = 0;
     for (const SwfTag& tag : swf.tags) shown += tag.code == SwfShowFrame;
     EXPECT_EQ(shown, swf.frameCount);
