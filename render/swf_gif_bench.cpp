@@ -66,7 +66,9 @@ void WriteMovie(benchmark::State& state, const char* name) {
     ShutdownEngine();
 }
 
-void BM_SwfWriter(benchmark::State& state) { WriteMovie<SwfWriter>(state, "bench.swf"); }
+void BM_SwfWriter(benchmark::State& state) {
+    WriteMovie<SwfWriter>(state, "bench.swf");
+}
 void BM_AnimatedGifWriter(benchmark::State& state) {
     WriteMovie<AnimatedGifWriter>(state, "bench.gif");
 }

@@ -346,21 +346,14 @@ TEST_F(SwfWriterTest, LoopAndPreloaderFrames) {
         EXPECT_EQ(matrix.Signed(n), 0);
         EXPECT_EQ(matrix.Signed(n), (30 - 8) * 20);
         EXPECT_EQ(bar.substr(matrix.ByteEnd()), std::string("L\0", 2));
-        static const unsigned char
-            waitScript[] =
-                {
-                    0x96, 2,    0,    0,    0,    0x96, 5,    0,    7, 12,  0,    0,
-                    0,    0x22,  // frames loaded
-                    0x96, 2,    0,    0,    0,    0x96, 5,    0,    7, 5,   0,    0,
-                    0,    0x22, 0x0F,                                              // < total frames
-                    0x9D, 2,    0,    6,    0,    0x81, 2,    0,    2, 0,   0x06,  // else go to 2,
-                                                                                   // play
-                    0x96, 3,    0,    0,    'L',  0,    0x96, 5,    0, 7,   2,    0,
-                    0,    0,  // L's x scale
-                    0x96, 2,    0,    0,    0,    0x96, 5,    0,    7, 12,  0,    0,
-                    0,    0x22, 0x96, 2,    0,    0,    0,    0x96, 5, 0,   7,    5,
-                    0,    0,    0,    0x22, 0x0D, 0x96, 5,    0,    7, 100, 0,    0,
-                    0,    0x0C, 0x23, 0x00};
+        static const unsigned char waitScript[] = {
+            0x96, 2, 0, 0, 0, 0x96, 5, 0, 7, 12, 0, 0, 0, 0x22,       // frames loaded
+            0x96, 2, 0, 0, 0, 0x96, 5, 0, 7, 5, 0, 0, 0, 0x22, 0x0F,  // < total frames
+            0x9D, 2, 0, 6, 0, 0x81, 2, 0, 2, 0, 0x06,                 // else go to 2,
+                                                                      // play
+            0x96, 3, 0, 0, 'L', 0, 0x96, 5, 0, 7, 2, 0, 0, 0,         // L's x scale
+            0x96, 2, 0, 0, 0, 0x96, 5, 0, 7, 12, 0, 0, 0, 0x22, 0x96, 2, 0, 0, 0, 0x96, 5, 0, 7, 5,
+            0, 0, 0, 0x22, 0x0D, 0x96, 5, 0, 7, 100, 0, 0, 0, 0x0C, 0x23, 0x00};
         ASSERT_GE(actions.size(), 2u);
         EXPECT_EQ(actions[0]->body,
                   std::string(reinterpret_cast<const char*>(waitScript), sizeof waitScript));
