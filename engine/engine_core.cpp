@@ -8,6 +8,7 @@
 #include "engine/layout.h"
 #include "engine/output_file_list.h"
 #include "engine/render_slot.h"
+#include "engine/timeline_table.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ int InitEngine() {
     DeriveAppInfoTexts();
     ResetLayoutGlobals();
     for (int slot = 0; slot < RenderSlotCount; ++slot) FreeScratchBuffer(slot);
+    ResetTimelineState(true);
     return ClearEngineCallbacks();
 }
 
@@ -43,6 +45,7 @@ void ShutdownEngine() {
     ClearEngineCallbacks();
     for (int slot = 0; slot < RenderSlotCount; ++slot) FreeScratchBuffer(slot);
     ResetLayoutGlobals();
+    ResetTimelineState(false);
     ClearLanguageTable();
     FreeImage_DeInitialise();
 }
