@@ -6,7 +6,9 @@
 #include "engine/engine_globals.h"
 #include "engine/language_table.h"
 #include "engine/layout.h"
+#include "engine/movie_frame_cache.h"
 #include "engine/output_file_list.h"
+#include "engine/picture_loader.h"
 #include "engine/render_slot.h"
 #include "engine/timeline_table.h"
 
@@ -43,9 +45,12 @@ int InitEngine() {
 
 void ShutdownEngine() {
     ClearEngineCallbacks();
+    UnloadAllPictures();
+    ClearMovieFrameCache();
     for (int slot = 0; slot < RenderSlotCount; ++slot) FreeScratchBuffer(slot);
     ResetLayoutGlobals();
     ResetTimelineState(false);
+    ResetPictureLoaderState();
     ClearLanguageTable();
     FreeImage_DeInitialise();
 }
