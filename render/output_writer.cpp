@@ -7,17 +7,10 @@
 #include "engine/engine_globals.h"
 #include "engine/engine_result.h"
 #include "engine/layout.h"
-
-namespace {
-
-struct BitmapDeleter {
-    void operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
-};
-using BitmapPtr = std::unique_ptr<FIBITMAP, BitmapDeleter>;
-
-}  // namespace
+#include "render/writer_files.h"
 
 int OutputWriter::WriteFrame(const uint32_t* pixels, int index, int repeat, bool hold) {
+    if (pixels == nullptr || width <= 0 || height <= 0) return InvalidParam;
     BitmapPtr bitmap(FreeImage_Allocate(width, height, alpha ? 32 : 24));
     if (!bitmap) return NoMemory;
     if (alpha) {
