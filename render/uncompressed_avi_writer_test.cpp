@@ -5,6 +5,7 @@
 
 #include <sstream>
 
+#include "engine/engine_globals.h"
 #include "engine/engine_result.h"
 #include "render/writer_test_support.h"
 
@@ -225,4 +226,113 @@ TEST_F(UncompressedAviTest, IndependentReaderSeesSizeRateAndFrames) {
         EXPECT_TRUE(std::equal(expectLast.begin(), expectLast.end(),
                                reinterpret_cast<const uint8_t*>(all.data()) + 2 * frameBytes));
     }
+}
+
+namespace {
+
+// Makes writes past a file size fail as on a full disk, for the life of the object.
+class FileSizeCap {
+public:
+    explicit FileSizeCap(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_handler = signal(SIGXFSZ, SIG_IGN);
+        rlimit cap = m_saved;
+        cap.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &cap);
+    }
+    ~FileSizeCap() {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        signal(SIGXFSZ, m_handler);
+    }
+
+private:
+    rlimit m_saved{};
+    sighandler_t m_handler;
+};
+
+}  // namespace
+
+TEST_F(UncompressedAviTest, FailedWritesAndClosesAreReportedAndTheFileRemoved) {
+    // 160 x 120 frames of 57600 bytes: a cap inside the headers, inside a frame, and just
+    // before the index, which is written only at Finish.
+    Settings().width = 160;
+    Settings().height = 120;
+    const int64_t frameBytes = 8 + 160 * 120 * 3;
+    for (const rlim_t cap : {rlim_t{100}, rlim_t{232 + frameBytes + 1000}, rlim_t{232 + 3 * frameBytes + 10}}) {
+        SCOPED_TRACE(cap);
+        auto writer = MakeWriter("full.avi", 3);
+        int result = Ok;
+        {
+            FileSizeCap limit(cap);
+            result = writer->Open();
+            const auto frame = MakeFrame(160, 120, 1);
+            for (int i = 0; i < 3 && result == Ok; ++i) result = writer->WriteFrame(frame.data(), i, 1, false);
+            if (result == Ok) result = writer->Finish();
+        }
+        EXPECT_EQ(result, FileWriteFailed);
+        writer->Abort();
+        EXPECT_FALSE(std::filesystem::exists(dir + "full.avi"));
+    }
+}
+
+TEST_F(UncompressedAviTest, SizeLimitAnswersAnErrorInsteadOfACorruptFile) {
+    Settings().width = 16;
+    Settings().height = 8;
+    const int64_t frameBytes = 8 + 16 * 8 * 3;
+    auto writer = MakeWriter("limit.avi", 4);
+    writer->fileSizeLimit = 232 + 2 * frameBytes + 8 + 3 * 16;
+    ASSERT_EQ(writer->Open(), Ok);
+    const auto frame = MakeFrame(16, 8, 2);
+    ASSERT_EQ(writer->WriteFrame(frame.data(), 0, 1, false), Ok);
+    ASSERT_EQ(writer->WriteFrame(frame.data(), 1, 1, false), Ok);
+    EXPECT_EQ(writer->WriteFrame(frame.data(), 2, 1, false), FileWriteFailed);
+    EXPECT_EQ(writer->RepeatFrames(0, 2), FileWriteFailed);  // two more entries pass the limit too
+    EXPECT_NE(std::string(LastEngineMessage()).find("size limit"), std::string::npos);
+    ASSERT_EQ(writer->RepeatFrames(0, 1), Ok);                // one still fits exactly
+    ASSERT_EQ(writer->Finish(), Ok);
+    EXPECT_EQ(static_cast<int64_t>(ReadBytes(dir + "limit.avi").size()), writer->fileSizeLimit);
+
+    // A frame that alone passes the limit is refused before any file is made; sizes are
+    // computed in 64 bits, so 50000 x 50000 does not wrap around to something small.
+    Settings().width = 50000;
+    Settings().height = 50000;
+    auto huge = MakeWriter("huge.avi", 1);
+    EXPECT_EQ(huge->Open(), FileWriteFailed);
+    huge->Abort();
+    EXPECT_FALSE(std::filesystem::exists(dir + "huge.avi"));
+}
+
+TEST_F(UncompressedAviTest, AbortKeepsWhatItDidNotCreate) {
+    // The output name is taken by a folder: the file cannot be created and Abort must not
+    // remove what is there.
+    std::filesystem::create_directory(dir + "taken.avi");
+    auto writer = MakeWriter("taken.avi", 1);
+    EXPECT_EQ(writer->Open(), FileOpenFailed);
+    writer->Abort();
+    EXPECT_TRUE(std::filesystem::is_directory(dir + "taken.avi"));
+
+    // A finished movie is removed by a later Abort (the page failed after Finish).
+    auto done = MakeWriter("done.avi", 1);
+    ASSERT_EQ(done->Open(), Ok);
+    const auto frame = MakeFrame(Settings().width, Settings().height, 0);
+    ASSERT_EQ(done->WriteFrame(frame.data(), 0, 1, false), Ok);
+    ASSERT_EQ(done->Finish(), Ok);
+    done->Abort();
+    EXPECT_FALSE(std::filesystem::exists(dir + "done.avi"));
+}
+
+TEST_F(UncompressedAviTest, EmbedLineNamesTheMovie) {
+    Settings().loop = 3;
+    auto writer = MakeWriter("movie.avi", 1);
+    std::ostringstream body;
+    writer->WriteHtmlBody(body);
+    EXPECT_EQ(body.str(), "\t<embed type=\"application/x-mplayer2\" src=\"" + dir +
+                              "movie.avi\" width=\"320\" height=\"309\" showcontrols=\"1\" showpositioncontrols=\"0\" "
+                              "showstatusbar=\"1\" autostart=\"1\" autorewind=\"0\" playcount=\"3\"></embed><br>\r\n");
+
+    auto odd = std::make_unique<UncompressedAviWriter>();
+    odd->Init(dir + "a\"b<c>#1%.avi", "", 1);
+    std::ostringstream oddBody;
+    odd->WriteHtmlBody(oddBody);
+    EXPECT_NE(oddBody.str().find("src=\"" + dir + "a%22b%3Cc%3E%231%25.avi\""), std::string::npos) << oddBody.str();
 }

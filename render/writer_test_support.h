@@ -56,7 +56,7 @@ inline std::vector<uint32_t> MakeSmoothFrame(int width, int height, int seed) {
     std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const uint32_t r = (x * 255 / width + seed * 20) & 255, g = (y * 255 / height) & 255, b = 128;
+            const uint32_t r = x * 150 / width + seed * 20, g = y * 150 / height + 50, b = 128;
             pixels[static_cast<size_t>(y) * width + x] = 0xFF000000u | (r << 16) | (g << 8) | b;
         }
     return pixels;
