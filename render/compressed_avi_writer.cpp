@@ -19,7 +19,8 @@ constexpr int MaxEmbedTextSize = 1 << 20;
 CompressedAviWriter::CompressedAviWriter(int kind) : movieKind(kind) {}
 
 CompressedAviWriter::~CompressedAviWriter() {
-    if (movieWriter != nullptr && Callbacks().DeleteMovieWriter != nullptr) Callbacks().DeleteMovieWriter(movieWriter);
+    if (movieWriter != nullptr && Callbacks().DeleteMovieWriter != nullptr)
+        Callbacks().DeleteMovieWriter(movieWriter);
 }
 
 int CompressedAviWriter::Open() {
@@ -29,8 +30,9 @@ int CompressedAviWriter::Open() {
     const int loop = layout != nullptr ? layout->settings.loop : 0;
     const float fps = layout != nullptr ? layout->settings.fps : 15.0f;
     int canRepeat = 0;
-    const int result = open(movieKind, OutputPath().c_str(), codecSettings.c_str(), frameCount, width, height,
-                            static_cast<unsigned char>(alpha ? 1 : 0), loop, fps, &canRepeat, &movieWriter);
+    const int result =
+        open(movieKind, OutputPath().c_str(), codecSettings.c_str(), frameCount, width, height,
+             static_cast<unsigned char>(alpha ? 1 : 0), loop, fps, &canRepeat, &movieWriter);
     hostCanRepeat = canRepeat != 0;
     m_opened = result == Ok;
     return result;

@@ -94,7 +94,8 @@ TEST_F(CompressedAviTest, HostFailuresAndMissingSlots) {
         EXPECT_EQ(writer->WriteFrame(frame.data(), 0, 1, false), FileWriteFailed);
         writer->Abort();
         EXPECT_FALSE(std::filesystem::exists(dir + "movie.avi"));
-        EXPECT_EQ(host.CallsStartingWith("AbortMovieWriter"), std::vector<std::string>{"AbortMovieWriter(1)"});
+        EXPECT_EQ(host.CallsStartingWith("AbortMovieWriter"),
+                  std::vector<std::string>{"AbortMovieWriter(1)"});
     }
     host.movieFrameResult = Ok;
     host.movieFinishResult = FileWriteFailed;

@@ -33,12 +33,23 @@ std::string EscapeMarkup(std::string_view text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -47,17 +58,23 @@ std::string EscapeMarkup(std::string_view text) {
 bool HasAllowedScheme(std::string_view url) {
     const size_t colon = url.find(':');
     const size_t end = url.find_first_of("/?#");
-    if (colon == std::string_view::npos || (end != std::string_view::npos && end < colon)) return true;
+    if (colon == std::string_view::npos || (end != std::string_view::npos && end < colon))
+        return true;
     std::string scheme;
-    for (char c : url.substr(0, colon)) scheme += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    for (char c : url.substr(0, colon))
+        scheme += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
     return scheme == "http" || scheme == "https" || scheme == "mailto";
 }
 
 }  // namespace
 
-std::string EscapeHtmlText(std::string_view text) { return EscapeMarkup(text); }
+std::string EscapeHtmlText(std::string_view text) {
+    return EscapeMarkup(text);
+}
 
-std::string EscapeHtmlAttribute(std::string_view text) { return EscapeMarkup(text); }
+std::string EscapeHtmlAttribute(std::string_view text) {
+    return EscapeMarkup(text);
+}
 
 std::string EscapeJsString(std::string_view text) {
     std::string out;
@@ -72,7 +89,8 @@ std::string EscapeJsString(std::string_view text) {
             out += "\\x";
             out += HexDigits[c >> 4];
             out += HexDigits[c & 15];
-        } else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+        } else if (c == 0xE2 && i + 2 < text.size() &&
+                   static_cast<unsigned char>(text[i + 1]) == 0x80 &&
                    (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xA8) {
             // U+2028 and U+2029 end a line in older JavaScript.
             out += (static_cast<unsigned char>(text[i + 2]) == 0xA8) ? "\\u2028" : "\\u2029";
@@ -90,13 +108,26 @@ std::string EncodeUrlPath(std::string_view path) {
     for (char ch : path) {
         const unsigned char c = static_cast<unsigned char>(ch);
         switch (c) {
-            case ' ': case '"': case '#': case '%': case '\'': case '<': case '>': case '?':
-            case '`': case '^': case '{': case '|': case '}':
+            case ' ':
+            case '"':
+            case '#':
+            case '%':
+            case '\'':
+            case '<':
+            case '>':
+            case '?':
+            case '`':
+            case '^':
+            case '{':
+            case '|':
+            case '}':
                 AppendPercent(out, c);
                 break;
             default:
-                if (c < 0x20 || c == 0x7F) AppendPercent(out, c);
-                else out += ch;
+                if (c < 0x20 || c == 0x7F)
+                    AppendPercent(out, c);
+                else
+                    out += ch;
         }
     }
     return out;
@@ -109,13 +140,24 @@ std::string EncodeLinkUrl(std::string_view url) {
     for (char ch : url) {
         const unsigned char c = static_cast<unsigned char>(ch);
         switch (c) {
-            case ' ': case '"': case '\'': case '<': case '>': case '\\': case '`': case '^':
-            case '{': case '|': case '}':
+            case ' ':
+            case '"':
+            case '\'':
+            case '<':
+            case '>':
+            case '\\':
+            case '`':
+            case '^':
+            case '{':
+            case '|':
+            case '}':
                 AppendPercent(out, c);
                 break;
             default:
-                if (c < 0x20 || c == 0x7F) AppendPercent(out, c);
-                else out += ch;
+                if (c < 0x20 || c == 0x7F)
+                    AppendPercent(out, c);
+                else
+                    out += ch;
         }
     }
     return out;
@@ -148,8 +190,8 @@ int OutputWriter::WriteHtmlPage() {
          << "<body>\r\n";
     WriteHtmlBody(page);
     page << "\t<br>\r\n"
-         << "\t" << EscapeHtmlText(madeWith) << " <a href=\"" << EscapeHtmlAttribute(EncodeLinkUrl(home))
-         << "\">" << EscapeHtmlText(title) << "</a>\r\n"
+         << "\t" << EscapeHtmlText(madeWith) << " <a href=\""
+         << EscapeHtmlAttribute(EncodeLinkUrl(home)) << "\">" << EscapeHtmlText(title) << "</a>\r\n"
          << "</body>\r\n"
          << "</html>\r\n";
 

@@ -21,7 +21,9 @@ unsigned DLL_CALLCONV WriteProc(void* buffer, unsigned size, unsigned count, fi_
 int DLL_CALLCONV SeekProc(fi_handle handle, long offset, int origin) {
     return std::fseek(static_cast<std::FILE*>(handle), offset, origin);
 }
-long DLL_CALLCONV TellProc(fi_handle handle) { return std::ftell(static_cast<std::FILE*>(handle)); }
+long DLL_CALLCONV TellProc(fi_handle handle) {
+    return std::ftell(static_cast<std::FILE*>(handle));
+}
 
 int DisplayMilliseconds(float fps, int repeat) {
     return static_cast<int>(1000.0 / fps * repeat + 0.5);
@@ -64,15 +66,16 @@ int ImageSequenceWriter::WriteBitmap(FIBITMAP* bitmap, int index, int repeat, bo
     const std::string name = FrameName(index);
     frameNames.push_back(name);
     frameRepeats.push_back(repeat);
-    MapOutputs(static_cast<size_t>(index), static_cast<size_t>(repeat), static_cast<int>(frameNames.size()) - 1);
+    MapOutputs(static_cast<size_t>(index), static_cast<size_t>(repeat),
+               static_cast<int>(frameNames.size()) - 1);
 
     const std::string path = folder + name;
     FilePtr file = CreateOutputFile(path);
     if (!file) return FileOpenFailed;
     if (IsRegularFile(file.get())) m_createdFiles.push_back(path);
     FreeImageIO io{ReadProc, WriteProc, SeekProc, TellProc};
-    const bool saved = FreeImage_SaveToHandle(static_cast<FREE_IMAGE_FORMAT>(format), bitmap, &io, file.get(),
-                                              hold ? endQuality : quality) != FALSE;
+    const bool saved = FreeImage_SaveToHandle(static_cast<FREE_IMAGE_FORMAT>(format), bitmap, &io,
+                                              file.get(), hold ? endQuality : quality) != FALSE;
     const bool closed = CloseOutputFile(file);
     if (!saved) return FileOpenFailed;
     return closed ? Ok : FileWriteFailed;
@@ -88,7 +91,8 @@ int ImageSequenceWriter::RepeatFrames(int index, int count) {
     const int entry = m_entryOfOutput[static_cast<size_t>(index)];
     frameNames.push_back(frameNames[static_cast<size_t>(entry)]);
     frameRepeats.push_back(count);
-    MapOutputs(m_entryOfOutput.size(), static_cast<size_t>(count), static_cast<int>(frameNames.size()) - 1);
+    MapOutputs(m_entryOfOutput.size(), static_cast<size_t>(count),
+               static_cast<int>(frameNames.size()) - 1);
     return Ok;
 }
 
@@ -111,7 +115,8 @@ void ImageSequenceWriter::WriteHtmlStyle(std::ostream& stream) {
     stream << "\t\ttable#morphtable { border-collapse: collapse; margin: 0px; }\r\n"
               "\t\ttable#morphtable td { padding: 0px; }\r\n"
               "\t\ttd.morphsliderarea { background-color: #000000; border: solid #008000 1px; }\r\n"
-              "\t\tdiv#morphslider { width: 0%; height: 4px; font-size: 0px; background-color: #00c000; }\r\n"
+              "\t\tdiv#morphslider { width: 0%; height: 4px; font-size: 0px; background-color: "
+              "#00c000; }\r\n"
               "\t\ttd.morphbutton { text-align: center; background-color: #e0e0e0; }\r\n"
               "\t\ttd.morphbuttonpressed { text-align: center; background-color: #ffffe0; }\r\n";
 }
@@ -127,20 +132,24 @@ void ImageSequenceWriter::WriteHtmlScript(std::ostream& stream) {
               "\t\tvar framelist = [\r\n";
     for (size_t i = 0; i < frameNames.size(); ++i) {
         stream << "\t\t\t[\"" << EscapeJsString(EncodeUrlPath(frameNames[i])) << "\", "
-               << DecimalText(DisplayMilliseconds(fps, frameRepeats[i])) << (i + 1 < frameNames.size() ? "],\r\n" : "]\r\n");
+               << DecimalText(DisplayMilliseconds(fps, frameRepeats[i]))
+               << (i + 1 < frameNames.size() ? "],\r\n" : "]\r\n");
     }
     stream << "\t\t];\r\n"
               "\t\tvar frame = 0, timeoutid = 0;\r\n";
     if (loop >= 2) stream << "\t\tvar loopcount = 0;\r\n";
     stream << "\t\tfunction ShowFrame() {\r\n"
               "\t\t\tdocument.getElementById(\"morph\").src = framelist[frame][0];\r\n"
-              "\t\t\tdocument.getElementById(\"morphslider\").style.width = (frame * 100 / (framelist.length - 1)) + \"%\";\r\n"
+              "\t\t\tdocument.getElementById(\"morphslider\").style.width = (frame * 100 / "
+              "(framelist.length - 1)) + \"%\";\r\n"
               "\t\t}\r\n"
               "\t\tfunction Play() {\r\n"
               "\t\t\tif( timeoutid == 0 ) {\r\n"
-              "\t\t\t\ttimeoutid = setTimeout(ShowNextFrame, frame == -1 ? 0 : framelist[frame][1]);\r\n"
+              "\t\t\t\ttimeoutid = setTimeout(ShowNextFrame, frame == -1 ? 0 : "
+              "framelist[frame][1]);\r\n"
               "\t\t\t}\r\n"
-              "\t\t\tdocument.getElementById(\"morphplaybutton\").className = \"morphbuttonpressed\";\r\n"
+              "\t\t\tdocument.getElementById(\"morphplaybutton\").className = "
+              "\"morphbuttonpressed\";\r\n"
               "\t\t\tdocument.getElementById(\"morphstopbutton\").className = \"morphbutton\";\r\n"
               "\t\t}\r\n"
               "\t\tfunction Stop() {\r\n"
@@ -149,7 +158,8 @@ void ImageSequenceWriter::WriteHtmlScript(std::ostream& stream) {
               "\t\t\t\ttimeoutid = 0;\r\n"
               "\t\t\t}\r\n"
               "\t\t\tdocument.getElementById(\"morphplaybutton\").className = \"morphbutton\";\r\n"
-              "\t\t\tdocument.getElementById(\"morphstopbutton\").className = \"morphbuttonpressed\";\r\n"
+              "\t\t\tdocument.getElementById(\"morphstopbutton\").className = "
+              "\"morphbuttonpressed\";\r\n"
               "\t\t}\r\n"
               "\t\tfunction Prev() {\r\n"
               "\t\t\tif( frame == -1 ) {\r\n"
@@ -191,7 +201,8 @@ void ImageSequenceWriter::WriteHtmlScript(std::ostream& stream) {
     if (waitForLoad) {
         stream << "\t\tvar numloaded = 0;\r\n"
                   "\t\tfunction ImageLoaded() {\r\n"
-                  "\t\t\tdocument.getElementById(\"morphslider\").style.width = (++numloaded * 100 / framelist.length) + \"%\";\r\n"
+                  "\t\t\tdocument.getElementById(\"morphslider\").style.width = (++numloaded * 100 "
+                  "/ framelist.length) + \"%\";\r\n"
                   "\t\t\tif( numloaded == framelist.length ) {\r\n"
                   "\t\t\t\tPlay();\r\n"
                   "\t\t\t}\r\n"
@@ -222,49 +233,60 @@ void ImageSequenceWriter::WriteHtmlBody(std::ostream& stream) {
     } else {
         stream << "\t";
     }
-    stream << "<img id=\"morph\" src=\"" << EscapeHtmlAttribute(EncodeUrlPath(first)) << "\" width=\""
-           << DecimalText(width) << "\" height=\"" << DecimalText(height) << "\" alt=\"\">";
+    stream << "<img id=\"morph\" src=\"" << EscapeHtmlAttribute(EncodeUrlPath(first))
+           << "\" width=\"" << DecimalText(width) << "\" height=\"" << DecimalText(height)
+           << "\" alt=\"\">";
     const bool pngWorkaround = several && format == FIF_PNG && alpha;
     if (several) {
         stream << "</td>\r\n"
                   "\t\t</tr>\r\n"
                   "\t\t<tr>\r\n"
-                  "\t\t\t<td colspan=\"4\" class=\"morphsliderarea\"><div id=\"morphslider\"></div></td>\r\n"
+                  "\t\t\t<td colspan=\"4\" class=\"morphsliderarea\"><div "
+                  "id=\"morphslider\"></div></td>\r\n"
                   "\t\t</tr>\r\n"
                   "\t\t<tr>\r\n"
-                  "\t\t\t<td class=\"morphbutton\" id=\"morphplaybutton\"><a href=\"javascript:Play();\">[ Play ]</a></td>\r\n"
-                  "\t\t\t<td class=\"morphbutton\" id=\"morphstopbutton\"><a href=\"javascript:Stop();\">[ Stop ]</a></td>\r\n"
-                  "\t\t\t<td class=\"morphbutton\"><a href=\"javascript:Prev();\">[ Prev ]</a></td>\r\n"
-                  "\t\t\t<td class=\"morphbutton\"><a href=\"javascript:Next();\">[ Next ]</a></td>\r\n"
+                  "\t\t\t<td class=\"morphbutton\" id=\"morphplaybutton\"><a "
+                  "href=\"javascript:Play();\">[ Play ]</a></td>\r\n"
+                  "\t\t\t<td class=\"morphbutton\" id=\"morphstopbutton\"><a "
+                  "href=\"javascript:Stop();\">[ Stop ]</a></td>\r\n"
+                  "\t\t\t<td class=\"morphbutton\"><a href=\"javascript:Prev();\">[ Prev "
+                  "]</a></td>\r\n"
+                  "\t\t\t<td class=\"morphbutton\"><a href=\"javascript:Next();\">[ Next "
+                  "]</a></td>\r\n"
                   "\t\t</tr>\r\n"
                   "\t</table>\r\n";
     }
     if (pngWorkaround) {
-        stream << "\t<!--[if gte IE 5.500]><![if lte IE 6.000]><script type=\"text/javascript\">\r\n"
-                  "\t\twindow.attachEvent(\"onload\", function() {\r\n"
-                  "\t\t\tvar imgs = document.getElementsByTagName(\"img\"), num = imgs.length, i;\r\n"
-                  "\t\t\tfor( i = 0; i < num; i++ ) {\r\n"
-                  "\t\t\t\tvar src = imgs[i].src;\r\n"
-                  "\t\t\t\tif( /\\.png$/.test(src.toLowerCase()) ) {\r\n"
-                  "\t\t\t\t\tvar div = document.createElement(\"div\");\r\n"
-                  "\t\t\t\t\tvar img = imgs[i].cloneNode(true);\r\n"
-                  "\t\t\t\t\tdiv.id = img.id;\r\n"
-                  "\t\t\t\t\tdiv.style.width = img.width;\r\n"
-                  "\t\t\t\t\tdiv.style.height = img.height;\r\n"
-                  "\t\t\t\t\tdiv.style.filter = \"progid:DXImageTransform.Microsoft.AlphaImageLoader(src='\" + src + \"', sizingMethod='scale')\";\r\n"
-                  "\t\t\t\t\tdiv.onpropertychange = function() {\r\n"
-                  "\t\t\t\t\t\tif( event.propertyName == \"src\" ) {\r\n"
-                  "\t\t\t\t\t\t\tthis.style.filter = \"progid:DXImageTransform.Microsoft.AlphaImageLoader(src='\" + this.src + \"', sizingMethod='scale')\";\r\n"
-                  "\t\t\t\t\t\t}\r\n"
-                  "\t\t\t\t\t}\r\n"
-                  "\t\t\t\t\timg.id = \"\";\r\n"
-                  "\t\t\t\t\timg.style.visibility = \"hidden\";\r\n"
-                  "\t\t\t\t\tdiv.appendChild(img);\r\n"
-                  "\t\t\t\t\timgs[i].replaceNode(div);\r\n"
-                  "\t\t\t\t}\r\n"
-                  "\t\t\t}\r\n"
-                  "\t\t});\r\n"
-                  "\t</script><![endif]><![endif]-->";
+        stream
+            << "\t<!--[if gte IE 5.500]><![if lte IE 6.000]><script type=\"text/javascript\">\r\n"
+               "\t\twindow.attachEvent(\"onload\", function() {\r\n"
+               "\t\t\tvar imgs = document.getElementsByTagName(\"img\"), num = imgs.length, i;\r\n"
+               "\t\t\tfor( i = 0; i < num; i++ ) {\r\n"
+               "\t\t\t\tvar src = imgs[i].src;\r\n"
+               "\t\t\t\tif( /\\.png$/.test(src.toLowerCase()) ) {\r\n"
+               "\t\t\t\t\tvar div = document.createElement(\"div\");\r\n"
+               "\t\t\t\t\tvar img = imgs[i].cloneNode(true);\r\n"
+               "\t\t\t\t\tdiv.id = img.id;\r\n"
+               "\t\t\t\t\tdiv.style.width = img.width;\r\n"
+               "\t\t\t\t\tdiv.style.height = img.height;\r\n"
+               "\t\t\t\t\tdiv.style.filter = "
+               "\"progid:DXImageTransform.Microsoft.AlphaImageLoader(src='\" + src + \"', "
+               "sizingMethod='scale')\";\r\n"
+               "\t\t\t\t\tdiv.onpropertychange = function() {\r\n"
+               "\t\t\t\t\t\tif( event.propertyName == \"src\" ) {\r\n"
+               "\t\t\t\t\t\t\tthis.style.filter = "
+               "\"progid:DXImageTransform.Microsoft.AlphaImageLoader(src='\" + this.src + \"', "
+               "sizingMethod='scale')\";\r\n"
+               "\t\t\t\t\t\t}\r\n"
+               "\t\t\t\t\t}\r\n"
+               "\t\t\t\t\timg.id = \"\";\r\n"
+               "\t\t\t\t\timg.style.visibility = \"hidden\";\r\n"
+               "\t\t\t\t\tdiv.appendChild(img);\r\n"
+               "\t\t\t\t\timgs[i].replaceNode(div);\r\n"
+               "\t\t\t\t}\r\n"
+               "\t\t\t}\r\n"
+               "\t\t});\r\n"
+               "\t</script><![endif]><![endif]-->";
     }
     if (!several || pngWorkaround) stream << "\r\n";
 }

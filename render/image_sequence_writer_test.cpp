@@ -12,8 +12,8 @@ namespace {
 
 class ImageSequenceTest : public WriterTest {
 protected:
-    std::unique_ptr<ImageSequenceWriter> MakeWriter(int format, const std::string& name, int frames, int quality = 0,
-                                                    int endQuality = 0) {
+    std::unique_ptr<ImageSequenceWriter> MakeWriter(int format, const std::string& name, int frames,
+                                                    int quality = 0, int endQuality = 0) {
         auto writer = std::make_unique<ImageSequenceWriter>(format, quality, endQuality);
         writer->Init(dir + name, "", frames);
         return writer;
@@ -21,13 +21,14 @@ protected:
 };
 
 // The largest difference of any channel between a written frame and the file read back.
-int LargestDifference(const std::vector<uint32_t>& frame, int width, int height, const std::string& path,
-                      bool withAlpha) {
+int LargestDifference(const std::vector<uint32_t>& frame, int width, int height,
+                      const std::string& path, bool withAlpha) {
     const FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path.c_str(), 0);
     BitmapPtr loaded(FreeImage_Load(format, path.c_str(), 0));
     if (!loaded) return 1000;
     // Readers may hand out palette pictures (XPM); compare colours, not storage.
-    if (!withAlpha && FreeImage_GetBPP(loaded.get()) != 24) loaded.reset(FreeImage_ConvertTo24Bits(loaded.get()));
+    if (!withAlpha && FreeImage_GetBPP(loaded.get()) != 24)
+        loaded.reset(FreeImage_ConvertTo24Bits(loaded.get()));
     if (!loaded) return 1003;
     if (static_cast<int>(FreeImage_GetWidth(loaded.get())) != width ||
         static_cast<int>(FreeImage_GetHeight(loaded.get())) != height)
@@ -53,9 +54,10 @@ TEST_F(ImageSequenceTest, FrameNamesArePaddedOutputPositions) {
         int frameCount, index;
         const char* name;
     };
-    for (const Case c : {Case{120, 0, "frame001.png"}, Case{120, 1, "frame002.png"}, Case{9, 8, "frame9.png"},
-                         Case{10, 0, "frame01.png"}, Case{10, 9, "frame10.png"}, Case{1, 0, "frame.png"},
-                         Case{0, 0, "frame.png"}, Case{10, 119, "frame120.png"}}) {
+    for (const Case c :
+         {Case{120, 0, "frame001.png"}, Case{120, 1, "frame002.png"}, Case{9, 8, "frame9.png"},
+          Case{10, 0, "frame01.png"}, Case{10, 9, "frame10.png"}, Case{1, 0, "frame.png"},
+          Case{0, 0, "frame.png"}, Case{10, 119, "frame120.png"}}) {
         auto writer = MakeWriter(FIF_PNG, "frame.png", c.frameCount);
         ASSERT_EQ(writer->Open(), Ok);
         EXPECT_EQ(writer->FrameName(c.index), c.name) << c.frameCount << " " << c.index;
@@ -79,7 +81,8 @@ TEST_F(ImageSequenceTest, HoldsAndRepeatsListFilesByOutputIndex) {
     EXPECT_EQ(writer->RepeatFrames(26, 1), BadIndex);
     ASSERT_EQ(writer->Finish(), Ok);
 
-    const std::vector<std::string> names = {"f001.bmp", "f011.bmp", "f012.bmp", "f012.bmp", "f011.bmp", "f001.bmp"};
+    const std::vector<std::string> names = {"f001.bmp", "f011.bmp", "f012.bmp",
+                                            "f012.bmp", "f011.bmp", "f001.bmp"};
     EXPECT_EQ(writer->frameNames, names);
     EXPECT_EQ(writer->frameRepeats, (std::vector<int>{10, 1, 2, 2, 1, 10}));
     std::vector<std::string> files;
@@ -99,28 +102,32 @@ TEST_F(ImageSequenceTest, EveryFormatReadsBackAsWritten) {
         int tolerance;
     };
     const Case cases[] = {
-        {FIF_PNG, ".png", false, false, 0},  {FIF_PNG, ".png", true, true, 0},   {FIF_TIFF, ".tif", false, false, 0},
-        {FIF_TIFF, ".tif", true, true, 0},   {FIF_BMP, ".bmp", false, false, 0}, {FIF_BMP, ".bmp", true, true, 0},
-        {FIF_TARGA, ".tga", false, false, 0}, {FIF_TARGA, ".tga", true, true, 0}, {FIF_XPM, ".xpm", true, false, 0},
-        {FIF_JPEG, ".jpg", true, false, 12},
+        {FIF_PNG, ".png", false, false, 0},   {FIF_PNG, ".png", true, true, 0},
+        {FIF_TIFF, ".tif", false, false, 0},  {FIF_TIFF, ".tif", true, true, 0},
+        {FIF_BMP, ".bmp", false, false, 0},   {FIF_BMP, ".bmp", true, true, 0},
+        {FIF_TARGA, ".tga", false, false, 0}, {FIF_TARGA, ".tga", true, true, 0},
+        {FIF_XPM, ".xpm", true, false, 0},    {FIF_JPEG, ".jpg", true, false, 12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.extension) + (c.alphaSetting ? " alpha" : ""));
         Settings().width = 21;  // rows of odd length need padding in 24-bit bitmaps
         Settings().height = 10;
         Settings().morph_alpha = c.alphaSetting;
-        auto writer = MakeWriter(c.format, std::string("still") + c.extension, 2, c.format == FIF_JPEG ? 95 : 0,
-                                 c.format == FIF_JPEG ? 95 : 0);
+        auto writer = MakeWriter(c.format, std::string("still") + c.extension, 2,
+                                 c.format == FIF_JPEG ? 95 : 0, c.format == FIF_JPEG ? 95 : 0);
         ASSERT_EQ(writer->Open(), Ok);
         EXPECT_EQ(writer->alpha, c.alphaInFile);
         // XPM keeps few colours well and JPEG smooth pictures: give each what it is for.
         const auto first = c.format == FIF_JPEG ? MakeSmoothFrame(21, 10, 0) : MakeFrame(21, 10, 0);
-        const auto second = c.format == FIF_JPEG ? MakeSmoothFrame(21, 10, 3) : MakeFrame(21, 10, 3);
+        const auto second =
+            c.format == FIF_JPEG ? MakeSmoothFrame(21, 10, 3) : MakeFrame(21, 10, 3);
         ASSERT_EQ(writer->WriteFrame(first.data(), 0, 1, true), Ok);
         ASSERT_EQ(writer->WriteFrame(second.data(), 1, 1, false), Ok);
         ASSERT_EQ(writer->Finish(), Ok);
-        EXPECT_LE(LargestDifference(first, 21, 10, dir + "still1" + c.extension, c.alphaInFile), c.tolerance);
-        EXPECT_LE(LargestDifference(second, 21, 10, dir + "still2" + c.extension, c.alphaInFile), c.tolerance);
+        EXPECT_LE(LargestDifference(first, 21, 10, dir + "still1" + c.extension, c.alphaInFile),
+                  c.tolerance);
+        EXPECT_LE(LargestDifference(second, 21, 10, dir + "still2" + c.extension, c.alphaInFile),
+                  c.tolerance);
     }
 }
 
@@ -132,7 +139,8 @@ TEST_F(ImageSequenceTest, JpegHoldFramesTakeTheEndQuality) {
     const auto frame = MakeFrame(64, 64, 4);
     ASSERT_EQ(writer->WriteFrame(frame.data(), 0, 1, false), Ok);
     ASSERT_EQ(writer->WriteFrame(frame.data(), 1, 1, true), Ok);
-    EXPECT_GT(std::filesystem::file_size(dir + "q2.jpg"), 2 * std::filesystem::file_size(dir + "q1.jpg"));
+    EXPECT_GT(std::filesystem::file_size(dir + "q2.jpg"),
+              2 * std::filesystem::file_size(dir + "q1.jpg"));
 }
 
 TEST_F(ImageSequenceTest, AbortRemovesOnlyTheStillsItWrote) {
@@ -162,4 +170,23 @@ TEST_F(ImageSequenceTest, ALibraryThatCannotSaveIsAFailure) {
     EXPECT_EQ(writer->WriteBitmap(bitmap.get(), 0, 1, false), FileOpenFailed);
     writer->Abort();
     EXPECT_FALSE(std::filesystem::exists(dir + "bad.jpg"));
+}
+
+TEST_F(ImageSequenceTest, AStillCutShortByAFullDiskIsAFailure) {
+    Settings().width = 64;
+    Settings().height = 64;
+    for (const int format : {FIF_PNG, FIF_BMP, FIF_TIFF, FIF_JPEG}) {
+        SCOPED_TRACE(format);
+        auto writer = MakeWriter(format, "full.img", 1, 90, 90);
+        ASSERT_EQ(writer->Open(), Ok);
+        const auto frame = MakeFrame(64, 64, 1);
+        int result = Ok;
+        {
+            FileSizeCap cap(200);
+            result = writer->WriteFrame(frame.data(), 0, 1, false);
+        }
+        EXPECT_TRUE(result == FileOpenFailed || result == FileWriteFailed) << result;
+        writer->Abort();
+        EXPECT_FALSE(std::filesystem::exists(dir + "full.img"));
+    }
 }

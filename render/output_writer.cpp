@@ -21,7 +21,8 @@ int OutputWriter::WriteFrame(const uint32_t* pixels, int index, int repeat, bool
         std::memcpy(FreeImage_GetBits(bitmap), pixels, static_cast<size_t>(width) * height * 4);
     } else {
         for (int row = 0; row < height; ++row) {
-            const uint8_t* source = reinterpret_cast<const uint8_t*>(pixels + static_cast<size_t>(row) * width);
+            const uint8_t* source =
+                reinterpret_cast<const uint8_t*>(pixels + static_cast<size_t>(row) * width);
             uint8_t* target = FreeImage_GetScanLine(bitmap, row);
             for (int x = 0; x < width; ++x) {
                 target[3 * x] = source[4 * x];
@@ -33,13 +34,17 @@ int OutputWriter::WriteFrame(const uint32_t* pixels, int index, int repeat, bool
     return WriteBitmap(bitmap, index, repeat, hold);
 }
 
-void OutputWriter::FrameBitmapDeleter::operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
+void OutputWriter::FrameBitmapDeleter::operator()(FIBITMAP* bitmap) const {
+    FreeImage_Unload(bitmap);
+}
 
 int OutputWriter::WriteBitmap(FIBITMAP* /*bitmap*/, int /*index*/, int /*repeat*/, bool /*hold*/) {
     return InvalidParam;
 }
 
-int OutputWriter::RepeatFrames(int /*index*/, int /*count*/) { return InvalidParam; }
+int OutputWriter::RepeatFrames(int /*index*/, int /*count*/) {
+    return InvalidParam;
+}
 
 void OutputWriter::GetOutputFiles(std::vector<std::string>& list, bool htmlWritten) {
     list.clear();

@@ -8,25 +8,46 @@
 #include "render/output_writer.h"
 #include "render/uncompressed_avi_writer.h"
 
-std::unique_ptr<OutputWriter> CreateOutputWriter(int type, const std::string& path, const std::string& codecSettings,
-                                                 int frameCount) {
+std::unique_ptr<OutputWriter> CreateOutputWriter(int type, const std::string& path,
+                                                 const std::string& codecSettings, int frameCount) {
     const Layout* layout = CurrentLayout();
     const int quality = layout != nullptr ? layout->settings.quality : 75;
-    const int endQuality = layout != nullptr && layout->settings.endquality != 0 ? layout->settings.endquality : quality;
+    const int endQuality = layout != nullptr && layout->settings.endquality != 0
+                               ? layout->settings.endquality
+                               : quality;
 
     std::unique_ptr<OutputWriter> writer;
     switch (type) {
-        case OutputAvi: writer = std::make_unique<CompressedAviWriter>(1); break;
-        case OutputUncompressedAvi: writer = std::make_unique<UncompressedAviWriter>(); break;
-        case OutputSwf: return nullptr;          // SwfWriter joins here
-        case OutputAnimatedGif: return nullptr;  // AnimatedGifWriter joins here
-        case OutputPng: writer = std::make_unique<ImageSequenceWriter>(FIF_PNG, 0, 0); break;
-        case OutputJpeg: writer = std::make_unique<ImageSequenceWriter>(FIF_JPEG, quality, endQuality); break;
-        case OutputTiff: writer = std::make_unique<ImageSequenceWriter>(FIF_TIFF, 0, 0); break;
-        case OutputBmp: writer = std::make_unique<ImageSequenceWriter>(FIF_BMP, 0, 0); break;
-        case OutputTga: writer = std::make_unique<ImageSequenceWriter>(FIF_TARGA, 0, 0); break;
-        case OutputXpm: writer = std::make_unique<ImageSequenceWriter>(FIF_XPM, 0, 0); break;
-        default: return nullptr;  // prompt, QuickTime and unknown types have no writer
+        case OutputAvi:
+            writer = std::make_unique<CompressedAviWriter>(1);
+            break;
+        case OutputUncompressedAvi:
+            writer = std::make_unique<UncompressedAviWriter>();
+            break;
+        case OutputSwf:
+            return nullptr;  // SwfWriter joins here
+        case OutputAnimatedGif:
+            return nullptr;  // AnimatedGifWriter joins here
+        case OutputPng:
+            writer = std::make_unique<ImageSequenceWriter>(FIF_PNG, 0, 0);
+            break;
+        case OutputJpeg:
+            writer = std::make_unique<ImageSequenceWriter>(FIF_JPEG, quality, endQuality);
+            break;
+        case OutputTiff:
+            writer = std::make_unique<ImageSequenceWriter>(FIF_TIFF, 0, 0);
+            break;
+        case OutputBmp:
+            writer = std::make_unique<ImageSequenceWriter>(FIF_BMP, 0, 0);
+            break;
+        case OutputTga:
+            writer = std::make_unique<ImageSequenceWriter>(FIF_TARGA, 0, 0);
+            break;
+        case OutputXpm:
+            writer = std::make_unique<ImageSequenceWriter>(FIF_XPM, 0, 0);
+            break;
+        default:
+            return nullptr;  // prompt, QuickTime and unknown types have no writer
     }
     writer->Init(path, codecSettings, frameCount);
     return writer;

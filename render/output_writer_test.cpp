@@ -20,7 +20,8 @@ public:
     int WriteBitmap(FIBITMAP* bitmap, int index, int repeat, bool hold) override {
         bpp = FreeImage_GetBPP(bitmap);
         pitch = FreeImage_GetPitch(bitmap);
-        bytes.assign(FreeImage_GetBits(bitmap), FreeImage_GetBits(bitmap) + pitch * FreeImage_GetHeight(bitmap));
+        bytes.assign(FreeImage_GetBits(bitmap),
+                     FreeImage_GetBits(bitmap) + pitch * FreeImage_GetHeight(bitmap));
         args = {index, repeat, hold ? 1 : 0};
         return 42;
     }
@@ -73,7 +74,8 @@ TEST_F(OutputWriterTest, FactoryBuildsTheWriterOfEachType) {
     Settings().width = 33;
     Settings().height = 22;
     Settings().morph_alpha = 1;
-    for (int type : {-1, 0, 2, 4, 5, 12}) EXPECT_EQ(CreateOutputWriter(type, "/tmp/x.out", "", 5), nullptr) << type;
+    for (int type : {-1, 0, 2, 4, 5, 12})
+        EXPECT_EQ(CreateOutputWriter(type, "/tmp/x.out", "", 5), nullptr) << type;
 
     auto avi = CreateOutputWriter(OutputAvi, "/tmp/x.avi", "codec|1|2|3", 5);
     ASSERT_NE(dynamic_cast<CompressedAviWriter*>(avi.get()), nullptr);
@@ -83,7 +85,8 @@ TEST_F(OutputWriterTest, FactoryBuildsTheWriterOfEachType) {
     EXPECT_EQ(avi->width, 33);
     EXPECT_EQ(avi->height, 22);
     EXPECT_TRUE(avi->alpha);
-    EXPECT_NE(dynamic_cast<UncompressedAviWriter*>(CreateOutputWriter(OutputUncompressedAvi, "x.avi", "", 1).get()),
+    EXPECT_NE(dynamic_cast<UncompressedAviWriter*>(
+                  CreateOutputWriter(OutputUncompressedAvi, "x.avi", "", 1).get()),
               nullptr);
 
     struct Still {
@@ -119,6 +122,7 @@ TEST_F(OutputWriterTest, RawFrameBecomesABitmapOfTheAlphaSetting) {
         for (int y = 0; y < 3; ++y)
             for (int x = 0; x < 5; ++x)
                 for (unsigned c = 0; c < size; ++c)
-                    EXPECT_EQ(writer.bytes[y * writer.pitch + x * size + c], (frame[y * 5 + x] >> (8 * c)) & 255);
+                    EXPECT_EQ(writer.bytes[y * writer.pitch + x * size + c],
+                              (frame[y * 5 + x] >> (8 * c)) & 255);
     }
 }

@@ -45,7 +45,8 @@ private:
 bool WriteAt(std::FILE* file, int64_t offset, uint32_t value) {
     uint8_t bytes[4];
     ByteWriter(bytes).U32(value);
-    return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0 && std::fwrite(bytes, 1, 4, file) == 4;
+    return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0 &&
+           std::fwrite(bytes, 1, 4, file) == 4;
 }
 
 }  // namespace
@@ -70,7 +71,8 @@ int UncompressedAviWriter::Open() {
     frameSize = ((bytesPerPixel * width + 3) & ~int64_t{3}) * height;
     if (ProjectedLength(8 + frameSize, 1) > fileSizeLimit)
         return Fail(FileWriteFailed, "The frames are too large for an AVI file.");
-    const int64_t total = static_cast<int64_t>(frameCount) * (layout->settings.direction == PlayBoth ? 2 : 1);
+    const int64_t total =
+        static_cast<int64_t>(frameCount) * (layout->settings.direction == PlayBoth ? 2 : 1);
 
     uint8_t header[HeaderSize];
     ByteWriter out(header);
@@ -189,11 +191,12 @@ int UncompressedAviWriter::Finish() {
     // The frame total in both headers is what was actually written, so that a render that
     // ends up with a different count than announced still plays to its end.
     const uint32_t total = static_cast<uint32_t>(chunkPositions.size());
-    const bool written = fseeko(file, static_cast<off_t>(m_end), SEEK_SET) == 0 &&
-                         std::fwrite(index.data(), 1, index.size(), file) == index.size() &&
-                         WriteAt(file, moviPosition - 4, static_cast<uint32_t>(m_end - moviPosition)) &&
-                         WriteAt(file, 48, total) && WriteAt(file, 140, total) &&
-                         WriteAt(file, 4, static_cast<uint32_t>(length - 8));
+    const bool written =
+        fseeko(file, static_cast<off_t>(m_end), SEEK_SET) == 0 &&
+        std::fwrite(index.data(), 1, index.size(), file) == index.size() &&
+        WriteAt(file, moviPosition - 4, static_cast<uint32_t>(m_end - moviPosition)) &&
+        WriteAt(file, 48, total) && WriteAt(file, 140, total) &&
+        WriteAt(file, 4, static_cast<uint32_t>(length - 8));
     const bool closed = CloseOutputFile(m_file);
     return written && closed ? Ok : FileWriteFailed;
 }
@@ -208,9 +211,11 @@ void UncompressedAviWriter::Abort() {
 void UncompressedAviWriter::WriteHtmlBody(std::ostream& stream) {
     const Layout* layout = CurrentLayout();
     const int loop = layout != nullptr ? layout->settings.loop : 0;
-    stream << "\t<embed type=\"application/x-mplayer2\" src=\"" << EscapeHtmlAttribute(EncodeUrlPath(OutputPath()))
-           << "\" width=\"" << DecimalText(width) << "\" height=\"" << DecimalText(height + 69LL)
-           << "\" showcontrols=\"1\" showpositioncontrols=\"0\" showstatusbar=\"1\" autostart=\"1\" "
-              "autorewind=\"0\" playcount=\""
-           << DecimalText(loop) << "\"></embed><br>\r\n";
+    stream
+        << "\t<embed type=\"application/x-mplayer2\" src=\""
+        << EscapeHtmlAttribute(EncodeUrlPath(OutputPath())) << "\" width=\"" << DecimalText(width)
+        << "\" height=\"" << DecimalText(height + 69LL)
+        << "\" showcontrols=\"1\" showpositioncontrols=\"0\" showstatusbar=\"1\" autostart=\"1\" "
+           "autorewind=\"0\" playcount=\""
+        << DecimalText(loop) << "\"></embed><br>\r\n";
 }

@@ -1,8 +1,5 @@
 #include "render/uncompressed_avi_writer.h"
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <sstream>
 
 #include "engine/engine_globals.h"
@@ -20,20 +17,24 @@ protected:
     }
 };
 
-// The frame as the file must hold it: bottom-up rows of B, G, R (and A), each row padded to 4 bytes.
-std::vector<uint8_t> DibBytes(const std::vector<uint32_t>& pixels, int width, int height, bool alpha) {
+// The frame as the file must hold it: bottom-up rows of B, G, R (and A), each row padded to 4
+// bytes.
+std::vector<uint8_t> DibBytes(const std::vector<uint32_t>& pixels, int width, int height,
+                              bool alpha) {
     const int bpp = alpha ? 4 : 3;
     const size_t row = (static_cast<size_t>(bpp) * width + 3) & ~size_t{3};
     std::vector<uint8_t> out(row * height, 0);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             for (int c = 0; c < bpp; ++c)
-                out[y * row + x * bpp + c] = static_cast<uint8_t>(pixels[static_cast<size_t>(y) * width + x] >> (8 * c));
+                out[y * row + x * bpp + c] =
+                    static_cast<uint8_t>(pixels[static_cast<size_t>(y) * width + x] >> (8 * c));
     return out;
 }
 
 // The same frame as ffmpeg hands out a decoded picture in bgra: top-down, no padding.
-std::vector<uint8_t> DecodedBgra(const std::vector<uint32_t>& pixels, int width, int height, bool alpha) {
+std::vector<uint8_t> DecodedBgra(const std::vector<uint32_t>& pixels, int width, int height,
+                                 bool alpha) {
     std::vector<uint8_t> out;
     for (int y = height - 1; y >= 0; --y)
         for (int x = 0; x < width; ++x) {
@@ -51,13 +52,15 @@ std::vector<uint8_t> DecodedBgra(const std::vector<uint32_t>& pixels, int width,
 // repeat, so the times show every repeat; entries pointing back at earlier chunks are
 // packets of their own.
 std::vector<std::string> ProbePackets(const std::string& path) {
-    const std::string out = RunCommand("/usr/bin/ffprobe -v error -show_entries packet=pts,pos -of csv=p=0 " +
-                                       ShellQuote(path) + " 2>&1");
+    const std::string out =
+        RunCommand("/usr/bin/ffprobe -v error -show_entries packet=pts,pos -of csv=p=0 " +
+                   ShellQuote(path) + " 2>&1");
     std::vector<std::string> packets;
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);) {
         const size_t comma = line.find(',');
-        if (comma != std::string::npos) packets.push_back(line.substr(0, comma) + "@" + line.substr(comma + 1));
+        if (comma != std::string::npos)
+            packets.push_back(line.substr(0, comma) + "@" + line.substr(comma + 1));
     }
     return packets;
 }
@@ -79,7 +82,7 @@ TEST_F(UncompressedAviTest, HeaderAndFirstChunkOf320x240At15Fps) {
     EXPECT_EQ(FourCCAt(bytes, 0), "RIFF");
     EXPECT_EQ(U32At(bytes, 4), bytes.size() - 8);
     EXPECT_EQ(FourCCAt(bytes, 8), "AVI ");
-    EXPECT_EQ(U32At(bytes, 32), 66666u);   // microseconds per frame
+    EXPECT_EQ(U32At(bytes, 32), 66666u);  // microseconds per frame
     EXPECT_EQ(U32At(bytes, 44), 0x30u);
     EXPECT_EQ(U32At(bytes, 48), 2u);
     EXPECT_EQ(U32At(bytes, 60), frameSize);
@@ -115,7 +118,8 @@ TEST_F(UncompressedAviTest, ChunkBytesArePaddedRowsBottomUp) {
         uint32_t frameSize;
         int bits;
     };
-    for (const Case c : {Case{321, 5, false, 964 * 5, 24}, Case{7, 3, true, 7 * 4 * 3, 32}, Case{1, 1, false, 4, 24}}) {
+    for (const Case c : {Case{321, 5, false, 964 * 5, 24}, Case{7, 3, true, 7 * 4 * 3, 32},
+                         Case{1, 1, false, 4, 24}}) {
         SCOPED_TRACE(c.width);
         Settings().width = c.width;
         Settings().height = c.height;
@@ -161,7 +165,8 @@ TEST_F(UncompressedAviTest, RepeatsAndTheBackwardHalfAreIndexEntriesOnly) {
     const size_t index = 232 + 3 * (8 + frameSize) + 8;
     const uint32_t c0 = 4, c1 = 4 + 8 + frameSize, c2 = 4 + 2 * (8 + frameSize);
     const std::vector<uint32_t> expected = {c0, c0, c0, c1, c2, c2, c2, c2, c1, c0, c0, c0};
-    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(U32At(bytes, index + 16 * i + 8), expected[i]) << i;
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(U32At(bytes, index + 16 * i + 8), expected[i]) << i;
 
     // The independent reader: 12 frames in the stream, and each packet starts at the output
     // index of its run of entries (file positions: "movi" + 4 + relative offset + 8).
@@ -169,8 +174,9 @@ TEST_F(UncompressedAviTest, RepeatsAndTheBackwardHalfAreIndexEntriesOnly) {
                       p2 = std::to_string(228 + c2 + 8);
     EXPECT_EQ(ProbePackets(dir + "both.avi"),
               (std::vector<std::string>{"0@" + p0, "3@" + p1, "4@" + p2, "8@" + p1, "9@" + p0}));
-    const std::string probe = RunCommand("/usr/bin/ffprobe -v error -show_entries stream=nb_frames -of flat " +
-                                         ShellQuote(dir + "both.avi") + " 2>&1");
+    const std::string probe =
+        RunCommand("/usr/bin/ffprobe -v error -show_entries stream=nb_frames -of flat " +
+                   ShellQuote(dir + "both.avi") + " 2>&1");
     EXPECT_NE(probe.find("nb_frames=\"12\""), std::string::npos) << probe;
 }
 
@@ -191,8 +197,8 @@ TEST_F(UncompressedAviTest, IndependentReaderSeesSizeRateAndFrames) {
         Settings().direction = PlayForward;
         auto writer = MakeWriter("probe.avi", 6);
         ASSERT_EQ(writer->Open(), Ok);
-        const auto first = MakeFrame(c.width, c.height, 5), middle = MakeFrame(c.width, c.height, 6),
-                   last = MakeFrame(c.width, c.height, 7);
+        const auto first = MakeFrame(c.width, c.height, 5),
+                   middle = MakeFrame(c.width, c.height, 6), last = MakeFrame(c.width, c.height, 7);
         ASSERT_EQ(writer->WriteFrame(first.data(), 0, 2, true), Ok);
         ASSERT_EQ(writer->WriteFrame(middle.data(), 2, 1, false), Ok);
         ASSERT_EQ(writer->WriteFrame(last.data(), 3, 3, true), Ok);
@@ -201,22 +207,26 @@ TEST_F(UncompressedAviTest, IndependentReaderSeesSizeRateAndFrames) {
         const std::string path = ShellQuote(dir + "probe.avi");
         const std::string probe = RunCommand(
             "/usr/bin/ffprobe -v error -count_packets -show_entries "
-            "stream=codec_type,width,height,r_frame_rate,nb_frames,nb_read_packets:format=nb_streams -of flat " +
+            "stream=codec_type,width,height,r_frame_rate,nb_frames,nb_read_packets:format=nb_"
+            "streams -of flat " +
             path + " 2>&1");
         EXPECT_NE(probe.find("format.nb_streams=1"), std::string::npos) << probe;
         EXPECT_NE(probe.find("codec_type=\"video\""), std::string::npos) << probe;
         EXPECT_NE(probe.find("width=" + std::to_string(c.width)), std::string::npos) << probe;
         EXPECT_NE(probe.find("height=" + std::to_string(c.height)), std::string::npos) << probe;
-        EXPECT_NE(probe.find(std::string("r_frame_rate=\"") + c.rate + "\""), std::string::npos) << probe;
+        EXPECT_NE(probe.find(std::string("r_frame_rate=\"") + c.rate + "\""), std::string::npos)
+            << probe;
         EXPECT_NE(probe.find("nb_frames=\"6\""), std::string::npos) << probe;
         EXPECT_NE(probe.find("nb_read_packets=\"3\""), std::string::npos) << probe;
         const size_t frameBytes = static_cast<size_t>(c.width) * c.height * 4;
-        EXPECT_EQ(ProbePackets(dir + "probe.avi"),
-                  (std::vector<std::string>{"0@240", "2@" + std::to_string(240 + 8 + U32At(ReadBytes(dir + "probe.avi"), 200)),
-                                            "3@" + std::to_string(240 + 2 * (8 + U32At(ReadBytes(dir + "probe.avi"), 200)))}));
+        EXPECT_EQ(
+            ProbePackets(dir + "probe.avi"),
+            (std::vector<std::string>{
+                "0@240", "2@" + std::to_string(240 + 8 + U32At(ReadBytes(dir + "probe.avi"), 200)),
+                "3@" + std::to_string(240 + 2 * (8 + U32At(ReadBytes(dir + "probe.avi"), 200)))}));
 
-        const std::string decode =
-            "/usr/bin/ffmpeg -v error -i " + path + " -fps_mode passthrough -f rawvideo -pix_fmt bgra -";
+        const std::string decode = "/usr/bin/ffmpeg -v error -i " + path +
+                                   " -fps_mode passthrough -f rawvideo -pix_fmt bgra -";
         const std::string all = RunCommand(decode);
         ASSERT_EQ(all.size(), 3 * frameBytes);
         const auto expectFirst = DecodedBgra(first, c.width, c.height, c.alpha);
@@ -228,37 +238,14 @@ TEST_F(UncompressedAviTest, IndependentReaderSeesSizeRateAndFrames) {
     }
 }
 
-namespace {
-
-// Makes writes past a file size fail as on a full disk, for the life of the object.
-class FileSizeCap {
-public:
-    explicit FileSizeCap(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_handler = signal(SIGXFSZ, SIG_IGN);
-        rlimit cap = m_saved;
-        cap.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &cap);
-    }
-    ~FileSizeCap() {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        signal(SIGXFSZ, m_handler);
-    }
-
-private:
-    rlimit m_saved{};
-    sighandler_t m_handler;
-};
-
-}  // namespace
-
 TEST_F(UncompressedAviTest, FailedWritesAndClosesAreReportedAndTheFileRemoved) {
     // 160 x 120 frames of 57600 bytes: a cap inside the headers, inside a frame, and just
     // before the index, which is written only at Finish.
     Settings().width = 160;
     Settings().height = 120;
     const int64_t frameBytes = 8 + 160 * 120 * 3;
-    for (const rlim_t cap : {rlim_t{100}, rlim_t{232 + frameBytes + 1000}, rlim_t{232 + 3 * frameBytes + 10}}) {
+    for (const rlim_t cap :
+         {rlim_t{100}, rlim_t{232 + frameBytes + 1000}, rlim_t{232 + 3 * frameBytes + 10}}) {
         SCOPED_TRACE(cap);
         auto writer = MakeWriter("full.avi", 3);
         int result = Ok;
@@ -266,7 +253,8 @@ TEST_F(UncompressedAviTest, FailedWritesAndClosesAreReportedAndTheFileRemoved) {
             FileSizeCap limit(cap);
             result = writer->Open();
             const auto frame = MakeFrame(160, 120, 1);
-            for (int i = 0; i < 3 && result == Ok; ++i) result = writer->WriteFrame(frame.data(), i, 1, false);
+            for (int i = 0; i < 3 && result == Ok; ++i)
+                result = writer->WriteFrame(frame.data(), i, 1, false);
             if (result == Ok) result = writer->Finish();
         }
         EXPECT_EQ(result, FileWriteFailed);
@@ -288,7 +276,7 @@ TEST_F(UncompressedAviTest, SizeLimitAnswersAnErrorInsteadOfACorruptFile) {
     EXPECT_EQ(writer->WriteFrame(frame.data(), 2, 1, false), FileWriteFailed);
     EXPECT_EQ(writer->RepeatFrames(0, 2), FileWriteFailed);  // two more entries pass the limit too
     EXPECT_NE(std::string(LastEngineMessage()).find("size limit"), std::string::npos);
-    ASSERT_EQ(writer->RepeatFrames(0, 1), Ok);                // one still fits exactly
+    ASSERT_EQ(writer->RepeatFrames(0, 1), Ok);  // one still fits exactly
     ASSERT_EQ(writer->Finish(), Ok);
     EXPECT_EQ(static_cast<int64_t>(ReadBytes(dir + "limit.avi").size()), writer->fileSizeLimit);
 
@@ -327,12 +315,15 @@ TEST_F(UncompressedAviTest, EmbedLineNamesTheMovie) {
     std::ostringstream body;
     writer->WriteHtmlBody(body);
     EXPECT_EQ(body.str(), "\t<embed type=\"application/x-mplayer2\" src=\"" + dir +
-                              "movie.avi\" width=\"320\" height=\"309\" showcontrols=\"1\" showpositioncontrols=\"0\" "
-                              "showstatusbar=\"1\" autostart=\"1\" autorewind=\"0\" playcount=\"3\"></embed><br>\r\n");
+                              "movie.avi\" width=\"320\" height=\"309\" showcontrols=\"1\" "
+                              "showpositioncontrols=\"0\" "
+                              "showstatusbar=\"1\" autostart=\"1\" autorewind=\"0\" "
+                              "playcount=\"3\"></embed><br>\r\n");
 
     auto odd = std::make_unique<UncompressedAviWriter>();
     odd->Init(dir + "a\"b<c>#1%.avi", "", 1);
     std::ostringstream oddBody;
     odd->WriteHtmlBody(oddBody);
-    EXPECT_NE(oddBody.str().find("src=\"" + dir + "a%22b%3Cc%3E%231%25.avi\""), std::string::npos) << oddBody.str();
+    EXPECT_NE(oddBody.str().find("src=\"" + dir + "a%22b%3Cc%3E%231%25.avi\""), std::string::npos)
+        << oddBody.str();
 }

@@ -34,15 +34,17 @@ void WriteFrames(benchmark::State& state, int type, const char* name) {
     const std::string dir = std::string(mkdtemp(pattern)) + "/";
 
     // Two alternating frames with detail everywhere, so JPEG has real work to do.
-    std::vector<std::vector<uint32_t>> frames(2, std::vector<uint32_t>(static_cast<size_t>(width) * height));
+    std::vector<std::vector<uint32_t>> frames(
+        2, std::vector<uint32_t>(static_cast<size_t>(width) * height));
     for (int f = 0; f < 2; ++f)
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
-                frames[f][static_cast<size_t>(y) * width + x] =
-                    static_cast<uint32_t>(((x * 3 + f * 50) & 255) << 16 | ((y * 5) & 255) << 8 | ((x ^ y) & 255));
+                frames[f][static_cast<size_t>(y) * width + x] = static_cast<uint32_t>(
+                    ((x * 3 + f * 50) & 255) << 16 | ((y * 5) & 255) << 8 | ((x ^ y) & 255));
 
     for (auto _ : state) {
-        auto writer = CreateOutputWriter(type, name[0] == '/' ? name : dir + name, "", FramesPerRender);
+        auto writer =
+            CreateOutputWriter(type, name[0] == '/' ? name : dir + name, "", FramesPerRender);
         if (!writer || writer->Open() != 0) {
             state.SkipWithError("writer did not open");
             break;
@@ -54,18 +56,36 @@ void WriteFrames(benchmark::State& state, int type, const char* name) {
             }
         if (writer->Finish() != 0) state.SkipWithError("not finished");
     }
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()) * FramesPerRender,
-                                               benchmark::Counter::kIsRate);
+    state.counters["fps"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * FramesPerRender, benchmark::Counter::kIsRate);
     std::filesystem::remove_all(dir);
     ShutdownEngine();
 }
 
-void BM_UncompressedAvi(benchmark::State& state) { WriteFrames(state, OutputUncompressedAvi, "bench.avi"); }
-void BM_UncompressedAviNoDisk(benchmark::State& state) { WriteFrames(state, OutputUncompressedAvi, "/dev/null"); }
-void BM_JpegStills(benchmark::State& state) { WriteFrames(state, OutputJpeg, "bench.jpg"); }
+void BM_UncompressedAvi(benchmark::State& state) {
+    WriteFrames(state, OutputUncompressedAvi, "bench.avi");
+}
+void BM_UncompressedAviNoDisk(benchmark::State& state) {
+    WriteFrames(state, OutputUncompressedAvi, "/dev/null");
+}
+void BM_JpegStills(benchmark::State& state) {
+    WriteFrames(state, OutputJpeg, "bench.jpg");
+}
 
 }  // namespace
 
-BENCHMARK(BM_UncompressedAvi)->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_UncompressedAviNoDisk)->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_JpegStills)->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UncompressedAvi)
+    ->Args({640, 480})
+    ->Args({1920, 1080})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_UncompressedAviNoDisk)
+    ->Args({640, 480})
+    ->Args({1920, 1080})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_JpegStills)
+    ->Args({640, 480})
+    ->Args({1920, 1080})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

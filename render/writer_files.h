@@ -20,7 +20,9 @@ struct FileCloser {
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // Opens a file for writing bytes, replacing an existing one; null when it cannot be created.
-inline FilePtr CreateOutputFile(const std::string& path) { return FilePtr(std::fopen(path.c_str(), "wb")); }
+inline FilePtr CreateOutputFile(const std::string& path) {
+    return FilePtr(std::fopen(path.c_str(), "wb"));
+}
 
 // Flushes and closes the file; false when any byte written earlier did not reach it.
 inline bool CloseOutputFile(FilePtr& file) {
@@ -37,4 +39,6 @@ inline bool IsRegularFile(std::FILE* file) {
     return file != nullptr && fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-inline void DeleteOutputFile(const std::string& path) { std::remove(path.c_str()); }
+inline void DeleteOutputFile(const std::string& path) {
+    std::remove(path.c_str());
+}

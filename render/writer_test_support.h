@@ -4,7 +4,9 @@
 // test, synthetic frames and small readers of what the writers leave behind.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -45,7 +47,8 @@ inline std::vector<uint32_t> MakeFrame(int width, int height, int seed) {
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const uint32_t r = (x * 7 + seed * 31) & 255, g = (y * 13 + seed * 17) & 255,
-                           b = (x * 3 + y * 5 + seed) & 255, a = ((x + y + seed) % 3 == 0) ? 0 : 255;
+                           b = (x * 3 + y * 5 + seed) & 255,
+                           a = ((x + y + seed) % 3 == 0) ? 0 : 255;
             pixels[static_cast<size_t>(y) * width + x] = (a << 24) | (r << 16) | (g << 8) | b;
         }
     return pixels;
@@ -73,7 +76,8 @@ inline std::string ReadText(const std::string& path) {
 }
 
 inline uint32_t U32At(const std::vector<uint8_t>& bytes, size_t at) {
-    return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (uint32_t{bytes[at + 3]} << 24);
+    return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) |
+           (uint32_t{bytes[at + 3]} << 24);
 }
 
 inline std::string FourCCAt(const std::vector<uint8_t>& bytes, size_t at) {
@@ -98,3 +102,25 @@ inline std::string ShellQuote(const std::string& text) {
     for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
 }
+
+// Makes writes past a file size fail as on a full disk, for the life of the object.
+class FileSizeCap {
+public:
+    explicit FileSizeCap(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_handler = signal(SIGXFSZ, SIG_IGN);
+        rlimit cap = m_saved;
+        cap.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &cap);
+    }
+    ~FileSizeCap() {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        signal(SIGXFSZ, m_handler);
+    }
+    FileSizeCap(const FileSizeCap&) = delete;
+    FileSizeCap& operator=(const FileSizeCap&) = delete;
+
+private:
+    rlimit m_saved{};
+    sighandler_t m_handler;
+};
