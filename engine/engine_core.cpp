@@ -2,6 +2,7 @@
 
 #include <FreeImage.h>
 
+#include "engine/dot_kernels.h"
 #include "engine/engine_callbacks.h"
 #include "engine/engine_globals.h"
 #include "engine/layout.h"
@@ -34,6 +35,7 @@ int InitEngine() {
     FreeImage_SetOutputMessage(FreeImageMessageHandler);
     ResetLayoutGlobals();
     for (int slot = 0; slot < RenderSlotCount; ++slot) FreeScratchBuffer(slot);
+    BuildDotKernels();
     return ClearEngineCallbacks();
 }
 
