@@ -105,6 +105,52 @@ ScalarFn SelectScalar(bool alpha, bool bilinear, bool warp) {
     }
 }
 
+// Asks for the source pixels that a later row of the triangle will read, so that the row
+// does not wait for memory: each output row reads a new row of each picture, one page
+// apart, which the hardware prefetchers do not foresee. Reads nothing, changes nothing.
+void PrefetchSide(const KernelPicture& pic, const float* px, const float* py, const float* wl, const float* wr) {
+    if (!pic.draw || pic.pixels == nullptr) return;
+    const float maxX = static_cast<float>(pic.width - 1), maxY = static_cast<float>(pic.height - 1);
+    const float xl = ClampCoordinate(wl[2] * px[2] + wl[1] * px[1] + wl[0] * px[0], maxX);
+    const float yl = ClampCoordinate(wl[2] * py[2] + wl[1] * py[1] + wl[0] * py[0], maxY);
+    const float xr = ClampCoordinate(wr[2] * px[2] + wr[1] * px[1] + wr[0] * px[0], maxX);
+    const float yr = ClampCoordinate(wr[2] * py[2] + wr[1] * py[1] + wr[0] * py[0], maxY);
+    const float dx = xr - xl, dy = yr - yl;
+    const int steps = std::min(static_cast<int>(std::fabs(dx) + std::fabs(dy)) / 16 + 1, 256);
+    for (int k = 0; k <= steps; ++k) {
+        const float f = static_cast<float>(k) / static_cast<float>(steps);
+        const int ix = static_cast<int>(xl + dx * f);
+        const int iy = static_cast<int>(yl + dy * f);
+        const uint32_t* p = pic.pixels + static_cast<int64_t>(iy) * pic.width + ix;
+        __builtin_prefetch(p, 0, 2);
+        if (iy + 1 < pic.height) __builtin_prefetch(p + pic.width, 0, 2);
+    }
+}
+
+void PrefetchRow(const Context& cx, const Triangle& tri, int y, int left, int right) {
+    if (y > tri.Y[2]) return;
+    const float q0 = static_cast<float>(tri.Y[0] - y) * tri.r;
+    const float q1 = static_cast<float>(tri.Y[1] - y) * tri.r;
+    const float q2 = static_cast<float>(tri.Y[2] - y) * tri.r;
+    auto weights = [&](int x, float* w) {
+        const float d0 = static_cast<float>(tri.X[0] - x), d1 = static_cast<float>(tri.X[1] - x),
+                    d2 = static_cast<float>(tri.X[2] - x);
+        w[0] = q2 * d1 - q1 * d2;
+        w[1] = q0 * d2 - q2 * d0;
+        w[2] = q1 * d0 - q0 * d1;
+    };
+    float wl[3], wr[3];
+    weights(left, wl);
+    weights(right, wr);
+    const MeshKernelInput& in = *cx.input;
+    PrefetchSide(in.pictureA, tri.ax, tri.ay, wl, wr);
+    if (!in.options.warp) PrefetchSide(in.pictureB, tri.bx, tri.by, wl, wr);
+}
+
+constexpr int PrefetchRows = 8;
+
+constexpr int BandRows = 16;
+
 struct Band {
     int top;     // first row
     int bottom;  // row after the last
@@ -135,6 +181,7 @@ void RenderBand(const Context& cx, const std::vector<Triangle>& triangles, Band 
             left = std::max(CeilToMultiple(left, bw), FloorToMultiple(in.clipLeft, bw));
             if (left > right) continue;
             const int count = (right - left) / bw + 1;
+            if (vector != nullptr) PrefetchRow(cx, tri, y + PrefetchRows * bh, left, right);
             uint32_t* out;
             if (!blocks) {
                 out = in.buffer + static_cast<int64_t>(y) * in.pitch + left;
@@ -213,15 +260,18 @@ void RasteriseMesh(const MeshKernelInput& input) {
     const int start = FloorToMultiple(input.clipTop, bh);
     const int rows = input.clipBottom - start;
     const size_t scratchSize = ScratchSize(cx);
-    if (threads == 1 || rows < 2 * bh) {
+    // Short bands keep the picture rows that a band reads in the cache while every
+    // triangle of the band is drawn, and give several bands per thread to even out
+    // triangles of unequal cost.
+    const int bandRows = CeilToMultiple(BandRows, bh);
+    const int bandCount = (rows + bandRows - 1) / bandRows;
+    if (threads == 1 || bandCount == 1) {
         std::vector<uint32_t> scratch(scratchSize);
-        RenderBand(cx, triangles, Band{start, input.clipBottom}, shade, vector, scratch.data());
+        for (int top = start; top < input.clipBottom; top += bandRows)
+            RenderBand(cx, triangles, Band{top, std::min(top + bandRows, input.clipBottom)}, shade, vector,
+                       scratch.data());
         return;
     }
-    // Several bands per thread even out triangles of unequal cost.
-    int bandRows = std::max(rows / (threads * 4), 8);
-    bandRows = CeilToMultiple(bandRows, bh);
-    const int bandCount = (rows + bandRows - 1) / bandRows;
     threads = std::min(threads, bandCount);
     // Allocated here so that nothing can throw on a helper thread.
     std::vector<std::vector<uint32_t>> scratch(static_cast<size_t>(threads), std::vector<uint32_t>(scratchSize));

@@ -18,11 +18,12 @@ struct Weights {
 };
 
 TAVROLIN_AVX2 inline __m256i Channel(__m256i pixels, int shift) {
-    return _mm256_and_si256(_mm256_srli_epi32(pixels, shift), _mm256_set1_epi32(0xFF));
-}
-
-TAVROLIN_AVX2 inline __m256i ClampChannel(__m256i v) {
-    return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), _mm256_set1_epi32(255));
+    // Moves byte shift / 8 of every pixel into the low byte of its lane, zeroing the rest.
+    const char b = static_cast<char>(shift / 8);
+    const char z = static_cast<char>(0x80);
+    const __m256i pick = _mm256_setr_epi8(b, z, z, z, char(b + 4), z, z, z, char(b + 8), z, z, z, char(b + 12), z, z, z,
+                                          b, z, z, z, char(b + 4), z, z, z, char(b + 8), z, z, z, char(b + 12), z, z, z);
+    return _mm256_shuffle_epi8(pixels, pick);
 }
 
 template <bool Alpha, bool Bilinear>
@@ -75,7 +76,8 @@ TAVROLIN_AVX2 inline __m256i SideColours(const Context& cx, const KernelPicture&
         const __m256 top = _mm256_add_ps(_mm256_mul_ps(c11, fx), _mm256_mul_ps(c01, gx));
         const __m256 bottom = _mm256_add_ps(_mm256_mul_ps(c10, fx), _mm256_mul_ps(c00, gx));
         const __m256 v = _mm256_add_ps(_mm256_mul_ps(top, fy), _mm256_mul_ps(bottom, gy));
-        const __m256i c = ClampChannel(_mm256_cvttps_epi32(v));
+        // Convex weights of values 0..255 stay within 0..255.99, so no clamp is needed.
+        const __m256i c = _mm256_cvttps_epi32(v);
         result = _mm256_or_si256(result, _mm256_slli_epi32(c, shift));
     }
     return result;
@@ -128,7 +130,7 @@ TAVROLIN_AVX2 int ShadeRow(const Context& cx, const Triangle& tri, float q0, flo
     const __m256i background = _mm256_set1_epi32(static_cast<int>(cx.background));
     const __m256i threshold = _mm256_set1_epi32(in.options.alphaThreshold);
     int done = 0;
-    for (; done + 8 <= count; done += 8) {
+    for (; done < count; done += 8) {
         const __m256i x = _mm256_add_epi32(_mm256_set1_epi32(x0 + done * step), lanes);
         const __m256 d0 = _mm256_cvtepi32_ps(_mm256_sub_epi32(X0, x));
         const __m256 d1 = _mm256_cvtepi32_ps(_mm256_sub_epi32(X1, x));
@@ -170,9 +172,17 @@ TAVROLIN_AVX2 int ShadeRow(const Context& cx, const Triangle& tri, float q0, flo
                 result = _mm256_blendv_epi8(_mm256_or_si256(result, _mm256_slli_epi32(alpha, 24)), background, low);
             }
         }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + done), result);
+        if (count - done >= 8) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + done), result);
+        } else {
+            // The last lanes lie past the span; their sample positions were clamped into
+            // the pictures like any other, so computing them was safe, but they are dropped.
+            alignas(32) uint32_t lanesOut[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(lanesOut), result);
+            for (int k = 0; k < count - done; ++k) out[done + k] = lanesOut[k];
+        }
     }
-    return done;
+    return count;
 }
 
 }  // namespace

@@ -99,7 +99,8 @@ inline uint32_t SampleBilinear(const KernelPicture& pic, float sx, float sy) {
         } else {
             v = ch(row0, ix);
         }
-        result |= static_cast<uint32_t>(Clamp255(static_cast<int>(v))) << shift;
+        // Convex weights of values 0..255: the sum stays within 0..255.99.
+        result |= static_cast<uint32_t>(static_cast<int>(v)) << shift;
     }
     return result;
 }
