@@ -5,6 +5,7 @@
 #include "engine/dot_kernels.h"
 #include "engine/engine_callbacks.h"
 #include "engine/engine_globals.h"
+#include "engine/language_table.h"
 #include "engine/layout.h"
 #include "engine/output_file_list.h"
 #include "engine/render_slot.h"
@@ -33,6 +34,7 @@ void StoreFreeImageMessage(int /*format*/, const char* message) {
 int InitEngine() {
     FreeImage_Initialise(FALSE);
     FreeImage_SetOutputMessage(FreeImageMessageHandler);
+    DeriveAppInfoTexts();
     ResetLayoutGlobals();
     for (int slot = 0; slot < RenderSlotCount; ++slot) FreeScratchBuffer(slot);
     BuildDotKernels();
@@ -43,5 +45,6 @@ void ShutdownEngine() {
     ClearEngineCallbacks();
     for (int slot = 0; slot < RenderSlotCount; ++slot) FreeScratchBuffer(slot);
     ResetLayoutGlobals();
+    ClearLanguageTable();
     FreeImage_DeInitialise();
 }

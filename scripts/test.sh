@@ -7,5 +7,9 @@ jobs="$(nproc)"
 cmake -S "$root" -B "$root/build-test" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$root/build-test" -j "$jobs"
 export QT_QPA_PLATFORM=offscreen
+# A comma-decimal locale for the tests that prove files and texts ignore the process locale.
+mkdir -p "$root/build-test/locales"
+localedef -i de_DE -f UTF-8 "$root/build-test/locales/de_DE.UTF-8" 2>/dev/null || true
+export LOCPATH="$root/build-test/locales"
 ctest --test-dir "$root/build-test" --output-on-failure -j "$jobs" -LE benchmark
 "$root/scripts/fuzz-smoke.sh"

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Converts a NUL-terminated UTF-8 text to UTF-16 units, terminator included. *count is the
+// buffer's capacity in units on entry and receives the units needed; 3 when they do not fit
+// (nothing written), else 0. A null buffer or a negative capacity counts as capacity 0.
+// Malformed bytes become '?' one lead byte at a time, as do code points above U+10FFFF.
+int Utf8ToUtf16(const char* utf8, char16_t* buffer, int* count);
+
+// A copy without leading and trailing spaces, TABs, CRs and LFs.
+std::string TrimWhitespace(const std::string& text);
+
+// Appends the pieces of text between bytes of `separators` to *parts (not cleared first).
+// Adjacent separators give an empty piece; a trailing separator gives none.
+void SplitString(const std::string& text, const char* separators, std::vector<std::string>* parts);
+
+// Escapes & < > ' " as XML entities in place and returns a copy of the result.
+std::string EscapeXml(std::string& text);
+
+// Form encoding: a space becomes '+', ASCII letters and digits stay, every other byte
+// becomes %xx in lower-case hex.
+std::string UrlEncode(const std::string& text);

@@ -1,0 +1,55 @@
+#include "render/html_escape.h"
+
+#include <charconv>
+#include <cstring>
+
+std::string HtmlAttributeText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            default:
+                out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::string HtmlUrlAttribute(std::string_view fileName) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string url;
+    url.reserve(fileName.size());
+    for (const char c : fileName) {
+        const auto byte = static_cast<unsigned char>(c);
+        // A ':' would turn the name into a scheme, '\\' into a folder step in most browsers.
+        if (byte < 0x20 || byte == 0x7F || (byte != 0 && std::strchr("\"#%:<>?\\^`{|}", c))) {
+            url.push_back('%');
+            url.push_back(hex[byte >> 4]);
+            url.push_back(hex[byte & 0xF]);
+        } else {
+            url.push_back(c);
+        }
+    }
+    return HtmlAttributeText(url);
+}
+
+std::string DecimalText(long long value) {
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    return std::string(digits, result.ptr);
+}
