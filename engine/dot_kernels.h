@@ -2,20 +2,7 @@
 
 #include <cstdint>
 
-// Dot styles in the order of the brush table rows.
-enum DotStyle : int {
-    DotStyleSquare = 0,
-    DotStyleCircle,
-    DotStyleDiamond,
-    DotStyleHeart,
-    DotStyleSquareOutline,
-    DotStyleCircleOutline,
-    DotStyleDiamondOutline,
-    DotStyleHeartOutline,
-    DotStyleDashedOutline,
-    DotStyleCross,
-    DotStyleXLines,
-};
+#include "engine/dot.h"
 
 constexpr int DotStyleCount = 11;
 constexpr int DotKernelRowBytes = 286;

@@ -2,26 +2,11 @@
 
 #include <cstdint>
 
+#include "engine/morph_options.h"
+
 // Overlay passes that draw a morph's triangle edges, lines and dots over a rendered frame
 // or a picture view. They work on plain records so they do not depend on the model; the
 // morph-level entry points resolve the morph's options and items into these.
-
-// Dot colour schemes.
-enum DotColorScheme : int {
-    DotSchemeSolid = 0,
-    DotSchemeInverse = 1,
-    DotScheme8Colors = 2,
-    DotScheme64Colors = 3,
-    DotScheme256Colors = 4,
-    DotSchemeBright = 5,
-    DotSchemeDark = 6,
-};
-
-// Line and triangle-edge colour schemes.
-enum LineColorScheme : int {
-    LineSchemeSolid = 0,
-    LineSchemeInverse = 1,
-};
 
 // Mark flags of dots and lines in a picture view.
 enum MarkFlag : unsigned {
