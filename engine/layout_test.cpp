@@ -126,6 +126,7 @@ TEST(Layout, InsertMorphTakesItsTypeFromTheNeighbour) {
     EXPECT_EQ(composite.KeyFrames.begin()->first, 5000);
     EXPECT_EQ(composite.KeyFrames.begin()->second.Zoom, 100.0f);
     for (const auto& morph : layout.morphs) EXPECT_EQ(morph->Owner, &layout);
+    EXPECT_TRUE(LayoutInvariantsHold(layout));
 }
 
 TEST(Layout, ValidateRepairsSettingsAndAdoptsTheNaturalSizeWhenMissing) {
@@ -142,6 +143,7 @@ TEST(Layout, ValidateRepairsSettingsAndAdoptsTheNaturalSizeWhenMissing) {
     EXPECT_EQ(layout.settings.loop, 0);
     EXPECT_EQ(layout.settings.output, OutputPrompt);
     EXPECT_EQ(layout.control.automatic_render, 0);
+    EXPECT_TRUE(LayoutInvariantsHold(layout));
     EXPECT_EQ(layout.settings.width, 240);
     EXPECT_EQ(layout.settings.height, 240);
     EXPECT_EQ(layout.morphs[0]->Options.X2[1], 239);

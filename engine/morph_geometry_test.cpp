@@ -116,6 +116,8 @@ TEST(MorphGeometry, NewDotsReachTheWholeLinkGroup) {
         EXPECT_FLOAT_EQ(m.Dots[1].Y[1], 80.0f);
     }
     EXPECT_EQ(layout.morphs[1]->KeyFrames.at(5000).KeyDots.size(), 2u);
+    layout.morphs[0]->RebuildLinkGroupMeshes();
+    EXPECT_TRUE(LayoutInvariantsHold(layout));
 }
 
 TEST(MorphGeometry, InterpolationBetweenKeyFramesAndPictures) {
