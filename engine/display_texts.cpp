@@ -52,8 +52,10 @@ std::string LocaliseDecimal(const std::string& text) {
     const std::string separator = GetLanguageText("UNITS_DECSEP");
     std::string out;
     for (char c : text) {
-        if (c == '.') out += separator;
-        else out += c;
+        if (c == '.')
+            out += separator;
+        else
+            out += c;
     }
     return out;
 }

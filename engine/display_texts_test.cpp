@@ -39,9 +39,7 @@ protected:
         Engine().CurrentLayout = builder.Build();
         GetTimelineTable().Rebuild();
     }
-    static void UseCommaSeparator() {
-        LoadLanguageText("UNITS_DECSEP=,\n_PICTURE_KEYFRAME=KF:\n");
-    }
+    static void UseCommaSeparator() { LoadLanguageText("UNITS_DECSEP=,\n_PICTURE_KEYFRAME=KF:\n"); }
     static std::string Title(bool longForm, int morph, int side, int location) {
         return Read([&](char* b, int* s) {
             return longForm ? GetPictureTitleLong(morph, side, location, b, s)
@@ -49,7 +47,8 @@ protected:
         });
     }
     static std::string Zoom(int morph, int side, int location) {
-        return Read([&](char* b, int* s) { return GetPictureZoomText(morph, side, location, b, s); });
+        return Read(
+            [&](char* b, int* s) { return GetPictureZoomText(morph, side, location, b, s); });
     }
 };
 
@@ -99,16 +98,26 @@ TEST_F(DisplayTextsTest, OutputTypeLists) {
 
 TEST_F(DisplayTextsTest, ElapsedTimes) {
     const std::pair<int, const char*> cases[] = {
-        {0, "0:00"}, {5, "0:05"}, {59, "0:59"}, {65, "1:05"}, {3600, "1:00:00"},
-        {3725, "1:02:05"}, {36000 * 3 + 61, "30:01:01"},
+        {0, "0:00"},
+        {5, "0:05"},
+        {59, "0:59"},
+        {65, "1:05"},
+        {3600, "1:00:00"},
+        {3725, "1:02:05"},
+        {36000 * 3 + 61, "30:01:01"},
     };
     for (const auto& [seconds, text] : cases) EXPECT_EQ(text, FormatElapsedTime(seconds));
 }
 
 TEST_F(DisplayTextsTest, MorphNamesAndColumnLabels) {
     LayoutBuilder builder;
-    builder.AddMorph().AddKeyFrame(5000).AddMorph(MorphTypeLinked).AddKeyFrame(3333)
-        .AddMorph(MorphTypeWarp).AddKeyFrame(2500).AddMorph(MorphTypeComposite);
+    builder.AddMorph()
+        .AddKeyFrame(5000)
+        .AddMorph(MorphTypeLinked)
+        .AddKeyFrame(3333)
+        .AddMorph(MorphTypeWarp)
+        .AddKeyFrame(2500)
+        .AddMorph(MorphTypeComposite);
     Open(builder);
     const auto name = [](int morph) {
         return Read([&](char* b, int* s) { return GetMorphName(morph, b, s); });
@@ -126,8 +135,8 @@ TEST_F(DisplayTextsTest, MorphNamesAndColumnLabels) {
                 Read([&](char* b, int* s) { return GetTimelineColumnLabel(column, b, s); }));
         return all;
     };
-    EXPECT_EQ((std::vector<std::string>{"Start", "KF:50", "Transition", "KF:33.33", "End",
-                                        "Start", "KF:25", "Start", "End"}),
+    EXPECT_EQ((std::vector<std::string>{"Start", "KF:50", "Transition", "KF:33.33", "End", "Start",
+                                        "KF:25", "Start", "End"}),
               labels());
     SetShowMorphFrames(1);
     std::vector<std::string> withFrames = labels();
@@ -188,8 +197,8 @@ TEST_F(DisplayTextsTest, ZoomTexts) {
     Open(builder);
     Morph& morph = *CurrentLayout()->morphs[0];
     const std::pair<float, const char*> cases[] = {
-        {100.0f, "100%"}, {12.5f, "12.5%"}, {33.33f, "33.33%"}, {0.1f, "0.1%"},
-        {9999.99f, "9999.99%"}, {50.05f, "50.05%"},
+        {100.0f, "100%"}, {12.5f, "12.5%"},       {33.33f, "33.33%"},
+        {0.1f, "0.1%"},   {9999.99f, "9999.99%"}, {50.05f, "50.05%"},
     };
     for (const auto& [zoom, text] : cases) {
         morph.Pictures[1].Zoom = zoom;
@@ -208,9 +217,9 @@ TEST_F(DisplayTextsTest, TypedZoom) {
     Open(builder);
     const Morph& morph = *CurrentLayout()->morphs[0];
     const std::pair<const char*, float> cases[] = {
-        {"-50", 50.0f},   {"0", 0.1f},      {"20000", 9999.99f}, {"abc", 100.0f},
-        {"150%", 150.0f}, {" 12.5", 12.5f}, {"nan", 100.0f},     {"inf", 100.0f},
-        {"1e9", 9999.99f}, {"", 100.0f},    {"+75.25x", 75.25f},
+        {"-50", 50.0f},    {"0", 0.1f},      {"20000", 9999.99f}, {"abc", 100.0f},
+        {"150%", 150.0f},  {" 12.5", 12.5f}, {"nan", 100.0f},     {"inf", 100.0f},
+        {"1e9", 9999.99f}, {"", 100.0f},     {"+75.25x", 75.25f},
     };
     for (const auto& [text, zoom] : cases) {
         EXPECT_EQ(0, SetPictureZoomText(0, 0, -1, text)) << text;

@@ -5,8 +5,7 @@
 #include <cstdint>
 #include <iterator>
 
-void InterpolateDots(const MeshPointList& a, const MeshPointList& b, double t,
-                     MeshPointList& out) {
+void InterpolateDots(const MeshPointList& a, const MeshPointList& b, double t, MeshPointList& out) {
     out.clear();
     if (t <= 0) {
         out = a;
@@ -60,8 +59,8 @@ void EvaluateDotFades(const KeyFrameMap& keyFrames, const KeyFrame* earlierStart
         return dot < static_cast<int>(keyFrame.KeyDots.size()) &&
                keyFrame.KeyDots[dot].FadeType != FadeTypeNone;
     };
-    const auto earlierFrom = earlierStart != nullptr ? keyFrames.find(earlierStart->Location)
-                                                     : keyFrames.end();
+    const auto earlierFrom =
+        earlierStart != nullptr ? keyFrames.find(earlierStart->Location) : keyFrames.end();
     const auto laterFrom =
         laterStart != nullptr ? keyFrames.find(laterStart->Location) : keyFrames.end();
     for (int dot = 0; dot < count; ++dot) {

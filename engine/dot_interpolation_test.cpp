@@ -37,9 +37,8 @@ TEST(ScaleDotsTest, PixelCentresInThousandths) {
         int from, to;
         float expected;
     } cases[] = {
-        {0, 320, 640, 0.5f},   {319, 320, 640, 638.5f}, {0, 640, 320, -0.25f},
-        {1, 640, 320, 0.25f},  {10, 3, 7, 24.0f},        {1, 3, 7, 3.0f},
-        {0.3f, 3, 1, -0.233f}, {2, 3, 1, 0.333f},
+        {0, 320, 640, 0.5f}, {319, 320, 640, 638.5f}, {0, 640, 320, -0.25f}, {1, 640, 320, 0.25f},
+        {10, 3, 7, 24.0f},   {1, 3, 7, 3.0f},         {0.3f, 3, 1, -0.233f}, {2, 3, 1, 0.333f},
     };
     for (const auto& c : cases) {
         MeshPointList out = {{9, 9, 9}};
@@ -69,8 +68,10 @@ std::vector<float> Fades(const KeyFrameMap& map, double t, int count = 2) {
     const KeyFrame* earlier = nullptr;
     const KeyFrame* later = nullptr;
     for (const auto& [location, keyFrame] : map) {
-        if (location * 0.0001 <= t) earlier = &keyFrame;
-        else if (later == nullptr) later = &keyFrame;
+        if (location * 0.0001 <= t)
+            earlier = &keyFrame;
+        else if (later == nullptr)
+            later = &keyFrame;
     }
     std::vector<float> out = {7.0f};
     EvaluateDotFades(map, earlier, later, t, count, out);
@@ -100,9 +101,8 @@ TEST(EvaluateDotFadesTest, FadeGraphs) {
     for (double t : {0.1, 0.4, 0.5, 0.9}) EXPECT_LE(Fades(over, t)[0], 1.0f);
 
     // Untyped points are skipped: the value runs between the typed neighbours.
-    const KeyFrameMap skipped =
-        FadePoints({{2000, 40.0f, FadeTypeLine}, {5000, 0.0f, FadeTypeNone},
-                    {8000, 100.0f, FadeTypeLine}});
+    const KeyFrameMap skipped = FadePoints(
+        {{2000, 40.0f, FadeTypeLine}, {5000, 0.0f, FadeTypeNone}, {8000, 100.0f, FadeTypeLine}});
     EXPECT_FLOAT_EQ(0.6f, Fades(skipped, 0.4)[0]);
     EXPECT_FLOAT_EQ(0.8f, Fades(skipped, 0.6)[0]);
     // Two typed points at one place: the earlier fade.

@@ -22,8 +22,7 @@ void PushDeleteKeyFrameUndo(bool ownStep, int morph, int side, const KeyFrame& k
 void PushCreateKeyFrameUndo(int morph, int side, const KeyFrame& keyFrame);
 void PushAddMorphUndoStep(int index, const Morph& morph);
 void PushDeleteMorphUndo(int index, const Morph& morph);
-void PushMorphTypeUndo(int index, int oldType, int newType, const Morph* morph,
-                       const Morph* head);
+void PushMorphTypeUndo(int index, int oldType, int newType, const Morph* morph, const Morph* head);
 void PushLinkMorphUndo(int index);
 void RetagLastEditUndo(int type);
 // Widens the range of morphs whose views the end of the edit redraws.

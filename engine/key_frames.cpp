@@ -2,8 +2,8 @@
 
 #include <FreeImage.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -66,9 +66,8 @@ float FramePercent(int type, int side, int frames, int frame) {
 int LocationFrame(int side, int frames, int location) {
     if (location == NoLocation) return side == 0 ? 0 : frames - 1;
     // The single-precision 0.0001 lies slightly below 0.0001: an exact half rounds down.
-    return static_cast<int>(
-        std::trunc((frames - 1) * static_cast<double>(location) * static_cast<double>(0.0001f) +
-                   0.5));
+    return static_cast<int>(std::trunc(
+        (frames - 1) * static_cast<double>(location) * static_cast<double>(0.0001f) + 0.5));
 }
 
 int CreateKeyFrameAtFrame(int morph, int side, int frame) {
@@ -108,9 +107,8 @@ int KeyFrameExists(int morph, int side, int location) {
 int KeyFrameExistsAtFrame(int morph, int side, int frame) {
     Morph* item = nullptr;
     if (FindMorphSide(morph, side, true, &item) != Ok || !FrameInRange(*item, frame)) return 0;
-    return item->HasKeyFrame(FramePercent(item->Type, side, item->Options.Frames, frame), side)
-               ? 1
-               : 0;
+    return item->HasKeyFrame(FramePercent(item->Type, side, item->Options.Frames, frame), side) ? 1
+                                                                                                : 0;
 }
 
 int GetKeyFrameLocations(int morph, int side, int* count, int* locations) {
@@ -202,8 +200,9 @@ int SetInputMovieTime(int morph, int side, double seconds) {
     if (seconds == picture.MovieTime) return Ok;
     picture.MovieTime = seconds;
     if (picture.IsMovie && picture.Movie != nullptr && picture.Bitmap)
-        host.ReadMovieFrame(picture.Movie, seconds,
-                            reinterpret_cast<unsigned int*>(FreeImage_GetBits(picture.Bitmap.get())));
+        host.ReadMovieFrame(
+            picture.Movie, seconds,
+            reinterpret_cast<unsigned int*>(FreeImage_GetBits(picture.Bitmap.get())));
     if (item->Type == MorphTypeWarp) item->Pictures[item->WarpTargetSide()].CanvasStale = 1;
     NotifyRefreshViews(PictureViews, morph, side, -1);
     NotifyRefreshViews(Timeline, 0, 0, 0);
@@ -222,8 +221,7 @@ int SetInputMovieFrame(int morph, int side, int frame) {
     Morph* item = nullptr;
     if (const int check = FindMorphSide(morph, side, false, &item); check != Ok) return check;
     if (!FrameInRange(*item, frame)) return BadIndex;
-    return SetInputMovieTime(morph, side,
-                             frame / MovieFps() + item->Options.MovieStartTime[side]);
+    return SetInputMovieTime(morph, side, frame / MovieFps() + item->Options.MovieStartTime[side]);
 }
 
 int GetInputMovieFrame(int morph, int side, int* frame) {
@@ -233,8 +231,11 @@ int GetInputMovieFrame(int morph, int side, int* frame) {
         (item->Pictures[side].MovieTime - item->Options.MovieStartTime[side]) * MovieFps();
     const double rounded = std::trunc(offset + 0.5);
     const int last = item->Options.Frames - 1;
-    if (!(rounded >= 0)) *frame = 0;
-    else if (rounded >= last) *frame = std::max(last, 0);
-    else *frame = static_cast<int>(rounded);
+    if (!(rounded >= 0))
+        *frame = 0;
+    else if (rounded >= last)
+        *frame = std::max(last, 0);
+    else
+        *frame = static_cast<int>(rounded);
     return Ok;
 }

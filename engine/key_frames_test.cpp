@@ -19,7 +19,8 @@ protected:
     Morph& At(int i) { return *CurrentLayout()->morphs[i]; }
     std::vector<int> Locations(int morph, int side) {
         std::vector<int> all;
-        for (const auto& [location, keyFrame] : At(morph).KeyFramesOf(side)) all.push_back(location);
+        for (const auto& [location, keyFrame] : At(morph).KeyFramesOf(side))
+            all.push_back(location);
         return all;
     }
 };
@@ -68,8 +69,8 @@ TEST_F(KeyFramesTest, CreationAtFrames) {
 
 TEST_F(KeyFramesTest, DeletionAndLookup) {
     LayoutBuilder builder;
-    builder.AddMorph().AddKeyFrame(2000, 1).AddKeyFrame(6000, 1).AddKeyFrame(8000, 1)
-        .AddKeyFrame(5000);
+    builder.AddMorph().AddKeyFrame(2000, 1).AddKeyFrame(6000, 1).AddKeyFrame(8000, 1).AddKeyFrame(
+        5000);
     Open(builder);
     At(0).Options.Frames = 11;
     RecordingCallbacks host;

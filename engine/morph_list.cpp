@@ -26,8 +26,7 @@ constexpr int DeleteWarpUndo = 107;
 constexpr int DeleteCompositeUndo = 108;
 
 bool IsMorphOrLinked(const Morph* morph) {
-    return morph != nullptr &&
-           (morph->Type == MorphTypeMorph || morph->Type == MorphTypeLinked);
+    return morph != nullptr && (morph->Type == MorphTypeMorph || morph->Type == MorphTypeLinked);
 }
 
 // The linked morph after `source` leaves its group and starts where `source` ends: it takes
@@ -124,9 +123,9 @@ int SetMorphType(int index, int type) {
     const std::string p1 = m.Pictures[1].PicturePath;
     const bool toLinked = type == MorphTypeLinked;
 
-    BeginEditUndoGroup(toLinked                                                      ? LinkUndo
+    BeginEditUndoGroup(toLinked                                               ? LinkUndo
                        : oldType == MorphTypeLinked && type == MorphTypeMorph ? UnlinkUndo
-                                                                               : MorphTypeUndo);
+                                                                              : MorphTypeUndo);
     if (oldType == MorphTypeLinked) {
         // Leaving the group: the start picture is the previous morph's end picture.
         const std::string start = previous->Pictures[1].PicturePath;

@@ -108,8 +108,9 @@ void ShowMovieTime(Morph& item, int side, double time) {
     picture.MovieTime = time;
     const EngineCallbacks& host = Callbacks();
     if (host.ReadMovieFrame != nullptr && picture.Movie != nullptr && picture.Bitmap)
-        host.ReadMovieFrame(picture.Movie, time,
-                            reinterpret_cast<unsigned int*>(FreeImage_GetBits(picture.Bitmap.get())));
+        host.ReadMovieFrame(
+            picture.Movie, time,
+            reinterpret_cast<unsigned int*>(FreeImage_GetBits(picture.Bitmap.get())));
     if (item.Type == MorphTypeWarp) item.Pictures[item.WarpTargetSide()].CanvasStale = 1;
 }
 
@@ -125,8 +126,10 @@ int GetMorphFrames(int morph, int* frames) {
 int SetMorphFrames(int morph, int frames) {
     Morph* item = nullptr;
     if (const int check = FindMorph(morph, &item); check != Ok) return check;
-    if (item->Type == MorphTypeComposite) frames = 1;
-    else if (frames < 1) frames = 15;
+    if (item->Type == MorphTypeComposite)
+        frames = 1;
+    else if (frames < 1)
+        frames = 15;
     const int old = item->Options.Frames;
     SetOwnOption(*item, OptFrames, frames);
     const double ratio = old > 0 ? static_cast<double>(frames) / old : 1.0;
@@ -238,8 +241,7 @@ int SetPictureBounds(int morph, int side, int x1, int y1, int x2, int y2) {
     options.X2[side] = x2;
     options.Y2[side] = y2;
     layout.RestoreKeyFramePositions(snapshot);
-    if (item->Type == MorphTypeWarp && item->WarpTargetSide() == side)
-        item->ResizeWarpCanvas(side);
+    if (item->Type == MorphTypeWarp && item->WarpTargetSide() == side) item->ResizeWarpCanvas(side);
     WidenAll();
     return Ok;
 }
@@ -287,31 +289,47 @@ int SetInputMovieStartTime(int morph, int side, float seconds) {
     return Ok;
 }
 
-#define HEAD_OPTION(Name, id, clean, undo, widen)                      \
-    int GetMorph##Name(int morph, int* value) {                        \
-        return GetHeadOption(morph, id, value);                        \
-    }                                                                  \
-    int SetMorph##Name(int morph, int value) {                         \
-        return SetHeadOption(morph, id, clean(value), undo, widen);    \
+#define HEAD_OPTION(Name, id, clean, undo, widen)                   \
+    int GetMorph##Name(int morph, int* value) {                     \
+        return GetHeadOption(morph, id, value);                     \
+    }                                                               \
+    int SetMorph##Name(int morph, int value) {                      \
+        return SetHeadOption(morph, id, clean(value), undo, widen); \
     }
 
-#define HEAD_COLOR(Name, id)                                                       \
-    int GetMorph##Name(int morph, int* r, int* g, int* b) {                        \
-        return GetHeadColor(morph, id, r, g, b);                                   \
-    }                                                                              \
-    int SetMorph##Name(int morph, int r, int g, int b) {                           \
-        return SetHeadOption(morph, id, PackColor(r, g, b), true, true);           \
+#define HEAD_COLOR(Name, id)                                             \
+    int GetMorph##Name(int morph, int* r, int* g, int* b) {              \
+        return GetHeadColor(morph, id, r, g, b);                         \
+    }                                                                    \
+    int SetMorph##Name(int morph, int r, int g, int b) {                 \
+        return SetHeadOption(morph, id, PackColor(r, g, b), true, true); \
     }
 
 namespace {
-int CleanOff(int v) { return Clean01(v, 0); }
-int CleanOn(int v) { return Clean01(v, 1); }
-int CleanDotScheme(int v) { return v >= 0 && v <= 6 ? v : 0; }
-int CleanLineScheme(int v) { return v == 0 || v == 1 ? v : 0; }
-int CleanByte(int v) { return v & 255; }
-int CleanDotStyle(int v) { return v >= 0 && v <= 10 ? v : 0; }
-int CleanDotSize(int v) { return v == 1 || v == 3 || v == 5 || v == 7 || v == 9 ? v : 5; }
-int CleanLineSize(int v) { return v >= 1 && v <= 5 ? v : 1; }
+int CleanOff(int v) {
+    return Clean01(v, 0);
+}
+int CleanOn(int v) {
+    return Clean01(v, 1);
+}
+int CleanDotScheme(int v) {
+    return v >= 0 && v <= 6 ? v : 0;
+}
+int CleanLineScheme(int v) {
+    return v == 0 || v == 1 ? v : 0;
+}
+int CleanByte(int v) {
+    return v & 255;
+}
+int CleanDotStyle(int v) {
+    return v >= 0 && v <= 10 ? v : 0;
+}
+int CleanDotSize(int v) {
+    return v == 1 || v == 3 || v == 5 || v == 7 || v == 9 ? v : 5;
+}
+int CleanLineSize(int v) {
+    return v >= 1 && v <= 5 ? v : 1;
+}
 }  // namespace
 
 HEAD_OPTION(DrawDots, OptDrawDots, CleanOff, true, false)

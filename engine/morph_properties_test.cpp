@@ -104,9 +104,7 @@ TEST_F(MorphPropertiesTest, OwnOptions) {
     LayoutBuilder builder;
     builder.AddMorph().AddMorph(MorphTypeLinked).AddMorph(MorphTypeComposite).AddKeyFrame(5000);
     Open(builder);
-    const struct {
-        int given, stored;
-    } frames[] = {{0, 15}, {-5, 15}, {30, 30}, {1, 1}};
+    const struct { int given, stored; } frames[] = {{0, 15}, {-5, 15}, {30, 30}, {1, 1}};
     for (const auto& f : frames) {
         EXPECT_EQ(0, SetMorphFrames(0, f.given));
         EXPECT_EQ(f.stored, At(0).Options.Frames);
@@ -178,12 +176,9 @@ TEST_F(MorphPropertiesTest, FitRectangles) {
         int x1, y1, x2, y2;
     };
     const Case cases[] = {
-        {640, 480, 1, 0, 0, 0, 0, 319, 239},
-        {200, 400, 1, 0, 0, 100, 0, 219, 239},
-        {200, 400, 1, 1, 1, 0, 0, 119, 239},
-        {200, 400, 1, 2, 2, 200, 0, 319, 239},
-        {200, 400, 2, 0, 0, 0, -200, 319, 439},
-        {200, 400, 0, 2, 1, 120, 0, 319, 399},
+        {640, 480, 1, 0, 0, 0, 0, 319, 239},    {200, 400, 1, 0, 0, 100, 0, 219, 239},
+        {200, 400, 1, 1, 1, 0, 0, 119, 239},    {200, 400, 1, 2, 2, 200, 0, 319, 239},
+        {200, 400, 2, 0, 0, 0, -200, 319, 439}, {200, 400, 0, 2, 1, 120, 0, 319, 399},
         {200, 400, 3, 0, 0, 0, 0, 319, 239},
     };
     for (const Case& c : cases) {

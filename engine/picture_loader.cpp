@@ -96,8 +96,8 @@ void SetPlainMessage(const char** message, const char* text) {
     *message = LastEngineMessage();
 }
 
-int LoadMovie(const char* path, const char** message, FIBITMAP** bitmap, int* width,
-              int* height, float time, MovieHandle* movie, double* duration) {
+int LoadMovie(const char* path, const char** message, FIBITMAP** bitmap, int* width, int* height,
+              float time, MovieHandle* movie, double* duration) {
     const EngineCallbacks& host = Callbacks();
     if (host.IsMovieFile == nullptr || host.IsMovieFile(path) == 0) return NoPicture;
     if (host.OpenMovie == nullptr || host.QueryMovieInfo == nullptr ||

@@ -2,7 +2,6 @@
 
 #include <FreeImage.h>
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstring>
@@ -70,8 +69,12 @@ TEST_F(PictureLoaderTest, LoadsEveryFormatAsThirtyTwoBits) {
         int bpp;
     };
     const Case cases[] = {
-        {"a.png", FIF_PNG, 24}, {"a.jpg", FIF_JPEG, 24}, {"a.bmp", FIF_BMP, 24},
-        {"a.gif", FIF_GIF, 8},  {"a.tif", FIF_TIFF, 24}, {"a.ico", FIF_ICO, 8},
+        {"a.png", FIF_PNG, 24},
+        {"a.jpg", FIF_JPEG, 24},
+        {"a.bmp", FIF_BMP, 24},
+        {"a.gif", FIF_GIF, 8},
+        {"a.tif", FIF_TIFF, 24},
+        {"a.ico", FIF_ICO, 8},
         {"b.png", FIF_PNG, 32},
         // Content decides: a PNG named .jpg still loads.
         {"png-named.jpg", FIF_PNG, 24},
@@ -83,8 +86,8 @@ TEST_F(PictureLoaderTest, LoadsEveryFormatAsThirtyTwoBits) {
         MovieHandle movie = reinterpret_cast<MovieHandle>(1);
         double duration = 9.0;
         const char* message = nullptr;
-        ASSERT_EQ(0, LoadPictureFile(path.c_str(), &message, &bitmap, &width, &height, 0.0f,
-                                     &movie, &duration))
+        ASSERT_EQ(0, LoadPictureFile(path.c_str(), &message, &bitmap, &width, &height, 0.0f, &movie,
+                                     &duration))
             << c.name;
         BitmapHandle owned(bitmap);
         EXPECT_EQ(nullptr, message);
@@ -121,12 +124,9 @@ TEST_F(PictureLoaderTest, FailuresAndTheirMessages) {
         const char* message;  // nullptr: untouched
     };
     const Case cases[] = {
-        {truncated, 6, nullptr},
-        {badJpeg, 6, nullptr},
-        {unknown, 5, nullptr},
-        {m_folder.string(), 101, nullptr},
-        {missing, 101, nullptr},
-        {(m_folder / "absent.png").string(), 101, nullptr},
+        {truncated, 6, nullptr}, {badJpeg, 6, nullptr},
+        {unknown, 5, nullptr},   {m_folder.string(), 101, nullptr},
+        {missing, 101, nullptr}, {(m_folder / "absent.png").string(), 101, nullptr},
     };
     for (const Case& c : cases) {
         FIBITMAP* bitmap = reinterpret_cast<FIBITMAP*>(8);
@@ -153,8 +153,8 @@ TEST_F(PictureLoaderTest, FailuresAndTheirMessages) {
     MovieHandle movie = nullptr;
     double duration = 0;
     SetLastEngineMessage("");
-    ASSERT_EQ(6, LoadPictureFile(badJpeg.c_str(), &message, &bitmap, &width, &height, 0.0f,
-                                 &movie, &duration));
+    ASSERT_EQ(6, LoadPictureFile(badJpeg.c_str(), &message, &bitmap, &width, &height, 0.0f, &movie,
+                                 &duration));
     EXPECT_FALSE(std::string(message).empty());
 }
 

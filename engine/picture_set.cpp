@@ -175,7 +175,8 @@ void ReloadMorphPictures(int morph) {
     item = CurrentLayout() != nullptr ? CurrentLayout()->MorphAt(morph) : nullptr;
     if (item == nullptr) return;
     std::vector<std::pair<int, float>> zooms;
-    for (const auto& [location, keyFrame] : item->KeyFrames) zooms.emplace_back(location, keyFrame.Zoom);
+    for (const auto& [location, keyFrame] : item->KeyFrames)
+        zooms.emplace_back(location, keyFrame.Zoom);
     for (const auto& [location, zoom] : zooms) SetPictureZoom(morph, MorphSide, location, zoom);
 }
 
@@ -183,7 +184,8 @@ void ReloadAllPictures() {
     Layout* layout = CurrentLayout();
     if (layout == nullptr) return;
     SetReloadingAllPictures(true);
-    for (int morph = 0; CurrentLayout() != nullptr && morph < CurrentLayout()->MorphCount(); ++morph)
+    for (int morph = 0; CurrentLayout() != nullptr && morph < CurrentLayout()->MorphCount();
+         ++morph)
         ReloadMorphPictures(morph);
     SetReloadingAllPictures(false);
 }

@@ -91,8 +91,9 @@ TEST_F(PictureSetTest, FirstPictureSetsTheOutputSize) {
     // The dots follow the picture from 320 x 240 to its own size.
     EXPECT_FLOAT_EQ(ScalePosition(319, 320, 200), At(0).Dots[0].X[0]);
     EXPECT_FLOAT_EQ(ScalePosition(239, 240, 100), At(0).Dots[0].Y[0]);
-    EXPECT_EQ((std::vector<std::string>{"EnterLock(0)", "LeaveLock(0)", "RefreshViews(1,-1,-1,-1)", "RefreshViews(2,0,0,0)",
-                                        "RefreshViews(3,0,0,0)", "UpdatePictureTitles(0,0,-1)"}),
+    EXPECT_EQ((std::vector<std::string>{"EnterLock(0)", "LeaveLock(0)", "RefreshViews(1,-1,-1,-1)",
+                                        "RefreshViews(2,0,0,0)", "RefreshViews(3,0,0,0)",
+                                        "UpdatePictureTitles(0,0,-1)"}),
               host.calls);
 }
 
@@ -132,10 +133,10 @@ TEST_F(PictureSetTest, WarpLoadsItsPictureAndRebuildsTheCanvas) {
     EXPECT_EQ(120u, FreeImage_GetHeight(warp.Pictures[1].Bitmap.get()));
     EXPECT_EQ(1, warp.Pictures[1].CanvasStale);
     EXPECT_EQ(0, warp.Pictures[0].CanvasStale);
-    EXPECT_EQ((std::vector<std::string>{"EnterLock(0)", "LeaveLock(0)",
-                                        "UpdatePictureTitles(0,0,-1)",
-                                        "UpdatePictureTitles(0,1,-1)"}),
-              host.calls);
+    EXPECT_EQ(
+        (std::vector<std::string>{"EnterLock(0)", "LeaveLock(0)", "UpdatePictureTitles(0,0,-1)",
+                                  "UpdatePictureTitles(0,1,-1)"}),
+        host.calls);
 
     ASSERT_EQ(0, SetPicture(0, 0, "", nullptr, false, false));
     EXPECT_TRUE(warp.Pictures[0].PicturePath.empty());

@@ -73,11 +73,15 @@ int GetPictureFitRect(int morph, int side, int fit, int hAlign, int vAlign, int*
     const int fitHeight = RoundHalfUp(static_cast<double>(W) / w * h);
     const int fillWidth = RoundHalfUp(static_cast<double>(H) / h * w);
     if (fit == 1) {
-        if (wider) pw = W, ph = fitHeight;
-        else pw = fillWidth, ph = H;
+        if (wider)
+            pw = W, ph = fitHeight;
+        else
+            pw = fillWidth, ph = H;
     } else if (fit == 2) {
-        if (wider) pw = fillWidth, ph = H;
-        else pw = W, ph = fitHeight;
+        if (wider)
+            pw = fillWidth, ph = H;
+        else
+            pw = W, ph = fitHeight;
     } else if (fit != 0) {
         pw = W;
         ph = H;

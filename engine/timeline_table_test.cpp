@@ -148,8 +148,12 @@ TEST_F(TimelineTableTest, LinkGroupsShareBoundaryColumns) {
 
 TEST_F(TimelineTableTest, StepsThroughStops) {
     LayoutBuilder builder;
-    builder.AddMorph().AddKeyFrame(3000).AddKeyFrame(6000).AddMorph(MorphTypeComposite)
-        .AddKeyFrame(5000).AddMorph();
+    builder.AddMorph()
+        .AddKeyFrame(3000)
+        .AddKeyFrame(6000)
+        .AddMorph(MorphTypeComposite)
+        .AddKeyFrame(5000)
+        .AddMorph();
     Open(builder);
     struct Step {
         int morph;
@@ -158,12 +162,10 @@ TEST_F(TimelineTableTest, StepsThroughStops) {
         int expectedPicture, expectedLocation;
     };
     const Step steps[] = {
-        {0, true, 0, 4000, -1, 3000},   {0, true, -1, 3000, -1, 6000},
-        {0, true, -1, 6000, 1, -1},     {0, true, 1, 6000, 0, -1},
-        {0, false, 0, -1, 1, -1},       {0, false, 1, -1, -1, 6000},
-        {0, false, -1, 3000, 0, -1},    {0, false, 7, 4000, -1, 3000},
-        {1, true, 0, -1, 1, -1},        {1, false, 1, -1, 0, -1},
-        {2, true, 0, -1, 1, -1},        {2, false, 1, -1, 0, -1},
+        {0, true, 0, 4000, -1, 3000}, {0, true, -1, 3000, -1, 6000}, {0, true, -1, 6000, 1, -1},
+        {0, true, 1, 6000, 0, -1},    {0, false, 0, -1, 1, -1},      {0, false, 1, -1, -1, 6000},
+        {0, false, -1, 3000, 0, -1},  {0, false, 7, 4000, -1, 3000}, {1, true, 0, -1, 1, -1},
+        {1, false, 1, -1, 0, -1},     {2, true, 0, -1, 1, -1},       {2, false, 1, -1, 0, -1},
     };
     for (const Step& s : steps) {
         int picture = s.picture, location = s.location;
