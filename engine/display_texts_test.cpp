@@ -21,10 +21,10 @@ namespace {
 std::string Read(const std::function<int(char*, int*)>& get) {
     int size = 0;
     const int query = get(nullptr, &size);
-    if (query != 3) return "#" + std::to_string(query);
+    if (query != 3) return std::string(1, '#') + std::to_string(query);
     std::string text(size, '\0');
     const int fill = get(text.data(), &size);
-    if (fill != 0) return "#" + std::to_string(fill);
+    if (fill != 0) return std::string(1, '#') + std::to_string(fill);
     text.resize(size - 1);
     return text;
 }
