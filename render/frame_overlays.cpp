@@ -1,5 +1,7 @@
 #include "render/frame_overlays.h"
 
+#include <algorithm>
+
 #include "engine/render_slot.h"
 #include "render/raster_draw.h"
 
@@ -121,10 +123,15 @@ FramePoint MapPicturePoint(const RenderSlot& target, const PicturePoint& p) {
     return {column, row};
 }
 
-void DrawTriangleEdges(int slot, const OverlayOptions& options, const FramePoint* points,
+bool EdgeInside(const OverlayEdge& edge, int pointCount) {
+    return edge.first >= 0 && edge.first < pointCount && edge.second >= 0 && edge.second < pointCount;
+}
+
+void DrawTriangleEdges(int slot, const OverlayOptions& options, const FramePoint* points, int pointCount,
                        const OverlayEdge* edges, int first, int last) {
     const bool inverse = options.triangleScheme == LineSchemeInverse;
     for (int i = first; i < last; ++i) {
+        if (!EdgeInside(edges[i], pointCount)) continue;
         const FramePoint a = points[edges[i].first];
         const FramePoint b = points[edges[i].second];
         if (inverse)
@@ -137,6 +144,24 @@ void DrawTriangleEdges(int slot, const OverlayOptions& options, const FramePoint
 }
 
 }  // namespace
+
+OverlayOptions OverlayOptionsOf(const MorphOptions& o) {
+    OverlayOptions result;
+    result.dotScheme = o.DotScheme;
+    result.dotColour = static_cast<uint32_t>(o.DotColor) & 0xFFFFFFu;
+    result.dotOpacity = o.DotOpacity;
+    result.dotStyle = o.DotStyle;
+    result.dotSize = o.DotSize;
+    result.lineScheme = o.LineScheme;
+    result.lineColour = static_cast<uint32_t>(o.LineColor) & 0xFFFFFFu;
+    result.lineOpacity = o.LineOpacity;
+    result.lineSize = o.LineSize;
+    result.triangleScheme = o.TriangleScheme;
+    result.triangleColour = static_cast<uint32_t>(o.TriangleColor) & 0xFFFFFFu;
+    result.triangleOpacity = o.TriangleOpacity;
+    result.triangleSize = o.TriangleSize;
+    return result;
+}
 
 uint32_t SchemeDotColour(int scheme, int index, uint32_t morphColour, bool* inverse) {
     *inverse = false;
@@ -158,14 +183,15 @@ uint32_t SchemeDotColour(int scheme, int index, uint32_t morphColour, bool* inve
     }
 }
 
-void DrawFrameTriangles(int slot, const OverlayOptions& options, const FramePoint* points,
+void DrawFrameTriangles(int slot, const OverlayOptions& options, const FramePoint* points, int pointCount,
                         const OverlayEdge* edges, int first, int last) {
-    DrawTriangleEdges(slot, options, points, edges, first, last);
+    DrawTriangleEdges(slot, options, points, pointCount, edges, first, last);
 }
 
 void DrawFrameLines(int slot, const OverlayOptions& options, const LineAttributes* lines,
-                    const FramePoint* points, const OverlayEdge* edges, int first, int last) {
+                    const FramePoint* points, int pointCount, const OverlayEdge* edges, int first, int last) {
     for (int i = first; i < last; ++i) {
+        if (!EdgeInside(edges[i], pointCount)) continue;
         const FramePoint a = points[edges[i].first];
         const FramePoint b = points[edges[i].second];
         const LineItem line = ResolveLine(options, lines, i, a.x, a.y, b.x, b.y, 0);
@@ -174,18 +200,19 @@ void DrawFrameLines(int slot, const OverlayOptions& options, const LineAttribute
 }
 
 void DrawFrameDots(int slot, const OverlayOptions& options, const DotAttributes* dots,
-                   const FramePoint* points, int first, int last) {
-    for (int i = first; i < last; ++i) {
+                   const FramePoint* points, int pointCount, int first, int last) {
+    for (int i = std::max(first, 0); i < std::min(last, pointCount); ++i) {
         const DotItem dot = ResolveDot(options, dots, i, points[i].x, points[i].y, 0);
         DrawDotItem(slot, dot, dot.size);
     }
 }
 
-void DrawPictureTriangles(int slot, const OverlayOptions& options, const PicturePoint* points,
+void DrawPictureTriangles(int slot, const OverlayOptions& options, const PicturePoint* points, int pointCount,
                           const OverlayEdge* edges, int first, int last) {
     const RenderSlot& target = GetRenderSlot(slot);
     const bool inverse = options.triangleScheme == LineSchemeInverse;
     for (int i = first; i < last; ++i) {
+        if (!EdgeInside(edges[i], pointCount)) continue;
         const FramePoint a = MapPicturePoint(target, points[edges[i].first]);
         const FramePoint b = MapPicturePoint(target, points[edges[i].second]);
         if (inverse)
@@ -198,11 +225,12 @@ void DrawPictureTriangles(int slot, const OverlayOptions& options, const Picture
 }
 
 void DrawPictureLines(int slot, const OverlayOptions& options, const LineAttributes* lines,
-                      const PicturePoint* points, const OverlayEdge* edges, int first, int last,
+                      const PicturePoint* points, int pointCount, const OverlayEdge* edges, int first, int last,
                       HighlightPhases phases) {
     const RenderSlot& target = GetRenderSlot(slot);
     for (int pass = 0; pass < 2; ++pass)
         for (int i = first; i < last; ++i) {
+            if (!EdgeInside(edges[i], pointCount)) continue;
             const bool marked = edges[i].flags != 0;
             if (marked != (pass == 1)) continue;
             const FramePoint a = MapPicturePoint(target, points[edges[i].first]);
@@ -216,10 +244,10 @@ void DrawPictureLines(int slot, const OverlayOptions& options, const LineAttribu
 }
 
 void DrawPictureDots(int slot, const OverlayOptions& options, const DotAttributes* dots,
-                     const PicturePoint* points, int first, int last, HighlightPhases phases) {
+                     const PicturePoint* points, int pointCount, int first, int last, HighlightPhases phases) {
     const RenderSlot& target = GetRenderSlot(slot);
     for (int pass = 0; pass < 2; ++pass)
-        for (int i = first; i < last; ++i) {
+        for (int i = std::max(first, 0); i < std::min(last, pointCount); ++i) {
             const bool marked = points[i].flags != 0;
             if (marked != (pass == 1)) continue;
             const FramePoint p = MapPicturePoint(target, points[i]);
