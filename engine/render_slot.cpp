@@ -19,7 +19,9 @@ int EnsureScratchBuffer(int slot, uint64_t bytes) {
     if (bytes < ScratchLimit && target.pixels != nullptr && target.capacityBytes >= bytes) return 0;
     FreeScratchBuffer(slot);
     if (bytes >= ScratchLimit) return 1;
-    const uint64_t rounded = (bytes + ScratchGranule - 1) / ScratchGranule * ScratchGranule;
+    // The last granule is cut short so that no buffer exceeds 0xFFFF0000 bytes.
+    const uint64_t rounded =
+        bytes > 0xFFFC0000ull ? 0xFFFF0000ull : (bytes + ScratchGranule - 1) / ScratchGranule * ScratchGranule;
     void* memory = std::malloc(rounded == 0 ? ScratchGranule : rounded);
     if (memory == nullptr) return 1;
     target.pixels = static_cast<uint32_t*>(memory);
