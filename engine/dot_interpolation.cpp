@@ -34,8 +34,8 @@ float ThousandthOf(double value) {
 
 }  // namespace
 
-void ScaleDots(MeshPointList& out, int toWidth, int toHeight, const MeshPointList& points, int fromWidth,
-               int fromHeight) {
+void ScaleDots(MeshPointList& out, int toWidth, int toHeight, const MeshPointList& points,
+               int fromWidth, int fromHeight) {
     out.clear();
     out.reserve(points.size());
     for (const MeshPoint& p : points) {
@@ -59,7 +59,8 @@ void EvaluateDotFades(const std::vector<const KeyFrame*>& keyFrames, const KeyFr
     const int earlier = indexOf(earlierStart);
     const int later = indexOf(laterStart);
     auto typed = [](const KeyFrame* frame, int dot) {
-        return dot < static_cast<int>(frame->KeyDots.size()) && frame->KeyDots[dot].FadeType != FadeTypeNone;
+        return dot < static_cast<int>(frame->KeyDots.size()) &&
+               frame->KeyDots[dot].FadeType != FadeTypeNone;
     };
     for (int dot = 0; dot < count; ++dot) {
         double earlyLocation = 0, earlyFade = 0, lateLocation = 1, lateFade = 1;
@@ -78,7 +79,9 @@ void EvaluateDotFades(const std::vector<const KeyFrame*>& keyFrames, const KeyFr
                 }
         const double value = earlyLocation == lateLocation
                                  ? earlyFade
-                                 : earlyFade + (t - earlyLocation) / (lateLocation - earlyLocation) * (lateFade - earlyFade);
+                                 : earlyFade + (t - earlyLocation) /
+                                                   (lateLocation - earlyLocation) *
+                                                   (lateFade - earlyFade);
         out.push_back(std::clamp(static_cast<float>(value), 0.0f, 1.0f));
     }
 }

@@ -14,8 +14,8 @@ void InterpolateDots(const MeshPointList& a, const MeshPointList& b, double t, M
 
 // Maps points from a fromWidth x fromHeight picture onto a toWidth x toHeight one, pixel
 // centres onto pixel centres: (p + 0.5) x to / from - 0.5, rounded to 0.001; Flags 0.
-void ScaleDots(MeshPointList& out, int toWidth, int toHeight, const MeshPointList& points, int fromWidth,
-               int fromHeight);
+void ScaleDots(MeshPointList& out, int toWidth, int toHeight, const MeshPointList& points,
+               int fromWidth, int fromHeight);
 
 // The blend factor (0..1) of each of `count` dots at time t, read from the fade points of a
 // morph's own key frames (ordered by location): linear between the typed fade points before

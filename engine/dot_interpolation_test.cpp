@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
+#include "engine/dot_interpolation.h"
 
 #include <FreeImage.h>
+#include <gtest/gtest.h>
 
-#include "engine/dot_interpolation.h"
 #include "engine/engine_callbacks.h"
 #include "engine/layout.h"
 #include "engine/movie_frame_cache.h"
@@ -67,7 +67,9 @@ void CountingRead(MovieHandle, double seconds, unsigned int* pixels) {
     ++g_reads;
     pixels[0] = static_cast<unsigned int>(seconds * 1000);
 }
-void Enter(int) { ++g_locks; }
+void Enter(int) {
+    ++g_locks;
+}
 void Leave(int) {}
 
 }  // namespace

@@ -11,12 +11,14 @@ FramePicture MovieFrameCache::GetPicture(const Morph& morph, int side, double mo
     // The guard leaves the lock on every path, an exception included.
     HostLock lock;
     for (const Entry& entry : m_entries)
-        if (entry.morph == &morph && entry.side == side && entry.movieTime == movieTime) return entry.bitmap;
+        if (entry.morph == &morph && entry.side == side && entry.movieTime == movieTime)
+            return entry.bitmap;
     BitmapHandle frame = AllocateBitmap32(picture.MovieWidth, picture.MovieHeight);
     if (!frame) return nullptr;  // nothing to read into; renders as a missing picture
     const EngineCallbacks& callbacks = Callbacks();
     if (callbacks.ReadMovieFrame != nullptr && picture.Movie != nullptr)
-        callbacks.ReadMovieFrame(picture.Movie, movieTime, reinterpret_cast<unsigned int*>(FreeImage_GetBits(frame.get())));
+        callbacks.ReadMovieFrame(picture.Movie, movieTime,
+                                 reinterpret_cast<unsigned int*>(FreeImage_GetBits(frame.get())));
     FramePicture shared(frame.release(), BitmapDeleter{});
     while (m_entries.size() >= Capacity) m_entries.erase(m_entries.begin());
     m_entries.push_back(Entry{shared, &morph, side, movieTime});
@@ -33,4 +35,6 @@ MovieFrameCache& GlobalMovieFrameCache() {
     return cache;
 }
 
-void ClearMovieFrameCache() { GlobalMovieFrameCache().Clear(); }
+void ClearMovieFrameCache() {
+    GlobalMovieFrameCache().Clear();
+}

@@ -85,12 +85,14 @@ MorphFrameTime FrameTime(const Layout& layout, const Morph& morph, int frame, in
     return time;
 }
 
-double LocationFraction(int location) { return location / 10000.0; }
+double LocationFraction(int location) {
+    return location / 10000.0;
+}
 
 // Position of a picture's points at time t along its input-movie key frames. The picture's
 // own positions stand at location 0 for picture 1 and at location 1 for picture 2.
-MeshPointList PicturePositions(const MeshPointList& start, const KeyFrameMap& keyFrames, int keyLocation,
-                               double t, bool endPicture) {
+MeshPointList PicturePositions(const MeshPointList& start, const KeyFrameMap& keyFrames,
+                               int keyLocation, double t, bool endPicture) {
     if (keyFrames.empty()) return start;
     MeshPointList out;
     const auto next = keyFrames.upper_bound(keyLocation);
@@ -100,7 +102,9 @@ MeshPointList PicturePositions(const MeshPointList& start, const KeyFrameMap& ke
     } else if (next == keyFrames.end()) {
         const auto& last = *std::prev(next);
         if (!endPicture) return last.second.MeshPoints;
-        const double u = last.first == 10000 ? 0.0 : (t - LocationFraction(last.first)) / (1 - LocationFraction(last.first));
+        const double u = last.first == 10000 ? 0.0
+                                             : (t - LocationFraction(last.first)) /
+                                                   (1 - LocationFraction(last.first));
         InterpolateDots(last.second.MeshPoints, start, u, out);
     } else {
         const auto& before = *std::prev(next);
@@ -119,9 +123,10 @@ int TruncateCoordinate(double v) {
     return static_cast<int>(v);
 }
 
-int RenderVariant(KernelVariant variant, int slot, int morphIndex, int frame, int keyLocation, int* width,
-                  int* height, int regionX, int regionY, int regionWidth, int regionHeight, int speed, int exact,
-                  int drawDots, int drawLines, int drawTriangles, uint32_t** pixels) {
+int RenderVariant(KernelVariant variant, int slot, int morphIndex, int frame, int keyLocation,
+                  int* width, int* height, int regionX, int regionY, int regionWidth,
+                  int regionHeight, int speed, int exact, int drawDots, int drawLines,
+                  int drawTriangles, uint32_t** pixels) {
     const Layout& layout = *CurrentLayout();
     const OutputSettings& settings = layout.settings;
     const Morph& morph = *layout.morphs[static_cast<size_t>(morphIndex)];
@@ -132,7 +137,8 @@ int RenderVariant(KernelVariant variant, int slot, int morphIndex, int frame, in
     int W = *width, H = *height;
     double scale = 1.0;
     if (!exact && W > 0 && H > 0) {
-        const int layoutWidth = std::max(settings.width, 1), layoutHeight = std::max(settings.height, 1);
+        const int layoutWidth = std::max(settings.width, 1),
+                  layoutHeight = std::max(settings.height, 1);
         if (static_cast<double>(layoutWidth) / layoutHeight <= static_cast<double>(W) / H) {
             scale = static_cast<double>(H) / layoutHeight;
             const int fitted = static_cast<int>(layoutWidth * scale + 0.5);
@@ -172,8 +178,10 @@ int RenderVariant(KernelVariant variant, int slot, int morphIndex, int frame, in
         a = FetchSide(*previous, 1, at, previous->Options.DrawPicture[1] != 0);
         b = FetchSide(morph, 1, at, morph.Options.DrawPicture[1] != 0);
     } else {
-        a = FetchSide(morph, 0, morph.Options.MovieStartTime[0] + time.movieTime, morph.Options.DrawPicture[0] != 0);
-        b = FetchSide(morph, 1, morph.Options.MovieStartTime[1] + time.movieTime, morph.Options.DrawPicture[1] != 0);
+        a = FetchSide(morph, 0, morph.Options.MovieStartTime[0] + time.movieTime,
+                      morph.Options.DrawPicture[0] != 0);
+        b = FetchSide(morph, 1, morph.Options.MovieStartTime[1] + time.movieTime,
+                      morph.Options.DrawPicture[1] != 0);
         if (morph.Type == MorphTypeWarp && a.draw) b.draw = false;
     }
 
@@ -193,7 +201,8 @@ int RenderVariant(KernelVariant variant, int slot, int morphIndex, int frame, in
     }
 
     // 7: the slot.
-    if (EnsureScratchBuffer(slot, static_cast<uint64_t>(W) * static_cast<uint64_t>(H) * 4) != 0) return 1;
+    if (EnsureScratchBuffer(slot, static_cast<uint64_t>(W) * static_cast<uint64_t>(H) * 4) != 0)
+        return 1;
     RenderSlot& target = GetRenderSlot(slot);
     target.originX = 0;
     target.originY = 0;
@@ -207,9 +216,12 @@ int RenderVariant(KernelVariant variant, int slot, int morphIndex, int frame, in
     target.clipYMax = std::min({H - RoundToInt(y1 * scale), H, H - regionY});
 
     // 8, 9: source positions in both pictures.
-    const MeshPointList& startA = previous != nullptr ? previous->Pictures[1].MeshPoints : morph.Pictures[0].MeshPoints;
-    MeshPointList pa = PicturePositions(startA, morph.PictureKeyFrames[0], time.keyLocation, t, false);
-    MeshPointList pb = PicturePositions(morph.Pictures[1].MeshPoints, morph.PictureKeyFrames[1], time.keyLocation, t, true);
+    const MeshPointList& startA =
+        previous != nullptr ? previous->Pictures[1].MeshPoints : morph.Pictures[0].MeshPoints;
+    MeshPointList pa =
+        PicturePositions(startA, morph.PictureKeyFrames[0], time.keyLocation, t, false);
+    MeshPointList pb = PicturePositions(morph.Pictures[1].MeshPoints, morph.PictureKeyFrames[1],
+                                        time.keyLocation, t, true);
 
     // 10: shape and fades.
     const int dotCount = static_cast<int>(head.Dots.size());
@@ -222,12 +234,14 @@ int RenderVariant(KernelVariant variant, int slot, int morphIndex, int frame, in
         const auto next = morph.KeyFrames.upper_bound(time.keyLocation);
         if (next == morph.KeyFrames.begin()) {
             ScaleDots(scaledA, rw, rh, pa, a.width, a.height);
-            InterpolateDots(scaledA, next->second.MeshPoints, t / LocationFraction(next->first), shape);
+            InterpolateDots(scaledA, next->second.MeshPoints, t / LocationFraction(next->first),
+                            shape);
             EvaluateDotFades(own, nullptr, &next->second, t, dotCount, fades);
         } else if (next == morph.KeyFrames.end()) {
             const auto& last = *std::prev(next);
-            const double u =
-                last.first == 10000 ? 0.0 : (t - LocationFraction(last.first)) / (1 - LocationFraction(last.first));
+            const double u = last.first == 10000 ? 0.0
+                                                 : (t - LocationFraction(last.first)) /
+                                                       (1 - LocationFraction(last.first));
             ScaleDots(scaledB, rw, rh, pb, b.width, b.height);
             InterpolateDots(last.second.MeshPoints, scaledB, u, shape);
             EvaluateDotFades(own, &last.second, nullptr, t, dotCount, fades);
@@ -242,18 +256,23 @@ int RenderVariant(KernelVariant variant, int slot, int morphIndex, int frame, in
         ScaleDots(scaledA, rw, rh, pa, a.width, a.height);
         ScaleDots(scaledB, rw, rh, pb, b.width, b.height);
         InterpolateDots(scaledA, scaledB, t, shape);
-        const KeyFrame* first = morph.Type == MorphTypeComposite && !own.empty() ? own.front() : nullptr;
+        const KeyFrame* first =
+            morph.Type == MorphTypeComposite && !own.empty() ? own.front() : nullptr;
         EvaluateDotFades(own, first, nullptr, t, dotCount, fades);
     }
 
     // 11: output vertices, and the source rows turned bottom-up.
     const int pointCount = static_cast<int>(std::min({shape.size(), pa.size(), pb.size()}));
     std::vector<FramePoint> vertices(static_cast<size_t>(pointCount));
-    std::vector<float> sourceA(2 * static_cast<size_t>(pointCount)), sourceB(2 * static_cast<size_t>(pointCount));
+    std::vector<float> sourceA(2 * static_cast<size_t>(pointCount)),
+        sourceB(2 * static_cast<size_t>(pointCount));
     for (int i = 0; i < pointCount; ++i) {
         const size_t k = static_cast<size_t>(i);
-        vertices[k].x = TruncateCoordinate((x1 + static_cast<double>(shape[k].X)) * scale + scale * 0.5);
-        vertices[k].y = H - 1 - TruncateCoordinate((y1 + static_cast<double>(shape[k].Y)) * scale + scale * 0.5);
+        vertices[k].x =
+            TruncateCoordinate((x1 + static_cast<double>(shape[k].X)) * scale + scale * 0.5);
+        vertices[k].y =
+            H - 1 -
+            TruncateCoordinate((y1 + static_cast<double>(shape[k].Y)) * scale + scale * 0.5);
         sourceA[2 * k] = pa[k].X;
         sourceA[2 * k + 1] = static_cast<float>(a.height - 1) - pa[k].Y;
         sourceB[2 * k] = pb[k].X;
@@ -263,7 +282,8 @@ int RenderVariant(KernelVariant variant, int slot, int morphIndex, int frame, in
     // 12: background over the update region.
     const uint32_t background = static_cast<uint32_t>(head.Options.BackgroundColor) & 0xFFFFFFu;
     const int fillLeft = std::max(regionX, 0), fillRight = std::min(regionX + regionWidth, W);
-    for (int row = std::max(H - regionY - regionHeight, 0); fillLeft < fillRight && row < std::min(H - regionY, H); ++row)
+    for (int row = std::max(H - regionY - regionHeight, 0);
+         fillLeft < fillRight && row < std::min(H - regionY, H); ++row)
         std::fill(target.pixels + static_cast<int64_t>(row) * W + fillLeft,
                   target.pixels + static_cast<int64_t>(row) * W + fillRight, background);
 
@@ -271,7 +291,8 @@ int RenderVariant(KernelVariant variant, int slot, int morphIndex, int frame, in
     if (a.draw || b.draw) {
         std::vector<int> triangles;
         triangles.reserve(head.MeshTriangles.size() * 3);
-        for (const MeshTriangle& tri : head.MeshTriangles) triangles.insert(triangles.end(), {tri.A, tri.B, tri.C});
+        for (const MeshTriangle& tri : head.MeshTriangles)
+            triangles.insert(triangles.end(), {tri.A, tri.B, tri.C});
         MeshKernelInput in;
         in.buffer = target.pixels;
         in.pitch = W;
@@ -286,7 +307,8 @@ int RenderVariant(KernelVariant variant, int slot, int morphIndex, int frame, in
         in.sourceB = sourceB.data();
         std::vector<int> vertexCoordinates;
         vertexCoordinates.reserve(vertices.size() * 2);
-        for (const FramePoint& v : vertices) vertexCoordinates.insert(vertexCoordinates.end(), {v.x, v.y});
+        for (const FramePoint& v : vertices)
+            vertexCoordinates.insert(vertexCoordinates.end(), {v.x, v.y});
         in.vertices = vertexCoordinates.data();
         in.pointCount = pointCount;
         in.triangles = triangles.data();
@@ -318,13 +340,16 @@ int RenderVariant(KernelVariant variant, int slot, int morphIndex, int frame, in
         const int edgeCount = static_cast<int>(edges.size());
         const int lineCount = std::min(static_cast<int>(lines.size()), edgeCount);
         if (drawTriangles)
-            DrawFrameTriangles(slot, options, vertices.data(), pointCount, edges.data(), drawLines ? lineCount : 0,
-                               edgeCount);
-        if (drawLines) DrawFrameLines(slot, options, lines.data(), vertices.data(), pointCount, edges.data(), 0, lineCount);
+            DrawFrameTriangles(slot, options, vertices.data(), pointCount, edges.data(),
+                               drawLines ? lineCount : 0, edgeCount);
+        if (drawLines)
+            DrawFrameLines(slot, options, lines.data(), vertices.data(), pointCount, edges.data(),
+                           0, lineCount);
         if (drawDots) {
             std::vector<DotAttributes> dots;
             dots.reserve(head.Dots.size());
-            for (const Dot& dot : head.Dots) dots.push_back({dot.Color, dot.Opacity, dot.Style, dot.Size});
+            for (const Dot& dot : head.Dots)
+                dots.push_back({dot.Color, dot.Opacity, dot.Style, dot.Size});
             DrawFrameDots(slot, options, dots.data(), vertices.data(), pointCount, 0, dotCount);
         }
     }
@@ -341,9 +366,10 @@ MorphFrameTime ComputeMorphFrameTime(int morph, int frame, int keyLocation) {
     return FrameTime(layout, *layout.morphs[static_cast<size_t>(morph)], frame, keyLocation);
 }
 
-int RenderMorphFrame(int slot, int morph, int frame, int keyLocation, int* width, int* height, int regionX,
-                     int regionY, int regionWidth, int regionHeight, int useOptions, int speed, int exact,
-                     int drawDots, int drawLines, int drawTriangles, uint32_t** pixels) {
+int RenderMorphFrame(int slot, int morph, int frame, int keyLocation, int* width, int* height,
+                     int regionX, int regionY, int regionWidth, int regionHeight, int useOptions,
+                     int speed, int exact, int drawDots, int drawLines, int drawTriangles,
+                     uint32_t** pixels) {
     const Layout& layout = *CurrentLayout();
     const Morph& head = layout.morphs[static_cast<size_t>(morph)]->GetLinkHead();
     if (useOptions) {
@@ -352,27 +378,28 @@ int RenderMorphFrame(int slot, int morph, int frame, int keyLocation, int* width
         drawLines = head.Options.DrawLines;
         drawTriangles = head.Options.DrawTriangles;
     }
-    const KernelVariant variant{layout.settings.morph_alpha != 0, useOptions != 0 && head.Options.Smooth != 0,
-                                speed > 1};
-    return RenderVariant(variant, slot, morph, frame, keyLocation, width, height, regionX, regionY, regionWidth,
-                         regionHeight, speed, exact, drawDots, drawLines, drawTriangles, pixels);
+    const KernelVariant variant{layout.settings.morph_alpha != 0,
+                                useOptions != 0 && head.Options.Smooth != 0, speed > 1};
+    return RenderVariant(variant, slot, morph, frame, keyLocation, width, height, regionX, regionY,
+                         regionWidth, regionHeight, speed, exact, drawDots, drawLines,
+                         drawTriangles, pixels);
 }
 
-#define TAVROLIN_KERNEL(name, alpha, bilinear)                                                                      \
-    int name(int slot, int morph, int frame, int keyLocation, int* width, int* height, int regionX, int regionY,    \
-             int regionWidth, int regionHeight, int exact, int drawDots, int drawLines, int drawTriangles,          \
-             uint32_t** pixels) {                                                                                   \
-        return RenderVariant({alpha, bilinear, false}, slot, morph, frame, keyLocation, width, height, regionX,      \
-                             regionY, regionWidth, regionHeight, 1, exact, drawDots, drawLines, drawTriangles,      \
-                             pixels);                                                                               \
+#define TAVROLIN_KERNEL(name, alpha, bilinear)                                                     \
+    int name(int slot, int morph, int frame, int keyLocation, int* width, int* height,             \
+             int regionX, int regionY, int regionWidth, int regionHeight, int exact, int drawDots, \
+             int drawLines, int drawTriangles, uint32_t** pixels) {                                \
+        return RenderVariant({alpha, bilinear, false}, slot, morph, frame, keyLocation, width,     \
+                             height, regionX, regionY, regionWidth, regionHeight, 1, exact,        \
+                             drawDots, drawLines, drawTriangles, pixels);                          \
     }
-#define TAVROLIN_BLOCK_KERNEL(name, alpha, bilinear)                                                                \
-    int name(int slot, int morph, int frame, int keyLocation, int* width, int* height, int regionX, int regionY,    \
-             int regionWidth, int regionHeight, int speed, int exact, int drawDots, int drawLines,                  \
-             int drawTriangles, uint32_t** pixels) {                                                                \
-        return RenderVariant({alpha, bilinear, true}, slot, morph, frame, keyLocation, width, height, regionX,       \
-                             regionY, regionWidth, regionHeight, speed, exact, drawDots, drawLines, drawTriangles,  \
-                             pixels);                                                                               \
+#define TAVROLIN_BLOCK_KERNEL(name, alpha, bilinear)                                            \
+    int name(int slot, int morph, int frame, int keyLocation, int* width, int* height,          \
+             int regionX, int regionY, int regionWidth, int regionHeight, int speed, int exact, \
+             int drawDots, int drawLines, int drawTriangles, uint32_t** pixels) {               \
+        return RenderVariant({alpha, bilinear, true}, slot, morph, frame, keyLocation, width,   \
+                             height, regionX, regionY, regionWidth, regionHeight, speed, exact, \
+                             drawDots, drawLines, drawTriangles, pixels);                       \
     }
 
 TAVROLIN_KERNEL(MorphKernelNearest, false, false)

@@ -11,35 +11,42 @@
 // sampling. exact draws the pictures over the whole box without fitting or picture bounds.
 // Result: 0, 1 when the slot's buffer cannot be had, 2 when frame and keyLocation are both
 // negative. A layout must be open and the morph index valid.
-int RenderMorphFrame(int slot, int morph, int frame, int keyLocation, int* width, int* height, int regionX,
-                     int regionY, int regionWidth, int regionHeight, int useOptions, int speed, int exact,
-                     int drawDots, int drawLines, int drawTriangles, uint32_t** pixels);
+int RenderMorphFrame(int slot, int morph, int frame, int keyLocation, int* width, int* height,
+                     int regionX, int regionY, int regionWidth, int regionHeight, int useOptions,
+                     int speed, int exact, int drawDots, int drawLines, int drawTriangles,
+                     uint32_t** pixels);
 
 // The eight variants RenderMorphFrame chooses among; the block variants take the speed.
-int MorphKernelNearest(int slot, int morph, int frame, int keyLocation, int* width, int* height, int regionX,
-                       int regionY, int regionWidth, int regionHeight, int exact, int drawDots, int drawLines,
-                       int drawTriangles, uint32_t** pixels);
-int MorphKernelBilinear(int slot, int morph, int frame, int keyLocation, int* width, int* height, int regionX,
-                        int regionY, int regionWidth, int regionHeight, int exact, int drawDots, int drawLines,
-                        int drawTriangles, uint32_t** pixels);
-int MorphKernelNearestAlpha(int slot, int morph, int frame, int keyLocation, int* width, int* height,
-                            int regionX, int regionY, int regionWidth, int regionHeight, int exact, int drawDots,
-                            int drawLines, int drawTriangles, uint32_t** pixels);
-int MorphKernelBilinearAlpha(int slot, int morph, int frame, int keyLocation, int* width, int* height,
-                             int regionX, int regionY, int regionWidth, int regionHeight, int exact, int drawDots,
-                             int drawLines, int drawTriangles, uint32_t** pixels);
-int MorphKernelNearestBlocks(int slot, int morph, int frame, int keyLocation, int* width, int* height,
-                             int regionX, int regionY, int regionWidth, int regionHeight, int speed, int exact,
-                             int drawDots, int drawLines, int drawTriangles, uint32_t** pixels);
-int MorphKernelBilinearBlocks(int slot, int morph, int frame, int keyLocation, int* width, int* height,
-                              int regionX, int regionY, int regionWidth, int regionHeight, int speed, int exact,
-                              int drawDots, int drawLines, int drawTriangles, uint32_t** pixels);
-int MorphKernelNearestBlocksAlpha(int slot, int morph, int frame, int keyLocation, int* width, int* height,
-                                  int regionX, int regionY, int regionWidth, int regionHeight, int speed,
-                                  int exact, int drawDots, int drawLines, int drawTriangles, uint32_t** pixels);
-int MorphKernelBilinearBlocksAlpha(int slot, int morph, int frame, int keyLocation, int* width, int* height,
-                                   int regionX, int regionY, int regionWidth, int regionHeight, int speed,
-                                   int exact, int drawDots, int drawLines, int drawTriangles, uint32_t** pixels);
+int MorphKernelNearest(int slot, int morph, int frame, int keyLocation, int* width, int* height,
+                       int regionX, int regionY, int regionWidth, int regionHeight, int exact,
+                       int drawDots, int drawLines, int drawTriangles, uint32_t** pixels);
+int MorphKernelBilinear(int slot, int morph, int frame, int keyLocation, int* width, int* height,
+                        int regionX, int regionY, int regionWidth, int regionHeight, int exact,
+                        int drawDots, int drawLines, int drawTriangles, uint32_t** pixels);
+int MorphKernelNearestAlpha(int slot, int morph, int frame, int keyLocation, int* width,
+                            int* height, int regionX, int regionY, int regionWidth,
+                            int regionHeight, int exact, int drawDots, int drawLines,
+                            int drawTriangles, uint32_t** pixels);
+int MorphKernelBilinearAlpha(int slot, int morph, int frame, int keyLocation, int* width,
+                             int* height, int regionX, int regionY, int regionWidth,
+                             int regionHeight, int exact, int drawDots, int drawLines,
+                             int drawTriangles, uint32_t** pixels);
+int MorphKernelNearestBlocks(int slot, int morph, int frame, int keyLocation, int* width,
+                             int* height, int regionX, int regionY, int regionWidth,
+                             int regionHeight, int speed, int exact, int drawDots, int drawLines,
+                             int drawTriangles, uint32_t** pixels);
+int MorphKernelBilinearBlocks(int slot, int morph, int frame, int keyLocation, int* width,
+                              int* height, int regionX, int regionY, int regionWidth,
+                              int regionHeight, int speed, int exact, int drawDots, int drawLines,
+                              int drawTriangles, uint32_t** pixels);
+int MorphKernelNearestBlocksAlpha(int slot, int morph, int frame, int keyLocation, int* width,
+                                  int* height, int regionX, int regionY, int regionWidth,
+                                  int regionHeight, int speed, int exact, int drawDots,
+                                  int drawLines, int drawTriangles, uint32_t** pixels);
+int MorphKernelBilinearBlocksAlpha(int slot, int morph, int frame, int keyLocation, int* width,
+                                   int* height, int regionX, int regionY, int regionWidth,
+                                   int regionHeight, int speed, int exact, int drawDots,
+                                   int drawLines, int drawTriangles, uint32_t** pixels);
 
 // The morph time and key location of a local frame (frame >= 0), as the frame set-up finds
 // them; for tests and the render driver.

@@ -1,6 +1,7 @@
-#include <gtest/gtest.h>
+#include "render/morph_frame.h"
 
 #include <FreeImage.h>
+#include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
@@ -8,7 +9,6 @@
 #include "engine/engine_globals.h"
 #include "engine/layout.h"
 #include "engine/render_slot.h"
-#include "render/morph_frame.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/layout_builder.h"
 
@@ -31,7 +31,8 @@ protected:
     }
 
     static const uint32_t* Bits(const Morph& morph, int side) {
-        return reinterpret_cast<const uint32_t*>(FreeImage_GetBits(morph.Pictures[side].Bitmap.get()));
+        return reinterpret_cast<const uint32_t*>(
+            FreeImage_GetBits(morph.Pictures[side].Bitmap.get()));
     }
 
     struct Rendered {
@@ -39,12 +40,12 @@ protected:
         const uint32_t* pixels;
     };
 
-    static Rendered Render(int morph, int frame, int width, int height, int useOptions = 0, int exact = 0,
-                           int keyLocation = -1, int dots = 0) {
+    static Rendered Render(int morph, int frame, int width, int height, int useOptions = 0,
+                           int exact = 0, int keyLocation = -1, int dots = 0) {
         Rendered r{0, width, height, nullptr};
         uint32_t* pixels = nullptr;
-        r.result = RenderMorphFrame(0, morph, frame, keyLocation, &r.width, &r.height, 0, 0, width, height, useOptions,
-                                    1, exact, dots, 0, 0, &pixels);
+        r.result = RenderMorphFrame(0, morph, frame, keyLocation, &r.width, &r.height, 0, 0, width,
+                                    height, useOptions, 1, exact, dots, 0, 0, &pixels);
         r.pixels = pixels;
         return r;
     }
@@ -75,7 +76,9 @@ TEST_F(MorphFrameTest, CornerMeshShowsEachPictureExactlyAtTheEnds) {
     const Rendered mid = Render(0, 2, w, h);
     const uint32_t a = Bits(morph, 0)[5 * w + 7], b = Bits(morph, 1)[5 * w + 7];
     auto half = [](uint32_t p, uint32_t q, int shift) {
-        return static_cast<uint32_t>(static_cast<int>((q >> shift & 0xFF) * 0.5 + (p >> shift & 0xFF) * 0.5)) << shift;
+        return static_cast<uint32_t>(
+                   static_cast<int>((q >> shift & 0xFF) * 0.5 + (p >> shift & 0xFF) * 0.5))
+               << shift;
     };
     EXPECT_EQ(mid.pixels[5 * w + 7], half(a, b, 16) | half(a, b, 8) | half(a, b, 0));
 }
@@ -99,9 +102,10 @@ TEST_F(MorphFrameTest, LocalFramesGiveTheMorphTime) {
         double t;
         int location;
     } cases[] = {
-        {0, 0, -1, 0.0, 0},   {0, 14, -1, 1.0, 10000}, {0, 7, -1, 0.5, 5000}, {1, 0, -1, 0.0, 0},
-        {1, 3, -1, 0.0, 0},   {1, 12, -1, 1.0, 10000}, {1, 20, -1, 1.0, 10000}, {2, 0, -1, 0.25, 2500},
-        {2, 3, -1, 1.0, 10000}, {3, 2, -1, 0.0, 0},   {3, 3, -1, 1.0, 10000},  {4, 9, -1, 0.3, 3000},
+        {0, 0, -1, 0.0, 0},        {0, 14, -1, 1.0, 10000}, {0, 7, -1, 0.5, 5000},
+        {1, 0, -1, 0.0, 0},        {1, 3, -1, 0.0, 0},      {1, 12, -1, 1.0, 10000},
+        {1, 20, -1, 1.0, 10000},   {2, 0, -1, 0.25, 2500},  {2, 3, -1, 1.0, 10000},
+        {3, 2, -1, 0.0, 0},        {3, 3, -1, 1.0, 10000},  {4, 9, -1, 0.3, 3000},
         {0, -1, 2500, 0.25, 2500},
     };
     for (const Case& c : cases) {
@@ -137,7 +141,9 @@ TEST_F(MorphFrameTest, FittingAndFailures) {
 
     int width = 50, height = 40;
     uint32_t* pixels = nullptr;
-    EXPECT_EQ(RenderMorphFrame(0, 0, -1, -1, &width, &height, 0, 0, 50, 40, 0, 1, 0, 0, 0, 0, &pixels), 2);
+    EXPECT_EQ(
+        RenderMorphFrame(0, 0, -1, -1, &width, &height, 0, 0, 50, 40, 0, 1, 0, 0, 0, 0, &pixels),
+        2);
     EXPECT_EQ(width, 50);
     EXPECT_EQ(height, 38);  // written back before the failure
     EXPECT_EQ(pixels, nullptr);
@@ -145,7 +151,9 @@ TEST_F(MorphFrameTest, FittingAndFailures) {
     // A box too large for a buffer answers 1 with the size written back.
     width = 40000;
     height = 30000;
-    EXPECT_EQ(RenderMorphFrame(0, 0, 0, -1, &width, &height, 0, 0, 40000, 30000, 0, 1, 0, 0, 0, 0, &pixels), 1);
+    EXPECT_EQ(RenderMorphFrame(0, 0, 0, -1, &width, &height, 0, 0, 40000, 30000, 0, 1, 0, 0, 0, 0,
+                               &pixels),
+              1);
     EXPECT_EQ(width, 40000);
     EXPECT_EQ(pixels, nullptr);
 }

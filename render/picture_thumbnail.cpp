@@ -37,7 +37,9 @@ int DrawPictureThumbnail(FIBITMAP* bitmap, int* width, int* height, uint32_t** p
         *width = static_cast<int>(static_cast<float>(sourceWidth) / step + 0.5f);
     }
     const int outWidth = *width, outHeight = *height;
-    if (EnsureScratchBuffer(0, static_cast<uint64_t>(outWidth) * static_cast<uint64_t>(outHeight) * 4) != 0) return 1;
+    if (EnsureScratchBuffer(
+            0, static_cast<uint64_t>(outWidth) * static_cast<uint64_t>(outHeight) * 4) != 0)
+        return 1;
     uint32_t* out = GetRenderSlot(0).pixels;
     for (int i = 0; i < outHeight; ++i) {
         uint32_t* row = out + static_cast<int64_t>(i) * outWidth;
@@ -48,7 +50,8 @@ int DrawPictureThumbnail(FIBITMAP* bitmap, int* width, int* height, uint32_t** p
         const int line = std::min(static_cast<int>(static_cast<float>(i) * step), sourceHeight - 1);
         const auto* source = reinterpret_cast<const uint32_t*>(FreeImage_GetScanLine(bitmap, line));
         for (int j = 0; j < outWidth; ++j)
-            row[j] = source[std::min(static_cast<int>(static_cast<float>(j) * step), sourceWidth - 1)];
+            row[j] =
+                source[std::min(static_cast<int>(static_cast<float>(j) * step), sourceWidth - 1)];
     }
     *pixels = out;
     return 0;

@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
+#include "render/picture_thumbnail.h"
 
 #include <FreeImage.h>
+#include <gtest/gtest.h>
 
 #include "engine/bitmap_handle.h"
-#include "render/picture_thumbnail.h"
 #include "tests/support/engine_fixture.h"
 
 namespace {

@@ -1,3 +1,5 @@
+#include "render/raster_draw.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +8,6 @@
 #include "engine/dot.h"
 #include "engine/render_slot.h"
 #include "render/frame_overlays.h"
-#include "render/raster_draw.h"
 #include "tests/support/engine_fixture.h"
 
 namespace {
@@ -62,9 +63,10 @@ TEST_F(RasterTest, DotStampsFollowTheMasks) {
     Canvas(20, 20, 0x336699);
     StampDot(0, 10, 10, DotStyleCircle, 9, 0xFFFFFF, 127);
     EXPECT_EQ(At(8, 6), BlendColour(0x336699, 0xFFFFFF, 57));
-    EXPECT_EQ(BlendColour(0x336699, 0xFFFFFF, 57), static_cast<uint32_t>((255 * 57 / 255 + 0x33 * 198 / 255) << 16 |
-                                                                          (255 * 57 / 255 + 0x66 * 198 / 255) << 8 |
-                                                                          (255 * 57 / 255 + 0x99 * 198 / 255)));
+    EXPECT_EQ(BlendColour(0x336699, 0xFFFFFF, 57),
+              static_cast<uint32_t>((255 * 57 / 255 + 0x33 * 198 / 255) << 16 |
+                                    (255 * 57 / 255 + 0x66 * 198 / 255) << 8 |
+                                    (255 * 57 / 255 + 0x99 * 198 / 255)));
 
     // The heart's tip is on the lowest row of the stamp.
     Canvas(20, 20, 0);
@@ -164,7 +166,7 @@ TEST_F(RasterTest, FrameDotsUseOwnColoursOverTheScheme) {
     dots[1].colour = 0x00FF00;
     Canvas(15, 8, 0xFFFFFF);
     DrawFrameDots(0, options, dots, points, 2, 0, 2);
-    EXPECT_EQ(At(3, 3), 0u);         // inverted white
+    EXPECT_EQ(At(3, 3), 0u);          // inverted white
     EXPECT_EQ(At(10, 3), 0x00FF00u);  // its own colour
     EXPECT_EQ(At(6, 3), 0xFFFFFFu);
 }
@@ -179,9 +181,9 @@ TEST_F(RasterTest, PictureDotsShowTheirMarks) {
     const PicturePoint selected[1] = {{9.6f, 10.4f, MarkSelected}};
     Canvas(20, 20, 0);
     DrawPictureDots(0, options, nullptr, selected, 1, 0, 1, HighlightPhases{3, 0});
-    EXPECT_EQ(At(10, 9), 0xFF0000u);                                // the dot itself, at size 3
+    EXPECT_EQ(At(10, 9), 0xFF0000u);  // the dot itself, at size 3
     EXPECT_EQ(At(11, 10), 0xFF0000u);
-    EXPECT_EQ(At(12, 9), DotHighlightColours(3)[5 * 11 + 5 + 2]);   // the selection ring at size 5
+    EXPECT_EQ(At(12, 9), DotHighlightColours(3)[5 * 11 + 5 + 2]);  // the selection ring at size 5
     EXPECT_EQ(At(13, 9), 0u);
 
     const PicturePoint hovered[1] = {{9.6f, 10.4f, MarkHoveredHere}};
