@@ -12,8 +12,8 @@ inline constexpr const char* LayoutStylesheetLine =
     "<?xml-stylesheet type=\"text/xsl\" href=\"tavrolin.xsl\"?>";
 
 // First two bytes of each kind of layout file, read little-endian.
-inline constexpr int LayoutXmlMagic = 0x3F3C;       // "<?"
-inline constexpr int LegacyLayoutMagic10 = 0x6606;  // binary, version 1.0
+inline constexpr int LayoutXmlMagic = 0x3F3C;        // "<?"
+inline constexpr int LegacyLayoutMagic10 = 0x6606;   // binary, version 1.0
 inline constexpr int LegacyLayoutMagic145 = 0x6616;  // binary, version 1.45
 
 // Key dots that one layout may need once its key frames are complete (one key dot per dot in

@@ -257,8 +257,7 @@ TEST_F(LayoutFileTest, RichLayoutSavesAndReadsBackEqual) {
     const std::string text = ReadWholeFile(path);
     EXPECT_NE(text.find("pic1=\"a.jpg\" pic2=\"b &amp; c.png\""), std::string::npos);
     EXPECT_NE(text.find("pic1=\"" + Folder() + "sub/w.jpg\" type=\"warp\""), std::string::npos);
-    EXPECT_NE(text.find("<morph pic2=\"/elsewhere/c.jpg\" type=\"morphlink\">"),
-              std::string::npos);
+    EXPECT_NE(text.find("<morph pic2=\"/elsewhere/c.jpg\" type=\"morphlink\">"), std::string::npos);
     EXPECT_EQ(text.find('\r'), std::string::npos);
     EXPECT_EQ(text.find("  "), std::string::npos);  // TABs only
 
@@ -350,9 +349,9 @@ TEST_F(LayoutFileTest, OlderOptionsAndTheControlBlockAreRead) {
     layout.folder = "/base/";
     ASSERT_EQ(ReadLayoutText(text, layout), 0);
     const OutputSettings& s = layout.settings;
-    EXPECT_EQ(s.quality, 60);     // "quality" wins over "jpeg_quality"
-    EXPECT_EQ(s.endquality, 0);   // "quality" without "endquality"
-    EXPECT_EQ(s.loop, 1);         // play once
+    EXPECT_EQ(s.quality, 60);    // "quality" wins over "jpeg_quality"
+    EXPECT_EQ(s.endquality, 0);  // "quality" without "endquality"
+    EXPECT_EQ(s.loop, 1);        // play once
     EXPECT_EQ(s.waitload, 1);
     EXPECT_EQ(s.makehtml, 1);
     EXPECT_EQ(s.direction, PlayForward);

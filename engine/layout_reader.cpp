@@ -47,7 +47,8 @@ int MagicOf(std::string_view bytes) {
 
 void ReadOutputSettingsXml(const XmlElement& element, OutputSettings& s) {
     s.SetDefaults();
-    if (const XmlElement* e = FindXmlChild(element, "version")) s.version = ReadXmlFloat(*e, "value");
+    if (const XmlElement* e = FindXmlChild(element, "version"))
+        s.version = ReadXmlFloat(*e, "value");
     if (const XmlElement* e = FindXmlChild(element, "size")) {
         s.width = ReadXmlInt(*e, "width");
         s.height = ReadXmlInt(*e, "height");
@@ -79,7 +80,8 @@ void ReadOutputSettingsXml(const XmlElement& element, OutputSettings& s) {
         s.loop = ReadXmlInt(*e, "loop");
         s.waitload = ReadXmlInt(*e, "waitload");
     }
-    if (const XmlElement* e = FindXmlChild(element, "makehtml")) s.makehtml = ReadXmlInt(*e, "value");
+    if (const XmlElement* e = FindXmlChild(element, "makehtml"))
+        s.makehtml = ReadXmlInt(*e, "value");
     if (const XmlElement* e = FindXmlChild(element, "morph_alpha")) {
         s.morph_alpha = ReadXmlInt(*e, "value");
         if (e->HasAttribute("treshhold")) s.treshhold = ReadXmlInt(*e, "treshhold");
@@ -151,7 +153,8 @@ int ReadLayoutFile(const std::string& path, Layout& layout) {
 
 int ReadLayoutText(std::string_view text, Layout& layout) {
     return Guarded([&] {
-        if (static_cast<long long>(text.size()) > MaxXmlFileBytes) return static_cast<int>(NoMemory);
+        if (static_cast<long long>(text.size()) > MaxXmlFileBytes)
+            return static_cast<int>(NoMemory);
         // The parser reads up to the first NUL, as it would from a C string.
         const std::string copy(text);
         XmlElement root;
@@ -169,10 +172,14 @@ int OpenLayoutText(std::string_view text, Layout& layout) {
 
 int ReadLayoutData(std::string_view bytes, Layout& layout) {
     switch (MagicOf(bytes)) {
-        case LayoutXmlMagic: return ReadLayoutText(bytes, layout);
-        case LegacyLayoutMagic10: return ReadLegacyLayoutData(bytes, true, layout);
-        case LegacyLayoutMagic145: return ReadLegacyLayoutData(bytes, false, layout);
-        default: return UnknownFileFormat;
+        case LayoutXmlMagic:
+            return ReadLayoutText(bytes, layout);
+        case LegacyLayoutMagic10:
+            return ReadLegacyLayoutData(bytes, true, layout);
+        case LegacyLayoutMagic145:
+            return ReadLegacyLayoutData(bytes, false, layout);
+        default:
+            return UnknownFileFormat;
     }
 }
 
@@ -194,9 +201,13 @@ int OpenLayoutFile(const std::string& path, Layout& layout) {
         std::filesystem::current_path(layout.folder, ignored);
     }
     switch (magic) {
-        case LayoutXmlMagic: return ReadLayoutFile(path, layout);
-        case LegacyLayoutMagic10: return ReadLegacyLayoutFile(path, true, layout);
-        case LegacyLayoutMagic145: return ReadLegacyLayoutFile(path, false, layout);
-        default: return UnknownFileFormat;
+        case LayoutXmlMagic:
+            return ReadLayoutFile(path, layout);
+        case LegacyLayoutMagic10:
+            return ReadLegacyLayoutFile(path, true, layout);
+        case LegacyLayoutMagic145:
+            return ReadLegacyLayoutFile(path, false, layout);
+        default:
+            return UnknownFileFormat;
     }
 }

@@ -20,9 +20,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             bytes = "<?xml version=\"1.0\"?><ilos_tavrolin_layout>";
             bytes.append(rest);
             break;
-        case 1: bytes = std::string("\x06\x66", 2).append(rest); break;
-        case 2: bytes = std::string("\x16\x66", 2).append(rest); break;
-        default: bytes.assign(rest);
+        case 1:
+            bytes = std::string("\x06\x66", 2).append(rest);
+            break;
+        case 2:
+            bytes = std::string("\x16\x66", 2).append(rest);
+            break;
+        default:
+            bytes.assign(rest);
     }
     Layout layout;
     layout.folder = "/fuzz/";

@@ -60,8 +60,7 @@ int CreateTemporaryFile(const std::string& target, std::string& temporaryPath) {
     for (int attempt = 0; attempt < 16; ++attempt) {
         temporaryPath = target + ".tmp" + std::to_string(::getpid()) + "-" +
                         std::to_string(counter++) + "-" + std::to_string(random() % 100000);
-        const int fd =
-            ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
@@ -132,8 +131,8 @@ void WriteLayoutXml(std::string& out, const Layout& layout, int indent) {
     if (!layout.morphs.empty()) {
         XmlLineWriter(out, indent + 1, "morphs").Open();
         for (const auto& morph : layout.morphs) {
-            WriteMorphXml(out, *morph, layout.folder, layout.settings.width,
-                          layout.settings.height, indent + 2);
+            WriteMorphXml(out, *morph, layout.folder, layout.settings.width, layout.settings.height,
+                          indent + 2);
         }
         WriteXmlEndTag(out, indent + 1, "morphs");
     }

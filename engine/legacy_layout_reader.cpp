@@ -44,7 +44,8 @@ private:
         uint32_t value = 0;
         for (size_t i = 0; i < size; ++i) {
             const size_t at = m_position + i;
-            if (at < m_bytes.size()) value |= static_cast<uint32_t>(static_cast<uint8_t>(m_bytes[at])) << (8 * i);
+            if (at < m_bytes.size())
+                value |= static_cast<uint32_t>(static_cast<uint8_t>(m_bytes[at])) << (8 * i);
         }
         m_position += size;
         return value;
@@ -123,7 +124,9 @@ void ReadSettings(LegacyCursor& in, bool isVersion10, Morph& morph, OutputSettin
     settings.open_after_render = f1 & 1;
     const bool forwardBit = (f1 & (1 << 4)) != 0;
     const bool backwardBit = (f1 & (1 << 5)) != 0;
-    settings.direction = forwardBit && backwardBit ? PlayBoth : backwardBit ? PlayBackward : PlayForward;
+    settings.direction = forwardBit && backwardBit ? PlayBoth
+                         : backwardBit             ? PlayBackward
+                                                   : PlayForward;
     options.TriangleScheme = (f1 & 0xC0) == 0xC0 ? LineSchemeInverse : LineSchemeSolid;
     options.TriangleColor = (f1 & (1 << 7)) ? 0xFFFFFF : 0x000000;
     options.DrawPicture[0] = (f1 >> 8) & 1;
@@ -140,7 +143,8 @@ void ReadSettings(LegacyCursor& in, bool isVersion10, Morph& morph, OutputSettin
 void ReadPointKeyFrame(LegacyCursor& in, Morph& morph, float percent, int side, int dotCount) {
     if (!morph.HasKeyFrame(percent, side)) {
         long long keyFrames = 0;
-        for (int s : {MorphSide, 0, 1}) keyFrames += static_cast<long long>(morph.KeyFramesOf(s).size());
+        for (int s : {MorphSide, 0, 1})
+            keyFrames += static_cast<long long>(morph.KeyFramesOf(s).size());
         if ((keyFrames + 1) * dotCount > MaxLayoutKeyDots) ThrowEngineError(NoMemory);
     }
     KeyFrame& keyFrame = morph.GetOrCreateKeyFrame(percent, side);

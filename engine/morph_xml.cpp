@@ -17,7 +17,8 @@ namespace {
 
 std::string FormatPath(const std::string& path, const std::string& folder) {
     const std::string pathFolder = GetPathFolder(path);
-    if (pathFolder == folder) return QuoteXmlValue(std::string_view(path).substr(pathFolder.size()));
+    if (pathFolder == folder)
+        return QuoteXmlValue(std::string_view(path).substr(pathFolder.size()));
     return QuoteXmlValue(path);
 }
 
@@ -198,8 +199,8 @@ std::string ReadPicturePath(const XmlElement& element, const char* name,
 
 // ---- writers ----------------------------------------------------------------------------------
 
-void WriteMorphXml(std::string& out, const Morph& morph, const std::string& folder,
-                   int outputWidth, int outputHeight, int indent) {
+void WriteMorphXml(std::string& out, const Morph& morph, const std::string& folder, int outputWidth,
+                   int outputHeight, int indent) {
     XmlLineWriter start(out, indent, "morph");
     if (morph.Type != MorphTypeLinked)
         start.Attribute("pic1", FormatPath(morph.Pictures[0].PicturePath, folder));
@@ -272,8 +273,7 @@ void WriteMorphOptionsXml(std::string& out, const MorphOptions& o, int outputWid
         .Attribute("inpics", FormatXmlInt(o.LinesInPictures))
         .End();
     XmlLineWriter(out, level, "drawtris")
-        .Attribute("scheme",
-                   FormatXmlKeyword(KeywordAt(LineColorSchemeKeywords, o.TriangleScheme)))
+        .Attribute("scheme", FormatXmlKeyword(KeywordAt(LineColorSchemeKeywords, o.TriangleScheme)))
         .Attribute("color", FormatXmlColor(o.TriangleColor))
         .Attribute("opacity", FormatXmlInt(o.TriangleOpacity))
         .Attribute("size", FormatXmlInt(o.TriangleSize))
@@ -354,8 +354,7 @@ void WriteKeyDotXml(std::string& out, const KeyDot& keyDot, int indent) {
         line.Attribute("type", FormatXmlKeyword(KeywordAt(KeyDotPathKeywords, keyDot.Path)));
     if (keyDot.FadeType != FadeTypeNone) {
         line.Attribute("fade", FormatXmlFloat(keyDot.Fade))
-            .Attribute("fadetype",
-                       FormatXmlKeyword(KeywordAt(FadeTypeKeywords, keyDot.FadeType)));
+            .Attribute("fadetype", FormatXmlKeyword(KeywordAt(FadeTypeKeywords, keyDot.FadeType)));
     }
     line.End();
 }
@@ -461,7 +460,8 @@ void ReadMorphOptionsXml(const XmlElement& element, MorphOptions& o, int& morphT
     if (const XmlElement* e = FindXmlChild(element, "smooth")) o.Smooth = ReadXmlInt(*e, "value");
     if (const XmlElement* e = FindXmlChild(element, "background")) {
         if (e->HasAttribute("color")) o.BackgroundColor = ReadXmlColor(*e, "color");
-        const int transparency = ReadXmlKeyword(*e, "transparency", BackgroundTransparencyKeywords, 0);
+        const int transparency =
+            ReadXmlKeyword(*e, "transparency", BackgroundTransparencyKeywords, 0);
         if (transparency != 0 && (o.DrawPicture[0] == 0 || o.DrawPicture[1] == 0))
             morphType = MorphTypeWarp;
     }

@@ -13,8 +13,8 @@ class XmlElement;
 // `outputWidth` and `outputHeight` decide whether the picture bounds are worth writing. The
 // key dots of a composite's first own key frame are written as 0 (see
 // ZeroCompositeKeyFrame).
-void WriteMorphXml(std::string& out, const Morph& morph, const std::string& folder,
-                   int outputWidth, int outputHeight, int indent);
+void WriteMorphXml(std::string& out, const Morph& morph, const std::string& folder, int outputWidth,
+                   int outputHeight, int indent);
 void WriteMorphOptionsXml(std::string& out, const MorphOptions& options, int outputWidth,
                           int outputHeight, int indent);
 void WriteDotXml(std::string& out, const Dot& dot, int indent);

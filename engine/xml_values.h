@@ -43,8 +43,8 @@ public:
     XmlLineWriter(std::string& out, int indent, std::string_view name);
     // `value` is an already formatted (quoted) value.
     XmlLineWriter& Attribute(std::string_view name, const std::string& value);
-    void End();    // an element without children
-    void Open();   // a start tag
+    void End();   // an element without children
+    void Open();  // a start tag
 private:
     std::string& m_out;
 };

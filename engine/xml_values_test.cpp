@@ -14,9 +14,15 @@ TEST(XmlValuesTest, FormatsValuesWithTheirQuotes) {
         float value;
         const char* text;
     } floats[] = {
-        {15.0f, "\"15\""},         {3.16f, "\"3.16\""},       {12.3456f, "\"12.346\""},
-        {0.0004f, "\"0\""},        {1234.5678f, "\"1234.57\""}, {-2.5f, "\"-2.5\""},
-        {33.33f, "\"33.33\""},     {0.0015f, "\"0.002\""},    {-0.0015f, "\"-0.002\""},
+        {15.0f, "\"15\""},
+        {3.16f, "\"3.16\""},
+        {12.3456f, "\"12.346\""},
+        {0.0004f, "\"0\""},
+        {1234.5678f, "\"1234.57\""},
+        {-2.5f, "\"-2.5\""},
+        {33.33f, "\"33.33\""},
+        {0.0015f, "\"0.002\""},
+        {-0.0015f, "\"-0.002\""},
         {std::numeric_limits<float>::quiet_NaN(), "\"0\""},
         {std::numeric_limits<float>::infinity(), "\"0\""},
     };
@@ -35,9 +41,18 @@ TEST(XmlValuesTest, ParsesColoursAndKeywords) {
         const char* text;
         int color;
     } colors[] = {
-        {"#ff9900", 0xFF9900}, {"#FF9900", 0xFF9900}, {"#f90", 0xFF9900}, {"#ff990", 0},
-        {"#", 0},              {"#ff99001", 0},       {"16711680", 0xFF0000}, {"-1", 0xFFFFFF},
-        {"", 0},               {"abc", 0},            {"#gg0011", 0x000011},  {"268435455", 0xFFFFFF},
+        {"#ff9900", 0xFF9900},
+        {"#FF9900", 0xFF9900},
+        {"#f90", 0xFF9900},
+        {"#ff990", 0},
+        {"#", 0},
+        {"#ff99001", 0},
+        {"16711680", 0xFF0000},
+        {"-1", 0xFFFFFF},
+        {"", 0},
+        {"abc", 0},
+        {"#gg0011", 0x000011},
+        {"268435455", 0xFFFFFF},
     };
     for (const ColorCase& c : colors) EXPECT_EQ(ParseColor(c.text), c.color) << c.text;
 
