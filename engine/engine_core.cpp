@@ -2,6 +2,7 @@
 
 #include <FreeImage.h>
 
+#include "engine/dot_kernels.h"
 #include "engine/engine_callbacks.h"
 #include "engine/engine_globals.h"
 #include "engine/language_table.h"
@@ -36,6 +37,7 @@ int InitEngine() {
     DeriveAppInfoTexts();
     ResetLayoutGlobals();
     for (int slot = 0; slot < RenderSlotCount; ++slot) FreeScratchBuffer(slot);
+    BuildDotKernels();
     return ClearEngineCallbacks();
 }
 
