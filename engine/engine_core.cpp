@@ -9,6 +9,7 @@
 #include "engine/layout.h"
 #include "engine/output_file_list.h"
 #include "engine/render_slot.h"
+#include "engine/undo_manager.h"
 
 namespace {
 
@@ -45,6 +46,8 @@ void ShutdownEngine() {
     ClearEngineCallbacks();
     for (int slot = 0; slot < RenderSlotCount; ++slot) FreeScratchBuffer(slot);
     ResetLayoutGlobals();
+    // The history belongs to the layout just closed; a later start begins without one.
+    ClearUndo();
     ClearLanguageTable();
     FreeImage_DeInitialise();
 }
