@@ -222,9 +222,11 @@ void MorphOptionCommand::Apply(int value) const {
             const int side = m_option - OptMovieStartTime1;
             const float start = BitsFloat(value);
             MorphPicture& picture = morph->Pictures[side];
-            picture.MovieTime += start - options.MovieStartTime[side];
+            // Only an input movie has a time to move; a still picture keeps its 0.
+            const bool movie = picture.IsMovie != 0;
+            if (movie) picture.MovieTime += start - options.MovieStartTime[side];
             options.MovieStartTime[side] = start;
-            if (picture.IsMovie) {
+            if (movie) {
                 ReadCurrentMovieFrame(picture);
                 if (warp) morph->Pictures[morph->WarpTargetSide()].CanvasStale = 1;
             }
