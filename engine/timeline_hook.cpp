@@ -3,4 +3,6 @@
 void RebuildTimelineTable() {}
 
 // ShowKeyFrames is on from start-up.
-bool TimelineShowsFrames() { return true; }
+bool TimelineShowsFrames() {
+    return true;
+}

@@ -22,4 +22,6 @@ inline Morph* LayoutMorph(int index) {
     return layout != nullptr ? layout->MorphAt(index) : nullptr;
 }
 
-inline bool IsPictureSide(int side) { return side == 0 || side == 1; }
+inline bool IsPictureSide(int side) {
+    return side == 0 || side == 1;
+}

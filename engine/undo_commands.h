@@ -292,7 +292,12 @@ private:
     float m_newY;
 };
 
-enum DotOptionId : int { DotOptionColor = 0, DotOptionOpacity = 1, DotOptionStyle = 2, DotOptionSize = 3 };
+enum DotOptionId : int {
+    DotOptionColor = 0,
+    DotOptionOpacity = 1,
+    DotOptionStyle = 2,
+    DotOptionSize = 3
+};
 
 class DotOptionCommand : public UndoCommand {
 public:

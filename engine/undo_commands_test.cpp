@@ -40,7 +40,9 @@ std::unique_ptr<Layout> LinkLayout() {
     return builder.Build();
 }
 
-Morph& M(Layout& layout, int index) { return *layout.morphs[index]; }
+Morph& M(Layout& layout, int index) {
+    return *layout.morphs[index];
+}
 
 void AddDotEverywhere(Layout& layout, int first, int last, int at) {
     for (Line& line : M(layout, first).Lines) {
@@ -217,7 +219,8 @@ const RoundTripCase kRoundTrips[] = {
      }},
     {"DeleteMovieKeyFrame", GroupLayout,
      [](Layout& l) {
-         PushUndoStep(std::make_unique<DeleteKeyFrameCommand>(1, 1, M(l, 1).PictureKeyFrames[1][4000]));
+         PushUndoStep(
+             std::make_unique<DeleteKeyFrameCommand>(1, 1, M(l, 1).PictureKeyFrames[1][4000]));
          M(l, 1).PictureKeyFrames[1].erase(4000);
      }},
     {"AddDotInALinkGroup", GroupLayout,
@@ -240,9 +243,11 @@ const RoundTripCase kRoundTrips[] = {
     {"MoveDots", GroupLayout,
      [](Layout& l) {
          BeginUndoGroup(UndoDotsMove);
-         PushUndo(std::make_unique<MoveDotCommand>(0, 1, NoLocation, 2, 50.0f, 60.0f, 51.0f, 61.0f));
+         PushUndo(
+             std::make_unique<MoveDotCommand>(0, 1, NoLocation, 2, 50.0f, 60.0f, 51.0f, 61.0f));
          PushUndo(std::make_unique<MoveDotCommand>(1, 1, 4000, 0, 14.0f, 24.0f, 15.0f, 25.0f));
-         PushUndo(std::make_unique<MoveDotCommand>(0, 1, NoLocation, 2, 51.0f, 61.0f, 52.5f, 63.0f));
+         PushUndo(
+             std::make_unique<MoveDotCommand>(0, 1, NoLocation, 2, 51.0f, 61.0f, 52.5f, 63.0f));
          M(l, 0).Dots[2].X[1] = 52.5f;
          M(l, 0).Dots[2].Y[1] = 63.0f;
          M(l, 1).PictureKeyFrames[1][4000].KeyDots[0].X = 15.0f;
@@ -314,33 +319,58 @@ std::function<std::unique_ptr<UndoCommand>()> Make(Args... args) {
 const std::set<int> kNone;
 
 const MergeCase kMerges[] = {
-    {"OptionSameId", Make<TimelineOptionCommand>(3, 1, 2), Make<TimelineOptionCommand>(3, 2, 3), true},
-    {"OptionOtherId", Make<TimelineOptionCommand>(3, 1, 2), Make<TimelineOptionCommand>(4, 2, 3), false},
-    {"TextSameWhich", Make<TimelineTextOptionCommand>(0, "", "a"), Make<TimelineTextOptionCommand>(0, "a", "b"), true},
-    {"TextOtherWhich", Make<TimelineTextOptionCommand>(0, "", "a"), Make<TimelineTextOptionCommand>(1, "a", "b"), false},
-    {"SizeAlways", Make<TimelineSizeCommand>(1, 1, 2, 2), Make<TimelineSizeCommand>(5, 5, 6, 6), true},
-    {"MorphOptionSame", Make<MorphOptionCommand>(0, 9, 1, 2), Make<MorphOptionCommand>(0, 9, 2, 3), true},
-    {"MorphOptionOtherMorph", Make<MorphOptionCommand>(0, 9, 1, 2), Make<MorphOptionCommand>(1, 9, 2, 3), false},
-    {"MorphOptionOtherId", Make<MorphOptionCommand>(0, 9, 1, 2), Make<MorphOptionCommand>(0, 10, 2, 3), false},
-    {"BoundsSameSide", Make<PictureLayoutCommand>(0, 1, PictureBounds{}, PictureBounds{}), Make<PictureLayoutCommand>(0, 1, PictureBounds{}, PictureBounds{}), true},
-    {"BoundsOtherSide", Make<PictureLayoutCommand>(0, 1, PictureBounds{}, PictureBounds{}), Make<PictureLayoutCommand>(0, 0, PictureBounds{}, PictureBounds{}), false},
-    {"MoveSameDot", Make<MoveDotCommand>(0, 0, -1, 2, 0.f, 0.f, 1.f, 1.f), Make<MoveDotCommand>(0, 0, -1, 2, 1.f, 1.f, 2.f, 2.f), true},
-    {"MoveOtherLocation", Make<MoveDotCommand>(0, 0, -1, 2, 0.f, 0.f, 1.f, 1.f), Make<MoveDotCommand>(0, 0, 2500, 2, 1.f, 1.f, 2.f, 2.f), false},
-    {"MoveOtherSide", Make<MoveDotCommand>(0, 0, -1, 2, 0.f, 0.f, 1.f, 1.f), Make<MoveDotCommand>(0, 1, -1, 2, 1.f, 1.f, 2.f, 2.f), false},
-    {"MoveOtherDot", Make<MoveDotCommand>(0, 0, -1, 2, 0.f, 0.f, 1.f, 1.f), Make<MoveDotCommand>(0, 0, -1, 3, 1.f, 1.f, 2.f, 2.f), false},
-    {"DotOptionSame", Make<DotOptionCommand>(0, 1, 0, 1, 2), Make<DotOptionCommand>(0, 1, 0, 2, 3), true},
-    {"DotOptionOtherOption", Make<DotOptionCommand>(0, 1, 0, 1, 2), Make<DotOptionCommand>(0, 1, 1, 2, 3), false},
-    {"LineOptionSame", Make<LineOptionCommand>(0, 1, 2, 1, 2), Make<LineOptionCommand>(0, 1, 2, 2, 3), true},
-    {"LineOptionOtherLine", Make<LineOptionCommand>(0, 1, 2, 1, 2), Make<LineOptionCommand>(0, 0, 2, 2, 3), false},
-    {"FadeSame", Make<FadeGraphCommand>(0, 2500, 1, 1, 1, 2), Make<FadeGraphCommand>(0, 2500, 1, 1, 2, 3), true},
-    {"FadeOtherField", Make<FadeGraphCommand>(0, 2500, 1, 1, 1, 2), Make<FadeGraphCommand>(0, 2500, 1, 0, 2, 3), false},
-    {"DotSelectionAlways", Make<DotSelectionCommand>(0, 0, -1, 1, 2, kNone, kNone), Make<DotSelectionCommand>(1, 1, 2500, 3, 4, kNone, kNone), true},
-    {"LineSelectionAlways", Make<LineSelectionCommand>(0, 0, -1, 1, 2, kNone, kNone), Make<LineSelectionCommand>(1, 1, -1, 3, 4, kNone, kNone), true},
+    {"OptionSameId", Make<TimelineOptionCommand>(3, 1, 2), Make<TimelineOptionCommand>(3, 2, 3),
+     true},
+    {"OptionOtherId", Make<TimelineOptionCommand>(3, 1, 2), Make<TimelineOptionCommand>(4, 2, 3),
+     false},
+    {"TextSameWhich", Make<TimelineTextOptionCommand>(0, "", "a"),
+     Make<TimelineTextOptionCommand>(0, "a", "b"), true},
+    {"TextOtherWhich", Make<TimelineTextOptionCommand>(0, "", "a"),
+     Make<TimelineTextOptionCommand>(1, "a", "b"), false},
+    {"SizeAlways", Make<TimelineSizeCommand>(1, 1, 2, 2), Make<TimelineSizeCommand>(5, 5, 6, 6),
+     true},
+    {"MorphOptionSame", Make<MorphOptionCommand>(0, 9, 1, 2), Make<MorphOptionCommand>(0, 9, 2, 3),
+     true},
+    {"MorphOptionOtherMorph", Make<MorphOptionCommand>(0, 9, 1, 2),
+     Make<MorphOptionCommand>(1, 9, 2, 3), false},
+    {"MorphOptionOtherId", Make<MorphOptionCommand>(0, 9, 1, 2),
+     Make<MorphOptionCommand>(0, 10, 2, 3), false},
+    {"BoundsSameSide", Make<PictureLayoutCommand>(0, 1, PictureBounds{}, PictureBounds{}),
+     Make<PictureLayoutCommand>(0, 1, PictureBounds{}, PictureBounds{}), true},
+    {"BoundsOtherSide", Make<PictureLayoutCommand>(0, 1, PictureBounds{}, PictureBounds{}),
+     Make<PictureLayoutCommand>(0, 0, PictureBounds{}, PictureBounds{}), false},
+    {"MoveSameDot", Make<MoveDotCommand>(0, 0, -1, 2, 0.f, 0.f, 1.f, 1.f),
+     Make<MoveDotCommand>(0, 0, -1, 2, 1.f, 1.f, 2.f, 2.f), true},
+    {"MoveOtherLocation", Make<MoveDotCommand>(0, 0, -1, 2, 0.f, 0.f, 1.f, 1.f),
+     Make<MoveDotCommand>(0, 0, 2500, 2, 1.f, 1.f, 2.f, 2.f), false},
+    {"MoveOtherSide", Make<MoveDotCommand>(0, 0, -1, 2, 0.f, 0.f, 1.f, 1.f),
+     Make<MoveDotCommand>(0, 1, -1, 2, 1.f, 1.f, 2.f, 2.f), false},
+    {"MoveOtherDot", Make<MoveDotCommand>(0, 0, -1, 2, 0.f, 0.f, 1.f, 1.f),
+     Make<MoveDotCommand>(0, 0, -1, 3, 1.f, 1.f, 2.f, 2.f), false},
+    {"DotOptionSame", Make<DotOptionCommand>(0, 1, 0, 1, 2), Make<DotOptionCommand>(0, 1, 0, 2, 3),
+     true},
+    {"DotOptionOtherOption", Make<DotOptionCommand>(0, 1, 0, 1, 2),
+     Make<DotOptionCommand>(0, 1, 1, 2, 3), false},
+    {"LineOptionSame", Make<LineOptionCommand>(0, 1, 2, 1, 2),
+     Make<LineOptionCommand>(0, 1, 2, 2, 3), true},
+    {"LineOptionOtherLine", Make<LineOptionCommand>(0, 1, 2, 1, 2),
+     Make<LineOptionCommand>(0, 0, 2, 2, 3), false},
+    {"FadeSame", Make<FadeGraphCommand>(0, 2500, 1, 1, 1, 2),
+     Make<FadeGraphCommand>(0, 2500, 1, 1, 2, 3), true},
+    {"FadeOtherField", Make<FadeGraphCommand>(0, 2500, 1, 1, 1, 2),
+     Make<FadeGraphCommand>(0, 2500, 1, 0, 2, 3), false},
+    {"DotSelectionAlways", Make<DotSelectionCommand>(0, 0, -1, 1, 2, kNone, kNone),
+     Make<DotSelectionCommand>(1, 1, 2500, 3, 4, kNone, kNone), true},
+    {"LineSelectionAlways", Make<LineSelectionCommand>(0, 0, -1, 1, 2, kNone, kNone),
+     Make<LineSelectionCommand>(1, 1, -1, 3, 4, kNone, kNone), true},
     {"AddLineNever", Make<AddLineCommand>(0, 0), Make<AddLineCommand>(0, 0), false},
     {"DeleteDotsNever", Make<DeleteDotsCommand>(0, 0), Make<DeleteDotsCommand>(0, 0), false},
-    {"LoadPictureNever", Make<LoadPictureCommand>(0, 0, "", "a", false), Make<LoadPictureCommand>(0, 0, "a", "b", false), false},
-    {"KeyFrameNever", Make<CreateKeyFrameCommand>(0, -1, KeyFrame{}), Make<CreateKeyFrameCommand>(0, -1, KeyFrame{}), false},
-    {"MorphTypeNever", Make<MorphTypeCommand>(0, 0, 2, nullptr, nullptr), Make<MorphTypeCommand>(0, 2, 0, nullptr, nullptr), false},
+    {"LoadPictureNever", Make<LoadPictureCommand>(0, 0, "", "a", false),
+     Make<LoadPictureCommand>(0, 0, "a", "b", false), false},
+    {"KeyFrameNever", Make<CreateKeyFrameCommand>(0, -1, KeyFrame{}),
+     Make<CreateKeyFrameCommand>(0, -1, KeyFrame{}), false},
+    {"MorphTypeNever", Make<MorphTypeCommand>(0, 0, 2, nullptr, nullptr),
+     Make<MorphTypeCommand>(0, 2, 0, nullptr, nullptr), false},
 };
 
 class UndoMergeTest : public EngineTest, public ::testing::WithParamInterface<MergeCase> {};
@@ -420,8 +450,9 @@ TEST_F(UndoCommandTest, PictureLoadShowsBothWindowsOfAWarp) {
     PushUndoStep(std::make_unique<LoadPictureCommand>(0, 1, "a.jpg", "b.jpg", true));
     RecordingCallbacks host;
     PerformUndo(0);
-    EXPECT_EQ(host.CallsStartingWith("ShowPictureWindow"),
-              (std::vector<std::string>{"ShowPictureWindow(0,0,-1,1)", "ShowPictureWindow(0,1,-1,1)"}));
+    EXPECT_EQ(
+        host.CallsStartingWith("ShowPictureWindow"),
+        (std::vector<std::string>{"ShowPictureWindow(0,0,-1,1)", "ShowPictureWindow(0,1,-1,1)"}));
     EXPECT_EQ(M(*CurrentLayout(), 0).Pictures[1].PicturePath, "a.jpg");
 }
 

@@ -165,11 +165,20 @@ void DotOptionCommand::Apply(int value) const {
     if (morph == nullptr || !ValidDot(*morph, m_dot)) return;
     Dot& dot = morph->Dots[m_dot];
     switch (m_option) {
-        case DotOptionColor: dot.Color = value; break;
-        case DotOptionOpacity: dot.Opacity = value; break;
-        case DotOptionStyle: dot.Style = value; break;
-        case DotOptionSize: dot.Size = value; break;
-        default: break;
+        case DotOptionColor:
+            dot.Color = value;
+            break;
+        case DotOptionOpacity:
+            dot.Opacity = value;
+            break;
+        case DotOptionStyle:
+            dot.Style = value;
+            break;
+        case DotOptionSize:
+            dot.Size = value;
+            break;
+        default:
+            break;
     }
 }
 
@@ -178,10 +187,10 @@ void DotOptionCommand::Apply(int value) const {
 DotSelectionCommand::DotSelectionCommand(int morph, int side, int location, int activeBefore,
                                          int activeAfter, std::set<int> selectionBefore,
                                          std::set<int> selectionAfter)
-    : DotSelectionCommand(UndoDotSelection,
-                          SelectionSnapshot{morph, side, location, activeBefore, activeAfter,
-                                            std::move(selectionBefore),
-                                            std::move(selectionAfter)}) {}
+    : DotSelectionCommand(
+          UndoDotSelection,
+          SelectionSnapshot{morph, side, location, activeBefore, activeAfter,
+                            std::move(selectionBefore), std::move(selectionAfter)}) {}
 
 DotSelectionCommand::DotSelectionCommand(int type, SelectionSnapshot snapshot)
     : UndoCommand(type), m_snapshot(std::move(snapshot)) {}
@@ -199,12 +208,14 @@ void DotSelectionCommand::Undo() {
     if (LayoutMorph(m_snapshot.morph) == nullptr) return;
     ApplyDotSelectionSnapshot(m_snapshot.morph, m_snapshot.side, m_snapshot.location,
                               m_snapshot.activeBefore, m_snapshot.selectionBefore);
-    UndoViewTarget() = UndoViewTargetRecord{m_snapshot.morph, m_snapshot.side, m_snapshot.location, 0};
+    UndoViewTarget() =
+        UndoViewTargetRecord{m_snapshot.morph, m_snapshot.side, m_snapshot.location, 0};
 }
 
 void DotSelectionCommand::Redo() {
     if (LayoutMorph(m_snapshot.morph) == nullptr) return;
     ApplyDotSelectionSnapshot(m_snapshot.morph, m_snapshot.side, m_snapshot.location,
                               m_snapshot.activeAfter, m_snapshot.selectionAfter);
-    UndoViewTarget() = UndoViewTargetRecord{m_snapshot.morph, m_snapshot.side, m_snapshot.location, 0};
+    UndoViewTarget() =
+        UndoViewTargetRecord{m_snapshot.morph, m_snapshot.side, m_snapshot.location, 0};
 }

@@ -28,7 +28,9 @@ void FadeGraphCommand::Apply(int value) const {
     if (keyFrame == nullptr || m_dot < 0 || m_dot >= static_cast<int>(keyFrame->KeyDots.size()))
         return;
     KeyDot& keyDot = keyFrame->KeyDots[m_dot];
-    if (m_field == FadeFieldType) keyDot.FadeType = value;
-    else if (m_field == FadeFieldValue) keyDot.Fade = BitsFloat(value);
+    if (m_field == FadeFieldType)
+        keyDot.FadeType = value;
+    else if (m_field == FadeFieldValue)
+        keyDot.Fade = BitsFloat(value);
     morph->Pictures[0].MeshStale = 1;
 }

@@ -68,10 +68,17 @@ void LineOptionCommand::Apply(int value) const {
     if (head == nullptr || !ValidLine(*head, m_line)) return;
     Line& line = head->Lines[m_line];
     switch (m_option) {
-        case LineOptionColor: line.Color = value; break;
-        case LineOptionOpacity: line.Opacity = value; break;
-        case LineOptionSize: line.Size = value; break;
-        default: break;
+        case LineOptionColor:
+            line.Color = value;
+            break;
+        case LineOptionOpacity:
+            line.Opacity = value;
+            break;
+        case LineOptionSize:
+            line.Size = value;
+            break;
+        default:
+            break;
     }
 }
 
@@ -80,21 +87,23 @@ void LineOptionCommand::Apply(int value) const {
 LineSelectionCommand::LineSelectionCommand(int morph, int side, int location, int activeBefore,
                                            int activeAfter, std::set<int> selectionBefore,
                                            std::set<int> selectionAfter)
-    : DotSelectionCommand(UndoLineSelection,
-                          SelectionSnapshot{morph, side, location, activeBefore, activeAfter,
-                                            std::move(selectionBefore),
-                                            std::move(selectionAfter)}) {}
+    : DotSelectionCommand(
+          UndoLineSelection,
+          SelectionSnapshot{morph, side, location, activeBefore, activeAfter,
+                            std::move(selectionBefore), std::move(selectionAfter)}) {}
 
 void LineSelectionCommand::Undo() {
     if (LayoutMorph(m_snapshot.morph) == nullptr) return;
     ApplyLineSelectionSnapshot(m_snapshot.morph, m_snapshot.side, m_snapshot.location,
                                m_snapshot.activeBefore, m_snapshot.selectionBefore);
-    UndoViewTarget() = UndoViewTargetRecord{m_snapshot.morph, m_snapshot.side, m_snapshot.location, 0};
+    UndoViewTarget() =
+        UndoViewTargetRecord{m_snapshot.morph, m_snapshot.side, m_snapshot.location, 0};
 }
 
 void LineSelectionCommand::Redo() {
     if (LayoutMorph(m_snapshot.morph) == nullptr) return;
     ApplyLineSelectionSnapshot(m_snapshot.morph, m_snapshot.side, m_snapshot.location,
                                m_snapshot.activeAfter, m_snapshot.selectionAfter);
-    UndoViewTarget() = UndoViewTargetRecord{m_snapshot.morph, m_snapshot.side, m_snapshot.location, 0};
+    UndoViewTarget() =
+        UndoViewTargetRecord{m_snapshot.morph, m_snapshot.side, m_snapshot.location, 0};
 }

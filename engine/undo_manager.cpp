@@ -55,7 +55,8 @@ constexpr UndoTypeKeyEntry kUndoTypeKeys[] = {
 // Removes the oldest steps beyond the cap.
 void ApplyStepCap(UndoGroup& manager) {
     const auto excess = static_cast<long long>(manager.undoList.size()) - MaxUndoSteps;
-    if (excess > 0) manager.undoList.erase(manager.undoList.begin(), manager.undoList.begin() + excess);
+    if (excess > 0)
+        manager.undoList.erase(manager.undoList.begin(), manager.undoList.begin() + excess);
 }
 
 // The group that is collecting, or nullptr. A group type without its group (which only a
@@ -120,8 +121,10 @@ void UndoGroup::Append(std::unique_ptr<UndoCommand> command) {
             break;
         }
     }
-    if (target != nullptr) target->Merge(*command);
-    else undoList.push_back(std::move(command));
+    if (target != nullptr)
+        target->Merge(*command);
+    else
+        undoList.push_back(std::move(command));
     ClearRedoList();
 }
 
@@ -146,9 +149,13 @@ void UndoGroup::ClearRedoList() {
     redoList.clear();
 }
 
-void UndoGroup::Undo() { UndoTo(static_cast<int>(undoList.size()) - 1); }
+void UndoGroup::Undo() {
+    UndoTo(static_cast<int>(undoList.size()) - 1);
+}
 
-void UndoGroup::Redo() { RedoTo(static_cast<int>(redoList.size()) - 1); }
+void UndoGroup::Redo() {
+    RedoTo(static_cast<int>(redoList.size()) - 1);
+}
 
 UndoGroup& UndoManager() {
     static UndoGroup manager(UndoManagerType);
@@ -191,9 +198,13 @@ void BeginUndoGroup(int type) {
     manager.openGroupType = type;
 }
 
-void CloseUndoGroup() { UndoManager().openGroupType = 0; }
+void CloseUndoGroup() {
+    UndoManager().openGroupType = 0;
+}
 
-int OpenUndoGroupType() { return UndoManager().openGroupType; }
+int OpenUndoGroupType() {
+    return UndoManager().openGroupType;
+}
 
 void RetagLastUndo(int type) {
     UndoGroup& manager = UndoManager();
@@ -219,9 +230,13 @@ void WidenChangedMorphRange(int first, int last) {
     if (last > range.last) range.last = last;
 }
 
-int GetUndoCount() { return static_cast<int>(UndoManager().undoList.size()); }
+int GetUndoCount() {
+    return static_cast<int>(UndoManager().undoList.size());
+}
 
-int GetRedoCount() { return static_cast<int>(UndoManager().redoList.size()); }
+int GetRedoCount() {
+    return static_cast<int>(UndoManager().redoList.size());
+}
 
 int GetUndoText(int n, char* buffer, int* size) {
     return EntryText(UndoManager().undoList, n, buffer, size);

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "engine/builtin_language.h"
+#include "engine/engine_callbacks.h"
 #include "engine/engine_globals.h"
 #include "engine/engine_result.h"
-#include "engine/engine_callbacks.h"
 #include "engine/language_table.h"
 #include "engine/undo_commands.h"
 #include "tests/support/engine_fixture.h"
@@ -175,10 +175,10 @@ TEST_F(UndoManagerTest, EndEditRefreshesChangedMorphsThenPreviewThenTimeline) {
     WidenChangedMorphRange(2, 3);
     WidenChangedMorphRange(1, 1);
     EndEdit();
-    EXPECT_EQ(host.calls, (std::vector<std::string>{
-                              "RefreshViews(1,1,-1,-1)", "RefreshViews(1,2,-1,-1)",
-                              "RefreshViews(1,3,-1,-1)", "RefreshViews(3,0,0,0)",
-                              "RefreshViews(2,0,0,0)"}));
+    EXPECT_EQ(host.calls,
+              (std::vector<std::string>{"RefreshViews(1,1,-1,-1)", "RefreshViews(1,2,-1,-1)",
+                                        "RefreshViews(1,3,-1,-1)", "RefreshViews(3,0,0,0)",
+                                        "RefreshViews(2,0,0,0)"}));
     EXPECT_EQ(OpenUndoGroupType(), 0);
     EXPECT_EQ(Engine().ChangedMorphRange.first, -1);
     host.Clear();
@@ -207,12 +207,12 @@ TEST_F(UndoManagerTest, EndEditClosesTheGroupBeforeCallingTheHost) {
 TEST_F(UndoManagerTest, UndoShowsTheTargetWindowThenRefreshes) {
     Engine().CurrentLayout = LayoutBuilder().AddMorph().AddMorph().AddDot(1, 1).Build();
     RecordingCallbacks host;
-    PushUndo(std::make_unique<DotSelectionCommand>(1, 0, -1, -1, 0, std::set<int>{},
-                                                   std::set<int>{}));
+    PushUndo(
+        std::make_unique<DotSelectionCommand>(1, 0, -1, -1, 0, std::set<int>{}, std::set<int>{}));
     PerformUndo(0);
-    EXPECT_EQ(host.calls, (std::vector<std::string>{"ShowPictureWindow(1,0,-1,0)",
-                                                    "RefreshViews(1,-1,-1,-1)",
-                                                    "RefreshViews(3,0,0,0)"}));
+    EXPECT_EQ(host.calls,
+              (std::vector<std::string>{"ShowPictureWindow(1,0,-1,0)", "RefreshViews(1,-1,-1,-1)",
+                                        "RefreshViews(3,0,0,0)"}));
     host.Clear();
     PerformUndo(0);  // an empty history still refreshes
     EXPECT_EQ(host.calls,
@@ -247,8 +247,10 @@ class ReentrantCommand : public UndoCommand {
 public:
     explicit ReentrantCommand(bool clear) : UndoCommand(700), m_clear(clear) {}
     void Undo() override {
-        if (m_clear) ClearUndo();
-        else PushUndo(Log("pushed during undo", 505));
+        if (m_clear)
+            ClearUndo();
+        else
+            PushUndo(Log("pushed during undo", 505));
     }
     void Redo() override { ClearUndo(); }
 

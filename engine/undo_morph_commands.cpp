@@ -25,7 +25,9 @@ void ReadCurrentMovieFrame(MorphPicture& picture) {
          reinterpret_cast<unsigned int*>(FreeImage_GetBits(picture.Bitmap.get())));
 }
 
-int LocationKey(float percent) { return static_cast<int>(std::trunc(percent * 100.0f + 0.5f)); }
+int LocationKey(float percent) {
+    return static_cast<int>(std::trunc(percent * 100.0f + 0.5f));
+}
 
 }  // namespace
 
@@ -118,7 +120,8 @@ LinkMorphCommand::LinkMorphCommand(int index) : UndoCommand(UndoLinkMorph), m_in
     int ownFirst = 0;
     morph->GetLinkGroup(ownFirst, m_last);
     if (m_last < index) m_last = index;
-    for (int i = m_first; i <= m_last; ++i) m_morphs.push_back(std::make_unique<Morph>(*LayoutMorph(i)));
+    for (int i = m_first; i <= m_last; ++i)
+        m_morphs.push_back(std::make_unique<Morph>(*LayoutMorph(i)));
 }
 
 void LinkMorphCommand::Undo() {
@@ -261,8 +264,10 @@ void MorphOptionCommand::Apply(int value) const {
             break;
         }
         default:
-            if (IsFloatMorphOption(m_option)) options.SetFloat(m_option, BitsFloat(value));
-            else options.SetInt(m_option, value);
+            if (IsFloatMorphOption(m_option))
+                options.SetFloat(m_option, BitsFloat(value));
+            else
+                options.SetInt(m_option, value);
             break;
     }
 }

@@ -3,8 +3,12 @@
 #include "engine/undo_command_support.h"
 #include "engine/undo_commands.h"
 
-int FloatBits(float value) { return std::bit_cast<int>(value); }
-float BitsFloat(int bits) { return std::bit_cast<float>(bits); }
+int FloatBits(float value) {
+    return std::bit_cast<int>(value);
+}
+float BitsFloat(int bits) {
+    return std::bit_cast<float>(bits);
+}
 
 TimelineOptionCommand::TimelineOptionCommand(int optionId, int oldValue, int newValue)
     : UndoCommand(UndoTimelineOption), m_option(optionId), m_old(oldValue), m_new(newValue) {}
@@ -29,23 +33,47 @@ void TimelineOptionCommand::Apply(int value) const {
             if (fps > 0.0f) {
                 for (auto& morph : layout->morphs)
                     for (MorphPicture& picture : morph->Pictures)
-                        if (picture.IsMovie) picture.MovieTime = settings.fps * picture.MovieTime / fps;
+                        if (picture.IsMovie)
+                            picture.MovieTime = settings.fps * picture.MovieTime / fps;
             }
             settings.fps = fps;
             break;
         }
-        case SettingDirection: settings.direction = value; break;
-        case SettingOpenAfterRender: settings.open_after_render = value; break;
-        case SettingQuality: settings.quality = value; break;
-        case SettingRenderSpeed: settings.render_speed = value; break;
-        case SettingLoop: settings.loop = value; break;
-        case SettingEndQuality: settings.endquality = value; break;
-        case SettingWaitLoad: settings.waitload = value; break;
-        case SettingMakeHtml: settings.makehtml = value; break;
-        case SettingMorphAlpha: settings.morph_alpha = value; break;
-        case SettingAlphaThreshold: settings.treshhold = value; break;
-        case SettingOutputType: settings.output = value; break;
-        default: break;
+        case SettingDirection:
+            settings.direction = value;
+            break;
+        case SettingOpenAfterRender:
+            settings.open_after_render = value;
+            break;
+        case SettingQuality:
+            settings.quality = value;
+            break;
+        case SettingRenderSpeed:
+            settings.render_speed = value;
+            break;
+        case SettingLoop:
+            settings.loop = value;
+            break;
+        case SettingEndQuality:
+            settings.endquality = value;
+            break;
+        case SettingWaitLoad:
+            settings.waitload = value;
+            break;
+        case SettingMakeHtml:
+            settings.makehtml = value;
+            break;
+        case SettingMorphAlpha:
+            settings.morph_alpha = value;
+            break;
+        case SettingAlphaThreshold:
+            settings.treshhold = value;
+            break;
+        case SettingOutputType:
+            settings.output = value;
+            break;
+        default:
+            break;
     }
 }
 
@@ -97,6 +125,8 @@ void TimelineTextOptionCommand::Merge(const UndoCommand& newer) {
 void TimelineTextOptionCommand::Apply(const std::string& text) const {
     Layout* layout = CurrentLayout();
     if (layout == nullptr) return;
-    if (m_which == SettingCodec) layout->settings.codec = text;
-    else if (m_which == SettingFile) layout->settings.file = text;
+    if (m_which == SettingCodec)
+        layout->settings.codec = text;
+    else if (m_which == SettingFile)
+        layout->settings.file = text;
 }
