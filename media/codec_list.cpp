@@ -20,6 +20,10 @@ constexpr std::string_view kHardwareWrappers[] = {
     "amf", "cuda", "mediacodec", "mf", "nvenc", "omx", "qsv", "rkmpp", "v4l2m2m", "vaapi",
     "videotoolbox"};
 
+// libsvtav1 (SVT-AV1 1.4 under FFmpeg 5.1) never returns from its teardown when it was
+// closed without having encoded a frame, which the probe and an aborted render both do.
+constexpr std::string_view kHangingEncoders[] = {"libsvtav1"};
+
 bool hasPrivateOption(const AVCodec* codec, const char* name) {
     if (!codec->priv_class) return false;
     const AVClass* cls = codec->priv_class;
@@ -77,7 +81,15 @@ bool opensAtTestSize(const AVCodec* codec) {
     context->pix_fmt = dv ? AV_PIX_FMT_YUV411P : choosePixelFormat(codec);
     context->thread_count = 1;
     if (context->pix_fmt == AV_PIX_FMT_NONE) return false;
-    return avcodec_open2(context.get(), codec, nullptr) >= 0;
+    if (avcodec_open2(context.get(), codec, nullptr) < 0) return false;
+    // Some encoder libraries wait in their teardown for an end of stream they were never
+    // sent; end the (empty) stream properly before freeing.
+    PacketPtr packet(av_packet_alloc());
+    if (packet && avcodec_send_frame(context.get(), nullptr) >= 0) {
+        while (avcodec_receive_packet(context.get(), packet.get()) >= 0)
+            av_packet_unref(packet.get());
+    }
+    return true;
 }
 
 std::vector<CodecEntry> probeCompressors() {
@@ -91,6 +103,9 @@ std::vector<CodecEntry> probeCompressors() {
         if (codec->id == AV_CODEC_ID_RAWVIDEO) continue;
         if (codec->capabilities & AV_CODEC_CAP_EXPERIMENTAL) continue;
         if (isHardwareBacked(codec)) continue;
+        if (std::find(std::begin(kHangingEncoders), std::end(kHangingEncoders),
+                      std::string_view(codec->name)) != std::end(kHangingEncoders))
+            continue;
         if (avformat_query_codec(avi, codec->id, FF_COMPLIANCE_NORMAL) != 1) continue;
         if (!opensAtTestSize(codec)) continue;
         CodecEntry entry(codec->long_name ? codec->long_name : codec->name, codec->name);
