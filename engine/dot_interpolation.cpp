@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <iterator>
 
 void InterpolateDots(const MeshPointList& a, const MeshPointList& b, double t, MeshPointList& out) {
     out.clear();
@@ -15,25 +13,23 @@ void InterpolateDots(const MeshPointList& a, const MeshPointList& b, double t, M
         out = b;
         return;
     }
-    const size_t count = std::min(a.size(), b.size());
-    out.reserve(count);
-    for (size_t i = 0; i < count; ++i) {
-        MeshPoint point;
-        point.X = static_cast<float>(a[i].X * (1.0 - t) + b[i].X * t);
-        point.Y = static_cast<float>(a[i].Y * (1.0 - t) + b[i].Y * t);
-        out.push_back(point);
+    const size_t n = std::min(a.size(), b.size());
+    out.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        const double x = a[i].X * (1 - t) + b[i].X * t;
+        const double y = a[i].Y * (1 - t) + b[i].Y * t;
+        out.push_back({static_cast<float>(x), static_cast<float>(y), 0});
     }
 }
 
 namespace {
 
-// RoundToThousandth through a 32-bit integer, as the stored positions are made; values beyond
-// its range saturate instead of wrapping.
-float Thousandths(double value) {
-    if (!std::isfinite(value)) return 0.0f;
-    double biased = value < 0 ? value * 1000.0 - 0.5001 : value * 1000.0 + 0.5001;
-    biased = std::clamp(biased, -2147483648.0, 2147483647.0);
-    return static_cast<float>(static_cast<std::int32_t>(biased) * 0.001);
+// Brings a value to a multiple of 0.001 through a 32-bit integer, away from zero with the
+// bias 0.5001; values beyond the integer's range are left as they are.
+float ThousandthOf(double value) {
+    const double scaled = value * 1000.0 + (value < 0 ? -0.5001 : 0.5001);
+    if (!(std::fabs(scaled) < 2147483647.0)) return static_cast<float>(value);
+    return static_cast<float>(static_cast<int>(scaled) * 0.001);
 }
 
 }  // namespace
@@ -43,55 +39,49 @@ void ScaleDots(MeshPointList& out, int toWidth, int toHeight, const MeshPointLis
     out.clear();
     out.reserve(points.size());
     for (const MeshPoint& p : points) {
-        MeshPoint scaled;
-        scaled.X = Thousandths((p.X + 0.5) * toWidth / fromWidth - 0.5);
-        scaled.Y = Thousandths((p.Y + 0.5) * toHeight / fromHeight - 0.5);
-        out.push_back(scaled);
+        // A missing extent leaves the coordinate where it is rather than dividing by zero.
+        const double x = fromWidth > 0 ? (p.X + 0.5) * toWidth / fromWidth - 0.5 : p.X;
+        const double y = fromHeight > 0 ? (p.Y + 0.5) * toHeight / fromHeight - 0.5 : p.Y;
+        out.push_back({ThousandthOf(x), ThousandthOf(y), 0});
     }
 }
 
-void EvaluateDotFades(const KeyFrameMap& keyFrames, const KeyFrame* earlierStart,
+void EvaluateDotFades(const std::vector<const KeyFrame*>& keyFrames, const KeyFrame* earlierStart,
                       const KeyFrame* laterStart, double t, int count, std::vector<float>& out) {
     out.clear();
     if (count <= 0) return;
-    out.reserve(count);
-    auto typed = [](const KeyFrame& keyFrame, int dot) {
-        return dot < static_cast<int>(keyFrame.KeyDots.size()) &&
-               keyFrame.KeyDots[dot].FadeType != FadeTypeNone;
+    out.reserve(static_cast<size_t>(count));
+    auto indexOf = [&](const KeyFrame* frame) -> int {
+        if (frame == nullptr) return -1;
+        const auto it = std::find(keyFrames.begin(), keyFrames.end(), frame);
+        return it == keyFrames.end() ? -1 : static_cast<int>(it - keyFrames.begin());
     };
-    const auto earlierFrom =
-        earlierStart != nullptr ? keyFrames.find(earlierStart->Location) : keyFrames.end();
-    const auto laterFrom =
-        laterStart != nullptr ? keyFrames.find(laterStart->Location) : keyFrames.end();
+    const int earlier = indexOf(earlierStart);
+    const int later = indexOf(laterStart);
+    auto typed = [](const KeyFrame* frame, int dot) {
+        return dot < static_cast<int>(frame->KeyDots.size()) &&
+               frame->KeyDots[dot].FadeType != FadeTypeNone;
+    };
     for (int dot = 0; dot < count; ++dot) {
-        double earlierLocation = 0.0;
-        double earlierFade = 0.0;
-        if (earlierFrom != keyFrames.end()) {
-            for (auto it = std::make_reverse_iterator(std::next(earlierFrom));
-                 it != keyFrames.rend(); ++it) {
-                if (typed(it->second, dot)) {
-                    earlierLocation = it->second.Location * 0.01 * 0.01;
-                    earlierFade = it->second.KeyDots[dot].Fade * 0.01;
-                    break;
-                }
-            }
-        }
-        double laterLocation = 1.0;
-        double laterFade = 1.0;
-        for (auto it = laterFrom; it != keyFrames.end(); ++it) {
-            if (typed(it->second, dot)) {
-                laterLocation = it->second.Location * 0.01 * 0.01;
-                laterFade = it->second.KeyDots[dot].Fade * 0.01;
+        double earlyLocation = 0, earlyFade = 0, lateLocation = 1, lateFade = 1;
+        for (int k = earlier; k >= 0; --k)
+            if (typed(keyFrames[k], dot)) {
+                earlyLocation = keyFrames[k]->Location * 0.01 * 0.01;
+                earlyFade = keyFrames[k]->KeyDots[dot].Fade * 0.01;
                 break;
             }
-        }
-        double value = earlierFade;
-        if (earlierLocation != laterLocation)
-            value = earlierFade + (t - earlierLocation) / (laterLocation - earlierLocation) *
-                                      (laterFade - earlierFade);
-        float stored = static_cast<float>(value);
-        if (!(stored >= 0.0f)) stored = 0.0f;
-        if (stored > 1.0f) stored = 1.0f;
-        out.push_back(stored);
+        if (later >= 0)
+            for (size_t k = static_cast<size_t>(later); k < keyFrames.size(); ++k)
+                if (typed(keyFrames[k], dot)) {
+                    lateLocation = keyFrames[k]->Location * 0.01 * 0.01;
+                    lateFade = keyFrames[k]->KeyDots[dot].Fade * 0.01;
+                    break;
+                }
+        const double value = earlyLocation == lateLocation
+                                 ? earlyFade
+                                 : earlyFade + (t - earlyLocation) /
+                                                   (lateLocation - earlyLocation) *
+                                                   (lateFade - earlyFade);
+        out.push_back(std::clamp(static_cast<float>(value), 0.0f, 1.0f));
     }
 }

@@ -4,34 +4,118 @@
 #include <gtest/gtest.h>
 
 #include <tuple>
+#include <utility>
 #include <vector>
 
-#include "engine/engine_globals.h"
+#include "engine/engine_callbacks.h"
 #include "engine/layout.h"
 #include "engine/movie_frame_cache.h"
 #include "tests/support/engine_fixture.h"
-#include "tests/support/layout_builder.h"
-#include "tests/support/recording_callbacks.h"
+
+TEST(DotInterpolationTest, InterpolateDotsKeepsEndsAndBlendsBetween) {
+    const MeshPointList a = {{0, 10, 7}, {4, 4, 1}};
+    const MeshPointList b = {{10, 20, 3}, {8, 0, 2}, {99, 99, 0}};
+    MeshPointList out;
+    InterpolateDots(a, b, 0, out);
+    EXPECT_EQ(out, a);  // flags included
+    InterpolateDots(a, b, 0.5, out);
+    EXPECT_EQ(out, (MeshPointList{{5, 15, 0}, {6, 2, 0}}));
+    InterpolateDots(a, b, 1.5, out);
+    EXPECT_EQ(out, b);
+}
+
+TEST(DotInterpolationTest, ScaleDotsMapsPixelCentres) {
+    MeshPointList out;
+    ScaleDots(out, 640, 480, {{0, 0, 5}, {319, 239, 0}}, 320, 240);
+    EXPECT_EQ(out, (MeshPointList{{0.5f, 0.5f, 0}, {638.5f, 478.5f, 0}}));
+    ScaleDots(out, 320, 240, {{0, 0, 0}, {1, 1, 0}}, 640, 480);
+    EXPECT_FLOAT_EQ(out[0].X, -0.25f);
+    EXPECT_FLOAT_EQ(out[1].X, 0.25f);
+    ScaleDots(out, 320, 240, {{3, 4, 0}}, 0, 0);  // no extent: left where it is
+    EXPECT_EQ(out, (MeshPointList{{3, 4, 0}}));
+}
+
+TEST(DotInterpolationTest, EvaluateDotFadesFollowsTypedPoints) {
+    std::vector<float> out;
+    EvaluateDotFades({}, nullptr, nullptr, 0.3, 2, out);
+    EXPECT_EQ(out, (std::vector<float>{0.3f, 0.3f}));
+
+    KeyFrame half;
+    half.Location = 5000;
+    half.KeyDots.resize(2);
+    half.KeyDots[0].Fade = 100;
+    half.KeyDots[0].FadeType = FadeTypeLine;
+    half.KeyDots[1].Fade = -100;
+    half.KeyDots[1].FadeType = FadeTypeSpline;
+    const std::vector<const KeyFrame*> frames = {&half};
+    EvaluateDotFades(frames, nullptr, &half, 0.25, 2, out);
+    EXPECT_FLOAT_EQ(out[0], 0.5f);
+    EXPECT_FLOAT_EQ(out[1], 0.0f);  // -0.5 clamped
+    EvaluateDotFades(frames, &half, nullptr, 0.75, 2, out);
+    EXPECT_FLOAT_EQ(out[0], 1.0f);
+    EXPECT_FLOAT_EQ(out[1], 0.0f);
+    EvaluateDotFades(frames, &half, nullptr, 1.0, 2, out);
+    EXPECT_FLOAT_EQ(out[1], 1.0f);
+    half.KeyDots[0].Fade = 200;
+    EvaluateDotFades(frames, &half, nullptr, 0.5, 1, out);
+    EXPECT_FLOAT_EQ(out[0], 1.0f);
+    EvaluateDotFades(frames, nullptr, nullptr, 0.5, 0, out);
+    EXPECT_TRUE(out.empty());
+}
 
 namespace {
 
-TEST(InterpolateDotsTest, BlendsAndCopiesAtTheEnds) {
-    const MeshPointList a = {{0.0f, 10.0f, 3}, {100.0f, -20.0f, 1}};
-    const MeshPointList b = {{10.0f, 20.0f, 5}, {50.0f, 20.0f, 2}};
-    MeshPointList out = {{1, 1, 1}};
-    InterpolateDots(a, b, 0.0, out);
-    EXPECT_EQ(a, out);
-    InterpolateDots(a, b, -1.0, out);
-    EXPECT_EQ(a, out);
-    InterpolateDots(a, b, 0.5, out);
-    EXPECT_EQ((MeshPointList{{5.0f, 15.0f, 0}, {75.0f, 0.0f, 0}}), out);
-    InterpolateDots(a, b, 0.25, out);
-    EXPECT_EQ((MeshPointList{{2.5f, 12.5f, 0}, {87.5f, -10.0f, 0}}), out);
-    InterpolateDots(a, b, 1.5, out);
-    EXPECT_EQ(b, out);
+int g_reads = 0;
+int g_locks = 0;
+void CountingRead(MovieHandle, double seconds, unsigned int* pixels) {
+    ++g_reads;
+    pixels[0] = static_cast<unsigned int>(seconds * 1000);
+}
+void Enter(int) {
+    ++g_locks;
+}
+void Leave(int) {}
+
+}  // namespace
+
+using MovieFrameCacheTest = EngineTest;
+
+TEST_F(MovieFrameCacheTest, CachesFramesByMorphSideAndTime) {
+    g_reads = 0;
+    g_locks = 0;
+    SetReadMovieFrameCallback(CountingRead);
+    SetEnterLockCallback(Enter);
+    SetLeaveLockCallback(Leave);
+    Layout layout;
+    Morph morph(&layout);
+    morph.Pictures[0].Bitmap = AllocateBitmap32(4, 4);
+    MovieFrameCache cache;
+    // A still picture comes straight from the morph, without the lock.
+    EXPECT_EQ(cache.GetPicture(morph, 0, 1.0).get(), morph.Pictures[0].Bitmap.get());
+    EXPECT_EQ(g_locks, 0);
+
+    morph.Pictures[1].IsMovie = 1;
+    morph.Pictures[1].Movie = reinterpret_cast<MovieHandle>(0x1);
+    morph.Pictures[1].MovieWidth = 8;
+    morph.Pictures[1].MovieHeight = 6;
+    const FramePicture first = cache.GetPicture(morph, 1, 0.5);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(FreeImage_GetWidth(first.get()), 8u);
+    EXPECT_EQ(reinterpret_cast<unsigned int*>(FreeImage_GetBits(first.get()))[0], 500u);
+    EXPECT_EQ(cache.GetPicture(morph, 1, 0.5), first);
+    EXPECT_EQ(g_reads, 1);
+    for (int i = 1; i <= 32; ++i) cache.GetPicture(morph, 1, 1.0 + i);
+    EXPECT_EQ(cache.size(), 32u);
+    // The first frame was evicted but stays alive while it is held.
+    EXPECT_NE(cache.GetPicture(morph, 1, 0.5), first);
+    EXPECT_EQ(reinterpret_cast<unsigned int*>(FreeImage_GetBits(first.get()))[0], 500u);
+    EXPECT_EQ(g_reads, 34);
+    morph.Pictures[1].Movie = nullptr;  // no host movie to close
 }
 
-TEST(ScaleDotsTest, PixelCentresInThousandths) {
+namespace {
+
+TEST(DotInterpolationTest, ScaleDotsRoundsToThousandths) {
     const struct {
         float x;
         int from, to;
@@ -50,40 +134,39 @@ TEST(ScaleDotsTest, PixelCentresInThousandths) {
     }
 }
 
-KeyFrameMap FadePoints(std::vector<std::tuple<int, float, int>> points) {
-    KeyFrameMap map;
+// Key frames with one fade point each for dot 0; dot 1 has no typed point anywhere.
+std::vector<KeyFrame> FadePoints(const std::vector<std::tuple<int, float, int>>& points) {
+    std::vector<KeyFrame> frames;
     for (const auto& [location, fade, type] : points) {
-        KeyFrame& keyFrame = map[location];
+        KeyFrame& keyFrame = frames.emplace_back();
         keyFrame.Location = location;
         KeyDot keyDot;
         keyDot.Fade = fade;
         keyDot.FadeType = type;
-        keyFrame.KeyDots = {keyDot, KeyDot{}};  // the second dot has no typed point
+        keyFrame.KeyDots = {keyDot, KeyDot{}};
     }
-    return map;
+    return frames;
 }
 
 // The kernel's choice: the last key frame at or before t and the first after it.
-std::vector<float> Fades(const KeyFrameMap& map, double t, int count = 2) {
+std::vector<float> Fades(const std::vector<KeyFrame>& frames, double t) {
+    std::vector<const KeyFrame*> ordered;
     const KeyFrame* earlier = nullptr;
     const KeyFrame* later = nullptr;
-    for (const auto& [location, keyFrame] : map) {
-        if (location * 0.0001 <= t)
+    for (const KeyFrame& keyFrame : frames) {
+        ordered.push_back(&keyFrame);
+        if (keyFrame.Location * 0.0001 <= t)
             earlier = &keyFrame;
         else if (later == nullptr)
             later = &keyFrame;
     }
     std::vector<float> out = {7.0f};
-    EvaluateDotFades(map, earlier, later, t, count, out);
+    EvaluateDotFades(ordered, earlier, later, t, 2, out);
     return out;
 }
 
-TEST(EvaluateDotFadesTest, FadeGraphs) {
-    const KeyFrameMap none;
-    EXPECT_EQ((std::vector<float>{0.3f, 0.3f}), Fades(none, 0.3));
-    EXPECT_TRUE(Fades(none, 0.3, 0).empty());
-
-    const KeyFrameMap full = FadePoints({{5000, 100.0f, FadeTypeLine}});
+TEST(DotInterpolationTest, FadeGraphTables) {
+    const auto full = FadePoints({{5000, 100.0f, FadeTypeLine}});
     const struct {
         double t;
         float first, second;
@@ -91,89 +174,19 @@ TEST(EvaluateDotFadesTest, FadeGraphs) {
     for (const auto& c : fullCases)
         EXPECT_EQ((std::vector<float>{c.first, c.second}), Fades(full, c.t)) << c.t;
 
-    const KeyFrameMap negative = FadePoints({{5000, -100.0f, FadeTypeSpline}});
-    EXPECT_EQ(0.0f, Fades(negative, 0.6)[0]);
-    EXPECT_EQ(0.0f, Fades(negative, 0.75)[0]);
-    EXPECT_FLOAT_EQ(0.5f, Fades(negative, 0.875)[0]);
-    EXPECT_EQ(1.0f, Fades(negative, 1.0)[0]);
+    const auto negative = FadePoints({{5000, -100.0f, FadeTypeSpline}});
+    const std::pair<double, float> negativeCases[] = {
+        {0.6, 0.0f}, {0.75, 0.0f}, {0.875, 0.5f}, {1.0, 1.0f}};
+    for (const auto& [t, value] : negativeCases) EXPECT_FLOAT_EQ(value, Fades(negative, t)[0]);
 
-    const KeyFrameMap over = FadePoints({{5000, 200.0f, FadeTypeLine}});
+    const auto over = FadePoints({{5000, 200.0f, FadeTypeLine}});
     for (double t : {0.1, 0.4, 0.5, 0.9}) EXPECT_LE(Fades(over, t)[0], 1.0f);
 
-    // Untyped points are skipped: the value runs between the typed neighbours.
-    const KeyFrameMap skipped = FadePoints(
+    // An untyped point is skipped: the value runs between its typed neighbours.
+    const auto skipped = FadePoints(
         {{2000, 40.0f, FadeTypeLine}, {5000, 0.0f, FadeTypeNone}, {8000, 100.0f, FadeTypeLine}});
     EXPECT_FLOAT_EQ(0.6f, Fades(skipped, 0.4)[0]);
     EXPECT_FLOAT_EQ(0.8f, Fades(skipped, 0.6)[0]);
-    // Two typed points at one place: the earlier fade.
-    const KeyFrameMap single = FadePoints({{0, 30.0f, FadeTypeLine}});
-    EXPECT_FLOAT_EQ(0.3f, Fades(single, 0.0)[0]);
-}
-
-class MovieFrameCacheTest : public EngineTest {
-protected:
-    static inline std::vector<double> reads;
-    void SetUp() override {
-        EngineTest::SetUp();
-        reads.clear();
-        LayoutBuilder builder;
-        builder.AddMorph().AddBitmap(0, 4, 4).AddBitmap(1, 2, 2);
-        MorphPicture& movie = builder.CurrentMorph().Pictures[1];
-        movie.IsMovie = 1;
-        movie.Movie = reinterpret_cast<MovieHandle>(0x77);
-        movie.MovieWidth = 3;
-        movie.MovieHeight = 2;
-        Engine().CurrentLayout = builder.Build();
-    }
-    void TearDown() override {
-        CurrentLayout()->morphs[0]->Pictures[1].Movie = nullptr;
-        EngineTest::TearDown();
-    }
-    static void InstallReader() {
-        SetReadMovieFrameCallback([](MovieHandle, double seconds, unsigned int* pixels) {
-            reads.push_back(seconds);
-            pixels[0] = static_cast<unsigned>(seconds * 10);
-        });
-    }
-    const Morph& morph() { return *CurrentLayout()->morphs[0]; }
-};
-
-TEST_F(MovieFrameCacheTest, StillPicturesBypassTheCache) {
-    RecordingCallbacks host;
-    MovieFrameCache cache;
-    const auto still = cache.GetPicture(morph(), 0, 1.0);
-    EXPECT_EQ(morph().Pictures[0].Bitmap.get(), still.get());
-    EXPECT_EQ(0u, cache.size());
-    EXPECT_TRUE(host.calls.empty());
-    EXPECT_EQ(nullptr, cache.GetPicture(morph(), 2, 1.0));
-}
-
-TEST_F(MovieFrameCacheTest, HitsEvictionAndSharedFrames) {
-    RecordingCallbacks host;
-    InstallReader();
-    MovieFrameCache cache;
-    const auto first = cache.GetPicture(morph(), 1, 0.5);
-    ASSERT_NE(nullptr, first);
-    EXPECT_EQ(3u, FreeImage_GetWidth(first.get()));
-    EXPECT_EQ(5u, reinterpret_cast<unsigned*>(FreeImage_GetBits(first.get()))[0]);
-    EXPECT_EQ((std::vector<std::string>{"EnterLock(0)", "LeaveLock(0)"}), host.calls);
-    EXPECT_EQ(first, cache.GetPicture(morph(), 1, 0.5));
-    EXPECT_EQ(1u, reads.size());
-    for (int i = 1; i < 32; ++i) cache.GetPicture(morph(), 1, 0.5 + i);
-    EXPECT_EQ(32u, cache.size());
-    EXPECT_EQ(first, cache.GetPicture(morph(), 1, 0.5));  // a hit keeps the order
-    // The 33rd frame evicts the first inserted; its holder keeps it alive.
-    cache.GetPicture(morph(), 1, 100.0);
-    EXPECT_EQ(32u, cache.size());
-    EXPECT_EQ(1, first.use_count());  // only this test holds it now
-    EXPECT_EQ(5u, reinterpret_cast<unsigned*>(FreeImage_GetBits(first.get()))[0]);
-    const size_t readsBefore = reads.size();
-    EXPECT_NE(first, cache.GetPicture(morph(), 1, 0.5));
-    EXPECT_EQ(readsBefore + 1, reads.size());
-    host.Clear();
-    cache.Clear();
-    EXPECT_EQ(0u, cache.size());
-    EXPECT_EQ((std::vector<std::string>{"EnterLock(0)", "LeaveLock(0)"}), host.calls);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "engine/picture_loader.h"
 #include "engine/render_slot.h"
 #include "engine/timeline_table.h"
+#include "engine/undo_manager.h"
 
 namespace {
 
@@ -49,9 +50,11 @@ void ShutdownEngine() {
     ClearEngineCallbacks();
     UnloadAllPictures();
     ClearMovieFrameCache();
+    ResetTimelineState(false);
     for (int slot = 0; slot < RenderSlotCount; ++slot) FreeScratchBuffer(slot);
     ResetLayoutGlobals();
-    ResetTimelineState(false);
+    // The history belongs to the layout just closed; a later start begins without one.
+    ClearUndo();
     ResetPictureLoaderState();
     ClearLanguageTable();
     FreeImage_DeInitialise();

@@ -3,31 +3,32 @@
 #include <memory>
 #include <vector>
 
-struct FIBITMAP;
+#include "engine/bitmap_handle.h"
+
 class Morph;
 
-// Decoded input-movie frames, shared by the user-interface thread and the render worker and
-// guarded by the host lock. A frame handed out stays alive while its caller holds it, even
-// after the cache has evicted it.
+// A picture handed to the renderer. Movie frames stay alive while the caller holds them,
+// even when another thread evicts them from the cache meanwhile; a still picture is the
+// morph's own bitmap, not owned.
+using FramePicture = std::shared_ptr<FIBITMAP>;
+
+// The engine's cache of decoded input-movie frames, filled by the render worker and the
+// user-interface thread alike, under the host lock.
 class MovieFrameCache {
 public:
-    static constexpr size_t MaxEntries = 32;
+    static constexpr size_t Capacity = 32;
 
-    MovieFrameCache() = default;
-    ~MovieFrameCache();
-    MovieFrameCache(const MovieFrameCache&) = delete;
-    MovieFrameCache& operator=(const MovieFrameCache&) = delete;
-
-    // The bitmap a morph's picture shows at a movie time: a still picture's own bitmap (owned
-    // by the morph; the pointer holds no ownership), else the cached or newly read frame.
-    // Null when there is none or the frame cannot be allocated.
-    std::shared_ptr<FIBITMAP> GetPicture(const Morph& morph, int side, double movieTime);
+    // The bitmap a morph's side shows at a movie time: the side's own bitmap for a still
+    // picture (null when none is loaded, no lock taken), else the frame at exactly that time,
+    // read through the host when not cached. Null when a frame cannot be allocated.
+    FramePicture GetPicture(const Morph& morph, int side, double movieTime);
+    // Frees every cached frame.
     void Clear();
     size_t size() const { return m_entries.size(); }
 
 private:
     struct Entry {
-        std::shared_ptr<FIBITMAP> bitmap;
+        FramePicture bitmap;
         const Morph* morph;  // identity only
         int side;
         double movieTime;
@@ -35,5 +36,7 @@ private:
     std::vector<Entry> m_entries;  // oldest first
 };
 
-MovieFrameCache& GetMovieFrameCache();
+MovieFrameCache& GlobalMovieFrameCache();
+
+// Clears the global cache: on every picture load or clear, and at engine shut-down.
 void ClearMovieFrameCache();

@@ -216,3 +216,11 @@ int FindPreviousKeyFrame(int morph, int* picture, int* location) {
     *location = -1;
     return Ok;
 }
+
+void RebuildTimelineTable() {
+    GetTimelineTable().Rebuild();
+}
+
+bool TimelineShowsFrames() {
+    return State().showMorphFrames != 0 || State().showKeyFrames != 0;
+}

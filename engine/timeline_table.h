@@ -51,3 +51,8 @@ void LayoutTimelineColumns(int cellWidth, int gap, int thumbnailSize, int* total
 // Step through a morph's stops: start picture, own key frames, end picture, around.
 int FindNextKeyFrame(int morph, int* picture, int* location);
 int FindPreviousKeyFrame(int morph, int* picture, int* location);
+
+// For the undo manager and the layout document: a rebuild of the table, and whether the end of
+// an edit must refresh the timeline (transition frames or key frames have columns).
+void RebuildTimelineTable();
+bool TimelineShowsFrames();
