@@ -66,7 +66,9 @@ TEST_F(LayoutDocumentTest, NewLayoutTakesOnlyTheTypesItCreates) {
         EXPECT_EQ(IsLayoutUnchanged(), 1);
         EXPECT_EQ(GetLayoutPath(), nullptr);
         EXPECT_EQ(CurrentLayout()->MorphCount(), type == -1 ? 0 : 1);
-        if (type != -1) EXPECT_EQ(CurrentLayout()->morphs[0]->Type, type);
+        if (type != -1) {
+            EXPECT_EQ(CurrentLayout()->morphs[0]->Type, type);
+        }
     }
     for (int type : {1, 4, -2}) {
         ASSERT_EQ(NewLayout(0), Ok);
