@@ -13,9 +13,10 @@
 #include "engine/layout.h"
 #include "engine/layout_reader.h"
 #include "engine/layout_writer.h"
-#include "engine/picture_loading_hook.h"
+#include "engine/picture_loader.h"
+#include "engine/picture_set.h"
 #include "engine/text_out.h"
-#include "engine/timeline_hook.h"
+#include "engine/timeline_table.h"
 #include "engine/undo_commands.h"
 #include "engine/undo_manager.h"
 
