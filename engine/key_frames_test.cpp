@@ -7,6 +7,8 @@
 #include "engine/engine_globals.h"
 #include "engine/layout.h"
 #include "engine/timeline_table.h"
+#include "engine/undo_commands.h"
+#include "engine/undo_manager.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/layout_builder.h"
 #include "tests/support/recording_callbacks.h"
@@ -194,6 +196,36 @@ TEST_F(KeyFramesTest, InputMovieTiming) {
     At(1).Pictures[1].CanvasStale = 0;
     EXPECT_EQ(0, SetInputMovieTime(1, 0, 1.0));
     EXPECT_EQ(1, At(1).Pictures[1].CanvasStale);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KeyFramesTest, CreateAndDeleteAreUndoSteps) {
+    LayoutBuilder builder;
+    builder.AddMorph().AddDot(10, 10).AddDot(40, 30);
+    Open(builder);
+    At(0).Options.Frames = 30;
+    const Layout before(*CurrentLayout());
+    BeginUndoGroup(UndoMorphOption);
+    PushUndo(MakeUndo<MorphOptionCommand>(0, OptHoldFrames1, 0, 0));
+    EXPECT_EQ(0, CreateKeyFrameAtFrame(0, -1, 10));
+    EXPECT_EQ(0, OpenUndoGroupType());  // the step closed the open group
+    PerformUndo(0);
+    ClearUndo();
+    EXPECT_EQ(0, CreateKeyFrameAtFrame(0, -1, 10));
+    EXPECT_EQ(1, GetUndoCount());
+    const Layout created(*CurrentLayout());
+    EXPECT_EQ(0, DeleteKeyFrame(0, -1, 3448));
+    EXPECT_EQ(2, GetUndoCount());
+    PerformUndo(0);
+    EXPECT_TRUE(LayoutsDeepEqual(created, *CurrentLayout()));
+    PerformUndo(0);
+    EXPECT_TRUE(LayoutsDeepEqual(before, *CurrentLayout()));
+    PerformRedo(0);
+    EXPECT_TRUE(LayoutsDeepEqual(created, *CurrentLayout()));
+    EXPECT_TRUE(LayoutInvariantsHold(*CurrentLayout()));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "engine/engine_globals.h"
 #include "engine/layout.h"
+#include "engine/undo_manager.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/layout_builder.h"
 #include "tests/support/recording_callbacks.h"
@@ -237,6 +238,59 @@ TEST_F(MorphPropertiesTest, MovieTimesFollowFramesAndStart) {
     EXPECT_EQ(0, GetInputMovieStartTime(0, 1, &start));
     EXPECT_EQ(4.0f, start);
     At(0).Pictures[1].Movie = nullptr;  // the fake handle must not reach CloseMovie
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MorphPropertiesTest, SettersMergeIntoOneUndoStep) {
+    LayoutBuilder builder;
+    builder.AddMorph().AddMorph(MorphTypeLinked).AddBitmap(1, 40, 30);
+    Open(builder);
+    SetPictureZoom(1, 1, -1, 100.0f);  // zoomed sizes as a load leaves them
+    const Layout before(*CurrentLayout());
+    SetMorphDotSize(1, 3);
+    SetMorphDotSize(1, 7);
+    SetMorphHoldFrames(1, 0, 4);
+    EndEdit();
+    const Layout after(*CurrentLayout());
+    EXPECT_EQ(1, GetUndoCount());
+    SetPictureBounds(1, 1, 0, 0, 10, 10);
+    SetPictureBounds(1, 1, 5, 5, 20, 20);
+    SetPictureDotBorder(1, 1, 3);
+    EndEdit();
+    EXPECT_EQ(2, GetUndoCount());
+    SetMorphDotsInPictures(0, 0);  // a view switch: no undo
+    EndEdit();
+    EXPECT_EQ(2, GetUndoCount());
+    SetMorphDotsInPictures(0, 1);
+    const Layout laidOut(*CurrentLayout());
+    PerformUndo(0);
+    EXPECT_TRUE(LayoutsDeepEqual(after, *CurrentLayout()));
+    PerformUndo(0);
+    EXPECT_TRUE(LayoutsDeepEqual(before, *CurrentLayout()));
+    PerformRedo(0);
+    PerformRedo(0);
+    EXPECT_TRUE(LayoutsDeepEqual(laidOut, *CurrentLayout()));
+}
+
+TEST_F(MorphPropertiesTest, FrameCountUndoKeepsMovieOffsets) {
+    LayoutBuilder builder;
+    builder.AddMorph().AddBitmap(1, 8, 8);
+    builder.CurrentOptions().MovieStartTime[1] = 1.0f;
+    MorphPicture& picture = builder.CurrentMorph().Pictures[1];
+    picture.IsMovie = 1;
+    picture.MovieTime = 2.0;
+    Open(builder);
+    SetMorphFrames(0, 30);
+    EndEdit();
+    EXPECT_EQ(3.0, At(0).Pictures[1].MovieTime);
+    PerformUndo(0);
+    EXPECT_EQ(15, At(0).Options.Frames);
+    EXPECT_EQ(2.0, At(0).Pictures[1].MovieTime);
+    PerformRedo(0);
+    EXPECT_EQ(3.0, At(0).Pictures[1].MovieTime);
 }
 
 }  // namespace

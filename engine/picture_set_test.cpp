@@ -12,6 +12,7 @@
 #include "engine/bitmap_handle.h"
 #include "engine/engine_globals.h"
 #include "engine/layout.h"
+#include "engine/undo_manager.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/layout_builder.h"
 #include "tests/support/recording_callbacks.h"
@@ -195,6 +196,37 @@ TEST_F(PictureSetTest, ReloadReportsMissingPictures) {
               host.CallsStartingWith("ReportPictureLoadFailure"));
     EXPECT_EQ(10, At(0).KeyFrames.at(5000).ZoomedWidth);
     EXPECT_FALSE(InPictureLoadFailurePrompt());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PictureSetTest, LoadAndClearAreUndoSteps) {
+    LayoutBuilder builder;
+    builder.AddMorph().AddDot(100, 100);
+    Open(builder);
+    const Layout before(*CurrentLayout());
+    RecordingCallbacks host;
+    const std::string path = Picture("u.png", 640, 480);
+    ASSERT_EQ(0, LoadPicture(0, 0, path.c_str(), nullptr));
+    const Layout loaded(*CurrentLayout());
+    ASSERT_EQ(0, LoadPicture(0, 0, "", nullptr));
+    EXPECT_EQ(2, GetUndoCount());
+    PerformUndo(0);
+    EXPECT_TRUE(LayoutsDeepEqual(loaded, *CurrentLayout()));
+    PerformUndo(0);
+    EXPECT_TRUE(LayoutsDeepEqual(before, *CurrentLayout()));
+    EXPECT_EQ(nullptr, At(0).Pictures[0].Bitmap);
+    PerformRedo(0);
+    EXPECT_TRUE(LayoutsDeepEqual(loaded, *CurrentLayout()));
+    EXPECT_NE(nullptr, At(0).Pictures[0].Bitmap);
+
+    // Inside the host's failure prompt a load takes no undo step.
+    SetInPictureLoadFailurePrompt(true);
+    ASSERT_EQ(0, LoadPicture(0, 1, path.c_str(), nullptr));
+    SetInPictureLoadFailurePrompt(false);
+    EXPECT_EQ(1, GetUndoCount());
 }
 
 }  // namespace
