@@ -150,6 +150,8 @@ int SetMorphType(int index, int type) {
         }
         PushLinkMorphUndo(index);
         if (b > a) previous->GetLinkHead().CopyDrawingOptionsAndLines(m.Options, m.Lines);
+        // Only a group's head keeps lines; the group's own went to the head above or give way.
+        m.Lines.clear();
     } else {
         const bool wasLinked = oldType == MorphTypeLinked;
         PushMorphTypeUndo(index, oldType, type, wasLinked ? &m : nullptr,

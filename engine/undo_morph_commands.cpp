@@ -155,6 +155,8 @@ void LinkMorphCommand::Redo() {
     // The larger group's drawing options and lines win; on a full tie the previous group
     // keeps its own.
     if (b > a) previous->GetLinkHead().CopyDrawingOptionsAndLines(morph->Options, morph->Lines);
+    // Only a group's head keeps lines.
+    morph->Lines.clear();
     morph->GetLinkGroup(first, last);
     for (int i = first; i <= last; ++i) LayoutMorph(i)->ExtendLinkGroupDots();
     morph->MarkLinkGroupChanged();
