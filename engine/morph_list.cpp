@@ -126,7 +126,7 @@ int SetMorphType(int index, int type) {
     BeginEditUndoGroup(toLinked                                               ? LinkUndo
                        : oldType == MorphTypeLinked && type == MorphTypeMorph ? UnlinkUndo
                                                                               : MorphTypeUndo);
-    if (oldType == MorphTypeLinked) {
+    if (oldType == MorphTypeLinked && previous != nullptr) {
         // Leaving the group: the start picture is the previous morph's end picture.
         const std::string start = previous->Pictures[1].PicturePath;
         PushLoadPictureUndo(false, index, 0, p0, start, false);
@@ -192,7 +192,7 @@ int SetMorphType(int index, int type) {
         SetPicture(index, 1, p0.c_str(), nullptr, false, true);
     } else if (oldType == MorphTypeLinked) {
         m.CopyDrawingOptionsAndLines(head.Options, head.Lines);
-        previous->RebuildLinkGroupMeshes();
+        if (previous != nullptr) previous->RebuildLinkGroupMeshes();
         m.RebuildLinkGroupMeshes();
     } else if (oldType == MorphTypeComposite && !m.KeyFrames.empty()) {
         auto first = m.KeyFrames.begin();
