@@ -67,6 +67,10 @@ void PushAddMorphUndoStep(int index, const Morph& morph) {
     PushUndoStep(MakeUndo<AddMorphCommand>(index, morph));
 }
 
+void PushAddMorphUndo(int index, const Morph& morph) {
+    PushUndo(MakeUndo<AddMorphCommand>(index, morph));
+}
+
 void PushDeleteMorphUndo(int index, const Morph& morph) {
     PushUndo(MakeUndo<DeleteMorphCommand>(index, morph));
 }

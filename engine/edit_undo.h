@@ -21,6 +21,7 @@ void PushCreateKeyFrameUndoStep(int morph, int side, const KeyFrame& keyFrame);
 void PushDeleteKeyFrameUndo(bool ownStep, int morph, int side, const KeyFrame& keyFrame);
 void PushCreateKeyFrameUndo(int morph, int side, const KeyFrame& keyFrame);
 void PushAddMorphUndoStep(int index, const Morph& morph);
+void PushAddMorphUndo(int index, const Morph& morph);
 void PushDeleteMorphUndo(int index, const Morph& morph);
 void PushMorphTypeUndo(int index, int oldType, int newType, const Morph* morph, const Morph* head);
 void PushLinkMorphUndo(int index);

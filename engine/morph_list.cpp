@@ -16,6 +16,7 @@
 
 namespace {
 
+constexpr int UndoAddMorphGroup = 100;
 constexpr int AddWarpUndo = 101;
 constexpr int AddCompositeUndo = 102;
 constexpr int MorphTypeUndo = 103;
@@ -29,10 +30,9 @@ bool IsMorphOrLinked(const Morph* morph) {
     return morph != nullptr && (morph->Type == MorphTypeMorph || morph->Type == MorphTypeLinked);
 }
 
-// The linked morph after `source` leaves its group and starts where `source` ends: it takes
+// The linked morph at `index` leaves its group and starts where `source` ends: it takes
 // the end picture, its settings and the dot positions there, and the group's drawing options.
-void MakePlainSuccessor(Layout& layout, int sourceIndex, const Morph& head) {
-    const int index = sourceIndex + 1;
+void MakePlainSuccessor(Layout& layout, int sourceIndex, int index, const Morph& head) {
     Morph& source = *layout.morphs[sourceIndex];
     Morph& next = *layout.morphs[index];
     const std::string endPath = source.Pictures[1].PicturePath;
@@ -66,9 +66,24 @@ int InsertMorph(int index, int type) {
         if (index < 0 || index > layout->MorphCount()) return BadIndex;
         if (!IsMorphOrLinked(layout->MorphAt(index - 1))) return InvalidParam;
     }
+    Morph* displaced = layout->MorphAt(index);
+    // A morph put in front of a linked morph would break its group (another dot count, or a
+    // warp or composite that nothing can continue): that morph becomes a plain morph that
+    // starts where it started before, in the same undo step.
+    const bool unlink = displaced != nullptr && displaced->Type == MorphTypeLinked &&
+                        type != MorphTypeLinked &&
+                        !(type == -1 && IsMorphOrLinked(layout->MorphAt(index - 1)));
     if (const int result = layout->InsertMorph(index, type); result != Ok) return result;
     const Morph& created = *layout->morphs[index];
-    PushAddMorphUndoStep(index, created);
+    if (unlink) {
+        BeginEditUndoGroup(UndoAddMorphGroup);
+        PushAddMorphUndo(index, created);
+        Morph& previous = *layout->morphs[index - 1];
+        MakePlainSuccessor(*layout, index - 1, index + 1, previous.GetLinkHead());
+        CloseEditUndoGroup();
+    } else {
+        PushAddMorphUndoStep(index, created);
+    }
     if (created.Type == MorphTypeWarp) RetagLastEditUndo(AddWarpUndo);
     if (created.Type == MorphTypeComposite) RetagLastEditUndo(AddCompositeUndo);
     GetTimelineTable().Rebuild();
@@ -90,7 +105,7 @@ int DeleteMorph(int index) {
     // A plain morph heads the linked morphs after it; without it they cannot join the group
     // before, whose dots need not match theirs, so the first of them becomes a plain morph.
     if (next != nullptr && next->Type == MorphTypeLinked && morph->Type != MorphTypeLinked) {
-        MakePlainSuccessor(*layout, index, *morph);
+        MakePlainSuccessor(*layout, index, index + 1, *morph);
         int first = 0;
         int last = 0;
         next->GetLinkGroup(first, last);
@@ -171,7 +186,7 @@ int SetMorphType(int index, int type) {
         Morph* next = layout->MorphAt(index + 1);
         if ((type == MorphTypeWarp || type == MorphTypeComposite) && next != nullptr &&
             next->Type == MorphTypeLinked) {
-            MakePlainSuccessor(*layout, index, head);
+            MakePlainSuccessor(*layout, index, index + 1, head);
         }
         if (type == MorphTypeWarp) {
             const int s = m.WarpTargetSide();
