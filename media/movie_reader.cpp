@@ -42,7 +42,9 @@ constexpr std::int64_t kUnknownEnd = INT64_MAX;
 
 CMovieReader::CMovieReader() = default;
 
-CMovieReader::~CMovieReader() { Close(); }
+CMovieReader::~CMovieReader() {
+    Close();
+}
 
 void CMovieReader::Close() {
     m_scaler.reset();
@@ -111,8 +113,7 @@ int CMovieReader::Open(const char* path) {
 
     AVRational rate = stream->avg_frame_rate;
     if (rate.num <= 0 || rate.den <= 0) rate = stream->r_frame_rate;
-    m_frameStep = (rate.num > 0 && rate.den > 0) ? av_rescale_q(1, av_inv_q(rate), m_timeBase)
-                                                 : 1;
+    m_frameStep = (rate.num > 0 && rate.den > 0) ? av_rescale_q(1, av_inv_q(rate), m_timeBase) : 1;
     if (m_frameStep <= 0) m_frameStep = 1;
 
     const std::int64_t endPts = findEndPts();
@@ -129,8 +130,8 @@ int CMovieReader::Open(const char* path) {
         static_cast<std::int64_t>(m_width) * m_height * 4 > INT_MAX)
         return MovieOpenNoDecoder;
     m_scaler.reset(sws_getContext(m_width, m_height, static_cast<AVPixelFormat>(m_current->format),
-                                  m_width, m_height, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr,
-                                  nullptr, nullptr));
+                                  m_width, m_height, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr,
+                                  nullptr));
     if (!m_scaler) return MovieOpenNoDecoder;
 
     m_stop = endPts == AV_NOPTS_VALUE
@@ -180,7 +181,8 @@ std::int64_t CMovieReader::findEndPts() {
         while (budget-- > 0 && av_read_frame(context, m_packet.get()) >= 0) {
             if (m_packet->stream_index == m_stream) {
                 std::int64_t last = m_packet->pts;
-                if (m_packet->dts != AV_NOPTS_VALUE && (last == AV_NOPTS_VALUE || m_packet->dts > last))
+                if (m_packet->dts != AV_NOPTS_VALUE &&
+                    (last == AV_NOPTS_VALUE || m_packet->dts > last))
                     last = m_packet->dts;
                 if (last != AV_NOPTS_VALUE) {
                     last += m_packet->duration > 0 ? m_packet->duration : m_frameStep;
@@ -240,13 +242,14 @@ bool CMovieReader::seekTo(std::int64_t position, int& budget) {
         ++m_seekCount;
         int sought = -1;
         if (!fromStart)
-            sought = av_seek_frame(context, m_stream, streamTimestamp(target), AVSEEK_FLAG_BACKWARD);
+            sought =
+                av_seek_frame(context, m_stream, streamTimestamp(target), AVSEEK_FLAG_BACKWARD);
         if (sought < 0) {
             fromStart = true;
             sought = av_seek_frame(context, m_stream, m_originPts, AVSEEK_FLAG_BACKWARD);
             if (sought < 0)
-                sought = avformat_seek_file(context, m_stream, INT64_MIN, m_originPts,
-                                            m_originPts, 0);
+                sought =
+                    avformat_seek_file(context, m_stream, INT64_MIN, m_originPts, m_originPts, 0);
         }
         if (sought < 0) return false;
         avcodec_flush_buffers(m_decoder.get());

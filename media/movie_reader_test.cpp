@@ -72,8 +72,8 @@ TEST_P(MovieReaderTest, ReadsTheLastFrameAtOrBeforeEachTime) {
         double seconds;
         int frame;
     } reads[] = {
-        {0.0, 0},  {0.5 / kRate, 0},  {3 / kRate, 3},   {3.5 / kRate, 3}, {1 / kRate, 1},
-        {11 / kRate, 11}, {10.99 / kRate, 10}, {-1.0, 0}, {7 / kRate, 7}, {2 / kRate, 2},
+        {0.0, 0},         {0.5 / kRate, 0},    {3 / kRate, 3}, {3.5 / kRate, 3}, {1 / kRate, 1},
+        {11 / kRate, 11}, {10.99 / kRate, 10}, {-1.0, 0},      {7 / kRate, 7},   {2 / kRate, 2},
     };
     for (const auto& read : reads)
         EXPECT_EQ(readFrameNumber(read.seconds), read.frame) << read.seconds;
@@ -237,6 +237,34 @@ TEST(MovieReaderSeekTest, JumpsForwardSeekOnlyPastAKeyFrame) {
         EXPECT_EQ(reader.SeekCount() > 0, c.seeks) << c.keyFrameInterval;
         reader.ReadFrame(64 / kRate, pixels.data());
         EXPECT_EQ(TestFrameNumber(PixelFromTop(pixels, 64, 48, 32, 36)), 64 % 21);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A picture holding both fields arrives with each even buffer row doubled into the next.
+TEST(MovieReaderInterlaceTest, FieldInterleavedPicturesAreLineDoubled) {
+    TestFolder folder("reader_interlaced");
+    for (bool interlaced : {false, true}) {
+        TestMovieSpec spec;
+        spec.encoder = "mpeg2video";
+        spec.interlaced = interlaced;
+        spec.striped = true;
+        spec.frames = 3;
+        const std::string path = folder.File(interlaced ? "i.avi" : "p.avi");
+        ASSERT_TRUE(WriteTestMovie(path, spec));
+        CMovieReader reader;
+        ASSERT_EQ(reader.Open(path.c_str()), MovieOpenOk);
+        std::vector<std::uint32_t> pixels(64 * 48);
+        reader.ReadFrame(1 / kRate, pixels.data());
+        int equalPairs = 0;
+        for (int row = 0; row + 1 < 48; row += 2) {
+            equalPairs += std::equal(pixels.begin() + row * 64, pixels.begin() + row * 64 + 64,
+                                     pixels.begin() + (row + 1) * 64);
+        }
+        EXPECT_EQ(equalPairs == 24, interlaced);
     }
 }
 

@@ -52,6 +52,6 @@ private:
     AVPixelFormat m_sourceFormat = AV_PIX_FMT_BGRA;
     AVRational m_timeBase{1, 25};
     std::int64_t m_frameIndex = 0;
-    int m_error = 0;         // the first failure since Open
+    int m_error = 0;          // the first failure since Open
     bool m_finished = false;  // Finish has run; its result is m_error
 };
