@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string_view>
 
@@ -27,6 +28,9 @@ constexpr std::string_view kMovieExtensions[] = {"avi", "mpg", "mpeg", "mpe",
                                                  "mpv", "m1v", "wmv",  "asf"};
 
 bool hasMovieSignature(const char* path) {
+    // Only a plain file is read: opening a FIFO would wait for a writer.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return false;
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
     if (!file) return false;
     std::array<unsigned char, 16> head{};

@@ -134,9 +134,14 @@ int CMovieReader::Open(const char* path) {
                                   nullptr));
     if (!m_scaler) return MovieOpenNoDecoder;
 
+    // The length runs from the stream's start, which lies before the first frame's time when
+    // AVI keeps reordered frames (their times are guessed one frame late).
+    std::int64_t startPts = m_originPts;
+    if (stream->start_time != AV_NOPTS_VALUE && stream->start_time < startPts)
+        startPts = stream->start_time;
     m_stop = endPts == AV_NOPTS_VALUE
                  ? 0
-                 : av_rescale_q(endPts - m_originPts, m_timeBase, kHundredNanoseconds);
+                 : av_rescale_q(endPts - startPts, m_timeBase, kHundredNanoseconds);
     if (m_stop <= 0) return MovieOpenNoLength;
     return MovieOpenOk;
 }

@@ -25,6 +25,7 @@ struct MovieCase {
     const char* encoder;
     const char* extension;
     double durationTolerance;  // seconds; containers that keep no frame count estimate
+    int bFrames = 0;
 };
 
 constexpr int kFrames = 12;
@@ -37,6 +38,7 @@ protected:
         spec.format = GetParam().format;
         spec.encoder = GetParam().encoder;
         spec.frames = kFrames;
+        spec.bFrames = GetParam().bFrames;
         m_path = m_folder.File(std::string("movie.") + GetParam().extension);
         ASSERT_TRUE(WriteTestMovie(m_path, spec));
         ASSERT_EQ(m_reader.Open(m_path.c_str()), MovieOpenOk);
@@ -107,7 +109,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MovieCase{"AviMpeg4", "avi", "mpeg4", "avi", 0.0},
                       MovieCase{"AviRaw", "avi", "rawvideo", "avi", 0.0},
                       MovieCase{"Mpeg1", "mpeg", "mpeg1video", "mpg", 1 / kRate},
-                      MovieCase{"WindowsMedia", "asf", "wmv2", "wmv", 1 / kRate}),
+                      MovieCase{"WindowsMedia", "asf", "wmv2", "wmv", 1 / kRate},
+                      MovieCase{"AviMpeg4BFrames", "avi", "mpeg4", "avi", 0.0, 2},
+                      MovieCase{"Mpeg1BFrames", "mpeg", "mpeg1video", "mpg", 1 / kRate, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 void writeBytes(const std::string& path, const std::string& bytes) {

@@ -24,6 +24,7 @@ struct TestMovieSpec {
     AVRational rate{25, 1};
     int keyFrameInterval = 5;
     int videoStreams = 1;
+    int bFrames = 0;
     bool interlaced = false;  // both fields in each picture
     bool striped = false;     // every odd row dark, so that fields differ
 };
@@ -81,7 +82,7 @@ inline bool WriteTestMovie(const std::string& path, const TestMovieSpec& spec) {
         encoder->framerate = spec.rate;
         encoder->pix_fmt = format;
         encoder->gop_size = spec.keyFrameInterval;
-        encoder->max_b_frames = 0;
+        encoder->max_b_frames = spec.bFrames;
         encoder->bit_rate = 4000000;
         if (spec.interlaced)
             encoder->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
