@@ -44,6 +44,7 @@ public:
     std::int64_t SeekCount() const { return m_seekCount; }
 
 private:
+    int openFile(const char* path);
     bool decodeNext(AVFrame* frame, int& budget);
     bool seekTo(std::int64_t position, int& budget);
     bool forwardIsCheap(std::int64_t position) const;

@@ -159,6 +159,11 @@ TEST(MovieReaderOpenTest, AnswersTheFailureOfEachUnusableInput) {
     for (const auto& c : cases) {
         CMovieReader reader;
         EXPECT_EQ(reader.Open(c.path.c_str()), c.result) << c.path;
+        if (c.result == MovieOpenOk) continue;
+        std::vector<std::uint32_t> pixels(64 * 48, 0x12345678u);
+        reader.ReadFrame(0.0, pixels.data());
+        EXPECT_EQ(pixels[0], 0x12345678u) << c.path;
+        EXPECT_EQ(reader.GetWidth(), 0) << c.path;
     }
     CMovieReader reader;
     EXPECT_EQ(reader.Open(nullptr), MovieOpenCannotRead);
