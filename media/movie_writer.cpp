@@ -98,6 +98,14 @@ void CMovieWriter::Close() {
 int CMovieWriter::Open(const char* path, const char* codecName, const int codecValues[3],
                        int /*frameCount*/, int width, int height, bool useAlpha, int loop,
                        float fps) {
+    const int result = openFile(path, codecName, codecValues, width, height, useAlpha, loop, fps);
+    // Nothing of a failed Open stays to be written or finished.
+    if (result != Ok) release();
+    return result;
+}
+
+int CMovieWriter::openFile(const char* path, const char* codecName, const int codecValues[3],
+                           int width, int height, bool useAlpha, int loop, float fps) {
     release();
     m_width = width;
     m_height = height;

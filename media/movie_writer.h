@@ -34,6 +34,8 @@ public:
     int BuildEmbedHtml(const char* folder, const char* fileName, char* buffer) const;
 
 private:
+    int openFile(const char* path, const char* codecName, const int codecValues[3], int width,
+                 int height, bool useAlpha, int loop, float fps);
     int openEncoder(const char* codecName, const int codecValues[3], bool useAlpha,
                     AVRational frameRate);
     int encodeAndWrite(const AVFrame* frame);

@@ -171,6 +171,10 @@ TEST(MovieWriterTest, OpenAnswersCodecAndFileFailures) {
             writer.Open(c.path.c_str(), c.codec, c.values, 1, c.width, c.height, false, 0, c.fps),
             c.result)
             << c.path << " " << c.codec;
+        const std::vector<std::uint32_t> frame = TestFramePixels(0, 64, 48);
+        EXPECT_EQ(writer.WriteFrame(frame.data(), 0, 1), InvalidParam);
+        EXPECT_EQ(writer.Finish(), InvalidParam);
+        writer.Abort();
         writer.Close();
     }
     EXPECT_TRUE(std::filesystem::is_directory(folder.File("folder.avi")));
