@@ -110,6 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MovieCase{"AviRaw", "avi", "rawvideo", "avi", 0.0},
                       MovieCase{"Mpeg1", "mpeg", "mpeg1video", "mpg", 1 / kRate},
                       MovieCase{"WindowsMedia", "asf", "wmv2", "wmv", 1 / kRate},
+                      MovieCase{"Mpeg1Elementary", "mpeg1video", "mpeg1video", "m1v", 1 / kRate},
                       MovieCase{"AviMpeg4BFrames", "avi", "mpeg4", "avi", 0.0, 2},
                       MovieCase{"Mpeg1BFrames", "mpeg", "mpeg1video", "mpg", 1 / kRate, 2}),
     [](const auto& info) { return std::string(info.param.name); });
