@@ -7,6 +7,7 @@
 #include "engine/engine_globals.h"
 #include "engine/language_table.h"
 #include "engine/layout.h"
+#include "engine/movie_frame_cache.h"
 #include "engine/output_file_list.h"
 #include "engine/render_slot.h"
 
@@ -43,6 +44,7 @@ int InitEngine() {
 
 void ShutdownEngine() {
     ClearEngineCallbacks();
+    ClearMovieFrameCache();
     for (int slot = 0; slot < RenderSlotCount; ++slot) FreeScratchBuffer(slot);
     ResetLayoutGlobals();
     ClearLanguageTable();
