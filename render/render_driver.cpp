@@ -15,16 +15,12 @@
 #include "engine/layout.h"
 #include "engine/output_file_list.h"
 #include "engine/render_slot.h"
+#include "render/morph_frame.h"
 #include "render/output_writer.h"
 
 namespace {
 
-int MissingFrameRenderer(int, int, int, int, int*, int*, int, int, int, int, int, int, int, int,
-                         int, int, uint32_t**) {
-    return NoMemory;
-}
-
-constexpr FrameRenderFn DefaultFrameRenderer = MissingFrameRenderer;
+constexpr FrameRenderFn DefaultFrameRenderer = RenderMorphFrame;
 
 FrameRenderFn g_frameRenderer = DefaultFrameRenderer;
 

@@ -18,6 +18,7 @@
 #include "engine/output_file_list.h"
 #include "engine/render_slot.h"
 #include "render/fake_frame_renderer.h"
+#include "render/morph_frame.h"
 #include "render/writer_test_support.h"
 #include "tests/support/layout_builder.h"
 #include "tests/support/recording_callbacks.h"
@@ -71,7 +72,8 @@ std::vector<std::string> Summarise(const std::vector<std::string>& calls) {
     std::smatch match;
     for (const std::string& call : calls) {
         if (std::regex_match(call, match, progress)) {
-            out.push_back("P" + match[1].str() + " " + match[2].str());
+            out.push_back(
+                std::string("P").append(match[1].str()).append(" ").append(match[2].str()));
         } else if (std::regex_match(call, match, write)) {
             const unsigned colour = static_cast<unsigned>(std::stoul(match[1].str()));
             std::ostringstream text;
@@ -541,6 +543,75 @@ TEST_F(RenderDriverTest, PreviewFrameFindsItsMorphAndLocalFrame) {
     EXPECT_EQ(RenderLayoutFrame(0, &width, &height, 0, 0, 1, 1, 1, 1, 0, 0, 0, &pixels), NoMemory);
     Engine().CurrentLayout.reset();
     EXPECT_EQ(RenderLayoutFrame(0, &width, &height, 0, 0, 1, 1, 1, 1, 0, 0, 0, &pixels), NoLayout);
+}
+
+}  // namespace
+
+// --- with the real frame renderer --------------------------------------------------------
+
+namespace {
+
+class RealRenderTest : public WriterTest {};
+
+// Random pixels in a picture of the morph; the renderer's frames of a morph whose layout size
+// is the picture size show picture 1 exactly at the start and picture 2 at the end.
+void FillRandom(Morph& morph, int side, unsigned seed) {
+    FIBITMAP* bitmap = morph.Pictures[side].Bitmap.get();
+    auto* bits = reinterpret_cast<uint32_t*>(FreeImage_GetBits(bitmap));
+    const size_t count = size_t{FreeImage_GetWidth(bitmap)} * FreeImage_GetHeight(bitmap);
+    uint32_t state = seed;
+    for (size_t i = 0; i < count; ++i) {
+        state = state * 1664525u + 1013904223u;
+        bits[i] = state;
+    }
+}
+
+TEST_F(RealRenderTest, TwoPictureMorphToAviStartsAndEndsOnItsPictures) {
+    EXPECT_EQ(CurrentFrameRenderer(), &RenderMorphFrame);
+    const int w = 64, h = 48;
+    LayoutBuilder builder(w, h);
+    builder.AddMorph().AddBitmap(0, w, h).AddBitmap(1, w, h);
+    builder.CurrentOptions().HoldFrames[0] = 1;
+    builder.CurrentOptions().Frames = 4;
+    // Nearest sampling: the end frames are the pictures' own pixels, not bilinear mixes.
+    builder.CurrentOptions().Smooth = 0;
+    FillRandom(builder.CurrentMorph(), 0, 7);
+    FillRandom(builder.CurrentMorph(), 1, 11);
+    Engine().CurrentLayout = builder.Build();
+    for (auto& morph : Engine().CurrentLayout->morphs) morph->RebuildLinkGroupMeshes();
+    const Morph& morph = *Engine().CurrentLayout->morphs[0];
+
+    const std::string path = dir + "morph.avi";
+    ASSERT_EQ(RenderLayoutToFile(OutputUncompressedAvi, path.c_str(), ""), Ok);
+    EXPECT_THAT(OutputFileList(), ElementsAre(path));
+    EXPECT_EQ(GetRenderSlot(1).pixels, nullptr);
+
+    // ffmpeg's frames are top-down BGR; the pictures bottom-up 0xAARRGGBB.
+    const std::string raw = RunCommand("/usr/bin/ffmpeg -v error -i " + ShellQuote(path) +
+                                       " -fps_mode passthrough -f rawvideo -pix_fmt bgr24 -");
+    const size_t frameBytes = size_t{w} * h * 3;
+    ASSERT_EQ(raw.size(), 4 * frameBytes);  // the start hold is one packet with the first frame
+    const auto differing = [&](size_t frame, int side) {
+        const auto* bits =
+            reinterpret_cast<const uint32_t*>(FreeImage_GetBits(morph.Pictures[side].Bitmap.get()));
+        int wrong = 0;
+        for (int row = 0; row < h; ++row)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t p = bits[static_cast<size_t>(row) * w + x];
+                const auto* q = reinterpret_cast<const uint8_t*>(raw.data()) + frame * frameBytes +
+                                (static_cast<size_t>(h - 1 - row) * w + x) * 3;
+                wrong +=
+                    q[0] != (p & 0xFF) || q[1] != ((p >> 8) & 0xFF) || q[2] != ((p >> 16) & 0xFF);
+            }
+        return wrong;
+    };
+    EXPECT_EQ(differing(0, 0), 0);
+    EXPECT_EQ(differing(3, 1), 0);
+    EXPECT_GT(differing(1, 0), w * h / 2);  // the frames between are blends of both
+    EXPECT_EQ(RunCommand("/usr/bin/ffprobe -v error -select_streams v:0 -show_entries "
+                         "stream=nb_frames -of csv=p=0 " +
+                         ShellQuote(path)),
+              "5\n");
 }
 
 }  // namespace
