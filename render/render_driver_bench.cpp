@@ -1,7 +1,10 @@
 // Whole-layout renders of 100 frames at 640 x 480 and 1920 x 1080 into an uncompressed AVI
 // and into JPEG stills: frames per second, and the share of the time the writer takes (all
-// that is not spent inside the frame source).
+// that is not spent inside the frame source). "Morph" renders a two-picture morph with a
+// dot mesh through the real frame renderer, "Pattern" paints frames without one, which
+// shows the writer alone.
 
+#include <FreeImage.h>
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -11,11 +14,13 @@
 #include <memory>
 #include <string>
 
+#include "engine/bitmap_handle.h"
 #include "engine/engine_core.h"
 #include "engine/engine_globals.h"
 #include "engine/layout.h"
 #include "engine/output_settings.h"
 #include "engine/render_slot.h"
+#include "render/morph_frame.h"
 #include "render/render_driver.h"
 
 namespace {
@@ -54,23 +59,46 @@ int TimedFrame(int slot, int morph, int frame, int keyLocation, int* width, int*
     return result;
 }
 
-// One morph of 100 transition frames and no holds: 100 frames rendered and written.
-void UseLayout(int width, int height) {
+// One morph of 100 transition frames and no holds: 100 frames rendered and written. With
+// pictures, both have the layout's size and detail everywhere, and a 4 x 4 grid of dots that
+// moves between them.
+void UseLayout(int width, int height, bool pictures) {
     auto layout = std::make_unique<Layout>();
     layout->settings.width = width;
     layout->settings.height = height;
     layout->settings.quality = 85;
     auto morph = std::make_unique<Morph>(layout.get());
     morph->Options.Frames = FramesPerRender;
+    if (pictures) {
+        for (int side = 0; side < 2; ++side) {
+            morph->Pictures[side].Bitmap = AllocateBitmap32(width, height);
+            auto* bits =
+                reinterpret_cast<uint32_t*>(FreeImage_GetBits(morph->Pictures[side].Bitmap.get()));
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    bits[static_cast<size_t>(y) * width + x] = static_cast<uint32_t>(
+                        ((x * (3 + side)) & 255) << 16 | ((y * 5) & 255) << 8 | ((x ^ y) & 255));
+        }
+        for (int i = 1; i <= 4; ++i)
+            for (int j = 1; j <= 4; ++j) {
+                Dot dot;
+                dot.X[0] = width * i / 5.0f;
+                dot.Y[0] = height * j / 5.0f;
+                dot.X[1] = dot.X[0] + width * ((i + j) % 3 - 1) / 40.0f;
+                dot.Y[1] = dot.Y[0] + height * ((i * j) % 3 - 1) / 40.0f;
+                morph->Dots.push_back(dot);
+            }
+    }
     layout->morphs.push_back(std::move(morph));
     Engine().CurrentLayout = std::move(layout);
+    if (pictures) Engine().CurrentLayout->morphs[0]->RebuildLinkGroupMeshes();
 }
 
 void RenderLayout(benchmark::State& state, FrameRenderFn source, int type, const char* name) {
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
     InitEngine();
-    UseLayout(width, height);
+    UseLayout(width, height, source != PatternFrame);
     char pattern[] = "/tmp/tavrolin_driver_bench_XXXXXX";
     const std::string dir = std::string(mkdtemp(pattern)) + "/";
     g_source = source;
@@ -98,6 +126,12 @@ void RenderLayout(benchmark::State& state, FrameRenderFn source, int type, const
     ShutdownEngine();
 }
 
+void BM_MorphToUncompressedAvi(benchmark::State& state) {
+    RenderLayout(state, RenderMorphFrame, OutputUncompressedAvi, "movie.avi");
+}
+void BM_MorphToJpegStills(benchmark::State& state) {
+    RenderLayout(state, RenderMorphFrame, OutputJpeg, "still.jpg");
+}
 void BM_PatternToUncompressedAvi(benchmark::State& state) {
     RenderLayout(state, PatternFrame, OutputUncompressedAvi, "movie.avi");
 }
@@ -107,6 +141,16 @@ void BM_PatternToJpegStills(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(BM_MorphToUncompressedAvi)
+    ->Args({640, 480})
+    ->Args({1920, 1080})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_MorphToJpegStills)
+    ->Args({640, 480})
+    ->Args({1920, 1080})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_PatternToUncompressedAvi)
     ->Args({640, 480})
     ->Args({1920, 1080})
