@@ -239,7 +239,15 @@ void RasteriseMesh(const MeshKernelInput& input) {
             vector = SelectAvx2Row(o.alpha, o.bilinear, o.warp);
     }
 
-    int threads = o.threads > 0 ? o.threads : static_cast<int>(std::thread::hardware_concurrency());
+    int threads = o.threads;
+    if (threads <= 0) {
+        // Starting a thread costs about as much as drawing tens of thousands of pixels, so
+        // small frames (thumbnails, timeline pictures) stay on the calling thread.
+        const int64_t area = static_cast<int64_t>(input.clipRight - input.clipLeft) *
+                             (input.clipBottom - input.clipTop);
+        threads = static_cast<int>(
+            std::min<int64_t>(std::thread::hardware_concurrency(), area / 65536 + 1));
+    }
     threads = std::clamp(threads, 1, 64);
     const int bh = cx.blockHeight;
     const int start = FloorToMultiple(input.clipTop, bh);
