@@ -10,6 +10,7 @@
 #include "engine/movie_frame_cache.h"
 #include "engine/output_file_list.h"
 #include "engine/render_slot.h"
+#include "engine/undo_manager.h"
 
 namespace {
 
@@ -47,6 +48,8 @@ void ShutdownEngine() {
     ClearMovieFrameCache();
     for (int slot = 0; slot < RenderSlotCount; ++slot) FreeScratchBuffer(slot);
     ResetLayoutGlobals();
+    // The history belongs to the layout just closed; a later start begins without one.
+    ClearUndo();
     ClearLanguageTable();
     FreeImage_DeInitialise();
 }

@@ -327,6 +327,13 @@ MeshPointList RandomPoints(std::mt19937& rng, int dots, int kind) {
                 x = float((i % side) * 20 + 40);
                 y = float((i / side) * 20 + 30);
                 break;
+            case 3: {  // on a few slanted rows: nearly collinear after rounding
+                const double t = unit(rng) * 300 + 5;
+                const int row = i % 4;
+                x = thousandth(t);
+                y = thousandth(20 + row * 55 + t * (0.1 + 0.07 * row));
+                break;
+            }
             default:  // scattered, some on the border and some twins
                 x = thousandth(unit(rng) * 320 - 0.495);
                 y = thousandth(unit(rng) * 240 - 0.495);
@@ -364,11 +371,11 @@ MeshEdgeList RandomLines(std::mt19937& rng, int dots, int count) {
 
 TEST(Mesh, FastTriangulationMatchesThePlainFormOnRandomLayouts) {
     std::mt19937 rng(12345);
-    for (int round = 0; round < 36; ++round) {
-        const int kind = round % 3;
+    for (int round = 0; round < 48; ++round) {
+        const int kind = round % 4;
         const int dots = 5 + (round * 7) % 110;
         const MeshPointList points = RandomPoints(rng, dots, kind);
-        MeshEdgeList baseEdges = RandomLines(rng, dots, round % 4 == 0 ? 0 : 6);
+        MeshEdgeList baseEdges = RandomLines(rng, dots, round % 5 == 0 ? 0 : 6);
         const int n = dots;
         for (MeshEdge e : {MeshEdge{n, n + 1, 0}, MeshEdge{n + 1, n + 3, 0},
                            MeshEdge{n + 3, n + 2, 0}, MeshEdge{n + 2, n, 0}})

@@ -115,3 +115,15 @@ TEST(ModelRecords, KeyFrameCopyHasNoCachedPictureNoMeshAndComparesEqual) {
     shorter.KeyDots.pop_back();
     EXPECT_TRUE(shorter.Differs(source));
 }
+
+TEST(ModelRecords, BitmapAllocationChecksItsSizeIn64Bits) {
+    EXPECT_NE(AllocateBitmap32(16, 8), nullptr);
+    EXPECT_EQ(AllocateBitmap32(0, 8), nullptr);
+    EXPECT_EQ(AllocateBitmap32(-4, 8), nullptr);
+    // 65536 x 65536 x 4 wraps to 0 in 32 bits.
+    EXPECT_EQ(AllocateBitmap32(65536, 65536), nullptr);
+    int width = 0, height = 0;
+    GetBitmapSizeOr320x240(nullptr, &width, &height);
+    EXPECT_EQ(width, 320);
+    EXPECT_EQ(height, 240);
+}

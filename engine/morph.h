@@ -115,6 +115,8 @@ public:
     void ResizeWarpCanvas(int side);
     // Repairs a morph just read from a file, after its pictures are loaded.
     void Validate();
+    // Turns the per-dot delays of old files into morph-level key frames with fades.
+    void ConvertDelaysToKeyFrames();
 
     // --- mesh ------------------------------------------------------------------------------
     // The point list of a picture (location -1) or key frame, or nullptr when absent.

@@ -7,25 +7,23 @@
 #include "engine/engine_globals.h"
 #include "engine/engine_result.h"
 #include "engine/layout.h"
-
-namespace {
-
-struct BitmapDeleter {
-    void operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
-};
-using BitmapPtr = std::unique_ptr<FIBITMAP, BitmapDeleter>;
-
-}  // namespace
+#include "render/writer_files.h"
 
 int OutputWriter::WriteFrame(const uint32_t* pixels, int index, int repeat, bool hold) {
-    BitmapPtr bitmap(FreeImage_Allocate(width, height, alpha ? 32 : 24));
-    if (!bitmap) return NoMemory;
+    if (pixels == nullptr || width <= 0 || height <= 0) return InvalidParam;
+    const unsigned bits = alpha ? 32 : 24;
+    if (!m_frameBitmap || FreeImage_GetBPP(m_frameBitmap.get()) != bits) {
+        m_frameBitmap.reset(FreeImage_Allocate(width, height, bits));
+        if (!m_frameBitmap) return NoMemory;
+    }
+    FIBITMAP* bitmap = m_frameBitmap.get();
     if (alpha) {
-        std::memcpy(FreeImage_GetBits(bitmap.get()), pixels, static_cast<size_t>(width) * height * 4);
+        std::memcpy(FreeImage_GetBits(bitmap), pixels, static_cast<size_t>(width) * height * 4);
     } else {
         for (int row = 0; row < height; ++row) {
-            const uint8_t* source = reinterpret_cast<const uint8_t*>(pixels + static_cast<size_t>(row) * width);
-            uint8_t* target = FreeImage_GetScanLine(bitmap.get(), row);
+            const uint8_t* source =
+                reinterpret_cast<const uint8_t*>(pixels + static_cast<size_t>(row) * width);
+            uint8_t* target = FreeImage_GetScanLine(bitmap, row);
             for (int x = 0; x < width; ++x) {
                 target[3 * x] = source[4 * x];
                 target[3 * x + 1] = source[4 * x + 1];
@@ -33,14 +31,20 @@ int OutputWriter::WriteFrame(const uint32_t* pixels, int index, int repeat, bool
             }
         }
     }
-    return WriteBitmap(bitmap.get(), index, repeat, hold);
+    return WriteBitmap(bitmap, index, repeat, hold);
+}
+
+void OutputWriter::FrameBitmapDeleter::operator()(FIBITMAP* bitmap) const {
+    FreeImage_Unload(bitmap);
 }
 
 int OutputWriter::WriteBitmap(FIBITMAP* /*bitmap*/, int /*index*/, int /*repeat*/, bool /*hold*/) {
     return InvalidParam;
 }
 
-int OutputWriter::RepeatFrames(int /*index*/, int /*count*/) { return InvalidParam; }
+int OutputWriter::RepeatFrames(int /*index*/, int /*count*/) {
+    return InvalidParam;
+}
 
 void OutputWriter::GetOutputFiles(std::vector<std::string>& list, bool htmlWritten) {
     list.clear();

@@ -47,6 +47,14 @@ public:
     int width = 0;
     int height = 0;
     bool alpha = false;
+
+private:
+    struct FrameBitmapDeleter {
+        void operator()(FIBITMAP* bitmap) const;
+    };
+    // The bitmap WriteFrame fills, kept from frame to frame: allocating and faulting in a
+    // fresh full-size picture for every frame cost more than the copy itself.
+    std::unique_ptr<FIBITMAP, FrameBitmapDeleter> m_frameBitmap;
 };
 
 // The writer of an output type, initialised with Init; null for prompt (0), QuickTime (2)

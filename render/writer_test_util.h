@@ -17,15 +17,13 @@
 #include <vector>
 
 #include "engine/engine_globals.h"
+#include "engine/bitmap_handle.h"
 #include "engine/layout.h"
 #include "tests/support/engine_fixture.h"
 
 namespace writer_test {
 
-struct BitmapDeleter {
-    void operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
-};
-using BitmapPtr = std::unique_ptr<FIBITMAP, BitmapDeleter>;
+using BitmapPtr = BitmapHandle;
 
 // A frame of 0xAARRGGBB pixels, rows bottom-up, as the renderer leaves them.
 struct Frame {

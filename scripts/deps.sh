@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config clang libfreeimage-dev qt6-base-dev
           libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libcurl4-openssl-dev
-          libgtest-dev libgmock-dev libbenchmark-dev ffmpeg zlib1g-dev locales "$@")
+          libgtest-dev libgmock-dev libbenchmark-dev ffmpeg zlib1g-dev locales chromium "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

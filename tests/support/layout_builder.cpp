@@ -259,3 +259,62 @@ void CompareMorphs(Differ& d, const std::string& m, const Morph& e, const Morph&
         CompareMorphs(d, Index("morphs", i), *e.morphs[i], *a.morphs[i], compareMesh);
     return d.Result();
 }
+
+::testing::AssertionResult LayoutInvariantsHold(const Layout& layout) {
+    auto fail = [](int morph, const std::string& what) {
+        return ::testing::AssertionFailure() << "morph " << morph << ": " << what;
+    };
+    size_t meshLength = 0;
+    for (int index = 0; index < layout.MorphCount(); ++index) {
+        const Morph& morph = *layout.morphs[index];
+        if (morph.Owner != &layout) return fail(index, "owner is not the layout");
+        if (morph.Type == MorphTypeLinked) {
+            if (index == 0) return fail(index, "the first morph is linked");
+            const Morph& previous = *layout.morphs[index - 1];
+            if (previous.Type != MorphTypeMorph && previous.Type != MorphTypeLinked)
+                return fail(index, "linked after a warp or composite");
+            if (previous.Dots.size() != morph.Dots.size())
+                return fail(index, "dot count differs from the previous morph of its group");
+            if (!morph.Lines.empty()) return fail(index, "a linked morph has lines");
+        } else {
+            meshLength = 0;
+        }
+        for (int side : {MorphSide, 0, 1}) {
+            for (const auto& [location, keyFrame] : morph.KeyFramesOf(side)) {
+                const std::string where =
+                    "key frame " + std::to_string(location) + " of side " + std::to_string(side);
+                if (keyFrame.Location != location) return fail(index, where + " is misfiled");
+                if (keyFrame.KeyDots.size() != morph.Dots.size())
+                    return fail(index, where + " has " + std::to_string(keyFrame.KeyDots.size()) +
+                                           " key dots for " + std::to_string(morph.Dots.size()) +
+                                           " dots");
+                if (!keyFrame.MeshPoints.empty()) {
+                    if (meshLength == 0) meshLength = keyFrame.MeshPoints.size();
+                    if (keyFrame.MeshPoints.size() != meshLength)
+                        return fail(index, where + " has a mesh of another length");
+                }
+            }
+        }
+        for (size_t a = 0; a < morph.Lines.size(); ++a) {
+            const Line& line = morph.Lines[a];
+            const int n = static_cast<int>(morph.Dots.size());
+            if (line.Dot1 < 0 || line.Dot1 >= n || line.Dot2 < 0 || line.Dot2 >= n ||
+                line.Dot1 == line.Dot2)
+                return fail(index, "line " + std::to_string(a) + " is invalid");
+            for (size_t b = a + 1; b < morph.Lines.size(); ++b) {
+                const Line& other = morph.Lines[b];
+                if ((other.Dot1 == line.Dot1 && other.Dot2 == line.Dot2) ||
+                    (other.Dot1 == line.Dot2 && other.Dot2 == line.Dot1))
+                    return fail(index, "lines " + std::to_string(a) + " and " + std::to_string(b) +
+                                           " join the same dots");
+            }
+        }
+        for (const MorphPicture& picture : morph.Pictures) {
+            if (picture.MeshPoints.empty()) continue;
+            if (meshLength == 0) meshLength = picture.MeshPoints.size();
+            if (picture.MeshPoints.size() != meshLength)
+                return fail(index, "a picture mesh has another length");
+        }
+    }
+    return ::testing::AssertionSuccess();
+}

@@ -46,3 +46,9 @@ private:
                                             bool compareMesh = false);
 ::testing::AssertionResult MorphsDeepEqual(const Morph& expected, const Morph& actual,
                                            bool compareMesh = false);
+
+// The model's invariants, as one assertion naming the first one broken: the first morph is
+// not linked; every morph of a link group has the same number of dots; every key frame holds
+// one key dot per dot under its own location; lines join two different valid dots, once, and
+// only on heads; built mesh point lists of a group have one length.
+::testing::AssertionResult LayoutInvariantsHold(const Layout& layout);

@@ -74,6 +74,44 @@ RecordingCallbacks::RecordingCallbacks() {
     SetLeaveLockCallback([](int index) { Record("LeaveLock", index); });
 }
 
+void RecordingCallbacks::InstallMovieWriter() {
+    static int handle = 0;
+    SetOpenMovieWriterCallback([](int kind, const char* path, const char* codec, int frames,
+                                  int width, int height, unsigned char useAlpha, int loop,
+                                  float fps, int* canRepeat, MovieWriterHandle* writer) {
+        Record("OpenMovieWriter", kind, Str(path), Str(codec), frames, width, height, int{useAlpha},
+               loop, fps);
+        *canRepeat = g_current->movieCanRepeat;
+        if (g_current->movieOpenResult == 0) *writer = &handle;
+        return g_current->movieOpenResult;
+    });
+    SetFinishMovieWriterCallback([](MovieWriterHandle writer) {
+        Record("FinishMovieWriter", writer == &handle);
+        return g_current->movieFinishResult;
+    });
+    SetAbortMovieWriterCallback(
+        [](MovieWriterHandle writer) { Record("AbortMovieWriter", writer == &handle); });
+    SetDeleteMovieWriterCallback(
+        [](MovieWriterHandle writer) { Record("DeleteMovieWriter", writer == &handle); });
+    SetWriteMovieFrameCallback(
+        [](MovieWriterHandle writer, const unsigned int* pixels, int index, int count) {
+            Record("WriteMovieFrame", writer == &handle, pixels != nullptr ? pixels[0] : 0u, index,
+                   count);
+            return g_current->movieFrameResult;
+        });
+    SetRepeatMovieFramesCallback([](MovieWriterHandle writer, int first, int count) {
+        Record("RepeatMovieFrames", writer == &handle, first, count);
+        return g_current->movieFrameResult;
+    });
+    SetBuildMovieEmbedHtmlCallback([](MovieWriterHandle writer, const char* folder,
+                                      const char* file, char* buffer) {
+        Record("BuildMovieEmbedHtml", writer == &handle, Str(folder), Str(file), buffer != nullptr);
+        const std::string& text = g_current->movieEmbedText;
+        if (buffer != nullptr) std::memcpy(buffer, text.c_str(), text.size() + 1);
+        return static_cast<int>(text.size()) + 1;
+    });
+}
+
 RecordingCallbacks::~RecordingCallbacks() {
     ClearEngineCallbacks();
     g_current = nullptr;

@@ -26,4 +26,13 @@ public:
     bool hasClipboardText = false;
     std::string clipboardText;
     int isMovieResult = 0;
+
+    // Installs the seven movie-writer slots as a fake movie writer that records its calls
+    // (pixel pointers as the first pixel's value) and answers with the values below.
+    void InstallMovieWriter();
+    int movieOpenResult = 0;
+    int movieCanRepeat = 1;
+    int movieFrameResult = 0;
+    int movieFinishResult = 0;
+    std::string movieEmbedText = "<embed>\r\n";
 };
