@@ -37,10 +37,6 @@ struct Context {
 // Builds the constants of every triangle that is drawn (|D| > 1, valid indices).
 std::vector<Triangle> SetUpTriangles(const MeshKernelInput& input);
 
-inline int Clamp255(int v) {
-    return v < 0 ? 0 : (v > 255 ? 255 : v);
-}
-
 // A blended channel truncated toward zero and brought into 0..255 (not wrapped): at the
 // ends of a span the weights can leave 0..1 a little.
 inline int ChannelFromDouble(double v) {

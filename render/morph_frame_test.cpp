@@ -225,3 +225,30 @@ TEST_F(MorphFrameTest, LinkedMorphContinuesFromThePreviousEndPicture) {
     const int red = static_cast<int>((b >> 16 & 0xFF) * 0.25 + (a >> 16 & 0xFF) * 0.75);
     EXPECT_EQ(static_cast<int>(first.pixels[40] >> 16 & 0xFF), red);
 }
+
+TEST_F(MorphFrameTest, TriangulatedMeshesCoverTheWholeFrame) {
+    std::mt19937 rng(17);
+    for (int round = 0; round < 6; ++round) {
+        const int w = 120 + static_cast<int>(rng() % 100), h = 90 + static_cast<int>(rng() % 80);
+        LayoutBuilder builder(w, h);
+        builder.AddMorph().AddBitmap(0, w, h).AddBitmap(1, w, h);
+        builder.CurrentOptions().BackgroundColor = 0x123456;
+        for (int side = 0; side < 2; ++side) {
+            FIBITMAP* bitmap = builder.CurrentMorph().Pictures[side].Bitmap.get();
+            auto* bits = reinterpret_cast<uint32_t*>(FreeImage_GetBits(bitmap));
+            std::fill(bits, bits + w * h, 0xFFFFFFFFu);
+        }
+        // Dots on a coarse lattice with jitter, moved independently in the second picture.
+        for (int y = 8; y < h - 8; y += 17)
+            for (int x = 8; x < w - 8; x += 19)
+                builder.AddDot(float(x + rng() % 7), float(y + rng() % 7), float(x + rng() % 7),
+                               float(y + rng() % 7));
+        Install(builder);
+        for (int frame : {0, 5, 14}) {
+            const Rendered r = Render(0, frame, w, h, 0, 1);
+            int unpainted = 0;
+            for (int i = 0; i < w * h; ++i) unpainted += r.pixels[i] == 0x123456u;
+            EXPECT_EQ(unpainted, 0) << "round " << round << " frame " << frame;
+        }
+    }
+}
