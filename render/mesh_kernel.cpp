@@ -121,6 +121,12 @@ ScalarFn SelectScalar(bool alpha, bool bilinear, bool warp) {
 
 constexpr int BandRows = 16;
 
+// The vector siblings in use: 16 lanes where available, 8 lanes for short spans (or alone).
+struct VectorPaths {
+    VectorRowFn wide = nullptr;
+    VectorRowFn narrow = nullptr;
+};
+
 struct Band {
     int top;     // first row
     int bottom;  // row after the last
@@ -129,7 +135,7 @@ struct Band {
 // Draws the rows of every triangle that fall inside the band. Band edges lie on multiples
 // of the block height, so a sample row writes only rows of its own band.
 void RenderBand(const Context& cx, const std::vector<Triangle>& triangles, Band band,
-                ScalarFn shade, VectorRowFn vector, uint32_t* scratch) {
+                ScalarFn shade, const VectorPaths& vector, uint32_t* scratch) {
     const MeshKernelInput& in = *cx.input;
     const int bw = cx.blockWidth;
     const int bh = cx.blockHeight;
@@ -158,7 +164,9 @@ void RenderBand(const Context& cx, const std::vector<Triangle>& triangles, Band 
             } else {
                 out = scratch;
             }
-            int done = vector != nullptr ? vector(cx, tri, q0, q1, q2, left, bw, count, out) : 0;
+            VectorRowFn row = count <= 8 && vector.narrow != nullptr ? vector.narrow : vector.wide;
+            if (row == nullptr) row = vector.narrow;
+            const int done = row != nullptr ? row(cx, tri, q0, q1, q2, left, bw, count, out) : 0;
             for (int k = done; k < count; ++k) out[k] = shade(cx, tri, q0, q1, q2, left + k * bw);
             if (!blocks) continue;
             const int rowEnd = std::min(y + bh, in.clipBottom);
@@ -222,7 +230,7 @@ void RasteriseMeshReference(const MeshKernelInput& input) {
     const MeshKernelOptions& o = input.options;
     RenderBand(cx, triangles,
                Band{FloorToMultiple(input.clipTop, cx.blockHeight), input.clipBottom},
-               SelectScalar(o.alpha, o.bilinear, o.warp), nullptr, scratch.data());
+               SelectScalar(o.alpha, o.bilinear, o.warp), VectorPaths{}, scratch.data());
 }
 
 void RasteriseMesh(const MeshKernelInput& input) {
@@ -231,12 +239,12 @@ void RasteriseMesh(const MeshKernelInput& input) {
     const std::vector<Triangle> triangles = SetUpTriangles(input);
     const MeshKernelOptions& o = input.options;
     const ScalarFn shade = SelectScalar(o.alpha, o.bilinear, o.warp);
-    VectorRowFn vector = nullptr;
+    VectorPaths vector;
     if (o.allowSimd && FitsVectorIndex(input.pictureA) && FitsVectorIndex(input.pictureB)) {
         if (Avx512Available() && o.simdWidth != 8)
-            vector = SelectAvx512Row(o.alpha, o.bilinear, o.warp);
-        else if (Avx2Available())
-            vector = SelectAvx2Row(o.alpha, o.bilinear, o.warp);
+            vector.wide = SelectAvx512Row(o.alpha, o.bilinear, o.warp);
+        if (Avx2Available() && o.simdWidth != 16)
+            vector.narrow = SelectAvx2Row(o.alpha, o.bilinear, o.warp);
     }
 
     int threads = o.threads;

@@ -114,12 +114,13 @@ Scene& SharedScene() {
     return scene;
 }
 
-// Arguments: bilinear, alpha, threads (0 = every core), vector lanes (0 none, 8, 16).
+// Arguments: bilinear, alpha, threads (0 = every core), vector lanes (0 the best for each
+// span, 8, 16, -1 none).
 void BM_MorphFrame(benchmark::State& state) {
     Scene& scene = SharedScene();
     MeshKernelInput in = scene.input(state.range(0) != 0, state.range(1) != 0, int(state.range(2)));
-    in.options.allowSimd = state.range(3) != 0;
-    in.options.simdWidth = state.range(3) == 8 ? 8 : 0;
+    in.options.allowSimd = state.range(3) >= 0;
+    in.options.simdWidth = int(state.range(3));
     if (state.range(3) == 16 && !MeshKernelHasWideSimd())
         state.SkipWithError("no 16-lane vector unit");
     for (auto _ : state) {
@@ -138,11 +139,8 @@ void BM_MorphFrame(benchmark::State& state) {
 
 BENCHMARK(BM_MorphFrame)
     ->ArgNames({"bilinear", "alpha", "threads", "lanes"})
-    ->ArgsProduct({{0, 1}, {0, 1}, {1, 0}, {16}})
-    ->Args({0, 0, 1, 8})
-    ->Args({1, 0, 1, 8})
-    ->Args({0, 0, 1, 0})
-    ->Args({1, 0, 1, 0})
+    ->ArgsProduct({{0, 1}, {0, 1}, {1, 0}, {0}})
+    ->ArgsProduct({{0, 1}, {0}, {1}, {8, 16, -1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
