@@ -164,9 +164,19 @@ void RenderBand(const Context& cx, const std::vector<Triangle>& triangles, Band 
             } else {
                 out = scratch;
             }
-            VectorRowFn row = count <= 8 && vector.narrow != nullptr ? vector.narrow : vector.wide;
-            if (row == nullptr) row = vector.narrow;
-            const int done = row != nullptr ? row(cx, tri, q0, q1, q2, left, bw, count, out) : 0;
+            int done = 0;
+            if (vector.wide != nullptr && vector.narrow != nullptr) {
+                // Whole groups of 16 on the wide path; a rest of up to 8 on the narrow one,
+                // so that short spans and span ends waste fewer lanes.
+                const int rest = count % 16;
+                const int wide = rest <= 8 ? count - rest : count;
+                if (wide > 0) done = vector.wide(cx, tri, q0, q1, q2, left, bw, wide, out);
+                if (done < count)
+                    done += vector.narrow(cx, tri, q0, q1, q2, left + done * bw, bw, count - done,
+                                          out + done);
+            } else if (VectorRowFn row = vector.wide != nullptr ? vector.wide : vector.narrow) {
+                done = row(cx, tri, q0, q1, q2, left, bw, count, out);
+            }
             for (int k = done; k < count; ++k) out[k] = shade(cx, tri, q0, q1, q2, left + k * bw);
             if (!blocks) continue;
             const int rowEnd = std::min(y + bh, in.clipBottom);
@@ -241,8 +251,10 @@ void RasteriseMesh(const MeshKernelInput& input) {
     const ScalarFn shade = SelectScalar(o.alpha, o.bilinear, o.warp);
     VectorPaths vector;
     if (o.allowSimd && FitsVectorIndex(input.pictureA) && FitsVectorIndex(input.pictureB)) {
-        if (Avx512Available() && o.simdWidth != 8)
-            vector.wide = SelectAvx512Row(o.alpha, o.bilinear, o.warp);
+        // Nearest sampling is bound by its two gathers, and measured no faster on 16 lanes;
+        // the wide sibling pays where bilinear sampling does more arithmetic.
+        const bool wide = o.simdWidth == 16 || (o.simdWidth == 0 && o.bilinear);
+        if (Avx512Available() && wide) vector.wide = SelectAvx512Row(o.alpha, o.bilinear, o.warp);
         if (Avx2Available() && o.simdWidth != 16)
             vector.narrow = SelectAvx2Row(o.alpha, o.bilinear, o.warp);
     }

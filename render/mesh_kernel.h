@@ -24,7 +24,7 @@ struct MeshKernelOptions {
     uint32_t background = 0;  // 0xRRGGBB; written with alpha 0
     int threads = 1;          // horizontal bands in parallel; 0 = every core for large frames
     bool allowSimd = true;    // vector siblings where the processor has them
-    int simdWidth = 0;        // 8 or 16 keeps to that sibling; 0 takes the best for each span
+    int simdWidth = 0;        // 8 or 16 keeps to that sibling; 0 chooses by sampling and span
 };
 
 struct MeshKernelInput {

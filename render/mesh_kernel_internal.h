@@ -1,6 +1,6 @@
 #pragma once
 
-// Shared pieces of the rasteriser paths: per-triangle constants and the scalar per-pixel
+// What the rasteriser paths share: per-triangle constants and the scalar per-pixel
 // formulas. The vector siblings repeat these operations in the same order and precision,
 // so every path gives the same bytes.
 
