@@ -96,17 +96,19 @@ TEST_F(DisplayTextsTest, OutputTypeLists) {
     EXPECT_EQ(9, types[0]);
 }
 
-TEST_F(DisplayTextsTest, ElapsedTimes) {
-    const std::pair<int, const char*> cases[] = {
-        {0, "0:00"},
-        {5, "0:05"},
-        {59, "0:59"},
-        {65, "1:05"},
-        {3600, "1:00:00"},
-        {3725, "1:02:05"},
-        {36000 * 3 + 61, "30:01:01"},
-    };
-    for (const auto& [seconds, text] : cases) EXPECT_EQ(text, FormatElapsedTime(seconds));
+TEST_F(DisplayTextsTest, ElapsedTimeBelowAndAboveAnHour) {
+    const struct {
+        int seconds;
+        const char* text;
+    } cases[] = {{0, "0:00"},       {5, "0:05"},           {59, "0:59"},
+                 {65, "1:05"},      {3599, "59:59"},       {3600, "1:00:00"},
+                 {3725, "1:02:05"}, {360000, "100:00:00"}, {-4, "0:00"}};
+    for (const auto& c : cases) EXPECT_EQ(FormatElapsedTime(c.seconds), c.text) << c.seconds;
+}
+
+TEST_F(DisplayTextsTest, ElapsedTimeTakesTheLanguageSeparator) {
+    LoadLanguageText("UNITS_TIMESEP=.\n");
+    EXPECT_EQ(FormatElapsedTime(3725), "1.02.05");
 }
 
 TEST_F(DisplayTextsTest, MorphNamesAndColumnLabels) {
