@@ -3,6 +3,7 @@
 #include <FreeImage.h>
 
 #include "engine/dot_kernels.h"
+#include "engine/editing_state.h"
 #include "engine/engine_callbacks.h"
 #include "engine/engine_globals.h"
 #include "engine/language_table.h"
@@ -38,6 +39,9 @@ int InitEngine() {
     ResetLayoutGlobals();
     for (int slot = 0; slot < RenderSlotCount; ++slot) FreeScratchBuffer(slot);
     BuildDotKernels();
+    ResetDotSelection();
+    ResetLineSelection();
+    ResetFocusPicture();
     return ClearEngineCallbacks();
 }
 
