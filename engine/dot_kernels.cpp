@@ -458,12 +458,24 @@ void BuildDotKernels() {
 
 int DotKernelOffset(int size, int* maskSize) {
     switch (size) {
-        case 11: *maskSize = 11; return 0;
-        case 9: *maskSize = 9; return 121;
-        case 7: *maskSize = 7; return 202;
-        case 3: *maskSize = 3; return 276;
-        case 1: *maskSize = 1; return 285;
-        default: *maskSize = 5; return 251;
+        case 11:
+            *maskSize = 11;
+            return 0;
+        case 9:
+            *maskSize = 9;
+            return 121;
+        case 7:
+            *maskSize = 7;
+            return 202;
+        case 3:
+            *maskSize = 3;
+            return 276;
+        case 1:
+            *maskSize = 1;
+            return 285;
+        default:
+            *maskSize = 5;
+            return 251;
     }
 }
 

@@ -1,9 +1,10 @@
+#include "engine/dot_kernels.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "engine/dot_kernels.h"
 #include "tests/support/engine_fixture.h"
 
 namespace {
@@ -30,7 +31,8 @@ TEST_F(DotKernelsTest, ElevenPixelMapsStretchTheNinePixelMaps) {
     EXPECT_EQ(MaskRow(DotStyleCircle, 11, 10), circleEdge);
     for (int r : {4, 5, 6}) EXPECT_EQ(MaskRow(DotStyleCircle, 11, r), std::vector<int>(11, 255));
     // The heart's tip stays in row 0 and its lobes in the last row.
-    EXPECT_EQ(MaskRow(DotStyleHeart, 11, 0), (std::vector<int>{0, 0, 0, 0, 0x4B, 0x4B, 0x4B, 0, 0, 0, 0}));
+    EXPECT_EQ(MaskRow(DotStyleHeart, 11, 0),
+              (std::vector<int>{0, 0, 0, 0, 0x4B, 0x4B, 0x4B, 0, 0, 0, 0}));
     EXPECT_EQ(MaskRow(DotStyleHeart, 11, 10),
               (std::vector<int>{28, 186, 255, 186, 28, 28, 28, 186, 255, 186, 28}));
 }
@@ -63,7 +65,8 @@ TEST(DotKernelsLookupTest, SizesAndFixedMasks) {
             for (int r = 0; r < side; ++r)
                 for (int c = 0; c < side; ++c) {
                     EXPECT_EQ(m[r * side + c], m[r * side + side - 1 - c]) << style << " " << size;
-                    EXPECT_EQ(m[r * side + c], m[(side - 1 - r) * side + c]) << style << " " << size;
+                    EXPECT_EQ(m[r * side + c], m[(side - 1 - r) * side + c])
+                        << style << " " << size;
                 }
         }
     }

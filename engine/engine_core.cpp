@@ -8,8 +8,10 @@
 #include "engine/engine_globals.h"
 #include "engine/language_table.h"
 #include "engine/layout.h"
+#include "engine/movie_frame_cache.h"
 #include "engine/output_file_list.h"
 #include "engine/render_slot.h"
+#include "engine/undo_manager.h"
 
 namespace {
 
@@ -47,8 +49,11 @@ int InitEngine() {
 
 void ShutdownEngine() {
     ClearEngineCallbacks();
+    ClearMovieFrameCache();
     for (int slot = 0; slot < RenderSlotCount; ++slot) FreeScratchBuffer(slot);
     ResetLayoutGlobals();
+    // The history belongs to the layout just closed; a later start begins without one.
+    ClearUndo();
     ClearLanguageTable();
     FreeImage_DeInitialise();
 }

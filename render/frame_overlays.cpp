@@ -1,12 +1,16 @@
 #include "render/frame_overlays.h"
 
+#include <algorithm>
+
 #include "engine/render_slot.h"
 #include "render/raster_draw.h"
 
 namespace {
 
-const uint32_t BrightDotColours[7] = {0xFF5E69, 0xFFA579, 0xFFFF8C, 0x8CFF8C, 0x00FFFF, 0x8C8CFF, 0xFF80FF};
-const uint32_t DarkDotColours[7] = {0xC80000, 0x934900, 0xB5B015, 0x008000, 0x009797, 0x000097, 0x800080};
+const uint32_t BrightDotColours[7] = {0xFF5E69, 0xFFA579, 0xFFFF8C, 0x8CFF8C,
+                                      0x00FFFF, 0x8C8CFF, 0xFF80FF};
+const uint32_t DarkDotColours[7] = {0xC80000, 0x934900, 0xB5B015, 0x008000,
+                                    0x009797, 0x000097, 0x800080};
 
 struct DotItem {
     int x, y;
@@ -24,10 +28,12 @@ struct LineItem {
     unsigned flags;
 };
 
-int Bit(int value, int n) { return (value >> n) & 1; }
+int Bit(int value, int n) {
+    return (value >> n) & 1;
+}
 
-DotItem ResolveDot(const OverlayOptions& options, const DotAttributes* dots, int index, int x, int y,
-                   unsigned flags) {
+DotItem ResolveDot(const OverlayOptions& options, const DotAttributes* dots, int index, int x,
+                   int y, unsigned flags) {
     const DotAttributes own = dots != nullptr ? dots[index] : DotAttributes{};
     DotItem item{x, y, 0, false, 0, 0, 0, flags};
     if (own.colour != -1) {
@@ -41,8 +47,8 @@ DotItem ResolveDot(const OverlayOptions& options, const DotAttributes* dots, int
     return item;
 }
 
-LineItem ResolveLine(const OverlayOptions& options, const LineAttributes* lines, int index, int x1, int y1,
-                     int x2, int y2, unsigned flags) {
+LineItem ResolveLine(const OverlayOptions& options, const LineAttributes* lines, int index, int x1,
+                     int y1, int x2, int y2, unsigned flags) {
     const LineAttributes own = lines != nullptr ? lines[index] : LineAttributes{};
     LineItem item{x1, y1, x2, y2, 0, false, 0, 0, flags};
     if (own.colour != -1) {
@@ -58,14 +64,16 @@ LineItem ResolveLine(const OverlayOptions& options, const LineAttributes* lines,
 
 void DrawDotItem(int slot, const DotItem& dot, int size) {
     if (dot.inverse)
-        StampMarkedDot(slot, dot.x, dot.y, dot.style, size, dot.colour, dot.opacity, MarkInverse, 0);
+        StampMarkedDot(slot, dot.x, dot.y, dot.style, size, dot.colour, dot.opacity, MarkInverse,
+                       0);
     else
         StampDot(slot, dot.x, dot.y, dot.style, size, dot.colour, dot.opacity);
 }
 
 void DrawLineItem(int slot, const LineItem& line, int width) {
     if (line.inverse)
-        DrawMarkedLine(slot, line.x1, line.y1, line.x2, line.y2, width, line.colour, line.opacity, MarkInverse, 0);
+        DrawMarkedLine(slot, line.x1, line.y1, line.x2, line.y2, width, line.colour, line.opacity,
+                       MarkInverse, 0);
     else
         DrawLine(slot, line.x1, line.y1, line.x2, line.y2, width, line.colour, line.opacity);
 }
@@ -102,7 +110,8 @@ int DrawHighlight(unsigned flags, int size, HighlightPhases phases, Mark mark) {
 
 void DrawMarkedDotItem(int slot, const DotItem& dot, HighlightPhases phases) {
     const int size = DrawHighlight(dot.flags, dot.size, phases, [&](int s, int mode) {
-        StampMarkedDot(slot, dot.x, dot.y, dot.style, s, dot.colour, dot.opacity, mode, phases.highlight);
+        StampMarkedDot(slot, dot.x, dot.y, dot.style, s, dot.colour, dot.opacity, mode,
+                       phases.highlight);
     });
     if (size >= 1) DrawDotItem(slot, dot, size);
 }
@@ -117,55 +126,89 @@ void DrawMarkedLineItem(int slot, const LineItem& line, HighlightPhases phases) 
 
 FramePoint MapPicturePoint(const RenderSlot& target, const PicturePoint& p) {
     const int column = static_cast<int>(p.x * target.viewScale + target.viewOffset);
-    const int row = target.height - 1 - static_cast<int>(p.y * target.viewScale + target.viewOffset);
+    const int row =
+        target.height - 1 - static_cast<int>(p.y * target.viewScale + target.viewOffset);
     return {column, row};
 }
 
+bool EdgeInside(const OverlayEdge& edge, int pointCount) {
+    return edge.first >= 0 && edge.first < pointCount && edge.second >= 0 &&
+           edge.second < pointCount;
+}
+
 void DrawTriangleEdges(int slot, const OverlayOptions& options, const FramePoint* points,
-                       const OverlayEdge* edges, int first, int last) {
+                       int pointCount, const OverlayEdge* edges, int first, int last) {
     const bool inverse = options.triangleScheme == LineSchemeInverse;
     for (int i = first; i < last; ++i) {
+        if (!EdgeInside(edges[i], pointCount)) continue;
         const FramePoint a = points[edges[i].first];
         const FramePoint b = points[edges[i].second];
         if (inverse)
             DrawMarkedLine(slot, a.x, a.y, b.x, b.y, options.triangleSize, options.triangleColour,
                            options.triangleOpacity, MarkInverse, 0);
         else
-            DrawLine(slot, a.x, a.y, b.x, b.y, options.triangleSize, options.triangleColour & 0xFFFFFFu,
-                     options.triangleOpacity);
+            DrawLine(slot, a.x, a.y, b.x, b.y, options.triangleSize,
+                     options.triangleColour & 0xFFFFFFu, options.triangleOpacity);
     }
 }
 
 }  // namespace
 
+OverlayOptions OverlayOptionsOf(const MorphOptions& o) {
+    OverlayOptions result;
+    result.dotScheme = o.DotScheme;
+    result.dotColour = static_cast<uint32_t>(o.DotColor) & 0xFFFFFFu;
+    result.dotOpacity = o.DotOpacity;
+    result.dotStyle = o.DotStyle;
+    result.dotSize = o.DotSize;
+    result.lineScheme = o.LineScheme;
+    result.lineColour = static_cast<uint32_t>(o.LineColor) & 0xFFFFFFu;
+    result.lineOpacity = o.LineOpacity;
+    result.lineSize = o.LineSize;
+    result.triangleScheme = o.TriangleScheme;
+    result.triangleColour = static_cast<uint32_t>(o.TriangleColor) & 0xFFFFFFu;
+    result.triangleOpacity = o.TriangleOpacity;
+    result.triangleSize = o.TriangleSize;
+    return result;
+}
+
 uint32_t SchemeDotColour(int scheme, int index, uint32_t morphColour, bool* inverse) {
     *inverse = false;
     const int i = index < 0 ? 0 : index;
     switch (scheme) {
-        case DotSchemeSolid: return morphColour & 0xFFFFFFu;
-        case DotSchemeInverse: *inverse = true; return 0;
+        case DotSchemeSolid:
+            return morphColour & 0xFFFFFFu;
+        case DotSchemeInverse:
+            *inverse = true;
+            return 0;
         case DotScheme64Colors:
             return static_cast<uint32_t>(85 * (2 * Bit(i, 3) + Bit(i, 0)) << 16 |
-                                         85 * (2 * Bit(i, 4) + Bit(i, 1)) << 8 | 85 * (2 * Bit(i, 5) + Bit(i, 2)));
+                                         85 * (2 * Bit(i, 4) + Bit(i, 1)) << 8 |
+                                         85 * (2 * Bit(i, 5) + Bit(i, 2)));
         case DotScheme256Colors:
             return static_cast<uint32_t>((146 * Bit(i, 6) + 73 * Bit(i, 3) + 36 * Bit(i, 0)) << 16 |
                                          (146 * Bit(i, 7) + 73 * Bit(i, 4) + 36 * Bit(i, 1)) << 8 |
                                          (170 * Bit(i, 5) + 85 * Bit(i, 2)));
-        case DotSchemeBright: return BrightDotColours[i % 7];
-        case DotSchemeDark: return DarkDotColours[i % 7];
+        case DotSchemeBright:
+            return BrightDotColours[i % 7];
+        case DotSchemeDark:
+            return DarkDotColours[i % 7];
         default:
-            return static_cast<uint32_t>(255 * Bit(i, 0) << 16 | 255 * Bit(i, 1) << 8 | 255 * Bit(i, 2));
+            return static_cast<uint32_t>(255 * Bit(i, 0) << 16 | 255 * Bit(i, 1) << 8 |
+                                         255 * Bit(i, 2));
     }
 }
 
 void DrawFrameTriangles(int slot, const OverlayOptions& options, const FramePoint* points,
-                        const OverlayEdge* edges, int first, int last) {
-    DrawTriangleEdges(slot, options, points, edges, first, last);
+                        int pointCount, const OverlayEdge* edges, int first, int last) {
+    DrawTriangleEdges(slot, options, points, pointCount, edges, first, last);
 }
 
 void DrawFrameLines(int slot, const OverlayOptions& options, const LineAttributes* lines,
-                    const FramePoint* points, const OverlayEdge* edges, int first, int last) {
+                    const FramePoint* points, int pointCount, const OverlayEdge* edges, int first,
+                    int last) {
     for (int i = first; i < last; ++i) {
+        if (!EdgeInside(edges[i], pointCount)) continue;
         const FramePoint a = points[edges[i].first];
         const FramePoint b = points[edges[i].second];
         const LineItem line = ResolveLine(options, lines, i, a.x, a.y, b.x, b.y, 0);
@@ -174,40 +217,43 @@ void DrawFrameLines(int slot, const OverlayOptions& options, const LineAttribute
 }
 
 void DrawFrameDots(int slot, const OverlayOptions& options, const DotAttributes* dots,
-                   const FramePoint* points, int first, int last) {
-    for (int i = first; i < last; ++i) {
+                   const FramePoint* points, int pointCount, int first, int last) {
+    for (int i = std::max(first, 0); i < std::min(last, pointCount); ++i) {
         const DotItem dot = ResolveDot(options, dots, i, points[i].x, points[i].y, 0);
         DrawDotItem(slot, dot, dot.size);
     }
 }
 
 void DrawPictureTriangles(int slot, const OverlayOptions& options, const PicturePoint* points,
-                          const OverlayEdge* edges, int first, int last) {
+                          int pointCount, const OverlayEdge* edges, int first, int last) {
     const RenderSlot& target = GetRenderSlot(slot);
     const bool inverse = options.triangleScheme == LineSchemeInverse;
     for (int i = first; i < last; ++i) {
+        if (!EdgeInside(edges[i], pointCount)) continue;
         const FramePoint a = MapPicturePoint(target, points[edges[i].first]);
         const FramePoint b = MapPicturePoint(target, points[edges[i].second]);
         if (inverse)
             DrawMarkedLine(slot, a.x, a.y, b.x, b.y, options.triangleSize, options.triangleColour,
                            options.triangleOpacity, MarkInverse, 0);
         else
-            DrawLine(slot, a.x, a.y, b.x, b.y, options.triangleSize, options.triangleColour & 0xFFFFFFu,
-                     options.triangleOpacity);
+            DrawLine(slot, a.x, a.y, b.x, b.y, options.triangleSize,
+                     options.triangleColour & 0xFFFFFFu, options.triangleOpacity);
     }
 }
 
 void DrawPictureLines(int slot, const OverlayOptions& options, const LineAttributes* lines,
-                      const PicturePoint* points, const OverlayEdge* edges, int first, int last,
-                      HighlightPhases phases) {
+                      const PicturePoint* points, int pointCount, const OverlayEdge* edges,
+                      int first, int last, HighlightPhases phases) {
     const RenderSlot& target = GetRenderSlot(slot);
     for (int pass = 0; pass < 2; ++pass)
         for (int i = first; i < last; ++i) {
+            if (!EdgeInside(edges[i], pointCount)) continue;
             const bool marked = edges[i].flags != 0;
             if (marked != (pass == 1)) continue;
             const FramePoint a = MapPicturePoint(target, points[edges[i].first]);
             const FramePoint b = MapPicturePoint(target, points[edges[i].second]);
-            const LineItem line = ResolveLine(options, lines, i, a.x, a.y, b.x, b.y, edges[i].flags);
+            const LineItem line =
+                ResolveLine(options, lines, i, a.x, a.y, b.x, b.y, edges[i].flags);
             if (marked)
                 DrawMarkedLineItem(slot, line, phases);
             else
@@ -216,10 +262,11 @@ void DrawPictureLines(int slot, const OverlayOptions& options, const LineAttribu
 }
 
 void DrawPictureDots(int slot, const OverlayOptions& options, const DotAttributes* dots,
-                     const PicturePoint* points, int first, int last, HighlightPhases phases) {
+                     const PicturePoint* points, int pointCount, int first, int last,
+                     HighlightPhases phases) {
     const RenderSlot& target = GetRenderSlot(slot);
     for (int pass = 0; pass < 2; ++pass)
-        for (int i = first; i < last; ++i) {
+        for (int i = std::max(first, 0); i < std::min(last, pointCount); ++i) {
             const bool marked = points[i].flags != 0;
             if (marked != (pass == 1)) continue;
             const FramePoint p = MapPicturePoint(target, points[i]);

@@ -72,23 +72,29 @@ struct HighlightPhases {
     int blink = 0;      // 0..19
 };
 
+// The drawing options of a link head as the passes read them.
+OverlayOptions OverlayOptionsOf(const MorphOptions& options);
+
 // Colour of dot `index` without a colour of its own; *inverse is set for the inverse scheme.
 uint32_t SchemeDotColour(int scheme, int index, uint32_t morphColour, bool* inverse);
 
-// Frame passes: edges first..last-1 and dots first..last-1 on integer drawing points.
+// Frame passes: edges first..last-1 and dots first..last-1 on integer drawing points;
+// pointCount points are given, and an edge or dot outside them is skipped.
 void DrawFrameTriangles(int slot, const OverlayOptions& options, const FramePoint* points,
-                        const OverlayEdge* edges, int first, int last);
+                        int pointCount, const OverlayEdge* edges, int first, int last);
 void DrawFrameLines(int slot, const OverlayOptions& options, const LineAttributes* lines,
-                    const FramePoint* points, const OverlayEdge* edges, int first, int last);
+                    const FramePoint* points, int pointCount, const OverlayEdge* edges, int first,
+                    int last);
 void DrawFrameDots(int slot, const OverlayOptions& options, const DotAttributes* dots,
-                   const FramePoint* points, int first, int last);
+                   const FramePoint* points, int pointCount, int first, int last);
 
 // Picture-view passes: points are mapped through the slot's scale, offset and height; lines
 // and dots with mark flags are drawn after the unmarked ones, with their highlighting.
 void DrawPictureTriangles(int slot, const OverlayOptions& options, const PicturePoint* points,
-                          const OverlayEdge* edges, int first, int last);
+                          int pointCount, const OverlayEdge* edges, int first, int last);
 void DrawPictureLines(int slot, const OverlayOptions& options, const LineAttributes* lines,
-                      const PicturePoint* points, const OverlayEdge* edges, int first, int last,
-                      HighlightPhases phases);
+                      const PicturePoint* points, int pointCount, const OverlayEdge* edges,
+                      int first, int last, HighlightPhases phases);
 void DrawPictureDots(int slot, const OverlayOptions& options, const DotAttributes* dots,
-                     const PicturePoint* points, int first, int last, HighlightPhases phases);
+                     const PicturePoint* points, int pointCount, int first, int last,
+                     HighlightPhases phases);

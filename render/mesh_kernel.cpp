@@ -17,13 +17,16 @@ namespace {
 // set-up stays in range.
 constexpr int VertexLimit = 1 << 26;
 
-int LimitVertex(int v) { return std::clamp(v, -VertexLimit, VertexLimit); }
+int LimitVertex(int v) {
+    return std::clamp(v, -VertexLimit, VertexLimit);
+}
 
 }  // namespace
 
 std::vector<Triangle> SetUpTriangles(const MeshKernelInput& input) {
     std::vector<Triangle> triangles;
-    if (input.triangles == nullptr || input.vertices == nullptr || input.triangleCount <= 0) return triangles;
+    if (input.triangles == nullptr || input.vertices == nullptr || input.triangleCount <= 0)
+        return triangles;
     triangles.reserve(static_cast<size_t>(input.triangleCount));
     for (int i = 0; i < input.triangleCount; ++i) {
         int v[3] = {input.triangles[3 * i], input.triangles[3 * i + 1], input.triangles[3 * i + 2]};
@@ -59,7 +62,8 @@ std::vector<Triangle> SetUpTriangles(const MeshKernelInput& input) {
             tri.interceptLong = x1;
             tri.middleLeft = false;
         } else {
-            tri.slopeLong = static_cast<float>(tri.X[2] - tri.X[0]) / static_cast<float>(tri.Y[2] - tri.Y[0]);
+            tri.slopeLong =
+                static_cast<float>(tri.X[2] - tri.X[0]) / static_cast<float>(tri.Y[2] - tri.Y[0]);
             tri.interceptLong = x0 - y0 * tri.slopeLong;
             tri.middleLeft = x1 < tri.slopeLong * y1 + tri.interceptLong;
         }
@@ -67,14 +71,16 @@ std::vector<Triangle> SetUpTriangles(const MeshKernelInput& input) {
             tri.slope01 = 0.0f;
             tri.intercept01 = x1;
         } else {
-            tri.slope01 = static_cast<float>(tri.X[1] - tri.X[0]) / static_cast<float>(tri.Y[1] - tri.Y[0]);
+            tri.slope01 =
+                static_cast<float>(tri.X[1] - tri.X[0]) / static_cast<float>(tri.Y[1] - tri.Y[0]);
             tri.intercept01 = x0 - y0 * tri.slope01;
         }
         if (tri.Y[2] == tri.Y[1]) {
             tri.slope12 = 0.0f;
             tri.intercept12 = x1;
         } else {
-            tri.slope12 = static_cast<float>(tri.X[2] - tri.X[1]) / static_cast<float>(tri.Y[2] - tri.Y[1]);
+            tri.slope12 =
+                static_cast<float>(tri.X[2] - tri.X[1]) / static_cast<float>(tri.Y[2] - tri.Y[1]);
             tri.intercept12 = x1 - y1 * tri.slope12;
         }
         tri.dotCount = tri.isDot[0] + tri.isDot[1] + tri.isDot[2];
@@ -94,60 +100,24 @@ using ScalarFn = uint32_t (*)(const Context&, const Triangle&, float, float, flo
 ScalarFn SelectScalar(bool alpha, bool bilinear, bool warp) {
     const int key = (alpha ? 4 : 0) | (bilinear ? 2 : 0) | (warp ? 1 : 0);
     switch (key) {
-        case 0: return ShadePixel<false, false, false>;
-        case 1: return ShadePixel<false, false, true>;
-        case 2: return ShadePixel<false, true, false>;
-        case 3: return ShadePixel<false, true, true>;
-        case 4: return ShadePixel<true, false, false>;
-        case 5: return ShadePixel<true, false, true>;
-        case 6: return ShadePixel<true, true, false>;
-        default: return ShadePixel<true, true, true>;
+        case 0:
+            return ShadePixel<false, false, false>;
+        case 1:
+            return ShadePixel<false, false, true>;
+        case 2:
+            return ShadePixel<false, true, false>;
+        case 3:
+            return ShadePixel<false, true, true>;
+        case 4:
+            return ShadePixel<true, false, false>;
+        case 5:
+            return ShadePixel<true, false, true>;
+        case 6:
+            return ShadePixel<true, true, false>;
+        default:
+            return ShadePixel<true, true, true>;
     }
 }
-
-// Asks for the source pixels that a later row of the triangle will read, so that the row
-// does not wait for memory: each output row reads a new row of each picture, one page
-// apart, which the hardware prefetchers do not foresee. Reads nothing, changes nothing.
-void PrefetchSide(const KernelPicture& pic, const float* px, const float* py, const float* wl, const float* wr) {
-    if (!pic.draw || pic.pixels == nullptr) return;
-    const float maxX = static_cast<float>(pic.width - 1), maxY = static_cast<float>(pic.height - 1);
-    const float xl = ClampCoordinate(wl[2] * px[2] + wl[1] * px[1] + wl[0] * px[0], maxX);
-    const float yl = ClampCoordinate(wl[2] * py[2] + wl[1] * py[1] + wl[0] * py[0], maxY);
-    const float xr = ClampCoordinate(wr[2] * px[2] + wr[1] * px[1] + wr[0] * px[0], maxX);
-    const float yr = ClampCoordinate(wr[2] * py[2] + wr[1] * py[1] + wr[0] * py[0], maxY);
-    const float dx = xr - xl, dy = yr - yl;
-    const int steps = std::min(static_cast<int>(std::fabs(dx) + std::fabs(dy)) / 16 + 1, 256);
-    for (int k = 0; k <= steps; ++k) {
-        const float f = static_cast<float>(k) / static_cast<float>(steps);
-        const int ix = static_cast<int>(xl + dx * f);
-        const int iy = static_cast<int>(yl + dy * f);
-        const uint32_t* p = pic.pixels + static_cast<int64_t>(iy) * pic.width + ix;
-        __builtin_prefetch(p, 0, 2);
-        if (iy + 1 < pic.height) __builtin_prefetch(p + pic.width, 0, 2);
-    }
-}
-
-void PrefetchRow(const Context& cx, const Triangle& tri, int y, int left, int right) {
-    if (y > tri.Y[2]) return;
-    const float q0 = static_cast<float>(tri.Y[0] - y) * tri.r;
-    const float q1 = static_cast<float>(tri.Y[1] - y) * tri.r;
-    const float q2 = static_cast<float>(tri.Y[2] - y) * tri.r;
-    auto weights = [&](int x, float* w) {
-        const float d0 = static_cast<float>(tri.X[0] - x), d1 = static_cast<float>(tri.X[1] - x),
-                    d2 = static_cast<float>(tri.X[2] - x);
-        w[0] = q2 * d1 - q1 * d2;
-        w[1] = q0 * d2 - q2 * d0;
-        w[2] = q1 * d0 - q0 * d1;
-    };
-    float wl[3], wr[3];
-    weights(left, wl);
-    weights(right, wr);
-    const MeshKernelInput& in = *cx.input;
-    PrefetchSide(in.pictureA, tri.ax, tri.ay, wl, wr);
-    if (!in.options.warp) PrefetchSide(in.pictureB, tri.bx, tri.by, wl, wr);
-}
-
-constexpr int PrefetchRows = 8;
 
 constexpr int BandRows = 16;
 
@@ -158,22 +128,23 @@ struct Band {
 
 // Draws the rows of every triangle that fall inside the band. Band edges lie on multiples
 // of the block height, so a sample row writes only rows of its own band.
-void RenderBand(const Context& cx, const std::vector<Triangle>& triangles, Band band, ScalarFn shade,
-                VectorRowFn vector, uint32_t* scratch) {
+void RenderBand(const Context& cx, const std::vector<Triangle>& triangles, Band band,
+                ScalarFn shade, VectorRowFn vector, uint32_t* scratch) {
     const MeshKernelInput& in = *cx.input;
     const int bw = cx.blockWidth;
     const int bh = cx.blockHeight;
     const bool blocks = bw > 1 || bh > 1;
     for (const Triangle& tri : triangles) {
-        const int first = std::max({CeilToMultiple(tri.Y[0], bh), FloorToMultiple(in.clipTop, bh), band.top});
+        const int first =
+            std::max({CeilToMultiple(tri.Y[0], bh), FloorToMultiple(in.clipTop, bh), band.top});
         const int last = std::min({tri.Y[2], in.clipBottom - 1, band.bottom - 1});
         for (int y = first; y <= last; y += bh) {
             const float q0 = static_cast<float>(tri.Y[0] - y) * tri.r;
             const float q1 = static_cast<float>(tri.Y[1] - y) * tri.r;
             const float q2 = static_cast<float>(tri.Y[2] - y) * tri.r;
             const int xLong = EdgeX(tri.slopeLong, tri.interceptLong, y);
-            const int xShort =
-                y <= tri.Y[1] ? EdgeX(tri.slope01, tri.intercept01, y) : EdgeX(tri.slope12, tri.intercept12, y);
+            const int xShort = y <= tri.Y[1] ? EdgeX(tri.slope01, tri.intercept01, y)
+                                             : EdgeX(tri.slope12, tri.intercept12, y);
             int left = tri.middleLeft ? xShort : xLong;
             int right = tri.middleLeft ? xLong : xShort;
             right = std::min(right, in.clipRight - 1);
@@ -181,7 +152,6 @@ void RenderBand(const Context& cx, const std::vector<Triangle>& triangles, Band 
             left = std::max(CeilToMultiple(left, bw), FloorToMultiple(in.clipLeft, bw));
             if (left > right) continue;
             const int count = (right - left) / bw + 1;
-            if (vector != nullptr) PrefetchRow(cx, tri, y + PrefetchRows * bh, left, right);
             uint32_t* out;
             if (!blocks) {
                 out = in.buffer + static_cast<int64_t>(y) * in.pitch + left;
@@ -197,7 +167,8 @@ void RenderBand(const Context& cx, const std::vector<Triangle>& triangles, Band 
                 for (int k = 0; k < count; ++k) {
                     const int x = left + k * bw;
                     const int columnEnd = std::min(x + bw, in.clipRight);
-                    for (int column = std::max(x, in.clipLeft); column < columnEnd; ++column) line[column] = out[k];
+                    for (int column = std::max(x, in.clipLeft); column < columnEnd; ++column)
+                        line[column] = out[k];
                 }
             }
         }
@@ -206,24 +177,27 @@ void RenderBand(const Context& cx, const std::vector<Triangle>& triangles, Band 
 
 Context MakeContext(const MeshKernelInput& input) {
     const int speed = input.options.speed;
-    return Context{&input, input.options.background & 0xFFFFFFu, BlockWidth(speed), BlockHeight(speed)};
+    return Context{&input, input.options.background & 0xFFFFFFu, BlockWidth(speed),
+                   BlockHeight(speed)};
 }
 
 // Sample points of one row of blocks: the span lies within the clip, its left end
 // rounded down to a block.
 size_t ScratchSize(const Context& cx) {
     const MeshKernelInput& in = *cx.input;
-    return static_cast<size_t>((in.clipRight - FloorToMultiple(in.clipLeft, cx.blockWidth)) / cx.blockWidth + 1);
+    return static_cast<size_t>(
+        (in.clipRight - FloorToMultiple(in.clipLeft, cx.blockWidth)) / cx.blockWidth + 1);
 }
 
 bool Drawable(const MeshKernelInput& input) {
-    return input.buffer != nullptr && input.clipLeft < input.clipRight && input.clipTop < input.clipBottom &&
-           (input.pictureA.draw || input.pictureB.draw);
+    return input.buffer != nullptr && input.clipLeft < input.clipRight &&
+           input.clipTop < input.clipBottom && (input.pictureA.draw || input.pictureB.draw);
 }
 
 // Gathers index pictures with 32-bit offsets; larger pictures take the scalar path.
 bool FitsVectorIndex(const KernelPicture& pic) {
-    return pic.pixels == nullptr || static_cast<int64_t>(pic.width) * pic.height < (int64_t{1} << 31);
+    return pic.pixels == nullptr ||
+           static_cast<int64_t>(pic.width) * pic.height < (int64_t{1} << 31);
 }
 
 }  // namespace
@@ -232,7 +206,13 @@ bool FitsVectorIndex(const KernelPicture& pic) {
 
 using namespace mesh_kernel;
 
-bool MeshKernelHasSimd() { return Avx2Available(); }
+bool MeshKernelHasSimd() {
+    return Avx2Available();
+}
+
+bool MeshKernelHasWideSimd() {
+    return Avx512Available();
+}
 
 void RasteriseMeshReference(const MeshKernelInput& input) {
     if (!Drawable(input)) return;
@@ -240,7 +220,8 @@ void RasteriseMeshReference(const MeshKernelInput& input) {
     const std::vector<Triangle> triangles = SetUpTriangles(input);
     std::vector<uint32_t> scratch(ScratchSize(cx));
     const MeshKernelOptions& o = input.options;
-    RenderBand(cx, triangles, Band{FloorToMultiple(input.clipTop, cx.blockHeight), input.clipBottom},
+    RenderBand(cx, triangles,
+               Band{FloorToMultiple(input.clipTop, cx.blockHeight), input.clipBottom},
                SelectScalar(o.alpha, o.bilinear, o.warp), nullptr, scratch.data());
 }
 
@@ -251,8 +232,12 @@ void RasteriseMesh(const MeshKernelInput& input) {
     const MeshKernelOptions& o = input.options;
     const ScalarFn shade = SelectScalar(o.alpha, o.bilinear, o.warp);
     VectorRowFn vector = nullptr;
-    if (o.allowSimd && Avx2Available() && FitsVectorIndex(input.pictureA) && FitsVectorIndex(input.pictureB))
-        vector = SelectAvx2Row(o.alpha, o.bilinear, o.warp);
+    if (o.allowSimd && FitsVectorIndex(input.pictureA) && FitsVectorIndex(input.pictureB)) {
+        if (Avx512Available() && o.simdWidth != 8)
+            vector = SelectAvx512Row(o.alpha, o.bilinear, o.warp);
+        else if (Avx2Available())
+            vector = SelectAvx2Row(o.alpha, o.bilinear, o.warp);
+    }
 
     int threads = o.threads > 0 ? o.threads : static_cast<int>(std::thread::hardware_concurrency());
     threads = std::clamp(threads, 1, 64);
@@ -268,19 +253,21 @@ void RasteriseMesh(const MeshKernelInput& input) {
     if (threads == 1 || bandCount == 1) {
         std::vector<uint32_t> scratch(scratchSize);
         for (int top = start; top < input.clipBottom; top += bandRows)
-            RenderBand(cx, triangles, Band{top, std::min(top + bandRows, input.clipBottom)}, shade, vector,
-                       scratch.data());
+            RenderBand(cx, triangles, Band{top, std::min(top + bandRows, input.clipBottom)}, shade,
+                       vector, scratch.data());
         return;
     }
     threads = std::min(threads, bandCount);
     // Allocated here so that nothing can throw on a helper thread.
-    std::vector<std::vector<uint32_t>> scratch(static_cast<size_t>(threads), std::vector<uint32_t>(scratchSize));
+    std::vector<std::vector<uint32_t>> scratch(static_cast<size_t>(threads),
+                                               std::vector<uint32_t>(scratchSize));
     std::atomic<int> next{0};
     auto work = [&](int worker) {
         uint32_t* own = scratch[static_cast<size_t>(worker)].data();
         for (int band = next++; band < bandCount; band = next++) {
             const int top = start + band * bandRows;
-            RenderBand(cx, triangles, Band{top, std::min(top + bandRows, input.clipBottom)}, shade, vector, own);
+            RenderBand(cx, triangles, Band{top, std::min(top + bandRows, input.clipBottom)}, shade,
+                       vector, own);
         }
     };
     std::vector<std::thread> helpers;

@@ -17,13 +17,14 @@ struct KernelPicture {
 
 struct MeshKernelOptions {
     bool bilinear = false;
-    bool alpha = false;   // morph alpha: keep alpha, blend it, apply the threshold
-    bool warp = false;    // one picture drawn as it is, no blending
-    int speed = 1;        // above 1: one sample per block of the render speed
+    bool alpha = false;  // morph alpha: keep alpha, blend it, apply the threshold
+    bool warp = false;   // one picture drawn as it is, no blending
+    int speed = 1;       // above 1: one sample per block of the render speed
     int alphaThreshold = 128;
     uint32_t background = 0;  // 0xRRGGBB; written with alpha 0
     int threads = 1;          // horizontal bands in parallel; 0 = every core
     bool allowSimd = true;    // vector siblings where the processor has them
+    int simdWidth = 0;        // 8 keeps to the 8-lane sibling; 0 takes the widest
 };
 
 struct MeshKernelInput {
@@ -37,19 +38,23 @@ struct MeshKernelInput {
     KernelPicture pictureB;
     const float* sourceA = nullptr;  // x, y per mesh point in picture A, rows bottom-up
     const float* sourceB = nullptr;
-    const int* vertices = nullptr;   // output column, buffer row per mesh point
+    const int* vertices = nullptr;  // output column, buffer row per mesh point
     int pointCount = 0;
     const int* triangles = nullptr;  // three mesh-point indices per triangle
     int triangleCount = 0;
-    const float* fades = nullptr;    // one per dot; mesh points below dotCount are dots
+    const float* fades = nullptr;  // one per dot; mesh points below dotCount are dots
     int dotCount = 0;
-    double t = 0;                    // morph time, the blend of triangles without dots
+    double t = 0;  // morph time, the blend of triangles without dots
     MeshKernelOptions options;
 };
 
 // Block size of a render speed above 1: (speed + 1) / 2 columns by speed / 2 + 1 rows.
-inline int BlockWidth(int speed) { return speed > 1 ? (speed + 1) / 2 : 1; }
-inline int BlockHeight(int speed) { return speed > 1 ? speed / 2 + 1 : 1; }
+inline int BlockWidth(int speed) {
+    return speed > 1 ? (speed + 1) / 2 : 1;
+}
+inline int BlockHeight(int speed) {
+    return speed > 1 ? speed / 2 + 1 : 1;
+}
 
 // Draws every triangle in list order, writing only inside the clip rectangle. Runs the
 // fastest path available; every path gives the same bytes.
@@ -58,5 +63,6 @@ void RasteriseMesh(const MeshKernelInput& input);
 // The plain scalar path on the calling thread, kept as the reference for the others.
 void RasteriseMeshReference(const MeshKernelInput& input);
 
-// Whether a vector sibling of the rasteriser runs on this processor.
+// Whether a vector sibling of the rasteriser (8 lanes; 16 lanes) runs on this processor.
 bool MeshKernelHasSimd();
+bool MeshKernelHasWideSimd();

@@ -21,15 +21,17 @@ TAVROLIN_AVX2 inline __m256i Channel(__m256i pixels, int shift) {
     // Moves byte shift / 8 of every pixel into the low byte of its lane, zeroing the rest.
     const char b = static_cast<char>(shift / 8);
     const char z = static_cast<char>(0x80);
-    const __m256i pick = _mm256_setr_epi8(b, z, z, z, char(b + 4), z, z, z, char(b + 8), z, z, z, char(b + 12), z, z, z,
-                                          b, z, z, z, char(b + 4), z, z, z, char(b + 8), z, z, z, char(b + 12), z, z, z);
+    const __m256i pick = _mm256_setr_epi8(b, z, z, z, char(b + 4), z, z, z, char(b + 8), z, z, z,
+                                          char(b + 12), z, z, z, b, z, z, z, char(b + 4), z, z, z,
+                                          char(b + 8), z, z, z, char(b + 12), z, z, z);
     return _mm256_shuffle_epi8(pixels, pick);
 }
 
 template <bool Alpha, bool Bilinear>
-TAVROLIN_AVX2 inline __m256i SideColours(const Context& cx, const KernelPicture& pic, const float* px,
-                                         const float* py, const Weights& w) {
-    if (!pic.draw || pic.pixels == nullptr) return _mm256_set1_epi32(static_cast<int>(cx.background));
+TAVROLIN_AVX2 inline __m256i SideColours(const Context& cx, const KernelPicture& pic,
+                                         const float* px, const float* py, const Weights& w) {
+    if (!pic.draw || pic.pixels == nullptr)
+        return _mm256_set1_epi32(static_cast<int>(cx.background));
     __m256 sx = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(w.w2, _mm256_set1_ps(px[2])),
                                             _mm256_mul_ps(w.w1, _mm256_set1_ps(px[1]))),
                               _mm256_mul_ps(w.w0, _mm256_set1_ps(px[0])));
@@ -37,8 +39,10 @@ TAVROLIN_AVX2 inline __m256i SideColours(const Context& cx, const KernelPicture&
                                             _mm256_mul_ps(w.w1, _mm256_set1_ps(py[1]))),
                               _mm256_mul_ps(w.w0, _mm256_set1_ps(py[0])));
     // max(v, 0) is v > 0 ? v : 0 and min(v, m) is v < m ? v : m, as in the scalar clamp.
-    sx = _mm256_min_ps(_mm256_max_ps(sx, _mm256_setzero_ps()), _mm256_set1_ps(static_cast<float>(pic.width - 1)));
-    sy = _mm256_min_ps(_mm256_max_ps(sy, _mm256_setzero_ps()), _mm256_set1_ps(static_cast<float>(pic.height - 1)));
+    sx = _mm256_min_ps(_mm256_max_ps(sx, _mm256_setzero_ps()),
+                       _mm256_set1_ps(static_cast<float>(pic.width - 1)));
+    sy = _mm256_min_ps(_mm256_max_ps(sy, _mm256_setzero_ps()),
+                       _mm256_set1_ps(static_cast<float>(pic.height - 1)));
     const int* base = reinterpret_cast<const int*>(pic.pixels);
     const __m256i width = _mm256_set1_epi32(pic.width);
     if (!Bilinear) {
@@ -58,9 +62,10 @@ TAVROLIN_AVX2 inline __m256i SideColours(const Context& cx, const KernelPicture&
     const __m256i iy = _mm256_cvttps_epi32(fly);
     // At the last column fx is 0 and at the last row fy is 0 (the position was clamped), so
     // reading the edge pixel twice gives exactly the one-sided formulas.
-    const __m256i ix1 = _mm256_min_epi32(_mm256_add_epi32(ix, _mm256_set1_epi32(1)), _mm256_set1_epi32(pic.width - 1));
-    const __m256i iy1 =
-        _mm256_min_epi32(_mm256_add_epi32(iy, _mm256_set1_epi32(1)), _mm256_set1_epi32(pic.height - 1));
+    const __m256i ix1 = _mm256_min_epi32(_mm256_add_epi32(ix, _mm256_set1_epi32(1)),
+                                         _mm256_set1_epi32(pic.width - 1));
+    const __m256i iy1 = _mm256_min_epi32(_mm256_add_epi32(iy, _mm256_set1_epi32(1)),
+                                         _mm256_set1_epi32(pic.height - 1));
     const __m256i row0 = _mm256_mullo_epi32(iy, width);
     const __m256i row1 = _mm256_mullo_epi32(iy1, width);
     const __m256i p00 = _mm256_i32gather_epi32(base, _mm256_add_epi32(row0, ix), 4);
@@ -114,19 +119,22 @@ TAVROLIN_AVX2 inline __m256i MixChannel(__m256i a, __m256i b, int shift, const _
                                         const __m256d rest[2]) {
     const __m256i ca = Channel(a, shift);
     const __m256i cb = Channel(b, shift);
-    const __m128i lo = Mix4(_mm256_castsi256_si128(ca), _mm256_castsi256_si128(cb), blend[0], rest[0]);
-    const __m128i hi = Mix4(_mm256_extracti128_si256(ca, 1), _mm256_extracti128_si256(cb, 1), blend[1], rest[1]);
+    const __m128i lo =
+        Mix4(_mm256_castsi256_si128(ca), _mm256_castsi256_si128(cb), blend[0], rest[0]);
+    const __m128i hi =
+        Mix4(_mm256_extracti128_si256(ca, 1), _mm256_extracti128_si256(cb, 1), blend[1], rest[1]);
     return _mm256_set_m128i(hi, lo);
 }
 
 template <bool Alpha, bool Bilinear, bool Warp>
-TAVROLIN_AVX2 int ShadeRow(const Context& cx, const Triangle& tri, float q0, float q1, float q2, int x0, int step,
-                           int count, uint32_t* out) {
+TAVROLIN_AVX2 int ShadeRow(const Context& cx, const Triangle& tri, float q0, float q1, float q2,
+                           int x0, int step, int count, uint32_t* out) {
     const MeshKernelInput& in = *cx.input;
     const __m256 vq0 = _mm256_set1_ps(q0), vq1 = _mm256_set1_ps(q1), vq2 = _mm256_set1_ps(q2);
     const __m256i X0 = _mm256_set1_epi32(tri.X[0]), X1 = _mm256_set1_epi32(tri.X[1]),
                   X2 = _mm256_set1_epi32(tri.X[2]);
-    const __m256i lanes = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(step));
+    const __m256i lanes =
+        _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(step));
     const __m256i background = _mm256_set1_epi32(static_cast<int>(cx.background));
     const __m256i threshold = _mm256_set1_epi32(in.options.alphaThreshold);
     int done = 0;
@@ -163,13 +171,15 @@ TAVROLIN_AVX2 int ShadeRow(const Context& cx, const Triangle& tri, float q0, flo
             const __m256d blend[2] = {BlendFactor4(tri, wLo, in.t), BlendFactor4(tri, wHi, in.t)};
             const __m256d one = _mm256_set1_pd(1.0);
             const __m256d rest[2] = {_mm256_sub_pd(one, blend[0]), _mm256_sub_pd(one, blend[1])};
-            result = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(MixChannel(a, b, 16, blend, rest), 16),
-                                                     _mm256_slli_epi32(MixChannel(a, b, 8, blend, rest), 8)),
-                                     MixChannel(a, b, 0, blend, rest));
+            result = _mm256_or_si256(
+                _mm256_or_si256(_mm256_slli_epi32(MixChannel(a, b, 16, blend, rest), 16),
+                                _mm256_slli_epi32(MixChannel(a, b, 8, blend, rest), 8)),
+                MixChannel(a, b, 0, blend, rest));
             if (Alpha) {
                 const __m256i alpha = MixChannel(a, b, 24, blend, rest);
                 const __m256i low = _mm256_cmpgt_epi32(threshold, alpha);
-                result = _mm256_blendv_epi8(_mm256_or_si256(result, _mm256_slli_epi32(alpha, 24)), background, low);
+                result = _mm256_blendv_epi8(_mm256_or_si256(result, _mm256_slli_epi32(alpha, 24)),
+                                            background, low);
             }
         }
         if (count - done >= 8) {
@@ -195,14 +205,22 @@ bool Avx2Available() {
 VectorRowFn SelectAvx2Row(bool alpha, bool bilinear, bool warp) {
     const int key = (alpha ? 4 : 0) | (bilinear ? 2 : 0) | (warp ? 1 : 0);
     switch (key) {
-        case 0: return ShadeRow<false, false, false>;
-        case 1: return ShadeRow<false, false, true>;
-        case 2: return ShadeRow<false, true, false>;
-        case 3: return ShadeRow<false, true, true>;
-        case 4: return ShadeRow<true, false, false>;
-        case 5: return ShadeRow<true, false, true>;
-        case 6: return ShadeRow<true, true, false>;
-        default: return ShadeRow<true, true, true>;
+        case 0:
+            return ShadeRow<false, false, false>;
+        case 1:
+            return ShadeRow<false, false, true>;
+        case 2:
+            return ShadeRow<false, true, false>;
+        case 3:
+            return ShadeRow<false, true, true>;
+        case 4:
+            return ShadeRow<true, false, false>;
+        case 5:
+            return ShadeRow<true, false, true>;
+        case 6:
+            return ShadeRow<true, true, false>;
+        default:
+            return ShadeRow<true, true, true>;
     }
 }
 

@@ -37,7 +37,9 @@ struct Context {
 // Builds the constants of every triangle that is drawn (|D| > 1, valid indices).
 std::vector<Triangle> SetUpTriangles(const MeshKernelInput& input);
 
-inline int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+inline int Clamp255(int v) {
+    return v < 0 ? 0 : (v > 255 ? 255 : v);
+}
 
 // A blended channel truncated toward zero and brought into 0..255 (not wrapped): at the
 // ends of a span the weights can leave 0..1 a little.
@@ -114,8 +116,8 @@ inline uint32_t SampleNearest(const KernelPicture& pic, float sx, float sy) {
 // Colour of one side at the weights: a sample when the side is drawn and has a bitmap,
 // else the background (alpha 0).
 template <bool Alpha, bool Bilinear>
-inline uint32_t SideColour(const Context& cx, const KernelPicture& pic, const float* px, const float* py,
-                           float w0, float w1, float w2) {
+inline uint32_t SideColour(const Context& cx, const KernelPicture& pic, const float* px,
+                           const float* py, float w0, float w1, float w2) {
     if (!pic.draw || pic.pixels == nullptr) return cx.background;
     float sx = w2 * px[2] + w1 * px[1] + w0 * px[0];
     float sy = w2 * py[2] + w1 * py[1] + w0 * py[0];
@@ -127,7 +129,8 @@ inline uint32_t SideColour(const Context& cx, const KernelPicture& pic, const fl
 
 // One output pixel of a triangle at (x, y); q are the row factors (Yi - y) x r.
 template <bool Alpha, bool Bilinear, bool Warp>
-inline uint32_t ShadePixel(const Context& cx, const Triangle& tri, float q0, float q1, float q2, int x) {
+inline uint32_t ShadePixel(const Context& cx, const Triangle& tri, float q0, float q1, float q2,
+                           int x) {
     const MeshKernelInput& in = *cx.input;
     const float d0 = static_cast<float>(tri.X[0] - x);
     const float d1 = static_cast<float>(tri.X[1] - x);
@@ -180,15 +183,19 @@ inline int FloorToMultiple(int v, int m) {
 }
 
 // v + (m - v rem m) rem m with a remainder that keeps the sign of v.
-inline int CeilToMultiple(int v, int m) { return v + (m - v % m) % m; }
+inline int CeilToMultiple(int v, int m) {
+    return v + (m - v % m) % m;
+}
 
 // Vector sibling of one row of sample points: shades `count` points x = x0 + k x step
 // into out. Returns how many it did (a multiple of its width); the rest is left to the
 // caller. Null when the processor lacks the instructions.
-using VectorRowFn = int (*)(const Context& cx, const Triangle& tri, float q0, float q1, float q2, int x0,
-                            int step, int count, uint32_t* out);
+using VectorRowFn = int (*)(const Context& cx, const Triangle& tri, float q0, float q1, float q2,
+                            int x0, int step, int count, uint32_t* out);
 
 VectorRowFn SelectAvx2Row(bool alpha, bool bilinear, bool warp);
 bool Avx2Available();
+VectorRowFn SelectAvx512Row(bool alpha, bool bilinear, bool warp);
+bool Avx512Available();
 
 }  // namespace mesh_kernel

@@ -1,10 +1,11 @@
+#include "render/mesh_kernel.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
 #include <vector>
 
-#include "render/mesh_kernel.h"
 #include "render/mesh_kernel_internal.h"
 
 namespace {
@@ -14,7 +15,9 @@ struct Picture {
     int height = 0;
     std::vector<uint32_t> pixels;
 
-    KernelPicture view(bool draw = true) const { return KernelPicture{pixels.data(), width, height, draw}; }
+    KernelPicture view(bool draw = true) const {
+        return KernelPicture{pixels.data(), width, height, draw};
+    }
 };
 
 Picture RandomPicture(std::mt19937& rng, int width, int height) {
@@ -27,7 +30,8 @@ Picture RandomPicture(std::mt19937& rng, int width, int height) {
 Picture CoordinatePicture(int width, int height) {
     Picture p{width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height)};
     for (int row = 0; row < height; ++row)
-        for (int x = 0; x < width; ++x) p.pixels[static_cast<size_t>(row) * width + x] = static_cast<uint32_t>(row << 8 | x);
+        for (int x = 0; x < width; ++x)
+            p.pixels[static_cast<size_t>(row) * width + x] = static_cast<uint32_t>(row << 8 | x);
     return p;
 }
 
@@ -46,7 +50,8 @@ struct Mesh {
 struct Frame {
     int width, height;
     std::vector<uint32_t> pixels;
-    Frame(int w, int h, uint32_t fill) : width(w), height(h), pixels(static_cast<size_t>(w) * h, fill) {}
+    Frame(int w, int h, uint32_t fill)
+        : width(w), height(h), pixels(static_cast<size_t>(w) * h, fill) {}
     uint32_t at(int x, int row) const { return pixels[static_cast<size_t>(row) * width + x]; }
 };
 
@@ -110,8 +115,10 @@ Mesh RandomMesh(std::mt19937& rng, int w, int h, int aw, int ah, int bw, int bh,
         float fy = (j + (unit(rng) - 0.5f) * jitter) / cells;
         m.vertices.insert(m.vertices.end(), {int(fx * (w - 1)), int(fy * (h - 1))});
         // Sources may stray outside the pictures; the kernel clamps them.
-        m.sourceA.insert(m.sourceA.end(), {(unit(rng) * 1.2f - 0.1f) * aw, (unit(rng) * 1.2f - 0.1f) * ah});
-        m.sourceB.insert(m.sourceB.end(), {(unit(rng) * 1.2f - 0.1f) * bw, (unit(rng) * 1.2f - 0.1f) * bh});
+        m.sourceA.insert(m.sourceA.end(),
+                         {(unit(rng) * 1.2f - 0.1f) * aw, (unit(rng) * 1.2f - 0.1f) * ah});
+        m.sourceB.insert(m.sourceB.end(),
+                         {(unit(rng) * 1.2f - 0.1f) * bw, (unit(rng) * 1.2f - 0.1f) * bh});
         if (!border) {
             m.fades.push_back(unit(rng));
             ++m.dotCount;
@@ -119,8 +126,10 @@ Mesh RandomMesh(std::mt19937& rng, int w, int h, int aw, int ah, int bw, int bh,
     }
     for (int j = 0; j < cells; ++j)
         for (int i = 0; i < cells; ++i) {
-            const int p00 = index[static_cast<size_t>(j * n + i)], p10 = index[static_cast<size_t>(j * n + i + 1)];
-            const int p01 = index[static_cast<size_t>((j + 1) * n + i)], p11 = index[static_cast<size_t>((j + 1) * n + i + 1)];
+            const int p00 = index[static_cast<size_t>(j * n + i)],
+                      p10 = index[static_cast<size_t>(j * n + i + 1)];
+            const int p01 = index[static_cast<size_t>((j + 1) * n + i)],
+                      p11 = index[static_cast<size_t>((j + 1) * n + i + 1)];
             if ((i + j) % 2 == 0)
                 m.triangles.insert(m.triangles.end(), {p00, p10, p11, p00, p11, p01});
             else
@@ -140,7 +149,11 @@ TEST(MeshKernelTest, CornerMeshReproducesEachPictureAtItsEnd) {
         struct Case {
             bool warp, alpha;
             double t;
-        } cases[] = {{false, false, 0.0}, {false, false, 1.0}, {true, false, 0.0}, {false, true, 0.0}, {false, true, 1.0}};
+        } cases[] = {{false, false, 0.0},
+                     {false, false, 1.0},
+                     {true, false, 0.0},
+                     {false, true, 0.0},
+                     {false, true, 1.0}};
         for (const Case& c : cases) {
             Frame frame(w, h, 0xDEADBEEF);
             MeshKernelInput in = MakeInput(frame, mesh, a, b);
@@ -150,11 +163,14 @@ TEST(MeshKernelTest, CornerMeshReproducesEachPictureAtItsEnd) {
             in.options.alphaThreshold = 0;
             RasteriseMesh(in);
             const Picture& expected = c.t == 0.0 ? a : b;
-            // Without alpha a morph clears the fourth byte; a warp's nearest sample passes as it is.
+            // Without alpha a morph clears the fourth byte; a warp's nearest sample passes as it
+            // is.
             const uint32_t mask = (c.warp || c.alpha) ? 0xFFFFFFFFu : 0x00FFFFFFu;
             int wrong = 0;
-            for (size_t i = 0; i < frame.pixels.size(); ++i) wrong += frame.pixels[i] != (expected.pixels[i] & mask);
-            EXPECT_EQ(wrong, 0) << w << "x" << h << " warp " << c.warp << " alpha " << c.alpha << " t " << c.t;
+            for (size_t i = 0; i < frame.pixels.size(); ++i)
+                wrong += frame.pixels[i] != (expected.pixels[i] & mask);
+            EXPECT_EQ(wrong, 0) << w << "x" << h << " warp " << c.warp << " alpha " << c.alpha
+                                << " t " << c.t;
         }
     }
 }
@@ -185,7 +201,8 @@ TEST(MeshKernelTest, OneDotWarpMovesPixelsAsComputedByHand) {
     } expects[] = {{0, 4, 0}, {1, 4, 2}, {1, 3, 2}, {3, 4, 5}, {4, 4, 5}, {5, 4, 6},
                    {7, 4, 7}, {8, 4, 8}, {4, 6, 5}, {2, 6, 3}, {8, 0, 8}, {0, 8, 0}};
     for (const Expect& e : expects)
-        EXPECT_EQ(frame.at(e.x, e.row), static_cast<uint32_t>(e.row << 8 | e.sourceX)) << e.x << "," << e.row;
+        EXPECT_EQ(frame.at(e.x, e.row), static_cast<uint32_t>(e.row << 8 | e.sourceX))
+            << e.x << "," << e.row;
 }
 
 TEST(MeshKernelTest, AdjacentTrianglesLeaveNoSeams) {
@@ -207,13 +224,15 @@ TEST(MeshKernelTest, AdjacentTrianglesLeaveNoSeams) {
             RasteriseMesh(in);
             int unpainted = 0;
             for (int row = in.clipTop; row < in.clipBottom; ++row)
-                for (int x = in.clipLeft; x < in.clipRight; ++x) unpainted += frame.at(x, row) == sentinel;
+                for (int x = in.clipLeft; x < in.clipRight; ++x)
+                    unpainted += frame.at(x, row) == sentinel;
             EXPECT_EQ(unpainted, 0) << "round " << round << " speed " << speed;
             // Nothing outside the clip rectangle is written.
             int outside = 0;
             for (int row = 0; row < h; ++row)
                 for (int x = 0; x < w; ++x) {
-                    const bool inside = x >= in.clipLeft && x < in.clipRight && row >= in.clipTop && row < in.clipBottom;
+                    const bool inside = x >= in.clipLeft && x < in.clipRight && row >= in.clipTop &&
+                                        row < in.clipBottom;
                     outside += !inside && frame.at(x, row) != sentinel;
                 }
             EXPECT_EQ(outside, 0) << "round " << round << " speed " << speed;
@@ -259,9 +278,12 @@ TEST(MeshKernelTest, BlocksAnchorAtMultiplesOfTheBlockSize) {
         RasteriseMesh(in);
         for (int row = 0; row < h; ++row)
             for (int x = 0; x < w; ++x) {
-                const bool inside = x >= in.clipLeft && x < in.clipRight && row >= in.clipTop && row < in.clipBottom;
-                const uint32_t expected = inside ? static_cast<uint32_t>((row / bh * bh) << 8 | (x / bw * bw)) : 0u;
-                ASSERT_EQ(frame.at(x, row), expected) << "speed " << speed << " at " << x << "," << row;
+                const bool inside = x >= in.clipLeft && x < in.clipRight && row >= in.clipTop &&
+                                    row < in.clipBottom;
+                const uint32_t expected =
+                    inside ? static_cast<uint32_t>((row / bh * bh) << 8 | (x / bw * bw)) : 0u;
+                ASSERT_EQ(frame.at(x, row), expected)
+                    << "speed " << speed << " at " << x << "," << row;
             }
     }
 }
@@ -272,7 +294,8 @@ TEST(MeshKernelTest, DegenerateTrianglesAreSkipped) {
     mesh.vertices = {0, 0, 1, 0, 0, 1, 2, 0};
     mesh.sourceA = {0, 0, 1, 0, 0, 1, 2, 0};
     mesh.sourceB = mesh.sourceA;
-    for (auto [tri, painted] : {std::pair{std::vector<int>{0, 1, 2}, false}, std::pair{std::vector<int>{0, 3, 2}, true}}) {
+    for (auto [tri, painted] : {std::pair{std::vector<int>{0, 1, 2}, false},
+                                std::pair{std::vector<int>{0, 3, 2}, true}}) {
         mesh.triangles = tri;
         Frame frame(4, 4, 0xDEADBEEF);
         MeshKernelInput in = MakeInput(frame, mesh, a, a);
@@ -314,9 +337,9 @@ TEST(MeshKernelTest, AlphaThresholdTurnsWeakPixelsIntoBackground) {
         double t;
         uint32_t expected;
     } cases[] = {
-        {true, 0.5, 0x00112233},    // alpha 127 < 128: background
-        {true, 0.49, 0x825E7E9E},   // alpha 130: kept
-        {false, 0.5, 0x006080A0},   // no alpha: the blend, fourth byte 0
+        {true, 0.5, 0x00112233},   // alpha 127 < 128: background
+        {true, 0.49, 0x825E7E9E},  // alpha 130: kept
+        {false, 0.5, 0x006080A0},  // no alpha: the blend, fourth byte 0
     };
     for (const Case& c : cases) {
         Frame frame(4, 4, 0);
@@ -334,13 +357,18 @@ TEST(MeshKernelTest, AlphaThresholdTurnsWeakPixelsIntoBackground) {
 TEST(MeshKernelTest, FastPathsMatchTheReference) {
     std::mt19937 rng(2024);
     if (!MeshKernelHasSimd()) GTEST_LOG_(INFO) << "no vector unit: comparing the banded path only";
+    if (!MeshKernelHasWideSimd()) GTEST_LOG_(INFO) << "no 16-lane vector unit: it is not compared";
     int compared = 0;
     for (int round = 0; round < 24; ++round) {
         const int w = 20 + static_cast<int>(rng() % 180), h = 20 + static_cast<int>(rng() % 180);
-        const Picture a = RandomPicture(rng, 5 + static_cast<int>(rng() % 120), 5 + static_cast<int>(rng() % 120));
-        const Picture b = RandomPicture(rng, 5 + static_cast<int>(rng() % 120), 5 + static_cast<int>(rng() % 120));
-        Mesh mesh = RandomMesh(rng, w + 20, h + 20, a.width, a.height, b.width, b.height, 2 + static_cast<int>(rng() % 9));
-        for (size_t i = 0; i < mesh.vertices.size(); ++i) mesh.vertices[i] -= 10;  // reach past the frame
+        const Picture a = RandomPicture(rng, 5 + static_cast<int>(rng() % 120),
+                                        5 + static_cast<int>(rng() % 120));
+        const Picture b = RandomPicture(rng, 5 + static_cast<int>(rng() % 120),
+                                        5 + static_cast<int>(rng() % 120));
+        Mesh mesh = RandomMesh(rng, w + 20, h + 20, a.width, a.height, b.width, b.height,
+                               2 + static_cast<int>(rng() % 9));
+        for (size_t i = 0; i < mesh.vertices.size(); ++i)
+            mesh.vertices[i] -= 10;  // reach past the frame
         for (int variant = 0; variant < 16; ++variant) {
             const int speeds[] = {1, 2, 3, 5, 8, 15};
             MeshKernelOptions options;
@@ -361,18 +389,25 @@ TEST(MeshKernelTest, FastPathsMatchTheReference) {
             in.clipRight = w - static_cast<int>(rng() % 9);
             in.clipBottom = h - static_cast<int>(rng() % 9);
             RasteriseMeshReference(in);
-            for (auto [threads, simd] : {std::pair{1, true}, std::pair{3, true}, std::pair{4, false}, std::pair{0, true}}) {
+            struct Path {
+                int threads;
+                bool simd;
+                int width;
+            } paths[] = {{1, true, 8}, {1, true, 0}, {3, true, 8}, {4, false, 0}, {0, true, 0}};
+            for (const Path& path : paths) {
                 Frame fast(w, h, 0x01020304);
                 in.buffer = fast.pixels.data();
-                in.options.threads = threads;
-                in.options.allowSimd = simd;
+                in.options.threads = path.threads;
+                in.options.allowSimd = path.simd;
+                in.options.simdWidth = path.width;
                 RasteriseMesh(in);
                 ASSERT_EQ(fast.pixels, reference.pixels)
-                    << "round " << round << " variant " << variant << " threads " << threads << " simd " << simd;
+                    << "round " << round << " variant " << variant << " threads " << path.threads
+                    << " simd " << path.simd << "/" << path.width;
                 ++compared;
             }
             in.buffer = reference.pixels.data();
         }
     }
-    EXPECT_EQ(compared, 24 * 16 * 4);
+    EXPECT_EQ(compared, 24 * 16 * 5);
 }

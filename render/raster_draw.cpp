@@ -14,8 +14,8 @@ const uint32_t HighlightColours[HighlightPhaseCount] = {
 };
 
 const uint8_t HighlightGreys[HighlightPhaseCount] = {
-    67, 180, 224, 255, 249, 232, 215, 187, 176, 186, 194, 201,
-    165, 127, 87, 45, 29, 54, 84, 102, 96, 90, 83, 75,
+    67,  180, 224, 255, 249, 232, 215, 187, 176, 186, 194, 201,
+    165, 127, 87,  45,  29,  54,  84,  102, 96,  90,  83,  75,
 };
 
 namespace {
@@ -34,12 +34,24 @@ uint32_t HueColour(int hue) {
     const int fall = 255 - rise;
     int r = 0, g = 0, b = 0;
     switch (sector) {
-        case 0: r = 255, g = rise; break;
-        case 1: r = fall, g = 255; break;
-        case 2: g = 255, b = rise; break;
-        case 3: g = fall, b = 255; break;
-        case 4: r = rise, b = 255; break;
-        default: r = 255, b = fall; break;
+        case 0:
+            r = 255, g = rise;
+            break;
+        case 1:
+            r = fall, g = 255;
+            break;
+        case 2:
+            g = 255, b = rise;
+            break;
+        case 3:
+            g = fall, b = 255;
+            break;
+        case 4:
+            r = rise, b = 255;
+            break;
+        default:
+            r = 255, b = fall;
+            break;
     }
     return static_cast<uint32_t>(r << 16 | g << 8 | b);
 }
@@ -59,7 +71,8 @@ DotPatterns BuildDotPatterns() {
                     patterns.greys[phase][cell] = HighlightGreys[phase];
                     continue;
                 }
-                const int theta = static_cast<int>(std::lround(std::atan2(r - 5, c - 5) * DegreesPerRadian));
+                const int theta =
+                    static_cast<int>(std::lround(std::atan2(r - 5, c - 5) * DegreesPerRadian));
                 patterns.colours[phase][cell] = HueColour(180 - theta - 15 * phase);
                 int angle = (theta + 15 * phase) % 360;
                 if (angle < 0) angle += 360;
@@ -83,13 +96,17 @@ int WrapPhase(int phase) {
     return phase < 0 ? phase + HighlightPhaseCount : phase;
 }
 
-int ClampOpacity(int opacity) { return opacity < 0 ? 0 : (opacity > 255 ? 255 : opacity); }
+int ClampOpacity(int opacity) {
+    return opacity < 0 ? 0 : (opacity > 255 ? 255 : opacity);
+}
 
 bool InsideClip(const RenderSlot& s, int x, int y) {
     return x >= s.clipXMin && x < s.clipXMax && y >= s.clipYMin && y < s.clipYMax;
 }
 
-uint32_t Inverted(uint32_t pixel) { return ~pixel & 0xFFFFFFu; }
+uint32_t Inverted(uint32_t pixel) {
+    return ~pixel & 0xFFFFFFu;
+}
 
 // The colour a marked primitive uses at one pixel; phase indexes the 24-entry cycles or,
 // for dots, cell indexes the pattern.
@@ -100,8 +117,8 @@ uint32_t MarkedColour(int markMode, uint32_t pixel, uint32_t cycleColour, uint8_
     return cycleColour;
 }
 
-void StampMask(int slot, int x, int y, int style, int size, uint32_t colour, int opacity, int markMode,
-               int phase) {
+void StampMask(int slot, int x, int y, int style, int size, uint32_t colour, int opacity,
+               int markMode, int phase) {
     RenderSlot& target = GetRenderSlot(slot);
     if (target.pixels == nullptr) return;
     int side = 0;
@@ -128,8 +145,8 @@ void StampMask(int slot, int x, int y, int style, int size, uint32_t colour, int
     }
 }
 
-void LineImpl(int slot, int x1, int y1, int x2, int y2, int width, uint32_t colour, int opacity, int markMode,
-              int phase) {
+void LineImpl(int slot, int x1, int y1, int x2, int y2, int width, uint32_t colour, int opacity,
+              int markMode, int phase) {
     RenderSlot& target = GetRenderSlot(slot);
     if (target.pixels == nullptr) return;
     const long long dx = static_cast<long long>(x2) - x1;
@@ -158,11 +175,15 @@ void LineImpl(int slot, int x1, int y1, int x2, int y2, int width, uint32_t colo
         if (!(t < 1)) return;
         const long long px = majorY ? minorPos : majorPos;
         const long long py = majorY ? majorPos : minorPos;
-        if (px < target.clipXMin || px >= target.clipXMax || py < target.clipYMin || py >= target.clipYMax) return;
+        if (px < target.clipXMin || px >= target.clipXMax || py < target.clipYMin ||
+            py >= target.clipYMax)
+            return;
         const int alpha = t <= 0 ? opacity : opacity - static_cast<int>(opacity * t);
         uint32_t* pixel = target.pixelAt(static_cast<int>(px), static_cast<int>(py));
         const uint32_t drawn =
-            markMode != 0 ? MarkedColour(markMode, *pixel, HighlightColours[cycle], HighlightGreys[cycle]) : colour;
+            markMode != 0
+                ? MarkedColour(markMode, *pixel, HighlightColours[cycle], HighlightGreys[cycle])
+                : colour;
         *pixel = BlendColour(*pixel, drawn, alpha);
     };
 
@@ -185,9 +206,13 @@ void LineImpl(int slot, int x1, int y1, int x2, int y2, int width, uint32_t colo
 
 }  // namespace
 
-const uint32_t* DotHighlightColours(int phase) { return Patterns().colours[WrapPhase(phase)].data(); }
+const uint32_t* DotHighlightColours(int phase) {
+    return Patterns().colours[WrapPhase(phase)].data();
+}
 
-const uint8_t* DotHighlightGreys(int phase) { return Patterns().greys[WrapPhase(phase)].data(); }
+const uint8_t* DotHighlightGreys(int phase) {
+    return Patterns().greys[WrapPhase(phase)].data();
+}
 
 uint32_t BlendColour(uint32_t pixel, uint32_t colour, int alpha) {
     uint32_t result = 0;
@@ -203,8 +228,8 @@ void StampDot(int slot, int x, int y, int style, int size, uint32_t colour, int 
     StampMask(slot, x, y, style, size, colour, opacity, 0, 0);
 }
 
-void StampMarkedDot(int slot, int x, int y, int style, int size, uint32_t colour, int opacity, int markMode,
-                    int phase) {
+void StampMarkedDot(int slot, int x, int y, int style, int size, uint32_t colour, int opacity,
+                    int markMode, int phase) {
     StampMask(slot, x, y, style, size, colour, opacity, markMode, phase);
 }
 
@@ -212,7 +237,7 @@ void DrawLine(int slot, int x1, int y1, int x2, int y2, int width, uint32_t colo
     LineImpl(slot, x1, y1, x2, y2, width, colour, opacity, 0, 0);
 }
 
-void DrawMarkedLine(int slot, int x1, int y1, int x2, int y2, int width, uint32_t colour, int opacity,
-                    int markMode, int phase) {
+void DrawMarkedLine(int slot, int x1, int y1, int x2, int y2, int width, uint32_t colour,
+                    int opacity, int markMode, int phase) {
     LineImpl(slot, x1, y1, x2, y2, width, colour, opacity, markMode, phase);
 }

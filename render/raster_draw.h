@@ -38,5 +38,5 @@ void DrawLine(int slot, int x1, int y1, int x2, int y2, int width, uint32_t colo
 
 // The same with each pixel's colour chosen by markMode from the 24-entry cycles; the cycle
 // starts at 23 - phase at the first end point and advances one entry per major-axis step.
-void DrawMarkedLine(int slot, int x1, int y1, int x2, int y2, int width, uint32_t colour, int opacity,
-                    int markMode, int phase);
+void DrawMarkedLine(int slot, int x1, int y1, int x2, int y2, int width, uint32_t colour,
+                    int opacity, int markMode, int phase);

@@ -1,6 +1,6 @@
 // Frame rendering speed: a 1920 x 1080 frame of two 1920 x 1080 pictures with about 130
 // dots, for one thread and for every core, nearest and bilinear, alpha on and off.
-// Report: ms per frame (Time) and ns per pixel (ns_per_pixel).
+// Report: ms per frame (Time) and time per pixel (per_pixel).
 
 #include <benchmark/benchmark.h>
 
@@ -22,23 +22,30 @@ struct Scene {
     std::vector<int> vertices, triangles;
     int dotCount = 0;
 
-    Scene() : pictureA(size_t{Width} * Height), pictureB(size_t{Width} * Height), frame(size_t{Width} * Height) {
+    Scene()
+        : pictureA(size_t{Width} * Height),
+          pictureB(size_t{Width} * Height),
+          frame(size_t{Width} * Height) {
         std::mt19937 rng(5);
         // Smooth pictures with noise, as photographs are, so caches behave as they would.
         for (int y = 0; y < Height; ++y)
             for (int x = 0; x < Width; ++x) {
                 const uint32_t n = rng();
-                pictureA[size_t(y) * Width + x] = 0xFF000000u | uint32_t((x / 8 + (n & 7)) & 0xFF) << 16 |
-                                                   uint32_t((y / 5) & 0xFF) << 8 | ((n >> 8) & 0xFF);
+                pictureA[size_t(y) * Width + x] = 0xFF000000u |
+                                                  uint32_t((x / 8 + (n & 7)) & 0xFF) << 16 |
+                                                  uint32_t((y / 5) & 0xFF) << 8 | ((n >> 8) & 0xFF);
                 pictureB[size_t(y) * Width + x] = 0xFF000000u | uint32_t((y / 4) & 0xFF) << 16 |
-                                                   uint32_t((x / 9 + (n & 15)) & 0xFF) << 8 | ((n >> 16) & 0xFF);
+                                                  uint32_t((x / 9 + (n & 15)) & 0xFF) << 8 |
+                                                  ((n >> 16) & 0xFF);
             }
         // A jittered 10 x 12 grid: 139 dots plus the four frame corners, dots listed first.
         const int cellsX = 10, cellsY = 12;
         std::uniform_real_distribution<float> jitter(-0.3f, 0.3f);
         std::vector<int> index((cellsX + 1) * (cellsY + 1));
         std::vector<std::pair<int, int>> order;
-        auto corner = [&](int i, int j) { return (i == 0 || i == cellsX) && (j == 0 || j == cellsY); };
+        auto corner = [&](int i, int j) {
+            return (i == 0 || i == cellsX) && (j == 0 || j == cellsY);
+        };
         for (int pass = 0; pass < 2; ++pass)
             for (int j = 0; j <= cellsY; ++j)
                 for (int i = 0; i <= cellsX; ++i)
@@ -47,7 +54,8 @@ struct Scene {
             const auto [i, j] = order[k];
             index[j * (cellsX + 1) + i] = int(k);
             const bool inner = i > 0 && j > 0 && i < cellsX && j < cellsY;
-            const float fx = (i + (inner ? jitter(rng) : 0)) / cellsX, fy = (j + (inner ? jitter(rng) : 0)) / cellsY;
+            const float fx = (i + (inner ? jitter(rng) : 0)) / cellsX,
+                        fy = (j + (inner ? jitter(rng) : 0)) / cellsY;
             vertices.insert(vertices.end(), {int(fx * (Width - 1)), int(fy * (Height - 1))});
             const float gx = std::clamp(fx + (inner ? jitter(rng) * 0.1f : 0), 0.0f, 1.0f);
             const float gy = std::clamp(fy + (inner ? jitter(rng) * 0.1f : 0), 0.0f, 1.0f);
@@ -61,7 +69,8 @@ struct Scene {
         for (int j = 0; j < cellsY; ++j)
             for (int i = 0; i < cellsX; ++i) {
                 const int p00 = index[j * (cellsX + 1) + i], p10 = index[j * (cellsX + 1) + i + 1];
-                const int p01 = index[(j + 1) * (cellsX + 1) + i], p11 = index[(j + 1) * (cellsX + 1) + i + 1];
+                const int p01 = index[(j + 1) * (cellsX + 1) + i],
+                          p11 = index[(j + 1) * (cellsX + 1) + i + 1];
                 triangles.insert(triangles.end(), {p00, p10, p11, p00, p11, p01});
             }
     }
@@ -97,11 +106,14 @@ Scene& SharedScene() {
     return scene;
 }
 
-// Arguments: bilinear, alpha, threads (0 = every core), vector unit allowed.
+// Arguments: bilinear, alpha, threads (0 = every core), vector lanes (0 none, 8, 16).
 void BM_MorphFrame(benchmark::State& state) {
     Scene& scene = SharedScene();
     MeshKernelInput in = scene.input(state.range(0) != 0, state.range(1) != 0, int(state.range(2)));
     in.options.allowSimd = state.range(3) != 0;
+    in.options.simdWidth = state.range(3) == 8 ? 8 : 0;
+    if (state.range(3) == 16 && !MeshKernelHasWideSimd())
+        state.SkipWithError("no 16-lane vector unit");
     for (auto _ : state) {
         // The frame set-up fills the background before the mesh is drawn.
         std::fill(scene.frame.begin(), scene.frame.end(), 0u);
@@ -109,16 +121,20 @@ void BM_MorphFrame(benchmark::State& state) {
         benchmark::DoNotOptimize(scene.frame.data());
         benchmark::ClobberMemory();
     }
-    state.counters["ns_per_pixel"] = benchmark::Counter(
-        double(Width) * Height * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    // Seconds per pixel, shown with its SI prefix ("6.5n" is 6.5 ns).
+    state.counters["per_pixel"] =
+        benchmark::Counter(double(Width) * Height, benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
     state.counters["dots"] = scene.dotCount;
 }
 
 BENCHMARK(BM_MorphFrame)
-    ->ArgNames({"bilinear", "alpha", "threads", "simd"})
-    ->ArgsProduct({{0, 1}, {0, 1}, {1, 0}, {1}})
-    ->Args({1, 0, 1, 0})
+    ->ArgNames({"bilinear", "alpha", "threads", "lanes"})
+    ->ArgsProduct({{0, 1}, {0, 1}, {1, 0}, {16}})
+    ->Args({0, 0, 1, 8})
+    ->Args({1, 0, 1, 8})
     ->Args({0, 0, 1, 0})
+    ->Args({1, 0, 1, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

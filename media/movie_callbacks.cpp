@@ -1,0 +1,203 @@
+#include "media/movie_callbacks.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "engine/engine_result.h"
+#include "media/movie_reader.h"
+#include "media/movie_writer.h"
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// The ASF header object GUID {75B22630-668E-11CF-A6D9-00AA0062CE6C} as stored.
+constexpr std::array<unsigned char, 16> kAsfHeaderGuid = {
+    0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
+    0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
+
+constexpr std::string_view kMovieExtensions[] = {"avi", "mpg", "mpeg", "mpe",
+                                                 "mpv", "m1v", "wmv", "asf"};
+
+bool hasMovieSignature(const char* path) {
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
+    if (!file) return false;
+    std::array<unsigned char, 16> head{};
+    if (std::fread(head.data(), 1, head.size(), file.get()) != head.size()) return false;
+    if (std::memcmp(head.data(), "RIFF", 4) == 0 && std::memcmp(head.data() + 8, "AVI ", 4) == 0)
+        return true;
+    if (head[0] == 0x00 && head[1] == 0x00 && head[2] == 0x01 && head[3] == 0xBA) return true;
+    return head == kAsfHeaderGuid;
+}
+
+bool hasMovieExtension(std::string_view path) {
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string_view::npos) return false;
+    std::string extension(path.substr(dot + 1));
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return std::find(std::begin(kMovieExtensions), std::end(kMovieExtensions), extension) !=
+           std::end(kMovieExtensions);
+}
+
+int parseNumber(std::string_view text) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() ? value : 0;
+}
+
+CMovieReader* reader(MovieHandle movie) { return static_cast<CMovieReader*>(movie); }
+CMovieWriter* writerOf(MovieWriterHandle writer) { return static_cast<CMovieWriter*>(writer); }
+
+}  // namespace
+
+CodecSettings ParseCodecSettings(const char* text) {
+    CodecSettings settings;
+    std::string_view rest = text ? text : "";
+    for (int piece = 0; piece < 4; ++piece) {
+        const std::size_t bar = rest.find('|');
+        const std::string_view field = rest.substr(0, bar);
+        if (piece == 0)
+            settings.name = field;
+        else
+            settings.values[piece - 1] = parseNumber(field);
+        if (bar == std::string_view::npos) break;
+        rest = rest.substr(bar + 1);
+    }
+    return settings;
+}
+
+// No exception may cross into the engine: each callback answers its failure value instead.
+
+int IsMovieFileCallback(const char* path) {
+    if (!path) return 0;
+    try {
+        return hasMovieSignature(path) || hasMovieExtension(path) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+MovieHandle OpenMovieCallback(const char* path) {
+    try {
+        auto movie = std::make_unique<CMovieReader>();
+        if (movie->Open(path) != MovieOpenOk) {
+            movie->Close();
+            return nullptr;
+        }
+        return movie.release();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void CloseMovieCallback(MovieHandle movie) {
+    if (!movie) return;
+    std::unique_ptr<CMovieReader> owned(reader(movie));
+    owned->Close();
+}
+
+void QueryMovieInfoCallback(MovieHandle movie, int* width, int* height, double* seconds) {
+    if (!movie) return;
+    if (width) *width = reader(movie)->GetWidth();
+    if (height) *height = reader(movie)->GetHeight();
+    if (seconds) *seconds = reader(movie)->GetDuration();
+}
+
+void ReadMovieFrameCallback(MovieHandle movie, double seconds, unsigned int* pixels) {
+    if (!movie) return;
+    try {
+        reader(movie)->ReadFrame(seconds, pixels);
+    } catch (...) {
+    }
+}
+
+int OpenMovieWriterCallback(int /*kind*/, const char* path, const char* codecSettings,
+                            int frameCount, int width, int height, unsigned char useAlpha,
+                            int loop, float fps, int* canRepeat, MovieWriterHandle* writer) {
+    if (!writer) return InvalidParam;
+    try {
+        const CodecSettings settings = ParseCodecSettings(codecSettings);
+        auto movie = std::make_unique<CMovieWriter>();
+        const int result = movie->Open(path, settings.name.c_str(), settings.values, frameCount,
+                                       width, height, useAlpha != 0, loop, fps);
+        if (result != Ok) {
+            movie->Close();
+            return result;
+        }
+        if (canRepeat) *canRepeat = 0;
+        *writer = movie.release();
+        return Ok;
+    } catch (...) {
+        return NoMemory;
+    }
+}
+
+int FinishMovieWriterCallback(MovieWriterHandle writer) {
+    if (!writer) return InvalidParam;
+    try {
+        return writerOf(writer)->Finish();
+    } catch (...) {
+        return NoMemory;
+    }
+}
+
+void AbortMovieWriterCallback(MovieWriterHandle writer) {
+    if (!writer) return;
+    try {
+        writerOf(writer)->Abort();
+    } catch (...) {
+    }
+}
+
+void DeleteMovieWriterCallback(MovieWriterHandle writer) {
+    if (!writer) return;
+    std::unique_ptr<CMovieWriter> owned(writerOf(writer));
+    owned->Close();
+}
+
+int WriteMovieFrameCallback(MovieWriterHandle writer, const unsigned int* pixels,
+                            int frameIndex, int count) {
+    if (!writer) return InvalidParam;
+    try {
+        return writerOf(writer)->WriteFrame(pixels, frameIndex, count);
+    } catch (...) {
+        return NoMemory;
+    }
+}
+
+int RepeatMovieFramesCallback(MovieWriterHandle /*writer*/, int /*first*/, int /*count*/) {
+    return InvalidParam;
+}
+
+int BuildMovieEmbedHtmlCallback(MovieWriterHandle writer, const char* folder,
+                                const char* fileName, char* buffer) {
+    if (!writer) return 0;
+    try {
+        return writerOf(writer)->BuildEmbedHtml(folder, fileName, buffer);
+    } catch (...) {
+        return 0;
+    }
+}
+
+void InstallMovieCallbacks() {
+    SetIsMovieFileCallback(IsMovieFileCallback);
+    SetOpenMovieCallback(OpenMovieCallback);
+    SetCloseMovieCallback(CloseMovieCallback);
+    SetQueryMovieInfoCallback(QueryMovieInfoCallback);
+    SetReadMovieFrameCallback(ReadMovieFrameCallback);
+    SetOpenMovieWriterCallback(OpenMovieWriterCallback);
+    SetFinishMovieWriterCallback(FinishMovieWriterCallback);
+    SetAbortMovieWriterCallback(AbortMovieWriterCallback);
+    SetDeleteMovieWriterCallback(DeleteMovieWriterCallback);
+    SetWriteMovieFrameCallback(WriteMovieFrameCallback);
+    SetRepeatMovieFramesCallback(RepeatMovieFramesCallback);
+    SetBuildMovieEmbedHtmlCallback(BuildMovieEmbedHtmlCallback);
+}

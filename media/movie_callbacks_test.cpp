@@ -1,0 +1,160 @@
+#include "media/movie_callbacks.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/engine_result.h"
+#include "media/test_movie_maker.h"
+#include "tests/support/engine_fixture.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+namespace {
+
+const bool g_quietFFmpeg = (av_log_set_level(AV_LOG_QUIET), true);
+
+TEST(CodecSettingsTest, CutsAtBarsAndReadsMissingNumbersAsZero) {
+    const struct {
+        const char* text;
+        const char* name;
+        int values[3];
+    } cases[] = {
+        {"mpeg4|75|750|15", "mpeg4", {75, 750, 15}},
+        {"none", "none", {0, 0, 0}},
+        {"none||", "none", {0, 0, 0}},
+        {"mjpeg|abc|12x|-3", "mjpeg", {0, 12, -3}},
+        {"dvvideo|2001|2007|2012|extra|9", "dvvideo", {2001, 2007, 2012}},
+        {"", "", {0, 0, 0}},
+        {"|5", "", {5, 0, 0}},
+        {"mpeg4|99999999999|1|1", "mpeg4", {0, 1, 1}},
+    };
+    for (const auto& c : cases) {
+        const CodecSettings settings = ParseCodecSettings(c.text);
+        EXPECT_EQ(settings.name, c.name) << c.text;
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(settings.values[i], c.values[i]) << c.text;
+    }
+    EXPECT_EQ(ParseCodecSettings(nullptr).name, "");
+}
+
+TEST(IsMovieFileTest, SignatureFirstThenExtension) {
+    TestFolder folder("is_movie");
+    auto write = [&](const std::string& name, const std::string& bytes) {
+        std::ofstream(folder.File(name), std::ios::binary) << bytes;
+        return folder.File(name);
+    };
+    const std::string asf("\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C", 16);
+    const std::string filler(32, 'z');
+    const struct {
+        std::string path;
+        int result;
+    } cases[] = {
+        {write("riff.dat", std::string("RIFF\x10\0\0\0AVI LIST", 16) + filler), 1},
+        {write("wave.dat", std::string("RIFF\x10\0\0\0WAVEfmt ", 16) + filler), 0},
+        {write("pack", std::string("\x00\x00\x01\xBA", 4) + filler), 1},
+        {write("asf", asf + filler), 1},
+        {write("asfshort", asf.substr(0, 15)), 0},
+        {write("plain.MPG", filler), 1},
+        {write("plain.Wmv", filler), 1},
+        {write("short.avi", "RIFF"), 1},
+        {write("plain.txt", filler), 0},
+        {write("noextension", filler), 0},
+        {folder.File("missing.m1v"), 1},
+        {folder.File("missing.mp4"), 0},
+        {folder.File("dir.avi/file"), 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsMovieFileCallback(c.path.c_str()), c.result) << c.path;
+    EXPECT_EQ(IsMovieFileCallback(nullptr), 0);
+}
+
+using MovieCallbacksTest = EngineTest;
+
+TEST_F(MovieCallbacksTest, InstallsTheMovieSlotsOnly) {
+    InstallMovieCallbacks();
+    const EngineCallbacks& slots = Callbacks();
+    EXPECT_EQ(slots.IsMovieFile, &IsMovieFileCallback);
+    EXPECT_EQ(slots.OpenMovie, &OpenMovieCallback);
+    EXPECT_EQ(slots.CloseMovie, &CloseMovieCallback);
+    EXPECT_EQ(slots.QueryMovieInfo, &QueryMovieInfoCallback);
+    EXPECT_EQ(slots.ReadMovieFrame, &ReadMovieFrameCallback);
+    EXPECT_EQ(slots.OpenMovieWriter, &OpenMovieWriterCallback);
+    EXPECT_EQ(slots.FinishMovieWriter, &FinishMovieWriterCallback);
+    EXPECT_EQ(slots.AbortMovieWriter, &AbortMovieWriterCallback);
+    EXPECT_EQ(slots.DeleteMovieWriter, &DeleteMovieWriterCallback);
+    EXPECT_EQ(slots.WriteMovieFrame, &WriteMovieFrameCallback);
+    EXPECT_EQ(slots.RepeatMovieFrames, &RepeatMovieFramesCallback);
+    EXPECT_EQ(slots.BuildMovieEmbedHtml, &BuildMovieEmbedHtmlCallback);
+    EXPECT_EQ(slots.RefreshViews, nullptr);
+    EXPECT_EQ(slots.ReportProgress, nullptr);
+    EXPECT_EQ(slots.HttpGet, nullptr);
+}
+
+// A movie written through the writer slots reads back through the reader slots.
+TEST_F(MovieCallbacksTest, WriterAndReaderSlotsRoundTrip) {
+    TestFolder folder("callbacks");
+    const std::string path = folder.File("out.avi");
+    int canRepeat = -1;
+    MovieWriterHandle writer = nullptr;
+    ASSERT_EQ(OpenMovieWriterCallback(1, path.c_str(), "mpeg4|80|0|0", 3, 64, 48, 1, 0, 10.0f,
+                                      &canRepeat, &writer),
+              Ok);
+    ASSERT_NE(writer, nullptr);
+    EXPECT_EQ(canRepeat, 0);
+    for (int n = 0; n < 3; ++n) {
+        const std::vector<std::uint32_t> frame = TestFramePixels(n, 64, 48);
+        EXPECT_EQ(WriteMovieFrameCallback(writer, frame.data(), n, n == 1 ? 2 : 1), Ok);
+    }
+    EXPECT_EQ(RepeatMovieFramesCallback(writer, 0, 4), InvalidParam);
+    EXPECT_EQ(FinishMovieWriterCallback(writer), Ok);
+    AbortMovieWriterCallback(writer);
+    EXPECT_EQ(BuildMovieEmbedHtmlCallback(writer, "", "out.avi", nullptr) > 100, true);
+    DeleteMovieWriterCallback(writer);
+
+    MovieHandle movie = OpenMovieCallback(path.c_str());
+    ASSERT_NE(movie, nullptr);
+    int width = 0, height = 0;
+    double seconds = 0;
+    QueryMovieInfoCallback(movie, &width, &height, &seconds);
+    EXPECT_EQ(width, 64);
+    EXPECT_EQ(height, 48);
+    EXPECT_NEAR(seconds, 0.4, 1e-6);
+    std::vector<std::uint32_t> pixels(64 * 48);
+    ReadMovieFrameCallback(movie, 0.25, pixels.data());
+    EXPECT_EQ(TestFrameNumber(PixelFromTop(pixels, 64, 48, 32, 36)), 1);
+    CloseMovieCallback(movie);
+}
+
+TEST_F(MovieCallbacksTest, FailuresComeBackAsCodesAndNullHandles) {
+    TestFolder folder("callbacks_fail");
+    EXPECT_EQ(OpenMovieCallback(folder.File("missing.avi").c_str()), nullptr);
+    EXPECT_EQ(OpenMovieCallback("http://127.0.0.1:9/x.avi"), nullptr);
+    EXPECT_EQ(OpenMovieCallback(nullptr), nullptr);
+
+    MovieWriterHandle writer = nullptr;
+    int canRepeat = -1;
+    EXPECT_EQ(OpenMovieWriterCallback(1, folder.File("x.avi").c_str(), "nosuchcodec|1|2|3", 1,
+                                      64, 48, 0, 0, 10.0f, &canRepeat, &writer),
+              CodecError);
+    EXPECT_EQ(writer, nullptr);
+    EXPECT_EQ(canRepeat, -1);
+    EXPECT_EQ(OpenMovieWriterCallback(1, folder.File("no/such/x.avi").c_str(), "none", 1, 64, 48,
+                                      0, 0, 10.0f, &canRepeat, &writer),
+              FileOpenFailed);
+    EXPECT_EQ(writer, nullptr);
+
+    // Null handles are ignored or refused, never followed.
+    CloseMovieCallback(nullptr);
+    QueryMovieInfoCallback(nullptr, nullptr, nullptr, nullptr);
+    ReadMovieFrameCallback(nullptr, 0.0, nullptr);
+    AbortMovieWriterCallback(nullptr);
+    DeleteMovieWriterCallback(nullptr);
+    EXPECT_EQ(FinishMovieWriterCallback(nullptr), InvalidParam);
+    EXPECT_EQ(WriteMovieFrameCallback(nullptr, nullptr, 0, 1), InvalidParam);
+    EXPECT_EQ(BuildMovieEmbedHtmlCallback(nullptr, "", "", nullptr), 0);
+}
+
+}  // namespace

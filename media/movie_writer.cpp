@@ -1,0 +1,280 @@
+#include "media/movie_writer.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string_view>
+
+#include "engine/engine_result.h"
+#include "media/codec_list.h"
+#include "media/local_file.h"
+
+namespace {
+
+constexpr int kMaxFrameSide = 16384;
+
+// The frame rate as a fraction: the common NTSC rates exactly (DV needs them so), whole
+// rates as such, anything else as the nearest fraction an MPEG-4 time base can hold.
+AVRational frameRateOf(float fps) {
+    const double rate = fps;
+    for (AVRational known : {AVRational{30000, 1001}, AVRational{24000, 1001},
+                             AVRational{60000, 1001}}) {
+        if (std::fabs(rate - av_q2d(known)) < 0.005) return known;
+    }
+    const double whole = std::round(rate);
+    if (whole >= 1 && std::fabs(rate - whole) < 0.0005) return AVRational{static_cast<int>(whole), 1};
+    return av_d2q(rate, 65535);
+}
+
+// Full-size DVSD is the only DV form FFmpeg writes from 8-bit frames; the DV values
+// (0: not given) must agree with the frame size and rate.
+AVPixelFormat dvPixelFormat(int width, int height, AVRational rate, const int values[3]) {
+    const bool ntsc = width == 720 && height == 480 && av_cmp_q(rate, {30000, 1001}) == 0;
+    const bool pal = width == 720 && height == 576 && av_cmp_q(rate, {25, 1}) == 0;
+    if (!ntsc && !pal) return AV_PIX_FMT_NONE;
+    if (values[0] != 0 && values[0] != (ntsc ? DvStandardNtsc : DvStandardPal))
+        return AV_PIX_FMT_NONE;
+    if (values[1] != 0 && values[1] != DvFormatDvsd) return AV_PIX_FMT_NONE;
+    if (values[2] != 0 && values[2] != DvResolutionFull) return AV_PIX_FMT_NONE;
+    return ntsc ? AV_PIX_FMT_YUV411P : AV_PIX_FMT_YUV420P;
+}
+
+void appendEscapedHtml(std::string& out, std::string_view text) {
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&#39;"; break;
+            default: out += c;
+        }
+    }
+}
+
+// An old file of that name is replaced. Only a plain file is deleted: a device or a
+// directory at the path is left for the open to fail on.
+void removeOldFile(const char* path) {
+    std::error_code error;
+    if (std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::regular)
+        std::filesystem::remove(path, error);
+}
+
+}  // namespace
+
+CMovieWriter::CMovieWriter() = default;
+
+CMovieWriter::~CMovieWriter() { Close(); }
+
+void CMovieWriter::release() {
+    m_scaler.reset();
+    m_frame.reset();
+    m_packet.reset();
+    m_encoder.reset();
+    m_output.reset();
+    m_stream = nullptr;
+}
+
+void CMovieWriter::Close() { release(); }
+
+int CMovieWriter::Open(const char* path, const char* codecName, const int codecValues[3],
+                       int /*frameCount*/, int width, int height, bool useAlpha, int loop,
+                       float fps) {
+    release();
+    m_width = width;
+    m_height = height;
+    m_loop = loop;
+    m_frameIndex = 0;
+    m_error = 0;
+    m_finished = false;
+    if (!path || !*path || LooksLikeUrl(path)) return FileOpenFailed;
+    if (!codecName || width <= 0 || height <= 0 || width > kMaxFrameSide ||
+        height > kMaxFrameSide || !std::isfinite(fps) || fps <= 0 || fps > 1000)
+        return CodecError;
+    const int noValues[3] = {0, 0, 0};
+    if (!codecValues) codecValues = noValues;
+
+    AVFormatContext* output = nullptr;
+    if (avformat_alloc_output_context2(&output, nullptr, "avi", nullptr) < 0 || !output)
+        return CodecError;
+    m_output.reset(output);
+    m_stream = avformat_new_stream(output, nullptr);
+    m_packet.reset(av_packet_alloc());
+    if (!m_stream || !m_packet) return CodecError;
+
+    const AVRational frameRate = frameRateOf(fps);
+    m_timeBase = av_inv_q(frameRate);
+    const bool raw = std::strcmp(codecName, kRawCodecIdentifier) == 0;
+    if (raw) {
+        // The frames go in as they are: 32-bit BI_RGB rows, bottom-up as AVI keeps them.
+        AVCodecParameters* parameters = m_stream->codecpar;
+        parameters->codec_type = AVMEDIA_TYPE_VIDEO;
+        parameters->codec_id = AV_CODEC_ID_RAWVIDEO;
+        parameters->codec_tag = 0;
+        parameters->format = AV_PIX_FMT_BGRA;
+        parameters->bits_per_coded_sample = 32;
+        parameters->width = width;
+        parameters->height = height;
+    } else {
+        const int result = openEncoder(codecName, codecValues, useAlpha, frameRate);
+        if (result != Ok) return result;
+    }
+    m_stream->time_base = m_timeBase;
+    m_stream->avg_frame_rate = frameRate;
+
+    removeOldFile(path);
+    DictionaryGuard ioOptions;
+    ioOptions.Set("protocol_whitelist", kLocalProtocolWhitelist);
+    const std::string url = LocalFileUrl(path);
+    if (avio_open2(&output->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, ioOptions.Address()) < 0)
+        return FileOpenFailed;
+    DictionaryGuard muxerOptions;
+    if (raw) muxerOptions.Set("flipped_raw_rgb", "1");
+    if (avformat_write_header(output, muxerOptions.Address()) < 0)
+        return output->pb->error ? FileOpenFailed : CodecError;
+    return Ok;
+}
+
+int CMovieWriter::openEncoder(const char* codecName, const int codecValues[3], bool useAlpha,
+                              AVRational frameRate) {
+    const CodecEntry* entry = FindCompressor(codecName);
+    if (!entry) return CodecError;
+    const AVCodec* codec = avcodec_find_encoder_by_name(entry->identifier.c_str());
+    if (!codec) return CodecError;
+    m_encoder.reset(avcodec_alloc_context3(codec));
+    if (!m_encoder) return CodecError;
+    AVCodecContext* encoder = m_encoder.get();
+    encoder->width = m_width;
+    encoder->height = m_height;
+    encoder->time_base = m_timeBase;
+    encoder->framerate = frameRate;
+    encoder->sample_aspect_ratio = AVRational{1, 1};
+    m_sourceFormat = useAlpha ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR0;
+    if (codec->id == AV_CODEC_ID_DVVIDEO) {
+        encoder->pix_fmt = dvPixelFormat(m_width, m_height, frameRate, codecValues);
+    } else {
+        encoder->pix_fmt =
+            codec->pix_fmts ? avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, m_sourceFormat,
+                                                                useAlpha, nullptr)
+                            : AV_PIX_FMT_NONE;
+        ConfigureCompressor(encoder, codec, codecValues);
+    }
+    if (encoder->pix_fmt == AV_PIX_FMT_NONE || !sws_isSupportedOutput(encoder->pix_fmt))
+        return CodecError;
+    if (m_output->oformat->flags & AVFMT_GLOBALHEADER)
+        encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (avcodec_open2(encoder, codec, nullptr) < 0) return CodecError;
+    if (avcodec_parameters_from_context(m_stream->codecpar, encoder) < 0) return CodecError;
+
+    m_frame.reset(av_frame_alloc());
+    if (!m_frame) return CodecError;
+    m_frame->format = encoder->pix_fmt;
+    m_frame->width = m_width;
+    m_frame->height = m_height;
+    if (av_frame_get_buffer(m_frame.get(), 0) < 0) return CodecError;
+    m_scaler.reset(sws_getContext(m_width, m_height, m_sourceFormat, m_width, m_height,
+                                  encoder->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr));
+    if (!m_scaler) return CodecError;
+    return Ok;
+}
+
+int CMovieWriter::writePacket(AVPacket* packet) {
+    packet->stream_index = m_stream->index;
+    av_packet_rescale_ts(packet, m_timeBase, m_stream->time_base);
+    if (av_interleaved_write_frame(m_output.get(), packet) < 0) return FileWriteFailed;
+    return Ok;
+}
+
+int CMovieWriter::encodeAndWrite(const AVFrame* frame) {
+    if (avcodec_send_frame(m_encoder.get(), frame) < 0) return CodecError;
+    for (;;) {
+        const int received = avcodec_receive_packet(m_encoder.get(), m_packet.get());
+        if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return Ok;
+        if (received < 0) return CodecError;
+        const int written = writePacket(m_packet.get());
+        av_packet_unref(m_packet.get());
+        if (written != Ok) return written;
+    }
+}
+
+int CMovieWriter::WriteFrame(const unsigned int* pixels, int /*reserved*/, int count) {
+    if (m_error) return m_error;
+    if (!m_output || m_finished || !pixels) return InvalidParam;
+    const std::size_t rowBytes = static_cast<std::size_t>(m_width) * 4;
+    const std::size_t frameBytes = rowBytes * m_height;
+    int result = Ok;
+    if (!m_encoder) {
+        PacketPtr frame(av_packet_alloc());
+        if (!frame || frameBytes > INT_MAX || av_new_packet(frame.get(), static_cast<int>(frameBytes)) < 0)
+            return m_error = CodecError;
+        std::memcpy(frame->data, pixels, frameBytes);
+        frame->flags |= AV_PKT_FLAG_KEY;
+        for (int i = 0; i < count && result == Ok; ++i) {
+            if (av_packet_ref(m_packet.get(), frame.get()) < 0) {
+                result = CodecError;
+                break;
+            }
+            m_packet->pts = m_packet->dts = m_frameIndex++;
+            m_packet->duration = 1;
+            result = writePacket(m_packet.get());
+            av_packet_unref(m_packet.get());
+        }
+    } else {
+        // The encoder may still hold the previous picture.
+        if (av_frame_make_writable(m_frame.get()) < 0) return m_error = CodecError;
+        // Read upwards from the last buffer row: encoders take their rows top-down.
+        const std::uint8_t* source[4] = {
+            reinterpret_cast<const std::uint8_t*>(pixels) + rowBytes * (m_height - 1), nullptr,
+            nullptr, nullptr};
+        const int sourceStride[4] = {-static_cast<int>(rowBytes), 0, 0, 0};
+        sws_scale(m_scaler.get(), source, sourceStride, 0, m_height, m_frame->data,
+                  m_frame->linesize);
+        for (int i = 0; i < count && result == Ok; ++i) {
+            m_frame->pts = m_frameIndex++;
+            result = encodeAndWrite(m_frame.get());
+        }
+    }
+    if (result == Ok && m_output->pb && m_output->pb->error) result = FileWriteFailed;
+    m_error = result;
+    return result;
+}
+
+int CMovieWriter::Finish() {
+    if (m_finished) return m_error;
+    if (!m_output) return InvalidParam;
+    m_finished = true;
+    int result = m_error;
+    if (result == Ok && m_encoder) result = encodeAndWrite(nullptr);
+    if (result == Ok && av_write_trailer(m_output.get()) < 0) result = FileWriteFailed;
+    if (m_output->pb) {
+        avio_flush(m_output->pb);
+        if (result == Ok && m_output->pb->error) result = FileWriteFailed;
+        if (avio_closep(&m_output->pb) < 0 && result == Ok) result = FileWriteFailed;
+    }
+    release();
+    m_error = result;
+    return result;
+}
+
+void CMovieWriter::Abort() {
+    if (m_output && !m_finished) Finish();
+}
+
+int CMovieWriter::BuildEmbedHtml(const char* folder, const char* fileName, char* buffer) const {
+    std::string source;
+    appendEscapedHtml(source, folder ? folder : "");
+    appendEscapedHtml(source, fileName ? fileName : "");
+    std::string text = "\t<embed type=\"application/x-mplayer2\" src=\"" + source + "\"";
+    char numbers[256];
+    std::snprintf(numbers, sizeof numbers,
+                  " width=\"%d\" height=\"%lld\" showcontrols=\"1\" showpositioncontrols=\"0\" "
+                  "showstatusbar=\"1\" autostart=\"1\" autorewind=\"0\" playcount=\"%d\">"
+                  "</embed><br>\r\n",
+                  m_width, static_cast<long long>(m_height) + 69, m_loop);
+    text += numbers;
+    if (text.size() >= INT_MAX) return 0;
+    if (buffer) std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return static_cast<int>(text.size()) + 1;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+// Compressed AVI output: rendered 32-bit frames (0xAARRGGBB, rows bottom-up) encoded with a
+// compressor of the codec list, or stored raw, into an AVI file.
+
+#include <cstdint>
+#include <string>
+
+#include "media/ffmpeg_handles.h"
+
+class CMovieWriter {
+public:
+    CMovieWriter();
+    ~CMovieWriter();
+    CMovieWriter(const CMovieWriter&) = delete;
+    CMovieWriter& operator=(const CMovieWriter&) = delete;
+
+    // codecName "none" stores the frames uncompressed; any other name must name a
+    // compressor (FindCompressor). 0, 8 (the compressor cannot be used with these frames)
+    // or 101 (the file cannot be created). frameCount is not needed.
+    int Open(const char* path, const char* codecName, const int codecValues[3], int frameCount,
+             int width, int height, bool useAlpha, int loop, float fps);
+    // Encodes the frame `count` times with consecutive time stamps. 0, 8 when the encoder
+    // fails, 104 when the file cannot be written; a failure sticks to later calls.
+    int WriteFrame(const unsigned int* pixels, int reserved, int count);
+    // Drains the encoder and completes the file: 0, 8 or 104.
+    int Finish();
+    // Finish when the file is still open, else nothing.
+    void Abort();
+    void Close();
+
+    // The page snippet that embeds the written movie; its length + 1, copied into buffer
+    // when one is given.
+    int BuildEmbedHtml(const char* folder, const char* fileName, char* buffer) const;
+
+private:
+    int openEncoder(const char* codecName, const int codecValues[3], bool useAlpha,
+                    AVRational frameRate);
+    int encodeAndWrite(const AVFrame* frame);
+    int writePacket(AVPacket* packet);
+    void release();
+
+    int m_width = 0;
+    int m_height = 0;
+    int m_loop = 0;
+    OutputFormatPtr m_output;
+    CodecContextPtr m_encoder;  // none for raw frames
+    AVStream* m_stream = nullptr;
+    FramePtr m_frame;
+    PacketPtr m_packet;
+    SwsPtr m_scaler;
+    AVPixelFormat m_sourceFormat = AV_PIX_FMT_BGRA;
+    AVRational m_timeBase{1, 25};
+    std::int64_t m_frameIndex = 0;
+    int m_error = 0;         // the first failure since Open
+    bool m_finished = false;  // Finish has run; its result is m_error
+};

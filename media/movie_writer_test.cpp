@@ -1,0 +1,253 @@
+#include "media/movie_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/engine_result.h"
+#include "media/codec_list.h"
+#include "media/movie_reader.h"
+#include "media/test_movie_maker.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+namespace {
+
+const bool g_quietFFmpeg = (av_log_set_level(AV_LOG_QUIET), true);
+
+constexpr int kWidth = 64;
+constexpr int kHeight = 48;
+constexpr float kFps = 15.0f;
+
+std::string runCommand(const std::string& command) {
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    std::string output;
+    if (!pipe) return output;
+    char chunk[4096];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, pipe.get())) > 0) output.append(chunk, got);
+    return output;
+}
+
+// "codec_name,width,height,frames" of the first video stream as ffprobe sees it.
+std::string probeStream(const std::string& path) {
+    std::string text = runCommand(
+        "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+        "stream=codec_name,width,height,nb_read_frames -of csv=p=0 '" + path + "'");
+    while (!text.empty() && (text.back() == '\n' || text.back() == ',')) text.pop_back();
+    return text;
+}
+
+std::string probePacketTimes(const std::string& path) {
+    std::string text = runCommand("ffprobe -v error -select_streams v:0 -show_entries packet=pts "
+                                  "-of csv=p=0 '" + path + "' | tr '\\n' ' '");
+    return text;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Frames 0..4 written with these repeat counts: eight frames in all.
+constexpr int kRepeats[] = {1, 3, 1, 2, 1};
+constexpr int kExpectedFrames[] = {0, 1, 1, 1, 2, 3, 3, 4};
+
+int writeRepeatedFrames(CMovieWriter& writer) {
+    for (int n = 0; n < 5; ++n) {
+        const std::vector<std::uint32_t> pixels = TestFramePixels(n, kWidth, kHeight);
+        const int result = writer.WriteFrame(pixels.data(), n, kRepeats[n]);
+        if (result != Ok) return result;
+    }
+    return Ok;
+}
+
+struct CompressorCase {
+    const char* settingsName;
+    const char* probedCodec;
+};
+
+class MovieWriterCodecTest : public ::testing::TestWithParam<CompressorCase> {};
+
+TEST_P(MovieWriterCodecTest, WritesEveryRepeatAsAFrameOfItsOwn) {
+    TestFolder folder(std::string("writer_") + GetParam().probedCodec);
+    const std::string path = folder.File("out.avi");
+    const int values[3] = {90, 0, 4};
+    CMovieWriter writer;
+    ASSERT_EQ(writer.Open(path.c_str(), GetParam().settingsName, values, 8, kWidth, kHeight,
+                          false, 0, kFps),
+              Ok);
+    ASSERT_EQ(writeRepeatedFrames(writer), Ok);
+    ASSERT_EQ(writer.Finish(), Ok);
+
+    EXPECT_EQ(probeStream(path), std::string(GetParam().probedCodec) + ",64,48,8");
+    EXPECT_EQ(probePacketTimes(path), "0 1 2 3 4 5 6 7 ");
+
+    CMovieReader reader;
+    ASSERT_EQ(reader.Open(path.c_str()), MovieOpenOk);
+    EXPECT_NEAR(reader.GetDuration(), 8 / kFps, 1e-6);
+    std::vector<std::uint32_t> pixels(kWidth * kHeight);
+    for (int i = 7; i >= 0; --i) {
+        reader.ReadFrame((i + 0.5) / kFps, pixels.data());
+        EXPECT_EQ(TestFrameNumber(PixelFromTop(pixels, kWidth, kHeight, 32, 36)),
+                  kExpectedFrames[i]) << i;
+        EXPECT_GT(PixelFromTop(pixels, kWidth, kHeight, 32, 4) & 0xFF, 200u) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Compressors, MovieWriterCodecTest,
+                         ::testing::Values(CompressorCase{"none", "rawvideo"},
+                                           CompressorCase{"mpeg4", "mpeg4"},
+                                           CompressorCase{"mjpeg", "mjpeg"},
+                                           CompressorCase{"msmpeg4v2", "msmpeg4v2"}),
+                         [](const auto& info) { return std::string(info.param.probedCodec); });
+
+TEST(MovieWriterTest, RawFramesKeepTheirBytesAndAreStoredBottomUp) {
+    TestFolder folder("writer_raw");
+    const std::string path = folder.File("raw.avi");
+    CMovieWriter writer;
+    ASSERT_EQ(writer.Open(path.c_str(), "none", nullptr, 1, kWidth, kHeight, true, 0, kFps), Ok);
+    std::vector<std::uint32_t> frame = TestFramePixels(6, kWidth, kHeight);
+    frame[0] = 0x80123456u;  // bottom-left pixel, with a non-opaque alpha
+    ASSERT_EQ(writer.WriteFrame(frame.data(), 0, 1), Ok);
+    ASSERT_EQ(writer.Finish(), Ok);
+
+    // ffmpeg turns the frame top-down: the white band comes first, the marked pixel starts
+    // the last row.
+    const std::string decoded = runCommand("ffmpeg -v error -i '" + path +
+                                           "' -f rawvideo -pix_fmt bgra -");
+    ASSERT_EQ(decoded.size(), static_cast<std::size_t>(kWidth * kHeight * 4));
+    EXPECT_EQ(static_cast<unsigned char>(decoded[0]), 0xFF);
+    const std::size_t lastRow = static_cast<std::size_t>(kWidth) * (kHeight - 1) * 4;
+    EXPECT_EQ(decoded.substr(lastRow, 4), std::string("\x56\x34\x12\x80", 4));
+
+    CMovieReader reader;
+    ASSERT_EQ(reader.Open(path.c_str()), MovieOpenOk);
+    std::vector<std::uint32_t> back(frame.size());
+    reader.ReadFrame(0.0, back.data());
+    frame[0] |= 0xFF000000u;  // the reader gives opaque pixels
+    EXPECT_EQ(back, frame);
+}
+
+TEST(MovieWriterTest, OpenAnswersCodecAndFileFailures) {
+    TestFolder folder("writer_open");
+    std::filesystem::create_directory(folder.File("folder.avi"));
+    const int none[3] = {0, 0, 0};
+    const int dvHalf[3] = {DvStandardNtsc, DvFormatDvsd, DvResolutionFull + 1};
+    const struct {
+        std::string path;
+        const char* codec;
+        const int* values;
+        int width, height;
+        float fps;
+        int result;
+    } cases[] = {
+        {folder.File("a.avi"), "no-such-codec", none, 64, 48, kFps, CodecError},
+        {folder.File("b.avi"), "rawvideo", none, 64, 48, kFps, CodecError},  // not listed
+        {folder.File("c.avi"), "h264_vaapi", none, 64, 48, kFps, CodecError},
+        {folder.File("d.avi"), "", none, 64, 48, kFps, CodecError},
+        {folder.File("e.avi"), "mpeg1video", none, 64, 48, kFps, CodecError},  // no 15 fps
+        {folder.File("f.avi"), "dvvideo", none, 64, 48, kFps, CodecError},
+        {folder.File("g.avi"), "dvvideo", dvHalf, 720, 480, 29.97f, CodecError},
+        {folder.File("h.avi"), "mpeg4", none, 0, 48, kFps, CodecError},
+        {folder.File("i.avi"), "mpeg4", none, 64, 48, 0.0f, CodecError},
+        {folder.File("folder.avi"), "mpeg4", none, 64, 48, kFps, FileOpenFailed},
+        {folder.File("missing/j.avi"), "none", none, 64, 48, kFps, FileOpenFailed},
+        {"http://127.0.0.1:9/k.avi", "none", none, 64, 48, kFps, FileOpenFailed},
+    };
+    for (const auto& c : cases) {
+        CMovieWriter writer;
+        EXPECT_EQ(writer.Open(c.path.c_str(), c.codec, c.values, 1, c.width, c.height, false, 0,
+                              c.fps),
+                  c.result)
+            << c.path << " " << c.codec;
+        writer.Close();
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(folder.File("folder.avi")));
+}
+
+TEST(MovieWriterTest, FullSizeDvAndWindowsCompressorNames) {
+    TestFolder folder("writer_dv");
+    const std::string dv = folder.File("dv.avi");
+    const int dvValues[3] = {DvStandardNtsc, DvFormatDvsd, DvResolutionFull};
+    CMovieWriter writer;
+    ASSERT_EQ(writer.Open(dv.c_str(), "dvvideo", dvValues, 2, 720, 480, false, 0, 29.97f), Ok);
+    const std::vector<std::uint32_t> frame = TestFramePixels(3, 720, 480);
+    ASSERT_EQ(writer.WriteFrame(frame.data(), 0, 2), Ok);
+    ASSERT_EQ(writer.Finish(), Ok);
+    EXPECT_EQ(probeStream(dv), "dvvideo,720,480,2");
+
+    const std::string cinepak = folder.File("cvid.avi");
+    ASSERT_EQ(writer.Open(cinepak.c_str(),
+                          "@device:cm:{33D9A760-90C8-11D0-BD43-00A0C911CE86}\\cvid", nullptr, 1,
+                          kWidth, kHeight, false, 0, kFps),
+              Ok);
+    ASSERT_EQ(writeRepeatedFrames(writer), Ok);
+    ASSERT_EQ(writer.Finish(), Ok);
+    EXPECT_EQ(probeStream(cinepak), "cinepak,64,48,8");
+}
+
+TEST(MovieWriterTest, ReplacesAnOldFileAndFinishesWithoutFrames) {
+    TestFolder folder("writer_empty");
+    const std::string path = folder.File("out.avi");
+    { std::ofstream(path) << std::string(100000, 'x'); }
+    CMovieWriter writer;
+    ASSERT_EQ(writer.Open(path.c_str(), "mpeg4", nullptr, 0, kWidth, kHeight, false, 0, kFps), Ok);
+    EXPECT_EQ(writer.Finish(), Ok);
+    EXPECT_EQ(probeStream(path).substr(0, 12), "mpeg4,64,48,");
+    EXPECT_EQ(probePacketTimes(path), "");
+    EXPECT_LT(readFile(path).size(), 100000u);
+    // After Finish the file is complete: a second Finish or an Abort changes nothing.
+    const std::string written = readFile(path);
+    EXPECT_EQ(writer.Finish(), Ok);
+    writer.Abort();
+    EXPECT_EQ(readFile(path), written);
+    const std::vector<std::uint32_t> frame = TestFramePixels(0, kWidth, kHeight);
+    EXPECT_EQ(writer.WriteFrame(frame.data(), 0, 1), InvalidParam);
+}
+
+TEST(MovieWriterTest, AFullDiskIsReportedNotSwallowed) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    for (const char* codec : {"none", "mpeg4"}) {
+        CMovieWriter writer;
+        ASSERT_EQ(writer.Open("/dev/full", codec, nullptr, 0, 320, 240, false, 0, kFps), Ok);
+        const std::vector<std::uint32_t> frame = TestFramePixels(1, 320, 240);
+        int result = Ok;
+        for (int i = 0; i < 20 && result == Ok; ++i) result = writer.WriteFrame(frame.data(), i, 1);
+        const int finished = writer.Finish();
+        EXPECT_TRUE(result == FileWriteFailed || finished == FileWriteFailed) << codec;
+        EXPECT_NE(finished, Ok) << codec;
+    }
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+}
+
+TEST(MovieWriterTest, EmbedHtmlNamesTheMovieWithItsSize) {
+    TestFolder folder("writer_html");
+    const std::string path = folder.File("out.avi");
+    CMovieWriter writer;
+    ASSERT_EQ(writer.Open(path.c_str(), "none", nullptr, 1, 320, 240, false, 0, kFps), Ok);
+    ASSERT_EQ(writer.Finish(), Ok);
+    const std::string expected =
+        "\t<embed type=\"application/x-mplayer2\" src=\"movies/out.avi\" width=\"320\" "
+        "height=\"309\" showcontrols=\"1\" showpositioncontrols=\"0\" showstatusbar=\"1\" "
+        "autostart=\"1\" autorewind=\"0\" playcount=\"0\"></embed><br>\r\n";
+    const int size = writer.BuildEmbedHtml("movies/", "out.avi", nullptr);
+    ASSERT_EQ(size, static_cast<int>(expected.size()) + 1);
+    std::vector<char> buffer(size, '?');
+    EXPECT_EQ(writer.BuildEmbedHtml("movies/", "out.avi", buffer.data()), size);
+    EXPECT_EQ(std::string(buffer.data()), expected);
+
+    const int escapedSize = writer.BuildEmbedHtml("", "a&b\"<x>'.avi", nullptr);
+    std::vector<char> escaped(escapedSize);
+    writer.BuildEmbedHtml("", "a&b\"<x>'.avi", escaped.data());
+    EXPECT_NE(std::string(escaped.data()).find("src=\"a&amp;b&quot;&lt;x&gt;&#39;.avi\""),
+              std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,230 @@
+// AVX-512 sibling of the rasteriser's per-pixel work: sixteen sample points at a time, with
+// the operations, order and precision of the scalar formulas, so the bytes are the same.
+// The functions carry their own target and run only where the processor reports AVX-512 F
+// and BW. No fused multiply-add is used.
+
+// GCC 12 warns about the deliberately undefined vectors inside its own AVX-512 headers.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+#include <immintrin.h>
+
+#include "render/mesh_kernel_internal.h"
+
+namespace mesh_kernel {
+
+namespace {
+
+#define TAVROLIN_AVX512 __attribute__((target("avx512f,avx512bw")))
+
+struct Weights16 {
+    __m512 w0, w1, w2;
+};
+
+TAVROLIN_AVX512 inline __m512i Channel16(__m512i pixels, int shift) {
+    // Moves byte shift / 8 of every pixel into the low byte of its lane, zeroing the rest.
+    const unsigned b = static_cast<unsigned>(shift / 8);
+    const __m512i pick = _mm512_set4_epi32(
+        static_cast<int>(0x80808000u | (b + 12)), static_cast<int>(0x80808000u | (b + 8)),
+        static_cast<int>(0x80808000u | (b + 4)), static_cast<int>(0x80808000u | b));
+    return _mm512_shuffle_epi8(pixels, pick);
+}
+
+template <bool Alpha, bool Bilinear>
+TAVROLIN_AVX512 inline __m512i SideColours16(const Context& cx, const KernelPicture& pic,
+                                             const float* px, const float* py, const Weights16& w) {
+    if (!pic.draw || pic.pixels == nullptr)
+        return _mm512_set1_epi32(static_cast<int>(cx.background));
+    __m512 sx = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(w.w2, _mm512_set1_ps(px[2])),
+                                            _mm512_mul_ps(w.w1, _mm512_set1_ps(px[1]))),
+                              _mm512_mul_ps(w.w0, _mm512_set1_ps(px[0])));
+    __m512 sy = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(w.w2, _mm512_set1_ps(py[2])),
+                                            _mm512_mul_ps(w.w1, _mm512_set1_ps(py[1]))),
+                              _mm512_mul_ps(w.w0, _mm512_set1_ps(py[0])));
+    // max(v, 0) is v > 0 ? v : 0 and min(v, m) is v < m ? v : m, as in the scalar clamp.
+    sx = _mm512_min_ps(_mm512_max_ps(sx, _mm512_setzero_ps()),
+                       _mm512_set1_ps(static_cast<float>(pic.width - 1)));
+    sy = _mm512_min_ps(_mm512_max_ps(sy, _mm512_setzero_ps()),
+                       _mm512_set1_ps(static_cast<float>(pic.height - 1)));
+    const int* base = reinterpret_cast<const int*>(pic.pixels);
+    const __m512i width = _mm512_set1_epi32(pic.width);
+    constexpr int Down = _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC;
+    if (!Bilinear) {
+        const __m512 half = _mm512_set1_ps(0.5f);
+        const __m512i ix = _mm512_cvttps_epi32(_mm512_roundscale_ps(_mm512_add_ps(sx, half), Down));
+        const __m512i iy = _mm512_cvttps_epi32(_mm512_roundscale_ps(_mm512_add_ps(sy, half), Down));
+        return _mm512_i32gather_epi32(_mm512_add_epi32(_mm512_mullo_epi32(iy, width), ix), base, 4);
+    }
+    const __m512 flx = _mm512_roundscale_ps(sx, Down);
+    const __m512 fly = _mm512_roundscale_ps(sy, Down);
+    const __m512 fx = _mm512_sub_ps(sx, flx);
+    const __m512 fy = _mm512_sub_ps(sy, fly);
+    const __m512 one = _mm512_set1_ps(1.0f);
+    const __m512 gx = _mm512_sub_ps(one, fx);
+    const __m512 gy = _mm512_sub_ps(one, fy);
+    const __m512i ix = _mm512_cvttps_epi32(flx);
+    const __m512i iy = _mm512_cvttps_epi32(fly);
+    // At the last column fx is 0 and at the last row fy is 0 (the position was clamped), so
+    // reading the edge pixel twice gives exactly the one-sided formulas.
+    const __m512i ix1 = _mm512_min_epi32(_mm512_add_epi32(ix, _mm512_set1_epi32(1)),
+                                         _mm512_set1_epi32(pic.width - 1));
+    const __m512i iy1 = _mm512_min_epi32(_mm512_add_epi32(iy, _mm512_set1_epi32(1)),
+                                         _mm512_set1_epi32(pic.height - 1));
+    const __m512i row0 = _mm512_mullo_epi32(iy, width);
+    const __m512i row1 = _mm512_mullo_epi32(iy1, width);
+    const __m512i p00 = _mm512_i32gather_epi32(_mm512_add_epi32(row0, ix), base, 4);
+    const __m512i p10 = _mm512_i32gather_epi32(_mm512_add_epi32(row0, ix1), base, 4);
+    const __m512i p01 = _mm512_i32gather_epi32(_mm512_add_epi32(row1, ix), base, 4);
+    const __m512i p11 = _mm512_i32gather_epi32(_mm512_add_epi32(row1, ix1), base, 4);
+    __m512i result = _mm512_setzero_si512();
+    for (int shift = 0; shift <= (Alpha ? 24 : 16); shift += 8) {
+        const __m512 c00 = _mm512_cvtepi32_ps(Channel16(p00, shift));
+        const __m512 c10 = _mm512_cvtepi32_ps(Channel16(p10, shift));
+        const __m512 c01 = _mm512_cvtepi32_ps(Channel16(p01, shift));
+        const __m512 c11 = _mm512_cvtepi32_ps(Channel16(p11, shift));
+        const __m512 top = _mm512_add_ps(_mm512_mul_ps(c11, fx), _mm512_mul_ps(c01, gx));
+        const __m512 bottom = _mm512_add_ps(_mm512_mul_ps(c10, fx), _mm512_mul_ps(c00, gx));
+        const __m512 v = _mm512_add_ps(_mm512_mul_ps(top, fy), _mm512_mul_ps(bottom, gy));
+        // Convex weights of values 0..255 stay within 0..255.99, so no clamp is needed.
+        result = _mm512_or_si512(result, _mm512_slli_epi32(_mm512_cvttps_epi32(v), shift));
+    }
+    return result;
+}
+
+TAVROLIN_AVX512 inline __m512d BlendFactor8(const Triangle& tri, const __m512d w[3], double t) {
+    if (tri.dotCount == 3) {
+        return _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(w[0], _mm512_set1_pd(tri.fade[0])),
+                                           _mm512_mul_pd(w[1], _mm512_set1_pd(tri.fade[1]))),
+                             _mm512_mul_pd(w[2], _mm512_set1_pd(tri.fade[2])));
+    }
+    if (tri.dotCount == 0) return _mm512_set1_pd(t);
+    __m512d b = _mm512_setzero_pd();
+    __m512d k = _mm512_setzero_pd();
+    for (int i = 0; i < 3; ++i) {
+        if (tri.isDot[i])
+            b = _mm512_add_pd(b, _mm512_mul_pd(w[i], _mm512_set1_pd(tri.fade[i])));
+        else
+            k = _mm512_add_pd(k, w[i]);
+    }
+    return _mm512_add_pd(b, _mm512_mul_pd(_mm512_set1_pd(tri.meanFade), k));
+}
+
+TAVROLIN_AVX512 inline __m256i Mix8(__m256i a, __m256i bColour, __m512d blend, __m512d rest) {
+    __m512d v = _mm512_add_pd(_mm512_mul_pd(_mm512_cvtepi32_pd(bColour), blend),
+                              _mm512_mul_pd(_mm512_cvtepi32_pd(a), rest));
+    v = _mm512_min_pd(_mm512_max_pd(v, _mm512_setzero_pd()), _mm512_set1_pd(255.0));
+    return _mm512_cvttpd_epi32(v);
+}
+
+TAVROLIN_AVX512 inline __m512i MixChannel16(__m512i a, __m512i b, int shift, const __m512d blend[2],
+                                            const __m512d rest[2]) {
+    const __m512i ca = Channel16(a, shift);
+    const __m512i cb = Channel16(b, shift);
+    const __m256i lo =
+        Mix8(_mm512_castsi512_si256(ca), _mm512_castsi512_si256(cb), blend[0], rest[0]);
+    const __m256i hi =
+        Mix8(_mm512_extracti64x4_epi64(ca, 1), _mm512_extracti64x4_epi64(cb, 1), blend[1], rest[1]);
+    return _mm512_inserti64x4(_mm512_castsi256_si512(lo), hi, 1);
+}
+
+template <bool Alpha, bool Bilinear, bool Warp>
+TAVROLIN_AVX512 int ShadeRow16(const Context& cx, const Triangle& tri, float q0, float q1, float q2,
+                               int x0, int step, int count, uint32_t* out) {
+    const MeshKernelInput& in = *cx.input;
+    const __m512 vq0 = _mm512_set1_ps(q0), vq1 = _mm512_set1_ps(q1), vq2 = _mm512_set1_ps(q2);
+    const __m512i X0 = _mm512_set1_epi32(tri.X[0]), X1 = _mm512_set1_epi32(tri.X[1]),
+                  X2 = _mm512_set1_epi32(tri.X[2]);
+    const __m512i lanes =
+        _mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                           _mm512_set1_epi32(step));
+    const __m512i background = _mm512_set1_epi32(static_cast<int>(cx.background));
+    const __m512i threshold = _mm512_set1_epi32(in.options.alphaThreshold);
+    for (int done = 0; done < count; done += 16) {
+        const __m512i x = _mm512_add_epi32(_mm512_set1_epi32(x0 + done * step), lanes);
+        const __m512 d0 = _mm512_cvtepi32_ps(_mm512_sub_epi32(X0, x));
+        const __m512 d1 = _mm512_cvtepi32_ps(_mm512_sub_epi32(X1, x));
+        const __m512 d2 = _mm512_cvtepi32_ps(_mm512_sub_epi32(X2, x));
+        Weights16 w;
+        w.w0 = _mm512_sub_ps(_mm512_mul_ps(vq2, d1), _mm512_mul_ps(vq1, d2));
+        w.w1 = _mm512_sub_ps(_mm512_mul_ps(vq0, d2), _mm512_mul_ps(vq2, d0));
+        w.w2 = _mm512_sub_ps(_mm512_mul_ps(vq1, d0), _mm512_mul_ps(vq0, d1));
+        __m512i result;
+        if (Warp) {
+            if (in.pictureA.draw)
+                result = SideColours16<Alpha, Bilinear>(cx, in.pictureA, tri.ax, tri.ay, w);
+            else if (in.pictureB.draw)
+                result = SideColours16<Alpha, Bilinear>(cx, in.pictureB, tri.bx, tri.by, w);
+            else
+                result = background;
+            if (Alpha) {
+                const __mmask16 low =
+                    _mm512_cmpgt_epi32_mask(threshold, _mm512_srli_epi32(result, 24));
+                result = _mm512_mask_blend_epi32(low, result, background);
+            }
+        } else {
+            const __m512i a = SideColours16<Alpha, Bilinear>(cx, in.pictureA, tri.ax, tri.ay, w);
+            const __m512i b = SideColours16<Alpha, Bilinear>(cx, in.pictureB, tri.bx, tri.by, w);
+            const __m512d wLo[3] = {_mm512_cvtps_pd(_mm512_castps512_ps256(w.w0)),
+                                    _mm512_cvtps_pd(_mm512_castps512_ps256(w.w1)),
+                                    _mm512_cvtps_pd(_mm512_castps512_ps256(w.w2))};
+            const __m512d wHi[3] = {
+                _mm512_cvtps_pd(
+                    _mm256_castsi256_ps(_mm512_extracti64x4_epi64(_mm512_castps_si512(w.w0), 1))),
+                _mm512_cvtps_pd(
+                    _mm256_castsi256_ps(_mm512_extracti64x4_epi64(_mm512_castps_si512(w.w1), 1))),
+                _mm512_cvtps_pd(
+                    _mm256_castsi256_ps(_mm512_extracti64x4_epi64(_mm512_castps_si512(w.w2), 1)))};
+            const __m512d blend[2] = {BlendFactor8(tri, wLo, in.t), BlendFactor8(tri, wHi, in.t)};
+            const __m512d one = _mm512_set1_pd(1.0);
+            const __m512d rest[2] = {_mm512_sub_pd(one, blend[0]), _mm512_sub_pd(one, blend[1])};
+            result = _mm512_or_si512(
+                _mm512_or_si512(_mm512_slli_epi32(MixChannel16(a, b, 16, blend, rest), 16),
+                                _mm512_slli_epi32(MixChannel16(a, b, 8, blend, rest), 8)),
+                MixChannel16(a, b, 0, blend, rest));
+            if (Alpha) {
+                const __m512i alpha = MixChannel16(a, b, 24, blend, rest);
+                const __mmask16 low = _mm512_cmpgt_epi32_mask(threshold, alpha);
+                result = _mm512_mask_blend_epi32(
+                    low, _mm512_or_si512(result, _mm512_slli_epi32(alpha, 24)), background);
+            }
+        }
+        const int left = count - done;
+        // The last lanes may lie past the span; their sample positions were clamped into the
+        // pictures like any other, so computing them was safe, but they are not stored.
+        const __mmask16 keep =
+            left >= 16 ? static_cast<__mmask16>(0xFFFF) : static_cast<__mmask16>((1u << left) - 1);
+        _mm512_mask_storeu_epi32(out + done, keep, result);
+    }
+    return count;
+}
+
+}  // namespace
+
+bool Avx512Available() {
+    static const bool available =
+        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    return available;
+}
+
+VectorRowFn SelectAvx512Row(bool alpha, bool bilinear, bool warp) {
+    const int key = (alpha ? 4 : 0) | (bilinear ? 2 : 0) | (warp ? 1 : 0);
+    switch (key) {
+        case 0:
+            return ShadeRow16<false, false, false>;
+        case 1:
+            return ShadeRow16<false, false, true>;
+        case 2:
+            return ShadeRow16<false, true, false>;
+        case 3:
+            return ShadeRow16<false, true, true>;
+        case 4:
+            return ShadeRow16<true, false, false>;
+        case 5:
+            return ShadeRow16<true, false, true>;
+        case 6:
+            return ShadeRow16<true, true, false>;
+        default:
+            return ShadeRow16<true, true, true>;
+    }
+}
+
+}  // namespace mesh_kernel

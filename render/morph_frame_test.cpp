@@ -1,0 +1,180 @@
+#include "render/morph_frame.h"
+
+#include <FreeImage.h>
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "engine/engine_globals.h"
+#include "engine/layout.h"
+#include "engine/render_slot.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/layout_builder.h"
+
+namespace {
+
+class MorphFrameTest : public EngineTest {
+protected:
+    Layout& Install(LayoutBuilder& builder) {
+        Engine().CurrentLayout = builder.Build();
+        Layout& layout = *Engine().CurrentLayout;
+        for (auto& morph : layout.morphs) morph->RebuildLinkGroupMeshes();
+        return layout;
+    }
+
+    static void Fill(Morph& morph, int side, std::mt19937& rng) {
+        FIBITMAP* bitmap = morph.Pictures[side].Bitmap.get();
+        auto* bits = reinterpret_cast<uint32_t*>(FreeImage_GetBits(bitmap));
+        const size_t count = size_t{FreeImage_GetWidth(bitmap)} * FreeImage_GetHeight(bitmap);
+        for (size_t i = 0; i < count; ++i) bits[i] = static_cast<uint32_t>(rng());
+    }
+
+    static const uint32_t* Bits(const Morph& morph, int side) {
+        return reinterpret_cast<const uint32_t*>(
+            FreeImage_GetBits(morph.Pictures[side].Bitmap.get()));
+    }
+
+    struct Rendered {
+        int result, width, height;
+        const uint32_t* pixels;
+    };
+
+    static Rendered Render(int morph, int frame, int width, int height, int useOptions = 0,
+                           int exact = 0, int keyLocation = -1, int dots = 0) {
+        Rendered r{0, width, height, nullptr};
+        uint32_t* pixels = nullptr;
+        r.result = RenderMorphFrame(0, morph, frame, keyLocation, &r.width, &r.height, 0, 0, width,
+                                    height, useOptions, 1, exact, dots, 0, 0, &pixels);
+        r.pixels = pixels;
+        return r;
+    }
+};
+
+}  // namespace
+
+TEST_F(MorphFrameTest, CornerMeshShowsEachPictureExactlyAtTheEnds) {
+    std::mt19937 rng(3);
+    const int w = 61, h = 43;
+    LayoutBuilder builder(w, h);
+    builder.AddMorph().AddBitmap(0, w, h).AddBitmap(1, w, h);
+    builder.CurrentOptions().Frames = 5;
+    Fill(builder.CurrentMorph(), 0, rng);
+    Fill(builder.CurrentMorph(), 1, rng);
+    const Morph& morph = *Install(builder).morphs[0];
+    for (auto [frame, side] : {std::pair{0, 0}, std::pair{4, 1}}) {
+        const Rendered r = Render(0, frame, w, h);
+        ASSERT_EQ(r.result, 0);
+        ASSERT_EQ(r.width, w);
+        ASSERT_EQ(r.height, h);
+        const uint32_t* expected = Bits(morph, side);
+        int wrong = 0;
+        for (int i = 0; i < w * h; ++i) wrong += r.pixels[i] != (expected[i] & 0xFFFFFF);
+        EXPECT_EQ(wrong, 0) << "frame " << frame;
+    }
+    // The middle frame blends both halves evenly.
+    const Rendered mid = Render(0, 2, w, h);
+    const uint32_t a = Bits(morph, 0)[5 * w + 7], b = Bits(morph, 1)[5 * w + 7];
+    auto half = [](uint32_t p, uint32_t q, int shift) {
+        return static_cast<uint32_t>(
+                   static_cast<int>((q >> shift & 0xFF) * 0.5 + (p >> shift & 0xFF) * 0.5))
+               << shift;
+    };
+    EXPECT_EQ(mid.pixels[5 * w + 7], half(a, b, 16) | half(a, b, 8) | half(a, b, 0));
+}
+
+TEST_F(MorphFrameTest, LocalFramesGiveTheMorphTime) {
+    LayoutBuilder builder(320, 240);
+    builder.AddMorph();  // 0: 15 frames
+    builder.AddMorph();  // 1: start hold 3, 10 frames
+    builder.CurrentOptions().HoldFrames[0] = 3;
+    builder.CurrentOptions().Frames = 10;
+    builder.AddMorph(MorphTypeLinked);  // 2: 4 frames
+    builder.CurrentOptions().Frames = 4;
+    builder.AddMorph();  // 3: one transition frame, start hold 2
+    builder.CurrentOptions().Frames = 1;
+    builder.CurrentOptions().HoldFrames[0] = 2;
+    builder.AddMorph(MorphTypeComposite);  // 4: 30 %
+    builder.CurrentOptions().CompositeAmount = 30;
+    Install(builder);
+    struct Case {
+        int morph, frame, key;
+        double t;
+        int location;
+    } cases[] = {
+        {0, 0, -1, 0.0, 0},        {0, 14, -1, 1.0, 10000}, {0, 7, -1, 0.5, 5000},
+        {1, 0, -1, 0.0, 0},        {1, 3, -1, 0.0, 0},      {1, 12, -1, 1.0, 10000},
+        {1, 20, -1, 1.0, 10000},   {2, 0, -1, 0.25, 2500},  {2, 3, -1, 1.0, 10000},
+        {3, 2, -1, 0.0, 0},        {3, 3, -1, 1.0, 10000},  {4, 9, -1, 0.3, 3000},
+        {0, -1, 2500, 0.25, 2500},
+    };
+    for (const Case& c : cases) {
+        const MorphFrameTime time = ComputeMorphFrameTime(c.morph, c.frame, c.key);
+        EXPECT_DOUBLE_EQ(time.t, c.t) << c.morph << " " << c.frame;
+        EXPECT_EQ(time.keyLocation, c.location) << c.morph << " " << c.frame;
+    }
+    EXPECT_DOUBLE_EQ(ComputeMorphFrameTime(0, -1, 2500).movieTime, 14 * 0.25 / 15.0f);
+    EXPECT_DOUBLE_EQ(ComputeMorphFrameTime(1, 12, -1).movieTime, 9 / 15.0);
+}
+
+TEST_F(MorphFrameTest, FittingAndFailures) {
+    LayoutBuilder builder(320, 200);
+    builder.AddMorph();
+    builder.CurrentOptions().BackgroundColor = 0x123456;
+    builder.CurrentOptions().DrawPicture[0] = 0;
+    builder.CurrentOptions().DrawPicture[1] = 0;
+    Install(builder);
+    const Rendered fitted = Render(0, 0, 160, 120);
+    EXPECT_EQ(fitted.result, 0);
+    EXPECT_EQ(fitted.width, 160);
+    EXPECT_EQ(fitted.height, 100);
+    for (int i = 0; i < 160 * 100; ++i) ASSERT_EQ(fitted.pixels[i], 0x123456u) << i;
+    const RenderSlot& slot = GetRenderSlot(0);
+    EXPECT_EQ(slot.clipXMax, 160);
+    EXPECT_EQ(slot.clipYMax, 100);
+
+    Engine().CurrentLayout->settings.width = 640;
+    Engine().CurrentLayout->settings.height = 480;
+    const Rendered wide = Render(0, 0, 200, 200);
+    EXPECT_EQ(wide.width, 200);
+    EXPECT_EQ(wide.height, 150);
+
+    int width = 50, height = 40;
+    uint32_t* pixels = nullptr;
+    EXPECT_EQ(
+        RenderMorphFrame(0, 0, -1, -1, &width, &height, 0, 0, 50, 40, 0, 1, 0, 0, 0, 0, &pixels),
+        2);
+    EXPECT_EQ(width, 50);
+    EXPECT_EQ(height, 38);  // written back before the failure
+    EXPECT_EQ(pixels, nullptr);
+
+    // A box too large for a buffer answers 1 with the size written back.
+    width = 40000;
+    height = 30000;
+    EXPECT_EQ(RenderMorphFrame(0, 0, 0, -1, &width, &height, 0, 0, 40000, 30000, 0, 1, 0, 0, 0, 0,
+                               &pixels),
+              1);
+    EXPECT_EQ(width, 40000);
+    EXPECT_EQ(pixels, nullptr);
+}
+
+TEST_F(MorphFrameTest, WarpDrawsPictureOneOnlyAndOverlaysDrawWithoutPictures) {
+    std::mt19937 rng(9);
+    LayoutBuilder builder(32, 24);
+    builder.AddMorph(MorphTypeWarp).AddBitmap(0, 32, 24).AddBitmap(1, 32, 24).AddDot(10, 12);
+    Fill(builder.CurrentMorph(), 0, rng);
+    Fill(builder.CurrentMorph(), 1, rng);
+    const Morph& morph = *Install(builder).morphs[0];
+    const Rendered warp = Render(0, 0, 32, 24);
+    // Where nothing moved, picture 1 comes through as it is, alpha byte included.
+    EXPECT_EQ(warp.pixels[23 * 32 + 31], Bits(morph, 0)[23 * 32 + 31]);
+    EXPECT_EQ(warp.pixels[0], Bits(morph, 0)[0]);
+
+    Engine().CurrentLayout->morphs[0]->Options.DrawPicture[0] = 0;
+    Engine().CurrentLayout->morphs[0]->Options.DrawPicture[1] = 0;
+    Engine().CurrentLayout->morphs[0]->Options.BackgroundColor = 0xFFFFFF;
+    const Rendered plain = Render(0, 0, 32, 24, 0, 0, -1, /*dots*/ 1);
+    // The dot (8-colour scheme: dot 0 is black) sits on row 24 - 1 - 12 = 11, column 10.
+    EXPECT_EQ(plain.pixels[11 * 32 + 10], 0x000000u);
+    EXPECT_EQ(plain.pixels[0], 0xFFFFFFu);
+}
