@@ -1,6 +1,7 @@
 #include "engine/editing_state.h"
 
 #include <cmath>
+#include <iterator>
 
 #include "engine/dirty_rect.h"
 #include "engine/engine_callbacks.h"
@@ -76,6 +77,42 @@ void PruneEditingState() {
     if (g_editing.ActiveLine < -1 || g_editing.ActiveLine >= lines) g_editing.ActiveLine = -1;
     PruneSet(g_editing.DotSelection, dots);
     PruneSet(g_editing.LineSelection, lines);
+}
+
+namespace {
+
+// -1 when the index was removed, else the index less the removed ones below it.
+int RenumberIndex(int index, const std::set<int>& removed) {
+    if (index < 0 || removed.count(index) != 0) return -1;
+    return index - static_cast<int>(std::distance(removed.begin(), removed.lower_bound(index)));
+}
+
+void RenumberSet(std::set<int>& items, const std::set<int>& removed) {
+    std::set<int> renumbered;
+    for (int item : items) {
+        const int index = RenumberIndex(item, removed);
+        if (index >= 0) renumbered.insert(renumbered.end(), index);
+    }
+    items = std::move(renumbered);
+}
+
+void RenumberHover(HoverItem& hover, int morph, const std::set<int>& removed) {
+    if (hover.index == -1 || !InLinkGroup(morph, hover.picture.morph)) return;
+    hover.index = RenumberIndex(hover.index, removed);
+    if (hover.index == -1) hover = HoverItem{};
+}
+
+}  // namespace
+
+void RemoveItemsFromEditingState(int morph, const std::set<int>& dots, const std::set<int>& lines) {
+    EditingState& s = g_editing;
+    RenumberHover(s.HoverDot, morph, dots);
+    RenumberHover(s.HoverLine, morph, lines);
+    if (s.FocusPicture.IsNone() || !InLinkGroup(morph, s.FocusPicture.morph)) return;
+    s.ActiveDot = RenumberIndex(s.ActiveDot, dots);
+    s.ActiveLine = RenumberIndex(s.ActiveLine, lines);
+    RenumberSet(s.DotSelection, dots);
+    RenumberSet(s.LineSelection, lines);
 }
 
 void ApplyDotSelectionSnapshot(int morph, int side, int location, int active,

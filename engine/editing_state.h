@@ -4,6 +4,8 @@
 #include <set>
 #include <vector>
 
+#include "engine/editing_state_hook.h"
+
 class Morph;
 class KeyFrame;
 
@@ -41,23 +43,10 @@ struct EditingState {
 
 EditingState& Editing();
 
-void ResetDotSelection();
-void ResetLineSelection();
-void ResetFocusPicture();
-
-// Drops hover, active and selected indices that no longer name an existing morph, dot or line,
-// and a focus picture that no longer exists; run after every structural change.
-void PruneEditingState();
-
-// A selection snapshot put back by undo or redo: the picture becomes the focus picture; in a
-// dot tool (edit modes 1 and 2) the active dot, and in the dot selection tool (mode 2) the
-// selection, take the snapshot's; the line state is cleared.
-void ApplyDotSelectionSnapshot(int morph, int side, int location, int active,
-                               const std::set<int>& selection);
-// The mirror for lines: modes 3 and 4 set the active line, mode 4 the selection; the dot state
-// is cleared.
-void ApplyLineSelectionSnapshot(int morph, int side, int location, int active,
-                                const std::set<int>& selection);
+// Dots and lines (indices before the removal) removed from the link group of `morph`: they
+// leave the active items, selections and hover items of that group, and the indices above them
+// move down with their items.
+void RemoveItemsFromEditingState(int morph, const std::set<int>& dots, const std::set<int>& lines);
 
 // --- view mapping ------------------------------------------------------------------------------
 
