@@ -3,6 +3,7 @@
 #include <FreeImage.h>
 
 #include "engine/dot_kernels.h"
+#include "engine/dots_clipboard.h"
 #include "engine/editing_state.h"
 #include "engine/engine_callbacks.h"
 #include "engine/engine_globals.h"
@@ -44,6 +45,7 @@ int InitEngine() {
     ResetDotSelection();
     ResetLineSelection();
     ResetFocusPicture();
+    ResetEngineClipboard();
     return ClearEngineCallbacks();
 }
 
