@@ -107,8 +107,7 @@ std::optional<float> ReadFloat(const XmlElement& element, const char* name) {
     const char* end = text + std::strlen(text);
     const char* p = text;
     if (p != end && *p == '+') ++p;
-    // Only decimal digits, a point and an exponent: no "inf", "nan" or hexadecimal forms.
-    if (p != end && *p != '-' && *p != '.' && (*p < '0' || *p > '9')) return 0.0f;
+    // Decimal forms only (no hexadecimal), and "inf" or "nan" are refused below.
     double value = 0.0;
     const auto [ptr, ec] = std::from_chars(p, end, value, std::chars_format::general);
     if (ec == std::errc::invalid_argument) return 0.0f;
