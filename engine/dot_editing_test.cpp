@@ -350,3 +350,27 @@ TEST_F(DotEditingTest, UndoOfASelectionSnapshotFollowsTheEditMode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DotEditingTest, StructuralChangesLeaveNoIndexBehind) {
+    Open(LayoutBuilder().AddMorph().AddDot(10, 10).AddMorph(MorphTypeLinked).AddDot(20, 20).Build());
+    ASSERT_EQ(SelectDot(1, 1, -1, 0), 0);
+    ASSERT_EQ(AddDot(1, 1, -1, 50.5f, 50.5f), 0);
+    ASSERT_EQ(SelectDot(1, 1, -1, 1), 0);
+    ASSERT_EQ(SetDotHover(0, 0, -1, 1), 0);
+    EXPECT_EQ(Editing().ActiveDot, 1);
+    PerformUndo(0);  // the added dot goes: nothing may name it any more
+    EXPECT_EQ(Editing().ActiveDot, -1);
+    EXPECT_EQ(Editing().HoverDot.index, -1);
+    EXPECT_EQ(Editing().DotSelection, (std::set<int>{0}));
+    host.Clear();
+    ASSERT_EQ(DeleteDot(1, 1, -1, 0), 0);
+    EXPECT_TRUE(Editing().DotSelection.empty());
+    EXPECT_EQ(host.CallsStartingWith("RefreshViews"),
+              (Calls{"RefreshViews(1,0,-1,-1)", "RefreshViews(1,1,-1,-1)", "RefreshViews(3,0,0,0)",
+                     "RefreshViews(2,0,0,0)"}));  // the timeline shows key frames at start
+    EXPECT_TRUE(LayoutInvariantsHold(Current()));
+}
+
+}  // namespace
