@@ -136,7 +136,9 @@ void DirtyRect::AddLine(int m, int s, int l, int line, const Morph* head) {
     AddDots(m, s, l, dots, head);
 }
 
-void DirtyRect::AddLineInLinkGroup(int m, int line) { AddLinesInLinkGroup(m, {line}); }
+void DirtyRect::AddLineInLinkGroup(int m, int line) {
+    AddLinesInLinkGroup(m, {line});
+}
 
 void DirtyRect::AddLinesInLinkGroup(int m, const std::set<int>& lines) {
     const Morph* target = LayoutMorph(m);

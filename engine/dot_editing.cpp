@@ -44,7 +44,8 @@ int CheckPictureDot(int morph, int side, int location, int dot, PictureTarget& t
 // Every index names a dot of the picture.
 bool ValidDots(const PictureTarget& target, int count, const int* dots) {
     if (count > 0 && dots == nullptr) return false;
-    const int limit = std::min(PictureDotCount(target), static_cast<int>(target.morph->Dots.size()));
+    const int limit =
+        std::min(PictureDotCount(target), static_cast<int>(target.morph->Dots.size()));
     for (int i = 0; i < count; ++i)
         if (dots[i] < 0 || dots[i] >= limit) return false;
     return true;
@@ -57,7 +58,9 @@ void GetBoundedTransform(const PictureTarget& target, ViewTransform& t, float& l
 }
 
 // The dot's square in view pixels: centre and half-size.
-int DotHalfSize(const Morph& head, int dot) { return (EffectiveDotSize(head, dot) - 1) / 2; }
+int DotHalfSize(const Morph& head, int dot) {
+    return (EffectiveDotSize(head, dot) - 1) / 2;
+}
 
 // The far ends of the head's lines that touch the dot.
 void AddLineNeighbours(DirtyRect& dirty, const PictureTarget& target, int dot) {
@@ -120,7 +123,8 @@ int DotsInRect(int morph, int side, int location, float x, float y, float width,
         s.DotSelection.clear();
     }
     const ViewTransform t = PictureViewTransform(*target.morph, side, target.keyFrame);
-    const int count = std::min(PictureDotCount(target), static_cast<int>(target.morph->Dots.size()));
+    const int count =
+        std::min(PictureDotCount(target), static_cast<int>(target.morph->Dots.size()));
     std::set<int> changed;
     for (int dot = 0; dot < count; ++dot) {
         if (!DotMeetsRect(target, t, dot, x, y, width, height)) continue;
@@ -136,8 +140,10 @@ int DotsInRect(int morph, int side, int location, float x, float y, float width,
                 s.DotSelection.erase(dot);
                 break;
             case RectMode::Toggle:
-                if (selected) s.DotSelection.erase(dot);
-                else s.DotSelection.insert(dot);
+                if (selected)
+                    s.DotSelection.erase(dot);
+                else
+                    s.DotSelection.insert(dot);
                 break;
         }
         changed.insert(dot);
@@ -156,9 +162,12 @@ int ChangeDotSelection(int morph, int side, int location, int dot, SelectMode mo
     DirtyRect dirty;
     FocusForDotSelection(target.ref, dirty);
     std::set<int>& selection = Editing().DotSelection;
-    if (mode == SelectMode::Select) selection.insert(dot);
-    else if (mode == SelectMode::Deselect || selection.count(dot) != 0) selection.erase(dot);
-    else selection.insert(dot);
+    if (mode == SelectMode::Select)
+        selection.insert(dot);
+    else if (mode == SelectMode::Deselect || selection.count(dot) != 0)
+        selection.erase(dot);
+    else
+        selection.insert(dot);
     dirty.AddDotInLinkGroup(morph, dot);
     dirty.Flush();
     return 0;
@@ -176,10 +185,14 @@ int CheckDotAttribute(int morph, int dot, Morph*& head) {
 
 int& DotOption(Dot& dot, int option) {
     switch (option) {
-        case DotOptionColor: return dot.Color;
-        case DotOptionOpacity: return dot.Opacity;
-        case DotOptionStyle: return dot.Style;
-        default: return dot.Size;
+        case DotOptionColor:
+            return dot.Color;
+        case DotOptionOpacity:
+            return dot.Opacity;
+        case DotOptionStyle:
+            return dot.Style;
+        default:
+            return dot.Size;
     }
 }
 
@@ -230,7 +243,8 @@ void RemoveDotFromGroup(Morph& morph, int dot) {
     int last = 0;
     morph.GetLinkGroup(first, last);
     auto remove = [dot](Morph& member) {
-        if (dot < static_cast<int>(member.Dots.size())) member.Dots.erase(member.Dots.begin() + dot);
+        if (dot < static_cast<int>(member.Dots.size()))
+            member.Dots.erase(member.Dots.begin() + dot);
         for (int side : {MorphSide, 0, 1})
             for (auto& entry : member.KeyFramesOf(side)) {
                 std::vector<KeyDot>& keyDots = entry.second.KeyDots;
@@ -296,8 +310,7 @@ int AreAllDotsSelected(int morph, int side, int location) {
     PictureTarget target;
     if (CheckPicture(morph, side, location, target) != 0) return -1;
     const EditingState& s = Editing();
-    if (s.FocusPicture == target.ref &&
-        s.DotSelection.size() == target.morph->Dots.size())
+    if (s.FocusPicture == target.ref && s.DotSelection.size() == target.morph->Dots.size())
         return -1;
     return 0;
 }
@@ -327,7 +340,9 @@ int GetDotOpacity(int morph, int dot, int* opacity) {
 int GetDotStyle(int morph, int dot, int* style) {
     return GetDotOption(morph, dot, DotOptionStyle, style);
 }
-int GetDotSize(int morph, int dot, int* size) { return GetDotOption(morph, dot, DotOptionSize, size); }
+int GetDotSize(int morph, int dot, int* size) {
+    return GetDotOption(morph, dot, DotOptionSize, size);
+}
 
 int GetDotViewPosition(int morph, int side, int location, int dot, float* x, float* y) {
     PictureTarget target;
@@ -413,7 +428,8 @@ int SetDotFocus(int morph, int side, int location, int dot) {
     DirtyRect dirty;
     if (dot < 0) {
         s.ActiveDot = -1;
-        if (oldActive != -1 && !oldFocus.IsNone()) dirty.AddDotInLinkGroup(oldFocus.morph, oldActive);
+        if (oldActive != -1 && !oldFocus.IsNone())
+            dirty.AddDotInLinkGroup(oldFocus.morph, oldActive);
         return 0;
     }
     PictureTarget target;
@@ -514,10 +530,12 @@ int SetDotStyle(int morph, int dot, int style) {
     return SetDotOption(morph, dot, DotOptionStyle, [value](int) { return value; });
 }
 int NextDotStyle(int morph, int dot) {
-    return SetDotOption(morph, dot, DotOptionStyle, [](int old) { return old >= 10 ? 0 : old + 1; });
+    return SetDotOption(morph, dot, DotOptionStyle,
+                        [](int old) { return old >= 10 ? 0 : old + 1; });
 }
 int PrevDotStyle(int morph, int dot) {
-    return SetDotOption(morph, dot, DotOptionStyle, [](int old) { return old <= 0 ? 10 : old - 1; });
+    return SetDotOption(morph, dot, DotOptionStyle,
+                        [](int old) { return old <= 0 ? 10 : old - 1; });
 }
 int SetDotSize(int morph, int dot, int size) {
     const int value = size == -1 || (size >= 1 && size <= 9 && size % 2 == 1) ? size : -1;
@@ -526,12 +544,13 @@ int SetDotSize(int morph, int dot, int size) {
 
 // --- positions ---------------------------------------------------------------------------------
 
-int SetDotPositions(int morph, int side, int location, int count, const int* dots,
-                    const float* xs, const float* ys, bool redraw) {
+int SetDotPositions(int morph, int side, int location, int count, const int* dots, const float* xs,
+                    const float* ys, bool redraw) {
     PictureTarget target;
     const int result = CheckPicture(morph, side, location, target);
     if (result != 0) return result;
-    if (!ValidDots(target, count, dots) || (count > 0 && (xs == nullptr || ys == nullptr))) return 2;
+    if (!ValidDots(target, count, dots) || (count > 0 && (xs == nullptr || ys == nullptr)))
+        return 2;
     if (count <= 0) return 0;
     ViewTransform t;
     float left = 0.0f, right = 0.0f, top = 0.0f, bottom = 0.0f;
@@ -604,7 +623,8 @@ int MoveDots(int morph, int side, int location, int count, const int* dots, cons
     PictureTarget target;
     const int result = CheckPicture(morph, side, location, target);
     if (result != 0) return result;
-    if (!ValidDots(target, count, dots) || (count > 0 && (xs == nullptr || ys == nullptr))) return 2;
+    if (!ValidDots(target, count, dots) || (count > 0 && (xs == nullptr || ys == nullptr)))
+        return 2;
     BeginUndoGroup(UndoDotsMove);
     DropDotHover();
     SetDotPositions(morph, side, location, count, dots, xs, ys, true);
@@ -625,7 +645,7 @@ int InterpolatedViewPoint(const PictureTarget& target, int startLocation, int en
     float x = 0.0f;
     float y = 0.0f;
     if (!target.morph->InterpolateKeyDotPosition(target.ref.side, target.ref.location, dot,
-                                                  startLocation, endLocation, x, y))
+                                                 startLocation, endLocation, x, y))
         return 2;
     const ViewTransform t = PictureViewTransform(*target.morph, target.ref.side, target.keyFrame);
     vx = ViewPoint(x, t);
@@ -650,8 +670,8 @@ int InterpolateKeyFrameDot(int morph, int side, int location, int startLocation,
     return result;
 }
 
-int InterpolateKeyFrameDots(int morph, int side, int location, int startLocation,
-                            int endLocation, int count, const int* dots) {
+int InterpolateKeyFrameDots(int morph, int side, int location, int startLocation, int endLocation,
+                            int count, const int* dots) {
     if (location == NoLocation) return 2;
     PictureTarget target;
     int result = CheckPicture(morph, side, location, target);
@@ -776,8 +796,8 @@ int DeleteDots(int morph, int side, int location, int count, const int* dots) {
     SetDotFocus(-1, -1, -1, -1);
     ClearDotSelection();
     BeginUndoGroup(UndoDotsDelete);
-    PushUndo(MakeUndo<DotSelectionCommand>(morph, side, location, -1, -1, deleted,
-                                           std::set<int>{}));
+    PushUndo(
+        MakeUndo<DotSelectionCommand>(morph, side, location, -1, -1, deleted, std::set<int>{}));
     Morph& head = target.morph->GetLinkHead();
     std::set<int> removedLines;
     auto below = [&deleted](int e) {
@@ -798,7 +818,8 @@ int DeleteDots(int morph, int side, int location, int count, const int* dots) {
     for (auto it = deleted.rbegin(); it != deleted.rend(); ++it)
         PushUndo(MakeUndo<DeleteDotsCommand>(morph, *it));
     CloseUndoGroup();
-    for (auto it = deleted.rbegin(); it != deleted.rend(); ++it) RemoveDotFromGroup(*target.morph, *it);
+    for (auto it = deleted.rbegin(); it != deleted.rend(); ++it)
+        RemoveDotFromGroup(*target.morph, *it);
     RemoveItemsFromEditingState(morph, deleted, removedLines);
     target.morph->RebuildLinkGroupMeshes();
     PruneEditingState();

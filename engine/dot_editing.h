@@ -64,12 +64,12 @@ int MoveDots(int morph, int side, int location, int count, const int* dots, cons
 // The group move: the dots keep their relative places and the block is shifted back inside the
 // picture's placement bounds. Opens no undo group. 2 (nothing moved) when an index names no dot
 // of the picture.
-int SetDotPositions(int morph, int side, int location, int count, const int* dots,
-                    const float* xs, const float* ys, bool redraw);
+int SetDotPositions(int morph, int side, int location, int count, const int* dots, const float* xs,
+                    const float* ys, bool redraw);
 int InterpolateKeyFrameDot(int morph, int side, int location, int startLocation, int endLocation,
                            int dot);
-int InterpolateKeyFrameDots(int morph, int side, int location, int startLocation,
-                            int endLocation, int count, const int* dots);
+int InterpolateKeyFrameDots(int morph, int side, int location, int startLocation, int endLocation,
+                            int count, const int* dots);
 // undoType 500: its own step with the new dot focused; 0: only the command; any other type
 // opens or joins that group and leaves it open for the caller.
 int AddDotInGroup(int morph, int side, int location, float x, float y, int undoType);

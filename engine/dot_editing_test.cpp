@@ -28,11 +28,10 @@ TEST_F(DotEditingTest, HitTestDotAtSeveralZoomsBordersAndSizes) {
     };
     // One dot at picture (10, 10); dot 1 overlaps it at (11, 10).
     const Case cases[] = {
-        {100, 0, 5, 10, 10, 0},   {100, 0, 5, 12, 8, 0},    {100, 0, 5, 13, 10, 1},
-        {100, 0, 5, 14, 10, -1},  {100, 0, 1, 10, 10, 0},
-        {100, 0, 1, 10.5f, 10, -1}, {200, 10, 5, 31, 31, 0}, {200, 10, 5, 29, 33, 0},
-        {200, 10, 5, 28, 31, -1}, {50, 3, 9, 8, 12, 0},     {50, 3, 9, 4, 8, 0},
-        {50, 3, 9, 3, 8, -1},
+        {100, 0, 5, 10, 10, 0},  {100, 0, 5, 12, 8, 0},   {100, 0, 5, 13, 10, 1},
+        {100, 0, 5, 14, 10, -1}, {100, 0, 1, 10, 10, 0},  {100, 0, 1, 10.5f, 10, -1},
+        {200, 10, 5, 31, 31, 0}, {200, 10, 5, 29, 33, 0}, {200, 10, 5, 28, 31, -1},
+        {50, 3, 9, 8, 12, 0},    {50, 3, 9, 4, 8, 0},     {50, 3, 9, 3, 8, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.zoom << "% border " << c.border << " size " << c.size
@@ -70,7 +69,8 @@ TEST_F(DotEditingTest, AttributeSettersStoreTheirValueTable) {
         {"colour low bytes", [] { return SetDotColor(0, 0, 256, 0, 0); }, &Dot::Color, 5, 0},
         {"colour", [] { return SetDotColor(0, 0, 1, 2, 3); }, &Dot::Color, -1, 0x010203},
         {"next colour from white", [] { return NextDotColor(0, 0); }, &Dot::Color, 0xFFFFFF, 0},
-        {"next colour from other", [] { return NextDotColor(0, 0); }, &Dot::Color, 0x123456, 0xFF0000},
+        {"next colour from other", [] { return NextDotColor(0, 0); }, &Dot::Color, 0x123456,
+         0xFF0000},
         {"next colour from auto", [] { return NextDotColor(0, 0); }, &Dot::Color, -1, 0xFF0000},
         {"prev colour from black", [] { return PrevDotColor(0, 0); }, &Dot::Color, 0, 0xFFFFFF},
         {"prev colour from auto", [] { return PrevDotColor(0, 0); }, &Dot::Color, -1, 0xFFFFFF},
@@ -354,7 +354,8 @@ TEST_F(DotEditingTest, UndoOfASelectionSnapshotFollowsTheEditMode) {
 namespace {
 
 TEST_F(DotEditingTest, StructuralChangesLeaveNoIndexBehind) {
-    Open(LayoutBuilder().AddMorph().AddDot(10, 10).AddMorph(MorphTypeLinked).AddDot(20, 20).Build());
+    Open(
+        LayoutBuilder().AddMorph().AddDot(10, 10).AddMorph(MorphTypeLinked).AddDot(20, 20).Build());
     ASSERT_EQ(SelectDot(1, 1, -1, 0), 0);
     ASSERT_EQ(AddDot(1, 1, -1, 50.5f, 50.5f), 0);
     ASSERT_EQ(SelectDot(1, 1, -1, 1), 0);

@@ -41,7 +41,9 @@ void AppendDeclaration(std::string& out, const char* type) {
            "\">\r\n";
 }
 
-void AppendEnd(std::string& out) { out += "</tavrolin_clipboard>\r\n"; }
+void AppendEnd(std::string& out) {
+    out += "</tavrolin_clipboard>\r\n";
+}
 
 bool ValidIndices(int count, const int* items, int limit) {
     if (count > 0 && items == nullptr) return false;
@@ -154,7 +156,8 @@ PastePoint ToViewPoint(const PictureTarget& target, float x, float y) {
     GetPictureViewTransformAndBounds(*target.morph, target.ref.side, keyFrame, scale, half, border,
                                      left, right, top, bottom);
     const ViewTransform t{scale, half, border};
-    return PastePoint{ViewPoint(std::clamp(x, left, right), t), ViewPoint(std::clamp(y, top, bottom), t)};
+    return PastePoint{ViewPoint(std::clamp(x, left, right), t),
+                      ViewPoint(std::clamp(y, top, bottom), t)};
 }
 
 void RefreshAfterPaste(Morph& morph) {
@@ -209,7 +212,9 @@ void SetClipboardText(const std::string& text) {
     g_engineClipboardText = text;
 }
 
-void ResetEngineClipboard() { g_engineClipboardText.clear(); }
+void ResetEngineClipboard() {
+    g_engineClipboardText.clear();
+}
 
 // --- copy and cut ------------------------------------------------------------------------------
 

@@ -37,7 +37,10 @@ protected:
     // picture 1; picture 2 holds other positions. Morph 1: one dot.
     void OpenTwoMorphs() {
         LayoutBuilder builder;
-        builder.AddMorph().AddDot(12.5f, 40, 1, 1).AddDot(50, 50, 2, 2).AddDot(100.25f, 7.125f, 3, 3);
+        builder.AddMorph()
+            .AddDot(12.5f, 40, 1, 1)
+            .AddDot(50, 50, 2, 2)
+            .AddDot(100.25f, 7.125f, 3, 3);
         builder.AddLine(0, 1).AddLine(1, 2);
         builder.AddMorph().AddDot(5, 5);
         Open(builder.Build());
@@ -57,11 +60,12 @@ TEST_F(ClipboardTest, CopiedLinesDocument) {
     OpenTwoMorphs();
     const int lines[] = {1};
     ASSERT_EQ(CopyLines(0, 0, -1, 1, lines), 0);
-    EXPECT_EQ(host.clipboardText,
-              std::string(kHeader) +
-                  "<tavrolin_clipboard version=\"3.16\" type=\"lines\">\r\n"
-                  "\t<line dot1=\"1\" dot2=\"2\" x1=\"50\" y1=\"50\" x2=\"100.25\" y2=\"7.125\"/>\r\n"
-                  "</tavrolin_clipboard>\r\n");
+    EXPECT_EQ(
+        host.clipboardText,
+        std::string(kHeader) +
+            "<tavrolin_clipboard version=\"3.16\" type=\"lines\">\r\n"
+            "\t<line dot1=\"1\" dot2=\"2\" x1=\"50\" y1=\"50\" x2=\"100.25\" y2=\"7.125\"/>\r\n"
+            "</tavrolin_clipboard>\r\n");
     EXPECT_EQ(GetClipboardKind(), ClipboardLines);
     EXPECT_EQ(PasteDots(0, 0, -1, 0, nullptr, 0), 3);
 }
@@ -196,11 +200,23 @@ TEST_F(ClipboardTest, OutsideInputIsCheckedBeforeAnythingChanges) {
         {"another root", std::string(kHeader) + "<clipboard type=\"dots\"/>", 3, 3},
         {"another type", std::string(kHeader) + root + "\"points\"/>", 3, 3},
         {"broken XML", std::string(kHeader) + root + "\"dots\"><dot id=\"1\"", 3, 3},
-        {"infinite", std::string(kHeader) + root + "\"dots\"><dot id=\"9\" x=\"inf\"/></tavrolin_clipboard>", 3, 3},
-        {"nan", std::string(kHeader) + root + "\"lines\"><line dot1=\"0\" dot2=\"9\" x1=\"nan\"/></tavrolin_clipboard>", 3, 3},
-        {"huge", std::string(kHeader) + root + "\"dots\"><dot id=\"9\" x=\"1e999\"/></tavrolin_clipboard>", 3, 3},
-        {"huge id", std::string(kHeader) + root + "\"dots\"><dot id=\"99999999999\"/></tavrolin_clipboard>", 3, 3},
-        {"second dot bad", std::string(kHeader) + root + "\"dots\"><dot id=\"5\"/><dot id=\"6\" y=\"-inf\"/></tavrolin_clipboard>", 3, 3},
+        {"infinite",
+         std::string(kHeader) + root + "\"dots\"><dot id=\"9\" x=\"inf\"/></tavrolin_clipboard>", 3,
+         3},
+        {"nan",
+         std::string(kHeader) + root +
+             "\"lines\"><line dot1=\"0\" dot2=\"9\" x1=\"nan\"/></tavrolin_clipboard>",
+         3, 3},
+        {"huge",
+         std::string(kHeader) + root + "\"dots\"><dot id=\"9\" x=\"1e999\"/></tavrolin_clipboard>",
+         3, 3},
+        {"huge id",
+         std::string(kHeader) + root + "\"dots\"><dot id=\"99999999999\"/></tavrolin_clipboard>", 3,
+         3},
+        {"second dot bad",
+         std::string(kHeader) + root +
+             "\"dots\"><dot id=\"5\"/><dot id=\"6\" y=\"-inf\"/></tavrolin_clipboard>",
+         3, 3},
     };
     host.hasClipboardText = true;
     for (const Case& c : cases) {
@@ -213,7 +229,8 @@ TEST_F(ClipboardTest, OutsideInputIsCheckedBeforeAnythingChanges) {
     }
     // Negative ids name no dot and are dropped; a leading number is read as far as it goes.
     host.clipboardText = std::string(kHeader) + root +
-                         "\"dots\"><dot id=\"-1\" x=\"1\"/><dot id=\"-7\"/><dot id=\"3abc\" x=\"2.5px\" y=\"+4\"/></tavrolin_clipboard>";
+                         "\"dots\"><dot id=\"-1\" x=\"1\"/><dot id=\"-7\"/><dot id=\"3abc\" "
+                         "x=\"2.5px\" y=\"+4\"/></tavrolin_clipboard>";
     EXPECT_EQ(GetClipboardKind(), ClipboardDots);
     ASSERT_EQ(PasteDots(0, 0, -1, 0, nullptr, 0), 0);
     ASSERT_EQ(MorphAt(0).Dots.size(), 4u);

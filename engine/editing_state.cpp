@@ -23,8 +23,8 @@ void PruneSet(std::set<int>& items, int count) {
 void PruneHover(HoverItem& hover, bool dots) {
     if (hover.picture.morph == -1 && hover.index == -1) return;
     PictureTarget target;
-    bool valid = CheckPicture(hover.picture.morph, hover.picture.side, hover.picture.location,
-                              target) == 0;
+    bool valid =
+        CheckPicture(hover.picture.morph, hover.picture.side, hover.picture.location, target) == 0;
     if (valid) {
         const int count = dots ? PictureDotCount(target)
                                : static_cast<int>(target.morph->GetLinkHead().Lines.size());
@@ -35,7 +35,9 @@ void PruneHover(HoverItem& hover, bool dots) {
 
 }  // namespace
 
-EditingState& Editing() { return g_editing; }
+EditingState& Editing() {
+    return g_editing;
+}
 
 void ResetDotSelection() {
     g_editing.HoverDot = HoverItem{};
@@ -51,7 +53,9 @@ void ResetLineSelection() {
     g_editing.LineSelection.clear();
 }
 
-void ResetFocusPicture() { g_editing.FocusPicture = PictureRef{}; }
+void ResetFocusPicture() {
+    g_editing.FocusPicture = PictureRef{};
+}
 
 void PruneEditingState() {
     PruneHover(g_editing.HoverDot, true);
@@ -137,8 +141,8 @@ void ApplyLineSelectionSnapshot(int morph, int side, int location, int active,
 
 // --- view mapping ------------------------------------------------------------------------------
 
-void GetPictureViewTransform(const Morph& morph, int side, const KeyFrame* keyFrame,
-                             double& scale, double& half, int& border) {
+void GetPictureViewTransform(const Morph& morph, int side, const KeyFrame* keyFrame, double& scale,
+                             double& half, int& border) {
     if (side != 0 && side != 1) {
         scale = keyFrame != nullptr ? keyFrame->Zoom * 0.01 : 1.0;
         border = keyFrame != nullptr ? keyFrame->ZoomedBorder : 0;
@@ -158,8 +162,8 @@ void GetPictureViewTransformAndBounds(const Morph& morph, int side, const KeyFra
     int dotBorder = 0;
     const bool keyFrameBounds = side != 0 && side != 1;
     const int location = keyFrameBounds && keyFrame != nullptr ? keyFrame->Location : NoLocation;
-    morph.GetMeshBounds(keyFrameBounds ? MorphSide : side, location, width, height, dotBorder,
-                        left, right, top, bottom);
+    morph.GetMeshBounds(keyFrameBounds ? MorphSide : side, location, width, height, dotBorder, left,
+                        right, top, bottom);
 }
 
 ViewTransform PictureViewTransform(const Morph& morph, int side, const KeyFrame* keyFrame) {
@@ -252,7 +256,8 @@ void EnterFocusPicture(const PictureRef& picture) {
 }
 
 int EffectiveDotSize(const Morph& head, int dot) {
-    const int size = dot >= 0 && dot < static_cast<int>(head.Dots.size()) ? head.Dots[dot].Size : -1;
+    const int size =
+        dot >= 0 && dot < static_cast<int>(head.Dots.size()) ? head.Dots[dot].Size : -1;
     return size == -1 ? head.Options.DotSize : size;
 }
 
@@ -281,8 +286,8 @@ void TickHighlight() {
         return;
     DirtyRect dirty;
     const bool focus = !s.FocusPicture.IsNone();
-    const bool hoverDotInGroup =
-        focus && s.HoverDot.index != -1 && InLinkGroup(s.FocusPicture.morph, s.HoverDot.picture.morph);
+    const bool hoverDotInGroup = focus && s.HoverDot.index != -1 &&
+                                 InLinkGroup(s.FocusPicture.morph, s.HoverDot.picture.morph);
     const bool hoverLineInGroup = focus && s.HoverLine.index != -1 &&
                                   InLinkGroup(s.FocusPicture.morph, s.HoverLine.picture.morph);
     if (focus) {
@@ -341,10 +346,14 @@ int SingleFocusStep(const std::vector<std::pair<float, float>>& positions, int a
         const float cx = positions[c].first;
         const float cy = positions[c].second;
         float d = 0.0f;
-        if (dx == 1) d = cx - rx;
-        else if (dx == -1) d = rx - cx;
-        else if (dy == 1) d = cy - ry;
-        else d = ry - cy;
+        if (dx == 1)
+            d = cx - rx;
+        else if (dx == -1)
+            d = rx - cx;
+        else if (dy == 1)
+            d = cy - ry;
+        else
+            d = ry - cy;
         if (!(d >= 0.0f && d < best)) continue;
         const float lateral = horizontal ? std::fabs(cy - ry) : std::fabs(cx - rx);
         if (!(lateral <= d)) continue;
@@ -366,10 +375,14 @@ void StepFocus(const PictureRef& picture, const std::vector<std::pair<float, flo
     int runs = 1;
     int sx = dx;
     int sy = dy;
-    if (dx >= 2) runs = dx, sx = 1, sy = 0;
-    else if (dx <= -2) runs = -dx, sx = -1, sy = 0;
-    else if (dy >= 2) runs = dy, sx = 0, sy = 1;
-    else if (dy <= -2) runs = -dy, sx = 0, sy = -1;
+    if (dx >= 2)
+        runs = dx, sx = 1, sy = 0;
+    else if (dx <= -2)
+        runs = -dx, sx = -1, sy = 0;
+    else if (dy >= 2)
+        runs = dy, sx = 0, sy = 1;
+    else if (dy <= -2)
+        runs = -dy, sx = 0, sy = -1;
     for (int run = 0; run < runs; ++run) {
         if (g_editing.FocusPicture != picture || active == -1) {
             EnterFocusPicture(picture);
@@ -377,9 +390,12 @@ void StepFocus(const PictureRef& picture, const std::vector<std::pair<float, flo
         }
         int stepX = 0;
         int stepY = 0;
-        if (sx == 1 || sx == -1) stepX = sx;
-        else if (sy == 1 || sy == -1) stepY = sy;
-        else return;
+        if (sx == 1 || sx == -1)
+            stepX = sx;
+        else if (sy == 1 || sy == -1)
+            stepY = sy;
+        else
+            return;
         const int found = SingleFocusStep(positions, active, stepX, stepY);
         if (found != -1) focus(found);
     }

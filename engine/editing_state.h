@@ -58,8 +58,8 @@ struct ViewTransform {
 };
 
 // The key frame is used only for side -1.
-void GetPictureViewTransform(const Morph& morph, int side, const KeyFrame* keyFrame,
-                             double& scale, double& half, int& border);
+void GetPictureViewTransform(const Morph& morph, int side, const KeyFrame* keyFrame, double& scale,
+                             double& half, int& border);
 // Adds the placement bounds: those of the key frame's location for side -1, of the picture
 // for sides 0 and 1 (input-movie key frames use their picture's).
 void GetPictureViewTransformAndBounds(const Morph& morph, int side, const KeyFrame* keyFrame,

@@ -37,15 +37,15 @@ TEST_F(EditingStateTest, ViewMappingAtSeveralZoomsAndBorders) {
         int viewPixel;
     };
     const Case cases[] = {
-        {100.0f, 0, 0.0f, 0.5f, 0},       {200.0f, 10, 0.0f, 11.0f, 11},
-        {200.0f, 10, 3.25f, 17.5f, 17},   {50.0f, 0, 10.0f, 5.25f, 5},
-        {50.0f, 4, -0.495f, 4.0025f, 4},  {300.0f, 6, 1.0f, 10.5f, 10},
+        {100.0f, 0, 0.0f, 0.5f, 0},      {200.0f, 10, 0.0f, 11.0f, 11},
+        {200.0f, 10, 3.25f, 17.5f, 17},  {50.0f, 0, 10.0f, 5.25f, 5},
+        {50.0f, 4, -0.495f, 4.0025f, 4}, {300.0f, 6, 1.0f, 10.5f, 10},
         {100.0f, 3, -2.0f, 1.5f, 2},
     };
     Open(LayoutBuilder().AddMorph().Build());
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "zoom " << c.zoom << " border " << c.border << " p "
-                                        << c.position);
+        SCOPED_TRACE(testing::Message()
+                     << "zoom " << c.zoom << " border " << c.border << " p " << c.position);
         MorphPicture& picture = MorphAt(0).Pictures[1];
         picture.Zoom = c.zoom;
         picture.ZoomedBorder = c.border;
@@ -143,12 +143,12 @@ TEST_F(EditingStateTest, LinkGroupRedrawVisitsPicturesInOrder) {
         DirtyRect dirty;
         dirty.AddDotInLinkGroup(1, 0);
     }
-    EXPECT_EQ(host.calls, (Calls{"InvalidatePictureRect(0,0,-1,4,4,13,13)",
-                                 "InvalidatePictureRect(0,1,-1,4,4,13,13)",
-                                 "RefreshViews(1,0,-1,2500)",
-                                 "InvalidatePictureRect(0,1,3000,4,4,13,13)",
-                                 "InvalidatePictureRect(1,0,-1,14,14,13,13)",
-                                 "InvalidatePictureRect(1,1,-1,14,14,13,13)"}));
+    EXPECT_EQ(
+        host.calls,
+        (Calls{"InvalidatePictureRect(0,0,-1,4,4,13,13)", "InvalidatePictureRect(0,1,-1,4,4,13,13)",
+               "RefreshViews(1,0,-1,2500)", "InvalidatePictureRect(0,1,3000,4,4,13,13)",
+               "InvalidatePictureRect(1,0,-1,14,14,13,13)",
+               "InvalidatePictureRect(1,1,-1,14,14,13,13)"}));
 }
 
 TEST_F(EditingStateTest, PhasesWrap) {
@@ -215,7 +215,8 @@ TEST_F(EditingStateTest, DirectionalStepTakesTheNearestInTheCone) {
 TEST_F(EditingStateTest, DirectionalStepWalksStackedDotsInIndexOrder) {
     LayoutBuilder builder;
     builder.AddMorph();
-    for (int i = 0; i < 6; ++i) builder.AddDot(i == 3 || i == 5 ? 50.0f : 300.0f, i == 3 || i == 5 ? 50.0f : 300.0f);
+    for (int i = 0; i < 6; ++i)
+        builder.AddDot(i == 3 || i == 5 ? 50.0f : 300.0f, i == 3 || i == 5 ? 50.0f : 300.0f);
     Open(builder.Build());
     struct Step {
         int from;
@@ -268,8 +269,12 @@ TEST_F(EditingStateTest, PruneDropsIndicesThatNameNothing) {
 
 TEST_F(EditingStateTest, FocusOnAnotherLinkGroupEmptiesTheOldGroupsState) {
     Open(LayoutBuilder()
-             .AddMorph().AddDot(1, 1).AddDot(2, 2).AddLine(0, 1)
-             .AddMorph().AddDot(5, 5)
+             .AddMorph()
+             .AddDot(1, 1)
+             .AddDot(2, 2)
+             .AddLine(0, 1)
+             .AddMorph()
+             .AddDot(5, 5)
              .Build());
     ASSERT_EQ(SelectAllLines(0, 0, -1), 0);
     ASSERT_EQ(SetLineFocus(0, 0, -1, 0), 0);

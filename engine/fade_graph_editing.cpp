@@ -54,8 +54,8 @@ FadeGraph GraphOf(const Morph& morph, int dot) {
 
 // Records and stores one key dot's new fade point.
 void SetFadePoint(int morph, int location, int dot, KeyDot& keyDot, int fadeType, float fade) {
-    PushUndo(MakeUndo<FadeGraphCommand>(morph, location, dot, FadeFieldType, keyDot.FadeType,
-                                        fadeType));
+    PushUndo(
+        MakeUndo<FadeGraphCommand>(morph, location, dot, FadeFieldType, keyDot.FadeType, fadeType));
     PushUndo(MakeUndo<FadeGraphCommand>(morph, location, dot, FadeFieldValue,
                                         FloatBits(keyDot.Fade), FloatBits(fade)));
     keyDot.FadeType = fadeType;
@@ -116,8 +116,10 @@ int ResetDotsFadeGraph(int morph, int count, const int* dots, int preset) {
     if (!ValidDots(*m, count, dots)) return 2;
     float fade = 50.0f;
     int fadeType = FadeTypeNone;
-    if (preset == 0) fade = 0.0f, fadeType = FadeTypeLine;
-    else if (preset == 1) fade = 100.0f, fadeType = FadeTypeLine;
+    if (preset == 0)
+        fade = 0.0f, fadeType = FadeTypeLine;
+    else if (preset == 1)
+        fade = 100.0f, fadeType = FadeTypeLine;
     BeginUndoGroup(UndoFadeGraph);
     for (int i = 0; i < count; ++i)
         for (auto& [location, keyFrame] : m->KeyFrames)

@@ -15,11 +15,19 @@ protected:
     void OpenWithKeyFrames() {
         LayoutBuilder builder;
         builder.AddMorph().AddDot(1, 1).AddDot(2, 2).AddDot(3, 3);
-        builder.AddKeyFrame(2550).AddKeyDot(1, 1, 80, 1).AddKeyDot(2, 2, 20, 1).AddKeyDot(3, 3, 80, 1);
-        builder.AddKeyFrame(7500).AddKeyDot(1, 1, 10, 2).AddKeyDot(2, 2, 10, 2).AddKeyDot(3, 3, 10, 2);
+        builder.AddKeyFrame(2550)
+            .AddKeyDot(1, 1, 80, 1)
+            .AddKeyDot(2, 2, 20, 1)
+            .AddKeyDot(3, 3, 80, 1);
+        builder.AddKeyFrame(7500)
+            .AddKeyDot(1, 1, 10, 2)
+            .AddKeyDot(2, 2, 10, 2)
+            .AddKeyDot(3, 3, 10, 2);
         Open(builder.Build());
     }
-    KeyDot& At(int location, int dot) { return MorphAt(0).FindKeyFrame(-1, location)->KeyDots[dot]; }
+    KeyDot& At(int location, int dot) {
+        return MorphAt(0).FindKeyFrame(-1, location)->KeyDots[dot];
+    }
 };
 
 TEST_F(FadeGraphTest, ReadsOnePointPerKeyFrame) {
@@ -44,7 +52,8 @@ TEST_F(FadeGraphTest, PresetsAsATable) {
         float fade;
         int type;
     };
-    const Case cases[] = {{0, 0.0f, 1}, {1, 100.0f, 1}, {2, 50.0f, 0}, {5, 50.0f, 0}, {-1, 50.0f, 0}};
+    const Case cases[] = {
+        {0, 0.0f, 1}, {1, 100.0f, 1}, {2, 50.0f, 0}, {5, 50.0f, 0}, {-1, 50.0f, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.preset);
         OpenWithKeyFrames();

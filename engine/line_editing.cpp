@@ -18,7 +18,9 @@
 
 namespace {
 
-int LineCount(const Morph& head) { return static_cast<int>(head.Lines.size()); }
+int LineCount(const Morph& head) {
+    return static_cast<int>(head.Lines.size());
+}
 
 bool ValidLines(const Morph& head, int count, const int* lines) {
     if (count > 0 && lines == nullptr) return false;
@@ -76,9 +78,12 @@ int ChangeLineSelection(int morph, int side, int location, int line, SelectMode 
     DirtyRect dirty;
     FocusForLineSelection(target.ref, dirty);
     std::set<int>& selection = Editing().LineSelection;
-    if (mode == SelectMode::Select) selection.insert(line);
-    else if (mode == SelectMode::Deselect || selection.count(line) != 0) selection.erase(line);
-    else selection.insert(line);
+    if (mode == SelectMode::Select)
+        selection.insert(line);
+    else if (mode == SelectMode::Deselect || selection.count(line) != 0)
+        selection.erase(line);
+    else
+        selection.insert(line);
     dirty.AddLineInLinkGroup(morph, line);
     dirty.Flush();
     return 0;
@@ -120,8 +125,10 @@ int LinesInRect(int morph, int side, int location, float x, float y, float width
                 s.LineSelection.erase(line);
                 break;
             case RectMode::Toggle:
-                if (selected) s.LineSelection.erase(line);
-                else s.LineSelection.insert(line);
+                if (selected)
+                    s.LineSelection.erase(line);
+                else
+                    s.LineSelection.insert(line);
                 break;
         }
         changed.insert(line);
@@ -133,9 +140,12 @@ int LinesInRect(int morph, int side, int location, float x, float y, float width
 
 int& LineOption(Line& line, int option) {
     switch (option) {
-        case LineOptionColor: return line.Color;
-        case LineOptionOpacity: return line.Opacity;
-        default: return line.Size;
+        case LineOptionColor:
+            return line.Color;
+        case LineOptionOpacity:
+            return line.Opacity;
+        default:
+            return line.Size;
     }
 }
 
@@ -185,7 +195,8 @@ void RefreshGroupPictures(const Morph& morph) {
 // The end dots of the given lines are valid dots of the picture given to a move.
 bool ValidMoveDots(const PictureTarget& target, int count, const int* dots) {
     if (count > 0 && dots == nullptr) return false;
-    const int limit = std::min(PictureDotCount(target), static_cast<int>(target.morph->Dots.size()));
+    const int limit =
+        std::min(PictureDotCount(target), static_cast<int>(target.morph->Dots.size()));
     for (int i = 0; i < count; ++i)
         if (dots[i] < 0 || dots[i] >= limit) return false;
     return true;
@@ -386,7 +397,8 @@ int SetLineFocus(int morph, int side, int location, int line) {
     DirtyRect dirty;
     if (line < 0) {
         s.ActiveLine = -1;
-        if (oldActive != -1 && !oldFocus.IsNone()) dirty.AddLineInLinkGroup(oldFocus.morph, oldActive);
+        if (oldActive != -1 && !oldFocus.IsNone())
+            dirty.AddLineInLinkGroup(oldFocus.morph, oldActive);
         return 0;
     }
     PictureTarget target;
@@ -445,8 +457,7 @@ int SelectLinesInRect(int morph, int side, int location, float x, float y, float
                       float height) {
     return LinesInRect(morph, side, location, x, y, width, height, RectMode::Select);
 }
-int AddLinesInRect(int morph, int side, int location, float x, float y, float width,
-                   float height) {
+int AddLinesInRect(int morph, int side, int location, float x, float y, float width, float height) {
     return LinesInRect(morph, side, location, x, y, width, height, RectMode::Add);
 }
 int DeselectLinesInRect(int morph, int side, int location, float x, float y, float width,
@@ -482,7 +493,8 @@ int SetLineColor(int morph, int line, int r, int g, int b) {
     return SetLineOption(morph, line, LineOptionColor, [color](int) { return color; });
 }
 int NextLineColor(int morph, int line) {
-    return SetLineOption(morph, line, LineOptionColor, [](int old) { return StepItemColor(old, 1); });
+    return SetLineOption(morph, line, LineOptionColor,
+                         [](int old) { return StepItemColor(old, 1); });
 }
 int PrevLineColor(int morph, int line) {
     return SetLineOption(morph, line, LineOptionColor,
@@ -606,8 +618,8 @@ int DeleteLines(int morph, int side, int location, int count, const int* lines) 
     SetLineFocus(-1, -1, -1, -1);
     ClearLineSelection();
     BeginUndoGroup(UndoLinesDelete);
-    PushUndo(MakeUndo<LineSelectionCommand>(morph, side, location, -1, -1, deleted,
-                                            std::set<int>{}));
+    PushUndo(
+        MakeUndo<LineSelectionCommand>(morph, side, location, -1, -1, deleted, std::set<int>{}));
     for (auto it = deleted.rbegin(); it != deleted.rend(); ++it)
         PushUndo(MakeUndo<DeleteLineCommand>(head.GetIndex(), *it));
     CloseUndoGroup();

@@ -36,8 +36,7 @@ int ToggleLineSelection(int morph, int side, int location, int line);
 void ClearLineSelection();
 int SelectLinesInRect(int morph, int side, int location, float x, float y, float width,
                       float height);
-int AddLinesInRect(int morph, int side, int location, float x, float y, float width,
-                   float height);
+int AddLinesInRect(int morph, int side, int location, float x, float y, float width, float height);
 int DeselectLinesInRect(int morph, int side, int location, float x, float y, float width,
                         float height);
 int ToggleLinesInRect(int morph, int side, int location, float x, float y, float width,

@@ -34,8 +34,8 @@ TEST_F(LineEditingTest, HitTestLineBand) {
         int hit;
     };
     const Case cases[] = {
-        {1, 20, 11, 0},  {1, 20, 12, -1}, {1, 31, 10, -1}, {1, 10, 10, 0},  {1, 9.9f, 10, -1},
-        {5, 20, 13, 0},  {5, 20, 13.5f, -1}, {4, 20, 12, 0}, {4, 20, 12.2f, 0}, {4, 20, 12.3f, -1},
+        {1, 20, 11, 0}, {1, 20, 12, -1},    {1, 31, 10, -1}, {1, 10, 10, 0},    {1, 9.9f, 10, -1},
+        {5, 20, 13, 0}, {5, 20, 13.5f, -1}, {4, 20, 12, 0},  {4, 20, 12.2f, 0}, {4, 20, 12.3f, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "width " << c.width << " at " << c.x << "," << c.y);
@@ -100,7 +100,8 @@ TEST_F(LineEditingTest, AttributeSettersStoreTheirValueTable) {
         {"colour", [] { return SetLineColor(0, 0, 255, 0, 1); }, &Line::Color, -1, 0xFF0001},
         {"colour with a -1", [] { return SetLineColor(0, 0, -1, 0, 1); }, &Line::Color, 1, -1},
         {"next colour from auto", [] { return NextLineColor(0, 0); }, &Line::Color, -1, 0xFF0000},
-        {"prev colour from other", [] { return PrevLineColor(0, 0); }, &Line::Color, 0x123, 0xFFFFFF},
+        {"prev colour from other", [] { return PrevLineColor(0, 0); }, &Line::Color, 0x123,
+         0xFFFFFF},
         {"opacity", [] { return SetLineOpacity(0, 0, -2); }, &Line::Opacity, 5, -1},
         {"size 6", [] { return SetLineSize(0, 0, 6); }, &Line::Size, 3, -1},
         {"size 5", [] { return SetLineSize(0, 0, 5); }, &Line::Size, -1, 5},
@@ -166,8 +167,12 @@ TEST_F(LineEditingTest, NewEndDotsAndTheirLineAreOneStep) {
 
 TEST_F(LineEditingTest, MovesCarryTheEndDots) {
     Open(LayoutBuilder()
-             .AddMorph().AddDot(10, 10).AddDot(20, 10).AddDot(20, 30)
-             .AddLine(0, 1).AddLine(1, 2)
+             .AddMorph()
+             .AddDot(10, 10)
+             .AddDot(20, 10)
+             .AddDot(20, 30)
+             .AddLine(0, 1)
+             .AddLine(1, 2)
              .Build());
     const int ends[] = {0, 1};
     const float xs[] = {15.5f, 25.5f};
@@ -243,8 +248,16 @@ TEST_F(LineEditingTest, DeleteLineUpdatesTheSelection) {
 
 TEST_F(LineEditingTest, FocusStepUsesLineMidpoints) {
     Open(LayoutBuilder()
-             .AddMorph().AddDot(0, 0).AddDot(20, 0).AddDot(30, 0).AddDot(50, 0).AddDot(100, 0).AddDot(110, 0)
-             .AddLine(0, 1).AddLine(4, 5).AddLine(2, 3)
+             .AddMorph()
+             .AddDot(0, 0)
+             .AddDot(20, 0)
+             .AddDot(30, 0)
+             .AddDot(50, 0)
+             .AddDot(100, 0)
+             .AddDot(110, 0)
+             .AddLine(0, 1)
+             .AddLine(4, 5)
+             .AddLine(2, 3)
              .Build());
     ASSERT_EQ(MoveLineFocus(0, 0, -1, 1, 0), 0);  // from (0, 0): the nearest midpoint ahead
     EXPECT_EQ(Editing().ActiveLine, 0);
