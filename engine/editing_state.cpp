@@ -121,7 +121,8 @@ void RemoveItemsFromEditingState(int morph, const std::set<int>& dots, const std
 
 void ApplyDotSelectionSnapshot(int morph, int side, int location, int active,
                                const std::set<int>& selection) {
-    g_editing.FocusPicture = PictureRef{morph, side, location};
+    // Indices kept from another link group would name other dots; they go with the move.
+    EnterFocusPicture(PictureRef{morph, side, location});
     const int mode = Callbacks().QueryEditMode != nullptr ? QueryEditMode() : 0;
     if (mode == EditModeDots || mode == EditModeSelectDots) g_editing.ActiveDot = active;
     if (mode == EditModeSelectDots) g_editing.DotSelection = selection;
@@ -131,7 +132,7 @@ void ApplyDotSelectionSnapshot(int morph, int side, int location, int active,
 
 void ApplyLineSelectionSnapshot(int morph, int side, int location, int active,
                                 const std::set<int>& selection) {
-    g_editing.FocusPicture = PictureRef{morph, side, location};
+    EnterFocusPicture(PictureRef{morph, side, location});
     const int mode = Callbacks().QueryEditMode != nullptr ? QueryEditMode() : 0;
     if (mode == EditModeLines || mode == EditModeSelectLines) g_editing.ActiveLine = active;
     if (mode == EditModeSelectLines) g_editing.LineSelection = selection;

@@ -285,6 +285,13 @@ TEST_F(EditingStateTest, FocusOnAnotherLinkGroupEmptiesTheOldGroupsState) {
     EXPECT_EQ(Editing().ActiveLine, -1);
     EXPECT_TRUE(Editing().DotSelection.empty());
     EXPECT_EQ(Editing().ActiveDot, 0);
+    // An undone selection in the pan tool keeps the dot state only within the group.
+    ASSERT_EQ(SelectDot(0, 0, -1, 1), 0);
+    ApplyDotSelectionSnapshot(0, 1, -1, 0, {0});
+    EXPECT_EQ(Editing().DotSelection, (std::set<int>{1}));
+    ApplyDotSelectionSnapshot(1, 1, -1, 0, {0});
+    EXPECT_TRUE(Editing().DotSelection.empty());
+    EXPECT_EQ(Editing().FocusPicture, (PictureRef{1, 1, -1}));
 }
 
 }  // namespace
