@@ -7,13 +7,17 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <set>
 
+#include "engine/dirty_rect.h"
 #include "engine/edit_undo.h"
+#include "engine/editing_state.h"
 #include "engine/engine_callbacks.h"
 #include "engine/engine_globals.h"
 #include "engine/engine_result.h"
 #include "engine/layout.h"
 #include "engine/timeline_table.h"
+#include "engine/undo_manager.h"
 
 namespace {
 
@@ -237,5 +241,41 @@ int GetInputMovieFrame(int morph, int side, int* frame) {
         *frame = std::max(last, 0);
     else
         *frame = static_cast<int>(rounded);
+    return Ok;
+}
+
+int SetFocusPicture(int morph, int side, int location) {
+    CloseUndoGroup();
+    EditingState& state = Editing();
+    const PictureRef old = state.FocusPicture;
+    const int oldActiveDot = state.ActiveDot;
+    const std::set<int> oldDots = state.DotSelection;
+    const int oldActiveLine = state.ActiveLine;
+    const std::set<int> oldLines = state.LineSelection;
+    DirtyRect dirty;
+    if (morph < 0) {
+        state.FocusPicture = PictureRef{};
+    } else {
+        const Layout* layout = CurrentLayout();
+        if (layout == nullptr) return NoLayout;
+        const Morph* item = layout->MorphAt(morph);
+        if (item == nullptr || side < -1 || side > 1) return BadIndex;
+        if ((side == MorphSide || location != NoLocation) &&
+            item->FindKeyFrame(side, location) == nullptr)
+            return BadIndex;
+        if (old.IsNone() || !InLinkGroup(morph, old.morph)) {
+            state.ActiveDot = -1;
+            state.DotSelection.clear();
+            state.ActiveLine = -1;
+            state.LineSelection.clear();
+        }
+        state.FocusPicture = PictureRef{morph, side, location};
+        dirty.AddHighlightsInLinkGroup(morph, state.ActiveDot, state.DotSelection, state.ActiveLine,
+                                       state.LineSelection);
+    }
+    const Layout* layout = CurrentLayout();
+    if (!old.IsNone() && layout != nullptr && layout->MorphAt(old.morph) != nullptr)
+        dirty.AddHighlightsInLinkGroup(old.morph, oldActiveDot, oldDots, oldActiveLine, oldLines);
+    dirty.Flush();
     return Ok;
 }

@@ -16,6 +16,10 @@ int GetPrevKeyFrame(int morph, int side, int* location);
 int FindNearestMovieKeyFrame(int morph, int side, int frame, int* location);
 int ClampKeyLocation(int morph, int atEnd, int location);
 
+// Makes a picture or key frame the focus of editing; a negative morph clears the focus. Moving
+// to another link group empties the active items and selections. Closes any open undo group.
+int SetFocusPicture(int morph, int side, int location);
+
 int IsInputMovie(int morph, int side);
 double GetInputMovieLength(int morph, int side);
 int SetInputMovieTime(int morph, int side, double seconds);

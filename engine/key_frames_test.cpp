@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
+#include "engine/editing_state.h"
 #include "engine/engine_globals.h"
 #include "engine/layout.h"
 #include "engine/timeline_table.h"
@@ -226,6 +228,57 @@ TEST_F(KeyFramesTest, CreateAndDeleteAreUndoSteps) {
     PerformRedo(0);
     EXPECT_TRUE(LayoutsDeepEqual(created, *CurrentLayout()));
     EXPECT_TRUE(LayoutInvariantsHold(*CurrentLayout()));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KeyFramesTest, FocusPictureKeepsSelectionsInsideTheLinkGroup) {
+    EXPECT_EQ(0, SetFocusPicture(-1, 0, -1));  // no layout: clearing still answers 0
+    EXPECT_EQ(4, SetFocusPicture(0, 0, -1));
+    LayoutBuilder builder;
+    builder.AddMorph().AddDot(10, 10).AddDot(20, 20).AddLine(0, 1).AddKeyFrame(5000);
+    builder.AddKeyDot(10, 10).AddKeyDot(20, 20);
+    builder.AddMorph(MorphTypeLinked).AddDot(30, 30).AddDot(40, 40);
+    builder.AddMorph().AddDot(50, 50);
+    Open(builder);
+    RecordingCallbacks host;
+    EditingState& state = Editing();
+    EXPECT_EQ(0, SetFocusPicture(0, 0, -1));
+    state.ActiveDot = 1;
+    state.DotSelection = {0, 1};
+    state.ActiveLine = 0;
+    state.LineSelection = {0};
+    host.Clear();
+    EXPECT_EQ(0, SetFocusPicture(1, 1, -1));
+    EXPECT_EQ((PictureRef{1, 1, -1}), state.FocusPicture);
+    EXPECT_EQ((std::set<int>{0, 1}), state.DotSelection);
+    EXPECT_EQ(0, state.ActiveLine);
+    EXPECT_FALSE(host.CallsStartingWith("InvalidatePictureRect").empty());
+    EXPECT_EQ(0, SetFocusPicture(0, -1, 5000));
+    EXPECT_EQ(1, state.ActiveDot);
+
+    // Failed checks change nothing, but any open undo group is closed all the same.
+    const struct {
+        int morph, side, location;
+    } bad[] = {{3, 0, -1}, {0, 2, -1}, {0, -1, 2500}, {0, 0, 2500}};
+    for (const auto& b : bad) {
+        BeginUndoGroup(UndoDotsMove);
+        EXPECT_EQ(2, SetFocusPicture(b.morph, b.side, b.location));
+        EXPECT_EQ(0, OpenUndoGroupType());
+        EXPECT_EQ((PictureRef{0, -1, 5000}), state.FocusPicture);
+    }
+
+    EXPECT_EQ(0, SetFocusPicture(2, 0, -1));
+    EXPECT_EQ(-1, state.ActiveDot);
+    EXPECT_TRUE(state.DotSelection.empty());
+    EXPECT_EQ(-1, state.ActiveLine);
+    EXPECT_TRUE(state.LineSelection.empty());
+    state.DotSelection = {0};
+    EXPECT_EQ(0, SetFocusPicture(-1, 0, -1));
+    EXPECT_TRUE(state.FocusPicture.IsNone());
+    EXPECT_EQ((std::set<int>{0}), state.DotSelection);
 }
 
 }  // namespace
