@@ -309,7 +309,9 @@ int SetFrameRate(float fps) {
         for (int side = 0; side < 2; ++side) {
             MorphPicture& picture = layout->morphs[i]->Pictures[side];
             if (!picture.IsMovie) continue;
-            picture.MovieTime = oldFps * picture.MovieTime / fps;
+            // Frame f shows start + f / fps: the offset from the start scales.
+            const double start = layout->morphs[i]->Options.MovieStartTime[side];
+            picture.MovieTime = start + oldFps * (picture.MovieTime - start) / fps;
             NotifyRefreshViews(PictureViews, i, side, -1);
         }
     }

@@ -7,6 +7,7 @@
 
 #include "engine/engine_globals.h"
 #include "engine/layout.h"
+#include "engine/layout_document.h"
 #include "engine/undo_manager.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/layout_builder.h"
@@ -290,6 +291,12 @@ TEST_F(MorphPropertiesTest, FrameCountUndoKeepsMovieOffsets) {
     EXPECT_EQ(15, At(0).Options.Frames);
     EXPECT_EQ(2.0, At(0).Pictures[1].MovieTime);
     PerformRedo(0);
+    EXPECT_EQ(3.0, At(0).Pictures[1].MovieTime);
+    // The frame rate scales the offset from the start the same way, and so does its undo.
+    EXPECT_EQ(0, SetFrameRate(30.0f));
+    EndEdit();
+    EXPECT_EQ(2.0, At(0).Pictures[1].MovieTime);
+    PerformUndo(0);
     EXPECT_EQ(3.0, At(0).Pictures[1].MovieTime);
 }
 
