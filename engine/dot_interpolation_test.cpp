@@ -3,6 +3,7 @@
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -187,6 +188,56 @@ TEST(DotInterpolationTest, FadeGraphTables) {
         {{2000, 40.0f, FadeTypeLine}, {5000, 0.0f, FadeTypeNone}, {8000, 100.0f, FadeTypeLine}});
     EXPECT_FLOAT_EQ(0.6f, Fades(skipped, 0.4)[0]);
     EXPECT_FLOAT_EQ(0.8f, Fades(skipped, 0.6)[0]);
+}
+
+}  // namespace
+
+namespace {
+
+// A key dot's path (line, circle, spline) is kept in the file, but dots move on straight lines
+// between key frames whatever it says; the blend of the key frames' points agrees.
+TEST(DotInterpolationTest, EveryKeyDotPathMovesOnAStraightLine) {
+    const struct {
+        int path;
+        float x2, y2;
+    } paths[] = {{KeyDotPathLine, 0, 0}, {KeyDotPathCircle, 0, 0}, {KeyDotPathSpline, 300, 10}};
+    for (const auto& p : paths) {
+        Layout layout;
+        auto morph = std::make_unique<Morph>(&layout);
+        Dot dot;
+        dot.X[0] = 20;
+        dot.Y[0] = 40;
+        dot.X[1] = 220;
+        dot.Y[1] = 140;
+        morph->Dots.push_back(dot);
+        for (const auto& [location, x, y] :
+             {std::tuple{2000, 60.0f, 80.0f}, std::tuple{6000, 100.0f, 40.0f}}) {
+            KeyFrame& keyFrame = morph->KeyFrames[location];
+            keyFrame.Location = location;
+            KeyDot keyDot;
+            keyDot.X = x;
+            keyDot.Y = y;
+            keyDot.X2 = p.x2;
+            keyDot.Y2 = p.y2;
+            keyDot.Path = p.path;
+            keyFrame.KeyDots.push_back(keyDot);
+        }
+        layout.morphs.push_back(std::move(morph));
+        const Morph& m = *layout.morphs[0];
+        float x = 0, y = 0;
+        ASSERT_TRUE(m.InterpolateKeyDotPosition(MorphSide, 3000, 0, 2000, 6000, x, y));
+        EXPECT_FLOAT_EQ(70.0f, x) << "path " << p.path;
+        EXPECT_FLOAT_EQ(70.0f, y) << "path " << p.path;
+        ASSERT_TRUE(m.InterpolateKeyDotPosition(MorphSide, 8000, 0, 6000, NoLocation, x, y));
+        EXPECT_FLOAT_EQ(160.0f, x) << "path " << p.path;
+        EXPECT_FLOAT_EQ(90.0f, y) << "path " << p.path;
+
+        const MeshPointList a = {{60.0f, 80.0f, 0}};
+        const MeshPointList b = {{100.0f, 40.0f, 0}};
+        MeshPointList out;
+        InterpolateDots(a, b, 0.25, out);
+        EXPECT_EQ((MeshPointList{{70.0f, 70.0f, 0}}), out);  // the same point as at 3000
+    }
 }
 
 }  // namespace
