@@ -265,6 +265,14 @@ void StartLegacyLayout(Layout& layout) {
 
 }  // namespace
 
+int32_t ReadLegacyInt32(std::istream& in) {
+    unsigned char bytes[4] = {0, 0, 0, 0};
+    if (!in.read(reinterpret_cast<char*>(bytes), 4)) return 0;
+    return static_cast<int32_t>(
+        static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+        static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
+}
+
 std::string Windows1252ToUtf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());
