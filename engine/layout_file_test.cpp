@@ -268,6 +268,13 @@ TEST_F(LayoutFileTest, RichLayoutSavesAndReadsBackEqual) {
     EXPECT_TRUE(LayoutsDeepEqual(*layout, read));
     // What was read writes the same text again.
     EXPECT_EQ(LayoutToXml(read), text);
+
+    // A relative path opens the same file and gives an absolute folder.
+    fs::current_path(m_folder.parent_path());
+    Layout relative;
+    ASSERT_EQ(OpenLayoutFile(m_folder.filename().string() + "/rich.tvl", relative), 0);
+    EXPECT_EQ(relative.folder, Folder());
+    EXPECT_EQ(relative.morphs[0]->Pictures[0].PicturePath, Folder() + "a.jpg");
 }
 
 TEST_F(LayoutFileTest, SavingAndReadingIgnoreACommaDecimalLocale) {

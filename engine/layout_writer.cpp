@@ -6,8 +6,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <new>
-#include <random>
 
 #include "engine/engine_result.h"
 #include "engine/layout_file_constants.h"
@@ -56,10 +56,10 @@ bool WriteAll(int fd, const std::string& text) {
 // A new file beside the target, created exclusively so that nothing else is overwritten.
 int CreateTemporaryFile(const std::string& target, std::string& temporaryPath) {
     static std::atomic<unsigned> counter{0};
-    std::random_device random;
     for (int attempt = 0; attempt < 16; ++attempt) {
-        temporaryPath = target + ".tmp" + std::to_string(::getpid()) + "-" +
-                        std::to_string(counter++) + "-" + std::to_string(random() % 100000);
+        temporaryPath =
+            target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
+            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 100000);
         const int fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
