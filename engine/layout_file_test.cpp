@@ -496,3 +496,14 @@ TEST_F(LayoutFileTest, SavingReplacesTheFileAndKeepsItsPermissions) {
     EXPECT_EQ(fs::status(path).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
+
+TEST_F(LayoutFileTest, SavingThroughASymbolicLinkReplacesTheFileItPointsTo) {
+    const std::string real = PathOf("real.tvl");
+    const std::string link = PathOf("link.tvl");
+    WriteWholeFile(real, "old");
+    fs::create_symlink(real, link);
+    Layout layout;
+    ASSERT_EQ(WriteLayoutFile(link, layout), 0);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadWholeFile(real), kDefaultLayoutText);
+}

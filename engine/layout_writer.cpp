@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <new>
 
 #include "engine/engine_result.h"
@@ -54,6 +55,13 @@ bool WriteAll(int fd, const std::string& text) {
 }
 
 // A new file beside the target, created exclusively so that nothing else is overwritten.
+std::string ResolveSymlinkTarget(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(path, error)) return path;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+    return error ? path : resolved.string();
+}
+
 int CreateTemporaryFile(const std::string& target, std::string& temporaryPath) {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 16; ++attempt) {
@@ -159,14 +167,16 @@ int WriteLayoutFile(const std::string& path, Layout& layout) {
     } catch (const std::bad_alloc&) {
         return NoMemory;
     }
-    FileDescriptor file(CreateTemporaryFile(path, temporaryPath));
+    // Saving through a symbolic link replaces the file it points to, not the link itself.
+    const std::string targetPath = ResolveSymlinkTarget(path);
+    FileDescriptor file(CreateTemporaryFile(targetPath, temporaryPath));
     if (file.get() < 0) return FileOpenFailed;
     // A replaced file keeps its permissions.
     struct stat target {};
-    if (::stat(path.c_str(), &target) == 0) ::fchmod(file.get(), target.st_mode & 07777);
+    if (::stat(targetPath.c_str(), &target) == 0) ::fchmod(file.get(), target.st_mode & 07777);
     const bool written = WriteAll(file.get(), text) && ::fsync(file.get()) == 0;
     const bool closed = ::close(file.Release()) == 0;
-    if (!written || !closed || ::rename(temporaryPath.c_str(), path.c_str()) != 0) {
+    if (!written || !closed || ::rename(temporaryPath.c_str(), targetPath.c_str()) != 0) {
         ::unlink(temporaryPath.c_str());
         return NotALayout;
     }
