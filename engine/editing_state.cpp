@@ -9,6 +9,7 @@
 #include "engine/key_frame.h"
 #include "engine/layout.h"
 #include "engine/morph.h"
+#include "engine/picture_loader.h"
 
 namespace {
 
@@ -55,6 +56,33 @@ void ResetLineSelection() {
 
 void ResetFocusPicture() {
     g_editing.FocusPicture = PictureRef{};
+    SetReloadingAllPictures(false);
+}
+
+namespace {
+
+// False when the picture belonged to the removed morph.
+bool ShiftPictureMorph(PictureRef& picture, int index, int delta) {
+    if (picture.IsNone()) return true;
+    if (delta < 0 && picture.morph == index) return false;
+    if (picture.morph >= index + (delta < 0 ? 1 : 0)) picture.morph += delta;
+    return true;
+}
+
+}  // namespace
+
+void ShiftEditingStateMorphs(int index, int delta) {
+    if (!ShiftPictureMorph(g_editing.FocusPicture, index, delta)) {
+        g_editing.FocusPicture = PictureRef{};
+        g_editing.ActiveDot = -1;
+        g_editing.ActiveLine = -1;
+        g_editing.DotSelection.clear();
+        g_editing.LineSelection.clear();
+    }
+    if (!ShiftPictureMorph(g_editing.HoverDot.picture, index, delta)) g_editing.HoverDot = HoverItem{};
+    if (!ShiftPictureMorph(g_editing.HoverLine.picture, index, delta))
+        g_editing.HoverLine = HoverItem{};
+    PruneEditingState();
 }
 
 void PruneEditingState() {

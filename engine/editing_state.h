@@ -48,6 +48,10 @@ EditingState& Editing();
 // move down with their items.
 void RemoveItemsFromEditingState(int morph, const std::set<int>& dots, const std::set<int>& lines);
 
+// A morph was inserted (delta 1) or removed (delta -1) at `index`: the focus picture and the
+// hover items follow their morphs; those of a removed morph are cleared with its selections.
+void ShiftEditingStateMorphs(int index, int delta);
+
 // --- view mapping ------------------------------------------------------------------------------
 
 // A view coordinate v and a picture position p relate as v = p x scale + half + border.

@@ -7,6 +7,7 @@
 
 #include "engine/bitmap_handle.h"
 #include "engine/edit_undo.h"
+#include "engine/editing_state.h"
 #include "engine/engine_callbacks.h"
 #include "engine/engine_globals.h"
 #include "engine/engine_result.h"
@@ -86,6 +87,7 @@ int InsertMorph(int index, int type) {
     }
     if (created.Type == MorphTypeWarp) RetagLastEditUndo(AddWarpUndo);
     if (created.Type == MorphTypeComposite) RetagLastEditUndo(AddCompositeUndo);
+    ShiftEditingStateMorphs(index, 1);
     GetTimelineTable().Rebuild();
     NotifyRenumberPictureWindows(index, layout->MorphCount() - 1, 1);
     NotifyUpdatePictureTitles(-1, 0, 0);
@@ -116,6 +118,7 @@ int DeleteMorph(int index) {
     NotifyClosePictureWindows(index, -1, -1);
     NotifyRenumberPictureWindows(index + 1, layout->MorphCount() - 1, -1);
     layout->morphs.erase(layout->morphs.begin() + index);
+    ShiftEditingStateMorphs(index, -1);
     GetTimelineTable().Rebuild();
     NotifyUpdatePictureTitles(-1, 0, 0);
     NotifyRefreshViews(Preview, 0, 0, 0);

@@ -9,7 +9,11 @@
 #include <vector>
 
 #include "engine/bitmap_handle.h"
+#include "engine/dot_editing.h"
+#include "engine/editing_state.h"
+#include "engine/key_frames.h"
 #include "engine/engine_globals.h"
+#include "engine/engine_result.h"
 #include "engine/layout.h"
 #include "engine/picture_set.h"
 #include "engine/timeline_table.h"
@@ -273,3 +277,24 @@ TEST_F(MorphListTest, InsertingBeforeALinkedMorphUnlinksIt) {
 }
 
 }  // namespace
+
+TEST_F(MorphListTest, EditingStateFollowsTheMorphsAroundAnInsertOrDelete) {
+    LayoutBuilder builder;
+    builder.AddMorph().AddDot(10, 10).AddDot(20, 20);
+    builder.AddMorph().AddDot(30, 30).AddDot(40, 40);
+    Open(builder);
+    ASSERT_EQ(SetFocusPicture(1, 0, -1), Ok);
+    ASSERT_EQ(SelectDot(1, 0, -1, 1), Ok);
+    ASSERT_EQ(Editing().FocusPicture.morph, 1);
+
+    ASSERT_EQ(InsertMorph(0, MorphTypeMorph), Ok);
+    EXPECT_EQ(Editing().FocusPicture.morph, 2);
+    EXPECT_EQ(Editing().DotSelection, std::set<int>{1});
+
+    ASSERT_EQ(DeleteMorph(0), Ok);
+    EXPECT_EQ(Editing().FocusPicture.morph, 1);
+    ASSERT_EQ(DeleteMorph(1), Ok);
+    EXPECT_TRUE(Editing().FocusPicture.IsNone());
+    EXPECT_TRUE(Editing().DotSelection.empty());
+    EXPECT_EQ(Editing().ActiveDot, -1);
+}
