@@ -75,7 +75,8 @@ void LayoutFadeGraph(int n, const float* locations, const int* fadeTypes, float*
 int DrawFadeGraph(int n, int selected, const float* locations, const int* fadeTypes, float* fades,
                   int width, int height, uint32_t** pixels) {
     if (width < 0 || height < 0) return 1;
-    const uint64_t bytes = uint64_t{static_cast<unsigned>(width)} * static_cast<unsigned>(height) * 4;
+    const uint64_t bytes =
+        uint64_t{static_cast<unsigned>(width)} * static_cast<unsigned>(height) * 4;
     if (EnsureScratchBuffer(0, bytes) != 0) return 1;
     RenderSlot& slot = GetRenderSlot(0);
     slot.originX = 0;
@@ -113,9 +114,9 @@ int DrawFadeGraph(int n, int selected, const float* locations, const int* fadeTy
                  255);
         if (i == n + 1) break;
         DrawSegment(points[i], points[i + 1]);
-        const uint32_t colour = i - 1 == selected       ? SelectedOrange
+        const uint32_t colour = i - 1 == selected    ? SelectedOrange
                                 : points[i].type < 1 ? UntypedWhite
-                                                      : TypedCyan;
+                                                     : TypedCyan;
         StampDot(0, points[i].column, points[i].row, DotStyleCircle, PointSize, colour, 255);
     }
     const FadeGraphPoint& last = points[n + 1];

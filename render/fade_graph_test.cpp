@@ -55,14 +55,29 @@ protected:
         for (int row = p.height - 1; row >= 0; --row) {
             for (int column = 0; column < p.width; ++column) {
                 switch (p.at(column, row)) {
-                    case 0xFFFFFFFF: out += '.'; break;
-                    case 0x00FFFFFF: out += 'w'; break;
-                    case 0x00C0C0C0: out += '|'; break;
-                    case 0x00000000: out += '#'; break;
-                    case 0x000000C0: out += 'b'; break;
-                    case 0x0000CCFF: out += 'c'; break;
-                    case 0x00FF9900: out += 'o'; break;
-                    default: out += '+';
+                    case 0xFFFFFFFF:
+                        out += '.';
+                        break;
+                    case 0x00FFFFFF:
+                        out += 'w';
+                        break;
+                    case 0x00C0C0C0:
+                        out += '|';
+                        break;
+                    case 0x00000000:
+                        out += '#';
+                        break;
+                    case 0x000000C0:
+                        out += 'b';
+                        break;
+                    case 0x0000CCFF:
+                        out += 'c';
+                        break;
+                    case 0x00FF9900:
+                        out += 'o';
+                        break;
+                    default:
+                        out += '+';
                 }
             }
             out += '\n';
@@ -133,9 +148,9 @@ TEST_F(FadeGraphTest, EmptyGraphIsOneDiagonalBetweenTheEndDiamonds) {
     EXPECT_EQ(p.at(27, 27), 0x00FFFFFFu);
     EXPECT_EQ(p.at(0, 3), 0x00000000u);
     EXPECT_EQ(p.at(30, 27), 0x00000000u);
-    EXPECT_EQ(p.at(15, 3), 0x00000000u);   // frame
+    EXPECT_EQ(p.at(15, 3), 0x00000000u);  // frame
     EXPECT_EQ(p.at(27, 15), 0x00000000u);
-    EXPECT_EQ(p.at(3, 20), 0x00000000u);   // the left frame line over the grey key line
+    EXPECT_EQ(p.at(3, 20), 0x00000000u);  // the left frame line over the grey key line
     EXPECT_EQ(p.at(15, 20), 0xFFFFFFFFu);
 }
 
@@ -176,20 +191,22 @@ TEST_F(FadeGraphTest, NegativeSizeDrawsNothingAndOddInputsStaySafe) {
     std::vector<float> locations{50}, fades{50};
     std::vector<int> types{1};
     uint32_t* pixels = nullptr;
-    EXPECT_EQ(DrawFadeGraph(1, 0, locations.data(), types.data(), fades.data(), -1, 10, &pixels), 1);
-    EXPECT_EQ(DrawFadeGraph(1, 0, locations.data(), types.data(), fades.data(), 10, -1, &pixels), 1);
+    EXPECT_EQ(DrawFadeGraph(1, 0, locations.data(), types.data(), fades.data(), -1, 10, &pixels),
+              1);
+    EXPECT_EQ(DrawFadeGraph(1, 0, locations.data(), types.data(), fades.data(), 10, -1, &pixels),
+              1);
     EXPECT_EQ(pixels, nullptr);
     // Fades far outside the chart or not numbers at all are clipped, not converted blindly.
     std::vector<float> wild{1e30f, NAN, -1e30f};
     std::vector<float> wildLocations{-1e30f, 50, INFINITY};
     std::vector<int> wildTypes{1, 1, 1};
-    EXPECT_EQ(DrawFadeGraph(3, 0, wildLocations.data(), wildTypes.data(), wild.data(), 20, 20,
-                            &pixels),
-              0);
+    EXPECT_EQ(
+        DrawFadeGraph(3, 0, wildLocations.data(), wildTypes.data(), wild.data(), 20, 20, &pixels),
+        0);
     for (int size : {0, 1, 6, 7}) {
-        EXPECT_EQ(DrawFadeGraph(1, 0, locations.data(), types.data(), fades.data(), size, size,
-                                &pixels),
-                  0);
+        EXPECT_EQ(
+            DrawFadeGraph(1, 0, locations.data(), types.data(), fades.data(), size, size, &pixels),
+            0);
         EXPECT_NE(pixels, nullptr);
     }
     EXPECT_EQ(DrawFadeGraph(-4, 0, nullptr, nullptr, nullptr, 20, 20, &pixels), 0);

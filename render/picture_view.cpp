@@ -108,8 +108,10 @@ ImageSource SourceOf(const Morph& morph, int side, const KeyFrame* keyFrame) {
         source.border = picture.ZoomedBorder;
         zoom = picture.Zoom;
     }
-    source.displayWidth = static_cast<int>(std::clamp<int64_t>(source.displayWidth, 0, MaxContentExtent));
-    source.displayHeight = static_cast<int>(std::clamp<int64_t>(source.displayHeight, 0, MaxContentExtent));
+    source.displayWidth =
+        static_cast<int>(std::clamp<int64_t>(source.displayWidth, 0, MaxContentExtent));
+    source.displayHeight =
+        static_cast<int>(std::clamp<int64_t>(source.displayHeight, 0, MaxContentExtent));
     source.border = static_cast<int>(std::clamp<int64_t>(source.border, 0, MaxContentExtent));
     source.scale = ViewScale(zoom);
     return source;
@@ -117,9 +119,22 @@ ImageSource SourceOf(const Morph& morph, int side, const KeyFrame* keyFrame) {
 
 // Picture pixels at the view's zoom, background where the picture has none.
 void FillPicture(RenderSlot& slot, const ImageSource& source, uint32_t background) {
-    const int imageWidth = source.bitmap ? static_cast<int>(FreeImage_GetWidth(const_cast<FIBITMAP*>(source.bitmap))) : 0;
-    const int imageHeight = source.bitmap ? static_cast<int>(FreeImage_GetHeight(const_cast<FIBITMAP*>(source.bitmap))) : 0;
+    const int imageWidth =
+        source.bitmap ? static_cast<int>(FreeImage_GetWidth(const_cast<FIBITMAP*>(source.bitmap)))
+                      : 0;
+    const int imageHeight =
+        source.bitmap ? static_cast<int>(FreeImage_GetHeight(const_cast<FIBITMAP*>(source.bitmap)))
+                      : 0;
     const double scale = source.scale;
+    // The source column of each view column, worked out once per draw instead of once per
+    // pixel: the division dominated the drawing of large views.
+    const int imageLeft = std::max(slot.clipXMin, 0);
+    const int imageEnd = std::min(slot.clipXMax, source.displayWidth);
+    std::vector<int> columns(static_cast<size_t>(std::max(imageEnd - imageLeft, 0)));
+    for (int c = imageLeft; c < imageEnd; ++c) {
+        const int column = static_cast<int>(c / scale);
+        columns[static_cast<size_t>(c - imageLeft)] = column < imageWidth ? column : -1;
+    }
     for (int r = slot.clipYMin; r < slot.clipYMax; ++r) {
         uint32_t* out = slot.pixelAt(slot.clipXMin, r);
         const uint32_t* line = nullptr;
@@ -132,17 +147,13 @@ void FillPicture(RenderSlot& slot, const ImageSource& source, uint32_t backgroun
         }
         int c = slot.clipXMin;
         if (line != nullptr) {
-            const int imageEnd = std::min(slot.clipXMax, source.displayWidth);
-            for (; c < 0 && c < slot.clipXMax; ++c) *out++ = background;
-            for (; c < imageEnd; ++c) {
-                const int column = static_cast<int>(c / scale);
-                *out++ = column < imageWidth ? line[column] : background;
-            }
+            for (; c < std::min(imageLeft, slot.clipXMax); ++c) *out++ = background;
+            for (const int column : columns) *out++ = column >= 0 ? line[column] : background;
+            c = std::max(c, imageEnd);
         }
         for (; c < slot.clipXMax; ++c) *out++ = background;
     }
 }
-
 
 }  // namespace
 
@@ -160,8 +171,8 @@ void ComputeMarkFlags(const ViewPictureRef& view, int first, int last, const Vie
         if (index >= 0 && index < count) flags[index] |= MarkSelected | other;
 }
 
-int DrawPictureView(const PictureViewHighlights& highlights, int morphIndex, int side,
-                    int location, int* x, int* y, int* width, int* height, uint32_t** pixels) {
+int DrawPictureView(const PictureViewHighlights& highlights, int morphIndex, int side, int location,
+                    int* x, int* y, int* width, int* height, uint32_t** pixels) {
     Layout* layout = CurrentLayout();
     if (layout == nullptr) return NoLayout;
     Morph* morph = layout->MorphAt(morphIndex);
@@ -187,7 +198,8 @@ int DrawPictureView(const PictureViewHighlights& highlights, int morphIndex, int
     if (*width < 1 || W - *x < *width) *width = W - *x;
     if (*height < 1 || H - *y < *height) *height = H - *y;
     // An empty content still hands back a valid buffer, of no pixels.
-    const uint64_t bytes = uint64_t{static_cast<unsigned>(*width)} * static_cast<unsigned>(*height) * 4;
+    const uint64_t bytes =
+        uint64_t{static_cast<unsigned>(*width)} * static_cast<unsigned>(*height) * 4;
     if (EnsureScratchBuffer(0, std::max<uint64_t>(bytes, 4)) != 0) return NoMemory;
 
     RenderSlot& slot = GetRenderSlot(0);
@@ -212,8 +224,7 @@ int DrawPictureView(const PictureViewHighlights& highlights, int morphIndex, int
     const ViewPictureRef view{morphIndex, side, location};
 
     std::vector<PicturePoint> points(static_cast<size_t>(pointCount));
-    for (int i = 0; i < pointCount; ++i)
-        points[i] = {(*meshPoints)[i].X, (*meshPoints)[i].Y, 0u};
+    for (int i = 0; i < pointCount; ++i) points[i] = {(*meshPoints)[i].X, (*meshPoints)[i].Y, 0u};
 
     if (o.TrianglesInPictures || o.LinesInPictures) {
         const int dotCount = static_cast<int>(morph->Dots.size());
@@ -299,7 +310,8 @@ int RenderPicturePreview(int morphIndex, int side, int* width, int* height, bool
                 sx = sy;
             }
         }
-        const uint64_t bytes = uint64_t{static_cast<unsigned>(*width)} * static_cast<unsigned>(*height) * 4;
+        const uint64_t bytes =
+            uint64_t{static_cast<unsigned>(*width)} * static_cast<unsigned>(*height) * 4;
         if (EnsureScratchBuffer(0, std::max<uint64_t>(bytes, 4)) != 0) return NoMemory;
         uint32_t* out = GetRenderSlot(0).pixels;
         const uint32_t background =

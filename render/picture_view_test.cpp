@@ -3,6 +3,7 @@
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -95,8 +96,8 @@ TEST_F(PictureViewTest, ViewAtZoomShowsPictureBorderAndDotWhereTheMappingSays) {
         int dotBorder;  // picture pixels
         float dotX, dotY;
     };
-    const Case cases[] = {{100, 2, 10, 10}, {50, 2, 10, 10}, {400, 1, 3.4f, 7.6f},
-                          {200, 5, 0, 11}, {37, 3, 15, 0}};
+    const Case cases[] = {
+        {100, 2, 10, 10}, {50, 2, 10, 10}, {400, 1, 3.4f, 7.6f}, {200, 5, 0, 11}, {37, 3, 15, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.zoom);
         LayoutBuilder builder = MakeBuilder();
@@ -161,21 +162,29 @@ TEST_F(PictureViewTest, BlocksAreClampedToTheContentAndMatchTheWholeView) {
     ASSERT_TRUE(morph.ApplyPictureZoom(0, NoLocation, 150));
     const View whole = Draw({}, 0, 0, NoLocation);
     struct Block {
-        int x, y, width, height;        // asked
-        int ex, ey, ewidth, eheight;    // given
+        int x, y, width, height;      // asked
+        int ex, ey, ewidth, eheight;  // given
     };
     const int W = whole.width, H = whole.height;
     const Block blocks[] = {
         {3, 2, 5, 4, 3, 2, 5, 4},
-        {W, 1, 4, 4, 0, 1, 4, 4},           // x beyond the content resets to 0
+        {W, 1, 4, 4, 0, 1, 4, 4},  // x beyond the content resets to 0
         {-5, -1, 2, 3, 0, 0, 2, 3},
+        {-5, 5, 2, 3, 0, 5, 2, 3},                   // inside the left border, beside the picture
         {W - 3, H - 2, 50, 50, W - 3, H - 2, 3, 2},  // cut to the content's edge
-        {7, 6, 0, -4, 7, 6, W - 7, H - 6},  // below 1: to the edge
+        {7, 6, 0, -4, 7, 6, W - 7, H - 6},           // below 1: to the edge
     };
     for (const Block& b : blocks) {
         int x = b.x, y = b.y, width = b.width, height = b.height;
         uint32_t* pixels = nullptr;
+        // Nothing is written past the block: the buffer beyond it keeps a marker.
+        RenderSlot& slot = GetRenderSlot(0);
+        const size_t capacity = slot.capacityBytes / 4;
+        std::fill(slot.pixels, slot.pixels + capacity, 0xDEADBEEFu);
         ASSERT_EQ(DrawPictureView({}, 0, 0, NoLocation, &x, &y, &width, &height, &pixels), 0);
+        ASSERT_EQ(slot.capacityBytes / 4, capacity);
+        EXPECT_EQ(std::count(pixels, pixels + capacity, 0xDEADBEEFu),
+                  static_cast<long>(capacity) - width * height);
         EXPECT_EQ(x, b.ex);
         EXPECT_EQ(y, b.ey);
         ASSERT_EQ(width, b.ewidth);
@@ -183,8 +192,7 @@ TEST_F(PictureViewTest, BlocksAreClampedToTheContentAndMatchTheWholeView) {
         int wrong = 0;
         for (int row = 0; row < height; ++row)  // bottom-up: the block's bottom row first
             for (int column = 0; column < width; ++column)
-                wrong += pixels[row * width + column] !=
-                         whole.at(x + column, y + height - 1 - row);
+                wrong += pixels[row * width + column] != whole.at(x + column, y + height - 1 - row);
         EXPECT_EQ(wrong, 0) << b.x << "," << b.y;
     }
 }

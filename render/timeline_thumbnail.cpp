@@ -27,8 +27,8 @@ int DrawColumnThumbnail(const ThumbnailColumn& column, int size, int* width, int
     FIBITMAP* bitmap = nullptr;
     if (pictureColumn) {
         bitmap = const_cast<FIBITMAP*>(morph->SideBitmap(column.picture));
-        if (bitmap == nullptr || FreeImage_GetBPP(bitmap) != 32 || FreeImage_GetWidth(bitmap) == 0 ||
-            FreeImage_GetHeight(bitmap) == 0)
+        if (bitmap == nullptr || FreeImage_GetBPP(bitmap) != 32 ||
+            FreeImage_GetWidth(bitmap) == 0 || FreeImage_GetHeight(bitmap) == 0)
             return NoPicture;
     }
     const int S = std::clamp(size, 0, MaxThumbnailSize);
@@ -46,7 +46,8 @@ int DrawColumnThumbnail(const ThumbnailColumn& column, int size, int* width, int
         // no frame and is drawn at its location.
         int frame = -1;
         if (column.frame >= 0)
-            frame = column.frame + (morph->Type == MorphTypeLinked ? 0 : morph->Options.HoldFrames[0]);
+            frame =
+                column.frame + (morph->Type == MorphTypeLinked ? 0 : morph->Options.HoldFrames[0]);
         *width = S;
         *height = S;
         return RenderMorphFrame(0, column.morph, frame, column.location, width, height, 0, 0, S, S,

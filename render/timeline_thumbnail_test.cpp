@@ -64,8 +64,8 @@ protected:
     static Image Frame(int morph, int frame, int location, int size) {
         Image image{0, size, size, {}};
         uint32_t* pixels = nullptr;
-        image.result = RenderMorphFrame(0, morph, frame, location, &image.width, &image.height, 0, 0,
-                                        size, size, 0, 1, 0, 0, 0, 0, &pixels);
+        image.result = RenderMorphFrame(0, morph, frame, location, &image.width, &image.height, 0,
+                                        0, size, size, 0, 1, 0, 0, 0, 0, &pixels);
         image.pixels.assign(pixels, pixels + static_cast<size_t>(image.width) * image.height);
         return image;
     }
@@ -79,12 +79,10 @@ TEST_F(TimelineThumbnailTest, EveryColumnKindFitsItsSquare) {
         int width, height;  // 0: any size within the square
     };
     const Case cases[] = {
-        {{0, 0, -1, -1}, 48, 64},  // 300 x 400: scale 6.25
-        {{0, 1, -1, -1}, 64, 48},
-        {{1, 0, -1, -1}, 64, 48},  // a linked morph starts from the previous end picture
-        {{1, 1, -1, -1}, 64, 64},
-        {{0, -1, 4000, -1}, 0, 0},
-        {{0, -1, -1, 2}, 0, 0},
+        {{0, 0, -1, -1}, 48, 64},                            // 300 x 400: scale 6.25
+        {{0, 1, -1, -1}, 64, 48}, {{1, 0, -1, -1}, 64, 48},  // a linked morph starts from the
+                                                             // previous end picture
+        {{1, 1, -1, -1}, 64, 64}, {{0, -1, 4000, -1}, 0, 0}, {{0, -1, -1, 2}, 0, 0},
         {{1, -1, -1, 0}, 0, 0},
     };
     for (const Case& c : cases) {
