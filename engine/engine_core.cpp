@@ -7,6 +7,7 @@
 #include "engine/engine_globals.h"
 #include "engine/language_table.h"
 #include "engine/layout.h"
+#include "engine/layout_document.h"
 #include "engine/movie_frame_cache.h"
 #include "engine/output_file_list.h"
 #include "engine/render_slot.h"
@@ -47,6 +48,7 @@ void ShutdownEngine() {
     ClearEngineCallbacks();
     ClearMovieFrameCache();
     for (int slot = 0; slot < RenderSlotCount; ++slot) FreeScratchBuffer(slot);
+    CloseLayout();
     ResetLayoutGlobals();
     // The history belongs to the layout just closed; a later start begins without one.
     ClearUndo();

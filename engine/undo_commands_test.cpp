@@ -413,6 +413,17 @@ TEST_F(UndoCommandTest, MoveInADeletedKeyFrameDoesNothing) {
     EXPECT_TRUE(LayoutsDeepEqual(before, layout));
 }
 
+TEST_F(UndoCommandTest, FadeTypeUndoLeavesTheFadeValue) {
+    Engine().CurrentLayout = GroupLayout();
+    KeyDot& keyDot = M(*CurrentLayout(), 0).KeyFrames[2500].KeyDots[2];
+    PushUndo(std::make_unique<FadeGraphCommand>(0, 2500, 2, FadeFieldType, 1, 2));
+    keyDot.FadeType = 2;
+    keyDot.Fade = 10.0f;
+    PerformUndo(0);
+    EXPECT_EQ(keyDot.FadeType, 1);
+    EXPECT_EQ(keyDot.Fade, 10.0f);
+}
+
 TEST_F(UndoCommandTest, DeletedMorphComesBackWithItsWindowsRenumbered) {
     Engine().CurrentLayout = GroupLayout();
     Layout& layout = *CurrentLayout();

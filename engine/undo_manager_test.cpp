@@ -95,6 +95,23 @@ TEST_F(UndoManagerTest, GroupMergesIntoItsOldestMatchingCommand) {
     EXPECT_EQ(GetUndoCount(), 2);
 }
 
+TEST_F(UndoManagerTest, AnotherGroupTypeNestsAnEmptyGroupAndAStepClosesTheGroup) {
+    BeginUndoGroup(UndoDotsDelete);
+    PushUndo(Log("1"));
+    BeginUndoGroup(UndoLinesDelete);
+    EXPECT_EQ(OpenUndoGroupType(), UndoLinesDelete);
+    PushUndo(Log("2"));
+    ASSERT_EQ(GetUndoCount(), 1);
+    auto& outer = static_cast<UndoGroup&>(*UndoManager().undoList.back());
+    ASSERT_EQ(outer.undoList.size(), 3u);
+    EXPECT_EQ(outer.undoList[1]->type, UndoLinesDelete);
+    EXPECT_TRUE(static_cast<UndoGroup&>(*outer.undoList[1]).undoList.empty());
+    PushUndoStep(Log("step"));
+    EXPECT_EQ(OpenUndoGroupType(), 0);
+    PushUndo(Log("3"));
+    EXPECT_EQ(GetUndoCount(), 3);
+}
+
 TEST_F(UndoManagerTest, GroupUndoesNewestFirstAndRedoesOldestFirstRepeatedly) {
     BeginUndoGroup(UndoDotsDelete);
     PushUndo(Log("1"));

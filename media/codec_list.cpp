@@ -16,9 +16,9 @@ extern "C" {
 namespace {
 
 // Encoder wrappers that need a device, and so are not offered.
-constexpr std::string_view kHardwareWrappers[] = {
-    "amf", "cuda", "mediacodec", "mf", "nvenc", "omx", "qsv", "rkmpp", "v4l2m2m", "vaapi",
-    "videotoolbox"};
+constexpr std::string_view kHardwareWrappers[] = {"amf",     "cuda",  "mediacodec",  "mf",
+                                                  "nvenc",   "omx",   "qsv",         "rkmpp",
+                                                  "v4l2m2m", "vaapi", "videotoolbox"};
 
 // libsvtav1 (SVT-AV1 1.4 under FFmpeg 5.1) never returns from its teardown when it was
 // closed without having encoded a frame, which the probe and an aborted render both do.
@@ -112,10 +112,9 @@ std::vector<CodecEntry> probeCompressors() {
         entry.capabilities = CompressorCapabilities(codec);
         entries.push_back(std::move(entry));
     }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const CodecEntry& a, const CodecEntry& b) {
-                         return a.displayName < b.displayName;
-                     });
+    std::stable_sort(entries.begin(), entries.end(), [](const CodecEntry& a, const CodecEntry& b) {
+        return a.displayName < b.displayName;
+    });
     return entries;
 }
 
@@ -143,15 +142,9 @@ constexpr std::string_view kDirectShowPrefix =
     "@device:sw:{33d9a760-90c8-11d0-bd43-00a0c911ce86}\\";
 
 constexpr WindowsCompressor kWindowsCompressors[] = {
-    {"xvid", {"libxvid", "mpeg4"}},
-    {"divx", {"mpeg4", "libxvid"}},
-    {"dx50", {"mpeg4", "libxvid"}},
-    {"mp42", {"msmpeg4v2", {}}},
-    {"mp43", {"msmpeg4", {}}},
-    {"cvid", {"cinepak", {}}},
-    {"msvc", {"msvideo1", {}}},
-    {"mjpg", {"mjpeg", {}}},
-    {"hfyu", {"huffyuv", {}}},
+    {"xvid", {"libxvid", "mpeg4"}}, {"divx", {"mpeg4", "libxvid"}}, {"dx50", {"mpeg4", "libxvid"}},
+    {"mp42", {"msmpeg4v2", {}}},    {"mp43", {"msmpeg4", {}}},      {"cvid", {"cinepak", {}}},
+    {"msvc", {"msvideo1", {}}},     {"mjpg", {"mjpeg", {}}},        {"hfyu", {"huffyuv", {}}},
 };
 
 constexpr WindowsCompressor kDirectShowCompressors[] = {

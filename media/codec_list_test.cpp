@@ -30,10 +30,9 @@ TEST(CodecListTest, PromptAndRawComeFirstThenCompressorsByName) {
     EXPECT_EQ(withPrompt[1].displayName, "(Raw)");
     EXPECT_EQ(withPrompt[1].identifier, "none");
     EXPECT_EQ(withPrompt[0].capabilities | withPrompt[1].capabilities, 0);
-    EXPECT_TRUE(std::is_sorted(withPrompt.begin() + 2, withPrompt.end(),
-                               [](const CodecEntry& a, const CodecEntry& b) {
-                                   return a.displayName < b.displayName;
-                               }));
+    EXPECT_TRUE(std::is_sorted(
+        withPrompt.begin() + 2, withPrompt.end(),
+        [](const CodecEntry& a, const CodecEntry& b) { return a.displayName < b.displayName; }));
 
     const std::vector<CodecEntry> withoutPrompt = FillCodecList(false, "(Raw)", "(Prompt)");
     EXPECT_EQ(withoutPrompt.size(), withPrompt.size() - 1);
@@ -54,7 +53,7 @@ TEST(CodecListTest, OffersSoftwareEncodersTheAviMuxerTakes) {
         {"rawvideo", -1},    // the raw entry stands for it
         {"h264_vaapi", -1},  // hardware
         {"h264_v4l2m2m", -1},
-        {"h261", -1},        // fixed picture sizes only
+        {"h261", -1},  // fixed picture sizes only
         {"libsvtav1", -1},
     };
     for (const auto& e : expected) {
@@ -81,7 +80,8 @@ TEST(CodecListTest, FindsOwnAndWellKnownWindowsCompressorsOnly) {
         {"@device:cm:{33D9A760-90C8-11D0-BD43-00A0C911CE86}\\cvid", "cinepak"},
         {"@DEVICE:CM:{33d9a760-90c8-11d0-bd43-00a0c911ce86}\\MSVC", "msvideo1"},
         {"@device:cm:{33D9A760-90C8-11D0-BD43-00A0C911CE86}\\mp42", "msmpeg4v2"},
-        {"@device:sw:{33D9A760-90C8-11D0-BD43-00A0C911CE86}\\{13AA3650-BB6F-11D0-AFB9-00AA00B67A42}",
+        {"@device:sw:{33D9A760-90C8-11D0-BD43-00A0C911CE86}\\{13AA3650-BB6F-11D0-AFB9-"
+         "00AA00B67A42}",
          "dvvideo"},
         {"@device:cm:{33D9A760-90C8-11D0-BD43-00A0C911CE86}\\iv50", nullptr},
         {"@device:cm:{33D9A760-90C8-11D0-BD43-00A0C911CE86}\\", nullptr},
@@ -102,7 +102,8 @@ TEST(CodecListTest, FindsOwnAndWellKnownWindowsCompressorsOnly) {
             EXPECT_EQ(entry->identifier, c.found);
         }
     }
-    const CodecEntry* xvid = FindCompressor("@device:cm:{33D9A760-90C8-11D0-BD43-00A0C911CE86}\\xvid");
+    const CodecEntry* xvid =
+        FindCompressor("@device:cm:{33D9A760-90C8-11D0-BD43-00A0C911CE86}\\xvid");
     ASSERT_NE(xvid, nullptr);
     EXPECT_TRUE(xvid->identifier == "libxvid" || xvid->identifier == "mpeg4");
 }

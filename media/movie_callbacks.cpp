@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string_view>
 
@@ -21,13 +22,15 @@ struct FileCloser {
 
 // The ASF header object GUID {75B22630-668E-11CF-A6D9-00AA0062CE6C} as stored.
 constexpr std::array<unsigned char, 16> kAsfHeaderGuid = {
-    0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
-    0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
+    0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11, 0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
 
 constexpr std::string_view kMovieExtensions[] = {"avi", "mpg", "mpeg", "mpe",
-                                                 "mpv", "m1v", "wmv", "asf"};
+                                                 "mpv", "m1v", "wmv",  "asf"};
 
 bool hasMovieSignature(const char* path) {
+    // Only a plain file is read: opening a FIFO would wait for a writer.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return false;
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
     if (!file) return false;
     std::array<unsigned char, 16> head{};
@@ -53,8 +56,12 @@ int parseNumber(std::string_view text) {
     return error == std::errc() ? value : 0;
 }
 
-CMovieReader* reader(MovieHandle movie) { return static_cast<CMovieReader*>(movie); }
-CMovieWriter* writerOf(MovieWriterHandle writer) { return static_cast<CMovieWriter*>(writer); }
+CMovieReader* reader(MovieHandle movie) {
+    return static_cast<CMovieReader*>(movie);
+}
+CMovieWriter* writerOf(MovieWriterHandle writer) {
+    return static_cast<CMovieWriter*>(writer);
+}
 
 }  // namespace
 
@@ -120,8 +127,8 @@ void ReadMovieFrameCallback(MovieHandle movie, double seconds, unsigned int* pix
 }
 
 int OpenMovieWriterCallback(int /*kind*/, const char* path, const char* codecSettings,
-                            int frameCount, int width, int height, unsigned char useAlpha,
-                            int loop, float fps, int* canRepeat, MovieWriterHandle* writer) {
+                            int frameCount, int width, int height, unsigned char useAlpha, int loop,
+                            float fps, int* canRepeat, MovieWriterHandle* writer) {
     if (!writer) return InvalidParam;
     try {
         const CodecSettings settings = ParseCodecSettings(codecSettings);
@@ -163,8 +170,8 @@ void DeleteMovieWriterCallback(MovieWriterHandle writer) {
     owned->Close();
 }
 
-int WriteMovieFrameCallback(MovieWriterHandle writer, const unsigned int* pixels,
-                            int frameIndex, int count) {
+int WriteMovieFrameCallback(MovieWriterHandle writer, const unsigned int* pixels, int frameIndex,
+                            int count) {
     if (!writer) return InvalidParam;
     try {
         return writerOf(writer)->WriteFrame(pixels, frameIndex, count);
@@ -177,8 +184,8 @@ int RepeatMovieFramesCallback(MovieWriterHandle /*writer*/, int /*first*/, int /
     return InvalidParam;
 }
 
-int BuildMovieEmbedHtmlCallback(MovieWriterHandle writer, const char* folder,
-                                const char* fileName, char* buffer) {
+int BuildMovieEmbedHtmlCallback(MovieWriterHandle writer, const char* folder, const char* fileName,
+                                char* buffer) {
     if (!writer) return 0;
     try {
         return writerOf(writer)->BuildEmbedHtml(folder, fileName, buffer);

@@ -14,18 +14,18 @@ void CloseMovieCallback(MovieHandle movie);
 void QueryMovieInfoCallback(MovieHandle movie, int* width, int* height, double* seconds);
 void ReadMovieFrameCallback(MovieHandle movie, double seconds, unsigned int* pixels);
 
-int OpenMovieWriterCallback(int kind, const char* path, const char* codecSettings,
-                            int frameCount, int width, int height, unsigned char useAlpha,
-                            int loop, float fps, int* canRepeat, MovieWriterHandle* writer);
+int OpenMovieWriterCallback(int kind, const char* path, const char* codecSettings, int frameCount,
+                            int width, int height, unsigned char useAlpha, int loop, float fps,
+                            int* canRepeat, MovieWriterHandle* writer);
 int FinishMovieWriterCallback(MovieWriterHandle writer);
 void AbortMovieWriterCallback(MovieWriterHandle writer);
 void DeleteMovieWriterCallback(MovieWriterHandle writer);
-int WriteMovieFrameCallback(MovieWriterHandle writer, const unsigned int* pixels,
-                            int frameIndex, int count);
+int WriteMovieFrameCallback(MovieWriterHandle writer, const unsigned int* pixels, int frameIndex,
+                            int count);
 // Always 7: the writer cannot repeat frames already written, so the engine renders again.
 int RepeatMovieFramesCallback(MovieWriterHandle writer, int first, int count);
-int BuildMovieEmbedHtmlCallback(MovieWriterHandle writer, const char* folder,
-                                const char* fileName, char* buffer);
+int BuildMovieEmbedHtmlCallback(MovieWriterHandle writer, const char* folder, const char* fileName,
+                                char* buffer);
 
 // Sets the engine's slots 8 to 12 and 19 to 25 to the functions above.
 void InstallMovieCallbacks();

@@ -136,13 +136,13 @@ TEST_F(MovieCallbacksTest, FailuresComeBackAsCodesAndNullHandles) {
 
     MovieWriterHandle writer = nullptr;
     int canRepeat = -1;
-    EXPECT_EQ(OpenMovieWriterCallback(1, folder.File("x.avi").c_str(), "nosuchcodec|1|2|3", 1,
-                                      64, 48, 0, 0, 10.0f, &canRepeat, &writer),
+    EXPECT_EQ(OpenMovieWriterCallback(1, folder.File("x.avi").c_str(), "nosuchcodec|1|2|3", 1, 64,
+                                      48, 0, 0, 10.0f, &canRepeat, &writer),
               CodecError);
     EXPECT_EQ(writer, nullptr);
     EXPECT_EQ(canRepeat, -1);
-    EXPECT_EQ(OpenMovieWriterCallback(1, folder.File("no/such/x.avi").c_str(), "none", 1, 64, 48,
-                                      0, 0, 10.0f, &canRepeat, &writer),
+    EXPECT_EQ(OpenMovieWriterCallback(1, folder.File("no/such/x.avi").c_str(), "none", 1, 64, 48, 0,
+                                      0, 10.0f, &canRepeat, &writer),
               FileOpenFailed);
     EXPECT_EQ(writer, nullptr);
 

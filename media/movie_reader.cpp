@@ -1,5 +1,6 @@
 #include "media/movie_reader.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -34,6 +35,13 @@ constexpr int kMaxSeekAttempts = 8;
 
 constexpr int kMaxFrameSide = 16384;
 
+// a - b for time stamps read from a file, held at the int64 limits instead of overflowing.
+std::int64_t difference(std::int64_t a, std::int64_t b) {
+    std::int64_t result = 0;
+    if (__builtin_sub_overflow(a, b, &result)) return a < b ? INT64_MIN + 1 : INT64_MAX;
+    return result;
+}
+
 // Reads are not held back by the length the container claims: the end becomes known when
 // decoding runs into it.
 constexpr std::int64_t kUnknownEnd = INT64_MAX;
@@ -42,7 +50,9 @@ constexpr std::int64_t kUnknownEnd = INT64_MAX;
 
 CMovieReader::CMovieReader() = default;
 
-CMovieReader::~CMovieReader() { Close(); }
+CMovieReader::~CMovieReader() {
+    Close();
+}
 
 void CMovieReader::Close() {
     m_scaler.reset();
@@ -58,10 +68,20 @@ void CMovieReader::Close() {
     m_stop = 0;
     m_end = kUnknownEnd;
     m_lastPts = AV_NOPTS_VALUE;
+    m_originPts = 0;
+    m_frameStep = 1;
+    m_seekCount = 0;
 }
 
 int CMovieReader::Open(const char* path) {
     Close();
+    const int result = openFile(path);
+    // A reader whose Open failed reads nothing.
+    if (result != MovieOpenOk) Close();
+    return result;
+}
+
+int CMovieReader::openFile(const char* path) {
     if (!path || !*path || LooksLikeUrl(path)) return MovieOpenCannotRead;
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) return MovieOpenCannotRead;
@@ -111,8 +131,7 @@ int CMovieReader::Open(const char* path) {
 
     AVRational rate = stream->avg_frame_rate;
     if (rate.num <= 0 || rate.den <= 0) rate = stream->r_frame_rate;
-    m_frameStep = (rate.num > 0 && rate.den > 0) ? av_rescale_q(1, av_inv_q(rate), m_timeBase)
-                                                 : 1;
+    m_frameStep = (rate.num > 0 && rate.den > 0) ? av_rescale_q(1, av_inv_q(rate), m_timeBase) : 1;
     if (m_frameStep <= 0) m_frameStep = 1;
 
     const std::int64_t endPts = findEndPts();
@@ -129,19 +148,24 @@ int CMovieReader::Open(const char* path) {
         static_cast<std::int64_t>(m_width) * m_height * 4 > INT_MAX)
         return MovieOpenNoDecoder;
     m_scaler.reset(sws_getContext(m_width, m_height, static_cast<AVPixelFormat>(m_current->format),
-                                  m_width, m_height, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr,
-                                  nullptr, nullptr));
+                                  m_width, m_height, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr,
+                                  nullptr));
     if (!m_scaler) return MovieOpenNoDecoder;
 
+    // The length runs from the stream's start, which lies before the first frame's time when
+    // AVI keeps reordered frames (their times are guessed one frame late).
+    std::int64_t startPts = m_originPts;
+    if (stream->start_time != AV_NOPTS_VALUE && stream->start_time < startPts)
+        startPts = stream->start_time;
     m_stop = endPts == AV_NOPTS_VALUE
                  ? 0
-                 : av_rescale_q(endPts - m_originPts, m_timeBase, kHundredNanoseconds);
+                 : av_rescale_q(difference(endPts, startPts), m_timeBase, kHundredNanoseconds);
     if (m_stop <= 0) return MovieOpenNoLength;
     return MovieOpenOk;
 }
 
 std::int64_t CMovieReader::frameTime(const AVFrame* frame) const {
-    return av_rescale_q(frame->pts - m_originPts, m_timeBase, kHundredNanoseconds);
+    return av_rescale_q(difference(frame->pts, m_originPts), m_timeBase, kHundredNanoseconds);
 }
 
 std::int64_t CMovieReader::streamTimestamp(std::int64_t position) const {
@@ -156,11 +180,13 @@ std::int64_t CMovieReader::findEndPts() {
         if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
             const std::int64_t first =
                 stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
-            endPts = first + stream->duration;
+            if (__builtin_add_overflow(first, stream->duration, &endPts)) endPts = AV_NOPTS_VALUE;
         } else if (context->duration != AV_NOPTS_VALUE && context->duration > 0) {
             const std::int64_t first =
                 context->start_time != AV_NOPTS_VALUE ? context->start_time : 0;
-            endPts = av_rescale_q(first + context->duration, AV_TIME_BASE_Q, m_timeBase);
+            std::int64_t end = 0;
+            if (!__builtin_add_overflow(first, context->duration, &end))
+                endPts = av_rescale_q(end, AV_TIME_BASE_Q, m_timeBase);
         }
     }
     if (context->duration_estimation_method == AVFMT_DURATION_FROM_STREAM ||
@@ -180,7 +206,8 @@ std::int64_t CMovieReader::findEndPts() {
         while (budget-- > 0 && av_read_frame(context, m_packet.get()) >= 0) {
             if (m_packet->stream_index == m_stream) {
                 std::int64_t last = m_packet->pts;
-                if (m_packet->dts != AV_NOPTS_VALUE && (last == AV_NOPTS_VALUE || m_packet->dts > last))
+                if (m_packet->dts != AV_NOPTS_VALUE &&
+                    (last == AV_NOPTS_VALUE || m_packet->dts > last))
                     last = m_packet->dts;
                 if (last != AV_NOPTS_VALUE) {
                     last += m_packet->duration > 0 ? m_packet->duration : m_frameStep;
@@ -240,13 +267,14 @@ bool CMovieReader::seekTo(std::int64_t position, int& budget) {
         ++m_seekCount;
         int sought = -1;
         if (!fromStart)
-            sought = av_seek_frame(context, m_stream, streamTimestamp(target), AVSEEK_FLAG_BACKWARD);
+            sought =
+                av_seek_frame(context, m_stream, streamTimestamp(target), AVSEEK_FLAG_BACKWARD);
         if (sought < 0) {
             fromStart = true;
             sought = av_seek_frame(context, m_stream, m_originPts, AVSEEK_FLAG_BACKWARD);
             if (sought < 0)
-                sought = avformat_seek_file(context, m_stream, INT64_MIN, m_originPts,
-                                            m_originPts, 0);
+                sought =
+                    avformat_seek_file(context, m_stream, INT64_MIN, m_originPts, m_originPts, 0);
         }
         if (sought < 0) return false;
         avcodec_flush_buffers(m_decoder.get());
@@ -301,7 +329,8 @@ void CMovieReader::ReadFrame(double seconds, unsigned int* pixels) {
     if (position > m_end) position = m_end;
 
     int budget = kReadBudget;
-    if (!forwardIsCheap(position) && !seekTo(position, budget)) {
+    // Past the movie's length the last frame is wanted: seek near the end and decode on.
+    if (!forwardIsCheap(position) && !seekTo(std::min(position, m_stop), budget)) {
         m_haveCurrent = m_haveNext = false;
         return;
     }

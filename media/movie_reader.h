@@ -12,14 +12,14 @@
 // counterpart here and is never returned.
 enum MovieOpenResult : int {
     MovieOpenOk = 0,
-    MovieOpenNoContext = 1,      // the demuxer context cannot be allocated
-    MovieOpenCannotRead = 2,     // not a local movie file FFmpeg can open
-    MovieOpenNotSeekable = 3,    // the input cannot seek
-    MovieOpenNoDecoder = 5,      // the first video stream cannot be decoded or converted
-    MovieOpenNoVideo = 6,        // no video stream
-    MovieOpenNoFirstFrame = 7,   // the decode budget ran out before a first frame
-    MovieOpenEndedEarly = 8,     // the stream ended before a first frame
-    MovieOpenNoLength = 9,       // the movie has no length after its first frame
+    MovieOpenNoContext = 1,     // the demuxer context cannot be allocated
+    MovieOpenCannotRead = 2,    // not a local movie file FFmpeg can open
+    MovieOpenNotSeekable = 3,   // the input cannot seek
+    MovieOpenNoDecoder = 5,     // the first video stream cannot be decoded or converted
+    MovieOpenNoVideo = 6,       // no video stream
+    MovieOpenNoFirstFrame = 7,  // the decode budget ran out before a first frame
+    MovieOpenEndedEarly = 8,    // the stream ended before a first frame
+    MovieOpenNoLength = 9,      // the movie has no length after its first frame
 };
 
 class CMovieReader {
@@ -44,6 +44,7 @@ public:
     std::int64_t SeekCount() const { return m_seekCount; }
 
 private:
+    int openFile(const char* path);
     bool decodeNext(AVFrame* frame, int& budget);
     bool seekTo(std::int64_t position, int& budget);
     bool forwardIsCheap(std::int64_t position) const;
@@ -71,7 +72,7 @@ private:
     int m_width = 0;
     int m_height = 0;
     // Times in 100 ns units relative to the first frame.
-    std::int64_t m_stop = 0;  // the movie's length
+    std::int64_t m_stop = 0;         // the movie's length
     std::int64_t m_end = INT64_MAX;  // the last frame's time, once decoding has reached it
     std::int64_t m_currentTime = 0;
     std::int64_t m_nextTime = 0;

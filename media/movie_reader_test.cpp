@@ -25,6 +25,7 @@ struct MovieCase {
     const char* encoder;
     const char* extension;
     double durationTolerance;  // seconds; containers that keep no frame count estimate
+    int bFrames = 0;
 };
 
 constexpr int kFrames = 12;
@@ -37,6 +38,7 @@ protected:
         spec.format = GetParam().format;
         spec.encoder = GetParam().encoder;
         spec.frames = kFrames;
+        spec.bFrames = GetParam().bFrames;
         m_path = m_folder.File(std::string("movie.") + GetParam().extension);
         ASSERT_TRUE(WriteTestMovie(m_path, spec));
         ASSERT_EQ(m_reader.Open(m_path.c_str()), MovieOpenOk);
@@ -72,8 +74,8 @@ TEST_P(MovieReaderTest, ReadsTheLastFrameAtOrBeforeEachTime) {
         double seconds;
         int frame;
     } reads[] = {
-        {0.0, 0},  {0.5 / kRate, 0},  {3 / kRate, 3},   {3.5 / kRate, 3}, {1 / kRate, 1},
-        {11 / kRate, 11}, {10.99 / kRate, 10}, {-1.0, 0}, {7 / kRate, 7}, {2 / kRate, 2},
+        {0.0, 0},         {0.5 / kRate, 0},    {3 / kRate, 3}, {3.5 / kRate, 3}, {1 / kRate, 1},
+        {11 / kRate, 11}, {10.99 / kRate, 10}, {-1.0, 0},      {7 / kRate, 7},   {2 / kRate, 2},
     };
     for (const auto& read : reads)
         EXPECT_EQ(readFrameNumber(read.seconds), read.frame) << read.seconds;
@@ -107,7 +109,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MovieCase{"AviMpeg4", "avi", "mpeg4", "avi", 0.0},
                       MovieCase{"AviRaw", "avi", "rawvideo", "avi", 0.0},
                       MovieCase{"Mpeg1", "mpeg", "mpeg1video", "mpg", 1 / kRate},
-                      MovieCase{"WindowsMedia", "asf", "wmv2", "wmv", 1 / kRate}),
+                      MovieCase{"WindowsMedia", "asf", "wmv2", "wmv", 1 / kRate},
+                      MovieCase{"Mpeg1Elementary", "mpeg1video", "mpeg1video", "m1v", 1 / kRate},
+                      MovieCase{"AviMpeg4BFrames", "avi", "mpeg4", "avi", 0.0, 2},
+                      MovieCase{"Mpeg1BFrames", "mpeg", "mpeg1video", "mpg", 1 / kRate, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 void writeBytes(const std::string& path, const std::string& bytes) {
@@ -155,6 +160,11 @@ TEST(MovieReaderOpenTest, AnswersTheFailureOfEachUnusableInput) {
     for (const auto& c : cases) {
         CMovieReader reader;
         EXPECT_EQ(reader.Open(c.path.c_str()), c.result) << c.path;
+        if (c.result == MovieOpenOk) continue;
+        std::vector<std::uint32_t> pixels(64 * 48, 0x12345678u);
+        reader.ReadFrame(0.0, pixels.data());
+        EXPECT_EQ(pixels[0], 0x12345678u) << c.path;
+        EXPECT_EQ(reader.GetWidth(), 0) << c.path;
     }
     CMovieReader reader;
     EXPECT_EQ(reader.Open(nullptr), MovieOpenCannotRead);
@@ -237,6 +247,34 @@ TEST(MovieReaderSeekTest, JumpsForwardSeekOnlyPastAKeyFrame) {
         EXPECT_EQ(reader.SeekCount() > 0, c.seeks) << c.keyFrameInterval;
         reader.ReadFrame(64 / kRate, pixels.data());
         EXPECT_EQ(TestFrameNumber(PixelFromTop(pixels, 64, 48, 32, 36)), 64 % 21);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A picture holding both fields arrives with each even buffer row doubled into the next.
+TEST(MovieReaderInterlaceTest, FieldInterleavedPicturesAreLineDoubled) {
+    TestFolder folder("reader_interlaced");
+    for (bool interlaced : {false, true}) {
+        TestMovieSpec spec;
+        spec.encoder = "mpeg2video";
+        spec.interlaced = interlaced;
+        spec.striped = true;
+        spec.frames = 3;
+        const std::string path = folder.File(interlaced ? "i.avi" : "p.avi");
+        ASSERT_TRUE(WriteTestMovie(path, spec));
+        CMovieReader reader;
+        ASSERT_EQ(reader.Open(path.c_str()), MovieOpenOk);
+        std::vector<std::uint32_t> pixels(64 * 48);
+        reader.ReadFrame(1 / kRate, pixels.data());
+        int equalPairs = 0;
+        for (int row = 0; row + 1 < 48; row += 2) {
+            equalPairs += std::equal(pixels.begin() + row * 64, pixels.begin() + row * 64 + 64,
+                                     pixels.begin() + (row + 1) * 64);
+        }
+        EXPECT_EQ(equalPairs == 24, interlaced);
     }
 }
 

@@ -19,12 +19,13 @@ constexpr int kMaxFrameSide = 16384;
 // rates as such, anything else as the nearest fraction an MPEG-4 time base can hold.
 AVRational frameRateOf(float fps) {
     const double rate = fps;
-    for (AVRational known : {AVRational{30000, 1001}, AVRational{24000, 1001},
-                             AVRational{60000, 1001}}) {
+    for (AVRational known :
+         {AVRational{30000, 1001}, AVRational{24000, 1001}, AVRational{60000, 1001}}) {
         if (std::fabs(rate - av_q2d(known)) < 0.005) return known;
     }
     const double whole = std::round(rate);
-    if (whole >= 1 && std::fabs(rate - whole) < 0.0005) return AVRational{static_cast<int>(whole), 1};
+    if (whole >= 1 && std::fabs(rate - whole) < 0.0005)
+        return AVRational{static_cast<int>(whole), 1};
     return av_d2q(rate, 65535);
 }
 
@@ -44,12 +45,23 @@ AVPixelFormat dvPixelFormat(int width, int height, AVRational rate, const int va
 void appendEscapedHtml(std::string& out, std::string_view text) {
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
         }
     }
 }
@@ -66,7 +78,9 @@ void removeOldFile(const char* path) {
 
 CMovieWriter::CMovieWriter() = default;
 
-CMovieWriter::~CMovieWriter() { Close(); }
+CMovieWriter::~CMovieWriter() {
+    Close();
+}
 
 void CMovieWriter::release() {
     m_scaler.reset();
@@ -77,11 +91,21 @@ void CMovieWriter::release() {
     m_stream = nullptr;
 }
 
-void CMovieWriter::Close() { release(); }
+void CMovieWriter::Close() {
+    release();
+}
 
 int CMovieWriter::Open(const char* path, const char* codecName, const int codecValues[3],
                        int /*frameCount*/, int width, int height, bool useAlpha, int loop,
                        float fps) {
+    const int result = openFile(path, codecName, codecValues, width, height, useAlpha, loop, fps);
+    // Nothing of a failed Open stays to be written or finished.
+    if (result != Ok) release();
+    return result;
+}
+
+int CMovieWriter::openFile(const char* path, const char* codecName, const int codecValues[3],
+                           int width, int height, bool useAlpha, int loop, float fps) {
     release();
     m_width = width;
     m_height = height;
@@ -155,10 +179,9 @@ int CMovieWriter::openEncoder(const char* codecName, const int codecValues[3], b
     if (codec->id == AV_CODEC_ID_DVVIDEO) {
         encoder->pix_fmt = dvPixelFormat(m_width, m_height, frameRate, codecValues);
     } else {
-        encoder->pix_fmt =
-            codec->pix_fmts ? avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, m_sourceFormat,
-                                                                useAlpha, nullptr)
-                            : AV_PIX_FMT_NONE;
+        encoder->pix_fmt = codec->pix_fmts ? avcodec_find_best_pix_fmt_of_list(
+                                                 codec->pix_fmts, m_sourceFormat, useAlpha, nullptr)
+                                           : AV_PIX_FMT_NONE;
         ConfigureCompressor(encoder, codec, codecValues);
     }
     if (encoder->pix_fmt == AV_PIX_FMT_NONE || !sws_isSupportedOutput(encoder->pix_fmt))
@@ -207,7 +230,8 @@ int CMovieWriter::WriteFrame(const unsigned int* pixels, int /*reserved*/, int c
     int result = Ok;
     if (!m_encoder) {
         PacketPtr frame(av_packet_alloc());
-        if (!frame || frameBytes > INT_MAX || av_new_packet(frame.get(), static_cast<int>(frameBytes)) < 0)
+        if (!frame || frameBytes > INT_MAX ||
+            av_new_packet(frame.get(), static_cast<int>(frameBytes)) < 0)
             return m_error = CodecError;
         std::memcpy(frame->data, pixels, frameBytes);
         frame->flags |= AV_PKT_FLAG_KEY;

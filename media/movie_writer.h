@@ -34,6 +34,8 @@ public:
     int BuildEmbedHtml(const char* folder, const char* fileName, char* buffer) const;
 
 private:
+    int openFile(const char* path, const char* codecName, const int codecValues[3], int width,
+                 int height, bool useAlpha, int loop, float fps);
     int openEncoder(const char* codecName, const int codecValues[3], bool useAlpha,
                     AVRational frameRate);
     int encodeAndWrite(const AVFrame* frame);
@@ -52,6 +54,6 @@ private:
     AVPixelFormat m_sourceFormat = AV_PIX_FMT_BGRA;
     AVRational m_timeBase{1, 25};
     std::int64_t m_frameIndex = 0;
-    int m_error = 0;         // the first failure since Open
+    int m_error = 0;          // the first failure since Open
     bool m_finished = false;  // Finish has run; its result is m_error
 };

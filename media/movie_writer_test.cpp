@@ -39,14 +39,17 @@ std::string runCommand(const std::string& command) {
 std::string probeStream(const std::string& path) {
     std::string text = runCommand(
         "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-        "stream=codec_name,width,height,nb_read_frames -of csv=p=0 '" + path + "'");
+        "stream=codec_name,width,height,nb_read_frames -of csv=p=0 '" +
+        path + "'");
     while (!text.empty() && (text.back() == '\n' || text.back() == ',')) text.pop_back();
     return text;
 }
 
 std::string probePacketTimes(const std::string& path) {
-    std::string text = runCommand("ffprobe -v error -select_streams v:0 -show_entries packet=pts "
-                                  "-of csv=p=0 '" + path + "' | tr '\\n' ' '");
+    std::string text = runCommand(
+        "ffprobe -v error -select_streams v:0 -show_entries packet=pts "
+        "-of csv=p=0 '" +
+        path + "' | tr '\\n' ' '");
     return text;
 }
 
@@ -80,8 +83,8 @@ TEST_P(MovieWriterCodecTest, WritesEveryRepeatAsAFrameOfItsOwn) {
     const std::string path = folder.File("out.avi");
     const int values[3] = {90, 0, 4};
     CMovieWriter writer;
-    ASSERT_EQ(writer.Open(path.c_str(), GetParam().settingsName, values, 8, kWidth, kHeight,
-                          false, 0, kFps),
+    ASSERT_EQ(writer.Open(path.c_str(), GetParam().settingsName, values, 8, kWidth, kHeight, false,
+                          0, kFps),
               Ok);
     ASSERT_EQ(writeRepeatedFrames(writer), Ok);
     ASSERT_EQ(writer.Finish(), Ok);
@@ -96,7 +99,8 @@ TEST_P(MovieWriterCodecTest, WritesEveryRepeatAsAFrameOfItsOwn) {
     for (int i = 7; i >= 0; --i) {
         reader.ReadFrame((i + 0.5) / kFps, pixels.data());
         EXPECT_EQ(TestFrameNumber(PixelFromTop(pixels, kWidth, kHeight, 32, 36)),
-                  kExpectedFrames[i]) << i;
+                  kExpectedFrames[i])
+            << i;
         EXPECT_GT(PixelFromTop(pixels, kWidth, kHeight, 32, 4) & 0xFF, 200u) << i;
     }
 }
@@ -120,8 +124,8 @@ TEST(MovieWriterTest, RawFramesKeepTheirBytesAndAreStoredBottomUp) {
 
     // ffmpeg turns the frame top-down: the white band comes first, the marked pixel starts
     // the last row.
-    const std::string decoded = runCommand("ffmpeg -v error -i '" + path +
-                                           "' -f rawvideo -pix_fmt bgra -");
+    const std::string decoded =
+        runCommand("ffmpeg -v error -i '" + path + "' -f rawvideo -pix_fmt bgra -");
     ASSERT_EQ(decoded.size(), static_cast<std::size_t>(kWidth * kHeight * 4));
     EXPECT_EQ(static_cast<unsigned char>(decoded[0]), 0xFF);
     const std::size_t lastRow = static_cast<std::size_t>(kWidth) * (kHeight - 1) * 4;
@@ -163,10 +167,14 @@ TEST(MovieWriterTest, OpenAnswersCodecAndFileFailures) {
     };
     for (const auto& c : cases) {
         CMovieWriter writer;
-        EXPECT_EQ(writer.Open(c.path.c_str(), c.codec, c.values, 1, c.width, c.height, false, 0,
-                              c.fps),
-                  c.result)
+        EXPECT_EQ(
+            writer.Open(c.path.c_str(), c.codec, c.values, 1, c.width, c.height, false, 0, c.fps),
+            c.result)
             << c.path << " " << c.codec;
+        const std::vector<std::uint32_t> frame = TestFramePixels(0, 64, 48);
+        EXPECT_EQ(writer.WriteFrame(frame.data(), 0, 1), InvalidParam);
+        EXPECT_EQ(writer.Finish(), InvalidParam);
+        writer.Abort();
         writer.Close();
     }
     EXPECT_TRUE(std::filesystem::is_directory(folder.File("folder.avi")));
@@ -184,10 +192,10 @@ TEST(MovieWriterTest, FullSizeDvAndWindowsCompressorNames) {
     EXPECT_EQ(probeStream(dv), "dvvideo,720,480,2");
 
     const std::string cinepak = folder.File("cvid.avi");
-    ASSERT_EQ(writer.Open(cinepak.c_str(),
-                          "@device:cm:{33D9A760-90C8-11D0-BD43-00A0C911CE86}\\cvid", nullptr, 1,
-                          kWidth, kHeight, false, 0, kFps),
-              Ok);
+    ASSERT_EQ(
+        writer.Open(cinepak.c_str(), "@device:cm:{33D9A760-90C8-11D0-BD43-00A0C911CE86}\\cvid",
+                    nullptr, 1, kWidth, kHeight, false, 0, kFps),
+        Ok);
     ASSERT_EQ(writeRepeatedFrames(writer), Ok);
     ASSERT_EQ(writer.Finish(), Ok);
     EXPECT_EQ(probeStream(cinepak), "cinepak,64,48,8");

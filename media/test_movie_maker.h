@@ -4,6 +4,8 @@
 // a white band over the top quarter of the picture and a colour that encodes n below it;
 // a second video stream, when asked for, has a black band instead.
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -11,19 +13,20 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "media/ffmpeg_handles.h"
 
 struct TestMovieSpec {
-    std::string format = "avi";      // muxer: avi, mpeg, asf
-    std::string encoder = "mpeg4";   // mpeg4, rawvideo, mpeg1video, wmv2, ...
+    std::string format = "avi";     // muxer: avi, mpeg, asf
+    std::string encoder = "mpeg4";  // mpeg4, rawvideo, mpeg1video, wmv2, ...
     int width = 64;
     int height = 48;
     int frames = 12;
     AVRational rate{25, 1};
     int keyFrameInterval = 5;
     int videoStreams = 1;
+    int bFrames = 0;
+    bool interlaced = false;  // both fields in each picture
+    bool striped = false;     // every odd row dark, so that fields differ
 };
 
 inline std::uint32_t TestFrameColour(int n) {
@@ -48,11 +51,13 @@ inline std::uint32_t PixelFromTop(const std::vector<std::uint32_t>& pixels, int 
 }
 
 // The picture of frame n, rows bottom-up as the engine keeps them.
-inline std::vector<std::uint32_t> TestFramePixels(int n, int width, int height, int stream = 0) {
+inline std::vector<std::uint32_t> TestFramePixels(int n, int width, int height, int stream = 0,
+                                                  bool striped = false) {
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
     const std::uint32_t band = stream == 0 ? 0xFFFFFFFFu : 0xFF000000u;
     for (int y = 0; y < height; ++y) {
-        const std::uint32_t colour = y < height / 4 ? band : TestFrameColour(n);
+        std::uint32_t colour = y < height / 4 ? band : TestFrameColour(n);
+        if (striped && y % 2) colour = 0xFF202020u;
         for (int x = 0; x < width; ++x)
             pixels[static_cast<std::size_t>(height - 1 - y) * width + x] = colour;
     }
@@ -77,8 +82,10 @@ inline bool WriteTestMovie(const std::string& path, const TestMovieSpec& spec) {
         encoder->framerate = spec.rate;
         encoder->pix_fmt = format;
         encoder->gop_size = spec.keyFrameInterval;
-        encoder->max_b_frames = 0;
+        encoder->max_b_frames = spec.bFrames;
         encoder->bit_rate = 4000000;
+        if (spec.interlaced)
+            encoder->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
         if (context->oformat->flags & AVFMT_GLOBALHEADER)
             encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         if (avcodec_open2(encoder.get(), codec, nullptr) < 0) return false;
@@ -96,8 +103,8 @@ inline bool WriteTestMovie(const std::string& path, const TestMovieSpec& spec) {
     frame->width = spec.width;
     frame->height = spec.height;
     av_frame_get_buffer(frame.get(), 0);
-    SwsPtr scaler(sws_getContext(spec.width, spec.height, AV_PIX_FMT_BGRA, spec.width,
-                                 spec.height, format, SWS_BICUBIC, nullptr, nullptr, nullptr));
+    SwsPtr scaler(sws_getContext(spec.width, spec.height, AV_PIX_FMT_BGRA, spec.width, spec.height,
+                                 format, SWS_BICUBIC, nullptr, nullptr, nullptr));
     PacketPtr packet(av_packet_alloc());
     auto drain = [&](int k) {
         while (avcodec_receive_packet(encoders[k].get(), packet.get()) == 0) {
@@ -109,7 +116,7 @@ inline bool WriteTestMovie(const std::string& path, const TestMovieSpec& spec) {
     for (int n = 0; n < spec.frames; ++n) {
         for (int k = 0; k < spec.videoStreams; ++k) {
             const std::vector<std::uint32_t> pixels =
-                TestFramePixels(n, spec.width, spec.height, k);
+                TestFramePixels(n, spec.width, spec.height, k, spec.striped);
             const int rowBytes = spec.width * 4;
             const std::uint8_t* source[4] = {
                 reinterpret_cast<const std::uint8_t*>(pixels.data()) +
@@ -119,6 +126,8 @@ inline bool WriteTestMovie(const std::string& path, const TestMovieSpec& spec) {
             av_frame_make_writable(frame.get());
             sws_scale(scaler.get(), source, stride, 0, spec.height, frame->data, frame->linesize);
             frame->pts = n;
+            frame->interlaced_frame = spec.interlaced;
+            frame->top_field_first = spec.interlaced;
             if (avcodec_send_frame(encoders[k].get(), frame.get()) < 0) return false;
             drain(k);
         }

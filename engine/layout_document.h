@@ -1,0 +1,66 @@
+#pragma once
+
+#include <string>
+
+class Layout;
+
+// The flat functions through which the host creates, opens, saves, reverts and closes the one
+// layout, and reads and changes its output settings (each change undoable, in a group of type
+// 200). Results are EngineResult codes unless said otherwise.
+
+int IsLayoutOpen();
+// 1 when a layout is open and equals its saved copy.
+int IsLayoutUnchanged();
+// The path of the open layout's file, owned by the engine; null when untitled or none open.
+const char* GetLayoutPath();
+void CloseLayout();
+// Type -1 an empty layout, 0 a morph, 2 a warp, 3 a composite: 0, 7 or 1.
+int NewLayout(int type);
+// 0, -1 (written by a newer version; open all the same), the reader's failure, or 1.
+int OpenLayout(const char* path);
+// As OpenLayout, from XML text; the layout is untitled.
+int OpenLayoutFromText(const char* xml);
+int SaveLayoutAs(const char* path);
+// 7 when the layout has no path.
+int SaveLayout();
+int RevertLayout();
+
+int GetLayoutSize(int* width, int* height);
+int GetLayoutSizeState(int* state);
+int SetLayoutSize(int width, int height);
+int FitLayoutSizeToPictures();
+
+int GetFrameRate(float* fps);
+int SetFrameRate(float fps);
+int GetPlayDirection(int* direction);
+int SetPlayDirection(int direction);
+int GetOpenAfterRender(int* value);
+int SetOpenAfterRender(int value);
+int GetQuality(int* quality);
+int SetQuality(int quality);
+int GetRenderSpeed(int* speed);
+int SetRenderSpeed(int speed);
+int GetLoopCount(int* loop);
+int SetLoopCount(int loop);
+int GetEndQuality(int* quality);
+int SetEndQuality(int quality);
+int GetWaitForLoad(int* value);
+int SetWaitForLoad(int value);
+int GetMakeHtml(int* value);
+int SetMakeHtml(int value);
+int GetMorphAlpha(int* value);
+int SetMorphAlpha(int value);
+int GetAlphaThreshold(int* threshold);
+int SetAlphaThreshold(int threshold);
+int GetOutputType(int* type);
+int SetOutputType(int type);
+// Size-query protocol.
+int GetOutputCodec(char* buffer, int* size);
+int SetOutputCodec(const char* codec);
+int GetOutputFile(char* buffer, int* size);
+int SetOutputFile(const char* file);
+
+// A picture path as read from a layout file, made independent of the process's current
+// directory: a relative path with a folder part is put behind the layout's folder. Absolute
+// paths, Windows drive and network paths and paths without a folder part stay as they are.
+std::string ResolvePicturePath(const std::string& layoutFolder, const std::string& path);

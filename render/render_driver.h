@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class Morph;
+
+// The frame source of the render entry points, with RenderMorphFrame's arguments: slot, morph,
+// local frame, key location, in/out width and height, update region, useOptions, speed,
+// exact, the three overlay flags and the pixels out.
+using FrameRenderFn = int (*)(int slot, int morph, int frame, int keyLocation, int* width,
+                              int* height, int regionX, int regionY, int regionWidth,
+                              int regionHeight, int useOptions, int speed, int exact, int drawDots,
+                              int drawLines, int drawTriangles, uint32_t** pixels);
+
+// Replaces the frame source of RenderLayoutFrame, RenderLayoutToFile, RenderFrameToFile and
+// MakeThumbnail; null puts RenderMorphFrame back. Answers the previous source. Tests and
+// benchmarks only: it must not change while a render runs.
+FrameRenderFn SetFrameRenderer(FrameRenderFn renderer);
+FrameRenderFn CurrentFrameRenderer();
+
+// How the morph's transition frames fill the output: n frames rendered, transition frame k
+// being local frame startHold + k.
+struct TransitionFrames {
+    int count = 0;      // n: 1 for a composite, else the morph's frames
+    int startHold = 0;  // h: 0 for a linked morph or a composite
+};
+TransitionFrames GetTransitionFrames(const Morph& morph);
+
+// Output frames filled by transition frame k and whether it stands still during a hold.
+struct FrameRepeat {
+    int64_t count = 1;
+    bool hold = false;
+};
+FrameRepeat GetFrameRepeat(const Morph& morph, int k);
+
+// The morph and local frame of a global frame: 0; 2 for a frame outside the timeline
+// (negative ones too); 4 without a layout.
+int FindLayoutFrame(int globalFrame, int* morph, int* localFrame);
+
+// The progress text of a rendered frame: its 1-based output frame number over the total,
+// the time elapsed and the time the remaining frames will take at the pace so far.
+std::string RenderProgressText(int64_t frameNumber, int total, int64_t done, int64_t denominator,
+                               int64_t elapsedSeconds);
+
+// Draws global frame globalFrame for the preview into slot 0 (see RenderMorphFrame for the
+// size, region and flags): 0, 1 when the slot's buffer cannot be had, 2 for a frame outside
+// the timeline, 4 without a layout.
+int RenderLayoutFrame(int globalFrame, int* width, int* height, int regionX, int regionY,
+                      int regionWidth, int regionHeight, int useOptions, int speed, int drawDots,
+                      int drawLines, int drawTriangles, uint32_t** pixels);
+
+// Renders the whole layout in its play direction through the writer of the output type, in
+// slot 1, with progress and cancel through the ReportProgress callback. EngineResult: 0; -2
+// cancelled; 2 no morph; 4 no layout; 7 no writer for the type or a timeline longer than the
+// largest int; 1 a frame could not be rendered; or a writer's failing code. Only success
+// fills OutputFileList; every other outcome leaves no file of this render behind.
+int RenderLayoutToFile(int type, const char* path, const char* codec);
