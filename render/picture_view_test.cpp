@@ -456,3 +456,36 @@ TEST_F(PictureViewTest, PreviewKeepsOrStretchesTheAspect) {
     EXPECT_EQ(RenderPicturePreview(0, 2, &width, &height, true, &pixels), 2);
     EXPECT_EQ(RenderPicturePreview(3, 0, &width, &height, true, &pixels), 2);
 }
+
+// A line hovered in another picture of the link group gets a grey ring, one hovered in this
+// picture a coloured one; lines of another group are not marked.
+TEST_F(PictureViewTest, HoveredLineRingIsGreyWhenHoveredElsewhere) {
+    LayoutBuilder builder = MakeBuilder(24, 24);
+    builder.AddDot(4, 12).AddDot(20, 12).AddLine(0, 1);
+    builder.CurrentOptions().LinesInPictures = 1;
+    builder.CurrentOptions().DotsInPictures = 0;
+    builder.CurrentOptions().LineSize = 1;
+    builder.CurrentOptions().LineColor = 0x00FF00;
+    builder.CurrentOptions().BackgroundColor = 0;
+    builder.CurrentMorph().Pictures[0].Bitmap.reset();
+    builder.AddMorph(MorphTypeLinked).AddDot(4, 12).AddDot(20, 12);
+    builder.AddMorph().AddDot(4, 12).AddDot(20, 12);
+    Install(builder);
+    auto ringAbove = [&](const ViewHoverItem& hover) {
+        PictureViewHighlights highlights;
+        highlights.hoverLine = hover;
+        highlights.phases.highlight = 3;
+        const View view = Draw(highlights, 0, 0, NoLocation);
+        EXPECT_EQ(view.at(12, 12), 0x00FF00u);  // the line itself, drawn over its ring
+        return view.at(12, 11);
+    };
+    EXPECT_EQ(ringAbove({}), 0u);
+    EXPECT_EQ(ringAbove({{2, 0, -1}, 0}), 0u);
+    const uint32_t here = ringAbove({{0, 0, -1}, 0});
+    const uint32_t elsewhere = ringAbove({{1, 1, -1}, 0});
+    EXPECT_NE(here, 0u);
+    EXPECT_NE(elsewhere, 0u);
+    EXPECT_EQ(elsewhere & 0xFF, elsewhere >> 8 & 0xFF);
+    EXPECT_EQ(elsewhere & 0xFF, elsewhere >> 16 & 0xFF);
+    EXPECT_NE(here, elsewhere);
+}
