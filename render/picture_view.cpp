@@ -22,19 +22,21 @@ constexpr float MaxZoom = 9999.99f;
 constexpr int64_t MaxContentExtent = 1 << 28;
 
 struct ImageSource {
-    const FIBITMAP* bitmap = nullptr;  // 32-bit, or none
+    FIBITMAP* bitmap = nullptr;  // 32-bit, or none
     int displayWidth = 0;
     int displayHeight = 0;
     int border = 0;
     double scale = 1.0;
 };
 
-const FIBITMAP* Usable32(const FIBITMAP* bitmap) {
+// The bitmap when it can be drawn: 32 bits per pixel and not empty. The image library
+// takes no const bitmaps, though nothing here writes to it.
+FIBITMAP* Usable32(const FIBITMAP* bitmap) {
     FIBITMAP* b = const_cast<FIBITMAP*>(bitmap);
     if (b == nullptr || FreeImage_GetBPP(b) != 32 || FreeImage_GetWidth(b) == 0 ||
         FreeImage_GetHeight(b) == 0)
         return nullptr;
-    return bitmap;
+    return b;
 }
 
 double ViewScale(float zoom) {
@@ -119,12 +121,9 @@ ImageSource SourceOf(const Morph& morph, int side, const KeyFrame* keyFrame) {
 
 // Picture pixels at the view's zoom, background where the picture has none.
 void FillPicture(RenderSlot& slot, const ImageSource& source, uint32_t background) {
-    const int imageWidth =
-        source.bitmap ? static_cast<int>(FreeImage_GetWidth(const_cast<FIBITMAP*>(source.bitmap)))
-                      : 0;
+    const int imageWidth = source.bitmap ? static_cast<int>(FreeImage_GetWidth(source.bitmap)) : 0;
     const int imageHeight =
-        source.bitmap ? static_cast<int>(FreeImage_GetHeight(const_cast<FIBITMAP*>(source.bitmap)))
-                      : 0;
+        source.bitmap ? static_cast<int>(FreeImage_GetHeight(source.bitmap)) : 0;
     const double scale = source.scale;
     // The source column of each view column, worked out once per draw instead of once per
     // pixel: the division dominated the drawing of large views.
@@ -142,8 +141,8 @@ void FillPicture(RenderSlot& slot, const ImageSource& source, uint32_t backgroun
             const int scan = static_cast<int>(r / scale);
             // A bitmap smaller than the view's display size shows background beyond its end.
             if (scan < imageHeight)
-                line = reinterpret_cast<const uint32_t*>(
-                    FreeImage_GetScanLine(const_cast<FIBITMAP*>(source.bitmap), scan));
+                line =
+                    reinterpret_cast<const uint32_t*>(FreeImage_GetScanLine(source.bitmap, scan));
         }
         int c = slot.clipXMin;
         if (line != nullptr) {
@@ -290,43 +289,43 @@ int RenderPicturePreview(int morphIndex, int side, int* width, int* height, bool
     if (layout == nullptr) return NoLayout;
     const Morph* morph = layout->MorphAt(morphIndex);
     if (morph == nullptr || side < 0 || side > 1) return BadIndex;
-    const FIBITMAP* bitmap = Usable32(morph->SideBitmap(side));
-    FIBITMAP* b = const_cast<FIBITMAP*>(bitmap);
+    FIBITMAP* b = Usable32(morph->SideBitmap(side));
     const int pw = b ? static_cast<int>(FreeImage_GetWidth(b)) : 320;
     const int ph = b ? static_cast<int>(FreeImage_GetHeight(b)) : 240;
     if (*width < 1 || *height < 1) {
         // No box, no image: the ratios below would divide by zero.
+        if (EnsureScratchBuffer(0, 4) != 0) return NoMemory;
         *width = 0;
         *height = 0;
-    } else {
-        float sy = static_cast<float>(ph) / static_cast<float>(*height);
-        float sx = static_cast<float>(pw) / static_cast<float>(*width);
-        if (keepAspect) {
-            if (static_cast<double>(*width) / *height < static_cast<double>(pw) / ph) {
-                *height = static_cast<int>(ph / sx + 0.5f);
-                sy = sx;
-            } else {
-                *width = static_cast<int>(pw / sy + 0.5f);
-                sx = sy;
-            }
-        }
-        const uint64_t bytes =
-            uint64_t{static_cast<unsigned>(*width)} * static_cast<unsigned>(*height) * 4;
-        if (EnsureScratchBuffer(0, std::max<uint64_t>(bytes, 4)) != 0) return NoMemory;
-        uint32_t* out = GetRenderSlot(0).pixels;
-        const uint32_t background =
-            static_cast<uint32_t>(morph->GetLinkHead().Options.BackgroundColor) & 0xFFFFFFu;
-        for (int i = 0; i < *height; ++i) {
-            const uint32_t* line =
-                b ? reinterpret_cast<const uint32_t*>(FreeImage_GetScanLine(
-                        b, std::min(static_cast<int>(static_cast<float>(i) * sy), ph - 1)))
-                  : nullptr;
-            for (int j = 0; j < *width; ++j)
-                *out++ = line ? line[std::min(static_cast<int>(static_cast<float>(j) * sx), pw - 1)]
-                              : background;
+        *pixels = GetRenderSlot(0).pixels;
+        return Ok;
+    }
+    float sy = static_cast<float>(ph) / static_cast<float>(*height);
+    float sx = static_cast<float>(pw) / static_cast<float>(*width);
+    if (keepAspect) {
+        if (static_cast<double>(*width) / *height < static_cast<double>(pw) / ph) {
+            *height = static_cast<int>(ph / sx + 0.5f);
+            sy = sx;
+        } else {
+            *width = static_cast<int>(pw / sy + 0.5f);
+            sx = sy;
         }
     }
-    if (EnsureScratchBuffer(0, 4) != 0) return NoMemory;
+    const uint64_t bytes =
+        uint64_t{static_cast<unsigned>(*width)} * static_cast<unsigned>(*height) * 4;
+    if (EnsureScratchBuffer(0, std::max<uint64_t>(bytes, 4)) != 0) return NoMemory;
+    uint32_t* out = GetRenderSlot(0).pixels;
+    const uint32_t background =
+        static_cast<uint32_t>(morph->GetLinkHead().Options.BackgroundColor) & 0xFFFFFFu;
+    for (int i = 0; i < *height; ++i) {
+        const uint32_t* line =
+            b ? reinterpret_cast<const uint32_t*>(FreeImage_GetScanLine(
+                    b, std::min(static_cast<int>(static_cast<float>(i) * sy), ph - 1)))
+              : nullptr;
+        for (int j = 0; j < *width; ++j)
+            *out++ = line ? line[std::min(static_cast<int>(static_cast<float>(j) * sx), pw - 1)]
+                          : background;
+    }
     *pixels = GetRenderSlot(0).pixels;
     return Ok;
 }
