@@ -3,9 +3,8 @@
 #include <set>
 
 // Functions of the editing state (focus picture, hover, active and selected dots and lines)
-// that the undo manager, the undo commands and the layout document call.
-// editing_state_hook.cpp gives them empty bodies until the editing state itself is built; it
-// then defines them and that file goes.
+// that the undo manager, the undo commands and the layout document call; defined in
+// editing_state.cpp.
 
 // Clears hover, active and selection indices that no longer name an existing morph, dot or
 // line; called after every undo and redo, which may remove any of them.

@@ -3,6 +3,8 @@
 #include <FreeImage.h>
 
 #include "engine/dot_kernels.h"
+#include "engine/dots_clipboard.h"
+#include "engine/editing_state.h"
 #include "engine/engine_callbacks.h"
 #include "engine/engine_globals.h"
 #include "engine/language_table.h"
@@ -41,6 +43,10 @@ int InitEngine() {
     ResetLayoutGlobals();
     for (int slot = 0; slot < RenderSlotCount; ++slot) FreeScratchBuffer(slot);
     BuildDotKernels();
+    ResetDotSelection();
+    ResetLineSelection();
+    ResetFocusPicture();
+    ResetEngineClipboard();
     return ClearEngineCallbacks();
 }
 

@@ -97,7 +97,7 @@ void SplitString(const std::string& text, const char* separators, std::vector<st
     }
 }
 
-std::string EscapeXml(std::string& text) {
+std::string EscapeXmlText(std::string_view text) {
     std::string out;
     out.reserve(text.size() + text.size() / 8);
     for (char c : text) {
@@ -121,8 +121,12 @@ std::string EscapeXml(std::string& text) {
                 out += c;
         }
     }
-    text = out;
     return out;
+}
+
+std::string EscapeXml(std::string& text) {
+    text = EscapeXmlText(text);
+    return text;
 }
 
 std::string UrlEncode(const std::string& text) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Converts a NUL-terminated UTF-8 text to UTF-16 units, terminator included. *count is the
@@ -15,6 +16,9 @@ std::string TrimWhitespace(const std::string& text);
 // Appends the pieces of text between bytes of `separators` to *parts (not cleared first).
 // Adjacent separators give an empty piece; a trailing separator gives none.
 void SplitString(const std::string& text, const char* separators, std::vector<std::string>* parts);
+
+// The text with & < > ' " as XML character references.
+std::string EscapeXmlText(std::string_view text);
 
 // Escapes & < > ' " as XML entities in place and returns a copy of the result.
 std::string EscapeXml(std::string& text);

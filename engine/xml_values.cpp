@@ -1,5 +1,7 @@
 #include "engine/xml_values.h"
 
+#include "engine/text_utils.h"
+
 #include <cmath>
 #include <limits>
 
@@ -35,30 +37,8 @@ void AppendIndent(std::string& out, int indent) {
 }  // namespace
 
 std::string QuoteXmlValue(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + 2);
-    out += '"';
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '\'':
-                out += "&apos;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
+    std::string out = "\"";
+    out += EscapeXmlText(text);
     out += '"';
     return out;
 }

@@ -1,5 +1,7 @@
 #include "render/animated_gif_writer.h"
 
+#include "render/gif_palette_sides.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,7 +36,7 @@ constexpr int64_t MaxPageMilliseconds = 65535 * 10;
 constexpr uint64_t MaxStackBytes = uint64_t{1} << 30;
 
 GifPaletteSource& PaletteSourceSlot() {
-    static GifPaletteSource source;
+    static GifPaletteSource source = LayoutGifPaletteSides;
     return source;
 }
 
@@ -92,7 +94,7 @@ void FillBand(FIBITMAP* stack, int firstRow, int width, int height, const GifPal
 }  // namespace
 
 void SetGifPaletteSource(GifPaletteSource source) {
-    PaletteSourceSlot() = std::move(source);
+    PaletteSourceSlot() = source ? std::move(source) : GifPaletteSource(LayoutGifPaletteSides);
 }
 
 const GifPaletteSource& GetGifPaletteSource() {

@@ -18,12 +18,13 @@ struct GifPaletteSide {
 };
 
 // Lists the sides of the open layout in palette order: per morph, a linked morph its second
-// picture, a warp its drawn picture, any other morph both. The model supplies it (pictures
-// through the movie-frame cache, input movies at time 0).
+// picture, a warp its drawn picture, any other morph both (pictures through the movie-frame
+// cache, input movies at time 0).
 using GifPaletteSource = std::function<std::vector<GifPaletteSide>()>;
 
-// The source new GIF writers take; the default lists no sides, and the writer then takes its
-// palette from the first frame it is given.
+// The source new GIF writers take; the default (also restored by a null source) lists the
+// open layout's sides. When the list is empty the writer takes its palette from the first
+// frame it is given.
 void SetGifPaletteSource(GifPaletteSource source);
 const GifPaletteSource& GetGifPaletteSource();
 

@@ -121,6 +121,12 @@ ScalarFn SelectScalar(bool alpha, bool bilinear, bool warp) {
 
 constexpr int BandRows = 16;
 
+// The vector siblings in use: 16 lanes where available, 8 lanes for short spans (or alone).
+struct VectorPaths {
+    VectorRowFn wide = nullptr;
+    VectorRowFn narrow = nullptr;
+};
+
 struct Band {
     int top;     // first row
     int bottom;  // row after the last
@@ -129,7 +135,7 @@ struct Band {
 // Draws the rows of every triangle that fall inside the band. Band edges lie on multiples
 // of the block height, so a sample row writes only rows of its own band.
 void RenderBand(const Context& cx, const std::vector<Triangle>& triangles, Band band,
-                ScalarFn shade, VectorRowFn vector, uint32_t* scratch) {
+                ScalarFn shade, const VectorPaths& vector, uint32_t* scratch) {
     const MeshKernelInput& in = *cx.input;
     const int bw = cx.blockWidth;
     const int bh = cx.blockHeight;
@@ -158,7 +164,19 @@ void RenderBand(const Context& cx, const std::vector<Triangle>& triangles, Band 
             } else {
                 out = scratch;
             }
-            int done = vector != nullptr ? vector(cx, tri, q0, q1, q2, left, bw, count, out) : 0;
+            int done = 0;
+            if (vector.wide != nullptr && vector.narrow != nullptr) {
+                // Whole groups of 16 on the wide path; a rest of up to 8 on the narrow one,
+                // so that short spans and span ends waste fewer lanes.
+                const int rest = count % 16;
+                const int wide = rest <= 8 ? count - rest : count;
+                if (wide > 0) done = vector.wide(cx, tri, q0, q1, q2, left, bw, wide, out);
+                if (done < count)
+                    done += vector.narrow(cx, tri, q0, q1, q2, left + done * bw, bw, count - done,
+                                          out + done);
+            } else if (VectorRowFn row = vector.wide != nullptr ? vector.wide : vector.narrow) {
+                done = row(cx, tri, q0, q1, q2, left, bw, count, out);
+            }
             for (int k = done; k < count; ++k) out[k] = shade(cx, tri, q0, q1, q2, left + k * bw);
             if (!blocks) continue;
             const int rowEnd = std::min(y + bh, in.clipBottom);
@@ -222,7 +240,7 @@ void RasteriseMeshReference(const MeshKernelInput& input) {
     const MeshKernelOptions& o = input.options;
     RenderBand(cx, triangles,
                Band{FloorToMultiple(input.clipTop, cx.blockHeight), input.clipBottom},
-               SelectScalar(o.alpha, o.bilinear, o.warp), nullptr, scratch.data());
+               SelectScalar(o.alpha, o.bilinear, o.warp), VectorPaths{}, scratch.data());
 }
 
 void RasteriseMesh(const MeshKernelInput& input) {
@@ -231,15 +249,25 @@ void RasteriseMesh(const MeshKernelInput& input) {
     const std::vector<Triangle> triangles = SetUpTriangles(input);
     const MeshKernelOptions& o = input.options;
     const ScalarFn shade = SelectScalar(o.alpha, o.bilinear, o.warp);
-    VectorRowFn vector = nullptr;
+    VectorPaths vector;
     if (o.allowSimd && FitsVectorIndex(input.pictureA) && FitsVectorIndex(input.pictureB)) {
-        if (Avx512Available() && o.simdWidth != 8)
-            vector = SelectAvx512Row(o.alpha, o.bilinear, o.warp);
-        else if (Avx2Available())
-            vector = SelectAvx2Row(o.alpha, o.bilinear, o.warp);
+        // Nearest sampling is bound by its two gathers, and measured no faster on 16 lanes;
+        // the wide sibling pays where bilinear sampling does more arithmetic.
+        const bool wide = o.simdWidth == 16 || (o.simdWidth == 0 && o.bilinear);
+        if (Avx512Available() && wide) vector.wide = SelectAvx512Row(o.alpha, o.bilinear, o.warp);
+        if (Avx2Available() && o.simdWidth != 16)
+            vector.narrow = SelectAvx2Row(o.alpha, o.bilinear, o.warp);
     }
 
-    int threads = o.threads > 0 ? o.threads : static_cast<int>(std::thread::hardware_concurrency());
+    int threads = o.threads;
+    if (threads <= 0) {
+        // Starting a thread costs about as much as drawing tens of thousands of pixels, so
+        // small frames (thumbnails, timeline pictures) stay on the calling thread.
+        const int64_t area = static_cast<int64_t>(input.clipRight - input.clipLeft) *
+                             (input.clipBottom - input.clipTop);
+        threads = static_cast<int>(
+            std::min<int64_t>(std::thread::hardware_concurrency(), area / 65536 + 1));
+    }
     threads = std::clamp(threads, 1, 64);
     const int bh = cx.blockHeight;
     const int start = FloorToMultiple(input.clipTop, bh);

@@ -22,9 +22,9 @@ struct MeshKernelOptions {
     int speed = 1;       // above 1: one sample per block of the render speed
     int alphaThreshold = 128;
     uint32_t background = 0;  // 0xRRGGBB; written with alpha 0
-    int threads = 1;          // horizontal bands in parallel; 0 = every core
+    int threads = 1;          // horizontal bands in parallel; 0 = every core for large frames
     bool allowSimd = true;    // vector siblings where the processor has them
-    int simdWidth = 0;        // 8 keeps to the 8-lane sibling; 0 takes the widest
+    int simdWidth = 0;        // 8 or 16 keeps to that sibling; 0 chooses by sampling and span
 };
 
 struct MeshKernelInput {

@@ -29,30 +29,54 @@ TAVROLIN_AVX512 inline __m512i Channel16(__m512i pixels, int shift) {
     return _mm512_shuffle_epi8(pixels, pick);
 }
 
+// Per-row constants of one side, set up once before the lanes loop (the stores to the output
+// could otherwise alias them and force reloads in every iteration).
+struct Side16 {
+    bool sampled;  // drawn and with a bitmap; else the side is the background
+    __m512 px[3], py[3];
+    __m512 maxX, maxY;
+    __m512i width, lastColumn, lastRow;
+    const int* base;
+};
+
+TAVROLIN_AVX512 inline Side16 PrepareSide(const KernelPicture& pic, const float* px,
+                                          const float* py) {
+    Side16 side{};
+    side.sampled = pic.draw && pic.pixels != nullptr;
+    if (!side.sampled) return side;
+    for (int i = 0; i < 3; ++i) {
+        side.px[i] = _mm512_set1_ps(px[i]);
+        side.py[i] = _mm512_set1_ps(py[i]);
+    }
+    side.maxX = _mm512_set1_ps(static_cast<float>(pic.width - 1));
+    side.maxY = _mm512_set1_ps(static_cast<float>(pic.height - 1));
+    side.width = _mm512_set1_epi32(pic.width);
+    side.lastColumn = _mm512_set1_epi32(pic.width - 1);
+    side.lastRow = _mm512_set1_epi32(pic.height - 1);
+    side.base = reinterpret_cast<const int*>(pic.pixels);
+    return side;
+}
+
 template <bool Alpha, bool Bilinear>
-TAVROLIN_AVX512 inline __m512i SideColours16(const Context& cx, const KernelPicture& pic,
-                                             const float* px, const float* py, const Weights16& w) {
-    if (!pic.draw || pic.pixels == nullptr)
-        return _mm512_set1_epi32(static_cast<int>(cx.background));
-    __m512 sx = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(w.w2, _mm512_set1_ps(px[2])),
-                                            _mm512_mul_ps(w.w1, _mm512_set1_ps(px[1]))),
-                              _mm512_mul_ps(w.w0, _mm512_set1_ps(px[0])));
-    __m512 sy = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(w.w2, _mm512_set1_ps(py[2])),
-                                            _mm512_mul_ps(w.w1, _mm512_set1_ps(py[1]))),
-                              _mm512_mul_ps(w.w0, _mm512_set1_ps(py[0])));
+TAVROLIN_AVX512 inline __m512i SideColours16(const Side16& side, const Weights16& w,
+                                             __m512i background) {
+    if (!side.sampled) return background;
+    __m512 sx = _mm512_add_ps(
+        _mm512_add_ps(_mm512_mul_ps(w.w2, side.px[2]), _mm512_mul_ps(w.w1, side.px[1])),
+        _mm512_mul_ps(w.w0, side.px[0]));
+    __m512 sy = _mm512_add_ps(
+        _mm512_add_ps(_mm512_mul_ps(w.w2, side.py[2]), _mm512_mul_ps(w.w1, side.py[1])),
+        _mm512_mul_ps(w.w0, side.py[0]));
     // max(v, 0) is v > 0 ? v : 0 and min(v, m) is v < m ? v : m, as in the scalar clamp.
-    sx = _mm512_min_ps(_mm512_max_ps(sx, _mm512_setzero_ps()),
-                       _mm512_set1_ps(static_cast<float>(pic.width - 1)));
-    sy = _mm512_min_ps(_mm512_max_ps(sy, _mm512_setzero_ps()),
-                       _mm512_set1_ps(static_cast<float>(pic.height - 1)));
-    const int* base = reinterpret_cast<const int*>(pic.pixels);
-    const __m512i width = _mm512_set1_epi32(pic.width);
+    sx = _mm512_min_ps(_mm512_max_ps(sx, _mm512_setzero_ps()), side.maxX);
+    sy = _mm512_min_ps(_mm512_max_ps(sy, _mm512_setzero_ps()), side.maxY);
     constexpr int Down = _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC;
     if (!Bilinear) {
         const __m512 half = _mm512_set1_ps(0.5f);
         const __m512i ix = _mm512_cvttps_epi32(_mm512_roundscale_ps(_mm512_add_ps(sx, half), Down));
         const __m512i iy = _mm512_cvttps_epi32(_mm512_roundscale_ps(_mm512_add_ps(sy, half), Down));
-        return _mm512_i32gather_epi32(_mm512_add_epi32(_mm512_mullo_epi32(iy, width), ix), base, 4);
+        return _mm512_i32gather_epi32(_mm512_add_epi32(_mm512_mullo_epi32(iy, side.width), ix),
+                                      side.base, 4);
     }
     const __m512 flx = _mm512_roundscale_ps(sx, Down);
     const __m512 fly = _mm512_roundscale_ps(sy, Down);
@@ -65,16 +89,15 @@ TAVROLIN_AVX512 inline __m512i SideColours16(const Context& cx, const KernelPict
     const __m512i iy = _mm512_cvttps_epi32(fly);
     // At the last column fx is 0 and at the last row fy is 0 (the position was clamped), so
     // reading the edge pixel twice gives exactly the one-sided formulas.
-    const __m512i ix1 = _mm512_min_epi32(_mm512_add_epi32(ix, _mm512_set1_epi32(1)),
-                                         _mm512_set1_epi32(pic.width - 1));
-    const __m512i iy1 = _mm512_min_epi32(_mm512_add_epi32(iy, _mm512_set1_epi32(1)),
-                                         _mm512_set1_epi32(pic.height - 1));
-    const __m512i row0 = _mm512_mullo_epi32(iy, width);
-    const __m512i row1 = _mm512_mullo_epi32(iy1, width);
-    const __m512i p00 = _mm512_i32gather_epi32(_mm512_add_epi32(row0, ix), base, 4);
-    const __m512i p10 = _mm512_i32gather_epi32(_mm512_add_epi32(row0, ix1), base, 4);
-    const __m512i p01 = _mm512_i32gather_epi32(_mm512_add_epi32(row1, ix), base, 4);
-    const __m512i p11 = _mm512_i32gather_epi32(_mm512_add_epi32(row1, ix1), base, 4);
+    const __m512i ix1 =
+        _mm512_min_epi32(_mm512_add_epi32(ix, _mm512_set1_epi32(1)), side.lastColumn);
+    const __m512i iy1 = _mm512_min_epi32(_mm512_add_epi32(iy, _mm512_set1_epi32(1)), side.lastRow);
+    const __m512i row0 = _mm512_mullo_epi32(iy, side.width);
+    const __m512i row1 = _mm512_mullo_epi32(iy1, side.width);
+    const __m512i p00 = _mm512_i32gather_epi32(_mm512_add_epi32(row0, ix), side.base, 4);
+    const __m512i p10 = _mm512_i32gather_epi32(_mm512_add_epi32(row0, ix1), side.base, 4);
+    const __m512i p01 = _mm512_i32gather_epi32(_mm512_add_epi32(row1, ix), side.base, 4);
+    const __m512i p11 = _mm512_i32gather_epi32(_mm512_add_epi32(row1, ix1), side.base, 4);
     __m512i result = _mm512_setzero_si512();
     for (int shift = 0; shift <= (Alpha ? 24 : 16); shift += 8) {
         const __m512 c00 = _mm512_cvtepi32_ps(Channel16(p00, shift));
@@ -90,22 +113,43 @@ TAVROLIN_AVX512 inline __m512i SideColours16(const Context& cx, const KernelPict
     return result;
 }
 
-TAVROLIN_AVX512 inline __m512d BlendFactor8(const Triangle& tri, const __m512d w[3], double t) {
-    if (tri.dotCount == 3) {
-        return _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(w[0], _mm512_set1_pd(tri.fade[0])),
-                                           _mm512_mul_pd(w[1], _mm512_set1_pd(tri.fade[1]))),
-                             _mm512_mul_pd(w[2], _mm512_set1_pd(tri.fade[2])));
+// The triangle's blend constants, widened to double once.
+struct Blend16 {
+    int dotCount;
+    bool isDot[3];
+    __m512d fade[3];
+    __m512d meanFade;
+    __m512d t;
+};
+
+TAVROLIN_AVX512 inline Blend16 PrepareBlend(const Triangle& tri, double t) {
+    Blend16 blend{};
+    blend.dotCount = tri.dotCount;
+    for (int i = 0; i < 3; ++i) {
+        blend.isDot[i] = tri.isDot[i];
+        blend.fade[i] = _mm512_set1_pd(tri.fade[i]);
     }
-    if (tri.dotCount == 0) return _mm512_set1_pd(t);
+    blend.meanFade = _mm512_set1_pd(tri.meanFade);
+    blend.t = _mm512_set1_pd(t);
+    return blend;
+}
+
+TAVROLIN_AVX512 inline __m512d BlendFactor8(const Blend16& c, const __m512d w[3]) {
+    if (c.dotCount == 3) {
+        return _mm512_add_pd(
+            _mm512_add_pd(_mm512_mul_pd(w[0], c.fade[0]), _mm512_mul_pd(w[1], c.fade[1])),
+            _mm512_mul_pd(w[2], c.fade[2]));
+    }
+    if (c.dotCount == 0) return c.t;
     __m512d b = _mm512_setzero_pd();
     __m512d k = _mm512_setzero_pd();
     for (int i = 0; i < 3; ++i) {
-        if (tri.isDot[i])
-            b = _mm512_add_pd(b, _mm512_mul_pd(w[i], _mm512_set1_pd(tri.fade[i])));
+        if (c.isDot[i])
+            b = _mm512_add_pd(b, _mm512_mul_pd(w[i], c.fade[i]));
         else
             k = _mm512_add_pd(k, w[i]);
     }
-    return _mm512_add_pd(b, _mm512_mul_pd(_mm512_set1_pd(tri.meanFade), k));
+    return _mm512_add_pd(b, _mm512_mul_pd(c.meanFade, k));
 }
 
 TAVROLIN_AVX512 inline __m256i Mix8(__m256i a, __m256i bColour, __m512d blend, __m512d rest) {
@@ -138,6 +182,12 @@ TAVROLIN_AVX512 int ShadeRow16(const Context& cx, const Triangle& tri, float q0,
                            _mm512_set1_epi32(step));
     const __m512i background = _mm512_set1_epi32(static_cast<int>(cx.background));
     const __m512i threshold = _mm512_set1_epi32(in.options.alphaThreshold);
+    // A warp shows picture A when it is drawn, else picture B; a morph samples both.
+    const bool warpFromB = Warp && !in.pictureA.draw;
+    const Side16 sideA = warpFromB ? Side16{} : PrepareSide(in.pictureA, tri.ax, tri.ay);
+    const Side16 sideB = Warp && !warpFromB ? Side16{} : PrepareSide(in.pictureB, tri.bx, tri.by);
+    const Blend16 blendConstants = PrepareBlend(tri, in.t);
+    const __m512d one = _mm512_set1_pd(1.0);
     for (int done = 0; done < count; done += 16) {
         const __m512i x = _mm512_add_epi32(_mm512_set1_epi32(x0 + done * step), lanes);
         const __m512 d0 = _mm512_cvtepi32_ps(_mm512_sub_epi32(X0, x));
@@ -149,20 +199,15 @@ TAVROLIN_AVX512 int ShadeRow16(const Context& cx, const Triangle& tri, float q0,
         w.w2 = _mm512_sub_ps(_mm512_mul_ps(vq1, d0), _mm512_mul_ps(vq0, d1));
         __m512i result;
         if (Warp) {
-            if (in.pictureA.draw)
-                result = SideColours16<Alpha, Bilinear>(cx, in.pictureA, tri.ax, tri.ay, w);
-            else if (in.pictureB.draw)
-                result = SideColours16<Alpha, Bilinear>(cx, in.pictureB, tri.bx, tri.by, w);
-            else
-                result = background;
+            result = SideColours16<Alpha, Bilinear>(warpFromB ? sideB : sideA, w, background);
             if (Alpha) {
                 const __mmask16 low =
                     _mm512_cmpgt_epi32_mask(threshold, _mm512_srli_epi32(result, 24));
                 result = _mm512_mask_blend_epi32(low, result, background);
             }
         } else {
-            const __m512i a = SideColours16<Alpha, Bilinear>(cx, in.pictureA, tri.ax, tri.ay, w);
-            const __m512i b = SideColours16<Alpha, Bilinear>(cx, in.pictureB, tri.bx, tri.by, w);
+            const __m512i a = SideColours16<Alpha, Bilinear>(sideA, w, background);
+            const __m512i b = SideColours16<Alpha, Bilinear>(sideB, w, background);
             const __m512d wLo[3] = {_mm512_cvtps_pd(_mm512_castps512_ps256(w.w0)),
                                     _mm512_cvtps_pd(_mm512_castps512_ps256(w.w1)),
                                     _mm512_cvtps_pd(_mm512_castps512_ps256(w.w2))};
@@ -173,8 +218,8 @@ TAVROLIN_AVX512 int ShadeRow16(const Context& cx, const Triangle& tri, float q0,
                     _mm256_castsi256_ps(_mm512_extracti64x4_epi64(_mm512_castps_si512(w.w1), 1))),
                 _mm512_cvtps_pd(
                     _mm256_castsi256_ps(_mm512_extracti64x4_epi64(_mm512_castps_si512(w.w2), 1)))};
-            const __m512d blend[2] = {BlendFactor8(tri, wLo, in.t), BlendFactor8(tri, wHi, in.t)};
-            const __m512d one = _mm512_set1_pd(1.0);
+            const __m512d blend[2] = {BlendFactor8(blendConstants, wLo),
+                                      BlendFactor8(blendConstants, wHi)};
             const __m512d rest[2] = {_mm512_sub_pd(one, blend[0]), _mm512_sub_pd(one, blend[1])};
             result = _mm512_or_si512(
                 _mm512_or_si512(_mm512_slli_epi32(MixChannel16(a, b, 16, blend, rest), 16),

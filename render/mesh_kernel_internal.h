@@ -1,6 +1,6 @@
 #pragma once
 
-// Shared pieces of the rasteriser paths: per-triangle constants and the scalar per-pixel
+// What the rasteriser paths share: per-triangle constants and the scalar per-pixel
 // formulas. The vector siblings repeat these operations in the same order and precision,
 // so every path gives the same bytes.
 
@@ -36,10 +36,6 @@ struct Context {
 
 // Builds the constants of every triangle that is drawn (|D| > 1, valid indices).
 std::vector<Triangle> SetUpTriangles(const MeshKernelInput& input);
-
-inline int Clamp255(int v) {
-    return v < 0 ? 0 : (v > 255 ? 255 : v);
-}
 
 // A blended channel truncated toward zero and brought into 0..255 (not wrapped): at the
 // ends of a span the weights can leave 0..1 a little.

@@ -393,7 +393,8 @@ TEST(MeshKernelTest, FastPathsMatchTheReference) {
                 int threads;
                 bool simd;
                 int width;
-            } paths[] = {{1, true, 8}, {1, true, 0}, {3, true, 8}, {4, false, 0}, {0, true, 0}};
+            } paths[] = {{1, true, 8}, {1, true, 16}, {1, true, 0},
+                         {3, true, 8}, {4, false, 0}, {0, true, 0}};
             for (const Path& path : paths) {
                 Frame fast(w, h, 0x01020304);
                 in.buffer = fast.pixels.data();
@@ -409,5 +410,5 @@ TEST(MeshKernelTest, FastPathsMatchTheReference) {
             in.buffer = reference.pixels.data();
         }
     }
-    EXPECT_EQ(compared, 24 * 16 * 5);
+    EXPECT_EQ(compared, 24 * 16 * 6);
 }

@@ -3,6 +3,7 @@
 #include <FreeImage.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <iterator>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "render/mesh_kernel.h"
 
 namespace {
+
+std::atomic<int> g_frameRenderThreads{0};
 
 struct KernelVariant {
     bool alpha;
@@ -322,7 +325,7 @@ int RenderVariant(KernelVariant variant, int slot, int morphIndex, int frame, in
         in.options.speed = variant.blocks ? speed : 1;
         in.options.alphaThreshold = settings.treshhold;
         in.options.background = background;
-        in.options.threads = 0;
+        in.options.threads = g_frameRenderThreads.load();
         RasteriseMesh(in);
     }
 
@@ -360,6 +363,10 @@ int RenderVariant(KernelVariant variant, int slot, int morphIndex, int frame, in
 }
 
 }  // namespace
+
+void SetFrameRenderThreads(int threads) {
+    g_frameRenderThreads = std::max(threads, 0);
+}
 
 MorphFrameTime ComputeMorphFrameTime(int morph, int frame, int keyLocation) {
     const Layout& layout = *CurrentLayout();

@@ -16,6 +16,10 @@ int RenderMorphFrame(int slot, int morph, int frame, int keyLocation, int* width
                      int speed, int exact, int drawDots, int drawLines, int drawTriangles,
                      uint32_t** pixels);
 
+// Threads that draw one frame's mesh: 0 (the default) every core for large frames, else at
+// most that many. The output is the same either way.
+void SetFrameRenderThreads(int threads);
+
 // The eight variants RenderMorphFrame chooses among; the block variants take the speed.
 int MorphKernelNearest(int slot, int morph, int frame, int keyLocation, int* width, int* height,
                        int regionX, int regionY, int regionWidth, int regionHeight, int exact,

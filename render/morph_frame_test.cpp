@@ -178,3 +178,77 @@ TEST_F(MorphFrameTest, WarpDrawsPictureOneOnlyAndOverlaysDrawWithoutPictures) {
     EXPECT_EQ(plain.pixels[11 * 32 + 10], 0x000000u);
     EXPECT_EQ(plain.pixels[0], 0xFFFFFFu);
 }
+
+TEST_F(MorphFrameTest, KeyFramesMoveTheShape) {
+    // One dot at (10, 10) in both pictures; the morph's own key frame at 50 % puts it at
+    // (30, 20). At the key frame's time the overlay dot stands there.
+    LayoutBuilder builder(64, 48);
+    builder.AddMorph()
+        .AddBitmap(0, 64, 48)
+        .AddBitmap(1, 64, 48)
+        .AddDot(10, 10)
+        .AddKeyFrame(5000)
+        .AddKeyDot(30, 20);
+    builder.CurrentOptions().DrawPicture[0] = 0;
+    builder.CurrentOptions().DrawPicture[1] = 0;
+    builder.CurrentOptions().BackgroundColor = 0xFFFFFF;
+    builder.CurrentOptions().DotSize = 1;
+    Install(builder);
+    const Rendered at = Render(0, -1, 64, 48, 0, 0, 5000, /*dots*/ 1);
+    EXPECT_EQ(at.pixels[(47 - 20) * 64 + 30], 0u);
+    EXPECT_EQ(at.pixels[(47 - 10) * 64 + 10], 0xFFFFFFu);
+    // Halfway to the key frame the dot is halfway there (the pictures have the frame's size,
+    // so their dots are not rescaled).
+    const Rendered before = Render(0, -1, 64, 48, 0, 0, 2500, 1);
+    EXPECT_EQ(before.pixels[(47 - 15) * 64 + 20], 0u);
+}
+
+TEST_F(MorphFrameTest, LinkedMorphContinuesFromThePreviousEndPicture) {
+    std::mt19937 rng(5);
+    const int w = 24, h = 18;
+    LayoutBuilder builder(w, h);
+    builder.AddMorph().AddBitmap(0, w, h).AddBitmap(1, w, h);
+    Fill(builder.CurrentMorph(), 0, rng);
+    Fill(builder.CurrentMorph(), 1, rng);
+    builder.AddMorph(MorphTypeLinked).AddBitmap(1, w, h);
+    builder.CurrentOptions().Frames = 4;
+    Fill(builder.CurrentMorph(), 1, rng);
+    const Layout& layout = Install(builder);
+    const Rendered last = Render(1, 3, w, h);
+    int wrong = 0;
+    for (int i = 0; i < w * h; ++i)
+        wrong += last.pixels[i] != (Bits(*layout.morphs[1], 1)[i] & 0xFFFFFF);
+    EXPECT_EQ(wrong, 0);
+    // Its first frame is a quarter of the way from the previous morph's picture 2.
+    const Rendered first = Render(1, 0, w, h);
+    const uint32_t a = Bits(*layout.morphs[0], 1)[40], b = Bits(*layout.morphs[1], 1)[40];
+    const int red = static_cast<int>((b >> 16 & 0xFF) * 0.25 + (a >> 16 & 0xFF) * 0.75);
+    EXPECT_EQ(static_cast<int>(first.pixels[40] >> 16 & 0xFF), red);
+}
+
+TEST_F(MorphFrameTest, TriangulatedMeshesCoverTheWholeFrame) {
+    std::mt19937 rng(17);
+    for (int round = 0; round < 6; ++round) {
+        const int w = 120 + static_cast<int>(rng() % 100), h = 90 + static_cast<int>(rng() % 80);
+        LayoutBuilder builder(w, h);
+        builder.AddMorph().AddBitmap(0, w, h).AddBitmap(1, w, h);
+        builder.CurrentOptions().BackgroundColor = 0x123456;
+        for (int side = 0; side < 2; ++side) {
+            FIBITMAP* bitmap = builder.CurrentMorph().Pictures[side].Bitmap.get();
+            auto* bits = reinterpret_cast<uint32_t*>(FreeImage_GetBits(bitmap));
+            std::fill(bits, bits + w * h, 0xFFFFFFFFu);
+        }
+        // Dots on a coarse lattice with jitter, moved independently in the second picture.
+        for (int y = 8; y < h - 8; y += 17)
+            for (int x = 8; x < w - 8; x += 19)
+                builder.AddDot(float(x + rng() % 7), float(y + rng() % 7), float(x + rng() % 7),
+                               float(y + rng() % 7));
+        Install(builder);
+        for (int frame : {0, 5, 14}) {
+            const Rendered r = Render(0, frame, w, h, 0, 1);
+            int unpainted = 0;
+            for (int i = 0; i < w * h; ++i) unpainted += r.pixels[i] == 0x123456u;
+            EXPECT_EQ(unpainted, 0) << "round " << round << " frame " << frame;
+        }
+    }
+}

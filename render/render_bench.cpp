@@ -2,14 +2,22 @@
 // dots, for one thread and for every core, nearest and bilinear, alpha on and off.
 // Report: ms per frame (Time) and time per pixel (per_pixel).
 
+#include <FreeImage.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
+#include "engine/bitmap_handle.h"
+#include "engine/engine_core.h"
+#include "engine/engine_globals.h"
+#include "engine/layout.h"
 #include "render/mesh_kernel.h"
+#include "render/morph_frame.h"
 
 namespace {
 
@@ -106,12 +114,13 @@ Scene& SharedScene() {
     return scene;
 }
 
-// Arguments: bilinear, alpha, threads (0 = every core), vector lanes (0 none, 8, 16).
+// Arguments: bilinear, alpha, threads (0 = every core), vector lanes (0 the best for each
+// span, 8, 16, -1 none).
 void BM_MorphFrame(benchmark::State& state) {
     Scene& scene = SharedScene();
     MeshKernelInput in = scene.input(state.range(0) != 0, state.range(1) != 0, int(state.range(2)));
-    in.options.allowSimd = state.range(3) != 0;
-    in.options.simdWidth = state.range(3) == 8 ? 8 : 0;
+    in.options.allowSimd = state.range(3) >= 0;
+    in.options.simdWidth = int(state.range(3));
     if (state.range(3) == 16 && !MeshKernelHasWideSimd())
         state.SkipWithError("no 16-lane vector unit");
     for (auto _ : state) {
@@ -130,11 +139,75 @@ void BM_MorphFrame(benchmark::State& state) {
 
 BENCHMARK(BM_MorphFrame)
     ->ArgNames({"bilinear", "alpha", "threads", "lanes"})
-    ->ArgsProduct({{0, 1}, {0, 1}, {1, 0}, {16}})
-    ->Args({0, 0, 1, 8})
-    ->Args({1, 0, 1, 8})
-    ->Args({0, 0, 1, 0})
-    ->Args({1, 0, 1, 0})
+    ->ArgsProduct({{0, 1}, {0, 1}, {1, 0}, {0}})
+    ->ArgsProduct({{0, 1}, {0}, {1}, {8, 16, -1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+
+namespace {
+
+// The whole frame through RenderMorphFrame on a layout: fitting, positions, fades, the
+// background and the mesh, as the render driver runs it for a file.
+class LayoutScene {
+public:
+    LayoutScene() {
+        InitEngine();
+        Scene& scene = SharedScene();
+        auto layout = std::make_unique<Layout>();
+        layout->settings.width = Width;
+        layout->settings.height = Height;
+        auto morph = std::make_unique<Morph>(layout.get());
+        morph->Options.SetDefaults();
+        morph->Options.BackgroundColor = 0;
+        for (int side = 0; side < 2; ++side) {
+            morph->Pictures[side].Bitmap = AllocateBitmap32(Width, Height);
+            std::memcpy(FreeImage_GetBits(morph->Pictures[side].Bitmap.get()),
+                        (side == 0 ? scene.pictureA : scene.pictureB).data(),
+                        size_t{Width} * Height * 4);
+        }
+        // The scene's dots, in picture coordinates (y downward) for both pictures.
+        for (int i = 0; i < scene.dotCount; ++i) {
+            Dot dot;
+            dot.X[0] = scene.sourceA[2 * i];
+            dot.Y[0] = scene.sourceA[2 * i + 1];
+            dot.X[1] = float(scene.vertices[2 * i]);
+            dot.Y[1] = float(scene.vertices[2 * i + 1]);
+            morph->Dots.push_back(dot);
+        }
+        layout->morphs.push_back(std::move(morph));
+        Engine().CurrentLayout = std::move(layout);
+        Engine().CurrentLayout->morphs[0]->RebuildLinkGroupMeshes();
+        dotCount = scene.dotCount;
+    }
+    int dotCount = 0;
+};
+
+// Arguments: bilinear (the layout's smoothing), alpha, threads (0 = every core).
+void BM_RenderMorphFrame(benchmark::State& state) {
+    static LayoutScene layoutScene;
+    Layout& layout = *Engine().CurrentLayout;
+    layout.morphs[0]->Options.Smooth = int(state.range(0));
+    layout.settings.morph_alpha = int(state.range(1));
+    SetFrameRenderThreads(int(state.range(2)));
+    for (auto _ : state) {
+        int width = Width, height = Height;
+        uint32_t* pixels = nullptr;
+        RenderMorphFrame(1, 0, 6, -1, &width, &height, 0, 0, Width, Height, 1, 1, 0, 0, 0, 0,
+                         &pixels);
+        benchmark::DoNotOptimize(pixels);
+    }
+    SetFrameRenderThreads(0);
+    state.counters["per_pixel"] =
+        benchmark::Counter(double(Width) * Height, benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
+    state.counters["dots"] = layoutScene.dotCount;
+}
+
+BENCHMARK(BM_RenderMorphFrame)
+    ->ArgNames({"bilinear", "alpha", "threads"})
+    ->ArgsProduct({{0, 1}, {0, 1}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
