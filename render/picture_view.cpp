@@ -156,8 +156,8 @@ void FillPicture(RenderSlot& slot, const ImageSource& source, uint32_t backgroun
 
 }  // namespace
 
-void ComputeMarkFlags(const ViewPictureRef& view, int first, int last, const ViewHoverItem& hover,
-                      const ViewPictureRef& focus, int active, const std::set<int>& selection,
+void ComputeMarkFlags(const PictureRef& view, int first, int last, const HoverItem& hover,
+                      const PictureRef& focus, int active, const std::set<int>& selection,
                       int count, unsigned* flags) {
     std::fill(flags, flags + std::max(count, 0), 0u);
     auto inGroup = [&](int morph) { return morph >= first && morph <= last; };
@@ -170,8 +170,8 @@ void ComputeMarkFlags(const ViewPictureRef& view, int first, int last, const Vie
         if (index >= 0 && index < count) flags[index] |= MarkSelected | other;
 }
 
-int DrawPictureView(const PictureViewHighlights& highlights, int morphIndex, int side, int location,
-                    int* x, int* y, int* width, int* height, uint32_t** pixels) {
+int DrawPictureView(const EditingState& editing, int morphIndex, int side, int location, int* x,
+                    int* y, int* width, int* height, uint32_t** pixels) {
     Layout* layout = CurrentLayout();
     if (layout == nullptr) return NoLayout;
     Morph* morph = layout->MorphAt(morphIndex);
@@ -220,7 +220,8 @@ int DrawPictureView(const PictureViewHighlights& highlights, int morphIndex, int
     const int pointCount = meshPoints != nullptr ? static_cast<int>(meshPoints->size()) : 0;
     const MorphOptions& o = head.Options;
     const OverlayOptions options = OverlayOptionsOf(o);
-    const ViewPictureRef view{morphIndex, side, location};
+    const PictureRef view{morphIndex, side, location};
+    const HighlightPhases phases{editing.HighlightPhase, editing.BlinkPhase};
 
     std::vector<PicturePoint> points(static_cast<size_t>(pointCount));
     for (int i = 0; i < pointCount; ++i) points[i] = {(*meshPoints)[i].X, (*meshPoints)[i].Y, 0u};
@@ -247,30 +248,29 @@ int DrawPictureView(const PictureViewHighlights& highlights, int morphIndex, int
                                  o.LinesInPictures ? lineCount : 0, edgeCount);
         if (o.LinesInPictures) {
             std::vector<unsigned> lineFlags(head.Lines.size());
-            ComputeMarkFlags(view, first, last, highlights.hoverLine, highlights.focus,
-                             highlights.activeLine, highlights.lineSelection,
+            ComputeMarkFlags(view, first, last, editing.HoverLine, editing.FocusPicture,
+                             editing.ActiveLine, editing.LineSelection,
                              static_cast<int>(head.Lines.size()), lineFlags.data());
             for (size_t i = 0; i < lineFlags.size(); ++i)
                 if (lineEdge[i] >= 0 && lineEdge[i] < lineCount)
                     edges[static_cast<size_t>(lineEdge[i])].flags = lineFlags[i];
             DrawPictureLines(0, options, lines.data(), points.data(), pointCount, edges.data(), 0,
-                             lineCount, highlights.phases);
+                             lineCount, phases);
         }
     }
 
     if (o.DotsInPictures) {
         const int dotCount = std::min(static_cast<int>(morph->Dots.size()), pointCount);
         std::vector<unsigned> dotFlags(static_cast<size_t>(dotCount));
-        ComputeMarkFlags(view, first, last, highlights.hoverDot, highlights.focus,
-                         highlights.activeDot, highlights.dotSelection, dotCount, dotFlags.data());
+        ComputeMarkFlags(view, first, last, editing.HoverDot, editing.FocusPicture,
+                         editing.ActiveDot, editing.DotSelection, dotCount, dotFlags.data());
         for (int i = 0; i < dotCount; ++i) points[i].flags = dotFlags[i];
         std::vector<DotAttributes> dots(static_cast<size_t>(dotCount));
         for (int i = 0; i < dotCount && i < static_cast<int>(head.Dots.size()); ++i) {
             const Dot& dot = head.Dots[i];
             dots[i] = {dot.Color, dot.Opacity, dot.Style, dot.Size};
         }
-        DrawPictureDots(0, options, dots.data(), points.data(), pointCount, 0, dotCount,
-                        highlights.phases);
+        DrawPictureDots(0, options, dots.data(), points.data(), pointCount, 0, dotCount, phases);
     }
 
     *pixels = slot.pixels;
@@ -279,8 +279,7 @@ int DrawPictureView(const PictureViewHighlights& highlights, int morphIndex, int
 
 int RenderPictureView(int morph, int side, int location, int* x, int* y, int* width, int* height,
                       uint32_t** pixels) {
-    return DrawPictureView(CurrentPictureViewHighlights(), morph, side, location, x, y, width,
-                           height, pixels);
+    return DrawPictureView(Editing(), morph, side, location, x, y, width, height, pixels);
 }
 
 int RenderPicturePreview(int morphIndex, int side, int* width, int* height, bool keepAspect,

@@ -70,8 +70,8 @@ protected:
         return layout;
     }
 
-    static View Draw(const PictureViewHighlights& highlights, int morph, int side, int location,
-                     int x = 0, int y = 0, int width = 0, int height = 0, int* result = nullptr) {
+    static View Draw(const EditingState& highlights, int morph, int side, int location, int x = 0,
+                     int y = 0, int width = 0, int height = 0, int* result = nullptr) {
         uint32_t* pixels = nullptr;
         const int r =
             DrawPictureView(highlights, morph, side, location, &x, &y, &width, &height, &pixels);
@@ -248,12 +248,12 @@ TEST_F(PictureViewTest, ZoomOutsideItsRangeAndEmptyContentAreSafe) {
 
 TEST_F(PictureViewTest, MarkFlagsFollowHoverFocusAndLinkGroup) {
     // Morphs 0-1 form a link group, morph 2 starts another.
-    const ViewPictureRef view{1, 0, -1};
-    const ViewPictureRef sameGroup{0, 1, -1};
-    const ViewPictureRef otherGroup{2, 0, -1};
+    const PictureRef view{1, 0, -1};
+    const PictureRef sameGroup{0, 1, -1};
+    const PictureRef otherGroup{2, 0, -1};
     struct Case {
-        ViewHoverItem hover;
-        ViewPictureRef focus;
+        HoverItem hover;
+        PictureRef focus;
         int active;
         std::set<int> selection;
         std::vector<unsigned> expected;
@@ -283,10 +283,10 @@ TEST_F(PictureViewTest, ActiveDotFormSwitchesAtBlinkPhaseTen) {
     builder.CurrentOptions().BackgroundColor = 0;
     builder.CurrentMorph().Pictures[0].Bitmap.reset();
     Install(builder);
-    PictureViewHighlights highlights;
-    highlights.focus = {0, 0, -1};
-    highlights.activeDot = 0;
-    highlights.phases.highlight = 5;
+    EditingState highlights;
+    highlights.FocusPicture = {0, 0, -1};
+    highlights.ActiveDot = 0;
+    highlights.HighlightPhase = 5;
     const uint32_t* wheel = DotHighlightColours(5);
     // View (12, 12) is the dot's centre; wheel cells are addressed upward from the centre.
     auto wheelAt = [&](int dx, int dyDown) {
@@ -294,7 +294,7 @@ TEST_F(PictureViewTest, ActiveDotFormSwitchesAtBlinkPhaseTen) {
     };
     for (int blink : {0, 9, 10, 19}) {
         SCOPED_TRACE(blink);
-        highlights.phases.blink = blink;
+        highlights.BlinkPhase = blink;
         const View view = Draw(highlights, 0, 0, NoLocation);
         const bool inner = blink < 10;
         EXPECT_EQ(view.at(12, 12), DotRed);
@@ -308,7 +308,7 @@ TEST_F(PictureViewTest, ActiveDotFormSwitchesAtBlinkPhaseTen) {
         EXPECT_EQ(view.at(16, 12), 0u);
     }
     // Without the focus in this group the dot is plain.
-    highlights.focus = {};
+    highlights.FocusPicture = {};
     const View plain = Draw(highlights, 0, 0, NoLocation);
     EXPECT_EQ(plain.at(14, 12), DotRed);
     EXPECT_EQ(plain.at(15, 12), 0u);
@@ -331,14 +331,14 @@ TEST_F(PictureViewTest, HighlightsLeaveSharedMeshRecordsUnflagged) {
         for (auto& [location, keyFrame] : morph->KeyFrames) morph->BuildMesh(MorphSide, location);
     ASSERT_FALSE(head.MeshEdges.empty());
 
-    PictureViewHighlights highlights;
-    highlights.focus = {0, 1, -1};
-    highlights.hoverDot = {{0, 0, -1}, 1};
-    highlights.hoverLine = {{1, 1, -1}, 0};
-    highlights.activeDot = 2;
-    highlights.dotSelection = {0, 1};
-    highlights.activeLine = 0;
-    highlights.lineSelection = {0};
+    EditingState highlights;
+    highlights.FocusPicture = {0, 1, -1};
+    highlights.HoverDot = {{0, 0, -1}, 1};
+    highlights.HoverLine = {{1, 1, -1}, 0};
+    highlights.ActiveDot = 2;
+    highlights.DotSelection = {0, 1};
+    highlights.ActiveLine = 0;
+    highlights.LineSelection = {0};
     const View plainHead = Draw({}, 0, 0, NoLocation);
     const View markedHead = Draw(highlights, 0, 0, NoLocation);
     EXPECT_NE(plainHead.bottomUp, markedHead.bottomUp);
@@ -471,10 +471,10 @@ TEST_F(PictureViewTest, HoveredLineRingIsGreyWhenHoveredElsewhere) {
     builder.AddMorph(MorphTypeLinked).AddDot(4, 12).AddDot(20, 12);
     builder.AddMorph().AddDot(4, 12).AddDot(20, 12);
     Install(builder);
-    auto ringAbove = [&](const ViewHoverItem& hover) {
-        PictureViewHighlights highlights;
-        highlights.hoverLine = hover;
-        highlights.phases.highlight = 3;
+    auto ringAbove = [&](const HoverItem& hover) {
+        EditingState highlights;
+        highlights.HoverLine = hover;
+        highlights.HighlightPhase = 3;
         const View view = Draw(highlights, 0, 0, NoLocation);
         EXPECT_EQ(view.at(12, 12), 0x00FF00u);  // the line itself, drawn over its ring
         return view.at(12, 11);
@@ -488,4 +488,26 @@ TEST_F(PictureViewTest, HoveredLineRingIsGreyWhenHoveredElsewhere) {
     EXPECT_EQ(elsewhere & 0xFF, elsewhere >> 8 & 0xFF);
     EXPECT_EQ(elsewhere & 0xFF, elsewhere >> 16 & 0xFF);
     EXPECT_NE(here, elsewhere);
+}
+
+TEST_F(PictureViewTest, WindowDrawingReadsTheEnginesEditingState) {
+    LayoutBuilder builder = MakeBuilder(24, 24);
+    builder.AddDot(12, 12);
+    builder.CurrentOptions().DotSize = 5;
+    Install(builder);
+    auto drawWindow = [] {
+        int x = 0, y = 0, width = 0, height = 0;
+        uint32_t* pixels = nullptr;
+        EXPECT_EQ(RenderPictureView(0, 0, NoLocation, &x, &y, &width, &height, &pixels), 0);
+        return std::vector<uint32_t>(pixels, pixels + static_cast<size_t>(width) * height);
+    };
+    const std::vector<uint32_t> plain = drawWindow();
+    EXPECT_EQ(plain, Draw({}, 0, 0, NoLocation).bottomUp);
+    Editing().FocusPicture = {0, 0, -1};
+    Editing().ActiveDot = 0;
+    Editing().HighlightPhase = 7;
+    Editing().BlinkPhase = 12;
+    const std::vector<uint32_t> marked = drawWindow();
+    EXPECT_NE(marked, plain);
+    EXPECT_EQ(marked, Draw(Editing(), 0, 0, NoLocation).bottomUp);
 }
