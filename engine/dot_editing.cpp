@@ -11,7 +11,7 @@
 #include "engine/engine_globals.h"
 #include "engine/layout.h"
 #include "engine/morph.h"
-#include "engine/timeline_hook.h"
+#include "engine/timeline_table.h"
 #include "engine/undo_commands.h"
 #include "engine/undo_manager.h"
 

@@ -18,7 +18,7 @@
 #include "engine/line_editing.h"
 #include "engine/morph.h"
 #include "engine/rounding.h"
-#include "engine/timeline_hook.h"
+#include "engine/timeline_table.h"
 #include "engine/undo_commands.h"
 #include "engine/undo_manager.h"
 #include "engine/xml_reader.h"

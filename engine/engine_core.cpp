@@ -12,7 +12,9 @@
 #include "engine/layout_document.h"
 #include "engine/movie_frame_cache.h"
 #include "engine/output_file_list.h"
+#include "engine/picture_loader.h"
 #include "engine/render_slot.h"
+#include "engine/timeline_table.h"
 #include "engine/undo_manager.h"
 
 namespace {
@@ -45,6 +47,7 @@ int InitEngine() {
     BuildDotKernels();
     ResetDotSelection();
     ResetLineSelection();
+    ResetTimelineState(true);
     ResetFocusPicture();
     ResetEngineClipboard();
     return ClearEngineCallbacks();
@@ -52,12 +55,15 @@ int InitEngine() {
 
 void ShutdownEngine() {
     ClearEngineCallbacks();
+    UnloadAllPictures();
     ClearMovieFrameCache();
+    ResetTimelineState(false);
     for (int slot = 0; slot < RenderSlotCount; ++slot) FreeScratchBuffer(slot);
     CloseLayout();
     ResetLayoutGlobals();
     // The history belongs to the layout just closed; a later start begins without one.
     ClearUndo();
+    ResetPictureLoaderState();
     ClearLanguageTable();
     FreeImage_DeInitialise();
 }

@@ -13,9 +13,10 @@
 #include "engine/layout.h"
 #include "engine/layout_reader.h"
 #include "engine/layout_writer.h"
-#include "engine/picture_loading_hook.h"
+#include "engine/picture_loader.h"
+#include "engine/picture_set.h"
 #include "engine/text_out.h"
-#include "engine/timeline_hook.h"
+#include "engine/timeline_table.h"
 #include "engine/undo_commands.h"
 #include "engine/undo_manager.h"
 
@@ -308,7 +309,9 @@ int SetFrameRate(float fps) {
         for (int side = 0; side < 2; ++side) {
             MorphPicture& picture = layout->morphs[i]->Pictures[side];
             if (!picture.IsMovie) continue;
-            picture.MovieTime = oldFps * picture.MovieTime / fps;
+            // Frame f shows start + f / fps: the offset from the start scales.
+            const double start = layout->morphs[i]->Options.MovieStartTime[side];
+            picture.MovieTime = start + oldFps * (picture.MovieTime - start) / fps;
             NotifyRefreshViews(PictureViews, i, side, -1);
         }
     }

@@ -268,6 +268,13 @@ TEST_F(LayoutFileTest, RichLayoutSavesAndReadsBackEqual) {
     EXPECT_TRUE(LayoutsDeepEqual(*layout, read));
     // What was read writes the same text again.
     EXPECT_EQ(LayoutToXml(read), text);
+
+    // A relative path opens the same file and gives an absolute folder.
+    fs::current_path(m_folder.parent_path());
+    Layout relative;
+    ASSERT_EQ(OpenLayoutFile(m_folder.filename().string() + "/rich.tvl", relative), 0);
+    EXPECT_EQ(relative.folder, Folder());
+    EXPECT_EQ(relative.morphs[0]->Pictures[0].PicturePath, Folder() + "a.jpg");
 }
 
 TEST_F(LayoutFileTest, SavingAndReadingIgnoreACommaDecimalLocale) {
@@ -488,4 +495,15 @@ TEST_F(LayoutFileTest, SavingReplacesTheFileAndKeepsItsPermissions) {
     EXPECT_EQ(ReadWholeFile(path), kDefaultLayoutText);
     EXPECT_EQ(fs::status(path).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(LayoutFileTest, SavingThroughASymbolicLinkReplacesTheFileItPointsTo) {
+    const std::string real = PathOf("real.tvl");
+    const std::string link = PathOf("link.tvl");
+    WriteWholeFile(real, "old");
+    fs::create_symlink(real, link);
+    Layout layout;
+    ASSERT_EQ(WriteLayoutFile(link, layout), 0);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadWholeFile(real), kDefaultLayoutText);
 }

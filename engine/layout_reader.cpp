@@ -183,7 +183,15 @@ int ReadLayoutData(std::string_view bytes, Layout& layout) {
     }
 }
 
-int OpenLayoutFile(const std::string& path, Layout& layout) {
+int OpenLayoutFile(const std::string& givenPath, Layout& layout) {
+    // Opening moves the current directory into the file's folder, after which a relative path
+    // (of the file or of its folder in front of picture names) would point elsewhere.
+    std::string path = givenPath;
+    if (!path.empty() && path[0] != '/') {
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+        if (!error) path = absolute.lexically_normal().string();
+    }
     int magic = 0;
     {
         std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));

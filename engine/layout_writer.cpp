@@ -6,8 +6,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <filesystem>
 #include <new>
-#include <random>
 
 #include "engine/engine_result.h"
 #include "engine/layout_file_constants.h"
@@ -54,12 +55,19 @@ bool WriteAll(int fd, const std::string& text) {
 }
 
 // A new file beside the target, created exclusively so that nothing else is overwritten.
+std::string ResolveSymlinkTarget(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(path, error)) return path;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+    return error ? path : resolved.string();
+}
+
 int CreateTemporaryFile(const std::string& target, std::string& temporaryPath) {
     static std::atomic<unsigned> counter{0};
-    std::random_device random;
     for (int attempt = 0; attempt < 16; ++attempt) {
-        temporaryPath = target + ".tmp" + std::to_string(::getpid()) + "-" +
-                        std::to_string(counter++) + "-" + std::to_string(random() % 100000);
+        temporaryPath =
+            target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
+            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 100000);
         const int fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
@@ -159,14 +167,16 @@ int WriteLayoutFile(const std::string& path, Layout& layout) {
     } catch (const std::bad_alloc&) {
         return NoMemory;
     }
-    FileDescriptor file(CreateTemporaryFile(path, temporaryPath));
+    // Saving through a symbolic link replaces the file it points to, not the link itself.
+    const std::string targetPath = ResolveSymlinkTarget(path);
+    FileDescriptor file(CreateTemporaryFile(targetPath, temporaryPath));
     if (file.get() < 0) return FileOpenFailed;
     // A replaced file keeps its permissions.
     struct stat target {};
-    if (::stat(path.c_str(), &target) == 0) ::fchmod(file.get(), target.st_mode & 07777);
+    if (::stat(targetPath.c_str(), &target) == 0) ::fchmod(file.get(), target.st_mode & 07777);
     const bool written = WriteAll(file.get(), text) && ::fsync(file.get()) == 0;
     const bool closed = ::close(file.Release()) == 0;
-    if (!written || !closed || ::rename(temporaryPath.c_str(), path.c_str()) != 0) {
+    if (!written || !closed || ::rename(temporaryPath.c_str(), targetPath.c_str()) != 0) {
         ::unlink(temporaryPath.c_str());
         return NotALayout;
     }

@@ -139,25 +139,6 @@ void ReadSettings(LegacyCursor& in, bool isVersion10, Morph& morph, OutputSettin
     options.HideCornerDots = (f1 >> 15) & 1;
 }
 
-// Reads N (x, y) pairs of whole pixels into the key frame at `percent` of a side's map.
-void ReadPointKeyFrame(LegacyCursor& in, Morph& morph, float percent, int side, int dotCount) {
-    if (!morph.HasKeyFrame(percent, side)) {
-        long long keyFrames = 0;
-        for (int s : {MorphSide, 0, 1})
-            keyFrames += static_cast<long long>(morph.KeyFramesOf(s).size());
-        if ((keyFrames + 1) * dotCount > MaxLayoutKeyDots) ThrowEngineError(NoMemory);
-    }
-    KeyFrame& keyFrame = morph.GetOrCreateKeyFrame(percent, side);
-    for (int i = 0; i < dotCount; ++i) {
-        const float x = static_cast<float>(in.Int16() + 2);
-        const float y = static_cast<float>(in.Int16() + 2);
-        if (static_cast<size_t>(i) < keyFrame.KeyDots.size()) {
-            keyFrame.KeyDots[static_cast<size_t>(i)].X = x;
-            keyFrame.KeyDots[static_cast<size_t>(i)].Y = y;
-        }
-    }
-}
-
 void ReadPointPositions(LegacyCursor& in, Morph& morph, int side) {
     for (Dot& dot : morph.Dots) {
         dot.X[side] = static_cast<float>(in.Int16() + 2);
@@ -165,13 +146,33 @@ void ReadPointPositions(LegacyCursor& in, Morph& morph, int side) {
     }
 }
 
-// w x 100 / divisor in single precision, w x 100 first.
-float PointPercent(int w, int divisor) {
-    return static_cast<float>(w * 100) / static_cast<float>(divisor);
+// w x 100 / divisor in single precision, w x 100 first, as a key-frame location.
+int PointLocation(int w, int divisor) {
+    return PercentToLocation(static_cast<float>(w * 100) / static_cast<float>(divisor));
+}
+
+// Reads one set of N (x, y) pairs of whole pixels for each location, in order, into the key
+// frames of a side's map. Key frames that do not exist yet are made complete first; the dots do
+// not move while a set is read, so making them all before reading is the same as making each
+// one when its set comes.
+void ReadPointKeyFrames(LegacyCursor& in, Morph& morph, int side,
+                        const std::vector<int>& locations) {
+    CreateCompleteKeyFrames(morph, side, locations, KeyDotBudget{MaxLayoutKeyDots});
+    for (int location : locations) {
+        KeyFrame& keyFrame = *morph.FindKeyFrame(side, location);
+        for (size_t i = 0; i < morph.Dots.size(); ++i) {
+            const float x = static_cast<float>(in.Int16() + 2);
+            const float y = static_cast<float>(in.Int16() + 2);
+            if (i < keyFrame.KeyDots.size()) {
+                keyFrame.KeyDots[i].X = x;
+                keyFrame.KeyDots[i].Y = y;
+            }
+        }
+    }
 }
 
 void ReadPoints(LegacyCursor& in, Morph& morph, int mode, int m) {
-    const int n = static_cast<int>(morph.Dots.size());
+    const long long n = static_cast<long long>(morph.Dots.size());
     // Every set of positions is N pairs of int16; the whole section must be in the file, so a
     // few bytes of counts cannot ask for thousands of complete key frames.
     const long long middle = m > 2 ? m - 2 : 0;
@@ -179,16 +180,20 @@ void ReadPoints(LegacyCursor& in, Morph& morph, int mode, int m) {
     if (sets * n * 4 > static_cast<long long>(in.Remaining())) ThrowEngineError(FileReadFailed);
 
     ReadPointPositions(in, morph, 0);
-    const int side = mode == 1 ? MorphSide : 0;
-    for (int w = 1; w <= m - 2; ++w) ReadPointKeyFrame(in, morph, PointPercent(w, m - 1), side, n);
+    std::vector<int> locations;
+    for (int w = 1; w <= m - 2; ++w) locations.push_back(PointLocation(w, m - 1));
     if (mode == 1) {
+        ReadPointKeyFrames(in, morph, MorphSide, locations);
         ReadPointPositions(in, morph, 1);
         return;
     }
-    ReadPointKeyFrame(in, morph, 100.0f, 0, n);
+    locations.push_back(PercentToLocation(100.0f));
+    ReadPointKeyFrames(in, morph, 0, locations);
     ReadPointPositions(in, morph, 1);
     const int divisor = m > 1 ? m - 1 : 1;
-    for (int w = 1; w <= m - 1; ++w) ReadPointKeyFrame(in, morph, PointPercent(w, divisor), 1, n);
+    locations.clear();
+    for (int w = 1; w <= m - 1; ++w) locations.push_back(PointLocation(w, divisor));
+    ReadPointKeyFrames(in, morph, 1, locations);
 }
 
 int ReadLegacy(std::string_view bytes, bool isVersion10, Layout& layout) {
@@ -259,6 +264,14 @@ void StartLegacyLayout(Layout& layout) {
 }
 
 }  // namespace
+
+int32_t ReadLegacyInt32(std::istream& in) {
+    unsigned char bytes[4] = {0, 0, 0, 0};
+    if (!in.read(reinterpret_cast<char*>(bytes), 4)) return 0;
+    return static_cast<int32_t>(
+        static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+        static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
+}
 
 std::string Windows1252ToUtf8(std::string_view text) {
     std::string out;

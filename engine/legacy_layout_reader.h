@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <istream>
 #include <string>
 #include <string_view>
 
@@ -18,6 +20,9 @@
 int ReadLegacyLayoutFile(const std::string& path, bool isVersion10, Layout& layout);
 // The same for the file's bytes in memory, magic included.
 int ReadLegacyLayoutData(std::string_view bytes, bool isVersion10, Layout& layout);
+
+// Four bytes, least significant first; 0 when the stream fails before all four are read.
+int32_t ReadLegacyInt32(std::istream& in);
 
 // Windows-1252 bytes as UTF-8; the five bytes the code page leaves undefined become the C1
 // controls of the same number, as Windows converts them.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -306,6 +307,13 @@ TEST(LegacyLayoutReaderTest, KeyFramesBeyondTheLimitAreRefusedEvenWhenTheBytesAr
     bytes.append(static_cast<size_t>(2000) * 4 * (2100 + 2) + 4 * 2000 * 2, '\0');
     Layout layout;
     EXPECT_EQ(ReadLayoutData(bytes, layout), NoMemory);
+}
+
+TEST(LegacyLayoutReaderTest, Int32FromAStream) {
+    std::istringstream in(std::string("\x01\x02\x03\x84\xFF\xFF\xFF\xFF\x05", 9));
+    EXPECT_EQ(ReadLegacyInt32(in), static_cast<int32_t>(0x84030201));
+    EXPECT_EQ(ReadLegacyInt32(in), -1);
+    EXPECT_EQ(ReadLegacyInt32(in), 0);  // one byte left
 }
 
 TEST(LegacyLayoutReaderTest, PathsBecomeUtf8AndFilesOpenByTheirMagic) {

@@ -83,42 +83,18 @@ constexpr OlderTriangleScheme kOlderTriangleSchemes[] = {
     {"white", 0xFFFFFF},
 };
 
-int KeyFrameCount(const Morph& morph) {
-    return static_cast<int>(morph.KeyFrames.size() + morph.PictureKeyFrames[0].size() +
-                            morph.PictureKeyFrames[1].size());
+size_t KeyFrameCount(const Morph& morph) {
+    return morph.KeyFrames.size() + morph.PictureKeyFrames[0].size() +
+           morph.PictureKeyFrames[1].size();
 }
 
-// Older point lists make complete key frames (a key dot for every dot read so far) as they go;
-// the key dots they would hold are checked against what the layout may still take before any
-// key frame is made or completed.
-void CheckPointKeyDots(const Morph& morph, int extraKeyFrames, const KeyDotBudget& budget) {
-    const long long needed = (static_cast<long long>(KeyFrameCount(morph)) + extraKeyFrames) *
-                             static_cast<long long>(morph.Dots.size());
-    if (needed > budget.remaining) ThrowEngineError(NoMemory);
-}
-
-KeyFrame& PointKeyFrame(Morph& morph, float percent, int side, const KeyDotBudget& budget) {
-    if (!morph.HasKeyFrame(percent, side)) CheckPointKeyDots(morph, 1, budget);
-    return morph.GetOrCreateKeyFrame(percent, side);
-}
-
-// Puts a point's position in as the key dot of dot `index`. A key frame made before this dot
-// was read lacks key dots for the dots since; completing it first keeps every key dot at its
-// own dot's index.
-void SetPointKeyDot(Morph& morph, KeyFrame& keyFrame, size_t index, float x, float y,
-                    const KeyDotBudget& budget) {
-    if (keyFrame.KeyDots.size() <= index) {
-        CheckPointKeyDots(morph, 0, budget);
-        morph.CompleteKeyFrames();
-    }
+// Puts a point's position in as the key dot of dot `index` of a complete key frame.
+void SetPointKeyDot(KeyFrame& keyFrame, size_t index, float x, float y) {
+    if (index >= keyFrame.KeyDots.size()) return;
     KeyDot keyDot;
     keyDot.X = x;
     keyDot.Y = y;
-    if (keyFrame.KeyDots.size() > index) {
-        keyFrame.KeyDots[index] = keyDot;
-    } else {
-        keyFrame.KeyDots.push_back(keyDot);
-    }
+    keyFrame.KeyDots[index] = keyDot;
 }
 
 void ReadOlderPoints(const XmlElement& points, Morph& morph, size_t index,
@@ -129,21 +105,33 @@ void ReadOlderPoints(const XmlElement& points, Morph& morph, size_t index,
     const bool manual = type == "manual";
     if (!manual && type != "pics") return;
     const int last = manual ? n - 2 : n - 1;
+    std::vector<int> locations;
     for (int i = 1; i <= last; ++i) {
-        const XmlElement& point = *points.GetChildAt(i);
-        if (point.name != "point") continue;
+        // The percent is computed in double and stored as a float before it becomes a location.
         const float percent = static_cast<float>(i * 100.0 / (n - 1));
+        locations.push_back(points.GetChildAt(i)->name == "point" ? PercentToLocation(percent)
+                                                                  : NoLocation);
+    }
+    std::vector<int> made;
+    for (int location : locations)
+        if (location != NoLocation) made.push_back(location);
+    // Completing also gives a key frame made for an earlier dot the key dots of the dots read
+    // since, so every point lands at its own dot's index.
+    for (int side : manual ? std::vector<int>{MorphSide} : std::vector<int>{0, 1})
+        CreateCompleteKeyFrames(morph, side, made, budget);
+
+    for (int i = 1; i <= last; ++i) {
+        const int location = locations[static_cast<size_t>(i - 1)];
+        if (location == NoLocation) continue;
+        const XmlElement& point = *points.GetChildAt(i);
         if (manual) {
-            KeyFrame& keyFrame = PointKeyFrame(morph, percent, MorphSide, budget);
-            SetPointKeyDot(morph, keyFrame, index, ReadXmlFloat(point, "x1"),
-                           ReadXmlFloat(point, "y1"), budget);
+            SetPointKeyDot(*morph.FindKeyFrame(MorphSide, location), index,
+                           ReadXmlFloat(point, "x1"), ReadXmlFloat(point, "y1"));
         } else {
-            KeyFrame& first = PointKeyFrame(morph, percent, 0, budget);
-            SetPointKeyDot(morph, first, index, ReadXmlFloat(point, "x1"),
-                           ReadXmlFloat(point, "y1"), budget);
-            KeyFrame& second = PointKeyFrame(morph, percent, 1, budget);
-            SetPointKeyDot(morph, second, index, ReadXmlFloat(point, "x2"),
-                           ReadXmlFloat(point, "y2"), budget);
+            SetPointKeyDot(*morph.FindKeyFrame(0, location), index, ReadXmlFloat(point, "x1"),
+                           ReadXmlFloat(point, "y1"));
+            SetPointKeyDot(*morph.FindKeyFrame(1, location), index, ReadXmlFloat(point, "x2"),
+                           ReadXmlFloat(point, "y2"));
         }
     }
     Dot& dot = morph.Dots[index];
@@ -366,6 +354,23 @@ void ZeroCompositeKeyFrame(Morph& morph) {
 }
 
 // ---- readers ----------------------------------------------------------------------------------
+
+void CreateCompleteKeyFrames(Morph& morph, int side, const std::vector<int>& locations,
+                             const KeyDotBudget& budget) {
+    KeyFrameMap& map = morph.KeyFramesOf(side);
+    std::set<int> fresh;
+    for (int location : locations)
+        if (map.find(location) == map.end()) fresh.insert(location);
+    const long long keyFrames = static_cast<long long>(KeyFrameCount(morph) + fresh.size());
+    if (keyFrames * static_cast<long long>(morph.Dots.size()) > budget.remaining)
+        ThrowEngineError(NoMemory);
+    // Each one as Morph::GetOrCreateKeyFrame makes it, but completed together.
+    for (int location : fresh) {
+        map[location].Location = location;
+        if (&map == &morph.KeyFrames) morph.ApplyPictureZoom(MorphSide, location, 100.0f);
+    }
+    morph.CompleteKeyFrames();
+}
 
 void KeyDotBudget::Take(long long count) {
     if (count < 0 || count > remaining) ThrowEngineError(NoMemory);

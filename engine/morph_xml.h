@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/morph.h"
 
@@ -31,6 +32,13 @@ struct KeyDotBudget {
     long long remaining = 0;
     void Take(long long count);
 };
+
+// Makes the key frames of a side's map at these locations that do not exist yet, each as
+// Morph::GetOrCreateKeyFrame makes it, and completes every key frame of the morph once: made one
+// at a time, thousands of key frames would each complete all the others again. Throws
+// EngineError{NoMemory} when the complete key frames would hold more key dots than the budget.
+void CreateCompleteKeyFrames(Morph& morph, int side, const std::vector<int>& locations,
+                             const KeyDotBudget& budget);
 
 // The key dots a morph needs once validation has completed its key frames and turned its
 // delays into key frames.

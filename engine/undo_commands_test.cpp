@@ -1,19 +1,30 @@
 #include "engine/undo_commands.h"
 
+#include <FreeImage.h>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/bitmap_handle.h"
 #include "engine/engine_callbacks.h"
 #include "engine/engine_globals.h"
 #include "engine/layout.h"
+#include "engine/picture_set.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/layout_builder.h"
 #include "tests/support/recording_callbacks.h"
 
 namespace {
+
+// A real picture file of the given size in the test folder, made once.
+std::string TestPicture(const std::string& name, int width, int height) {
+    const std::string path = ::testing::TempDir() + "undo_commands_" + name;
+    BitmapHandle bitmap(FreeImage_Allocate(width, height, 24));
+    FreeImage_Save(FIF_PNG, bitmap.get(), path.c_str(), 0);
+    return path;
+}
 
 // Three linked morphs with lines and key frames, then a composite.
 std::unique_ptr<Layout> GroupLayout() {
@@ -209,8 +220,9 @@ const RoundTripCase kRoundTrips[] = {
      }},
     {"PicturePath", GroupLayout,
      [](Layout& l) {
-         PushUndoStep(std::make_unique<LoadPictureCommand>(0, 1, "", "/pictures/b.jpg", false));
-         M(l, 0).Pictures[1].PicturePath = "/pictures/b.jpg";
+         // A picture of the output size, so that the load changes only the picture.
+         (void)l;
+         LoadPicture(0, 1, TestPicture("b.png", 320, 240).c_str(), nullptr);
      }},
     {"CreateKeyFrame", GroupLayout,
      [](Layout& l) {
@@ -458,13 +470,19 @@ TEST_F(UndoCommandTest, LinkRedoKeepsThePreviousHeadOnATie) {
 
 TEST_F(UndoCommandTest, PictureLoadShowsBothWindowsOfAWarp) {
     Engine().CurrentLayout = LayoutBuilder().AddMorph(MorphTypeWarp).Build();
-    PushUndoStep(std::make_unique<LoadPictureCommand>(0, 1, "a.jpg", "b.jpg", true));
+    const std::string a = TestPicture("a.png", 320, 240);
+    PushUndoStep(std::make_unique<LoadPictureCommand>(0, 1, a, "b.jpg", true));
     RecordingCallbacks host;
     PerformUndo(0);
     EXPECT_EQ(
         host.CallsStartingWith("ShowPictureWindow"),
         (std::vector<std::string>{"ShowPictureWindow(0,0,-1,1)", "ShowPictureWindow(0,1,-1,1)"}));
-    EXPECT_EQ(M(*CurrentLayout(), 0).Pictures[1].PicturePath, "a.jpg");
+    EXPECT_EQ(M(*CurrentLayout(), 0).Pictures[1].PicturePath, a);
+    EXPECT_TRUE(host.CallsStartingWith("ReportPictureLoadFailure").empty());
+    // Redo finds no "b.jpg": the side loses its path and the user hears of it once.
+    PerformRedo(0);
+    EXPECT_EQ(M(*CurrentLayout(), 0).Pictures[1].PicturePath, "");
+    EXPECT_EQ(host.CallsStartingWith("ReportPictureLoadFailure").size(), 1u);
 }
 
 TEST_F(UndoCommandTest, CopyPictureOptionsIsOneUndoableChange) {

@@ -9,7 +9,7 @@
 #include "engine/language_table.h"
 #include "engine/layout.h"
 #include "engine/text_out.h"
-#include "engine/timeline_hook.h"
+#include "engine/timeline_table.h"
 
 namespace {
 

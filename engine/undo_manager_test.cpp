@@ -229,11 +229,12 @@ TEST_F(UndoManagerTest, UndoShowsTheTargetWindowThenRefreshes) {
     PerformUndo(0);
     EXPECT_EQ(host.calls,
               (std::vector<std::string>{"ShowPictureWindow(1,0,-1,0)", "RefreshViews(1,-1,-1,-1)",
-                                        "RefreshViews(3,0,0,0)"}));
+                                        "RefreshViews(3,0,0,0)", "RefreshViews(2,0,0,0)"}));
     host.Clear();
-    PerformUndo(0);  // an empty history still refreshes
+    PerformUndo(0);  // an empty history still refreshes; the timeline rebuild redraws it
     EXPECT_EQ(host.calls,
-              (std::vector<std::string>{"RefreshViews(1,-1,-1,-1)", "RefreshViews(3,0,0,0)"}));
+              (std::vector<std::string>{"RefreshViews(1,-1,-1,-1)", "RefreshViews(3,0,0,0)",
+                                        "RefreshViews(2,0,0,0)"}));
 }
 
 TEST_F(UndoManagerTest, UndoWithoutALayoutOnlyMovesTheSteps) {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/engine_callbacks.h"
-#include "engine/picture_loading_hook.h"
+#include "engine/picture_set.h"
 #include "engine/undo_command_support.h"
 #include "engine/undo_commands.h"
 
@@ -155,6 +155,8 @@ void LinkMorphCommand::Redo() {
     // The larger group's drawing options and lines win; on a full tie the previous group
     // keeps its own.
     if (b > a) previous->GetLinkHead().CopyDrawingOptionsAndLines(morph->Options, morph->Lines);
+    // Only a group's head keeps lines.
+    morph->Lines.clear();
     morph->GetLinkGroup(first, last);
     for (int i = first; i <= last; ++i) LayoutMorph(i)->ExtendLinkGroupDots();
     morph->MarkLinkGroupChanged();
@@ -196,9 +198,12 @@ void MorphOptionCommand::Apply(int value) const {
             const double ratio =
                 options.Frames != 0 ? static_cast<double>(value) / options.Frames : 1.0;
             options.Frames = value;
-            for (MorphPicture& picture : morph->Pictures) {
+            for (int side = 0; side < 2; ++side) {
+                MorphPicture& picture = morph->Pictures[side];
                 if (!picture.IsMovie) continue;
-                picture.MovieTime *= ratio;
+                // Frame f shows start + f / fps: the time scales around the movie's start.
+                const double start = options.MovieStartTime[side];
+                picture.MovieTime = start + (picture.MovieTime - start) * ratio;
                 ReadCurrentMovieFrame(picture);
                 if (warp) morph->Pictures[morph->WarpTargetSide()].CanvasStale = 1;
             }

@@ -1,4 +1,5 @@
 #include "engine/engine_callbacks.h"
+#include "engine/picture_set.h"
 #include "engine/undo_command_support.h"
 #include "engine/undo_commands.h"
 
@@ -25,8 +26,17 @@ ClearPictureCommand::ClearPictureCommand(int morph, int side, std::string oldPat
 void LoadPictureCommand::Apply(const std::string& path) const {
     Morph* morph = LayoutMorph(m_morph);
     if (morph == nullptr || !IsPictureSide(m_side)) return;
-    // The picture itself is loaded by the picture loader; here the side takes the path.
-    morph->Pictures[m_side].PicturePath = path;
+    const char* message = nullptr;
+    const int result = SetPicture(m_morph, m_side, path.c_str(), &message, false, true);
+    if (result != 0) {
+        // The file has gone since: the side loses its path, and the user hears of it once.
+        morph->Pictures[m_side].PicturePath.clear();
+        if (Callbacks().ReportPictureLoadFailure != nullptr) {
+            SetInPictureLoadFailurePrompt(true);
+            Callbacks().ReportPictureLoadFailure(m_morph, m_side, result, path.c_str(), message);
+            SetInPictureLoadFailurePrompt(false);
+        }
+    }
     if (!m_showWindow) return;
     if (morph->Type == MorphTypeWarp) NotifyShowPictureWindow(m_morph, 1 - m_side, -1, 1);
     NotifyShowPictureWindow(m_morph, m_side, -1, 1);

@@ -31,10 +31,15 @@ void TimelineOptionCommand::Apply(int value) const {
             const float fps = BitsFloat(value);
             // Input movies stay on the frame they show.
             if (fps > 0.0f) {
+                // Frame f shows start + f / fps: the offset from the start scales.
                 for (auto& morph : layout->morphs)
-                    for (MorphPicture& picture : morph->Pictures)
-                        if (picture.IsMovie)
-                            picture.MovieTime = settings.fps * picture.MovieTime / fps;
+                    for (int side = 0; side < 2; ++side) {
+                        MorphPicture& picture = morph->Pictures[side];
+                        if (!picture.IsMovie) continue;
+                        const double start = morph->Options.MovieStartTime[side];
+                        picture.MovieTime =
+                            start + settings.fps * (picture.MovieTime - start) / fps;
+                    }
             }
             settings.fps = fps;
             break;

@@ -1,0 +1,14 @@
+#pragma once
+
+// Installing a picture into one side of a morph of the open layout, and the loads after a
+// layout or a morph has come back.
+
+// Loads a file into a side (an empty or null path clears it); adjusts the output size, the
+// picture bounds, the dots and a warp's canvas. EngineResult.
+int SetPicture(int morph, int side, const char* path, const char** message, bool pushUndo,
+               bool refit);
+// The picture commands' entry: with undo unless the host is reporting a load failure, with
+// refit unless all pictures are being reloaded.
+int LoadPicture(int morph, int side, const char* path, const char** message);
+void ReloadMorphPictures(int morph);
+void ReloadAllPictures();
