@@ -17,11 +17,11 @@ constexpr int MaxThumbnailSize = 4096;
 
 }  // namespace
 
-int DrawColumnThumbnail(const ThumbnailColumn& column, int size, int* width, int* height,
-                        uint32_t** pixels) {
+int DrawColumnThumbnail(int morphIndex, const TimelineColumn& column, int size, int* width,
+                        int* height, uint32_t** pixels) {
     Layout* layout = CurrentLayout();
     if (layout == nullptr) return NoLayout;
-    const Morph* morph = layout->MorphAt(column.morph);
+    const Morph* morph = layout->MorphAt(morphIndex);
     if (morph == nullptr) return BadIndex;
     const bool pictureColumn = column.picture == 0 || column.picture == 1;
     FIBITMAP* bitmap = nullptr;
@@ -50,8 +50,8 @@ int DrawColumnThumbnail(const ThumbnailColumn& column, int size, int* width, int
                 column.frame + (morph->Type == MorphTypeLinked ? 0 : morph->Options.HoldFrames[0]);
         *width = S;
         *height = S;
-        return RenderMorphFrame(0, column.morph, frame, column.location, width, height, 0, 0, S, S,
-                                0, 1, 0, 0, 0, 0, pixels);
+        return RenderMorphFrame(0, morphIndex, frame, column.location, width, height, 0, 0, S, S, 0,
+                                1, 0, 0, 0, 0, pixels);
     }
 
     if (EnsureScratchBuffer(0, uint64_t{static_cast<unsigned>(S)} * S * 4) != 0) return NoMemory;
@@ -82,6 +82,9 @@ int DrawColumnThumbnail(const ThumbnailColumn& column, int size, int* width, int
 
 int RenderTimelineThumbnail(int column, int* width, int* height, uint32_t** pixels) {
     if (CurrentLayout() == nullptr) return NoLayout;
-    return DrawColumnThumbnail(LookUpTimelineColumn(column), CurrentTimelineThumbnailSize(), width,
-                               height, pixels);
+    // A column outside the table names the morph after the last, which is not found.
+    int morph = -1;
+    const TimelineColumn found =
+        GetTimelineTable().GetColumn(static_cast<unsigned>(column), &morph);
+    return DrawColumnThumbnail(morph, found, GetTimelineThumbnailSize(), width, height, pixels);
 }

@@ -25,15 +25,21 @@ void FillPattern(FIBITMAP* bitmap) {
     }
 }
 
+// A timeline column with its morph.
+struct ThumbnailColumn {
+    int morph;
+    int picture, location, frame;
+};
+
 class TimelineThumbnailTest : public EngineTest {
 protected:
-    // Morph 0: a 300 x 400 start picture, a 400 x 300 end picture, a key frame at 40 % and a
+    // Morph 0: a 300 x 400 start picture, a 400 x 300 end picture, a key frame at 30 % and a
     // start hold of 3; morph 1 is linked to it; morph 2 has no pictures.
     void SetUp() override {
         EngineTest::SetUp();
         LayoutBuilder builder(320, 240);
         builder.AddMorph().AddBitmap(0, 300, 400).AddBitmap(1, 400, 300).AddDot(50, 60);
-        builder.AddKeyFrame(4000).AddKeyDot(70, 80);
+        builder.AddKeyFrame(3000).AddKeyDot(70, 80);
         builder.CurrentOptions().HoldFrames[0] = 3;
         builder.CurrentOptions().Frames = 6;
         FillPattern(builder.CurrentMorph().Pictures[0].Bitmap.get());
@@ -55,7 +61,9 @@ protected:
     static Image Thumbnail(const ThumbnailColumn& column, int size) {
         Image image;
         uint32_t* pixels = nullptr;
-        image.result = DrawColumnThumbnail(column, size, &image.width, &image.height, &pixels);
+        image.result =
+            DrawColumnThumbnail(column.morph, {column.picture, column.location, column.frame}, size,
+                                &image.width, &image.height, &pixels);
         if (image.result == 0)
             image.pixels.assign(pixels, pixels + static_cast<size_t>(image.width) * image.height);
         return image;
@@ -79,10 +87,13 @@ TEST_F(TimelineThumbnailTest, EveryColumnKindFitsItsSquare) {
         int width, height;  // 0: any size within the square
     };
     const Case cases[] = {
-        {{0, 0, -1, -1}, 48, 64},                            // 300 x 400: scale 6.25
-        {{0, 1, -1, -1}, 64, 48}, {{1, 0, -1, -1}, 64, 48},  // a linked morph starts from the
-                                                             // previous end picture
-        {{1, 1, -1, -1}, 64, 64}, {{0, -1, 4000, -1}, 0, 0}, {{0, -1, -1, 2}, 0, 0},
+        {{0, 0, -1, -1}, 48, 64},  // 300 x 400: scale 6.25
+        {{0, 1, -1, -1}, 64, 48},
+        {{1, 0, -1, -1}, 64, 48},  // a linked morph starts from the
+                                   // previous end picture
+        {{1, 1, -1, -1}, 64, 64},
+        {{0, -1, 3000, -1}, 0, 0},
+        {{0, -1, -1, 2}, 0, 0},
         {{1, -1, -1, 0}, 0, 0},
     };
     for (const Case& c : cases) {
@@ -121,7 +132,7 @@ TEST_F(TimelineThumbnailTest, FrameColumnsCountFromTheEndOfTheStartHold) {
     const Case cases[] = {{{0, -1, -1, 0}, 3, -1},
                           {{0, -1, -1, 4}, 7, -1},
                           {{1, -1, -1, 2}, 2, -1},
-                          {{0, -1, 4000, -1}, -1, 4000}};
+                          {{0, -1, 3000, -1}, -1, 3000}};
     for (const Case& c : cases) {
         const Image thumbnail = Thumbnail(c.column, 40);
         const Image frame = Frame(c.column.morph, c.frame, c.location, 40);
@@ -149,5 +160,40 @@ TEST_F(TimelineThumbnailTest, ResultsForMissingMorphPictureAndSquare) {
     int width = 0, height = 0;
     uint32_t* pixels = nullptr;
     EXPECT_EQ(RenderTimelineThumbnail(0, &width, &height, &pixels), 4);
-    EXPECT_EQ(DrawColumnThumbnail({0, 0, -1, -1}, 64, &width, &height, &pixels), 4);
+    EXPECT_EQ(DrawColumnThumbnail(0, {0, -1, -1}, 64, &width, &height, &pixels), 4);
+}
+
+TEST_F(TimelineThumbnailTest, ColumnsOfTheTimelineTableFitTheLaidOutSquare) {
+    SetShowMorphFrames(1);
+    GetTimelineTable().Rebuild();
+    const int count = GetTimelineTable().GetColumnCount();
+    ASSERT_GT(count, 6);
+    int width = -1, height = -1;
+    uint32_t* pixels = nullptr;
+    // Before the strip is laid out there is no square: empty thumbnails.
+    EXPECT_EQ(RenderTimelineThumbnail(0, &width, &height, &pixels), 0);
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(height, 0);
+
+    int totalWidth = 0;
+    std::vector<int> left(3), widths(3);
+    LayoutTimelineColumns(70, 4, 56, &totalWidth, left.data(), widths.data());
+    int kinds[3] = {0, 0, 0};  // picture, key frame, transition frame
+    for (int c = 0; c < count; ++c) {
+        int morph = -1;
+        const TimelineColumn column =
+            GetTimelineTable().GetColumn(static_cast<unsigned>(c), &morph);
+        const int result = RenderTimelineThumbnail(c, &width, &height, &pixels);
+        if (column.picture >= 0 && morph == 2) {
+            EXPECT_EQ(result, 5) << c;
+            continue;
+        }
+        ASSERT_EQ(result, 0) << c;
+        EXPECT_TRUE((width == 56 && height <= 56) || (height == 56 && width <= 56)) << c;
+        EXPECT_GT(width * height, 0) << c;
+        ++kinds[column.picture >= 0 ? 0 : column.frame < 0 ? 1 : 2];
+    }
+    for (int n : kinds) EXPECT_GT(n, 0);
+    EXPECT_EQ(RenderTimelineThumbnail(count, &width, &height, &pixels), 2);
+    EXPECT_EQ(RenderTimelineThumbnail(-1, &width, &height, &pixels), 2);
 }
