@@ -80,9 +80,10 @@ bool RenderInto(Morph& morph, int morphIndex, int side, int location, int frame,
 // Brings a stale warp canvas or morph key-frame picture up to date before it is shown.
 void RefreshStaleImage(Morph& morph, int morphIndex, int side, KeyFrame* keyFrame) {
     if (side == MorphSide) {
-        if (keyFrame->CachedPictureStale &&
-            RenderInto(morph, morphIndex, MorphSide, keyFrame->Location, -1, keyFrame->Location,
-                       keyFrame->CachedPicture))
+        // A key frame that never had its picture drawn needs one as much as a stale one.
+        const bool stale = keyFrame->CachedPictureStale || !keyFrame->CachedPicture;
+        if (stale && RenderInto(morph, morphIndex, MorphSide, keyFrame->Location, -1,
+                                keyFrame->Location, keyFrame->CachedPicture))
             keyFrame->CachedPictureStale = 0;
         return;
     }

@@ -395,31 +395,35 @@ TEST_F(PictureViewTest, StaleWarpCanvasIsRenderedOnceThenKept) {
     EXPECT_EQ(second.at(border, border), 0x00ABCDEFu);
 }
 
-TEST_F(PictureViewTest, StaleKeyFramePictureIsRenderedAtItsLocation) {
-    LayoutBuilder builder(20, 14);
-    builder.AddMorph().AddBitmap(0, 20, 14).AddBitmap(1, 20, 14).AddDot(5, 5);
-    FillPattern(builder.CurrentMorph().Pictures[0].Bitmap.get());
-    builder.AddKeyFrame(2500).AddKeyDot(6, 6);
-    Layout& layout = Install(builder);
-    Morph& morph = *layout.morphs[0];
-    KeyFrame& keyFrame = morph.KeyFrames.at(2500);
-    morph.BuildMesh(MorphSide, 2500);
-    keyFrame.CachedPictureStale = 1;
-    ASSERT_TRUE(morph.ApplyPictureZoom(MorphSide, 2500, 100));
+TEST_F(PictureViewTest, StaleOrMissingKeyFramePictureIsRenderedAtItsLocation) {
+    // Flagged stale, or never drawn at all: both are drawn before the key frame is shown.
+    for (const bool flagged : {true, false}) {
+        LayoutBuilder builder(20, 14);
+        builder.AddMorph().AddBitmap(0, 20, 14).AddBitmap(1, 20, 14).AddDot(5, 5);
+        FillPattern(builder.CurrentMorph().Pictures[0].Bitmap.get());
+        builder.AddKeyFrame(2500).AddKeyDot(6, 6);
+        Layout& layout = Install(builder);
+        Morph& morph = *layout.morphs[0];
+        KeyFrame& keyFrame = morph.KeyFrames.at(2500);
+        morph.BuildMesh(MorphSide, 2500);
+        keyFrame.CachedPictureStale = flagged ? 1 : 0;
+        ASSERT_TRUE(morph.ApplyPictureZoom(MorphSide, 2500, 100));
 
-    int fw = 0, fh = 0, border = 0;
-    morph.GetPictureFrameSize(MorphSide, 2500, fw, fh, border);
-    uint32_t* direct = nullptr;
-    int w = fw, h = fh;
-    ASSERT_EQ(RenderMorphFrame(0, 0, -1, 2500, &w, &h, 0, 0, fw, fh, 0, 1, 1, 0, 0, 0, &direct), 0);
-    const std::vector<uint32_t> expected(direct, direct + static_cast<size_t>(w) * h);
+        int fw = 0, fh = 0, border = 0;
+        morph.GetPictureFrameSize(MorphSide, 2500, fw, fh, border);
+        uint32_t* direct = nullptr;
+        int w = fw, h = fh;
+        ASSERT_EQ(RenderMorphFrame(0, 0, -1, 2500, &w, &h, 0, 0, fw, fh, 0, 1, 1, 0, 0, 0, &direct),
+                  0);
+        const std::vector<uint32_t> expected(direct, direct + static_cast<size_t>(w) * h);
 
-    Draw({}, 0, MorphSide, 2500);
-    EXPECT_EQ(keyFrame.CachedPictureStale, 0);
-    ASSERT_NE(keyFrame.CachedPicture, nullptr);
-    const auto* bits =
-        reinterpret_cast<const uint32_t*>(FreeImage_GetBits(keyFrame.CachedPicture.get()));
-    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), bits));
+        Draw({}, 0, MorphSide, 2500);
+        EXPECT_EQ(keyFrame.CachedPictureStale, 0);
+        ASSERT_NE(keyFrame.CachedPicture, nullptr);
+        const auto* bits =
+            reinterpret_cast<const uint32_t*>(FreeImage_GetBits(keyFrame.CachedPicture.get()));
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), bits));
+    }
 }
 
 TEST_F(PictureViewTest, PreviewKeepsOrStretchesTheAspect) {
