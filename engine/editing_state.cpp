@@ -79,7 +79,8 @@ void ShiftEditingStateMorphs(int index, int delta) {
         g_editing.DotSelection.clear();
         g_editing.LineSelection.clear();
     }
-    if (!ShiftPictureMorph(g_editing.HoverDot.picture, index, delta)) g_editing.HoverDot = HoverItem{};
+    if (!ShiftPictureMorph(g_editing.HoverDot.picture, index, delta))
+        g_editing.HoverDot = HoverItem{};
     if (!ShiftPictureMorph(g_editing.HoverLine.picture, index, delta))
         g_editing.HoverLine = HoverItem{};
     PruneEditingState();

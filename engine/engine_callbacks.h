@@ -56,8 +56,7 @@ using HttpPostFormFn = int (*)(const char* url, const char** names, const char**
                                const char* cookies, char* cookieBuffer, int* cookieLength);
 using HttpPostRelatedFn = int (*)(const char* url, const char** headerLines,
                                   const char** contentTypes, const char** transferEncodings,
-                                  const char** data, const int* lengths, char* buffer,
-                                  int* length);
+                                  const char** data, const int* lengths, char* buffer, int* length);
 
 struct EngineCallbacks {
     RefreshViewsFn RefreshViews = nullptr;

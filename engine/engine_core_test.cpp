@@ -1,10 +1,11 @@
+#include "engine/engine_core.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "engine/engine_callbacks.h"
-#include "engine/engine_core.h"
 #include "engine/engine_globals.h"
 #include "engine/engine_result.h"
 #include "engine/render_slot.h"
@@ -42,7 +43,7 @@ TEST(RoundingTest, BiasedAwayFromZero) {
         double thousandth;
         int integer;
     } cases[] = {
-        {2.5, 2.5, 3},   {-2.5, -2.5, -3}, {2.4998, 2.5, 2},  {2.49995, 2.5, 3},
+        {2.5, 2.5, 3},      {-2.5, -2.5, -3},      {2.4998, 2.5, 2},       {2.49995, 2.5, 3},
         {1.2345, 1.235, 1}, {-1.2345, -1.235, -1}, {0.00049995, 0.001, 0}, {0.0004998, 0, 0},
     };
     for (const Case& c : cases) {

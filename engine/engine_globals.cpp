@@ -18,7 +18,9 @@ EngineGlobals& Engine() {
     return globals;
 }
 
-const char* LastEngineMessage() { return g_lastEngineMessage; }
+const char* LastEngineMessage() {
+    return g_lastEngineMessage;
+}
 
 void SetLastEngineMessage(std::string_view text) {
     size_t length = text.size();

@@ -29,7 +29,9 @@ struct EngineGlobals {
 EngineGlobals& Engine();
 
 // The open layout or nullptr.
-inline Layout* CurrentLayout() { return Engine().CurrentLayout.get(); }
+inline Layout* CurrentLayout() {
+    return Engine().CurrentLayout.get();
+}
 
 constexpr int LastEngineMessageSize = 512;
 

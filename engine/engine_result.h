@@ -32,4 +32,6 @@ struct EngineError {
     int code;
 };
 
-[[noreturn]] inline void ThrowEngineError(int code) { throw EngineError{code}; }
+[[noreturn]] inline void ThrowEngineError(int code) {
+    throw EngineError{code};
+}

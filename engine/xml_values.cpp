@@ -1,12 +1,11 @@
 #include "engine/xml_values.h"
 
-#include "engine/text_utils.h"
-
 #include <cmath>
 #include <limits>
 
 #include "engine/number_text.h"
 #include "engine/rounding.h"
+#include "engine/text_utils.h"
 #include "engine/xml_reader.h"
 
 namespace {

@@ -1,7 +1,5 @@
 #include "render/animated_gif_writer.h"
 
-#include "render/gif_palette_sides.h"
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +13,7 @@
 #include "engine/engine_globals.h"
 #include "engine/engine_result.h"
 #include "engine/layout.h"
+#include "render/gif_palette_sides.h"
 #include "render/html_escape.h"
 
 namespace {

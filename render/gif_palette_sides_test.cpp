@@ -1,8 +1,7 @@
 #include "render/gif_palette_sides.h"
 
-#include <gtest/gtest.h>
-
 #include <FreeImage.h>
+#include <gtest/gtest.h>
 
 #include "engine/engine_globals.h"
 #include "engine/morph.h"
@@ -36,4 +35,6 @@ TEST_F(GifPaletteSidesTest, ListsTheSidesEachMorphTypeLends) {
     EXPECT_EQ(sides[5].background, 0x445566u);
 }
 
-TEST_F(GifPaletteSidesTest, NoLayoutListsNothing) { EXPECT_TRUE(LayoutGifPaletteSides().empty()); }
+TEST_F(GifPaletteSidesTest, NoLayoutListsNothing) {
+    EXPECT_TRUE(LayoutGifPaletteSides().empty());
+}

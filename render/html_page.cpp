@@ -36,9 +36,13 @@ bool HasAllowedScheme(std::string_view url) {
 
 }  // namespace
 
-std::string EscapeHtmlText(std::string_view text) { return HtmlAttributeText(text); }
+std::string EscapeHtmlText(std::string_view text) {
+    return HtmlAttributeText(text);
+}
 
-std::string EscapeHtmlAttribute(std::string_view text) { return HtmlAttributeText(text); }
+std::string EscapeHtmlAttribute(std::string_view text) {
+    return HtmlAttributeText(text);
+}
 
 std::string EscapeJsString(std::string_view text) {
     std::string out;

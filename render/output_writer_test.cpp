@@ -1,5 +1,4 @@
 #include "render/output_writer.h"
-#include "render/swf_writer.h"
 
 #include <FreeImage.h>
 
@@ -7,6 +6,7 @@
 #include "render/animated_gif_writer.h"
 #include "render/compressed_avi_writer.h"
 #include "render/image_sequence_writer.h"
+#include "render/swf_writer.h"
 #include "render/uncompressed_avi_writer.h"
 #include "render/writer_test_support.h"
 

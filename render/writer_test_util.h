@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_globals.h"
 #include "engine/bitmap_handle.h"
+#include "engine/engine_globals.h"
 #include "engine/layout.h"
 #include "tests/support/engine_fixture.h"
 

@@ -17,7 +17,9 @@ void Record(const char* name, Args... args) {
     g_current->calls.push_back(text.str());
 }
 
-const char* Str(const char* s) { return s ? s : "(null)"; }
+const char* Str(const char* s) {
+    return s ? s : "(null)";
+}
 
 }  // namespace
 
@@ -27,9 +29,10 @@ RecordingCallbacks::RecordingCallbacks() {
         Record("RefreshViews", kind, morph, picture, key);
         return 0;
     });
-    SetInvalidatePictureRectCallback([](int morph, int picture, int key, int x, int y, int w, int h) {
-        Record("InvalidatePictureRect", morph, picture, key, x, y, w, h);
-    });
+    SetInvalidatePictureRectCallback(
+        [](int morph, int picture, int key, int x, int y, int w, int h) {
+            Record("InvalidatePictureRect", morph, picture, key, x, y, w, h);
+        });
     SetQueryEditModeCallback([] { return g_current->editMode; });
     SetShowPictureWindowCallback([](int morph, int picture, int key, int fit) {
         Record("ShowPictureWindow", morph, picture, key, fit);
@@ -55,8 +58,10 @@ RecordingCallbacks::RecordingCallbacks() {
         if (!g_current->hasClipboardText) return 0;
         const std::string& text = g_current->clipboardText;
         if (buffer != nullptr) {
-            if (std::strlen(buffer) == text.size()) std::memcpy(buffer, text.c_str(), text.size() + 1);
-            else buffer[0] = '\0';
+            if (std::strlen(buffer) == text.size())
+                std::memcpy(buffer, text.c_str(), text.size() + 1);
+            else
+                buffer[0] = '\0';
         }
         return static_cast<int>(text.size()) + 1;
     });
@@ -117,7 +122,9 @@ RecordingCallbacks::~RecordingCallbacks() {
     g_current = nullptr;
 }
 
-RecordingCallbacks& RecordingCallbacks::Current() { return *g_current; }
+RecordingCallbacks& RecordingCallbacks::Current() {
+    return *g_current;
+}
 
 std::vector<std::string> RecordingCallbacks::CallsStartingWith(const std::string& prefix) const {
     std::vector<std::string> out;
