@@ -30,20 +30,20 @@ TAVROLIN_AVX512 inline __m512i Channel16(__m512i pixels, int shift) {
 }
 
 // Per-row constants of one side, set up once before the lanes loop (the stores to the output
-// could otherwise alias them and force reloads in every iteration).
+// could otherwise alias them and force reloads in every iteration). Left uninitialised where
+// unused: zeroing them cost a memset on every span.
 struct Side16 {
     bool sampled;  // drawn and with a bitmap; else the side is the background
     __m512 px[3], py[3];
     __m512 maxX, maxY;
-    __m512i width, lastColumn, lastRow;
+    __m512i width, lastColumn, pairColumn, lastRow;
     const int* base;
 };
 
-TAVROLIN_AVX512 inline Side16 PrepareSide(const KernelPicture& pic, const float* px,
-                                          const float* py) {
-    Side16 side{};
+TAVROLIN_AVX512 inline void PrepareSide(Side16& side, const KernelPicture& pic, const float* px,
+                                        const float* py) {
     side.sampled = pic.draw && pic.pixels != nullptr;
-    if (!side.sampled) return side;
+    if (!side.sampled) return;
     for (int i = 0; i < 3; ++i) {
         side.px[i] = _mm512_set1_ps(px[i]);
         side.py[i] = _mm512_set1_ps(py[i]);
@@ -52,9 +52,21 @@ TAVROLIN_AVX512 inline Side16 PrepareSide(const KernelPicture& pic, const float*
     side.maxY = _mm512_set1_ps(static_cast<float>(pic.height - 1));
     side.width = _mm512_set1_epi32(pic.width);
     side.lastColumn = _mm512_set1_epi32(pic.width - 1);
+    side.pairColumn = _mm512_set1_epi32(pic.width - 2);
     side.lastRow = _mm512_set1_epi32(pic.height - 1);
     side.base = reinterpret_cast<const int*>(pic.pixels);
-    return side;
+}
+
+// Left and right pixels of the pairs starting at start (pixel offsets): one 64-bit read per
+// pair instead of two 32-bit ones.
+TAVROLIN_AVX512 inline void GatherPairs(__m512i start, const int* base, __m512i& left,
+                                        __m512i& right) {
+    const __m512i low = _mm512_i32gather_epi64(_mm512_castsi512_si256(start), base, 4);
+    const __m512i high = _mm512_i32gather_epi64(_mm512_extracti64x4_epi64(start, 1), base, 4);
+    const __m512i even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    const __m512i odd = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
+    left = _mm512_permutex2var_epi32(low, even, high);
+    right = _mm512_permutex2var_epi32(low, odd, high);
 }
 
 template <bool Alpha, bool Bilinear>
@@ -88,16 +100,17 @@ TAVROLIN_AVX512 inline __m512i SideColours16(const Side16& side, const Weights16
     const __m512i ix = _mm512_cvttps_epi32(flx);
     const __m512i iy = _mm512_cvttps_epi32(fly);
     // At the last column fx is 0 and at the last row fy is 0 (the position was clamped), so
-    // reading the edge pixel twice gives exactly the one-sided formulas.
-    const __m512i ix1 =
-        _mm512_min_epi32(_mm512_add_epi32(ix, _mm512_set1_epi32(1)), side.lastColumn);
+    // reading the edge pixel twice gives exactly the one-sided formulas. A pixel and its right
+    // neighbour are read as one pair; in the last column the pair starts one to the left and
+    // its right pixel is both c00 and c10, as the scalar formula reads them.
     const __m512i iy1 = _mm512_min_epi32(_mm512_add_epi32(iy, _mm512_set1_epi32(1)), side.lastRow);
-    const __m512i row0 = _mm512_mullo_epi32(iy, side.width);
-    const __m512i row1 = _mm512_mullo_epi32(iy1, side.width);
-    const __m512i p00 = _mm512_i32gather_epi32(_mm512_add_epi32(row0, ix), side.base, 4);
-    const __m512i p10 = _mm512_i32gather_epi32(_mm512_add_epi32(row0, ix1), side.base, 4);
-    const __m512i p01 = _mm512_i32gather_epi32(_mm512_add_epi32(row1, ix), side.base, 4);
-    const __m512i p11 = _mm512_i32gather_epi32(_mm512_add_epi32(row1, ix1), side.base, 4);
+    const __mmask16 lastColumn = _mm512_cmpeq_epi32_mask(ix, side.lastColumn);
+    const __m512i pairX = _mm512_min_epi32(ix, side.pairColumn);
+    __m512i p00, p10, p01, p11;
+    GatherPairs(_mm512_add_epi32(_mm512_mullo_epi32(iy, side.width), pairX), side.base, p00, p10);
+    GatherPairs(_mm512_add_epi32(_mm512_mullo_epi32(iy1, side.width), pairX), side.base, p01, p11);
+    p00 = _mm512_mask_mov_epi32(p00, lastColumn, p10);
+    p01 = _mm512_mask_mov_epi32(p01, lastColumn, p11);
     __m512i result = _mm512_setzero_si512();
     for (int shift = 0; shift <= (Alpha ? 24 : 16); shift += 8) {
         const __m512 c00 = _mm512_cvtepi32_ps(Channel16(p00, shift));
@@ -123,7 +136,7 @@ struct Blend16 {
 };
 
 TAVROLIN_AVX512 inline Blend16 PrepareBlend(const Triangle& tri, double t) {
-    Blend16 blend{};
+    Blend16 blend;
     blend.dotCount = tri.dotCount;
     for (int i = 0; i < 3; ++i) {
         blend.isDot[i] = tri.isDot[i];
@@ -184,8 +197,11 @@ TAVROLIN_AVX512 int ShadeRow16(const Context& cx, const Triangle& tri, float q0,
     const __m512i threshold = _mm512_set1_epi32(in.options.alphaThreshold);
     // A warp shows picture A when it is drawn, else picture B; a morph samples both.
     const bool warpFromB = Warp && !in.pictureA.draw;
-    const Side16 sideA = warpFromB ? Side16{} : PrepareSide(in.pictureA, tri.ax, tri.ay);
-    const Side16 sideB = Warp && !warpFromB ? Side16{} : PrepareSide(in.pictureB, tri.bx, tri.by);
+    Side16 sideA, sideB;
+    sideA.sampled = false;
+    sideB.sampled = false;
+    if (!warpFromB) PrepareSide(sideA, in.pictureA, tri.ax, tri.ay);
+    if (!Warp || warpFromB) PrepareSide(sideB, in.pictureB, tri.bx, tri.by);
     const Blend16 blendConstants = PrepareBlend(tri, in.t);
     const __m512d one = _mm512_set1_pd(1.0);
     for (int done = 0; done < count; done += 16) {
