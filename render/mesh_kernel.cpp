@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -227,6 +229,85 @@ Context MakeContext(const MeshKernelInput& input) {
                    BlockHeight(speed)};
 }
 
+// Helper threads kept from frame to frame: starting and joining them for every frame cost
+// about a quarter of a millisecond. One frame uses them at a time; a frame drawn meanwhile on
+// another thread (the other render slot) starts threads of its own.
+class BandHelpers {
+public:
+    static BandHelpers& Instance() {
+        static BandHelpers helpers;
+        return helpers;
+    }
+
+    // Runs work(1) .. work(count) on helpers and work(0) on the caller, and returns when all
+    // have returned. A helper that cannot be started leaves its share to the others (work
+    // takes bands from a common counter). False, with nothing run, when the helpers are busy.
+    template <typename Work>
+    bool Run(int count, Work& work) {
+        std::unique_lock<std::mutex> busy(m_busy, std::try_to_lock);
+        if (!busy.owns_lock()) return false;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            while (static_cast<int>(m_threads.size()) < count) {
+                try {
+                    const int index = static_cast<int>(m_threads.size()) + 1;
+                    m_threads.emplace_back([this, index] { Serve(index); });
+                } catch (const std::system_error&) {
+                    break;
+                }
+            }
+            m_call = [](void* w, int worker) { (*static_cast<Work*>(w))(worker); };
+            m_work = &work;
+            m_wanted = std::min(count, static_cast<int>(m_threads.size()));
+            m_running = m_wanted;
+            ++m_generation;
+        }
+        m_wake.notify_all();
+        work(0);
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_done.wait(lock, [this] { return m_running == 0; });
+        return true;
+    }
+
+    ~BandHelpers() {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        for (std::thread& thread : m_threads) thread.join();
+    }
+
+private:
+    void Serve(int index) {
+        uint64_t seen = 0;
+        std::unique_lock<std::mutex> lock(m_lock);
+        for (;;) {
+            m_wake.wait(lock, [&] { return m_stop || m_generation != seen; });
+            if (m_stop) return;
+            seen = m_generation;
+            if (index > m_wanted) continue;
+            void (*call)(void*, int) = m_call;
+            void* work = m_work;
+            lock.unlock();
+            call(work, index);
+            lock.lock();
+            if (--m_running == 0) m_done.notify_one();
+        }
+    }
+
+    std::mutex m_busy;  // held for the whole of one frame
+    std::mutex m_lock;  // guards the fields below
+    std::condition_variable m_wake, m_done;
+    std::vector<std::thread> m_threads;  // helper i + 1 is m_threads[i]
+    void (*m_call)(void*, int) = nullptr;
+    void* m_work = nullptr;
+    uint64_t m_generation = 0;
+    int m_wanted = 0;
+    int m_running = 0;
+    bool m_stop = false;
+};
+
 // Sample points of one row of blocks: the span lies within the clip, its left end
 // rounded down to a block.
 size_t ScratchSize(const Context& cx) {
@@ -305,7 +386,7 @@ void RasteriseMesh(const MeshKernelInput& input) {
 
     int threads = o.threads;
     if (threads <= 0) {
-        // Starting a thread costs about as much as drawing tens of thousands of pixels, so
+        // Waking a helper costs about as much as drawing tens of thousands of pixels, so
         // small frames (thumbnails, timeline pictures) stay on the calling thread.
         const int64_t area = static_cast<int64_t>(input.clipRight - input.clipLeft) *
                              (input.clipBottom - input.clipTop);
@@ -349,6 +430,7 @@ void RasteriseMesh(const MeshKernelInput& input) {
                        vector, own);
         }
     };
+    if (BandHelpers::Instance().Run(threads - 1, work)) return;
     std::vector<std::thread> helpers;
     helpers.reserve(static_cast<size_t>(threads - 1));
     for (int i = 1; i < threads; ++i) {

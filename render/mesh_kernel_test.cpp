@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "render/mesh_kernel_internal.h"
@@ -468,4 +470,39 @@ TEST(MeshKernelTest, NarrowPicturesAndFilledClipsMatchTheReference) {
             }
         }
     }
+}
+
+// Two frames drawn at once (the two render slots): one uses the kept helper threads, the
+// other starts its own; both give the reference bytes.
+TEST(MeshKernelTest, FramesDrawnAtOnceMatchTheReference) {
+    std::mt19937 rng(5);
+    const int w = 160, h = 150;
+    const Picture a = RandomPicture(rng, 64, 48);
+    const Picture b = RandomPicture(rng, 50, 70);
+    const Mesh mesh = RandomMesh(rng, w, h, a.width, a.height, b.width, b.height, 6);
+    Frame reference(w, h, 0);
+    MeshKernelInput in = MakeInput(reference, mesh, a, b);
+    in.options.bilinear = true;
+    in.options.fillClip = true;
+    in.t = 0.6;
+    RasteriseMeshReference(in);
+    std::vector<Frame> frames(2, Frame(w, h, 0));
+    std::vector<int> mismatches(2, 0);
+    auto draw = [&](int slot) {
+        MeshKernelInput own = in;
+        own.buffer = frames[static_cast<size_t>(slot)].pixels.data();
+        own.options.threads = 3;
+        for (int round = 0; round < 30; ++round) {
+            std::fill(frames[static_cast<size_t>(slot)].pixels.begin(),
+                      frames[static_cast<size_t>(slot)].pixels.end(), 0u);
+            RasteriseMesh(own);
+            mismatches[static_cast<size_t>(slot)] +=
+                frames[static_cast<size_t>(slot)].pixels != reference.pixels;
+        }
+    };
+    std::thread other(draw, 1);
+    draw(0);
+    other.join();
+    EXPECT_EQ(mismatches[0], 0);
+    EXPECT_EQ(mismatches[1], 0);
 }
