@@ -69,10 +69,24 @@ TAVROLIN_AVX512 inline void GatherPairs(__m512i start, const int* base, __m512i&
     right = _mm512_permutex2var_epi32(low, odd, high);
 }
 
-template <bool Alpha, bool Bilinear>
+// Blue, green, red and alpha (index shift / 8) of sixteen colours, 0..255 in each lane.
+struct Channels16 {
+    __m512i c[4];
+};
+
+// The colours of one side: a nearest sample as the pixel read (its channels split on request),
+// a bilinear sample as its channels, which the morph mix takes as they are (packing them into
+// pixels and splitting them again cost a shift, an or and a shuffle per channel and side).
+// Returns the pixels when `pixels` is set and the sample is not split into channels.
+template <bool Alpha, bool Bilinear, bool Packed>
 TAVROLIN_AVX512 inline __m512i SideColours16(const Side16& side, const Weights16& w,
-                                             __m512i background) {
-    if (!side.sampled) return background;
+                                             __m512i background, Channels16* channels) {
+    constexpr int Count = Alpha ? 4 : 3;
+    if (!side.sampled) {
+        if (!Packed)
+            for (int k = 0; k < Count; ++k) channels->c[k] = Channel16(background, 8 * k);
+        return background;
+    }
     __m512 sx = _mm512_add_ps(
         _mm512_add_ps(_mm512_mul_ps(w.w2, side.px[2]), _mm512_mul_ps(w.w1, side.px[1])),
         _mm512_mul_ps(w.w0, side.px[0]));
@@ -87,8 +101,11 @@ TAVROLIN_AVX512 inline __m512i SideColours16(const Side16& side, const Weights16
         const __m512 half = _mm512_set1_ps(0.5f);
         const __m512i ix = _mm512_cvttps_epi32(_mm512_roundscale_ps(_mm512_add_ps(sx, half), Down));
         const __m512i iy = _mm512_cvttps_epi32(_mm512_roundscale_ps(_mm512_add_ps(sy, half), Down));
-        return _mm512_i32gather_epi32(_mm512_add_epi32(_mm512_mullo_epi32(iy, side.width), ix),
-                                      side.base, 4);
+        const __m512i pixels = _mm512_i32gather_epi32(
+            _mm512_add_epi32(_mm512_mullo_epi32(iy, side.width), ix), side.base, 4);
+        if (!Packed)
+            for (int k = 0; k < Count; ++k) channels->c[k] = Channel16(pixels, 8 * k);
+        return pixels;
     }
     const __m512 flx = _mm512_roundscale_ps(sx, Down);
     const __m512 fly = _mm512_roundscale_ps(sy, Down);
@@ -112,7 +129,8 @@ TAVROLIN_AVX512 inline __m512i SideColours16(const Side16& side, const Weights16
     p00 = _mm512_mask_mov_epi32(p00, lastColumn, p10);
     p01 = _mm512_mask_mov_epi32(p01, lastColumn, p11);
     __m512i result = _mm512_setzero_si512();
-    for (int shift = 0; shift <= (Alpha ? 24 : 16); shift += 8) {
+    for (int k = 0; k < Count; ++k) {
+        const int shift = 8 * k;
         const __m512 c00 = _mm512_cvtepi32_ps(Channel16(p00, shift));
         const __m512 c10 = _mm512_cvtepi32_ps(Channel16(p10, shift));
         const __m512 c01 = _mm512_cvtepi32_ps(Channel16(p01, shift));
@@ -121,7 +139,11 @@ TAVROLIN_AVX512 inline __m512i SideColours16(const Side16& side, const Weights16
         const __m512 bottom = _mm512_add_ps(_mm512_mul_ps(c10, fx), _mm512_mul_ps(c00, gx));
         const __m512 v = _mm512_add_ps(_mm512_mul_ps(top, fy), _mm512_mul_ps(bottom, gy));
         // Convex weights of values 0..255 stay within 0..255.99, so no clamp is needed.
-        result = _mm512_or_si512(result, _mm512_slli_epi32(_mm512_cvttps_epi32(v), shift));
+        const __m512i c = _mm512_cvttps_epi32(v);
+        if (Packed)
+            result = _mm512_or_si512(result, _mm512_slli_epi32(c, shift));
+        else
+            channels->c[k] = c;
     }
     return result;
 }
@@ -172,10 +194,8 @@ TAVROLIN_AVX512 inline __m256i Mix8(__m256i a, __m256i bColour, __m512d blend, _
     return _mm512_cvttpd_epi32(v);
 }
 
-TAVROLIN_AVX512 inline __m512i MixChannel16(__m512i a, __m512i b, int shift, const __m512d blend[2],
+TAVROLIN_AVX512 inline __m512i MixChannel16(__m512i ca, __m512i cb, const __m512d blend[2],
                                             const __m512d rest[2]) {
-    const __m512i ca = Channel16(a, shift);
-    const __m512i cb = Channel16(b, shift);
     const __m256i lo =
         Mix8(_mm512_castsi512_si256(ca), _mm512_castsi512_si256(cb), blend[0], rest[0]);
     const __m256i hi =
@@ -215,15 +235,17 @@ TAVROLIN_AVX512 int ShadeRow16(const Context& cx, const Triangle& tri, float q0,
         w.w2 = _mm512_sub_ps(_mm512_mul_ps(vq1, d0), _mm512_mul_ps(vq0, d1));
         __m512i result;
         if (Warp) {
-            result = SideColours16<Alpha, Bilinear>(warpFromB ? sideB : sideA, w, background);
+            result = SideColours16<Alpha, Bilinear, true>(warpFromB ? sideB : sideA, w,
+                                                          background, nullptr);
             if (Alpha) {
                 const __mmask16 low =
                     _mm512_cmpgt_epi32_mask(threshold, _mm512_srli_epi32(result, 24));
                 result = _mm512_mask_blend_epi32(low, result, background);
             }
         } else {
-            const __m512i a = SideColours16<Alpha, Bilinear>(sideA, w, background);
-            const __m512i b = SideColours16<Alpha, Bilinear>(sideB, w, background);
+            Channels16 a, b;
+            SideColours16<Alpha, Bilinear, false>(sideA, w, background, &a);
+            SideColours16<Alpha, Bilinear, false>(sideB, w, background, &b);
             const __m512d wLo[3] = {_mm512_cvtps_pd(_mm512_castps512_ps256(w.w0)),
                                     _mm512_cvtps_pd(_mm512_castps512_ps256(w.w1)),
                                     _mm512_cvtps_pd(_mm512_castps512_ps256(w.w2))};
@@ -238,11 +260,11 @@ TAVROLIN_AVX512 int ShadeRow16(const Context& cx, const Triangle& tri, float q0,
                                       BlendFactor8(blendConstants, wHi)};
             const __m512d rest[2] = {_mm512_sub_pd(one, blend[0]), _mm512_sub_pd(one, blend[1])};
             result = _mm512_or_si512(
-                _mm512_or_si512(_mm512_slli_epi32(MixChannel16(a, b, 16, blend, rest), 16),
-                                _mm512_slli_epi32(MixChannel16(a, b, 8, blend, rest), 8)),
-                MixChannel16(a, b, 0, blend, rest));
+                _mm512_or_si512(_mm512_slli_epi32(MixChannel16(a.c[2], b.c[2], blend, rest), 16),
+                                _mm512_slli_epi32(MixChannel16(a.c[1], b.c[1], blend, rest), 8)),
+                MixChannel16(a.c[0], b.c[0], blend, rest));
             if (Alpha) {
-                const __m512i alpha = MixChannel16(a, b, 24, blend, rest);
+                const __m512i alpha = MixChannel16(a.c[3], b.c[3], blend, rest);
                 const __mmask16 low = _mm512_cmpgt_epi32_mask(threshold, alpha);
                 result = _mm512_mask_blend_epi32(
                     low, _mm512_or_si512(result, _mm512_slli_epi32(alpha, 24)), background);
