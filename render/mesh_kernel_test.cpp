@@ -371,6 +371,9 @@ TEST(MeshKernelTest, FastPathsMatchTheReference) {
                                2 + static_cast<int>(rng() % 9));
         for (size_t i = 0; i < mesh.vertices.size(); ++i)
             mesh.vertices[i] -= 10;  // reach past the frame
+        // Fades beyond 0..1 push blends outside the pictures' range, where mixes are clamped.
+        if (round % 3 == 2)
+            for (float& fade : mesh.fades) fade = fade * 1.6f - 0.3f;
         for (int variant = 0; variant < 16; ++variant) {
             const int speeds[] = {1, 2, 3, 5, 8, 15};
             MeshKernelOptions options;
