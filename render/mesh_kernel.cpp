@@ -139,16 +139,39 @@ struct Band {
     int bottom;  // row after the last
 };
 
+// Sample points of one triangle on sample row y: x = left + k x block width, k < count.
+struct Span {
+    int left;
+    int count;  // 0: nothing on this row
+};
+
 // Working lists of one thread.
 struct Scratch {
     std::vector<uint32_t> samples;  // one row of block samples
     std::vector<const Triangle*> triangles;
+    std::vector<std::pair<const Triangle*, Span>> spans;  // of one row, in list order
+    std::vector<std::pair<int, int>> covered;  // their columns, [from, to)
 };
 
-// Draws sample row y of one triangle (y between its first and last rows). With blocks the
-// row's samples are written to rows y .. y + block height - 1.
-void DrawRow(const Context& cx, const Triangle& tri, int y, ScalarFn shade,
-             const VectorPaths& vector, uint32_t* samples) {
+Span RowSpan(const Context& cx, const Triangle& tri, int y) {
+    const MeshKernelInput& in = *cx.input;
+    const int bw = cx.blockWidth;
+    const int xLong = EdgeX(tri.slopeLong, tri.interceptLong, y);
+    const int xShort = y <= tri.Y[1] ? EdgeX(tri.slope01, tri.intercept01, y)
+                                     : EdgeX(tri.slope12, tri.intercept12, y);
+    int left = tri.middleLeft ? xShort : xLong;
+    int right = tri.middleLeft ? xLong : xShort;
+    right = std::min(right, in.clipRight - 1);
+    if (left > right) return Span{0, 0};
+    left = std::max(CeilToMultiple(left, bw), FloorToMultiple(in.clipLeft, bw));
+    if (left > right) return Span{0, 0};
+    return Span{left, (right - left) / bw + 1};
+}
+
+// Draws a span of one triangle on sample row y (y between its first and last rows). With
+// blocks the row's samples are written to rows y .. y + block height - 1.
+void DrawSpan(const Context& cx, const Triangle& tri, int y, Span span, ScalarFn shade,
+              const VectorPaths& vector, uint32_t* samples) {
     const MeshKernelInput& in = *cx.input;
     const int bw = cx.blockWidth;
     const int bh = cx.blockHeight;
@@ -156,16 +179,8 @@ void DrawRow(const Context& cx, const Triangle& tri, int y, ScalarFn shade,
     const float q0 = static_cast<float>(tri.Y[0] - y) * tri.r;
     const float q1 = static_cast<float>(tri.Y[1] - y) * tri.r;
     const float q2 = static_cast<float>(tri.Y[2] - y) * tri.r;
-    const int xLong = EdgeX(tri.slopeLong, tri.interceptLong, y);
-    const int xShort = y <= tri.Y[1] ? EdgeX(tri.slope01, tri.intercept01, y)
-                                     : EdgeX(tri.slope12, tri.intercept12, y);
-    int left = tri.middleLeft ? xShort : xLong;
-    int right = tri.middleLeft ? xLong : xShort;
-    right = std::min(right, in.clipRight - 1);
-    if (left > right) return;
-    left = std::max(CeilToMultiple(left, bw), FloorToMultiple(in.clipLeft, bw));
-    if (left > right) return;
-    const int count = (right - left) / bw + 1;
+    const int left = span.left;
+    const int count = span.count;
     uint32_t* out = blocks ? samples : in.buffer + static_cast<int64_t>(y) * in.pitch + left;
     int done = 0;
     if (vector.wide != nullptr && vector.narrow != nullptr) {
@@ -194,32 +209,73 @@ void DrawRow(const Context& cx, const Triangle& tri, int y, ScalarFn shade,
     }
 }
 
-// Background over the clip columns of the rows of sample row y.
-void FillRows(const Context& cx, int y) {
+void DrawRow(const Context& cx, const Triangle& tri, int y, ScalarFn shade,
+             const VectorPaths& vector, uint32_t* samples) {
+    const Span span = RowSpan(cx, tri, y);
+    if (span.count > 0) DrawSpan(cx, tri, y, span, shade, vector, samples);
+}
+
+// Background over columns [from, to) of the rows of sample row y.
+void FillRows(const Context& cx, int y, int from, int to) {
     const MeshKernelInput& in = *cx.input;
     const int rowEnd = std::min(y + cx.blockHeight, in.clipBottom);
     for (int row = std::max(y, in.clipTop); row < rowEnd; ++row) {
         uint32_t* line = in.buffer + static_cast<int64_t>(row) * in.pitch;
-        std::fill(line + in.clipLeft, line + in.clipRight, cx.background);
+        std::fill(line + from, line + to, cx.background);
     }
+}
+
+// Background over the clip columns of the rows of sample row y that none of the spans
+// writes: columns of a span are [left, left + count x block width) within the clip.
+void FillUncovered(const Context& cx, int y, std::vector<std::pair<int, int>>& covered) {
+    const MeshKernelInput& in = *cx.input;
+    // Spans come roughly in column order; an insertion sort is quick on them.
+    for (size_t i = 1; i < covered.size(); ++i)
+        for (size_t k = i; k > 0 && covered[k].first < covered[k - 1].first; --k)
+            std::swap(covered[k], covered[k - 1]);
+    int next = in.clipLeft;  // first column not yet covered or filled
+    for (const auto& [from, to] : covered) {
+        if (from > next) FillRows(cx, y, next, from);
+        next = std::max(next, to);
+    }
+    if (next < in.clipRight) FillRows(cx, y, next, in.clipRight);
 }
 
 // Draws the band row by row, each row across every triangle that reaches it in list order,
 // so that the pictures and the output are read and written along their rows. A pixel still
 // ends with the colour of the last triangle in list order that covers it, as when each
 // triangle is drawn whole before the next. Band edges lie on multiples of the block height,
-// so a sample row writes only rows of its own band.
+// so a sample row writes only rows of its own band. With the clip to be filled, only what no
+// span covers gets the background.
 void RenderBand(const Context& cx, const std::vector<Triangle>& triangles, Band band,
                 ScalarFn shade, const VectorPaths& vector, Scratch& scratch) {
+    const MeshKernelInput& in = *cx.input;
     std::vector<const Triangle*>& reaching = scratch.triangles;
     reaching.clear();
     for (const Triangle& tri : triangles)
         if (tri.firstRow < band.bottom && tri.lastRow >= band.top) reaching.push_back(&tri);
     for (int y = band.top; y < band.bottom; y += cx.blockHeight) {
-        if (cx.input->options.fillClip) FillRows(cx, y);
-        for (const Triangle* tri : reaching)
-            if (y >= tri->firstRow && y <= tri->lastRow)
-                DrawRow(cx, *tri, y, shade, vector, scratch.samples.data());
+        if (!in.options.fillClip) {
+            for (const Triangle* tri : reaching)
+                if (y >= tri->firstRow && y <= tri->lastRow)
+                    DrawRow(cx, *tri, y, shade, vector, scratch.samples.data());
+            continue;
+        }
+        scratch.spans.clear();
+        scratch.covered.clear();
+        for (const Triangle* tri : reaching) {
+            if (y < tri->firstRow || y > tri->lastRow) continue;
+            const Span span = RowSpan(cx, *tri, y);
+            if (span.count == 0) continue;
+            scratch.spans.emplace_back(tri, span);
+            scratch.covered.emplace_back(
+                std::max(span.left, in.clipLeft),
+                static_cast<int>(std::min<int64_t>(
+                    span.left + static_cast<int64_t>(span.count) * cx.blockWidth, in.clipRight)));
+        }
+        FillUncovered(cx, y, scratch.covered);
+        for (const auto& [tri, span] : scratch.spans)
+            DrawSpan(cx, *tri, y, span, shade, vector, scratch.samples.data());
     }
 }
 
@@ -407,6 +463,8 @@ void RasteriseMesh(const MeshKernelInput& input) {
         Scratch scratch;
         scratch.samples.resize(scratchSize);
         scratch.triangles.reserve(triangles.size());
+        scratch.spans.reserve(triangles.size());
+        scratch.covered.reserve(triangles.size());
         return scratch;
     };
     if (threads == 1 || bandCount == 1) {
