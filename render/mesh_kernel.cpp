@@ -454,9 +454,8 @@ void RasteriseMesh(const MeshKernelInput& input) {
     const int start = FloorToMultiple(input.clipTop, bh);
     const int rows = input.clipBottom - start;
     const size_t scratchSize = ScratchSize(cx);
-    // Short bands keep the picture rows that a band reads in the cache while every
-    // triangle of the band is drawn, and give several bands per thread to even out
-    // triangles of unequal cost.
+    // Short bands keep each band's list of triangles short, and give several bands per
+    // thread to even out rows of unequal cost.
     const int bandRows = CeilToMultiple(BandRows, bh);
     const int bandCount = (rows + bandRows - 1) / bandRows;
     auto makeScratch = [&] {
