@@ -126,7 +126,7 @@ ScalarFn SelectScalar(bool alpha, bool bilinear, bool warp) {
     }
 }
 
-constexpr int BandRows = 16;
+constexpr int BandRows = 8;
 
 // The vector siblings in use: 16 lanes where available, 8 lanes for short spans (or alone).
 struct VectorPaths {
