@@ -25,6 +25,10 @@ struct MeshKernelOptions {
     int threads = 1;          // horizontal bands in parallel; 0 = every core for large frames
     bool allowSimd = true;    // vector siblings where the processor has them
     int simdWidth = 0;        // 8 or 16 keeps to that sibling; 0 chooses by sampling and span
+    // Sets the clip rectangle to the background first (what no triangle covers keeps it),
+    // row by row just before the row is drawn, so the rows are written while in the cache
+    // and on every thread. With neither picture drawn only this is done.
+    bool fillClip = false;
 };
 
 struct MeshKernelInput {

@@ -30,20 +30,20 @@ TAVROLIN_AVX512 inline __m512i Channel16(__m512i pixels, int shift) {
 }
 
 // Per-row constants of one side, set up once before the lanes loop (the stores to the output
-// could otherwise alias them and force reloads in every iteration).
+// could otherwise alias them and force reloads in every iteration). Left uninitialised where
+// unused: zeroing them cost a memset on every span.
 struct Side16 {
     bool sampled;  // drawn and with a bitmap; else the side is the background
     __m512 px[3], py[3];
     __m512 maxX, maxY;
-    __m512i width, lastColumn, lastRow;
+    __m512i width, lastColumn, pairColumn, lastRow;
     const int* base;
 };
 
-TAVROLIN_AVX512 inline Side16 PrepareSide(const KernelPicture& pic, const float* px,
-                                          const float* py) {
-    Side16 side{};
+TAVROLIN_AVX512 inline void PrepareSide(Side16& side, const KernelPicture& pic, const float* px,
+                                        const float* py) {
     side.sampled = pic.draw && pic.pixels != nullptr;
-    if (!side.sampled) return side;
+    if (!side.sampled) return;
     for (int i = 0; i < 3; ++i) {
         side.px[i] = _mm512_set1_ps(px[i]);
         side.py[i] = _mm512_set1_ps(py[i]);
@@ -52,15 +52,41 @@ TAVROLIN_AVX512 inline Side16 PrepareSide(const KernelPicture& pic, const float*
     side.maxY = _mm512_set1_ps(static_cast<float>(pic.height - 1));
     side.width = _mm512_set1_epi32(pic.width);
     side.lastColumn = _mm512_set1_epi32(pic.width - 1);
+    side.pairColumn = _mm512_set1_epi32(pic.width - 2);
     side.lastRow = _mm512_set1_epi32(pic.height - 1);
     side.base = reinterpret_cast<const int*>(pic.pixels);
-    return side;
 }
 
-template <bool Alpha, bool Bilinear>
+// Left and right pixels of the pairs starting at start (pixel offsets): one 64-bit read per
+// pair instead of two 32-bit ones.
+TAVROLIN_AVX512 inline void GatherPairs(__m512i start, const int* base, __m512i& left,
+                                        __m512i& right) {
+    const __m512i low = _mm512_i32gather_epi64(_mm512_castsi512_si256(start), base, 4);
+    const __m512i high = _mm512_i32gather_epi64(_mm512_extracti64x4_epi64(start, 1), base, 4);
+    const __m512i even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    const __m512i odd = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
+    left = _mm512_permutex2var_epi32(low, even, high);
+    right = _mm512_permutex2var_epi32(low, odd, high);
+}
+
+// Blue, green, red and alpha (index shift / 8) of sixteen colours, 0..255 in each lane.
+struct Channels16 {
+    __m512i c[4];
+};
+
+// The colours of one side: a nearest sample as the pixel read (its channels split on request),
+// a bilinear sample as its channels, which the morph mix takes as they are (packing them into
+// pixels and splitting them again cost a shift, an or and a shuffle per channel and side).
+// Returns the pixels when `pixels` is set and the sample is not split into channels.
+template <bool Alpha, bool Bilinear, bool Packed>
 TAVROLIN_AVX512 inline __m512i SideColours16(const Side16& side, const Weights16& w,
-                                             __m512i background) {
-    if (!side.sampled) return background;
+                                             __m512i background, Channels16* channels) {
+    constexpr int Count = Alpha ? 4 : 3;
+    if (!side.sampled) {
+        if (!Packed)
+            for (int k = 0; k < Count; ++k) channels->c[k] = Channel16(background, 8 * k);
+        return background;
+    }
     __m512 sx = _mm512_add_ps(
         _mm512_add_ps(_mm512_mul_ps(w.w2, side.px[2]), _mm512_mul_ps(w.w1, side.px[1])),
         _mm512_mul_ps(w.w0, side.px[0]));
@@ -75,8 +101,11 @@ TAVROLIN_AVX512 inline __m512i SideColours16(const Side16& side, const Weights16
         const __m512 half = _mm512_set1_ps(0.5f);
         const __m512i ix = _mm512_cvttps_epi32(_mm512_roundscale_ps(_mm512_add_ps(sx, half), Down));
         const __m512i iy = _mm512_cvttps_epi32(_mm512_roundscale_ps(_mm512_add_ps(sy, half), Down));
-        return _mm512_i32gather_epi32(_mm512_add_epi32(_mm512_mullo_epi32(iy, side.width), ix),
-                                      side.base, 4);
+        const __m512i pixels = _mm512_i32gather_epi32(
+            _mm512_add_epi32(_mm512_mullo_epi32(iy, side.width), ix), side.base, 4);
+        if (!Packed)
+            for (int k = 0; k < Count; ++k) channels->c[k] = Channel16(pixels, 8 * k);
+        return pixels;
     }
     const __m512 flx = _mm512_roundscale_ps(sx, Down);
     const __m512 fly = _mm512_roundscale_ps(sy, Down);
@@ -88,18 +117,20 @@ TAVROLIN_AVX512 inline __m512i SideColours16(const Side16& side, const Weights16
     const __m512i ix = _mm512_cvttps_epi32(flx);
     const __m512i iy = _mm512_cvttps_epi32(fly);
     // At the last column fx is 0 and at the last row fy is 0 (the position was clamped), so
-    // reading the edge pixel twice gives exactly the one-sided formulas.
-    const __m512i ix1 =
-        _mm512_min_epi32(_mm512_add_epi32(ix, _mm512_set1_epi32(1)), side.lastColumn);
+    // reading the edge pixel twice gives exactly the one-sided formulas. A pixel and its right
+    // neighbour are read as one pair; in the last column the pair starts one to the left and
+    // its right pixel is both c00 and c10, as the scalar formula reads them.
     const __m512i iy1 = _mm512_min_epi32(_mm512_add_epi32(iy, _mm512_set1_epi32(1)), side.lastRow);
-    const __m512i row0 = _mm512_mullo_epi32(iy, side.width);
-    const __m512i row1 = _mm512_mullo_epi32(iy1, side.width);
-    const __m512i p00 = _mm512_i32gather_epi32(_mm512_add_epi32(row0, ix), side.base, 4);
-    const __m512i p10 = _mm512_i32gather_epi32(_mm512_add_epi32(row0, ix1), side.base, 4);
-    const __m512i p01 = _mm512_i32gather_epi32(_mm512_add_epi32(row1, ix), side.base, 4);
-    const __m512i p11 = _mm512_i32gather_epi32(_mm512_add_epi32(row1, ix1), side.base, 4);
+    const __mmask16 lastColumn = _mm512_cmpeq_epi32_mask(ix, side.lastColumn);
+    const __m512i pairX = _mm512_min_epi32(ix, side.pairColumn);
+    __m512i p00, p10, p01, p11;
+    GatherPairs(_mm512_add_epi32(_mm512_mullo_epi32(iy, side.width), pairX), side.base, p00, p10);
+    GatherPairs(_mm512_add_epi32(_mm512_mullo_epi32(iy1, side.width), pairX), side.base, p01, p11);
+    p00 = _mm512_mask_mov_epi32(p00, lastColumn, p10);
+    p01 = _mm512_mask_mov_epi32(p01, lastColumn, p11);
     __m512i result = _mm512_setzero_si512();
-    for (int shift = 0; shift <= (Alpha ? 24 : 16); shift += 8) {
+    for (int k = 0; k < Count; ++k) {
+        const int shift = 8 * k;
         const __m512 c00 = _mm512_cvtepi32_ps(Channel16(p00, shift));
         const __m512 c10 = _mm512_cvtepi32_ps(Channel16(p10, shift));
         const __m512 c01 = _mm512_cvtepi32_ps(Channel16(p01, shift));
@@ -108,7 +139,11 @@ TAVROLIN_AVX512 inline __m512i SideColours16(const Side16& side, const Weights16
         const __m512 bottom = _mm512_add_ps(_mm512_mul_ps(c10, fx), _mm512_mul_ps(c00, gx));
         const __m512 v = _mm512_add_ps(_mm512_mul_ps(top, fy), _mm512_mul_ps(bottom, gy));
         // Convex weights of values 0..255 stay within 0..255.99, so no clamp is needed.
-        result = _mm512_or_si512(result, _mm512_slli_epi32(_mm512_cvttps_epi32(v), shift));
+        const __m512i c = _mm512_cvttps_epi32(v);
+        if (Packed)
+            result = _mm512_or_si512(result, _mm512_slli_epi32(c, shift));
+        else
+            channels->c[k] = c;
     }
     return result;
 }
@@ -123,7 +158,7 @@ struct Blend16 {
 };
 
 TAVROLIN_AVX512 inline Blend16 PrepareBlend(const Triangle& tri, double t) {
-    Blend16 blend{};
+    Blend16 blend;
     blend.dotCount = tri.dotCount;
     for (int i = 0; i < 3; ++i) {
         blend.isDot[i] = tri.isDot[i];
@@ -159,10 +194,8 @@ TAVROLIN_AVX512 inline __m256i Mix8(__m256i a, __m256i bColour, __m512d blend, _
     return _mm512_cvttpd_epi32(v);
 }
 
-TAVROLIN_AVX512 inline __m512i MixChannel16(__m512i a, __m512i b, int shift, const __m512d blend[2],
+TAVROLIN_AVX512 inline __m512i MixChannel16(__m512i ca, __m512i cb, const __m512d blend[2],
                                             const __m512d rest[2]) {
-    const __m512i ca = Channel16(a, shift);
-    const __m512i cb = Channel16(b, shift);
     const __m256i lo =
         Mix8(_mm512_castsi512_si256(ca), _mm512_castsi512_si256(cb), blend[0], rest[0]);
     const __m256i hi =
@@ -184,8 +217,11 @@ TAVROLIN_AVX512 int ShadeRow16(const Context& cx, const Triangle& tri, float q0,
     const __m512i threshold = _mm512_set1_epi32(in.options.alphaThreshold);
     // A warp shows picture A when it is drawn, else picture B; a morph samples both.
     const bool warpFromB = Warp && !in.pictureA.draw;
-    const Side16 sideA = warpFromB ? Side16{} : PrepareSide(in.pictureA, tri.ax, tri.ay);
-    const Side16 sideB = Warp && !warpFromB ? Side16{} : PrepareSide(in.pictureB, tri.bx, tri.by);
+    Side16 sideA, sideB;
+    sideA.sampled = false;
+    sideB.sampled = false;
+    if (!warpFromB) PrepareSide(sideA, in.pictureA, tri.ax, tri.ay);
+    if (!Warp || warpFromB) PrepareSide(sideB, in.pictureB, tri.bx, tri.by);
     const Blend16 blendConstants = PrepareBlend(tri, in.t);
     const __m512d one = _mm512_set1_pd(1.0);
     for (int done = 0; done < count; done += 16) {
@@ -199,15 +235,17 @@ TAVROLIN_AVX512 int ShadeRow16(const Context& cx, const Triangle& tri, float q0,
         w.w2 = _mm512_sub_ps(_mm512_mul_ps(vq1, d0), _mm512_mul_ps(vq0, d1));
         __m512i result;
         if (Warp) {
-            result = SideColours16<Alpha, Bilinear>(warpFromB ? sideB : sideA, w, background);
+            result = SideColours16<Alpha, Bilinear, true>(warpFromB ? sideB : sideA, w,
+                                                          background, nullptr);
             if (Alpha) {
                 const __mmask16 low =
                     _mm512_cmpgt_epi32_mask(threshold, _mm512_srli_epi32(result, 24));
                 result = _mm512_mask_blend_epi32(low, result, background);
             }
         } else {
-            const __m512i a = SideColours16<Alpha, Bilinear>(sideA, w, background);
-            const __m512i b = SideColours16<Alpha, Bilinear>(sideB, w, background);
+            Channels16 a, b;
+            SideColours16<Alpha, Bilinear, false>(sideA, w, background, &a);
+            SideColours16<Alpha, Bilinear, false>(sideB, w, background, &b);
             const __m512d wLo[3] = {_mm512_cvtps_pd(_mm512_castps512_ps256(w.w0)),
                                     _mm512_cvtps_pd(_mm512_castps512_ps256(w.w1)),
                                     _mm512_cvtps_pd(_mm512_castps512_ps256(w.w2))};
@@ -222,11 +260,11 @@ TAVROLIN_AVX512 int ShadeRow16(const Context& cx, const Triangle& tri, float q0,
                                       BlendFactor8(blendConstants, wHi)};
             const __m512d rest[2] = {_mm512_sub_pd(one, blend[0]), _mm512_sub_pd(one, blend[1])};
             result = _mm512_or_si512(
-                _mm512_or_si512(_mm512_slli_epi32(MixChannel16(a, b, 16, blend, rest), 16),
-                                _mm512_slli_epi32(MixChannel16(a, b, 8, blend, rest), 8)),
-                MixChannel16(a, b, 0, blend, rest));
+                _mm512_or_si512(_mm512_slli_epi32(MixChannel16(a.c[2], b.c[2], blend, rest), 16),
+                                _mm512_slli_epi32(MixChannel16(a.c[1], b.c[1], blend, rest), 8)),
+                MixChannel16(a.c[0], b.c[0], blend, rest));
             if (Alpha) {
-                const __m512i alpha = MixChannel16(a, b, 24, blend, rest);
+                const __m512i alpha = MixChannel16(a.c[3], b.c[3], blend, rest);
                 const __mmask16 low = _mm512_cmpgt_epi32_mask(threshold, alpha);
                 result = _mm512_mask_blend_epi32(
                     low, _mm512_or_si512(result, _mm512_slli_epi32(alpha, 24)), background);

@@ -26,6 +26,8 @@ struct Triangle {
     bool isDot[3];
     float fade[3];
     double meanFade;
+    // First and last sample rows inside the clip (the first a multiple of the block height).
+    int firstRow, lastRow;
 };
 
 struct Context {
@@ -34,7 +36,8 @@ struct Context {
     int blockWidth, blockHeight;
 };
 
-// Builds the constants of every triangle that is drawn (|D| > 1, valid indices).
+// Builds the constants of every triangle that is drawn (|D| > 1, valid indices, some row
+// inside the clip).
 std::vector<Triangle> SetUpTriangles(const MeshKernelInput& input);
 
 // A blended channel truncated toward zero and brought into 0..255 (not wrapped): at the

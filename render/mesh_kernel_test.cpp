@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "render/mesh_kernel_internal.h"
@@ -353,7 +355,7 @@ TEST(MeshKernelTest, AlphaThresholdTurnsWeakPixelsIntoBackground) {
 }
 
 // The banded, vector and scalar paths give the same bytes on random meshes, pictures of
-// other sizes, clips, blends and every variant.
+// other sizes, clips, blends and every variant, with and without the clip filled first.
 TEST(MeshKernelTest, FastPathsMatchTheReference) {
     std::mt19937 rng(2024);
     if (!MeshKernelHasSimd()) GTEST_LOG_(INFO) << "no vector unit: comparing the banded path only";
@@ -369,6 +371,9 @@ TEST(MeshKernelTest, FastPathsMatchTheReference) {
                                2 + static_cast<int>(rng() % 9));
         for (size_t i = 0; i < mesh.vertices.size(); ++i)
             mesh.vertices[i] -= 10;  // reach past the frame
+        // Fades beyond 0..1 push blends outside the pictures' range, where mixes are clamped.
+        if (round % 3 == 2)
+            for (float& fade : mesh.fades) fade = fade * 1.6f - 0.3f;
         for (int variant = 0; variant < 16; ++variant) {
             const int speeds[] = {1, 2, 3, 5, 8, 15};
             MeshKernelOptions options;
@@ -378,6 +383,7 @@ TEST(MeshKernelTest, FastPathsMatchTheReference) {
             options.speed = speeds[rng() % 6];
             options.alphaThreshold = static_cast<int>(rng() % 256);
             options.background = static_cast<uint32_t>(rng());
+            options.fillClip = round % 2 == 1;
             Frame reference(w, h, 0x01020304);
             MeshKernelInput in = MakeInput(reference, mesh, a, b);
             in.options = options;
@@ -411,4 +417,95 @@ TEST(MeshKernelTest, FastPathsMatchTheReference) {
         }
     }
     EXPECT_EQ(compared, 24 * 16 * 6);
+}
+
+// Pictures one or two pixels wide or high (bilinear sampling reads pixels in pairs), and a
+// filled clip with neither picture drawn, on every path.
+TEST(MeshKernelTest, NarrowPicturesAndFilledClipsMatchTheReference) {
+    std::mt19937 rng(77);
+    struct Case {
+        int aw, ah, bw, bh;
+        bool drawA, drawB;
+    } cases[] = {{1, 40, 2, 30, true, true},   {40, 1, 1, 1, true, true},
+                 {2, 2, 1, 17, true, true},    {1, 9, 30, 30, true, false},
+                 {30, 30, 30, 30, false, false}};
+    for (const Case& c : cases) {
+        const Picture a = RandomPicture(rng, c.aw, c.ah);
+        const Picture b = RandomPicture(rng, c.bw, c.bh);
+        const int w = 90, h = 70;
+        const Mesh mesh = RandomMesh(rng, w, h, c.aw, c.ah, c.bw, c.bh, 3);
+        for (int variant = 0; variant < 8; ++variant) {
+            Frame reference(w, h, 0x01020304);
+            MeshKernelInput in = MakeInput(reference, mesh, a, b);
+            in.pictureA.draw = c.drawA;
+            in.pictureB.draw = c.drawB;
+            in.options.alpha = variant & 1;
+            in.options.bilinear = variant & 2;
+            in.options.warp = variant & 4;
+            in.options.fillClip = true;
+            in.options.background = 0x00445566;
+            in.t = 0.3;
+            in.clipLeft = 3;
+            in.clipTop = 2;
+            in.clipRight = w - 4;
+            in.clipBottom = h - 1;
+            RasteriseMeshReference(in);
+            if (!c.drawA && !c.drawB) {
+                // Only the clip rectangle is filled.
+                int wrong = 0;
+                for (int row = 0; row < h; ++row)
+                    for (int x = 0; x < w; ++x) {
+                        const bool inside = x >= in.clipLeft && x < in.clipRight &&
+                                            row >= in.clipTop && row < in.clipBottom;
+                        wrong += reference.at(x, row) != (inside ? 0x00445566u : 0x01020304u);
+                    }
+                EXPECT_EQ(wrong, 0) << "variant " << variant;
+            }
+            for (int width : {8, 16, 0}) {
+                Frame fast(w, h, 0x01020304);
+                in.buffer = fast.pixels.data();
+                in.options.simdWidth = width;
+                in.options.threads = width == 0 ? 3 : 1;
+                RasteriseMesh(in);
+                EXPECT_EQ(fast.pixels, reference.pixels)
+                    << c.aw << "x" << c.ah << " " << c.bw << "x" << c.bh << " variant " << variant
+                    << " lanes " << width;
+            }
+        }
+    }
+}
+
+// Two frames drawn at once (the two render slots): one uses the kept helper threads, the
+// other starts its own; both give the reference bytes.
+TEST(MeshKernelTest, FramesDrawnAtOnceMatchTheReference) {
+    std::mt19937 rng(5);
+    const int w = 160, h = 150;
+    const Picture a = RandomPicture(rng, 64, 48);
+    const Picture b = RandomPicture(rng, 50, 70);
+    const Mesh mesh = RandomMesh(rng, w, h, a.width, a.height, b.width, b.height, 6);
+    Frame reference(w, h, 0);
+    MeshKernelInput in = MakeInput(reference, mesh, a, b);
+    in.options.bilinear = true;
+    in.options.fillClip = true;
+    in.t = 0.6;
+    RasteriseMeshReference(in);
+    std::vector<Frame> frames(2, Frame(w, h, 0));
+    std::vector<int> mismatches(2, 0);
+    auto draw = [&](int slot) {
+        MeshKernelInput own = in;
+        own.buffer = frames[static_cast<size_t>(slot)].pixels.data();
+        own.options.threads = 3;
+        for (int round = 0; round < 30; ++round) {
+            std::fill(frames[static_cast<size_t>(slot)].pixels.begin(),
+                      frames[static_cast<size_t>(slot)].pixels.end(), 0u);
+            RasteriseMesh(own);
+            mismatches[static_cast<size_t>(slot)] +=
+                frames[static_cast<size_t>(slot)].pixels != reference.pixels;
+        }
+    };
+    std::thread other(draw, 1);
+    draw(0);
+    other.join();
+    EXPECT_EQ(mismatches[0], 0);
+    EXPECT_EQ(mismatches[1], 0);
 }

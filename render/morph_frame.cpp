@@ -282,16 +282,27 @@ int RenderVariant(KernelVariant variant, int slot, int morphIndex, int frame, in
         sourceB[2 * k + 1] = static_cast<float>(b.height - 1) - pb[k].Y;
     }
 
-    // 12: background over the update region.
+    // 12: background over the update region. The mesh kernel fills the clip rectangle
+    // itself, row by row just before it draws there (while the rows are in the cache, and on
+    // every thread); only the rest of the region is filled here.
     const uint32_t background = static_cast<uint32_t>(head.Options.BackgroundColor) & 0xFFFFFFu;
     const int fillLeft = std::max(regionX, 0), fillRight = std::min(regionX + regionWidth, W);
+    const bool clipFilledByKernel =
+        target.clipXMin < target.clipXMax && target.clipYMin < target.clipYMax;
     for (int row = std::max(H - regionY - regionHeight, 0);
-         fillLeft < fillRight && row < std::min(H - regionY, H); ++row)
-        std::fill(target.pixels + static_cast<int64_t>(row) * W + fillLeft,
-                  target.pixels + static_cast<int64_t>(row) * W + fillRight, background);
+         fillLeft < fillRight && row < std::min(H - regionY, H); ++row) {
+        uint32_t* line = target.pixels + static_cast<int64_t>(row) * W;
+        if (clipFilledByKernel && row >= target.clipYMin && row < target.clipYMax) {
+            // The clip rectangle lies inside the region.
+            std::fill(line + fillLeft, line + target.clipXMin, background);
+            std::fill(line + target.clipXMax, line + fillRight, background);
+        } else {
+            std::fill(line + fillLeft, line + fillRight, background);
+        }
+    }
 
-    // 13: the mesh.
-    if (a.draw || b.draw) {
+    // 13: the mesh (with neither picture drawn the kernel only fills the clip rectangle).
+    if (clipFilledByKernel) {
         std::vector<int> triangles;
         triangles.reserve(head.MeshTriangles.size() * 3);
         for (const MeshTriangle& tri : head.MeshTriangles)
@@ -326,6 +337,7 @@ int RenderVariant(KernelVariant variant, int slot, int morphIndex, int frame, in
         in.options.alphaThreshold = settings.treshhold;
         in.options.background = background;
         in.options.threads = g_frameRenderThreads.load();
+        in.options.fillClip = true;
         RasteriseMesh(in);
     }
 

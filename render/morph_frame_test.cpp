@@ -252,3 +252,37 @@ TEST_F(MorphFrameTest, TriangulatedMeshesCoverTheWholeFrame) {
         }
     }
 }
+
+// The mesh's corner points lie 0.495 pixel outside the picture (-0.495 and w - 1 + 0.495)
+// while their output vertices are the frame's edge pixels (trunc(p + 0.5)), so a
+// corners-only morph maps output column x to source x' = x (w - 1 + 0.99) / (w - 1) - 0.495:
+// within 0.495 of x, exact at the middle, clamped at the edges. Nearest sampling rounds x'
+// back to x and reproduces the picture; bilinear sampling mixes each pixel with a neighbour
+// by up to 0.495, most next to the edges, so a sharp picture is softened there.
+TEST_F(MorphFrameTest, BilinearCornerMeshSoftensNextToTheEdges) {
+    const int w = 9, h = 3;
+    LayoutBuilder builder(w, h);
+    builder.AddMorph().AddBitmap(0, w, h).AddBitmap(1, w, h);
+    // Columns alternate: odd ones blue 200, even ones green 200.
+    for (int side = 0; side < 2; ++side) {
+        auto* bits = reinterpret_cast<uint32_t*>(
+            FreeImage_GetBits(builder.CurrentMorph().Pictures[side].Bitmap.get()));
+        for (int row = 0; row < h; ++row)
+            for (int x = 0; x < w; ++x) bits[row * w + x] = x % 2 ? 200u : 200u << 8;
+    }
+    Layout& layout = Install(builder);
+    const uint32_t* picture = Bits(*layout.morphs[0], 0);
+    layout.morphs[0]->Options.Smooth = 0;
+    const Rendered nearest = Render(0, 0, w, h, 1);
+    for (int i = 0; i < w * h; ++i) EXPECT_EQ(nearest.pixels[i], picture[i]) << i;
+
+    layout.morphs[0]->Options.Smooth = 1;
+    const Rendered bilinear = Render(0, 0, w, h, 1);
+    // x' = 0 (clamped), 0.62875, 1.7525, 2.87625, 4, 5.12375, 6.2475, 7.37125, 8 (clamped).
+    const int blue[w] = {0, 125, 49, 175, 0, 175, 49, 125, 0};
+    const int green[w] = {200, 74, 150, 24, 200, 24, 150, 74, 200};
+    for (int row = 0; row < h; ++row)
+        for (int x = 0; x < w; ++x)
+            EXPECT_EQ(bilinear.pixels[row * w + x], static_cast<uint32_t>(green[x] << 8 | blue[x]))
+                << x << "," << row;
+}

@@ -123,9 +123,9 @@ void BM_MorphFrame(benchmark::State& state) {
     in.options.simdWidth = int(state.range(3));
     if (state.range(3) == 16 && !MeshKernelHasWideSimd())
         state.SkipWithError("no 16-lane vector unit");
+    // The background under the mesh, as the frame set-up asks for it.
+    in.options.fillClip = true;
     for (auto _ : state) {
-        // The frame set-up fills the background before the mesh is drawn.
-        std::fill(scene.frame.begin(), scene.frame.end(), 0u);
         RasteriseMesh(in);
         benchmark::DoNotOptimize(scene.frame.data());
         benchmark::ClobberMemory();
