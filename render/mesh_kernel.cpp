@@ -150,7 +150,7 @@ struct Scratch {
     std::vector<uint32_t> samples;  // one row of block samples
     std::vector<const Triangle*> triangles;
     std::vector<std::pair<const Triangle*, Span>> spans;  // of one row, in list order
-    std::vector<std::pair<int, int>> covered;  // their columns, [from, to)
+    std::vector<std::pair<int, int>> covered;             // their columns, [from, to)
 };
 
 Span RowSpan(const Context& cx, const Triangle& tri, int y) {
@@ -190,8 +190,8 @@ void DrawSpan(const Context& cx, const Triangle& tri, int y, Span span, ScalarFn
         const int wide = rest <= 8 ? count - rest : count;
         if (wide > 0) done = vector.wide(cx, tri, q0, q1, q2, left, bw, wide, out);
         if (done < count)
-            done += vector.narrow(cx, tri, q0, q1, q2, left + done * bw, bw, count - done,
-                                  out + done);
+            done +=
+                vector.narrow(cx, tri, q0, q1, q2, left + done * bw, bw, count - done, out + done);
     } else if (VectorRowFn row = vector.wide != nullptr ? vector.wide : vector.narrow) {
         done = row(cx, tri, q0, q1, q2, left, bw, count, out);
     }

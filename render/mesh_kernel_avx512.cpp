@@ -63,8 +63,10 @@ TAVROLIN_AVX512 inline void GatherPairs(__m512i start, const int* base, __m512i&
                                         __m512i& right) {
     const __m512i low = _mm512_i32gather_epi64(_mm512_castsi512_si256(start), base, 4);
     const __m512i high = _mm512_i32gather_epi64(_mm512_extracti64x4_epi64(start, 1), base, 4);
-    const __m512i even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
-    const __m512i odd = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
+    const __m512i even =
+        _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    const __m512i odd =
+        _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
     left = _mm512_permutex2var_epi32(low, even, high);
     right = _mm512_permutex2var_epi32(low, odd, high);
 }
@@ -235,8 +237,8 @@ TAVROLIN_AVX512 int ShadeRow16(const Context& cx, const Triangle& tri, float q0,
         w.w2 = _mm512_sub_ps(_mm512_mul_ps(vq1, d0), _mm512_mul_ps(vq0, d1));
         __m512i result;
         if (Warp) {
-            result = SideColours16<Alpha, Bilinear, true>(warpFromB ? sideB : sideA, w,
-                                                          background, nullptr);
+            result = SideColours16<Alpha, Bilinear, true>(warpFromB ? sideB : sideA, w, background,
+                                                          nullptr);
             if (Alpha) {
                 const __mmask16 low =
                     _mm512_cmpgt_epi32_mask(threshold, _mm512_srli_epi32(result, 24));

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <random>
 #include <thread>
 #include <vector>
@@ -426,8 +426,10 @@ TEST(MeshKernelTest, NarrowPicturesAndFilledClipsMatchTheReference) {
     struct Case {
         int aw, ah, bw, bh;
         bool drawA, drawB;
-    } cases[] = {{1, 40, 2, 30, true, true},   {40, 1, 1, 1, true, true},
-                 {2, 2, 1, 17, true, true},    {1, 9, 30, 30, true, false},
+    } cases[] = {{1, 40, 2, 30, true, true},
+                 {40, 1, 1, 1, true, true},
+                 {2, 2, 1, 17, true, true},
+                 {1, 9, 30, 30, true, false},
                  {30, 30, 30, 30, false, false}};
     for (const Case& c : cases) {
         const Picture a = RandomPicture(rng, c.aw, c.ah);
