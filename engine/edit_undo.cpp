@@ -7,14 +7,6 @@
 #include "engine/undo_commands.h"
 #include "engine/undo_manager.h"
 
-void BeginEditUndoGroup(int type) {
-    BeginUndoGroup(type);
-}
-
-void CloseEditUndoGroup() {
-    CloseUndoGroup();
-}
-
 void PushMorphOptionUndo(int morph, int optionId, int oldValue, int newValue) {
     PushUndo(MakeUndo<MorphOptionCommand>(morph, optionId, oldValue, newValue));
 }
@@ -81,12 +73,4 @@ void PushMorphTypeUndo(int index, int oldType, int newType, const Morph* morph, 
 
 void PushLinkMorphUndo(int index) {
     PushUndo(MakeUndo<LinkMorphCommand>(index));
-}
-
-void RetagLastEditUndo(int type) {
-    RetagLastUndo(type);
-}
-
-void WidenEditedMorphRange(int first, int last) {
-    WidenChangedMorphRange(first, last);
 }

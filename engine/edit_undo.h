@@ -8,8 +8,6 @@ class Morph;
 // The undo records of the timeline, picture, property and key-frame edits, each in one call.
 // Every Push* adds to the open group; the *Step forms stand as an undo step of their own.
 
-void BeginEditUndoGroup(int type);
-void CloseEditUndoGroup();
 void PushMorphOptionUndo(int morph, int optionId, int oldValue, int newValue);
 void PushMorphFloatOptionUndo(int morph, int optionId, float oldValue, float newValue);
 void PushPictureLayoutUndo(int morph, int side, const int oldBounds[4], const int newBounds[4]);
@@ -25,6 +23,3 @@ void PushAddMorphUndo(int index, const Morph& morph);
 void PushDeleteMorphUndo(int index, const Morph& morph);
 void PushMorphTypeUndo(int index, int oldType, int newType, const Morph* morph, const Morph* head);
 void PushLinkMorphUndo(int index);
-void RetagLastEditUndo(int type);
-// Widens the range of morphs whose views the end of the edit redraws.
-void WidenEditedMorphRange(int first, int last);

@@ -14,6 +14,7 @@
 #include "engine/layout.h"
 #include "engine/picture_set.h"
 #include "engine/timeline_table.h"
+#include "engine/undo_manager.h"
 
 namespace {
 
@@ -77,16 +78,16 @@ int InsertMorph(int index, int type) {
     if (const int result = layout->InsertMorph(index, type); result != Ok) return result;
     const Morph& created = *layout->morphs[index];
     if (unlink) {
-        BeginEditUndoGroup(UndoAddMorphGroup);
+        BeginUndoGroup(UndoAddMorphGroup);
         PushAddMorphUndo(index, created);
         Morph& previous = *layout->morphs[index - 1];
         MakePlainSuccessor(*layout, index - 1, index + 1, previous.GetLinkHead());
-        CloseEditUndoGroup();
+        CloseUndoGroup();
     } else {
         PushAddMorphUndoStep(index, created);
     }
-    if (created.Type == MorphTypeWarp) RetagLastEditUndo(AddWarpUndo);
-    if (created.Type == MorphTypeComposite) RetagLastEditUndo(AddCompositeUndo);
+    if (created.Type == MorphTypeWarp) RetagLastUndo(AddWarpUndo);
+    if (created.Type == MorphTypeComposite) RetagLastUndo(AddCompositeUndo);
     ShiftEditingStateMorphs(index, 1);
     GetTimelineTable().Rebuild();
     NotifyRenumberPictureWindows(index, layout->MorphCount() - 1, 1);
@@ -100,9 +101,9 @@ int DeleteMorph(int index) {
     if (layout == nullptr) return NoLayout;
     Morph* morph = layout->MorphAt(index);
     if (morph == nullptr) return BadIndex;
-    BeginEditUndoGroup(morph->Type == MorphTypeWarp        ? DeleteWarpUndo
-                       : morph->Type == MorphTypeComposite ? DeleteCompositeUndo
-                                                           : DeleteMorphUndo);
+    BeginUndoGroup(morph->Type == MorphTypeWarp        ? DeleteWarpUndo
+                   : morph->Type == MorphTypeComposite ? DeleteCompositeUndo
+                                                       : DeleteMorphUndo);
     Morph* next = layout->MorphAt(index + 1);
     // A plain morph heads the linked morphs after it; without it they cannot join the group
     // before, whose dots need not match theirs, so the first of them becomes a plain morph.
@@ -114,7 +115,7 @@ int DeleteMorph(int index) {
         for (int j = first; j <= last; ++j) NotifyRefreshViews(PictureViews, j, -1, -1);
     }
     PushDeleteMorphUndo(index, *morph);
-    CloseEditUndoGroup();
+    CloseUndoGroup();
     NotifyClosePictureWindows(index, -1, -1);
     NotifyRenumberPictureWindows(index + 1, layout->MorphCount() - 1, -1);
     layout->morphs.erase(layout->morphs.begin() + index);
@@ -141,9 +142,9 @@ int SetMorphType(int index, int type) {
     const std::string p1 = m.Pictures[1].PicturePath;
     const bool toLinked = type == MorphTypeLinked;
 
-    BeginEditUndoGroup(toLinked                                               ? LinkUndo
-                       : oldType == MorphTypeLinked && type == MorphTypeMorph ? UnlinkUndo
-                                                                              : MorphTypeUndo);
+    BeginUndoGroup(toLinked                                               ? LinkUndo
+                   : oldType == MorphTypeLinked && type == MorphTypeMorph ? UnlinkUndo
+                                                                          : MorphTypeUndo);
     if (oldType == MorphTypeLinked && previous != nullptr) {
         // Leaving the group: the start picture is the previous morph's end picture.
         const std::string start = previous->Pictures[1].PicturePath;
@@ -234,7 +235,7 @@ int SetMorphType(int index, int type) {
             if (m.Pictures[side].IsMovie) ShowMovieStart(m, side);
     }
 
-    CloseEditUndoGroup();
+    CloseUndoGroup();
     if (toLinked) NotifyClosePictureWindows(index, 0, -1);
     for (int location : closedKeyFrames) NotifyClosePictureWindows(index, -1, location);
     GetTimelineTable().Rebuild();

@@ -12,6 +12,7 @@
 #include "engine/key_frames.h"
 #include "engine/layout.h"
 #include "engine/timeline_table.h"
+#include "engine/undo_manager.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ void UnpackColor(int color, int* r, int* g, int* b) {
 
 // An option of the morph (or the previous one for a linked morph's start side), with undo.
 int SetOwnOption(Morph& item, int id, int value) {
-    BeginEditUndoGroup(MorphOptionGroup);
+    BeginUndoGroup(MorphOptionGroup);
     PushMorphOptionUndo(item.GetIndex(), id, item.Options.GetInt(id), value);
     item.Options.SetInt(id, value);
     return Ok;
@@ -77,7 +78,7 @@ int SetHeadOption(int morph, int id, int value, bool undo, bool widen) {
     if (const int check = FindMorph(morph, &item); check != Ok) return check;
     Morph& head = item->GetLinkHead();
     if (undo) {
-        BeginEditUndoGroup(MorphOptionGroup);
+        BeginUndoGroup(MorphOptionGroup);
         PushMorphOptionUndo(head.GetIndex(), id, head.Options.GetInt(id), value);
     }
     head.Options.SetInt(id, value);
@@ -86,7 +87,7 @@ int SetHeadOption(int morph, int id, int value, bool undo, bool widen) {
         int first = 0;
         int last = 0;
         item->GetLinkGroup(first, last);
-        WidenEditedMorphRange(first, last);
+        WidenChangedMorphRange(first, last);
     }
     return Ok;
 }
@@ -99,7 +100,7 @@ int GetHeadColor(int morph, int id, int* r, int* g, int* b) {
 }
 
 void WidenAll() {
-    WidenEditedMorphRange(0, CurrentLayout()->MorphCount() - 1);
+    WidenChangedMorphRange(0, CurrentLayout()->MorphCount() - 1);
 }
 
 // Moves a movie picture to another time and reads the frame there when the host can.
@@ -141,7 +142,7 @@ int SetMorphFrames(int morph, int frames) {
         ShowMovieTime(*item, side, start + (picture.MovieTime - start) * ratio);
     }
     GetTimelineTable().Rebuild();
-    WidenEditedMorphRange(morph, morph);
+    WidenChangedMorphRange(morph, morph);
     return Ok;
 }
 
@@ -178,7 +179,7 @@ int SetMorphDrawPicture(int morph, int side, int on) {
         const int newTarget = item->WarpTargetSide();
         if (newTarget != oldTarget) {
             item->SwapWarpPictures(oldTarget, newTarget);
-            WidenEditedMorphRange(item->GetIndex(), item->GetIndex());
+            WidenChangedMorphRange(item->GetIndex(), item->GetIndex());
         }
     }
     return Ok;
@@ -196,7 +197,7 @@ int SetMorphCompositeAmount(int morph, float percent) {
     if (const int check = FindMorph(morph, &item); check != Ok) return check;
     if (!(percent >= 0.0f && percent <= 100.0f)) percent = 50.0f;
     const float old = item->Options.CompositeAmount;
-    BeginEditUndoGroup(MorphOptionGroup);
+    BeginUndoGroup(MorphOptionGroup);
     PushMorphFloatOptionUndo(morph, OptCompositeAmount, old, percent);
     const int oldLocation = static_cast<int>(std::trunc(old * 100.0 + 0.5));
     const int newLocation = static_cast<int>(std::trunc(percent * 100.0 + 0.5));
@@ -234,7 +235,7 @@ int SetPictureBounds(int morph, int side, int x1, int y1, int x2, int y2) {
     const int oldBounds[4] = {options.X1[side], options.Y1[side], options.X2[side],
                               options.Y2[side]};
     const int newBounds[4] = {x1, y1, x2, y2};
-    BeginEditUndoGroup(PictureLayoutGroup);
+    BeginUndoGroup(PictureLayoutGroup);
     PushPictureLayoutUndo(morph, side, oldBounds, newBounds);
     options.X1[side] = x1;
     options.Y1[side] = y1;
@@ -259,7 +260,7 @@ int SetPictureDotBorder(int morph, int side, int border) {
     Layout& layout = *CurrentLayout();
     const KeyFrameSizeSnapshot snapshot = layout.SaveKeyFramePositions();
     if (border < 0) border = 0;
-    BeginEditUndoGroup(PictureLayoutGroup);
+    BeginUndoGroup(PictureLayoutGroup);
     PushMorphOptionUndo(morph, OptDotBorder1 + side, item->Options.DotBorder[side], border);
     item->Options.DotBorder[side] = border;
     item->ClampAllDots();
@@ -281,7 +282,7 @@ int SetInputMovieStartTime(int morph, int side, float seconds) {
     Morph* item = nullptr;
     if (const int check = FindSide(morph, side, &item); check != Ok) return check;
     const float old = item->Options.MovieStartTime[side];
-    BeginEditUndoGroup(InputMovieGroup);
+    BeginUndoGroup(InputMovieGroup);
     PushMorphFloatOptionUndo(morph, OptMovieStartTime1 + side, old, seconds);
     SetInputMovieTime(morph, side,
                       item->Pictures[side].MovieTime - static_cast<double>(old) + seconds);
