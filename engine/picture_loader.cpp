@@ -14,6 +14,7 @@
 #include "engine/bitmap_handle.h"
 #include "engine/engine_globals.h"
 #include "engine/engine_result.h"
+#include "engine/freeimage_stdio.h"
 #include "engine/language_table.h"
 #include "engine/layout.h"
 #include "engine/text_out.h"
@@ -39,30 +40,6 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
-
-// Reads through our own FILE*: the image library is never handed a path, because its message
-// for a file it cannot open overflows a fixed buffer on long paths.
-unsigned DLL_CALLCONV ReadProc(void* buffer, unsigned size, unsigned count, fi_handle handle) {
-    return static_cast<unsigned>(std::fread(buffer, size, count, static_cast<std::FILE*>(handle)));
-}
-unsigned DLL_CALLCONV WriteProc(void*, unsigned, unsigned, fi_handle) {
-    return 0;
-}
-int DLL_CALLCONV SeekProc(fi_handle handle, long offset, int origin) {
-    return std::fseek(static_cast<std::FILE*>(handle), offset, origin);
-}
-long DLL_CALLCONV TellProc(fi_handle handle) {
-    return std::ftell(static_cast<std::FILE*>(handle));
-}
-
-FreeImageIO FileIo() {
-    FreeImageIO io{};
-    io.read_proc = ReadProc;
-    io.write_proc = WriteProc;
-    io.seek_proc = SeekProc;
-    io.tell_proc = TellProc;
-    return io;
-}
 
 // Only regular files count as openable: a directory opens on Linux but cannot be read.
 FileHandle OpenRegularFile(const char* path) {
@@ -152,7 +129,7 @@ int LoadPictureFile(const char* path, const char** message, FIBITMAP** bitmap, i
     FileHandle file = OpenRegularFile(path);
     if (!file) return FileOpenFailed;
 
-    FreeImageIO io = FileIo();
+    FreeImageIO io = StdioFreeImageIO();
     FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromHandle(&io, file.get(), 0);
     if (format == FIF_UNKNOWN) format = FormatFromExtension(path);
     if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format)) {

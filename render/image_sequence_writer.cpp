@@ -6,24 +6,12 @@
 
 #include "engine/engine_globals.h"
 #include "engine/engine_result.h"
+#include "engine/freeimage_stdio.h"
 #include "engine/layout.h"
 #include "render/html_page.h"
 #include "render/writer_files.h"
 
 namespace {
-
-unsigned DLL_CALLCONV ReadProc(void* buffer, unsigned size, unsigned count, fi_handle handle) {
-    return static_cast<unsigned>(std::fread(buffer, size, count, static_cast<std::FILE*>(handle)));
-}
-unsigned DLL_CALLCONV WriteProc(void* buffer, unsigned size, unsigned count, fi_handle handle) {
-    return static_cast<unsigned>(std::fwrite(buffer, size, count, static_cast<std::FILE*>(handle)));
-}
-int DLL_CALLCONV SeekProc(fi_handle handle, long offset, int origin) {
-    return std::fseek(static_cast<std::FILE*>(handle), offset, origin);
-}
-long DLL_CALLCONV TellProc(fi_handle handle) {
-    return std::ftell(static_cast<std::FILE*>(handle));
-}
 
 int DisplayMilliseconds(float fps, int repeat) {
     return static_cast<int>(1000.0 / fps * repeat + 0.5);
@@ -73,7 +61,7 @@ int ImageSequenceWriter::WriteBitmap(FIBITMAP* bitmap, int index, int repeat, bo
     FilePtr file = CreateOutputFile(path);
     if (!file) return FileOpenFailed;
     if (IsRegularFile(file.get())) m_createdFiles.push_back(path);
-    FreeImageIO io{ReadProc, WriteProc, SeekProc, TellProc};
+    FreeImageIO io = StdioFreeImageIO();
     const bool saved = FreeImage_SaveToHandle(static_cast<FREE_IMAGE_FORMAT>(format), bitmap, &io,
                                               file.get(), hold ? endQuality : quality) != FALSE;
     const bool closed = CloseOutputFile(file);

@@ -11,6 +11,7 @@
 
 #include "engine/engine_globals.h"
 #include "engine/engine_result.h"
+#include "engine/freeimage_stdio.h"
 #include "engine/layout.h"
 #include "engine/output_file_list.h"
 #include "render/output_writer.h"
@@ -20,19 +21,6 @@
 namespace {
 
 constexpr int ThumbnailJpegQuality = 50;
-
-unsigned DLL_CALLCONV ReadProc(void* buffer, unsigned size, unsigned count, fi_handle handle) {
-    return static_cast<unsigned>(std::fread(buffer, size, count, static_cast<std::FILE*>(handle)));
-}
-unsigned DLL_CALLCONV WriteProc(void* buffer, unsigned size, unsigned count, fi_handle handle) {
-    return static_cast<unsigned>(std::fwrite(buffer, size, count, static_cast<std::FILE*>(handle)));
-}
-int DLL_CALLCONV SeekProc(fi_handle handle, long offset, int origin) {
-    return std::fseek(static_cast<std::FILE*>(handle), offset, origin);
-}
-long DLL_CALLCONV TellProc(fi_handle handle) {
-    return std::ftell(static_cast<std::FILE*>(handle));
-}
 
 int WriteSingleFrame(OutputWriter& writer, int morph, int localFrame) {
     const Layout* layout = CurrentLayout();
@@ -121,7 +109,7 @@ int MakeThumbnail(int globalFrame, const char* path) {
     FilePtr out = CreateOutputFile(file);
     if (!out) return FileOpenFailed;
     const bool own = IsRegularFile(out.get());
-    FreeImageIO io{ReadProc, WriteProc, SeekProc, TellProc};
+    FreeImageIO io = StdioFreeImageIO();
     const bool saved = FreeImage_SaveToHandle(FIF_JPEG, picture.get(), &io, out.get(),
                                               ThumbnailJpegQuality) != FALSE;
     const bool closed = CloseOutputFile(out);
