@@ -272,8 +272,8 @@ TAVROLIN_AVX2 int ShadeRow(const Context& cx, const Triangle& tri, float q0, flo
         } else {
             // The last lanes lie past the span; their sample positions were clamped into
             // the pictures like any other, so computing them was safe, but they are not stored.
-            const __m256i keep =
-                _mm256_cmpgt_epi32(_mm256_set1_epi32(left), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+            const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(left),
+                                                    _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
             _mm256_maskstore_epi32(reinterpret_cast<int*>(out + done), keep, result);
         }
     }
