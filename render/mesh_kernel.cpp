@@ -432,9 +432,8 @@ void RasteriseMesh(const MeshKernelInput& input) {
     VectorPaths vector;
     if (o.allowSimd && VectorReadable(input.pictureA, o.bilinear) &&
         VectorReadable(input.pictureB, o.bilinear)) {
-        // Nearest sampling is bound by its two gathers, and measured no faster on 16 lanes;
-        // the wide sibling pays where bilinear sampling does more arithmetic.
-        const bool wide = o.simdWidth == 16 || (o.simdWidth == 0 && o.bilinear);
+        // The wide sibling runs whole groups of 16 and the narrow one the rest of a span.
+        const bool wide = o.simdWidth == 16 || o.simdWidth == 0;
         if (Avx512Available() && wide) vector.wide = SelectAvx512Row(o.alpha, o.bilinear, o.warp);
         if (Avx2Available() && o.simdWidth != 16)
             vector.narrow = SelectAvx2Row(o.alpha, o.bilinear, o.warp);

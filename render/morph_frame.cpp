@@ -20,6 +20,7 @@
 namespace {
 
 std::atomic<int> g_frameRenderThreads{0};
+std::atomic<int> g_frameRenderLanes{0};
 
 struct KernelVariant {
     bool alpha;
@@ -337,6 +338,7 @@ int RenderVariant(KernelVariant variant, int slot, int morphIndex, int frame, in
         in.options.alphaThreshold = settings.treshhold;
         in.options.background = background;
         in.options.threads = g_frameRenderThreads.load();
+        in.options.simdWidth = g_frameRenderLanes.load();
         in.options.fillClip = true;
         RasteriseMesh(in);
     }
@@ -378,6 +380,10 @@ int RenderVariant(KernelVariant variant, int slot, int morphIndex, int frame, in
 
 void SetFrameRenderThreads(int threads) {
     g_frameRenderThreads = std::max(threads, 0);
+}
+
+void SetFrameRenderLanes(int lanes) {
+    g_frameRenderLanes = lanes == 8 || lanes == 16 ? lanes : 0;
 }
 
 MorphFrameTime ComputeMorphFrameTime(int morph, int frame, int keyLocation) {

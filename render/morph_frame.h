@@ -20,6 +20,11 @@ int RenderMorphFrame(int slot, int morph, int frame, int keyLocation, int* width
 // most that many. The output is the same either way.
 void SetFrameRenderThreads(int threads);
 
+// Vector lanes of the mesh kernel, for tests and measurements: 8 or 16 keeps to that
+// sibling (as a processor without the wider one runs), 0 (the default) chooses by itself.
+// The output is the same either way.
+void SetFrameRenderLanes(int lanes);
+
 // The eight variants RenderMorphFrame chooses among; the block variants take the speed.
 int MorphKernelNearest(int slot, int morph, int frame, int keyLocation, int* width, int* height,
                        int regionX, int regionY, int regionWidth, int regionHeight, int exact,

@@ -286,3 +286,35 @@ TEST_F(MorphFrameTest, BilinearCornerMeshSoftensNextToTheEdges) {
             EXPECT_EQ(bilinear.pixels[row * w + x], static_cast<uint32_t>(green[x] << 8 | blue[x]))
                 << x << "," << row;
 }
+
+// Every choice of vector lanes and threads gives the same frame, with dots moved far between
+// the pictures (sources read across rows), both samplings and morph alpha on and off.
+TEST_F(MorphFrameTest, LanesAndThreadsGiveTheSameFrame) {
+    std::mt19937 rng(31);
+    const int w = 173, h = 131;
+    LayoutBuilder builder(w, h);
+    builder.AddMorph().AddBitmap(0, w, h).AddBitmap(1, w, h);
+    for (int i = 0; i < 14; ++i)
+        builder.AddDot(float(rng() % w), float(rng() % h), float(rng() % w), float(rng() % h));
+    Layout& layout = Install(builder);
+    Fill(*layout.morphs[0], 0, rng);
+    Fill(*layout.morphs[0], 1, rng);
+    for (int variant = 0; variant < 4; ++variant) {
+        layout.morphs[0]->Options.Smooth = variant & 1;
+        layout.settings.morph_alpha = variant >> 1;
+        SetFrameRenderLanes(0);
+        SetFrameRenderThreads(1);
+        const Rendered first = Render(0, 7, w, h, 1);
+        const std::vector<uint32_t> expected(first.pixels, first.pixels + w * h);
+        for (int lanes : {8, 16, 0})
+            for (int threads : {1, 3}) {
+                SetFrameRenderLanes(lanes);
+                SetFrameRenderThreads(threads);
+                const Rendered r = Render(0, 7, w, h, 1);
+                EXPECT_EQ(std::vector<uint32_t>(r.pixels, r.pixels + w * h), expected)
+                    << "variant " << variant << " lanes " << lanes << " threads " << threads;
+            }
+    }
+    SetFrameRenderLanes(0);
+    SetFrameRenderThreads(0);
+}

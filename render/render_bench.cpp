@@ -139,8 +139,8 @@ void BM_MorphFrame(benchmark::State& state) {
 
 BENCHMARK(BM_MorphFrame)
     ->ArgNames({"bilinear", "alpha", "threads", "lanes"})
-    ->ArgsProduct({{0, 1}, {0, 1}, {1, 0}, {0}})
-    ->ArgsProduct({{0, 1}, {0}, {1}, {8, 16, -1}})
+    ->ArgsProduct({{0, 1}, {0, 1}, {1, 0}, {0, 8}})
+    ->ArgsProduct({{0, 1}, {0}, {1}, {16, -1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -184,13 +184,15 @@ public:
     int dotCount = 0;
 };
 
-// Arguments: bilinear (the layout's smoothing), alpha, threads (0 = every core).
+// Arguments: bilinear (the layout's smoothing), alpha, threads (0 = every core), vector
+// lanes (0 the best for each span, 8 as a processor without 16 lanes runs).
 void BM_RenderMorphFrame(benchmark::State& state) {
     static LayoutScene layoutScene;
     Layout& layout = *Engine().CurrentLayout;
     layout.morphs[0]->Options.Smooth = int(state.range(0));
     layout.settings.morph_alpha = int(state.range(1));
     SetFrameRenderThreads(int(state.range(2)));
+    SetFrameRenderLanes(int(state.range(3)));
     for (auto _ : state) {
         int width = Width, height = Height;
         uint32_t* pixels = nullptr;
@@ -199,6 +201,7 @@ void BM_RenderMorphFrame(benchmark::State& state) {
         benchmark::DoNotOptimize(pixels);
     }
     SetFrameRenderThreads(0);
+    SetFrameRenderLanes(0);
     state.counters["per_pixel"] =
         benchmark::Counter(double(Width) * Height, benchmark::Counter::kIsIterationInvariantRate |
                                                        benchmark::Counter::kInvert);
@@ -206,8 +209,8 @@ void BM_RenderMorphFrame(benchmark::State& state) {
 }
 
 BENCHMARK(BM_RenderMorphFrame)
-    ->ArgNames({"bilinear", "alpha", "threads"})
-    ->ArgsProduct({{0, 1}, {0, 1}, {1, 0}})
+    ->ArgNames({"bilinear", "alpha", "threads", "lanes"})
+    ->ArgsProduct({{0, 1}, {0, 1}, {1, 0}, {0, 8}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
