@@ -209,6 +209,77 @@ void DrawSpan(const Context& cx, const Triangle& tri, int y, Span span, ScalarFn
     }
 }
 
+// Sample rows ahead whose source pixels a span asks the cache for. Rows of the output do not
+// follow rows of the pictures: where a triangle is turned or stretched, its sample points run
+// across the pictures' rows, and the processor's own prefetching, which follows runs of
+// neighbouring addresses, misses most of them (a frame of a real layout drew half as fast as
+// one of a grid whose triangles keep rows). Asked for early, they are in the cache when drawn.
+constexpr int PrefetchRowsAhead = 2;
+
+// Asks the cache for the line holding p. An asm statement: GCC takes a function that only
+// prefetches with the builtin for one without effect and drops the calls to it.
+inline void PrefetchLine(const void* p) {
+#if defined(__x86_64__) || defined(__i386__)
+    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
+#else
+    __builtin_prefetch(p, 0, 3);
+#endif
+}
+
+// Asks for the source pixels one side reads on the span's columns at sample row y: rows iy and
+// iy + 1 along the straight path of the sample points, a cache line at a time. Only a hint:
+// nothing is read or written.
+void PrefetchSide(const KernelPicture& pic, const float* px, const float* py, const Triangle& tri,
+                  int y, int left, int right, int count) {
+    const float q0 = static_cast<float>(tri.Y[0] - y) * tri.r;
+    const float q1 = static_cast<float>(tri.Y[1] - y) * tri.r;
+    const float q2 = static_cast<float>(tri.Y[2] - y) * tri.r;
+    const float maxX = static_cast<float>(pic.width - 1);
+    const float maxY = static_cast<float>(pic.height - 1);
+    auto position = [&](int x, float& sx, float& sy) {
+        const float d0 = static_cast<float>(tri.X[0] - x);
+        const float d1 = static_cast<float>(tri.X[1] - x);
+        const float d2 = static_cast<float>(tri.X[2] - x);
+        const float w0 = q2 * d1 - q1 * d2;
+        const float w1 = q0 * d2 - q2 * d0;
+        const float w2 = q1 * d0 - q0 * d1;
+        sx = ClampCoordinate(w2 * px[2] + w1 * px[1] + w0 * px[0], maxX);
+        sy = ClampCoordinate(w2 * py[2] + w1 * py[1] + w0 * py[0], maxY);
+    };
+    float x0, y0, x1, y1;
+    position(left, x0, y0);
+    position(right, x1, y1);
+    // A step of at most 16 pixels along a row (a cache line) and one row across, but no more
+    // steps than sample points: a sliver spread over the picture reads only those.
+    const float along = std::abs(x1 - x0) / 16.0f, across = std::abs(y1 - y0);
+    const int steps = std::max(
+        1, static_cast<int>(std::min(std::max(along, across) + 1.0f, static_cast<float>(count))));
+    const float stepX = (x1 - x0) / static_cast<float>(steps);
+    const float stepY = (y1 - y0) / static_cast<float>(steps);
+    const int lastRow = pic.height - 1;
+    for (int i = 0; i <= steps; ++i) {
+        const float sx = ClampCoordinate(x0 + stepX * static_cast<float>(i), maxX);
+        const float sy = ClampCoordinate(y0 + stepY * static_cast<float>(i), maxY);
+        const int ix = static_cast<int>(sx);
+        const int iy = static_cast<int>(sy);
+        const uint32_t* row = pic.pixels + static_cast<int64_t>(iy) * pic.width + ix;
+        PrefetchLine(row);
+        if (iy < lastRow) PrefetchLine(row + pic.width);
+    }
+}
+
+// The source pixels of a span PrefetchRowsAhead sample rows further on, from each side drawn.
+void PrefetchSpan(const Context& cx, const Triangle& tri, int y, Span span) {
+    const MeshKernelInput& in = *cx.input;
+    const int ahead = y + PrefetchRowsAhead * cx.blockHeight;
+    const int right = span.left + (span.count - 1) * cx.blockWidth;
+    const bool sampleA = in.pictureA.draw && in.pictureA.pixels != nullptr;
+    const bool sampleB = in.pictureB.draw && in.pictureB.pixels != nullptr &&
+                         !(in.options.warp && in.pictureA.draw);
+    if (sampleA) PrefetchSide(in.pictureA, tri.ax, tri.ay, tri, ahead, span.left, right, span.count);
+    if (sampleB) PrefetchSide(in.pictureB, tri.bx, tri.by, tri, ahead, span.left, right, span.count);
+}
+
 void DrawRow(const Context& cx, const Triangle& tri, int y, ScalarFn shade,
              const VectorPaths& vector, uint32_t* samples) {
     const Span span = RowSpan(cx, tri, y);
@@ -256,9 +327,13 @@ void RenderBand(const Context& cx, const std::vector<Triangle>& triangles, Band 
         if (tri.firstRow < band.bottom && tri.lastRow >= band.top) reaching.push_back(&tri);
     for (int y = band.top; y < band.bottom; y += cx.blockHeight) {
         if (!in.options.fillClip) {
-            for (const Triangle* tri : reaching)
-                if (y >= tri->firstRow && y <= tri->lastRow)
-                    DrawRow(cx, *tri, y, shade, vector, scratch.samples.data());
+            for (const Triangle* tri : reaching) {
+                if (y < tri->firstRow || y > tri->lastRow) continue;
+                const Span span = RowSpan(cx, *tri, y);
+                if (span.count == 0) continue;
+                PrefetchSpan(cx, *tri, y, span);
+                DrawSpan(cx, *tri, y, span, shade, vector, scratch.samples.data());
+            }
             continue;
         }
         scratch.spans.clear();
@@ -274,8 +349,10 @@ void RenderBand(const Context& cx, const std::vector<Triangle>& triangles, Band 
                     span.left + static_cast<int64_t>(span.count) * cx.blockWidth, in.clipRight)));
         }
         FillUncovered(cx, y, scratch.covered);
-        for (const auto& [tri, span] : scratch.spans)
+        for (const auto& [tri, span] : scratch.spans) {
+            PrefetchSpan(cx, *tri, y, span);
             DrawSpan(cx, *tri, y, span, shade, vector, scratch.samples.data());
+        }
     }
 }
 
