@@ -137,6 +137,9 @@ struct VectorPaths {
 struct Band {
     int top;     // first row
     int bottom;  // row after the last
+    // Source pixels of rows from here on are not prefetched (drawn on another thread, or
+    // not at all).
+    int prefetchEnd;
 };
 
 // Sample points of one triangle on sample row y: x = left + k x block width, k < count.
@@ -269,15 +272,18 @@ void PrefetchSide(const KernelPicture& pic, const float* px, const float* py, co
 }
 
 // The source pixels of a span PrefetchRowsAhead sample rows further on, from each side drawn.
-void PrefetchSpan(const Context& cx, const Triangle& tri, int y, Span span) {
+void PrefetchSpan(const Context& cx, const Triangle& tri, int y, Span span, int prefetchEnd) {
     const MeshKernelInput& in = *cx.input;
     const int ahead = y + PrefetchRowsAhead * cx.blockHeight;
+    if (ahead >= prefetchEnd) return;
     const int right = span.left + (span.count - 1) * cx.blockWidth;
     const bool sampleA = in.pictureA.draw && in.pictureA.pixels != nullptr;
-    const bool sampleB = in.pictureB.draw && in.pictureB.pixels != nullptr &&
-                         !(in.options.warp && in.pictureA.draw);
-    if (sampleA) PrefetchSide(in.pictureA, tri.ax, tri.ay, tri, ahead, span.left, right, span.count);
-    if (sampleB) PrefetchSide(in.pictureB, tri.bx, tri.by, tri, ahead, span.left, right, span.count);
+    const bool sampleB =
+        in.pictureB.draw && in.pictureB.pixels != nullptr && !(in.options.warp && in.pictureA.draw);
+    if (sampleA)
+        PrefetchSide(in.pictureA, tri.ax, tri.ay, tri, ahead, span.left, right, span.count);
+    if (sampleB)
+        PrefetchSide(in.pictureB, tri.bx, tri.by, tri, ahead, span.left, right, span.count);
 }
 
 void DrawRow(const Context& cx, const Triangle& tri, int y, ScalarFn shade,
@@ -331,7 +337,7 @@ void RenderBand(const Context& cx, const std::vector<Triangle>& triangles, Band 
                 if (y < tri->firstRow || y > tri->lastRow) continue;
                 const Span span = RowSpan(cx, *tri, y);
                 if (span.count == 0) continue;
-                PrefetchSpan(cx, *tri, y, span);
+                PrefetchSpan(cx, *tri, y, span, band.prefetchEnd);
                 DrawSpan(cx, *tri, y, span, shade, vector, scratch.samples.data());
             }
             continue;
@@ -350,7 +356,7 @@ void RenderBand(const Context& cx, const std::vector<Triangle>& triangles, Band 
         }
         FillUncovered(cx, y, scratch.covered);
         for (const auto& [tri, span] : scratch.spans) {
-            PrefetchSpan(cx, *tri, y, span);
+            PrefetchSpan(cx, *tri, y, span, band.prefetchEnd);
             DrawSpan(cx, *tri, y, span, shade, vector, scratch.samples.data());
         }
     }
@@ -545,8 +551,9 @@ void RasteriseMesh(const MeshKernelInput& input) {
     if (threads == 1 || bandCount == 1) {
         Scratch scratch = makeScratch();
         for (int top = start; top < input.clipBottom; top += bandRows)
-            RenderBand(cx, triangles, Band{top, std::min(top + bandRows, input.clipBottom)}, shade,
-                       vector, scratch);
+            RenderBand(cx, triangles,
+                       Band{top, std::min(top + bandRows, input.clipBottom), input.clipBottom},
+                       shade, vector, scratch);
         return;
     }
     threads = std::min(threads, bandCount);
@@ -559,8 +566,10 @@ void RasteriseMesh(const MeshKernelInput& input) {
         Scratch& own = scratch[static_cast<size_t>(worker)];
         for (int band = next++; band < bandCount; band = next++) {
             const int top = start + band * bandRows;
-            RenderBand(cx, triangles, Band{top, std::min(top + bandRows, input.clipBottom)}, shade,
-                       vector, own);
+            // No prefetching here: a thread's next band is not the one below, and with every
+            // core drawing, prefetching within the band measured slower, not faster.
+            RenderBand(cx, triangles, Band{top, std::min(top + bandRows, input.clipBottom), top},
+                       shade, vector, own);
         }
     };
     if (BandHelpers::Instance().Run(threads - 1, work)) return;
