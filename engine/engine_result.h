@@ -1,5 +1,8 @@
 #pragma once
 
+#include <new>
+#include <stdexcept>
+
 // Results of the engine's acting functions: 0 success, positive failure, negative warning.
 enum EngineResult : int {
     Ok = 0,
@@ -34,4 +37,19 @@ struct EngineError {
 
 [[noreturn]] inline void ThrowEngineError(int code) {
     throw EngineError{code};
+}
+
+// Runs an operation that may raise and turns what it raises into its result code: the
+// EngineError's code, or 1 when memory ran out.
+template <typename Action>
+int CatchEngineFailure(Action&& action) {
+    try {
+        return action();
+    } catch (const EngineError& error) {
+        return error.code;
+    } catch (const std::bad_alloc&) {
+        return NoMemory;
+    } catch (const std::length_error&) {
+        return NoMemory;
+    }
 }

@@ -20,20 +20,6 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-// Runs a read and turns whatever it throws into a result code.
-template <typename Action>
-int Guarded(Action&& action) {
-    try {
-        return action();
-    } catch (const EngineError& error) {
-        return error.code;
-    } catch (const std::bad_alloc&) {
-        return NoMemory;
-    } catch (const std::length_error&) {
-        return NoMemory;
-    }
-}
-
 int ReadParsedLayout(const XmlElement& root, Layout& layout) {
     return ReadLayoutXml(root, layout) ? Ok : NotALayout;
 }
@@ -143,7 +129,7 @@ bool ReadLayoutXml(const XmlElement& root, Layout& layout) {
 }
 
 int ReadLayoutFile(const std::string& path, Layout& layout) {
-    return Guarded([&] {
+    return CatchEngineFailure([&] {
         XmlElement root;
         const int parsed = root.ParseFile(path.c_str());
         if (parsed != Ok) return parsed;
@@ -152,7 +138,7 @@ int ReadLayoutFile(const std::string& path, Layout& layout) {
 }
 
 int ReadLayoutText(std::string_view text, Layout& layout) {
-    return Guarded([&] {
+    return CatchEngineFailure([&] {
         if (static_cast<long long>(text.size()) > MaxXmlFileBytes)
             return static_cast<int>(NoMemory);
         // The parser reads up to the first NUL, as it would from a C string.
@@ -199,7 +185,7 @@ int OpenLayoutFile(const std::string& givenPath, Layout& layout) {
         unsigned char head[2] = {0, 0};
         if (std::fread(head, 1, 2, file.get()) == 2) magic = head[0] | head[1] << 8;
     }
-    const int folderResult = Guarded([&] {
+    const int folderResult = CatchEngineFailure([&] {
         layout.folder = GetPathFolder(path);
         return static_cast<int>(Ok);
     });

@@ -245,19 +245,6 @@ int ReadLegacy(std::string_view bytes, bool isVersion10, Layout& layout) {
     return Ok;
 }
 
-template <typename Action>
-int Guarded(Action&& action) {
-    try {
-        return action();
-    } catch (const EngineError& error) {
-        return error.code;
-    } catch (const std::bad_alloc&) {
-        return NoMemory;
-    } catch (const std::length_error&) {
-        return NoMemory;
-    }
-}
-
 void StartLegacyLayout(Layout& layout) {
     layout.Clear();
     layout.morphs.push_back(std::make_unique<Morph>(&layout));
@@ -288,7 +275,7 @@ std::string Windows1252ToUtf8(std::string_view text) {
 }
 
 int ReadLegacyLayoutData(std::string_view bytes, bool isVersion10, Layout& layout) {
-    return Guarded([&] {
+    return CatchEngineFailure([&] {
         StartLegacyLayout(layout);
         if (static_cast<long long>(bytes.size()) > MaxLegacyLayoutFileBytes)
             return static_cast<int>(NoMemory);
@@ -297,7 +284,7 @@ int ReadLegacyLayoutData(std::string_view bytes, bool isVersion10, Layout& layou
 }
 
 int ReadLegacyLayoutFile(const std::string& path, bool isVersion10, Layout& layout) {
-    return Guarded([&] {
+    return CatchEngineFailure([&] {
         StartLegacyLayout(layout);
         std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
         if (!file) return static_cast<int>(FileOpenFailed);

@@ -30,22 +30,26 @@ std::string HtmlAttributeText(std::string_view text) {
     return out;
 }
 
-std::string HtmlUrlAttribute(std::string_view fileName) {
+std::string PercentEncode(std::string_view text, const char* reserved) {
     static const char hex[] = "0123456789ABCDEF";
-    std::string url;
-    url.reserve(fileName.size());
-    for (const char c : fileName) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        // A ':' would turn the name into a scheme, '\\' into a folder step in most browsers.
-        if (byte < 0x20 || byte == 0x7F || (byte != 0 && std::strchr("\"#%:<>?\\^`{|}", c))) {
-            url.push_back('%');
-            url.push_back(hex[byte >> 4]);
-            url.push_back(hex[byte & 0xF]);
+        if (byte < 0x20 || byte == 0x7F || (byte != 0 && std::strchr(reserved, c))) {
+            out.push_back('%');
+            out.push_back(hex[byte >> 4]);
+            out.push_back(hex[byte & 0xF]);
         } else {
-            url.push_back(c);
+            out.push_back(c);
         }
     }
-    return HtmlAttributeText(url);
+    return out;
+}
+
+std::string HtmlUrlAttribute(std::string_view fileName) {
+    // A ':' would turn the name into a scheme, '\\' into a folder step in most browsers.
+    return HtmlAttributeText(PercentEncode(fileName, "\"#%:<>?\\^`{|}"));
 }
 
 std::string DecimalText(long long value) {

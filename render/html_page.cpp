@@ -17,12 +17,6 @@ namespace {
 
 constexpr char HexDigits[] = "0123456789ABCDEF";
 
-void AppendPercent(std::string& out, unsigned char c) {
-    out += '%';
-    out += HexDigits[c >> 4];
-    out += HexDigits[c & 15];
-}
-
 bool HasAllowedScheme(std::string_view url) {
     const size_t colon = url.find(':');
     const size_t end = url.find_first_of("/?#");
@@ -71,64 +65,12 @@ std::string EscapeJsString(std::string_view text) {
 }
 
 std::string EncodeUrlPath(std::string_view path) {
-    std::string out;
-    out.reserve(path.size());
-    for (char ch : path) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        switch (c) {
-            case ' ':
-            case '"':
-            case '#':
-            case '%':
-            case '\'':
-            case '<':
-            case '>':
-            case '?':
-            case '`':
-            case '^':
-            case '{':
-            case '|':
-            case '}':
-                AppendPercent(out, c);
-                break;
-            default:
-                if (c < 0x20 || c == 0x7F)
-                    AppendPercent(out, c);
-                else
-                    out += ch;
-        }
-    }
-    return out;
+    return PercentEncode(path, " \"#%'<>?`^{|}");
 }
 
 std::string EncodeLinkUrl(std::string_view url) {
     if (!HasAllowedScheme(url)) return "#";
-    std::string out;
-    out.reserve(url.size());
-    for (char ch : url) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        switch (c) {
-            case ' ':
-            case '"':
-            case '\'':
-            case '<':
-            case '>':
-            case '\\':
-            case '`':
-            case '^':
-            case '{':
-            case '|':
-            case '}':
-                AppendPercent(out, c);
-                break;
-            default:
-                if (c < 0x20 || c == 0x7F)
-                    AppendPercent(out, c);
-                else
-                    out += ch;
-        }
-    }
-    return out;
+    return PercentEncode(url, " \"'<>\\`^{|}");
 }
 
 int OutputWriter::WriteHtmlPage() {
