@@ -17,6 +17,9 @@ std::string TrimWhitespace(const std::string& text);
 // Adjacent separators give an empty piece; a trailing separator gives none.
 void SplitString(const std::string& text, const char* separators, std::vector<std::string>* parts);
 
+// The text with & < > " ' as HTML character references (' as &#39;, which HTML 4 knows).
+std::string EscapeHtml(std::string_view text);
+
 // The text with & < > ' " as XML character references.
 std::string EscapeXmlText(std::string_view text);
 

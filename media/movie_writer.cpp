@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "engine/engine_result.h"
+#include "engine/text_utils.h"
 #include "media/codec_list.h"
 #include "media/local_file.h"
 
@@ -40,30 +41,6 @@ AVPixelFormat dvPixelFormat(int width, int height, AVRational rate, const int va
     if (values[1] != 0 && values[1] != DvFormatDvsd) return AV_PIX_FMT_NONE;
     if (values[2] != 0 && values[2] != DvResolutionFull) return AV_PIX_FMT_NONE;
     return ntsc ? AV_PIX_FMT_YUV411P : AV_PIX_FMT_YUV420P;
-}
-
-void appendEscapedHtml(std::string& out, std::string_view text) {
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#39;";
-                break;
-            default:
-                out += c;
-        }
-    }
 }
 
 // An old file of that name is replaced. Only a plain file is deleted: a device or a
@@ -288,8 +265,8 @@ void CMovieWriter::Abort() {
 
 int CMovieWriter::BuildEmbedHtml(const char* folder, const char* fileName, char* buffer) const {
     std::string source;
-    appendEscapedHtml(source, folder ? folder : "");
-    appendEscapedHtml(source, fileName ? fileName : "");
+    source += EscapeHtml(folder ? folder : "");
+    source += EscapeHtml(fileName ? fileName : "");
     std::string text = "\t<embed type=\"application/x-mplayer2\" src=\"" + source + "\"";
     char numbers[256];
     std::snprintf(numbers, sizeof numbers,

@@ -3,31 +3,10 @@
 #include <charconv>
 #include <cstring>
 
+#include "engine/text_utils.h"
+
 std::string HtmlAttributeText(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#39;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            default:
-                out.push_back(c);
-        }
-    }
-    return out;
+    return EscapeHtml(text);
 }
 
 std::string PercentEncode(std::string_view text, const char* reserved) {
