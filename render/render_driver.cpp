@@ -264,13 +264,8 @@ int RenderLayoutToFile(int type, const char* path, const char* codec) {
         if (!writer) {
             result = InvalidParam;
         } else {
-            try {
-                result = LayoutRender(*layout, *writer, total).Run();
-            } catch (const EngineError& error) {
-                result = error.code;
-            } catch (const std::bad_alloc&) {
-                result = NoMemory;
-            }
+            result =
+                CatchEngineFailure([&] { return LayoutRender(*layout, *writer, total).Run(); });
             if (result != Ok) {
                 writer->Abort();
                 OutputFileList().clear();

@@ -52,14 +52,8 @@ int RenderFrameToFile(int globalFrame, int type, const char* path, const char* c
         std::unique_ptr<OutputWriter> writer =
             CreateOutputWriter(type, path != nullptr ? path : "", codec != nullptr ? codec : "", 1);
         if (!writer) return InvalidParam;
-        int result = Ok;
-        try {
-            result = WriteSingleFrame(*writer, morph, localFrame);
-        } catch (const EngineError& error) {
-            result = error.code;
-        } catch (const std::bad_alloc&) {
-            result = NoMemory;
-        }
+        const int result =
+            CatchEngineFailure([&] { return WriteSingleFrame(*writer, morph, localFrame); });
         if (result != Ok) {
             writer->Abort();
             OutputFileList().clear();
