@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "engine/engine_result.h"
+#include "engine/file_handle.h"
 #include "engine/layout_file_constants.h"
 #include "engine/layout_keywords.h"
 #include "engine/legacy_layout_reader.h"
@@ -15,10 +16,6 @@
 #include "engine/xml_values.h"
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 int ReadParsedLayout(const XmlElement& root, Layout& layout) {
     return ReadLayoutXml(root, layout) ? Ok : NotALayout;
@@ -180,7 +177,7 @@ int OpenLayoutFile(const std::string& givenPath, Layout& layout) {
     }
     int magic = 0;
     {
-        std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+        FilePtr file(std::fopen(path.c_str(), "rb"));
         if (!file) return FileOpenFailed;
         unsigned char head[2] = {0, 0};
         if (std::fread(head, 1, 2, file.get()) == 2) magic = head[0] | head[1] << 8;

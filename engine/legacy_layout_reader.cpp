@@ -8,14 +8,11 @@
 #include <vector>
 
 #include "engine/engine_result.h"
+#include "engine/file_handle.h"
 #include "engine/layout_file_constants.h"
 #include "engine/morph_xml.h"
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 // Little-endian values from the file's bytes; everything past the end reads as 0.
 class LegacyCursor {
@@ -286,7 +283,7 @@ int ReadLegacyLayoutData(std::string_view bytes, bool isVersion10, Layout& layou
 int ReadLegacyLayoutFile(const std::string& path, bool isVersion10, Layout& layout) {
     return CatchEngineFailure([&] {
         StartLegacyLayout(layout);
-        std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+        FilePtr file(std::fopen(path.c_str(), "rb"));
         if (!file) return static_cast<int>(FileOpenFailed);
         std::string bytes;
         char buffer[65536];

@@ -14,6 +14,7 @@
 #include "engine/bitmap_handle.h"
 #include "engine/engine_globals.h"
 #include "engine/engine_result.h"
+#include "engine/file_handle.h"
 #include "engine/freeimage_stdio.h"
 #include "engine/language_table.h"
 #include "engine/layout.h"
@@ -36,14 +37,9 @@ LoaderState& State() {
     return state;
 }
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
-
 // Only regular files count as openable: a directory opens on Linux but cannot be read.
-FileHandle OpenRegularFile(const char* path) {
-    FileHandle file(std::fopen(path, "rb"));
+FilePtr OpenRegularFile(const char* path) {
+    FilePtr file(std::fopen(path, "rb"));
     if (!file) return file;
     struct stat info {};
     if (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode)) file.reset();
@@ -126,7 +122,7 @@ int LoadPictureFile(const char* path, const char** message, FIBITMAP** bitmap, i
     *movie = nullptr;
     *duration = 0.0;
     if (path == nullptr) return FileOpenFailed;
-    FileHandle file = OpenRegularFile(path);
+    FilePtr file = OpenRegularFile(path);
     if (!file) return FileOpenFailed;
 
     FreeImageIO io = StdioFreeImageIO();

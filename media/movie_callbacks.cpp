@@ -11,14 +11,11 @@
 #include <string_view>
 
 #include "engine/engine_result.h"
+#include "engine/file_handle.h"
 #include "media/movie_reader.h"
 #include "media/movie_writer.h"
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 // The ASF header object GUID {75B22630-668E-11CF-A6D9-00AA0062CE6C} as stored.
 constexpr std::array<unsigned char, 16> kAsfHeaderGuid = {
@@ -31,7 +28,7 @@ bool hasMovieSignature(const char* path) {
     // Only a plain file is read: opening a FIFO would wait for a writer.
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) return false;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
+    FilePtr file(std::fopen(path, "rb"));
     if (!file) return false;
     std::array<unsigned char, 16> head{};
     if (std::fread(head.data(), 1, head.size(), file.get()) != head.size()) return false;

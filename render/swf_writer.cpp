@@ -9,6 +9,7 @@
 
 #include "engine/engine_globals.h"
 #include "engine/engine_result.h"
+#include "engine/file_handle.h"
 #include "engine/layout.h"
 #include "render/html_escape.h"
 
@@ -24,10 +25,7 @@ struct MemoryDeleter {
 };
 using MemoryPtr = std::unique_ptr<FIMEMORY, MemoryDeleter>;
 
-struct FileCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
+using FilePtr = FilePtr;
 
 constexpr const char* FlashDownloadUrl =
     "https://download.macromedia.com/pub/shockwave/cab#version=6,0,0,0";

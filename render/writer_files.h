@@ -8,15 +8,11 @@
 #include <string>
 
 #include "engine/bitmap_handle.h"
+#include "engine/file_handle.h"
 
 // Small owners of the foreign handles the writers use.
 
 using BitmapPtr = BitmapHandle;
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // Opens a file for writing bytes, replacing an existing one; null when it cannot be created.
 inline FilePtr CreateOutputFile(const std::string& path) {
