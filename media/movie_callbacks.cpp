@@ -10,8 +10,8 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/engine_result.h"
-#include "engine/file_handle.h"
+#include "engine/core/engine_result.h"
+#include "engine/core/file_handle.h"
 #include "media/movie_reader.h"
 #include "media/movie_writer.h"
 

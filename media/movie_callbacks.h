@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "engine/engine_callbacks.h"
+#include "engine/core/engine_callbacks.h"
 
 int IsMovieFileCallback(const char* path);
 MovieHandle OpenMovieCallback(const char* path);

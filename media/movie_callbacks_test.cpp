@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_result.h"
+#include "engine/core/engine_result.h"
 #include "media/test_movie_maker.h"
 #include "tests/support/engine_fixture.h"
 

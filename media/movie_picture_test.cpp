@@ -6,14 +6,14 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/engine_globals.h"
-#include "engine/engine_result.h"
-#include "engine/layout.h"
-#include "engine/morph.h"
-#include "engine/picture_set.h"
+#include "engine/core/engine_globals.h"
+#include "engine/core/engine_result.h"
+#include "engine/model/layout.h"
+#include "engine/model/morph.h"
+#include "engine/pictures/picture_set.h"
 #include "media/movie_callbacks.h"
 #include "media/test_movie_maker.h"
-#include "render/morph_frame.h"
+#include "render/frame/morph_frame.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/layout_builder.h"
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string_view>
 
-#include "engine/engine_result.h"
-#include "engine/text_utils.h"
+#include "engine/core/engine_result.h"
+#include "engine/text/text_utils.h"
 #include "media/codec_list.h"
 #include "media/local_file.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_result.h"
+#include "engine/core/engine_result.h"
 #include "media/codec_list.h"
 #include "media/movie_reader.h"
 #include "media/test_movie_maker.h"

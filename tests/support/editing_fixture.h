@@ -5,9 +5,9 @@
 #include <functional>
 #include <memory>
 
-#include "engine/engine_globals.h"
-#include "engine/layout.h"
-#include "engine/undo_manager.h"
+#include "engine/core/engine_globals.h"
+#include "engine/model/layout.h"
+#include "engine/undo/undo_manager.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/layout_builder.h"
 #include "tests/support/recording_callbacks.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/engine_core.h"
+#include "engine/core/engine_core.h"
 
 // Starts the engine before each test and shuts it down after.
 class EngineTest : public ::testing::Test {

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "engine/layout.h"
+#include "engine/model/layout.h"
 
 // Builds small layouts for tests. Each Add call works on the morph added last and, for key
 // dots, on the key frame added last. Nothing is validated or meshed unless a test asks.

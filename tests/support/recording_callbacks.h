@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_callbacks.h"
+#include "engine/core/engine_callbacks.h"
 
 // A fake host for engine tests: installs every callback slot, records each call as text
 // ("RefreshViews(1,0,-1,-1)") and answers with the values set here. One instance at a time.

@@ -1,0 +1,28 @@
+#include "engine/core/bitmap_handle.h"
+
+#include <FreeImage.h>
+
+#include <cstdint>
+
+void BitmapDeleter::operator()(FIBITMAP* bitmap) const {
+    if (bitmap != nullptr) FreeImage_Unload(bitmap);
+}
+
+BitmapHandle AllocateBitmap32(int width, int height) {
+    // Width x height x 4 in 64 bits, capped well below what a 32-bit pitch can address.
+    constexpr std::int64_t MaxBytes = std::int64_t{1} << 30;
+    if (width < 1 || height < 1) return {};
+    if (std::int64_t{width} * std::int64_t{height} * 4 > MaxBytes) return {};
+    return BitmapHandle(FreeImage_Allocate(width, height, 32));
+}
+
+void GetBitmapSizeOr320x240(const FIBITMAP* bitmap, int* width, int* height) {
+    if (bitmap == nullptr) {
+        *width = 320;
+        *height = 240;
+        return;
+    }
+    FIBITMAP* b = const_cast<FIBITMAP*>(bitmap);
+    *width = static_cast<int>(FreeImage_GetWidth(b));
+    *height = static_cast<int>(FreeImage_GetHeight(b));
+}

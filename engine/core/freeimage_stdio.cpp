@@ -1,0 +1,28 @@
+#include "engine/core/freeimage_stdio.h"
+
+#include <cstdio>
+
+namespace {
+
+std::FILE* FileOf(fi_handle handle) {
+    return static_cast<std::FILE*>(handle);
+}
+
+unsigned DLL_CALLCONV ReadProc(void* buffer, unsigned size, unsigned count, fi_handle handle) {
+    return static_cast<unsigned>(std::fread(buffer, size, count, FileOf(handle)));
+}
+unsigned DLL_CALLCONV WriteProc(void* buffer, unsigned size, unsigned count, fi_handle handle) {
+    return static_cast<unsigned>(std::fwrite(buffer, size, count, FileOf(handle)));
+}
+int DLL_CALLCONV SeekProc(fi_handle handle, long offset, int origin) {
+    return std::fseek(FileOf(handle), offset, origin);
+}
+long DLL_CALLCONV TellProc(fi_handle handle) {
+    return std::ftell(FileOf(handle));
+}
+
+}  // namespace
+
+FreeImageIO StdioFreeImageIO() {
+    return FreeImageIO{ReadProc, WriteProc, SeekProc, TellProc};
+}

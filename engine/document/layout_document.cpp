@@ -1,0 +1,412 @@
+#include "engine/document/layout_document.h"
+
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <string>
+#include <system_error>
+
+#include "engine/core/engine_callbacks.h"
+#include "engine/core/engine_globals.h"
+#include "engine/core/engine_result.h"
+#include "engine/core/text_out.h"
+#include "engine/editing/editing_state_hook.h"
+#include "engine/files/layout_reader.h"
+#include "engine/files/layout_writer.h"
+#include "engine/model/layout.h"
+#include "engine/pictures/picture_loader.h"
+#include "engine/pictures/picture_set.h"
+#include "engine/timeline/timeline_table.h"
+#include "engine/undo/undo_commands.h"
+#include "engine/undo/undo_manager.h"
+
+namespace {
+
+constexpr float kLayoutVersion = 3.16f;
+
+// The path made absolute, so that opening (which changes the current directory) and later
+// saves address the same file whatever the current directory is then.
+std::string AbsolutePath(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.lexically_normal().string();
+}
+
+// What follows every new and open.
+void ResetAfterNewOrOpen() {
+    RebuildTimelineTable();
+    ResetFocusPicture();
+    ResetDotSelection();
+    ResetLineSelection();
+    ClearUndo();
+    if (Layout* layout = CurrentLayout()) layout->InvalidateAll();
+}
+
+// Runs an operation that builds the open layout; any failure it raises closes the layout
+// again and gives 1.
+template <typename Build>
+int GuardedBuild(Build build) {
+    try {
+        return build();
+    } catch (const std::bad_alloc&) {
+    } catch (const EngineError&) {
+    } catch (const std::exception&) {
+    }
+    CloseLayout();
+    return NoMemory;
+}
+
+template <typename Read>
+int OpenWith(Read read, const std::string* path) {
+    CloseLayout();
+    int result = GuardedBuild([&]() -> int {
+        EngineGlobals& globals = Engine();
+        globals.CurrentLayout = std::make_unique<Layout>();
+        Layout& layout = *globals.CurrentLayout;
+        const int readResult = read(layout);
+        if (readResult != Ok) {
+            CloseLayout();
+            return readResult;
+        }
+        ReloadAllPictures();
+        layout.Validate();
+        globals.SavedLayout = std::make_unique<Layout>(layout);
+        if (path != nullptr) globals.CurrentLayoutPath = *path;
+        return layout.settings.version > kLayoutVersion ? NewerVersion : Ok;
+    });
+    if (result > 0) return result;
+    ResetAfterNewOrOpen();
+    return result;
+}
+
+// Numeric output settings: the replacement for a value outside the range, and the field.
+struct IntSetting {
+    int id;
+    int low;
+    int high;
+    int replacement;
+    int OutputSettings::*field;
+};
+
+int GetIntSetting(int OutputSettings::*field, int* value) {
+    Layout* layout = CurrentLayout();
+    if (layout == nullptr) return NoLayout;
+    if (value != nullptr) *value = layout->settings.*field;
+    return Ok;
+}
+
+int SetIntSetting(const IntSetting& setting, int value) {
+    Layout* layout = CurrentLayout();
+    if (layout == nullptr) return NoLayout;
+    if (value < setting.low || value > setting.high) value = setting.replacement;
+    BeginUndoGroup(UndoTimelineOption);
+    PushUndo(std::make_unique<TimelineOptionCommand>(setting.id, layout->settings.*setting.field,
+                                                     value));
+    layout->settings.*setting.field = value;
+    return Ok;
+}
+
+int SetTextSetting(int which, std::string OutputSettings::*field, const char* text) {
+    Layout* layout = CurrentLayout();
+    if (layout == nullptr) return NoLayout;
+    std::string value = text != nullptr ? text : "";
+    BeginUndoGroup(UndoTimelineOption);
+    PushUndo(std::make_unique<TimelineTextOptionCommand>(which, layout->settings.*field, value));
+    layout->settings.*field = std::move(value);
+    return Ok;
+}
+
+int GetTextSetting(std::string OutputSettings::*field, char* buffer, int* size) {
+    Layout* layout = CurrentLayout();
+    if (layout == nullptr) return NoLayout;
+    return CopyTextOut(layout->settings.*field, buffer, size);
+}
+
+// An options dialog changes several settings in one group of type 200; otherwise a size
+// change is a step of its own.
+void PushSizeCommand(int oldWidth, int oldHeight, int newWidth, int newHeight) {
+    auto command = std::make_unique<TimelineSizeCommand>(oldWidth, oldHeight, newWidth, newHeight);
+    if (OpenUndoGroupType() == UndoTimelineOption)
+        PushUndo(std::move(command));
+    else
+        PushUndoStep(std::move(command));
+}
+
+void RefitWarps(Layout& layout) {
+    for (auto& morph : layout.morphs) {
+        if (morph->Type != MorphTypeWarp) continue;
+        morph->ResizeWarpCanvas(morph->WarpTargetSide());
+        Engine().ChangedMorphRange = MorphRange{0, layout.MorphCount() - 1};
+    }
+}
+
+constexpr IntSetting kDirection{SettingDirection, 0, 2, 0, &OutputSettings::direction};
+constexpr IntSetting kOpenAfterRender{SettingOpenAfterRender, 0, 1, 1,
+                                      &OutputSettings::open_after_render};
+constexpr IntSetting kQuality{SettingQuality, 1, 100, 75, &OutputSettings::quality};
+constexpr IntSetting kRenderSpeed{SettingRenderSpeed, 1, 15, 1, &OutputSettings::render_speed};
+constexpr IntSetting kLoop{SettingLoop, 0, 65535, 1, &OutputSettings::loop};
+constexpr IntSetting kEndQuality{SettingEndQuality, 0, 100, 0, &OutputSettings::endquality};
+constexpr IntSetting kWaitLoad{SettingWaitLoad, 0, 1, 0, &OutputSettings::waitload};
+constexpr IntSetting kMakeHtml{SettingMakeHtml, 0, 1, 0, &OutputSettings::makehtml};
+constexpr IntSetting kMorphAlpha{SettingMorphAlpha, 0, 1, 0, &OutputSettings::morph_alpha};
+constexpr IntSetting kThreshold{SettingAlphaThreshold, 0, 255, 128, &OutputSettings::treshhold};
+constexpr IntSetting kOutputType{SettingOutputType, 0, 11, 0, &OutputSettings::output};
+
+}  // namespace
+
+// --- lifetime --------------------------------------------------------------------------------
+
+int IsLayoutOpen() {
+    return CurrentLayout() != nullptr ? 1 : 0;
+}
+
+int IsLayoutUnchanged() {
+    const EngineGlobals& globals = Engine();
+    if (globals.CurrentLayout == nullptr || globals.SavedLayout == nullptr) return 0;
+    return globals.CurrentLayout->Equals(*globals.SavedLayout) ? 1 : 0;
+}
+
+const char* GetLayoutPath() {
+    const EngineGlobals& globals = Engine();
+    if (globals.CurrentLayout == nullptr || !globals.CurrentLayoutPath) return nullptr;
+    return globals.CurrentLayoutPath->c_str();
+}
+
+void CloseLayout() {
+    EngineGlobals& globals = Engine();
+    if (globals.CurrentLayout != nullptr) UnloadAllPictures();
+    globals.CurrentLayout.reset();
+    globals.SavedLayout.reset();
+    globals.CurrentLayoutPath.reset();
+}
+
+int NewLayout(int type) {
+    CloseLayout();
+    if (type != -1 && type != MorphTypeMorph && type != MorphTypeWarp && type != MorphTypeComposite)
+        return InvalidParam;
+    const int result = GuardedBuild([&]() -> int {
+        EngineGlobals& globals = Engine();
+        globals.CurrentLayout = std::make_unique<Layout>();
+        if (type != -1 && globals.CurrentLayout->InsertMorph(0, type) != Ok)
+            ThrowEngineError(NoMemory);
+        globals.SavedLayout = std::make_unique<Layout>(*globals.CurrentLayout);
+        return Ok;
+    });
+    if (result != Ok) return result;
+    ResetAfterNewOrOpen();
+    return Ok;
+}
+
+int OpenLayout(const char* path) {
+    if (path == nullptr) {
+        CloseLayout();
+        return FileOpenFailed;
+    }
+    const std::string absolute = AbsolutePath(path);
+    return OpenWith([&](Layout& layout) { return OpenLayoutFile(absolute, layout); }, &absolute);
+}
+
+int OpenLayoutFromText(const char* xml) {
+    const std::string_view text = xml != nullptr ? std::string_view(xml) : std::string_view();
+    return OpenWith([&](Layout& layout) { return OpenLayoutText(text, layout); }, nullptr);
+}
+
+int SaveLayoutAs(const char* path) {
+    EngineGlobals& globals = Engine();
+    if (globals.CurrentLayout == nullptr) return NoLayout;
+    if (path == nullptr) return InvalidParam;
+    const std::string target = AbsolutePath(path);
+    Layout& layout = *globals.CurrentLayout;
+    layout.settings.version = kLayoutVersion;
+    const int result = WriteLayoutFile(target, layout);
+    if (result != Ok) return result;
+    globals.SavedLayout.reset();
+    globals.CurrentLayoutPath.reset();
+    try {
+        globals.SavedLayout = std::make_unique<Layout>(layout);
+        globals.CurrentLayoutPath = target;
+    } catch (const std::bad_alloc&) {
+    }
+    return Ok;
+}
+
+int SaveLayout() {
+    if (CurrentLayout() == nullptr || !Engine().CurrentLayoutPath) return InvalidParam;
+    const std::string path = *Engine().CurrentLayoutPath;
+    return SaveLayoutAs(path.c_str());
+}
+
+int RevertLayout() {
+    if (CurrentLayout() == nullptr || !Engine().CurrentLayoutPath) return InvalidParam;
+    // Copied first: the open frees the path it is given.
+    const std::string path = *Engine().CurrentLayoutPath;
+    return OpenLayout(path.c_str());
+}
+
+// --- output size -----------------------------------------------------------------------------
+
+int GetLayoutSize(int* width, int* height) {
+    Layout* layout = CurrentLayout();
+    if (layout == nullptr) return NoLayout;
+    if (width != nullptr) *width = layout->settings.width;
+    if (height != nullptr) *height = layout->settings.height;
+    return Ok;
+}
+
+int GetLayoutSizeState(int* state) {
+    Layout* layout = CurrentLayout();
+    if (layout == nullptr) return NoLayout;
+    if (state != nullptr) *state = layout->GetSizeState();
+    return Ok;
+}
+
+int SetLayoutSize(int width, int height) {
+    Layout* layout = CurrentLayout();
+    if (layout == nullptr) return NoLayout;
+    const int state = layout->GetSizeState();
+    if (width < 1) width = 320;
+    if (height < 1) height = 240;
+    PushSizeCommand(layout->settings.width, layout->settings.height, width, height);
+    layout->settings.width = width;
+    layout->settings.height = height;
+    if (state == 1 || state == 2) layout->ResetPictureBounds(1);
+    RefitWarps(*layout);
+    return Ok;
+}
+
+int FitLayoutSizeToPictures() {
+    Layout* layout = CurrentLayout();
+    if (layout == nullptr) return NoLayout;
+    if (layout->GetSizeState() == 0) return NoPicture;
+    const int oldWidth = layout->settings.width;
+    const int oldHeight = layout->settings.height;
+    layout->ResetPictureBounds(2);
+    PushSizeCommand(oldWidth, oldHeight, layout->settings.width, layout->settings.height);
+    RefitWarps(*layout);
+    return Ok;
+}
+
+// --- output settings -------------------------------------------------------------------------
+
+int GetFrameRate(float* fps) {
+    Layout* layout = CurrentLayout();
+    if (layout == nullptr) return NoLayout;
+    if (fps != nullptr) *fps = layout->settings.fps;
+    return Ok;
+}
+
+int SetFrameRate(float fps) {
+    Layout* layout = CurrentLayout();
+    if (layout == nullptr) return NoLayout;
+    if (!(fps > 0.0f && fps <= 99.99f)) fps = 15.0f;
+    const float oldFps = layout->settings.fps;
+    BeginUndoGroup(UndoTimelineOption);
+    PushUndo(
+        std::make_unique<TimelineOptionCommand>(SettingFps, FloatBits(oldFps), FloatBits(fps)));
+    // Input movies stay on the frame they show.
+    for (int i = 0; i < layout->MorphCount(); ++i) {
+        for (int side = 0; side < 2; ++side) {
+            MorphPicture& picture = layout->morphs[i]->Pictures[side];
+            if (!picture.IsMovie) continue;
+            // Frame f shows start + f / fps: the offset from the start scales.
+            const double start = layout->morphs[i]->Options.MovieStartTime[side];
+            picture.MovieTime = start + oldFps * (picture.MovieTime - start) / fps;
+            NotifyRefreshViews(PictureViews, i, side, -1);
+        }
+    }
+    layout->settings.fps = fps;
+    return Ok;
+}
+
+int GetPlayDirection(int* v) {
+    return GetIntSetting(&OutputSettings::direction, v);
+}
+int SetPlayDirection(int v) {
+    return SetIntSetting(kDirection, v);
+}
+int GetOpenAfterRender(int* v) {
+    return GetIntSetting(&OutputSettings::open_after_render, v);
+}
+int SetOpenAfterRender(int v) {
+    return SetIntSetting(kOpenAfterRender, v);
+}
+int GetQuality(int* v) {
+    return GetIntSetting(&OutputSettings::quality, v);
+}
+int SetQuality(int v) {
+    return SetIntSetting(kQuality, v);
+}
+int GetRenderSpeed(int* v) {
+    return GetIntSetting(&OutputSettings::render_speed, v);
+}
+int SetRenderSpeed(int v) {
+    return SetIntSetting(kRenderSpeed, v);
+}
+int GetLoopCount(int* v) {
+    return GetIntSetting(&OutputSettings::loop, v);
+}
+int SetLoopCount(int v) {
+    return SetIntSetting(kLoop, v);
+}
+int GetEndQuality(int* v) {
+    return GetIntSetting(&OutputSettings::endquality, v);
+}
+int SetEndQuality(int v) {
+    return SetIntSetting(kEndQuality, v);
+}
+int GetWaitForLoad(int* v) {
+    return GetIntSetting(&OutputSettings::waitload, v);
+}
+int SetWaitForLoad(int v) {
+    return SetIntSetting(kWaitLoad, v);
+}
+int GetMakeHtml(int* v) {
+    return GetIntSetting(&OutputSettings::makehtml, v);
+}
+int SetMakeHtml(int v) {
+    return SetIntSetting(kMakeHtml, v);
+}
+int GetMorphAlpha(int* v) {
+    return GetIntSetting(&OutputSettings::morph_alpha, v);
+}
+int SetMorphAlpha(int v) {
+    return SetIntSetting(kMorphAlpha, v);
+}
+int GetAlphaThreshold(int* v) {
+    return GetIntSetting(&OutputSettings::treshhold, v);
+}
+int SetAlphaThreshold(int v) {
+    return SetIntSetting(kThreshold, v);
+}
+int GetOutputType(int* v) {
+    return GetIntSetting(&OutputSettings::output, v);
+}
+
+int SetOutputType(int type) {
+    // QuickTime output is never offered.
+    if (type == OutputQuickTime) type = OutputPrompt;
+    return SetIntSetting(kOutputType, type);
+}
+
+int GetOutputCodec(char* buffer, int* size) {
+    return GetTextSetting(&OutputSettings::codec, buffer, size);
+}
+int SetOutputCodec(const char* codec) {
+    return SetTextSetting(SettingCodec, &OutputSettings::codec, codec);
+}
+int GetOutputFile(char* buffer, int* size) {
+    return GetTextSetting(&OutputSettings::file, buffer, size);
+}
+int SetOutputFile(const char* file) {
+    return SetTextSetting(SettingFile, &OutputSettings::file, file);
+}
+
+// --- picture paths ---------------------------------------------------------------------------
+
+std::string ResolvePicturePath(const std::string& layoutFolder, const std::string& path) {
+    if (layoutFolder.empty() || path.empty()) return path;
+    const bool absolute = path[0] == '/' || path[0] == '\\' || (path.size() >= 2 && path[1] == ':');
+    if (absolute || GetPathFolder(path).empty()) return path;
+    return layoutFolder + path;
+}

@@ -1,0 +1,358 @@
+#include "engine/document/layout_document.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine_core.h"
+#include "engine/core/engine_globals.h"
+#include "engine/core/engine_result.h"
+#include "engine/model/layout.h"
+#include "engine/undo/undo_manager.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/layout_builder.h"
+#include "tests/support/recording_callbacks.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string LayoutXml(const char* version = "3.16", int quality = 75) {
+    return std::string(
+               "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<ilos_tavrolin_layout>\n"
+               "\t<options>\n\t\t<version value=\"") +
+           version + "\"/>\n\t\t<size width=\"320\" height=\"240\"/>\n\t\t<fps value=\"15\"/>\n" +
+           "\t\t<quality value=\"" + std::to_string(quality) + "\"/>\n" +
+           "\t</options>\n</ilos_tavrolin_layout>\n";
+}
+
+// Each test works in a folder of its own and gets the current directory back afterwards,
+// since opening a layout changes it.
+class LayoutDocumentTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        m_startDirectory = fs::current_path();
+        m_folder = fs::temp_directory_path() /
+                   ("tavrolin_document_" +
+                    std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_folder);
+        fs::create_directories(m_folder);
+    }
+    void TearDown() override {
+        EngineTest::TearDown();
+        fs::current_path(m_startDirectory);
+        fs::remove_all(m_folder);
+    }
+    std::string Write(const std::string& name, const std::string& bytes) {
+        const fs::path path = m_folder / name;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path.string();
+    }
+    fs::path m_startDirectory;
+    fs::path m_folder;
+};
+
+TEST_F(LayoutDocumentTest, NewLayoutTakesOnlyTheTypesItCreates) {
+    for (int type : {-1, 0, 2, 3}) {
+        EXPECT_EQ(NewLayout(type), Ok) << type;
+        EXPECT_EQ(IsLayoutOpen(), 1);
+        EXPECT_EQ(IsLayoutUnchanged(), 1);
+        EXPECT_EQ(GetLayoutPath(), nullptr);
+        EXPECT_EQ(CurrentLayout()->MorphCount(), type == -1 ? 0 : 1);
+        if (type != -1) {
+            EXPECT_EQ(CurrentLayout()->morphs[0]->Type, type);
+        }
+    }
+    for (int type : {1, 4, -2}) {
+        ASSERT_EQ(NewLayout(0), Ok);
+        EXPECT_EQ(NewLayout(type), InvalidParam) << type;
+        EXPECT_EQ(IsLayoutOpen(), 0);
+        EXPECT_EQ(Engine().SavedLayout, nullptr);
+    }
+}
+
+TEST_F(LayoutDocumentTest, NewAndOpenEmptyTheHistory) {
+    ASSERT_EQ(NewLayout(0), Ok);
+    SetQuality(50);
+    EndEdit();
+    ASSERT_EQ(GetUndoCount(), 1);
+    CloseLayout();
+    EXPECT_EQ(GetUndoCount(), 1);  // closing keeps it
+    ASSERT_EQ(NewLayout(0), Ok);
+    EXPECT_EQ(GetUndoCount(), 0);
+    SetQuality(50);
+    ASSERT_EQ(OpenLayoutFromText(LayoutXml().c_str()), Ok);
+    EXPECT_EQ(GetUndoCount(), 0);
+}
+
+struct SettingCase {
+    const char* name;
+    std::function<int(int)> set;  // the int is the value, or x100 for the frame rate
+    std::function<int(int*)> get;
+    int value;
+    int stored;
+};
+
+int SetFps100(int value) {
+    return SetFrameRate(value / 100.0f);
+}
+int GetFps100(int* value) {
+    float fps = 0;
+    const int result = GetFrameRate(&fps);
+    if (result == Ok) *value = static_cast<int>(fps * 100.0f + 0.5f);
+    return result;
+}
+
+const SettingCase kSettings[] = {
+    {"FrameRateZero", SetFps100, GetFps100, 0, 1500},
+    {"FrameRateTooHigh", SetFps100, GetFps100, 10000, 1500},
+    {"FrameRateHighest", SetFps100, GetFps100, 9999, 9999},
+    {"DirectionOutside", SetPlayDirection, GetPlayDirection, 3, 0},
+    {"DirectionBoth", SetPlayDirection, GetPlayDirection, 2, 2},
+    {"OpenAfterRenderOutside", SetOpenAfterRender, GetOpenAfterRender, 2, 1},
+    {"QualityZero", SetQuality, GetQuality, 0, 75},
+    {"QualityHundred", SetQuality, GetQuality, 100, 100},
+    {"RenderSpeedOutside", SetRenderSpeed, GetRenderSpeed, 16, 1},
+    {"LoopNegative", SetLoopCount, GetLoopCount, -5, 1},
+    {"LoopHighest", SetLoopCount, GetLoopCount, 65535, 65535},
+    {"EndQualityOutside", SetEndQuality, GetEndQuality, 101, 0},
+    {"WaitForLoadOutside", SetWaitForLoad, GetWaitForLoad, -1, 0},
+    {"MakeHtmlOn", SetMakeHtml, GetMakeHtml, 1, 1},
+    {"MorphAlphaOutside", SetMorphAlpha, GetMorphAlpha, 2, 0},
+    {"ThresholdOutside", SetAlphaThreshold, GetAlphaThreshold, 256, 128},
+    {"OutputQuickTime", SetOutputType, GetOutputType, 2, 0},
+    {"OutputXpm", SetOutputType, GetOutputType, 11, 11},
+    {"OutputOutside", SetOutputType, GetOutputType, 12, 0},
+};
+
+class OutputSettingTest : public EngineTest, public ::testing::WithParamInterface<SettingCase> {};
+
+TEST_P(OutputSettingTest, StoresTheValueOrItsReplacementUndoably) {
+    const SettingCase& c = GetParam();
+    int value = -77;
+    EXPECT_EQ(c.set(c.value), NoLayout);
+    EXPECT_EQ(c.get(&value), NoLayout);
+    EXPECT_EQ(value, -77);
+    ASSERT_EQ(NewLayout(0), Ok);
+    int before = 0;
+    c.get(&before);
+    EXPECT_EQ(c.set(c.value), Ok);
+    EndEdit();
+    EXPECT_EQ(c.get(&value), Ok);
+    EXPECT_EQ(value, c.stored);
+    EXPECT_EQ(IsLayoutUnchanged(), before == c.stored ? 1 : 0);
+    PerformUndo(0);
+    c.get(&value);
+    EXPECT_EQ(value, before);
+    EXPECT_EQ(IsLayoutUnchanged(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Document, OutputSettingTest, ::testing::ValuesIn(kSettings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LayoutDocumentTest, TextSettingsFollowTheSizeProtocol) {
+    int size = 5;
+    EXPECT_EQ(GetOutputCodec(nullptr, &size), NoLayout);
+    EXPECT_EQ(size, 5);
+    EXPECT_EQ(SetOutputFile("x"), NoLayout);
+    ASSERT_EQ(NewLayout(0), Ok);
+    EXPECT_EQ(SetOutputFile("out/movie.avi"), Ok);
+    EXPECT_EQ(SetOutputCodec(nullptr), Ok);
+    size = 0;
+    EXPECT_EQ(GetOutputFile(nullptr, &size), BufferTooSmall);
+    EXPECT_EQ(size, 14);
+    std::string text(size, '\0');
+    EXPECT_EQ(GetOutputFile(text.data(), &size), Ok);
+    EXPECT_STREQ(text.c_str(), "out/movie.avi");
+    EXPECT_EQ(IsLayoutUnchanged(), 0);
+    SetOutputFile("");  // back to what it was
+    EXPECT_EQ(IsLayoutUnchanged(), 1);
+}
+
+TEST_F(LayoutDocumentTest, SettersOfOneActionShareOneStep) {
+    ASSERT_EQ(NewLayout(0), Ok);
+    const Layout before(*CurrentLayout());
+    SetQuality(40);
+    SetLayoutSize(640, 480);
+    SetOutputCodec("codec");
+    SetQuality(60);
+    EndEdit();
+    EXPECT_EQ(GetUndoCount(), 1);
+    const Layout after(*CurrentLayout());
+    PerformUndo(0);
+    EXPECT_TRUE(LayoutsDeepEqual(before, *CurrentLayout()));
+    PerformRedo(0);
+    EXPECT_TRUE(LayoutsDeepEqual(after, *CurrentLayout()));
+    // Without an open group of type 200 a size change is a step of its own.
+    SetLayoutSize(0, 0);
+    SetQuality(10);
+    EndEdit();
+    EXPECT_EQ(GetUndoCount(), 3);
+    int width = 0, height = 0;
+    EXPECT_EQ(GetLayoutSize(&width, &height), Ok);
+    EXPECT_EQ(width, 320);
+    EXPECT_EQ(height, 240);
+}
+
+TEST_F(LayoutDocumentTest, SizeWithoutANaturalSizeLeavesTheBounds) {
+    auto layout =
+        LayoutBuilder(320, 240).AddMorph().AddBitmap(0, 100, 80).AddBitmap(1, 100, 80).Build();
+    layout->morphs[0]->Options.X2[0] = 50;  // bounds not the whole frame: no natural size
+    Engine().CurrentLayout = std::move(layout);
+    int state = -1;
+    EXPECT_EQ(GetLayoutSizeState(&state), Ok);
+    EXPECT_EQ(state, 0);
+    EXPECT_EQ(FitLayoutSizeToPictures(), NoPicture);
+    EXPECT_EQ(SetLayoutSize(400, 300), Ok);
+    EXPECT_EQ(CurrentLayout()->morphs[0]->Options.X2[0], 50);
+    EXPECT_EQ(CurrentLayout()->morphs[0]->Options.X2[1], 319);
+}
+
+TEST_F(LayoutDocumentTest, FrameRateKeepsMoviesOnTheirFrame) {
+    ASSERT_EQ(NewLayout(0), Ok);
+    MorphPicture& movie = CurrentLayout()->morphs[0]->Pictures[1];
+    movie.IsMovie = 1;
+    movie.MovieTime = 2.0;
+    RecordingCallbacks host;
+    EXPECT_EQ(SetFrameRate(30.0f), Ok);
+    EXPECT_DOUBLE_EQ(movie.MovieTime, 1.0);
+    EXPECT_EQ(host.calls, std::vector<std::string>{"RefreshViews(1,0,1,-1)"});
+    EndEdit();
+    PerformUndo(0);
+    EXPECT_DOUBLE_EQ(CurrentLayout()->morphs[0]->Pictures[1].MovieTime, 2.0);
+}
+
+TEST_F(LayoutDocumentTest, OpenFailuresLeaveNoLayout) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        int result;
+    } cases[] = {
+        {"empty.tvl", "", UnknownFileFormat},
+        {"one.tvl", "<", UnknownFileFormat},
+        {"bom.tvl", "\xEF\xBB\xBF" + LayoutXml(), UnknownFileFormat},
+        {"other.tvl", "<?xml version=\"1.0\"?>\n<other/>\n", NotALayout},
+        {"notxml.tvl", "<?php echo 1; ?>", NotXml},
+        {"broken.tvl", "<?xml version=\"1.0\"?>\n<ilos_tavrolin_layout><options>", XmlSyntaxError},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(NewLayout(0), Ok);
+        EXPECT_EQ(OpenLayout(Write(c.name, c.bytes).c_str()), c.result) << c.name;
+        EXPECT_EQ(IsLayoutOpen(), 0) << c.name;
+        EXPECT_EQ(Engine().SavedLayout, nullptr);
+        EXPECT_EQ(GetLayoutPath(), nullptr);
+    }
+    EXPECT_EQ(OpenLayout((m_folder / "missing.tvl").c_str()), FileOpenFailed);
+    EXPECT_EQ(OpenLayout(nullptr), FileOpenFailed);
+    EXPECT_EQ(OpenLayoutFromText("<ilos_tavrolin_layout/>"), NotXml);
+    EXPECT_EQ(OpenLayoutFromText(nullptr), NotXml);
+    EXPECT_EQ(IsLayoutOpen(), 0);
+}
+
+TEST_F(LayoutDocumentTest, NewerVersionOpensWithAWarning) {
+    EXPECT_EQ(OpenLayout(Write("newer.tvl", LayoutXml("3.17")).c_str()), NewerVersion);
+    EXPECT_EQ(IsLayoutOpen(), 1);
+    EXPECT_EQ(IsLayoutUnchanged(), 1);
+    EXPECT_EQ(OpenLayoutFromText(LayoutXml("3.16").c_str()), Ok);
+    EXPECT_EQ(GetLayoutPath(), nullptr);
+}
+
+TEST_F(LayoutDocumentTest, SaveOpenRevertAndClose) {
+    ASSERT_EQ(NewLayout(0), Ok);
+    EXPECT_EQ(SaveLayout(), InvalidParam);
+    EXPECT_EQ(RevertLayout(), InvalidParam);
+    SetQuality(33);
+    EndEdit();
+    EXPECT_EQ(IsLayoutUnchanged(), 0);
+    const std::string path = (m_folder / "saved.tvl").string();
+    EXPECT_EQ(SaveLayoutAs(path.c_str()), Ok);
+    EXPECT_EQ(IsLayoutUnchanged(), 1);
+    ASSERT_NE(GetLayoutPath(), nullptr);
+    EXPECT_EQ(std::string(GetLayoutPath()), path);
+    EXPECT_EQ(CurrentLayout()->settings.version, 3.16f);
+
+    SetQuality(90);
+    EndEdit();
+    EXPECT_EQ(IsLayoutUnchanged(), 0);
+    EXPECT_EQ(RevertLayout(), Ok);
+    EXPECT_EQ(IsLayoutUnchanged(), 1);
+    int quality = 0;
+    GetQuality(&quality);
+    EXPECT_EQ(quality, 33);
+    EXPECT_EQ(GetUndoCount(), 0);
+    EXPECT_EQ(fs::current_path(), m_folder);
+    EXPECT_EQ(std::string(GetLayoutPath()), path);
+
+    CloseLayout();
+    EXPECT_EQ(IsLayoutOpen(), 0);
+    EXPECT_EQ(IsLayoutUnchanged(), 0);
+    EXPECT_EQ(GetLayoutPath(), nullptr);
+    EXPECT_EQ(SaveLayout(), InvalidParam);
+    EXPECT_EQ(SaveLayoutAs(path.c_str()), NoLayout);
+    CloseLayout();  // nothing to close
+}
+
+TEST_F(LayoutDocumentTest, FailedSaveKeepsTheLayoutPathAndSavedCopy) {
+    ASSERT_EQ(OpenLayout(Write("kept.tvl", LayoutXml("2.5")).c_str()), Ok);
+    SetQuality(20);
+    EndEdit();
+    const std::string kept = GetLayoutPath();
+    EXPECT_EQ(SaveLayoutAs((m_folder / "no" / "such" / "folder.tvl").c_str()), FileOpenFailed);
+    EXPECT_EQ(std::string(GetLayoutPath()), kept);
+    EXPECT_EQ(IsLayoutUnchanged(), 0);
+    EXPECT_EQ(CurrentLayout()->settings.version, 3.16f);
+    EXPECT_FLOAT_EQ(Engine().SavedLayout->settings.version, 2.5f);
+}
+
+TEST_F(LayoutDocumentTest, RelativePathStillNamesTheFileAfterOpening) {
+    Write("sub/relative.tvl", LayoutXml("3.16", 40));
+    fs::current_path(m_folder);
+    ASSERT_EQ(OpenLayout("sub/relative.tvl"), Ok);
+    // Opening made the layout's folder the current directory.
+    EXPECT_EQ(fs::current_path(), m_folder / "sub");
+    EXPECT_EQ(std::string(GetLayoutPath()), (m_folder / "sub" / "relative.tvl").string());
+    SetQuality(41);
+    EndEdit();
+    EXPECT_EQ(SaveLayout(), Ok);
+    EXPECT_FALSE(fs::exists(m_folder / "sub" / "sub"));
+    EXPECT_EQ(RevertLayout(), Ok);
+    int quality = 0;
+    GetQuality(&quality);
+    EXPECT_EQ(quality, 41);
+}
+
+TEST_F(LayoutDocumentTest, ShutdownClosesTheLayout) {
+    ASSERT_EQ(NewLayout(2), Ok);
+    ShutdownEngine();
+    EXPECT_EQ(CurrentLayout(), nullptr);
+    EXPECT_EQ(Engine().SavedLayout, nullptr);
+    InitEngine();
+}
+
+TEST(ResolvePicturePathTest, OnlyRelativeFolderPathsTakeTheLayoutFolder) {
+    const struct {
+        const char* folder;
+        const char* path;
+        const char* resolved;
+    } cases[] = {
+        {"/home/u/layouts/", "pics/a.jpg", "/home/u/layouts/pics/a.jpg"},
+        {"/home/u/layouts/", "../a.jpg", "/home/u/layouts/../a.jpg"},
+        {"/home/u/layouts/", "/abs/a.jpg", "/abs/a.jpg"},
+        {"/home/u/layouts/", "a.jpg", "a.jpg"},
+        {"/home/u/layouts/", "C:\\pics\\a.jpg", "C:\\pics\\a.jpg"},
+        {"/home/u/layouts/", "\\\\server\\a.jpg", "\\\\server\\a.jpg"},
+        {"", "pics/a.jpg", "pics/a.jpg"},
+        {"/home/u/layouts/", "", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ResolvePicturePath(c.folder, c.path), c.resolved) << c.path;
+}
+
+}  // namespace

@@ -1,0 +1,283 @@
+#include "engine/editing/dots_clipboard.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/core/engine_callbacks.h"
+#include "engine/editing/dot_editing.h"
+#include "engine/editing/editing_state.h"
+#include "engine/editing/line_editing.h"
+#include "engine/undo/undo_manager.h"
+#include "tests/support/editing_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Golden(const char* name) {
+    const char* source = std::getenv("TAVROLIN_SOURCE_DIR");
+    std::ifstream in(
+        fs::path(source != nullptr ? source : ".") / "engine" / "editing" / "testdata" / name,
+        std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+const char kHeader[] = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n";
+
+class ClipboardTest : public EditingTest {
+protected:
+    // Morph 0: dots 0 (12.5, 40), 1 (50, 50), 2 (100.25, 7.125) with lines 0-1 and 1-2 on
+    // picture 1; picture 2 holds other positions. Morph 1: one dot.
+    void OpenTwoMorphs() {
+        LayoutBuilder builder;
+        builder.AddMorph()
+            .AddDot(12.5f, 40, 1, 1)
+            .AddDot(50, 50, 2, 2)
+            .AddDot(100.25f, 7.125f, 3, 3);
+        builder.AddLine(0, 1).AddLine(1, 2);
+        builder.AddMorph().AddDot(5, 5);
+        Open(builder.Build());
+    }
+};
+
+TEST_F(ClipboardTest, CopiedDotsMatchTheGoldenDocument) {
+    OpenTwoMorphs();
+    const int dots[] = {0, 2};
+    ASSERT_EQ(CopyDots(0, 0, -1, 2, dots), 0);
+    EXPECT_EQ(host.clipboardText, Golden("clipboard_dots.xml"));
+    EXPECT_EQ(GetClipboardKind(), ClipboardDots);
+    EXPECT_EQ(GetUndoCount(), 0);
+}
+
+TEST_F(ClipboardTest, CopiedLinesDocument) {
+    OpenTwoMorphs();
+    const int lines[] = {1};
+    ASSERT_EQ(CopyLines(0, 0, -1, 1, lines), 0);
+    EXPECT_EQ(
+        host.clipboardText,
+        std::string(kHeader) +
+            "<tavrolin_clipboard version=\"3.16\" type=\"lines\">\r\n"
+            "\t<line dot1=\"1\" dot2=\"2\" x1=\"50\" y1=\"50\" x2=\"100.25\" y2=\"7.125\"/>\r\n"
+            "</tavrolin_clipboard>\r\n");
+    EXPECT_EQ(GetClipboardKind(), ClipboardLines);
+    EXPECT_EQ(PasteDots(0, 0, -1, 0, nullptr, 0), 3);
+}
+
+TEST_F(ClipboardTest, CutDotsNumbersThemAsAfterTheCutAndPasteRecreatesThem) {
+    LayoutBuilder builder;
+    builder.AddMorph();
+    for (int i = 0; i < 5; ++i) builder.AddDot(10.0f * i, 10.0f * i);
+    builder.AddLine(2, 3);
+    Open(builder.Build());
+    const Layout before(Current());
+    host.editMode = EditModeSelectDots;
+    const int dots[] = {1, 3};
+    ASSERT_EQ(CutDots(0, 0, -1, 2, dots), 0);
+    EXPECT_NE(host.clipboardText.find("<dot id=\"3\" x=\"10\""), std::string::npos);
+    EXPECT_NE(host.clipboardText.find("<dot id=\"4\" x=\"30\""), std::string::npos);
+    EXPECT_NE(host.clipboardText.find("<line dot1=\"1\" dot2=\"4\"/>"), std::string::npos);
+    EXPECT_EQ(UndoManager().undoList.back()->type, UndoDotsCut);
+    ASSERT_EQ(MorphAt(0).Dots.size(), 3u);
+    ExpectRoundTrip([] { return PasteDots(0, 0, -1, 0, nullptr, 1); });
+    ASSERT_EQ(MorphAt(0).Dots.size(), 5u);
+    EXPECT_FLOAT_EQ(MorphAt(0).Dots[3].X[0], 10.0f);
+    EXPECT_FLOAT_EQ(MorphAt(0).Dots[4].X[0], 30.0f);
+    ASSERT_EQ(MorphAt(0).Lines.size(), 1u);
+    EXPECT_EQ(MorphAt(0).Lines[0].Dot1, 1);
+    EXPECT_EQ(MorphAt(0).Lines[0].Dot2, 4);
+    EXPECT_EQ(Editing().DotSelection, (std::set<int>{3, 4}));
+    PerformUndo(1);  // the paste, then the cut
+    EXPECT_TRUE(LayoutsDeepEqual(before, Current()));
+}
+
+TEST_F(ClipboardTest, ListOrderDecidesTheCutIds) {
+    LayoutBuilder builder;
+    builder.AddMorph();
+    for (int i = 0; i < 5; ++i) builder.AddDot(10.0f * i, 1);
+    Open(builder.Build());
+    const int dots[] = {3, 1};
+    ASSERT_EQ(CutDots(0, 0, -1, 2, dots), 0);
+    const size_t first = host.clipboardText.find("<dot id=\"4\" x=\"30\"");
+    const size_t second = host.clipboardText.find("<dot id=\"3\" x=\"10\"");
+    ASSERT_NE(first, std::string::npos);
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_LT(first, second);
+}
+
+TEST_F(ClipboardTest, PastingIntoTheOtherPictureMovesDotsWithoutNewOnes) {
+    OpenTwoMorphs();
+    const int dots[] = {0, 1, 2};
+    ASSERT_EQ(CopyDots(0, 0, -1, 3, dots), 0);
+    ExpectRoundTrip([] { return PasteDots(0, 1, -1, 0, nullptr, 0); });
+    EXPECT_EQ(MorphAt(0).Dots.size(), 3u);
+    EXPECT_EQ(MorphAt(0).Lines.size(), 2u);
+    EXPECT_FLOAT_EQ(MorphAt(0).Dots[2].X[1], 100.25f);
+    EXPECT_FLOAT_EQ(MorphAt(0).Dots[2].Y[1], 7.125f);
+    EXPECT_EQ(Editing().ActiveDot, 2);
+}
+
+TEST_F(ClipboardTest, PastingIntoAMorphWithFewerDotsAddsTheRest) {
+    OpenTwoMorphs();
+    const int dots[] = {2, 0, 1};
+    ASSERT_EQ(CopyDots(0, 0, -1, 3, dots), 0);
+    ExpectRoundTrip([] { return PasteDots(1, 0, -1, 0, nullptr, 0); });
+    ASSERT_EQ(MorphAt(1).Dots.size(), 3u);
+    EXPECT_FLOAT_EQ(MorphAt(1).Dots[0].X[0], 12.5f);  // id 0 moved the existing dot
+    EXPECT_FLOAT_EQ(MorphAt(1).Dots[1].X[0], 50.0f);
+    EXPECT_FLOAT_EQ(MorphAt(1).Dots[2].X[0], 100.25f);
+    EXPECT_EQ(MorphAt(1).Lines.size(), 2u);
+}
+
+TEST_F(ClipboardTest, PastingWithTargetsUsesTheSmallestIdsFirst) {
+    OpenTwoMorphs();
+    const int dots[] = {2, 0};
+    ASSERT_EQ(CopyDots(0, 0, -1, 2, dots), 0);
+    const int target[] = {0};
+    ExpectRoundTrip([&] { return PasteDots(1, 1, -1, 1, target, 1); });
+    EXPECT_EQ(MorphAt(1).Dots.size(), 1u);
+    EXPECT_FLOAT_EQ(MorphAt(1).Dots[0].X[1], 12.5f);
+    EXPECT_EQ(Editing().DotSelection, (std::set<int>{0}));
+    const int badTarget[] = {4};
+    EXPECT_EQ(PasteDots(1, 1, -1, 1, badTarget, 1), 2);
+}
+
+TEST_F(ClipboardTest, PastedLinesJoinTargetLinesEnds) {
+    OpenTwoMorphs();
+    const int lines[] = {0};
+    ASSERT_EQ(CopyLines(0, 0, -1, 1, lines), 0);
+    const int target[] = {1};
+    ExpectRoundTrip([&] { return PasteLines(0, 1, -1, 1, target, 0); });
+    EXPECT_FLOAT_EQ(MorphAt(0).Dots[1].X[1], 12.5f);
+    EXPECT_FLOAT_EQ(MorphAt(0).Dots[2].X[1], 50.0f);
+    EXPECT_EQ(Editing().ActiveLine, 1);
+    // Without targets into morph 1: its dot 0 moves and dot 1 is new.
+    host.editMode = EditModeSelectLines;
+    ExpectRoundTrip([] { return PasteLines(1, 0, -1, 0, nullptr, 1); });
+    ASSERT_EQ(MorphAt(1).Dots.size(), 2u);
+    ASSERT_EQ(MorphAt(1).Lines.size(), 1u);
+    EXPECT_EQ(Editing().LineSelection, (std::set<int>{0}));
+    const Layout before(Current());
+    const int cut[] = {0};
+    ASSERT_EQ(CutLines(1, 0, -1, 1, cut), 0);
+    EXPECT_EQ(UndoManager().undoList.back()->type, UndoLinesCut);
+    EXPECT_TRUE(MorphAt(1).Lines.empty());
+    PerformUndo(0);
+    EXPECT_TRUE(LayoutsDeepEqual(before, Current()));
+}
+
+TEST_F(ClipboardTest, PositionsOutsideThePictureAreClamped) {
+    OpenTwoMorphs();
+    MorphAt(1).Options.DotBorder[0] = 3;
+    host.clipboardText = std::string(kHeader) +
+                         "<tavrolin_clipboard type=\"dots\"><dot id=\"0\" x=\"-500\" y=\"1e4\"/>"
+                         "</tavrolin_clipboard>";
+    host.hasClipboardText = true;
+    ASSERT_EQ(PasteDots(1, 0, -1, 0, nullptr, 0), 0);
+    EXPECT_FLOAT_EQ(MorphAt(1).Dots[0].X[0], -3.495f);
+    EXPECT_FLOAT_EQ(MorphAt(1).Dots[0].Y[0], 242.495f);
+}
+
+TEST_F(ClipboardTest, OutsideInputIsCheckedBeforeAnythingChanges) {
+    OpenTwoMorphs();
+    const Layout before(Current());
+    struct Case {
+        const char* what;
+        std::string text;
+        int dotsResult;
+        int linesResult;
+    };
+    const std::string root = "<tavrolin_clipboard version=\"3.16\" type=";
+    const Case cases[] = {
+        {"empty", "", 3, 3},
+        {"not XML", "dots", 3, 3},
+        {"another root", std::string(kHeader) + "<clipboard type=\"dots\"/>", 3, 3},
+        {"another type", std::string(kHeader) + root + "\"points\"/>", 3, 3},
+        {"broken XML", std::string(kHeader) + root + "\"dots\"><dot id=\"1\"", 3, 3},
+        {"infinite",
+         std::string(kHeader) + root + "\"dots\"><dot id=\"9\" x=\"inf\"/></tavrolin_clipboard>", 3,
+         3},
+        {"nan",
+         std::string(kHeader) + root +
+             "\"lines\"><line dot1=\"0\" dot2=\"9\" x1=\"nan\"/></tavrolin_clipboard>",
+         3, 3},
+        {"huge",
+         std::string(kHeader) + root + "\"dots\"><dot id=\"9\" x=\"1e999\"/></tavrolin_clipboard>",
+         3, 3},
+        {"huge id",
+         std::string(kHeader) + root + "\"dots\"><dot id=\"99999999999\"/></tavrolin_clipboard>", 3,
+         3},
+        {"second dot bad",
+         std::string(kHeader) + root +
+             "\"dots\"><dot id=\"5\"/><dot id=\"6\" y=\"-inf\"/></tavrolin_clipboard>",
+         3, 3},
+    };
+    host.hasClipboardText = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.clipboardText = c.text;
+        EXPECT_EQ(PasteDots(0, 0, -1, 0, nullptr, 1), c.dotsResult);
+        EXPECT_EQ(PasteLines(0, 0, -1, 0, nullptr, 1), c.linesResult);
+        EXPECT_TRUE(LayoutsDeepEqual(before, Current()));
+        EXPECT_EQ(GetUndoCount(), 0);
+    }
+    // Negative ids name no dot and are dropped; a leading number is read as far as it goes.
+    host.clipboardText = std::string(kHeader) + root +
+                         "\"dots\"><dot id=\"-1\" x=\"1\"/><dot id=\"-7\"/><dot id=\"3abc\" "
+                         "x=\"2.5px\" y=\"+4\"/></tavrolin_clipboard>";
+    EXPECT_EQ(GetClipboardKind(), ClipboardDots);
+    ASSERT_EQ(PasteDots(0, 0, -1, 0, nullptr, 0), 0);
+    ASSERT_EQ(MorphAt(0).Dots.size(), 4u);
+    EXPECT_FLOAT_EQ(MorphAt(0).Dots[3].X[0], 2.5f);
+    EXPECT_FLOAT_EQ(MorphAt(0).Dots[3].Y[0], 4.0f);
+}
+
+TEST_F(ClipboardTest, AddressChecks) {
+    OpenTwoMorphs();
+    const int dots[] = {0};
+    const int badDots[] = {3};
+    EXPECT_EQ(CopyDots(2, 0, -1, 1, dots), 2);
+    EXPECT_EQ(CopyDots(0, 2, -1, 1, dots), 2);
+    EXPECT_EQ(CopyDots(0, -1, 5000, 1, dots), 2);
+    EXPECT_EQ(CopyDots(0, 0, 5000, 1, dots), 2);
+    EXPECT_EQ(CopyDots(0, 0, -1, 1, badDots), 2);
+    EXPECT_EQ(CutLines(0, 0, -1, 1, badDots), 2);
+    EXPECT_FALSE(host.hasClipboardText);
+    EXPECT_EQ(MorphAt(0).Dots.size(), 3u);
+    Engine().CurrentLayout.reset();
+    EXPECT_EQ(PasteDots(0, 0, -1, 0, nullptr, 0), 4);
+}
+
+TEST_F(ClipboardTest, AHostWithoutClipboardCallbacksUsesTheEnginesText) {
+    OpenTwoMorphs();
+    SetReadClipboardTextCallback(nullptr);
+    SetWriteClipboardTextCallback(nullptr);
+    EXPECT_EQ(GetClipboardKind(), ClipboardNone);
+    const int dots[] = {1};
+    ASSERT_EQ(CopyDots(0, 0, -1, 1, dots), 0);
+    EXPECT_EQ(GetClipboardKind(), ClipboardDots);
+    EXPECT_FALSE(host.hasClipboardText);
+    ASSERT_EQ(PasteDots(1, 0, -1, 0, nullptr, 0), 0);
+    EXPECT_EQ(MorphAt(1).Dots.size(), 2u);
+    EXPECT_FLOAT_EQ(MorphAt(1).Dots[1].X[0], 50.0f);
+}
+
+TEST_F(ClipboardTest, AHostAnswerOfAnotherLengthReadsAsEmpty) {
+    OpenTwoMorphs();
+    SetReadClipboardTextCallback([](char* buffer) {
+        if (buffer != nullptr) std::strcpy(buffer, "<?");
+        return buffer == nullptr ? 10 : 3;
+    });
+    EXPECT_EQ(GetClipboardText(), "");
+    SetReadClipboardTextCallback([](char*) { return -5; });
+    EXPECT_EQ(GetClipboardText(), "");
+}
+
+}  // namespace

@@ -1,0 +1,204 @@
+#include "engine/files/layout_reader.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <stdexcept>
+
+#include "engine/core/engine_result.h"
+#include "engine/core/file_handle.h"
+#include "engine/files/layout_file_constants.h"
+#include "engine/files/layout_keywords.h"
+#include "engine/files/legacy_layout_reader.h"
+#include "engine/files/morph_xml.h"
+#include "engine/text/xml_reader.h"
+#include "engine/text/xml_values.h"
+
+namespace {
+
+int ReadParsedLayout(const XmlElement& root, Layout& layout) {
+    return ReadLayoutXml(root, layout) ? Ok : NotALayout;
+}
+
+int MagicOf(std::string_view bytes) {
+    if (bytes.size() < 2) return 0;
+    return static_cast<unsigned char>(bytes[0]) | static_cast<unsigned char>(bytes[1]) << 8;
+}
+
+}  // namespace
+
+void ReadOutputSettingsXml(const XmlElement& element, OutputSettings& s) {
+    s.SetDefaults();
+    if (const XmlElement* e = FindXmlChild(element, "version"))
+        s.version = ReadXmlFloat(*e, "value");
+    if (const XmlElement* e = FindXmlChild(element, "size")) {
+        s.width = ReadXmlInt(*e, "width");
+        s.height = ReadXmlInt(*e, "height");
+    } else {
+        s.width = 0;
+        s.height = 0;
+    }
+    if (const XmlElement* e = FindXmlChild(element, "fps")) s.fps = ReadXmlFloat(*e, "value");
+    if (const XmlElement* e = FindXmlChild(element, "direction"))
+        s.direction = ReadXmlKeyword(*e, "value", PlayDirectionKeywords, PlayForward);
+    if (const XmlElement* e = FindXmlChild(element, "open_after_render"))
+        s.open_after_render = ReadXmlInt(*e, "value");
+    if (const XmlElement* e = FindXmlChild(element, "render_speed"))
+        s.render_speed = ReadXmlInt(*e, "value");
+    if (const XmlElement* e = FindXmlChild(element, "jpeg_quality"))
+        s.quality = ReadXmlInt(*e, "value");
+    if (const XmlElement* e = FindXmlChild(element, "gif_options")) s.loop = ReadXmlInt(*e, "loop");
+    if (const XmlElement* e = FindXmlChild(element, "swf_options")) {
+        s.endquality = ReadXmlInt(*e, "endquality");
+        s.waitload = ReadXmlInt(*e, "waitload");
+        if (ReadXmlInt(*e, "playonce") != 0) s.loop = 1;
+        s.makehtml = ReadXmlInt(*e, "makehtml");
+    }
+    if (const XmlElement* e = FindXmlChild(element, "quality")) {
+        s.quality = ReadXmlInt(*e, "value");
+        s.endquality = ReadXmlInt(*e, "endquality");
+    }
+    if (const XmlElement* e = FindXmlChild(element, "control")) {
+        s.loop = ReadXmlInt(*e, "loop");
+        s.waitload = ReadXmlInt(*e, "waitload");
+    }
+    if (const XmlElement* e = FindXmlChild(element, "makehtml"))
+        s.makehtml = ReadXmlInt(*e, "value");
+    if (const XmlElement* e = FindXmlChild(element, "morph_alpha")) {
+        s.morph_alpha = ReadXmlInt(*e, "value");
+        if (e->HasAttribute("treshhold")) s.treshhold = ReadXmlInt(*e, "treshhold");
+    }
+    if (const XmlElement* e = FindXmlChild(element, "output")) {
+        s.output = ReadXmlKeyword(*e, "type", OutputTypeKeywords, OutputPrompt);
+        s.codec = e->GetAttribute("codec");
+        s.file = e->GetAttribute("file");
+    }
+}
+
+void ReadLayoutControlXml(const XmlElement& element, LayoutControl& control) {
+    control.Reset();
+    if (const XmlElement* e = FindXmlChild(element, "require_version"))
+        control.require_version = ReadXmlFloat(*e, "value");
+    if (const XmlElement* e = FindXmlChild(element, "close_after_render"))
+        control.close_after_render = ReadXmlInt(*e, "value");
+    if (const XmlElement* e = FindXmlChild(element, "automatic_render"))
+        control.automatic_render = ReadXmlInt(*e, "value");
+    if (const XmlElement* messages = FindXmlChild(element, "messages")) {
+        for (const auto& child : messages->children.values) {
+            if (child->name != "message") continue;
+            ControlMessage& message = control.messages.emplace_back();
+            message.trigger = ReadXmlKeyword(*child, "type", MessageTriggerKeywords, TriggerNone);
+            message.hwnd = ReadXmlInt(*child, "hwnd");
+            message.msg = ReadXmlInt(*child, "msg");
+            message.data = ReadXmlInt(*child, "data");
+        }
+    }
+}
+
+bool ReadLayoutXml(const XmlElement& root, Layout& layout) {
+    layout.Clear();
+    if (root.name != LayoutRootName) return false;
+    bool sizeMissing = true;
+    if (const XmlElement* options = FindXmlChild(root, "options")) {
+        ReadOutputSettingsXml(*options, layout.settings);
+        sizeMissing = layout.settings.width == 0 || layout.settings.height == 0;
+    }
+    // The morphs' default picture bounds come from the output size while they are read.
+    if (layout.settings.width < 1) layout.settings.width = 320;
+    if (layout.settings.height < 1) layout.settings.height = 240;
+    if (const XmlElement* morphs = FindXmlChild(root, "morphs")) {
+        KeyDotBudget budget{MaxLayoutKeyDots};
+        for (const auto& child : morphs->children.values) {
+            if (child->name != "morph") continue;
+            layout.morphs.push_back(std::make_unique<Morph>(&layout));
+            if (!ReadMorphXml(*child, *layout.morphs.back(), layout.folder, budget)) return false;
+        }
+    }
+    // Validation adopts the pictures' natural size for a size of 0 x 0.
+    if (sizeMissing) {
+        layout.settings.width = 0;
+        layout.settings.height = 0;
+    }
+    if (const XmlElement* control = FindXmlChild(root, "control"))
+        ReadLayoutControlXml(*control, layout.control);
+    return true;
+}
+
+int ReadLayoutFile(const std::string& path, Layout& layout) {
+    return CatchEngineFailure([&] {
+        XmlElement root;
+        const int parsed = root.ParseFile(path.c_str());
+        if (parsed != Ok) return parsed;
+        return ReadParsedLayout(root, layout);
+    });
+}
+
+int ReadLayoutText(std::string_view text, Layout& layout) {
+    return CatchEngineFailure([&] {
+        if (static_cast<long long>(text.size()) > MaxXmlFileBytes)
+            return static_cast<int>(NoMemory);
+        // The parser reads up to the first NUL, as it would from a C string.
+        const std::string copy(text);
+        XmlElement root;
+        const int parsed = root.Parse(copy.c_str());
+        if (parsed != Ok) return parsed;
+        return ReadParsedLayout(root, layout);
+    });
+}
+
+int OpenLayoutText(std::string_view text, Layout& layout) {
+    if (!text.starts_with("<?xml")) return NotXml;
+    layout.folder.clear();
+    return ReadLayoutText(text, layout);
+}
+
+int ReadLayoutData(std::string_view bytes, Layout& layout) {
+    switch (MagicOf(bytes)) {
+        case LayoutXmlMagic:
+            return ReadLayoutText(bytes, layout);
+        case LegacyLayoutMagic10:
+            return ReadLegacyLayoutData(bytes, true, layout);
+        case LegacyLayoutMagic145:
+            return ReadLegacyLayoutData(bytes, false, layout);
+        default:
+            return UnknownFileFormat;
+    }
+}
+
+int OpenLayoutFile(const std::string& givenPath, Layout& layout) {
+    // Opening moves the current directory into the file's folder, after which a relative path
+    // (of the file or of its folder in front of picture names) would point elsewhere.
+    std::string path = givenPath;
+    if (!path.empty() && path[0] != '/') {
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+        if (!error) path = absolute.lexically_normal().string();
+    }
+    int magic = 0;
+    {
+        FilePtr file(std::fopen(path.c_str(), "rb"));
+        if (!file) return FileOpenFailed;
+        unsigned char head[2] = {0, 0};
+        if (std::fread(head, 1, 2, file.get()) == 2) magic = head[0] | head[1] << 8;
+    }
+    const int folderResult = CatchEngineFailure([&] {
+        layout.folder = GetPathFolder(path);
+        return static_cast<int>(Ok);
+    });
+    if (folderResult != Ok) return folderResult;
+    if (!layout.folder.empty()) {
+        std::error_code ignored;
+        std::filesystem::current_path(layout.folder, ignored);
+    }
+    switch (magic) {
+        case LayoutXmlMagic:
+            return ReadLayoutFile(path, layout);
+        case LegacyLayoutMagic10:
+            return ReadLegacyLayoutFile(path, true, layout);
+        case LegacyLayoutMagic145:
+            return ReadLegacyLayoutFile(path, false, layout);
+        default:
+            return UnknownFileFormat;
+    }
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+#include "engine/model/layout.h"
+
+// Writing a layout as a ".tvl" XML file: UTF-8 bytes without a byte-order mark, LF line ends,
+// one TAB per nesting level.
+
+// The whole document: the declaration, the stylesheet line and the root element. Picture
+// paths in the layout's folder are written as file names. A composite's first own key frame
+// is written with its positions at 0.
+std::string LayoutToXml(const Layout& layout);
+
+// The root element and everything inside it, at `indent`.
+void WriteLayoutXml(std::string& out, const Layout& layout, int indent);
+void WriteOutputSettingsXml(std::string& out, const OutputSettings& settings, int indent);
+
+// Saves the layout to `path`: the layout's folder becomes the path's folder and every
+// composite's first own key frame is zeroed in the layout (as the file has it). The text goes
+// to a new file beside the target, which then replaces the target, so a failed save leaves
+// the previous file as it was. 0; 101 when the file cannot be created; 201 when writing,
+// closing or replacing it fails; 1 when out of memory.
+int WriteLayoutFile(const std::string& path, Layout& layout);

@@ -1,0 +1,268 @@
+#include "engine/model/layout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "engine/core/engine_callbacks.h"
+#include "engine/core/engine_globals.h"
+
+Layout::Layout() {
+    Clear();
+}
+
+Layout::Layout(const Layout& source) {
+    CopyFrom(source);
+}
+
+Layout& Layout::operator=(const Layout& source) {
+    if (this != &source) CopyFrom(source);
+    return *this;
+}
+
+void Layout::CopyFrom(const Layout& source) {
+    if (this == &source) return;
+    settings = source.settings;
+    morphs.clear();
+    morphs.reserve(source.morphs.size());
+    for (const auto& morph : source.morphs) {
+        auto copy = std::make_unique<Morph>(*morph);
+        copy->Owner = this;
+        morphs.push_back(std::move(copy));
+    }
+    control = source.control;
+    folder.clear();
+}
+
+void Layout::Clear() {
+    settings.SetDefaults();
+    morphs.clear();
+    control.Reset();
+}
+
+bool Layout::Equals(const Layout& other) const {
+    if (settings.Differs(other.settings) || morphs.size() != other.morphs.size()) return false;
+    for (size_t i = 0; i < morphs.size(); ++i)
+        if (morphs[i]->Differs(*other.morphs[i])) return false;
+    return true;
+}
+
+Morph* Layout::MorphAt(int index) const {
+    if (index < 0 || index >= MorphCount()) return nullptr;
+    return morphs[index].get();
+}
+
+std::string GetPathFolder(const std::string& path) {
+    const size_t separator = path.find_last_of("/\\");
+    if (separator == std::string::npos) return {};
+    if (separator == 0) return path[0] == '/' ? std::string("/") : std::string();
+    return path.substr(0, separator + 1);
+}
+
+namespace {
+
+// The smallest natural size on either axis: rounding down to a multiple of 4 must never give
+// an empty frame for a tiny or thin picture.
+constexpr int SmallestNaturalExtent = 4;
+
+int DownToMultipleOf4(double value) {
+    const int truncated = static_cast<int>(std::min(std::trunc(value), 2147483647.0));
+    return std::max(SmallestNaturalExtent, truncated - truncated % 4);
+}
+
+void SetWholeFrameBounds(Morph& morph, int width, int height) {
+    for (int side = 0; side < 2; ++side) {
+        morph.Options.X1[side] = 0;
+        morph.Options.Y1[side] = 0;
+        morph.Options.X2[side] = width - 1;
+        morph.Options.Y2[side] = height - 1;
+    }
+}
+
+}  // namespace
+
+void Layout::GetNaturalSize(int* width, int* height) const {
+    *width = 320;
+    *height = 240;
+    if (morphs.empty()) return;
+    int maxWidth = 0;
+    int maxHeight = 0;
+    for (const auto& morph : morphs) {
+        for (int side = 0; side < 2; ++side) {
+            if (morph->Type == MorphTypeWarp && side == morph->WarpTargetSide()) continue;
+            const MorphOptions& o = morph->Options;
+            if (o.X1[side] != 0 || o.Y1[side] != 0 || o.X2[side] != settings.width - 1 ||
+                o.Y2[side] != settings.height - 1) {
+                *width = 0;
+                *height = 0;
+                return;
+            }
+            const FIBITMAP* bitmap = morph->Pictures[side].Bitmap.get();
+            if (bitmap == nullptr) continue;
+            int w = 0;
+            int h = 0;
+            GetBitmapSizeOr320x240(bitmap, &w, &h);
+            maxWidth = std::max(maxWidth, w);
+            maxHeight = std::max(maxHeight, h);
+        }
+    }
+    if (maxWidth == 0 && maxHeight == 0) return;
+    const double w = maxWidth;
+    const double h = maxHeight;
+    if (maxWidth > 320) {
+        if (maxHeight > maxWidth * 3 / 4) {
+            *width = DownToMultipleOf4(w * 240 / h);
+            *height = DownToMultipleOf4(240);
+        } else {
+            *width = DownToMultipleOf4(320);
+            *height = DownToMultipleOf4(h * 320 / w);
+        }
+    } else if (maxHeight > 240) {
+        *width = DownToMultipleOf4(w * 240 / h);
+        *height = DownToMultipleOf4(240);
+    } else {
+        *width = DownToMultipleOf4(w);
+        *height = DownToMultipleOf4(h);
+    }
+}
+
+int Layout::GetSizeState() const {
+    int width = 0;
+    int height = 0;
+    GetNaturalSize(&width, &height);
+    if (width == 0 && height == 0) return 0;
+    return width == settings.width && height == settings.height ? 2 : 1;
+}
+
+int Layout::ResetPictureBounds(int mode) {
+    if (mode <= 0) return mode;
+    if (mode == 2) {
+        int width = 0;
+        int height = 0;
+        GetNaturalSize(&width, &height);
+        if (width > 0 && height > 0) {
+            settings.width = width;
+            settings.height = height;
+        }
+    }
+    const KeyFrameSizeSnapshot snapshot = SaveKeyFramePositions();
+    for (const auto& morph : morphs) {
+        SetWholeFrameBounds(*morph, settings.width, settings.height);
+        for (auto& [location, keyFrame] : morph->KeyFrames)
+            morph->ApplyPictureZoom(MorphSide, location, keyFrame.Zoom);
+    }
+    RestoreKeyFramePositions(snapshot);
+    const int last = MorphCount() - 1;
+    Engine().ChangedMorphRange = MorphRange{0, last};
+    return last;
+}
+
+KeyFrameSizeSnapshot Layout::SaveKeyFramePositions() const {
+    KeyFrameSizeSnapshot snapshot;
+    for (const auto& morph : morphs) {
+        for (const auto& [location, keyFrame] : morph->KeyFrames) {
+            int width = 0, height = 0, border = 0;
+            morph->GetPictureFrameSize(MorphSide, location, width, height, border);
+            snapshot.emplace_back(width, height);
+        }
+    }
+    return snapshot;
+}
+
+void Layout::RestoreKeyFramePositions(const KeyFrameSizeSnapshot& snapshot) {
+    size_t next = 0;
+    for (const auto& morph : morphs) {
+        for (auto& [location, keyFrame] : morph->KeyFrames) {
+            if (next >= snapshot.size()) return;
+            const auto [width, height] = snapshot[next++];
+            morph->ApplyPictureZoom(MorphSide, location, keyFrame.Zoom);
+            morph->RescaleDots(MorphSide, location, width, height);
+        }
+    }
+}
+
+void Layout::RefreshChangedMorphs() {
+    for (int index = 0; index < MorphCount(); ++index) {
+        Morph& morph = *morphs[index];
+        if (morph.DotsNeedClamp) {
+            morph.ClampAllDots();
+            morph.DotsNeedClamp = 0;
+        }
+        for (int side = 0; side < 2; ++side) {
+            if (morph.Pictures[side].MeshStale) {
+                morph.BuildMesh(side, NoLocation);
+                morph.Pictures[side].MeshStale = 0;
+            }
+        }
+        int movieSide = -1;
+        int movieLocation = -1;
+        for (int side : {MorphSide, 0, 1}) {
+            for (auto& [location, keyFrame] : morph.KeyFramesOf(side)) {
+                if (!keyFrame.MeshStale) continue;
+                morph.BuildMesh(side, location);
+                keyFrame.MeshStale = 0;
+                if (side != MorphSide) {
+                    movieSide = side;
+                    movieLocation = location;
+                }
+            }
+        }
+        if (movieSide >= 0) NotifyClosePictureWindows(index, movieSide, movieLocation);
+    }
+}
+
+void Layout::InvalidateAll() {
+    for (const auto& morph : morphs) {
+        for (MorphPicture& picture : morph->Pictures) picture.MeshStale = 1;
+        for (int side : {MorphSide, 0, 1})
+            for (auto& [location, keyFrame] : morph->KeyFramesOf(side)) keyFrame.MeshStale = 1;
+    }
+    RefreshChangedMorphs();
+}
+
+int Layout::InsertMorph(int index, int type) {
+    if (index < 0 || index > MorphCount()) return 2;
+    std::unique_ptr<Morph> created;
+    try {
+        created = std::make_unique<Morph>(this);
+        morphs.reserve(morphs.size() + 1);
+    } catch (const std::bad_alloc&) {
+        return 1;
+    }
+    if (type == -1) {
+        if (index > 0) {
+            type = morphs[index - 1]->Type;
+            if (type == MorphTypeMorph) type = MorphTypeLinked;
+        } else {
+            type = morphs.empty() ? MorphTypeMorph : morphs[0]->Type;
+        }
+    }
+    created->Type = type;
+    Morph& morph = *created;
+    morphs.insert(morphs.begin() + index, std::move(created));
+    if (type == MorphTypeComposite) {
+        morph.GetOrCreateKeyFrame(morph.Options.CompositeAmount, MorphSide);
+        morph.Options.Frames = 1;
+    }
+    if (type == MorphTypeLinked && index > 0) morphs[index - 1]->ExtendLinkGroupDots();
+    morph.RebuildLinkGroupMeshes();
+    return 0;
+}
+
+void Layout::Validate() {
+    const bool sizeMissing = settings.width == 0 || settings.height == 0;
+    settings.Validate();
+    if (sizeMissing) {
+        for (const auto& morph : morphs)
+            SetWholeFrameBounds(*morph, settings.width, settings.height);
+        ResetPictureBounds(2);
+        for (const auto& morph : morphs) {
+            if (morph->Type != MorphTypeWarp) continue;
+            MorphPicture& canvas = morph->Pictures[morph->WarpTargetSide()];
+            canvas.Bitmap = AllocateBitmap32(settings.width, settings.height);
+            canvas.CanvasStale = 1;
+        }
+    }
+    for (const auto& morph : morphs) morph->Validate();
+    control.Validate();
+}

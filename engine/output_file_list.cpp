@@ -1,6 +1,0 @@
-#include "engine/output_file_list.h"
-
-std::vector<std::string>& OutputFileList() {
-    static std::vector<std::string> files;
-    return files;
-}

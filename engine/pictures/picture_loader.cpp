@@ -1,0 +1,266 @@
+#include "engine/pictures/picture_loader.h"
+
+#include <FreeImage.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/bitmap_handle.h"
+#include "engine/core/engine_globals.h"
+#include "engine/core/engine_result.h"
+#include "engine/core/file_handle.h"
+#include "engine/core/freeimage_stdio.h"
+#include "engine/core/text_out.h"
+#include "engine/model/layout.h"
+#include "engine/text/language_table.h"
+
+namespace {
+
+struct MovieFileType {
+    std::string description;
+    std::string patterns;
+};
+
+struct LoaderState {
+    std::vector<MovieFileType> movieTypes;
+    bool reloadingAll = false;
+};
+
+LoaderState& State() {
+    static LoaderState state;
+    return state;
+}
+
+// Only regular files count as openable: a directory opens on Linux but cannot be read.
+FilePtr OpenRegularFile(const char* path) {
+    FilePtr file(std::fopen(path, "rb"));
+    if (!file) return file;
+    struct stat info {};
+    if (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode)) file.reset();
+    return file;
+}
+
+// The format the file name's extension suggests, judged on the extension alone.
+FREE_IMAGE_FORMAT FormatFromExtension(const std::string& path) {
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos) return FIF_UNKNOWN;
+    const std::string extension = path.substr(dot + 1);
+    if (extension.empty() || extension.size() > 16 ||
+        extension.find_first_of("/\\") != std::string::npos)
+        return FIF_UNKNOWN;
+    return FreeImage_GetFIFFromFilename(("x." + extension).c_str());
+}
+
+void SetKeyedMessage(const char** message, const char* key) {
+    if (message == nullptr) return;
+    SetLastEngineMessage(GetLanguageText(key));
+    *message = LastEngineMessage();
+}
+
+void SetPlainMessage(const char** message, const char* text) {
+    if (message == nullptr) return;
+    SetLastEngineMessage(text);
+    *message = LastEngineMessage();
+}
+
+int LoadMovie(const char* path, const char** message, FIBITMAP** bitmap, int* width, int* height,
+              float time, MovieHandle* movie, double* duration) {
+    const EngineCallbacks& host = Callbacks();
+    if (host.IsMovieFile == nullptr || host.IsMovieFile(path) == 0) return NoPicture;
+    if (host.OpenMovie == nullptr || host.QueryMovieInfo == nullptr ||
+        host.ReadMovieFrame == nullptr) {
+        SetPlainMessage(message, "<callback>");
+        return InvalidPicture;
+    }
+    *movie = host.OpenMovie(path);
+    if (*movie == nullptr) {
+        SetKeyedMessage(message, "_PICTURE_INVALID_MOVIE");
+        return InvalidPicture;
+    }
+    int w = 0;
+    int h = 0;
+    double seconds = 0.0;
+    host.QueryMovieInfo(*movie, &w, &h, &seconds);
+    auto closeMovie = [&] {
+        if (host.CloseMovie != nullptr) host.CloseMovie(*movie);
+        *movie = nullptr;
+    };
+    // The host's answer is outside input: a frame size it cannot have is a movie we cannot use.
+    if (w < 1 || h < 1) {
+        closeMovie();
+        SetKeyedMessage(message, "_PICTURE_INVALID_MOVIE");
+        return InvalidPicture;
+    }
+    BitmapHandle frame = AllocateBitmap32(w, h);
+    if (!frame) {
+        closeMovie();
+        SetKeyedMessage(message, "ERR_NOMEM");
+        return InvalidPicture;
+    }
+    host.ReadMovieFrame(*movie, static_cast<double>(time),
+                        reinterpret_cast<unsigned int*>(FreeImage_GetBits(frame.get())));
+    *width = w;
+    *height = h;
+    *duration = std::isfinite(seconds) && seconds > 0.0 ? seconds : 0.0;
+    *bitmap = frame.release();
+    return Ok;
+}
+
+}  // namespace
+
+int LoadPictureFile(const char* path, const char** message, FIBITMAP** bitmap, int* width,
+                    int* height, float time, MovieHandle* movie, double* duration) {
+    *bitmap = nullptr;
+    *width = 0;
+    *height = 0;
+    *movie = nullptr;
+    *duration = 0.0;
+    if (path == nullptr) return FileOpenFailed;
+    FilePtr file = OpenRegularFile(path);
+    if (!file) return FileOpenFailed;
+
+    FreeImageIO io = StdioFreeImageIO();
+    FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromHandle(&io, file.get(), 0);
+    if (format == FIF_UNKNOWN) format = FormatFromExtension(path);
+    if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format)) {
+        file.reset();
+        return LoadMovie(path, message, bitmap, width, height, time, movie, duration);
+    }
+
+    const int flags = format == FIF_ICO ? ICO_MAKEALPHA : format == FIF_JPEG ? JPEG_ACCURATE : 0;
+    const char* formatName = FreeImage_GetFormatFromFIF(format);
+    SetLastEngineMessage(GetLanguageText("_PICTURE_INVALID_MSG1") +
+                         (formatName != nullptr ? formatName : "") +
+                         GetLanguageText("_PICTURE_INVALID_MSG2"));
+    std::fseek(file.get(), 0, SEEK_SET);
+    BitmapHandle loaded(FreeImage_LoadFromHandle(format, &io, file.get(), flags));
+    if (!loaded) {
+        if (message != nullptr) *message = LastEngineMessage();
+        return InvalidPicture;
+    }
+    if (FreeImage_GetBPP(loaded.get()) != 32) {
+        loaded.reset(FreeImage_ConvertTo32Bits(loaded.get()));
+        if (!loaded) {
+            SetKeyedMessage(message, "ERR_NOMEM");
+            return InvalidPicture;
+        }
+    }
+    SetLastEngineMessage("<success>");
+    *width = static_cast<int>(FreeImage_GetWidth(loaded.get()));
+    *height = static_cast<int>(FreeImage_GetHeight(loaded.get()));
+    *bitmap = loaded.release();
+    return Ok;
+}
+
+int LoadPictureBitmap(const char* path, const char** message, FIBITMAP** bitmap, int* width,
+                      int* height) {
+    FIBITMAP* loaded = nullptr;
+    MovieHandle movie = nullptr;
+    double duration = 0.0;
+    const int result =
+        LoadPictureFile(path, message, &loaded, width, height, 0.0f, &movie, &duration);
+    if (result != Ok) return result;
+    if (movie != nullptr && Callbacks().CloseMovie != nullptr) Callbacks().CloseMovie(movie);
+    *bitmap = loaded;
+    return Ok;
+}
+
+void FreePictureBitmap(FIBITMAP* bitmap) {
+    if (bitmap != nullptr) FreeImage_Unload(bitmap);
+}
+
+void SetMovieFileFilters(const char* text) {
+    std::vector<MovieFileType>& types = State().movieTypes;
+    types.clear();
+    if (text == nullptr) return;
+    const std::string all(text);
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    // The piece after the last '|' is never used.
+    for (size_t bar = all.find('|'); bar != std::string::npos; bar = all.find('|', start)) {
+        pieces.push_back(all.substr(start, bar - start));
+        start = bar + 1;
+    }
+    for (size_t i = 0; i + 1 < pieces.size(); i += 2) {
+        if (pieces[i].empty() && pieces[i + 1].empty()) break;
+        types.push_back({pieces[i], pieces[i + 1]});
+    }
+}
+
+int GetPictureOpenFilter(char* buffer, int* size) {
+    std::string supported;
+    std::string images;
+    std::string movies;
+    std::vector<std::string> imageEntries;
+    std::vector<std::string> movieEntries;
+    const int formatCount = FreeImage_GetFIFCount();
+    for (int f = 0; f < formatCount; ++f) {
+        const auto format = static_cast<FREE_IMAGE_FORMAT>(f);
+        if (!FreeImage_FIFSupportsReading(format)) continue;
+        const char* list = FreeImage_GetFIFExtensionList(format);
+        std::string group;
+        const std::string extensions = list != nullptr ? list : "";
+        size_t start = 0;
+        while (start <= extensions.size()) {
+            size_t comma = extensions.find(',', start);
+            if (comma == std::string::npos) comma = extensions.size();
+            if (comma > start) group += "*." + extensions.substr(start, comma - start) + ";";
+            start = comma + 1;
+        }
+        if (supported.find(group) == std::string::npos) supported += group;
+        if (images.find(group) == std::string::npos) images += group;
+        if (!group.empty()) group.pop_back();
+        const char* description = FreeImage_GetFIFDescription(format);
+        imageEntries.push_back(std::string(description != nullptr ? description : "") + " (" +
+                               group + ")|" + group + "|");
+    }
+    for (const MovieFileType& type : State().movieTypes) {
+        supported += type.patterns + ";";
+        movies += type.patterns + ";";
+        movieEntries.push_back(type.description + " (" + type.patterns + ")|" + type.patterns +
+                               "|");
+    }
+    for (std::string* patterns : {&supported, &images, &movies})
+        if (!patterns->empty()) patterns->pop_back();
+    std::sort(imageEntries.begin(), imageEntries.end());
+    std::sort(movieEntries.begin(), movieEntries.end());
+    std::string text = GetLanguageText("_PICTURE_ALL_SUPPORTED_FILES") + "|" + supported + "|" +
+                       GetLanguageText("_PICTURE_ALL_IMAGE_FILES") + "|" + images + "|" +
+                       GetLanguageText("_PICTURE_ALL_MOVIE_FILES") + "|" + movies + "|";
+    for (const std::string& entry : imageEntries) text += entry;
+    for (const std::string& entry : movieEntries) text += entry;
+    text += GetLanguageText("OPEN_ALL_FILES") + " (*.*)|*.*||";
+    return CopyTextOut(text, buffer, size);
+}
+
+void UnloadAllPictures() {
+    Layout* layout = CurrentLayout();
+    if (layout == nullptr) return;
+    for (auto& morph : layout->morphs) {
+        for (MorphPicture& picture : morph->Pictures) {
+            picture.PicturePath.clear();
+            picture.Bitmap.reset();
+        }
+    }
+    NotifyRefreshViews(Timeline, 0, 0, 0);
+    NotifyRefreshViews(Preview, 0, 0, 0);
+}
+
+bool ReloadingAllPictures() {
+    return State().reloadingAll;
+}
+
+void SetReloadingAllPictures(bool reloading) {
+    State().reloadingAll = reloading;
+}
+
+void ResetPictureLoaderState() {
+    State().movieTypes.clear();
+    State().reloadingAll = false;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "engine/core/engine_callbacks.h"
+
+struct FIBITMAP;
+
+// From a file to a 32-bit picture: an image the image library reads, or a frame of an input
+// movie opened through the host's movie callbacks. Outputs are reset first; on failure the
+// result is an EngineResult code (101, 5 or 6) and *message may point at LastEngineMessage.
+int LoadPictureFile(const char* path, const char** message, FIBITMAP** bitmap, int* width,
+                    int* height, float time, MovieHandle* movie, double* duration);
+
+// A picture for the application, outside the layout; the caller frees it with
+// FreePictureBitmap. Nothing is stored through bitmap on failure.
+int LoadPictureBitmap(const char* path, const char** message, FIBITMAP** bitmap, int* width,
+                      int* height);
+void FreePictureBitmap(FIBITMAP* bitmap);
+
+// "Description|patterns|...||": the movie types offered beside the image formats.
+void SetMovieFileFilters(const char* text);
+// The picture open dialog's filter text by the size-query-then-fill protocol.
+int GetPictureOpenFilter(char* buffer, int* size);
+
+// Empties every picture path and frees every bitmap of the open layout; the movies stay open
+// until their morphs go.
+void UnloadAllPictures();
+
+// Set while ReloadAllPictures runs.
+bool ReloadingAllPictures();
+void SetReloadingAllPictures(bool reloading);
+
+// Engine start and stop: the movie types and the reload flag.
+void ResetPictureLoaderState();

@@ -1,0 +1,287 @@
+#include "engine/pictures/picture_loader.h"
+
+#include <FreeImage.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/bitmap_handle.h"
+#include "engine/core/engine_globals.h"
+#include "engine/model/layout.h"
+#include "engine/text/builtin_language.h"
+#include "engine/text/language_table.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/layout_builder.h"
+#include "tests/support/recording_callbacks.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class PictureLoaderTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        LoadLanguageText(BuiltInLanguageText());
+        m_folder = fs::path(::testing::TempDir()) /
+                   ("picture_loader_" + std::to_string(::getpid()) + "_" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(m_folder);
+    }
+    void TearDown() override {
+        fs::remove_all(m_folder);
+        EngineTest::TearDown();
+    }
+
+    // A test picture of the given depth with a gradient, saved by the image library itself.
+    std::string Save(const char* name, FREE_IMAGE_FORMAT format, int bpp, int flags = 0) {
+        // Icons must be square and of an icon size.
+        BitmapHandle picture(FreeImage_Allocate(16, 16, 24));
+        for (unsigned y = 0; y < 16; ++y)
+            for (unsigned x = 0; x < 16; ++x) {
+                RGBQUAD colour{128, static_cast<BYTE>(y * 10), static_cast<BYTE>(x * 15), 255};
+                FreeImage_SetPixelColor(picture.get(), x, y, &colour);
+            }
+        if (bpp == 8) picture.reset(FreeImage_ColorQuantize(picture.get(), FIQ_WUQUANT));
+        if (bpp == 32) picture.reset(FreeImage_ConvertTo32Bits(picture.get()));
+        const std::string path = (m_folder / name).string();
+        EXPECT_TRUE(FreeImage_Save(format, picture.get(), path.c_str(), flags)) << name;
+        return path;
+    }
+    std::string Write(const char* name, const std::string& bytes) {
+        const std::string path = (m_folder / name).string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    fs::path m_folder;
+};
+
+TEST_F(PictureLoaderTest, LoadsEveryFormatAsThirtyTwoBits) {
+    struct Case {
+        const char* name;
+        FREE_IMAGE_FORMAT format;
+        int bpp;
+    };
+    const Case cases[] = {
+        {"a.png", FIF_PNG, 24},
+        {"a.jpg", FIF_JPEG, 24},
+        {"a.bmp", FIF_BMP, 24},
+        {"a.gif", FIF_GIF, 8},
+        {"a.tif", FIF_TIFF, 24},
+        {"a.ico", FIF_ICO, 8},
+        {"b.png", FIF_PNG, 32},
+        // Content decides: a PNG named .jpg still loads.
+        {"png-named.jpg", FIF_PNG, 24},
+    };
+    for (const Case& c : cases) {
+        const std::string path = Save(c.name, c.format, c.bpp);
+        FIBITMAP* bitmap = nullptr;
+        int width = 0, height = 0;
+        MovieHandle movie = reinterpret_cast<MovieHandle>(1);
+        double duration = 9.0;
+        const char* message = nullptr;
+        ASSERT_EQ(0, LoadPictureFile(path.c_str(), &message, &bitmap, &width, &height, 0.0f, &movie,
+                                     &duration))
+            << c.name;
+        BitmapHandle owned(bitmap);
+        EXPECT_EQ(nullptr, message);
+        EXPECT_EQ(32u, FreeImage_GetBPP(bitmap)) << c.name;
+        EXPECT_EQ(16, width);
+        EXPECT_EQ(16, height);
+        EXPECT_EQ(nullptr, movie);
+        EXPECT_EQ(0.0, duration);
+        EXPECT_STREQ("<success>", LastEngineMessage());
+        if (c.format != FIF_JPEG && c.bpp != 8) {
+            RGBQUAD colour{};
+            FreeImage_GetPixelColor(bitmap, 15, 15, &colour);
+            EXPECT_EQ(225, colour.rgbRed) << c.name;
+            EXPECT_EQ(150, colour.rgbGreen) << c.name;
+            EXPECT_EQ(255, colour.rgbReserved) << c.name;
+        }
+    }
+}
+
+TEST_F(PictureLoaderTest, FailuresAndTheirMessages) {
+    const std::string png = Save("whole.png", FIF_PNG, 24);
+    std::string bytes;
+    {
+        std::ifstream in(png, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string truncated = Write("cut.png", bytes.substr(0, 40));
+    const std::string badJpeg = Write("bad.jpg", "this is no picture at all");
+    const std::string unknown = Write("notes.xyz", "this is no picture at all");
+    const std::string missing = (m_folder / std::string(1000, 'm')).string() + ".png";
+    struct Case {
+        std::string path;
+        int result;
+        const char* message;  // nullptr: untouched
+    };
+    const Case cases[] = {
+        {truncated, 6, nullptr}, {badJpeg, 6, nullptr},
+        {unknown, 5, nullptr},   {m_folder.string(), 101, nullptr},
+        {missing, 101, nullptr}, {(m_folder / "absent.png").string(), 101, nullptr},
+    };
+    for (const Case& c : cases) {
+        FIBITMAP* bitmap = reinterpret_cast<FIBITMAP*>(8);
+        int width = 1, height = 1;
+        MovieHandle movie = nullptr;
+        double duration = 0;
+        const char* message = nullptr;
+        EXPECT_EQ(c.result, LoadPictureFile(c.path.c_str(), &message, &bitmap, &width, &height,
+                                            0.0f, &movie, &duration))
+            << c.path.substr(0, 80);
+        EXPECT_EQ(nullptr, bitmap);
+        EXPECT_EQ(0, width);
+        if (c.result == 6) {
+            EXPECT_EQ(LastEngineMessage(), message);
+            EXPECT_NE(nullptr, std::strstr(message, "")) << message;
+        } else {
+            EXPECT_EQ(nullptr, message);
+        }
+    }
+    // A JPEG that the library rejects without a message of its own reads as the sentence.
+    const char* message = nullptr;
+    FIBITMAP* bitmap = nullptr;
+    int width = 0, height = 0;
+    MovieHandle movie = nullptr;
+    double duration = 0;
+    SetLastEngineMessage("");
+    ASSERT_EQ(6, LoadPictureFile(badJpeg.c_str(), &message, &bitmap, &width, &height, 0.0f, &movie,
+                                 &duration));
+    EXPECT_FALSE(std::string(message).empty());
+}
+
+// The image library's own message handler stays installed; a long missing path must neither
+// reach it nor overflow anything.
+TEST_F(PictureLoaderTest, LongMissingPathIsAnOpenFailure) {
+    const std::string path = "/nonexistent/" + std::string(2000, 'x') + ".jpg";
+    FIBITMAP* bitmap = nullptr;
+    int width = 0, height = 0;
+    EXPECT_EQ(101, LoadPictureBitmap(path.c_str(), nullptr, &bitmap, &width, &height));
+    EXPECT_EQ(nullptr, bitmap);
+}
+
+TEST_F(PictureLoaderTest, LoadPictureBitmapHandsOverTheBitmap) {
+    const std::string path = Save("c.bmp", FIF_BMP, 24);
+    FIBITMAP* bitmap = nullptr;
+    int width = 0, height = 0;
+    ASSERT_EQ(0, LoadPictureBitmap(path.c_str(), nullptr, &bitmap, &width, &height));
+    EXPECT_EQ(32u, FreeImage_GetBPP(bitmap));
+    FreePictureBitmap(bitmap);
+    FreePictureBitmap(nullptr);
+}
+
+struct FakeMovie {
+    static inline int width = 16, height = 8, opened = 0, closed = 0;
+    static inline std::vector<double> reads;
+    static void Install() {
+        opened = closed = 0;
+        reads.clear();
+        SetOpenMovieCallback([](const char*) -> MovieHandle {
+            ++opened;
+            return reinterpret_cast<MovieHandle>(0x1234);
+        });
+        SetCloseMovieCallback([](MovieHandle) { ++closed; });
+        SetQueryMovieInfoCallback([](MovieHandle, int* w, int* h, double* seconds) {
+            *w = width;
+            *h = height;
+            *seconds = 12.5;
+        });
+        SetReadMovieFrameCallback([](MovieHandle, double seconds, unsigned int* pixels) {
+            reads.push_back(seconds);
+            pixels[0] = 0xFF112233u;
+        });
+    }
+};
+
+TEST_F(PictureLoaderTest, MovieRoad) {
+    const std::string path = Write("clip.avi", std::string("RIFF\0\0\0\0AVI LIST", 16));
+    RecordingCallbacks host;
+    FIBITMAP* bitmap = nullptr;
+    int width = 0, height = 0;
+    MovieHandle movie = nullptr;
+    double duration = 0;
+    const char* message = nullptr;
+    // Not a movie for the host: nothing to load.
+    EXPECT_EQ(5, LoadPictureFile(path.c_str(), &message, &bitmap, &width, &height, 0.0f, &movie,
+                                 &duration));
+    host.isMovieResult = 1;
+    EXPECT_EQ(6, LoadPictureFile(path.c_str(), &message, &bitmap, &width, &height, 0.0f, &movie,
+                                 &duration));
+    EXPECT_STREQ("<callback>", message);
+    FakeMovie::Install();
+    ASSERT_EQ(0, LoadPictureFile(path.c_str(), &message, &bitmap, &width, &height, 2.5f, &movie,
+                                 &duration));
+    BitmapHandle owned(bitmap);
+    EXPECT_EQ(16, width);
+    EXPECT_EQ(8, height);
+    EXPECT_EQ(12.5, duration);
+    EXPECT_EQ(reinterpret_cast<MovieHandle>(0x1234), movie);
+    EXPECT_EQ(std::vector<double>{2.5}, FakeMovie::reads);
+    EXPECT_EQ(0xFF112233u, reinterpret_cast<unsigned*>(FreeImage_GetBits(bitmap))[0]);
+    // A frame size the host cannot mean closes the movie again.
+    FakeMovie::width = 0;
+    EXPECT_EQ(6, LoadPictureFile(path.c_str(), &message, &bitmap, &width, &height, 0.0f, &movie,
+                                 &duration));
+    EXPECT_EQ(nullptr, movie);
+    EXPECT_EQ(1, FakeMovie::closed);
+    FakeMovie::width = 16;
+    // The start-up wizard's preview closes the movie at once.
+    ASSERT_EQ(0, LoadPictureBitmap(path.c_str(), nullptr, &bitmap, &width, &height));
+    FreePictureBitmap(bitmap);
+    EXPECT_EQ(2, FakeMovie::closed);
+}
+
+TEST_F(PictureLoaderTest, OpenDialogFilter) {
+    SetMovieFileFilters(
+        "Audio Video Interleave|*.avi|MPEG Movies|*.mpg;*.mpeg;*.mpe;*.mpv;*.m1v|Windows Media "
+        "Videos|*.wmv;*.asf||");
+    int size = 0;
+    ASSERT_EQ(3, GetPictureOpenFilter(nullptr, &size));
+    std::string text(size, '\0');
+    ASSERT_EQ(0, GetPictureOpenFilter(text.data(), &size));
+    text.resize(size - 1);
+    EXPECT_EQ(0u, text.find("All Supported Files|*.bmp;"));
+    EXPECT_NE(std::string::npos,
+              text.find("|All Movie Files|*.avi;*.mpg;*.mpeg;*.mpe;*.mpv;*.m1v;*.wmv;*.asf|"));
+    EXPECT_NE(std::string::npos, text.find("|Audio Video Interleave (*.avi)|*.avi|MPEG Movies"));
+    EXPECT_NE(std::string::npos, text.find("Portable Network Graphics (*.png)|*.png|"));
+    EXPECT_TRUE(text.ends_with("|All Files (*.*)|*.*||"));
+    const size_t images = text.find("|All Image Files|");
+    ASSERT_NE(std::string::npos, images);
+    EXPECT_EQ(std::string::npos, text.substr(images, text.find("|All Movie") - images).find("avi"));
+
+    // Three bars in a row after the first type end the list.
+    SetMovieFileFilters("Clips|*.clp|||Other|*.oth||");
+    ASSERT_EQ(3, GetPictureOpenFilter(nullptr, &size));
+    text.assign(size, '\0');
+    ASSERT_EQ(0, GetPictureOpenFilter(text.data(), &size));
+    EXPECT_NE(std::string::npos, text.find("|All Movie Files|*.clp|"));
+    EXPECT_EQ(std::string::npos, text.find("oth"));
+}
+
+TEST_F(PictureLoaderTest, UnloadAllPicturesKeepsMovieHandles) {
+    LayoutBuilder builder;
+    builder.AddMorph().AddBitmap(0, 10, 10).AddBitmap(1, 10, 10);
+    builder.CurrentMorph().Pictures[0].PicturePath = "a.png";
+    builder.CurrentMorph().Pictures[1].Zoom = 50.0f;
+    Engine().CurrentLayout = builder.Build();
+    RecordingCallbacks host;
+    UnloadAllPictures();
+    const Morph& morph = *CurrentLayout()->morphs[0];
+    EXPECT_TRUE(morph.Pictures[0].PicturePath.empty());
+    EXPECT_EQ(nullptr, morph.Pictures[0].Bitmap);
+    EXPECT_EQ(nullptr, morph.Pictures[1].Bitmap);
+    EXPECT_EQ(50.0f, morph.Pictures[1].Zoom);
+    EXPECT_EQ((std::vector<std::string>{"RefreshViews(2,0,0,0)", "RefreshViews(3,0,0,0)"}),
+              host.calls);
+}
+
+}  // namespace

@@ -1,0 +1,191 @@
+#include "engine/pictures/picture_set.h"
+
+#include <FreeImage.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/core/bitmap_handle.h"
+#include "engine/core/engine_callbacks.h"
+#include "engine/core/engine_globals.h"
+#include "engine/core/engine_result.h"
+#include "engine/model/layout.h"
+#include "engine/pictures/morph_properties.h"
+#include "engine/pictures/picture_loader.h"
+#include "engine/timeline/movie_frame_cache.h"
+#include "engine/undo/edit_undo.h"
+
+namespace {
+
+void ForgetMovie(MorphPicture& picture, float startTime) {
+    if (!picture.IsMovie) return;
+    picture.IsMovie = 0;
+    picture.CloseMovie();
+    picture.MovieWidth = 0;
+    picture.MovieHeight = 0;
+    picture.MovieDuration = 0.0;
+    picture.MovieTime = startTime;
+}
+
+void BoundsSize(const MorphOptions& options, int side, int* width, int* height) {
+    *width = options.X2[side] - options.X1[side] + 1;
+    *height = options.Y2[side] - options.Y1[side] + 1;
+}
+
+}  // namespace
+
+int SetPicture(int morph, int side, const char* path, const char** message, bool pushUndo,
+               bool refit) {
+    Layout* layout = CurrentLayout();
+    if (layout == nullptr) return NoLayout;
+    Morph* item = layout->MorphAt(morph);
+    if (item == nullptr || (side != 0 && side != 1)) return BadIndex;
+    const bool warp = item->Type == MorphTypeWarp;
+    const int target = item->WarpTargetSide();
+    const int u = warp ? 1 - target : side;
+    const int o = warp ? target : -1;
+    MorphPicture& picture = item->Pictures[u];
+    MorphOptions& options = item->Options;
+    const float start = options.MovieStartTime[u];
+
+    int state = 0;
+    int oldWidth[2] = {0, 0};
+    int oldHeight[2] = {0, 0};
+    if (refit) {
+        state = layout->GetSizeState();
+        int border = 0;
+        item->GetPictureFrameSize(u, NoLocation, oldWidth[u], oldHeight[u], border);
+        if (warp) item->GetPictureFrameSize(o, NoLocation, oldWidth[o], oldHeight[o], border);
+    }
+
+    const std::string oldPath = picture.PicturePath;
+    if (path != nullptr && path[0] != '\0') {
+        FIBITMAP* loaded = nullptr;
+        int width = 0;
+        int height = 0;
+        MovieHandle movie = nullptr;
+        double duration = 0.0;
+        const int result =
+            LoadPictureFile(path, message, &loaded, &width, &height, start, &movie, &duration);
+        if (result != Ok) return result;
+        BitmapHandle bitmap(loaded);
+        if (movie != nullptr) {
+            picture.CloseMovie();
+            picture.MovieDuration = duration;
+            picture.Movie = movie;
+            picture.MovieWidth = width;
+            picture.MovieHeight = height;
+            picture.MovieTime = start;
+        } else {
+            ForgetMovie(picture, start);
+        }
+        if (pushUndo) PushLoadPictureUndo(true, morph, u, oldPath, path, true);
+        picture.PicturePath = path;
+        picture.Bitmap = std::move(bitmap);
+        picture.Zoom = 100.0f;
+        picture.ZoomedWidth = width;
+        picture.ZoomedHeight = height;
+        picture.ZoomedBorder = options.DotBorder[u];
+        picture.IsMovie = movie != nullptr ? 1 : 0;
+        if (warp) {
+            MorphPicture& canvas = item->Pictures[o];
+            canvas.PicturePath = path;
+            canvas.Bitmap.reset();
+            canvas.IsMovie = 0;
+        }
+    } else {
+        if (pushUndo) PushClearPictureUndo(true, morph, u, oldPath, true);
+        const int sides[2] = {u, o};
+        for (int s : sides) {
+            if (s < 0) continue;
+            MorphPicture& cleared = item->Pictures[s];
+            cleared.PicturePath.clear();
+            cleared.Bitmap.reset();
+            cleared.Zoom = 100.0f;
+            if (s == o) {
+                BoundsSize(options, o, &cleared.ZoomedWidth, &cleared.ZoomedHeight);
+            } else {
+                cleared.ZoomedWidth = 320;
+                cleared.ZoomedHeight = 240;
+            }
+            cleared.ZoomedBorder = options.DotBorder[s];
+            ForgetMovie(cleared, options.MovieStartTime[s]);
+        }
+    }
+
+    if (refit) {
+        if (state != 0) layout->ResetPictureBounds(state);
+        item->RescaleDots(u, NoLocation, oldWidth[u], oldHeight[u]);
+        if (warp) item->RescaleDots(o, NoLocation, oldWidth[o], oldHeight[o]);
+    }
+    ClearMovieFrameCache();
+    if (warp) {
+        MorphPicture& canvas = item->Pictures[o];
+        canvas.Zoom = 100.0f;
+        BoundsSize(options, o, &canvas.ZoomedWidth, &canvas.ZoomedHeight);
+        canvas.ZoomedBorder = options.DotBorder[o];
+        canvas.Bitmap = AllocateBitmap32(canvas.ZoomedWidth, canvas.ZoomedHeight);
+        canvas.CanvasStale = 1;
+    }
+    picture.CanvasStale = 0;
+    if (pushUndo) {
+        if (refit) {
+            if (state != 0) {
+                NotifyRefreshViews(PictureViews, -1, -1, -1);
+            } else {
+                NotifyRefreshViews(PictureViews, morph, u, -1);
+                if (warp) NotifyRefreshViews(PictureViews, morph, o, -1);
+            }
+        }
+        NotifyRefreshViews(Timeline, 0, 0, 0);
+        NotifyRefreshViews(Preview, 0, 0, 0);
+    }
+    NotifyUpdatePictureTitles(morph, u, -1);
+    if (warp) NotifyUpdatePictureTitles(morph, o, -1);
+    return Ok;
+}
+
+int LoadPicture(int morph, int side, const char* path, const char** message) {
+    return SetPicture(morph, side, path, message, !InPictureLoadFailurePrompt(),
+                      !ReloadingAllPictures());
+}
+
+void ReloadMorphPictures(int morph) {
+    Layout* layout = CurrentLayout();
+    if (layout == nullptr) return;
+    Morph* item = layout->MorphAt(morph);
+    if (item == nullptr) return;
+    const int sides = item->Type == MorphTypeWarp ? 1 : 2;
+    for (int side = 0; side < sides; ++side) {
+        // The path is copied: a failed load empties the side's path.
+        const std::string path = item->Pictures[side].PicturePath;
+        if (path.empty()) continue;
+        const char* message = nullptr;
+        const int result = SetPicture(morph, side, path.c_str(), &message, false, false);
+        if (result == Ok) continue;
+        item->Pictures[side].PicturePath.clear();
+        if (Callbacks().ReportPictureLoadFailure != nullptr) {
+            SetInPictureLoadFailurePrompt(true);
+            Callbacks().ReportPictureLoadFailure(morph, side, result, path.c_str(), message);
+            SetInPictureLoadFailurePrompt(false);
+        }
+    }
+    // The host may have replaced the layout's morphs while it prompted.
+    item = CurrentLayout() != nullptr ? CurrentLayout()->MorphAt(morph) : nullptr;
+    if (item == nullptr) return;
+    std::vector<std::pair<int, float>> zooms;
+    for (const auto& [location, keyFrame] : item->KeyFrames)
+        zooms.emplace_back(location, keyFrame.Zoom);
+    for (const auto& [location, zoom] : zooms) SetPictureZoom(morph, MorphSide, location, zoom);
+}
+
+void ReloadAllPictures() {
+    Layout* layout = CurrentLayout();
+    if (layout == nullptr) return;
+    SetReloadingAllPictures(true);
+    for (int morph = 0; CurrentLayout() != nullptr && morph < CurrentLayout()->MorphCount();
+         ++morph)
+        ReloadMorphPictures(morph);
+    SetReloadingAllPictures(false);
+}

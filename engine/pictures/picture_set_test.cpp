@@ -1,0 +1,232 @@
+#include "engine/pictures/picture_set.h"
+
+#include <FreeImage.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/bitmap_handle.h"
+#include "engine/core/engine_globals.h"
+#include "engine/model/layout.h"
+#include "engine/undo/undo_manager.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/layout_builder.h"
+#include "tests/support/recording_callbacks.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct FakeMovies {
+    static inline int opened = 0;
+    static inline std::vector<MovieHandle> closed;
+    static void Install() {
+        opened = 0;
+        closed.clear();
+        SetOpenMovieCallback([](const char*) -> MovieHandle {
+            return reinterpret_cast<MovieHandle>(static_cast<intptr_t>(++opened));
+        });
+        SetCloseMovieCallback([](MovieHandle movie) { closed.push_back(movie); });
+        SetQueryMovieInfoCallback([](MovieHandle, int* w, int* h, double* seconds) {
+            *w = 64;
+            *h = 48;
+            *seconds = 3.0;
+        });
+        SetReadMovieFrameCallback([](MovieHandle, double, unsigned int*) {});
+    }
+};
+
+class PictureSetTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        m_folder = fs::path(::testing::TempDir()) /
+                   ("picture_set_" + std::to_string(::getpid()) + "_" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(m_folder);
+    }
+    void TearDown() override {
+        Engine().CurrentLayout.reset();
+        fs::remove_all(m_folder);
+        EngineTest::TearDown();
+    }
+    std::string Picture(const char* name, int width, int height) {
+        BitmapHandle bitmap(FreeImage_Allocate(width, height, 24));
+        const std::string path = (m_folder / name).string();
+        EXPECT_TRUE(FreeImage_Save(FIF_PNG, bitmap.get(), path.c_str(), 0));
+        return path;
+    }
+    std::string Movie(const char* name) {
+        const std::string path = (m_folder / name).string();
+        std::ofstream(path, std::ios::binary) << std::string("RIFF\0\0\0\0AVI LIST", 16);
+        return path;
+    }
+    void Open(LayoutBuilder& builder) { Engine().CurrentLayout = builder.Build(); }
+    Morph& At(int i) { return *CurrentLayout()->morphs[i]; }
+
+    fs::path m_folder;
+};
+
+TEST_F(PictureSetTest, FirstPictureSetsTheOutputSize) {
+    LayoutBuilder builder;
+    builder.AddMorph().AddDot(319, 239).AddMorph();
+    Open(builder);
+    RecordingCallbacks host;
+    const std::string path = Picture("a.png", 200, 100);
+    ASSERT_EQ(0, SetPicture(0, 0, path.c_str(), nullptr, true, true));
+    const Layout& layout = *CurrentLayout();
+    EXPECT_EQ(200, layout.settings.width);
+    EXPECT_EQ(100, layout.settings.height);
+    for (int morph = 0; morph < 2; ++morph) {
+        EXPECT_EQ(199, At(morph).Options.X2[0]);
+        EXPECT_EQ(99, At(morph).Options.Y2[1]);
+    }
+    const MorphPicture& picture = At(0).Pictures[0];
+    EXPECT_EQ(path, picture.PicturePath);
+    EXPECT_EQ(200, picture.ZoomedWidth);
+    EXPECT_EQ(32u, FreeImage_GetBPP(picture.Bitmap.get()));
+    // The dots follow the picture from 320 x 240 to its own size.
+    EXPECT_FLOAT_EQ(ScalePosition(319, 320, 200), At(0).Dots[0].X[0]);
+    EXPECT_FLOAT_EQ(ScalePosition(239, 240, 100), At(0).Dots[0].Y[0]);
+    EXPECT_EQ((std::vector<std::string>{"EnterLock(0)", "LeaveLock(0)", "RefreshViews(1,-1,-1,-1)",
+                                        "RefreshViews(2,0,0,0)", "RefreshViews(3,0,0,0)",
+                                        "UpdatePictureTitles(0,0,-1)"}),
+              host.calls);
+}
+
+TEST_F(PictureSetTest, FailedLoadChangesNothing) {
+    LayoutBuilder builder;
+    builder.AddMorph().AddDot(10, 10).AddBitmap(0, 8, 8);
+    builder.CurrentMorph().Pictures[0].PicturePath = "old.png";
+    Open(builder);
+    const Layout before(*CurrentLayout());
+    RecordingCallbacks host;
+    const std::string missing = (m_folder / "none.png").string();
+    EXPECT_EQ(101, SetPicture(0, 0, missing.c_str(), nullptr, true, true));
+    EXPECT_EQ(5, SetPicture(0, 0, Movie("clip.avi").c_str(), nullptr, true, true));
+    EXPECT_TRUE(LayoutsDeepEqual(before, *CurrentLayout()));
+    EXPECT_NE(nullptr, At(0).Pictures[0].Bitmap);
+    EXPECT_EQ(2, SetPicture(0, 2, missing.c_str(), nullptr, true, true));
+    EXPECT_EQ(2, SetPicture(1, 0, missing.c_str(), nullptr, true, true));
+    Engine().CurrentLayout.reset();
+    EXPECT_EQ(4, SetPicture(0, 0, missing.c_str(), nullptr, true, true));
+}
+
+TEST_F(PictureSetTest, WarpLoadsItsPictureAndRebuildsTheCanvas) {
+    LayoutBuilder builder(320, 240);
+    builder.AddMorph(MorphTypeWarp);
+    builder.CurrentOptions().X2[1] = 159;
+    builder.CurrentOptions().Y2[1] = 119;
+    Open(builder);
+    RecordingCallbacks host;
+    const std::string path = Picture("w.png", 64, 32);
+    ASSERT_EQ(0, SetPicture(0, 1, path.c_str(), nullptr, false, false));
+    const Morph& warp = At(0);
+    EXPECT_EQ(path, warp.Pictures[0].PicturePath);
+    EXPECT_EQ(64u, FreeImage_GetWidth(warp.Pictures[0].Bitmap.get()));
+    EXPECT_EQ(path, warp.Pictures[1].PicturePath);
+    ASSERT_NE(nullptr, warp.Pictures[1].Bitmap);
+    EXPECT_EQ(160u, FreeImage_GetWidth(warp.Pictures[1].Bitmap.get()));
+    EXPECT_EQ(120u, FreeImage_GetHeight(warp.Pictures[1].Bitmap.get()));
+    EXPECT_EQ(1, warp.Pictures[1].CanvasStale);
+    EXPECT_EQ(0, warp.Pictures[0].CanvasStale);
+    EXPECT_EQ(
+        (std::vector<std::string>{"EnterLock(0)", "LeaveLock(0)", "UpdatePictureTitles(0,0,-1)",
+                                  "UpdatePictureTitles(0,1,-1)"}),
+        host.calls);
+
+    ASSERT_EQ(0, SetPicture(0, 0, "", nullptr, false, false));
+    EXPECT_TRUE(warp.Pictures[0].PicturePath.empty());
+    EXPECT_TRUE(warp.Pictures[1].PicturePath.empty());
+    EXPECT_EQ(320, warp.Pictures[0].ZoomedWidth);
+    EXPECT_EQ(160, warp.Pictures[1].ZoomedWidth);
+    EXPECT_EQ(1, warp.Pictures[1].CanvasStale);
+}
+
+TEST_F(PictureSetTest, MoviesAreClosedWhenReplaced) {
+    LayoutBuilder builder;
+    builder.AddMorph();
+    builder.CurrentOptions().MovieStartTime[1] = 1.5f;
+    Open(builder);
+    RecordingCallbacks host;
+    host.isMovieResult = 1;
+    FakeMovies::Install();
+    const std::string clip = Movie("clip.avi");
+    ASSERT_EQ(0, SetPicture(0, 1, clip.c_str(), nullptr, false, false));
+    MorphPicture& picture = At(0).Pictures[1];
+    EXPECT_EQ(1, picture.IsMovie);
+    EXPECT_EQ(64, picture.MovieWidth);
+    EXPECT_EQ(3.0, picture.MovieDuration);
+    EXPECT_EQ(1.5, picture.MovieTime);
+    ASSERT_EQ(0, SetPicture(0, 1, clip.c_str(), nullptr, false, false));
+    EXPECT_EQ(std::vector<MovieHandle>{reinterpret_cast<MovieHandle>(1)}, FakeMovies::closed);
+    host.isMovieResult = 0;
+    ASSERT_EQ(0, SetPicture(0, 1, Picture("p.png", 5, 5).c_str(), nullptr, false, false));
+    EXPECT_EQ(2u, FakeMovies::closed.size());
+    EXPECT_EQ(0, picture.IsMovie);
+    EXPECT_EQ(nullptr, picture.Movie);
+    host.isMovieResult = 1;
+    ASSERT_EQ(0, SetPicture(0, 1, clip.c_str(), nullptr, false, false));
+    ASSERT_EQ(0, SetPicture(0, 1, nullptr, nullptr, false, false));
+    EXPECT_EQ(3u, FakeMovies::closed.size());
+    EXPECT_EQ(0, picture.IsMovie);
+    EXPECT_EQ(0.0, picture.MovieDuration);
+    EXPECT_EQ(1.5, picture.MovieTime);
+}
+
+TEST_F(PictureSetTest, ReloadReportsMissingPictures) {
+    const std::string present = Picture("here.png", 20, 10);
+    const std::string missing = (m_folder / "gone.png").string();
+    LayoutBuilder builder(20, 10);
+    builder.AddMorph().AddKeyFrame(5000);
+    builder.CurrentMorph().Pictures[0].PicturePath = present;
+    builder.CurrentMorph().Pictures[1].PicturePath = missing;
+    builder.CurrentMorph().KeyFrames.at(5000).Zoom = 50.0f;
+    Open(builder);
+    RecordingCallbacks host;
+    ReloadAllPictures();
+    EXPECT_EQ(present, At(0).Pictures[0].PicturePath);
+    EXPECT_NE(nullptr, At(0).Pictures[0].Bitmap);
+    EXPECT_TRUE(At(0).Pictures[1].PicturePath.empty());
+    EXPECT_EQ(std::vector<std::string>{"ReportPictureLoadFailure(0,1,101," + missing + ",(null))"},
+              host.CallsStartingWith("ReportPictureLoadFailure"));
+    EXPECT_EQ(10, At(0).KeyFrames.at(5000).ZoomedWidth);
+    EXPECT_FALSE(InPictureLoadFailurePrompt());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PictureSetTest, LoadAndClearAreUndoSteps) {
+    LayoutBuilder builder;
+    builder.AddMorph().AddDot(100, 100);
+    Open(builder);
+    const Layout before(*CurrentLayout());
+    RecordingCallbacks host;
+    const std::string path = Picture("u.png", 640, 480);
+    ASSERT_EQ(0, LoadPicture(0, 0, path.c_str(), nullptr));
+    const Layout loaded(*CurrentLayout());
+    ASSERT_EQ(0, LoadPicture(0, 0, "", nullptr));
+    EXPECT_EQ(2, GetUndoCount());
+    PerformUndo(0);
+    EXPECT_TRUE(LayoutsDeepEqual(loaded, *CurrentLayout()));
+    PerformUndo(0);
+    EXPECT_TRUE(LayoutsDeepEqual(before, *CurrentLayout()));
+    EXPECT_EQ(nullptr, At(0).Pictures[0].Bitmap);
+    PerformRedo(0);
+    EXPECT_TRUE(LayoutsDeepEqual(loaded, *CurrentLayout()));
+    EXPECT_NE(nullptr, At(0).Pictures[0].Bitmap);
+
+    // Inside the host's failure prompt a load takes no undo step.
+    SetInPictureLoadFailurePrompt(true);
+    ASSERT_EQ(0, LoadPicture(0, 1, path.c_str(), nullptr));
+    SetInPictureLoadFailurePrompt(false);
+    EXPECT_EQ(1, GetUndoCount());
+}
+
+}  // namespace

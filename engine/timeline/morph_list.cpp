@@ -1,0 +1,247 @@
+#include "engine/timeline/morph_list.h"
+
+#include <FreeImage.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/bitmap_handle.h"
+#include "engine/core/engine_callbacks.h"
+#include "engine/core/engine_globals.h"
+#include "engine/core/engine_result.h"
+#include "engine/editing/editing_state.h"
+#include "engine/model/layout.h"
+#include "engine/pictures/picture_set.h"
+#include "engine/timeline/timeline_table.h"
+#include "engine/undo/edit_undo.h"
+#include "engine/undo/undo_manager.h"
+
+namespace {
+
+constexpr int UndoAddMorphGroup = 100;
+constexpr int AddWarpUndo = 101;
+constexpr int AddCompositeUndo = 102;
+constexpr int MorphTypeUndo = 103;
+constexpr int LinkUndo = 104;
+constexpr int UnlinkUndo = 105;
+constexpr int DeleteMorphUndo = 106;
+constexpr int DeleteWarpUndo = 107;
+constexpr int DeleteCompositeUndo = 108;
+
+bool IsMorphOrLinked(const Morph* morph) {
+    return morph != nullptr && (morph->Type == MorphTypeMorph || morph->Type == MorphTypeLinked);
+}
+
+// The linked morph at `index` leaves its group and starts where `source` ends: it takes
+// the end picture, its settings and the dot positions there, and the group's drawing options.
+void MakePlainSuccessor(Layout& layout, int sourceIndex, int index, const Morph& head) {
+    Morph& source = *layout.morphs[sourceIndex];
+    Morph& next = *layout.morphs[index];
+    const std::string endPath = source.Pictures[1].PicturePath;
+    PushLoadPictureUndo(false, index, 0, next.Pictures[0].PicturePath, endPath, false);
+    SetPicture(index, 0, endPath.c_str(), nullptr, false, true);
+    next.Options.CopyPictureOptions(0, source.Options, 1);
+    next.CopyDotPositionsFrom(0, source, 1);
+    PushMorphTypeUndo(index, MorphTypeLinked, MorphTypeMorph, &next, &head);
+    next.Type = MorphTypeMorph;
+    next.CopyDrawingOptionsAndLines(head.Options, head.Lines);
+    next.RebuildLinkGroupMeshes();
+}
+
+void ShowMovieStart(Morph& morph, int side) {
+    MorphPicture& picture = morph.Pictures[side];
+    picture.MovieTime = morph.Options.MovieStartTime[side];
+    const ReadMovieFrameFn read = Callbacks().ReadMovieFrame;
+    if (read != nullptr && picture.Movie != nullptr && picture.Bitmap)
+        read(picture.Movie, picture.MovieTime,
+             reinterpret_cast<unsigned int*>(FreeImage_GetBits(picture.Bitmap.get())));
+}
+
+}  // namespace
+
+int InsertMorph(int index, int type) {
+    Layout* layout = CurrentLayout();
+    if (layout == nullptr) return NoLayout;
+    if (type < -1 || type > MorphTypeComposite) return InvalidParam;
+    if (type == MorphTypeLinked) {
+        if (index == 0) return InvalidParam;
+        if (index < 0 || index > layout->MorphCount()) return BadIndex;
+        if (!IsMorphOrLinked(layout->MorphAt(index - 1))) return InvalidParam;
+    }
+    Morph* displaced = layout->MorphAt(index);
+    // A morph put in front of a linked morph would break its group (another dot count, or a
+    // warp or composite that nothing can continue): that morph becomes a plain morph that
+    // starts where it started before, in the same undo step.
+    const bool unlink = displaced != nullptr && displaced->Type == MorphTypeLinked &&
+                        type != MorphTypeLinked &&
+                        !(type == -1 && IsMorphOrLinked(layout->MorphAt(index - 1)));
+    if (const int result = layout->InsertMorph(index, type); result != Ok) return result;
+    const Morph& created = *layout->morphs[index];
+    if (unlink) {
+        BeginUndoGroup(UndoAddMorphGroup);
+        PushAddMorphUndo(index, created);
+        Morph& previous = *layout->morphs[index - 1];
+        MakePlainSuccessor(*layout, index - 1, index + 1, previous.GetLinkHead());
+        CloseUndoGroup();
+    } else {
+        PushAddMorphUndoStep(index, created);
+    }
+    if (created.Type == MorphTypeWarp) RetagLastUndo(AddWarpUndo);
+    if (created.Type == MorphTypeComposite) RetagLastUndo(AddCompositeUndo);
+    ShiftEditingStateMorphs(index, 1);
+    GetTimelineTable().Rebuild();
+    NotifyRenumberPictureWindows(index, layout->MorphCount() - 1, 1);
+    NotifyUpdatePictureTitles(-1, 0, 0);
+    NotifyRefreshViews(Preview, 0, 0, 0);
+    return Ok;
+}
+
+int DeleteMorph(int index) {
+    Layout* layout = CurrentLayout();
+    if (layout == nullptr) return NoLayout;
+    Morph* morph = layout->MorphAt(index);
+    if (morph == nullptr) return BadIndex;
+    BeginUndoGroup(morph->Type == MorphTypeWarp        ? DeleteWarpUndo
+                   : morph->Type == MorphTypeComposite ? DeleteCompositeUndo
+                                                       : DeleteMorphUndo);
+    Morph* next = layout->MorphAt(index + 1);
+    // A plain morph heads the linked morphs after it; without it they cannot join the group
+    // before, whose dots need not match theirs, so the first of them becomes a plain morph.
+    if (next != nullptr && next->Type == MorphTypeLinked && morph->Type != MorphTypeLinked) {
+        MakePlainSuccessor(*layout, index, index + 1, *morph);
+        int first = 0;
+        int last = 0;
+        next->GetLinkGroup(first, last);
+        for (int j = first; j <= last; ++j) NotifyRefreshViews(PictureViews, j, -1, -1);
+    }
+    PushDeleteMorphUndo(index, *morph);
+    CloseUndoGroup();
+    NotifyClosePictureWindows(index, -1, -1);
+    NotifyRenumberPictureWindows(index + 1, layout->MorphCount() - 1, -1);
+    layout->morphs.erase(layout->morphs.begin() + index);
+    ShiftEditingStateMorphs(index, -1);
+    GetTimelineTable().Rebuild();
+    NotifyUpdatePictureTitles(-1, 0, 0);
+    NotifyRefreshViews(Preview, 0, 0, 0);
+    return Ok;
+}
+
+int SetMorphType(int index, int type) {
+    Layout* layout = CurrentLayout();
+    if (layout == nullptr) return NoLayout;
+    Morph* item = layout->MorphAt(index);
+    if (item == nullptr) return BadIndex;
+    if (type < MorphTypeMorph || type > MorphTypeComposite) return InvalidParam;
+    Morph& m = *item;
+    Morph* previous = layout->MorphAt(index - 1);
+    if (type == MorphTypeLinked && !IsMorphOrLinked(previous)) return InvalidParam;
+    const int oldType = m.Type;
+    if (type == oldType) return Ok;
+    Morph& head = m.GetLinkHead();
+    const std::string p0 = m.Pictures[0].PicturePath;
+    const std::string p1 = m.Pictures[1].PicturePath;
+    const bool toLinked = type == MorphTypeLinked;
+
+    BeginUndoGroup(toLinked                                               ? LinkUndo
+                   : oldType == MorphTypeLinked && type == MorphTypeMorph ? UnlinkUndo
+                                                                          : MorphTypeUndo);
+    if (oldType == MorphTypeLinked && previous != nullptr) {
+        // Leaving the group: the start picture is the previous morph's end picture.
+        const std::string start = previous->Pictures[1].PicturePath;
+        PushLoadPictureUndo(false, index, 0, p0, start, false);
+        SetPicture(index, 0, start.c_str(), nullptr, false, true);
+        m.Options.CopyPictureOptions(0, previous->Options, 1);
+        m.CopyDotPositionsFrom(0, *previous, 1);
+    }
+    if (type == MorphTypeWarp)
+        PushLoadPictureUndo(false, index, 1, p1, m.Pictures[0].PicturePath, false);
+    if (oldType == MorphTypeWarp) m.Options.CopyPictureOptions(1, m.Options, 0);
+    if (toLinked) {
+        int first = 0;
+        int last = 0;
+        previous->GetLinkGroup(first, last);
+        int a = last - first;
+        m.GetLinkGroup(first, last);
+        int b = last - first;
+        if (a == b) {
+            a = static_cast<int>(previous->Dots.size());
+            b = static_cast<int>(m.Dots.size());
+        }
+        PushLinkMorphUndo(index);
+        if (b > a) previous->GetLinkHead().CopyDrawingOptionsAndLines(m.Options, m.Lines);
+        // Only a group's head keeps lines; the group's own went to the head above or give way.
+        m.Lines.clear();
+    } else {
+        const bool wasLinked = oldType == MorphTypeLinked;
+        PushMorphTypeUndo(index, oldType, type, wasLinked ? &m : nullptr,
+                          wasLinked ? &head : nullptr);
+    }
+    m.Type = type;
+
+    if (toLinked) {
+        int first = 0;
+        int last = 0;
+        m.GetLinkGroup(first, last);
+        for (int j = first; j <= last; ++j) layout->morphs[j]->ExtendLinkGroupDots();
+        m.RebuildLinkGroupMeshes();
+        PushClearPictureUndo(false, index, 0, p0, false);
+        SetPicture(index, 0, "", nullptr, false, true);
+    } else {
+        Morph* next = layout->MorphAt(index + 1);
+        if ((type == MorphTypeWarp || type == MorphTypeComposite) && next != nullptr &&
+            next->Type == MorphTypeLinked) {
+            MakePlainSuccessor(*layout, index, index + 1, head);
+        }
+        if (type == MorphTypeWarp) {
+            const int s = m.WarpTargetSide();
+            int w = 0;
+            int h = 0;
+            GetBitmapSizeOr320x240(m.Pictures[s].Bitmap.get(), &w, &h);
+            const std::string start = m.Pictures[0].PicturePath;
+            SetPicture(index, 1, start.c_str(), nullptr, false, true);
+            m.RescaleDots(s, NoLocation, w, h);
+            m.Options.CopyPictureOptions(1, m.Options, 0);
+        }
+    }
+
+    if (oldType == MorphTypeWarp) {
+        // The warp's one picture becomes the end picture, also when the morph becomes linked
+        // and has just given up its start picture.
+        PushLoadPictureUndo(false, index, 1, p1, p0, false);
+        SetPicture(index, 1, p0.c_str(), nullptr, false, true);
+    } else if (oldType == MorphTypeLinked) {
+        m.CopyDrawingOptionsAndLines(head.Options, head.Lines);
+        if (previous != nullptr) previous->RebuildLinkGroupMeshes();
+        m.RebuildLinkGroupMeshes();
+    } else if (oldType == MorphTypeComposite && !m.KeyFrames.empty()) {
+        auto first = m.KeyFrames.begin();
+        PushDeleteKeyFrameUndo(false, index, MorphSide, first->second);
+        m.KeyFrames.erase(first);
+    }
+
+    std::vector<int> closedKeyFrames;
+    if (type == MorphTypeComposite) {
+        for (const auto& [location, keyFrame] : m.KeyFrames) {
+            PushDeleteKeyFrameUndo(false, index, MorphSide, keyFrame);
+            closedKeyFrames.push_back(location);
+        }
+        m.KeyFrames.clear();
+        KeyFrame& keyFrame = m.GetOrCreateKeyFrame(m.Options.CompositeAmount, MorphSide);
+        m.BuildMesh(MorphSide, keyFrame.Location);
+        PushCreateKeyFrameUndo(index, MorphSide, keyFrame);
+        PushMorphOptionUndo(index, OptFrames, m.Options.Frames, 1);
+        m.Options.Frames = 1;
+        for (int side = 0; side < 2; ++side)
+            if (m.Pictures[side].IsMovie) ShowMovieStart(m, side);
+    }
+
+    CloseUndoGroup();
+    if (toLinked) NotifyClosePictureWindows(index, 0, -1);
+    for (int location : closedKeyFrames) NotifyClosePictureWindows(index, -1, location);
+    GetTimelineTable().Rebuild();
+    if (index > 0) NotifyUpdatePictureTitles(index - 1, 1, -1);
+    NotifyUpdatePictureTitles(index, -1, -1);
+    NotifyRefreshViews(PictureViews, -1, -1, -1);
+    NotifyRefreshViews(Preview, 0, 0, 0);
+    return Ok;
+}

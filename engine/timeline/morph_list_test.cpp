@@ -1,0 +1,300 @@
+#include "engine/timeline/morph_list.h"
+
+#include <FreeImage.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/core/bitmap_handle.h"
+#include "engine/core/engine_globals.h"
+#include "engine/core/engine_result.h"
+#include "engine/editing/dot_editing.h"
+#include "engine/editing/editing_state.h"
+#include "engine/model/layout.h"
+#include "engine/pictures/picture_set.h"
+#include "engine/timeline/key_frames.h"
+#include "engine/timeline/timeline_table.h"
+#include "engine/undo/undo_manager.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/layout_builder.h"
+#include "tests/support/recording_callbacks.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class MorphListTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        m_folder = fs::path(::testing::TempDir()) /
+                   ("morph_list_" + std::to_string(::getpid()) + "_" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(m_folder);
+    }
+    void TearDown() override {
+        Engine().CurrentLayout.reset();
+        fs::remove_all(m_folder);
+        EngineTest::TearDown();
+    }
+    // Pictures of the output size, so that loading them moves no dots.
+    std::string Picture(const char* name) {
+        BitmapHandle bitmap(FreeImage_Allocate(320, 240, 24));
+        const std::string path = (m_folder / name).string();
+        EXPECT_TRUE(FreeImage_Save(FIF_PNG, bitmap.get(), path.c_str(), 0));
+        return path;
+    }
+    // Opens the layout with its pictures loaded, as opening a file does.
+    void Open(LayoutBuilder& builder) {
+        Engine().CurrentLayout = builder.Build();
+        ReloadAllPictures();
+        GetTimelineTable().Rebuild();
+    }
+    Morph& At(int i) { return *CurrentLayout()->morphs[i]; }
+    int LastUndoType() { return UndoManager().undoList.back()->type; }
+
+    // Undo and redo twice each, comparing with the layouts before and after the edit.
+    void ExpectRoundTrip(const Layout& before) {
+        const Layout after(*CurrentLayout());
+        EXPECT_TRUE(LayoutInvariantsHold(after));
+        for (int round = 0; round < 2; ++round) {
+            PerformUndo(0);
+            EXPECT_TRUE(LayoutsDeepEqual(before, *CurrentLayout()));
+            EXPECT_TRUE(LayoutInvariantsHold(*CurrentLayout()));
+            PerformRedo(0);
+            EXPECT_TRUE(LayoutsDeepEqual(after, *CurrentLayout()));
+            EXPECT_TRUE(LayoutInvariantsHold(*CurrentLayout()));
+        }
+    }
+
+    fs::path m_folder;
+};
+
+TEST_F(MorphListTest, InsertChecksAndSteps) {
+    EXPECT_EQ(4, InsertMorph(0, 0));
+    LayoutBuilder builder;
+    builder.AddMorph().AddDot(5, 5).AddMorph(MorphTypeWarp).AddMorph(MorphTypeComposite);
+    Open(builder);
+    const Layout before(*CurrentLayout());
+    const struct {
+        int index, type, result;
+    } failures[] = {{0, 1, 7},  {2, 1, 7}, {3, 1, 7},  {5, 1, 2},
+                    {-1, 1, 2}, {1, 4, 7}, {1, -2, 7}, {5, 0, 2}};
+    for (const auto& f : failures) EXPECT_EQ(f.result, InsertMorph(f.index, f.type));
+    EXPECT_TRUE(LayoutsDeepEqual(before, *CurrentLayout()));
+    EXPECT_EQ(0, GetUndoCount());
+
+    RecordingCallbacks host;
+    ASSERT_EQ(0, InsertMorph(1, MorphTypeLinked));
+    EXPECT_EQ(MorphTypeLinked, At(1).Type);
+    EXPECT_EQ(1u, At(1).Dots.size());
+    EXPECT_EQ(UndoAddMorph, LastUndoType());
+    EXPECT_EQ((std::vector<std::string>{"RefreshViews(2,0,0,0)", "RenumberPictureWindows(1,3,1)",
+                                        "UpdatePictureTitles(-1,0,0)", "RefreshViews(3,0,0,0)"}),
+              host.calls);
+    ExpectRoundTrip(before);
+
+    ASSERT_EQ(0, InsertMorph(4, MorphTypeWarp));
+    EXPECT_EQ(UndoAddWarp, LastUndoType());
+    ASSERT_EQ(0, InsertMorph(0, MorphTypeComposite));
+    EXPECT_EQ(UndoAddComposite, LastUndoType());
+    EXPECT_EQ(1, At(0).Options.Frames);
+    EXPECT_EQ(3, GetUndoCount());
+}
+
+TEST_F(MorphListTest, DeletingAGroupHeadStartsTheNextMorphAtItsEnd) {
+    const std::string dawn = Picture("dawn.png");
+    const std::string noon = Picture("noon.png");
+    LayoutBuilder builder;
+    builder.AddMorph().AddDot(10, 10, 100, 110).AddLine(0, 0);
+    builder.CurrentMorph().Pictures[0].PicturePath = dawn;
+    builder.CurrentMorph().Pictures[1].PicturePath = noon;
+    builder.CurrentOptions().DotColor = 0x123456;
+    builder.CurrentOptions().DotBorder[1] = 4;
+    builder.AddMorph(MorphTypeLinked).AddDot(100, 110, 200, 210);
+    builder.AddMorph(MorphTypeLinked).AddDot(200, 210, 300, 220);
+    Open(builder);
+    At(0).Lines.clear();
+    const Layout before(*CurrentLayout());
+    RecordingCallbacks host;
+    ASSERT_EQ(0, DeleteMorph(0));
+    EXPECT_EQ(2, CurrentLayout()->MorphCount());
+    const Morph& next = At(0);
+    EXPECT_EQ(MorphTypeMorph, next.Type);
+    EXPECT_EQ(noon, next.Pictures[0].PicturePath);
+    EXPECT_NE(nullptr, next.Pictures[0].Bitmap);
+    EXPECT_EQ(4, next.Options.DotBorder[0]);
+    EXPECT_EQ(0x123456, next.Options.DotColor);
+    EXPECT_FLOAT_EQ(100.0f, next.Dots[0].X[0]);
+    EXPECT_FLOAT_EQ(110.0f, next.Dots[0].Y[0]);
+    EXPECT_EQ(MorphTypeLinked, At(1).Type);
+    EXPECT_EQ(1, GetUndoCount());
+    EXPECT_EQ(UndoDeleteMorph, LastUndoType());
+    EXPECT_EQ((std::vector<std::string>{"RefreshViews(1,1,-1,-1)", "RefreshViews(1,2,-1,-1)"}),
+              host.CallsStartingWith("RefreshViews(1"));
+    EXPECT_EQ(std::vector<std::string>{"ClosePictureWindows(0,-1,-1)"},
+              host.CallsStartingWith("ClosePictureWindows"));
+    ExpectRoundTrip(before);
+}
+
+TEST_F(MorphListTest, DeletingAPlainHeadAfterAnotherGroupDoesNotJoinIt) {
+    LayoutBuilder builder;
+    builder.AddMorph().AddDot(1, 1).AddDot(2, 2).AddDot(3, 3);  // its own group of three dots
+    builder.AddMorph().AddDot(5, 5).AddMorph(MorphTypeLinked).AddDot(6, 6);
+    Open(builder);
+    const Layout before(*CurrentLayout());
+    ASSERT_EQ(0, DeleteMorph(1));
+    EXPECT_EQ(MorphTypeMorph, At(1).Type);
+    EXPECT_EQ(1u, At(1).Dots.size());
+    ExpectRoundTrip(before);
+
+    // A linked morph in the middle of a group goes alone; the next continues the group.
+    LayoutBuilder chain;
+    chain.AddMorph()
+        .AddDot(1, 1)
+        .AddMorph(MorphTypeLinked)
+        .AddDot(2, 2)
+        .AddMorph(MorphTypeLinked)
+        .AddDot(3, 3);
+    Open(chain);
+    ClearUndo();
+    ASSERT_EQ(0, DeleteMorph(1));
+    EXPECT_EQ(MorphTypeLinked, At(1).Type);
+    EXPECT_EQ(UndoDeleteMorph, LastUndoType());
+}
+
+TEST_F(MorphListTest, TypeChangesAreOneStepEach) {
+    const std::string dawn = Picture("dawn.png");
+    const std::string noon = Picture("noon.png");
+    const std::string dusk = Picture("dusk.png");
+    LayoutBuilder builder;
+    builder.AddMorph().AddDot(10, 10, 20, 20).AddDot(30, 30, 40, 40).AddLine(0, 1);
+    builder.CurrentMorph().Pictures[0].PicturePath = dawn;
+    builder.CurrentMorph().Pictures[1].PicturePath = noon;
+    builder.AddMorph(MorphTypeLinked).AddDot(20, 20, 50, 50).AddDot(40, 40, 60, 60);
+    builder.CurrentMorph().Pictures[1].PicturePath = dusk;
+    builder.AddMorph().AddDot(70, 70).AddKeyFrame(2500).AddKeyDot(71, 71);
+    builder.CurrentMorph().Pictures[0].PicturePath = dusk;
+    builder.CurrentMorph().Pictures[1].PicturePath = dawn;
+    Open(builder);
+
+    EXPECT_EQ(7, SetMorphType(0, MorphTypeLinked));
+    EXPECT_EQ(7, SetMorphType(1, 4));
+    EXPECT_EQ(2, SetMorphType(3, 0));
+    EXPECT_EQ(0, SetMorphType(1, MorphTypeLinked));
+    EXPECT_EQ(0, GetUndoCount());
+
+    struct Step {
+        int morph, type, undoType;
+    };
+    const Step steps[] = {
+        {1, MorphTypeMorph, UndoUnlinkMorph},  // unlink
+        {1, MorphTypeLinked, UndoLinkMorph},   // link again
+        {0, MorphTypeWarp, UndoMorphType},     // unlinks the morph after it as well
+        {0, MorphTypeMorph, UndoMorphType},
+        {2, MorphTypeLinked, UndoLinkMorph},  // joins a group of a different size
+        {2, MorphTypeComposite, UndoMorphType},
+        {2, MorphTypeMorph, UndoMorphType},
+    };
+    for (const Step& s : steps) {
+        ClearUndo();
+        const Layout before(*CurrentLayout());
+        ASSERT_EQ(0, SetMorphType(s.morph, s.type)) << s.morph << " -> " << s.type;
+        EXPECT_EQ(s.type, At(s.morph).Type);
+        EXPECT_EQ(1, GetUndoCount());
+        EXPECT_EQ(s.undoType, LastUndoType());
+        ExpectRoundTrip(before);
+    }
+}
+
+TEST_F(MorphListTest, TypeChangeDetails) {
+    const std::string dawn = Picture("dawn.png");
+    const std::string noon = Picture("noon.png");
+    LayoutBuilder builder;
+    builder.AddMorph().AddDot(10, 10, 20, 20);
+    builder.CurrentMorph().Pictures[0].PicturePath = dawn;
+    builder.CurrentMorph().Pictures[1].PicturePath = noon;
+    builder.AddMorph(MorphTypeLinked).AddDot(20, 20, 50, 50);
+    builder.AddMorph(MorphTypeWarp).AddKeyFrame(3000).AddKeyFrame(6000);
+    builder.CurrentMorph().Pictures[0].PicturePath = dawn;
+    builder.CurrentMorph().Pictures[1].PicturePath = dawn;
+    Open(builder);
+    // Unlinking: the start picture is the previous morph's end picture.
+    ASSERT_EQ(0, SetMorphType(1, MorphTypeMorph));
+    EXPECT_EQ(noon, At(1).Pictures[0].PicturePath);
+    EXPECT_FLOAT_EQ(20.0f, At(1).Dots[0].X[0]);
+
+    // A warp that becomes a composite: one key frame at its amount, one frame.
+    ASSERT_EQ(0, SetMorphType(2, MorphTypeComposite));
+    ASSERT_EQ(1u, At(2).KeyFrames.size());
+    EXPECT_EQ(5000, At(2).KeyFrames.begin()->first);
+    EXPECT_EQ(1, At(2).Options.Frames);
+    EXPECT_EQ(dawn, At(2).Pictures[1].PicturePath);
+    PerformUndo(0);
+    EXPECT_EQ(MorphTypeWarp, At(2).Type);
+    EXPECT_EQ(2u, At(2).KeyFrames.size());
+
+    // A warp that becomes linked keeps its picture as its end picture.
+    ASSERT_EQ(0, SetMorphType(2, MorphTypeLinked));
+    EXPECT_TRUE(At(2).Pictures[0].PicturePath.empty());
+    EXPECT_EQ(dawn, At(2).Pictures[1].PicturePath);
+    EXPECT_NE(nullptr, At(2).Pictures[1].Bitmap);
+    EXPECT_TRUE(LayoutInvariantsHold(*CurrentLayout()));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MorphListTest, InsertingBeforeALinkedMorphUnlinksIt) {
+    const std::string noon = Picture("noon.png");
+    LayoutBuilder builder;
+    builder.AddMorph().AddDot(1, 1, 11, 12).AddDot(2, 2, 21, 22).AddLine(0, 1);
+    builder.CurrentMorph().Pictures[1].PicturePath = noon;
+    builder.AddMorph(MorphTypeLinked).AddDot(11, 12, 5, 5).AddDot(21, 22, 6, 6);
+    Open(builder);
+    for (int type : {MorphTypeMorph, MorphTypeWarp, MorphTypeComposite}) {
+        ClearUndo();
+        const Layout before(*CurrentLayout());
+        ASSERT_EQ(0, InsertMorph(1, type));
+        EXPECT_TRUE(LayoutInvariantsHold(*CurrentLayout())) << type;
+        const Morph& unlinked = At(2);
+        EXPECT_EQ(MorphTypeMorph, unlinked.Type);
+        EXPECT_EQ(noon, unlinked.Pictures[0].PicturePath);
+        EXPECT_FLOAT_EQ(21.0f, unlinked.Dots[1].X[0]);
+        EXPECT_EQ(1u, unlinked.Lines.size());
+        EXPECT_EQ(1, GetUndoCount());
+        const int expectedUndo = type == MorphTypeWarp        ? UndoAddWarp
+                                 : type == MorphTypeComposite ? UndoAddComposite
+                                                              : UndoAddMorph;
+        EXPECT_EQ(expectedUndo, LastUndoType());
+        ExpectRoundTrip(before);
+        PerformUndo(0);
+    }
+}
+
+}  // namespace
+
+TEST_F(MorphListTest, EditingStateFollowsTheMorphsAroundAnInsertOrDelete) {
+    LayoutBuilder builder;
+    builder.AddMorph().AddDot(10, 10).AddDot(20, 20);
+    builder.AddMorph().AddDot(30, 30).AddDot(40, 40);
+    Open(builder);
+    ASSERT_EQ(SetFocusPicture(1, 0, -1), Ok);
+    ASSERT_EQ(SelectDot(1, 0, -1, 1), Ok);
+    ASSERT_EQ(Editing().FocusPicture.morph, 1);
+
+    ASSERT_EQ(InsertMorph(0, MorphTypeMorph), Ok);
+    EXPECT_EQ(Editing().FocusPicture.morph, 2);
+    EXPECT_EQ(Editing().DotSelection, std::set<int>{1});
+
+    ASSERT_EQ(DeleteMorph(0), Ok);
+    EXPECT_EQ(Editing().FocusPicture.morph, 1);
+    ASSERT_EQ(DeleteMorph(1), Ok);
+    EXPECT_TRUE(Editing().FocusPicture.IsNone());
+    EXPECT_TRUE(Editing().DotSelection.empty());
+    EXPECT_EQ(Editing().ActiveDot, -1);
+}

@@ -1,0 +1,217 @@
+// Frame rendering speed: a 1920 x 1080 frame of two 1920 x 1080 pictures with about 130
+// dots, for one thread and for every core, nearest and bilinear, alpha on and off.
+// Report: ms per frame (Time) and time per pixel (per_pixel).
+
+#include <FreeImage.h>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "engine/core/bitmap_handle.h"
+#include "engine/core/engine_core.h"
+#include "engine/core/engine_globals.h"
+#include "engine/model/layout.h"
+#include "render/frame/morph_frame.h"
+#include "render/kernel/mesh_kernel.h"
+
+namespace {
+
+constexpr int Width = 1920;
+constexpr int Height = 1080;
+
+struct Scene {
+    std::vector<uint32_t> pictureA, pictureB, frame;
+    std::vector<float> sourceA, sourceB, fades;
+    std::vector<int> vertices, triangles;
+    int dotCount = 0;
+
+    Scene()
+        : pictureA(size_t{Width} * Height),
+          pictureB(size_t{Width} * Height),
+          frame(size_t{Width} * Height) {
+        std::mt19937 rng(5);
+        // Smooth pictures with noise, as photographs are, so caches behave as they would.
+        for (int y = 0; y < Height; ++y)
+            for (int x = 0; x < Width; ++x) {
+                const uint32_t n = rng();
+                pictureA[size_t(y) * Width + x] = 0xFF000000u |
+                                                  uint32_t((x / 8 + (n & 7)) & 0xFF) << 16 |
+                                                  uint32_t((y / 5) & 0xFF) << 8 | ((n >> 8) & 0xFF);
+                pictureB[size_t(y) * Width + x] = 0xFF000000u | uint32_t((y / 4) & 0xFF) << 16 |
+                                                  uint32_t((x / 9 + (n & 15)) & 0xFF) << 8 |
+                                                  ((n >> 16) & 0xFF);
+            }
+        // A jittered 10 x 12 grid: 139 dots plus the four frame corners, dots listed first.
+        const int cellsX = 10, cellsY = 12;
+        std::uniform_real_distribution<float> jitter(-0.3f, 0.3f);
+        std::vector<int> index((cellsX + 1) * (cellsY + 1));
+        std::vector<std::pair<int, int>> order;
+        auto corner = [&](int i, int j) {
+            return (i == 0 || i == cellsX) && (j == 0 || j == cellsY);
+        };
+        for (int pass = 0; pass < 2; ++pass)
+            for (int j = 0; j <= cellsY; ++j)
+                for (int i = 0; i <= cellsX; ++i)
+                    if (corner(i, j) == (pass == 1)) order.emplace_back(i, j);
+        for (size_t k = 0; k < order.size(); ++k) {
+            const auto [i, j] = order[k];
+            index[j * (cellsX + 1) + i] = int(k);
+            const bool inner = i > 0 && j > 0 && i < cellsX && j < cellsY;
+            const float fx = (i + (inner ? jitter(rng) : 0)) / cellsX,
+                        fy = (j + (inner ? jitter(rng) : 0)) / cellsY;
+            vertices.insert(vertices.end(), {int(fx * (Width - 1)), int(fy * (Height - 1))});
+            const float gx = std::clamp(fx + (inner ? jitter(rng) * 0.1f : 0), 0.0f, 1.0f);
+            const float gy = std::clamp(fy + (inner ? jitter(rng) * 0.1f : 0), 0.0f, 1.0f);
+            sourceA.insert(sourceA.end(), {gx * (Width - 1), gy * (Height - 1)});
+            sourceB.insert(sourceB.end(), {fx * (Width - 1), fy * (Height - 1)});
+            if (!corner(i, j)) {
+                fades.push_back(0.3f + 0.4f * (jitter(rng) + 0.3f));
+                ++dotCount;
+            }
+        }
+        for (int j = 0; j < cellsY; ++j)
+            for (int i = 0; i < cellsX; ++i) {
+                const int p00 = index[j * (cellsX + 1) + i], p10 = index[j * (cellsX + 1) + i + 1];
+                const int p01 = index[(j + 1) * (cellsX + 1) + i],
+                          p11 = index[(j + 1) * (cellsX + 1) + i + 1];
+                triangles.insert(triangles.end(), {p00, p10, p11, p00, p11, p01});
+            }
+    }
+
+    MeshKernelInput input(bool bilinear, bool alpha, int threads) {
+        MeshKernelInput in;
+        in.buffer = frame.data();
+        in.pitch = Width;
+        in.rows = Height;
+        in.clipRight = Width;
+        in.clipBottom = Height;
+        in.pictureA = KernelPicture{pictureA.data(), Width, Height, true};
+        in.pictureB = KernelPicture{pictureB.data(), Width, Height, true};
+        in.sourceA = sourceA.data();
+        in.sourceB = sourceB.data();
+        in.vertices = vertices.data();
+        in.pointCount = int(vertices.size() / 2);
+        in.triangles = triangles.data();
+        in.triangleCount = int(triangles.size() / 3);
+        in.fades = fades.data();
+        in.dotCount = dotCount;
+        in.t = 0.4;
+        in.options.bilinear = bilinear;
+        in.options.alpha = alpha;
+        in.options.alphaThreshold = 128;
+        in.options.threads = threads;
+        return in;
+    }
+};
+
+Scene& SharedScene() {
+    static Scene scene;
+    return scene;
+}
+
+// Arguments: bilinear, alpha, threads (0 = every core), vector lanes (0 the best for each
+// span, 8, 16, -1 none).
+void BM_MorphFrame(benchmark::State& state) {
+    Scene& scene = SharedScene();
+    MeshKernelInput in = scene.input(state.range(0) != 0, state.range(1) != 0, int(state.range(2)));
+    in.options.allowSimd = state.range(3) >= 0;
+    in.options.simdWidth = int(state.range(3));
+    if (state.range(3) == 16 && !MeshKernelHasWideSimd())
+        state.SkipWithError("no 16-lane vector unit");
+    // The background under the mesh, as the frame set-up asks for it.
+    in.options.fillClip = true;
+    for (auto _ : state) {
+        RasteriseMesh(in);
+        benchmark::DoNotOptimize(scene.frame.data());
+        benchmark::ClobberMemory();
+    }
+    // Seconds per pixel, shown with its SI prefix ("6.5n" is 6.5 ns).
+    state.counters["per_pixel"] =
+        benchmark::Counter(double(Width) * Height, benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
+    state.counters["dots"] = scene.dotCount;
+}
+
+BENCHMARK(BM_MorphFrame)
+    ->ArgNames({"bilinear", "alpha", "threads", "lanes"})
+    ->ArgsProduct({{0, 1}, {0, 1}, {1, 0}, {0, 8}})
+    ->ArgsProduct({{0, 1}, {0}, {1}, {16, -1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+
+namespace {
+
+// The whole frame through RenderMorphFrame on a layout: fitting, positions, fades, the
+// background and the mesh, as the render driver runs it for a file.
+class LayoutScene {
+public:
+    LayoutScene() {
+        InitEngine();
+        Scene& scene = SharedScene();
+        auto layout = std::make_unique<Layout>();
+        layout->settings.width = Width;
+        layout->settings.height = Height;
+        auto morph = std::make_unique<Morph>(layout.get());
+        morph->Options.SetDefaults();
+        morph->Options.BackgroundColor = 0;
+        for (int side = 0; side < 2; ++side) {
+            morph->Pictures[side].Bitmap = AllocateBitmap32(Width, Height);
+            std::memcpy(FreeImage_GetBits(morph->Pictures[side].Bitmap.get()),
+                        (side == 0 ? scene.pictureA : scene.pictureB).data(),
+                        size_t{Width} * Height * 4);
+        }
+        // The scene's dots, in picture coordinates (y downward) for both pictures.
+        for (int i = 0; i < scene.dotCount; ++i) {
+            Dot dot;
+            dot.X[0] = scene.sourceA[2 * i];
+            dot.Y[0] = scene.sourceA[2 * i + 1];
+            dot.X[1] = float(scene.vertices[2 * i]);
+            dot.Y[1] = float(scene.vertices[2 * i + 1]);
+            morph->Dots.push_back(dot);
+        }
+        layout->morphs.push_back(std::move(morph));
+        Engine().CurrentLayout = std::move(layout);
+        Engine().CurrentLayout->morphs[0]->RebuildLinkGroupMeshes();
+        dotCount = scene.dotCount;
+    }
+    int dotCount = 0;
+};
+
+// Arguments: bilinear (the layout's smoothing), alpha, threads (0 = every core), vector
+// lanes (0 the best for each span, 8 as a processor without 16 lanes runs).
+void BM_RenderMorphFrame(benchmark::State& state) {
+    static LayoutScene layoutScene;
+    Layout& layout = *Engine().CurrentLayout;
+    layout.morphs[0]->Options.Smooth = int(state.range(0));
+    layout.settings.morph_alpha = int(state.range(1));
+    SetFrameRenderThreads(int(state.range(2)));
+    SetFrameRenderLanes(int(state.range(3)));
+    for (auto _ : state) {
+        int width = Width, height = Height;
+        uint32_t* pixels = nullptr;
+        RenderMorphFrame(1, 0, 6, -1, &width, &height, 0, 0, Width, Height, 1, 1, 0, 0, 0, 0,
+                         &pixels);
+        benchmark::DoNotOptimize(pixels);
+    }
+    SetFrameRenderThreads(0);
+    SetFrameRenderLanes(0);
+    state.counters["per_pixel"] =
+        benchmark::Counter(double(Width) * Height, benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
+    state.counters["dots"] = layoutScene.dotCount;
+}
+
+BENCHMARK(BM_RenderMorphFrame)
+    ->ArgNames({"bilinear", "alpha", "threads", "lanes"})
+    ->ArgsProduct({{0, 1}, {0, 1}, {1, 0}, {0, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace

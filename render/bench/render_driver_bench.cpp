@@ -1,0 +1,163 @@
+// Whole-layout renders of 100 frames at 640 x 480 and 1920 x 1080 into an uncompressed AVI
+// and into JPEG stills: frames per second, and the share of the time the writer takes (all
+// that is not spent inside the frame source). "Morph" renders a two-picture morph with a
+// dot mesh through the real frame renderer, "Pattern" paints frames without one, which
+// shows the writer alone.
+
+#include <FreeImage.h>
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/core/bitmap_handle.h"
+#include "engine/core/engine_core.h"
+#include "engine/core/engine_globals.h"
+#include "engine/core/render_slot.h"
+#include "engine/model/layout.h"
+#include "engine/model/output_settings.h"
+#include "render/frame/morph_frame.h"
+#include "render/writers/render_driver.h"
+
+namespace {
+
+constexpr int FramesPerRender = 100;
+
+using Clock = std::chrono::steady_clock;
+Clock::duration g_renderTime{};
+
+// A frame with detail everywhere that changes from frame to frame, so the JPEG coder has as
+// much to do as with a real picture.
+int PatternFrame(int slot, int /*morph*/, int frame, int, int* width, int* height, int, int, int,
+                 int, int, int, int, int, int, int, uint32_t** pixels) {
+    const uint64_t count = static_cast<uint64_t>(*width) * *height;
+    if (EnsureScratchBuffer(slot, count * 4) != 0) return 1;
+    uint32_t* out = GetRenderSlot(slot).pixels;
+    for (int y = 0; y < *height; ++y)
+        for (int x = 0; x < *width; ++x)
+            out[static_cast<size_t>(y) * *width + x] = static_cast<uint32_t>(
+                ((x * 3 + frame * 5) & 255) << 16 | ((y * 5) & 255) << 8 | ((x ^ y) & 255));
+    *pixels = out;
+    return 0;
+}
+
+FrameRenderFn g_source = nullptr;
+
+int TimedFrame(int slot, int morph, int frame, int keyLocation, int* width, int* height,
+               int regionX, int regionY, int regionWidth, int regionHeight, int useOptions,
+               int speed, int exact, int drawDots, int drawLines, int drawTriangles,
+               uint32_t** pixels) {
+    const Clock::time_point start = Clock::now();
+    const int result = g_source(slot, morph, frame, keyLocation, width, height, regionX, regionY,
+                                regionWidth, regionHeight, useOptions, speed, exact, drawDots,
+                                drawLines, drawTriangles, pixels);
+    g_renderTime += Clock::now() - start;
+    return result;
+}
+
+// One morph of 100 transition frames and no holds: 100 frames rendered and written. With
+// pictures, both have the layout's size and detail everywhere, and a 4 x 4 grid of dots that
+// moves between them.
+void UseLayout(int width, int height, bool pictures) {
+    auto layout = std::make_unique<Layout>();
+    layout->settings.width = width;
+    layout->settings.height = height;
+    layout->settings.quality = 85;
+    auto morph = std::make_unique<Morph>(layout.get());
+    morph->Options.Frames = FramesPerRender;
+    if (pictures) {
+        for (int side = 0; side < 2; ++side) {
+            morph->Pictures[side].Bitmap = AllocateBitmap32(width, height);
+            auto* bits =
+                reinterpret_cast<uint32_t*>(FreeImage_GetBits(morph->Pictures[side].Bitmap.get()));
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    bits[static_cast<size_t>(y) * width + x] = static_cast<uint32_t>(
+                        ((x * (3 + side)) & 255) << 16 | ((y * 5) & 255) << 8 | ((x ^ y) & 255));
+        }
+        for (int i = 1; i <= 4; ++i)
+            for (int j = 1; j <= 4; ++j) {
+                Dot dot;
+                dot.X[0] = width * i / 5.0f;
+                dot.Y[0] = height * j / 5.0f;
+                dot.X[1] = dot.X[0] + width * ((i + j) % 3 - 1) / 40.0f;
+                dot.Y[1] = dot.Y[0] + height * ((i * j) % 3 - 1) / 40.0f;
+                morph->Dots.push_back(dot);
+            }
+    }
+    layout->morphs.push_back(std::move(morph));
+    Engine().CurrentLayout = std::move(layout);
+    if (pictures) Engine().CurrentLayout->morphs[0]->RebuildLinkGroupMeshes();
+}
+
+void RenderLayout(benchmark::State& state, FrameRenderFn source, int type, const char* name) {
+    const int width = static_cast<int>(state.range(0));
+    const int height = static_cast<int>(state.range(1));
+    InitEngine();
+    UseLayout(width, height, source != PatternFrame);
+    char pattern[] = "/tmp/tavrolin_driver_bench_XXXXXX";
+    const std::string dir = std::string(mkdtemp(pattern)) + "/";
+    g_source = source;
+    const FrameRenderFn previous = SetFrameRenderer(TimedFrame);
+    g_renderTime = {};
+
+    Clock::duration total{};
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        if (RenderLayoutToFile(type, (dir + name).c_str(), "") != 0) {
+            state.SkipWithError("render failed");
+            break;
+        }
+        total += Clock::now() - start;
+    }
+    state.counters["fps"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * FramesPerRender, benchmark::Counter::kIsRate);
+    const double seconds = std::chrono::duration<double>(total).count();
+    const double rendering = std::chrono::duration<double>(g_renderTime).count();
+    state.counters["writer_share"] = seconds > 0 ? (seconds - rendering) / seconds : 0.0;
+
+    SetFrameRenderer(previous);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+    ShutdownEngine();
+}
+
+void BM_MorphToUncompressedAvi(benchmark::State& state) {
+    RenderLayout(state, RenderMorphFrame, OutputUncompressedAvi, "movie.avi");
+}
+void BM_MorphToJpegStills(benchmark::State& state) {
+    RenderLayout(state, RenderMorphFrame, OutputJpeg, "still.jpg");
+}
+void BM_PatternToUncompressedAvi(benchmark::State& state) {
+    RenderLayout(state, PatternFrame, OutputUncompressedAvi, "movie.avi");
+}
+void BM_PatternToJpegStills(benchmark::State& state) {
+    RenderLayout(state, PatternFrame, OutputJpeg, "still.jpg");
+}
+
+}  // namespace
+
+BENCHMARK(BM_MorphToUncompressedAvi)
+    ->Args({640, 480})
+    ->Args({1920, 1080})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_MorphToJpegStills)
+    ->Args({640, 480})
+    ->Args({1920, 1080})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_PatternToUncompressedAvi)
+    ->Args({640, 480})
+    ->Args({1920, 1080})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_PatternToJpegStills)
+    ->Args({640, 480})
+    ->Args({1920, 1080})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

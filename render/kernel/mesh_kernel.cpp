@@ -1,0 +1,587 @@
+#include "render/kernel/mesh_kernel.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "render/kernel/mesh_kernel_internal.h"
+
+namespace mesh_kernel {
+
+namespace {
+
+// Vertices farther out than this are pulled in, so that every integer expression of the
+// set-up stays in range.
+constexpr int VertexLimit = 1 << 26;
+
+int LimitVertex(int v) {
+    return std::clamp(v, -VertexLimit, VertexLimit);
+}
+
+}  // namespace
+
+std::vector<Triangle> SetUpTriangles(const MeshKernelInput& input) {
+    std::vector<Triangle> triangles;
+    if (input.triangles == nullptr || input.vertices == nullptr || input.triangleCount <= 0)
+        return triangles;
+    triangles.reserve(static_cast<size_t>(input.triangleCount));
+    const int blockHeight = BlockHeight(input.options.speed);
+    for (int i = 0; i < input.triangleCount; ++i) {
+        int v[3] = {input.triangles[3 * i], input.triangles[3 * i + 1], input.triangles[3 * i + 2]};
+        if (std::any_of(v, v + 3, [&](int p) { return p < 0 || p >= input.pointCount; })) continue;
+        auto row = [&](int p) { return LimitVertex(input.vertices[2 * p + 1]); };
+        // Three compare-exchanges, stable for equal rows.
+        if (row(v[0]) > row(v[1])) std::swap(v[0], v[1]);
+        if (row(v[1]) > row(v[2])) std::swap(v[1], v[2]);
+        if (row(v[0]) > row(v[1])) std::swap(v[0], v[1]);
+        Triangle tri{};
+        for (int k = 0; k < 3; ++k) {
+            tri.X[k] = LimitVertex(input.vertices[2 * v[k]]);
+            tri.Y[k] = row(v[k]);
+            if (input.sourceA != nullptr) {
+                tri.ax[k] = input.sourceA[2 * v[k]];
+                tri.ay[k] = input.sourceA[2 * v[k] + 1];
+            }
+            if (input.sourceB != nullptr) {
+                tri.bx[k] = input.sourceB[2 * v[k]];
+                tri.by[k] = input.sourceB[2 * v[k] + 1];
+            }
+            tri.isDot[k] = v[k] < input.dotCount && input.fades != nullptr;
+            tri.fade[k] = tri.isDot[k] ? input.fades[v[k]] : 0.0f;
+        }
+        const int64_t d = static_cast<int64_t>(tri.X[1] - tri.X[0]) * (tri.Y[2] - tri.Y[0]) -
+                          static_cast<int64_t>(tri.X[2] - tri.X[0]) * (tri.Y[1] - tri.Y[0]);
+        if (d >= -1 && d <= 1) continue;
+        tri.r = 1.0f / static_cast<float>(d);
+        const float x0 = static_cast<float>(tri.X[0]), x1 = static_cast<float>(tri.X[1]);
+        const float y0 = static_cast<float>(tri.Y[0]), y1 = static_cast<float>(tri.Y[1]);
+        if (tri.Y[2] == tri.Y[0]) {
+            tri.slopeLong = 0.0f;
+            tri.interceptLong = x1;
+            tri.middleLeft = false;
+        } else {
+            tri.slopeLong =
+                static_cast<float>(tri.X[2] - tri.X[0]) / static_cast<float>(tri.Y[2] - tri.Y[0]);
+            tri.interceptLong = x0 - y0 * tri.slopeLong;
+            tri.middleLeft = x1 < tri.slopeLong * y1 + tri.interceptLong;
+        }
+        if (tri.Y[1] == tri.Y[0]) {
+            tri.slope01 = 0.0f;
+            tri.intercept01 = x1;
+        } else {
+            tri.slope01 =
+                static_cast<float>(tri.X[1] - tri.X[0]) / static_cast<float>(tri.Y[1] - tri.Y[0]);
+            tri.intercept01 = x0 - y0 * tri.slope01;
+        }
+        if (tri.Y[2] == tri.Y[1]) {
+            tri.slope12 = 0.0f;
+            tri.intercept12 = x1;
+        } else {
+            tri.slope12 =
+                static_cast<float>(tri.X[2] - tri.X[1]) / static_cast<float>(tri.Y[2] - tri.Y[1]);
+            tri.intercept12 = x1 - y1 * tri.slope12;
+        }
+        tri.dotCount = tri.isDot[0] + tri.isDot[1] + tri.isDot[2];
+        double fadeSum = 0.0;
+        for (int k = 0; k < 3; ++k)
+            if (tri.isDot[k]) fadeSum += static_cast<double>(tri.fade[k]);
+        tri.meanFade = tri.dotCount > 0 ? fadeSum / tri.dotCount : 0.0;
+        tri.firstRow = std::max(CeilToMultiple(tri.Y[0], blockHeight),
+                                FloorToMultiple(input.clipTop, blockHeight));
+        tri.lastRow = std::min(tri.Y[2], input.clipBottom - 1);
+        if (tri.firstRow > tri.lastRow) continue;
+        triangles.push_back(tri);
+    }
+    return triangles;
+}
+
+namespace {
+
+using ScalarFn = uint32_t (*)(const Context&, const Triangle&, float, float, float, int);
+
+ScalarFn SelectScalar(bool alpha, bool bilinear, bool warp) {
+    const int key = (alpha ? 4 : 0) | (bilinear ? 2 : 0) | (warp ? 1 : 0);
+    switch (key) {
+        case 0:
+            return ShadePixel<false, false, false>;
+        case 1:
+            return ShadePixel<false, false, true>;
+        case 2:
+            return ShadePixel<false, true, false>;
+        case 3:
+            return ShadePixel<false, true, true>;
+        case 4:
+            return ShadePixel<true, false, false>;
+        case 5:
+            return ShadePixel<true, false, true>;
+        case 6:
+            return ShadePixel<true, true, false>;
+        default:
+            return ShadePixel<true, true, true>;
+    }
+}
+
+constexpr int BandRows = 8;
+
+// The vector siblings in use: 16 lanes where available, 8 lanes for short spans (or alone).
+struct VectorPaths {
+    VectorRowFn wide = nullptr;
+    VectorRowFn narrow = nullptr;
+};
+
+struct Band {
+    int top;     // first row
+    int bottom;  // row after the last
+    // Source pixels of rows from here on are not prefetched (drawn on another thread, or
+    // not at all).
+    int prefetchEnd;
+};
+
+// Sample points of one triangle on sample row y: x = left + k x block width, k < count.
+struct Span {
+    int left;
+    int count;  // 0: nothing on this row
+};
+
+// Working lists of one thread.
+struct Scratch {
+    std::vector<uint32_t> samples;  // one row of block samples
+    std::vector<const Triangle*> triangles;
+    std::vector<std::pair<const Triangle*, Span>> spans;  // of one row, in list order
+    std::vector<std::pair<int, int>> covered;             // their columns, [from, to)
+};
+
+Span RowSpan(const Context& cx, const Triangle& tri, int y) {
+    const MeshKernelInput& in = *cx.input;
+    const int bw = cx.blockWidth;
+    const int xLong = EdgeX(tri.slopeLong, tri.interceptLong, y);
+    const int xShort = y <= tri.Y[1] ? EdgeX(tri.slope01, tri.intercept01, y)
+                                     : EdgeX(tri.slope12, tri.intercept12, y);
+    int left = tri.middleLeft ? xShort : xLong;
+    int right = tri.middleLeft ? xLong : xShort;
+    right = std::min(right, in.clipRight - 1);
+    if (left > right) return Span{0, 0};
+    left = std::max(CeilToMultiple(left, bw), FloorToMultiple(in.clipLeft, bw));
+    if (left > right) return Span{0, 0};
+    return Span{left, (right - left) / bw + 1};
+}
+
+// Draws a span of one triangle on sample row y (y between its first and last rows). With
+// blocks the row's samples are written to rows y .. y + block height - 1.
+void DrawSpan(const Context& cx, const Triangle& tri, int y, Span span, ScalarFn shade,
+              const VectorPaths& vector, uint32_t* samples) {
+    const MeshKernelInput& in = *cx.input;
+    const int bw = cx.blockWidth;
+    const int bh = cx.blockHeight;
+    const bool blocks = bw > 1 || bh > 1;
+    const float q0 = static_cast<float>(tri.Y[0] - y) * tri.r;
+    const float q1 = static_cast<float>(tri.Y[1] - y) * tri.r;
+    const float q2 = static_cast<float>(tri.Y[2] - y) * tri.r;
+    const int left = span.left;
+    const int count = span.count;
+    uint32_t* out = blocks ? samples : in.buffer + static_cast<int64_t>(y) * in.pitch + left;
+    int done = 0;
+    if (vector.wide != nullptr && vector.narrow != nullptr) {
+        // Whole groups of 16 on the wide path; a rest of up to 8 on the narrow one, so that
+        // short spans and span ends waste fewer lanes.
+        const int rest = count % 16;
+        const int wide = rest <= 8 ? count - rest : count;
+        if (wide > 0) done = vector.wide(cx, tri, q0, q1, q2, left, bw, wide, out);
+        if (done < count)
+            done +=
+                vector.narrow(cx, tri, q0, q1, q2, left + done * bw, bw, count - done, out + done);
+    } else if (VectorRowFn row = vector.wide != nullptr ? vector.wide : vector.narrow) {
+        done = row(cx, tri, q0, q1, q2, left, bw, count, out);
+    }
+    for (int k = done; k < count; ++k) out[k] = shade(cx, tri, q0, q1, q2, left + k * bw);
+    if (!blocks) return;
+    const int rowEnd = std::min(y + bh, in.clipBottom);
+    for (int row = std::max(y, in.clipTop); row < rowEnd; ++row) {
+        uint32_t* line = in.buffer + static_cast<int64_t>(row) * in.pitch;
+        for (int k = 0; k < count; ++k) {
+            const int x = left + k * bw;
+            const int columnEnd = std::min(x + bw, in.clipRight);
+            for (int column = std::max(x, in.clipLeft); column < columnEnd; ++column)
+                line[column] = out[k];
+        }
+    }
+}
+
+// Sample rows ahead whose source pixels a span asks the cache for. Rows of the output do not
+// follow rows of the pictures: where a triangle is turned or stretched, its sample points run
+// across the pictures' rows, and the processor's own prefetching, which follows runs of
+// neighbouring addresses, misses most of them (a frame of a real layout drew half as fast as
+// one of a grid whose triangles keep rows). Asked for early, they are in the cache when drawn.
+constexpr int PrefetchRowsAhead = 2;
+
+// Asks the cache for the line holding p. An asm statement: GCC takes a function that only
+// prefetches with the builtin for one without effect and drops the calls to it.
+inline void PrefetchLine(const void* p) {
+#if defined(__x86_64__) || defined(__i386__)
+    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
+#else
+    __builtin_prefetch(p, 0, 3);
+#endif
+}
+
+// Asks for the source pixels one side reads on the span's columns at sample row y: rows iy and
+// iy + 1 along the straight path of the sample points, a cache line at a time. Only a hint:
+// nothing is read or written.
+void PrefetchSide(const KernelPicture& pic, const float* px, const float* py, const Triangle& tri,
+                  int y, int left, int right, int count) {
+    const float q0 = static_cast<float>(tri.Y[0] - y) * tri.r;
+    const float q1 = static_cast<float>(tri.Y[1] - y) * tri.r;
+    const float q2 = static_cast<float>(tri.Y[2] - y) * tri.r;
+    const float maxX = static_cast<float>(pic.width - 1);
+    const float maxY = static_cast<float>(pic.height - 1);
+    auto position = [&](int x, float& sx, float& sy) {
+        const float d0 = static_cast<float>(tri.X[0] - x);
+        const float d1 = static_cast<float>(tri.X[1] - x);
+        const float d2 = static_cast<float>(tri.X[2] - x);
+        const float w0 = q2 * d1 - q1 * d2;
+        const float w1 = q0 * d2 - q2 * d0;
+        const float w2 = q1 * d0 - q0 * d1;
+        sx = ClampCoordinate(w2 * px[2] + w1 * px[1] + w0 * px[0], maxX);
+        sy = ClampCoordinate(w2 * py[2] + w1 * py[1] + w0 * py[0], maxY);
+    };
+    float x0, y0, x1, y1;
+    position(left, x0, y0);
+    position(right, x1, y1);
+    // A step of at most 16 pixels along a row (a cache line) and one row across, but no more
+    // steps than sample points: a sliver spread over the picture reads only those.
+    const float along = std::abs(x1 - x0) / 16.0f, across = std::abs(y1 - y0);
+    const int steps = std::max(
+        1, static_cast<int>(std::min(std::max(along, across) + 1.0f, static_cast<float>(count))));
+    const float stepX = (x1 - x0) / static_cast<float>(steps);
+    const float stepY = (y1 - y0) / static_cast<float>(steps);
+    const int lastRow = pic.height - 1;
+    for (int i = 0; i <= steps; ++i) {
+        const float sx = ClampCoordinate(x0 + stepX * static_cast<float>(i), maxX);
+        const float sy = ClampCoordinate(y0 + stepY * static_cast<float>(i), maxY);
+        const int ix = static_cast<int>(sx);
+        const int iy = static_cast<int>(sy);
+        const uint32_t* row = pic.pixels + static_cast<int64_t>(iy) * pic.width + ix;
+        PrefetchLine(row);
+        if (iy < lastRow) PrefetchLine(row + pic.width);
+    }
+}
+
+// The source pixels of a span PrefetchRowsAhead sample rows further on, from each side drawn.
+void PrefetchSpan(const Context& cx, const Triangle& tri, int y, Span span, int prefetchEnd) {
+    const MeshKernelInput& in = *cx.input;
+    const int ahead = y + PrefetchRowsAhead * cx.blockHeight;
+    if (ahead >= prefetchEnd) return;
+    const int right = span.left + (span.count - 1) * cx.blockWidth;
+    const bool sampleA = in.pictureA.draw && in.pictureA.pixels != nullptr;
+    const bool sampleB =
+        in.pictureB.draw && in.pictureB.pixels != nullptr && !(in.options.warp && in.pictureA.draw);
+    if (sampleA)
+        PrefetchSide(in.pictureA, tri.ax, tri.ay, tri, ahead, span.left, right, span.count);
+    if (sampleB)
+        PrefetchSide(in.pictureB, tri.bx, tri.by, tri, ahead, span.left, right, span.count);
+}
+
+void DrawRow(const Context& cx, const Triangle& tri, int y, ScalarFn shade,
+             const VectorPaths& vector, uint32_t* samples) {
+    const Span span = RowSpan(cx, tri, y);
+    if (span.count > 0) DrawSpan(cx, tri, y, span, shade, vector, samples);
+}
+
+// Background over columns [from, to) of the rows of sample row y.
+void FillRows(const Context& cx, int y, int from, int to) {
+    const MeshKernelInput& in = *cx.input;
+    const int rowEnd = std::min(y + cx.blockHeight, in.clipBottom);
+    for (int row = std::max(y, in.clipTop); row < rowEnd; ++row) {
+        uint32_t* line = in.buffer + static_cast<int64_t>(row) * in.pitch;
+        std::fill(line + from, line + to, cx.background);
+    }
+}
+
+// Background over the clip columns of the rows of sample row y that none of the spans
+// writes: columns of a span are [left, left + count x block width) within the clip.
+void FillUncovered(const Context& cx, int y, std::vector<std::pair<int, int>>& covered) {
+    const MeshKernelInput& in = *cx.input;
+    // Spans come roughly in column order; an insertion sort is quick on them.
+    for (size_t i = 1; i < covered.size(); ++i)
+        for (size_t k = i; k > 0 && covered[k].first < covered[k - 1].first; --k)
+            std::swap(covered[k], covered[k - 1]);
+    int next = in.clipLeft;  // first column not yet covered or filled
+    for (const auto& [from, to] : covered) {
+        if (from > next) FillRows(cx, y, next, from);
+        next = std::max(next, to);
+    }
+    if (next < in.clipRight) FillRows(cx, y, next, in.clipRight);
+}
+
+// Draws the band row by row, each row across every triangle that reaches it in list order,
+// so that the pictures and the output are read and written along their rows. A pixel still
+// ends with the colour of the last triangle in list order that covers it, as when each
+// triangle is drawn whole before the next. Band edges lie on multiples of the block height,
+// so a sample row writes only rows of its own band. With the clip to be filled, only what no
+// span covers gets the background.
+void RenderBand(const Context& cx, const std::vector<Triangle>& triangles, Band band,
+                ScalarFn shade, const VectorPaths& vector, Scratch& scratch) {
+    const MeshKernelInput& in = *cx.input;
+    std::vector<const Triangle*>& reaching = scratch.triangles;
+    reaching.clear();
+    for (const Triangle& tri : triangles)
+        if (tri.firstRow < band.bottom && tri.lastRow >= band.top) reaching.push_back(&tri);
+    for (int y = band.top; y < band.bottom; y += cx.blockHeight) {
+        if (!in.options.fillClip) {
+            for (const Triangle* tri : reaching) {
+                if (y < tri->firstRow || y > tri->lastRow) continue;
+                const Span span = RowSpan(cx, *tri, y);
+                if (span.count == 0) continue;
+                PrefetchSpan(cx, *tri, y, span, band.prefetchEnd);
+                DrawSpan(cx, *tri, y, span, shade, vector, scratch.samples.data());
+            }
+            continue;
+        }
+        scratch.spans.clear();
+        scratch.covered.clear();
+        for (const Triangle* tri : reaching) {
+            if (y < tri->firstRow || y > tri->lastRow) continue;
+            const Span span = RowSpan(cx, *tri, y);
+            if (span.count == 0) continue;
+            scratch.spans.emplace_back(tri, span);
+            scratch.covered.emplace_back(
+                std::max(span.left, in.clipLeft),
+                static_cast<int>(std::min<int64_t>(
+                    span.left + static_cast<int64_t>(span.count) * cx.blockWidth, in.clipRight)));
+        }
+        FillUncovered(cx, y, scratch.covered);
+        for (const auto& [tri, span] : scratch.spans) {
+            PrefetchSpan(cx, *tri, y, span, band.prefetchEnd);
+            DrawSpan(cx, *tri, y, span, shade, vector, scratch.samples.data());
+        }
+    }
+}
+
+Context MakeContext(const MeshKernelInput& input) {
+    const int speed = input.options.speed;
+    return Context{&input, input.options.background & 0xFFFFFFu, BlockWidth(speed),
+                   BlockHeight(speed)};
+}
+
+// Helper threads kept from frame to frame: starting and joining them for every frame cost
+// about a quarter of a millisecond. One frame uses them at a time; a frame drawn meanwhile on
+// another thread (the other render slot) starts threads of its own.
+class BandHelpers {
+public:
+    static BandHelpers& Instance() {
+        static BandHelpers helpers;
+        return helpers;
+    }
+
+    // Runs work(1) .. work(count) on helpers and work(0) on the caller, and returns when all
+    // have returned. A helper that cannot be started leaves its share to the others (work
+    // takes bands from a common counter). False, with nothing run, when the helpers are busy.
+    template <typename Work>
+    bool Run(int count, Work& work) {
+        std::unique_lock<std::mutex> busy(m_busy, std::try_to_lock);
+        if (!busy.owns_lock()) return false;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            while (static_cast<int>(m_threads.size()) < count) {
+                try {
+                    const int index = static_cast<int>(m_threads.size()) + 1;
+                    m_threads.emplace_back([this, index] { Serve(index); });
+                } catch (const std::system_error&) {
+                    break;
+                }
+            }
+            m_call = [](void* w, int worker) { (*static_cast<Work*>(w))(worker); };
+            m_work = &work;
+            m_wanted = std::min(count, static_cast<int>(m_threads.size()));
+            m_running = m_wanted;
+            ++m_generation;
+        }
+        m_wake.notify_all();
+        work(0);
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_done.wait(lock, [this] { return m_running == 0; });
+        return true;
+    }
+
+    ~BandHelpers() {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        for (std::thread& thread : m_threads) thread.join();
+    }
+
+private:
+    void Serve(int index) {
+        uint64_t seen = 0;
+        std::unique_lock<std::mutex> lock(m_lock);
+        for (;;) {
+            m_wake.wait(lock, [&] { return m_stop || m_generation != seen; });
+            if (m_stop) return;
+            seen = m_generation;
+            if (index > m_wanted) continue;
+            void (*call)(void*, int) = m_call;
+            void* work = m_work;
+            lock.unlock();
+            call(work, index);
+            lock.lock();
+            if (--m_running == 0) m_done.notify_one();
+        }
+    }
+
+    std::mutex m_busy;  // held for the whole of one frame
+    std::mutex m_lock;  // guards the fields below
+    std::condition_variable m_wake, m_done;
+    std::vector<std::thread> m_threads;  // helper i + 1 is m_threads[i]
+    void (*m_call)(void*, int) = nullptr;
+    void* m_work = nullptr;
+    uint64_t m_generation = 0;
+    int m_wanted = 0;
+    int m_running = 0;
+    bool m_stop = false;
+};
+
+// Sample points of one row of blocks: the span lies within the clip, its left end
+// rounded down to a block.
+size_t ScratchSize(const Context& cx) {
+    const MeshKernelInput& in = *cx.input;
+    return static_cast<size_t>(
+        (in.clipRight - FloorToMultiple(in.clipLeft, cx.blockWidth)) / cx.blockWidth + 1);
+}
+
+bool Drawable(const MeshKernelInput& input) {
+    return input.buffer != nullptr && input.clipLeft < input.clipRight &&
+           input.clipTop < input.clipBottom &&
+           (input.pictureA.draw || input.pictureB.draw || input.options.fillClip);
+}
+
+std::vector<Triangle> DrawnTriangles(const MeshKernelInput& input) {
+    if (!input.pictureA.draw && !input.pictureB.draw) return {};
+    return SetUpTriangles(input);
+}
+
+// Gathers index pictures with 32-bit offsets, so larger pictures take the scalar path; so do
+// pictures one pixel wide under bilinear sampling, which reads pixels in pairs.
+bool VectorReadable(const KernelPicture& pic, bool bilinear) {
+    if (!pic.draw || pic.pixels == nullptr) return true;
+    return static_cast<int64_t>(pic.width) * pic.height < (int64_t{1} << 31) &&
+           (!bilinear || pic.width >= 2);
+}
+
+}  // namespace
+
+}  // namespace mesh_kernel
+
+using namespace mesh_kernel;
+
+bool MeshKernelHasSimd() {
+    return Avx2Available();
+}
+
+bool MeshKernelHasWideSimd() {
+    return Avx512Available();
+}
+
+void RasteriseMeshReference(const MeshKernelInput& input) {
+    if (!Drawable(input)) return;
+    const Context cx = MakeContext(input);
+    if (input.options.fillClip)
+        for (int y = input.clipTop; y < input.clipBottom; ++y)
+            std::fill(input.buffer + static_cast<int64_t>(y) * input.pitch + input.clipLeft,
+                      input.buffer + static_cast<int64_t>(y) * input.pitch + input.clipRight,
+                      cx.background);
+    // Each triangle whole, in list order, row by row from the bottom.
+    const std::vector<Triangle> triangles = DrawnTriangles(input);
+    std::vector<uint32_t> samples(ScratchSize(cx));
+    const MeshKernelOptions& o = input.options;
+    const ScalarFn shade = SelectScalar(o.alpha, o.bilinear, o.warp);
+    for (const Triangle& tri : triangles)
+        for (int y = tri.firstRow; y <= tri.lastRow; y += cx.blockHeight)
+            DrawRow(cx, tri, y, shade, VectorPaths{}, samples.data());
+}
+
+void RasteriseMesh(const MeshKernelInput& input) {
+    if (!Drawable(input)) return;
+    const Context cx = MakeContext(input);
+    const std::vector<Triangle> triangles = DrawnTriangles(input);
+    const MeshKernelOptions& o = input.options;
+    const ScalarFn shade = SelectScalar(o.alpha, o.bilinear, o.warp);
+    VectorPaths vector;
+    if (o.allowSimd && VectorReadable(input.pictureA, o.bilinear) &&
+        VectorReadable(input.pictureB, o.bilinear)) {
+        // The wide sibling runs whole groups of 16 and the narrow one the rest of a span.
+        const bool wide = o.simdWidth == 16 || o.simdWidth == 0;
+        if (Avx512Available() && wide) vector.wide = SelectAvx512Row(o.alpha, o.bilinear, o.warp);
+        if (Avx2Available() && o.simdWidth != 16)
+            vector.narrow = SelectAvx2Row(o.alpha, o.bilinear, o.warp);
+    }
+
+    int threads = o.threads;
+    if (threads <= 0) {
+        // Waking a helper costs about as much as drawing tens of thousands of pixels, so
+        // small frames (thumbnails, timeline pictures) stay on the calling thread.
+        const int64_t area = static_cast<int64_t>(input.clipRight - input.clipLeft) *
+                             (input.clipBottom - input.clipTop);
+        threads = static_cast<int>(
+            std::min<int64_t>(std::thread::hardware_concurrency(), area / 65536 + 1));
+    }
+    threads = std::clamp(threads, 1, 64);
+    const int bh = cx.blockHeight;
+    const int start = FloorToMultiple(input.clipTop, bh);
+    const int rows = input.clipBottom - start;
+    const size_t scratchSize = ScratchSize(cx);
+    // Short bands keep each band's list of triangles short, and give several bands per
+    // thread to even out rows of unequal cost.
+    const int bandRows = CeilToMultiple(BandRows, bh);
+    const int bandCount = (rows + bandRows - 1) / bandRows;
+    auto makeScratch = [&] {
+        Scratch scratch;
+        scratch.samples.resize(scratchSize);
+        scratch.triangles.reserve(triangles.size());
+        scratch.spans.reserve(triangles.size());
+        scratch.covered.reserve(triangles.size());
+        return scratch;
+    };
+    if (threads == 1 || bandCount == 1) {
+        Scratch scratch = makeScratch();
+        for (int top = start; top < input.clipBottom; top += bandRows)
+            RenderBand(cx, triangles,
+                       Band{top, std::min(top + bandRows, input.clipBottom), input.clipBottom},
+                       shade, vector, scratch);
+        return;
+    }
+    threads = std::min(threads, bandCount);
+    // Allocated here so that nothing can throw on a helper thread.
+    std::vector<Scratch> scratch;
+    scratch.reserve(static_cast<size_t>(threads));
+    for (int i = 0; i < threads; ++i) scratch.push_back(makeScratch());
+    std::atomic<int> next{0};
+    auto work = [&](int worker) {
+        Scratch& own = scratch[static_cast<size_t>(worker)];
+        for (int band = next++; band < bandCount; band = next++) {
+            const int top = start + band * bandRows;
+            // No prefetching here: a thread's next band is not the one below, and with every
+            // core drawing, prefetching within the band measured slower, not faster.
+            RenderBand(cx, triangles, Band{top, std::min(top + bandRows, input.clipBottom), top},
+                       shade, vector, own);
+        }
+    };
+    if (BandHelpers::Instance().Run(threads - 1, work)) return;
+    std::vector<std::thread> helpers;
+    helpers.reserve(static_cast<size_t>(threads - 1));
+    for (int i = 1; i < threads; ++i) {
+        try {
+            helpers.emplace_back(work, i);
+        } catch (const std::system_error&) {
+            break;  // fewer helpers; the calling thread takes the rest
+        }
+    }
+    work(0);
+    for (std::thread& helper : helpers) helper.join();
+}

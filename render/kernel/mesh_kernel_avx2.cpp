@@ -1,0 +1,312 @@
+// AVX2 sibling of the rasteriser's per-pixel work: eight sample points at a time with the
+// same operations, order and precision as the scalar formulas, so the bytes are the same.
+// Built without -mavx2: the functions carry their own target and run only where the
+// processor reports AVX2. FMA is deliberately not enabled.
+
+#include <immintrin.h>
+
+#include "render/kernel/mesh_kernel_internal.h"
+
+namespace mesh_kernel {
+
+namespace {
+
+#define TAVROLIN_AVX2 __attribute__((target("avx2")))
+
+struct Weights {
+    __m256 w0, w1, w2;
+};
+
+TAVROLIN_AVX2 inline __m256i Channel(__m256i pixels, int shift) {
+    // Moves byte shift / 8 of every pixel into the low byte of its lane, zeroing the rest.
+    const char b = static_cast<char>(shift / 8);
+    const char z = static_cast<char>(0x80);
+    const __m256i pick = _mm256_setr_epi8(b, z, z, z, char(b + 4), z, z, z, char(b + 8), z, z, z,
+                                          char(b + 12), z, z, z, b, z, z, z, char(b + 4), z, z, z,
+                                          char(b + 8), z, z, z, char(b + 12), z, z, z);
+    return _mm256_shuffle_epi8(pixels, pick);
+}
+
+// Per-row constants of one side, set up once before the lanes loop (the stores to the output
+// could otherwise alias them and force reloads in every iteration). Left uninitialised where
+// unused: zeroing them cost a memset on every span.
+struct Side8 {
+    bool sampled;  // drawn and with a bitmap; else the side is the background
+    __m256 px[3], py[3];
+    __m256 maxX, maxY;
+    __m256i width, lastColumn, pairColumn, lastRow;
+    const int* base;
+};
+
+TAVROLIN_AVX2 inline void PrepareSide(Side8& side, const KernelPicture& pic, const float* px,
+                                      const float* py) {
+    side.sampled = pic.draw && pic.pixels != nullptr;
+    if (!side.sampled) return;
+    for (int i = 0; i < 3; ++i) {
+        side.px[i] = _mm256_set1_ps(px[i]);
+        side.py[i] = _mm256_set1_ps(py[i]);
+    }
+    side.maxX = _mm256_set1_ps(static_cast<float>(pic.width - 1));
+    side.maxY = _mm256_set1_ps(static_cast<float>(pic.height - 1));
+    side.width = _mm256_set1_epi32(pic.width);
+    side.lastColumn = _mm256_set1_epi32(pic.width - 1);
+    side.pairColumn = _mm256_set1_epi32(pic.width - 2);
+    side.lastRow = _mm256_set1_epi32(pic.height - 1);
+    side.base = reinterpret_cast<const int*>(pic.pixels);
+}
+
+// Left and right pixels of the pairs starting at start (pixel offsets): one 64-bit read per
+// pair instead of two 32-bit ones. The pairs are gathered as 0 1 4 5 and 2 3 6 7, so that
+// splitting them into left and right pixels stays within the 128-bit halves.
+TAVROLIN_AVX2 inline void GatherPairs(__m256i start, const int* base, __m256i& left,
+                                      __m256i& right) {
+    const __m256i order =
+        _mm256_permutevar8x32_epi32(start, _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7));
+    const long long* pairs = reinterpret_cast<const long long*>(base);
+    const __m256 low =
+        _mm256_castsi256_ps(_mm256_i32gather_epi64(pairs, _mm256_castsi256_si128(order), 4));
+    const __m256 high =
+        _mm256_castsi256_ps(_mm256_i32gather_epi64(pairs, _mm256_extracti128_si256(order, 1), 4));
+    left = _mm256_castps_si256(_mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)));
+    right = _mm256_castps_si256(_mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+// Blue, green, red and alpha (index shift / 8) of eight colours, 0..255 in each lane.
+struct Channels8 {
+    __m256i c[4];
+};
+
+// The colours of one side: a nearest sample as the pixel read (its channels split on request),
+// a bilinear sample as its channels, which the morph mix takes as they are. Returns the pixels
+// when Packed.
+template <bool Alpha, bool Bilinear, bool Packed>
+TAVROLIN_AVX2 inline __m256i SideColours(const Side8& side, const Weights& w, __m256i background,
+                                         Channels8* channels) {
+    constexpr int Count = Alpha ? 4 : 3;
+    if (!side.sampled) {
+        if (!Packed)
+            for (int k = 0; k < Count; ++k) channels->c[k] = Channel(background, 8 * k);
+        return background;
+    }
+    __m256 sx = _mm256_add_ps(
+        _mm256_add_ps(_mm256_mul_ps(w.w2, side.px[2]), _mm256_mul_ps(w.w1, side.px[1])),
+        _mm256_mul_ps(w.w0, side.px[0]));
+    __m256 sy = _mm256_add_ps(
+        _mm256_add_ps(_mm256_mul_ps(w.w2, side.py[2]), _mm256_mul_ps(w.w1, side.py[1])),
+        _mm256_mul_ps(w.w0, side.py[0]));
+    // max(v, 0) is v > 0 ? v : 0 and min(v, m) is v < m ? v : m, as in the scalar clamp.
+    sx = _mm256_min_ps(_mm256_max_ps(sx, _mm256_setzero_ps()), side.maxX);
+    sy = _mm256_min_ps(_mm256_max_ps(sy, _mm256_setzero_ps()), side.maxY);
+    if (!Bilinear) {
+        const __m256 half = _mm256_set1_ps(0.5f);
+        const __m256i ix = _mm256_cvttps_epi32(_mm256_floor_ps(_mm256_add_ps(sx, half)));
+        const __m256i iy = _mm256_cvttps_epi32(_mm256_floor_ps(_mm256_add_ps(sy, half)));
+        const __m256i pixels = _mm256_i32gather_epi32(
+            side.base, _mm256_add_epi32(_mm256_mullo_epi32(iy, side.width), ix), 4);
+        if (!Packed)
+            for (int k = 0; k < Count; ++k) channels->c[k] = Channel(pixels, 8 * k);
+        return pixels;
+    }
+    const __m256 flx = _mm256_floor_ps(sx);
+    const __m256 fly = _mm256_floor_ps(sy);
+    const __m256 fx = _mm256_sub_ps(sx, flx);
+    const __m256 fy = _mm256_sub_ps(sy, fly);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 gx = _mm256_sub_ps(one, fx);
+    const __m256 gy = _mm256_sub_ps(one, fy);
+    const __m256i ix = _mm256_cvttps_epi32(flx);
+    const __m256i iy = _mm256_cvttps_epi32(fly);
+    // At the last column fx is 0 and at the last row fy is 0 (the position was clamped), so
+    // reading the edge pixel twice gives exactly the one-sided formulas. A pixel and its right
+    // neighbour are read as one pair; in the last column the pair starts one to the left and
+    // its right pixel is both c00 and c10, as the scalar formula reads them.
+    const __m256i iy1 = _mm256_min_epi32(_mm256_add_epi32(iy, _mm256_set1_epi32(1)), side.lastRow);
+    const __m256i lastColumn = _mm256_cmpeq_epi32(ix, side.lastColumn);
+    const __m256i pairX = _mm256_min_epi32(ix, side.pairColumn);
+    __m256i p00, p10, p01, p11;
+    GatherPairs(_mm256_add_epi32(_mm256_mullo_epi32(iy, side.width), pairX), side.base, p00, p10);
+    GatherPairs(_mm256_add_epi32(_mm256_mullo_epi32(iy1, side.width), pairX), side.base, p01, p11);
+    p00 = _mm256_blendv_epi8(p00, p10, lastColumn);
+    p01 = _mm256_blendv_epi8(p01, p11, lastColumn);
+    __m256i result = _mm256_setzero_si256();
+    for (int k = 0; k < Count; ++k) {
+        const int shift = 8 * k;
+        const __m256 c00 = _mm256_cvtepi32_ps(Channel(p00, shift));
+        const __m256 c10 = _mm256_cvtepi32_ps(Channel(p10, shift));
+        const __m256 c01 = _mm256_cvtepi32_ps(Channel(p01, shift));
+        const __m256 c11 = _mm256_cvtepi32_ps(Channel(p11, shift));
+        const __m256 top = _mm256_add_ps(_mm256_mul_ps(c11, fx), _mm256_mul_ps(c01, gx));
+        const __m256 bottom = _mm256_add_ps(_mm256_mul_ps(c10, fx), _mm256_mul_ps(c00, gx));
+        const __m256 v = _mm256_add_ps(_mm256_mul_ps(top, fy), _mm256_mul_ps(bottom, gy));
+        // Convex weights of values 0..255 stay within 0..255.99, so no clamp is needed.
+        const __m256i c = _mm256_cvttps_epi32(v);
+        if (Packed)
+            result = _mm256_or_si256(result, _mm256_slli_epi32(c, shift));
+        else
+            channels->c[k] = c;
+    }
+    return result;
+}
+
+// The triangle's blend constants, widened to double once.
+struct Blend8 {
+    int dotCount;
+    bool isDot[3];
+    __m256d fade[3];
+    __m256d meanFade;
+    __m256d t;
+};
+
+TAVROLIN_AVX2 inline Blend8 PrepareBlend(const Triangle& tri, double t) {
+    Blend8 blend;
+    blend.dotCount = tri.dotCount;
+    for (int i = 0; i < 3; ++i) {
+        blend.isDot[i] = tri.isDot[i];
+        blend.fade[i] = _mm256_set1_pd(tri.fade[i]);
+    }
+    blend.meanFade = _mm256_set1_pd(tri.meanFade);
+    blend.t = _mm256_set1_pd(t);
+    return blend;
+}
+
+// Blend factor of four lanes; w are the weights widened to double.
+TAVROLIN_AVX2 inline __m256d BlendFactor4(const Blend8& c, const __m256d w[3]) {
+    if (c.dotCount == 3) {
+        return _mm256_add_pd(
+            _mm256_add_pd(_mm256_mul_pd(w[0], c.fade[0]), _mm256_mul_pd(w[1], c.fade[1])),
+            _mm256_mul_pd(w[2], c.fade[2]));
+    }
+    if (c.dotCount == 0) return c.t;
+    __m256d b = _mm256_setzero_pd();
+    __m256d k = _mm256_setzero_pd();
+    for (int i = 0; i < 3; ++i) {
+        if (c.isDot[i])
+            b = _mm256_add_pd(b, _mm256_mul_pd(w[i], c.fade[i]));
+        else
+            k = _mm256_add_pd(k, w[i]);
+    }
+    return _mm256_add_pd(b, _mm256_mul_pd(c.meanFade, k));
+}
+
+// trunc(B x b + A x (1 - b)) of four lanes, brought into 0..255 as the scalar path does.
+TAVROLIN_AVX2 inline __m128i Mix4(__m128i a, __m128i bColour, __m256d blend, __m256d rest) {
+    __m256d v = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(bColour), blend),
+                              _mm256_mul_pd(_mm256_cvtepi32_pd(a), rest));
+    v = _mm256_min_pd(_mm256_max_pd(v, _mm256_setzero_pd()), _mm256_set1_pd(255.0));
+    return _mm256_cvttpd_epi32(v);
+}
+
+TAVROLIN_AVX2 inline __m256i MixChannel(__m256i ca, __m256i cb, const __m256d blend[2],
+                                        const __m256d rest[2]) {
+    const __m128i lo =
+        Mix4(_mm256_castsi256_si128(ca), _mm256_castsi256_si128(cb), blend[0], rest[0]);
+    const __m128i hi =
+        Mix4(_mm256_extracti128_si256(ca, 1), _mm256_extracti128_si256(cb, 1), blend[1], rest[1]);
+    return _mm256_set_m128i(hi, lo);
+}
+
+template <bool Alpha, bool Bilinear, bool Warp>
+TAVROLIN_AVX2 int ShadeRow(const Context& cx, const Triangle& tri, float q0, float q1, float q2,
+                           int x0, int step, int count, uint32_t* out) {
+    const MeshKernelInput& in = *cx.input;
+    const __m256 vq0 = _mm256_set1_ps(q0), vq1 = _mm256_set1_ps(q1), vq2 = _mm256_set1_ps(q2);
+    const __m256i X0 = _mm256_set1_epi32(tri.X[0]), X1 = _mm256_set1_epi32(tri.X[1]),
+                  X2 = _mm256_set1_epi32(tri.X[2]);
+    const __m256i lanes =
+        _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(step));
+    const __m256i background = _mm256_set1_epi32(static_cast<int>(cx.background));
+    const __m256i threshold = _mm256_set1_epi32(in.options.alphaThreshold);
+    // A warp shows picture A when it is drawn, else picture B; a morph samples both.
+    const bool warpFromB = Warp && !in.pictureA.draw;
+    Side8 sideA, sideB;
+    sideA.sampled = false;
+    sideB.sampled = false;
+    if (!warpFromB) PrepareSide(sideA, in.pictureA, tri.ax, tri.ay);
+    if (!Warp || warpFromB) PrepareSide(sideB, in.pictureB, tri.bx, tri.by);
+    const Blend8 blendConstants = PrepareBlend(tri, in.t);
+    const __m256d one = _mm256_set1_pd(1.0);
+    for (int done = 0; done < count; done += 8) {
+        const __m256i x = _mm256_add_epi32(_mm256_set1_epi32(x0 + done * step), lanes);
+        const __m256 d0 = _mm256_cvtepi32_ps(_mm256_sub_epi32(X0, x));
+        const __m256 d1 = _mm256_cvtepi32_ps(_mm256_sub_epi32(X1, x));
+        const __m256 d2 = _mm256_cvtepi32_ps(_mm256_sub_epi32(X2, x));
+        Weights w;
+        w.w0 = _mm256_sub_ps(_mm256_mul_ps(vq2, d1), _mm256_mul_ps(vq1, d2));
+        w.w1 = _mm256_sub_ps(_mm256_mul_ps(vq0, d2), _mm256_mul_ps(vq2, d0));
+        w.w2 = _mm256_sub_ps(_mm256_mul_ps(vq1, d0), _mm256_mul_ps(vq0, d1));
+        __m256i result;
+        if (Warp) {
+            result = SideColours<Alpha, Bilinear, true>(warpFromB ? sideB : sideA, w, background,
+                                                        nullptr);
+            if (Alpha) {
+                const __m256i low = _mm256_cmpgt_epi32(threshold, _mm256_srli_epi32(result, 24));
+                result = _mm256_blendv_epi8(result, background, low);
+            }
+        } else {
+            Channels8 a, b;
+            SideColours<Alpha, Bilinear, false>(sideA, w, background, &a);
+            SideColours<Alpha, Bilinear, false>(sideB, w, background, &b);
+            const __m256d wLo[3] = {_mm256_cvtps_pd(_mm256_castps256_ps128(w.w0)),
+                                    _mm256_cvtps_pd(_mm256_castps256_ps128(w.w1)),
+                                    _mm256_cvtps_pd(_mm256_castps256_ps128(w.w2))};
+            const __m256d wHi[3] = {_mm256_cvtps_pd(_mm256_extractf128_ps(w.w0, 1)),
+                                    _mm256_cvtps_pd(_mm256_extractf128_ps(w.w1, 1)),
+                                    _mm256_cvtps_pd(_mm256_extractf128_ps(w.w2, 1))};
+            const __m256d blend[2] = {BlendFactor4(blendConstants, wLo),
+                                      BlendFactor4(blendConstants, wHi)};
+            const __m256d rest[2] = {_mm256_sub_pd(one, blend[0]), _mm256_sub_pd(one, blend[1])};
+            result = _mm256_or_si256(
+                _mm256_or_si256(_mm256_slli_epi32(MixChannel(a.c[2], b.c[2], blend, rest), 16),
+                                _mm256_slli_epi32(MixChannel(a.c[1], b.c[1], blend, rest), 8)),
+                MixChannel(a.c[0], b.c[0], blend, rest));
+            if (Alpha) {
+                const __m256i alpha = MixChannel(a.c[3], b.c[3], blend, rest);
+                const __m256i low = _mm256_cmpgt_epi32(threshold, alpha);
+                result = _mm256_blendv_epi8(_mm256_or_si256(result, _mm256_slli_epi32(alpha, 24)),
+                                            background, low);
+            }
+        }
+        const int left = count - done;
+        if (left >= 8) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + done), result);
+        } else {
+            // The last lanes lie past the span; their sample positions were clamped into
+            // the pictures like any other, so computing them was safe, but they are not stored.
+            const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(left),
+                                                    _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(out + done), keep, result);
+        }
+    }
+    return count;
+}
+
+}  // namespace
+
+bool Avx2Available() {
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+}
+
+VectorRowFn SelectAvx2Row(bool alpha, bool bilinear, bool warp) {
+    const int key = (alpha ? 4 : 0) | (bilinear ? 2 : 0) | (warp ? 1 : 0);
+    switch (key) {
+        case 0:
+            return ShadeRow<false, false, false>;
+        case 1:
+            return ShadeRow<false, false, true>;
+        case 2:
+            return ShadeRow<false, true, false>;
+        case 3:
+            return ShadeRow<false, true, true>;
+        case 4:
+            return ShadeRow<true, false, false>;
+        case 5:
+            return ShadeRow<true, false, true>;
+        case 6:
+            return ShadeRow<true, true, false>;
+        default:
+            return ShadeRow<true, true, true>;
+    }
+}
+
+}  // namespace mesh_kernel

@@ -1,0 +1,200 @@
+#pragma once
+
+// What the rasteriser paths share: per-triangle constants and the scalar per-pixel
+// formulas. The vector siblings repeat these operations in the same order and precision,
+// so every path gives the same bytes.
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "render/kernel/mesh_kernel.h"
+
+namespace mesh_kernel {
+
+// Constants of one triangle, with its vertices ordered by output row.
+struct Triangle {
+    int X[3], Y[3];
+    float ax[3], ay[3], bx[3], by[3];
+    float slopeLong, interceptLong;
+    float slope01, intercept01;
+    float slope12, intercept12;
+    bool middleLeft;
+    float r;  // 1 / D
+    // Blend: dots among the vertices (0 none: b = t), their fades, mean fade for corners.
+    int dotCount;
+    bool isDot[3];
+    float fade[3];
+    double meanFade;
+    // First and last sample rows inside the clip (the first a multiple of the block height).
+    int firstRow, lastRow;
+};
+
+struct Context {
+    const MeshKernelInput* input;
+    uint32_t background;  // alpha 0
+    int blockWidth, blockHeight;
+};
+
+// Builds the constants of every triangle that is drawn (|D| > 1, valid indices, some row
+// inside the clip).
+std::vector<Triangle> SetUpTriangles(const MeshKernelInput& input);
+
+// A blended channel truncated toward zero and brought into 0..255 (not wrapped): at the
+// ends of a span the weights can leave 0..1 a little.
+inline int ChannelFromDouble(double v) {
+    v = v > 0.0 ? v : 0.0;
+    v = v < 255.0 ? v : 255.0;
+    return static_cast<int>(v);
+}
+
+inline float ClampCoordinate(float v, float max) {
+    v = v > 0.0f ? v : 0.0f;
+    return v < max ? v : max;
+}
+
+inline double BlendFactor(const Triangle& tri, float w0, float w1, float w2, double t) {
+    if (tri.dotCount == 3)
+        return static_cast<double>(w0) * tri.fade[0] + static_cast<double>(w1) * tri.fade[1] +
+               static_cast<double>(w2) * tri.fade[2];
+    if (tri.dotCount == 0) return t;
+    const float w[3] = {w0, w1, w2};
+    double b = 0.0;
+    double k = 0.0;
+    for (int i = 0; i < 3; ++i) {
+        if (tri.isDot[i])
+            b += static_cast<double>(w[i]) * tri.fade[i];
+        else
+            k += static_cast<double>(w[i]);
+    }
+    return b + tri.meanFade * k;
+}
+
+// Bilinear sample as the four cases read it; the fourth byte is interpolated only with alpha.
+template <bool Alpha>
+inline uint32_t SampleBilinear(const KernelPicture& pic, float sx, float sy) {
+    const float fxFloor = std::floor(sx);
+    const float fyFloor = std::floor(sy);
+    const int ix = static_cast<int>(fxFloor);
+    const int iy = static_cast<int>(fyFloor);
+    const float fx = sx - fxFloor;
+    const float fy = sy - fyFloor;
+    const int w = pic.width;
+    const uint32_t* row0 = pic.pixels + static_cast<int64_t>(iy) * w;
+    const bool lastColumn = ix + 1 >= w;
+    const bool lastRow = iy + 1 >= pic.height;
+    uint32_t result = 0;
+    for (int shift = 0; shift <= (Alpha ? 24 : 16); shift += 8) {
+        auto ch = [&](const uint32_t* row, int column) {
+            return static_cast<float>(static_cast<int>(row[column] >> shift & 0xFF));
+        };
+        float v;
+        if (!lastColumn && !lastRow) {
+            const uint32_t* row1 = row0 + w;
+            v = (ch(row1, ix + 1) * fx + ch(row1, ix) * (1.0f - fx)) * fy +
+                (ch(row0, ix + 1) * fx + ch(row0, ix) * (1.0f - fx)) * (1.0f - fy);
+        } else if (!lastColumn) {
+            v = ch(row0, ix + 1) * fx + ch(row0, ix) * (1.0f - fx);
+        } else if (!lastRow) {
+            v = ch(row0 + w, ix) * fy + ch(row0, ix) * (1.0f - fy);
+        } else {
+            v = ch(row0, ix);
+        }
+        // Convex weights of values 0..255: the sum stays within 0..255.99.
+        result |= static_cast<uint32_t>(static_cast<int>(v)) << shift;
+    }
+    return result;
+}
+
+inline uint32_t SampleNearest(const KernelPicture& pic, float sx, float sy) {
+    const int ix = static_cast<int>(std::floor(sx + 0.5f));
+    const int iy = static_cast<int>(std::floor(sy + 0.5f));
+    return pic.pixels[static_cast<int64_t>(iy) * pic.width + ix];
+}
+
+// Colour of one side at the weights: a sample when the side is drawn and has a bitmap,
+// else the background (alpha 0).
+template <bool Alpha, bool Bilinear>
+inline uint32_t SideColour(const Context& cx, const KernelPicture& pic, const float* px,
+                           const float* py, float w0, float w1, float w2) {
+    if (!pic.draw || pic.pixels == nullptr) return cx.background;
+    float sx = w2 * px[2] + w1 * px[1] + w0 * px[0];
+    float sy = w2 * py[2] + w1 * py[1] + w0 * py[0];
+    sx = ClampCoordinate(sx, static_cast<float>(pic.width - 1));
+    sy = ClampCoordinate(sy, static_cast<float>(pic.height - 1));
+    if (Bilinear) return SampleBilinear<Alpha>(pic, sx, sy);
+    return SampleNearest(pic, sx, sy);
+}
+
+// One output pixel of a triangle at (x, y); q are the row factors (Yi - y) x r.
+template <bool Alpha, bool Bilinear, bool Warp>
+inline uint32_t ShadePixel(const Context& cx, const Triangle& tri, float q0, float q1, float q2,
+                           int x) {
+    const MeshKernelInput& in = *cx.input;
+    const float d0 = static_cast<float>(tri.X[0] - x);
+    const float d1 = static_cast<float>(tri.X[1] - x);
+    const float d2 = static_cast<float>(tri.X[2] - x);
+    const float w0 = q2 * d1 - q1 * d2;
+    const float w1 = q0 * d2 - q2 * d0;
+    const float w2 = q1 * d0 - q0 * d1;
+    const int threshold = in.options.alphaThreshold;
+    if (Warp) {
+        uint32_t colour;
+        if (in.pictureA.draw)
+            colour = SideColour<Alpha, Bilinear>(cx, in.pictureA, tri.ax, tri.ay, w0, w1, w2);
+        else if (in.pictureB.draw)
+            colour = SideColour<Alpha, Bilinear>(cx, in.pictureB, tri.bx, tri.by, w0, w1, w2);
+        else
+            colour = cx.background;
+        if (Alpha && static_cast<int>(colour >> 24) < threshold) return cx.background;
+        return colour;
+    }
+    const uint32_t a = SideColour<Alpha, Bilinear>(cx, in.pictureA, tri.ax, tri.ay, w0, w1, w2);
+    const uint32_t b = SideColour<Alpha, Bilinear>(cx, in.pictureB, tri.bx, tri.by, w0, w1, w2);
+    const double blend = BlendFactor(tri, w0, w1, w2, in.t);
+    const double rest = 1.0 - blend;
+    auto mix = [&](int shift) {
+        const double ca = static_cast<double>(static_cast<int>(a >> shift & 0xFF));
+        const double cb = static_cast<double>(static_cast<int>(b >> shift & 0xFF));
+        return ChannelFromDouble(cb * blend + ca * rest);
+    };
+    uint32_t result = 0;
+    if (Alpha) {
+        const int alpha = mix(24);
+        if (alpha < threshold) return cx.background;
+        result = static_cast<uint32_t>(alpha) << 24;
+    }
+    return result | static_cast<uint32_t>(mix(16)) << 16 | static_cast<uint32_t>(mix(8)) << 8 |
+           static_cast<uint32_t>(mix(0));
+}
+
+// x of an edge at row y, truncated toward zero.
+inline int EdgeX(float slope, float intercept, int y) {
+    const float v = slope * static_cast<float>(y) + intercept;
+    if (!(v > -2147483520.0f)) return INT32_MIN;
+    if (v >= 2147483520.0f) return INT32_MAX;
+    return static_cast<int>(v);
+}
+
+inline int FloorToMultiple(int v, int m) {
+    const int rem = v % m;
+    return rem < 0 ? v - rem - m : v - rem;
+}
+
+// v + (m - v rem m) rem m with a remainder that keeps the sign of v.
+inline int CeilToMultiple(int v, int m) {
+    return v + (m - v % m) % m;
+}
+
+// Vector sibling of one row of sample points: shades `count` points x = x0 + k x step
+// into out. Returns how many it did (a multiple of its width); the rest is left to the
+// caller. Null when the processor lacks the instructions.
+using VectorRowFn = int (*)(const Context& cx, const Triangle& tri, float q0, float q1, float q2,
+                            int x0, int step, int count, uint32_t* out);
+
+VectorRowFn SelectAvx2Row(bool alpha, bool bilinear, bool warp);
+bool Avx2Available();
+VectorRowFn SelectAvx512Row(bool alpha, bool bilinear, bool warp);
+bool Avx512Available();
+
+}  // namespace mesh_kernel

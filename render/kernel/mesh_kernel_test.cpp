@@ -1,0 +1,513 @@
+#include "render/kernel/mesh_kernel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "render/kernel/mesh_kernel_internal.h"
+
+namespace {
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+
+    KernelPicture view(bool draw = true) const {
+        return KernelPicture{pixels.data(), width, height, draw};
+    }
+};
+
+Picture RandomPicture(std::mt19937& rng, int width, int height) {
+    Picture p{width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height)};
+    for (uint32_t& px : p.pixels) px = static_cast<uint32_t>(rng());
+    return p;
+}
+
+// A picture whose pixel (x, row) holds x in blue and row in green.
+Picture CoordinatePicture(int width, int height) {
+    Picture p{width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height)};
+    for (int row = 0; row < height; ++row)
+        for (int x = 0; x < width; ++x)
+            p.pixels[static_cast<size_t>(row) * width + x] = static_cast<uint32_t>(row << 8 | x);
+    return p;
+}
+
+// Mesh points given in picture coordinates (y downward) of one size, drawn onto an output
+// of the same size: the frame set-up's flips, done by hand.
+struct Mesh {
+    std::vector<float> sourceA, sourceB;
+    std::vector<int> vertices;
+    std::vector<int> triangles;
+    std::vector<float> fades;
+    int dotCount = 0;
+
+    int pointCount() const { return static_cast<int>(vertices.size() / 2); }
+};
+
+struct Frame {
+    int width, height;
+    std::vector<uint32_t> pixels;
+    Frame(int w, int h, uint32_t fill)
+        : width(w), height(h), pixels(static_cast<size_t>(w) * h, fill) {}
+    uint32_t at(int x, int row) const { return pixels[static_cast<size_t>(row) * width + x]; }
+};
+
+MeshKernelInput MakeInput(Frame& frame, const Mesh& mesh, const Picture& a, const Picture& b) {
+    MeshKernelInput in;
+    in.buffer = frame.pixels.data();
+    in.pitch = frame.width;
+    in.rows = frame.height;
+    in.clipLeft = 0;
+    in.clipRight = frame.width;
+    in.clipTop = 0;
+    in.clipBottom = frame.height;
+    in.pictureA = a.view();
+    in.pictureB = b.view();
+    in.sourceA = mesh.sourceA.data();
+    in.sourceB = mesh.sourceB.data();
+    in.vertices = mesh.vertices.data();
+    in.pointCount = mesh.pointCount();
+    in.triangles = mesh.triangles.data();
+    in.triangleCount = static_cast<int>(mesh.triangles.size() / 3);
+    in.fades = mesh.fades.data();
+    in.dotCount = mesh.dotCount;
+    return in;
+}
+
+// Corners only: the four frame corners of a w x h picture drawn 1:1.
+Mesh CornerMesh(int w, int h) {
+    Mesh m;
+    const float cx[4] = {0, float(w - 1), float(w - 1), 0};
+    const float cy[4] = {0, 0, float(h - 1), float(h - 1)};
+    for (int i = 0; i < 4; ++i) {
+        m.sourceA.insert(m.sourceA.end(), {cx[i], float(h - 1) - cy[i]});
+        m.sourceB.insert(m.sourceB.end(), {cx[i], float(h - 1) - cy[i]});
+        m.vertices.insert(m.vertices.end(), {int(cx[i]), h - 1 - int(cy[i])});
+    }
+    m.triangles = {0, 1, 2, 0, 2, 3};
+    return m;
+}
+
+// A jittered grid over a w x h output with random source positions in two pictures;
+// the inner points are dots with random fades, the border points corners.
+Mesh RandomMesh(std::mt19937& rng, int w, int h, int aw, int ah, int bw, int bh, int cells) {
+    Mesh m;
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const int n = cells + 1;
+    std::vector<int> index(static_cast<size_t>(n * n));
+    // Dots first, then the border points, as in a mesh-point list.
+    std::vector<std::pair<int, int>> order;
+    for (int pass = 0; pass < 2; ++pass)
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                const bool border = i == 0 || j == 0 || i == cells || j == cells;
+                if (border == (pass == 1)) order.emplace_back(i, j);
+            }
+    for (size_t k = 0; k < order.size(); ++k) {
+        const auto [i, j] = order[k];
+        index[static_cast<size_t>(j * n + i)] = static_cast<int>(k);
+        const bool border = i == 0 || j == 0 || i == cells || j == cells;
+        const float jitter = border ? 0.0f : 0.3f;
+        float fx = (i + (unit(rng) - 0.5f) * jitter) / cells;
+        float fy = (j + (unit(rng) - 0.5f) * jitter) / cells;
+        m.vertices.insert(m.vertices.end(), {int(fx * (w - 1)), int(fy * (h - 1))});
+        // Sources may stray outside the pictures; the kernel clamps them.
+        m.sourceA.insert(m.sourceA.end(),
+                         {(unit(rng) * 1.2f - 0.1f) * aw, (unit(rng) * 1.2f - 0.1f) * ah});
+        m.sourceB.insert(m.sourceB.end(),
+                         {(unit(rng) * 1.2f - 0.1f) * bw, (unit(rng) * 1.2f - 0.1f) * bh});
+        if (!border) {
+            m.fades.push_back(unit(rng));
+            ++m.dotCount;
+        }
+    }
+    for (int j = 0; j < cells; ++j)
+        for (int i = 0; i < cells; ++i) {
+            const int p00 = index[static_cast<size_t>(j * n + i)],
+                      p10 = index[static_cast<size_t>(j * n + i + 1)];
+            const int p01 = index[static_cast<size_t>((j + 1) * n + i)],
+                      p11 = index[static_cast<size_t>((j + 1) * n + i + 1)];
+            if ((i + j) % 2 == 0)
+                m.triangles.insert(m.triangles.end(), {p00, p10, p11, p00, p11, p01});
+            else
+                m.triangles.insert(m.triangles.end(), {p10, p11, p01, p10, p01, p00});
+        }
+    return m;
+}
+
+}  // namespace
+
+TEST(MeshKernelTest, CornerMeshReproducesEachPictureAtItsEnd) {
+    std::mt19937 rng(7);
+    for (auto [w, h] : {std::pair{37, 23}, std::pair{64, 48}, std::pair{5, 90}}) {
+        const Picture a = RandomPicture(rng, w, h);
+        const Picture b = RandomPicture(rng, w, h);
+        const Mesh mesh = CornerMesh(w, h);
+        struct Case {
+            bool warp, alpha;
+            double t;
+        } cases[] = {{false, false, 0.0},
+                     {false, false, 1.0},
+                     {true, false, 0.0},
+                     {false, true, 0.0},
+                     {false, true, 1.0}};
+        for (const Case& c : cases) {
+            Frame frame(w, h, 0xDEADBEEF);
+            MeshKernelInput in = MakeInput(frame, mesh, a, b);
+            in.t = c.t;
+            in.options.warp = c.warp;
+            in.options.alpha = c.alpha;
+            in.options.alphaThreshold = 0;
+            RasteriseMesh(in);
+            const Picture& expected = c.t == 0.0 ? a : b;
+            // Without alpha a morph clears the fourth byte; a warp's nearest sample passes as it
+            // is.
+            const uint32_t mask = (c.warp || c.alpha) ? 0xFFFFFFFFu : 0x00FFFFFFu;
+            int wrong = 0;
+            for (size_t i = 0; i < frame.pixels.size(); ++i)
+                wrong += frame.pixels[i] != (expected.pixels[i] & mask);
+            EXPECT_EQ(wrong, 0) << w << "x" << h << " warp " << c.warp << " alpha " << c.alpha
+                                << " t " << c.t;
+        }
+    }
+}
+
+TEST(MeshKernelTest, OneDotWarpMovesPixelsAsComputedByHand) {
+    // 9 x 9 picture, the dot at picture (4, 4) drawn at (2, 4); the four corners stay.
+    const Picture a = CoordinatePicture(9, 9);
+    Mesh mesh;
+    const float px[5] = {4, 0, 8, 8, 0}, py[5] = {4, 0, 0, 8, 8};
+    const int ox[5] = {2, 0, 8, 8, 0};
+    for (int i = 0; i < 5; ++i) {
+        mesh.sourceA.insert(mesh.sourceA.end(), {px[i], 8 - py[i]});
+        mesh.sourceB.insert(mesh.sourceB.end(), {px[i], 8 - py[i]});
+        mesh.vertices.insert(mesh.vertices.end(), {ox[i], 8 - int(py[i])});
+    }
+    mesh.triangles = {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1};
+    mesh.fades = {0.5f};
+    mesh.dotCount = 1;
+    Frame frame(9, 9, 0xDEADBEEF);
+    MeshKernelInput in = MakeInput(frame, mesh, a, a);
+    in.options.warp = true;
+    in.pictureB.draw = false;
+    RasteriseMesh(in);
+    // Left triangle: source x = 2x; right: 4 + (x - 2) x 4 / 6; the triangle above the dot
+    // (rows 4..8): source x = x + (8 - row) / 2. Rows map to themselves in all of them.
+    struct Expect {
+        int x, row, sourceX;
+    } expects[] = {{0, 4, 0}, {1, 4, 2}, {1, 3, 2}, {3, 4, 5}, {4, 4, 5}, {5, 4, 6},
+                   {7, 4, 7}, {8, 4, 8}, {4, 6, 5}, {2, 6, 3}, {8, 0, 8}, {0, 8, 0}};
+    for (const Expect& e : expects)
+        EXPECT_EQ(frame.at(e.x, e.row), static_cast<uint32_t>(e.row << 8 | e.sourceX))
+            << e.x << "," << e.row;
+}
+
+TEST(MeshKernelTest, AdjacentTrianglesLeaveNoSeams) {
+    std::mt19937 rng(11);
+    const uint32_t sentinel = 0x00ABCDEF;
+    Picture white{16, 16, std::vector<uint32_t>(256, 0xFFFFFFFF)};
+    for (int round = 0; round < 40; ++round) {
+        const int w = 40 + static_cast<int>(rng() % 200), h = 40 + static_cast<int>(rng() % 200);
+        const Mesh mesh = RandomMesh(rng, w, h, 16, 16, 16, 16, 2 + static_cast<int>(rng() % 6));
+        for (int speed : {1, 3, 8}) {
+            Frame frame(w, h, sentinel);
+            MeshKernelInput in = MakeInput(frame, mesh, white, white);
+            in.options.speed = speed;
+            in.options.background = sentinel;
+            in.clipLeft = static_cast<int>(rng() % 7);
+            in.clipTop = static_cast<int>(rng() % 7);
+            in.clipRight = w - static_cast<int>(rng() % 7);
+            in.clipBottom = h - static_cast<int>(rng() % 7);
+            RasteriseMesh(in);
+            int unpainted = 0;
+            for (int row = in.clipTop; row < in.clipBottom; ++row)
+                for (int x = in.clipLeft; x < in.clipRight; ++x)
+                    unpainted += frame.at(x, row) == sentinel;
+            EXPECT_EQ(unpainted, 0) << "round " << round << " speed " << speed;
+            // Nothing outside the clip rectangle is written.
+            int outside = 0;
+            for (int row = 0; row < h; ++row)
+                for (int x = 0; x < w; ++x) {
+                    const bool inside = x >= in.clipLeft && x < in.clipRight && row >= in.clipTop &&
+                                        row < in.clipBottom;
+                    outside += !inside && frame.at(x, row) != sentinel;
+                }
+            EXPECT_EQ(outside, 0) << "round " << round << " speed " << speed;
+        }
+    }
+}
+
+TEST(MeshKernelTest, BlocksAnchorAtMultiplesOfTheBlockSize) {
+    EXPECT_EQ(mesh_kernel::CeilToMultiple(-3, 2), -2);
+    EXPECT_EQ(mesh_kernel::CeilToMultiple(-4, 2), -4);
+    EXPECT_EQ(mesh_kernel::CeilToMultiple(5, 3), 6);
+    EXPECT_EQ(mesh_kernel::FloorToMultiple(-3, 2), -4);
+    EXPECT_EQ(mesh_kernel::FloorToMultiple(5, 3), 3);
+    EXPECT_EQ(BlockWidth(2), 1);
+    EXPECT_EQ(BlockHeight(2), 2);
+    EXPECT_EQ(BlockWidth(15), 8);
+    EXPECT_EQ(BlockHeight(15), 8);
+    EXPECT_EQ(BlockWidth(4), 2);
+    EXPECT_EQ(BlockHeight(4), 3);
+
+    // One big triangle pair reaching past the frame on every side, mapping output pixels
+    // onto the same picture pixels; each pixel then shows its block's anchor.
+    const int w = 30, h = 20;
+    const Picture a = CoordinatePicture(w, h);
+    Mesh mesh;
+    const int vx[4] = {-7, 40, 40, -7}, vy[4] = {-5, -5, 31, 31};
+    for (int i = 0; i < 4; ++i) {
+        mesh.vertices.insert(mesh.vertices.end(), {vx[i], vy[i]});
+        mesh.sourceA.insert(mesh.sourceA.end(), {float(vx[i]), float(vy[i])});
+        mesh.sourceB.insert(mesh.sourceB.end(), {float(vx[i]), float(vy[i])});
+    }
+    mesh.triangles = {0, 1, 2, 0, 2, 3};
+    for (int speed : {2, 3, 4, 7, 15}) {
+        const int bw = BlockWidth(speed), bh = BlockHeight(speed);
+        Frame frame(w, h, 0);
+        MeshKernelInput in = MakeInput(frame, mesh, a, a);
+        in.options.warp = true;
+        in.options.speed = speed;
+        in.clipTop = 5;
+        in.clipLeft = 3;
+        in.clipRight = 27;
+        in.clipBottom = 19;
+        RasteriseMesh(in);
+        for (int row = 0; row < h; ++row)
+            for (int x = 0; x < w; ++x) {
+                const bool inside = x >= in.clipLeft && x < in.clipRight && row >= in.clipTop &&
+                                    row < in.clipBottom;
+                const uint32_t expected =
+                    inside ? static_cast<uint32_t>((row / bh * bh) << 8 | (x / bw * bw)) : 0u;
+                ASSERT_EQ(frame.at(x, row), expected)
+                    << "speed " << speed << " at " << x << "," << row;
+            }
+    }
+}
+
+TEST(MeshKernelTest, DegenerateTrianglesAreSkipped) {
+    const Picture a = CoordinatePicture(4, 4);
+    Mesh mesh;
+    mesh.vertices = {0, 0, 1, 0, 0, 1, 2, 0};
+    mesh.sourceA = {0, 0, 1, 0, 0, 1, 2, 0};
+    mesh.sourceB = mesh.sourceA;
+    for (auto [tri, painted] : {std::pair{std::vector<int>{0, 1, 2}, false},
+                                std::pair{std::vector<int>{0, 3, 2}, true}}) {
+        mesh.triangles = tri;
+        Frame frame(4, 4, 0xDEADBEEF);
+        MeshKernelInput in = MakeInput(frame, mesh, a, a);
+        in.options.warp = true;
+        RasteriseMesh(in);
+        EXPECT_EQ(frame.at(0, 0) != 0xDEADBEEF, painted);
+    }
+}
+
+TEST(MeshKernelTest, BlendedChannelsAreClampedNotWrapped) {
+    // Fades beyond 0..1 push the blend outside the pictures' range.
+    Picture dark{4, 4, std::vector<uint32_t>(16, 0x00000000)};
+    Picture light{4, 4, std::vector<uint32_t>(16, 0xFFFFFFFF)};
+    for (auto [fade, expected] : {std::pair{1.5f, 0x00FFFFFFu}, std::pair{-0.5f, 0x00000000u}}) {
+        Mesh mesh;
+        mesh.vertices = {0, 0, 3, 0, 0, 3, 3, 3};
+        mesh.sourceA = {0, 0, 3, 0, 0, 3, 3, 3};
+        mesh.sourceB = mesh.sourceA;
+        mesh.triangles = {0, 1, 2, 1, 3, 2};
+        mesh.fades = {fade, fade, fade, fade};
+        mesh.dotCount = 4;
+        Frame frame(4, 4, 0xDEADBEEF);
+        MeshKernelInput in = MakeInput(frame, mesh, dark, light);
+        RasteriseMeshReference(in);
+        EXPECT_EQ(frame.at(1, 1), expected) << fade;
+        Frame fast(4, 4, 0xDEADBEEF);
+        in.buffer = fast.pixels.data();
+        RasteriseMesh(in);
+        EXPECT_EQ(fast.pixels, frame.pixels);
+    }
+}
+
+TEST(MeshKernelTest, AlphaThresholdTurnsWeakPixelsIntoBackground) {
+    Picture opaque{4, 4, std::vector<uint32_t>(16, 0xFF204060)};
+    Picture clear{4, 4, std::vector<uint32_t>(16, 0x00A0C0E0)};
+    const Mesh mesh = CornerMesh(4, 4);
+    struct Case {
+        bool alpha;
+        double t;
+        uint32_t expected;
+    } cases[] = {
+        {true, 0.5, 0x00112233},   // alpha 127 < 128: background
+        {true, 0.49, 0x825E7E9E},  // alpha 130: kept
+        {false, 0.5, 0x006080A0},  // no alpha: the blend, fourth byte 0
+    };
+    for (const Case& c : cases) {
+        Frame frame(4, 4, 0);
+        MeshKernelInput in = MakeInput(frame, mesh, opaque, clear);
+        in.options.alpha = c.alpha;
+        in.options.background = 0x112233;
+        in.t = c.t;
+        RasteriseMesh(in);
+        EXPECT_EQ(frame.at(2, 2), c.expected) << c.alpha << " " << c.t;
+    }
+}
+
+// The banded, vector and scalar paths give the same bytes on random meshes, pictures of
+// other sizes, clips, blends and every variant, with and without the clip filled first.
+TEST(MeshKernelTest, FastPathsMatchTheReference) {
+    std::mt19937 rng(2024);
+    if (!MeshKernelHasSimd()) GTEST_LOG_(INFO) << "no vector unit: comparing the banded path only";
+    if (!MeshKernelHasWideSimd()) GTEST_LOG_(INFO) << "no 16-lane vector unit: it is not compared";
+    int compared = 0;
+    for (int round = 0; round < 24; ++round) {
+        const int w = 20 + static_cast<int>(rng() % 180), h = 20 + static_cast<int>(rng() % 180);
+        const Picture a = RandomPicture(rng, 5 + static_cast<int>(rng() % 120),
+                                        5 + static_cast<int>(rng() % 120));
+        const Picture b = RandomPicture(rng, 5 + static_cast<int>(rng() % 120),
+                                        5 + static_cast<int>(rng() % 120));
+        Mesh mesh = RandomMesh(rng, w + 20, h + 20, a.width, a.height, b.width, b.height,
+                               2 + static_cast<int>(rng() % 9));
+        for (size_t i = 0; i < mesh.vertices.size(); ++i)
+            mesh.vertices[i] -= 10;  // reach past the frame
+        // Fades beyond 0..1 push blends outside the pictures' range, where mixes are clamped.
+        if (round % 3 == 2)
+            for (float& fade : mesh.fades) fade = fade * 1.6f - 0.3f;
+        for (int variant = 0; variant < 16; ++variant) {
+            const int speeds[] = {1, 2, 3, 5, 8, 15};
+            MeshKernelOptions options;
+            options.alpha = variant & 1;
+            options.bilinear = variant & 2;
+            options.warp = variant & 4;
+            options.speed = speeds[rng() % 6];
+            options.alphaThreshold = static_cast<int>(rng() % 256);
+            options.background = static_cast<uint32_t>(rng());
+            options.fillClip = round % 2 == 1;
+            Frame reference(w, h, 0x01020304);
+            MeshKernelInput in = MakeInput(reference, mesh, a, b);
+            in.options = options;
+            in.pictureA.draw = (variant & 8) == 0 || rng() % 2;
+            in.pictureB.draw = rng() % 4 != 0;
+            in.t = std::uniform_real_distribution<double>(0, 1)(rng);
+            in.clipLeft = static_cast<int>(rng() % 9);
+            in.clipTop = static_cast<int>(rng() % 9);
+            in.clipRight = w - static_cast<int>(rng() % 9);
+            in.clipBottom = h - static_cast<int>(rng() % 9);
+            RasteriseMeshReference(in);
+            struct Path {
+                int threads;
+                bool simd;
+                int width;
+            } paths[] = {{1, true, 8}, {1, true, 16}, {1, true, 0},
+                         {3, true, 8}, {4, false, 0}, {0, true, 0}};
+            for (const Path& path : paths) {
+                Frame fast(w, h, 0x01020304);
+                in.buffer = fast.pixels.data();
+                in.options.threads = path.threads;
+                in.options.allowSimd = path.simd;
+                in.options.simdWidth = path.width;
+                RasteriseMesh(in);
+                ASSERT_EQ(fast.pixels, reference.pixels)
+                    << "round " << round << " variant " << variant << " threads " << path.threads
+                    << " simd " << path.simd << "/" << path.width;
+                ++compared;
+            }
+            in.buffer = reference.pixels.data();
+        }
+    }
+    EXPECT_EQ(compared, 24 * 16 * 6);
+}
+
+// Pictures one or two pixels wide or high (bilinear sampling reads pixels in pairs), and a
+// filled clip with neither picture drawn, on every path.
+TEST(MeshKernelTest, NarrowPicturesAndFilledClipsMatchTheReference) {
+    std::mt19937 rng(77);
+    struct Case {
+        int aw, ah, bw, bh;
+        bool drawA, drawB;
+    } cases[] = {{1, 40, 2, 30, true, true},
+                 {40, 1, 1, 1, true, true},
+                 {2, 2, 1, 17, true, true},
+                 {1, 9, 30, 30, true, false},
+                 {30, 30, 30, 30, false, false}};
+    for (const Case& c : cases) {
+        const Picture a = RandomPicture(rng, c.aw, c.ah);
+        const Picture b = RandomPicture(rng, c.bw, c.bh);
+        const int w = 90, h = 70;
+        const Mesh mesh = RandomMesh(rng, w, h, c.aw, c.ah, c.bw, c.bh, 3);
+        for (int variant = 0; variant < 8; ++variant) {
+            Frame reference(w, h, 0x01020304);
+            MeshKernelInput in = MakeInput(reference, mesh, a, b);
+            in.pictureA.draw = c.drawA;
+            in.pictureB.draw = c.drawB;
+            in.options.alpha = variant & 1;
+            in.options.bilinear = variant & 2;
+            in.options.warp = variant & 4;
+            in.options.fillClip = true;
+            in.options.background = 0x00445566;
+            in.t = 0.3;
+            in.clipLeft = 3;
+            in.clipTop = 2;
+            in.clipRight = w - 4;
+            in.clipBottom = h - 1;
+            RasteriseMeshReference(in);
+            if (!c.drawA && !c.drawB) {
+                // Only the clip rectangle is filled.
+                int wrong = 0;
+                for (int row = 0; row < h; ++row)
+                    for (int x = 0; x < w; ++x) {
+                        const bool inside = x >= in.clipLeft && x < in.clipRight &&
+                                            row >= in.clipTop && row < in.clipBottom;
+                        wrong += reference.at(x, row) != (inside ? 0x00445566u : 0x01020304u);
+                    }
+                EXPECT_EQ(wrong, 0) << "variant " << variant;
+            }
+            for (int width : {8, 16, 0}) {
+                Frame fast(w, h, 0x01020304);
+                in.buffer = fast.pixels.data();
+                in.options.simdWidth = width;
+                in.options.threads = width == 0 ? 3 : 1;
+                RasteriseMesh(in);
+                EXPECT_EQ(fast.pixels, reference.pixels)
+                    << c.aw << "x" << c.ah << " " << c.bw << "x" << c.bh << " variant " << variant
+                    << " lanes " << width;
+            }
+        }
+    }
+}
+
+// Two frames drawn at once (the two render slots): one uses the kept helper threads, the
+// other starts its own; both give the reference bytes.
+TEST(MeshKernelTest, FramesDrawnAtOnceMatchTheReference) {
+    std::mt19937 rng(5);
+    const int w = 160, h = 150;
+    const Picture a = RandomPicture(rng, 64, 48);
+    const Picture b = RandomPicture(rng, 50, 70);
+    const Mesh mesh = RandomMesh(rng, w, h, a.width, a.height, b.width, b.height, 6);
+    Frame reference(w, h, 0);
+    MeshKernelInput in = MakeInput(reference, mesh, a, b);
+    in.options.bilinear = true;
+    in.options.fillClip = true;
+    in.t = 0.6;
+    RasteriseMeshReference(in);
+    std::vector<Frame> frames(2, Frame(w, h, 0));
+    std::vector<int> mismatches(2, 0);
+    auto draw = [&](int slot) {
+        MeshKernelInput own = in;
+        own.buffer = frames[static_cast<size_t>(slot)].pixels.data();
+        own.options.threads = 3;
+        for (int round = 0; round < 30; ++round) {
+            std::fill(frames[static_cast<size_t>(slot)].pixels.begin(),
+                      frames[static_cast<size_t>(slot)].pixels.end(), 0u);
+            RasteriseMesh(own);
+            mismatches[static_cast<size_t>(slot)] +=
+                frames[static_cast<size_t>(slot)].pixels != reference.pixels;
+        }
+    };
+    std::thread other(draw, 1);
+    draw(0);
+    other.join();
+    EXPECT_EQ(mismatches[0], 0);
+    EXPECT_EQ(mismatches[1], 0);
+}

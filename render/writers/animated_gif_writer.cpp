@@ -1,0 +1,278 @@
+#include "render/writers/animated_gif_writer.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <new>
+
+#include "engine/core/engine_globals.h"
+#include "engine/core/engine_result.h"
+#include "engine/model/layout.h"
+#include "render/writers/gif_palette_sides.h"
+#include "render/writers/html_escape.h"
+
+namespace {
+
+struct BitmapDeleter {
+    void operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
+};
+using BitmapPtr = std::unique_ptr<FIBITMAP, BitmapDeleter>;
+
+struct TagDeleter {
+    void operator()(FITAG* tag) const { FreeImage_DeleteTag(tag); }
+};
+using TagPtr = std::unique_ptr<FITAG, TagDeleter>;
+
+// A GIF page delay is 16 bits of hundredths of a second; the library stores milliseconds
+// divided by 10.
+constexpr int64_t MaxPageMilliseconds = 65535 * 10;
+// The palette stack is one 24-bit bitmap; its bytes are capped so the library's int sizes hold.
+constexpr uint64_t MaxStackBytes = uint64_t{1} << 30;
+
+GifPaletteSource& PaletteSourceSlot() {
+    static GifPaletteSource source = LayoutGifPaletteSides;
+    return source;
+}
+
+bool SetAnimationTag(FIBITMAP* bitmap, const char* key, FREE_IMAGE_MDTYPE type, DWORD count,
+                     DWORD length, const void* value) {
+    TagPtr tag(FreeImage_CreateTag());
+    return tag && FreeImage_SetTagKey(tag.get(), key) && FreeImage_SetTagType(tag.get(), type) &&
+           FreeImage_SetTagCount(tag.get(), count) && FreeImage_SetTagLength(tag.get(), length) &&
+           FreeImage_SetTagValue(tag.get(), value) &&
+           FreeImage_SetMetadata(FIMD_ANIMATION, bitmap, key, tag.get());
+}
+
+bool CopyPalette(FIBITMAP* quantised, RGBQUAD (&palette)[256]) {
+    const RGBQUAD* colours = FreeImage_GetPalette(quantised);
+    if (!colours) return false;
+    const unsigned used = std::min(FreeImage_GetColorsUsed(quantised), 256u);
+    std::memset(palette, 0, sizeof palette);
+    std::memcpy(palette, colours, used * sizeof(RGBQUAD));
+    return true;
+}
+
+void FillBand(FIBITMAP* stack, int firstRow, int width, int height, const GifPaletteSide& side,
+              FIBITMAP* picture) {
+    if (!picture) {
+        for (int y = 0; y < height; ++y) {
+            BYTE* target = FreeImage_GetScanLine(stack, firstRow + y);
+            for (int x = 0; x < width; ++x, target += 3) {
+                target[FI_RGBA_BLUE] = side.background & 0xFF;
+                target[FI_RGBA_GREEN] = (side.background >> 8) & 0xFF;
+                target[FI_RGBA_RED] = (side.background >> 16) & 0xFF;
+            }
+        }
+        return;
+    }
+    const int sourceWidth = static_cast<int>(FreeImage_GetWidth(picture));
+    const int sourceHeight = static_cast<int>(FreeImage_GetHeight(picture));
+    const unsigned bytes = FreeImage_GetBPP(picture) / 8;
+    const float xRatio = static_cast<float>(sourceWidth) / static_cast<float>(width);
+    const float yRatio = static_cast<float>(sourceHeight) / static_cast<float>(height);
+    for (int y = 0; y < height; ++y) {
+        const int sy = std::min(static_cast<int>(static_cast<float>(y) * yRatio), sourceHeight - 1);
+        const BYTE* source = FreeImage_GetScanLine(picture, sy);
+        BYTE* target = FreeImage_GetScanLine(stack, firstRow + y);
+        for (int x = 0; x < width; ++x, target += 3) {
+            const int sx =
+                std::min(static_cast<int>(static_cast<float>(x) * xRatio), sourceWidth - 1);
+            const BYTE* pixel = source + static_cast<size_t>(sx) * bytes;
+            target[FI_RGBA_BLUE] = pixel[FI_RGBA_BLUE];
+            target[FI_RGBA_GREEN] = pixel[FI_RGBA_GREEN];
+            target[FI_RGBA_RED] = pixel[FI_RGBA_RED];
+        }
+    }
+}
+
+}  // namespace
+
+void SetGifPaletteSource(GifPaletteSource source) {
+    PaletteSourceSlot() = source ? std::move(source) : GifPaletteSource(LayoutGifPaletteSides);
+}
+
+const GifPaletteSource& GetGifPaletteSource() {
+    return PaletteSourceSlot();
+}
+
+bool ComputeGifPalette(const std::vector<GifPaletteSide>& sides, int width, int height, bool alpha,
+                       RGBQUAD (&palette)[256]) {
+    if (sides.empty() || width < 1 || height < 1) return false;
+    const uint64_t rows = uint64_t{sides.size()} * static_cast<uint64_t>(height);
+    if (rows > INT_MAX || rows * static_cast<uint64_t>(width) * 3 > MaxStackBytes) return false;
+    BitmapPtr stack(FreeImage_Allocate(width, static_cast<int>(rows), 24));
+    if (!stack) return false;
+    for (size_t band = 0; band < sides.size(); ++band) {
+        FIBITMAP* picture = sides[band].picture.get();
+        BitmapPtr converted;
+        if (picture && FreeImage_GetBPP(picture) != 24 && FreeImage_GetBPP(picture) != 32) {
+            converted.reset(FreeImage_ConvertTo24Bits(picture));
+            if (!converted) return false;
+            picture = converted.get();
+        }
+        if (picture && (FreeImage_GetWidth(picture) == 0 || FreeImage_GetHeight(picture) == 0)) {
+            picture = nullptr;
+        }
+        FillBand(stack.get(), static_cast<int>(band) * height, width, height, sides[band], picture);
+    }
+    BitmapPtr quantised(FreeImage_ColorQuantizeEx(stack.get(), FIQ_NNQUANT, alpha ? 255 : 256));
+    return quantised && CopyPalette(quantised.get(), palette);
+}
+
+AnimatedGifWriter::AnimatedGifWriter() : paletteSource(GetGifPaletteSource()) {}
+
+AnimatedGifWriter::~AnimatedGifWriter() {
+    // Destroyed while still open means the render did not finish: leave no half file behind.
+    if (gif) Abort();
+}
+
+int64_t AnimatedGifWriter::FrameTime(float fps, int repeat) {
+    const float frame = 1000.0f / fps;
+    return static_cast<int64_t>(std::trunc(static_cast<double>(frame) * repeat + 0.5));
+}
+
+int AnimatedGifWriter::Open() {
+    const Layout* layout = CurrentLayout();
+    if (!layout) return NoLayout;
+    if (gif) return InvalidParam;
+    m_fps = layout->settings.fps;
+    m_loop = layout->settings.loop;
+    m_threshold = layout->settings.treshhold;
+    m_pages = 0;
+    m_havePalette = false;
+    m_fileWritten = false;
+    if (width < 1 || height < 1 || width > 65535 || height > 65535) {
+        SetLastEngineMessage("A GIF picture is at most 65535 pixels wide and high.");
+        return InvalidParam;
+    }
+    if (!(m_fps > 0.0f)) return InvalidParam;
+    try {
+        const std::vector<GifPaletteSide> sides =
+            paletteSource ? paletteSource() : std::vector<GifPaletteSide>{};
+        if (!sides.empty()) {
+            if (!ComputeGifPalette(sides, width, height, alpha, palette)) return NoMemory;
+            m_havePalette = true;
+        }
+    } catch (const EngineError& error) {
+        return error.code;
+    } catch (const std::bad_alloc&) {
+        return NoMemory;
+    }
+    // The library keeps its page cache beside the output and crashes when it cannot create it,
+    // so a folder that cannot take files is refused here.
+    const std::string where = folder.empty() ? "." : folder;
+    std::error_code error;
+    if (!std::filesystem::is_directory(where, error) || access(where.c_str(), W_OK) != 0) {
+        return FileOpenFailed;
+    }
+    gif = FreeImage_OpenMultiBitmap(FIF_GIF, OutputPath().c_str(), TRUE, FALSE, FALSE);
+    return gif ? Ok : FileOpenFailed;
+}
+
+int AnimatedGifWriter::AppendPage(FIBITMAP* quantised, int64_t milliseconds, bool first) {
+    if (first) {
+        const DWORD loop = static_cast<DWORD>(m_loop);
+        if (!SetAnimationTag(quantised, "GlobalPalette", FIDT_PALETTE, 256, 1024, palette) ||
+            !SetAnimationTag(quantised, "Loop", FIDT_LONG, 1, 4, &loop)) {
+            return NoMemory;
+        }
+    } else {
+        FreeImage_SetMetadata(FIMD_ANIMATION, quantised, "GlobalPalette", nullptr);
+        FreeImage_SetMetadata(FIMD_ANIMATION, quantised, "Loop", nullptr);
+    }
+    const BYTE noLocalPalette = 1;
+    const DWORD time = static_cast<DWORD>(milliseconds);
+    if (!SetAnimationTag(quantised, "NoLocalPalette", FIDT_BYTE, 1, 1, &noLocalPalette) ||
+        !SetAnimationTag(quantised, "FrameTime", FIDT_LONG, 1, 4, &time)) {
+        return NoMemory;
+    }
+    FreeImage_AppendPage(gif, quantised);
+    // Appending reports nothing; a page that did not reach the cache is a write failure.
+    if (FreeImage_GetPageCount(gif) != m_pages + 1) return FileWriteFailed;
+    ++m_pages;
+    return Ok;
+}
+
+int AnimatedGifWriter::WriteBitmap(FIBITMAP* bitmap, int /*index*/, int repeat, bool /*hold*/) {
+    if (!gif) return InvalidParam;
+    if (!bitmap || repeat < 1 || static_cast<int>(FreeImage_GetWidth(bitmap)) != width ||
+        static_cast<int>(FreeImage_GetHeight(bitmap)) != height ||
+        FreeImage_GetBPP(bitmap) != (alpha ? 32u : 24u)) {
+        return InvalidParam;
+    }
+    BitmapPtr converted;
+    FIBITMAP* colour = bitmap;
+    if (alpha) {
+        converted.reset(FreeImage_ConvertTo24Bits(bitmap));
+        if (!converted) return NoMemory;
+        colour = converted.get();
+    }
+    const int colours = alpha ? 255 : 256;
+    if (!m_havePalette) {
+        BitmapPtr own(FreeImage_ColorQuantizeEx(colour, FIQ_NNQUANT, colours));
+        if (!own || !CopyPalette(own.get(), palette)) return NoMemory;
+        m_havePalette = true;
+    }
+    BitmapPtr quantised(FreeImage_ColorQuantizeEx(colour, FIQ_NNQUANT, colours, colours, palette));
+    if (!quantised) return NoMemory;
+    if (alpha) {
+        BYTE table[256];
+        std::memset(table, 255, sizeof table);
+        table[255] = 0;
+        FreeImage_SetTransparencyTable(quantised.get(), table, 256);
+        for (int row = 0; row < height; ++row) {
+            const BYTE* source = FreeImage_GetScanLine(bitmap, row);
+            BYTE* target = FreeImage_GetScanLine(quantised.get(), row);
+            for (int x = 0; x < width; ++x) {
+                if (source[4 * x + FI_RGBA_ALPHA] < m_threshold) target[x] = 255;
+            }
+        }
+    }
+    // A page longer than the format's delay field becomes several equal pages.
+    int64_t remaining = FrameTime(m_fps, repeat);
+    do {
+        const int64_t time = std::min(remaining, MaxPageMilliseconds);
+        if (const int result = AppendPage(quantised.get(), time, m_pages == 0); result != Ok) {
+            return result;
+        }
+        remaining -= time;
+    } while (remaining > 0);
+    return Ok;
+}
+
+int AnimatedGifWriter::Finish() {
+    if (!gif) return Ok;
+    const bool closed = FreeImage_CloseMultiBitmap(gif) != FALSE;
+    gif = nullptr;
+    if (!closed) return FileWriteFailed;
+    if (m_pages == 0) {
+        // The library writes nothing for a GIF without pages.
+        SetLastEngineMessage("The animated GIF has no frames.");
+        return FileWriteFailed;
+    }
+    m_fileWritten = true;
+    return Ok;
+}
+
+void AnimatedGifWriter::Abort() {
+    if (gif) {
+        const bool closed = FreeImage_CloseMultiBitmap(gif) != FALSE;
+        gif = nullptr;
+        // A failed close leaves the previous file in place.
+        if (closed && m_pages > 0) m_fileWritten = true;
+    }
+    if (m_fileWritten) {
+        std::remove(OutputPath().c_str());
+        m_fileWritten = false;
+    }
+}
+
+void AnimatedGifWriter::WriteHtmlBody(std::ostream& stream) {
+    stream << "\t<img src=\"" << HtmlUrlAttribute(baseName + extension) << "\" width=\""
+           << DecimalText(width) << "\" height=\"" << DecimalText(height) << "\" alt=\"\"><br>\r\n";
+}

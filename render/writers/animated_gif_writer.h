@@ -1,0 +1,67 @@
+#pragma once
+
+#include <FreeImage.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "render/writers/output_writer.h"
+
+// One morph side that lends its picture to the global palette of an animated GIF.
+struct GifPaletteSide {
+    // The side's picture (24 or 32 bits, any size); the deleter decides whether the side
+    // owns it. Null for a side without picture, which contributes background instead.
+    std::shared_ptr<FIBITMAP> picture;
+    uint32_t background = 0;  // 0xRRGGBB
+};
+
+// Lists the sides of the open layout in palette order: per morph, a linked morph its second
+// picture, a warp its drawn picture, any other morph both (pictures through the movie-frame
+// cache, input movies at time 0).
+using GifPaletteSource = std::function<std::vector<GifPaletteSide>()>;
+
+// The source new GIF writers take; the default (also restored by a null source) lists the
+// open layout's sides. When the list is empty the writer takes its palette from the first
+// frame it is given.
+void SetGifPaletteSource(GifPaletteSource source);
+const GifPaletteSource& GetGifPaletteSource();
+
+// Writes an animated GIF through the image library's multi-page support: every page mapped
+// onto one global palette, a held frame as one page shown longer.
+class AnimatedGifWriter : public OutputWriter {
+public:
+    AnimatedGifWriter();
+    ~AnimatedGifWriter() override;
+
+    int Open() override;
+    int Finish() override;
+    void Abort() override;
+    int WriteBitmap(FIBITMAP* bitmap, int index, int repeat, bool hold) override;
+    void WriteHtmlBody(std::ostream& stream) override;
+
+    RGBQUAD palette[256] = {};
+    FIMULTIBITMAP* gif = nullptr;
+    GifPaletteSource paletteSource;
+
+    // Display time of a page standing for repeat frames, in milliseconds.
+    static int64_t FrameTime(float fps, int repeat);
+
+private:
+    int AppendPage(FIBITMAP* quantised, int64_t milliseconds, bool first);
+
+    bool m_havePalette = false;
+    float m_fps = 15.0f;
+    int m_loop = 0;
+    int m_threshold = 128;
+    int m_pages = 0;
+    // Set once the library has written the file, so that Abort never removes a file of
+    // someone else.
+    bool m_fileWritten = false;
+};
+
+// Fills the palette stack from the sides and quantises it (255 colours with alpha, else
+// 256); false when the stack cannot be made.
+bool ComputeGifPalette(const std::vector<GifPaletteSide>& sides, int width, int height, bool alpha,
+                       RGBQUAD (&palette)[256]);

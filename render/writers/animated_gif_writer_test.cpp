@@ -1,0 +1,348 @@
+#include "render/writers/animated_gif_writer.h"
+
+#include <FreeImage.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+
+#include "engine/core/engine_result.h"
+#include "render/writers/writer_test_util.h"
+
+using namespace writer_test;
+
+namespace {
+
+struct MultiCloser {
+    void operator()(FIMULTIBITMAP* gif) const { FreeImage_CloseMultiBitmap(gif); }
+};
+using MultiPtr = std::unique_ptr<FIMULTIBITMAP, MultiCloser>;
+
+// What FreeImage reads back from one page.
+struct PageInfo {
+    uint32_t frameTime = 0;
+    bool hasLoop = false;
+    uint32_t loop = 0;
+    bool hasGlobalPalette = false;
+    std::vector<RGBQUAD> globalPalette;
+    std::vector<BYTE> indices;  // rows bottom-up
+    std::vector<RGBQUAD> palette;
+    int transparentIndex = -1;
+};
+
+std::vector<PageInfo> ReadGif(const std::string& path) {
+    std::vector<PageInfo> pages;
+    MultiPtr gif(FreeImage_OpenMultiBitmap(FIF_GIF, path.c_str(), FALSE, TRUE, TRUE));
+    EXPECT_TRUE(gif) << path;
+    if (!gif) return pages;
+    for (int i = 0; i < FreeImage_GetPageCount(gif.get()); ++i) {
+        FIBITMAP* page = FreeImage_LockPage(gif.get(), i);
+        EXPECT_TRUE(page);
+        if (!page) break;
+        PageInfo info;
+        FITAG* tag = nullptr;
+        if (FreeImage_GetMetadata(FIMD_ANIMATION, page, "FrameTime", &tag)) {
+            info.frameTime = *static_cast<const uint32_t*>(FreeImage_GetTagValue(tag));
+        }
+        if (FreeImage_GetMetadata(FIMD_ANIMATION, page, "Loop", &tag)) {
+            info.hasLoop = true;
+            info.loop = *static_cast<const uint32_t*>(FreeImage_GetTagValue(tag));
+        }
+        if (FreeImage_GetMetadata(FIMD_ANIMATION, page, "GlobalPalette", &tag)) {
+            info.hasGlobalPalette = true;
+            const auto* colours = static_cast<const RGBQUAD*>(FreeImage_GetTagValue(tag));
+            info.globalPalette.assign(colours, colours + FreeImage_GetTagCount(tag));
+        }
+        EXPECT_EQ(FreeImage_GetBPP(page), 8u);
+        const unsigned w = FreeImage_GetWidth(page);
+        for (unsigned row = 0; row < FreeImage_GetHeight(page); ++row) {
+            const BYTE* line = FreeImage_GetScanLine(page, static_cast<int>(row));
+            info.indices.insert(info.indices.end(), line, line + w);
+        }
+        const RGBQUAD* palette = FreeImage_GetPalette(page);
+        info.palette.assign(palette, palette + FreeImage_GetColorsUsed(page));
+        info.transparentIndex = FreeImage_GetTransparentIndex(page);
+        FreeImage_UnlockPage(gif.get(), page, FALSE);
+        pages.push_back(std::move(info));
+    }
+    return pages;
+}
+
+bool SameColour(const RGBQUAD& a, const RGBQUAD& b) {
+    return a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue;
+}
+
+class GifWriterTest : public WriterTest {
+protected:
+    void TearDown() override {
+        SetGifPaletteSource(nullptr);
+        WriterTest::TearDown();
+    }
+    std::unique_ptr<AnimatedGifWriter> MakeWriter(const std::string& name = "anim.gif") {
+        auto writer = std::make_unique<AnimatedGifWriter>();
+        writer->Init(PathOf(name), "", 0);
+        return writer;
+    }
+};
+
+TEST(GifFrameTimeTest, DisplayTimesRoundToMilliseconds) {
+    EXPECT_EQ(AnimatedGifWriter::FrameTime(15.0f, 1), 67);
+    EXPECT_EQ(AnimatedGifWriter::FrameTime(15.0f, 4), 267);
+    EXPECT_EQ(AnimatedGifWriter::FrameTime(10.0f, 1), 100);
+    EXPECT_EQ(AnimatedGifWriter::FrameTime(12.5f, 10), 800);
+    EXPECT_EQ(AnimatedGifWriter::FrameTime(0.5f, 1'000'000), 2'000'000'000);
+}
+
+TEST_F(GifWriterTest, PagesCarryTimesLoopAndTheOneGlobalPalette) {
+    Settings().width = 64;
+    Settings().height = 48;
+    Settings().fps = 15;
+    Settings().loop = 3;
+    auto writer = MakeWriter();
+    ASSERT_EQ(writer->Open(), Ok);
+    const int repeats[] = {1, 4, 1};
+    std::vector<Frame> frames;
+    int index = 0;
+    for (int i = 0; i < 3; ++i) {
+        frames.push_back(GradientFrame(64, 48, i));
+        ASSERT_EQ(writer->WriteFrame(frames.back().pixels.data(), index, repeats[i], i != 1), Ok);
+        index += repeats[i];
+    }
+    ASSERT_EQ(writer->Finish(), Ok);
+    EXPECT_EQ(writer->gif, nullptr);
+    // No cache or spool file is left beside the output.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                            std::filesystem::directory_iterator()),
+              1);
+
+    const std::vector<PageInfo> pages = ReadGif(writer->OutputPath());
+    ASSERT_EQ(pages.size(), 3u);
+    // The file holds hundredths of a second: 67 ms -> 6, 267 ms -> 26.
+    EXPECT_EQ(pages[0].frameTime, 60u);
+    EXPECT_EQ(pages[1].frameTime, 260u);
+    EXPECT_EQ(pages[2].frameTime, 60u);
+    EXPECT_TRUE(pages[0].hasLoop);
+    EXPECT_EQ(pages[0].loop, 3u);
+    ASSERT_TRUE(pages[0].hasGlobalPalette);
+    ASSERT_EQ(pages[0].globalPalette.size(), 256u);
+    for (int i = 0; i < 256; ++i)
+        EXPECT_TRUE(SameColour(pages[0].globalPalette[i], writer->palette[i])) << i;
+    for (size_t p = 0; p < pages.size(); ++p) {
+        // Every page uses the global palette, each pixel its nearest entry; the palette was
+        // made from the first frame, which it therefore shows closely.
+        ASSERT_EQ(pages[p].palette.size(), 256u);
+        for (int i = 0; i < 256; ++i)
+            ASSERT_TRUE(SameColour(pages[p].palette[i], writer->palette[i]));
+        double error = 0;
+        int far = 0;
+        for (int row = 0; row < 48; ++row) {
+            for (int x = 0; x < 64; ++x) {
+                const uint32_t source = frames[p].At(x, row);
+                const auto distance = [&](const RGBQUAD& c) {
+                    return std::abs(c.rgbRed - static_cast<int>((source >> 16) & 0xFF)) +
+                           std::abs(c.rgbGreen - static_cast<int>((source >> 8) & 0xFF)) +
+                           std::abs(c.rgbBlue - static_cast<int>(source & 0xFF));
+                };
+                int best = 1 << 30;
+                for (const RGBQUAD& c : writer->palette) best = std::min(best, distance(c));
+                const int shown =
+                    distance(writer->palette[pages[p].indices[static_cast<size_t>(row) * 64 + x]]);
+                error += shown;
+                far += shown > best + 3;
+            }
+        }
+        EXPECT_EQ(far, 0) << "page " << p;
+        if (p == 0) {
+            EXPECT_LT(error / (3 * 64 * 48), 6.0);
+        }
+    }
+
+    const std::string probe = RunCommand(
+        "/usr/bin/ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+        "stream=codec_name,width,height,nb_read_frames -show_entries packet=duration -of "
+        "default=noprint_wrappers=1 '" +
+        writer->OutputPath() + "' 2>&1");
+    EXPECT_NE(probe.find("codec_name=gif"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("width=64\nheight=48"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("nb_read_frames=3"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("duration=6\nduration=26\nduration=6"), std::string::npos) << probe;
+}
+
+TEST_F(GifWriterTest, LoopZeroRepeatsForeverAndOnlyTheFirstPageCarriesIt) {
+    Settings().width = 16;
+    Settings().height = 16;
+    Settings().fps = 10;
+    auto writer = MakeWriter();
+    ASSERT_EQ(writer->Open(), Ok);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(writer->WriteFrame(GradientFrame(16, 16, i).pixels.data(), i, 1, false), Ok);
+    }
+    ASSERT_EQ(writer->Finish(), Ok);
+    const std::vector<PageInfo> pages = ReadGif(writer->OutputPath());
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0].frameTime, 100u);
+    EXPECT_EQ(pages[1].frameTime, 100u);
+    EXPECT_EQ(pages[0].loop, 0u);
+    // The GIF's NETSCAPE block says 0: play forever.
+    const std::string file = ReadFile(writer->OutputPath());
+    const size_t netscape = file.find("NETSCAPE2.0");
+    ASSERT_NE(netscape, std::string::npos);
+    EXPECT_EQ(file.substr(netscape + 11, 5), std::string("\x03\x01\x00\x00\x00", 5));
+    EXPECT_EQ(file.find("NETSCAPE2.0", netscape + 1), std::string::npos);
+    EXPECT_EQ(writer->CanRepeatFrames(), false);
+    EXPECT_EQ(writer->RepeatFrames(0, 1), InvalidParam);
+}
+
+TEST_F(GifWriterTest, AlphaBelowThresholdBecomesTheTransparentIndex) {
+    Settings().width = 8;
+    Settings().height = 4;
+    Settings().morph_alpha = 1;
+    Settings().treshhold = 128;
+    auto writer = MakeWriter();
+    ASSERT_EQ(writer->Open(), Ok);
+    Frame frame{8, 4, std::vector<uint32_t>(32)};
+    for (int row = 0; row < 4; ++row) {
+        for (int x = 0; x < 8; ++x) {
+            const uint32_t alpha = x < 4 ? 127 : 128;
+            frame.At(x, row) = alpha << 24 | (row < 2 ? 0xC00000u : 0x0000C0u);
+        }
+    }
+    ASSERT_EQ(writer->WriteFrame(frame.pixels.data(), 0, 1, true), Ok);
+    ASSERT_EQ(writer->Finish(), Ok);
+    const std::vector<PageInfo> pages = ReadGif(writer->OutputPath());
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].transparentIndex, 255);
+    for (int row = 0; row < 4; ++row) {
+        for (int x = 0; x < 8; ++x) {
+            const BYTE index = pages[0].indices[static_cast<size_t>(row) * 8 + x];
+            if (x < 4) {
+                EXPECT_EQ(index, 255) << x << "," << row;
+            } else {
+                ASSERT_LT(index, 255) << x << "," << row;
+                const RGBQUAD& colour = writer->palette[index];
+                EXPECT_NEAR(row < 2 ? colour.rgbRed : colour.rgbBlue, 0xC0, 8);
+            }
+        }
+    }
+}
+
+TEST_F(GifWriterTest, PaletteComesFromTheSidesOfTheLayout) {
+    Settings().width = 20;
+    Settings().height = 10;
+    // A warp and a morph give three bands: two pictures of any size and one background.
+    BitmapPtr red(FreeImage_Allocate(7, 3, 32));
+    BitmapPtr green(FreeImage_Allocate(50, 40, 24));
+    const RGBQUAD redColour{0, 0, 250, 255};
+    const RGBQUAD greenColour{0, 240, 0, 0};
+    FreeImage_FillBackground(red.get(), &redColour);
+    FreeImage_FillBackground(green.get(), &greenColour);
+    const auto borrow = [](FIBITMAP* bitmap) {
+        return std::shared_ptr<FIBITMAP>(bitmap, [](FIBITMAP*) {});
+    };
+    int calls = 0;
+    SetGifPaletteSource([&] {
+        ++calls;
+        return std::vector<GifPaletteSide>{
+            {borrow(red.get()), 0}, {nullptr, 0x0000E0}, {borrow(green.get()), 0}};
+    });
+    auto writer = MakeWriter();
+    ASSERT_EQ(writer->Open(), Ok);
+    EXPECT_EQ(calls, 1);
+    const auto nearest = [&](int r, int g, int b) {
+        int best = 1 << 30;
+        for (const RGBQUAD& c : writer->palette) {
+            best = std::min(
+                best, std::abs(c.rgbRed - r) + std::abs(c.rgbGreen - g) + std::abs(c.rgbBlue - b));
+        }
+        return best;
+    };
+    EXPECT_LE(nearest(250, 0, 0), 6);
+    EXPECT_LE(nearest(0, 240, 0), 6);
+    EXPECT_LE(nearest(0, 0, 224), 6);
+    // A frame is mapped onto that palette, not onto one of its own.
+    RGBQUAD before[256];
+    std::memcpy(before, writer->palette, sizeof before);
+    ASSERT_EQ(writer->WriteFrame(GradientFrame(20, 10, 3).pixels.data(), 0, 1, false), Ok);
+    EXPECT_EQ(std::memcmp(before, writer->palette, sizeof before), 0);
+    ASSERT_EQ(writer->Finish(), Ok);
+
+    RGBQUAD direct[256];
+    ASSERT_TRUE(ComputeGifPalette({{nullptr, 0x102030}}, 4, 4, true, direct));
+    EXPECT_FALSE(ComputeGifPalette({}, 4, 4, false, direct));
+}
+
+TEST_F(GifWriterTest, LongHoldsSplitIntoPagesTheDelayFieldCanHold) {
+    Settings().width = 4;
+    Settings().height = 4;
+    Settings().fps = 1;
+    auto writer = MakeWriter();
+    ASSERT_EQ(writer->Open(), Ok);
+    ASSERT_EQ(writer->WriteFrame(GradientFrame(4, 4, 0).pixels.data(), 0, 700, true), Ok);
+    ASSERT_EQ(writer->Finish(), Ok);
+    const std::vector<PageInfo> pages = ReadGif(writer->OutputPath());
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0].frameTime + pages[1].frameTime, 700000u);
+    EXPECT_EQ(pages[0].frameTime, 655350u);
+    EXPECT_EQ(pages[1].frameTime, 44650u);
+    EXPECT_EQ(pages[0].indices, pages[1].indices);
+}
+
+TEST_F(GifWriterTest, FailuresAndAbort) {
+    Settings().width = 8;
+    Settings().height = 8;
+    const Frame frame = GradientFrame(8, 8, 0);
+    auto missing = MakeWriter("no/such/folder/anim.gif");
+    EXPECT_EQ(missing->Open(), FileOpenFailed);
+    missing->Abort();
+
+    // Nothing written: Finish says so instead of reporting a file that is not there.
+    auto empty = MakeWriter("empty.gif");
+    ASSERT_EQ(empty->Open(), Ok);
+    EXPECT_EQ(empty->Finish(), FileWriteFailed);
+    EXPECT_FALSE(std::filesystem::exists(empty->OutputPath()));
+
+    // Abort of a writer with no pages leaves an older file of that name alone.
+    const std::string path = PathOf("anim.gif");
+    { std::ofstream(path) << "older"; }
+    auto early = MakeWriter();
+    ASSERT_EQ(early->Open(), Ok);
+    early->Abort();
+    EXPECT_EQ(ReadFile(path), "older");
+    // After pages or a finished file, Abort removes what this writer wrote.
+    auto open = MakeWriter();
+    ASSERT_EQ(open->Open(), Ok);
+    ASSERT_EQ(open->WriteFrame(frame.pixels.data(), 0, 1, false), Ok);
+    open->Abort();
+    EXPECT_FALSE(std::filesystem::exists(path));
+    auto finished = MakeWriter();
+    ASSERT_EQ(finished->Open(), Ok);
+    ASSERT_EQ(finished->WriteFrame(frame.pixels.data(), 0, 1, false), Ok);
+    ASSERT_EQ(finished->Finish(), Ok);
+    ASSERT_TRUE(std::filesystem::exists(path));
+    finished->Abort();
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                            std::filesystem::directory_iterator()),
+              0);
+
+    Settings().width = 70000;
+    auto wide = MakeWriter("wide.gif");
+    EXPECT_EQ(wide->Open(), InvalidParam);
+}
+
+TEST_F(GifWriterTest, HtmlBodyIsOneImageLine) {
+    Settings().width = 320;
+    Settings().height = 240;
+    auto writer = MakeWriter("anim.gif");
+    std::ostringstream body;
+    writer->WriteHtmlBody(body);
+    EXPECT_EQ(body.str(), "\t<img src=\"anim.gif\" width=\"320\" height=\"240\" alt=\"\"><br>\r\n");
+    writer->baseName = "x\" onerror=\"alert(1)";
+    std::ostringstream hostile;
+    writer->WriteHtmlBody(hostile);
+    EXPECT_EQ(hostile.str(),
+              "\t<img src=\"x%22 onerror=%22alert(1).gif\" width=\"320\" height=\"240\" "
+              "alt=\"\"><br>\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,280 @@
+#include "render/writers/image_sequence_writer.h"
+
+#include <FreeImage.h>
+
+#include <ostream>
+
+#include "engine/core/engine_globals.h"
+#include "engine/core/engine_result.h"
+#include "engine/core/freeimage_stdio.h"
+#include "engine/model/layout.h"
+#include "render/writers/html_page.h"
+#include "render/writers/writer_files.h"
+
+namespace {
+
+int DisplayMilliseconds(float fps, int repeat) {
+    return static_cast<int>(1000.0 / fps * repeat + 0.5);
+}
+
+float LayoutFps() {
+    const Layout* layout = CurrentLayout();
+    return layout != nullptr && layout->settings.fps > 0.0f ? layout->settings.fps : 15.0f;
+}
+
+}  // namespace
+
+ImageSequenceWriter::ImageSequenceWriter(int format_, int quality_, int endQuality_)
+    : format(format_), quality(quality_), endQuality(endQuality_) {}
+
+int ImageSequenceWriter::Open() {
+    digits = 1;
+    for (int rest = frameCount; rest >= 10; rest /= 10) ++digits;
+    if (format == FIF_JPEG || format == FIF_XPM) alpha = false;
+    return Ok;
+}
+
+std::string ImageSequenceWriter::FrameName(int index) const {
+    std::string name = baseName;
+    if (frameCount > 1) {
+        const std::string number = DecimalText(static_cast<long long>(index) + 1);
+        if (number.size() < static_cast<size_t>(digits)) name.append(digits - number.size(), '0');
+        name += number;
+    }
+    return name + extension;
+}
+
+void ImageSequenceWriter::MapOutputs(size_t first, size_t count, int entry) {
+    if (m_entryOfOutput.size() < first + count) m_entryOfOutput.resize(first + count, -1);
+    for (size_t i = first; i < first + count; ++i) m_entryOfOutput[i] = entry;
+}
+
+int ImageSequenceWriter::WriteBitmap(FIBITMAP* bitmap, int index, int repeat, bool hold) {
+    if (bitmap == nullptr || index < 0 || repeat < 1) return InvalidParam;
+    const std::string name = FrameName(index);
+    frameNames.push_back(name);
+    frameRepeats.push_back(repeat);
+    MapOutputs(static_cast<size_t>(index), static_cast<size_t>(repeat),
+               static_cast<int>(frameNames.size()) - 1);
+
+    const std::string path = folder + name;
+    FilePtr file = CreateOutputFile(path);
+    if (!file) return FileOpenFailed;
+    if (IsRegularFile(file.get())) m_createdFiles.push_back(path);
+    FreeImageIO io = StdioFreeImageIO();
+    const bool saved = FreeImage_SaveToHandle(static_cast<FREE_IMAGE_FORMAT>(format), bitmap, &io,
+                                              file.get(), hold ? endQuality : quality) != FALSE;
+    const bool closed = CloseOutputFile(file);
+    if (!saved) return FileOpenFailed;
+    return closed ? Ok : FileWriteFailed;
+}
+
+int ImageSequenceWriter::RepeatFrames(int index, int count) {
+    // Output indices count every repeat, so they are looked up, not used as list positions.
+    if (index < 0 || static_cast<size_t>(index) >= m_entryOfOutput.size() ||
+        m_entryOfOutput[static_cast<size_t>(index)] < 0)
+        return BadIndex;
+    if (count < 0) return InvalidParam;
+    if (count == 0) return Ok;
+    const int entry = m_entryOfOutput[static_cast<size_t>(index)];
+    frameNames.push_back(frameNames[static_cast<size_t>(entry)]);
+    frameRepeats.push_back(count);
+    MapOutputs(m_entryOfOutput.size(), static_cast<size_t>(count),
+               static_cast<int>(frameNames.size()) - 1);
+    return Ok;
+}
+
+void ImageSequenceWriter::Abort() {
+    for (const std::string& path : m_createdFiles) DeleteOutputFile(path);
+    m_createdFiles.clear();
+}
+
+void ImageSequenceWriter::GetOutputFiles(std::vector<std::string>& list, bool htmlWritten) {
+    list.clear();
+    if (htmlWritten) {
+        list.push_back(HtmlPath());
+        return;
+    }
+    for (const std::string& name : frameNames) list.push_back(folder + name);
+}
+
+void ImageSequenceWriter::WriteHtmlStyle(std::ostream& stream) {
+    if (frameNames.size() < 2) return;
+    stream << "\t\ttable#morphtable { border-collapse: collapse; margin: 0px; }\r\n"
+              "\t\ttable#morphtable td { padding: 0px; }\r\n"
+              "\t\ttd.morphsliderarea { background-color: #000000; border: solid #008000 1px; }\r\n"
+              "\t\tdiv#morphslider { width: 0%; height: 4px; font-size: 0px; background-color: "
+              "#00c000; }\r\n"
+              "\t\ttd.morphbutton { text-align: center; background-color: #e0e0e0; }\r\n"
+              "\t\ttd.morphbuttonpressed { text-align: center; background-color: #ffffe0; }\r\n";
+}
+
+void ImageSequenceWriter::WriteHtmlScript(std::ostream& stream) {
+    if (frameNames.size() < 2) return;
+    const Layout* layout = CurrentLayout();
+    const int loop = layout != nullptr ? layout->settings.loop : 0;
+    const bool waitForLoad = layout != nullptr && layout->settings.waitload != 0;
+    const float fps = LayoutFps();
+
+    stream << "\t<script type=\"text/javascript\">\r\n"
+              "\t\tvar framelist = [\r\n";
+    for (size_t i = 0; i < frameNames.size(); ++i) {
+        stream << "\t\t\t[\"" << EscapeJsString(EncodeUrlPath(frameNames[i])) << "\", "
+               << DecimalText(DisplayMilliseconds(fps, frameRepeats[i]))
+               << (i + 1 < frameNames.size() ? "],\r\n" : "]\r\n");
+    }
+    stream << "\t\t];\r\n"
+              "\t\tvar frame = 0, timeoutid = 0;\r\n";
+    if (loop >= 2) stream << "\t\tvar loopcount = 0;\r\n";
+    stream << "\t\tfunction ShowFrame() {\r\n"
+              "\t\t\tdocument.getElementById(\"morph\").src = framelist[frame][0];\r\n"
+              "\t\t\tdocument.getElementById(\"morphslider\").style.width = (frame * 100 / "
+              "(framelist.length - 1)) + \"%\";\r\n"
+              "\t\t}\r\n"
+              "\t\tfunction Play() {\r\n"
+              "\t\t\tif( timeoutid == 0 ) {\r\n"
+              "\t\t\t\ttimeoutid = setTimeout(ShowNextFrame, frame == -1 ? 0 : "
+              "framelist[frame][1]);\r\n"
+              "\t\t\t}\r\n"
+              "\t\t\tdocument.getElementById(\"morphplaybutton\").className = "
+              "\"morphbuttonpressed\";\r\n"
+              "\t\t\tdocument.getElementById(\"morphstopbutton\").className = \"morphbutton\";\r\n"
+              "\t\t}\r\n"
+              "\t\tfunction Stop() {\r\n"
+              "\t\t\tif( timeoutid != 0 ) {\r\n"
+              "\t\t\t\tclearTimeout(timeoutid);\r\n"
+              "\t\t\t\ttimeoutid = 0;\r\n"
+              "\t\t\t}\r\n"
+              "\t\t\tdocument.getElementById(\"morphplaybutton\").className = \"morphbutton\";\r\n"
+              "\t\t\tdocument.getElementById(\"morphstopbutton\").className = "
+              "\"morphbuttonpressed\";\r\n"
+              "\t\t}\r\n"
+              "\t\tfunction Prev() {\r\n"
+              "\t\t\tif( frame == -1 ) {\r\n"
+              "\t\t\t\tframe = framelist.length - 2;\r\n"
+              "\t\t\t} else if( --frame < 0 ) {\r\n"
+              "\t\t\t\tframe = framelist.length - 1;\r\n"
+              "\t\t\t}\r\n"
+              "\t\t\tShowFrame();\r\n"
+              "\t\t}\r\n"
+              "\t\tfunction Next() {\r\n"
+              "\t\t\tif( ++frame > framelist.length - 1 ) {\r\n"
+              "\t\t\t\tframe = 0;\r\n"
+              "\t\t\t}\r\n"
+              "\t\t\tShowFrame();\r\n"
+              "\t\t}\r\n"
+              "\t\tfunction ShowNextFrame() {\r\n"
+              "\t\t\tif( ++frame >= framelist.length ) {\r\n";
+    if (loop == 1) {
+        stream << "\t\t\t\tframe = -1;\r\n"
+                  "\t\t\t\ttimeoutid = 0;\r\n"
+                  "\t\t\t\tStop();\r\n"
+                  "\t\t\t\treturn;\r\n";
+    } else if (loop <= 0) {
+        stream << "\t\t\t\tframe = 0;\r\n";
+    } else {
+        stream << "\t\t\t\tif( ++loopcount >= " << DecimalText(loop) << " ) {\r\n"
+               << "\t\t\t\t\tframe = -1;\r\n"
+                  "\t\t\t\t\ttimeoutid = loopcount = 0;\r\n"
+                  "\t\t\t\t\tStop();\r\n"
+                  "\t\t\t\t\treturn;\r\n"
+                  "\t\t\t\t} else {\r\n"
+                  "\t\t\t\t\tframe = 0;\r\n"
+                  "\t\t\t\t}\r\n";
+    }
+    stream << "\t\t\t}\r\n"
+              "\t\t\tShowFrame();\r\n"
+              "\t\t\ttimeoutid = setTimeout(ShowNextFrame, framelist[frame][1]);\r\n"
+              "\t\t}\r\n";
+    if (waitForLoad) {
+        stream << "\t\tvar numloaded = 0;\r\n"
+                  "\t\tfunction ImageLoaded() {\r\n"
+                  "\t\t\tdocument.getElementById(\"morphslider\").style.width = (++numloaded * 100 "
+                  "/ framelist.length) + \"%\";\r\n"
+                  "\t\t\tif( numloaded == framelist.length ) {\r\n"
+                  "\t\t\t\tPlay();\r\n"
+                  "\t\t\t}\r\n"
+                  "\t\t}\r\n"
+                  "\t\tvar preload = new Array(framelist.length);\r\n"
+                  "\t\tfunction LoadImagesBeforePlay() {\r\n"
+                  "\t\t\tvar i;\r\n"
+                  "\t\t\tfor( i = 0; i < framelist.length; i++ ) {\r\n"
+                  "\t\t\t\tpreload[i] = document.createElement(\"img\");\r\n"
+                  "\t\t\t\tpreload[i].onload = ImageLoaded;\r\n"
+                  "\t\t\t\tpreload[i].src = framelist[i][0];\r\n"
+                  "\t\t\t}\r\n"
+                  "\t\t}\r\n"
+                  "\t\twindow.onload = LoadImagesBeforePlay;\r\n";
+    } else {
+        stream << "\t\twindow.onload = Play;\r\n";
+    }
+    stream << "\t</script>\r\n";
+}
+
+void ImageSequenceWriter::WriteHtmlBody(std::ostream& stream) {
+    const bool several = frameNames.size() > 1;
+    const std::string first = frameNames.empty() ? FrameName(0) : frameNames.front();
+    if (several) {
+        stream << "\t<table id=\"morphtable\">\r\n"
+                  "\t\t<tr>\r\n"
+                  "\t\t\t<td colspan=\"4\">";
+    } else {
+        stream << "\t";
+    }
+    stream << "<img id=\"morph\" src=\"" << EscapeHtmlAttribute(EncodeUrlPath(first))
+           << "\" width=\"" << DecimalText(width) << "\" height=\"" << DecimalText(height)
+           << "\" alt=\"\">";
+    const bool pngWorkaround = several && format == FIF_PNG && alpha;
+    if (several) {
+        stream << "</td>\r\n"
+                  "\t\t</tr>\r\n"
+                  "\t\t<tr>\r\n"
+                  "\t\t\t<td colspan=\"4\" class=\"morphsliderarea\"><div "
+                  "id=\"morphslider\"></div></td>\r\n"
+                  "\t\t</tr>\r\n"
+                  "\t\t<tr>\r\n"
+                  "\t\t\t<td class=\"morphbutton\" id=\"morphplaybutton\"><a "
+                  "href=\"javascript:Play();\">[ Play ]</a></td>\r\n"
+                  "\t\t\t<td class=\"morphbutton\" id=\"morphstopbutton\"><a "
+                  "href=\"javascript:Stop();\">[ Stop ]</a></td>\r\n"
+                  "\t\t\t<td class=\"morphbutton\"><a href=\"javascript:Prev();\">[ Prev "
+                  "]</a></td>\r\n"
+                  "\t\t\t<td class=\"morphbutton\"><a href=\"javascript:Next();\">[ Next "
+                  "]</a></td>\r\n"
+                  "\t\t</tr>\r\n"
+                  "\t</table>\r\n";
+    }
+    if (pngWorkaround) {
+        stream
+            << "\t<!--[if gte IE 5.500]><![if lte IE 6.000]><script type=\"text/javascript\">\r\n"
+               "\t\twindow.attachEvent(\"onload\", function() {\r\n"
+               "\t\t\tvar imgs = document.getElementsByTagName(\"img\"), num = imgs.length, i;\r\n"
+               "\t\t\tfor( i = 0; i < num; i++ ) {\r\n"
+               "\t\t\t\tvar src = imgs[i].src;\r\n"
+               "\t\t\t\tif( /\\.png$/.test(src.toLowerCase()) ) {\r\n"
+               "\t\t\t\t\tvar div = document.createElement(\"div\");\r\n"
+               "\t\t\t\t\tvar img = imgs[i].cloneNode(true);\r\n"
+               "\t\t\t\t\tdiv.id = img.id;\r\n"
+               "\t\t\t\t\tdiv.style.width = img.width;\r\n"
+               "\t\t\t\t\tdiv.style.height = img.height;\r\n"
+               "\t\t\t\t\tdiv.style.filter = "
+               "\"progid:DXImageTransform.Microsoft.AlphaImageLoader(src='\" + src + \"', "
+               "sizingMethod='scale')\";\r\n"
+               "\t\t\t\t\tdiv.onpropertychange = function() {\r\n"
+               "\t\t\t\t\t\tif( event.propertyName == \"src\" ) {\r\n"
+               "\t\t\t\t\t\t\tthis.style.filter = "
+               "\"progid:DXImageTransform.Microsoft.AlphaImageLoader(src='\" + this.src + \"', "
+               "sizingMethod='scale')\";\r\n"
+               "\t\t\t\t\t\t}\r\n"
+               "\t\t\t\t\t}\r\n"
+               "\t\t\t\t\timg.id = \"\";\r\n"
+               "\t\t\t\t\timg.style.visibility = \"hidden\";\r\n"
+               "\t\t\t\t\tdiv.appendChild(img);\r\n"
+               "\t\t\t\t\timgs[i].replaceNode(div);\r\n"
+               "\t\t\t\t}\r\n"
+               "\t\t\t}\r\n"
+               "\t\t});\r\n"
+               "\t</script><![endif]><![endif]-->";
+    }
+    if (!several || pngWorkaround) stream << "\r\n";
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "render/writers/output_writer.h"
+
+// Saves each rendered frame as one numbered still through the image library; a held or
+// repeated frame stays one file that is listed again. A one-frame render carries no number.
+class ImageSequenceWriter : public OutputWriter {
+public:
+    // format: the image library's format id; quality and endQuality: save flags of ordinary
+    // frames and of frames that carry a hold.
+    ImageSequenceWriter(int format, int quality, int endQuality);
+
+    int Open() override;
+    int Finish() override { return 0; }
+    void Abort() override;
+    int WriteBitmap(FIBITMAP* bitmap, int index, int repeat, bool hold) override;
+    bool CanRepeatFrames() override { return true; }
+    int RepeatFrames(int index, int count) override;
+    void WriteHtmlStyle(std::ostream& stream) override;
+    void WriteHtmlScript(std::ostream& stream) override;
+    void WriteHtmlBody(std::ostream& stream) override;
+    void GetOutputFiles(std::vector<std::string>& list, bool htmlWritten) override;
+
+    // The file name (no folder) of the frame at an output index.
+    std::string FrameName(int index) const;
+
+    int format;
+    int quality;
+    int endQuality;
+    int digits = 1;
+    std::vector<std::string> frameNames;
+    std::vector<int> frameRepeats;
+
+private:
+    void MapOutputs(size_t first, size_t count, int entry);
+
+    // The frameNames entry of each output index, -1 where no frame was written.
+    std::vector<int> m_entryOfOutput;
+    // The files this writer opened for writing, the only ones Abort may remove.
+    std::vector<std::string> m_createdFiles;
+};

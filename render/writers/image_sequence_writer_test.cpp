@@ -1,0 +1,192 @@
+#include "render/writers/image_sequence_writer.h"
+
+#include <FreeImage.h>
+
+#include <cstdlib>
+
+#include "engine/core/engine_result.h"
+#include "render/writers/writer_files.h"
+#include "render/writers/writer_test_support.h"
+
+namespace {
+
+class ImageSequenceTest : public WriterTest {
+protected:
+    std::unique_ptr<ImageSequenceWriter> MakeWriter(int format, const std::string& name, int frames,
+                                                    int quality = 0, int endQuality = 0) {
+        auto writer = std::make_unique<ImageSequenceWriter>(format, quality, endQuality);
+        writer->Init(dir + name, "", frames);
+        return writer;
+    }
+};
+
+// The largest difference of any channel between a written frame and the file read back.
+int LargestDifference(const std::vector<uint32_t>& frame, int width, int height,
+                      const std::string& path, bool withAlpha) {
+    const FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path.c_str(), 0);
+    BitmapPtr loaded(FreeImage_Load(format, path.c_str(), 0));
+    if (!loaded) return 1000;
+    // Readers may hand out palette pictures (XPM); compare colours, not storage.
+    if (!withAlpha && FreeImage_GetBPP(loaded.get()) != 24)
+        loaded.reset(FreeImage_ConvertTo24Bits(loaded.get()));
+    if (!loaded) return 1003;
+    if (static_cast<int>(FreeImage_GetWidth(loaded.get())) != width ||
+        static_cast<int>(FreeImage_GetHeight(loaded.get())) != height)
+        return 1001;
+    const unsigned bpp = FreeImage_GetBPP(loaded.get());
+    if (bpp != (withAlpha ? 32u : 24u)) return 1002;
+    int largest = 0;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* line = FreeImage_GetScanLine(loaded.get(), y);
+        for (int x = 0; x < width; ++x)
+            for (unsigned c = 0; c < bpp / 8; ++c) {
+                const int expected = (frame[static_cast<size_t>(y) * width + x] >> (8 * c)) & 255;
+                largest = std::max(largest, std::abs(expected - line[x * (bpp / 8) + c]));
+            }
+    }
+    return largest;
+}
+
+}  // namespace
+
+TEST_F(ImageSequenceTest, FrameNamesArePaddedOutputPositions) {
+    struct Case {
+        int frameCount, index;
+        const char* name;
+    };
+    for (const Case c :
+         {Case{120, 0, "frame001.png"}, Case{120, 1, "frame002.png"}, Case{9, 8, "frame9.png"},
+          Case{10, 0, "frame01.png"}, Case{10, 9, "frame10.png"}, Case{1, 0, "frame.png"},
+          Case{0, 0, "frame.png"}, Case{10, 119, "frame120.png"}}) {
+        auto writer = MakeWriter(FIF_PNG, "frame.png", c.frameCount);
+        ASSERT_EQ(writer->Open(), Ok);
+        EXPECT_EQ(writer->FrameName(c.index), c.name) << c.frameCount << " " << c.index;
+    }
+}
+
+TEST_F(ImageSequenceTest, HoldsAndRepeatsListFilesByOutputIndex) {
+    // Direction both as the driver runs it: repeats 10, 1, 2 forward, then the backward half
+    // named by output index. The indices are not positions in the list of written files.
+    Settings().width = 8;
+    Settings().height = 4;
+    auto writer = MakeWriter(FIF_BMP, "f.bmp", 120);
+    ASSERT_EQ(writer->Open(), Ok);
+    const auto frame = MakeFrame(8, 4, 1);
+    ASSERT_EQ(writer->WriteFrame(frame.data(), 0, 10, true), Ok);
+    ASSERT_EQ(writer->WriteFrame(frame.data(), 10, 1, false), Ok);
+    ASSERT_EQ(writer->WriteFrame(frame.data(), 11, 2, true), Ok);
+    ASSERT_EQ(writer->RepeatFrames(11, 2), Ok);
+    ASSERT_EQ(writer->RepeatFrames(10, 1), Ok);
+    ASSERT_EQ(writer->RepeatFrames(0, 10), Ok);
+    EXPECT_EQ(writer->RepeatFrames(26, 1), BadIndex);
+    ASSERT_EQ(writer->Finish(), Ok);
+
+    const std::vector<std::string> names = {"f001.bmp", "f011.bmp", "f012.bmp",
+                                            "f012.bmp", "f011.bmp", "f001.bmp"};
+    EXPECT_EQ(writer->frameNames, names);
+    EXPECT_EQ(writer->frameRepeats, (std::vector<int>{10, 1, 2, 2, 1, 10}));
+    std::vector<std::string> files;
+    writer->GetOutputFiles(files, false);
+    ASSERT_EQ(files.size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(files[i], dir + names[i]);
+    writer->GetOutputFiles(files, true);
+    EXPECT_EQ(files, std::vector<std::string>{dir + "f.html"});
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 3);
+}
+
+TEST_F(ImageSequenceTest, EveryFormatReadsBackAsWritten) {
+    struct Case {
+        int format;
+        const char* extension;
+        bool alphaSetting, alphaInFile;
+        int tolerance;
+    };
+    const Case cases[] = {
+        {FIF_PNG, ".png", false, false, 0},   {FIF_PNG, ".png", true, true, 0},
+        {FIF_TIFF, ".tif", false, false, 0},  {FIF_TIFF, ".tif", true, true, 0},
+        {FIF_BMP, ".bmp", false, false, 0},   {FIF_BMP, ".bmp", true, true, 0},
+        {FIF_TARGA, ".tga", false, false, 0}, {FIF_TARGA, ".tga", true, true, 0},
+        {FIF_XPM, ".xpm", true, false, 0},    {FIF_JPEG, ".jpg", true, false, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.extension) + (c.alphaSetting ? " alpha" : ""));
+        Settings().width = 21;  // rows of odd length need padding in 24-bit bitmaps
+        Settings().height = 10;
+        Settings().morph_alpha = c.alphaSetting;
+        auto writer = MakeWriter(c.format, std::string("still") + c.extension, 2,
+                                 c.format == FIF_JPEG ? 95 : 0, c.format == FIF_JPEG ? 95 : 0);
+        ASSERT_EQ(writer->Open(), Ok);
+        EXPECT_EQ(writer->alpha, c.alphaInFile);
+        // XPM keeps few colours well and JPEG smooth pictures: give each what it is for.
+        const auto first = c.format == FIF_JPEG ? MakeSmoothFrame(21, 10, 0) : MakeFrame(21, 10, 0);
+        const auto second =
+            c.format == FIF_JPEG ? MakeSmoothFrame(21, 10, 3) : MakeFrame(21, 10, 3);
+        ASSERT_EQ(writer->WriteFrame(first.data(), 0, 1, true), Ok);
+        ASSERT_EQ(writer->WriteFrame(second.data(), 1, 1, false), Ok);
+        ASSERT_EQ(writer->Finish(), Ok);
+        EXPECT_LE(LargestDifference(first, 21, 10, dir + "still1" + c.extension, c.alphaInFile),
+                  c.tolerance);
+        EXPECT_LE(LargestDifference(second, 21, 10, dir + "still2" + c.extension, c.alphaInFile),
+                  c.tolerance);
+    }
+}
+
+TEST_F(ImageSequenceTest, JpegHoldFramesTakeTheEndQuality) {
+    Settings().width = 64;
+    Settings().height = 64;
+    auto writer = MakeWriter(FIF_JPEG, "q.jpg", 2, 10, 95);
+    ASSERT_EQ(writer->Open(), Ok);
+    const auto frame = MakeFrame(64, 64, 4);
+    ASSERT_EQ(writer->WriteFrame(frame.data(), 0, 1, false), Ok);
+    ASSERT_EQ(writer->WriteFrame(frame.data(), 1, 1, true), Ok);
+    EXPECT_GT(std::filesystem::file_size(dir + "q2.jpg"),
+              2 * std::filesystem::file_size(dir + "q1.jpg"));
+}
+
+TEST_F(ImageSequenceTest, AbortRemovesOnlyTheStillsItWrote) {
+    Settings().width = 4;
+    Settings().height = 4;
+    // The second still's name is taken by a folder: it cannot be saved, and neither the
+    // folder nor a file this writer never named may go.
+    std::filesystem::create_directory(dir + "s2.png");
+    { std::ofstream(dir + "s3.png") << "someone else's"; }
+    auto writer = MakeWriter(FIF_PNG, "s.png", 3);
+    ASSERT_EQ(writer->Open(), Ok);
+    const auto frame = MakeFrame(4, 4, 0);
+    ASSERT_EQ(writer->WriteFrame(frame.data(), 0, 1, false), Ok);
+    EXPECT_EQ(writer->WriteFrame(frame.data(), 1, 1, false), FileOpenFailed);
+    writer->Abort();
+    EXPECT_FALSE(std::filesystem::exists(dir + "s1.png"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir + "s2.png"));
+    EXPECT_EQ(ReadText(dir + "s3.png"), "someone else's");
+}
+
+TEST_F(ImageSequenceTest, ALibraryThatCannotSaveIsAFailure) {
+    // JPEG cannot hold floating-point pictures: the library refuses, and the empty file
+    // left behind is this writer's own and goes with Abort.
+    auto writer = MakeWriter(FIF_JPEG, "bad.jpg", 1, 75, 75);
+    ASSERT_EQ(writer->Open(), Ok);
+    BitmapPtr bitmap(FreeImage_AllocateT(FIT_FLOAT, 4, 4));
+    EXPECT_EQ(writer->WriteBitmap(bitmap.get(), 0, 1, false), FileOpenFailed);
+    writer->Abort();
+    EXPECT_FALSE(std::filesystem::exists(dir + "bad.jpg"));
+}
+
+TEST_F(ImageSequenceTest, AStillCutShortByAFullDiskIsAFailure) {
+    Settings().width = 64;
+    Settings().height = 64;
+    for (const int format : {FIF_PNG, FIF_BMP, FIF_TIFF, FIF_JPEG}) {
+        SCOPED_TRACE(format);
+        auto writer = MakeWriter(format, "full.img", 1, 90, 90);
+        ASSERT_EQ(writer->Open(), Ok);
+        const auto frame = MakeFrame(64, 64, 1);
+        int result = Ok;
+        {
+            FileSizeCap cap(200);
+            result = writer->WriteFrame(frame.data(), 0, 1, false);
+        }
+        EXPECT_TRUE(result == FileOpenFailed || result == FileWriteFailed) << result;
+        writer->Abort();
+        EXPECT_FALSE(std::filesystem::exists(dir + "full.img"));
+    }
+}

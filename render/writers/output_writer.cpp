@@ -1,0 +1,75 @@
+#include "render/writers/output_writer.h"
+
+#include <FreeImage.h>
+
+#include <cstring>
+
+#include "engine/core/engine_globals.h"
+#include "engine/core/engine_result.h"
+#include "engine/model/layout.h"
+#include "render/writers/writer_files.h"
+
+int OutputWriter::WriteFrame(const uint32_t* pixels, int index, int repeat, bool hold) {
+    if (pixels == nullptr || width <= 0 || height <= 0) return InvalidParam;
+    const unsigned bits = alpha ? 32 : 24;
+    if (!m_frameBitmap || FreeImage_GetBPP(m_frameBitmap.get()) != bits) {
+        m_frameBitmap.reset(FreeImage_Allocate(width, height, bits));
+        if (!m_frameBitmap) return NoMemory;
+    }
+    FIBITMAP* bitmap = m_frameBitmap.get();
+    if (alpha) {
+        std::memcpy(FreeImage_GetBits(bitmap), pixels, static_cast<size_t>(width) * height * 4);
+    } else {
+        for (int row = 0; row < height; ++row) {
+            const uint8_t* source =
+                reinterpret_cast<const uint8_t*>(pixels + static_cast<size_t>(row) * width);
+            uint8_t* target = FreeImage_GetScanLine(bitmap, row);
+            for (int x = 0; x < width; ++x) {
+                target[3 * x] = source[4 * x];
+                target[3 * x + 1] = source[4 * x + 1];
+                target[3 * x + 2] = source[4 * x + 2];
+            }
+        }
+    }
+    return WriteBitmap(bitmap, index, repeat, hold);
+}
+
+void OutputWriter::FrameBitmapDeleter::operator()(FIBITMAP* bitmap) const {
+    FreeImage_Unload(bitmap);
+}
+
+int OutputWriter::WriteBitmap(FIBITMAP* /*bitmap*/, int /*index*/, int /*repeat*/, bool /*hold*/) {
+    return InvalidParam;
+}
+
+int OutputWriter::RepeatFrames(int /*index*/, int /*count*/) {
+    return InvalidParam;
+}
+
+void OutputWriter::GetOutputFiles(std::vector<std::string>& list, bool htmlWritten) {
+    list.clear();
+    list.push_back(htmlWritten ? HtmlPath() : OutputPath());
+}
+
+void OutputWriter::Init(const std::string& path, const std::string& codec, int frames) {
+    baseName = path;
+    codecSettings = codec;
+    frameCount = frames;
+    size_t split = path.find_last_of("/\\");
+    if (split == std::string::npos) split = path.find(':');
+    if (split != std::string::npos) {
+        folder = path.substr(0, split + 1);
+        baseName = path.substr(split + 1);
+    }
+    const size_t dot = baseName.rfind('.');
+    if (dot != std::string::npos) {
+        extension = baseName.substr(dot);
+        baseName.erase(dot);
+    }
+    htmlExtension = extension == ".html" ? ".html.html" : ".html";
+    if (const Layout* layout = CurrentLayout()) {
+        width = layout->settings.width;
+        height = layout->settings.height;
+        alpha = layout->settings.morph_alpha != 0;
+    }
+}

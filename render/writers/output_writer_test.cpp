@@ -1,0 +1,135 @@
+#include "render/writers/output_writer.h"
+
+#include <FreeImage.h>
+
+#include "engine/core/engine_result.h"
+#include "render/writers/animated_gif_writer.h"
+#include "render/writers/compressed_avi_writer.h"
+#include "render/writers/image_sequence_writer.h"
+#include "render/writers/swf_writer.h"
+#include "render/writers/uncompressed_avi_writer.h"
+#include "render/writers/writer_test_support.h"
+
+namespace {
+
+// Keeps a copy of the bitmap the base WriteFrame hands on.
+class CapturingWriter : public OutputWriter {
+public:
+    int Open() override { return 0; }
+    int Finish() override { return 0; }
+    void Abort() override {}
+    void WriteHtmlBody(std::ostream&) override {}
+    int WriteBitmap(FIBITMAP* bitmap, int index, int repeat, bool hold) override {
+        bpp = FreeImage_GetBPP(bitmap);
+        pitch = FreeImage_GetPitch(bitmap);
+        bytes.assign(FreeImage_GetBits(bitmap),
+                     FreeImage_GetBits(bitmap) + pitch * FreeImage_GetHeight(bitmap));
+        args = {index, repeat, hold ? 1 : 0};
+        return 42;
+    }
+    unsigned bpp = 0, pitch = 0;
+    std::vector<uint8_t> bytes;
+    std::vector<int> args;
+};
+
+using OutputWriterTest = WriterTest;
+
+}  // namespace
+
+TEST_F(OutputWriterTest, PathSplitsOnceIntoFolderNameAndExtension) {
+    struct Case {
+        const char* path;
+        const char* folder;
+        const char* baseName;
+        const char* extension;
+        const char* page;
+    };
+    const Case cases[] = {
+        {"C:\\out\\movie.avi", "C:\\out\\", "movie", ".avi", "C:\\out\\movie.html"},
+        {"movie", "", "movie", "", "movie.html"},
+        {"C:movie.swf", "C:", "movie", ".swf", "C:movie.html"},
+        {"D:\\a.b\\film", "D:\\a.b\\", "film", "", "D:\\a.b\\film.html"},
+        {"/tmp/page.html", "/tmp/", "page", ".html", "/tmp/page.html.html"},
+        {"/tmp/page.HTML", "/tmp/", "page", ".HTML", "/tmp/page.html"},
+        {"/home/u/x.tar.gz", "/home/u/", "x.tar", ".gz", "/home/u/x.tar.html"},
+        {"/mixed\\sep/name.jpg", "/mixed\\sep/", "name", ".jpg", "/mixed\\sep/name.html"},
+    };
+    for (const Case& c : cases) {
+        CapturingWriter writer;
+        writer.Init(c.path, "codec", 7);
+        EXPECT_EQ(writer.folder, c.folder) << c.path;
+        EXPECT_EQ(writer.baseName, c.baseName) << c.path;
+        EXPECT_EQ(writer.extension, c.extension) << c.path;
+        EXPECT_EQ(writer.HtmlPath(), c.page) << c.path;
+        EXPECT_EQ(writer.OutputPath(), c.path);
+        std::vector<std::string> files = {"stale"};
+        writer.GetOutputFiles(files, false);
+        EXPECT_EQ(files, std::vector<std::string>{c.path});
+        writer.GetOutputFiles(files, true);
+        EXPECT_EQ(files, std::vector<std::string>{c.page});
+    }
+}
+
+TEST_F(OutputWriterTest, FactoryBuildsTheWriterOfEachType) {
+    Settings().quality = 60;
+    Settings().endquality = 0;
+    Settings().width = 33;
+    Settings().height = 22;
+    Settings().morph_alpha = 1;
+    for (int type : {-1, 0, 2, 12})
+        EXPECT_EQ(CreateOutputWriter(type, "/tmp/x.out", "", 5), nullptr) << type;
+    EXPECT_NE(dynamic_cast<SwfWriter*>(CreateOutputWriter(OutputSwf, "x.swf", "", 1).get()),
+              nullptr);
+    EXPECT_NE(dynamic_cast<AnimatedGifWriter*>(
+                  CreateOutputWriter(OutputAnimatedGif, "x.gif", "", 1).get()),
+              nullptr);
+
+    auto avi = CreateOutputWriter(OutputAvi, "/tmp/x.avi", "codec|1|2|3", 5);
+    ASSERT_NE(dynamic_cast<CompressedAviWriter*>(avi.get()), nullptr);
+    EXPECT_EQ(dynamic_cast<CompressedAviWriter*>(avi.get())->movieKind, 1);
+    EXPECT_EQ(avi->codecSettings, "codec|1|2|3");
+    EXPECT_EQ(avi->frameCount, 5);
+    EXPECT_EQ(avi->width, 33);
+    EXPECT_EQ(avi->height, 22);
+    EXPECT_TRUE(avi->alpha);
+    EXPECT_NE(dynamic_cast<UncompressedAviWriter*>(
+                  CreateOutputWriter(OutputUncompressedAvi, "x.avi", "", 1).get()),
+              nullptr);
+
+    struct Still {
+        int type, format, quality, endQuality;
+    };
+    for (const Still s : {Still{OutputPng, FIF_PNG, 0, 0}, Still{OutputJpeg, FIF_JPEG, 60, 60},
+                          Still{OutputTiff, FIF_TIFF, 0, 0}, Still{OutputBmp, FIF_BMP, 0, 0},
+                          Still{OutputTga, FIF_TARGA, 0, 0}, Still{OutputXpm, FIF_XPM, 0, 0}}) {
+        auto writer = CreateOutputWriter(s.type, "/tmp/x", "", 3);
+        auto* still = dynamic_cast<ImageSequenceWriter*>(writer.get());
+        ASSERT_NE(still, nullptr) << s.type;
+        EXPECT_EQ(still->format, s.format);
+        EXPECT_EQ(still->quality, s.quality);
+        EXPECT_EQ(still->endQuality, s.endQuality);
+    }
+    Settings().endquality = 90;
+    auto jpeg = CreateOutputWriter(OutputJpeg, "/tmp/x.jpg", "", 3);
+    EXPECT_EQ(dynamic_cast<ImageSequenceWriter*>(jpeg.get())->endQuality, 90);
+}
+
+TEST_F(OutputWriterTest, RawFrameBecomesABitmapOfTheAlphaSetting) {
+    const auto frame = MakeFrame(5, 3, 2);
+    for (const bool alpha : {false, true}) {
+        Settings().width = 5;
+        Settings().height = 3;
+        Settings().morph_alpha = alpha;
+        CapturingWriter writer;
+        writer.Init("x.png", "", 1);
+        EXPECT_EQ(writer.WriteFrame(frame.data(), 4, 2, true), 42);
+        EXPECT_EQ(writer.args, (std::vector<int>{4, 2, 1}));
+        ASSERT_EQ(writer.bpp, alpha ? 32u : 24u);
+        const unsigned size = alpha ? 4 : 3;
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 5; ++x)
+                for (unsigned c = 0; c < size; ++c)
+                    EXPECT_EQ(writer.bytes[y * writer.pitch + x * size + c],
+                              (frame[y * 5 + x] >> (8 * c)) & 255);
+    }
+}

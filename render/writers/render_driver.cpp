@@ -1,0 +1,280 @@
+#include "render/writers/render_driver.h"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <memory>
+#include <new>
+
+#include "engine/core/engine_callbacks.h"
+#include "engine/core/engine_globals.h"
+#include "engine/core/engine_result.h"
+#include "engine/core/render_slot.h"
+#include "engine/model/frame_arithmetic.h"
+#include "engine/model/layout.h"
+#include "engine/model/output_file_list.h"
+#include "engine/text/display_texts.h"
+#include "engine/text/language_table.h"
+#include "render/frame/morph_frame.h"
+#include "render/writers/output_writer.h"
+
+namespace {
+
+constexpr FrameRenderFn DefaultFrameRenderer = RenderMorphFrame;
+
+FrameRenderFn g_frameRenderer = DefaultFrameRenderer;
+
+int64_t WholeSecondsNow() {
+    // Monotonic, so that a clock change during a long render never shows a negative time.
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void ReportFinalProgress() {
+    if (const ReportProgressFn report = Callbacks().ReportProgress) report(-1, "");
+}
+
+// The state of one RenderLayoutToFile call between its frames.
+class LayoutRender {
+public:
+    LayoutRender(const Layout& layout, OutputWriter& writer, int total)
+        : m_layout(layout), m_writer(writer), m_total(total) {}
+
+    int Run() {
+        const OutputSettings& settings = m_layout.settings;
+        const int direction = settings.direction;
+        for (const auto& morph : m_layout.morphs)
+            m_denominator += GetTransitionFrames(*morph).count;
+        m_width = settings.width;
+        m_height = settings.height;
+        m_start = WholeSecondsNow();
+
+        if (const int result = m_writer.Open(); result != Ok) return result;
+        const bool both = direction == PlayBoth;
+        const bool repeat = both && m_writer.CanRepeatFrames();
+        if (both && !repeat) m_denominator *= 2;
+
+        if (direction == PlayForward || both) {
+            if (const int result = ForwardPass(); result != Ok) return result;
+        }
+        if (direction == PlayBackward || (both && !repeat)) {
+            if (const int result = BackwardPass(); result != Ok) return result;
+        }
+        if (repeat) {
+            if (const int result = RepeatPass(); result != Ok) return result;
+        }
+
+        if (const int result = m_writer.Finish(); result != Ok) return result;
+        const bool page = settings.makehtml != 0;
+        if (page) {
+            if (const int result = m_writer.WriteHtmlPage(); result != Ok) return result;
+        }
+        m_writer.GetOutputFiles(OutputFileList(), page);
+        return Ok;
+    }
+
+private:
+    // The output index at which the forward pass writes transition frame k of a morph whose
+    // span starts at global frame spanStart.
+    static int64_t OutputStart(int64_t spanStart, const TransitionFrames& frames, int k) {
+        return k == 0 ? spanStart : spanStart + frames.startHold + k;
+    }
+
+    int ForwardPass() {
+        int64_t spanStart = 0;
+        for (int m = 0; m < m_layout.MorphCount(); ++m) {
+            const Morph& morph = *m_layout.morphs[m];
+            const TransitionFrames frames = GetTransitionFrames(morph);
+            for (int k = 0; k < frames.count; ++k) {
+                if (const int result = RenderAndWrite(m, morph, frames, k, spanStart); result != Ok)
+                    return result;
+            }
+            spanStart += MorphFrameSpan(morph);
+        }
+        return Ok;
+    }
+
+    int BackwardPass() {
+        int64_t spanStart = LastSpanStart();
+        for (int m = m_layout.MorphCount() - 1; m >= 0; --m) {
+            const Morph& morph = *m_layout.morphs[m];
+            const TransitionFrames frames = GetTransitionFrames(morph);
+            for (int k = frames.count - 1; k >= 0; --k) {
+                if (const int result = RenderAndWrite(m, morph, frames, k, spanStart); result != Ok)
+                    return result;
+            }
+            if (m > 0) spanStart -= MorphFrameSpan(*m_layout.morphs[m - 1]);
+        }
+        return Ok;
+    }
+
+    // Replays the forward output backwards from the frames already written.
+    int RepeatPass() {
+        int64_t spanStart = LastSpanStart();
+        for (int m = m_layout.MorphCount() - 1; m >= 0; --m) {
+            const Morph& morph = *m_layout.morphs[m];
+            const TransitionFrames frames = GetTransitionFrames(morph);
+            for (int k = frames.count - 1; k >= 0; --k) {
+                const int64_t first = OutputStart(spanStart, frames, k);
+                const FrameRepeat repeat = GetFrameRepeat(morph, k);
+                if (const int result = m_writer.RepeatFrames(static_cast<int>(first),
+                                                             static_cast<int>(repeat.count));
+                    result != Ok)
+                    return result;
+            }
+            if (m > 0) spanStart -= MorphFrameSpan(*m_layout.morphs[m - 1]);
+        }
+        return Ok;
+    }
+
+    int64_t LastSpanStart() const {
+        int64_t start = 0;
+        for (int m = 0; m + 1 < m_layout.MorphCount(); ++m)
+            start += MorphFrameSpan(*m_layout.morphs[m]);
+        return start;
+    }
+
+    int RenderAndWrite(int m, const Morph& morph, const TransitionFrames& frames, int k,
+                       int64_t spanStart) {
+        if (const ReportProgressFn report = Callbacks().ReportProgress) {
+            const int value = static_cast<int>(m_done * 10000 / m_denominator);
+            const std::string text =
+                RenderProgressText(OutputStart(spanStart, frames, k) + 1, m_total, m_done,
+                                   m_denominator, WholeSecondsNow() - m_start);
+            if (report(value, text.c_str()) == 0) return Cancelled;
+        }
+        int width = m_width;
+        int height = m_height;
+        uint32_t* pixels = nullptr;
+        const int rendered = g_frameRenderer(1, m, frames.startHold + k, -1, &width, &height, 0, 0,
+                                             width, height, 1, 1, 0, 0, 0, 0, &pixels);
+        if (rendered != Ok) return rendered;
+        // The writers read a whole frame of the layout's size from these pixels.
+        if (pixels == nullptr || width != m_width || height != m_height) return NoMemory;
+        const FrameRepeat repeat = GetFrameRepeat(morph, k);
+        if (const int result = m_writer.WriteFrame(pixels, static_cast<int>(m_nextOutput),
+                                                   static_cast<int>(repeat.count), repeat.hold);
+            result != Ok)
+            return result;
+        m_nextOutput += repeat.count;
+        ++m_done;
+        return Ok;
+    }
+
+    const Layout& m_layout;
+    OutputWriter& m_writer;
+    const int m_total;
+    int64_t m_denominator = 0;
+    int64_t m_done = 0;
+    int64_t m_nextOutput = 0;
+    int64_t m_start = 0;
+    int m_width = 0;
+    int m_height = 0;
+};
+
+// Output frames of the whole render: the timeline once, twice for direction both.
+int64_t OutputFrameCount(const Layout& layout) {
+    int64_t total = 0;
+    for (const auto& morph : layout.morphs) total += MorphFrameSpan(*morph);
+    return layout.settings.direction == PlayBoth ? 2 * total : total;
+}
+
+}  // namespace
+
+FrameRenderFn SetFrameRenderer(FrameRenderFn renderer) {
+    const FrameRenderFn previous = g_frameRenderer;
+    g_frameRenderer = renderer != nullptr ? renderer : DefaultFrameRenderer;
+    return previous;
+}
+
+FrameRenderFn CurrentFrameRenderer() {
+    return g_frameRenderer;
+}
+
+TransitionFrames GetTransitionFrames(const Morph& morph) {
+    if (morph.Type == MorphTypeComposite) return {1, 0};
+    const int count = std::max(morph.Options.Frames, 0);
+    if (morph.Type == MorphTypeLinked) return {count, 0};
+    return {count, morph.Options.HoldFrames[0]};
+}
+
+FrameRepeat GetFrameRepeat(const Morph& morph, int k) {
+    const int n = GetTransitionFrames(morph).count;
+    const MorphOptions& options = morph.Options;
+    if (k == 0 && morph.Type != MorphTypeLinked) {
+        if (morph.Type == MorphTypeComposite) return {1, true};
+        int64_t count = int64_t{options.HoldFrames[0]} + 1;
+        if (n == 1) count += options.HoldFrames[1];
+        return {count, true};
+    }
+    if (k == n - 1) return {int64_t{options.HoldFrames[1]} + 1, true};
+    return {1, false};
+}
+
+int FindLayoutFrame(int globalFrame, int* morph, int* localFrame) {
+    if (CurrentLayout() == nullptr) return NoLayout;
+    if (globalFrame < 0) return BadIndex;
+    return GlobalFrameToMorphFrame(globalFrame, morph, localFrame);
+}
+
+std::string RenderProgressText(int64_t frameNumber, int total, int64_t done, int64_t denominator,
+                               int64_t elapsedSeconds) {
+    const int64_t remaining = done == 0 ? 0 : (denominator - done) * elapsedSeconds / done;
+    const auto seconds = [](int64_t value) {
+        return static_cast<int>(std::clamp<int64_t>(value, 0, INT_MAX));
+    };
+    return GetLanguageText("_RENDERING_FRAME") + std::to_string(frameNumber) + "/" +
+           std::to_string(total) + GetLanguageText("_RENDERING_ELAPSED") +
+           FormatElapsedTime(seconds(elapsedSeconds)) + GetLanguageText("_RENDERING_REMAINING") +
+           FormatElapsedTime(seconds(remaining));
+}
+
+int RenderLayoutFrame(int globalFrame, int* width, int* height, int regionX, int regionY,
+                      int regionWidth, int regionHeight, int useOptions, int speed, int drawDots,
+                      int drawLines, int drawTriangles, uint32_t** pixels) {
+    int morph = 0;
+    int localFrame = 0;
+    if (const int found = FindLayoutFrame(globalFrame, &morph, &localFrame); found != Ok)
+        return found;
+    return g_frameRenderer(0, morph, localFrame, -1, width, height, regionX, regionY, regionWidth,
+                           regionHeight, useOptions, speed, 0, drawDots, drawLines, drawTriangles,
+                           pixels);
+}
+
+int RenderLayoutToFile(int type, const char* path, const char* codec) {
+    OutputFileList().clear();
+    const Layout* layout = CurrentLayout();
+    if (layout == nullptr) return NoLayout;
+    if (layout->MorphCount() == 0) {
+        ReportFinalProgress();
+        return BadIndex;
+    }
+    // Output indices and repeat counts cross the writer interface as ints.
+    if (OutputFrameCount(*layout) > INT_MAX) {
+        ReportFinalProgress();
+        return InvalidParam;
+    }
+
+    int result = Ok;
+    try {
+        const int total = GetTotalFrameCount();
+        std::unique_ptr<OutputWriter> writer = CreateOutputWriter(
+            type, path != nullptr ? path : "", codec != nullptr ? codec : "", total);
+        if (!writer) {
+            result = InvalidParam;
+        } else {
+            result =
+                CatchEngineFailure([&] { return LayoutRender(*layout, *writer, total).Run(); });
+            if (result != Ok) {
+                writer->Abort();
+                OutputFileList().clear();
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        result = NoMemory;
+    }
+    FreeScratchBuffer(1);
+    ReportFinalProgress();
+    return result;
+}

@@ -1,0 +1,221 @@
+#include "render/writers/uncompressed_avi_writer.h"
+
+#include <FreeImage.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/engine_globals.h"
+#include "engine/core/engine_result.h"
+#include "engine/model/layout.h"
+#include "render/writers/html_page.h"
+
+namespace {
+
+constexpr int64_t HeaderSize = 232;  // everything up to and including "movi"
+constexpr int64_t IndexEntrySize = 16;
+
+class ByteWriter {
+public:
+    explicit ByteWriter(uint8_t* out) : m_out(out) {}
+    void FourCC(const char* code) { Bytes(code, 4); }
+    void U32(uint32_t value) {
+        for (int i = 0; i < 4; ++i) m_out[m_at++] = static_cast<uint8_t>(value >> (8 * i));
+    }
+    void U16(uint16_t value) {
+        m_out[m_at++] = static_cast<uint8_t>(value);
+        m_out[m_at++] = static_cast<uint8_t>(value >> 8);
+    }
+    void Zeros(size_t count) {
+        std::memset(m_out + m_at, 0, count);
+        m_at += count;
+    }
+    size_t Position() const { return m_at; }
+
+private:
+    void Bytes(const void* data, size_t count) {
+        std::memcpy(m_out + m_at, data, count);
+        m_at += count;
+    }
+    uint8_t* m_out;
+    size_t m_at = 0;
+};
+
+bool WriteAt(std::FILE* file, int64_t offset, uint32_t value) {
+    uint8_t bytes[4];
+    ByteWriter(bytes).U32(value);
+    return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0 &&
+           std::fwrite(bytes, 1, 4, file) == 4;
+}
+
+}  // namespace
+
+int UncompressedAviWriter::Fail(int code, const char* message) {
+    SetLastEngineMessage(message);
+    return code;
+}
+
+int64_t UncompressedAviWriter::ProjectedLength(int64_t moreChunkBytes, int64_t moreEntries) const {
+    const int64_t entries = static_cast<int64_t>(chunkPositions.size()) + moreEntries;
+    return std::max(m_end, HeaderSize) + moreChunkBytes + 8 + IndexEntrySize * entries;
+}
+
+int UncompressedAviWriter::Open() {
+    const Layout* layout = CurrentLayout();
+    if (layout == nullptr) return NoLayout;
+    const float fps = layout->settings.fps;
+    if (width <= 0 || height <= 0 || !std::isfinite(fps) || fps <= 0.0f) return InvalidParam;
+
+    const int64_t bytesPerPixel = alpha ? 4 : 3;
+    frameSize = ((bytesPerPixel * width + 3) & ~int64_t{3}) * height;
+    if (ProjectedLength(8 + frameSize, 1) > fileSizeLimit)
+        return Fail(FileWriteFailed, "The frames are too large for an AVI file.");
+    const int64_t total =
+        static_cast<int64_t>(frameCount) * (layout->settings.direction == PlayBoth ? 2 : 1);
+
+    uint8_t header[HeaderSize];
+    ByteWriter out(header);
+    out.FourCC("RIFF");
+    out.U32(0);  // file length - 8, known at Finish
+    out.FourCC("AVI ");
+    out.FourCC("LIST");
+    out.U32(200);
+    out.FourCC("hdrl");
+    out.FourCC("avih");
+    out.U32(56);
+    out.U32(static_cast<uint32_t>(1000000.0f / fps));
+    out.U32(0);
+    out.U32(0);
+    out.U32(0x30);  // has index, must use index
+    out.U32(static_cast<uint32_t>(total));
+    out.U32(0);
+    out.U32(1);
+    out.U32(static_cast<uint32_t>(frameSize));
+    out.U32(static_cast<uint32_t>(width));
+    out.U32(static_cast<uint32_t>(height));
+    out.Zeros(16);
+    out.FourCC("LIST");
+    out.U32(124);
+    out.FourCC("strl");
+    out.FourCC("strh");
+    out.U32(64);
+    out.FourCC("vids");
+    out.FourCC("DIB ");
+    out.U32(0);
+    out.U16(0);
+    out.U16(0);
+    out.U32(0);
+    out.U32(100);
+    out.U32(static_cast<uint32_t>(fps * 100.0f));
+    out.U32(0);
+    out.U32(static_cast<uint32_t>(total));
+    out.U32(static_cast<uint32_t>(frameSize));
+    out.U32(0);
+    out.U32(0);
+    out.U32(0);
+    out.U32(0);
+    out.U32(static_cast<uint32_t>(width));
+    out.U32(static_cast<uint32_t>(height));
+    out.FourCC("strf");
+    out.U32(40);
+    out.U32(40);
+    out.U32(static_cast<uint32_t>(width));
+    out.U32(static_cast<uint32_t>(height));  // positive: rows bottom-up
+    out.U16(1);
+    out.U16(static_cast<uint16_t>(8 * bytesPerPixel));
+    out.U32(0);
+    out.U32(static_cast<uint32_t>(frameSize));
+    out.Zeros(16);
+    out.FourCC("LIST");
+    out.U32(0);  // movi list size, known at Finish
+    out.FourCC("movi");
+
+    m_file = CreateOutputFile(OutputPath());
+    if (!m_file) return FileOpenFailed;
+    m_created = IsRegularFile(m_file.get());
+    m_end = HeaderSize;
+    if (std::fwrite(header, 1, HeaderSize, m_file.get()) != HeaderSize) return FileWriteFailed;
+    return Ok;
+}
+
+int UncompressedAviWriter::WriteBitmap(FIBITMAP* bitmap, int /*index*/, int repeat, bool /*hold*/) {
+    if (!m_file || std::ferror(m_file.get())) return FileWriteFailed;
+    if (bitmap == nullptr || repeat < 1 || static_cast<int>(FreeImage_GetWidth(bitmap)) != width ||
+        static_cast<int>(FreeImage_GetHeight(bitmap)) != height ||
+        static_cast<int>(FreeImage_GetBPP(bitmap)) != (alpha ? 32 : 24) ||
+        static_cast<int64_t>(FreeImage_GetPitch(bitmap)) * height != frameSize)
+        return InvalidParam;
+    if (ProjectedLength(8 + frameSize, repeat) > fileSizeLimit)
+        return Fail(FileWriteFailed, "The AVI file would exceed its size limit.");
+
+    uint8_t chunkHeader[8];
+    ByteWriter out(chunkHeader);
+    out.FourCC("00db");
+    out.U32(static_cast<uint32_t>(frameSize));
+    // The bitmap's rows are laid out exactly as the chunk wants them: one write per frame.
+    if (std::fwrite(chunkHeader, 1, 8, m_file.get()) != 8 ||
+        std::fwrite(FreeImage_GetBits(bitmap), 1, static_cast<size_t>(frameSize), m_file.get()) !=
+            static_cast<size_t>(frameSize))
+        return FileWriteFailed;
+    chunkPositions.insert(chunkPositions.end(), static_cast<size_t>(repeat), m_end);
+    m_end += 8 + frameSize;
+    return Ok;
+}
+
+int UncompressedAviWriter::RepeatFrames(int index, int count) {
+    if (index < 0 || static_cast<size_t>(index) >= chunkPositions.size()) return BadIndex;
+    if (count < 0) return InvalidParam;
+    if (ProjectedLength(0, count) > fileSizeLimit)
+        return Fail(FileWriteFailed, "The AVI file would exceed its size limit.");
+    const int64_t position = chunkPositions[static_cast<size_t>(index)];
+    chunkPositions.insert(chunkPositions.end(), static_cast<size_t>(count), position);
+    return Ok;
+}
+
+int UncompressedAviWriter::Finish() {
+    if (!m_file || std::ferror(m_file.get())) return FileWriteFailed;
+    std::FILE* file = m_file.get();
+
+    std::vector<uint8_t> index(8 + IndexEntrySize * chunkPositions.size());
+    ByteWriter out(index.data());
+    out.FourCC("idx1");
+    out.U32(static_cast<uint32_t>(IndexEntrySize * chunkPositions.size()));
+    for (int64_t position : chunkPositions) {
+        out.FourCC("00db");
+        out.U32(8);  // not a key frame, as stored files have always had it
+        out.U32(static_cast<uint32_t>(position - moviPosition));
+        out.U32(static_cast<uint32_t>(frameSize));
+    }
+    const int64_t length = m_end + static_cast<int64_t>(index.size());
+    // The frame total in both headers is what was actually written, so that a render that
+    // ends up with a different count than announced still plays to its end.
+    const uint32_t total = static_cast<uint32_t>(chunkPositions.size());
+    const bool written =
+        fseeko(file, static_cast<off_t>(m_end), SEEK_SET) == 0 &&
+        std::fwrite(index.data(), 1, index.size(), file) == index.size() &&
+        WriteAt(file, moviPosition - 4, static_cast<uint32_t>(m_end - moviPosition)) &&
+        WriteAt(file, 48, total) && WriteAt(file, 140, total) &&
+        WriteAt(file, 4, static_cast<uint32_t>(length - 8));
+    const bool closed = CloseOutputFile(m_file);
+    return written && closed ? Ok : FileWriteFailed;
+}
+
+void UncompressedAviWriter::Abort() {
+    m_file.reset();
+    // Only a file this writer created is removed, never one it failed to replace.
+    if (m_created) DeleteOutputFile(OutputPath());
+    m_created = false;
+}
+
+void UncompressedAviWriter::WriteHtmlBody(std::ostream& stream) {
+    const Layout* layout = CurrentLayout();
+    const int loop = layout != nullptr ? layout->settings.loop : 0;
+    stream
+        << "\t<embed type=\"application/x-mplayer2\" src=\""
+        << EscapeHtmlAttribute(EncodeUrlPath(OutputPath())) << "\" width=\"" << DecimalText(width)
+        << "\" height=\"" << DecimalText(height + 69LL)
+        << "\" showcontrols=\"1\" showpositioncontrols=\"0\" showstatusbar=\"1\" autostart=\"1\" "
+           "autorewind=\"0\" playcount=\""
+        << DecimalText(loop) << "\"></embed><br>\r\n";
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "render/writers/output_writer.h"
+#include "render/writers/writer_files.h"
+
+// Writes a RIFF AVI of uncompressed bottom-up DIB frames itself. Each rendered frame is
+// stored once; held and repeated frames are further index entries pointing at its chunk.
+class UncompressedAviWriter : public OutputWriter {
+public:
+    int Open() override;
+    int Finish() override;
+    void Abort() override;
+    int WriteBitmap(FIBITMAP* bitmap, int index, int repeat, bool hold) override;
+    bool CanRepeatFrames() override { return true; }
+    int RepeatFrames(int index, int count) override;
+    void WriteHtmlBody(std::ostream& stream) override;
+
+    // RIFF and index sizes and offsets are 32-bit and several readers take them as signed:
+    // the file stays below 2 GiB. Tests lower it to reach the limit with small frames.
+    int64_t fileSizeLimit = INT32_MAX;
+
+    static constexpr int64_t moviPosition = 228;
+    int64_t frameSize = 0;
+    std::vector<int64_t> chunkPositions;
+
+private:
+    int Fail(int code, const char* message);
+    // The file length Finish would produce with this many more chunk bytes and index entries.
+    int64_t ProjectedLength(int64_t moreChunkBytes, int64_t moreEntries) const;
+
+    FilePtr m_file;
+    bool m_created = false;
+    int64_t m_end = 0;  // file offset after the last chunk
+};
