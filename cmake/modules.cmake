@@ -1,5 +1,7 @@
 # Each module folder is one library; its tests (*_test.cpp) form one test binary,
 # its benchmarks (*_bench.cpp) one benchmark binary and each *_fuzz.cpp one fuzzer.
+# A main.cpp belongs to the module's program, not its library; a *_test_main.cpp replaces
+# GoogleTest's own main in the test binary (the Qt modules build a QApplication there).
 function(tavrolin_module name)
   cmake_parse_arguments(M "" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS
@@ -8,8 +10,13 @@ function(tavrolin_module name)
   set(test_sources "")
   set(bench_sources "")
   set(fuzz_sources "")
+  set(test_main "")
   foreach(f ${all_sources})
-    if(f MATCHES "_test\\.cpp$")
+    if(f MATCHES "/main\\.cpp$")
+      continue()
+    elseif(f MATCHES "_test_main\\.cpp$")
+      set(test_main ${f})
+    elseif(f MATCHES "_test\\.cpp$")
       list(APPEND test_sources ${f})
     elseif(f MATCHES "_bench\\.cpp$")
       list(APPEND bench_sources ${f})
@@ -31,9 +38,14 @@ function(tavrolin_module name)
   endif()
 
   if(TAVROLIN_BUILD_TESTS AND test_sources)
-    add_executable(${name}_tests ${test_sources})
+    add_executable(${name}_tests ${test_sources} ${test_main})
+    if(test_main)
+      set(gtest_main_lib "")
+    else()
+      set(gtest_main_lib GTest::gtest_main)
+    endif()
     target_link_libraries(${name}_tests PRIVATE tavrolin_${name} tavrolin_test_support
-                          ${M_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+                          ${M_TEST_DEPS} GTest::gtest GTest::gmock ${gtest_main_lib})
     gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
                          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
                          PROPERTIES ENVIRONMENT "TAVROLIN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
