@@ -480,9 +480,9 @@ TEST_F(LayoutFileTest, FailedWriteKeepsThePreviousFile) {
     for (const auto& entry : fs::directory_iterator(m_folder)) files += entry.is_regular_file();
     EXPECT_EQ(files, 1);  // no temporary file left behind
 
-    // A target that cannot be replaced is a failure too, and it stays as it was.
+    // A folder cannot be replaced by a file: refused, and it stays as it was.
     fs::create_directories(PathOf("folder.tvl/inner"));
-    EXPECT_EQ(WriteLayoutFile(PathOf("folder.tvl"), *layout), NotALayout);
+    EXPECT_EQ(WriteLayoutFile(PathOf("folder.tvl"), *layout), FileOpenFailed);
     EXPECT_TRUE(fs::is_directory(PathOf("folder.tvl/inner")));
 }
 

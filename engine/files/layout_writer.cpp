@@ -1,80 +1,13 @@
 #include "engine/files/layout_writer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
-#include <chrono>
-#include <filesystem>
 #include <new>
 
 #include "engine/core/engine_result.h"
 #include "engine/files/layout_file_constants.h"
 #include "engine/files/layout_keywords.h"
 #include "engine/files/morph_xml.h"
+#include "engine/files/replacement_file.h"
 #include "engine/text/xml_values.h"
-
-namespace {
-
-// A file descriptor closed on every path unless handed back with Release.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    int get() const { return m_fd; }
-    int Release() {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-private:
-    int m_fd;
-};
-
-bool WriteAll(int fd, const std::string& text) {
-    const char* p = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, p, left);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (written == 0) return false;
-        p += written;
-        left -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
-// A new file beside the target, created exclusively so that nothing else is overwritten.
-std::string ResolveSymlinkTarget(const std::string& path) {
-    std::error_code error;
-    if (!std::filesystem::is_symlink(path, error)) return path;
-    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
-    return error ? path : resolved.string();
-}
-
-int CreateTemporaryFile(const std::string& target, std::string& temporaryPath) {
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        temporaryPath =
-            target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
-            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 100000);
-        const int fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
-}
-
-}  // namespace
 
 void WriteOutputSettingsXml(std::string& out, const OutputSettings& s, int indent) {
     XmlLineWriter(out, indent, "options").Open();
@@ -159,7 +92,6 @@ std::string LayoutToXml(const Layout& layout) {
 
 int WriteLayoutFile(const std::string& path, Layout& layout) {
     std::string text;
-    std::string temporaryPath;
     try {
         layout.folder = GetPathFolder(path);
         for (auto& morph : layout.morphs) ZeroCompositeKeyFrame(*morph);
@@ -167,18 +99,10 @@ int WriteLayoutFile(const std::string& path, Layout& layout) {
     } catch (const std::bad_alloc&) {
         return NoMemory;
     }
-    // Saving through a symbolic link replaces the file it points to, not the link itself.
-    const std::string targetPath = ResolveSymlinkTarget(path);
-    FileDescriptor file(CreateTemporaryFile(targetPath, temporaryPath));
-    if (file.get() < 0) return FileOpenFailed;
-    // A replaced file keeps its permissions.
-    struct stat target {};
-    if (::stat(targetPath.c_str(), &target) == 0) ::fchmod(file.get(), target.st_mode & 07777);
-    const bool written = WriteAll(file.get(), text) && ::fsync(file.get()) == 0;
-    const bool closed = ::close(file.Release()) == 0;
-    if (!written || !closed || ::rename(temporaryPath.c_str(), targetPath.c_str()) != 0) {
-        ::unlink(temporaryPath.c_str());
-        return NotALayout;
-    }
+    // The text goes to a new file that replaces the old one only when complete: a failed
+    // save never loses the previous layout.
+    ReplacementFile file;
+    if (file.Create(path) != Ok) return FileOpenFailed;
+    if (!file.Write(text) || !file.Commit()) return NotALayout;
     return Ok;
 }

@@ -2,6 +2,7 @@
 
 #include <FreeImage.h>
 
+#include <cstdio>
 #include <ostream>
 
 #include "engine/core/engine_globals.h"
@@ -9,7 +10,6 @@
 #include "engine/core/freeimage_stdio.h"
 #include "engine/model/layout.h"
 #include "render/writers/html_page.h"
-#include "render/writers/writer_files.h"
 
 namespace {
 
@@ -57,16 +57,21 @@ int ImageSequenceWriter::WriteBitmap(FIBITMAP* bitmap, int index, int repeat, bo
     MapOutputs(static_cast<size_t>(index), static_cast<size_t>(repeat),
                static_cast<int>(frameNames.size()) - 1);
 
+    // Each still takes the place of an older file of its name once it is complete; a still
+    // that fails leaves the older one as it was.
     const std::string path = folder + name;
-    FilePtr file = CreateOutputFile(path);
-    if (!file) return FileOpenFailed;
-    if (IsRegularFile(file.get())) m_createdFiles.push_back(path);
+    ReplacementFile file;
+    if (const int created = file.Create(path); created != Ok) return created;
+    std::FILE* stream = file.Stream();
+    if (!stream) return FileOpenFailed;
     FreeImageIO io = StdioFreeImageIO();
     const bool saved = FreeImage_SaveToHandle(static_cast<FREE_IMAGE_FORMAT>(format), bitmap, &io,
-                                              file.get(), hold ? endQuality : quality) != FALSE;
-    const bool closed = CloseOutputFile(file);
+                                              stream, hold ? endQuality : quality) != FALSE;
     if (!saved) return FileOpenFailed;
-    return closed ? Ok : FileWriteFailed;
+    if (!file.Commit()) return FileWriteFailed;
+    // Through a symbolic link the file it points to was replaced; that is the file to remove.
+    m_placedFiles.push_back(file.TargetPath());
+    return Ok;
 }
 
 int ImageSequenceWriter::RepeatFrames(int index, int count) {
@@ -85,8 +90,9 @@ int ImageSequenceWriter::RepeatFrames(int index, int count) {
 }
 
 void ImageSequenceWriter::Abort() {
-    for (const std::string& path : m_createdFiles) DeleteOutputFile(path);
-    m_createdFiles.clear();
+    for (const std::string& path : m_placedFiles) std::remove(path.c_str());
+    m_placedFiles.clear();
+    DiscardOutputs();
 }
 
 void ImageSequenceWriter::GetOutputFiles(std::vector<std::string>& list, bool htmlWritten) {

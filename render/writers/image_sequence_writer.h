@@ -39,6 +39,6 @@ private:
 
     // The frameNames entry of each output index, -1 where no frame was written.
     std::vector<int> m_entryOfOutput;
-    // The files this writer opened for writing, the only ones Abort may remove.
-    std::vector<std::string> m_createdFiles;
+    // The stills this writer put in place, the only files Abort removes.
+    std::vector<std::string> m_placedFiles;
 };
