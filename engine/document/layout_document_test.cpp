@@ -17,6 +17,7 @@
 #include "engine/timeline/morph_list.h"
 #include "engine/undo/undo_manager.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/hostile_files.h"
 #include "tests/support/layout_builder.h"
 #include "tests/support/picture_files.h"
 #include "tests/support/recording_callbacks.h"
@@ -466,3 +467,27 @@ TEST_F(LayoutDocumentTest, FoldersAreRefusedAndAFailedSaveChangesNothing) {
 }
 
 }  // namespace
+
+TEST_F(LayoutDocumentTest, PicturesThatAreNotRegularFilesFailWithoutWaiting) {
+    // A layout someone sends may name a FIFO or a device as its pictures.
+    const SpecialFilesFolder special;
+    const std::string path =
+        Write("pipes.tvl", "<?xml version=\"1.0\"?><ilos_tavrolin_layout><morphs><morph pic1=\"" +
+                               special.fifo() +
+                               "\" pic2=\"/dev/zero\"/></morphs></ilos_tavrolin_layout>");
+    RecordingCallbacks host;
+    ExpectFinishesWithin(
+        std::chrono::seconds(10), [&] { EXPECT_EQ(OpenLayout(path.c_str()), Ok); },
+        "opening a layout whose pictures are special files");
+    EXPECT_EQ(
+        (std::vector<std::string>{"ReportPictureLoadFailure(0,0,101," + special.fifo() + ",(null))",
+                                  "ReportPictureLoadFailure(0,1,101,/dev/zero,(null))"}),
+        host.CallsStartingWith("ReportPictureLoadFailure"));
+    for (const std::string& specialPath : {special.fifo(), std::string("/dev/zero")}) {
+        ExpectFinishesWithin(
+            std::chrono::seconds(10),
+            [&] { EXPECT_EQ(OpenLayout(specialPath.c_str()), FileOpenFailed); },
+            "opening a special file as a layout");
+        EXPECT_EQ(IsLayoutOpen(), 0);
+    }
+}
