@@ -21,11 +21,11 @@ const int DotOpacities[] = {ID_EDIT_DOTOPACITY_AUTO, ID_EDIT_DOTOPACITY_255, ID_
                             ID_EDIT_DOTOPACITY_192,  ID_EDIT_DOTOPACITY_160, ID_EDIT_DOTOPACITY_128,
                             ID_EDIT_DOTOPACITY_96,   ID_EDIT_DOTOPACITY_64,  ID_EDIT_DOTOPACITY_32,
                             ID_EDIT_DOTOPACITY_0};
-const int LineOpacities[] = {
-    ID_EDIT_LINEOPACITY_AUTO, ID_EDIT_LINEOPACITY_255, ID_EDIT_LINEOPACITY_224,
-    ID_EDIT_LINEOPACITY_192,  ID_EDIT_LINEOPACITY_160, ID_EDIT_LINEOPACITY_128,
-    ID_EDIT_LINEOPACITY_96,   ID_EDIT_LINEOPACITY_64,  ID_EDIT_LINEOPACITY_32,
-    ID_EDIT_LINEOPACITY_0};
+const int LineOpacities[] = {ID_EDIT_LINEOPACITY_AUTO, ID_EDIT_LINEOPACITY_255,
+                             ID_EDIT_LINEOPACITY_224,  ID_EDIT_LINEOPACITY_192,
+                             ID_EDIT_LINEOPACITY_160,  ID_EDIT_LINEOPACITY_128,
+                             ID_EDIT_LINEOPACITY_96,   ID_EDIT_LINEOPACITY_64,
+                             ID_EDIT_LINEOPACITY_32,   ID_EDIT_LINEOPACITY_0};
 const int DotSizes[] = {ID_EDIT_DOTSIZE_AUTO, ID_EDIT_DOTSIZE_9, ID_EDIT_DOTSIZE_7,
                         ID_EDIT_DOTSIZE_5,    ID_EDIT_DOTSIZE_3, ID_EDIT_DOTSIZE_1};
 const int LineSizes[] = {ID_EDIT_LINESIZE_AUTO, ID_EDIT_LINESIZE_5, ID_EDIT_LINESIZE_4,
@@ -43,11 +43,14 @@ CommandBars::CommandBars(CommandRegistry& registry, CommandRouter* router, QObje
     });
 }
 
-CommandBars::~CommandBars() { Clear(); }
+CommandBars::~CommandBars() {
+    Clear();
+}
 
 void CommandBars::Clear() {
     for (const LayoutCommand& c : m_registry.layout().commands)
-        if (QAction* a = m_registry.action(c.id); a && a->menu()) a->setMenu(static_cast<QMenu*>(nullptr));
+        if (QAction* a = m_registry.action(c.id); a && a->menu())
+            a->setMenu(static_cast<QMenu*>(nullptr));
     for (QMenu* menu : std::as_const(m_popups)) delete menu;
     for (QMenu* menu : std::as_const(m_contextMenus)) delete menu;
     m_popups.clear();

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QColorDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -51,6 +52,25 @@ int ScaledWidth(QWidget* w, int width96) {
 
 // ---- zoom box
 
+ZoomBox::ZoomBox(QWidget* parent) : QComboBox(parent) {
+    connect(this, qOverload<int>(&QComboBox::activated), this, [this] {
+        if (!m_confirming) emit confirmed(currentText());
+    });
+}
+
+void ZoomBox::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+        QComboBox::keyPressEvent(event);
+        return;
+    }
+    // Enter may also make the box report an activation; the text is confirmed once.
+    m_confirming = true;
+    QComboBox::keyPressEvent(event);
+    m_confirming = false;
+    event->accept();
+    emit confirmed(currentText());
+}
+
 ZoomBoxAction::ZoomBoxAction(CommandRegistry& registry, int id, QObject* parent)
     : QWidgetAction(parent), m_registry(registry), m_id(id) {
     connect(&registry, &CommandRegistry::commandUpdated, this, &ZoomBoxAction::OnUpdate);
@@ -69,7 +89,7 @@ void ZoomBoxAction::SetItems(const QStringList& texts, int width96) {
 }
 
 QWidget* ZoomBoxAction::createWidget(QWidget* parent) {
-    auto* box = new QComboBox(parent);
+    auto* box = new ZoomBox(parent);
     box->setObjectName(QStringLiteral("zoomBox"));
     box->setEditable(true);
     box->setInsertPolicy(QComboBox::NoInsert);
@@ -80,9 +100,9 @@ QWidget* ZoomBoxAction::createWidget(QWidget* parent) {
     const int width = ScaledWidth(box, m_width96);
     box->setFixedWidth(width);
     box->view()->setMinimumWidth(width);
-    auto run = [this, box] { m_registry.Execute(m_id, CommandArgs{0, -1, box->currentText()}); };
-    connect(box, qOverload<int>(&QComboBox::activated), this, run);
-    connect(box->lineEdit(), &QLineEdit::returnPressed, this, run);
+    connect(box, &ZoomBox::confirmed, this, [this](const QString& text) {
+        m_registry.Execute(m_id, CommandArgs{0, -1, text});
+    });
     return box;
 }
 

@@ -20,6 +20,23 @@ const std::array<int, 40>& ItemGridColors();
 QColor ColorFromRgbValue(int rgb);
 int RgbValueFromColor(const QColor& color);
 
+// An editable list whose text is confirmed by picking an entry or pressing Enter.
+class ZoomBox : public QComboBox {
+    Q_OBJECT
+
+public:
+    explicit ZoomBox(QWidget* parent = nullptr);
+
+signals:
+    void confirmed(const QString& text);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool m_confirming = false;
+};
+
 // The zoom box of the picture commands: an editable list of zoom texts whose last entry is the
 // fit-in-window text. Picking an entry or confirming typed text runs the command with the text;
 // an update replaces the shown text unless the user is typing in the box.

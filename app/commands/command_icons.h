@@ -10,5 +10,6 @@ struct CommandLayout;
 // icon-theme name serves first where the layout gives one; our own drawing is the fallback.
 QIcon CommandIcon(const CommandLayout& layout, int id);
 
-// The resource path of a command's own drawing ("ID_EDIT_UNDO" -> ":/commands/icons/edit_undo.svg").
+// The resource path of a command's own drawing ("ID_EDIT_UNDO" ->
+// ":/commands/icons/edit_undo.svg").
 QString CommandIconPath(const QString& commandName);

@@ -33,7 +33,9 @@ const LayoutContextMenu* CommandLayout::contextMenu(int id) const {
     return nullptr;
 }
 
-int CommandLayout::iconSource(int id) const { return iconAliases.value(id, id); }
+int CommandLayout::iconSource(int id) const {
+    return iconAliases.value(id, id);
+}
 
 QString CommandCaptionKey(const QString& name) {
     if (name == QLatin1String("ID_EDIT_ITEMCOLOR_COLORS")) return {};
@@ -140,7 +142,8 @@ struct Reader {
             p.filledOnOpen = o.value(QLatin1String("filledOnOpen")).toBool();
             if (p.name.isEmpty() || layout.popup(p.name))
                 return fail(QStringLiteral("popup unnamed or named twice: ") + p.name);
-            if (!readItems(o.value(QLatin1String("items")).toArray(), p.items, p.name)) return false;
+            if (!readItems(o.value(QLatin1String("items")).toArray(), p.items, p.name))
+                return false;
             layout.popups.push_back(std::move(p));
         }
 
@@ -153,7 +156,8 @@ struct Reader {
             t.shown = o.value(QLatin1String("shown")).toBool();
             t.iconSize = o.value(QLatin1String("iconSize")).toInt(16);
             t.stretch = o.value(QLatin1String("stretch")).toBool();
-            if (!readItems(o.value(QLatin1String("items")).toArray(), t.items, t.name)) return false;
+            if (!readItems(o.value(QLatin1String("items")).toArray(), t.items, t.name))
+                return false;
             layout.toolbars.push_back(std::move(t));
         }
 
@@ -194,8 +198,9 @@ struct Reader {
 
         QJsonObject aliases = root.value(QLatin1String("iconAliases")).toObject();
         for (auto it = aliases.begin(); it != aliases.end(); ++it)
-            layout.iconAliases.insert(commandId(it.key(), QStringLiteral("icon alias")),
-                                      commandId(it.value().toString(), QStringLiteral("icon alias")));
+            layout.iconAliases.insert(
+                commandId(it.key(), QStringLiteral("icon alias")),
+                commandId(it.value().toString(), QStringLiteral("icon alias")));
 
         for (const QJsonValue& v : root.value(QLatin1String("beginnerHidden")).toArray())
             layout.beginnerHidden.insert(commandId(v.toString(), QStringLiteral("beginnerHidden")));
@@ -204,10 +209,14 @@ struct Reader {
         return checkReferences();
     }
 
-    bool checkItemsRefer(const std::vector<LayoutItem>& items, const QString& where) {
-        for (const LayoutItem& item : items) {
-            if (!item.popup.isEmpty() && !layout.popup(item.popup))
-                return fail(where + QStringLiteral(": unknown popup ") + item.popup);
+    // A control that opens a popup runs the popup's command, when it has one.
+    bool checkItemsRefer(std::vector<LayoutItem>& items, const QString& where) {
+        for (LayoutItem& item : items) {
+            if (!item.popup.isEmpty()) {
+                const LayoutPopup* popup = layout.popup(item.popup);
+                if (!popup) return fail(where + QStringLiteral(": unknown popup ") + item.popup);
+                if (item.command == 0) item.command = popup->command;
+            }
             if (!item.split.isEmpty() && !layout.popup(item.split))
                 return fail(where + QStringLiteral(": unknown popup ") + item.split);
         }
@@ -217,11 +226,11 @@ struct Reader {
     bool checkReferences() {
         for (const QString& m : layout.menus)
             if (!layout.popup(m)) return fail(QStringLiteral("menu bar: unknown popup ") + m);
-        for (const LayoutPopup& p : layout.popups)
+        for (LayoutPopup& p : layout.popups)
             if (!checkItemsRefer(p.items, p.name)) return false;
-        for (const LayoutToolbar& t : layout.toolbars)
+        for (LayoutToolbar& t : layout.toolbars)
             if (!checkItemsRefer(t.items, t.name)) return false;
-        for (const LayoutContextMenu& m : layout.contextMenus)
+        for (LayoutContextMenu& m : layout.contextMenus)
             if (!checkItemsRefer(m.items, m.caption)) return false;
         return true;
     }

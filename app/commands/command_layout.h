@@ -14,11 +14,11 @@
 
 // One control of a menu, popup, toolbar or context menu.
 struct LayoutItem {
-    int command = 0;       // the command the control executes (0 for a popup without one)
-    QString popup;         // a drop-down popup shown by the control
-    QString split;         // a split button's popup (the control executes `command` too)
-    QString control;       // a control of our own: zoom, slider, label, list or colorgrid
-    int iconCommand = 0;   // the command whose icon the control shows, when not its own
+    int command = 0;          // the command the control executes (0 for a popup without one)
+    QString popup;            // a drop-down popup shown by the control
+    QString split;            // a split button's popup (the control executes `command` too)
+    QString control;          // a control of our own: zoom, slider, label, list or colorgrid
+    int iconCommand = 0;      // the command whose icon the control shows, when not its own
     bool beginGroup = false;  // a separator goes before the control
 };
 

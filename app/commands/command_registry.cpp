@@ -1,8 +1,9 @@
 #include "app/commands/command_registry.h"
 
 #include <QAction>
-#include <QKeyEvent>
 #include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
 #include <QSettings>
 #include <QWidget>
 
@@ -33,7 +34,8 @@ void SaveShortcuts(QSettings& settings, const std::vector<ShortcutBinding>& tabl
     for (size_t i = 0; i < table.size(); ++i) {
         settings.setArrayIndex(int(i));
         settings.setValue(QStringLiteral("command"), table[i].command);
-        settings.setValue(QStringLiteral("keys"), table[i].keys.toString(QKeySequence::PortableText));
+        settings.setValue(QStringLiteral("keys"),
+                          table[i].keys.toString(QKeySequence::PortableText));
     }
     settings.endArray();
     settings.endGroup();
@@ -81,6 +83,7 @@ protected:
 
 private:
     static bool IsTextField(QWidget* w) {
+        if (auto* box = qobject_cast<QComboBox*>(w)) return box->isEditable();
         return w->inherits("QLineEdit") || w->inherits("QTextEdit") ||
                w->inherits("QPlainTextEdit") || w->inherits("QAbstractSpinBox") ||
                w->inherits("QKeySequenceEdit");
@@ -241,4 +244,6 @@ void CommandRegistry::RebindShortcuts() {
     }
 }
 
-void CommandRegistry::Execute(int id, const CommandArgs& args) { emit commandRequested(id, args); }
+void CommandRegistry::Execute(int id, const CommandArgs& args) {
+    emit commandRequested(id, args);
+}

@@ -49,7 +49,9 @@ CommandUpdate CommandRouter::Query(int id) const {
     return update;
 }
 
-void CommandRouter::Update(int id) { m_registry.ApplyUpdate(Query(id)); }
+void CommandRouter::Update(int id) {
+    m_registry.ApplyUpdate(Query(id));
+}
 
 void CommandRouter::UpdateAll() {
     for (int id : m_registry.commands()) Update(id);

@@ -24,7 +24,7 @@ struct CommandUpdate {
     int id = 0;
     bool enabled = true;
     std::optional<bool> checked;
-    std::optional<QString> text;         // caption, or the text of a box or label
+    std::optional<QString> text;  // caption, or the text of a box or label
     std::optional<QString> toolTip;
     std::optional<QString> description;  // status-bar text
     std::optional<int> color;            // colour controls: 0x00RRGGBB, -1 automatic, -2 mixed

@@ -17,7 +17,15 @@ QString Lookup(const QString& key, int (*copy)(const char*, char*, int*)) {
 
 }  // namespace
 
-QString CommandText(const QString& key) { return Lookup(key, CopyLanguageText); }
-QString CommandShortText(const QString& key) { return Lookup(key, CopyShortLanguageText); }
-QString CommandLongText(const QString& key) { return Lookup(key, CopyLongLanguageText); }
-bool HasCommandText(const QString& key) { return HasLanguageKey(key.toStdString()); }
+QString CommandText(const QString& key) {
+    return Lookup(key, CopyLanguageText);
+}
+QString CommandShortText(const QString& key) {
+    return Lookup(key, CopyShortLanguageText);
+}
+QString CommandLongText(const QString& key) {
+    return Lookup(key, CopyLongLanguageText);
+}
+bool HasCommandText(const QString& key) {
+    return HasLanguageKey(key.toStdString());
+}
