@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstdlib>
@@ -8,11 +11,14 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "engine/core/engine_result.h"
 #include "engine/files/layout_reader.h"
 #include "engine/files/layout_writer.h"
+#include "engine/files/legacy_layout_reader.h"
 #include "engine/files/morph_xml.h"
+#include "tests/support/hostile_files.h"
 #include "tests/support/layout_builder.h"
 
 namespace fs = std::filesystem;
@@ -480,9 +486,9 @@ TEST_F(LayoutFileTest, FailedWriteKeepsThePreviousFile) {
     for (const auto& entry : fs::directory_iterator(m_folder)) files += entry.is_regular_file();
     EXPECT_EQ(files, 1);  // no temporary file left behind
 
-    // A target that cannot be replaced is a failure too, and it stays as it was.
+    // A target that cannot be replaced is refused, and it stays as it was.
     fs::create_directories(PathOf("folder.tvl/inner"));
-    EXPECT_EQ(WriteLayoutFile(PathOf("folder.tvl"), *layout), NotALayout);
+    EXPECT_EQ(WriteLayoutFile(PathOf("folder.tvl"), *layout), FileOpenFailed);
     EXPECT_TRUE(fs::is_directory(PathOf("folder.tvl/inner")));
 }
 
@@ -506,4 +512,64 @@ TEST_F(LayoutFileTest, SavingThroughASymbolicLinkReplacesTheFileItPointsTo) {
     ASSERT_EQ(WriteLayoutFile(link, layout), 0);
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(ReadWholeFile(real), kDefaultLayoutText);
+}
+
+TEST_F(LayoutFileTest, SavingRefusesWhatIsNotARegularFile) {
+    const SpecialFilesFolder special;
+    std::vector<std::string> paths = {special.fifo(), special.danglingLink(),
+                                      special.loopingLink()};
+    // A device node of our own (root only), so that a regression cannot touch /dev.
+    const std::string device = special.path("null-device");
+    if (::mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0) paths.push_back(device);
+    Layout layout;
+    for (const std::string& path : paths) {
+        ExpectFinishesWithin(
+            std::chrono::seconds(10),
+            [&] { EXPECT_EQ(WriteLayoutFile(path, layout), FileOpenFailed) << path; },
+            "saving a layout over a special file");
+    }
+    EXPECT_EQ(fs::symlink_status(special.fifo()).type(), fs::file_type::fifo);
+    EXPECT_TRUE(fs::is_symlink(special.danglingLink()));
+    EXPECT_FALSE(fs::exists(fs::read_symlink(special.danglingLink())));
+    EXPECT_TRUE(fs::is_symlink(special.loopingLink()));
+    if (paths.size() == 4) {
+        EXPECT_EQ(fs::symlink_status(device).type(), fs::file_type::character);
+    }
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(special.folder())) ++entries;
+    EXPECT_EQ(entries, static_cast<int>(paths.size()) + 1);  // loop2 besides; no temporary file
+}
+
+TEST_F(LayoutFileTest, SavingOverAnotherUsersFileKeepsItsOwner) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+    const std::string path = PathOf("theirs.tvl");
+    WriteWholeFile(path, "old");
+    ASSERT_EQ(::chown(path.c_str(), 12345, 23456), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 02640), 0);
+    Layout layout;
+    ASSERT_EQ(WriteLayoutFile(path, layout), 0);
+    EXPECT_EQ(ReadWholeFile(path), kDefaultLayoutText);
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 12345u);
+    EXPECT_EQ(info.st_gid, 23456u);
+    EXPECT_EQ(info.st_mode & 07777, 02640u);
+}
+
+TEST_F(LayoutFileTest, ReadingRefusesWhatIsNotARegularFile) {
+    // A FIFO waited for a writer forever; /dev/zero never ends.
+    const SpecialFilesFolder special;
+    for (const std::string& path :
+         {special.fifo(), std::string("/dev/zero"), std::string("/dev/null"),
+          special.danglingLink(), special.loopingLink(), Folder()}) {
+        ExpectFinishesWithin(
+            std::chrono::seconds(10),
+            [&] {
+                Layout layout;
+                EXPECT_EQ(OpenLayoutFile(path, layout), FileOpenFailed) << path;
+                EXPECT_EQ(ReadLayoutFile(path, layout), FileOpenFailed) << path;
+                EXPECT_EQ(ReadLegacyLayoutFile(path, false, layout), FileOpenFailed) << path;
+            },
+            "reading a layout from a special file");
+    }
 }

@@ -8,6 +8,7 @@
 
 #include "engine/core/engine_result.h"
 #include "engine/core/file_handle.h"
+#include "engine/core/regular_file.h"
 #include "engine/files/layout_file_constants.h"
 #include "engine/files/layout_keywords.h"
 #include "engine/files/legacy_layout_reader.h"
@@ -177,7 +178,7 @@ int OpenLayoutFile(const std::string& givenPath, Layout& layout) {
     }
     int magic = 0;
     {
-        FilePtr file(std::fopen(path.c_str(), "rb"));
+        FilePtr file = OpenRegularFileForReading(path.c_str());
         if (!file) return FileOpenFailed;
         unsigned char head[2] = {0, 0};
         if (std::fread(head, 1, 2, file.get()) == 2) magic = head[0] | head[1] << 8;

@@ -54,14 +54,27 @@ bool WriteAll(int fd, const std::string& text) {
     return true;
 }
 
-// A new file beside the target, created exclusively so that nothing else is overwritten.
-std::string ResolveSymlinkTarget(const std::string& path) {
-    std::error_code error;
-    if (!std::filesystem::is_symlink(path, error)) return path;
-    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
-    return error ? path : resolved.string();
+// The file a save replaces: the path itself, or the file a symbolic link leads to (the link
+// stays). A link that dangles or loops, and anything there that is not a regular file (a FIFO,
+// a device, a folder), is refused: the save would wait on it or turn it into a plain file.
+int ResolveSaveTarget(const std::string& path, std::string& target, struct stat& existing,
+                      bool& exists) {
+    target = path;
+    exists = false;
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) != 0) return errno == ENOENT ? Ok : FileOpenFailed;
+    if (::stat(path.c_str(), &existing) != 0 || !S_ISREG(existing.st_mode)) return FileOpenFailed;
+    exists = true;
+    if (S_ISLNK(link.st_mode)) {
+        std::error_code error;
+        const std::filesystem::path resolved = std::filesystem::canonical(path, error);
+        if (error) return FileOpenFailed;
+        target = resolved.string();
+    }
+    return Ok;
 }
 
+// A new file beside the target, created exclusively so that nothing else is overwritten.
 int CreateTemporaryFile(const std::string& target, std::string& temporaryPath) {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 16; ++attempt) {
@@ -167,13 +180,21 @@ int WriteLayoutFile(const std::string& path, Layout& layout) {
     } catch (const std::bad_alloc&) {
         return NoMemory;
     }
-    // Saving through a symbolic link replaces the file it points to, not the link itself.
-    const std::string targetPath = ResolveSymlinkTarget(path);
+    std::string targetPath;
+    struct stat target {};
+    bool targetExists = false;
+    if (ResolveSaveTarget(path, targetPath, target, targetExists) != Ok) return FileOpenFailed;
     FileDescriptor file(CreateTemporaryFile(targetPath, temporaryPath));
     if (file.get() < 0) return FileOpenFailed;
-    // A replaced file keeps its permissions.
-    struct stat target {};
-    if (::stat(targetPath.c_str(), &target) == 0) ::fchmod(file.get(), target.st_mode & 07777);
+    if (targetExists) {
+        // A replaced file keeps its owner and then its permissions (a change of owner can clear
+        // some). Only root may give a file away; anyone else's new file stays their own.
+        if ((target.st_uid != ::geteuid() || target.st_gid != ::getegid()) &&
+            ::fchown(file.get(), target.st_uid, target.st_gid) != 0) {
+            errno = 0;
+        }
+        ::fchmod(file.get(), target.st_mode & 07777);
+    }
     const bool written = WriteAll(file.get(), text) && ::fsync(file.get()) == 0;
     const bool closed = ::close(file.Release()) == 0;
     if (!written || !closed || ::rename(temporaryPath.c_str(), targetPath.c_str()) != 0) {

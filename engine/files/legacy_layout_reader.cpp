@@ -9,6 +9,7 @@
 
 #include "engine/core/engine_result.h"
 #include "engine/core/file_handle.h"
+#include "engine/core/regular_file.h"
 #include "engine/files/layout_file_constants.h"
 #include "engine/files/morph_xml.h"
 
@@ -283,7 +284,7 @@ int ReadLegacyLayoutData(std::string_view bytes, bool isVersion10, Layout& layou
 int ReadLegacyLayoutFile(const std::string& path, bool isVersion10, Layout& layout) {
     return CatchEngineFailure([&] {
         StartLegacyLayout(layout);
-        FilePtr file(std::fopen(path.c_str(), "rb"));
+        FilePtr file = OpenRegularFileForReading(path.c_str());
         if (!file) return static_cast<int>(FileOpenFailed);
         std::string bytes;
         char buffer[65536];

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <new>
 
 #include "engine/core/engine_callbacks.h"
@@ -57,6 +58,25 @@ std::string GetPathFolder(const std::string& path) {
     if (separator == std::string::npos) return {};
     if (separator == 0) return path[0] == '/' ? std::string("/") : std::string();
     return path.substr(0, separator + 1);
+}
+
+bool IsAbsolutePicturePath(const std::string& path) {
+    return !path.empty() &&
+           (path[0] == '/' || path[0] == '\\' || (path.size() >= 2 && path[1] == ':'));
+}
+
+std::string ResolvePicturePath(const std::string& layoutFolder, const std::string& path) {
+    if (layoutFolder.empty() || path.empty() || IsAbsolutePicturePath(path)) return path;
+    return layoutFolder + path;
+}
+
+std::string RelocatePicturePath(const std::string& path, const std::string& fromFolder,
+                                const std::string& toFolder) {
+    if (path.empty() || IsAbsolutePicturePath(path) || fromFolder == toFolder) return path;
+    namespace fs = std::filesystem;
+    const fs::path file = (fs::path(fromFolder) / path).lexically_normal();
+    const fs::path relative = file.lexically_relative(fs::path(toFolder).lexically_normal());
+    return relative.empty() ? file.string() : relative.string();
 }
 
 namespace {

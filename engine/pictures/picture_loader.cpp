@@ -1,7 +1,6 @@
 #include "engine/pictures/picture_loader.h"
 
 #include <FreeImage.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +15,7 @@
 #include "engine/core/engine_result.h"
 #include "engine/core/file_handle.h"
 #include "engine/core/freeimage_stdio.h"
+#include "engine/core/regular_file.h"
 #include "engine/core/text_out.h"
 #include "engine/model/layout.h"
 #include "engine/text/language_table.h"
@@ -35,15 +35,6 @@ struct LoaderState {
 LoaderState& State() {
     static LoaderState state;
     return state;
-}
-
-// Only regular files count as openable: a directory opens on Linux but cannot be read.
-FilePtr OpenRegularFile(const char* path) {
-    FilePtr file(std::fopen(path, "rb"));
-    if (!file) return file;
-    struct stat info {};
-    if (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode)) file.reset();
-    return file;
 }
 
 // The format the file name's extension suggests, judged on the extension alone.
@@ -122,7 +113,7 @@ int LoadPictureFile(const char* path, const char** message, FIBITMAP** bitmap, i
     *movie = nullptr;
     *duration = 0.0;
     if (path == nullptr) return FileOpenFailed;
-    FilePtr file = OpenRegularFile(path);
+    FilePtr file = OpenRegularFileForReading(path);
     if (!file) return FileOpenFailed;
 
     FreeImageIO io = StdioFreeImageIO();

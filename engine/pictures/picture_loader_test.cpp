@@ -16,6 +16,7 @@
 #include "engine/text/builtin_language.h"
 #include "engine/text/language_table.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/hostile_files.h"
 #include "tests/support/layout_builder.h"
 #include "tests/support/recording_callbacks.h"
 
@@ -156,6 +157,34 @@ TEST_F(PictureLoaderTest, FailuresAndTheirMessages) {
     ASSERT_EQ(6, LoadPictureFile(badJpeg.c_str(), &message, &bitmap, &width, &height, 0.0f, &movie,
                                  &duration));
     EXPECT_FALSE(std::string(message).empty());
+}
+
+TEST_F(PictureLoaderTest, OnlyRegularFilesAreOpened) {
+    // A FIFO once held the load until a writer came; /dev/zero fed the image library forever.
+    const SpecialFilesFolder special;
+    RecordingCallbacks host;
+    host.isMovieResult = 1;
+    for (const std::string& path :
+         {special.fifo(), std::string("/dev/zero"), std::string("/dev/null"),
+          special.danglingLink(), special.loopingLink()}) {
+        ExpectFinishesWithin(
+            std::chrono::seconds(10),
+            [&] {
+                FIBITMAP* bitmap = nullptr;
+                int width = 0, height = 0;
+                MovieHandle movie = nullptr;
+                double duration = 0;
+                const char* message = nullptr;
+                EXPECT_EQ(101, LoadPictureFile(path.c_str(), &message, &bitmap, &width, &height,
+                                               0.0f, &movie, &duration))
+                    << path;
+                EXPECT_EQ(nullptr, message);
+                EXPECT_EQ(101, LoadPictureBitmap(path.c_str(), nullptr, &bitmap, &width, &height))
+                    << path;
+            },
+            "loading a picture that is not a regular file");
+    }
+    EXPECT_TRUE(host.CallsStartingWith("IsMovieFile").empty());
 }
 
 // The image library's own message handler stays installed; a long missing path must neither

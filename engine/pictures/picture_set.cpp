@@ -66,8 +66,10 @@ int SetPicture(int morph, int side, const char* path, const char** message, bool
         int height = 0;
         MovieHandle movie = nullptr;
         double duration = 0.0;
-        const int result =
-            LoadPictureFile(path, message, &loaded, &width, &height, start, &movie, &duration);
+        // A relative path names a file in the layout's folder, wherever the process is.
+        const std::string file = ResolvePicturePath(layout->folder, path);
+        const int result = LoadPictureFile(file.c_str(), message, &loaded, &width, &height, start,
+                                           &movie, &duration);
         if (result != Ok) return result;
         BitmapHandle bitmap(loaded);
         if (movie != nullptr) {
@@ -147,6 +149,12 @@ int SetPicture(int morph, int side, const char* path, const char** message, bool
 }
 
 int LoadPicture(int morph, int side, const char* path, const char** message) {
+    // A linked morph's start picture is the previous morph's end picture, not a side of its
+    // own: a picture loaded there would be dropped.
+    if (const Layout* layout = CurrentLayout())
+        if (const Morph* item = layout->MorphAt(morph);
+            item != nullptr && item->Type == MorphTypeLinked && side == 0)
+            return InvalidParam;
     return SetPicture(morph, side, path, message, !InPictureLoadFailurePrompt(),
                       !ReloadingAllPictures());
 }

@@ -1,8 +1,8 @@
 #include "engine/text/language_table.h"
 
+#include <algorithm>
 #include <charconv>
-#include <filesystem>
-#include <fstream>
+#include <cstdio>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "engine/core/engine_result.h"
+#include "engine/core/regular_file.h"
 #include "engine/core/text_out.h"
 
 namespace {
@@ -115,6 +116,25 @@ int CopyCompanionText(const char* key, const char* suffix, char* buffer, int* si
     return CopyTextOut(PlainText(key), buffer, size);
 }
 
+// Reads the file into the table; a failure leaves the table as it was. Only a regular file is
+// read: a FIFO would wait for a writer and /dev/zero would never end (and seems empty).
+int ReadLanguageFile(const char* path) {
+    FilePtr file = OpenRegularFileForReading(path);
+    if (!file) return FileOpenFailed;
+    std::string content;
+    char buffer[65536];
+    for (;;) {
+        const size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
+        if (static_cast<long long>(content.size() + got) > MaxLanguageFileBytes)
+            return FileReadFailed;
+        content.append(buffer, got);
+        if (got < sizeof buffer) break;
+    }
+    if (std::ferror(file.get())) return FileReadFailed;
+    ParseLanguageLines(content);
+    return Ok;
+}
+
 }  // namespace
 
 void ParseLanguageText(std::istream& input) {
@@ -123,31 +143,7 @@ void ParseLanguageText(std::istream& input) {
 }
 
 int LoadLanguageFile(const char* path) {
-    int result = Ok;
-    std::ifstream file;
-    std::error_code error;
-    // A folder opens as a stream on this system, where it would not open as a file elsewhere.
-    if (path != nullptr && !std::filesystem::is_directory(path, error)) {
-        file.open(path, std::ios::in | std::ios::binary);
-    }
-    if (!file.is_open()) {
-        result = FileOpenFailed;
-    } else {
-        file.seekg(0, std::ios::end);
-        const long long size = static_cast<long long>(file.tellg());
-        file.seekg(0, std::ios::beg);
-        if (size < 0 || size > MaxLanguageFileBytes || !file) {
-            result = FileReadFailed;
-        } else {
-            std::string content(static_cast<size_t>(size), '\0');
-            file.read(content.data(), size);
-            if (file.gcount() != size) {
-                result = FileReadFailed;
-            } else {
-                ParseLanguageLines(content);
-            }
-        }
-    }
+    const int result = ReadLanguageFile(path);
     DeriveAppInfoTexts();
     return result;
 }
@@ -209,8 +205,7 @@ std::string GetLanguageText(std::string_view key) {
     // too; the bytes before the last hit hold no macro, except one made by joining a
     // backslash there with an inserted '#', hence the search resumes one byte early.
     size_t searchFrom = 0;
-    for (int expansions = 0; expansions < MaxMacroExpansions && text.size() <= MaxExpandedTextBytes;
-         ++expansions) {
+    for (int expansions = 0; expansions < MaxMacroExpansions; ++expansions) {
         const size_t macro = text.find("\\#", searchFrom);
         if (macro == std::string::npos) break;
         const size_t nameStart = macro + 2;
@@ -219,13 +214,17 @@ std::string GetLanguageText(std::string_view key) {
         const std::string name =
             text.substr(nameStart, (close == std::string::npos ? text.size() : close) - nameStart);
         const auto found = table.find(name);
-        text.replace(macro, macroEnd - macro, found != table.end() ? found->second : name);
+        const std::string& replacement = found != table.end() ? found->second : name;
+        // An expansion that would pass the cap is left undone and reads as recursion.
+        if (text.size() - (macroEnd - macro) + replacement.size() > MaxExpandedTextBytes) break;
+        text.replace(macro, macroEnd - macro, replacement);
         searchFrom = macro > 0 ? macro - 1 : 0;
     }
 
     std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
+    out.reserve(std::min(text.size(), MaxExpandedTextBytes));
+    // Escapes grow the text too ("\\#" becomes 23 bytes), so the cap is checked on the way.
+    for (size_t i = 0; i < text.size() && out.size() < MaxExpandedTextBytes; ++i) {
         if (text[i] != '\\') {
             out += text[i];
             continue;
@@ -245,6 +244,12 @@ std::string GetLanguageText(std::string_view key) {
             default:
                 out += text[i];
         }
+    }
+    if (out.size() > MaxExpandedTextBytes) {
+        size_t cut = MaxExpandedTextBytes;
+        // Never inside a UTF-8 character.
+        while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
+        out.resize(cut);
     }
     return out;
 }

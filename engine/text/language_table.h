@@ -51,5 +51,6 @@ void ClearLanguageTable();
 
 // Language files larger than this are refused with 102.
 constexpr long long MaxLanguageFileBytes = 16LL << 20;
-// Macro expansion stops once a text has grown beyond this, as it does after 5000 expansions.
+// No expanded text grows beyond this: a macro whose expansion would pass it stays unexpanded
+// (and reads as recursion, as after 5000 expansions), and escapes stop at it.
 constexpr size_t MaxExpandedTextBytes = 64 * 1024;

@@ -12,6 +12,7 @@
 #include "engine/core/engine_result.h"
 #include "engine/text/builtin_language.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/hostile_files.h"
 
 namespace {
 
@@ -100,9 +101,26 @@ TEST_F(LanguageTableTest, MacrosAndEscapes) {
 TEST_F(LanguageTableTest, RunawayMacroGrowthStopsAtTheSizeLimit) {
     Load("BIG=" + std::string(1000, 'y') + "\\#BIG#\n");
     const std::string text = GetLanguageText("BIG");
-    EXPECT_GT(text.size(), MaxExpandedTextBytes);
-    EXPECT_LE(text.size(), MaxExpandedTextBytes + 2000);
+    EXPECT_GT(text.size(), MaxExpandedTextBytes - 2000);
+    EXPECT_LE(text.size(), MaxExpandedTextBytes);
     EXPECT_EQ(text.substr(text.size() - 27), "RECURSION DETECTED IN #BIG#");
+}
+
+TEST_F(LanguageTableTest, EscapesCannotGrowATextPastTheSizeLimit) {
+    // A left-over macro grows on expansion ("\#" becomes 23 bytes); inserted texts full of them
+    // once made one lookup return 193 MB.
+    std::string escapes;
+    for (int i = 0; i < 30000; ++i) escapes += "\\#";
+    std::string breaks;
+    for (int i = 0; i < 200000; ++i) breaks += "\\n";
+    Load("ESC=" + escapes + "\n" + "HASHES=\\#ESC#\\#ESC#\n" + "BREAKS=" + breaks + "\n" +
+         "TWO=\\#PIECE#\\#PIECE#\n" + "PIECE=" + std::string(40000, 'p') + "\n");
+    for (const char* key : {"ESC", "HASHES", "BREAKS", "TWO"}) {
+        const std::string text = GetLanguageText(key);
+        EXPECT_LE(text.size(), MaxExpandedTextBytes) << key;
+        EXPECT_GT(text.size(), 1000u) << key;
+    }
+    EXPECT_EQ(GetLanguageText("TWO"), std::string(40000, 'p') + "RECURSION DETECTED IN #PIECE#");
 }
 
 TEST_F(LanguageTableTest, PlainShortAndLongForms) {
@@ -195,6 +213,22 @@ TEST_F(LanguageTableTest, FilesAndTheirFailures) {
     ParseLanguageText(stream);
     EXPECT_EQ(GetLanguageText("X"), "1");
     EXPECT_FALSE(HasLanguageKey("APP_NAME"));  // parsing alone derives nothing
+}
+
+TEST_F(LanguageTableTest, OnlyRegularFilesAreRead) {
+    // /dev/zero once answered 0 and emptied the table; a FIFO waited for a writer forever.
+    Load("K=v\n");
+    const SpecialFilesFolder special;
+    for (const std::string& path :
+         {special.fifo(), std::string("/dev/zero"), std::string("/dev/null"),
+          special.danglingLink(), special.loopingLink()}) {
+        ExpectFinishesWithin(
+            std::chrono::seconds(10),
+            [&] { EXPECT_EQ(LoadLanguageFile(path.c_str()), FileOpenFailed) << path; },
+            "loading a language file that is not a regular file");
+        EXPECT_EQ(GetLanguageText("K"), "v") << path;
+        EXPECT_EQ(GetLanguageText("APP_NAME"), "Tavrolin");
+    }
 }
 
 TEST_F(LanguageTableTest, MissingFileAtStartUpLeavesOnlyApplicationTexts) {

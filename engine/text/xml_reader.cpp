@@ -1,13 +1,12 @@
 #include "engine/text/xml_reader.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
 #include <new>
 
 #include "engine/core/engine_result.h"
 #include "engine/core/file_handle.h"
+#include "engine/core/regular_file.h"
 
 namespace {
 
@@ -243,11 +242,8 @@ int XmlElement::Parse(const char* document) {
 
 int XmlElement::ParseFile(const char* path) {
     if (path == nullptr) return FileOpenFailed;
-    FilePtr file(std::fopen(path, "rb"));
+    FilePtr file = OpenRegularFileForReading(path);
     if (!file) return FileOpenFailed;
-    // A folder opens as a stream here, where it would not open as a file elsewhere.
-    struct stat info {};
-    if (fstat(fileno(file.get()), &info) != 0 || S_ISDIR(info.st_mode)) return FileOpenFailed;
     if (fseeko(file.get(), 0, SEEK_END) != 0) return FileReadFailed;
     const long long size = ftello(file.get());
     if (size < 0) return FileOpenFailed;

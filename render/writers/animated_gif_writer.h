@@ -45,11 +45,12 @@ public:
     FIMULTIBITMAP* gif = nullptr;
     GifPaletteSource paletteSource;
 
-    // Display time of a page standing for repeat frames, in milliseconds.
-    static int64_t FrameTime(float fps, int repeat);
+    // The time at which an output frame starts, in hundredths of a second (rounded).
+    static int64_t Centiseconds(float fps, int64_t outputIndex);
 
 private:
-    int AppendPage(FIBITMAP* quantised, int64_t milliseconds, bool first);
+    // keep: the page stays on screen under the next one (a long hold goes on).
+    int AppendPage(FIBITMAP* quantised, int64_t delay, bool keep);
 
     bool m_havePalette = false;
     float m_fps = 15.0f;
@@ -62,6 +63,7 @@ private:
 };
 
 // Fills the palette stack from the sides and quantises it (255 colours with alpha, else
-// 256); false when the stack cannot be made.
-bool ComputeGifPalette(const std::vector<GifPaletteSide>& sides, int width, int height, bool alpha,
-                       RGBQUAD (&palette)[256]);
+// 256): 0; 1 when the stack cannot be made; -2 when keepGoing answers false, which it is
+// asked before each band and before the quantiser runs.
+int ComputeGifPalette(const std::vector<GifPaletteSide>& sides, int width, int height, bool alpha,
+                      RGBQUAD (&palette)[256], const std::function<bool()>& keepGoing = {});

@@ -85,12 +85,16 @@ protected:
     }
 };
 
-TEST(GifFrameTimeTest, DisplayTimesRoundToMilliseconds) {
-    EXPECT_EQ(AnimatedGifWriter::FrameTime(15.0f, 1), 67);
-    EXPECT_EQ(AnimatedGifWriter::FrameTime(15.0f, 4), 267);
-    EXPECT_EQ(AnimatedGifWriter::FrameTime(10.0f, 1), 100);
-    EXPECT_EQ(AnimatedGifWriter::FrameTime(12.5f, 10), 800);
-    EXPECT_EQ(AnimatedGifWriter::FrameTime(0.5f, 1'000'000), 2'000'000'000);
+TEST(GifFrameTimeTest, PagesEndOnTheLayoutsClockInHundredths) {
+    const struct {
+        float fps;
+        int64_t index;
+        int64_t centiseconds;
+    } cases[] = {{15.0f, 0, 0},    {15.0f, 1, 7},  {15.0f, 2, 13},  {15.0f, 3, 20},
+                 {15.0f, 15, 100}, {10.0f, 1, 10}, {12.5f, 10, 80}, {0.5f, 1'000'000, 200'000'000}};
+    for (const auto& c : cases)
+        EXPECT_EQ(AnimatedGifWriter::Centiseconds(c.fps, c.index), c.centiseconds)
+            << c.fps << " " << c.index;
 }
 
 TEST_F(GifWriterTest, PagesCarryTimesLoopAndTheOneGlobalPalette) {
@@ -117,10 +121,10 @@ TEST_F(GifWriterTest, PagesCarryTimesLoopAndTheOneGlobalPalette) {
 
     const std::vector<PageInfo> pages = ReadGif(writer->OutputPath());
     ASSERT_EQ(pages.size(), 3u);
-    // The file holds hundredths of a second: 67 ms -> 6, 267 ms -> 26.
-    EXPECT_EQ(pages[0].frameTime, 60u);
+    // The file holds hundredths of a second; frames end at 6.7, 33.3 and 40 hundredths.
+    EXPECT_EQ(pages[0].frameTime, 70u);
     EXPECT_EQ(pages[1].frameTime, 260u);
-    EXPECT_EQ(pages[2].frameTime, 60u);
+    EXPECT_EQ(pages[2].frameTime, 70u);
     EXPECT_TRUE(pages[0].hasLoop);
     EXPECT_EQ(pages[0].loop, 3u);
     ASSERT_TRUE(pages[0].hasGlobalPalette);
@@ -165,7 +169,7 @@ TEST_F(GifWriterTest, PagesCarryTimesLoopAndTheOneGlobalPalette) {
     EXPECT_NE(probe.find("codec_name=gif"), std::string::npos) << probe;
     EXPECT_NE(probe.find("width=64\nheight=48"), std::string::npos) << probe;
     EXPECT_NE(probe.find("nb_read_frames=3"), std::string::npos) << probe;
-    EXPECT_NE(probe.find("duration=6\nduration=26\nduration=6"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("duration=7\nduration=26\nduration=7"), std::string::npos) << probe;
 }
 
 TEST_F(GifWriterTest, LoopZeroRepeatsForeverAndOnlyTheFirstPageCarriesIt) {
@@ -267,8 +271,8 @@ TEST_F(GifWriterTest, PaletteComesFromTheSidesOfTheLayout) {
     ASSERT_EQ(writer->Finish(), Ok);
 
     RGBQUAD direct[256];
-    ASSERT_TRUE(ComputeGifPalette({{nullptr, 0x102030}}, 4, 4, true, direct));
-    EXPECT_FALSE(ComputeGifPalette({}, 4, 4, false, direct));
+    ASSERT_EQ(ComputeGifPalette({{nullptr, 0x102030}}, 4, 4, true, direct), Ok);
+    EXPECT_NE(ComputeGifPalette({}, 4, 4, false, direct), Ok);
 }
 
 TEST_F(GifWriterTest, LongHoldsSplitIntoPagesTheDelayFieldCanHold) {
@@ -285,6 +289,39 @@ TEST_F(GifWriterTest, LongHoldsSplitIntoPagesTheDelayFieldCanHold) {
     EXPECT_EQ(pages[0].frameTime, 655350u);
     EXPECT_EQ(pages[1].frameTime, 44650u);
     EXPECT_EQ(pages[0].indices, pages[1].indices);
+}
+
+TEST_F(GifWriterTest, AHoldOfAnyLengthIsTwoFramePagesAndOnePixelPagesThatChangeNothing) {
+    Settings().width = 4;
+    Settings().height = 4;
+    Settings().fps = 1;
+    auto writer = MakeWriter();
+    ASSERT_EQ(writer->Open(), Ok);
+    // 7000 s need eleven pages of the longest delay.
+    const Frame held = GradientFrame(4, 4, 0);
+    const Frame next = GradientFrame(4, 4, 3);
+    ASSERT_EQ(writer->WriteFrame(held.pixels.data(), 0, 7000, true), Ok);
+    ASSERT_EQ(writer->WriteFrame(next.pixels.data(), 7000, 1, true), Ok);
+    ASSERT_EQ(writer->Finish(), Ok);
+
+    const std::vector<PageInfo> pages = ReadGif(writer->OutputPath());
+    ASSERT_EQ(pages.size(), 12u);
+    uint64_t total = 0;
+    for (size_t p = 0; p + 1 < pages.size(); ++p) total += pages[p].frameTime;
+    EXPECT_EQ(total, 7000000u);
+    EXPECT_EQ(pages[0].indices.size(), 16u);
+    EXPECT_EQ(pages[0].frameTime, 655350u);
+    for (size_t p = 1; p + 2 < pages.size(); ++p) ASSERT_EQ(pages[p].indices.size(), 1u) << p;
+    EXPECT_EQ(pages[10].indices, pages[0].indices);
+    EXPECT_EQ(pages[10].frameTime, 446500u);
+    EXPECT_EQ(pages[11].frameTime, 1000u);
+
+    // A player shows the held frame all along: every decoded picture of the hold is the same.
+    const std::string frames = RunCommand("/usr/bin/ffmpeg -v error -i '" + writer->OutputPath() +
+                                          "' -f rawvideo -pix_fmt rgb24 -fps_mode passthrough -");
+    ASSERT_EQ(frames.size(), 12u * 48u);
+    for (size_t p = 1; p < 11; ++p) ASSERT_EQ(frames.compare(p * 48, 48, frames, 0, 48), 0) << p;
+    EXPECT_NE(frames.compare(11 * 48, 48, frames, 0, 48), 0);
 }
 
 TEST_F(GifWriterTest, FailuresAndAbort) {

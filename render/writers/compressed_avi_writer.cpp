@@ -1,5 +1,8 @@
 #include "render/writers/compressed_avi_writer.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -13,6 +16,13 @@ namespace {
 
 // An embed text longer than this is not a host's answer but a fault.
 constexpr int MaxEmbedTextSize = 1 << 20;
+
+// Repeats handed to the host in one call start at about SlicePixels pixels and grow up to
+// MaxSlice while a call takes less than QuickSlice, so that a cancel is seen well within a
+// second.
+constexpr int64_t SlicePixels = 1 << 20;
+constexpr std::chrono::milliseconds QuickSlice{50};
+constexpr int MaxSlice = 1 << 16;
 
 }  // namespace
 
@@ -41,7 +51,23 @@ int CompressedAviWriter::Open() {
 int CompressedAviWriter::WriteFrame(const uint32_t* pixels, int index, int repeat, bool /*hold*/) {
     const WriteMovieFrameFn write = Callbacks().WriteMovieFrame;
     if (write == nullptr || movieWriter == nullptr) return InvalidParam;
-    return write(movieWriter, reinterpret_cast<const unsigned int*>(pixels), index, repeat);
+    if (repeat < 1) return InvalidParam;
+    // The host encodes every repeat, so a long hold goes out in slices between which the
+    // user can cancel; a slice grows while the host answers quickly.
+    int slice = static_cast<int>(std::clamp<int64_t>(
+        SlicePixels / std::max<int64_t>(int64_t{width} * height, 1), 1, MaxSlice));
+    for (int64_t done = 0; done < repeat;) {
+        const int count = static_cast<int>(std::min<int64_t>(slice, repeat - done));
+        const auto start = std::chrono::steady_clock::now();
+        if (const int result = write(movieWriter, reinterpret_cast<const unsigned int*>(pixels),
+                                     static_cast<int>(index + done), count);
+            result != Ok)
+            return result;
+        done += count;
+        if (done < repeat && !KeepGoing(index + done)) return Cancelled;
+        if (std::chrono::steady_clock::now() - start < QuickSlice && slice < MaxSlice) slice *= 2;
+    }
+    return Ok;
 }
 
 int CompressedAviWriter::RepeatFrames(int index, int count) {

@@ -190,3 +190,36 @@ TEST_F(ImageSequenceTest, AStillCutShortByAFullDiskIsAFailure) {
         EXPECT_FALSE(std::filesystem::exists(dir + "full.img"));
     }
 }
+
+TEST_F(ImageSequenceTest, PngWithMorphAlphaStays32BitWhenAFrameIsOpaque) {
+    Settings().width = 6;
+    Settings().height = 5;
+    Settings().morph_alpha = 1;
+    auto writer = MakeWriter(FIF_PNG, "alpha.png", 2);
+    ASSERT_EQ(writer->Open(), Ok);
+    std::vector<uint32_t> opaque = MakeSmoothFrame(6, 5, 0);
+    std::vector<uint32_t> holed = MakeFrame(6, 5, 1);
+    ASSERT_EQ(writer->WriteFrame(opaque.data(), 0, 1, true), Ok);
+    ASSERT_EQ(writer->WriteFrame(holed.data(), 1, 1, true), Ok);
+    ASSERT_EQ(writer->Finish(), Ok);
+    // FreeImage reads both back as 32-bit with every channel, alpha included, unchanged.
+    EXPECT_EQ(LargestDifference(opaque, 6, 5, dir + "alpha1.png", true), 0);
+    EXPECT_EQ(LargestDifference(holed, 6, 5, dir + "alpha2.png", true), 0);
+}
+
+TEST_F(ImageSequenceTest, AHoldOfTwoBillionFramesIsOneEntryAndStaysFindable) {
+    Settings().width = 2;
+    Settings().height = 2;
+    auto writer = MakeWriter(FIF_BMP, "hold.bmp", 2'000'000'010);
+    ASSERT_EQ(writer->Open(), Ok);
+    const std::vector<uint32_t> frame = MakeFrame(2, 2, 0);
+    ASSERT_EQ(writer->WriteFrame(frame.data(), 0, 2'000'000'000, true), Ok);
+    ASSERT_EQ(writer->WriteFrame(frame.data(), 2'000'000'000, 10, true), Ok);
+    ASSERT_EQ(writer->RepeatFrames(1'999'999'999, 3), Ok);
+    ASSERT_EQ(writer->RepeatFrames(2'000'000'005, 4), Ok);
+    EXPECT_EQ(writer->RepeatFrames(2'000'000'017, 1), BadIndex);
+    EXPECT_EQ(writer->frameNames,
+              (std::vector<std::string>{"hold0000000001.bmp", "hold2000000001.bmp",
+                                        "hold0000000001.bmp", "hold2000000001.bmp"}));
+    EXPECT_EQ(writer->frameRepeats, (std::vector<int>{2'000'000'000, 10, 3, 4}));
+}

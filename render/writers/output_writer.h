@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -35,6 +36,15 @@ public:
     // Writes folder + baseName + htmlExtension; 0, or 101 when the page cannot be created.
     int WriteHtmlPage();
 
+    // Long work inside one operation (a long hold, repeats, the GIF palette) asks the hook
+    // whether to go on, with the output index it has reached; false means the user cancelled
+    // and the operation answers -2. The render driver sets it; without one nothing stops.
+    using ProgressHook = std::function<bool(int64_t outputIndex)>;
+    void SetProgressHook(ProgressHook hook) { m_progressHook = std::move(hook); }
+    bool KeepGoing(int64_t outputIndex) const {
+        return !m_progressHook || m_progressHook(outputIndex);
+    }
+
     std::string OutputPath() const { return folder + baseName + extension; }
     std::string HtmlPath() const { return folder + baseName + htmlExtension; }
 
@@ -55,6 +65,7 @@ private:
     // The bitmap WriteFrame fills, kept from frame to frame: allocating and faulting in a
     // fresh full-size picture for every frame cost more than the copy itself.
     std::unique_ptr<FIBITMAP, FrameBitmapDeleter> m_frameBitmap;
+    ProgressHook m_progressHook;
 };
 
 // The writer of an output type, initialised with Init; null for prompt (0), QuickTime (2)

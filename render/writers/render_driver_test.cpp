@@ -2,7 +2,9 @@
 
 #include <FreeImage.h>
 #include <gmock/gmock.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <filesystem>
 #include <regex>
@@ -615,3 +617,63 @@ TEST_F(RealRenderTest, TwoPictureMorphToAviStartsAndEndsOnItsPictures) {
 }
 
 }  // namespace
+
+namespace {
+
+// Cancels once the render has run for CancelAfter, as a user pressing Cancel would.
+constexpr auto CancelAfter = std::chrono::milliseconds(300);
+std::chrono::steady_clock::time_point g_renderStart;
+std::chrono::steady_clock::time_point g_cancelledAt;
+int g_reportsInHold = 0;
+
+int CancelAfterAWhile(int value, const char* /*text*/) {
+    if (value < 0) return 1;
+    const auto now = std::chrono::steady_clock::now();
+    ++g_reportsInHold;
+    if (now - g_renderStart < CancelAfter) return 1;
+    if (g_cancelledAt == std::chrono::steady_clock::time_point{}) g_cancelledAt = now;
+    return 0;
+}
+
+struct HoldCase {
+    int type;
+    int expected;  // what a render of a two-billion-frame hold answers
+};
+
+}  // namespace
+
+// A layout file can ask for any hold: a render of one answers promptly (its code, or done
+// for stills whose holds cost nothing), honours a cancel within a second and never takes
+// memory per held frame. A watchdog ends the test binary if a writer hangs.
+TEST_F(RenderDriverTest, AHoldOfTwoBillionFramesAnswersPromptlyAndHonoursCancel) {
+    const HoldCase cases[] = {
+        {OutputAnimatedGif, Cancelled},
+        {OutputPng, Ok},
+        {OutputUncompressedAvi, FileWriteFailed},  // past the 2 GiB an AVI index can hold
+        {OutputSwf, InvalidParam},                 // past the 65535 frames of a movie
+    };
+    for (const HoldCase& c : cases) {
+        UseLayout({{MorphTypeMorph, 2'000'000'000, 2, 3}}, 16, 12).settings.fps = 15;
+        RecordingCallbacks host;
+        SetReportProgressCallback(CancelAfterAWhile);
+        g_reportsInHold = 0;
+        g_cancelledAt = {};
+        alarm(20);
+        g_renderStart = std::chrono::steady_clock::now();
+        const int result = RenderLayoutToFile(c.type, PathOf("hold.out").c_str(), "");
+        const auto end = std::chrono::steady_clock::now();
+        alarm(0);
+        EXPECT_EQ(result, c.expected) << c.type;
+        EXPECT_LT(end - g_renderStart, std::chrono::seconds(3)) << c.type;
+        if (c.expected == Cancelled) {
+            // Progress kept coming during the hold, and the cancel ended it within a second.
+            EXPECT_GE(g_reportsInHold, 3) << c.type;
+            EXPECT_LT(end - g_cancelledAt, std::chrono::seconds(1)) << c.type;
+        }
+        if (result == Ok) {
+            EXPECT_EQ(OutputFileList().size(), 2u);
+            for (const std::string& file : OutputFileList()) std::filesystem::remove(file);
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(dir)) << c.type;
+    }
+}

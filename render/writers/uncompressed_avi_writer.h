@@ -24,7 +24,16 @@ public:
 
     static constexpr int64_t moviPosition = 228;
     int64_t frameSize = 0;
-    std::vector<int64_t> chunkPositions;
+
+    // Output frames [first, first + count) all point at the chunk at position. A hold stays
+    // one run, so memory follows the frames written, not the length of the holds.
+    struct IndexRun {
+        int64_t first;
+        int64_t count;
+        int64_t position;
+    };
+    std::vector<IndexRun> indexRuns;
+    int64_t indexEntries = 0;  // output frames indexed so far
 
 private:
     int Fail(int code, const char* message);

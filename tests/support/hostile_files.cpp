@@ -1,0 +1,45 @@
+#include "tests/support/hostile_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <thread>
+
+SpecialFilesFolder::SpecialFilesFolder() {
+    char pattern[] = "/tmp/tavrolin_special_XXXXXX";
+    const char* made = ::mkdtemp(pattern);
+    if (made == nullptr) {
+        ADD_FAILURE() << "cannot make a temporary folder";
+        return;
+    }
+    m_folder = made;
+    if (::mkfifo(fifo().c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo failed";
+    std::error_code error;
+    std::filesystem::create_symlink(m_folder / "nothing-here", danglingLink(), error);
+    std::filesystem::create_symlink(m_folder / "loop2", loopingLink(), error);
+    std::filesystem::create_symlink(m_folder / "loop1", m_folder / "loop2", error);
+}
+
+SpecialFilesFolder::~SpecialFilesFolder() {
+    std::error_code error;
+    if (!m_folder.empty()) std::filesystem::remove_all(m_folder, error);
+}
+
+void ExpectFinishesWithin(std::chrono::milliseconds limit, const std::function<void()>& work,
+                          const char* what) {
+    std::packaged_task<void()> task(work);
+    std::future<void> done = task.get_future();
+    std::thread worker(std::move(task));
+    if (done.wait_for(limit) != std::future_status::ready) {
+        std::fprintf(stderr, "FAILED: %s did not finish within %lld ms\n", what,
+                     static_cast<long long>(limit.count()));
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    worker.join();
+    done.get();
+}

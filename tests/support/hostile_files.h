@@ -1,0 +1,35 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+// A temporary folder holding files that are not regular files: a FIFO (made with mkfifo),
+// a dangling and a looping symbolic link. Removed with everything in it.
+class SpecialFilesFolder {
+public:
+    SpecialFilesFolder();
+    ~SpecialFilesFolder();
+    SpecialFilesFolder(const SpecialFilesFolder&) = delete;
+    SpecialFilesFolder& operator=(const SpecialFilesFolder&) = delete;
+
+    const std::filesystem::path& folder() const { return m_folder; }
+    // A FIFO nobody writes to: a blocking open for reading would wait forever.
+    std::string fifo() const { return (m_folder / "pipe").string(); }
+    // A symbolic link to a file that does not exist.
+    std::string danglingLink() const { return (m_folder / "dangling").string(); }
+    // Two symbolic links that point at each other.
+    std::string loopingLink() const { return (m_folder / "loop1").string(); }
+    // A path inside the folder.
+    std::string path(const std::string& name) const { return (m_folder / name).string(); }
+
+private:
+    std::filesystem::path m_folder;
+};
+
+// Runs the work and fails the test when it has not ended within the limit. A hung call
+// cannot be abandoned safely, so the test program then ends at once with a failure instead of
+// hanging the test run.
+void ExpectFinishesWithin(std::chrono::milliseconds limit, const std::function<void()>& work,
+                          const char* what);
