@@ -15,6 +15,7 @@
 #include "app/core/highlight_ticker.h"
 #include "app/core/password_store.h"
 #include "app/core/single_instance.h"
+#include "app/frame/command_bar_host.h"
 #include "app/frame/main_frame.h"
 #include "app/util/text_helpers.h"
 #include "engine/core/engine_core.h"
@@ -78,6 +79,7 @@ bool CMainApp::InitInstance(const std::optional<QString>& commandLine) {
     // The layout opens into the still hidden frame, before the command bars exist.
     if (commandLine) m_frame->OpenCommandLineText(*commandLine);
 
+    CommandBarHost::Install();
     m_frame->BuildCommandBars();
     // Maximised as the normal start; the geometry also fills the screen where no window
     // manager honours the request.
