@@ -19,7 +19,7 @@
 #include "render/writers/fake_frame_renderer.h"
 #include "render/writers/render_driver.h"
 #include "tests/support/engine_fixture.h"
-#include "tests/support/fifo_guard.h"
+#include "tests/support/hostile_files.h"
 #include "tests/support/layout_builder.h"
 
 extern "C" {
@@ -100,8 +100,10 @@ TEST_F(CompressedAviRenderTest, ThroughALinkAndIntoAFifo) {
 
     const std::string fifo = folder.File("pipe.avi");
     ASSERT_TRUE(MakeFifo(fifo));
-    EXPECT_EQ(WithinSeconds(5, {fifo},
-                            [&] { return RenderLayoutToFile(OutputAvi, fifo.c_str(), "none"); }),
+    EXPECT_EQ(FinishesWithin(
+                  std::chrono::seconds(5),
+                  [&] { return RenderLayoutToFile(OutputAvi, fifo.c_str(), "none"); },
+                  "a compressed AVI render into a FIFO"),
               FileOpenFailed);
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }

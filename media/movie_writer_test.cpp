@@ -12,8 +12,8 @@
 #include "media/codec_list.h"
 #include "media/movie_reader.h"
 #include "media/test_movie_maker.h"
-#include "tests/support/fifo_guard.h"
 #include "tests/support/file_size_cap.h"
+#include "tests/support/hostile_files.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -174,11 +174,13 @@ TEST(MovieWriterTest, OpenAnswersCodecAndFileFailures) {
     };
     for (const auto& c : cases) {
         CMovieWriter writer;
-        EXPECT_EQ(WithinSeconds(5, {fifo},
-                                [&] {
-                                    return writer.Open(c.path.c_str(), c.codec, c.values, 1,
-                                                       c.width, c.height, false, 0, c.fps);
-                                }),
+        EXPECT_EQ(FinishesWithin(
+                      std::chrono::seconds(5),
+                      [&] {
+                          return writer.Open(c.path.c_str(), c.codec, c.values, 1, c.width,
+                                             c.height, false, 0, c.fps);
+                      },
+                      "CMovieWriter::Open"),
                   c.result)
             << c.path << " " << c.codec;
         const std::vector<std::uint32_t> frame = TestFramePixels(0, 64, 48);

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/core/engine_result.h"
-#include "tests/support/fifo_guard.h"
+#include "tests/support/hostile_files.h"
 
 namespace fs = std::filesystem;
 
@@ -142,12 +142,15 @@ TEST_F(ReplacementFileTest, AnythingButARegularFileIsRefusedWithoutBeingOpened) 
     const std::vector<std::string> before = Names();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        const int result = WithinSeconds(5, {fifo}, [&] {
-            ReplacementFile file;
-            const int created = file.Create(c.path);
-            file.Discard();
-            return created;
-        });
+        const int result = FinishesWithin(
+            std::chrono::seconds(5),
+            [&] {
+                ReplacementFile file;
+                const int created = file.Create(c.path);
+                file.Discard();
+                return created;
+            },
+            "ReplacementFile::Create");
         EXPECT_EQ(result, c.refused ? FileOpenFailed : Ok);
         // A missing folder is found when the file is made, not by the check.
         if (c.path.find("/no/such/") == std::string::npos)

@@ -55,7 +55,7 @@ void ShowMovieStart(Morph& morph, int side) {
     const ReadMovieFrameFn read = Callbacks().ReadMovieFrame;
     if (read != nullptr && picture.Movie != nullptr && picture.Bitmap)
         read(picture.Movie, picture.MovieTime,
-             reinterpret_cast<unsigned int*>(FreeImage_GetBits(picture.Bitmap.get())));
+             reinterpret_cast<unsigned int*>(FreeImage_GetBits(picture.Bitmap.Writable())));
 }
 
 }  // namespace

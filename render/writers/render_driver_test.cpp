@@ -24,7 +24,7 @@
 #include "render/writers/fake_frame_renderer.h"
 #include "render/writers/single_frame.h"
 #include "render/writers/writer_test_support.h"
-#include "tests/support/fifo_guard.h"
+#include "tests/support/hostile_files.h"
 #include "tests/support/layout_builder.h"
 #include "tests/support/recording_callbacks.h"
 
@@ -407,18 +407,20 @@ TEST_F(RenderDriverTest, OutputsThatAreNotRegularFilesAreRefusedWithoutBeingOpen
     const std::string pageFifo = PathOf("page.html");
     ASSERT_TRUE(MakeFifo(fifo));
     ASSERT_TRUE(MakeFifo(pageFifo));
-    const std::vector<std::string> fifos = {fifo, pageFifo};
+    constexpr std::chrono::seconds Limit(5);
     for (int type : {int{OutputUncompressedAvi}, int{OutputPng}, int{OutputJpeg}, int{OutputSwf},
                      int{OutputAnimatedGif}}) {
         SCOPED_TRACE(type);
         Settings().makehtml = 0;
         for (const std::string& path : {fifo, std::string("/dev/zero")}) {
-            EXPECT_EQ(
-                WithinSeconds(5, fifos, [&] { return RenderLayoutToFile(type, path.c_str(), ""); }),
-                FileOpenFailed)
+            EXPECT_EQ(FinishesWithin(
+                          Limit, [&] { return RenderLayoutToFile(type, path.c_str(), ""); },
+                          "a render into a FIFO"),
+                      FileOpenFailed)
                 << path;
-            EXPECT_EQ(WithinSeconds(5, fifos,
-                                    [&] { return RenderFrameToFile(0, type, path.c_str(), ""); }),
+            EXPECT_EQ(FinishesWithin(
+                          Limit, [&] { return RenderFrameToFile(0, type, path.c_str(), ""); },
+                          "a single frame into a FIFO"),
                       FileOpenFailed)
                 << path;
         }
@@ -426,13 +428,15 @@ TEST_F(RenderDriverTest, OutputsThatAreNotRegularFilesAreRefusedWithoutBeingOpen
         Settings().makehtml = 1;
         fake.state().calls.clear();
         EXPECT_EQ(
-            WithinSeconds(5, fifos,
-                          [&] { return RenderLayoutToFile(type, PathOf("page.out").c_str(), ""); }),
+            FinishesWithin(
+                Limit, [&] { return RenderLayoutToFile(type, PathOf("page.out").c_str(), ""); },
+                "a render with its page into a FIFO"),
             FileOpenFailed);
         EXPECT_TRUE(fake.state().calls.empty());
     }
     // The sharing thumbnail too.
-    EXPECT_EQ(WithinSeconds(5, fifos, [&] { return MakeThumbnail(0, fifo.c_str()); }),
+    EXPECT_EQ(FinishesWithin(
+                  Limit, [&] { return MakeThumbnail(0, fifo.c_str()); }, "a thumbnail into a FIFO"),
               FileOpenFailed);
     EXPECT_EQ(MakeThumbnail(0, "/dev/zero"), FileOpenFailed);
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));
