@@ -9,6 +9,7 @@
 
 #include "app/bridge/engine_callback_bridge.h"
 #include "app/bridge/engine_facade.h"
+#include "app/bridge/sharing_services.h"
 #include "app/core/command_line.h"
 #include "app/core/highlight_ticker.h"
 #include "app/core/password_store.h"
@@ -52,6 +53,7 @@ bool CMainApp::InitInstance(const std::optional<QString>& commandLine) {
 
     m_bridge = std::make_unique<EngineCallbackBridge>(nullptr);
     InstallEngineCallbacks(m_bridge.get());
+    InstallHttpTransport(*m_bridge);
     SetMovieFileFilters(MovieFileFilterText);
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 
@@ -65,6 +67,7 @@ bool CMainApp::InitInstance(const std::optional<QString>& commandLine) {
 
     auto settings = std::make_unique<QSettings>(QApplication::organizationName(),
                                                 QApplication::applicationName());
+    LoadSharingSettings(*settings);
     m_frame = std::make_unique<CMainFrame>(
         std::move(settings), MakeKeyringPasswordStore(QApplication::applicationName()));
     m_bridge->SetHost(m_frame.get());

@@ -34,6 +34,7 @@ public:
 
     // The settings members; dialogs and wizards read and change them directly.
     AppSettings& settings() { return m_settings; }
+    const AppSettings& settingsView() const { return m_settings; }
     const AppFolders& folders() const { return m_folders; }
     RecentFileList& recentFiles() { return m_recentFiles; }
     QLabel* statusPane() const { return m_statusPane; }

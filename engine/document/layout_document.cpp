@@ -20,6 +20,7 @@
 #include "engine/pictures/picture_set.h"
 #include "engine/timeline/key_frames.h"
 #include "engine/timeline/timeline_table.h"
+#include "engine/undo/exact_positions.h"
 #include "engine/undo/undo_commands.h"
 #include "engine/undo/undo_manager.h"
 
@@ -186,14 +187,6 @@ void PushSizeCommand(int oldWidth, int oldHeight, int newWidth, int newHeight) {
         PushUndoStep(std::move(command));
 }
 
-void RefitWarps(Layout& layout) {
-    for (auto& morph : layout.morphs) {
-        if (morph->Type != MorphTypeWarp) continue;
-        morph->ResizeWarpCanvas(morph->WarpTargetSide());
-        Engine().ChangedMorphRange = MorphRange{0, layout.MorphCount() - 1};
-    }
-}
-
 constexpr IntSetting kDirection{SettingDirection, 0, 2, 0, &OutputSettings::direction};
 constexpr IntSetting kOpenAfterRender{SettingOpenAfterRender, 0, 1, 1,
                                       &OutputSettings::open_after_render};
@@ -329,6 +322,7 @@ int GetLayoutSizeState(int* state) {
 }
 
 int SetLayoutSize(int width, int height) {
+    const ExactPositionsGuard exact;
     Layout* layout = CurrentLayout();
     if (layout == nullptr) return NoLayout;
     const int state = layout->GetSizeState();
@@ -338,11 +332,12 @@ int SetLayoutSize(int width, int height) {
     layout->settings.width = width;
     layout->settings.height = height;
     if (state == 1 || state == 2) layout->ResetPictureBounds(1);
-    RefitWarps(*layout);
+    layout->RefitWarpCanvases();
     return Ok;
 }
 
 int FitLayoutSizeToPictures() {
+    const ExactPositionsGuard exact;
     Layout* layout = CurrentLayout();
     if (layout == nullptr) return NoLayout;
     if (layout->GetSizeState() == 0) return NoPicture;
@@ -350,7 +345,7 @@ int FitLayoutSizeToPictures() {
     const int oldHeight = layout->settings.height;
     layout->ResetPictureBounds(2);
     PushSizeCommand(oldWidth, oldHeight, layout->settings.width, layout->settings.height);
-    RefitWarps(*layout);
+    layout->RefitWarpCanvases();
     return Ok;
 }
 

@@ -265,8 +265,17 @@ int Layout::InsertMorph(int index, int type) {
         morph.Options.Frames = 1;
     }
     if (type == MorphTypeLinked && index > 0) morphs[index - 1]->ExtendLinkGroupDots();
+    morph.EnsureWarpCanvas();
     morph.RebuildLinkGroupMeshes();
     return 0;
+}
+
+void Layout::RefitWarpCanvases(const Morph* skip) {
+    for (const auto& morph : morphs) {
+        if (morph->Type != MorphTypeWarp || morph.get() == skip) continue;
+        morph->ResizeWarpCanvas(morph->WarpTargetSide());
+        Engine().ChangedMorphRange = MorphRange{0, MorphCount() - 1};
+    }
 }
 
 void Layout::Validate() {
@@ -283,6 +292,11 @@ void Layout::Validate() {
             canvas.CanvasStale = 1;
         }
     }
-    for (const auto& morph : morphs) morph->Validate();
+    for (const auto& morph : morphs) {
+        morph->Validate();
+        // A warp saved before its picture was loaded still gets its canvas, the record of its
+        // target frame that later refits rescale from.
+        morph->EnsureWarpCanvas();
+    }
     control.Validate();
 }

@@ -53,6 +53,9 @@ public:
     void InvalidateAll();
     // EngineResult: 0, 2 for a bad index, 1 when out of memory. Type -1 takes the neighbour's.
     int InsertMorph(int index, int type);
+    // Refits the canvas of every warp but `skip` to its target frame after the output size or
+    // the picture bounds changed.
+    void RefitWarpCanvases(const Morph* skip = nullptr);
     // Normalises a layout just read from a file, after its pictures are loaded.
     void Validate();
 };

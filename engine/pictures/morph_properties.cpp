@@ -13,6 +13,7 @@
 #include "engine/timeline/key_frames.h"
 #include "engine/timeline/timeline_table.h"
 #include "engine/undo/edit_undo.h"
+#include "engine/undo/exact_positions.h"
 #include "engine/undo/undo_manager.h"
 
 namespace {
@@ -171,6 +172,7 @@ int GetMorphDrawPicture(int morph, int side, int* on) {
 }
 
 int SetMorphDrawPicture(int morph, int side, int on) {
+    const ExactPositionsGuard exact;
     Morph* item = nullptr;
     if (const int check = FindSide(morph, side, &item); check != Ok) return check;
     FollowLink(&item, &side);
@@ -227,6 +229,7 @@ int GetPictureBounds(int morph, int side, int* x1, int* y1, int* x2, int* y2) {
 }
 
 int SetPictureBounds(int morph, int side, int x1, int y1, int x2, int y2) {
+    const ExactPositionsGuard exact;
     Morph* item = nullptr;
     if (const int check = FindSide(morph, side, &item); check != Ok) return check;
     Layout& layout = *CurrentLayout();
@@ -261,6 +264,7 @@ int GetPictureDotBorder(int morph, int side, int* border) {
 }
 
 int SetPictureDotBorder(int morph, int side, int border) {
+    const ExactPositionsGuard exact;
     Morph* item = nullptr;
     if (const int check = FindSide(morph, side, &item); check != Ok) return check;
     Layout& layout = *CurrentLayout();

@@ -15,6 +15,7 @@
 #include "engine/pictures/picture_loader.h"
 #include "engine/timeline/movie_frame_cache.h"
 #include "engine/undo/edit_undo.h"
+#include "engine/undo/exact_positions.h"
 
 namespace {
 
@@ -117,7 +118,11 @@ int SetPicture(int morph, int side, const char* path, const char** message, bool
     }
 
     if (refit) {
-        if (state != 0) layout->ResetPictureBounds(state);
+        if (state != 0) {
+            layout->ResetPictureBounds(state);
+            // The other warps' canvases follow the new frame, as after a size change.
+            layout->RefitWarpCanvases(item);
+        }
         item->RescaleDots(u, NoLocation, oldWidth[u], oldHeight[u]);
         if (warp) item->RescaleDots(o, NoLocation, oldWidth[o], oldHeight[o]);
     }
@@ -149,6 +154,7 @@ int SetPicture(int morph, int side, const char* path, const char** message, bool
 }
 
 int LoadPicture(int morph, int side, const char* path, const char** message) {
+    const ExactPositionsGuard exact;
     // A linked morph's start picture is the previous morph's end picture, not a side of its
     // own: a picture loaded there would be dropped.
     if (const Layout* layout = CurrentLayout())
@@ -182,6 +188,7 @@ void ReloadMorphPictures(int morph) {
     // The host may have replaced the layout's morphs while it prompted.
     item = CurrentLayout() != nullptr ? CurrentLayout()->MorphAt(morph) : nullptr;
     if (item == nullptr) return;
+    item->EnsureWarpCanvas();
     std::vector<std::pair<int, float>> zooms;
     for (const auto& [location, keyFrame] : item->KeyFrames)
         zooms.emplace_back(location, keyFrame.Zoom);

@@ -90,6 +90,8 @@ void MorphTypeCommand::Apply(int type, const std::unique_ptr<MorphOptions>& opti
         morph->MarkLinkGroupChanged();
     }
     morph->Type = type;
+    // The side a warp draws into holds its canvas, not whatever picture that side had.
+    if (type == MorphTypeWarp) morph->ResetWarpCanvas();
 }
 
 void MorphTypeCommand::Undo() {

@@ -1,13 +1,10 @@
 #include "render/writers/animated_gif_writer.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <new>
 
 #include "engine/core/engine_globals.h"
@@ -156,12 +153,15 @@ int AnimatedGifWriter::Open() {
     m_threshold = layout->settings.treshhold;
     m_pages = 0;
     m_havePalette = false;
-    m_fileWritten = false;
     if (width < 1 || height < 1 || width > 65535 || height > 65535) {
         SetLastEngineMessage("A GIF picture is at most 65535 pixels wide and high.");
         return InvalidParam;
     }
     if (!(m_fps > 0.0f)) return InvalidParam;
+    // The library writes the GIF by name, keeping its page cache and its spool file beside it
+    // (it crashes when it cannot create them); a new file made beside the output proves the
+    // folder takes files, and its name gives the library's files unique names too.
+    if (const int created = m_outputFile.Create(OutputPath()); created != Ok) return created;
     try {
         const std::vector<GifPaletteSide> sides =
             paletteSource ? paletteSource() : std::vector<GifPaletteSide>{};
@@ -176,15 +176,24 @@ int AnimatedGifWriter::Open() {
     } catch (const std::bad_alloc&) {
         return NoMemory;
     }
-    // The library keeps its page cache beside the output and crashes when it cannot create it,
-    // so a folder that cannot take files is refused here.
-    const std::string where = folder.empty() ? "." : folder;
-    std::error_code error;
-    if (!std::filesystem::is_directory(where, error) || access(where.c_str(), W_OK) != 0) {
-        return FileOpenFailed;
-    }
-    gif = FreeImage_OpenMultiBitmap(FIF_GIF, OutputPath().c_str(), TRUE, FALSE, FALSE);
+    gif = FreeImage_OpenMultiBitmap(FIF_GIF, m_outputFile.PathForLibrary().c_str(), TRUE, FALSE,
+                                    FALSE);
     return gif ? Ok : FileOpenFailed;
+}
+
+bool AnimatedGifWriter::CloseGif() {
+    const bool closed = FreeImage_CloseMultiBitmap(gif) != FALSE;
+    gif = nullptr;
+    // The library writes the whole file to a spool file first and renames it over the new
+    // file; when that rename fails the spool stays behind.
+    const std::string& name = m_outputFile.TemporaryPath();
+    if (!closed && !name.empty()) std::remove(LibraryFilePath(name, "fispool").c_str());
+    return closed;
+}
+
+std::string AnimatedGifWriter::LibraryFilePath(const std::string& path, const char* extension) {
+    const size_t dot = path.rfind('.');
+    return (dot == std::string::npos ? path + "." : path.substr(0, dot + 1)) + extension;
 }
 
 int AnimatedGifWriter::AppendPage(FIBITMAP* quantised, int64_t delay, bool keep) {
@@ -289,29 +298,18 @@ int AnimatedGifWriter::WriteBitmap(FIBITMAP* bitmap, int index, int repeat, bool
 
 int AnimatedGifWriter::Finish() {
     if (!gif) return Ok;
-    const bool closed = FreeImage_CloseMultiBitmap(gif) != FALSE;
-    gif = nullptr;
-    if (!closed) return FileWriteFailed;
+    if (!CloseGif()) return FileWriteFailed;
     if (m_pages == 0) {
         // The library writes nothing for a GIF without pages.
         SetLastEngineMessage("The animated GIF has no frames.");
         return FileWriteFailed;
     }
-    m_fileWritten = true;
-    return Ok;
+    return m_outputFile.Complete() ? Ok : FileWriteFailed;
 }
 
 void AnimatedGifWriter::Abort() {
-    if (gif) {
-        const bool closed = FreeImage_CloseMultiBitmap(gif) != FALSE;
-        gif = nullptr;
-        // A failed close leaves the previous file in place.
-        if (closed && m_pages > 0) m_fileWritten = true;
-    }
-    if (m_fileWritten) {
-        std::remove(OutputPath().c_str());
-        m_fileWritten = false;
-    }
+    if (gif) CloseGif();
+    DiscardOutputs();
 }
 
 void AnimatedGifWriter::WriteHtmlBody(std::ostream& stream) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "render/writers/output_writer.h"
@@ -48,7 +49,15 @@ public:
     // The time at which an output frame starts, in hundredths of a second (rounded).
     static int64_t Centiseconds(float fps, int64_t outputIndex);
 
+    // A file the image library keeps beside a multi-page file it writes by name: path with
+    // its last extension replaced ("ficache" for the page cache, "fispool" for the file
+    // written before it is renamed to path).
+    static std::string LibraryFilePath(const std::string& path, const char* extension);
+
 private:
+    // Closes the multi-page bitmap (which writes the file) and removes a spool file the
+    // library left behind; false when the file was not written.
+    bool CloseGif();
     // keep: the page stays on screen under the next one (a long hold goes on).
     int AppendPage(FIBITMAP* quantised, int64_t delay, bool keep);
 
@@ -57,9 +66,6 @@ private:
     int m_loop = 0;
     int m_threshold = 128;
     int m_pages = 0;
-    // Set once the library has written the file, so that Abort never removes a file of
-    // someone else.
-    bool m_fileWritten = false;
 };
 
 // Fills the palette stack from the sides and quantises it (255 colours with alpha, else

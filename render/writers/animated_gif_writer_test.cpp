@@ -113,6 +113,7 @@ TEST_F(GifWriterTest, PagesCarryTimesLoopAndTheOneGlobalPalette) {
         index += repeats[i];
     }
     ASSERT_EQ(writer->Finish(), Ok);
+    ASSERT_EQ(writer->PutOutputsInPlace(), Ok);
     EXPECT_EQ(writer->gif, nullptr);
     // No cache or spool file is left beside the output.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
@@ -182,6 +183,7 @@ TEST_F(GifWriterTest, LoopZeroRepeatsForeverAndOnlyTheFirstPageCarriesIt) {
         ASSERT_EQ(writer->WriteFrame(GradientFrame(16, 16, i).pixels.data(), i, 1, false), Ok);
     }
     ASSERT_EQ(writer->Finish(), Ok);
+    ASSERT_EQ(writer->PutOutputsInPlace(), Ok);
     const std::vector<PageInfo> pages = ReadGif(writer->OutputPath());
     ASSERT_EQ(pages.size(), 2u);
     EXPECT_EQ(pages[0].frameTime, 100u);
@@ -213,6 +215,7 @@ TEST_F(GifWriterTest, AlphaBelowThresholdBecomesTheTransparentIndex) {
     }
     ASSERT_EQ(writer->WriteFrame(frame.pixels.data(), 0, 1, true), Ok);
     ASSERT_EQ(writer->Finish(), Ok);
+    ASSERT_EQ(writer->PutOutputsInPlace(), Ok);
     const std::vector<PageInfo> pages = ReadGif(writer->OutputPath());
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(pages[0].transparentIndex, 255);
@@ -269,6 +272,7 @@ TEST_F(GifWriterTest, PaletteComesFromTheSidesOfTheLayout) {
     ASSERT_EQ(writer->WriteFrame(GradientFrame(20, 10, 3).pixels.data(), 0, 1, false), Ok);
     EXPECT_EQ(std::memcmp(before, writer->palette, sizeof before), 0);
     ASSERT_EQ(writer->Finish(), Ok);
+    ASSERT_EQ(writer->PutOutputsInPlace(), Ok);
 
     RGBQUAD direct[256];
     ASSERT_EQ(ComputeGifPalette({{nullptr, 0x102030}}, 4, 4, true, direct), Ok);
@@ -283,6 +287,7 @@ TEST_F(GifWriterTest, LongHoldsSplitIntoPagesTheDelayFieldCanHold) {
     ASSERT_EQ(writer->Open(), Ok);
     ASSERT_EQ(writer->WriteFrame(GradientFrame(4, 4, 0).pixels.data(), 0, 700, true), Ok);
     ASSERT_EQ(writer->Finish(), Ok);
+    ASSERT_EQ(writer->PutOutputsInPlace(), Ok);
     const std::vector<PageInfo> pages = ReadGif(writer->OutputPath());
     ASSERT_EQ(pages.size(), 2u);
     EXPECT_EQ(pages[0].frameTime + pages[1].frameTime, 700000u);
@@ -303,6 +308,7 @@ TEST_F(GifWriterTest, AHoldOfAnyLengthIsTwoFramePagesAndOnePixelPagesThatChangeN
     ASSERT_EQ(writer->WriteFrame(held.pixels.data(), 0, 7000, true), Ok);
     ASSERT_EQ(writer->WriteFrame(next.pixels.data(), 7000, 1, true), Ok);
     ASSERT_EQ(writer->Finish(), Ok);
+    ASSERT_EQ(writer->PutOutputsInPlace(), Ok);
 
     const std::vector<PageInfo> pages = ReadGif(writer->OutputPath());
     ASSERT_EQ(pages.size(), 12u);
@@ -336,35 +342,64 @@ TEST_F(GifWriterTest, FailuresAndAbort) {
     auto empty = MakeWriter("empty.gif");
     ASSERT_EQ(empty->Open(), Ok);
     EXPECT_EQ(empty->Finish(), FileWriteFailed);
+    empty->Abort();
     EXPECT_FALSE(std::filesystem::exists(empty->OutputPath()));
 
-    // Abort of a writer with no pages leaves an older file of that name alone.
+    // Abort before any page, after pages, or after a finished file that was not yet put in
+    // place leaves an older file of that name exactly as it was, and nothing beside it.
     const std::string path = PathOf("anim.gif");
     { std::ofstream(path) << "older"; }
-    auto early = MakeWriter();
-    ASSERT_EQ(early->Open(), Ok);
-    early->Abort();
-    EXPECT_EQ(ReadFile(path), "older");
-    // After pages or a finished file, Abort removes what this writer wrote.
-    auto open = MakeWriter();
-    ASSERT_EQ(open->Open(), Ok);
-    ASSERT_EQ(open->WriteFrame(frame.pixels.data(), 0, 1, false), Ok);
-    open->Abort();
-    EXPECT_FALSE(std::filesystem::exists(path));
+    for (int pages : {0, 1, 2}) {
+        auto writer = MakeWriter();
+        ASSERT_EQ(writer->Open(), Ok);
+        for (int i = 0; i < pages; ++i)
+            ASSERT_EQ(writer->WriteFrame(frame.pixels.data(), i, 1, false), Ok);
+        if (pages == 2) ASSERT_EQ(writer->Finish(), Ok);
+        writer->Abort();
+        EXPECT_EQ(ReadFile(path), "older") << pages;
+    }
     auto finished = MakeWriter();
     ASSERT_EQ(finished->Open(), Ok);
     ASSERT_EQ(finished->WriteFrame(frame.pixels.data(), 0, 1, false), Ok);
     ASSERT_EQ(finished->Finish(), Ok);
-    ASSERT_TRUE(std::filesystem::exists(path));
-    finished->Abort();
-    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(ReadFile(path), "older");
+    ASSERT_EQ(finished->PutOutputsInPlace(), Ok);
+    EXPECT_EQ(ReadFile(path).substr(0, 6), "GIF89a");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
                             std::filesystem::directory_iterator()),
-              0);
+              1);
 
     Settings().width = 70000;
     auto wide = MakeWriter("wide.gif");
     EXPECT_EQ(wide->Open(), InvalidParam);
+}
+
+TEST_F(GifWriterTest, AFailedCloseLeavesNoSpoolFileAndTheOlderGif) {
+    Settings().width = 8;
+    Settings().height = 8;
+    const std::string path = PathOf("anim.gif");
+    { std::ofstream(path) << "older"; }
+    auto writer = MakeWriter();
+    ASSERT_EQ(writer->Open(), Ok);
+    const Frame frame = GradientFrame(8, 8, 0);
+    ASSERT_EQ(writer->WriteFrame(frame.pixels.data(), 0, 1, false), Ok);
+    // The library writes the file to its spool and renames that over the new file; a folder
+    // with something in it where the new file was makes that rename fail.
+    std::string newFile;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".tmp") newFile = entry.path().string();
+    ASSERT_FALSE(newFile.empty());
+    std::filesystem::remove(newFile);
+    std::filesystem::create_directories(newFile + "/inside");
+
+    EXPECT_EQ(writer->Finish(), FileWriteFailed);
+    EXPECT_FALSE(std::filesystem::exists(AnimatedGifWriter::LibraryFilePath(newFile, "fispool")));
+    writer->Abort();
+    EXPECT_EQ(ReadFile(path), "older");
+    std::filesystem::remove_all(newFile);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 TEST_F(GifWriterTest, HtmlBodyIsOneImageLine) {

@@ -10,7 +10,6 @@
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
 #include "engine/model/layout.h"
-#include "render/writers/writer_files.h"
 
 namespace {
 
@@ -39,12 +38,14 @@ int CompressedAviWriter::Open() {
     const Layout* layout = CurrentLayout();
     const int loop = layout != nullptr ? layout->settings.loop : 0;
     const float fps = layout != nullptr ? layout->settings.fps : 15.0f;
+    // The host writes the movie into a new file beside the output, which takes the output's
+    // place only once the whole render has succeeded.
+    if (const int created = m_outputFile.Create(OutputPath()); created != Ok) return created;
     int canRepeat = 0;
-    const int result =
-        open(movieKind, OutputPath().c_str(), codecSettings.c_str(), frameCount, width, height,
-             static_cast<unsigned char>(alpha ? 1 : 0), loop, fps, &canRepeat, &movieWriter);
+    const int result = open(movieKind, m_outputFile.PathForLibrary().c_str(), codecSettings.c_str(),
+                            frameCount, width, height, static_cast<unsigned char>(alpha ? 1 : 0),
+                            loop, fps, &canRepeat, &movieWriter);
     hostCanRepeat = canRepeat != 0;
-    m_opened = result == Ok;
     return result;
 }
 
@@ -79,16 +80,14 @@ int CompressedAviWriter::RepeatFrames(int index, int count) {
 int CompressedAviWriter::Finish() {
     const FinishMovieWriterFn finish = Callbacks().FinishMovieWriter;
     if (finish == nullptr || movieWriter == nullptr) return InvalidParam;
-    return finish(movieWriter);
+    if (const int result = finish(movieWriter); result != Ok) return result;
+    return m_outputFile.Complete() ? Ok : FileWriteFailed;
 }
 
 void CompressedAviWriter::Abort() {
     const AbortMovieWriterFn abort = Callbacks().AbortMovieWriter;
-    if (abort == nullptr) return;
-    if (movieWriter != nullptr) abort(movieWriter);
-    // A file the host never opened may be someone else's: only an opened movie is removed.
-    if (m_opened) DeleteOutputFile(OutputPath());
-    m_opened = false;
+    if (abort != nullptr && movieWriter != nullptr) abort(movieWriter);
+    DiscardOutputs();
 }
 
 void CompressedAviWriter::WriteHtmlBody(std::ostream& stream) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <ostream>
 
 #include "engine/core/engine_globals.h"
@@ -12,7 +13,6 @@
 #include "engine/model/layout.h"
 #include "render/writers/html_page.h"
 #include "render/writers/png_alpha.h"
-#include "render/writers/writer_files.h"
 
 namespace {
 
@@ -74,19 +74,24 @@ int ImageSequenceWriter::WriteBitmap(FIBITMAP* bitmap, int index, int repeat, bo
     frameRepeats.push_back(repeat);
     AddRun(index, repeat);
 
+    // Each still takes the place of an older file of its name once it is complete; a still
+    // that fails leaves the older one as it was.
     const std::string path = folder + name;
-    FilePtr file = CreateOutputFile(path);
-    if (!file) return FileOpenFailed;
-    if (IsRegularFile(file.get())) m_createdFiles.push_back(path);
+    ReplacementFile file;
+    if (const int created = file.Create(path); created != Ok) return created;
+    std::FILE* stream = file.Stream();
+    if (!stream) return FileOpenFailed;
     FreeImageIO io = StdioFreeImageIO();
     const bool saved =
         format == FIF_PNG && alpha
-            ? SavePngWithAlpha(bitmap, file.get())
-            : FreeImage_SaveToHandle(static_cast<FREE_IMAGE_FORMAT>(format), bitmap, &io,
-                                     file.get(), hold ? endQuality : quality) != FALSE;
-    const bool closed = CloseOutputFile(file);
+            ? SavePngWithAlpha(bitmap, stream)
+            : FreeImage_SaveToHandle(static_cast<FREE_IMAGE_FORMAT>(format), bitmap, &io, stream,
+                                     hold ? endQuality : quality) != FALSE;
     if (!saved) return FileOpenFailed;
-    return closed ? Ok : FileWriteFailed;
+    if (!file.Commit()) return FileWriteFailed;
+    // Through a symbolic link the file it points to was replaced; that is the file to remove.
+    m_placedFiles.push_back(file.TargetPath());
+    return Ok;
 }
 
 int ImageSequenceWriter::RepeatFrames(int index, int count) {
@@ -102,8 +107,9 @@ int ImageSequenceWriter::RepeatFrames(int index, int count) {
 }
 
 void ImageSequenceWriter::Abort() {
-    for (const std::string& path : m_createdFiles) DeleteOutputFile(path);
-    m_createdFiles.clear();
+    for (const std::string& path : m_placedFiles) std::remove(path.c_str());
+    m_placedFiles.clear();
+    DiscardOutputs();
 }
 
 void ImageSequenceWriter::GetOutputFiles(std::vector<std::string>& list, bool htmlWritten) {

@@ -49,6 +49,6 @@ private:
 
     std::vector<OutputRun> m_runs;  // in increasing output order
     int64_t m_outputEnd = 0;        // one past the last output frame named
-    // The files this writer opened for writing, the only ones Abort may remove.
-    std::vector<std::string> m_createdFiles;
+    // The stills this writer put in place, the only files Abort removes.
+    std::vector<std::string> m_placedFiles;
 };

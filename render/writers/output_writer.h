@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/files/replacement_file.h"
+
 struct FIBITMAP;
 
 // The interface every output format is written through. The render driver creates a writer
@@ -33,8 +35,13 @@ public:
 
     // Splits the output path once and copies size and alpha from the open layout's settings.
     void Init(const std::string& path, const std::string& codecSettings, int frameCount);
-    // Writes folder + baseName + htmlExtension; 0, or 101 when the page cannot be created.
+    // Writes the page beside folder + baseName + htmlExtension; 0, or 101 when the page
+    // cannot be created, 104 when it cannot be written.
     int WriteHtmlPage();
+    // Puts the finished output and the page in place of any older files of their names, once
+    // the whole render has succeeded: 0, or 104. Until then (and after a failure or cancel)
+    // the older files stay exactly as they were.
+    int PutOutputsInPlace();
 
     // Long work inside one operation (a long hold, repeats, the GIF palette) asks the hook
     // whether to go on, with the output index it has reached; false means the user cancelled
@@ -57,6 +64,14 @@ public:
     int width = 0;
     int height = 0;
     bool alpha = false;
+
+protected:
+    // The new output file (for writers that make one file) and the new page; each is
+    // written beside its target and put in place by PutOutputsInPlace.
+    ReplacementFile m_outputFile;
+    ReplacementFile m_pageFile;
+    // Drops both new files; every writer's Abort ends with it.
+    void DiscardOutputs();
 
 private:
     struct FrameBitmapDeleter {

@@ -10,6 +10,7 @@
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
 #include "engine/core/render_slot.h"
+#include "engine/files/replacement_file.h"
 #include "engine/model/frame_arithmetic.h"
 #include "engine/model/layout.h"
 #include "engine/model/output_file_list.h"
@@ -56,6 +57,12 @@ public:
         m_writer.SetProgressHook(
             [this](int64_t outputIndex) { return WriterKeepsGoing(outputIndex); });
 
+        // A page name that no page can take (a FIFO, a device, a folder) is refused before
+        // anything is rendered, not after.
+        if (settings.makehtml != 0) {
+            if (const int checked = CheckOutputTarget(m_writer.HtmlPath()); checked != Ok)
+                return checked;
+        }
         if (const int result = m_writer.Open(); result != Ok) return result;
         const bool both = direction == PlayBoth;
         const bool repeat = both && m_writer.CanRepeatFrames();
@@ -76,6 +83,7 @@ public:
         if (page) {
             if (const int result = m_writer.WriteHtmlPage(); result != Ok) return result;
         }
+        if (const int result = m_writer.PutOutputsInPlace(); result != Ok) return result;
         m_writer.GetOutputFiles(OutputFileList(), page);
         return Ok;
     }

@@ -131,16 +131,16 @@ int UncompressedAviWriter::Open() {
     out.U32(0);  // movi list size, known at Finish
     out.FourCC("movi");
 
-    m_file = CreateOutputFile(OutputPath());
+    if (const int created = m_outputFile.Create(OutputPath()); created != Ok) return created;
+    m_file = m_outputFile.Stream();
     if (!m_file) return FileOpenFailed;
-    m_created = IsRegularFile(m_file.get());
     m_end = HeaderSize;
-    if (std::fwrite(header, 1, HeaderSize, m_file.get()) != HeaderSize) return FileWriteFailed;
+    if (std::fwrite(header, 1, HeaderSize, m_file) != HeaderSize) return FileWriteFailed;
     return Ok;
 }
 
 int UncompressedAviWriter::WriteBitmap(FIBITMAP* bitmap, int /*index*/, int repeat, bool /*hold*/) {
-    if (!m_file || std::ferror(m_file.get())) return FileWriteFailed;
+    if (!m_file || std::ferror(m_file)) return FileWriteFailed;
     if (bitmap == nullptr || repeat < 1 || static_cast<int>(FreeImage_GetWidth(bitmap)) != width ||
         static_cast<int>(FreeImage_GetHeight(bitmap)) != height ||
         static_cast<int>(FreeImage_GetBPP(bitmap)) != (alpha ? 32 : 24) ||
@@ -154,8 +154,8 @@ int UncompressedAviWriter::WriteBitmap(FIBITMAP* bitmap, int /*index*/, int repe
     out.FourCC("00db");
     out.U32(static_cast<uint32_t>(frameSize));
     // The bitmap's rows are laid out exactly as the chunk wants them: one write per frame.
-    if (std::fwrite(chunkHeader, 1, 8, m_file.get()) != 8 ||
-        std::fwrite(FreeImage_GetBits(bitmap), 1, static_cast<size_t>(frameSize), m_file.get()) !=
+    if (std::fwrite(chunkHeader, 1, 8, m_file) != 8 ||
+        std::fwrite(FreeImage_GetBits(bitmap), 1, static_cast<size_t>(frameSize), m_file) !=
             static_cast<size_t>(frameSize))
         return FileWriteFailed;
     indexRuns.push_back({indexEntries, repeat, m_end});
@@ -180,8 +180,8 @@ int UncompressedAviWriter::RepeatFrames(int index, int count) {
 }
 
 int UncompressedAviWriter::Finish() {
-    if (!m_file || std::ferror(m_file.get())) return FileWriteFailed;
-    std::FILE* file = m_file.get();
+    if (!m_file || std::ferror(m_file)) return FileWriteFailed;
+    std::FILE* file = m_file;
 
     const int64_t indexBytes = IndexEntrySize * indexEntries;
     uint8_t indexHeader[8];
@@ -218,15 +218,14 @@ int UncompressedAviWriter::Finish() {
               WriteAt(file, moviPosition - 4, static_cast<uint32_t>(m_end - moviPosition)) &&
               WriteAt(file, 48, total) && WriteAt(file, 140, total) &&
               WriteAt(file, 4, static_cast<uint32_t>(length - 8));
-    const bool closed = CloseOutputFile(m_file);
-    return written && closed ? Ok : FileWriteFailed;
+    m_file = nullptr;
+    const bool completed = m_outputFile.Complete();
+    return written && completed ? Ok : FileWriteFailed;
 }
 
 void UncompressedAviWriter::Abort() {
-    m_file.reset();
-    // Only a file this writer created is removed, never one it failed to replace.
-    if (m_created) DeleteOutputFile(OutputPath());
-    m_created = false;
+    m_file = nullptr;
+    DiscardOutputs();
 }
 
 void UncompressedAviWriter::WriteHtmlBody(std::ostream& stream) {

@@ -43,3 +43,7 @@ void ExpectFinishesWithin(std::chrono::milliseconds limit, const std::function<v
     worker.join();
     done.get();
 }
+
+bool MakeFifo(const std::string& path) {
+    return ::mkfifo(path.c_str(), 0644) == 0;
+}
