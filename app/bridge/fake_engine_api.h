@@ -16,6 +16,8 @@ public:
     int beginnerMode = 1;
     int highlightTicks = 0;
     int layoutOpen = 0;
+    int layoutUnchanged = 1;
+    int saveResult = 0;
     std::string layoutPath;
     std::vector<std::string> calls;
     // Title per "morph,side,location"; missing titles answer 2.
@@ -43,9 +45,10 @@ public:
     int CopyLongLanguageText(const char* key, char* buffer, int* size) override {
         return CopySuffixed(key, "_LONG", buffer, size);
     }
+    int languageFileResult = 101;
     int LoadLanguageFile(const char* path) override {
         calls.push_back(std::string("LoadLanguageFile ") + path);
-        return 101;
+        return languageFileResult;
     }
     int LoadLanguageText(const char*) override {
         calls.push_back("LoadLanguageText");
@@ -53,7 +56,7 @@ public:
     }
 
     int IsLayoutOpen() override { return layoutOpen; }
-    int IsLayoutUnchanged() override { return 1; }
+    int IsLayoutUnchanged() override { return layoutUnchanged; }
     std::string GetLayoutPath() override { return layoutPath; }
     int NewLayout(int type) override {
         calls.push_back("NewLayout " + std::to_string(type));
@@ -72,7 +75,10 @@ public:
         layoutPath.clear();
         return 0;
     }
-    int SaveLayout() override { return 0; }
+    int SaveLayout() override {
+        calls.push_back("SaveLayout");
+        return saveResult;
+    }
     int SaveLayoutAs(const char*) override { return 0; }
     void CloseLayout() override {
         calls.push_back("CloseLayout");

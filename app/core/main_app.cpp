@@ -11,6 +11,7 @@
 #include "app/bridge/engine_facade.h"
 #include "app/bridge/sharing_services.h"
 #include "app/core/command_line.h"
+#include "app/core/file_association.h"
 #include "app/core/highlight_ticker.h"
 #include "app/core/password_store.h"
 #include "app/core/single_instance.h"
@@ -72,6 +73,7 @@ bool CMainApp::InitInstance(const std::optional<QString>& commandLine) {
     m_frame = std::make_unique<CMainFrame>(
         std::move(settings), MakeKeyringPasswordStore(QApplication::applicationName()));
     m_bridge->SetHost(m_frame.get());
+    RegisterLayoutTypeWhenMissing();
     LoadLanguage(m_frame->settings().languageFile);
 
     // The layout opens into the still hidden frame, before the command bars exist.
