@@ -381,3 +381,21 @@ TEST_F(LayoutDocumentTest, PicturesThatAreNotRegularFilesFailWithoutWaiting) {
         EXPECT_EQ(IsLayoutOpen(), 0);
     }
 }
+
+TEST_F(LayoutDocumentTest, TwoHundredThousandEmptyMorphsOpenPromptly) {
+    // Looking up each morph's place in the list walked the list from its start: 33 s for this.
+    std::string xml =
+        "<?xml version=\"1.0\"?><ilos_tavrolin_layout><options><size width=\"320\" "
+        "height=\"240\"/></options><morphs>";
+    for (int i = 0; i < 200000; ++i) xml += "<morph/>";
+    xml += "</morphs></ilos_tavrolin_layout>";
+    ExpectFinishesWithin(
+        std::chrono::seconds(30),
+        [&] {
+            ASSERT_EQ(OpenLayoutFromText(xml.c_str()), Ok);
+            EXPECT_EQ(CurrentLayout()->MorphCount(), 200000);
+            EXPECT_EQ(IsLayoutUnchanged(), 1);
+            CloseLayout();
+        },
+        "opening 200,000 empty morphs");
+}

@@ -263,6 +263,28 @@ void Layout::Validate() {
             canvas.CanvasStale = 1;
         }
     }
-    for (const auto& morph : morphs) morph->Validate();
+    // Each morph extends the dots of its link group to its own count. The smallest count in
+    // the group is followed so that the group is walked only when a morph has more dots than
+    // some other member, not once per morph (long linked runs made that quadratic).
+    int groupLast = -1;
+    size_t groupMinimum = 0;
+    for (int i = 0; i < MorphCount(); ++i) {
+        Morph& morph = *morphs[i];
+        morph.Validate(false);
+        if (morph.Type == MorphTypeWarp || morph.Type == MorphTypeComposite) continue;
+        if (i > groupLast) {
+            int first = 0;
+            morph.GetLinkGroup(first, groupLast);
+            groupMinimum = morph.Dots.size();
+            for (int j = first; j <= groupLast; ++j)
+                groupMinimum = std::min(groupMinimum, morphs[j]->Dots.size());
+        }
+        // Validation may have changed this morph's own count; others only ever grow.
+        groupMinimum = std::min(groupMinimum, morph.Dots.size());
+        if (morph.Dots.size() > groupMinimum) {
+            morph.ExtendLinkGroupDots();
+            groupMinimum = morph.Dots.size();
+        }
+    }
     control.Validate();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <map>
 #include <string>
 #include <vector>
@@ -113,8 +114,10 @@ public:
                                    int endLocation, float& x, float& y) const;
     void SwapWarpPictures(int oldTargetSide, int newTargetSide);
     void ResizeWarpCanvas(int side);
-    // Repairs a morph just read from a file, after its pictures are loaded.
-    void Validate();
+    // Repairs a morph just read from a file, after its pictures are loaded. Without
+    // extendGroup the caller extends the link group's dots itself (Layout::Validate does it
+    // once per change of the group's dot count instead of once per morph).
+    void Validate(bool extendGroup = true);
     // Turns the per-dot delays of old files into morph-level key frames with fades.
     void ConvertDelaysToKeyFrames();
 
@@ -127,6 +130,12 @@ public:
     void DropCornerPoints(int side, int location);
     void ClearMeshPointFlags(int side, int location);
     void RebuildLinkGroupMeshes();
+
+private:
+    // Where this morph stood in its owner's list when last looked up. Checked before use, so a
+    // list changed behind its back costs one renumbering, never a wrong answer; atomic because
+    // the render thread looks morphs up while the window thread paints.
+    mutable std::atomic<int> m_indexHint{-1};
 };
 
 // Frame rectangle of a frame of width x height and dot border, as MeshRectangle: every dot of
