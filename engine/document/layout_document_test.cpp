@@ -399,3 +399,12 @@ TEST_F(LayoutDocumentTest, TwoHundredThousandEmptyMorphsOpenPromptly) {
         },
         "opening 200,000 empty morphs");
 }
+
+TEST_F(LayoutDocumentTest, SetLayoutSizeStaysWithinTheCap) {
+    ASSERT_EQ(NewLayout(0), Ok);
+    ASSERT_EQ(SetLayoutSize(2147483647, 100000), Ok);
+    int width = 0, height = 0;
+    ASSERT_EQ(GetLayoutSize(&width, &height), Ok);
+    EXPECT_EQ(width, MaxLayoutSide);
+    EXPECT_EQ(height, MaxLayoutSide);
+}
