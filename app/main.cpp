@@ -1,10 +1,49 @@
 #include <QApplication>
-#include <QMainWindow>
+#include <QDir>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/core/command_line.h"
+#include "app/core/main_app.h"
+#include "app/core/start_check.h"
+#include "app/frame/main_frame.h"
+
+namespace {
+
+// Qt ends the process with its own fatal message when no display can be reached; say plainly
+// what is missing before it tries.
+bool DisplayConfigured() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform != nullptr && *platform != '\0') {
+        const std::string name(platform);
+        if (name.rfind("xcb", 0) != 0 && name.rfind("wayland", 0) != 0) return true;
+    }
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
+    if (!DisplayConfigured()) {
+        std::fprintf(stderr,
+                     "Tavrolin needs a graphical desktop, but no display was found (neither "
+                     "DISPLAY nor WAYLAND_DISPLAY is set).\n");
+        return 1;
+    }
     QApplication application(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Tavrolin"));
-    window.show();
-    return application.exec();
+    // Qt applies the user's locale; the engine and the text helpers write "." decimals.
+    std::setlocale(LC_NUMERIC, "C");
+    // Before anything changes the current folder.
+    const auto commandLine =
+        NormalizeCommandLine(application.arguments().mid(1), QDir::currentPath());
+
+    CMainApp mainApp;
+    if (!mainApp.InitInstance(commandLine)) return mainApp.ExitInstance(0);
+    const QString screenshot = qEnvironmentVariable("TAVROLIN_START_SCREENSHOT");
+    if (!screenshot.isEmpty()) ScheduleStartCheck(mainApp.frame(), screenshot);
+    const int code = application.exec();
+    return mainApp.ExitInstance(code);
 }

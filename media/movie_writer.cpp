@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string_view>
 
 #include "engine/core/engine_result.h"
+#include "engine/files/replacement_file.h"
 #include "engine/text/text_utils.h"
 #include "media/codec_list.h"
 #include "media/local_file.h"
@@ -41,14 +41,6 @@ AVPixelFormat dvPixelFormat(int width, int height, AVRational rate, const int va
     if (values[1] != 0 && values[1] != DvFormatDvsd) return AV_PIX_FMT_NONE;
     if (values[2] != 0 && values[2] != DvResolutionFull) return AV_PIX_FMT_NONE;
     return ntsc ? AV_PIX_FMT_YUV411P : AV_PIX_FMT_YUV420P;
-}
-
-// An old file of that name is replaced. Only a plain file is deleted: a device or a
-// directory at the path is left for the open to fail on.
-void removeOldFile(const char* path) {
-    std::error_code error;
-    if (std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::regular)
-        std::filesystem::remove(path, error);
 }
 
 }  // namespace
@@ -90,7 +82,10 @@ int CMovieWriter::openFile(const char* path, const char* codecName, const int co
     m_frameIndex = 0;
     m_error = 0;
     m_finished = false;
-    if (!path || !*path || LooksLikeUrl(path)) return FileOpenFailed;
+    // Only a regular file (or a new name) is written: opening a FIFO or a device would block
+    // or never end. The render hands over a new file of its own, which is truncated here.
+    if (!path || !*path || LooksLikeUrl(path) || CheckOutputTarget(path) != Ok)
+        return FileOpenFailed;
     if (!codecName || width <= 0 || height <= 0 || width > kMaxFrameSide ||
         height > kMaxFrameSide || !std::isfinite(fps) || fps <= 0 || fps > 1000)
         return CodecError;
@@ -125,7 +120,6 @@ int CMovieWriter::openFile(const char* path, const char* codecName, const int co
     m_stream->time_base = m_timeBase;
     m_stream->avg_frame_rate = frameRate;
 
-    removeOldFile(path);
     DictionaryGuard ioOptions;
     ioOptions.Set("protocol_whitelist", kLocalProtocolWhitelist);
     const std::string url = LocalFileUrl(path);

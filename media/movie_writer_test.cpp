@@ -12,6 +12,8 @@
 #include "media/codec_list.h"
 #include "media/movie_reader.h"
 #include "media/test_movie_maker.h"
+#include "tests/support/file_size_cap.h"
+#include "tests/support/hostile_files.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -142,6 +144,8 @@ TEST(MovieWriterTest, RawFramesKeepTheirBytesAndAreStoredBottomUp) {
 TEST(MovieWriterTest, OpenAnswersCodecAndFileFailures) {
     TestFolder folder("writer_open");
     std::filesystem::create_directory(folder.File("folder.avi"));
+    const std::string fifo = folder.File("pipe.avi");
+    ASSERT_TRUE(MakeFifo(fifo));
     const int none[3] = {0, 0, 0};
     const int dvHalf[3] = {DvStandardNtsc, DvFormatDvsd, DvResolutionFull + 1};
     const struct {
@@ -164,12 +168,20 @@ TEST(MovieWriterTest, OpenAnswersCodecAndFileFailures) {
         {folder.File("folder.avi"), "mpeg4", none, 64, 48, kFps, FileOpenFailed},
         {folder.File("missing/j.avi"), "none", none, 64, 48, kFps, FileOpenFailed},
         {"http://127.0.0.1:9/k.avi", "none", none, 64, 48, kFps, FileOpenFailed},
+        // Never opened: a FIFO would block the open, a device would never fill.
+        {fifo, "none", none, 64, 48, kFps, FileOpenFailed},
+        {"/dev/zero", "none", none, 64, 48, kFps, FileOpenFailed},
     };
     for (const auto& c : cases) {
         CMovieWriter writer;
-        EXPECT_EQ(
-            writer.Open(c.path.c_str(), c.codec, c.values, 1, c.width, c.height, false, 0, c.fps),
-            c.result)
+        EXPECT_EQ(FinishesWithin(
+                      std::chrono::seconds(5),
+                      [&] {
+                          return writer.Open(c.path.c_str(), c.codec, c.values, 1, c.width,
+                                             c.height, false, 0, c.fps);
+                      },
+                      "CMovieWriter::Open"),
+                  c.result)
             << c.path << " " << c.codec;
         const std::vector<std::uint32_t> frame = TestFramePixels(0, 64, 48);
         EXPECT_EQ(writer.WriteFrame(frame.data(), 0, 1), InvalidParam);
@@ -178,6 +190,7 @@ TEST(MovieWriterTest, OpenAnswersCodecAndFileFailures) {
         writer.Close();
     }
     EXPECT_TRUE(std::filesystem::is_directory(folder.File("folder.avi")));
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
 TEST(MovieWriterTest, FullSizeDvAndWindowsCompressorNames) {
@@ -221,18 +234,23 @@ TEST(MovieWriterTest, ReplacesAnOldFileAndFinishesWithoutFrames) {
 }
 
 TEST(MovieWriterTest, AFullDiskIsReportedNotSwallowed) {
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    TestFolder folder("writer_full");
     for (const char* codec : {"none", "mpeg4"}) {
+        const std::string path = folder.File(std::string(codec) + ".avi");
         CMovieWriter writer;
-        ASSERT_EQ(writer.Open("/dev/full", codec, nullptr, 0, 320, 240, false, 0, kFps), Ok);
-        const std::vector<std::uint32_t> frame = TestFramePixels(1, 320, 240);
         int result = Ok;
-        for (int i = 0; i < 20 && result == Ok; ++i) result = writer.WriteFrame(frame.data(), i, 1);
-        const int finished = writer.Finish();
+        int finished = Ok;
+        {
+            FileSizeCap cap(3000);
+            ASSERT_EQ(writer.Open(path.c_str(), codec, nullptr, 0, 320, 240, false, 0, kFps), Ok);
+            const std::vector<std::uint32_t> frame = TestFramePixels(1, 320, 240);
+            for (int i = 0; i < 20 && result == Ok; ++i)
+                result = writer.WriteFrame(frame.data(), i, 1);
+            finished = writer.Finish();
+        }
         EXPECT_TRUE(result == FileWriteFailed || finished == FileWriteFailed) << codec;
         EXPECT_NE(finished, Ok) << codec;
     }
-    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }
 
 TEST(MovieWriterTest, EmbedHtmlNamesTheMovieWithItsSize) {

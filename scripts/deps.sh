@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config clang clang-format libfreeimage-dev qt6-base-dev
           libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libcurl4-openssl-dev
-          libgtest-dev libgmock-dev libbenchmark-dev ffmpeg zlib1g-dev locales chromium
+          libgtest-dev libgmock-dev libbenchmark-dev ffmpeg zlib1g-dev libpng-dev locales chromium
           qt6-svg-dev qtkeychain-qt6-dev xvfb xauth desktop-file-utils xdg-utils shared-mime-info "$@")
 missing=()
 for p in "${packages[@]}"; do

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "engine/core/rounding.h"
+#include "engine/mesh/mesh.h"
 #include "engine/model/layout.h"
 
 namespace {
@@ -48,6 +49,43 @@ void BM_BuildHeadMesh(benchmark::State& state) {
     state.counters["triangles"] = static_cast<double>(morph.MeshTriangles.size());
 }
 
+// Hostile dot sets in a 320 x 240 frame: kind 0 stacks every dot on one position (what a tiny
+// legacy file can hold), kind 1 puts them on one row, kind 2 on one diagonal.
+void BM_TriangulateDegenerate(benchmark::State& state) {
+    const int dots = static_cast<int>(state.range(0));
+    const int kind = static_cast<int>(state.range(1));
+    MeshPointList points;
+    for (int i = 0; i < dots; ++i) {
+        const float t = static_cast<float>(RoundToThousandth(5 + 310.0 * i / dots));
+        if (kind == 0) points.push_back({100.0f, 100.0f, 0});
+        if (kind == 1) points.push_back({t, 120.0f, 0});
+        if (kind == 2) points.push_back({t, t * 0.75f, 0});
+    }
+    for (MeshPoint corner : {MeshPoint{-0.495f, -0.495f, 0}, MeshPoint{319.495f, -0.495f, 0},
+                             MeshPoint{-0.495f, 239.495f, 0}, MeshPoint{319.495f, 239.495f, 0}})
+        points.push_back(corner);
+    const int n = dots;
+    const MeshEdgeList border{{n, n + 1, 0}, {n + 1, n + 3, 0}, {n + 3, n + 2, 0}, {n + 2, n, 0}};
+    size_t triangles = 0;
+    for (auto _ : state) {
+        MeshEdgeList edges = border;
+        MeshTriangleList result;
+        TriangulateMesh(points, edges, result);
+        triangles = result.size();
+        benchmark::DoNotOptimize(result.data());
+    }
+    state.counters["triangles"] = static_cast<double>(triangles);
+}
+
 }  // namespace
 
-BENCHMARK(BM_BuildHeadMesh)->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildHeadMesh)
+    ->Arg(50)
+    ->Arg(200)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TriangulateDegenerate)
+    ->ArgsProduct({{1000, 10000, 32767}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond);

@@ -1,11 +1,13 @@
 #include "engine/document/layout_document.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "engine/core/engine_callbacks.h"
 #include "engine/core/engine_globals.h"
@@ -17,7 +19,9 @@
 #include "engine/model/layout.h"
 #include "engine/pictures/picture_loader.h"
 #include "engine/pictures/picture_set.h"
+#include "engine/timeline/key_frames.h"
 #include "engine/timeline/timeline_table.h"
+#include "engine/undo/exact_positions.h"
 #include "engine/undo/undo_commands.h"
 #include "engine/undo/undo_manager.h"
 
@@ -80,6 +84,57 @@ int OpenWith(Read read, const std::string* path) {
     return result;
 }
 
+// What a save changes in the layout besides the file: the version, the folder, the picture
+// paths and the zeroed key dots of composites.
+class SavedState {
+public:
+    explicit SavedState(const Layout& layout)
+        : m_version(layout.settings.version), m_folder(layout.folder) {
+        for (const auto& morph : layout.morphs) {
+            m_paths.push_back({morph->Pictures[0].PicturePath, morph->Pictures[1].PicturePath});
+            m_keyDots.push_back(morph->Type == MorphTypeComposite && !morph->KeyFrames.empty()
+                                    ? morph->KeyFrames.begin()->second.KeyDots
+                                    : std::vector<KeyDot>());
+        }
+    }
+    void Restore(Layout& layout) const {
+        layout.settings.version = m_version;
+        layout.folder = m_folder;
+        for (size_t i = 0; i < layout.morphs.size() && i < m_paths.size(); ++i) {
+            Morph& morph = *layout.morphs[i];
+            morph.Pictures[0].PicturePath = m_paths[i][0];
+            morph.Pictures[1].PicturePath = m_paths[i][1];
+            if (morph.Type == MorphTypeComposite && !morph.KeyFrames.empty() &&
+                !m_keyDots[i].empty())
+                morph.KeyFrames.begin()->second.KeyDots = m_keyDots[i];
+        }
+    }
+
+private:
+    float m_version;
+    std::string m_folder;
+    std::vector<std::array<std::string, 2>> m_paths;
+    std::vector<std::vector<KeyDot>> m_keyDots;
+};
+
+// Relative picture paths name files from the layout's folder (or from the current directory
+// while the layout has none); saving into another folder rewrites them to name the same files
+// from there.
+void RelocateRelativePictures(Layout& layout, const std::string& newFolder) {
+    std::string oldFolder = layout.folder;
+    if (oldFolder.empty()) {
+        std::error_code error;
+        oldFolder = std::filesystem::current_path(error).string();
+        if (error) return;
+        if (oldFolder.back() != '/') oldFolder += '/';
+    }
+    if (oldFolder == newFolder) return;
+    for (auto& morph : layout.morphs) {
+        for (MorphPicture& picture : morph->Pictures)
+            picture.PicturePath = RelocatePicturePath(picture.PicturePath, oldFolder, newFolder);
+    }
+}
+
 // Numeric output settings: the replacement for a value outside the range, and the field.
 struct IntSetting {
     int id;
@@ -131,14 +186,6 @@ void PushSizeCommand(int oldWidth, int oldHeight, int newWidth, int newHeight) {
         PushUndo(std::move(command));
     else
         PushUndoStep(std::move(command));
-}
-
-void RefitWarps(Layout& layout) {
-    for (auto& morph : layout.morphs) {
-        if (morph->Type != MorphTypeWarp) continue;
-        morph->ResizeWarpCanvas(morph->WarpTargetSide());
-        Engine().ChangedMorphRange = MorphRange{0, layout.MorphCount() - 1};
-    }
 }
 
 constexpr IntSetting kDirection{SettingDirection, 0, 2, 0, &OutputSettings::direction};
@@ -205,6 +252,11 @@ int OpenLayout(const char* path) {
         return FileOpenFailed;
     }
     const std::string absolute = AbsolutePath(path);
+    std::error_code error;
+    if (std::filesystem::is_directory(absolute, error)) {
+        CloseLayout();
+        return FileOpenFailed;
+    }
     return OpenWith([&](Layout& layout) { return OpenLayoutFile(absolute, layout); }, &absolute);
 }
 
@@ -218,10 +270,18 @@ int SaveLayoutAs(const char* path) {
     if (globals.CurrentLayout == nullptr) return NoLayout;
     if (path == nullptr) return InvalidParam;
     const std::string target = AbsolutePath(path);
+    std::error_code error;
+    if (std::filesystem::is_directory(target, error)) return FileOpenFailed;
     Layout& layout = *globals.CurrentLayout;
+    // A save that fails changes nothing, so what the save changes in the layout is kept.
+    const SavedState kept(layout);
     layout.settings.version = kLayoutVersion;
+    RelocateRelativePictures(layout, GetPathFolder(target));
     const int result = WriteLayoutFile(target, layout);
-    if (result != Ok) return result;
+    if (result != Ok) {
+        kept.Restore(layout);
+        return result;
+    }
     globals.SavedLayout.reset();
     globals.CurrentLayoutPath.reset();
     try {
@@ -263,6 +323,7 @@ int GetLayoutSizeState(int* state) {
 }
 
 int SetLayoutSize(int width, int height) {
+    const ExactPositionsGuard exact;
     Layout* layout = CurrentLayout();
     if (layout == nullptr) return NoLayout;
     const int state = layout->GetSizeState();
@@ -274,11 +335,12 @@ int SetLayoutSize(int width, int height) {
     layout->settings.width = width;
     layout->settings.height = height;
     if (state == 1 || state == 2) layout->ResetPictureBounds(1);
-    RefitWarps(*layout);
+    layout->RefitWarpCanvases();
     return Ok;
 }
 
 int FitLayoutSizeToPictures() {
+    const ExactPositionsGuard exact;
     Layout* layout = CurrentLayout();
     if (layout == nullptr) return NoLayout;
     if (layout->GetSizeState() == 0) return NoPicture;
@@ -286,7 +348,7 @@ int FitLayoutSizeToPictures() {
     const int oldHeight = layout->settings.height;
     layout->ResetPictureBounds(2);
     PushSizeCommand(oldWidth, oldHeight, layout->settings.width, layout->settings.height);
-    RefitWarps(*layout);
+    layout->RefitWarpCanvases();
     return Ok;
 }
 
@@ -310,11 +372,11 @@ int SetFrameRate(float fps) {
     // Input movies stay on the frame they show.
     for (int i = 0; i < layout->MorphCount(); ++i) {
         for (int side = 0; side < 2; ++side) {
-            MorphPicture& picture = layout->morphs[i]->Pictures[side];
+            const MorphPicture& picture = layout->morphs[i]->Pictures[side];
             if (!picture.IsMovie) continue;
             // Frame f shows start + f / fps: the offset from the start scales.
             const double start = layout->morphs[i]->Options.MovieStartTime[side];
-            picture.MovieTime = start + oldFps * (picture.MovieTime - start) / fps;
+            ShowMovieTime(i, side, start + oldFps * (picture.MovieTime - start) / fps);
             NotifyRefreshViews(PictureViews, i, side, -1);
         }
     }
@@ -403,13 +465,4 @@ int GetOutputFile(char* buffer, int* size) {
 }
 int SetOutputFile(const char* file) {
     return SetTextSetting(SettingFile, &OutputSettings::file, file);
-}
-
-// --- picture paths ---------------------------------------------------------------------------
-
-std::string ResolvePicturePath(const std::string& layoutFolder, const std::string& path) {
-    if (layoutFolder.empty() || path.empty()) return path;
-    const bool absolute = path[0] == '/' || path[0] == '\\' || (path.size() >= 2 && path[1] == ':');
-    if (absolute || GetPathFolder(path).empty()) return path;
-    return layoutFolder + path;
 }

@@ -59,8 +59,3 @@ int GetOutputCodec(char* buffer, int* size);
 int SetOutputCodec(const char* codec);
 int GetOutputFile(char* buffer, int* size);
 int SetOutputFile(const char* file);
-
-// A picture path as read from a layout file, made independent of the process's current
-// directory: a relative path with a folder part is put behind the layout's folder. Absolute
-// paths, Windows drive and network paths and paths without a folder part stay as they are.
-std::string ResolvePicturePath(const std::string& layoutFolder, const std::string& path);

@@ -11,11 +11,15 @@
 #include "engine/core/engine_core.h"
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
+#include "engine/files/layout_writer.h"
 #include "engine/model/layout.h"
+#include "engine/pictures/picture_set.h"
+#include "engine/timeline/morph_list.h"
 #include "engine/undo/undo_manager.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/hostile_files.h"
 #include "tests/support/layout_builder.h"
+#include "tests/support/picture_files.h"
 #include "tests/support/recording_callbacks.h"
 
 namespace fs = std::filesystem;
@@ -308,7 +312,8 @@ TEST_F(LayoutDocumentTest, FailedSaveKeepsTheLayoutPathAndSavedCopy) {
     EXPECT_EQ(SaveLayoutAs((m_folder / "no" / "such" / "folder.tvl").c_str()), FileOpenFailed);
     EXPECT_EQ(std::string(GetLayoutPath()), kept);
     EXPECT_EQ(IsLayoutUnchanged(), 0);
-    EXPECT_EQ(CurrentLayout()->settings.version, 3.16f);
+    // A failed save changes nothing in the layout, not even the version.
+    EXPECT_FLOAT_EQ(CurrentLayout()->settings.version, 2.5f);
     EXPECT_FLOAT_EQ(Engine().SavedLayout->settings.version, 2.5f);
 }
 
@@ -346,7 +351,7 @@ TEST(ResolvePicturePathTest, OnlyRelativeFolderPathsTakeTheLayoutFolder) {
         {"/home/u/layouts/", "pics/a.jpg", "/home/u/layouts/pics/a.jpg"},
         {"/home/u/layouts/", "../a.jpg", "/home/u/layouts/../a.jpg"},
         {"/home/u/layouts/", "/abs/a.jpg", "/abs/a.jpg"},
-        {"/home/u/layouts/", "a.jpg", "a.jpg"},
+        {"/home/u/layouts/", "a.jpg", "/home/u/layouts/a.jpg"},
         {"/home/u/layouts/", "C:\\pics\\a.jpg", "C:\\pics\\a.jpg"},
         {"/home/u/layouts/", "\\\\server\\a.jpg", "\\\\server\\a.jpg"},
         {"", "pics/a.jpg", "pics/a.jpg"},
@@ -354,6 +359,111 @@ TEST(ResolvePicturePathTest, OnlyRelativeFolderPathsTakeTheLayoutFolder) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(ResolvePicturePath(c.folder, c.path), c.resolved) << c.path;
+}
+
+TEST(RelocatePicturePathTest, RelativePathsNameTheSameFileFromTheNewFolder) {
+    const struct {
+        const char* path;
+        const char* from;
+        const char* to;
+        const char* relocated;
+    } cases[] = {
+        {"sub/a.png", "/l/a/", "/l/b/", "../a/sub/a.png"},
+        {"sub/a.png", "/l/a/", "/l/a/deeper/", "../sub/a.png"},
+        {"deeper/sub/a.png", "/l/a/", "/l/a/deeper/", "sub/a.png"},
+        {"../pics/a.png", "/l/a/", "/l/b/", "../pics/a.png"},
+        {"a.png", "/l/a/", "/x/", "../l/a/a.png"},
+        {"/abs/a.png", "/l/a/", "/l/b/", "/abs/a.png"},
+        {"sub/a.png", "/l/a/", "/l/a/", "sub/a.png"},
+        {"", "/l/a/", "/l/b/", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RelocatePicturePath(c.path, c.from, c.to), c.relocated) << c.path << " " << c.to;
+}
+
+// A layout in folder a/ whose pictures are named relative to it, as hand-written and older
+// layouts hold them.
+std::string RelativeLayoutXml() {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<ilos_tavrolin_layout>\n"
+           "\t<options>\n\t\t<version value=\"3.16\"/>\n"
+           "\t\t<size width=\"40\" height=\"30\"/>\n\t\t<fps value=\"15\"/>\n\t</options>\n"
+           "\t<morphs>\n\t\t<morph pic1=\"sub/p1.png\" pic2=\"sub/p2.png\">\n"
+           "\t\t\t<dots>\n\t\t\t\t<dot x1=\"3.5\" y1=\"4\" x2=\"20.25\" y2=\"10\"/>\n"
+           "\t\t\t</dots>\n\t\t</morph>\n"
+           "\t\t<morph pic1=\"sub/p1.png\" type=\"warp\"/>\n\t</morphs>\n"
+           "</ilos_tavrolin_layout>\n";
+}
+
+bool BothPicturesLoaded(int morph) {
+    const Morph& item = *CurrentLayout()->morphs[morph];
+    return item.Pictures[0].Bitmap != nullptr && item.Pictures[1].Bitmap != nullptr;
+}
+
+TEST_F(LayoutDocumentTest, RelativePicturePathsLoadFromTheLayoutFolderWhereverTheProcessIs) {
+    WriteTestPng(m_folder / "a" / "sub" / "p1.png", 40, 30);
+    WriteTestPng(m_folder / "a" / "sub" / "p2.png", 40, 30);
+    const std::string layoutPath = Write("a/l.tvl", RelativeLayoutXml());
+    fs::create_directories(m_folder / "b");
+    fs::current_path(m_folder / "b");
+    RecordingCallbacks host;
+    ASSERT_EQ(OpenLayout(layoutPath.c_str()), Ok);
+    EXPECT_TRUE(host.CallsStartingWith("ReportPictureLoadFailure").empty());
+    EXPECT_EQ(CurrentLayout()->morphs[0]->Pictures[0].PicturePath, "sub/p1.png");
+    EXPECT_TRUE(BothPicturesLoaded(0));
+
+    // Undoing a deletion after the current directory moved reloads from the layout's folder.
+    ASSERT_EQ(DeleteMorph(0), Ok);
+    EndEdit();
+    fs::current_path("/");
+    PerformUndo(0);
+    EXPECT_EQ(CurrentLayout()->morphs[0]->Pictures[1].PicturePath, "sub/p2.png");
+    EXPECT_TRUE(BothPicturesLoaded(0));
+    EXPECT_EQ(IsLayoutUnchanged(), 1);
+    ReloadAllPictures();
+    EXPECT_TRUE(BothPicturesLoaded(0));
+    EXPECT_TRUE(host.CallsStartingWith("ReportPictureLoadFailure").empty());
+
+    // Save As into another folder rewrites the relative paths; the copy finds its pictures.
+    const std::string copyPath = (m_folder / "b" / "copy.tvl").string();
+    ASSERT_EQ(SaveLayoutAs(copyPath.c_str()), Ok);
+    EXPECT_EQ(CurrentLayout()->morphs[0]->Pictures[0].PicturePath, "../a/sub/p1.png");
+    EXPECT_EQ(CurrentLayout()->morphs[1]->Pictures[0].PicturePath, "../a/sub/p1.png");
+    EXPECT_EQ(IsLayoutUnchanged(), 1);
+    const std::string saved = LayoutToXml(*CurrentLayout());
+    fs::current_path("/");
+    ASSERT_EQ(OpenLayout(copyPath.c_str()), Ok);
+    EXPECT_TRUE(host.CallsStartingWith("ReportPictureLoadFailure").empty());
+    EXPECT_TRUE(BothPicturesLoaded(0));
+    EXPECT_TRUE(BothPicturesLoaded(1));
+    EXPECT_EQ(LayoutToXml(*CurrentLayout()), saved);
+
+    // Saving in the same folder keeps the paths as written.
+    ASSERT_EQ(SaveLayout(), Ok);
+    EXPECT_EQ(CurrentLayout()->morphs[0]->Pictures[0].PicturePath, "../a/sub/p1.png");
+}
+
+TEST_F(LayoutDocumentTest, FoldersAreRefusedAndAFailedSaveChangesNothing) {
+    fs::create_directories(m_folder / "folder.tvl");
+    fs::current_path(m_folder);
+    EXPECT_EQ(OpenLayout((m_folder / "folder.tvl").c_str()), FileOpenFailed);
+    EXPECT_EQ(IsLayoutOpen(), 0);
+    EXPECT_EQ(fs::current_path(), m_folder);
+
+    LayoutBuilder builder;
+    builder.AddMorph(MorphTypeComposite).AddDot(10, 20, 30, 40).AddKeyFrame(5000).AddKeyDot(7, 8);
+    builder.AddMorph().CurrentMorph().Pictures[0].PicturePath = "pics/x.png";
+    WriteTestPng(m_folder / "c" / "pics" / "x.png", 320, 240);
+    ASSERT_EQ(OpenLayout(Write("c/kept.tvl", LayoutToXml(*builder.Build())).c_str()), Ok);
+    const std::string before = LayoutToXml(*CurrentLayout());
+    const std::string folder = CurrentLayout()->folder;
+    for (const fs::path& target : {m_folder / "folder.tvl", m_folder / "no" / "such" / "x.tvl"}) {
+        EXPECT_EQ(SaveLayoutAs(target.c_str()), FileOpenFailed) << target;
+        EXPECT_EQ(LayoutToXml(*CurrentLayout()), before) << target;
+        EXPECT_EQ(CurrentLayout()->folder, folder);
+        EXPECT_EQ(IsLayoutUnchanged(), 1);
+    }
+    EXPECT_TRUE(fs::is_directory(m_folder / "folder.tvl"));
+    EXPECT_EQ(CurrentLayout()->morphs[1]->Pictures[0].PicturePath, "pics/x.png");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "engine/editing/editing_state.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
@@ -402,18 +403,21 @@ int SingleFocusStep(const std::vector<std::pair<float, float>>& positions, int a
 
 void StepFocus(const PictureRef& picture, const std::vector<std::pair<float, float>>& positions,
                int& active, int dx, int dy, const std::function<void(int)>& focus) {
-    int runs = 1;
+    long long runs = 1;
     int sx = dx;
     int sy = dy;
     if (dx >= 2)
         runs = dx, sx = 1, sy = 0;
     else if (dx <= -2)
-        runs = -dx, sx = -1, sy = 0;
+        runs = -static_cast<long long>(dx), sx = -1, sy = 0;
     else if (dy >= 2)
         runs = dy, sx = 0, sy = 1;
     else if (dy <= -2)
-        runs = -dy, sx = 0, sy = -1;
-    for (int run = 0; run < runs; ++run) {
+        runs = -static_cast<long long>(dy), sx = 0, sy = -1;
+    // Every step that finds an item moves forward in (position, index) order, so no more steps
+    // than items can change anything; a huge repeat count must not spin.
+    runs = std::min<long long>(runs, static_cast<long long>(positions.size()) + 1);
+    for (long long run = 0; run < runs; ++run) {
         if (g_editing.FocusPicture != picture || active == -1) {
             EnterFocusPicture(picture);
             active = -1;
@@ -427,6 +431,7 @@ void StepFocus(const PictureRef& picture, const std::vector<std::pair<float, flo
         else
             return;
         const int found = SingleFocusStep(positions, active, stepX, stepY);
-        if (found != -1) focus(found);
+        if (found == -1) return;
+        focus(found);
     }
 }

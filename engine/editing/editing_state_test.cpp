@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -210,6 +212,13 @@ TEST_F(EditingStateTest, DirectionalStepTakesTheNearestInTheCone) {
     MorphAt(0).Dots[2].X[0] = 0.0f;
     ASSERT_EQ(MoveDotFocus(0, 0, -1, 2, 0), 0);
     EXPECT_EQ(Editing().ActiveDot, 3);
+    // Repeat counts up to the int limits end as soon as nothing lies ahead, at once.
+    for (const auto [dx, dy, to] : {std::array{INT_MAX, 0, 3}, std::array{INT_MIN, 0, 0},
+                                    std::array{0, INT_MAX, 2}, std::array{0, INT_MIN, 0}}) {
+        ASSERT_EQ(MoveDotFocus(0, 0, -1, dx, dy), 0);
+        EXPECT_EQ(Editing().ActiveDot, to) << dx << " " << dy;
+    }
+    EXPECT_EQ(MoveLineFocus(0, 0, -1, INT_MAX, 0), 0);
 }
 
 TEST_F(EditingStateTest, DirectionalStepWalksStackedDotsInIndexOrder) {

@@ -334,6 +334,26 @@ MeshPointList RandomPoints(std::mt19937& rng, int dots, int kind) {
                 y = thousandth(20 + row * 55 + t * (0.1 + 0.07 * row));
                 break;
             }
+            case 4: {  // stacks: many dots on a few positions, some on the border
+                const int stack = i % 3;
+                x = stack == 2 ? -0.495f : float(40 + stack * 97.25);
+                y = float(60 + stack * 41.5);
+                if (i % 11 == 10) x = thousandth(unit(rng) * 320 - 0.495);
+                break;
+            }
+            case 5:  // one row and one column of exactly collinear dots
+                if (i % 2 == 0) {
+                    x = thousandth(5 + unit(rng) * 310);
+                    y = 120.0f;
+                } else {
+                    x = 160.0f;
+                    y = thousandth(5 + unit(rng) * 230);
+                }
+                break;
+            case 6:  // a cluster far smaller than a grid cell in the middle of the frame
+                x = thousandth(159.5 + unit(rng));
+                y = thousandth(119.5 + unit(rng));
+                break;
             default:  // scattered, some on the border and some twins
                 x = thousandth(unit(rng) * 320 - 0.495);
                 y = thousandth(unit(rng) * 240 - 0.495);
@@ -371,8 +391,8 @@ MeshEdgeList RandomLines(std::mt19937& rng, int dots, int count) {
 
 TEST(Mesh, FastTriangulationMatchesThePlainFormOnRandomLayouts) {
     std::mt19937 rng(12345);
-    for (int round = 0; round < 48; ++round) {
-        const int kind = round % 4;
+    for (int round = 0; round < 70; ++round) {
+        const int kind = round % 7;
         const int dots = 5 + (round * 7) % 110;
         const MeshPointList points = RandomPoints(rng, dots, kind);
         MeshEdgeList baseEdges = RandomLines(rng, dots, round % 5 == 0 ? 0 : 6);

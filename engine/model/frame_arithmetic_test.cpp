@@ -124,6 +124,11 @@ TEST_F(FrameArithmeticTest, ControlBlockQueries) {
     EXPECT_EQ(GetLayoutControlFlags(), 3);
     EXPECT_EQ(GetControlMessages(&count, nullptr, nullptr, nullptr, nullptr), 3);
     EXPECT_EQ(count, 2);
+    // Null arrays with a capacity (the count of an earlier answer) only report the count.
+    count = 5;
+    EXPECT_EQ(GetControlMessages(&count, nullptr, nullptr, nullptr, nullptr), 3);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(GetControlMessages(nullptr, nullptr, nullptr, nullptr, nullptr), 7);
     int triggers[2], hwnds[2], msgs[2], datas[2];
     EXPECT_EQ(GetControlMessages(&count, triggers, hwnds, msgs, datas), 0);
     EXPECT_EQ(triggers[1], 2);

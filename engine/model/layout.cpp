@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <new>
 
 #include "engine/core/engine_callbacks.h"
@@ -57,6 +58,25 @@ std::string GetPathFolder(const std::string& path) {
     if (separator == std::string::npos) return {};
     if (separator == 0) return path[0] == '/' ? std::string("/") : std::string();
     return path.substr(0, separator + 1);
+}
+
+bool IsAbsolutePicturePath(const std::string& path) {
+    return !path.empty() &&
+           (path[0] == '/' || path[0] == '\\' || (path.size() >= 2 && path[1] == ':'));
+}
+
+std::string ResolvePicturePath(const std::string& layoutFolder, const std::string& path) {
+    if (layoutFolder.empty() || path.empty() || IsAbsolutePicturePath(path)) return path;
+    return layoutFolder + path;
+}
+
+std::string RelocatePicturePath(const std::string& path, const std::string& fromFolder,
+                                const std::string& toFolder) {
+    if (path.empty() || IsAbsolutePicturePath(path) || fromFolder == toFolder) return path;
+    namespace fs = std::filesystem;
+    const fs::path file = (fs::path(fromFolder) / path).lexically_normal();
+    const fs::path relative = file.lexically_relative(fs::path(toFolder).lexically_normal());
+    return relative.empty() ? file.string() : relative.string();
 }
 
 namespace {
@@ -245,8 +265,17 @@ int Layout::InsertMorph(int index, int type) {
         morph.Options.Frames = 1;
     }
     if (type == MorphTypeLinked && index > 0) morphs[index - 1]->ExtendLinkGroupDots();
+    morph.EnsureWarpCanvas();
     morph.RebuildLinkGroupMeshes();
     return 0;
+}
+
+void Layout::RefitWarpCanvases(const Morph* skip) {
+    for (const auto& morph : morphs) {
+        if (morph->Type != MorphTypeWarp || morph.get() == skip) continue;
+        morph->ResizeWarpCanvas(morph->WarpTargetSide());
+        Engine().ChangedMorphRange = MorphRange{0, MorphCount() - 1};
+    }
 }
 
 void Layout::Validate() {
@@ -271,6 +300,9 @@ void Layout::Validate() {
     for (int i = 0; i < MorphCount(); ++i) {
         Morph& morph = *morphs[i];
         morph.Validate(false);
+        // A warp saved before its picture was loaded still gets its canvas, the record of its
+        // target frame that later refits rescale from.
+        morph.EnsureWarpCanvas();
         if (morph.Type == MorphTypeWarp || morph.Type == MorphTypeComposite) continue;
         if (i > groupLast) {
             int first = 0;

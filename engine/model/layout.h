@@ -53,6 +53,9 @@ public:
     void InvalidateAll();
     // EngineResult: 0, 2 for a bad index, 1 when out of memory. Type -1 takes the neighbour's.
     int InsertMorph(int index, int type);
+    // Refits the canvas of every warp but `skip` to its target frame after the output size or
+    // the picture bounds changed.
+    void RefitWarpCanvases(const Morph* skip = nullptr);
     // Normalises a layout just read from a file, after its pictures are loaded.
     void Validate();
 };
@@ -61,3 +64,15 @@ public:
 // whose only separator is its first character is in the root folder on Linux ("/x.jpg" has
 // the folder "/"), but a leading backslash alone gives an empty folder.
 std::string GetPathFolder(const std::string& path);
+
+// Whether a picture path names its file independently of any folder: a Linux absolute path, a
+// Windows drive or network path.
+bool IsAbsolutePicturePath(const std::string& path);
+// The file a picture path names: a relative path is taken from the layout's folder, never from
+// the process's current directory. Absolute paths, and any path when the layout has no folder,
+// stay as they are.
+std::string ResolvePicturePath(const std::string& layoutFolder, const std::string& path);
+// A relative picture path taken from one folder, rewritten so that it names the same file from
+// another; absolute and empty paths stay as they are.
+std::string RelocatePicturePath(const std::string& path, const std::string& fromFolder,
+                                const std::string& toFolder);

@@ -32,8 +32,12 @@ int GetControlMessages(int* count, int* triggers, int* hwnds, int* msgs, int* da
     const Layout* layout = CurrentLayout();
     if (layout == nullptr) return NoLayout;
     const auto& messages = layout->control.messages;
+    if (count == nullptr) return InvalidParam;
     const int n = static_cast<int>(messages.size());
-    if (n > 0 && *count < n) {
+    // Null arrays only ask for the count, whatever capacity comes with them.
+    const bool noArrays =
+        triggers == nullptr || hwnds == nullptr || msgs == nullptr || datas == nullptr;
+    if (n > 0 && (*count < n || noArrays)) {
         *count = n;
         return BufferTooSmall;
     }

@@ -119,6 +119,10 @@ public:
                                    int endLocation, float& x, float& y) const;
     void SwapWarpPictures(int oldTargetSide, int newTargetSide);
     void ResizeWarpCanvas(int side);
+    // A warp's target side gets a blank canvas of its frame, marked stale; nothing for other
+    // types. EnsureWarpCanvas does so only when the side has no bitmap yet.
+    void ResetWarpCanvas();
+    void EnsureWarpCanvas();
     // Repairs a morph just read from a file, after its pictures are loaded. Without
     // extendGroup the caller extends the link group's dots itself (Layout::Validate does it
     // once per change of the group's dot count instead of once per morph).

@@ -292,9 +292,15 @@ bool Morph::InterpolateKeyDotPosition(int side, int location, int dot, int start
 }
 
 void Morph::SwapWarpPictures(int oldTargetSide, int newTargetSide) {
+    // The frames the dots of each side were placed in: the old target's bounds (its canvas's
+    // size, also while it has no canvas yet), the picture's size on the other side.
     int w0 = 0, h0 = 0, w1 = 0, h1 = 0;
     GetBitmapSizeOr320x240(Pictures[0].Bitmap.get(), &w0, &h0);
     GetBitmapSizeOr320x240(Pictures[1].Bitmap.get(), &w1, &h1);
+    if (oldTargetSide == 0 || oldTargetSide == 1) {
+        (oldTargetSide == 0 ? w0 : w1) = Options.X2[oldTargetSide] - Options.X1[oldTargetSide] + 1;
+        (oldTargetSide == 0 ? h0 : h1) = Options.Y2[oldTargetSide] - Options.Y1[oldTargetSide] + 1;
+    }
     Pictures[oldTargetSide].CanvasStale = 0;
     std::swap(Pictures[0].Bitmap, Pictures[1].Bitmap);
     std::swap(Pictures[0].Zoom, Pictures[1].Zoom);
@@ -310,6 +316,25 @@ void Morph::SwapWarpPictures(int oldTargetSide, int newTargetSide) {
     if (target.Bitmap == nullptr || bw != width || bh != height)
         target.Bitmap = AllocateBitmap32(width, height);
     target.CanvasStale = 1;
+}
+
+void Morph::ResetWarpCanvas() {
+    if (Type != MorphTypeWarp) return;
+    const int side = WarpTargetSide();
+    MorphPicture& canvas = Pictures[side];
+    int width = 0, height = 0, border = 0;
+    GetPictureFrameSize(side, NoLocation, width, height, border);
+    if (canvas.IsMovie) {
+        canvas.CloseMovie();
+        canvas.IsMovie = 0;
+    }
+    canvas.Bitmap = AllocateBitmap32(width, height);
+    canvas.CanvasStale = 1;
+    ApplyPictureZoom(side, NoLocation, canvas.Zoom);
+}
+
+void Morph::EnsureWarpCanvas() {
+    if (Type == MorphTypeWarp && Pictures[WarpTargetSide()].Bitmap == nullptr) ResetWarpCanvas();
 }
 
 void Morph::ResizeWarpCanvas(int side) {

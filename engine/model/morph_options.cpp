@@ -1,5 +1,6 @@
 #include "engine/model/morph_options.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -216,11 +217,13 @@ void MorphOptions::Validate() {
     if (!(CompositeAmount >= 0.0f && CompositeAmount <= 100.0f)) CompositeAmount = 50.0f;
 
     for (int side = 0; side < 2; ++side) {
+        for (int* value : {&X1[side], &Y1[side], &X2[side], &Y2[side]})
+            *value = ClampPictureCoordinate(*value);
         if (X2[side] < X1[side]) std::swap(X1[side], X2[side]);
         if (Y2[side] < Y1[side]) std::swap(Y1[side], Y2[side]);
     }
     for (int side = 0; side < 2; ++side)
-        if (DotBorder[side] < 0) DotBorder[side] = 0;
+        DotBorder[side] = std::clamp(DotBorder[side], 0, MaxPictureCoordinate);
 }
 
 int MorphOptions::GetInt(int id) const {

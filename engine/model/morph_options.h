@@ -61,6 +61,15 @@ inline bool IsFloatMorphOption(int id) {
     return id >= 27 && id <= 29;
 }
 
+// Picture bounds and dot borders are kept within this many pixels of the origin, so that
+// the sizes and rectangles computed from them never overflow an int.
+constexpr int MaxPictureCoordinate = 1 << 26;
+inline int ClampPictureCoordinate(int value) {
+    return value < -MaxPictureCoordinate  ? -MaxPictureCoordinate
+           : value > MaxPictureCoordinate ? MaxPictureCoordinate
+                                          : value;
+}
+
 // The settings of one morph. Index 0 of a per-picture field is picture 1, index 1 picture 2.
 struct MorphOptions {
     explicit MorphOptions(Morph* owner = nullptr) : Owner(owner) { SetDefaults(); }

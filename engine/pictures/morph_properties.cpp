@@ -2,6 +2,7 @@
 
 #include <FreeImage.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -12,6 +13,7 @@
 #include "engine/timeline/key_frames.h"
 #include "engine/timeline/timeline_table.h"
 #include "engine/undo/edit_undo.h"
+#include "engine/undo/exact_positions.h"
 #include "engine/undo/undo_manager.h"
 
 namespace {
@@ -170,6 +172,7 @@ int GetMorphDrawPicture(int morph, int side, int* on) {
 }
 
 int SetMorphDrawPicture(int morph, int side, int on) {
+    const ExactPositionsGuard exact;
     Morph* item = nullptr;
     if (const int check = FindSide(morph, side, &item); check != Ok) return check;
     FollowLink(&item, &side);
@@ -201,10 +204,11 @@ int SetMorphCompositeAmount(int morph, float percent) {
     PushMorphFloatOptionUndo(morph, OptCompositeAmount, old, percent);
     const int oldLocation = static_cast<int>(std::trunc(old * 100.0 + 0.5));
     const int newLocation = static_cast<int>(std::trunc(percent * 100.0 + 0.5));
-    // Only a key frame that sits at the old amount moves, and never onto another one.
+    // Only a composite's key frame follows its amount (a plain morph's key frames are its own),
+    // and never onto another one.
     auto found = item->KeyFrames.find(oldLocation);
-    if (oldLocation != newLocation && found != item->KeyFrames.end() &&
-        !item->KeyFrames.contains(newLocation)) {
+    if (item->Type == MorphTypeComposite && oldLocation != newLocation &&
+        found != item->KeyFrames.end() && !item->KeyFrames.contains(newLocation)) {
         auto node = item->KeyFrames.extract(found);
         node.key() = newLocation;
         node.mapped().Location = newLocation;
@@ -225,10 +229,15 @@ int GetPictureBounds(int morph, int side, int* x1, int* y1, int* x2, int* y2) {
 }
 
 int SetPictureBounds(int morph, int side, int x1, int y1, int x2, int y2) {
+    const ExactPositionsGuard exact;
     Morph* item = nullptr;
     if (const int check = FindSide(morph, side, &item); check != Ok) return check;
     Layout& layout = *CurrentLayout();
     const KeyFrameSizeSnapshot snapshot = layout.SaveKeyFramePositions();
+    x1 = ClampPictureCoordinate(x1);
+    y1 = ClampPictureCoordinate(y1);
+    x2 = ClampPictureCoordinate(x2);
+    y2 = ClampPictureCoordinate(y2);
     if (x2 < x1) std::swap(x1, x2);
     if (y2 < y1) std::swap(y1, y2);
     MorphOptions& options = item->Options;
@@ -255,11 +264,12 @@ int GetPictureDotBorder(int morph, int side, int* border) {
 }
 
 int SetPictureDotBorder(int morph, int side, int border) {
+    const ExactPositionsGuard exact;
     Morph* item = nullptr;
     if (const int check = FindSide(morph, side, &item); check != Ok) return check;
     Layout& layout = *CurrentLayout();
     const KeyFrameSizeSnapshot snapshot = layout.SaveKeyFramePositions();
-    if (border < 0) border = 0;
+    border = std::clamp(border, 0, MaxPictureCoordinate);
     BeginUndoGroup(PictureLayoutGroup);
     PushMorphOptionUndo(morph, OptDotBorder1 + side, item->Options.DotBorder[side], border);
     item->Options.DotBorder[side] = border;

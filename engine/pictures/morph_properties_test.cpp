@@ -3,11 +3,16 @@
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+#include <string>
 #include <vector>
 
 #include "engine/core/engine_globals.h"
 #include "engine/document/layout_document.h"
 #include "engine/model/layout.h"
+#include "engine/timeline/key_frames.h"
+#include "engine/timeline/morph_list.h"
 #include "engine/undo/undo_manager.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/layout_builder.h"
@@ -140,6 +145,88 @@ TEST_F(MorphPropertiesTest, OwnOptions) {
     // A morph without a key frame at its amount only stores the value.
     EXPECT_EQ(0, SetMorphCompositeAmount(0, 75.0f));
     EXPECT_TRUE(At(0).KeyFrames.empty());
+}
+
+TEST_F(MorphPropertiesTest, OnlyACompositeKeepsOneKeyFrameAtItsAmount) {
+    ASSERT_EQ(0, NewLayout(0));
+    ASSERT_EQ(0, InsertMorph(1, MorphTypeComposite));
+    EndEdit();
+    ASSERT_EQ(0, CreateKeyFrame(0, -1, 50.0f));
+    EndEdit();
+    // A composite refuses a second key frame and the deletion of its only one.
+    EXPECT_EQ(7, CreateKeyFrame(1, -1, 20.0f));
+    EXPECT_EQ(7, CreateKeyFrameAtFrame(1, -1, 0));
+    EXPECT_EQ(7, DeleteKeyFrame(1, -1, 5000));
+    EXPECT_EQ(0, CreateKeyFrame(1, -1, 50.0f));  // the one it has: nothing to do
+    EXPECT_EQ(1u, At(1).KeyFrames.size());
+    // The amount moves the composite's key frame, never a plain morph's.
+    const int undoBefore = GetUndoCount();
+    for (int morph : {0, 1}) {
+        EXPECT_EQ(0, SetMorphCompositeAmount(morph, 30.0f));
+        EndEdit();
+    }
+    EXPECT_EQ(1u, At(0).KeyFrames.count(5000));
+    EXPECT_EQ(1u, At(1).KeyFrames.count(3000));
+    PerformUndo(GetUndoCount() - undoBefore - 1);
+    EXPECT_EQ(1u, At(0).KeyFrames.count(5000));
+    EXPECT_EQ(1u, At(1).KeyFrames.count(5000));
+    PerformRedo(-1);
+    EXPECT_EQ(1u, At(0).KeyFrames.count(5000));
+    EXPECT_EQ(1u, At(1).KeyFrames.count(3000));
+    EXPECT_TRUE(LayoutInvariantsHold(*CurrentLayout()));
+}
+
+// Every dot and key dot of a morph lies inside the clamp range, so nothing wrapped.
+::testing::AssertionResult NoDotWrapped(const Morph& morph) {
+    auto sane = [](float v) {
+        return std::isfinite(v) && std::fabs(v) <= 3.0f * MaxPictureCoordinate;
+    };
+    for (const Dot& dot : morph.Dots)
+        for (float v : {dot.X[0], dot.Y[0], dot.X[1], dot.Y[1]})
+            if (!sane(v)) return ::testing::AssertionFailure() << "dot at " << v;
+    for (int side : {MorphSide, 0, 1})
+        for (const auto& [location, keyFrame] : morph.KeyFramesOf(side))
+            for (const KeyDot& keyDot : keyFrame.KeyDots)
+                if (!sane(keyDot.X) || !sane(keyDot.Y))
+                    return ::testing::AssertionFailure()
+                           << "key dot at " << keyDot.X << ", " << keyDot.Y;
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(MorphPropertiesTest, HugeBoundsAndBordersAreClampedBeforeArithmetic) {
+    struct Case {
+        int x1, y1, x2, y2, border;
+    };
+    const Case cases[] = {
+        {INT_MIN, INT_MIN, INT_MAX, INT_MAX, 0},
+        {0, 0, INT_MAX, INT_MAX, INT_MAX},
+        {INT_MAX, INT_MAX, INT_MAX - 1, INT_MAX - 1, INT_MAX},
+        {-5, -5, 100, 100, INT_MIN},
+    };
+    for (const Case& c : cases) {
+        LayoutBuilder builder;
+        builder.AddMorph().AddDot(10, 20, 30, 40).AddKeyFrame(5000).AddKeyDot(20, 30);
+        Open(builder);
+        EXPECT_EQ(0, SetPictureBounds(0, 1, c.x1, c.y1, c.x2, c.y2));
+        EXPECT_EQ(0, SetPictureDotBorder(0, 0, c.border));
+        EXPECT_EQ(0, SetPictureDotBorder(0, 1, c.border));
+        EXPECT_TRUE(NoDotWrapped(At(0))) << c.x1 << " " << c.border;
+        EXPECT_LE(std::abs(At(0).Options.X2[1]), MaxPictureCoordinate);
+        EXPECT_LE(At(0).Options.DotBorder[1], MaxPictureCoordinate);
+        EXPECT_EQ(10.0f, At(0).Dots[0].X[0]);  // a larger border moves no dot
+    }
+    // The same values from a file.
+    const std::string xml =
+        "<?xml version=\"1.0\"?><ilos_tavrolin_layout><options><size width=\"320\" "
+        "height=\"240\"/></options><morphs><morph><options><pic2_boundries x1=\"-2147483648\" "
+        "y1=\"0\" x2=\"2147483647\" y2=\"2147483647\"/><dotborder pic1=\"2147483647\" "
+        "pic2=\"2147483647\"/></options><dots><dot x1=\"10\" y1=\"20\" x2=\"30\" y2=\"40\"/>"
+        "</dots><keyframes><keyframe location=\"50\"><keydot x=\"20\" y=\"30\"/></keyframe>"
+        "</keyframes></morph></morphs></ilos_tavrolin_layout>";
+    ASSERT_EQ(0, OpenLayoutFromText(xml.c_str()));
+    EXPECT_TRUE(NoDotWrapped(At(0)));
+    EXPECT_EQ(MaxPictureCoordinate, At(0).Options.X2[1]);
+    EXPECT_EQ(MaxPictureCoordinate, At(0).Options.DotBorder[0]);
 }
 
 TEST_F(MorphPropertiesTest, BoundsAndBorder) {
@@ -298,6 +385,32 @@ TEST_F(MorphPropertiesTest, FrameCountUndoKeepsMovieOffsets) {
     EXPECT_EQ(2.0, At(0).Pictures[1].MovieTime);
     PerformUndo(0);
     EXPECT_EQ(3.0, At(0).Pictures[1].MovieTime);
+}
+
+std::vector<double> g_framesRead;
+
+TEST_F(MorphPropertiesTest, FrameRateChangeAndItsUndoReadTheFrameShown) {
+    LayoutBuilder builder;
+    builder.AddMorph(MorphTypeWarp).AddBitmap(0, 8, 8);
+    MorphPicture& picture = builder.CurrentMorph().Pictures[0];
+    picture.IsMovie = 1;
+    picture.MovieTime = 2.0;
+    static int movie = 0;
+    picture.Movie = &movie;
+    Open(builder);
+    g_framesRead.clear();
+    SetReadMovieFrameCallback(
+        [](MovieHandle, double seconds, unsigned int*) { g_framesRead.push_back(seconds); });
+    At(0).Pictures[1].CanvasStale = 0;
+    EXPECT_EQ(0, SetFrameRate(30.0f));
+    EndEdit();
+    EXPECT_EQ(1.0, At(0).Pictures[0].MovieTime);
+    EXPECT_EQ(1, At(0).Pictures[1].CanvasStale);  // the warp's canvas shows the new frame
+    PerformUndo(0);
+    EXPECT_EQ(2.0, At(0).Pictures[0].MovieTime);
+    PerformRedo(0);
+    EXPECT_EQ((std::vector<double>{1.0, 2.0, 1.0}), g_framesRead);
+    At(0).Pictures[0].Movie = nullptr;  // not the host's: nothing to close
 }
 
 }  // namespace

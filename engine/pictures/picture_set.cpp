@@ -15,6 +15,7 @@
 #include "engine/pictures/picture_loader.h"
 #include "engine/timeline/movie_frame_cache.h"
 #include "engine/undo/edit_undo.h"
+#include "engine/undo/exact_positions.h"
 
 namespace {
 
@@ -66,8 +67,10 @@ int SetPicture(int morph, int side, const char* path, const char** message, bool
         int height = 0;
         MovieHandle movie = nullptr;
         double duration = 0.0;
-        const int result =
-            LoadPictureFile(path, message, &loaded, &width, &height, start, &movie, &duration);
+        // A relative path names a file in the layout's folder, wherever the process is.
+        const std::string file = ResolvePicturePath(layout->folder, path);
+        const int result = LoadPictureFile(file.c_str(), message, &loaded, &width, &height, start,
+                                           &movie, &duration);
         if (result != Ok) return result;
         BitmapHandle bitmap(loaded);
         if (movie != nullptr) {
@@ -115,7 +118,11 @@ int SetPicture(int morph, int side, const char* path, const char** message, bool
     }
 
     if (refit) {
-        if (state != 0) layout->ResetPictureBounds(state);
+        if (state != 0) {
+            layout->ResetPictureBounds(state);
+            // The other warps' canvases follow the new frame, as after a size change.
+            layout->RefitWarpCanvases(item);
+        }
         item->RescaleDots(u, NoLocation, oldWidth[u], oldHeight[u]);
         if (warp) item->RescaleDots(o, NoLocation, oldWidth[o], oldHeight[o]);
     }
@@ -147,6 +154,13 @@ int SetPicture(int morph, int side, const char* path, const char** message, bool
 }
 
 int LoadPicture(int morph, int side, const char* path, const char** message) {
+    const ExactPositionsGuard exact;
+    // A linked morph's start picture is the previous morph's end picture, not a side of its
+    // own: a picture loaded there would be dropped.
+    if (const Layout* layout = CurrentLayout())
+        if (const Morph* item = layout->MorphAt(morph);
+            item != nullptr && item->Type == MorphTypeLinked && side == 0)
+            return InvalidParam;
     return SetPicture(morph, side, path, message, !InPictureLoadFailurePrompt(),
                       !ReloadingAllPictures());
 }
@@ -174,6 +188,7 @@ void ReloadMorphPictures(int morph) {
     // The host may have replaced the layout's morphs while it prompted.
     item = CurrentLayout() != nullptr ? CurrentLayout()->MorphAt(morph) : nullptr;
     if (item == nullptr) return;
+    item->EnsureWarpCanvas();
     std::vector<std::pair<int, float>> zooms;
     for (const auto& [location, keyFrame] : item->KeyFrames)
         zooms.emplace_back(location, keyFrame.Zoom);

@@ -71,6 +71,18 @@ protected:
     fs::path m_folder;
 };
 
+TEST_F(PictureSetTest, ALinkedMorphHasNoStartPictureToLoad) {
+    LayoutBuilder builder;
+    builder.AddMorph().AddMorph(MorphTypeLinked);
+    Open(builder);
+    const std::string path = Picture("a.png", 20, 10);
+    EXPECT_EQ(7, LoadPicture(1, 0, path.c_str(), nullptr));
+    EXPECT_EQ(7, LoadPicture(1, 0, "", nullptr));
+    EXPECT_TRUE(At(1).Pictures[0].PicturePath.empty());
+    EXPECT_EQ(0, GetUndoCount());
+    EXPECT_EQ(0, LoadPicture(1, 1, path.c_str(), nullptr));
+}
+
 TEST_F(PictureSetTest, FirstPictureSetsTheOutputSize) {
     LayoutBuilder builder;
     builder.AddMorph().AddDot(319, 239).AddMorph();

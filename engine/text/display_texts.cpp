@@ -112,8 +112,10 @@ int GetOutputTypeText(int type, char* buffer, int* size) {
 }
 
 int GetOutputTypes(int type, int* count, int* types) {
+    if (count == nullptr) return InvalidParam;
     const std::vector<int> list = OutputTypeList(type);
-    if (static_cast<unsigned>(*count) < list.size()) {
+    // Null types only ask for the count, whatever capacity comes with them.
+    if (static_cast<unsigned>(*count) < list.size() || (!list.empty() && types == nullptr)) {
         *count = static_cast<int>(list.size());
         return BufferTooSmall;
     }

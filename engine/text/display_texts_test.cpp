@@ -93,6 +93,11 @@ TEST_F(DisplayTextsTest, OutputTypeLists) {
     count = -1;  // a negative capacity is huge when compared unsigned
     EXPECT_EQ(0, GetOutputTypes(9, &count, types));
     EXPECT_EQ(1, count);
+    // Null types with a capacity only report the count.
+    count = 20;
+    EXPECT_EQ(3, GetOutputTypes(-1, &count, nullptr));
+    EXPECT_EQ(11, count);
+    EXPECT_EQ(7, GetOutputTypes(-1, nullptr, types));
     EXPECT_EQ(9, types[0]);
 }
 

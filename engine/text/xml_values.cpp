@@ -47,7 +47,9 @@ std::string FormatXmlInt(int value) {
 }
 
 std::string FormatXmlFloat(float value) {
-    return QuoteXmlValue(FormatDoubleText(RoundToThousandth(static_cast<double>(value))));
+    // A small negative value rounds to -0, which would be written as "-0"; adding 0 makes it 0.
+    const double rounded = RoundToThousandth(static_cast<double>(value)) + 0.0;
+    return QuoteXmlValue(FormatDoubleText(rounded));
 }
 
 std::string FormatXmlColor(int color) {

@@ -46,6 +46,8 @@ double MovieFps() {
 int CreateAt(int morph, int side, float percent) {
     Morph& item = *CurrentLayout()->morphs[morph];
     if (item.HasKeyFrame(percent, side)) return Ok;
+    // A composite has exactly one key frame of its own, at its composite amount.
+    if (side == MorphSide && item.Type == MorphTypeComposite) return InvalidParam;
     KeyFrame& keyFrame = item.GetOrCreateKeyFrame(percent, side);
     const int location = keyFrame.Location;
     item.BuildMesh(side, location);
@@ -94,6 +96,7 @@ int DeleteKeyFrame(int morph, int side, int location) {
     KeyFrameMap& map = item->KeyFramesOf(side);
     auto found = map.find(location);
     if (found == map.end()) return BadIndex;
+    if (side == MorphSide && item->Type == MorphTypeComposite) return InvalidParam;
     PushDeleteKeyFrameUndo(true, morph, side, found->second);
     map.erase(found);
     GetTimelineTable().Rebuild();
@@ -119,8 +122,10 @@ int GetKeyFrameLocations(int morph, int side, int* count, int* locations) {
     Morph* item = nullptr;
     if (const int check = FindMorphSide(morph, side, true, &item); check != Ok) return check;
     const KeyFrameMap& map = item->KeyFramesOf(side);
+    if (count == nullptr) return InvalidParam;
     const int needed = static_cast<int>(map.size());
-    if (*count < needed) {
+    // Null locations only ask for the count, whatever capacity comes with them.
+    if (*count < needed || (needed > 0 && locations == nullptr)) {
         *count = needed;
         return BufferTooSmall;
     }
@@ -212,6 +217,14 @@ int SetInputMovieTime(int morph, int side, double seconds) {
     NotifyRefreshViews(Timeline, 0, 0, 0);
     NotifyRefreshViews(Preview, 0, 0, 0);
     return Ok;
+}
+
+void ShowMovieTime(int morph, int side, double seconds) {
+    if (SetInputMovieTime(morph, side, seconds) == Ok) return;
+    // Without a host that reads frames the time still moves.
+    if (Layout* layout = CurrentLayout())
+        if (Morph* item = layout->MorphAt(morph); item != nullptr && (side == 0 || side == 1))
+            item->Pictures[side].MovieTime = seconds;
 }
 
 int GetInputMovieTime(int morph, int side, double* seconds) {

@@ -23,6 +23,9 @@ int SetFocusPicture(int morph, int side, int location);
 int IsInputMovie(int morph, int side);
 double GetInputMovieLength(int morph, int side);
 int SetInputMovieTime(int morph, int side, double seconds);
+// Moves an input movie to a time and reads the frame there when the host can; without the
+// host's frame reader only the time moves.
+void ShowMovieTime(int morph, int side, double seconds);
 int GetInputMovieTime(int morph, int side, double* seconds);
 int SetInputMovieFrame(int morph, int side, int frame);
 int GetInputMovieFrame(int morph, int side, int* frame);

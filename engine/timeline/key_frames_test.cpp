@@ -84,6 +84,11 @@ TEST_F(KeyFramesTest, DeletionAndLookup) {
     EXPECT_EQ(3, count);
     EXPECT_EQ(0, GetKeyFrameLocations(0, 1, &count, locations));
     EXPECT_EQ((std::vector<int>{2000, 6000, 8000}), std::vector<int>(locations, locations + 3));
+    // Null locations with a capacity only report the count.
+    count = 10;
+    EXPECT_EQ(3, GetKeyFrameLocations(0, 1, &count, nullptr));
+    EXPECT_EQ(3, count);
+    EXPECT_EQ(7, GetKeyFrameLocations(0, 1, nullptr, locations));
 
     int location = -1;
     EXPECT_EQ(0, GetPrevKeyFrame(0, 1, &location));

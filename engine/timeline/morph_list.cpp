@@ -14,6 +14,7 @@
 #include "engine/pictures/picture_set.h"
 #include "engine/timeline/timeline_table.h"
 #include "engine/undo/edit_undo.h"
+#include "engine/undo/exact_positions.h"
 #include "engine/undo/undo_manager.h"
 
 namespace {
@@ -60,6 +61,7 @@ void ShowMovieStart(Morph& morph, int side) {
 }  // namespace
 
 int InsertMorph(int index, int type) {
+    const ExactPositionsGuard exact;
     Layout* layout = CurrentLayout();
     if (layout == nullptr) return NoLayout;
     if (type < -1 || type > MorphTypeComposite) return InvalidParam;
@@ -97,6 +99,7 @@ int InsertMorph(int index, int type) {
 }
 
 int DeleteMorph(int index) {
+    const ExactPositionsGuard exact;
     Layout* layout = CurrentLayout();
     if (layout == nullptr) return NoLayout;
     Morph* morph = layout->MorphAt(index);
@@ -127,6 +130,7 @@ int DeleteMorph(int index) {
 }
 
 int SetMorphType(int index, int type) {
+    const ExactPositionsGuard exact;
     Layout* layout = CurrentLayout();
     if (layout == nullptr) return NoLayout;
     Morph* item = layout->MorphAt(index);
@@ -153,9 +157,21 @@ int SetMorphType(int index, int type) {
         m.Options.CopyPictureOptions(0, previous->Options, 1);
         m.CopyDotPositionsFrom(0, *previous, 1);
     }
-    if (type == MorphTypeWarp)
-        PushLoadPictureUndo(false, index, 1, p1, m.Pictures[0].PicturePath, false);
-    if (oldType == MorphTypeWarp) m.Options.CopyPictureOptions(1, m.Options, 0);
+    // A warp draws the picture of the side other than its target; a morph with picture 1
+    // hidden becomes a warp of its picture 2, which keeps its side (and its dots theirs).
+    const int oldTarget = m.WarpTargetSide();
+    const std::string warpPath = oldTarget == 0 ? p1 : m.Pictures[0].PicturePath;
+    if (type == MorphTypeWarp) {
+        PushLoadPictureUndo(false, index, 1, p1, warpPath, false);
+        if (oldTarget == 0) PushLoadPictureUndo(false, index, 0, p0, warpPath, false);
+    }
+    // A former warp's own picture settings are those of the side it drew.
+    if (oldType == MorphTypeWarp) {
+        if (oldTarget == 0)
+            m.Options.CopyPictureOptions(0, m.Options, 1);
+        else
+            m.Options.CopyPictureOptions(1, m.Options, 0);
+    }
     if (toLinked) {
         int first = 0;
         int last = 0;
@@ -197,18 +213,24 @@ int SetMorphType(int index, int type) {
             int w = 0;
             int h = 0;
             GetBitmapSizeOr320x240(m.Pictures[s].Bitmap.get(), &w, &h);
-            const std::string start = m.Pictures[0].PicturePath;
-            SetPicture(index, 1, start.c_str(), nullptr, false, true);
+            SetPicture(index, 1, warpPath.c_str(), nullptr, false, true);
             m.RescaleDots(s, NoLocation, w, h);
-            m.Options.CopyPictureOptions(1, m.Options, 0);
+            // Copying picture 1's settings over picture 2 would hand the target to the
+            // other side when picture 1 is the hidden one.
+            if (s == 1) m.Options.CopyPictureOptions(1, m.Options, 0);
         }
     }
 
     if (oldType == MorphTypeWarp) {
         // The warp's one picture becomes the end picture, also when the morph becomes linked
-        // and has just given up its start picture.
+        // and has just given up its start picture; a start picture that was the warp's canvas
+        // shows the picture from its file.
         PushLoadPictureUndo(false, index, 1, p1, p0, false);
         SetPicture(index, 1, p0.c_str(), nullptr, false, true);
+        if (oldTarget == 0 && !toLinked) {
+            PushLoadPictureUndo(false, index, 0, p0, p0, false);
+            SetPicture(index, 0, p0.c_str(), nullptr, false, true);
+        }
     } else if (oldType == MorphTypeLinked) {
         m.CopyDrawingOptionsAndLines(head.Options, head.Lines);
         if (previous != nullptr) previous->RebuildLinkGroupMeshes();

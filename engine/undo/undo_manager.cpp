@@ -90,6 +90,33 @@ void MoveEntries(std::vector<std::unique_ptr<UndoCommand>>& from,
     }
 }
 
+// A step takes the positions of the operation that is creating or extending it, unless it
+// has its own: they were taken before this operation changed anything.
+void AttachPendingPositions(UndoCommand& entry) {
+    if (entry.exact != nullptr) return;
+    std::unique_ptr<PositionSnapshot> before = TakePendingPositions();
+    if (before == nullptr) return;
+    entry.exact = std::make_unique<ExactPositions>();
+    entry.exact->before = std::move(before);
+}
+
+void UndoExactly(UndoCommand& entry) {
+    Layout* layout = CurrentLayout();
+    if (entry.exact != nullptr && layout != nullptr && entry.exact->after == nullptr)
+        entry.exact->after = std::make_unique<PositionSnapshot>(*layout);
+    entry.Undo();
+    layout = CurrentLayout();
+    if (entry.exact != nullptr && layout != nullptr && entry.exact->before != nullptr)
+        entry.exact->before->Restore(*layout);
+}
+
+void RedoExactly(UndoCommand& entry) {
+    entry.Redo();
+    Layout* layout = CurrentLayout();
+    if (entry.exact != nullptr && layout != nullptr && entry.exact->after != nullptr)
+        entry.exact->after->Restore(*layout);
+}
+
 int EntryText(const std::vector<std::unique_ptr<UndoCommand>>& list, int n, char* buffer,
               int* size) {
     if (n < 0 || static_cast<size_t>(n) >= list.size()) return BadIndex;
@@ -129,12 +156,12 @@ void UndoGroup::Append(std::unique_ptr<UndoCommand> command) {
 }
 
 void UndoGroup::UndoTo(int n) {
-    MoveEntries(undoList, redoList, n, [](UndoCommand& entry) { entry.Undo(); });
+    MoveEntries(undoList, redoList, n, UndoExactly);
     openGroupType = 0;
 }
 
 void UndoGroup::RedoTo(int n) {
-    MoveEntries(redoList, undoList, n, [](UndoCommand& entry) { entry.Redo(); });
+    MoveEntries(redoList, undoList, n, RedoExactly);
     openGroupType = 0;
 }
 
@@ -171,12 +198,15 @@ void PushUndo(std::unique_ptr<UndoCommand> command) {
     if (command == nullptr) return;
     UndoGroup& manager = UndoManager();
     if (UndoGroup* group = OpenGroup(manager)) {
+        AttachPendingPositions(*group);
         group->Append(std::move(command));
     } else if (!manager.undoList.empty() && manager.undoList.back()->type == command->type &&
                manager.undoList.back()->CanMerge(*command)) {
+        AttachPendingPositions(*manager.undoList.back());
         manager.undoList.back()->Merge(*command);
     } else {
         manager.undoList.push_back(std::move(command));
+        AttachPendingPositions(*manager.undoList.back());
         ApplyStepCap(manager);
     }
     manager.ClearRedoList();
@@ -187,6 +217,7 @@ void PushUndoStep(std::unique_ptr<UndoCommand> command) {
     UndoGroup& manager = UndoManager();
     manager.openGroupType = 0;
     manager.undoList.push_back(std::move(command));
+    AttachPendingPositions(*manager.undoList.back());
     ApplyStepCap(manager);
     manager.ClearRedoList();
 }

@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/undo/exact_positions.h"
+
 // The code every undo command carries; it names the step in the Edit menu.
 enum UndoType : int {
     UndoManagerType = 0,
@@ -60,6 +62,9 @@ public:
     virtual void Redo() = 0;
 
     int type;
+    // On a step of the history whose operation asked for it (ExactPositionsGuard): the
+    // positions its undo and redo put back.
+    std::unique_ptr<ExactPositions> exact;
 };
 
 // A list of commands that undo and redo as one; the undo manager is the outermost group.

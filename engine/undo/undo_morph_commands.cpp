@@ -90,6 +90,8 @@ void MorphTypeCommand::Apply(int type, const std::unique_ptr<MorphOptions>& opti
         morph->MarkLinkGroupChanged();
     }
     morph->Type = type;
+    // The side a warp draws into holds its canvas, not whatever picture that side had.
+    if (type == MorphTypeWarp) morph->ResetWarpCanvas();
 }
 
 void MorphTypeCommand::Undo() {
@@ -246,8 +248,9 @@ void MorphOptionCommand::Apply(int value) const {
             const int newKey = LocationKey(amount);
             // A composite has exactly one morph-level key frame, at the key of its amount.
             // When that is broken nothing is moved, and nothing at the new key is replaced.
-            if (oldKey != newKey && morph->KeyFrames.count(oldKey) != 0 &&
-                morph->KeyFrames.count(newKey) == 0) {
+            // A plain morph's key frames are its own and stay where they are.
+            if (morph->Type == MorphTypeComposite && oldKey != newKey &&
+                morph->KeyFrames.count(oldKey) != 0 && morph->KeyFrames.count(newKey) == 0) {
                 auto node = morph->KeyFrames.extract(oldKey);
                 node.key() = newKey;
                 node.mapped().Location = newKey;

@@ -1,5 +1,6 @@
 #include <bit>
 
+#include "engine/timeline/key_frames.h"
 #include "engine/undo/undo_command_support.h"
 #include "engine/undo/undo_commands.h"
 
@@ -32,13 +33,14 @@ void TimelineOptionCommand::Apply(int value) const {
             // Input movies stay on the frame they show.
             if (fps > 0.0f) {
                 // Frame f shows start + f / fps: the offset from the start scales.
-                for (auto& morph : layout->morphs)
+                for (int i = 0; i < layout->MorphCount(); ++i)
                     for (int side = 0; side < 2; ++side) {
-                        MorphPicture& picture = morph->Pictures[side];
+                        const Morph& morph = *layout->morphs[i];
+                        const MorphPicture& picture = morph.Pictures[side];
                         if (!picture.IsMovie) continue;
-                        const double start = morph->Options.MovieStartTime[side];
-                        picture.MovieTime =
-                            start + settings.fps * (picture.MovieTime - start) / fps;
+                        const double start = morph.Options.MovieStartTime[side];
+                        ShowMovieTime(i, side,
+                                      start + settings.fps * (picture.MovieTime - start) / fps);
                     }
             }
             settings.fps = fps;

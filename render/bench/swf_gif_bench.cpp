@@ -58,7 +58,8 @@ void WriteMovie(benchmark::State& state, const char* name) {
                 break;
             }
         }
-        if (writer.Finish() != 0) state.SkipWithError("Finish failed");
+        if (writer.Finish() != 0 || writer.PutOutputsInPlace() != 0)
+            state.SkipWithError("Finish failed");
     }
     state.counters["frames/s"] =
         benchmark::Counter(Frames, benchmark::Counter::kIsIterationInvariantRate);

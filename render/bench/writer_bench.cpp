@@ -20,9 +20,9 @@ namespace {
 
 constexpr int FramesPerRender = 100;
 
-// name: the output file name in a fresh folder, or an absolute path such as /dev/null to
+// name: the output file name in a fresh folder; inMemory puts that folder in /dev/shm to
 // measure the writer without the disk.
-void WriteFrames(benchmark::State& state, int type, const char* name) {
+void WriteFrames(benchmark::State& state, int type, const char* name, bool inMemory = false) {
     const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
     InitEngine();
     Engine().CurrentLayout = std::make_unique<Layout>();
@@ -30,8 +30,15 @@ void WriteFrames(benchmark::State& state, int type, const char* name) {
     settings.width = width;
     settings.height = height;
     settings.quality = 85;
-    char pattern[] = "/tmp/tavrolin_bench_XXXXXX";
-    const std::string dir = std::string(mkdtemp(pattern)) + "/";
+    char disk[] = "/tmp/tavrolin_bench_XXXXXX";
+    char memory[] = "/dev/shm/tavrolin_bench_XXXXXX";
+    const char* made = mkdtemp(inMemory ? memory : disk);
+    if (made == nullptr) {
+        state.SkipWithError("no folder for the output");
+        ShutdownEngine();
+        return;
+    }
+    const std::string dir = std::string(made) + "/";
 
     // Two alternating frames with detail everywhere, so JPEG has real work to do.
     std::vector<std::vector<uint32_t>> frames(
@@ -43,8 +50,7 @@ void WriteFrames(benchmark::State& state, int type, const char* name) {
                     ((x * 3 + f * 50) & 255) << 16 | ((y * 5) & 255) << 8 | ((x ^ y) & 255));
 
     for (auto _ : state) {
-        auto writer =
-            CreateOutputWriter(type, name[0] == '/' ? name : dir + name, "", FramesPerRender);
+        auto writer = CreateOutputWriter(type, dir + name, "", FramesPerRender);
         if (!writer || writer->Open() != 0) {
             state.SkipWithError("writer did not open");
             break;
@@ -54,7 +60,8 @@ void WriteFrames(benchmark::State& state, int type, const char* name) {
                 state.SkipWithError("frame not written");
                 break;
             }
-        if (writer->Finish() != 0) state.SkipWithError("not finished");
+        if (writer->Finish() != 0 || writer->PutOutputsInPlace() != 0)
+            state.SkipWithError("not finished");
     }
     state.counters["fps"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * FramesPerRender, benchmark::Counter::kIsRate);
@@ -66,7 +73,7 @@ void BM_UncompressedAvi(benchmark::State& state) {
     WriteFrames(state, OutputUncompressedAvi, "bench.avi");
 }
 void BM_UncompressedAviNoDisk(benchmark::State& state) {
-    WriteFrames(state, OutputUncompressedAvi, "/dev/null");
+    WriteFrames(state, OutputUncompressedAvi, "bench.avi", true);
 }
 void BM_JpegStills(benchmark::State& state) {
     WriteFrames(state, OutputJpeg, "bench.jpg");

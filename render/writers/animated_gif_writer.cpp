@@ -1,13 +1,10 @@
 #include "render/writers/animated_gif_writer.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <new>
 
 #include "engine/core/engine_globals.h"
@@ -28,11 +25,14 @@ struct TagDeleter {
 };
 using TagPtr = std::unique_ptr<FITAG, TagDeleter>;
 
-// A GIF page delay is 16 bits of hundredths of a second; the library stores milliseconds
-// divided by 10.
-constexpr int64_t MaxPageMilliseconds = 65535 * 10;
-// The palette stack is one 24-bit bitmap; its bytes are capped so the library's int sizes hold.
-constexpr uint64_t MaxStackBytes = uint64_t{1} << 30;
+// A GIF page delay is 16 bits of hundredths of a second; the library takes milliseconds
+// and stores them divided by 10.
+constexpr int64_t MaxPageDelay = 65535;
+// The quantiser runs over every pixel of the palette stack in one call that cannot be
+// cancelled (about 0.65 us a pixel): past this many pixels every band is sampled smaller,
+// keeping the picture's shape, so that each picture still lends its colours and the call
+// stays well under a second.
+constexpr uint64_t StackPixelBudget = uint64_t{1} << 20;
 
 GifPaletteSource& PaletteSourceSlot() {
     static GifPaletteSource source = LayoutGifPaletteSides;
@@ -100,19 +100,27 @@ const GifPaletteSource& GetGifPaletteSource() {
     return PaletteSourceSlot();
 }
 
-bool ComputeGifPalette(const std::vector<GifPaletteSide>& sides, int width, int height, bool alpha,
-                       RGBQUAD (&palette)[256]) {
-    if (sides.empty() || width < 1 || height < 1) return false;
+int ComputeGifPalette(const std::vector<GifPaletteSide>& sides, int width, int height, bool alpha,
+                      RGBQUAD (&palette)[256], const std::function<bool()>& keepGoing) {
+    if (sides.empty() || width < 1 || height < 1) return NoMemory;
+    const uint64_t pixels =
+        uint64_t{sides.size()} * static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+    if (pixels > StackPixelBudget) {
+        const double scale = std::sqrt(static_cast<double>(StackPixelBudget) / pixels);
+        width = std::max(1, static_cast<int>(width * scale));
+        height = std::max(1, static_cast<int>(height * scale));
+    }
     const uint64_t rows = uint64_t{sides.size()} * static_cast<uint64_t>(height);
-    if (rows > INT_MAX || rows * static_cast<uint64_t>(width) * 3 > MaxStackBytes) return false;
+    if (rows > INT_MAX) return NoMemory;
     BitmapPtr stack(FreeImage_Allocate(width, static_cast<int>(rows), 24));
-    if (!stack) return false;
+    if (!stack) return NoMemory;
     for (size_t band = 0; band < sides.size(); ++band) {
+        if (keepGoing && !keepGoing()) return Cancelled;
         FIBITMAP* picture = sides[band].picture.get();
         BitmapPtr converted;
         if (picture && FreeImage_GetBPP(picture) != 24 && FreeImage_GetBPP(picture) != 32) {
             converted.reset(FreeImage_ConvertTo24Bits(picture));
-            if (!converted) return false;
+            if (!converted) return NoMemory;
             picture = converted.get();
         }
         if (picture && (FreeImage_GetWidth(picture) == 0 || FreeImage_GetHeight(picture) == 0)) {
@@ -120,8 +128,9 @@ bool ComputeGifPalette(const std::vector<GifPaletteSide>& sides, int width, int 
         }
         FillBand(stack.get(), static_cast<int>(band) * height, width, height, sides[band], picture);
     }
+    if (keepGoing && !keepGoing()) return Cancelled;
     BitmapPtr quantised(FreeImage_ColorQuantizeEx(stack.get(), FIQ_NNQUANT, alpha ? 255 : 256));
-    return quantised && CopyPalette(quantised.get(), palette);
+    return quantised && CopyPalette(quantised.get(), palette) ? Ok : NoMemory;
 }
 
 AnimatedGifWriter::AnimatedGifWriter() : paletteSource(GetGifPaletteSource()) {}
@@ -131,9 +140,8 @@ AnimatedGifWriter::~AnimatedGifWriter() {
     if (gif) Abort();
 }
 
-int64_t AnimatedGifWriter::FrameTime(float fps, int repeat) {
-    const float frame = 1000.0f / fps;
-    return static_cast<int64_t>(std::trunc(static_cast<double>(frame) * repeat + 0.5));
+int64_t AnimatedGifWriter::Centiseconds(float fps, int64_t outputIndex) {
+    return static_cast<int64_t>(std::floor(static_cast<double>(outputIndex) * 100.0 / fps + 0.5));
 }
 
 int AnimatedGifWriter::Open() {
@@ -145,17 +153,22 @@ int AnimatedGifWriter::Open() {
     m_threshold = layout->settings.treshhold;
     m_pages = 0;
     m_havePalette = false;
-    m_fileWritten = false;
     if (width < 1 || height < 1 || width > 65535 || height > 65535) {
         SetLastEngineMessage("A GIF picture is at most 65535 pixels wide and high.");
         return InvalidParam;
     }
     if (!(m_fps > 0.0f)) return InvalidParam;
+    // The library writes the GIF by name, keeping its page cache and its spool file beside it
+    // (it crashes when it cannot create them); a new file made beside the output proves the
+    // folder takes files, and its name gives the library's files unique names too.
+    if (const int created = m_outputFile.Create(OutputPath()); created != Ok) return created;
     try {
         const std::vector<GifPaletteSide> sides =
             paletteSource ? paletteSource() : std::vector<GifPaletteSide>{};
         if (!sides.empty()) {
-            if (!ComputeGifPalette(sides, width, height, alpha, palette)) return NoMemory;
+            const int result = ComputeGifPalette(sides, width, height, alpha, palette,
+                                                 [this] { return KeepGoing(0); });
+            if (result != Ok) return result;
             m_havePalette = true;
         }
     } catch (const EngineError& error) {
@@ -163,18 +176,28 @@ int AnimatedGifWriter::Open() {
     } catch (const std::bad_alloc&) {
         return NoMemory;
     }
-    // The library keeps its page cache beside the output and crashes when it cannot create it,
-    // so a folder that cannot take files is refused here.
-    const std::string where = folder.empty() ? "." : folder;
-    std::error_code error;
-    if (!std::filesystem::is_directory(where, error) || access(where.c_str(), W_OK) != 0) {
-        return FileOpenFailed;
-    }
-    gif = FreeImage_OpenMultiBitmap(FIF_GIF, OutputPath().c_str(), TRUE, FALSE, FALSE);
+    gif = FreeImage_OpenMultiBitmap(FIF_GIF, m_outputFile.PathForLibrary().c_str(), TRUE, FALSE,
+                                    FALSE);
     return gif ? Ok : FileOpenFailed;
 }
 
-int AnimatedGifWriter::AppendPage(FIBITMAP* quantised, int64_t milliseconds, bool first) {
+bool AnimatedGifWriter::CloseGif() {
+    const bool closed = FreeImage_CloseMultiBitmap(gif) != FALSE;
+    gif = nullptr;
+    // The library writes the whole file to a spool file first and renames it over the new
+    // file; when that rename fails the spool stays behind.
+    const std::string& name = m_outputFile.TemporaryPath();
+    if (!closed && !name.empty()) std::remove(LibraryFilePath(name, "fispool").c_str());
+    return closed;
+}
+
+std::string AnimatedGifWriter::LibraryFilePath(const std::string& path, const char* extension) {
+    const size_t dot = path.rfind('.');
+    return (dot == std::string::npos ? path + "." : path.substr(0, dot + 1)) + extension;
+}
+
+int AnimatedGifWriter::AppendPage(FIBITMAP* quantised, int64_t delay, bool keep) {
+    const bool first = m_pages == 0;
     if (first) {
         const DWORD loop = static_cast<DWORD>(m_loop);
         if (!SetAnimationTag(quantised, "GlobalPalette", FIDT_PALETTE, 256, 1024, palette) ||
@@ -186,10 +209,17 @@ int AnimatedGifWriter::AppendPage(FIBITMAP* quantised, int64_t milliseconds, boo
         FreeImage_SetMetadata(FIMD_ANIMATION, quantised, "Loop", nullptr);
     }
     const BYTE noLocalPalette = 1;
-    const DWORD time = static_cast<DWORD>(milliseconds);
+    const DWORD time = static_cast<DWORD>(delay * 10);
     if (!SetAnimationTag(quantised, "NoLocalPalette", FIDT_BYTE, 1, 1, &noLocalPalette) ||
         !SetAnimationTag(quantised, "FrameTime", FIDT_LONG, 1, 4, &time)) {
         return NoMemory;
+    }
+    if (keep) {
+        const BYTE doNotDispose = 1;
+        if (!SetAnimationTag(quantised, "DisposalMethod", FIDT_BYTE, 1, 1, &doNotDispose))
+            return NoMemory;
+    } else {
+        FreeImage_SetMetadata(FIMD_ANIMATION, quantised, "DisposalMethod", nullptr);
     }
     FreeImage_AppendPage(gif, quantised);
     // Appending reports nothing; a page that did not reach the cache is a write failure.
@@ -198,7 +228,7 @@ int AnimatedGifWriter::AppendPage(FIBITMAP* quantised, int64_t milliseconds, boo
     return Ok;
 }
 
-int AnimatedGifWriter::WriteBitmap(FIBITMAP* bitmap, int /*index*/, int repeat, bool /*hold*/) {
+int AnimatedGifWriter::WriteBitmap(FIBITMAP* bitmap, int index, int repeat, bool /*hold*/) {
     if (!gif) return InvalidParam;
     if (!bitmap || repeat < 1 || static_cast<int>(FreeImage_GetWidth(bitmap)) != width ||
         static_cast<int>(FreeImage_GetHeight(bitmap)) != height ||
@@ -233,43 +263,53 @@ int AnimatedGifWriter::WriteBitmap(FIBITMAP* bitmap, int /*index*/, int repeat, 
             }
         }
     }
-    // A page longer than the format's delay field becomes several equal pages.
-    int64_t remaining = FrameTime(m_fps, repeat);
-    do {
-        const int64_t time = std::min(remaining, MaxPageMilliseconds);
-        if (const int result = AppendPage(quantised.get(), time, m_pages == 0); result != Ok) {
-            return result;
+    // Each page ends where its output frames end on the layout's clock, so the rounding to
+    // hundredths never adds up over the animation (15 fps gives 7, 7, 6, ...).
+    int64_t delay = Centiseconds(m_fps, int64_t{index} + repeat) - Centiseconds(m_fps, index);
+    if (delay <= MaxPageDelay) return AppendPage(quantised.get(), delay, false);
+
+    // A hold longer than one page's delay: the frame stays on screen while one-pixel pages
+    // that change nothing carry the time, and the frame comes again for the last stretch, so
+    // a hold of any length costs two full pages and memory is not taken per frame.
+    if (const int result = AppendPage(quantised.get(), MaxPageDelay, true); result != Ok)
+        return result;
+    delay -= MaxPageDelay;
+    if (delay > MaxPageDelay) {
+        BitmapPtr dot(FreeImage_Allocate(1, 1, 8));
+        if (!dot) return NoMemory;
+        std::memcpy(FreeImage_GetPalette(dot.get()), palette, sizeof palette);
+        // The top left pixel (the last scan line) of the frame itself.
+        *FreeImage_GetScanLine(dot.get(), 0) = *FreeImage_GetScanLine(quantised.get(), height - 1);
+        if (alpha) {
+            BYTE table[256];
+            std::memset(table, 255, sizeof table);
+            table[255] = 0;
+            FreeImage_SetTransparencyTable(dot.get(), table, 256);
         }
-        remaining -= time;
-    } while (remaining > 0);
-    return Ok;
+        while (delay > MaxPageDelay) {
+            if (!KeepGoing(index)) return Cancelled;
+            if (const int result = AppendPage(dot.get(), MaxPageDelay, true); result != Ok)
+                return result;
+            delay -= MaxPageDelay;
+        }
+    }
+    return AppendPage(quantised.get(), delay, false);
 }
 
 int AnimatedGifWriter::Finish() {
     if (!gif) return Ok;
-    const bool closed = FreeImage_CloseMultiBitmap(gif) != FALSE;
-    gif = nullptr;
-    if (!closed) return FileWriteFailed;
+    if (!CloseGif()) return FileWriteFailed;
     if (m_pages == 0) {
         // The library writes nothing for a GIF without pages.
         SetLastEngineMessage("The animated GIF has no frames.");
         return FileWriteFailed;
     }
-    m_fileWritten = true;
-    return Ok;
+    return m_outputFile.Complete() ? Ok : FileWriteFailed;
 }
 
 void AnimatedGifWriter::Abort() {
-    if (gif) {
-        const bool closed = FreeImage_CloseMultiBitmap(gif) != FALSE;
-        gif = nullptr;
-        // A failed close leaves the previous file in place.
-        if (closed && m_pages > 0) m_fileWritten = true;
-    }
-    if (m_fileWritten) {
-        std::remove(OutputPath().c_str());
-        m_fileWritten = false;
-    }
+    if (gif) CloseGif();
+    DiscardOutputs();
 }
 
 void AnimatedGifWriter::WriteHtmlBody(std::ostream& stream) {

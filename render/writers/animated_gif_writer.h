@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "render/writers/output_writer.h"
@@ -45,23 +46,30 @@ public:
     FIMULTIBITMAP* gif = nullptr;
     GifPaletteSource paletteSource;
 
-    // Display time of a page standing for repeat frames, in milliseconds.
-    static int64_t FrameTime(float fps, int repeat);
+    // The time at which an output frame starts, in hundredths of a second (rounded).
+    static int64_t Centiseconds(float fps, int64_t outputIndex);
+
+    // A file the image library keeps beside a multi-page file it writes by name: path with
+    // its last extension replaced ("ficache" for the page cache, "fispool" for the file
+    // written before it is renamed to path).
+    static std::string LibraryFilePath(const std::string& path, const char* extension);
 
 private:
-    int AppendPage(FIBITMAP* quantised, int64_t milliseconds, bool first);
+    // Closes the multi-page bitmap (which writes the file) and removes a spool file the
+    // library left behind; false when the file was not written.
+    bool CloseGif();
+    // keep: the page stays on screen under the next one (a long hold goes on).
+    int AppendPage(FIBITMAP* quantised, int64_t delay, bool keep);
 
     bool m_havePalette = false;
     float m_fps = 15.0f;
     int m_loop = 0;
     int m_threshold = 128;
     int m_pages = 0;
-    // Set once the library has written the file, so that Abort never removes a file of
-    // someone else.
-    bool m_fileWritten = false;
 };
 
 // Fills the palette stack from the sides and quantises it (255 colours with alpha, else
-// 256); false when the stack cannot be made.
-bool ComputeGifPalette(const std::vector<GifPaletteSide>& sides, int width, int height, bool alpha,
-                       RGBQUAD (&palette)[256]);
+// 256): 0; 1 when the stack cannot be made; -2 when keepGoing answers false, which it is
+// asked before each band and before the quantiser runs.
+int ComputeGifPalette(const std::vector<GifPaletteSide>& sides, int width, int height, bool alpha,
+                      RGBQUAD (&palette)[256], const std::function<bool()>& keepGoing = {});

@@ -85,12 +85,16 @@ protected:
     }
 };
 
-TEST(GifFrameTimeTest, DisplayTimesRoundToMilliseconds) {
-    EXPECT_EQ(AnimatedGifWriter::FrameTime(15.0f, 1), 67);
-    EXPECT_EQ(AnimatedGifWriter::FrameTime(15.0f, 4), 267);
-    EXPECT_EQ(AnimatedGifWriter::FrameTime(10.0f, 1), 100);
-    EXPECT_EQ(AnimatedGifWriter::FrameTime(12.5f, 10), 800);
-    EXPECT_EQ(AnimatedGifWriter::FrameTime(0.5f, 1'000'000), 2'000'000'000);
+TEST(GifFrameTimeTest, PagesEndOnTheLayoutsClockInHundredths) {
+    const struct {
+        float fps;
+        int64_t index;
+        int64_t centiseconds;
+    } cases[] = {{15.0f, 0, 0},    {15.0f, 1, 7},  {15.0f, 2, 13},  {15.0f, 3, 20},
+                 {15.0f, 15, 100}, {10.0f, 1, 10}, {12.5f, 10, 80}, {0.5f, 1'000'000, 200'000'000}};
+    for (const auto& c : cases)
+        EXPECT_EQ(AnimatedGifWriter::Centiseconds(c.fps, c.index), c.centiseconds)
+            << c.fps << " " << c.index;
 }
 
 TEST_F(GifWriterTest, PagesCarryTimesLoopAndTheOneGlobalPalette) {
@@ -109,6 +113,7 @@ TEST_F(GifWriterTest, PagesCarryTimesLoopAndTheOneGlobalPalette) {
         index += repeats[i];
     }
     ASSERT_EQ(writer->Finish(), Ok);
+    ASSERT_EQ(writer->PutOutputsInPlace(), Ok);
     EXPECT_EQ(writer->gif, nullptr);
     // No cache or spool file is left beside the output.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
@@ -117,10 +122,10 @@ TEST_F(GifWriterTest, PagesCarryTimesLoopAndTheOneGlobalPalette) {
 
     const std::vector<PageInfo> pages = ReadGif(writer->OutputPath());
     ASSERT_EQ(pages.size(), 3u);
-    // The file holds hundredths of a second: 67 ms -> 6, 267 ms -> 26.
-    EXPECT_EQ(pages[0].frameTime, 60u);
+    // The file holds hundredths of a second; frames end at 6.7, 33.3 and 40 hundredths.
+    EXPECT_EQ(pages[0].frameTime, 70u);
     EXPECT_EQ(pages[1].frameTime, 260u);
-    EXPECT_EQ(pages[2].frameTime, 60u);
+    EXPECT_EQ(pages[2].frameTime, 70u);
     EXPECT_TRUE(pages[0].hasLoop);
     EXPECT_EQ(pages[0].loop, 3u);
     ASSERT_TRUE(pages[0].hasGlobalPalette);
@@ -165,7 +170,7 @@ TEST_F(GifWriterTest, PagesCarryTimesLoopAndTheOneGlobalPalette) {
     EXPECT_NE(probe.find("codec_name=gif"), std::string::npos) << probe;
     EXPECT_NE(probe.find("width=64\nheight=48"), std::string::npos) << probe;
     EXPECT_NE(probe.find("nb_read_frames=3"), std::string::npos) << probe;
-    EXPECT_NE(probe.find("duration=6\nduration=26\nduration=6"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("duration=7\nduration=26\nduration=7"), std::string::npos) << probe;
 }
 
 TEST_F(GifWriterTest, LoopZeroRepeatsForeverAndOnlyTheFirstPageCarriesIt) {
@@ -178,6 +183,7 @@ TEST_F(GifWriterTest, LoopZeroRepeatsForeverAndOnlyTheFirstPageCarriesIt) {
         ASSERT_EQ(writer->WriteFrame(GradientFrame(16, 16, i).pixels.data(), i, 1, false), Ok);
     }
     ASSERT_EQ(writer->Finish(), Ok);
+    ASSERT_EQ(writer->PutOutputsInPlace(), Ok);
     const std::vector<PageInfo> pages = ReadGif(writer->OutputPath());
     ASSERT_EQ(pages.size(), 2u);
     EXPECT_EQ(pages[0].frameTime, 100u);
@@ -209,6 +215,7 @@ TEST_F(GifWriterTest, AlphaBelowThresholdBecomesTheTransparentIndex) {
     }
     ASSERT_EQ(writer->WriteFrame(frame.pixels.data(), 0, 1, true), Ok);
     ASSERT_EQ(writer->Finish(), Ok);
+    ASSERT_EQ(writer->PutOutputsInPlace(), Ok);
     const std::vector<PageInfo> pages = ReadGif(writer->OutputPath());
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(pages[0].transparentIndex, 255);
@@ -265,10 +272,11 @@ TEST_F(GifWriterTest, PaletteComesFromTheSidesOfTheLayout) {
     ASSERT_EQ(writer->WriteFrame(GradientFrame(20, 10, 3).pixels.data(), 0, 1, false), Ok);
     EXPECT_EQ(std::memcmp(before, writer->palette, sizeof before), 0);
     ASSERT_EQ(writer->Finish(), Ok);
+    ASSERT_EQ(writer->PutOutputsInPlace(), Ok);
 
     RGBQUAD direct[256];
-    ASSERT_TRUE(ComputeGifPalette({{nullptr, 0x102030}}, 4, 4, true, direct));
-    EXPECT_FALSE(ComputeGifPalette({}, 4, 4, false, direct));
+    ASSERT_EQ(ComputeGifPalette({{nullptr, 0x102030}}, 4, 4, true, direct), Ok);
+    EXPECT_NE(ComputeGifPalette({}, 4, 4, false, direct), Ok);
 }
 
 TEST_F(GifWriterTest, LongHoldsSplitIntoPagesTheDelayFieldCanHold) {
@@ -279,12 +287,47 @@ TEST_F(GifWriterTest, LongHoldsSplitIntoPagesTheDelayFieldCanHold) {
     ASSERT_EQ(writer->Open(), Ok);
     ASSERT_EQ(writer->WriteFrame(GradientFrame(4, 4, 0).pixels.data(), 0, 700, true), Ok);
     ASSERT_EQ(writer->Finish(), Ok);
+    ASSERT_EQ(writer->PutOutputsInPlace(), Ok);
     const std::vector<PageInfo> pages = ReadGif(writer->OutputPath());
     ASSERT_EQ(pages.size(), 2u);
     EXPECT_EQ(pages[0].frameTime + pages[1].frameTime, 700000u);
     EXPECT_EQ(pages[0].frameTime, 655350u);
     EXPECT_EQ(pages[1].frameTime, 44650u);
     EXPECT_EQ(pages[0].indices, pages[1].indices);
+}
+
+TEST_F(GifWriterTest, AHoldOfAnyLengthIsTwoFramePagesAndOnePixelPagesThatChangeNothing) {
+    Settings().width = 4;
+    Settings().height = 4;
+    Settings().fps = 1;
+    auto writer = MakeWriter();
+    ASSERT_EQ(writer->Open(), Ok);
+    // 7000 s need eleven pages of the longest delay.
+    const Frame held = GradientFrame(4, 4, 0);
+    const Frame next = GradientFrame(4, 4, 3);
+    ASSERT_EQ(writer->WriteFrame(held.pixels.data(), 0, 7000, true), Ok);
+    ASSERT_EQ(writer->WriteFrame(next.pixels.data(), 7000, 1, true), Ok);
+    ASSERT_EQ(writer->Finish(), Ok);
+    ASSERT_EQ(writer->PutOutputsInPlace(), Ok);
+
+    const std::vector<PageInfo> pages = ReadGif(writer->OutputPath());
+    ASSERT_EQ(pages.size(), 12u);
+    uint64_t total = 0;
+    for (size_t p = 0; p + 1 < pages.size(); ++p) total += pages[p].frameTime;
+    EXPECT_EQ(total, 7000000u);
+    EXPECT_EQ(pages[0].indices.size(), 16u);
+    EXPECT_EQ(pages[0].frameTime, 655350u);
+    for (size_t p = 1; p + 2 < pages.size(); ++p) ASSERT_EQ(pages[p].indices.size(), 1u) << p;
+    EXPECT_EQ(pages[10].indices, pages[0].indices);
+    EXPECT_EQ(pages[10].frameTime, 446500u);
+    EXPECT_EQ(pages[11].frameTime, 1000u);
+
+    // A player shows the held frame all along: every decoded picture of the hold is the same.
+    const std::string frames = RunCommand("/usr/bin/ffmpeg -v error -i '" + writer->OutputPath() +
+                                          "' -f rawvideo -pix_fmt rgb24 -fps_mode passthrough -");
+    ASSERT_EQ(frames.size(), 12u * 48u);
+    for (size_t p = 1; p < 11; ++p) ASSERT_EQ(frames.compare(p * 48, 48, frames, 0, 48), 0) << p;
+    EXPECT_NE(frames.compare(11 * 48, 48, frames, 0, 48), 0);
 }
 
 TEST_F(GifWriterTest, FailuresAndAbort) {
@@ -299,35 +342,64 @@ TEST_F(GifWriterTest, FailuresAndAbort) {
     auto empty = MakeWriter("empty.gif");
     ASSERT_EQ(empty->Open(), Ok);
     EXPECT_EQ(empty->Finish(), FileWriteFailed);
+    empty->Abort();
     EXPECT_FALSE(std::filesystem::exists(empty->OutputPath()));
 
-    // Abort of a writer with no pages leaves an older file of that name alone.
+    // Abort before any page, after pages, or after a finished file that was not yet put in
+    // place leaves an older file of that name exactly as it was, and nothing beside it.
     const std::string path = PathOf("anim.gif");
     { std::ofstream(path) << "older"; }
-    auto early = MakeWriter();
-    ASSERT_EQ(early->Open(), Ok);
-    early->Abort();
-    EXPECT_EQ(ReadFile(path), "older");
-    // After pages or a finished file, Abort removes what this writer wrote.
-    auto open = MakeWriter();
-    ASSERT_EQ(open->Open(), Ok);
-    ASSERT_EQ(open->WriteFrame(frame.pixels.data(), 0, 1, false), Ok);
-    open->Abort();
-    EXPECT_FALSE(std::filesystem::exists(path));
+    for (int pages : {0, 1, 2}) {
+        auto writer = MakeWriter();
+        ASSERT_EQ(writer->Open(), Ok);
+        for (int i = 0; i < pages; ++i)
+            ASSERT_EQ(writer->WriteFrame(frame.pixels.data(), i, 1, false), Ok);
+        if (pages == 2) ASSERT_EQ(writer->Finish(), Ok);
+        writer->Abort();
+        EXPECT_EQ(ReadFile(path), "older") << pages;
+    }
     auto finished = MakeWriter();
     ASSERT_EQ(finished->Open(), Ok);
     ASSERT_EQ(finished->WriteFrame(frame.pixels.data(), 0, 1, false), Ok);
     ASSERT_EQ(finished->Finish(), Ok);
-    ASSERT_TRUE(std::filesystem::exists(path));
-    finished->Abort();
-    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(ReadFile(path), "older");
+    ASSERT_EQ(finished->PutOutputsInPlace(), Ok);
+    EXPECT_EQ(ReadFile(path).substr(0, 6), "GIF89a");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
                             std::filesystem::directory_iterator()),
-              0);
+              1);
 
     Settings().width = 70000;
     auto wide = MakeWriter("wide.gif");
     EXPECT_EQ(wide->Open(), InvalidParam);
+}
+
+TEST_F(GifWriterTest, AFailedCloseLeavesNoSpoolFileAndTheOlderGif) {
+    Settings().width = 8;
+    Settings().height = 8;
+    const std::string path = PathOf("anim.gif");
+    { std::ofstream(path) << "older"; }
+    auto writer = MakeWriter();
+    ASSERT_EQ(writer->Open(), Ok);
+    const Frame frame = GradientFrame(8, 8, 0);
+    ASSERT_EQ(writer->WriteFrame(frame.pixels.data(), 0, 1, false), Ok);
+    // The library writes the file to its spool and renames that over the new file; a folder
+    // with something in it where the new file was makes that rename fail.
+    std::string newFile;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".tmp") newFile = entry.path().string();
+    ASSERT_FALSE(newFile.empty());
+    std::filesystem::remove(newFile);
+    std::filesystem::create_directories(newFile + "/inside");
+
+    EXPECT_EQ(writer->Finish(), FileWriteFailed);
+    EXPECT_FALSE(std::filesystem::exists(AnimatedGifWriter::LibraryFilePath(newFile, "fispool")));
+    writer->Abort();
+    EXPECT_EQ(ReadFile(path), "older");
+    std::filesystem::remove_all(newFile);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 TEST_F(GifWriterTest, HtmlBodyIsOneImageLine) {

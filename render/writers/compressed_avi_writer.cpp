@@ -1,5 +1,8 @@
 #include "render/writers/compressed_avi_writer.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -7,12 +10,18 @@
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
 #include "engine/model/layout.h"
-#include "render/writers/writer_files.h"
 
 namespace {
 
 // An embed text longer than this is not a host's answer but a fault.
 constexpr int MaxEmbedTextSize = 1 << 20;
+
+// Repeats handed to the host in one call start at about SlicePixels pixels and grow up to
+// MaxSlice while a call takes less than QuickSlice, so that a cancel is seen well within a
+// second.
+constexpr int64_t SlicePixels = 1 << 20;
+constexpr std::chrono::milliseconds QuickSlice{50};
+constexpr int MaxSlice = 1 << 16;
 
 }  // namespace
 
@@ -29,19 +38,37 @@ int CompressedAviWriter::Open() {
     const Layout* layout = CurrentLayout();
     const int loop = layout != nullptr ? layout->settings.loop : 0;
     const float fps = layout != nullptr ? layout->settings.fps : 15.0f;
+    // The host writes the movie into a new file beside the output, which takes the output's
+    // place only once the whole render has succeeded.
+    if (const int created = m_outputFile.Create(OutputPath()); created != Ok) return created;
     int canRepeat = 0;
-    const int result =
-        open(movieKind, OutputPath().c_str(), codecSettings.c_str(), frameCount, width, height,
-             static_cast<unsigned char>(alpha ? 1 : 0), loop, fps, &canRepeat, &movieWriter);
+    const int result = open(movieKind, m_outputFile.PathForLibrary().c_str(), codecSettings.c_str(),
+                            frameCount, width, height, static_cast<unsigned char>(alpha ? 1 : 0),
+                            loop, fps, &canRepeat, &movieWriter);
     hostCanRepeat = canRepeat != 0;
-    m_opened = result == Ok;
     return result;
 }
 
 int CompressedAviWriter::WriteFrame(const uint32_t* pixels, int index, int repeat, bool /*hold*/) {
     const WriteMovieFrameFn write = Callbacks().WriteMovieFrame;
     if (write == nullptr || movieWriter == nullptr) return InvalidParam;
-    return write(movieWriter, reinterpret_cast<const unsigned int*>(pixels), index, repeat);
+    if (repeat < 1) return InvalidParam;
+    // The host encodes every repeat, so a long hold goes out in slices between which the
+    // user can cancel; a slice grows while the host answers quickly.
+    int slice = static_cast<int>(std::clamp<int64_t>(
+        SlicePixels / std::max<int64_t>(int64_t{width} * height, 1), 1, MaxSlice));
+    for (int64_t done = 0; done < repeat;) {
+        const int count = static_cast<int>(std::min<int64_t>(slice, repeat - done));
+        const auto start = std::chrono::steady_clock::now();
+        if (const int result = write(movieWriter, reinterpret_cast<const unsigned int*>(pixels),
+                                     static_cast<int>(index + done), count);
+            result != Ok)
+            return result;
+        done += count;
+        if (done < repeat && !KeepGoing(index + done)) return Cancelled;
+        if (std::chrono::steady_clock::now() - start < QuickSlice && slice < MaxSlice) slice *= 2;
+    }
+    return Ok;
 }
 
 int CompressedAviWriter::RepeatFrames(int index, int count) {
@@ -53,16 +80,14 @@ int CompressedAviWriter::RepeatFrames(int index, int count) {
 int CompressedAviWriter::Finish() {
     const FinishMovieWriterFn finish = Callbacks().FinishMovieWriter;
     if (finish == nullptr || movieWriter == nullptr) return InvalidParam;
-    return finish(movieWriter);
+    if (const int result = finish(movieWriter); result != Ok) return result;
+    return m_outputFile.Complete() ? Ok : FileWriteFailed;
 }
 
 void CompressedAviWriter::Abort() {
     const AbortMovieWriterFn abort = Callbacks().AbortMovieWriter;
-    if (abort == nullptr) return;
-    if (movieWriter != nullptr) abort(movieWriter);
-    // A file the host never opened may be someone else's: only an opened movie is removed.
-    if (m_opened) DeleteOutputFile(OutputPath());
-    m_opened = false;
+    if (abort != nullptr && movieWriter != nullptr) abort(movieWriter);
+    DiscardOutputs();
 }
 
 void CompressedAviWriter::WriteHtmlBody(std::ostream& stream) {

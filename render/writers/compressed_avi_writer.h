@@ -23,8 +23,4 @@ public:
     int movieKind;
     MovieWriterHandle movieWriter = nullptr;
     bool hostCanRepeat = false;
-
-private:
-    // Set once the host has opened the movie: from then on the file is this render's own.
-    bool m_opened = false;
 };

@@ -39,8 +39,16 @@ TEST_F(CompressedAviTest, DrivesTheHostMovieWriterInOrder) {
         std::ostringstream body;
         writer->WriteHtmlBody(body);
         EXPECT_EQ(body.str(), "<embed>\r\n");
+        // The host writes into a new file beside the movie, which takes the movie's name
+        // only when the render has succeeded.
+        ASSERT_FALSE(host.calls.empty());
+        const std::string open = host.calls.front();
+        const std::string prefix = "OpenMovieWriter(1," + dir + ".movie.avi.";
+        ASSERT_EQ(open.substr(0, prefix.size()), prefix);
+        const std::string newFile = open.substr(18, open.find(',', 18) - 18);
+        EXPECT_EQ(newFile.substr(newFile.size() - 4), ".tmp");
         const std::vector<std::string> expected = {
-            "OpenMovieWriter(1," + dir + "movie.avi,codec|1|2|3,6,4,2,1,2,12.5)",
+            "OpenMovieWriter(1," + newFile + ",codec|1|2|3,6,4,2,1,2,12.5)",
             "WriteMovieFrame(1," + std::to_string(frame[0]) + ",0,3)",
             "RepeatMovieFrames(1,0,3)",
             "FinishMovieWriter(1)",
@@ -49,8 +57,14 @@ TEST_F(CompressedAviTest, DrivesTheHostMovieWriterInOrder) {
         };
         EXPECT_EQ(host.calls, expected);
         host.Clear();
+        { std::ofstream(newFile) << "the movie"; }
+        ASSERT_EQ(writer->PutOutputsInPlace(), Ok);
+        EXPECT_EQ(ReadText(dir + "movie.avi"), "the movie");
     }
     EXPECT_EQ(host.calls, std::vector<std::string>{"DeleteMovieWriter(1)"});
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 TEST_F(CompressedAviTest, HostFailuresAndMissingSlots) {
@@ -84,16 +98,18 @@ TEST_F(CompressedAviTest, HostFailuresAndMissingSlots) {
     EXPECT_TRUE(host.CallsStartingWith("DeleteMovieWriter").empty());
     {
         // A frame the host cannot take: its code, then Abort stops the host and removes the
-        // partial movie it made.
+        // partial movie it made; the older movie stays.
         host.movieOpenResult = Ok;
         host.movieFrameResult = FileWriteFailed;
         auto writer = MakeWriter(2);
         ASSERT_EQ(writer->Open(), Ok);
-        { std::ofstream(dir + "movie.avi") << "partial"; }
         const auto frame = MakeFrame(Settings().width, Settings().height, 0);
         EXPECT_EQ(writer->WriteFrame(frame.data(), 0, 1, false), FileWriteFailed);
         writer->Abort();
-        EXPECT_FALSE(std::filesystem::exists(dir + "movie.avi"));
+        EXPECT_EQ(ReadText(dir + "movie.avi"), "older movie");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
+                                std::filesystem::directory_iterator()),
+                  1);
         EXPECT_EQ(host.CallsStartingWith("AbortMovieWriter"),
                   std::vector<std::string>{"AbortMovieWriter(1)"});
     }

@@ -7,7 +7,6 @@
 #include "engine/text/language_table.h"
 #include "render/writers/html_escape.h"
 #include "render/writers/output_writer.h"
-#include "render/writers/writer_files.h"
 
 std::string HtmlText(const char* key, const char* fallback) {
     return HasLanguageKey(key) ? GetLanguageText(key) : std::string(fallback);
@@ -105,15 +104,9 @@ int OutputWriter::WriteHtmlPage() {
          << "</body>\r\n"
          << "</html>\r\n";
 
-    const std::string path = HtmlPath();
-    FilePtr file = CreateOutputFile(path);
-    if (!file) return FileOpenFailed;
-    const bool ownFile = IsRegularFile(file.get());
-    const std::string text = page.str();
-    const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
-    if (!CloseOutputFile(file) || !written) {
-        // A half page is worse than none; the page is this render's own file.
-        if (ownFile) DeleteOutputFile(path);
+    if (const int created = m_pageFile.Create(HtmlPath()); created != Ok) return created;
+    if (!m_pageFile.Write(page.str()) || !m_pageFile.Complete()) {
+        m_pageFile.Discard();
         return FileWriteFailed;
     }
     return Ok;

@@ -30,6 +30,7 @@ protected:
         }
         EXPECT_EQ(writer->Finish(), Ok);
         EXPECT_EQ(writer->WriteHtmlPage(), Ok);
+        EXPECT_EQ(writer->PutOutputsInPlace(), Ok);
         return writer;
     }
 };
@@ -84,6 +85,7 @@ TEST_F(HtmlPageTest, MoviePageEmbedsTheMovieAndNeverReplacesAnHtmlOutput) {
     ASSERT_EQ(writer.WriteFrame(frame.data(), 0, 1, false), Ok);
     ASSERT_EQ(writer.Finish(), Ok);
     ASSERT_EQ(writer.WriteHtmlPage(), Ok);
+    ASSERT_EQ(writer.PutOutputsInPlace(), Ok);
     EXPECT_EQ(FourCCAt(ReadBytes(dir + "clip.html"), 0), "RIFF");
     const std::string page = ReadText(dir + "clip.html.html");
     EXPECT_EQ(
@@ -97,12 +99,15 @@ TEST_F(HtmlPageTest, MoviePageEmbedsTheMovieAndNeverReplacesAnHtmlOutput) {
             "playcount=\"0\"></embed><br>\r\n" +
             PageEnd);
 
-    // A page cut short is an error, and the half page does not stay.
+    // A page cut short is an error; the half page does not stay and the older page is kept.
     {
         FileSizeCap cap(300);
         EXPECT_EQ(writer.WriteHtmlPage(), FileWriteFailed);
     }
-    EXPECT_FALSE(std::filesystem::exists(dir + "clip.html.html"));
+    EXPECT_EQ(ReadText(dir + "clip.html.html"), page);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
+                            std::filesystem::directory_iterator()),
+              2);
 
     // A page that cannot be created: 101, and what stands there is left alone.
     std::filesystem::create_directory(dir + "taken.html");

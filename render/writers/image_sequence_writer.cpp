@@ -2,6 +2,9 @@
 
 #include <FreeImage.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <ostream>
 
 #include "engine/core/engine_globals.h"
@@ -9,12 +12,13 @@
 #include "engine/core/freeimage_stdio.h"
 #include "engine/model/layout.h"
 #include "render/writers/html_page.h"
-#include "render/writers/writer_files.h"
+#include "render/writers/png_alpha.h"
 
 namespace {
 
-int DisplayMilliseconds(float fps, int repeat) {
-    return static_cast<int>(1000.0 / fps * repeat + 0.5);
+// Browsers fire a timeout above 2^31 - 1 ms at once, so a longer hold shows that long.
+int64_t DisplayMilliseconds(float fps, int repeat) {
+    return std::min<int64_t>(static_cast<int64_t>(1000.0 / fps * repeat + 0.5), INT32_MAX);
 }
 
 float LayoutFps() {
@@ -44,9 +48,23 @@ std::string ImageSequenceWriter::FrameName(int index) const {
     return name + extension;
 }
 
-void ImageSequenceWriter::MapOutputs(size_t first, size_t count, int entry) {
-    if (m_entryOfOutput.size() < first + count) m_entryOfOutput.resize(first + count, -1);
-    for (size_t i = first; i < first + count; ++i) m_entryOfOutput[i] = entry;
+void ImageSequenceWriter::AddRun(int64_t first, int64_t count) {
+    const OutputRun run{first, count, frameNames.size() - 1};
+    auto at = std::upper_bound(m_runs.begin(), m_runs.end(), first,
+                               [](int64_t value, const OutputRun& r) { return value < r.first; });
+    m_runs.insert(at, run);
+    m_outputEnd = std::max(m_outputEnd, first + count);
+}
+
+bool ImageSequenceWriter::FindEntry(int64_t index, size_t& entry) const {
+    auto after =
+        std::upper_bound(m_runs.begin(), m_runs.end(), index,
+                         [](int64_t value, const OutputRun& run) { return value < run.first; });
+    if (after == m_runs.begin()) return false;
+    const OutputRun& run = *(after - 1);
+    if (index >= run.first + run.count) return false;
+    entry = run.entry;
+    return true;
 }
 
 int ImageSequenceWriter::WriteBitmap(FIBITMAP* bitmap, int index, int repeat, bool hold) {
@@ -54,39 +72,44 @@ int ImageSequenceWriter::WriteBitmap(FIBITMAP* bitmap, int index, int repeat, bo
     const std::string name = FrameName(index);
     frameNames.push_back(name);
     frameRepeats.push_back(repeat);
-    MapOutputs(static_cast<size_t>(index), static_cast<size_t>(repeat),
-               static_cast<int>(frameNames.size()) - 1);
+    AddRun(index, repeat);
 
+    // Each still takes the place of an older file of its name once it is complete; a still
+    // that fails leaves the older one as it was.
     const std::string path = folder + name;
-    FilePtr file = CreateOutputFile(path);
-    if (!file) return FileOpenFailed;
-    if (IsRegularFile(file.get())) m_createdFiles.push_back(path);
+    ReplacementFile file;
+    if (const int created = file.Create(path); created != Ok) return created;
+    std::FILE* stream = file.Stream();
+    if (!stream) return FileOpenFailed;
     FreeImageIO io = StdioFreeImageIO();
-    const bool saved = FreeImage_SaveToHandle(static_cast<FREE_IMAGE_FORMAT>(format), bitmap, &io,
-                                              file.get(), hold ? endQuality : quality) != FALSE;
-    const bool closed = CloseOutputFile(file);
+    const bool saved =
+        format == FIF_PNG && alpha
+            ? SavePngWithAlpha(bitmap, stream)
+            : FreeImage_SaveToHandle(static_cast<FREE_IMAGE_FORMAT>(format), bitmap, &io, stream,
+                                     hold ? endQuality : quality) != FALSE;
     if (!saved) return FileOpenFailed;
-    return closed ? Ok : FileWriteFailed;
+    if (!file.Commit()) return FileWriteFailed;
+    // Through a symbolic link the file it points to was replaced; that is the file to remove.
+    m_placedFiles.push_back(file.TargetPath());
+    return Ok;
 }
 
 int ImageSequenceWriter::RepeatFrames(int index, int count) {
     // Output indices count every repeat, so they are looked up, not used as list positions.
-    if (index < 0 || static_cast<size_t>(index) >= m_entryOfOutput.size() ||
-        m_entryOfOutput[static_cast<size_t>(index)] < 0)
-        return BadIndex;
+    size_t entry = 0;
+    if (index < 0 || !FindEntry(index, entry)) return BadIndex;
     if (count < 0) return InvalidParam;
     if (count == 0) return Ok;
-    const int entry = m_entryOfOutput[static_cast<size_t>(index)];
-    frameNames.push_back(frameNames[static_cast<size_t>(entry)]);
+    frameNames.push_back(frameNames[entry]);
     frameRepeats.push_back(count);
-    MapOutputs(m_entryOfOutput.size(), static_cast<size_t>(count),
-               static_cast<int>(frameNames.size()) - 1);
+    AddRun(m_outputEnd, count);
     return Ok;
 }
 
 void ImageSequenceWriter::Abort() {
-    for (const std::string& path : m_createdFiles) DeleteOutputFile(path);
-    m_createdFiles.clear();
+    for (const std::string& path : m_placedFiles) std::remove(path.c_str());
+    m_placedFiles.clear();
+    DiscardOutputs();
 }
 
 void ImageSequenceWriter::GetOutputFiles(std::vector<std::string>& list, bool htmlWritten) {

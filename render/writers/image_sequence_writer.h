@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -35,10 +36,19 @@ public:
     std::vector<int> frameRepeats;
 
 private:
-    void MapOutputs(size_t first, size_t count, int entry);
+    // Output frames [first, first + count) show frameNames[entry]. Holds stay one run each,
+    // so memory follows the frames written, not the length of the holds.
+    struct OutputRun {
+        int64_t first;
+        int64_t count;
+        size_t entry;
+    };
+    void AddRun(int64_t first, int64_t count);
+    // The frameNames entry shown at an output index; false where no frame was written.
+    bool FindEntry(int64_t index, size_t& entry) const;
 
-    // The frameNames entry of each output index, -1 where no frame was written.
-    std::vector<int> m_entryOfOutput;
-    // The files this writer opened for writing, the only ones Abort may remove.
-    std::vector<std::string> m_createdFiles;
+    std::vector<OutputRun> m_runs;  // in increasing output order
+    int64_t m_outputEnd = 0;        // one past the last output frame named
+    // The stills this writer put in place, the only files Abort removes.
+    std::vector<std::string> m_placedFiles;
 };

@@ -80,6 +80,7 @@ TEST_F(ImageSequenceTest, HoldsAndRepeatsListFilesByOutputIndex) {
     ASSERT_EQ(writer->RepeatFrames(0, 10), Ok);
     EXPECT_EQ(writer->RepeatFrames(26, 1), BadIndex);
     ASSERT_EQ(writer->Finish(), Ok);
+    ASSERT_EQ(writer->PutOutputsInPlace(), Ok);
 
     const std::vector<std::string> names = {"f001.bmp", "f011.bmp", "f012.bmp",
                                             "f012.bmp", "f011.bmp", "f001.bmp"};
@@ -124,6 +125,7 @@ TEST_F(ImageSequenceTest, EveryFormatReadsBackAsWritten) {
         ASSERT_EQ(writer->WriteFrame(first.data(), 0, 1, true), Ok);
         ASSERT_EQ(writer->WriteFrame(second.data(), 1, 1, false), Ok);
         ASSERT_EQ(writer->Finish(), Ok);
+        ASSERT_EQ(writer->PutOutputsInPlace(), Ok);
         EXPECT_LE(LargestDifference(first, 21, 10, dir + "still1" + c.extension, c.alphaInFile),
                   c.tolerance);
         EXPECT_LE(LargestDifference(second, 21, 10, dir + "still2" + c.extension, c.alphaInFile),
@@ -147,8 +149,9 @@ TEST_F(ImageSequenceTest, AbortRemovesOnlyTheStillsItWrote) {
     Settings().width = 4;
     Settings().height = 4;
     // The second still's name is taken by a folder: it cannot be saved, and neither the
-    // folder nor a file this writer never named may go.
+    // folder nor a file this writer never reached may go; the still it put in place goes.
     std::filesystem::create_directory(dir + "s2.png");
+    { std::ofstream(dir + "s1.png") << "older"; }
     { std::ofstream(dir + "s3.png") << "someone else's"; }
     auto writer = MakeWriter(FIF_PNG, "s.png", 3);
     ASSERT_EQ(writer->Open(), Ok);
@@ -159,17 +162,24 @@ TEST_F(ImageSequenceTest, AbortRemovesOnlyTheStillsItWrote) {
     EXPECT_FALSE(std::filesystem::exists(dir + "s1.png"));
     EXPECT_TRUE(std::filesystem::is_directory(dir + "s2.png"));
     EXPECT_EQ(ReadText(dir + "s3.png"), "someone else's");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
+                            std::filesystem::directory_iterator()),
+              2);
 }
 
 TEST_F(ImageSequenceTest, ALibraryThatCannotSaveIsAFailure) {
-    // JPEG cannot hold floating-point pictures: the library refuses, and the empty file
-    // left behind is this writer's own and goes with Abort.
+    // JPEG cannot hold floating-point pictures: the library refuses, the older still of that
+    // name stays as it was and nothing is left beside it.
+    { std::ofstream(dir + "bad.jpg") << "older"; }
     auto writer = MakeWriter(FIF_JPEG, "bad.jpg", 1, 75, 75);
     ASSERT_EQ(writer->Open(), Ok);
     BitmapPtr bitmap(FreeImage_AllocateT(FIT_FLOAT, 4, 4));
     EXPECT_EQ(writer->WriteBitmap(bitmap.get(), 0, 1, false), FileOpenFailed);
     writer->Abort();
-    EXPECT_FALSE(std::filesystem::exists(dir + "bad.jpg"));
+    EXPECT_EQ(ReadText(dir + "bad.jpg"), "older");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 TEST_F(ImageSequenceTest, AStillCutShortByAFullDiskIsAFailure) {
@@ -187,6 +197,39 @@ TEST_F(ImageSequenceTest, AStillCutShortByAFullDiskIsAFailure) {
         }
         EXPECT_TRUE(result == FileOpenFailed || result == FileWriteFailed) << result;
         writer->Abort();
-        EXPECT_FALSE(std::filesystem::exists(dir + "full.img"));
+        EXPECT_TRUE(std::filesystem::is_empty(dir));
     }
+}
+
+TEST_F(ImageSequenceTest, PngWithMorphAlphaStays32BitWhenAFrameIsOpaque) {
+    Settings().width = 6;
+    Settings().height = 5;
+    Settings().morph_alpha = 1;
+    auto writer = MakeWriter(FIF_PNG, "alpha.png", 2);
+    ASSERT_EQ(writer->Open(), Ok);
+    std::vector<uint32_t> opaque = MakeSmoothFrame(6, 5, 0);
+    std::vector<uint32_t> holed = MakeFrame(6, 5, 1);
+    ASSERT_EQ(writer->WriteFrame(opaque.data(), 0, 1, true), Ok);
+    ASSERT_EQ(writer->WriteFrame(holed.data(), 1, 1, true), Ok);
+    ASSERT_EQ(writer->Finish(), Ok);
+    // FreeImage reads both back as 32-bit with every channel, alpha included, unchanged.
+    EXPECT_EQ(LargestDifference(opaque, 6, 5, dir + "alpha1.png", true), 0);
+    EXPECT_EQ(LargestDifference(holed, 6, 5, dir + "alpha2.png", true), 0);
+}
+
+TEST_F(ImageSequenceTest, AHoldOfTwoBillionFramesIsOneEntryAndStaysFindable) {
+    Settings().width = 2;
+    Settings().height = 2;
+    auto writer = MakeWriter(FIF_BMP, "hold.bmp", 2'000'000'010);
+    ASSERT_EQ(writer->Open(), Ok);
+    const std::vector<uint32_t> frame = MakeFrame(2, 2, 0);
+    ASSERT_EQ(writer->WriteFrame(frame.data(), 0, 2'000'000'000, true), Ok);
+    ASSERT_EQ(writer->WriteFrame(frame.data(), 2'000'000'000, 10, true), Ok);
+    ASSERT_EQ(writer->RepeatFrames(1'999'999'999, 3), Ok);
+    ASSERT_EQ(writer->RepeatFrames(2'000'000'005, 4), Ok);
+    EXPECT_EQ(writer->RepeatFrames(2'000'000'017, 1), BadIndex);
+    EXPECT_EQ(writer->frameNames,
+              (std::vector<std::string>{"hold0000000001.bmp", "hold2000000001.bmp",
+                                        "hold0000000001.bmp", "hold2000000001.bmp"}));
+    EXPECT_EQ(writer->frameRepeats, (std::vector<int>{2'000'000'000, 10, 3, 4}));
 }

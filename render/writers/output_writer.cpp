@@ -7,7 +7,6 @@
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
 #include "engine/model/layout.h"
-#include "render/writers/writer_files.h"
 
 int OutputWriter::WriteFrame(const uint32_t* pixels, int index, int repeat, bool hold) {
     if (pixels == nullptr || width <= 0 || height <= 0) return InvalidParam;
@@ -49,6 +48,19 @@ int OutputWriter::RepeatFrames(int /*index*/, int /*count*/) {
 void OutputWriter::GetOutputFiles(std::vector<std::string>& list, bool htmlWritten) {
     list.clear();
     list.push_back(htmlWritten ? HtmlPath() : OutputPath());
+}
+
+int OutputWriter::PutOutputsInPlace() {
+    // The page first: should the output then fail to take its place, only the page (which
+    // names that output) has changed, never the output the user cares about.
+    if (m_pageFile.IsPending() && !m_pageFile.Commit()) return FileWriteFailed;
+    if (m_outputFile.IsPending() && !m_outputFile.Commit()) return FileWriteFailed;
+    return Ok;
+}
+
+void OutputWriter::DiscardOutputs() {
+    m_outputFile.Discard();
+    m_pageFile.Discard();
 }
 
 void OutputWriter::Init(const std::string& path, const std::string& codec, int frames) {

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "engine/files/replacement_file.h"
 
 struct FIBITMAP;
 
@@ -32,8 +35,22 @@ public:
 
     // Splits the output path once and copies size and alpha from the open layout's settings.
     void Init(const std::string& path, const std::string& codecSettings, int frameCount);
-    // Writes folder + baseName + htmlExtension; 0, or 101 when the page cannot be created.
+    // Writes the page beside folder + baseName + htmlExtension; 0, or 101 when the page
+    // cannot be created, 104 when it cannot be written.
     int WriteHtmlPage();
+    // Puts the finished output and the page in place of any older files of their names, once
+    // the whole render has succeeded: 0, or 104. Until then (and after a failure or cancel)
+    // the older files stay exactly as they were.
+    int PutOutputsInPlace();
+
+    // Long work inside one operation (a long hold, repeats, the GIF palette) asks the hook
+    // whether to go on, with the output index it has reached; false means the user cancelled
+    // and the operation answers -2. The render driver sets it; without one nothing stops.
+    using ProgressHook = std::function<bool(int64_t outputIndex)>;
+    void SetProgressHook(ProgressHook hook) { m_progressHook = std::move(hook); }
+    bool KeepGoing(int64_t outputIndex) const {
+        return !m_progressHook || m_progressHook(outputIndex);
+    }
 
     std::string OutputPath() const { return folder + baseName + extension; }
     std::string HtmlPath() const { return folder + baseName + htmlExtension; }
@@ -48,6 +65,14 @@ public:
     int height = 0;
     bool alpha = false;
 
+protected:
+    // The new output file (for writers that make one file) and the new page; each is
+    // written beside its target and put in place by PutOutputsInPlace.
+    ReplacementFile m_outputFile;
+    ReplacementFile m_pageFile;
+    // Drops both new files; every writer's Abort ends with it.
+    void DiscardOutputs();
+
 private:
     struct FrameBitmapDeleter {
         void operator()(FIBITMAP* bitmap) const;
@@ -55,6 +80,7 @@ private:
     // The bitmap WriteFrame fills, kept from frame to frame: allocating and faulting in a
     // fresh full-size picture for every frame cost more than the copy itself.
     std::unique_ptr<FIBITMAP, FrameBitmapDeleter> m_frameBitmap;
+    ProgressHook m_progressHook;
 };
 
 // The writer of an output type, initialised with Init; null for prompt (0), QuickTime (2)

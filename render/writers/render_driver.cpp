@@ -10,6 +10,7 @@
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
 #include "engine/core/render_slot.h"
+#include "engine/files/replacement_file.h"
 #include "engine/model/frame_arithmetic.h"
 #include "engine/model/layout.h"
 #include "engine/model/output_file_list.h"
@@ -31,6 +32,9 @@ int64_t WholeSecondsNow() {
         .count();
 }
 
+// How often long work inside a writer operation reports progress and looks for a cancel.
+constexpr std::chrono::milliseconds WriterReportInterval{100};
+
 void ReportFinalProgress() {
     if (const ReportProgressFn report = Callbacks().ReportProgress) report(-1, "");
 }
@@ -49,7 +53,16 @@ public:
         m_width = settings.width;
         m_height = settings.height;
         m_start = WholeSecondsNow();
+        m_lastReport = std::chrono::steady_clock::now();
+        m_writer.SetProgressHook(
+            [this](int64_t outputIndex) { return WriterKeepsGoing(outputIndex); });
 
+        // A page name that no page can take (a FIFO, a device, a folder) is refused before
+        // anything is rendered, not after.
+        if (settings.makehtml != 0) {
+            if (const int checked = CheckOutputTarget(m_writer.HtmlPath()); checked != Ok)
+                return checked;
+        }
         if (const int result = m_writer.Open(); result != Ok) return result;
         const bool both = direction == PlayBoth;
         const bool repeat = both && m_writer.CanRepeatFrames();
@@ -70,6 +83,7 @@ public:
         if (page) {
             if (const int result = m_writer.WriteHtmlPage(); result != Ok) return result;
         }
+        if (const int result = m_writer.PutOutputsInPlace(); result != Ok) return result;
         m_writer.GetOutputFiles(OutputFileList(), page);
         return Ok;
     }
@@ -118,10 +132,12 @@ private:
             for (int k = frames.count - 1; k >= 0; --k) {
                 const int64_t first = OutputStart(spanStart, frames, k);
                 const FrameRepeat repeat = GetFrameRepeat(morph, k);
+                if (!WriterKeepsGoing(m_nextOutput)) return Cancelled;
                 if (const int result = m_writer.RepeatFrames(static_cast<int>(first),
                                                              static_cast<int>(repeat.count));
                     result != Ok)
                     return result;
+                m_nextOutput += repeat.count;
             }
             if (m > 0) spanStart -= MorphFrameSpan(*m_layout.morphs[m - 1]);
         }
@@ -135,9 +151,41 @@ private:
         return start;
     }
 
+    // The 1-based timeline frame shown for an output index: the way back of direction both
+    // and direction backward count down.
+    int64_t TimelineFrameNumber(int64_t outputIndex) const {
+        switch (m_layout.settings.direction) {
+            case PlayBackward:
+                return m_total - outputIndex;
+            case PlayBoth:
+                return outputIndex < m_total ? outputIndex + 1 : 2 * int64_t{m_total} - outputIndex;
+            default:
+                return outputIndex + 1;
+        }
+    }
+
+    // The writer's question during long work inside one operation: reports progress at most
+    // every WriterReportInterval, and once the user has cancelled answers false for good.
+    bool WriterKeepsGoing(int64_t outputIndex) {
+        if (m_cancelled) return false;
+        const ReportProgressFn report = Callbacks().ReportProgress;
+        if (report == nullptr) return true;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - m_lastReport < WriterReportInterval) return true;
+        m_lastReport = now;
+        const int value = static_cast<int>(m_done * 10000 / m_denominator);
+        const std::string text =
+            RenderProgressText(std::clamp<int64_t>(TimelineFrameNumber(outputIndex), 1, m_total),
+                               m_total, m_done, m_denominator, WholeSecondsNow() - m_start);
+        if (report(value, text.c_str()) == 0) m_cancelled = true;
+        return !m_cancelled;
+    }
+
     int RenderAndWrite(int m, const Morph& morph, const TransitionFrames& frames, int k,
                        int64_t spanStart) {
+        if (m_cancelled) return Cancelled;
         if (const ReportProgressFn report = Callbacks().ReportProgress) {
+            m_lastReport = std::chrono::steady_clock::now();
             const int value = static_cast<int>(m_done * 10000 / m_denominator);
             const std::string text =
                 RenderProgressText(OutputStart(spanStart, frames, k) + 1, m_total, m_done,
@@ -171,6 +219,8 @@ private:
     int64_t m_start = 0;
     int m_width = 0;
     int m_height = 0;
+    std::chrono::steady_clock::time_point m_lastReport;
+    bool m_cancelled = false;
 };
 
 // Output frames of the whole render: the timeline once, twice for direction both.

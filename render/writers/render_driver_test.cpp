@@ -2,9 +2,12 @@
 
 #include <FreeImage.h>
 #include <gmock/gmock.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <tuple>
@@ -19,7 +22,9 @@
 #include "engine/text/language_table.h"
 #include "render/frame/morph_frame.h"
 #include "render/writers/fake_frame_renderer.h"
+#include "render/writers/single_frame.h"
 #include "render/writers/writer_test_support.h"
+#include "tests/support/hostile_files.h"
 #include "tests/support/layout_builder.h"
 #include "tests/support/recording_callbacks.h"
 
@@ -195,9 +200,10 @@ TEST_F(RenderDriverTest, HostWriterHearsTheOneDirectionCountAndLayoutSize) {
     host.InstallMovieWriter();
     ASSERT_EQ(RenderLayoutToFile(OutputAvi, PathOf("movie.avi").c_str(), "none|0|0|0"), Ok);
     ASSERT_FALSE(host.calls.empty());
-    EXPECT_THAT(
-        host.calls.front(),
-        ::testing::StartsWith("OpenMovieWriter(1," + PathOf("movie.avi") + ",none|0|0|0,6,64,48,"));
+    // The host writes into a new file beside the movie.
+    EXPECT_THAT(host.calls.front(),
+                ::testing::MatchesRegex("OpenMovieWriter\\(1," + PathOf("\\.movie\\.avi\\.") +
+                                        "[0-9a-f]+\\.tmp,none\\|0\\|0\\|0,6,64,48,.*"));
 }
 
 TEST_F(RenderDriverTest, ProgressTextOfTheWorkedExample) {
@@ -321,9 +327,28 @@ int CancelAtThirdFrame(int value, const char* text) {
     return value >= 0 && ++g_progressCalls == 3 ? 0 : 1;
 }
 
-TEST_F(RenderDriverTest, CancelAtTheThirdFrameLeavesNoFileAndClosesTheDialog) {
+// Every file of a folder with its bytes, so that a test can say nothing changed.
+std::map<std::string, std::string> FolderContents(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files[entry.path().filename().string()] =
+            entry.is_regular_file() ? ReadText(entry.path().string()) : "(not a file)";
+    return files;
+}
+
+TEST_F(RenderDriverTest, CancelAtTheThirdFrameKeepsEveryOlderFileAndClosesTheDialog) {
     for (int type :
          {int{OutputUncompressedAvi}, int{OutputPng}, int{OutputSwf}, int{OutputAnimatedGif}}) {
+        SCOPED_TRACE(type);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        // Older files at every name the render writes: the movie or the stills, and the page.
+        std::map<std::string, std::string> older;
+        for (const char* name : {"movie.out", "movie.html", "movie1.out", "movie2.out",
+                                 "movie3.out", "movie4.out", "movie5.out", "movie6.out"}) {
+            older[name] = std::string("older ") + name;
+            std::ofstream(PathOf(name)) << older[name];
+        }
         UseLayout({{MorphTypeMorph, 1, 4, 1}}).settings.makehtml = 1;
         RecordingCallbacks host;
         SetReportProgressCallback(CancelAtThirdFrame);
@@ -331,15 +356,94 @@ TEST_F(RenderDriverTest, CancelAtTheThirdFrameLeavesNoFileAndClosesTheDialog) {
         fake.state().calls.clear();
         OutputFileList() = {"stale"};
 
-        EXPECT_EQ(RenderLayoutToFile(type, PathOf("movie.out").c_str(), ""), Cancelled) << type;
+        EXPECT_EQ(RenderLayoutToFile(type, PathOf("movie.out").c_str(), ""), Cancelled);
         // The frame in hand when the cancel came is not rendered.
         EXPECT_EQ(fake.state().calls.size(), 2u);
         ASSERT_EQ(host.calls.size(), 4u);
         EXPECT_EQ(host.calls.back(), "ReportProgress(-1,)");
         EXPECT_TRUE(OutputFileList().empty());
         EXPECT_EQ(GetRenderSlot(1).pixels, nullptr);
-        EXPECT_TRUE(std::filesystem::is_empty(dir)) << type;
+        // A still is put in place as soon as it is written; the cancel removes the two this
+        // render put there (output positions 1 and 3) and nothing else.
+        if (type == OutputPng) {
+            older.erase("movie1.out");
+            older.erase("movie3.out");
+        }
+        EXPECT_EQ(FolderContents(dir), older);
     }
+}
+
+TEST_F(RenderDriverTest, ThroughALinkTheFileItPointsToIsReplacedOnlyOnSuccess) {
+    for (int type : {int{OutputUncompressedAvi}, int{OutputSwf}, int{OutputAnimatedGif}}) {
+        SCOPED_TRACE(type);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir + "real");
+        { std::ofstream(PathOf("real/target.out")) << "older"; }
+        std::filesystem::create_symlink("real/target.out", PathOf("movie.out"));
+        UseLayout({{MorphTypeMorph, 1, 4, 1}});
+        {
+            RecordingCallbacks host;
+            SetReportProgressCallback(CancelAtThirdFrame);
+            g_progressCalls = 0;
+            EXPECT_EQ(RenderLayoutToFile(type, PathOf("movie.out").c_str(), ""), Cancelled);
+        }
+        EXPECT_TRUE(std::filesystem::is_symlink(PathOf("movie.out")));
+        EXPECT_EQ(FolderContents(dir + "real"),
+                  (std::map<std::string, std::string>{{"target.out", "older"}}));
+
+        ASSERT_EQ(RenderLayoutToFile(type, PathOf("movie.out").c_str(), ""), Ok);
+        EXPECT_TRUE(std::filesystem::is_symlink(PathOf("movie.out")));
+        const auto real = FolderContents(dir + "real");
+        ASSERT_EQ(real.size(), 1u);
+        EXPECT_GT(real.at("target.out").size(), 100u);
+        EXPECT_THAT(OutputFileList(), ElementsAre(PathOf("movie.out")));
+    }
+}
+
+TEST_F(RenderDriverTest, OutputsThatAreNotRegularFilesAreRefusedWithoutBeingOpened) {
+    // One frame, so that a still is written under the output name itself.
+    UseLayout({{MorphTypeComposite, 0, 1, 0}});
+    const std::string fifo = PathOf("pipe.out");
+    const std::string pageFifo = PathOf("page.html");
+    ASSERT_TRUE(MakeFifo(fifo));
+    ASSERT_TRUE(MakeFifo(pageFifo));
+    constexpr std::chrono::seconds Limit(5);
+    for (int type : {int{OutputUncompressedAvi}, int{OutputPng}, int{OutputJpeg}, int{OutputSwf},
+                     int{OutputAnimatedGif}}) {
+        SCOPED_TRACE(type);
+        Settings().makehtml = 0;
+        for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+            EXPECT_EQ(FinishesWithin(
+                          Limit, [&] { return RenderLayoutToFile(type, path.c_str(), ""); },
+                          "a render into a FIFO"),
+                      FileOpenFailed)
+                << path;
+            EXPECT_EQ(FinishesWithin(
+                          Limit, [&] { return RenderFrameToFile(0, type, path.c_str(), ""); },
+                          "a single frame into a FIFO"),
+                      FileOpenFailed)
+                << path;
+        }
+        // The page's name is a FIFO: refused before anything is rendered.
+        Settings().makehtml = 1;
+        fake.state().calls.clear();
+        EXPECT_EQ(
+            FinishesWithin(
+                Limit, [&] { return RenderLayoutToFile(type, PathOf("page.out").c_str(), ""); },
+                "a render with its page into a FIFO"),
+            FileOpenFailed);
+        EXPECT_TRUE(fake.state().calls.empty());
+    }
+    // The sharing thumbnail too.
+    EXPECT_EQ(FinishesWithin(
+                  Limit, [&] { return MakeThumbnail(0, fifo.c_str()); }, "a thumbnail into a FIFO"),
+              FileOpenFailed);
+    EXPECT_EQ(MakeThumbnail(0, "/dev/zero"), FileOpenFailed);
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_TRUE(std::filesystem::is_fifo(pageFifo));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
+                            std::filesystem::directory_iterator()),
+              2);
 }
 
 TEST_F(RenderDriverTest, WithoutAProgressCallbackNothingIsReportedOrCancelled) {
@@ -366,19 +470,29 @@ TEST_F(RenderDriverTest, FullDiskDuringTheMovieRemovesIt) {
 }
 
 TEST_F(RenderDriverTest, MovieThatCannotBeClosedIsAFailure) {
-    // Everything fits the stream buffer; only flushing at the end meets the full device.
+    // Everything fits the stream buffer; only flushing at the end meets the full disk.
     UseLayout({{MorphTypeMorph, 0, 1, 0}}, 4, 4);
-    EXPECT_EQ(RenderLayoutToFile(OutputUncompressedAvi, "/dev/full", ""), FileWriteFailed);
+    { std::ofstream(PathOf("movie.avi")) << "older"; }
+    int result = Ok;
+    {
+        FileSizeCap cap(100);
+        result = RenderLayoutToFile(OutputUncompressedAvi, PathOf("movie.avi").c_str(), "");
+    }
+    EXPECT_EQ(result, FileWriteFailed);
     EXPECT_TRUE(OutputFileList().empty());
+    EXPECT_EQ(ReadText(PathOf("movie.avi")), "older");
 }
 
-TEST_F(RenderDriverTest, PageThatCannotBeWrittenTakesTheMovieWithIt) {
+TEST_F(RenderDriverTest, PageThatCannotBeWrittenKeepsTheOlderMovie) {
     UseLayout(kOneMorph).settings.makehtml = 1;
+    { std::ofstream(PathOf("movie.avi")) << "older"; }
     std::filesystem::create_directory(PathOf("movie.html"));  // in the page's way
     EXPECT_EQ(RenderLayoutToFile(OutputUncompressedAvi, PathOf("movie.avi").c_str(), ""),
               FileOpenFailed);
-    EXPECT_FALSE(std::filesystem::exists(PathOf("movie.avi")));
+    EXPECT_EQ(ReadText(PathOf("movie.avi")), "older");
     EXPECT_TRUE(OutputFileList().empty());
+    // Refused before anything was rendered.
+    EXPECT_TRUE(fake.state().calls.empty());
 }
 
 TEST_F(RenderDriverTest, PageIsWrittenAndListedInsteadOfTheMovie) {
@@ -615,3 +729,63 @@ TEST_F(RealRenderTest, TwoPictureMorphToAviStartsAndEndsOnItsPictures) {
 }
 
 }  // namespace
+
+namespace {
+
+// Cancels once the render has run for CancelAfter, as a user pressing Cancel would.
+constexpr auto CancelAfter = std::chrono::milliseconds(300);
+std::chrono::steady_clock::time_point g_renderStart;
+std::chrono::steady_clock::time_point g_cancelledAt;
+int g_reportsInHold = 0;
+
+int CancelAfterAWhile(int value, const char* /*text*/) {
+    if (value < 0) return 1;
+    const auto now = std::chrono::steady_clock::now();
+    ++g_reportsInHold;
+    if (now - g_renderStart < CancelAfter) return 1;
+    if (g_cancelledAt == std::chrono::steady_clock::time_point{}) g_cancelledAt = now;
+    return 0;
+}
+
+struct HoldCase {
+    int type;
+    int expected;  // what a render of a two-billion-frame hold answers
+};
+
+}  // namespace
+
+// A layout file can ask for any hold: a render of one answers promptly (its code, or done
+// for stills whose holds cost nothing), honours a cancel within a second and never takes
+// memory per held frame. A watchdog ends the test binary if a writer hangs.
+TEST_F(RenderDriverTest, AHoldOfTwoBillionFramesAnswersPromptlyAndHonoursCancel) {
+    const HoldCase cases[] = {
+        {OutputAnimatedGif, Cancelled},
+        {OutputPng, Ok},
+        {OutputUncompressedAvi, FileWriteFailed},  // past the 2 GiB an AVI index can hold
+        {OutputSwf, InvalidParam},                 // past the 65535 frames of a movie
+    };
+    for (const HoldCase& c : cases) {
+        UseLayout({{MorphTypeMorph, 2'000'000'000, 2, 3}}, 16, 12).settings.fps = 15;
+        RecordingCallbacks host;
+        SetReportProgressCallback(CancelAfterAWhile);
+        g_reportsInHold = 0;
+        g_cancelledAt = {};
+        alarm(20);
+        g_renderStart = std::chrono::steady_clock::now();
+        const int result = RenderLayoutToFile(c.type, PathOf("hold.out").c_str(), "");
+        const auto end = std::chrono::steady_clock::now();
+        alarm(0);
+        EXPECT_EQ(result, c.expected) << c.type;
+        EXPECT_LT(end - g_renderStart, std::chrono::seconds(3)) << c.type;
+        if (c.expected == Cancelled) {
+            // Progress kept coming during the hold, and the cancel ended it within a second.
+            EXPECT_GE(g_reportsInHold, 3) << c.type;
+            EXPECT_LT(end - g_cancelledAt, std::chrono::seconds(1)) << c.type;
+        }
+        if (result == Ok) {
+            EXPECT_EQ(OutputFileList().size(), 2u);
+            for (const std::string& file : OutputFileList()) std::filesystem::remove(file);
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(dir)) << c.type;
+    }
+}

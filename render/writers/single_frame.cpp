@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -12,6 +13,7 @@
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
 #include "engine/core/freeimage_stdio.h"
+#include "engine/files/replacement_file.h"
 #include "engine/model/layout.h"
 #include "engine/model/output_file_list.h"
 #include "render/writers/output_writer.h"
@@ -36,6 +38,7 @@ int WriteSingleFrame(OutputWriter& writer, int morph, int localFrame) {
     // No hold flag, so that a JPEG still takes the ordinary quality, not the end quality.
     if (const int result = writer.WriteFrame(pixels, 0, 1, false); result != Ok) return result;
     if (const int result = writer.Finish(); result != Ok) return result;
+    if (const int result = writer.PutOutputsInPlace(); result != Ok) return result;
     writer.GetOutputFiles(OutputFileList(), false);
     return Ok;
 }
@@ -98,16 +101,14 @@ int MakeThumbnail(int globalFrame, const char* path) {
         }
     }
 
-    // The sharing wizards upload this file as it is: a half-written one must not stay.
-    const std::string file = path != nullptr ? path : "";
-    FilePtr out = CreateOutputFile(file);
-    if (!out) return FileOpenFailed;
-    const bool own = IsRegularFile(out.get());
+    // The sharing wizards upload this file as it is: it takes the place of an older one only
+    // when complete.
+    ReplacementFile file;
+    if (const int created = file.Create(path != nullptr ? path : ""); created != Ok) return created;
+    std::FILE* stream = file.Stream();
+    if (!stream) return FileOpenFailed;
     FreeImageIO io = StdioFreeImageIO();
-    const bool saved = FreeImage_SaveToHandle(FIF_JPEG, picture.get(), &io, out.get(),
-                                              ThumbnailJpegQuality) != FALSE;
-    const bool closed = CloseOutputFile(out);
-    if (saved && closed) return Ok;
-    if (own) DeleteOutputFile(file);
-    return FileWriteFailed;
+    const bool saved =
+        FreeImage_SaveToHandle(FIF_JPEG, picture.get(), &io, stream, ThumbnailJpegQuality) != FALSE;
+    return saved && file.Commit() ? Ok : FileWriteFailed;
 }

@@ -129,9 +129,18 @@ TEST_F(SingleFrameTest, FailuresAbortTheWriter) {
               FileOpenFailed);
     EXPECT_TRUE(OutputFileList().empty());
 
-    EXPECT_EQ(RenderFrameToFile(0, OutputUncompressedAvi, "/dev/full", ""), FileWriteFailed);
+    // A full disk: the older file of that name stays as it was.
+    { std::ofstream(PathOf("frame.avi")) << "older"; }
+    {
+        FileSizeCap cap(100);
+        EXPECT_EQ(RenderFrameToFile(0, OutputUncompressedAvi, PathOf("frame.avi").c_str(), ""),
+                  FileWriteFailed);
+    }
     EXPECT_TRUE(OutputFileList().empty());
-    EXPECT_TRUE(std::filesystem::is_empty(dir));
+    EXPECT_EQ(ReadText(PathOf("frame.avi")), "older");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 // --- the sharing thumbnail ---------------------------------------------------------------
@@ -189,14 +198,23 @@ TEST_F(SingleFrameTest, ThumbnailFailures) {
     EXPECT_EQ(MakeThumbnail(0, path.c_str()), NoMemory);
     EXPECT_TRUE(std::filesystem::is_empty(dir));
 
-    // A thumbnail that cannot be written completely is reported and not left half made.
+    // A thumbnail that cannot be written completely is reported and not left half made; an
+    // older thumbnail stays as it was.
     EXPECT_EQ(MakeThumbnail(0, PathOf("missing/t.thm").c_str()), FileOpenFailed);
-    EXPECT_EQ(MakeThumbnail(0, "/dev/full"), FileWriteFailed);
     {
         FileSizeCap cap(300);
         EXPECT_EQ(MakeThumbnail(0, path.c_str()), FileWriteFailed);
     }
     EXPECT_TRUE(std::filesystem::is_empty(dir));
+    { std::ofstream(path) << "older"; }
+    {
+        FileSizeCap cap(300);
+        EXPECT_EQ(MakeThumbnail(0, path.c_str()), FileWriteFailed);
+    }
+    EXPECT_EQ(ReadText(path), "older");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
+                            std::filesystem::directory_iterator()),
+              1);
 
     Engine().CurrentLayout.reset();
     EXPECT_EQ(MakeThumbnail(0, path.c_str()), NoLayout);

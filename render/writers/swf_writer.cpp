@@ -9,7 +9,6 @@
 
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
-#include "engine/core/file_handle.h"
 #include "engine/model/layout.h"
 #include "render/writers/html_escape.h"
 
@@ -24,8 +23,6 @@ struct MemoryDeleter {
     void operator()(FIMEMORY* memory) const { FreeImage_CloseMemory(memory); }
 };
 using MemoryPtr = std::unique_ptr<FIMEMORY, MemoryDeleter>;
-
-using FilePtr = FilePtr;
 
 constexpr const char* FlashDownloadUrl =
     "https://download.macromedia.com/pub/shockwave/cab#version=6,0,0,0";
@@ -95,6 +92,9 @@ int SwfWriter::Open() {
     tablesWritten = false;
     firstFrameDone = false;
     shapeOfFrame.clear();
+    // The movie is written at Finish, but its file is made now: a name that cannot take it
+    // is refused before any frame is rendered.
+    if (const int created = m_outputFile.Create(OutputPath()); created != Ok) return created;
     try {
         movie = std::make_unique<SwfMovieBuilder>(width, height, layout->settings.fps, 6);
     } catch (const EngineError& error) {
@@ -234,20 +234,14 @@ int SwfWriter::Finish() {
     } catch (const std::bad_alloc&) {
         return NoMemory;
     }
-    FilePtr out(std::fopen(OutputPath().c_str(), "wb"));
-    if (!out) return FileOpenFailed;
-    m_fileCreated = true;
-    const bool written = std::fwrite(file.data(), 1, file.size(), out.get()) == file.size();
-    const bool closed = std::fclose(out.release()) == 0;
-    return written && closed ? Ok : FileWriteFailed;
+    if (!m_outputFile.IsPending()) return FileOpenFailed;
+    const bool written = m_outputFile.Write(file);
+    return m_outputFile.Complete() && written ? Ok : FileWriteFailed;
 }
 
 void SwfWriter::Abort() {
     movie.reset();
-    if (m_fileCreated) {
-        std::remove(OutputPath().c_str());
-        m_fileCreated = false;
-    }
+    DiscardOutputs();
 }
 
 void SwfWriter::WriteHtmlBody(std::ostream& stream) {

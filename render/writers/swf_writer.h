@@ -33,6 +33,4 @@ private:
     int m_endQuality = 0;
     bool m_waitForLoad = false;
     int m_loop = 0;
-    // Set once Finish has created the file, so that Abort never removes a file of someone else.
-    bool m_fileCreated = false;
 };

@@ -12,6 +12,7 @@
 #include "render/writers/html_escape.h"
 #include "render/writers/swf_movie_builder.h"
 #include "render/writers/writer_test_util.h"
+#include "tests/support/file_size_cap.h"
 
 using namespace writer_test;
 
@@ -190,6 +191,7 @@ protected:
             index += repeats[i];
         }
         EXPECT_EQ(writer.Finish(), Ok);
+        EXPECT_EQ(writer.PutOutputsInPlace(), Ok);
         return ParseSwf(ReadFile(writer.OutputPath()));
     }
 };
@@ -376,6 +378,7 @@ TEST_F(SwfWriterTest, RepeatFramesPlacesTheShapeShownAtThatPosition) {
     EXPECT_EQ(writer->RepeatFrames(1, 2), Ok);  // inside the first frame's repeats
     EXPECT_EQ(writer->RepeatFrames(-1, 1), InvalidParam);
     ASSERT_EQ(writer->Finish(), Ok);
+    ASSERT_EQ(writer->PutOutputsInPlace(), Ok);
     const ParsedSwf swf = ParseSwf(ReadFile(writer->OutputPath()));
     EXPECT_EQ(swf.frameCount, 7u);
     const auto places = swf.Tags(SwfPlaceObject2);
@@ -553,23 +556,26 @@ TEST_F(SwfWriterTest, FileFailuresAndAbort) {
     Settings().width = 8;
     Settings().height = 8;
     const Frame frame = GradientFrame(8, 8, 0);
-    // The folder does not exist: 101, and Abort finds nothing to remove.
+    // The folder does not exist: 101 before any frame, and Abort finds nothing to remove.
     auto missing = MakeWriter("no/such/folder/movie.swf");
-    ASSERT_EQ(missing->Open(), Ok);
-    ASSERT_EQ(missing->WriteFrame(frame.pixels.data(), 0, 1, false), Ok);
-    EXPECT_EQ(missing->Finish(), FileOpenFailed);
+    EXPECT_EQ(missing->Open(), FileOpenFailed);
     missing->Abort();
 
-    // A write that fails is not success.
-    auto full = std::make_unique<SwfWriter>();
-    full->Init("/dev/full", "", 1);
-    ASSERT_EQ(full->Open(), Ok);
-    ASSERT_EQ(full->WriteFrame(frame.pixels.data(), 0, 1, false), Ok);
-    EXPECT_EQ(full->Finish(), FileWriteFailed);
-
-    // Abort before Finish leaves an older file of that name alone; after Finish it removes it.
+    // A write that fails is not success, and the older file stays.
     const std::string path = PathOf("movie.swf");
     { std::ofstream(path) << "older"; }
+    auto full = MakeWriter();
+    ASSERT_EQ(full->Open(), Ok);
+    ASSERT_EQ(full->WriteFrame(frame.pixels.data(), 0, 1, false), Ok);
+    {
+        FileSizeCap cap(20);
+        EXPECT_EQ(full->Finish(), FileWriteFailed);
+    }
+    full->Abort();
+    EXPECT_EQ(ReadFile(path), "older");
+
+    // Abort before or after Finish leaves the older file exactly as it was; only
+    // PutOutputsInPlace replaces it.
     auto early = MakeWriter();
     ASSERT_EQ(early->Open(), Ok);
     ASSERT_EQ(early->WriteFrame(frame.pixels.data(), 0, 1, false), Ok);
@@ -580,7 +586,16 @@ TEST_F(SwfWriterTest, FileFailuresAndAbort) {
     ASSERT_EQ(late->WriteFrame(frame.pixels.data(), 0, 1, false), Ok);
     ASSERT_EQ(late->Finish(), Ok);
     late->Abort();
-    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(ReadFile(path), "older");
+    auto done = MakeWriter();
+    ASSERT_EQ(done->Open(), Ok);
+    ASSERT_EQ(done->WriteFrame(frame.pixels.data(), 0, 1, false), Ok);
+    ASSERT_EQ(done->Finish(), Ok);
+    ASSERT_EQ(done->PutOutputsInPlace(), Ok);
+    EXPECT_EQ(ReadFile(path).substr(1, 2), "WS");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 TEST_F(SwfWriterTest, HtmlBodyEmbedsTheMovieByFileName) {

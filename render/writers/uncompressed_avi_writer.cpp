@@ -57,7 +57,7 @@ int UncompressedAviWriter::Fail(int code, const char* message) {
 }
 
 int64_t UncompressedAviWriter::ProjectedLength(int64_t moreChunkBytes, int64_t moreEntries) const {
-    const int64_t entries = static_cast<int64_t>(chunkPositions.size()) + moreEntries;
+    const int64_t entries = indexEntries + moreEntries;
     return std::max(m_end, HeaderSize) + moreChunkBytes + 8 + IndexEntrySize * entries;
 }
 
@@ -131,16 +131,16 @@ int UncompressedAviWriter::Open() {
     out.U32(0);  // movi list size, known at Finish
     out.FourCC("movi");
 
-    m_file = CreateOutputFile(OutputPath());
+    if (const int created = m_outputFile.Create(OutputPath()); created != Ok) return created;
+    m_file = m_outputFile.Stream();
     if (!m_file) return FileOpenFailed;
-    m_created = IsRegularFile(m_file.get());
     m_end = HeaderSize;
-    if (std::fwrite(header, 1, HeaderSize, m_file.get()) != HeaderSize) return FileWriteFailed;
+    if (std::fwrite(header, 1, HeaderSize, m_file) != HeaderSize) return FileWriteFailed;
     return Ok;
 }
 
 int UncompressedAviWriter::WriteBitmap(FIBITMAP* bitmap, int /*index*/, int repeat, bool /*hold*/) {
-    if (!m_file || std::ferror(m_file.get())) return FileWriteFailed;
+    if (!m_file || std::ferror(m_file)) return FileWriteFailed;
     if (bitmap == nullptr || repeat < 1 || static_cast<int>(FreeImage_GetWidth(bitmap)) != width ||
         static_cast<int>(FreeImage_GetHeight(bitmap)) != height ||
         static_cast<int>(FreeImage_GetBPP(bitmap)) != (alpha ? 32 : 24) ||
@@ -154,58 +154,78 @@ int UncompressedAviWriter::WriteBitmap(FIBITMAP* bitmap, int /*index*/, int repe
     out.FourCC("00db");
     out.U32(static_cast<uint32_t>(frameSize));
     // The bitmap's rows are laid out exactly as the chunk wants them: one write per frame.
-    if (std::fwrite(chunkHeader, 1, 8, m_file.get()) != 8 ||
-        std::fwrite(FreeImage_GetBits(bitmap), 1, static_cast<size_t>(frameSize), m_file.get()) !=
+    if (std::fwrite(chunkHeader, 1, 8, m_file) != 8 ||
+        std::fwrite(FreeImage_GetBits(bitmap), 1, static_cast<size_t>(frameSize), m_file) !=
             static_cast<size_t>(frameSize))
         return FileWriteFailed;
-    chunkPositions.insert(chunkPositions.end(), static_cast<size_t>(repeat), m_end);
+    indexRuns.push_back({indexEntries, repeat, m_end});
+    indexEntries += repeat;
     m_end += 8 + frameSize;
     return Ok;
 }
 
 int UncompressedAviWriter::RepeatFrames(int index, int count) {
-    if (index < 0 || static_cast<size_t>(index) >= chunkPositions.size()) return BadIndex;
+    if (index < 0 || index >= indexEntries) return BadIndex;
     if (count < 0) return InvalidParam;
+    if (count == 0) return Ok;
     if (ProjectedLength(0, count) > fileSizeLimit)
         return Fail(FileWriteFailed, "The AVI file would exceed its size limit.");
-    const int64_t position = chunkPositions[static_cast<size_t>(index)];
-    chunkPositions.insert(chunkPositions.end(), static_cast<size_t>(count), position);
+    const auto after =
+        std::upper_bound(indexRuns.begin(), indexRuns.end(), int64_t{index},
+                         [](int64_t value, const IndexRun& run) { return value < run.first; });
+    const int64_t position = (after - 1)->position;
+    indexRuns.push_back({indexEntries, count, position});
+    indexEntries += count;
     return Ok;
 }
 
 int UncompressedAviWriter::Finish() {
-    if (!m_file || std::ferror(m_file.get())) return FileWriteFailed;
-    std::FILE* file = m_file.get();
+    if (!m_file || std::ferror(m_file)) return FileWriteFailed;
+    std::FILE* file = m_file;
 
-    std::vector<uint8_t> index(8 + IndexEntrySize * chunkPositions.size());
-    ByteWriter out(index.data());
-    out.FourCC("idx1");
-    out.U32(static_cast<uint32_t>(IndexEntrySize * chunkPositions.size()));
-    for (int64_t position : chunkPositions) {
-        out.FourCC("00db");
-        out.U32(8);  // not a key frame, as stored files have always had it
-        out.U32(static_cast<uint32_t>(position - moviPosition));
-        out.U32(static_cast<uint32_t>(frameSize));
+    const int64_t indexBytes = IndexEntrySize * indexEntries;
+    uint8_t indexHeader[8];
+    ByteWriter(indexHeader).FourCC("idx1");
+    ByteWriter(indexHeader + 4).U32(static_cast<uint32_t>(indexBytes));
+    bool written = fseeko(file, static_cast<off_t>(m_end), SEEK_SET) == 0 &&
+                   std::fwrite(indexHeader, 1, 8, file) == 8;
+    // The index of a long hold can be large: it goes out in blocks, asking between them
+    // whether the user has cancelled.
+    constexpr size_t BlockEntries = 4096;
+    std::vector<uint8_t> block(BlockEntries * IndexEntrySize);
+    for (const IndexRun& run : indexRuns) {
+        int64_t left = run.count;
+        while (written && left > 0) {
+            const size_t entries = static_cast<size_t>(std::min<int64_t>(left, BlockEntries));
+            ByteWriter out(block.data());
+            for (size_t i = 0; i < entries; ++i) {
+                out.FourCC("00db");
+                out.U32(8);  // not a key frame, as stored files have always had it
+                out.U32(static_cast<uint32_t>(run.position - moviPosition));
+                out.U32(static_cast<uint32_t>(frameSize));
+            }
+            const size_t bytes = entries * IndexEntrySize;
+            written = std::fwrite(block.data(), 1, bytes, file) == bytes;
+            left -= static_cast<int64_t>(entries);
+            if (written && !KeepGoing(run.first + run.count - left)) return Cancelled;
+        }
     }
-    const int64_t length = m_end + static_cast<int64_t>(index.size());
+    const int64_t length = m_end + 8 + indexBytes;
     // The frame total in both headers is what was actually written, so that a render that
     // ends up with a different count than announced still plays to its end.
-    const uint32_t total = static_cast<uint32_t>(chunkPositions.size());
-    const bool written =
-        fseeko(file, static_cast<off_t>(m_end), SEEK_SET) == 0 &&
-        std::fwrite(index.data(), 1, index.size(), file) == index.size() &&
-        WriteAt(file, moviPosition - 4, static_cast<uint32_t>(m_end - moviPosition)) &&
-        WriteAt(file, 48, total) && WriteAt(file, 140, total) &&
-        WriteAt(file, 4, static_cast<uint32_t>(length - 8));
-    const bool closed = CloseOutputFile(m_file);
-    return written && closed ? Ok : FileWriteFailed;
+    const uint32_t total = static_cast<uint32_t>(indexEntries);
+    written = written &&
+              WriteAt(file, moviPosition - 4, static_cast<uint32_t>(m_end - moviPosition)) &&
+              WriteAt(file, 48, total) && WriteAt(file, 140, total) &&
+              WriteAt(file, 4, static_cast<uint32_t>(length - 8));
+    m_file = nullptr;
+    const bool completed = m_outputFile.Complete();
+    return written && completed ? Ok : FileWriteFailed;
 }
 
 void UncompressedAviWriter::Abort() {
-    m_file.reset();
-    // Only a file this writer created is removed, never one it failed to replace.
-    if (m_created) DeleteOutputFile(OutputPath());
-    m_created = false;
+    m_file = nullptr;
+    DiscardOutputs();
 }
 
 void UncompressedAviWriter::WriteHtmlBody(std::ostream& stream) {

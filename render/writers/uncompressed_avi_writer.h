@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "render/writers/output_writer.h"
-#include "render/writers/writer_files.h"
 
 // Writes a RIFF AVI of uncompressed bottom-up DIB frames itself. Each rendered frame is
 // stored once; held and repeated frames are further index entries pointing at its chunk.
@@ -24,14 +24,22 @@ public:
 
     static constexpr int64_t moviPosition = 228;
     int64_t frameSize = 0;
-    std::vector<int64_t> chunkPositions;
+
+    // Output frames [first, first + count) all point at the chunk at position. A hold stays
+    // one run, so memory follows the frames written, not the length of the holds.
+    struct IndexRun {
+        int64_t first;
+        int64_t count;
+        int64_t position;
+    };
+    std::vector<IndexRun> indexRuns;
+    int64_t indexEntries = 0;  // output frames indexed so far
 
 private:
     int Fail(int code, const char* message);
     // The file length Finish would produce with this many more chunk bytes and index entries.
     int64_t ProjectedLength(int64_t moreChunkBytes, int64_t moreEntries) const;
 
-    FilePtr m_file;
-    bool m_created = false;
-    int64_t m_end = 0;  // file offset after the last chunk
+    std::FILE* m_file = nullptr;  // the stream of m_outputFile while frames are written
+    int64_t m_end = 0;            // file offset after the last chunk
 };

@@ -75,6 +75,7 @@ TEST_F(UncompressedAviTest, HeaderAndFirstChunkOf320x240At15Fps) {
     ASSERT_EQ(writer->WriteFrame(frame.data(), 0, 1, true), Ok);
     ASSERT_EQ(writer->WriteFrame(frame.data(), 1, 1, true), Ok);
     ASSERT_EQ(writer->Finish(), Ok);
+    ASSERT_EQ(writer->PutOutputsInPlace(), Ok);
 
     const auto bytes = ReadBytes(dir + "movie.avi");
     const uint32_t frameSize = 230400;
@@ -129,6 +130,7 @@ TEST_F(UncompressedAviTest, ChunkBytesArePaddedRowsBottomUp) {
         const auto frame = MakeFrame(c.width, c.height, 3);
         ASSERT_EQ(writer->WriteFrame(frame.data(), 0, 1, false), Ok);
         ASSERT_EQ(writer->Finish(), Ok);
+        ASSERT_EQ(writer->PutOutputsInPlace(), Ok);
         const auto bytes = ReadBytes(dir + "pad.avi");
         EXPECT_EQ(U32At(bytes, 200), c.frameSize);
         EXPECT_EQ(bytes[194], c.bits);
@@ -156,6 +158,7 @@ TEST_F(UncompressedAviTest, RepeatsAndTheBackwardHalfAreIndexEntriesOnly) {
     ASSERT_EQ(writer->RepeatFrames(0, 3), Ok);
     EXPECT_EQ(writer->RepeatFrames(12, 1), BadIndex);
     ASSERT_EQ(writer->Finish(), Ok);
+    ASSERT_EQ(writer->PutOutputsInPlace(), Ok);
 
     const auto bytes = ReadBytes(dir + "both.avi");
     const uint32_t frameSize = 16 * 8 * 3;
@@ -203,6 +206,7 @@ TEST_F(UncompressedAviTest, IndependentReaderSeesSizeRateAndFrames) {
         ASSERT_EQ(writer->WriteFrame(middle.data(), 2, 1, false), Ok);
         ASSERT_EQ(writer->WriteFrame(last.data(), 3, 3, true), Ok);
         ASSERT_EQ(writer->Finish(), Ok);
+        ASSERT_EQ(writer->PutOutputsInPlace(), Ok);
 
         const std::string path = ShellQuote(dir + "probe.avi");
         const std::string probe = RunCommand(
@@ -238,15 +242,16 @@ TEST_F(UncompressedAviTest, IndependentReaderSeesSizeRateAndFrames) {
     }
 }
 
-TEST_F(UncompressedAviTest, FailedWritesAndClosesAreReportedAndTheFileRemoved) {
+TEST_F(UncompressedAviTest, FailedWritesAndClosesAreReportedAndTheOlderFileKept) {
     // 160 x 120 frames of 57600 bytes: a cap inside the headers, inside a frame, and just
-    // before the index, which is written only at Finish.
+    // before the index, which is written only at Finish. The older movie stays as it was.
     Settings().width = 160;
     Settings().height = 120;
     const int64_t frameBytes = 8 + 160 * 120 * 3;
     for (const rlim_t cap :
          {rlim_t{100}, rlim_t{232 + frameBytes + 1000}, rlim_t{232 + 3 * frameBytes + 10}}) {
         SCOPED_TRACE(cap);
+        { std::ofstream(dir + "full.avi") << "older"; }
         auto writer = MakeWriter("full.avi", 3);
         int result = Ok;
         {
@@ -259,7 +264,10 @@ TEST_F(UncompressedAviTest, FailedWritesAndClosesAreReportedAndTheFileRemoved) {
         }
         EXPECT_EQ(result, FileWriteFailed);
         writer->Abort();
-        EXPECT_FALSE(std::filesystem::exists(dir + "full.avi"));
+        EXPECT_EQ(ReadText(dir + "full.avi"), "older");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
+                                std::filesystem::directory_iterator()),
+                  1);
     }
 }
 
@@ -278,6 +286,7 @@ TEST_F(UncompressedAviTest, SizeLimitAnswersAnErrorInsteadOfACorruptFile) {
     EXPECT_NE(std::string(LastEngineMessage()).find("size limit"), std::string::npos);
     ASSERT_EQ(writer->RepeatFrames(0, 1), Ok);  // one still fits exactly
     ASSERT_EQ(writer->Finish(), Ok);
+    ASSERT_EQ(writer->PutOutputsInPlace(), Ok);
     EXPECT_EQ(static_cast<int64_t>(ReadBytes(dir + "limit.avi").size()), writer->fileSizeLimit);
 
     // A frame that alone passes the limit is refused before any file is made; sizes are
@@ -299,14 +308,19 @@ TEST_F(UncompressedAviTest, AbortKeepsWhatItDidNotCreate) {
     writer->Abort();
     EXPECT_TRUE(std::filesystem::is_directory(dir + "taken.avi"));
 
-    // A finished movie is removed by a later Abort (the page failed after Finish).
+    // A finished movie not yet put in place goes with a later Abort (the page failed after
+    // Finish), and the older movie of that name stays as it was.
+    { std::ofstream(dir + "done.avi") << "older"; }
     auto done = MakeWriter("done.avi", 1);
     ASSERT_EQ(done->Open(), Ok);
     const auto frame = MakeFrame(Settings().width, Settings().height, 0);
     ASSERT_EQ(done->WriteFrame(frame.data(), 0, 1, false), Ok);
     ASSERT_EQ(done->Finish(), Ok);
     done->Abort();
-    EXPECT_FALSE(std::filesystem::exists(dir + "done.avi"));
+    EXPECT_EQ(ReadText(dir + "done.avi"), "older");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
+                            std::filesystem::directory_iterator()),
+              2);
 }
 
 TEST_F(UncompressedAviTest, EmbedLineNamesTheMovie) {

@@ -20,6 +20,7 @@
 #include "engine/core/engine_globals.h"
 #include "engine/model/layout.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/file_size_cap.h"
 
 class WriterTest : public EngineTest {
 protected:
@@ -102,25 +103,3 @@ inline std::string ShellQuote(const std::string& text) {
     for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
 }
-
-// Makes writes past a file size fail as on a full disk, for the life of the object.
-class FileSizeCap {
-public:
-    explicit FileSizeCap(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_handler = signal(SIGXFSZ, SIG_IGN);
-        rlimit cap = m_saved;
-        cap.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &cap);
-    }
-    ~FileSizeCap() {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        signal(SIGXFSZ, m_handler);
-    }
-    FileSizeCap(const FileSizeCap&) = delete;
-    FileSizeCap& operator=(const FileSizeCap&) = delete;
-
-private:
-    rlimit m_saved{};
-    sighandler_t m_handler;
-};

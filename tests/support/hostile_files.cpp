@@ -53,3 +53,7 @@ void ExpectFinishesWithin(std::chrono::milliseconds limit, const std::function<v
     finished.notify_one();
     watchdog.join();
 }
+
+bool MakeFifo(const std::string& path) {
+    return ::mkfifo(path.c_str(), 0644) == 0;
+}

@@ -33,3 +33,15 @@ private:
 // hanging the test run.
 void ExpectFinishesWithin(std::chrono::milliseconds limit, const std::function<void()>& work,
                           const char* what);
+
+// Makes a FIFO at path; false when it cannot.
+bool MakeFifo(const std::string& path);
+
+// ExpectFinishesWithin for work that answers a result, which is returned.
+template <typename Work>
+auto FinishesWithin(std::chrono::milliseconds limit, Work work, const char* what) {
+    decltype(work()) result{};
+    ExpectFinishesWithin(
+        limit, [&] { result = work(); }, what);
+    return result;
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+// The thin layer between the windows and the engine's flat functions. Windows call the engine
+// only through EngineApi, so their logic runs against a fake engine in tests. Texts cross this
+// line as UTF-8; file names as byte strings (QFile::encodeName on the widget side). Functions
+// that fill a buffer keep the engine's size-query protocol: call with a null buffer to learn the
+// size (terminator included), then again with a buffer of that size.
+class EngineApi {
+public:
+    virtual ~EngineApi() = default;
+
+    // Language table.
+    virtual int CopyLanguageText(const char* key, char* buffer, int* size) = 0;
+    virtual int CopyShortLanguageText(const char* key, char* buffer, int* size) = 0;
+    virtual int CopyLongLanguageText(const char* key, char* buffer, int* size) = 0;
+    virtual int LoadLanguageFile(const char* path) = 0;
+    virtual int LoadLanguageText(const char* text) = 0;
+
+    // The one layout.
+    virtual int IsLayoutOpen() = 0;
+    virtual int IsLayoutUnchanged() = 0;
+    // Empty for an untitled layout or none.
+    virtual std::string GetLayoutPath() = 0;
+    virtual int NewLayout(int type) = 0;
+    virtual int OpenLayout(const char* path) = 0;
+    virtual int OpenLayoutFromText(const char* xml) = 0;
+    virtual int SaveLayout() = 0;
+    virtual int SaveLayoutAs(const char* path) = 0;
+    virtual void CloseLayout() = 0;
+
+    virtual int GetBeginnerMode() = 0;
+    virtual void SetBeginnerMode(int flag) = 0;
+    virtual void TickHighlight() = 0;
+
+    // Morphs and picture windows.
+    virtual int GetMorphCount() = 0;
+    virtual int GetMorphType(int morph, int* type) = 0;
+    virtual int GetPictureViewSize(int morph, int side, int location, int* width, int* height) = 0;
+    virtual int GetPictureTitleLong(int morph, int side, int location, char* buffer, int* size) = 0;
+    virtual int GetFrameOfKey(int morph, int side, int location, int* frame) = 0;
+    virtual int SetInputMovieFrame(int morph, int side, int frame) = 0;
+    virtual int GetInputMovieFrame(int morph, int side, int* frame) = 0;
+    virtual int FindNearestMovieKeyFrame(int morph, int side, int frame, int* location) = 0;
+    virtual int SetFocusPicture(int morph, int side, int location) = 0;
+};
+
+// The engine the program runs against: the real one unless a test put another in place.
+EngineApi& TheEngine();
+
+// The real engine behind the flat functions.
+std::unique_ptr<EngineApi> MakeRealEngineApi();
+
+// Puts an engine in place for the lifetime of this object (tests), then restores the previous.
+class ScopedEngineApi {
+public:
+    explicit ScopedEngineApi(EngineApi& engine);
+    ~ScopedEngineApi();
+    ScopedEngineApi(const ScopedEngineApi&) = delete;
+    ScopedEngineApi& operator=(const ScopedEngineApi&) = delete;
+
+private:
+    EngineApi* m_previous;
+};
+
+// Runs a size-query-then-fill call and returns the text, or nothing when either call fails.
+template <typename Fill>
+bool QueryEngineText(Fill fill, std::string* text) {
+    int size = 0;
+    const int first = fill(nullptr, &size);
+    if ((first != 0 && first != 3) || size <= 0) return false;
+    std::string buffer(static_cast<size_t>(size), '\0');
+    if (fill(buffer.data(), &size) != 0) return false;
+    const size_t end = buffer.find('\0');
+    if (end != std::string::npos) buffer.resize(end);
+    *text = std::move(buffer);
+    return true;
+}

@@ -1,0 +1,137 @@
+#pragma once
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/bridge/engine_facade.h"
+
+// An engine for window tests: a language table in a map, morph types in a vector, and a record
+// of the calls that change state. Put it in place with ScopedEngineApi.
+class FakeEngineApi : public EngineApi {
+public:
+    std::map<std::string, std::string> texts;
+    std::vector<int> morphTypes;
+    int beginnerMode = 1;
+    int highlightTicks = 0;
+    int layoutOpen = 0;
+    std::string layoutPath;
+    std::vector<std::string> calls;
+    // Title per "morph,side,location"; missing titles answer 2.
+    std::map<std::string, std::string> pictureTitles;
+    int viewWidth = 320;
+    int viewHeight = 240;
+    int inputMovieFrame = 0;
+    int nearestMovieKey = -1;
+
+    int CopyLanguageText(const char* key, char* buffer, int* size) override {
+        const auto found = texts.find(key);
+        if (found == texts.end()) return 2;
+        return Copy(found->second, buffer, size);
+    }
+    int CopyShortLanguageText(const char* key, char* buffer, int* size) override {
+        return CopySuffixed(key, "_SHORT", buffer, size);
+    }
+    int CopyLongLanguageText(const char* key, char* buffer, int* size) override {
+        return CopySuffixed(key, "_LONG", buffer, size);
+    }
+    int LoadLanguageFile(const char* path) override {
+        calls.push_back(std::string("LoadLanguageFile ") + path);
+        return 101;
+    }
+    int LoadLanguageText(const char*) override {
+        calls.push_back("LoadLanguageText");
+        return 0;
+    }
+
+    int IsLayoutOpen() override { return layoutOpen; }
+    int IsLayoutUnchanged() override { return 1; }
+    std::string GetLayoutPath() override { return layoutPath; }
+    int NewLayout(int type) override {
+        calls.push_back("NewLayout " + std::to_string(type));
+        layoutOpen = 1;
+        return 0;
+    }
+    int OpenLayout(const char* path) override {
+        calls.push_back(std::string("OpenLayout ") + path);
+        layoutOpen = 1;
+        layoutPath = path;
+        return 0;
+    }
+    int OpenLayoutFromText(const char* xml) override {
+        calls.push_back(std::string("OpenLayoutFromText ") + xml);
+        layoutOpen = 1;
+        layoutPath.clear();
+        return 0;
+    }
+    int SaveLayout() override { return 0; }
+    int SaveLayoutAs(const char*) override { return 0; }
+    void CloseLayout() override {
+        calls.push_back("CloseLayout");
+        layoutOpen = 0;
+    }
+
+    int GetBeginnerMode() override { return beginnerMode; }
+    void SetBeginnerMode(int flag) override { beginnerMode = flag != 0 ? 1 : 0; }
+    void TickHighlight() override { ++highlightTicks; }
+
+    int GetMorphCount() override { return static_cast<int>(morphTypes.size()); }
+    int GetMorphType(int morph, int* type) override {
+        if (morph < 0 || morph >= GetMorphCount()) return 2;
+        *type = morphTypes[static_cast<size_t>(morph)];
+        return 0;
+    }
+    int GetPictureViewSize(int, int, int, int* width, int* height) override {
+        *width = viewWidth;
+        *height = viewHeight;
+        return 0;
+    }
+    int GetPictureTitleLong(int morph, int side, int location, char* buffer, int* size) override {
+        const auto found = pictureTitles.find(std::to_string(morph) + "," + std::to_string(side) +
+                                              "," + std::to_string(location));
+        if (found == pictureTitles.end()) return 2;
+        return Copy(found->second, buffer, size);
+    }
+    int GetFrameOfKey(int morph, int side, int location, int* frame) override {
+        calls.push_back("GetFrameOfKey " + Triple(morph, side, location));
+        *frame = location < 0 ? 0 : location / 100;
+        return 0;
+    }
+    int SetInputMovieFrame(int morph, int side, int frame) override {
+        calls.push_back("SetInputMovieFrame " + Triple(morph, side, frame));
+        return 0;
+    }
+    int GetInputMovieFrame(int, int, int* frame) override {
+        *frame = inputMovieFrame;
+        return 0;
+    }
+    int FindNearestMovieKeyFrame(int, int, int, int* location) override {
+        *location = nearestMovieKey;
+        return 0;
+    }
+    int SetFocusPicture(int morph, int side, int location) override {
+        calls.push_back("SetFocusPicture " + Triple(morph, side, location));
+        return 0;
+    }
+
+private:
+    static std::string Triple(int a, int b, int c) {
+        return std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(c);
+    }
+    static int Copy(const std::string& text, char* buffer, int* size) {
+        const int needed = static_cast<int>(text.size()) + 1;
+        if (buffer == nullptr || *size < needed) {
+            *size = needed;
+            return 3;
+        }
+        std::memcpy(buffer, text.c_str(), static_cast<size_t>(needed));
+        *size = needed;
+        return 0;
+    }
+    int CopySuffixed(const char* key, const char* suffix, char* buffer, int* size) {
+        if (texts.find(key) == texts.end()) return 2;
+        const auto suffixed = texts.find(std::string(key) + suffix);
+        return Copy(suffixed != texts.end() ? suffixed->second : texts[key], buffer, size);
+    }
+};

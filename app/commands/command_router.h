@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <vector>
+
+#include "app/commands/command_target.h"
+
+class CommandRegistry;
+class QMenu;
+class QWidget;
+
+// Sends each command to the first window of the route that handles it, and decides every
+// command's state by asking the same route: a command that nobody handles is disabled.
+// Update passes run when a menu is about to show, after each command, when the window is
+// activated, and every few tenths of a second for the visible toolbars.
+class CommandRouter : public QObject {
+    Q_OBJECT
+
+public:
+    using Route = std::function<std::vector<CommandTarget*>()>;
+
+    CommandRouter(CommandRegistry& registry, QObject* parent = nullptr);
+
+    // The route, asked anew for every command: the active picture view, the timeline, the
+    // preview, the main frame, the application (absent windows left out).
+    void SetRoute(Route route) { m_route = std::move(route); }
+
+    // Watches a window: its activation and its menus and toolbars trigger update passes.
+    void Attach(QWidget* window);
+    void WatchMenu(QMenu* menu);
+
+    // Runs a command that is enabled now; false when it is disabled or nobody handles it.
+    bool Execute(int id, const CommandArgs& args = {});
+    // The state of one command as the route decides it, without applying it.
+    CommandUpdate Query(int id) const;
+    void Update(int id);
+    void UpdateAll();
+    void UpdateMenu(QMenu* menu);
+    void UpdateVisibleToolbars();
+
+    static constexpr int IdleUpdateMs = 250;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    CommandRegistry& m_registry;
+    Route m_route;
+    QPointer<QWidget> m_window;
+    QTimer m_idleTimer;
+};

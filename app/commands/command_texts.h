@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+// Language texts of the command bars, in UTF-8 from the engine's table; a key the table lacks
+// reads as the key itself.
+QString CommandText(const QString& key);
+QString CommandShortText(const QString& key);
+QString CommandLongText(const QString& key);
+bool HasCommandText(const QString& key);

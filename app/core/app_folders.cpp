@@ -1,0 +1,40 @@
+#include "app/core/app_folders.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+
+namespace {
+
+QString WithSlash(const QString& folder) {
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+}  // namespace
+
+AppFolders FindAppFolders(const QString& company, const QString& title) {
+    AppFolders folders;
+    folders.program = WithSlash(QCoreApplication::applicationDirPath());
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    folders.documents =
+        documents.isEmpty() || !QDir(documents).exists() ? folders.program : WithSlash(documents);
+    QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty()) data = QDir::homePath() + QStringLiteral("/.local/share");
+    folders.appData = WithSlash(WithSlash(data) + company) + title;
+    folders.appData = WithSlash(folders.appData);
+    // Failures are ignored: the folders may exist already, and nothing needs them at once.
+    QDir().mkpath(folders.appData);
+    return folders;
+}
+
+QString FindDataFolder() {
+    const QString program = QCoreApplication::applicationDirPath();
+    const QStringList candidates = {
+        program + QStringLiteral("/data"),
+        program + QStringLiteral("/../share/tavrolin"),
+    };
+    for (const QString& candidate : candidates) {
+        if (QDir(candidate).exists()) return WithSlash(QDir(candidate).canonicalPath());
+    }
+    return QString();
+}

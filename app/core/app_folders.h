@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// The program's folders, each with a trailing '/'.
+struct AppFolders {
+    QString program;    // the folder of the program file
+    QString documents;  // the user's documents folder, else the program folder
+    QString appData;    // XDG data folder + company + title, created on demand
+};
+
+// Fixes the folders for the company and application names; creates the application-data levels.
+AppFolders FindAppFolders(const QString& company, const QString& title);
+
+// The folder of the program's own data (help pages, samples, icons): next to the program in the
+// build tree, else under the install prefix's share/tavrolin; empty when neither exists.
+QString FindDataFolder();

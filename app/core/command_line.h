@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The layout named on the command line, made ready to hand over before anything changes the
+// current folder: nothing without arguments; outer double quotes dropped (a lone quote gives an
+// empty path); a text starting with "*" (layout XML) kept as it is; any other text made an
+// absolute, clean path against `currentFolder`.
+std::optional<QString> NormalizeCommandLine(const QStringList& arguments,
+                                            const QString& currentFolder);
+
+// Whether a handed-over text may be acted on: "*" layout text, an absolute path, or the empty
+// text (which only brings the window to the front).
+bool IsAcceptableHandOverText(const QString& text);

@@ -1,0 +1,114 @@
+#include "app/core/main_app.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QScreen>
+#include <QSettings>
+#include <cstdlib>
+#include <ctime>
+
+#include "app/bridge/engine_callback_bridge.h"
+#include "app/bridge/engine_facade.h"
+#include "app/bridge/sharing_services.h"
+#include "app/core/command_line.h"
+#include "app/core/highlight_ticker.h"
+#include "app/core/password_store.h"
+#include "app/core/single_instance.h"
+#include "app/frame/main_frame.h"
+#include "app/util/text_helpers.h"
+#include "engine/core/engine_core.h"
+#include "engine/pictures/picture_loader.h"
+#include "engine/text/builtin_language.h"
+
+namespace {
+
+constexpr char MovieFileFilterText[] =
+    "Audio Video Interleave|*.avi|MPEG Movies|*.mpg;*.mpeg;*.mpe;*.mpv;*.m1v|Windows Media "
+    "Videos|*.wmv;*.asf||";
+
+}  // namespace
+
+CMainApp::CMainApp(const QString& instanceFolder) : m_instanceFolder(instanceFolder) {}
+
+CMainApp::~CMainApp() {
+    if (m_engineStarted) ExitInstance(0);
+}
+
+void CMainApp::LoadLanguage(const QString& languageFile) {
+    EngineApi& engine = TheEngine();
+    // A language file that cannot be read must not leave the interface showing bare keys.
+    if (!languageFile.isEmpty() &&
+        engine.LoadLanguageFile(QFile::encodeName(languageFile).constData()) == 0) {
+        return;
+    }
+    engine.LoadLanguageText(BuiltInLanguageText());
+}
+
+bool CMainApp::InitInstance(const std::optional<QString>& commandLine) {
+    InitEngine();
+    m_engineStarted = true;
+    // The built-in names, before any language file: settings and folders never move with one.
+    QApplication::setApplicationName(LookupText("APP_TITLE"));
+    QApplication::setOrganizationName(LookupText("APP_COMPANY"));
+
+    m_bridge = std::make_unique<EngineCallbackBridge>(nullptr);
+    InstallEngineCallbacks(m_bridge.get());
+    InstallHttpTransport(*m_bridge);
+    SetMovieFileFilters(MovieFileFilterText);
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+
+    m_instance = std::make_unique<SingleInstance>(QStringLiteral("tavrolin"), m_instanceFolder);
+    if (!m_instance->TryBecomeFirst()) {
+        const QString text =
+            commandLine && IsAcceptableHandOverText(*commandLine) ? *commandLine : QString();
+        m_instance->HandOver(text);
+        return false;
+    }
+
+    auto settings = std::make_unique<QSettings>(QApplication::organizationName(),
+                                                QApplication::applicationName());
+    LoadSharingSettings(*settings);
+    m_frame = std::make_unique<CMainFrame>(
+        std::move(settings), MakeKeyringPasswordStore(QApplication::applicationName()));
+    m_bridge->SetHost(m_frame.get());
+    LoadLanguage(m_frame->settings().languageFile);
+
+    // The layout opens into the still hidden frame, before the command bars exist.
+    if (commandLine) m_frame->OpenCommandLineText(*commandLine);
+
+    m_frame->BuildCommandBars();
+    // Maximised as the normal start; the geometry also fills the screen where no window
+    // manager honours the request.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        m_frame->setGeometry(screen->availableGeometry());
+    m_frame->showMaximized();
+    m_highlight = new HighlightTicker(this);
+    m_highlight->Start();
+    connect(m_instance.get(), &SingleInstance::textReceived, this, &CMainApp::OnHandOver);
+    return true;
+}
+
+void CMainApp::OnHandOver(const QString& text) {
+    if (!m_frame || !IsAcceptableHandOverText(text)) return;
+    if (m_frame->isMinimized()) m_frame->showNormal();
+    QWidget* target = QApplication::activeModalWidget();
+    if (target == nullptr) target = m_frame.get();
+    target->raise();
+    target->activateWindow();
+    // A modal box is open: the layout cannot be replaced under it.
+    if (!text.isEmpty() && QApplication::activeModalWidget() == nullptr)
+        m_frame->OpenCommandLineText(text);
+}
+
+int CMainApp::ExitInstance(int code) {
+    if (!m_engineStarted) return code;
+    if (m_highlight != nullptr) m_highlight->Stop();
+    if (m_bridge) m_bridge->SetHost(nullptr);
+    m_frame.reset();
+    m_instance.reset();
+    DetachEngineCallbacks();
+    ShutdownEngine();
+    m_bridge.reset();
+    m_engineStarted = false;
+    return code;
+}

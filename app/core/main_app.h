@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <optional>
+
+class CMainFrame;
+class EngineCallbackBridge;
+class HighlightTicker;
+class SingleInstance;
+
+// The program's start and end on the UI thread: engine start, callbacks, single instance, the
+// main frame, the language, the command line; and the shutdown in the reverse order.
+class CMainApp : public QObject {
+    Q_OBJECT
+
+public:
+    // The folder for the single-instance lock and socket (tests); empty: the runtime folder.
+    explicit CMainApp(const QString& instanceFolder = QString());
+    ~CMainApp() override;
+
+    // false: end the program at once (a later start that handed over its command line, or the
+    // main frame could not be made).
+    bool InitInstance(const std::optional<QString>& commandLine);
+    // Shuts the engine down after detaching the callbacks; answers `code`.
+    int ExitInstance(int code);
+
+    CMainFrame* frame() const { return m_frame.get(); }
+    HighlightTicker* highlight() const { return m_highlight; }
+
+    // Loads the language file (the built-in texts when the path is empty or cannot be loaded).
+    static void LoadLanguage(const QString& languageFile);
+
+private:
+    void OnHandOver(const QString& text);
+
+    QString m_instanceFolder;
+    std::unique_ptr<EngineCallbackBridge> m_bridge;
+    std::unique_ptr<SingleInstance> m_instance;
+    std::unique_ptr<CMainFrame> m_frame;
+    HighlightTicker* m_highlight = nullptr;
+    bool m_engineStarted = false;
+};

@@ -1,0 +1,52 @@
+#include "app/core/recent_files.h"
+
+#include <QDir>
+#include <QSettings>
+
+void RecentFileList::Read(QSettings& settings) {
+    m_entries.clear();
+    settings.beginGroup(QStringLiteral("MRU"));
+    for (int i = 1; i <= Size; ++i) {
+        const QString entry = settings.value(QString::number(i)).toString();
+        if (entry.isEmpty()) break;
+        m_entries << entry;
+    }
+    settings.endGroup();
+}
+
+void RecentFileList::Write(QSettings& settings) const {
+    settings.beginGroup(QStringLiteral("MRU"));
+    for (int i = 1; i <= Size; ++i) {
+        if (i <= m_entries.size()) {
+            settings.setValue(QString::number(i), m_entries[i - 1]);
+        } else {
+            settings.remove(QString::number(i));
+        }
+    }
+    settings.endGroup();
+}
+
+void RecentFileList::Add(const QString& path) {
+    if (path.isEmpty()) return;
+    m_entries.removeAll(path);
+    m_entries.prepend(path);
+    while (m_entries.size() > Size) m_entries.removeLast();
+}
+
+void RecentFileList::Remove(int index) {
+    if (index >= 0 && index < m_entries.size()) m_entries.removeAt(index);
+}
+
+void RecentFileList::Clear() {
+    m_entries.clear();
+}
+
+QString RecentFileList::DisplayName(int index) const {
+    if (index < 0 || index >= m_entries.size()) return QString();
+    const QString text = QDir::toNativeSeparators(m_entries[index]);
+    if (text.size() <= DisplayChars) return text;
+    const QString ellipsis = QStringLiteral("...");
+    const int keep = DisplayChars - int(ellipsis.size());
+    const int tail = keep - keep / 3;
+    return text.left(keep - tail) + ellipsis + text.right(tail);
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QSettings;
+
+// The recent-layout list: section "MRU", entries "1".."4", newest first.
+class RecentFileList {
+public:
+    static constexpr int Size = 4;
+    static constexpr int DisplayChars = 30;
+
+    void Read(QSettings& settings);
+    void Write(QSettings& settings) const;
+
+    // Puts the path first, dropping an older entry for the same file and the oldest beyond 4.
+    void Add(const QString& path);
+    void Remove(int index);
+    void Clear();
+    const QStringList& entries() const { return m_entries; }
+    // The entry's menu text, shortened in the middle to at most 30 characters.
+    QString DisplayName(int index) const;
+
+private:
+    QStringList m_entries;
+};

@@ -1,0 +1,171 @@
+#include "app/core/single_instance.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <atomic>
+#include <thread>
+
+#include "app/core/command_line.h"
+
+namespace {
+
+QByteArray Frame(const char* magic, quint32 tag, quint32 length, const QByteArray& body) {
+    QByteArray frame(magic, 4);
+    frame.resize(12);
+    qToLittleEndian<quint32>(tag, frame.data() + 4);
+    qToLittleEndian<quint32>(length, frame.data() + 8);
+    return frame + body;
+}
+
+TEST(HandOverFrame, RoundTripsAndRejectsMalformedFrames) {
+    const QString texts[] = {QString::fromUtf8("/home/u/My Layouts/Grüße 1.tvl"),
+                             QStringLiteral("*<?xml version=\"1.0\"?><ilos_tavrolin_layout/>"),
+                             QString()};
+    for (const QString& text : texts) {
+        QString decoded = QStringLiteral("unchanged");
+        EXPECT_EQ(DecodeHandOver(EncodeHandOver(text), &decoded), HandOverStatus::Complete);
+        EXPECT_EQ(decoded, text);
+    }
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        HandOverStatus status;
+    };
+    const Case cases[] = {
+        {"truncated header", EncodeHandOver("abc").left(7), HandOverStatus::NeedMore},
+        {"truncated body", EncodeHandOver("abc").left(13), HandOverStatus::NeedMore},
+        {"wrong magic", Frame("XXXX", 0, 3, "abc"), HandOverStatus::Invalid},
+        {"wrong magic early", QByteArray("TX"), HandOverStatus::Invalid},
+        {"wrong tag", Frame("TVL1", 1, 3, "abc"), HandOverStatus::Invalid},
+        {"oversized", Frame("TVL1", 0, (4u << 20) + 1, ""), HandOverStatus::Invalid},
+        {"trailing bytes", Frame("TVL1", 0, 3, "abcd"), HandOverStatus::Invalid},
+        {"not utf-8", Frame("TVL1", 0, 2, "\xc3\x28"), HandOverStatus::Invalid},
+        {"embedded nul", Frame("TVL1", 0, 3, QByteArray("a\0b", 3)), HandOverStatus::Invalid},
+    };
+    for (const Case& c : cases) {
+        QString decoded = QStringLiteral("unchanged");
+        EXPECT_EQ(DecodeHandOver(c.bytes, &decoded), c.status) << c.name;
+        EXPECT_EQ(decoded, QStringLiteral("unchanged")) << c.name;
+    }
+}
+
+TEST(CommandLine, PathsBecomeAbsoluteAgainstTheFolderAtStart) {
+    struct Case {
+        QStringList arguments;
+        std::optional<QString> text;
+    };
+    const Case cases[] = {
+        {{}, std::nullopt},
+        {{"my layout.tvl"}, "/start/here/my layout.tvl"},
+        {{"../up/x.tvl"}, "/start/up/x.tvl"},
+        {{"/abs/y.tvl"}, "/abs/y.tvl"},
+        {{"\"quoted name.tvl\""}, "/start/here/quoted name.tvl"},
+        {{"\""}, QString()},
+        {{"*<?xml version=\"1.0\"?>"}, "*<?xml version=\"1.0\"?>"},
+        {{"\"*<?xml?>\""}, "*<?xml?>"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(NormalizeCommandLine(c.arguments, "/start/here"), c.text)
+            << c.arguments.join(' ').toStdString();
+    }
+    // Normalised once at start, the path stays right after the folder changes.
+    const QString saved = QDir::currentPath();
+    QTemporaryDir dir;
+    const auto path = NormalizeCommandLine({"a.tvl"}, QDir::currentPath());
+    QDir::setCurrent(dir.path());
+    EXPECT_EQ(*path, QDir(saved).absoluteFilePath("a.tvl"));
+    QDir::setCurrent(saved);
+
+    EXPECT_TRUE(IsAcceptableHandOverText(""));
+    EXPECT_TRUE(IsAcceptableHandOverText("/abs/a.tvl"));
+    EXPECT_TRUE(IsAcceptableHandOverText("*<xml/>"));
+    EXPECT_FALSE(IsAcceptableHandOverText("relative.tvl"));
+}
+
+// Pumps events until the condition holds or a second passed.
+template <typename Condition>
+bool WaitFor(Condition condition) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < 2000) QCoreApplication::processEvents();
+    return condition();
+}
+
+TEST(SingleInstance, SecondStartHandsItsTextToTheFirst) {
+    QTemporaryDir dir;
+    SingleInstance first("tavrolin", dir.path());
+    ASSERT_TRUE(first.TryBecomeFirst());
+    QStringList received;
+    QObject::connect(&first, &SingleInstance::textReceived,
+                     [&](const QString& text) { received << text; });
+
+    SingleInstance second("tavrolin", dir.path());
+    EXPECT_FALSE(second.TryBecomeFirst());
+    bool acknowledged = false;
+    const QString path = QString::fromUtf8("/home/u/Grüße 2.tvl");
+    std::thread later([&] { acknowledged = second.HandOver(path); });
+    EXPECT_TRUE(WaitFor([&] { return !received.isEmpty(); }));
+    later.join();
+    EXPECT_TRUE(acknowledged);
+    EXPECT_EQ(received, QStringList{path});
+}
+
+TEST(SingleInstance, MalformedFrameIsDroppedWithoutEffect) {
+    QTemporaryDir dir;
+    SingleInstance first("tavrolin", dir.path());
+    ASSERT_TRUE(first.TryBecomeFirst());
+    int received = 0;
+    QObject::connect(&first, &SingleInstance::textReceived, [&] { ++received; });
+    bool closed = false;
+    std::atomic<bool> done{false};
+    std::thread peer([&] {
+        QLocalSocket socket;
+        socket.connectToServer(first.serverPath());
+        ASSERT_TRUE(socket.waitForConnected(1000));
+        socket.write(Frame("TVL1", 0, 2, "\xc3\x28"));
+        socket.waitForBytesWritten(1000);
+        closed = !socket.waitForReadyRead(1500) && socket.state() != QLocalSocket::ConnectedState;
+        done = true;
+    });
+    WaitFor([&] { return done.load(); });
+    peer.join();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(received, 0);
+}
+
+TEST(SingleInstance, LaterStartGivesUpWhenNobodyAnswers) {
+    QTemporaryDir dir;
+    SingleInstance later("tavrolin", dir.path());
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(later.HandOver("/x.tvl", 400));
+    EXPECT_LT(timer.elapsed(), 2000);
+}
+
+TEST(SingleInstance, LockOfAKilledInstanceIsTakenOver) {
+    QTemporaryDir dir;
+    const QString lockPath = dir.filePath("tavrolin.lock");
+    const pid_t child = fork();
+    if (child == 0) {
+        QLockFile lock(lockPath);
+        lock.setStaleLockTime(0);
+        lock.tryLock(0);
+        _exit(0);  // dies holding the lock, as a killed instance would
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(QFile::exists(lockPath));
+    SingleInstance next("tavrolin", dir.path());
+    EXPECT_TRUE(next.TryBecomeFirst());
+}
+
+}  // namespace

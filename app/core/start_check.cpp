@@ -1,0 +1,34 @@
+#include "app/core/start_check.h"
+
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <cstdio>
+
+#include "app/frame/main_frame.h"
+
+namespace {
+constexpr int SettleMs = 1500;
+}
+
+void ScheduleStartCheck(CMainFrame* frame, const QString& pngPath) {
+    QTimer::singleShot(SettleMs, frame, [frame, pngPath] {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        const bool saved = screen != nullptr && screen->grabWindow(0).save(pngPath, "PNG");
+        QStringList menus;
+        for (QAction* action : frame->menuBar()->actions()) {
+            if (action->menu() != nullptr) menus << action->text();
+        }
+        std::printf("screenshot: %s\n", saved ? "saved" : "failed");
+        std::printf("title: %s\n", frame->windowTitle().toUtf8().constData());
+        std::printf("menubar: %s %lld menus (%s)\n",
+                    frame->menuBar()->isVisible() ? "visible" : "hidden",
+                    static_cast<long long>(menus.size()), menus.join(", ").toUtf8().constData());
+        std::printf("statusbar: %s\n", frame->statusBar()->isVisible() ? "visible" : "hidden");
+        std::printf("maximized: %s\n", frame->isMaximized() ? "yes" : "no");
+        std::fflush(stdout);
+        frame->close();
+    });
+}

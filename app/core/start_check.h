@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+class CMainFrame;
+
+// Start check for CI: when TAVROLIN_START_SCREENSHOT names a PNG path, the program grabs the
+// screen once the main window has settled, writes the picture, reports the window's title, menu
+// bar and status bar on standard output, and closes the window as a user would.
+void ScheduleStartCheck(CMainFrame* frame, const QString& pngPath);

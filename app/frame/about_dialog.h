@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+
+// The About box: program version, copyright, the maker's web site and support forum (each
+// opened through the frame's web-page commands) and the credits.
+class CAboutDlg : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit CAboutDlg(QWidget* parent = nullptr);
+
+    QLabel* webSiteLink() const { return m_webSite; }
+    QLabel* supportLink() const { return m_support; }
+
+signals:
+    // Which page a link asked for: "URL_HOME" or "URL_FORUMS".
+    void webPageRequested(const QString& urlKey);
+
+private:
+    QLabel* m_webSite = nullptr;
+    QLabel* m_support = nullptr;
+};
+
+// Opens the language text of a URL key (URL_HOME, URL_FORUMS, ...) in the browser.
+void OpenWebPage(const char* urlKey);

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+// 0 when path names a regular file or nothing yet, following symbolic links; 101 for anything
+// else: a folder, a FIFO, a device, a dangling or looping link. Only stat calls are made, so a
+// FIFO or device is refused without ever being opened (an open could block or never end).
+// target receives the file a write would replace: path itself, or the end of its link chain.
+int CheckOutputTarget(const std::string& path, std::string* target = nullptr);
+
+// A file written beside its target that takes the target's place only when it is complete,
+// so that a failed or cancelled write leaves the older file exactly as it was. Through a
+// symbolic link the file it points to is replaced and the link stays. A replaced file keeps
+// its permissions (and its owner where the process may set it). Every output of the program
+// (layouts, movies, pictures, pages, thumbnails) is written this way.
+class ReplacementFile {
+public:
+    ReplacementFile() = default;
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+    // A file neither put in place nor discarded is discarded.
+    ~ReplacementFile();
+
+    // Checks the target (CheckOutputTarget) and creates the new, empty file beside it:
+    // 0, or 101 when the target is refused or its folder takes no new file.
+    int Create(const std::string& path);
+
+    // The new file as a C stream (read and write), owned by this object; null when there is
+    // no open file.
+    std::FILE* Stream();
+    // Writes all bytes at the current position; false on any failure.
+    bool Write(std::string_view bytes);
+
+    // For a library that writes the file by its name: closes this object's handle and
+    // returns the new file's path. Complete then syncs what the library left under it.
+    const std::string& PathForLibrary();
+
+    const std::string& TemporaryPath() const { return m_temporaryPath; }
+    const std::string& TargetPath() const { return m_targetPath; }
+    // Created and neither put in place nor discarded.
+    bool IsPending() const { return !m_temporaryPath.empty(); }
+
+    // Flushes, syncs and closes the new file; false when any byte written did not reach it.
+    // The file stays beside the target until Commit.
+    bool Complete();
+    // Completes the file when that has not been done and puts it in place of the target;
+    // false (the new file removed, the target untouched) when either fails.
+    bool Commit();
+    // Removes the new file; the target stays as it was.
+    void Discard();
+
+private:
+    void CloseHandles();
+
+    std::string m_targetPath;
+    std::string m_temporaryPath;
+    std::FILE* m_stream = nullptr;
+    int m_fd = -1;
+    bool m_byName = false;
+    bool m_completed = false;
+    bool m_failed = false;
+};

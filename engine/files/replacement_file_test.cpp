@@ -1,0 +1,190 @@
+#include "engine/files/replacement_file.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine_result.h"
+#include "tests/support/hostile_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ReplacementFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tavrolin_replace_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = std::string(pattern) + "/";
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+    static std::string Read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static void Put(const std::string& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    // The names in the folder, so that a leftover new file shows up.
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::string dir;
+};
+
+TEST_F(ReplacementFileTest, TheOlderFileStaysUntilTheNewOneIsPutInPlace) {
+    const std::string path = dir + "out.avi";
+    Put(path, "older");
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    {
+        ReplacementFile file;
+        ASSERT_EQ(file.Create(path), Ok);
+        ASSERT_TRUE(file.Write("newer"));
+        ASSERT_TRUE(file.Complete());
+        EXPECT_EQ(Read(path), "older");
+        EXPECT_EQ(Names().size(), 2u);
+        ASSERT_TRUE(file.Commit());
+    }
+    EXPECT_EQ(Read(path), "newer");
+    EXPECT_EQ(fs::status(path).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(Names(), std::vector<std::string>{"out.avi"});
+
+    // Discarded, or dropped without a commit: the older file is untouched, nothing is left.
+    {
+        ReplacementFile discarded;
+        ASSERT_EQ(discarded.Create(path), Ok);
+        ASSERT_NE(discarded.Stream(), nullptr);
+        std::fputs("half", discarded.Stream());
+        discarded.Discard();
+        ReplacementFile dropped;
+        ASSERT_EQ(dropped.Create(path), Ok);
+        dropped.Write("half");
+    }
+    EXPECT_EQ(Read(path), "newer");
+    EXPECT_EQ(Names(), std::vector<std::string>{"out.avi"});
+
+    // A new name is made.
+    ReplacementFile fresh;
+    ASSERT_EQ(fresh.Create(dir + "new.gif"), Ok);
+    ASSERT_TRUE(fresh.Write("gif"));
+    ASSERT_TRUE(fresh.Commit());
+    EXPECT_EQ(Read(dir + "new.gif"), "gif");
+}
+
+TEST_F(ReplacementFileTest, ThroughALinkTheFileItPointsToIsReplaced) {
+    fs::create_directories(dir + "real");
+    Put(dir + "real/movie.avi", "older");
+    fs::create_symlink("real/movie.avi", dir + "link.avi");
+    {
+        ReplacementFile cancelled;
+        ASSERT_EQ(cancelled.Create(dir + "link.avi"), Ok);
+        cancelled.Write("partial");
+    }
+    EXPECT_TRUE(fs::is_symlink(dir + "link.avi"));
+    EXPECT_EQ(Read(dir + "real/movie.avi"), "older");
+
+    ReplacementFile file;
+    ASSERT_EQ(file.Create(dir + "link.avi"), Ok);
+    EXPECT_EQ(file.TargetPath(), fs::canonical(dir + "real/movie.avi").string());
+    ASSERT_TRUE(file.Write("newer"));
+    ASSERT_TRUE(file.Commit());
+    EXPECT_TRUE(fs::is_symlink(dir + "link.avi"));
+    EXPECT_EQ(Read(dir + "real/movie.avi"), "newer");
+    EXPECT_EQ(fs::directory_iterator(dir + "real")->path().filename(), "movie.avi");
+}
+
+TEST_F(ReplacementFileTest, AnythingButARegularFileIsRefusedWithoutBeingOpened) {
+    const std::string fifo = dir + "pipe.avi";
+    ASSERT_TRUE(MakeFifo(fifo));
+    fs::create_directories(dir + "folder.avi");
+    fs::create_symlink("missing.avi", dir + "dangling.avi");
+    fs::create_symlink("loop2.avi", dir + "loop1.avi");
+    fs::create_symlink("loop1.avi", dir + "loop2.avi");
+    fs::create_symlink("pipe.avi", dir + "to_pipe.avi");
+    Put(dir + "readonly.avi", "keep");
+    fs::permissions(dir + "readonly.avi", fs::perms::owner_read);
+    const bool root = ::geteuid() == 0;
+
+    struct Case {
+        std::string path;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {fifo, true},
+        {dir + "to_pipe.avi", true},
+        {"/dev/zero", true},
+        {"/dev/null", true},
+        {dir + "folder.avi", true},
+        {dir + "dangling.avi", true},
+        {dir + "loop1.avi", true},
+        {dir + "no/such/folder.avi", true},
+        {"", true},
+        {dir + "readonly.avi", !root},
+    };
+    const std::vector<std::string> before = Names();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const int result = FinishesWithin(
+            std::chrono::seconds(5),
+            [&] {
+                ReplacementFile file;
+                const int created = file.Create(c.path);
+                file.Discard();
+                return created;
+            },
+            "ReplacementFile::Create");
+        EXPECT_EQ(result, c.refused ? FileOpenFailed : Ok);
+        // A missing folder is found when the file is made, not by the check.
+        if (c.path.find("/no/such/") == std::string::npos)
+            EXPECT_EQ(CheckOutputTarget(c.path), result);
+    }
+    EXPECT_EQ(Names(), before);
+    struct stat info {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(Read(dir + "readonly.avi"), "keep");
+}
+
+TEST_F(ReplacementFileTest, ALibraryWritingByNameIsSyncedAndPutInPlace) {
+    const std::string path = dir + "anim.gif";
+    Put(path, "older");
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+    ReplacementFile file;
+    ASSERT_EQ(file.Create(path), Ok);
+    const std::string name = file.PathForLibrary();
+    EXPECT_EQ(file.Stream(), nullptr);
+    // Libraries that spool replace the new file under its name.
+    ::unlink(name.c_str());
+    Put(name, "from the library");
+    ASSERT_TRUE(file.Commit());
+    EXPECT_EQ(Read(path), "from the library");
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+    // A library that left nothing: the commit fails and the older file stays.
+    ReplacementFile nothing;
+    ASSERT_EQ(nothing.Create(path), Ok);
+    ::unlink(nothing.PathForLibrary().c_str());
+    EXPECT_FALSE(nothing.Commit());
+    EXPECT_EQ(Read(path), "from the library");
+    EXPECT_EQ(Names(), std::vector<std::string>{"anim.gif"});
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+// A compressed AVI rendered through the engine and this module's movie-writer callbacks: the
+// movie takes the place of an older one only when the render succeeds.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+
+#include "engine/core/engine_callbacks.h"
+#include "engine/core/engine_globals.h"
+#include "engine/core/engine_result.h"
+#include "engine/model/output_file_list.h"
+#include "media/movie_callbacks.h"
+#include "media/movie_reader.h"
+#include "media/test_movie_maker.h"
+#include "render/writers/fake_frame_renderer.h"
+#include "render/writers/render_driver.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/hostile_files.h"
+#include "tests/support/layout_builder.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+namespace {
+
+const bool g_quietFFmpeg = (av_log_set_level(AV_LOG_QUIET), true);
+
+std::map<std::string, std::string> FolderContents(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[entry.path().filename().string()] =
+            entry.is_regular_file() ? std::string(std::istreambuf_iterator<char>(in), {})
+                                    : "(not a file)";
+    }
+    return files;
+}
+
+int g_progressCalls = 0;
+int CancelAtThirdFrame(int value, const char* /*text*/) {
+    return value >= 0 && ++g_progressCalls == 3 ? 0 : 1;
+}
+
+class CompressedAviRenderTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        InstallMovieCallbacks();
+        LayoutBuilder builder(64, 48);
+        builder.AddMorph(MorphTypeMorph);
+        builder.CurrentOptions().HoldFrames[0] = 1;
+        builder.CurrentOptions().Frames = 4;
+        builder.CurrentOptions().HoldFrames[1] = 1;
+        Engine().CurrentLayout = builder.Build();
+        Engine().CurrentLayout->settings.makehtml = 1;
+    }
+    fake_frames::Scope fake;
+};
+
+}  // namespace
+
+TEST_F(CompressedAviRenderTest, AnOlderMovieAndPageStayUntilTheRenderSucceeds) {
+    TestFolder folder("render_avi");
+    const std::string movie = folder.File("movie.avi");
+    std::map<std::string, std::string> older = {{"movie.avi", "older movie"},
+                                                {"movie.html", "older page"}};
+    for (const auto& [name, text] : older) std::ofstream(folder.File(name)) << text;
+
+    SetReportProgressCallback(CancelAtThirdFrame);
+    EXPECT_EQ(RenderLayoutToFile(OutputAvi, movie.c_str(), "mpeg4|80|0|0"), Cancelled);
+    EXPECT_EQ(FolderContents(folder.Path()), older);
+
+    SetReportProgressCallback(nullptr);
+    ASSERT_EQ(RenderLayoutToFile(OutputAvi, movie.c_str(), "mpeg4|80|0|0"), Ok);
+    const auto files = FolderContents(folder.Path());
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_NE(files.at("movie.html").find("movie.avi"), std::string::npos);
+    CMovieReader reader;
+    ASSERT_EQ(reader.Open(movie.c_str()), MovieOpenOk);
+    EXPECT_EQ(reader.GetWidth(), 64);
+    EXPECT_EQ(OutputFileList(), std::vector<std::string>{folder.File("movie.html")});
+}
+
+TEST_F(CompressedAviRenderTest, ThroughALinkAndIntoAFifo) {
+    TestFolder folder("render_avi_link");
+    std::filesystem::create_directories(folder.File("real"));
+    { std::ofstream(folder.File("real/target.avi")) << "older"; }
+    std::filesystem::create_symlink("real/target.avi", folder.File("movie.avi"));
+    Engine().CurrentLayout->settings.makehtml = 0;
+    ASSERT_EQ(RenderLayoutToFile(OutputAvi, folder.File("movie.avi").c_str(), "none|0|0|0"), Ok);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.File("movie.avi")));
+    const auto real = FolderContents(folder.File("real"));
+    ASSERT_EQ(real.size(), 1u);
+    EXPECT_EQ(real.at("target.avi").substr(0, 4), "RIFF");
+
+    const std::string fifo = folder.File("pipe.avi");
+    ASSERT_TRUE(MakeFifo(fifo));
+    EXPECT_EQ(FinishesWithin(
+                  std::chrono::seconds(5),
+                  [&] { return RenderLayoutToFile(OutputAvi, fifo.c_str(), "none"); },
+                  "a compressed AVI render into a FIFO"),
+              FileOpenFailed);
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+// Writes a PNG of the given size in one colour (0xRRGGBB), creating its folder; the path back.
+std::string WriteTestPng(const std::filesystem::path& path, int width, int height,
+                         unsigned color = 0x808080);
+
+// A folder of its own for one test, removed afterwards; the current directory is given back,
+// since opening a layout changes it.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const std::string& name);
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::filesystem::path& path() const { return m_path; }
+    std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
+
+private:
+    std::filesystem::path m_path;
+    std::filesystem::path m_startDirectory;
+};
