@@ -2,12 +2,15 @@
 
 #include "engine/core/beginner_mode.h"
 #include "engine/document/layout_document.h"
+#include "engine/editing/dot_editing.h"
 #include "engine/editing/editing_state.h"
+#include "engine/editing/line_editing.h"
 #include "engine/pictures/morph_properties.h"
 #include "engine/text/display_texts.h"
 #include "engine/text/language_table.h"
 #include "engine/timeline/key_frames.h"
 #include "engine/timeline/timeline_table.h"
+#include "engine/undo/undo_manager.h"
 
 namespace {
 
@@ -65,6 +68,33 @@ public:
     int SetFocusPicture(int morph, int side, int location) override {
         return ::SetFocusPicture(morph, side, location);
     }
+
+    int GetUndoCount() override { return ::GetUndoCount(); }
+    int GetRedoCount() override { return ::GetRedoCount(); }
+    int GetUndoText(int n, char* buffer, int* size) override {
+        return ::GetUndoText(n, buffer, size);
+    }
+    int GetRedoText(int n, char* buffer, int* size) override {
+        return ::GetRedoText(n, buffer, size);
+    }
+    void PerformUndo(int n) override { ::PerformUndo(n); }
+    void PerformRedo(int n) override { ::PerformRedo(n); }
+    void EndEdit() override { ::EndEdit(); }
+
+    int GetLayoutSize(int* width, int* height) override { return ::GetLayoutSize(width, height); }
+    int GetLayoutSizeState(int* state) override { return ::GetLayoutSizeState(state); }
+    int SetLayoutSize(int width, int height) override { return ::SetLayoutSize(width, height); }
+    int FitLayoutSizeToPictures() override { return ::FitLayoutSizeToPictures(); }
+    int GetTimelineColumnCount() override { return ::GetTimelineColumnCount(); }
+
+    int SetDotFocus(int morph, int side, int location, int dot) override {
+        return ::SetDotFocus(morph, side, location, dot);
+    }
+    int SetLineFocus(int morph, int side, int location, int line) override {
+        return ::SetLineFocus(morph, side, location, line);
+    }
+    void ClearDotSelection() override { ::ClearDotSelection(); }
+    void ClearLineSelection() override { ::ClearLineSelection(); }
 };
 
 EngineApi*& CurrentEngine() {

@@ -45,6 +45,29 @@ public:
     virtual int GetInputMovieFrame(int morph, int side, int* frame) = 0;
     virtual int FindNearestMovieKeyFrame(int morph, int side, int frame, int* location) = 0;
     virtual int SetFocusPicture(int morph, int side, int location) = 0;
+
+    // Undo and redo; step 0 is the newest.
+    virtual int GetUndoCount() = 0;
+    virtual int GetRedoCount() = 0;
+    virtual int GetUndoText(int n, char* buffer, int* size) = 0;
+    virtual int GetRedoText(int n, char* buffer, int* size) = 0;
+    virtual void PerformUndo(int n) = 0;
+    virtual void PerformRedo(int n) = 0;
+    virtual void EndEdit() = 0;
+
+    // The output size of the layout.
+    virtual int GetLayoutSize(int* width, int* height) = 0;
+    // 0 a size of its own, 1 the pictures' size can be fitted, 2 the size equals the pictures'.
+    virtual int GetLayoutSizeState(int* state) = 0;
+    virtual int SetLayoutSize(int width, int height) = 0;
+    virtual int FitLayoutSizeToPictures() = 0;
+    virtual int GetTimelineColumnCount() = 0;
+
+    // Dot and line focus and selection.
+    virtual int SetDotFocus(int morph, int side, int location, int dot) = 0;
+    virtual int SetLineFocus(int morph, int side, int location, int line) = 0;
+    virtual void ClearDotSelection() = 0;
+    virtual void ClearLineSelection() = 0;
 };
 
 // The engine the program runs against: the real one unless a test put another in place.

@@ -16,6 +16,8 @@ public:
     int beginnerMode = 1;
     int highlightTicks = 0;
     int layoutOpen = 0;
+    int layoutUnchanged = 1;
+    int saveResult = 0;
     std::string layoutPath;
     std::vector<std::string> calls;
     // Title per "morph,side,location"; missing titles answer 2.
@@ -24,6 +26,13 @@ public:
     int viewHeight = 240;
     int inputMovieFrame = 0;
     int nearestMovieKey = -1;
+    // Step names, newest first.
+    std::vector<std::string> undoSteps;
+    std::vector<std::string> redoSteps;
+    int layoutWidth = 320;
+    int layoutHeight = 240;
+    int layoutSizeState = 0;
+    int timelineColumns = 0;
 
     int CopyLanguageText(const char* key, char* buffer, int* size) override {
         const auto found = texts.find(key);
@@ -36,9 +45,10 @@ public:
     int CopyLongLanguageText(const char* key, char* buffer, int* size) override {
         return CopySuffixed(key, "_LONG", buffer, size);
     }
+    int languageFileResult = 101;
     int LoadLanguageFile(const char* path) override {
         calls.push_back(std::string("LoadLanguageFile ") + path);
-        return 101;
+        return languageFileResult;
     }
     int LoadLanguageText(const char*) override {
         calls.push_back("LoadLanguageText");
@@ -46,7 +56,7 @@ public:
     }
 
     int IsLayoutOpen() override { return layoutOpen; }
-    int IsLayoutUnchanged() override { return 1; }
+    int IsLayoutUnchanged() override { return layoutUnchanged; }
     std::string GetLayoutPath() override { return layoutPath; }
     int NewLayout(int type) override {
         calls.push_back("NewLayout " + std::to_string(type));
@@ -65,7 +75,10 @@ public:
         layoutPath.clear();
         return 0;
     }
-    int SaveLayout() override { return 0; }
+    int SaveLayout() override {
+        calls.push_back("SaveLayout");
+        return saveResult;
+    }
     int SaveLayoutAs(const char*) override { return 0; }
     void CloseLayout() override {
         calls.push_back("CloseLayout");
@@ -115,7 +128,62 @@ public:
         return 0;
     }
 
+    int GetUndoCount() override { return static_cast<int>(undoSteps.size()); }
+    int GetRedoCount() override { return static_cast<int>(redoSteps.size()); }
+    int GetUndoText(int n, char* buffer, int* size) override {
+        return Step(undoSteps, n, buffer, size);
+    }
+    int GetRedoText(int n, char* buffer, int* size) override {
+        return Step(redoSteps, n, buffer, size);
+    }
+    void PerformUndo(int n) override { calls.push_back("PerformUndo " + std::to_string(n)); }
+    void PerformRedo(int n) override { calls.push_back("PerformRedo " + std::to_string(n)); }
+    void EndEdit() override { calls.push_back("EndEdit"); }
+    int GetLayoutSize(int* width, int* height) override {
+        if (!layoutOpen) return 4;
+        *width = layoutWidth;
+        *height = layoutHeight;
+        return 0;
+    }
+    int GetLayoutSizeState(int* state) override {
+        if (!layoutOpen) return 4;
+        *state = layoutSizeState;
+        return 0;
+    }
+    int SetLayoutSize(int width, int height) override {
+        calls.push_back("SetLayoutSize " + std::to_string(width) + "x" + std::to_string(height));
+        return 0;
+    }
+    int FitLayoutSizeToPictures() override {
+        calls.push_back("FitLayoutSizeToPictures");
+        return 0;
+    }
+    int GetTimelineColumnCount() override { return timelineColumns; }
+    int SetDotFocus(int morph, int side, int location, int dot) override {
+        calls.push_back("SetDotFocus " + Triple(morph, side, location) + "," + std::to_string(dot));
+        return 0;
+    }
+    int SetLineFocus(int morph, int side, int location, int line) override {
+        calls.push_back("SetLineFocus " + Triple(morph, side, location) + "," +
+                        std::to_string(line));
+        return 0;
+    }
+    void ClearDotSelection() override { calls.push_back("ClearDotSelection"); }
+    void ClearLineSelection() override { calls.push_back("ClearLineSelection"); }
+
 private:
+    static int Step(const std::vector<std::string>& steps, int n, char* buffer, int* size) {
+        if (n < 0 || n >= static_cast<int>(steps.size())) return 2;
+        const std::string& text = steps[static_cast<size_t>(n)];
+        const int needed = static_cast<int>(text.size()) + 1;
+        if (buffer == nullptr || *size < needed) {
+            *size = needed;
+            return 3;
+        }
+        std::memcpy(buffer, text.c_str(), static_cast<size_t>(needed));
+        *size = needed;
+        return 0;
+    }
     static std::string Triple(int a, int b, int c) {
         return std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(c);
     }

@@ -44,22 +44,29 @@ CommandBars::CommandBars(CommandRegistry& registry, CommandRouter* router, QObje
 }
 
 CommandBars::~CommandBars() {
-    Clear();
+    // The window may be part-way through its own destruction: only the actions are let go of
+    // their menus; the window deletes its menus and toolbars itself.
+    for (const LayoutCommand& c : m_registry.layout().commands)
+        if (QAction* a = m_registry.action(c.id); a && a->menu())
+            a->setMenu(static_cast<QMenu*>(nullptr));
 }
 
 void CommandBars::Clear() {
     for (const LayoutCommand& c : m_registry.layout().commands)
         if (QAction* a = m_registry.action(c.id); a && a->menu())
             a->setMenu(static_cast<QMenu*>(nullptr));
-    for (QMenu* menu : std::as_const(m_popups)) delete menu;
-    for (QMenu* menu : std::as_const(m_contextMenus)) delete menu;
+    // A rebuild may run while one of these menus is still finishing a command: deleted later.
+    for (QMenu* menu : std::as_const(m_popups)) menu->deleteLater();
+    for (QMenu* menu : std::as_const(m_contextMenus)) menu->deleteLater();
     m_popups.clear();
     m_contextMenus.clear();
     m_listEntries.clear();
     for (const QPointer<QToolBar>& bar : std::as_const(m_toolBars)) {
         if (!bar) continue;
         if (m_window) m_window->removeToolBar(bar);
-        delete bar.data();
+        // Nameless until it goes, so a saved state restored now finds only the new bars.
+        bar->setObjectName(QString());
+        bar->deleteLater();
     }
     m_toolBars.clear();
 }

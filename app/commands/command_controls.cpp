@@ -93,6 +93,8 @@ QWidget* ZoomBoxAction::createWidget(QWidget* parent) {
     box->setObjectName(QStringLiteral("zoomBox"));
     box->setEditable(true);
     box->setInsertPolicy(QComboBox::NoInsert);
+    // Not a stop of the keyboard focus: the tool keys must reach the window at start.
+    box->setFocusPolicy(Qt::ClickFocus);
     box->addItems(m_items);
     box->setEditText(m_text);
     box->setToolTip(toolTip());

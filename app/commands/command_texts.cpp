@@ -1,31 +1,21 @@
 #include "app/commands/command_texts.h"
 
-#include <string>
-
-#include "engine/text/language_table.h"
-
-namespace {
-
-QString Lookup(const QString& key, int (*copy)(const char*, char*, int*)) {
-    const QByteArray k = key.toUtf8();
-    int size = 0;
-    if (copy(k.constData(), nullptr, &size) != 3 || size <= 0) return key;
-    std::string buffer(size_t(size), '\0');
-    if (copy(k.constData(), buffer.data(), &size) != 0) return key;
-    return QString::fromUtf8(buffer.c_str());
-}
-
-}  // namespace
+#include "app/bridge/engine_facade.h"
+#include "app/util/text_helpers.h"
 
 QString CommandText(const QString& key) {
-    return Lookup(key, CopyLanguageText);
+    return LookupText(key.toUtf8().constData());
 }
+
 QString CommandShortText(const QString& key) {
-    return Lookup(key, CopyShortLanguageText);
+    return LookupShortText(key.toUtf8().constData());
 }
+
 QString CommandLongText(const QString& key) {
-    return Lookup(key, CopyLongLanguageText);
+    return LookupLongText(key.toUtf8().constData());
 }
+
 bool HasCommandText(const QString& key) {
-    return HasLanguageKey(key.toStdString());
+    int size = 0;
+    return TheEngine().CopyLanguageText(key.toUtf8().constData(), nullptr, &size) != 2;
 }

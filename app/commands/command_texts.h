@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// Language texts of the command bars, in UTF-8 from the engine's table; a key the table lacks
+// Language texts of the command bars through the program's text helpers; a key the table lacks
 // reads as the key itself.
 QString CommandText(const QString& key);
 QString CommandShortText(const QString& key);

@@ -11,9 +11,11 @@
 #include "app/bridge/engine_facade.h"
 #include "app/bridge/sharing_services.h"
 #include "app/core/command_line.h"
+#include "app/core/file_association.h"
 #include "app/core/highlight_ticker.h"
 #include "app/core/password_store.h"
 #include "app/core/single_instance.h"
+#include "app/frame/command_bar_host.h"
 #include "app/frame/main_frame.h"
 #include "app/util/text_helpers.h"
 #include "engine/core/engine_core.h"
@@ -71,11 +73,13 @@ bool CMainApp::InitInstance(const std::optional<QString>& commandLine) {
     m_frame = std::make_unique<CMainFrame>(
         std::move(settings), MakeKeyringPasswordStore(QApplication::applicationName()));
     m_bridge->SetHost(m_frame.get());
+    RegisterLayoutTypeWhenMissing();
     LoadLanguage(m_frame->settings().languageFile);
 
     // The layout opens into the still hidden frame, before the command bars exist.
     if (commandLine) m_frame->OpenCommandLineText(*commandLine);
 
+    CommandBarHost::Install();
     m_frame->BuildCommandBars();
     // Maximised as the normal start; the geometry also fills the screen where no window
     // manager honours the request.

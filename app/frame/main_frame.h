@@ -36,6 +36,8 @@ public:
     AppSettings& settings() { return m_settings; }
     const AppSettings& settingsView() const { return m_settings; }
     const AppFolders& folders() const { return m_folders; }
+    // The settings store; null when the frame keeps no settings (tests).
+    QSettings* settingsStore() const { return m_store.get(); }
     RecentFileList& recentFiles() { return m_recentFiles; }
     QLabel* statusPane() const { return m_statusPane; }
     int currentTool() const { return m_currentTool; }

@@ -6,37 +6,35 @@
 
 namespace {
 
-ViewStyle g_current = ViewStyle::Office2007;
-
 struct StyleColors {
     QColor window, button, base, alternateBase, text, highlight, highlightedText, toolTip, dark,
         light, mid, link;
     QColor toolbarFace, workspace, accent;
 };
 
-StyleColors ColorsOf(ViewStyle style) {
+StyleColors ColorsOf(int style) {
     switch (style) {
-        case ViewStyle::Office2000:
+        case StyleOffice2000:
             return {{212, 208, 200}, {212, 208, 200}, {255, 255, 255}, {236, 233, 226},
                     {0, 0, 0},       {10, 36, 106},   {255, 255, 255}, {255, 255, 225},
                     {128, 128, 128}, {255, 255, 255}, {166, 162, 156}, {0, 0, 200},
                     {212, 208, 200}, {128, 128, 128}, {10, 36, 106}};
-        case ViewStyle::OfficeXP:
+        case StyleOfficeXP:
             return {{240, 238, 234}, {246, 245, 242}, {255, 255, 255}, {248, 247, 244},
                     {0, 0, 0},       {182, 189, 210}, {0, 0, 0},       {255, 255, 225},
                     {150, 147, 140}, {255, 255, 255}, {196, 193, 186}, {0, 60, 170},
                     {246, 245, 242}, {171, 168, 160}, {10, 36, 106}};
-        case ViewStyle::Office2003:
+        case StyleOffice2003:
             return {{221, 236, 254}, {196, 218, 250}, {255, 255, 255}, {237, 244, 254},
                     {0, 0, 0},       {255, 210, 140}, {0, 0, 0},       {255, 255, 225},
                     {106, 140, 203}, {255, 255, 255}, {158, 190, 245}, {0, 70, 213},
                     {158, 190, 245}, {144, 153, 174}, {0, 45, 150}};
-        case ViewStyle::Office2007:
+        case StyleOffice2007:
             return {{214, 228, 245}, {200, 219, 242}, {255, 255, 255}, {234, 242, 251},
                     {21, 66, 139},   {255, 213, 140}, {0, 0, 0},       {255, 255, 235},
                     {111, 145, 191}, {255, 255, 255}, {164, 191, 226}, {21, 66, 139},
                     {191, 219, 255}, {171, 196, 226}, {21, 66, 139}};
-        case ViewStyle::Native:
+        case StyleNative:
         default: {
             const QPalette p = QStyleFactory::create(QStringLiteral("Fusion"))->standardPalette();
             return {p.color(QPalette::Window),
@@ -66,14 +64,19 @@ QColor Mix(const QColor& a, const QColor& b, double t) {
 
 }  // namespace
 
-ViewStyle ViewStyleFromCommand(int command) {
-    if (command < int(ViewStyle::Office2000) || command > int(ViewStyle::Native))
-        return ViewStyle::Office2007;
-    return ViewStyle(command);
+int ValidViewStyle(int command) {
+    return command < StyleOffice2000 || command > StyleNative ? StyleOffice2007 : command;
 }
 
-QPalette ViewStylePalette(ViewStyle style) {
-    const StyleColors c = ColorsOf(style);
+QPalette ViewStylePalette(int style) {
+    StyleColors c = ColorsOf(style);
+    if (style != StyleNative) {
+        // The palette agrees with the colour table that the themed dialogs read.
+        c.window = ThemeColor(style, ThemeBase);
+        c.button = ThemeColor(style, Theme3DFace);
+        c.highlight = ThemeColor(style, ThemeHighlight);
+        c.highlightedText = c.highlight.lightness() < 140 ? QColor(Qt::white) : QColor(Qt::black);
+    }
     QPalette p;
     p.setColor(QPalette::Window, c.window);
     p.setColor(QPalette::WindowText, c.text);
@@ -100,12 +103,7 @@ QPalette ViewStylePalette(ViewStyle style) {
     return p;
 }
 
-QColor ThemeColor(ViewStyle style, int index) {
-    if (index > 62) {
-        // A literal colour, 0x00BBGGRR.
-        return QColor(index & 0xff, (index >> 8) & 0xff, (index >> 16) & 0xff);
-    }
-    if (index < 0) return QColor(Qt::black);
+QColor StyleTableColor(int style, int index) {
     const QPalette p = ViewStylePalette(style);
     const StyleColors c = ColorsOf(style);
     switch (index) {
@@ -171,7 +169,7 @@ QColor ThemeColor(ViewStyle style, int index) {
         case 29:
             return p.color(QPalette::Highlight);  // menu highlight
         // Our own colours.
-        case ThemeToolbarFace:
+        case 30:
             return c.toolbarFace;
         case 31:
             return Mix(c.toolbarFace, Qt::white, 0.5);  // toolbar gradient light
@@ -179,7 +177,7 @@ QColor ThemeColor(ViewStyle style, int index) {
             return Mix(c.toolbarFace, c.dark, 0.3);  // toolbar gradient dark
         case 33:
             return c.dark;  // toolbar border
-        case ThemeIconShadow:
+        case 34:
             return Mix(c.button, c.dark, 0.5);
         case 35:
             return Mix(c.highlight, Qt::white, 0.4);  // hot item
@@ -187,19 +185,19 @@ QColor ThemeColor(ViewStyle style, int index) {
             return c.highlight;  // pressed item
         case 37:
             return Mix(c.highlight, Qt::black, 0.2);  // hot item border
-        case ThemeFrame:
+        case 38:
             return Mix(c.dark, c.accent, 0.4);
         case 39:
             return c.window;  // menu background
-        case ThemeDarkBase:
+        case 40:
             return Mix(c.window, c.dark, 0.35);
         case 41:
             return Mix(c.window, c.dark, 0.15);  // menu side bar
         case 42:
             return c.mid;  // separator
-        case ThemeDialogBackground:
+        case 43:
             return Mix(c.window, Qt::white, 0.3);
-        case ThemeStaticText:
+        case 44:
             return c.text;
         case 45:
             return c.accent;  // pane caption
@@ -213,7 +211,7 @@ QColor ThemeColor(ViewStyle style, int index) {
             return c.base;  // selected tab face
         case 50:
             return c.mid;  // tab border
-        case ThemeBase:
+        case 51:
             return c.window;
         case 52:
             return c.workspace;  // workspace background
@@ -242,20 +240,11 @@ QColor ThemeColor(ViewStyle style, int index) {
     }
 }
 
-void ApplyViewStyle(ViewStyle style) {
-    g_current = style;
+void ApplyViewStyle(int style) {
     if (!qApp) return;
     if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setPalette(ViewStylePalette(style));
-}
-
-ViewStyle CurrentViewStyle() {
-    return g_current;
-}
-
-QColor GetThemeColor(int index) {
-    return ThemeColor(g_current, index);
 }
 
 QFont ThemeFont(bool bold) {

@@ -4,6 +4,7 @@
 #include <QPalette>
 
 #include "app/frame/main_frame.h"
+#include "app/theme/view_style.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ QColor FromTable(const ThemeTable& table, int index) {
         case ThemeBase:
             return QColor(table.base);
         default:
-            return QColor(table.face);
+            return {};
     }
 }
 
@@ -64,14 +65,16 @@ QColor FromPalette(int index) {
             return palette.color(QPalette::WindowText);
         case ThemeDarkBase:
             return palette.color(QPalette::Mid);
-        default:
+        case ThemeBase:
+        case Theme3DFace:
+        case ThemeBackgroundAlt:
             return palette.color(QPalette::Window);
+        default:
+            return {};
     }
 }
 
-}  // namespace
-
-QColor ThemeColor(int style, int index) {
+QColor TableColor(int style, int index) {
     switch (style) {
         case StyleOfficeXP:
             return FromTable(OfficeXP, index);
@@ -84,6 +87,15 @@ QColor ThemeColor(int style, int index) {
         default:
             return FromTable(Office2000, index);
     }
+}
+
+}  // namespace
+
+QColor ThemeColor(int style, int index) {
+    if (index > 62) return QColor(index & 0xff, (index >> 8) & 0xff, (index >> 16) & 0xff);
+    if (style < StyleOffice2000 || style > StyleNative) style = StyleOffice2000;
+    const QColor own = TableColor(style, index);
+    return own.isValid() ? own : StyleTableColor(style, index);
 }
 
 int CurrentVisualStyle() {

@@ -28,3 +28,12 @@ void GetBitmapSizeOr320x240(const FIBITMAP* bitmap, int* width, int* height) {
     *width = static_cast<int>(FreeImage_GetWidth(b));
     *height = static_cast<int>(FreeImage_GetHeight(b));
 }
+
+FIBITMAP* PictureBitmap::Writable() {
+    if (m_pixels == nullptr || (!m_shared && m_pixels.use_count() == 1)) return m_pixels.get();
+    BitmapHandle own(FreeImage_Clone(m_pixels.get()));
+    if (!own) return nullptr;
+    m_pixels.reset(own.release(), BitmapDeleter{});
+    m_shared = false;
+    return m_pixels.get();
+}

@@ -22,7 +22,16 @@ const char* LastEngineMessage() {
     return g_lastEngineMessage;
 }
 
+namespace {
+thread_local bool g_messagesMuted = false;
+}  // namespace
+
+void MuteEngineMessagesOnThisThread(bool mute) {
+    g_messagesMuted = mute;
+}
+
 void SetLastEngineMessage(std::string_view text) {
+    if (g_messagesMuted) return;
     size_t length = text.size();
     if (length > LastEngineMessageSize - 1) {
         length = LastEngineMessageSize - 1;

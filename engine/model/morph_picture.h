@@ -25,7 +25,7 @@ struct MorphPicture {
     void CloseMovie();
 
     std::string PicturePath;  // empty when the side has none
-    BitmapHandle Bitmap;      // 32 bits per pixel: the picture, the movie frame or a warp canvas
+    PictureBitmap Bitmap;     // 32 bits per pixel: the picture, the movie frame or a warp canvas
     unsigned char CanvasStale = 0;
     int ZoomedWidth = 320;
     int ZoomedHeight = 240;

@@ -113,7 +113,7 @@ void ShowMovieTime(Morph& item, int side, double time) {
     if (host.ReadMovieFrame != nullptr && picture.Movie != nullptr && picture.Bitmap)
         host.ReadMovieFrame(
             picture.Movie, time,
-            reinterpret_cast<unsigned int*>(FreeImage_GetBits(picture.Bitmap.get())));
+            reinterpret_cast<unsigned int*>(FreeImage_GetBits(picture.Bitmap.Writable())));
     if (item.Type == MorphTypeWarp) item.Pictures[item.WarpTargetSide()].CanvasStale = 1;
 }
 

@@ -18,6 +18,7 @@
 #include "engine/core/regular_file.h"
 #include "engine/core/text_out.h"
 #include "engine/model/layout.h"
+#include "engine/pictures/decoded_pictures.h"
 #include "engine/pictures/picture_header.h"
 #include "engine/text/language_table.h"
 
@@ -267,6 +268,7 @@ void SetReloadingAllPictures(bool reloading) {
 }
 
 void ResetPictureLoaderState() {
+    ForgetDecodedPictures();
     State().movieTypes.clear();
     State().reloadingAll = false;
 }

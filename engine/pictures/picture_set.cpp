@@ -2,6 +2,7 @@
 
 #include <FreeImage.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
 #include "engine/model/layout.h"
+#include "engine/pictures/decoded_pictures.h"
 #include "engine/pictures/morph_properties.h"
 #include "engine/pictures/picture_loader.h"
 #include "engine/timeline/movie_frame_cache.h"
@@ -69,10 +71,26 @@ int SetPicture(int morph, int side, const char* path, const char** message, bool
         double duration = 0.0;
         // A relative path names a file in the layout's folder, wherever the process is.
         const std::string file = ResolvePicturePath(layout->folder, path);
-        const int result = LoadPictureFile(file.c_str(), message, &loaded, &width, &height, start,
-                                           &movie, &duration);
-        if (result != Ok) return result;
-        BitmapHandle bitmap(loaded);
+        // Pixels of a file another morph already shows are shared, not decoded again.
+        std::shared_ptr<FIBITMAP> shared = FindDecodedPicture(file);
+        if (shared != nullptr) {
+            width = static_cast<int>(FreeImage_GetWidth(shared.get()));
+            height = static_cast<int>(FreeImage_GetHeight(shared.get()));
+            SetLastEngineMessage("<success>");
+        } else {
+            const int result = LoadPictureFile(file.c_str(), message, &loaded, &width, &height,
+                                               start, &movie, &duration);
+            if (result != Ok) return result;
+        }
+        PictureBitmap bitmap;
+        if (shared != nullptr) {
+            bitmap = PictureBitmap(shared);
+        } else if (movie != nullptr) {
+            bitmap = BitmapHandle(loaded);
+        } else {
+            bitmap = PictureBitmap(PictureBitmap(BitmapHandle(loaded)).Shared());
+            RememberDecodedPicture(file, bitmap.Shared());
+        }
         if (movie != nullptr) {
             picture.CloseMovie();
             picture.MovieDuration = duration;
@@ -123,8 +141,16 @@ int SetPicture(int morph, int side, const char* path, const char** message, bool
             // The other warps' canvases follow the new frame, as after a size change.
             layout->RefitWarpCanvases(item);
         }
-        item->RescaleDots(u, NoLocation, oldWidth[u], oldHeight[u]);
-        if (warp) item->RescaleDots(o, NoLocation, oldWidth[o], oldHeight[o]);
+        // Input-movie key frames share their picture's frame, so they follow it too.
+        for (const int s : {u, o}) {
+            if (s < 0) continue;
+            item->RescaleDots(s, NoLocation, oldWidth[s], oldHeight[s]);
+            std::vector<int> locations;
+            for (const auto& [location, keyFrame] : item->PictureKeyFrames[s])
+                locations.push_back(location);
+            for (int location : locations)
+                item->RescaleDots(s, location, oldWidth[s], oldHeight[s]);
+        }
     }
     ClearMovieFrameCache();
     if (warp) {
@@ -198,6 +224,17 @@ void ReloadMorphPictures(int morph) {
 void ReloadAllPictures() {
     Layout* layout = CurrentLayout();
     if (layout == nullptr) return;
+    // Every still picture is decoded first, on all cores; the loads below then share the
+    // pixels, and report failures and run movies one after another as before.
+    std::vector<std::string> paths;
+    for (const auto& morph : layout->morphs) {
+        const int sides = morph->Type == MorphTypeWarp ? 1 : 2;
+        for (int side = 0; side < sides; ++side)
+            if (!morph->Pictures[side].PicturePath.empty())
+                paths.push_back(
+                    ResolvePicturePath(layout->folder, morph->Pictures[side].PicturePath));
+    }
+    const std::vector<std::shared_ptr<FIBITMAP>> decoded = DecodePicturesInParallel(paths);
     SetReloadingAllPictures(true);
     for (int morph = 0; CurrentLayout() != nullptr && morph < CurrentLayout()->MorphCount();
          ++morph)

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -11,7 +13,9 @@
 
 #include "engine/core/bitmap_handle.h"
 #include "engine/core/engine_globals.h"
+#include "engine/core/engine_result.h"
 #include "engine/model/layout.h"
+#include "engine/pictures/picture_loader.h"
 #include "engine/undo/undo_manager.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/layout_builder.h"
@@ -81,6 +85,25 @@ TEST_F(PictureSetTest, ALinkedMorphHasNoStartPictureToLoad) {
     EXPECT_TRUE(At(1).Pictures[0].PicturePath.empty());
     EXPECT_EQ(0, GetUndoCount());
     EXPECT_EQ(0, LoadPicture(1, 1, path.c_str(), nullptr));
+}
+
+TEST_F(PictureSetTest, InputMovieKeyFramesFollowAPictureOfAnotherSize) {
+    const std::string large = Picture("large.png", 320, 240);
+    const std::string small = Picture("small.png", 160, 120);
+    LayoutBuilder builder;
+    builder.AddMorph().AddDot(300, 200).AddKeyFrame(5000, 0).AddKeyDot(301, 201);
+    builder.AddKeyFrame(5000, 1).AddKeyDot(302, 202);
+    builder.CurrentMorph().Pictures[0].PicturePath = large;
+    Open(builder);
+    ReloadAllPictures();
+    ASSERT_EQ(0, LoadPicture(0, 0, small.c_str(), nullptr));
+    EXPECT_EQ(ScalePosition(300, 320, 160), At(0).Dots[0].X[0]);
+    EXPECT_EQ(ScalePosition(301, 320, 160), At(0).PictureKeyFrames[0].at(5000).KeyDots[0].X);
+    EXPECT_EQ(ScalePosition(201, 240, 120), At(0).PictureKeyFrames[0].at(5000).KeyDots[0].Y);
+    // Picture 2 kept its frame, and so did its key frames.
+    EXPECT_EQ(302.0f, At(0).PictureKeyFrames[1].at(5000).KeyDots[0].X);
+    PerformUndo(0);
+    EXPECT_EQ(301.0f, At(0).PictureKeyFrames[0].at(5000).KeyDots[0].X);
 }
 
 TEST_F(PictureSetTest, FirstPictureSetsTheOutputSize) {
@@ -242,3 +265,76 @@ TEST_F(PictureSetTest, LoadAndClearAreUndoSteps) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pixels that differ per column and row, so a shared or copied bitmap can be told apart.
+std::string PatternPicture(const fs::path& path, int width, int height, int seed) {
+    BitmapHandle bitmap(FreeImage_Allocate(width, height, 24));
+    for (int y = 0; y < height; ++y) {
+        BYTE* line = FreeImage_GetScanLine(bitmap.get(), y);
+        for (int x = 0; x < width * 3; ++x) line[x] = static_cast<BYTE>(x * 7 + y * 13 + seed);
+    }
+    EXPECT_TRUE(FreeImage_Save(FIF_PNG, bitmap.get(), path.string().c_str(), 0));
+    return path.string();
+}
+
+bool SamePixels(FIBITMAP* a, FIBITMAP* b) {
+    const unsigned bytes = FreeImage_GetPitch(a) * FreeImage_GetHeight(a);
+    return FreeImage_GetWidth(a) == FreeImage_GetWidth(b) &&
+           FreeImage_GetHeight(a) == FreeImage_GetHeight(b) &&
+           std::memcmp(FreeImage_GetBits(a), FreeImage_GetBits(b), bytes) == 0;
+}
+
+}  // namespace
+
+// A file used by several morphs is decoded once (on all cores when the layout opens) and its
+// pixels shared; changing one picture's pixels gives it its own copy; a file changed on disk
+// is decoded again.
+TEST_F(PictureSetTest, OneFileUsedByManyMorphsIsDecodedOnceAndSharedUntilChanged) {
+    const std::string shared = PatternPicture(m_folder / "shared.png", 33, 17, 1);
+    const std::string other = PatternPicture(m_folder / "other.png", 33, 17, 2);
+    LayoutBuilder builder(33, 17);
+    for (int i = 0; i < 5; ++i) {
+        builder.AddMorph();
+        builder.CurrentMorph().Pictures[0].PicturePath = shared;
+        builder.CurrentMorph().Pictures[1].PicturePath = i == 2 ? other : shared;
+    }
+    Open(builder);
+    RecordingCallbacks host;
+    ReloadAllPictures();
+    EXPECT_TRUE(host.CallsStartingWith("ReportPictureLoadFailure").empty());
+
+    PictureBitmap& first = At(0).Pictures[0].Bitmap;
+    FIBITMAP* direct = nullptr;
+    int width = 0, height = 0;
+    ASSERT_EQ(Ok, LoadPictureBitmap(shared.c_str(), nullptr, &direct, &width, &height));
+    BitmapHandle directHandle(direct);
+    EXPECT_TRUE(SamePixels(first.get(), direct));
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_TRUE(At(i).Pictures[0].Bitmap.SharesPixelsWith(first)) << i;
+        EXPECT_EQ(i != 2, At(i).Pictures[1].Bitmap.SharesPixelsWith(first)) << i;
+    }
+    EXPECT_TRUE(At(2).Pictures[1].Bitmap.SharesPixelsWith(At(2).Pictures[1].Bitmap));
+    EXPECT_FALSE(SamePixels(At(2).Pictures[1].Bitmap.get(), direct));
+
+    // Loading the same file again, as the user does, shares too.
+    ASSERT_EQ(Ok, LoadPicture(3, 1, shared.c_str(), nullptr));
+    EXPECT_TRUE(At(3).Pictures[1].Bitmap.SharesPixelsWith(first));
+
+    // Whoever changes pixels gets a copy; the others keep the file's pixels.
+    FIBITMAP* own = At(1).Pictures[0].Bitmap.Writable();
+    ASSERT_NE(nullptr, own);
+    FreeImage_GetBits(own)[0] ^= 0xFF;
+    EXPECT_FALSE(At(1).Pictures[0].Bitmap.SharesPixelsWith(first));
+    EXPECT_TRUE(SamePixels(first.get(), direct));
+    EXPECT_FALSE(SamePixels(own, direct));
+    EXPECT_EQ(own, At(1).Pictures[0].Bitmap.Writable());
+
+    // A file rewritten on disk is decoded anew, not taken from the old pixels.
+    PatternPicture(m_folder / "shared.png", 33, 17, 9);
+    fs::last_write_time(shared, fs::last_write_time(shared) + std::chrono::seconds(5));
+    ASSERT_EQ(Ok, LoadPicture(4, 0, shared.c_str(), nullptr));
+    EXPECT_FALSE(At(4).Pictures[0].Bitmap.SharesPixelsWith(first));
+    EXPECT_FALSE(SamePixels(At(4).Pictures[0].Bitmap.get(), direct));
+}

@@ -211,7 +211,7 @@ int SetInputMovieTime(int morph, int side, double seconds) {
     if (picture.IsMovie && picture.Movie != nullptr && picture.Bitmap)
         host.ReadMovieFrame(
             picture.Movie, seconds,
-            reinterpret_cast<unsigned int*>(FreeImage_GetBits(picture.Bitmap.get())));
+            reinterpret_cast<unsigned int*>(FreeImage_GetBits(picture.Bitmap.Writable())));
     if (item->Type == MorphTypeWarp) item->Pictures[item->WarpTargetSide()].CanvasStale = 1;
     NotifyRefreshViews(PictureViews, morph, side, -1);
     NotifyRefreshViews(Timeline, 0, 0, 0);

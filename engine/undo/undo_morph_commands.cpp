@@ -22,7 +22,7 @@ void ReadCurrentMovieFrame(MorphPicture& picture) {
     const ReadMovieFrameFn read = Callbacks().ReadMovieFrame;
     if (read == nullptr || picture.Bitmap == nullptr) return;
     read(picture.Movie, picture.MovieTime,
-         reinterpret_cast<unsigned int*>(FreeImage_GetBits(picture.Bitmap.get())));
+         reinterpret_cast<unsigned int*>(FreeImage_GetBits(picture.Bitmap.Writable())));
 }
 
 int LocationKey(float percent) {

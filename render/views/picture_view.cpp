@@ -51,8 +51,9 @@ int StartHold(const Morph& morph) {
 // Renders a frame of the morph at the frame size of (side, location) and keeps it in
 // `bitmap`, which is replaced only when its size differs. False when the render fails; the
 // old bitmap then stays.
+template <typename Bitmap>
 bool RenderInto(Morph& morph, int morphIndex, int side, int location, int frame, int key,
-                BitmapHandle& bitmap) {
+                Bitmap& bitmap) {
     int width = 0;
     int height = 0;
     int border = 0;
@@ -71,9 +72,11 @@ bool RenderInto(Morph& morph, int morphIndex, int side, int location, int frame,
         if (!fresh) return false;
         bitmap = std::move(fresh);
     }
+    FIBITMAP* target = WritableBitmap(bitmap);
+    if (target == nullptr) return false;
     for (int row = 0; row < height; ++row)
-        std::memcpy(FreeImage_GetScanLine(bitmap.get(), row),
-                    pixels + static_cast<size_t>(row) * width, static_cast<size_t>(width) * 4);
+        std::memcpy(FreeImage_GetScanLine(target, row), pixels + static_cast<size_t>(row) * width,
+                    static_cast<size_t>(width) * 4);
     return true;
 }
 

@@ -185,21 +185,21 @@ TEST_F(HttpClientTest, HttpsIsReallyAttemptedAndFailsAgainstAPlainServer) {
 TEST_F(HttpClientTest, AnUploadLongerThanTheFirstWaitIsNotAbandonedWhileItProgresses) {
     StandInReply slow{200, {}, "OK"};
     slow.readChunk = 8192;
-    slow.readPauseMs = 5;
+    slow.readPauseMs = 8;
     HttpStandIn server({slow});
-    const std::string big(2u << 20, 'm');
+    const std::string big(3u << 19, 'm');
     const char* names[] = {"file", nullptr};
     const char* fileNames[] = {"big.avi", nullptr};
     const char* values[] = {big.data(), nullptr};
     const int lengths[] = {static_cast<int>(big.size()), 0};
     const auto start = std::chrono::steady_clock::now();
     const HttpResult result = HttpPostFormRequest(server.Url("/").c_str(), names, fileNames, values,
-                                                  lengths, nullptr, false, 300, 64);
+                                                  lengths, nullptr, false, 800, 64);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(result.status, 200);
     EXPECT_EQ(result.text, "OK");
     // The server read slowly enough that a plain first-answer wait would have given up.
-    EXPECT_GT(took, std::chrono::milliseconds(300));
+    EXPECT_GT(took, std::chrono::milliseconds(800));
     EXPECT_GE(server.Requests().at(0).body.size(), big.size());
 }
 

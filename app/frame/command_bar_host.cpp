@@ -1,0 +1,154 @@
+#include "app/frame/command_bar_host.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSettings>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include "app/bridge/engine_facade.h"
+#include "app/commands/bar_state.h"
+#include "app/commands/command_bars.h"
+#include "app/commands/command_ids.h"
+#include "app/commands/command_registry.h"
+#include "app/commands/command_router.h"
+#include "app/commands/customize_dialog.h"
+#include "app/frame/main_frame.h"
+#include "app/theme/view_style.h"
+
+namespace {
+
+// The application's commands: the recent layouts, About and Exit.
+class CAppCommands : public CommandTarget {
+public:
+    explicit CAppCommands(CMainFrame& frame) : m_frame(frame) {}
+
+    bool OnCommand(int id, const CommandArgs&) override {
+        switch (id) {
+            case ID_HELP_ABOUT:
+                m_frame.ShowAboutDialog();
+                return true;
+            case ID_FILE_EXIT:
+                m_frame.close();
+                return true;
+            case ID_FILE_CLEARMRU:
+                m_frame.ClearRecentLayouts();
+                return true;
+            default:
+                return false;
+        }
+    }
+    bool OnUpdateCommand(CommandUpdate& update) override {
+        switch (update.id) {
+            case ID_HELP_ABOUT:
+            case ID_FILE_EXIT:
+                return true;
+            case ID_FILE_CLEARMRU:
+            case XTP_ID_FILE_MRU:
+                update.enabled = !m_frame.recentFiles().entries().isEmpty();
+                return true;
+            default:
+                return false;
+        }
+    }
+
+private:
+    CMainFrame& m_frame;
+};
+
+}  // namespace
+
+CommandBarHost::CommandBarHost(CMainFrame& frame)
+    : QObject(&frame),
+      m_frame(frame),
+      m_registry(std::make_unique<CommandRegistry>(BuiltinCommandLayout())),
+      m_router(std::make_unique<CommandRouter>(*m_registry)),
+      m_bars(std::make_unique<CommandBars>(*m_registry, m_router.get())),
+      m_appCommands(std::make_unique<CAppCommands>(frame)) {
+    setObjectName(QStringLiteral("CommandBarHost"));
+    // The command that changed the mode may be running from a menu that the rebuild replaces.
+    m_hooks.rebuildCommandBars = [this] {
+        QMetaObject::invokeMethod(this, &CommandBarHost::Build, Qt::QueuedConnection);
+    };
+    m_hooks.applyViewStyle = [this](int style) { ApplyViewStyle(style); };
+    m_hooks.customize = [this] {
+        CCustomizeDialog dialog(*m_registry, *m_bars, &m_frame);
+        dialog.exec();
+    };
+    m_frameCommands = std::make_unique<CFrameCommands>(frame, m_hooks);
+    m_router->SetRoute([this] {
+        std::vector<CommandTarget*> route;
+        if (m_viewRoute) route = m_viewRoute();
+        route.push_back(m_frameCommands.get());
+        route.push_back(m_appCommands.get());
+        return route;
+    });
+    m_bars->SetCurrentToolProvider([this] { return m_frame.currentTool(); });
+    m_bars->SetListProvider(XTP_ID_FILE_MRU, [this](QObject* owner) {
+        QList<QAction*> entries;
+        for (int i = 0; i < m_frame.recentFiles().entries().size(); ++i) {
+            auto* entry = new QAction(
+                QStringLiteral("&%1 %2").arg(i + 1).arg(m_frame.recentFiles().DisplayName(i)),
+                owner);
+            connect(entry, &QAction::triggered, &m_frame,
+                    [this, i] { m_frame.OpenRecentLayout(i); });
+            entries << entry;
+        }
+        return entries;
+    });
+    connect(&frame, &CMainFrame::settingsWritten, this, &CommandBarHost::SaveState);
+}
+
+CommandBarHost::~CommandBarHost() {
+    // The bars hold actions of the registry; they go first.
+    m_bars.reset();
+}
+
+void CommandBarHost::Install() {
+    CMainFrame::SetCommandBarBuilder([](CMainFrame& frame) { For(frame).Build(); });
+}
+
+CommandBarHost& CommandBarHost::For(CMainFrame& frame) {
+    if (auto* host = frame.findChild<CommandBarHost*>(QStringLiteral("CommandBarHost"),
+                                                      Qt::FindDirectChildrenOnly))
+        return *host;
+    return *new CommandBarHost(frame);
+}
+
+void CommandBarHost::SetViewRoute(std::function<std::vector<CommandTarget*>()> route) {
+    m_viewRoute = std::move(route);
+}
+
+void CommandBarHost::Build() {
+    const bool beginner = TheEngine().GetBeginnerMode() != 0;
+    m_registry->Localize();
+    m_bars->Build(&m_frame, beginner);
+    m_registry->InstallShortcuts(&m_frame);
+    if (QSettings* store = m_frame.settingsStore())
+        LoadCommandBarState(*store, m_frame, *m_registry, beginner);
+    m_router->Attach(&m_frame);
+    m_frame.settings().viewStyle = ValidViewStyle(m_frame.settingsView().viewStyle);
+    ApplyViewStyle(m_frame.settingsView().viewStyle);
+    m_router->UpdateAll();
+}
+
+void CommandBarHost::SaveState() {
+    QSettings* store = m_frame.settingsStore();
+    if (!store) return;
+    SaveCommandBarState(*store, m_frame, *m_registry, TheEngine().GetBeginnerMode() != 0);
+    store->sync();
+}
+
+void CommandBarHost::ApplyViewStyle(int style) {
+    ::ApplyViewStyle(ValidViewStyle(style));
+    m_frame.statusBar()->setFont(ThemeFont(false));
+    m_frame.update();
+}
+
+int ShowContextMenu(QWidget* window, int menuId, QPoint position, bool returnCommand) {
+    CMainFrame* frame = MainFrame();
+    if (!frame) return 0;
+    if (position.x() < 0 || position.y() < 0)
+        position = window ? window->mapToGlobal(QPoint(0, 0)) : QPoint(0, 0);
+    return CommandBarHost::For(*frame).bars().ShowContextMenu(menuId, position, returnCommand);
+}

@@ -1,0 +1,140 @@
+#include "app/frame/command_bar_host.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+
+#include "app/bridge/engine_facade.h"
+#include "app/commands/command_bars.h"
+#include "app/commands/command_ids.h"
+#include "app/commands/command_registry.h"
+#include "app/commands/command_router.h"
+#include "app/core/password_store.h"
+#include "app/frame/main_frame.h"
+#include "app/theme/view_style.h"
+#include "engine/text/builtin_language.h"
+#include "engine/text/language_table.h"
+
+namespace {
+
+class CommandBarHostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        LoadLanguageText(BuiltInLanguageText());
+        store = std::make_unique<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat);
+    }
+    std::unique_ptr<CMainFrame> MakeFrame(bool beginner) {
+        auto frame = std::make_unique<CMainFrame>(
+            std::make_unique<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat),
+            nullptr);
+        TheEngine().SetBeginnerMode(beginner ? 1 : 0);
+        CommandBarHost::Install();
+        frame->BuildCommandBars();
+        return frame;
+    }
+    QTemporaryDir dir;
+    std::unique_ptr<QSettings> store;
+};
+
+TEST_F(CommandBarHostTest, FrameGetsItsBarsAndKeepsTheirState) {
+    auto frame = MakeFrame(false);
+    CommandBarHost& host = CommandBarHost::For(*frame);
+    EXPECT_EQ(&host, &CommandBarHost::For(*frame));
+    EXPECT_EQ(frame->menuBar()->actions().size(), 11);
+    EXPECT_EQ(host.bars().toolBars().size(), 3);
+    // The frame's defaults: nothing to undo, no picture window for the tools.
+    EXPECT_FALSE(host.registry().action(ID_EDIT_UNDO)->isEnabled());
+    EXPECT_FALSE(host.registry().action(ID_TOOLS_PAN)->isEnabled());
+    EXPECT_TRUE(host.registry().action(ID_EDIT_PREFERENCES)->isEnabled());
+    EXPECT_TRUE(host.registry().action(ID_HELP_ABOUT)->isEnabled());
+    EXPECT_FALSE(host.registry().action(ID_FILE_RENDER)->isEnabled());
+
+    // A style chosen from the menu is ticked, applied and kept.
+    host.router().Execute(ID_VIEW_STYLE_OFFICE2003);
+    EXPECT_TRUE(host.registry().action(ID_VIEW_STYLE_OFFICE2003)->isChecked());
+    EXPECT_FALSE(host.registry().action(ID_VIEW_STYLE_OFFICE2007)->isChecked());
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window),
+              ViewStylePalette(ID_VIEW_STYLE_OFFICE2003).color(QPalette::Window));
+    host.bars().toolBar("TB_TOOLS")->setVisible(false);
+    frame->close();
+
+    // The next start finds the style and, beginner mode still off, the toolbar arrangement.
+    auto again = MakeFrame(false);
+    EXPECT_EQ(again->settingsView().viewStyle, ID_VIEW_STYLE_OFFICE2003);
+    EXPECT_FALSE(CommandBarHost::For(*again).bars().toolBar("TB_TOOLS")->isVisibleTo(again.get()));
+    again->close();
+    // A start in beginner mode ignores it.
+    auto beginner = MakeFrame(true);
+    EXPECT_TRUE(
+        CommandBarHost::For(*beginner).bars().toolBar("TB_TOOLS")->isVisibleTo(beginner.get()));
+    EXPECT_FALSE(CommandBarHost::For(*beginner).registry().action(XTP_ID_CUSTOMIZE)->isEnabled());
+    beginner->close();
+}
+
+TEST_F(CommandBarHostTest, ChangedBeginnerModeRebuildsTheBars) {
+    auto frame = MakeFrame(true);
+    CommandBarHost& host = CommandBarHost::For(*frame);
+    EXPECT_EQ(host.bars().toolBar("TB_INPUTMOVIE"), nullptr);
+    host.hooks().preferences = [] { TheEngine().SetBeginnerMode(0); };
+    host.router().Execute(ID_EDIT_PREFERENCES);
+    QTest::qWait(1);
+    EXPECT_NE(host.bars().toolBar("TB_INPUTMOVIE"), nullptr);
+    EXPECT_FALSE(host.bars().beginnerMode());
+    frame->close();
+}
+
+// Pictures of the window in each style, kept in the build folder for a person to look at.
+TEST_F(CommandBarHostTest, ScreenshotOfEachStyle) {
+    auto frame = MakeFrame(false);
+    CommandBarHost& host = CommandBarHost::For(*frame);
+    frame->resize(1100, 420);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    const struct {
+        int style;
+        const char* name;
+    } styles[] = {{ID_VIEW_STYLE_OFFICE2000, "office2000"},
+                  {ID_VIEW_STYLE_OFFICEXP, "officexp"},
+                  {ID_VIEW_STYLE_OFFICE2003, "office2003"},
+                  {ID_VIEW_STYLE_OFFICE2007, "office2007"},
+                  {ID_VIEW_STYLE_NATIVE, "native"}};
+    for (const auto& s : styles) {
+        host.router().Execute(s.style);
+        QApplication::processEvents();
+        const QImage window = frame->grab().toImage();
+        ASSERT_FALSE(window.isNull());
+        EXPECT_TRUE(window.save(QStringLiteral("command_bars_%1.png").arg(s.name)));
+        QMenu* edit = host.bars().popupMenu("EDIT");
+        edit->popup(frame->mapToGlobal(QPoint(40, 20)));
+        QApplication::processEvents();
+        host.router().UpdateMenu(edit);
+        EXPECT_TRUE(edit->grab().toImage().save(QStringLiteral("command_menu_%1.png").arg(s.name)));
+        edit->hide();
+    }
+    host.router().Execute(ID_VIEW_STYLE_OFFICE2007);
+
+    // Every command taken, to show every picture in colour.
+    struct AllCommands : CommandTarget {
+        bool OnCommand(int, const CommandArgs&) override { return true; }
+        bool OnUpdateCommand(CommandUpdate& u) override {
+            u.checked = u.id == ID_TOOLS_MOVEDOTS || u.id == ID_MORPH_DOTSINPICS;
+            return true;
+        }
+    } all;
+    host.SetViewRoute([&] { return std::vector<CommandTarget*>{&all}; });
+    host.router().UpdateAll();
+    QApplication::processEvents();
+    EXPECT_TRUE(frame->grab().toImage().save(QStringLiteral("command_bars_enabled.png")));
+    host.SetViewRoute({});
+    frame->close();
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+#include "app/frame/main_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMenuBar>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTemporaryDir>
+
+#include "app/bridge/fake_engine_api.h"
+#include "app/core/highlight_ticker.h"
+#include "app/core/main_app.h"
+#include "app/core/password_store.h"
+#include "app/core/ui_services.h"
+#include "app/frame/about_dialog.h"
+#include "app/util/text_helpers.h"
+#include "tests/support/engine_fixture.h"
+
+namespace {
+
+struct ScriptedBoxes : MessageBoxes {
+    MessageAnswer answer = MessageAnswer::Cancel;
+    int shown = 0;
+    MessageAnswer Show(QWidget*, const QString&, MessageKind, MessageButtons) override {
+        ++shown;
+        return answer;
+    }
+};
+
+class MainFrameTest : public ::testing::Test {
+protected:
+    MainFrameTest() : m_scope(m_engine), m_ui(&m_boxes, nullptr, nullptr) {
+        QStandardPaths::setTestModeEnabled(true);
+        m_savedFolder = QDir::currentPath();
+    }
+    ~MainFrameTest() override { QDir::setCurrent(m_savedFolder); }
+
+    std::unique_ptr<CMainFrame> MakeFrame() {
+        auto store = std::make_unique<QSettings>(SettingsPath(), QSettings::IniFormat);
+        auto passwords = std::make_unique<MemoryPasswordStore>();
+        m_passwords = passwords.get();
+        return std::make_unique<CMainFrame>(std::move(store), std::move(passwords));
+    }
+    QString SettingsPath() const { return m_dir.filePath("settings.ini"); }
+    QStringList StoredKeys() const {
+        return QSettings(SettingsPath(), QSettings::IniFormat).allKeys();
+    }
+
+    QTemporaryDir m_dir;
+    FakeEngineApi m_engine;
+    ScopedEngineApi m_scope;
+    ScriptedBoxes m_boxes;
+    ScopedUiServices m_ui;
+    MemoryPasswordStore* m_passwords = nullptr;
+    QString m_savedFolder;
+};
+
+TEST_F(MainFrameTest, SettingsAreWrittenOnlyWhenTheFrameCloses) {
+    auto frame = MakeFrame();
+    frame->BuildCommandBars();
+    EXPECT_EQ(frame->windowTitle(), QApplication::applicationName());
+    EXPECT_NE(frame->menuBar(), nullptr);
+    EXPECT_NE(frame->statusBar(), nullptr);
+    EXPECT_EQ(QDir::currentPath() + "/", QDir(frame->folders().documents).absolutePath() + "/");
+    EXPECT_TRUE(QDir(frame->folders().appData).exists());
+    frame->show();
+    frame->settings().uploadPassword[1] = "pw";
+    frame->settings().viewStyle = 1070;
+    EXPECT_TRUE(StoredKeys().isEmpty());
+    EXPECT_TRUE(frame->close());
+    const QStringList keys = StoredKeys();
+    EXPECT_TRUE(keys.contains("onstartup"));
+    EXPECT_TRUE(keys.contains("rectpreview"));
+    EXPECT_FALSE(keys.contains("languagefile"));
+    EXPECT_FALSE(keys.contains("uploadpassword1"));
+    EXPECT_EQ(QSettings(SettingsPath(), QSettings::IniFormat).value("viewstyle").toInt(), 1070);
+    EXPECT_EQ(m_passwords->entries[UploadPasswordKey(1)], QStringLiteral("pw"));
+}
+
+TEST_F(MainFrameTest, CancelInTheSavePromptKeepsTheProgramRunning) {
+    auto frame = MakeFrame();
+    frame->show();
+    m_engine.layoutOpen = 1;
+    m_engine.layoutUnchanged = 0;
+    m_boxes.answer = MessageAnswer::Cancel;
+    EXPECT_FALSE(frame->close());
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(m_boxes.shown, 1);
+    EXPECT_TRUE(StoredKeys().isEmpty());
+    EXPECT_EQ(m_engine.layoutOpen, 1);
+
+    m_boxes.answer = MessageAnswer::No;
+    EXPECT_TRUE(frame->close());
+    EXPECT_EQ(m_engine.layoutOpen, 0);
+    EXPECT_FALSE(StoredKeys().isEmpty());
+}
+
+TEST_F(MainFrameTest, CommandLineTextsOpenAPathOrLayoutText) {
+    auto frame = MakeFrame();
+    frame->OpenCommandLineText("*<?xml version=\"1.0\"?><ilos_tavrolin_layout/>");
+    EXPECT_EQ(m_engine.calls.back(),
+              "OpenLayoutFromText <?xml version=\"1.0\"?><ilos_tavrolin_layout/>");
+    const QString path = m_dir.filePath("my layout.tvl");
+    frame->OpenCommandLineText(path);
+    EXPECT_EQ(m_engine.calls.back(), "OpenLayout " + path.toStdString());
+    EXPECT_EQ(frame->recentFiles().entries().first(), path);
+    EXPECT_EQ(QDir::currentPath(), m_dir.path());  // the layout's folder becomes current
+}
+
+TEST_F(MainFrameTest, RecentListKeepsFourNewestFirst) {
+    RecentFileList list;
+    for (int i = 1; i <= 5; ++i) list.Add(QStringLiteral("/l/%1.tvl").arg(i));
+    list.Add("/l/3.tvl");
+    EXPECT_EQ(list.entries(), (QStringList{"/l/3.tvl", "/l/5.tvl", "/l/4.tvl", "/l/2.tvl"}));
+    list.Add("/a/very/long/folder/name/that/goes/on/and/on/layout.tvl");
+    EXPECT_LE(list.DisplayName(0).size(), 30);
+    EXPECT_TRUE(list.DisplayName(0).endsWith("layout.tvl"));
+    QSettings store(SettingsPath(), QSettings::IniFormat);
+    list.Write(store);
+    RecentFileList read;
+    read.Read(store);
+    EXPECT_EQ(read.entries(), list.entries());
+    read.Clear();
+    read.Write(store);
+    RecentFileList empty;
+    empty.Read(store);
+    EXPECT_TRUE(empty.entries().isEmpty());
+}
+
+TEST_F(MainFrameTest, HighlightStepsOncePerIdlePassAndOnTheThirdBusyPeriod) {
+    HighlightTicker ticker;
+    m_engine.layoutOpen = 1;
+    ticker.OnIdle();
+    EXPECT_EQ(m_engine.highlightTicks, 0);  // no tick marked
+    ticker.OnTimer();
+    ticker.OnIdle();
+    ticker.OnIdle();
+    EXPECT_EQ(m_engine.highlightTicks, 1);
+    ticker.OnTimer();
+    ticker.OnTimer();
+    ticker.OnTimer();  // no idle time in between: the timer steps itself
+    EXPECT_EQ(m_engine.highlightTicks, 2);
+    m_engine.layoutOpen = 0;
+    ticker.OnTimer();
+    ticker.OnIdle();
+    EXPECT_EQ(m_engine.highlightTicks, 2);
+}
+
+TEST_F(MainFrameTest, UnreadableLanguageFileFallsBackToTheBuiltInTexts) {
+    CMainApp::LoadLanguage("/nonexistent/lang.txt");
+    ASSERT_EQ(m_engine.calls.size(), 2u);
+    EXPECT_EQ(m_engine.calls[0], "LoadLanguageFile /nonexistent/lang.txt");
+    EXPECT_EQ(m_engine.calls[1], "LoadLanguageText");
+    m_engine.calls.clear();
+    m_engine.languageFileResult = 0;
+    CMainApp::LoadLanguage("/good/lang.txt");
+    EXPECT_EQ(m_engine.calls.size(), 1u);
+}
+
+TEST(MainFrameRealEngine, BuiltInTextsShowInsteadOfKeys) {
+    EngineSession session;
+    CMainApp::LoadLanguage("/nonexistent/lang.txt");
+    EXPECT_EQ(LookupText("DLG_OK"), QStringLiteral("&OK"));
+    EXPECT_EQ(LookupText("UNITS_TIMESEP"), QStringLiteral(":"));
+}
+
+TEST(AboutDialog, ShowsEveryTextUnclippedAndOpensTheMakersPages) {
+    EngineSession session;
+    CMainApp::LoadLanguage(QString());
+    CAboutDlg dialog;
+    dialog.show();
+    for (QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (label->pixmap().isNull() && !label->wordWrap()) {
+            EXPECT_FALSE(label->text().contains("DLGABOUT")) << label->text().toStdString();
+            EXPECT_LE(label->sizeHint().width(), label->width() + 2) << label->text().toStdString();
+            EXPECT_LE(label->fontMetrics().height(), label->height() + 1);
+        }
+    }
+    const QString shot = QDir(QCoreApplication::applicationDirPath()).filePath("about_dialog.png");
+    dialog.grab().save(shot);
+
+    struct Recording : UrlLauncher {
+        QStringList opened;
+        bool Launch(const QString& url) override {
+            opened << url;
+            return true;
+        }
+    } launcher;
+    ScopedUiServices ui(nullptr, nullptr, &launcher);
+    emit dialog.webSiteLink()->linkActivated("URL_HOME");
+    emit dialog.supportLink()->linkActivated("URL_FORUMS");
+    ASSERT_EQ(launcher.opened.size(), 2);
+    EXPECT_EQ(launcher.opened[0], LookupText("URL_HOME"));
+    EXPECT_TRUE(launcher.opened[1].startsWith("http"));
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+#include <FreeImage.h>
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/core/bitmap_handle.h"
+#include "engine/core/engine_core.h"
+#include "engine/core/engine_globals.h"
+#include "engine/model/layout.h"
+#include "engine/pictures/picture_loader.h"
+#include "engine/pictures/picture_set.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int Morphs = 20;
+constexpr int Width = 4000;
+constexpr int Height = 3000;
+
+// Twenty plain morphs over a chain of 4000 x 3000 photo-like JPEGs: morph i goes from photo i
+// to photo i + 1, so every inner photo is used by two morphs (made once per run).
+const std::vector<std::string>& Photos() {
+    static std::vector<std::string> paths = [] {
+        const fs::path folder =
+            fs::temp_directory_path() / ("tavrolin_open_bench_" + std::to_string(::getpid()));
+        fs::create_directories(folder);
+        static const fs::path made_folder = folder;
+        std::atexit([] { fs::remove_all(made_folder); });
+        std::vector<std::string> made;
+        BitmapHandle bitmap(FreeImage_Allocate(Width, Height, 24));
+        for (int i = 0; i <= Morphs; ++i) {
+            for (int y = 0; y < Height; ++y) {
+                BYTE* line = FreeImage_GetScanLine(bitmap.get(), y);
+                for (int x = 0; x < Width; ++x) {
+                    line[3 * x] = static_cast<BYTE>((x / 7 + y / 5 + i * 31) & 0xFF);
+                    line[3 * x + 1] = static_cast<BYTE>(((x ^ y) / 3 + i) & 0xFF);
+                    line[3 * x + 2] = static_cast<BYTE>((x * y / 997 + i * 7) & 0xFF);
+                }
+            }
+            made.push_back((folder / ("photo" + std::to_string(i) + ".jpg")).string());
+            FreeImage_Save(FIF_JPEG, bitmap.get(), made.back().c_str(), 90);
+        }
+        return made;
+    }();
+    return paths;
+}
+
+std::unique_ptr<Layout> ChainLayout() {
+    auto layout = std::make_unique<Layout>();
+    for (int i = 0; i < Morphs; ++i) {
+        layout->morphs.push_back(std::make_unique<Morph>(layout.get()));
+        layout->morphs.back()->Pictures[0].PicturePath = Photos()[i];
+        layout->morphs.back()->Pictures[1].PicturePath = Photos()[i + 1];
+    }
+    return layout;
+}
+
+// Bytes of pixels held, each shared bitmap counted once.
+double HeldBytes(const Layout& layout) {
+    std::set<const FIBITMAP*> seen;
+    double bytes = 0;
+    for (const auto& morph : layout.morphs)
+        for (const MorphPicture& picture : morph->Pictures)
+            if (picture.Bitmap && seen.insert(picture.Bitmap.get()).second)
+                bytes += double(FreeImage_GetPitch(picture.Bitmap.get())) *
+                         FreeImage_GetHeight(picture.Bitmap.get());
+    return bytes;
+}
+
+// What opening a layout does with its pictures: all decoded in parallel, shared by file.
+void BM_OpenTwentyPhotoMorphs(benchmark::State& state) {
+    InitEngine();
+    Photos();
+    double held = 0;
+    for (auto _ : state) {
+        Engine().CurrentLayout = ChainLayout();
+        ReloadAllPictures();
+        held = HeldBytes(*Engine().CurrentLayout);
+        state.PauseTiming();
+        Engine().CurrentLayout.reset();
+        state.ResumeTiming();
+    }
+    state.counters["MB_held"] = held / 1e6;
+    ShutdownEngine();
+}
+
+// The way it went before: every side decoded on its own, one after another.
+void BM_OpenTwentyPhotoMorphsOneByOne(benchmark::State& state) {
+    InitEngine();
+    Photos();
+    double held = 0;
+    for (auto _ : state) {
+        Engine().CurrentLayout = ChainLayout();
+        for (auto& morph : Engine().CurrentLayout->morphs) {
+            for (MorphPicture& picture : morph->Pictures) {
+                FIBITMAP* loaded = nullptr;
+                int width = 0, height = 0;
+                LoadPictureBitmap(picture.PicturePath.c_str(), nullptr, &loaded, &width, &height);
+                picture.Bitmap = BitmapHandle(loaded);
+            }
+        }
+        held = HeldBytes(*Engine().CurrentLayout);
+        state.PauseTiming();
+        Engine().CurrentLayout.reset();
+        state.ResumeTiming();
+    }
+    state.counters["MB_held"] = held / 1e6;
+    ShutdownEngine();
+}
+
+}  // namespace
+
+BENCHMARK(BM_OpenTwentyPhotoMorphs)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_OpenTwentyPhotoMorphsOneByOne)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();

@@ -1,0 +1,131 @@
+#include "engine/pictures/decoded_pictures.h"
+
+#include <FreeImage.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "engine/core/bitmap_handle.h"
+#include "engine/core/engine_globals.h"
+#include "engine/core/engine_result.h"
+#include "engine/core/file_handle.h"
+#include "engine/core/freeimage_stdio.h"
+#include "engine/core/regular_file.h"
+#include "engine/pictures/picture_loader.h"
+
+namespace {
+
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    long long seconds = 0;
+    long long nanoseconds = 0;
+
+    bool operator==(const FileStamp&) const = default;
+};
+
+bool StampOf(const std::string& path, FileStamp* stamp) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    *stamp = {info.st_dev, info.st_ino, info.st_size, static_cast<long long>(info.st_mtim.tv_sec),
+              static_cast<long long>(info.st_mtim.tv_nsec)};
+    return true;
+}
+
+struct Entry {
+    FileStamp stamp;
+    std::weak_ptr<FIBITMAP> pixels;
+};
+
+struct Store {
+    std::mutex lock;
+    std::map<std::string, Entry> entries;
+};
+
+Store& TheStore() {
+    static Store store;
+    return store;
+}
+
+// Whether the image library reads the file as a still picture (movies go through the host).
+bool IsStillPicture(const std::string& path) {
+    FilePtr file = OpenRegularFileForReading(path.c_str());
+    if (!file) return false;
+    FreeImageIO io = StdioFreeImageIO();
+    const FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromHandle(&io, file.get(), 0);
+    return format != FIF_UNKNOWN && FreeImage_FIFSupportsReading(format);
+}
+
+}  // namespace
+
+std::shared_ptr<FIBITMAP> FindDecodedPicture(const std::string& path) {
+    FileStamp stamp;
+    if (!StampOf(path, &stamp)) return nullptr;
+    Store& store = TheStore();
+    std::lock_guard<std::mutex> guard(store.lock);
+    auto it = store.entries.find(path);
+    if (it == store.entries.end()) return nullptr;
+    std::shared_ptr<FIBITMAP> pixels = it->second.pixels.lock();
+    if (pixels == nullptr || !(it->second.stamp == stamp)) {
+        store.entries.erase(it);
+        return nullptr;
+    }
+    return pixels;
+}
+
+void RememberDecodedPicture(const std::string& path, const std::shared_ptr<FIBITMAP>& pixels) {
+    FileStamp stamp;
+    if (pixels == nullptr || !StampOf(path, &stamp)) return;
+    Store& store = TheStore();
+    std::lock_guard<std::mutex> guard(store.lock);
+    // Entries whose pictures are all gone are dropped as new ones come.
+    std::erase_if(store.entries, [](const auto& item) { return item.second.pixels.expired(); });
+    store.entries[path] = {stamp, pixels};
+}
+
+std::vector<std::shared_ptr<FIBITMAP>> DecodePicturesInParallel(
+    const std::vector<std::string>& paths) {
+    std::vector<std::string> unique(paths);
+    std::sort(unique.begin(), unique.end());
+    unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
+    std::vector<std::shared_ptr<FIBITMAP>> decoded(unique.size());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        MuteEngineMessagesOnThisThread(true);
+        for (size_t i = next++; i < unique.size(); i = next++) {
+            decoded[i] = FindDecodedPicture(unique[i]);
+            if (decoded[i] != nullptr || !IsStillPicture(unique[i])) continue;
+            FIBITMAP* loaded = nullptr;
+            int width = 0, height = 0;
+            MovieHandle movie = nullptr;
+            double duration = 0.0;
+            if (LoadPictureFile(unique[i].c_str(), nullptr, &loaded, &width, &height, 0.0f, &movie,
+                                &duration) != Ok ||
+                movie != nullptr) {
+                FreePictureBitmap(loaded);
+                continue;
+            }
+            decoded[i] = PictureBitmap(BitmapHandle(loaded)).Shared();
+            RememberDecodedPicture(unique[i], decoded[i]);
+        }
+        MuteEngineMessagesOnThisThread(false);
+    };
+    const size_t threads =
+        std::min<size_t>(unique.size(), std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers) helper.join();
+    return decoded;
+}
+
+void ForgetDecodedPictures() {
+    Store& store = TheStore();
+    std::lock_guard<std::mutex> guard(store.lock);
+    store.entries.clear();
+}
