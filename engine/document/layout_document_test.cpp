@@ -508,6 +508,21 @@ TEST_F(LayoutDocumentTest, TwoHundredThousandEmptyMorphsOpenPromptly) {
             CloseLayout();
         },
         "opening 200,000 empty morphs");
+
+    // One long linked run: its group was walked for every morph's mesh.
+    std::string linked =
+        "<?xml version=\"1.0\"?><ilos_tavrolin_layout><options><size width=\"320\" "
+        "height=\"240\"/></options><morphs><morph/>";
+    for (int i = 1; i < 20000; ++i) linked += "<morph type=\"morphlink\"/>";
+    linked += "</morphs></ilos_tavrolin_layout>";
+    ExpectFinishesWithin(
+        std::chrono::seconds(30),
+        [&] {
+            ASSERT_EQ(OpenLayoutFromText(linked.c_str()), Ok);
+            EXPECT_EQ(CurrentLayout()->MorphCount(), 20000);
+            CloseLayout();
+        },
+        "opening 20,000 linked morphs");
 }
 
 TEST_F(LayoutDocumentTest, SetLayoutSizeStaysWithinTheCap) {

@@ -202,16 +202,28 @@ void Layout::RestoreKeyFramePositions(const KeyFrameSizeSnapshot& snapshot) {
 }
 
 void Layout::RefreshChangedMorphs() {
+    // The link group is looked up once per group, and its key-frame pictures flagged stale
+    // once after its meshes are rebuilt: per morph, both walked the group, which made long
+    // linked runs quadratic.
+    int groupFirst = 0;
+    int groupLast = -1;
+    bool groupRebuilt = false;
     for (int index = 0; index < MorphCount(); ++index) {
         Morph& morph = *morphs[index];
+        if (index > groupLast) {
+            morph.GetLinkGroup(groupFirst, groupLast);
+            groupRebuilt = false;
+        }
+        const Morph::LinkGroupSpan group{groupFirst, groupLast, morphs[groupFirst].get()};
         if (morph.DotsNeedClamp) {
             morph.ClampAllDots();
             morph.DotsNeedClamp = 0;
         }
         for (int side = 0; side < 2; ++side) {
             if (morph.Pictures[side].MeshStale) {
-                morph.BuildMesh(side, NoLocation);
+                morph.BuildMeshInGroup(side, NoLocation, group);
                 morph.Pictures[side].MeshStale = 0;
+                groupRebuilt = true;
             }
         }
         int movieSide = -1;
@@ -219,8 +231,9 @@ void Layout::RefreshChangedMorphs() {
         for (int side : {MorphSide, 0, 1}) {
             for (auto& [location, keyFrame] : morph.KeyFramesOf(side)) {
                 if (!keyFrame.MeshStale) continue;
-                morph.BuildMesh(side, location);
+                morph.BuildMeshInGroup(side, location, group);
                 keyFrame.MeshStale = 0;
+                groupRebuilt = true;
                 if (side != MorphSide) {
                     movieSide = side;
                     movieLocation = location;
@@ -228,6 +241,10 @@ void Layout::RefreshChangedMorphs() {
             }
         }
         if (movieSide >= 0) NotifyClosePictureWindows(index, movieSide, movieLocation);
+        if (index == groupLast && groupRebuilt) {
+            for (int i = groupFirst; i <= groupLast; ++i)
+                for (auto& [at, frame] : morphs[i]->KeyFrames) frame.CachedPictureStale = 1;
+        }
     }
 }
 

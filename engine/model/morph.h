@@ -134,6 +134,14 @@ public:
     // The point list of a picture (location -1) or key frame, or nullptr when absent.
     MeshPointList* MeshPointsOf(int side, int location);
     void BuildMesh(int side, int location);
+    // The link group of a morph, for callers that rebuild many meshes and know it already.
+    struct LinkGroupSpan {
+        int first;
+        int last;
+        Morph* head;
+    };
+    // BuildMesh with the group given; the caller flags the group's key-frame pictures stale.
+    void BuildMeshInGroup(int side, int location, const LinkGroupSpan& group);
     void BuildEdgeList();
     void RemoveCornerMeshItems();
     void DropCornerPoints(int side, int location);
