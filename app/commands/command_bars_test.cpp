@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -23,6 +24,7 @@
 #include "app/commands/command_registry.h"
 #include "app/commands/command_router.h"
 #include "app/commands/command_test_support.h"
+#include "app/commands/customize_dialog.h"
 #include "engine/text/builtin_language.h"
 #include "engine/text/language_table.h"
 
@@ -394,6 +396,37 @@ TEST_F(CommandBarsTest, BarStateGate) {
     ASSERT_TRUE(LoadCommandBarState(settings, *window, *registry, false));
     EXPECT_FALSE(bars->toolBar("TB_TOOLS")->isVisibleTo(window.get()));
     EXPECT_EQ(registry->shortcuts(), keys);
+}
+
+TEST_F(CommandBarsTest, CustomizeDialogListsCategoriesAndSetsKeys) {
+    Build(false);
+    CCustomizeDialog dialog(*registry, *bars, window.get());
+    const QStringList categories = dialog.categories();
+    EXPECT_EQ(categories,
+              (QStringList{"File", "Edit", "View", "Timeline", "Morph", "Picture", "Preview",
+                           "Tools", "Share", "Window", "Help", "Context Menus", "All Commands"}));
+    EXPECT_EQ(dialog.commandsOf(categories.size() - 1).size(), CommandIdCount - 1);
+    EXPECT_TRUE(dialog.commandsOf(0).contains(ID_FILE_SAVELAYOUT));
+
+    // Ctrl+S moves from Save Layout to Open Layout; Reset All brings the defaults back.
+    dialog.SelectCommand(0, ID_FILE_OPENLAYOUT);
+    dialog.AssignKeys(QKeySequence(Qt::CTRL | Qt::Key_S));
+    int saveKeys = 0, openKeys = 0;
+    for (const ShortcutBinding& b : registry->shortcuts()) {
+        saveKeys += b.command == ID_FILE_SAVELAYOUT;
+        openKeys += b.command == ID_FILE_OPENLAYOUT;
+    }
+    EXPECT_EQ(saveKeys, 0);
+    EXPECT_EQ(openKeys, 1);
+    dialog.RemoveSelectedKeys();
+    dialog.ResetKeys();
+    EXPECT_EQ(registry->shortcuts(), DefaultShortcuts(registry->layout()));
+    dialog.resize(640, 420);
+    dialog.show();
+    EXPECT_TRUE(dialog.grab().toImage().save(QStringLiteral("customize_dialog.png")));
+    dialog.findChild<QTabWidget*>()->setCurrentIndex(1);
+    dialog.SelectCommand(1, ID_EDIT_UNDO);
+    EXPECT_TRUE(dialog.grab().toImage().save(QStringLiteral("customize_dialog_commands.png")));
 }
 
 }  // namespace

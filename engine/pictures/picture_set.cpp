@@ -141,8 +141,16 @@ int SetPicture(int morph, int side, const char* path, const char** message, bool
             // The other warps' canvases follow the new frame, as after a size change.
             layout->RefitWarpCanvases(item);
         }
-        item->RescaleDots(u, NoLocation, oldWidth[u], oldHeight[u]);
-        if (warp) item->RescaleDots(o, NoLocation, oldWidth[o], oldHeight[o]);
+        // Input-movie key frames share their picture's frame, so they follow it too.
+        for (const int s : {u, o}) {
+            if (s < 0) continue;
+            item->RescaleDots(s, NoLocation, oldWidth[s], oldHeight[s]);
+            std::vector<int> locations;
+            for (const auto& [location, keyFrame] : item->PictureKeyFrames[s])
+                locations.push_back(location);
+            for (int location : locations)
+                item->RescaleDots(s, location, oldWidth[s], oldHeight[s]);
+        }
     }
     ClearMovieFrameCache();
     if (warp) {

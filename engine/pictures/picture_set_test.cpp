@@ -87,6 +87,25 @@ TEST_F(PictureSetTest, ALinkedMorphHasNoStartPictureToLoad) {
     EXPECT_EQ(0, LoadPicture(1, 1, path.c_str(), nullptr));
 }
 
+TEST_F(PictureSetTest, InputMovieKeyFramesFollowAPictureOfAnotherSize) {
+    const std::string large = Picture("large.png", 320, 240);
+    const std::string small = Picture("small.png", 160, 120);
+    LayoutBuilder builder;
+    builder.AddMorph().AddDot(300, 200).AddKeyFrame(5000, 0).AddKeyDot(301, 201);
+    builder.AddKeyFrame(5000, 1).AddKeyDot(302, 202);
+    builder.CurrentMorph().Pictures[0].PicturePath = large;
+    Open(builder);
+    ReloadAllPictures();
+    ASSERT_EQ(0, LoadPicture(0, 0, small.c_str(), nullptr));
+    EXPECT_EQ(ScalePosition(300, 320, 160), At(0).Dots[0].X[0]);
+    EXPECT_EQ(ScalePosition(301, 320, 160), At(0).PictureKeyFrames[0].at(5000).KeyDots[0].X);
+    EXPECT_EQ(ScalePosition(201, 240, 120), At(0).PictureKeyFrames[0].at(5000).KeyDots[0].Y);
+    // Picture 2 kept its frame, and so did its key frames.
+    EXPECT_EQ(302.0f, At(0).PictureKeyFrames[1].at(5000).KeyDots[0].X);
+    PerformUndo(0);
+    EXPECT_EQ(301.0f, At(0).PictureKeyFrames[0].at(5000).KeyDots[0].X);
+}
+
 TEST_F(PictureSetTest, FirstPictureSetsTheOutputSize) {
     LayoutBuilder builder;
     builder.AddMorph().AddDot(319, 239).AddMorph();

@@ -77,17 +77,25 @@ int InsertMorph(int index, int type) {
     const bool unlink = displaced != nullptr && displaced->Type == MorphTypeLinked &&
                         type != MorphTypeLinked &&
                         !(type == -1 && IsMorphOrLinked(layout->MorphAt(index - 1)));
-    if (const int result = layout->InsertMorph(index, type); result != Ok) return result;
-    const Morph& created = *layout->morphs[index];
     if (unlink) {
+        // Unlinked while it still follows the morph it continues, so that it starts from that
+        // morph's end picture and end positions; then the new morph goes in front of it.
         BeginUndoGroup(UndoAddMorphGroup);
-        PushAddMorphUndo(index, created);
         Morph& previous = *layout->morphs[index - 1];
-        MakePlainSuccessor(*layout, index - 1, index + 1, previous.GetLinkHead());
+        MakePlainSuccessor(*layout, index - 1, index, previous.GetLinkHead());
+        if (const int result = layout->InsertMorph(index, type); result != Ok) {
+            CloseUndoGroup();
+            PerformUndo(0);
+            UndoManager().ClearRedoList();
+            return result;
+        }
+        PushAddMorphUndo(index, *layout->morphs[index]);
         CloseUndoGroup();
     } else {
-        PushAddMorphUndoStep(index, created);
+        if (const int result = layout->InsertMorph(index, type); result != Ok) return result;
+        PushAddMorphUndoStep(index, *layout->morphs[index]);
     }
+    const Morph& created = *layout->morphs[index];
     if (created.Type == MorphTypeWarp) RetagLastUndo(AddWarpUndo);
     if (created.Type == MorphTypeComposite) RetagLastUndo(AddCompositeUndo);
     ShiftEditingStateMorphs(index, 1);
@@ -192,6 +200,12 @@ int SetMorphType(int index, int type) {
         PushMorphTypeUndo(index, oldType, type, wasLinked ? &m : nullptr,
                           wasLinked ? &head : nullptr);
     }
+    // A linked morph after it that cannot follow a warp or a composite leaves the group
+    // first, while the picture it continues from is still this morph's end picture.
+    Morph* next = layout->MorphAt(index + 1);
+    if ((type == MorphTypeWarp || type == MorphTypeComposite) && next != nullptr &&
+        next->Type == MorphTypeLinked)
+        MakePlainSuccessor(*layout, index, index + 1, head);
     m.Type = type;
 
     if (toLinked) {
@@ -203,11 +217,6 @@ int SetMorphType(int index, int type) {
         PushClearPictureUndo(false, index, 0, p0, false);
         SetPicture(index, 0, "", nullptr, false, true);
     } else {
-        Morph* next = layout->MorphAt(index + 1);
-        if ((type == MorphTypeWarp || type == MorphTypeComposite) && next != nullptr &&
-            next->Type == MorphTypeLinked) {
-            MakePlainSuccessor(*layout, index, index + 1, head);
-        }
         if (type == MorphTypeWarp) {
             const int s = m.WarpTargetSide();
             int w = 0;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "engine/undo/undo_manager.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/layout_builder.h"
+#include "tests/support/picture_files.h"
 #include "tests/support/recording_callbacks.h"
 
 namespace fs = std::filesystem;
@@ -272,6 +274,32 @@ TEST_F(MorphListTest, InsertingBeforeALinkedMorphUnlinksIt) {
                                                               : UndoAddMorph;
         EXPECT_EQ(expectedUndo, LastUndoType());
         ExpectRoundTrip(before);
+        PerformUndo(0);
+    }
+}
+
+TEST_F(MorphListTest, AMorphInsertedBeforeALinkedOneLeavesItTheEndPositions) {
+    // The previous morph ends on a picture larger than the output: the unlinked morph starts
+    // from the same positions, as when the morph before it changes type or is deleted.
+    const std::string big = WriteTestPng(m_folder / "big.png", 640, 480);
+    LayoutBuilder builder;
+    builder.AddMorph().AddDot(1, 1, 600.25f, 450.5f).AddDot(2, 2, 10, 470);
+    builder.CurrentMorph().Pictures[1].PicturePath = big;
+    builder.AddMorph(MorphTypeLinked).AddDot(600.25f, 450.5f, 5, 5).AddDot(10, 470, 6, 6);
+    Open(builder);
+    const std::vector<std::function<int()>> repairs = {
+        [] { return SetMorphType(0, MorphTypeWarp); },
+        [] { return InsertMorph(1, MorphTypeMorph); },
+        [] { return DeleteMorph(0); },
+    };
+    for (size_t i = 0; i < repairs.size(); ++i) {
+        ASSERT_EQ(0, repairs[i]()) << i;
+        const Morph& unlinked = At(i == 1 ? 2 : i == 0 ? 1 : 0);
+        EXPECT_EQ(MorphTypeMorph, unlinked.Type) << i;
+        EXPECT_EQ(600.25f, unlinked.Dots[0].X[0]) << i;
+        EXPECT_EQ(450.5f, unlinked.Dots[0].Y[0]) << i;
+        EXPECT_EQ(470.0f, unlinked.Dots[1].Y[0]) << i;
+        EXPECT_TRUE(LayoutInvariantsHold(*CurrentLayout())) << i;
         PerformUndo(0);
     }
 }

@@ -26,7 +26,36 @@ int FrameKey(double k, double frames) {
     return static_cast<int>(k * 10000.0 / frames + 0.5);
 }
 
+// The key of transition frame k of a morph whose last frame is `last`.
+int TransitionKey(bool linked, int k, int last) {
+    return linked ? FrameKey(k + 1.0, last + 1.0) : FrameKey(k, last);
+}
+
 }  // namespace
+
+void AddTransitionColumns(std::map<int, TimelineColumn>& columns, bool linked, int last) {
+    if (last <= 0) return;
+    // Up to 10001 keys: with more frames than that, each key shows the last frame that falls
+    // on it, found by bisection (the key grows with the frame), instead of walking every
+    // frame of a long morph.
+    if (last <= 2 * 10001) {
+        for (int k = 0; k <= last; ++k) columns[TransitionKey(linked, k, last)].frame = k;
+        return;
+    }
+    for (int key = 0; key <= 10000; ++key) {
+        if (TransitionKey(linked, 0, last) > key) continue;
+        int low = 0;  // key(low) <= key
+        int high = last;
+        while (low < high) {
+            const int middle = low + (high - low + 1) / 2;
+            if (TransitionKey(linked, middle, last) <= key)
+                low = middle;
+            else
+                high = middle - 1;
+        }
+        if (TransitionKey(linked, low, last) == key) columns[key].frame = low;
+    }
+}
 
 TimelineTable& GetTimelineTable() {
     return State().table;
@@ -45,7 +74,7 @@ int GetTimelineThumbnailSize() {
 }
 
 void TimelineTable::Rebuild() {
-    m_morphs.clear();
+    Clear();
     const Layout* layout = CurrentLayout();
     if (layout != nullptr) {
         const bool showFrames = State().showMorphFrames != 0;
@@ -62,38 +91,28 @@ void TimelineTable::Rebuild() {
                 if (showFrames) columns[5000].frame = 0;
                 continue;
             }
-            if (showFrames && last > 0) {
-                for (int k = 0; k <= last; ++k) {
-                    const int key = morph.Type == MorphTypeLinked ? FrameKey(k + 1, last + 1)
-                                                                  : FrameKey(k, last);
-                    columns[key].frame = k;
-                }
-            }
+            if (showFrames) AddTransitionColumns(columns, morph.Type == MorphTypeLinked, last);
             for (const auto& [location, keyFrame] : morph.KeyFrames) {
                 if (showKeys || columns.contains(location)) columns[location].location = location;
             }
         }
     }
+    for (size_t i = 0; i < m_morphs.size(); ++i)
+        for (const auto& [key, column] : m_morphs[i])
+            m_columns.emplace_back(static_cast<int>(i), column);
     NotifyRefreshViews(Timeline, 0, 0, 0);
 }
 
 int TimelineTable::GetColumnCount() const {
-    int count = 0;
-    for (const auto& columns : m_morphs) count += static_cast<int>(columns.size());
-    return count;
+    return static_cast<int>(m_columns.size());
 }
 
 TimelineColumn TimelineTable::GetColumn(unsigned column, int* morph) const {
-    int index = 0;
-    for (const auto& columns : m_morphs) {
-        if (column < columns.size()) {
-            *morph = index;
-            return std::next(columns.begin(), column)->second;
-        }
-        column -= static_cast<unsigned>(columns.size());
-        ++index;
+    if (column < m_columns.size()) {
+        *morph = m_columns[column].first;
+        return m_columns[column].second;
     }
-    *morph = index;
+    *morph = static_cast<int>(m_morphs.size());
     return TimelineColumn{};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <utility>
 #include <vector>
 
 // What one timeline column shows: a picture of the morph, a key frame of its own timeline
@@ -25,11 +26,20 @@ public:
     TimelineColumn GetColumn(unsigned column, int* morph) const;
     // Number of columns of one morph (0 for an index outside the table).
     int ColumnsOfMorph(int morph) const;
-    void Clear() { m_morphs.clear(); }
+    void Clear() {
+        m_morphs.clear();
+        m_columns.clear();
+    }
 
 private:
     std::vector<std::map<int, TimelineColumn>> m_morphs;
+    // Every column in layout order with its morph, for lookups by index.
+    std::vector<std::pair<int, TimelineColumn>> m_columns;
 };
+
+// Gives a morph's columns its transition frames: frame k of `last` + 1 at its key on the
+// morph's timeline, the last frame on a key winning (a linked morph's start one step in).
+void AddTransitionColumns(std::map<int, TimelineColumn>& columns, bool linked, int last);
 
 TimelineTable& GetTimelineTable();
 

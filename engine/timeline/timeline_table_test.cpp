@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
 #include "engine/core/engine_globals.h"
@@ -178,6 +179,41 @@ TEST_F(TimelineTableTest, StepsThroughStops) {
     int picture = 0, location = 0;
     EXPECT_EQ(2, FindNextKeyFrame(3, &picture, &location));
     EXPECT_EQ(2, FindPreviousKeyFrame(-1, &picture, &location));
+}
+
+TEST(TransitionColumnsTest, LongMorphsGiveEachKeyItsLastFrameWithoutWalkingThem) {
+    // Past 20002 frames the columns are found by bisection; they must equal the frame walk.
+    for (const bool linked : {false, true}) {
+        for (const int last : {20003, 54321, 300001}) {
+            std::map<int, TimelineColumn> fast;
+            AddTransitionColumns(fast, linked, last);
+            std::map<int, TimelineColumn> walked;
+            for (int k = 0; k <= last; ++k) {
+                const double step =
+                    linked ? (k + 1.0) * 10000.0 / (last + 1.0) : k * 10000.0 / last;
+                walked[static_cast<int>(step + 0.5)].frame = k;
+            }
+            EXPECT_TRUE(fast == walked) << linked << " " << last;
+        }
+    }
+}
+
+TEST_F(TimelineTableTest, TwentyMillionFramesRebuildAtOnce) {
+    LayoutBuilder builder;
+    builder.AddMorph().AddMorph(MorphTypeLinked);
+    builder.layout().morphs[0]->Options.Frames = 20000000;
+    builder.layout().morphs[1]->Options.Frames = 20000000;
+    Open(builder);
+    SetShowMorphFrames(1);
+    EXPECT_EQ(10001 + 10001, GetTimelineColumnCount());
+    int morph = 0, picture = 0, location = 0, frame = 0;
+    EXPECT_EQ(0, GetTimelineColumn(10000, &morph, &picture, &location, &frame));
+    EXPECT_EQ((std::vector<int>{0, 1, -1, 19999999}),
+              (std::vector<int>{morph, picture, location, frame}));
+    EXPECT_EQ(0, GetTimelineColumn(20001, &morph, &picture, &location, &frame));
+    EXPECT_EQ((std::vector<int>{1, 1, -1, 19999999}),
+              (std::vector<int>{morph, picture, location, frame}));
+    SetShowMorphFrames(0);
 }
 
 }  // namespace
