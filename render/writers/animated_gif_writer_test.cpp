@@ -355,8 +355,11 @@ TEST_F(GifWriterTest, FailuresAndAbort) {
         for (int i = 0; i < pages; ++i)
             ASSERT_EQ(writer->WriteFrame(frame.pixels.data(), i, 1, false), Ok);
         if (pages == 2) ASSERT_EQ(writer->Finish(), Ok);
+        // Abort skips writing the file it throws away, without a message of its own.
+        SetLastEngineMessage("the render's own message");
         writer->Abort();
         EXPECT_EQ(ReadFile(path), "older") << pages;
+        EXPECT_STREQ(LastEngineMessage(), "the render's own message");
     }
     auto finished = MakeWriter();
     ASSERT_EQ(finished->Open(), Ok);
