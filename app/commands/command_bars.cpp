@@ -203,6 +203,7 @@ void CommandBars::Build(QMainWindow* window, bool beginnerMode) {
         m_contextMenus.insert(m.command, menu);
     }
     Localize();
+    emit built();
 }
 
 void CommandBars::Localize() {
