@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <memory>
@@ -209,8 +210,12 @@ TEST_F(CommandBarsTest, BeginnerModeTakesTheAdvancedCommandsOff) {
                            "ID_TOOLS_SELECTDOTS", "ID_TOOLS_ADDDOTS"}));
     EXPECT_EQ(bars->toolBar("TB_INPUTMOVIE"), nullptr);
 
-    // Rebuilding with beginner mode off brings everything back.
+    // Rebuilding with beginner mode off brings everything back, and says so to the windows
+    // that copy toolbars.
+    int builds = 0;
+    QObject::connect(bars.get(), &CommandBars::built, [&] { ++builds; });
     Build(false);
+    EXPECT_EQ(builds, 1);
     EXPECT_EQ(bars->toolBars().size(), 3);
     EXPECT_EQ(Controls(bars->popupMenu("VIEW_TOOLBARS")),
               (QStringList{"XTP_ID_TOOLBARLIST", "-", "XTP_ID_CUSTOMIZE"}));
@@ -396,6 +401,30 @@ TEST_F(CommandBarsTest, BarStateGate) {
     ASSERT_TRUE(LoadCommandBarState(settings, *window, *registry, false));
     EXPECT_FALSE(bars->toolBar("TB_TOOLS")->isVisibleTo(window.get()));
     EXPECT_EQ(registry->shortcuts(), keys);
+}
+
+TEST_F(CommandBarsTest, ContextMenusRunOrReturnTheChosenCommand) {
+    Build(false);
+    ShowActive();
+    target.handled = {ID_PICTURE_LOADPICTURE, ID_PICTURE_ZOOMQUICK100};
+    router->UpdateAll();
+    // Choose the second entry of the picture's context menu with the keyboard.
+    auto chooseSecond = [] {
+        QTimer::singleShot(50, [] {
+            QWidget* popup = QApplication::activePopupWidget();
+            ASSERT_TRUE(popup);
+            QTest::keyClick(popup, Qt::Key_Down);
+            QTest::keyClick(popup, Qt::Key_Down);
+            QTest::keyClick(popup, Qt::Key_Return);
+        });
+    };
+    chooseSecond();
+    EXPECT_EQ(bars->ShowContextMenu(IDR_POPPICTURE, QPoint(10, 10), true), ID_PICTURE_ZOOMQUICK100);
+    EXPECT_TRUE(target.ran.empty());
+    chooseSecond();
+    EXPECT_EQ(bars->ShowContextMenu(IDR_POPPICTURE, QPoint(10, 10), false),
+              ID_PICTURE_ZOOMQUICK100);
+    EXPECT_EQ(target.ranIds(), std::vector<int>{ID_PICTURE_ZOOMQUICK100});
 }
 
 TEST_F(CommandBarsTest, CustomizeDialogListsCategoriesAndSetsKeys) {
