@@ -357,9 +357,10 @@ void CMovieWriter::Abort() {
 }
 
 int CMovieWriter::BuildEmbedHtml(const char* folder, const char* fileName, char* buffer) const {
-    std::string source;
-    source += EscapeHtml(folder ? folder : "");
-    source += EscapeHtml(fileName ? fileName : "");
+    // folder is the movie's folder relative to the page; the link is a relative URL.
+    std::string path = folder ? folder : "";
+    path += fileName ? fileName : "";
+    const std::string source = EscapeHtml(EncodeFileNameUrl(path));
     std::string text = "\t<embed type=\"application/x-mplayer2\" src=\"" + source + "\"";
     char numbers[256];
     std::snprintf(numbers, sizeof numbers,

@@ -271,7 +271,7 @@ TEST(MovieWriterTest, EmbedHtmlNamesTheMovieWithItsSize) {
     const int escapedSize = writer.BuildEmbedHtml("", "a&b\"<x>'.avi", nullptr);
     std::vector<char> escaped(escapedSize);
     writer.BuildEmbedHtml("", "a&b\"<x>'.avi", escaped.data());
-    EXPECT_NE(std::string(escaped.data()).find("src=\"a&amp;b&quot;&lt;x&gt;&#39;.avi\""),
+    EXPECT_NE(std::string(escaped.data()).find("src=\"a&amp;b%22%3Cx%3E%27.avi\""),
               std::string::npos);
 }
 

@@ -416,7 +416,7 @@ TEST_F(GifWriterTest, HtmlBodyIsOneImageLine) {
     std::ostringstream hostile;
     writer->WriteHtmlBody(hostile);
     EXPECT_EQ(hostile.str(),
-              "\t<img src=\"x%22 onerror=%22alert(1).gif\" width=\"320\" height=\"240\" "
+              "\t<img src=\"x%22%20onerror=%22alert(1).gif\" width=\"320\" height=\"240\" "
               "alt=\"\"><br>\r\n");
 }
 
