@@ -4,6 +4,7 @@
 #include "engine/document/layout_document.h"
 #include "engine/editing/dot_editing.h"
 #include "engine/editing/editing_state.h"
+#include "engine/editing/fade_graph_editing.h"
 #include "engine/editing/line_editing.h"
 #include "engine/model/frame_arithmetic.h"
 #include "engine/model/layout_control_queries.h"
@@ -99,6 +100,33 @@ public:
     }
     void ClearDotSelection() override { ::ClearDotSelection(); }
     void ClearLineSelection() override { ::ClearLineSelection(); }
+
+    int GetDotCount(int morph) override { return ::GetDotCount(morph); }
+    void GetDotFocus(int* morph, int* side, int* location, int* dot) override {
+        ::GetDotFocus(morph, side, location, dot);
+    }
+    int GetDotSelectionCount(int* morph, int* side, int* location) override {
+        return ::GetDotSelectionCount(morph, side, location);
+    }
+    int GetSelectedDots(int* dots) override { return ::GetSelectedDots(dots); }
+    int SelectDot(int morph, int side, int location, int dot) override {
+        return ::SelectDot(morph, side, location, dot);
+    }
+    int CountFadeGraphGroups(int morph, int count, const int* dots, int* groups,
+                             int* keyFrames) override {
+        return ::CountFadeGraphGroups(morph, count, dots, groups, keyFrames);
+    }
+    int GetFadeGraphGroups(int morph, int count, const int* dots, int* groupOfDot) override {
+        return ::GetFadeGraphGroups(morph, count, dots, groupOfDot);
+    }
+    int GetDotFadeGraph(int morph, int dot, float* locations, int* fadeTypes,
+                        float* fades) override {
+        return ::GetDotFadeGraph(morph, dot, locations, fadeTypes, fades);
+    }
+    int SetDotsFadeGraph(int morph, int count, const int* dots, int* fadeTypes,
+                         float* fades) override {
+        return ::SetDotsFadeGraph(morph, count, dots, fadeTypes, fades);
+    }
 
     int RevertLayout() override { return ::RevertLayout(); }
     double GetRequiredVersion() override { return ::GetRequiredVersion(); }

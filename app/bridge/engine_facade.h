@@ -95,6 +95,22 @@ public:
     virtual int GetPlayDirection(int*) { return 4; }
     virtual int GetLoopCount(int*) { return 4; }
     virtual int GetPictureTitleShort(int, int, int, char*, int*) { return 2; }
+
+    // Dots and their fade graphs (the fade-graph editor).
+    virtual int GetDotCount(int) { return -1; }
+    virtual void GetDotFocus(int* morph, int* side, int* location, int* dot) {
+        *morph = *side = *location = *dot = -1;
+    }
+    virtual int GetDotSelectionCount(int* morph, int* side, int* location) {
+        *morph = *side = *location = -1;
+        return 0;
+    }
+    virtual int GetSelectedDots(int*) { return 0; }
+    virtual int SelectDot(int, int, int, int) { return 4; }
+    virtual int CountFadeGraphGroups(int, int, const int*, int*, int*) { return 4; }
+    virtual int GetFadeGraphGroups(int, int, const int*, int*) { return 4; }
+    virtual int GetDotFadeGraph(int, int, float*, int*, float*) { return 4; }
+    virtual int SetDotsFadeGraph(int, int, const int*, int*, float*) { return 4; }
 };
 
 // The engine the program runs against: the real one unless a test put another in place.

@@ -124,6 +124,7 @@ void CSpinEdit::Step(int delta) {
 void CSpinEdit::Commit() {
     SetPosition(PositionFromText(text()));
     setText(TextFromPosition(m_position));
+    emit committed(m_position);
 }
 
 void CSpinEdit::keyPressEvent(QKeyEvent* event) {

@@ -28,6 +28,8 @@ public:
 signals:
     // An arrow or the Up/Down key stepped the value; code is SpinLineUp or SpinLineDown.
     void spun(int code, int position);
+    // Enter or leaving the field took the typed text as the value.
+    void committed(int position);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

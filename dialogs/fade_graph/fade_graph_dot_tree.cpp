@@ -1,0 +1,120 @@
+#include "dialogs/fade_graph/fade_graph_dot_tree.h"
+
+#include <QDrag>
+#include <QDragMoveEvent>
+#include <QMimeData>
+#include <QPainter>
+
+#include "app/util/text_helpers.h"
+#include "dialogs/fade_graph/fade_graph_groups.h"
+
+CFadeGraphDotTree::CFadeGraphDotTree(QWidget* parent) : QTreeWidget(parent) {
+    setObjectName(QStringLiteral("DotTree"));
+    setHeaderHidden(true);
+    setRootIsDecorated(true);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDropIndicatorShown(false);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setAutoScrollMargin(10);
+}
+
+int CFadeGraphDotTree::ItemData(const QTreeWidgetItem* item) {
+    return item ? item->data(0, Qt::UserRole).toInt() : NewGroupItemData;
+}
+
+QString CFadeGraphDotTree::DragText(const std::vector<int>& dots) {
+    std::vector<int> numbers;
+    for (int dot : dots) numbers.push_back(dot + 1);
+    return LookupText("DLGFADEGRAPH_DOTTREE_DOT") + FadeGraphGroups::NumberRuns(numbers);
+}
+
+std::vector<int> CFadeGraphDotTree::DraggedDots(QTreeWidgetItem* dragged) {
+    std::vector<int> dots;
+    if (dragged == nullptr || ItemData(dragged) < 0) return dots;
+    dragged->setSelected(true);
+    for (QTreeWidgetItem* item : selectedItems()) {
+        if (ItemData(item) < 0) {
+            item->setSelected(false);
+            continue;
+        }
+        dots.push_back(ItemData(item));
+    }
+    return dots;
+}
+
+void CFadeGraphDotTree::startDrag(Qt::DropActions) {
+    m_dragged = DraggedDots(currentItem());
+    if (m_dragged.empty()) return;
+    const QString text = DragText(m_dragged);
+    const QFontMetrics metrics(font());
+    const QSize size(metrics.horizontalAdvance(text) + 4, metrics.height() + 4);
+    QPixmap image(size);
+    image.fill(palette().color(QPalette::Base));
+    {
+        QPainter painter(&image);
+        painter.setPen(palette().color(QPalette::Text));
+        painter.setFont(font());
+        painter.drawText(QRect(2, 2, size.width() - 4, size.height() - 4), Qt::AlignLeft, text);
+        painter.drawRect(0, 0, size.width() - 1, size.height() - 1);
+    }
+    auto* drag = new QDrag(this);
+    auto* mime = new QMimeData;
+    mime->setData(QStringLiteral("application/x-tavrolin-fadegraph-dots"), QByteArray());
+    drag->setMimeData(mime);
+    drag->setPixmap(image);
+    drag->setHotSpot(QPoint(-16, -16));
+    drag->exec(Qt::MoveAction);
+    m_dragged.clear();
+    m_dropTarget = nullptr;
+    viewport()->update();
+}
+
+void CFadeGraphDotTree::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->source() == this && !m_dragged.empty()) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void CFadeGraphDotTree::dragMoveEvent(QDragMoveEvent* event) {
+    if (event->source() != this || m_dragged.empty()) {
+        event->ignore();
+        return;
+    }
+    // Scrolls near the edges as the base view does.
+    QTreeWidget::dragMoveEvent(event);
+    QTreeWidgetItem* target = itemAt(event->position().toPoint());
+    if (target != m_dropTarget) {
+        m_dropTarget = target;
+        viewport()->update();
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+void CFadeGraphDotTree::dragLeaveEvent(QDragLeaveEvent* event) {
+    m_dropTarget = nullptr;
+    viewport()->update();
+    QTreeWidget::dragLeaveEvent(event);
+}
+
+void CFadeGraphDotTree::dropEvent(QDropEvent* event) {
+    QTreeWidgetItem* target = itemAt(event->position().toPoint());
+    const std::vector<int> dots = m_dragged;
+    m_dropTarget = nullptr;
+    viewport()->update();
+    event->setDropAction(Qt::IgnoreAction);
+    event->accept();
+    if (target != nullptr && !dots.empty()) emit dotsDropped(dots, target);
+}
+
+void CFadeGraphDotTree::paintEvent(QPaintEvent* event) {
+    QTreeWidget::paintEvent(event);
+    if (m_dropTarget == nullptr) return;
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::Highlight));
+    painter.drawRect(visualItemRect(m_dropTarget).adjusted(0, 0, -1, -1));
+}
