@@ -24,6 +24,10 @@ constexpr std::string_view kHardwareWrappers[] = {"amf",     "cuda",  "mediacode
 // closed without having encoded a frame, which the probe and an aborted render both do.
 constexpr std::string_view kHangingEncoders[] = {"libsvtav1"};
 
+// Encoders whose AVI files FFmpeg's own decoder cannot read back (SpeedHQ: every frame is
+// "invalid data"), so no player would.
+constexpr std::string_view kUnplayableInAvi[] = {"speedhq"};
+
 bool hasPrivateOption(const AVCodec* codec, const char* name) {
     if (!codec->priv_class) return false;
     const AVClass* cls = codec->priv_class;
@@ -60,14 +64,6 @@ bool isHardwareBacked(const AVCodec* codec) {
     return false;
 }
 
-AVPixelFormat choosePixelFormat(const AVCodec* codec) {
-    if (!codec->pix_fmts) return AV_PIX_FMT_NONE;
-    const AVPixelFormat format =
-        avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, AV_PIX_FMT_BGRA, 0, nullptr);
-    if (format == AV_PIX_FMT_NONE || !sws_isSupportedOutput(format)) return AV_PIX_FMT_NONE;
-    return format;
-}
-
 // Whether the encoder opens at all; a small frame keeps the probe quick. DV has fixed
 // frame sizes and is tried at full-size NTSC.
 bool opensAtTestSize(const AVCodec* codec) {
@@ -78,7 +74,7 @@ bool opensAtTestSize(const AVCodec* codec) {
     context->height = dv ? 480 : 120;
     context->time_base = dv ? AVRational{1001, 30000} : AVRational{1, 25};
     context->framerate = av_inv_q(context->time_base);
-    context->pix_fmt = dv ? AV_PIX_FMT_YUV411P : choosePixelFormat(codec);
+    context->pix_fmt = dv ? AV_PIX_FMT_YUV411P : ChooseEncoderPixelFormat(codec, false);
     context->thread_count = 1;
     if (context->pix_fmt == AV_PIX_FMT_NONE) return false;
     if (avcodec_open2(context.get(), codec, nullptr) < 0) return false;
@@ -105,6 +101,9 @@ std::vector<CodecEntry> probeCompressors() {
         if (isHardwareBacked(codec)) continue;
         if (std::find(std::begin(kHangingEncoders), std::end(kHangingEncoders),
                       std::string_view(codec->name)) != std::end(kHangingEncoders))
+            continue;
+        if (std::find(std::begin(kUnplayableInAvi), std::end(kUnplayableInAvi),
+                      std::string_view(codec->name)) != std::end(kUnplayableInAvi))
             continue;
         if (avformat_query_codec(avi, codec->id, FF_COMPLIANCE_NORMAL) != 1) continue;
         if (!opensAtTestSize(codec)) continue;
@@ -164,6 +163,21 @@ const CodecEntry* mapWindowsName(std::string_view name, const WindowsCompressor 
 }
 
 }  // namespace
+
+AVPixelFormat ChooseEncoderPixelFormat(const AVCodec* codec, bool useAlpha) {
+    if (!codec->pix_fmts) return AV_PIX_FMT_NONE;
+    const AVCodecDescriptor* descriptor = avcodec_descriptor_get(codec->id);
+    const bool lossy = descriptor && (descriptor->props & AV_CODEC_PROP_LOSSY);
+    if (lossy) {
+        // 4:2:0 is what players and hardware decoders take; 4:4:4 they often refuse.
+        for (const AVPixelFormat* format = codec->pix_fmts; *format != AV_PIX_FMT_NONE; ++format)
+            if (*format == AV_PIX_FMT_YUV420P || *format == AV_PIX_FMT_YUVJ420P) return *format;
+    }
+    const AVPixelFormat format = avcodec_find_best_pix_fmt_of_list(
+        codec->pix_fmts, useAlpha ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR0, useAlpha, nullptr);
+    if (format == AV_PIX_FMT_NONE || !sws_isSupportedOutput(format)) return AV_PIX_FMT_NONE;
+    return format;
+}
 
 int CompressorCapabilities(const AVCodec* codec) {
     if (codec->id == AV_CODEC_ID_DVVIDEO) return CodecIsDvEncoder;

@@ -7,6 +7,10 @@
 #include <utility>
 #include <vector>
 
+extern "C" {
+#include <libavutil/pixfmt.h>
+}
+
 struct AVCodec;
 struct AVCodecContext;
 
@@ -61,6 +65,10 @@ const CodecEntry* FindCompressor(const std::string& identifier);
 // is opened. The data rate is in units of 1024 bits per second, the effective rate that
 // layouts have always produced.
 void ConfigureCompressor(AVCodecContext* context, const AVCodec* codec, const int values[3]);
+
+// The pixel format frames are encoded in: 4:2:0 for lossy encoders that offer it, else the
+// offered format closest to the rendered frames (lossless encoders stay lossless).
+AVPixelFormat ChooseEncoderPixelFormat(const AVCodec* codec, bool useAlpha);
 
 // The capability bits that FFmpeg's description of an encoder supports.
 int CompressorCapabilities(const AVCodec* codec);

@@ -1,14 +1,23 @@
 #include "media/movie_callbacks.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "engine/core/engine_callbacks.h"
+#include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
+#include "engine/model/layout.h"
 #include "media/test_movie_maker.h"
+#include "render/writers/fake_frame_renderer.h"
+#include "render/writers/render_driver.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/layout_builder.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -158,3 +167,43 @@ TEST_F(MovieCallbacksTest, FailuresComeBackAsCodesAndNullHandles) {
 }
 
 }  // namespace
+
+namespace {
+
+std::chrono::steady_clock::time_point g_renderStart;
+std::chrono::steady_clock::time_point g_cancelledAt;
+
+// Cancels 300 ms into the render, as a user pressing Cancel would.
+int CancelAfterAWhile(int value, const char* /*text*/) {
+    if (value < 0) return 1;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - g_renderStart < std::chrono::milliseconds(300)) return 1;
+    if (g_cancelledAt == std::chrono::steady_clock::time_point{}) g_cancelledAt = now;
+    return 0;
+}
+
+}  // namespace
+
+// The host encodes every held frame, so a hold of two billion frames would run for days: the
+// render answers the cancel within a second and leaves no file. A watchdog ends the test
+// binary if it hangs.
+TEST_F(MovieCallbacksTest, ACompressedHoldOfTwoBillionFramesHonoursCancel) {
+    InstallMovieCallbacks();
+    LayoutBuilder builder(32, 24);
+    builder.AddMorph();
+    builder.CurrentOptions().HoldFrames[0] = 2'000'000'000;
+    builder.CurrentOptions().Frames = 2;
+    Engine().CurrentLayout = builder.Build();
+    fake_frames::Scope fake;
+    SetReportProgressCallback(CancelAfterAWhile);
+    TestFolder folder("compressed_hold");
+    const std::string path = folder.File("hold.avi");
+    g_cancelledAt = {};
+    alarm(20);
+    g_renderStart = std::chrono::steady_clock::now();
+    EXPECT_EQ(RenderLayoutToFile(OutputAvi, path.c_str(), "mpeg4|75|0|0"), Cancelled);
+    const auto end = std::chrono::steady_clock::now();
+    alarm(0);
+    EXPECT_LT(end - g_cancelledAt, std::chrono::seconds(1));
+    EXPECT_FALSE(std::filesystem::exists(path));
+}

@@ -1,5 +1,6 @@
 #include "media/movie_writer.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +12,11 @@
 #include "engine/text/text_utils.h"
 #include "media/codec_list.h"
 #include "media/local_file.h"
+
+extern "C" {
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+}
 
 namespace {
 
@@ -41,6 +47,53 @@ AVPixelFormat dvPixelFormat(int width, int height, AVRational rate, const int va
     if (values[1] != 0 && values[1] != DvFormatDvsd) return AV_PIX_FMT_NONE;
     if (values[2] != 0 && values[2] != DvResolutionFull) return AV_PIX_FMT_NONE;
     return ntsc ? AV_PIX_FMT_YUV411P : AV_PIX_FMT_YUV420P;
+}
+
+// The rate frames are encoded at: the layout's own, or for encoders that take only standard
+// rates (MPEG-1 and -2) the lowest one that is a whole multiple of it, frames then repeated;
+// failing that the lowest standard rate above it, frames repeated or dropped to keep time.
+AVRational encoderFrameRate(const AVCodec* codec, AVRational rate) {
+    if (!codec->supported_framerates) return rate;
+    // The MPEG encoders also list unofficial rates that they refuse unless told to write
+    // files few players take; only the standard ones are used.
+    static const AVRational standard[] = {{24000, 1001}, {24, 1}, {25, 1},       {30000, 1001},
+                                          {30, 1},       {50, 1}, {60000, 1001}, {60, 1}};
+    std::vector<AVRational> usable;
+    for (const AVRational* known = codec->supported_framerates; known->num; ++known)
+        for (const AVRational& official : standard)
+            if (av_cmp_q(*known, official) == 0) usable.push_back(*known);
+    if (usable.empty()) return rate;
+    usable.push_back(AVRational{0, 0});
+    const AVRational* rates = usable.data();
+    for (const AVRational* known = rates; known->num; ++known)
+        if (av_cmp_q(*known, rate) == 0) return rate;
+    const AVRational* best = nullptr;
+    for (const AVRational* known = rates; known->num; ++known) {
+        const AVRational ratio = av_div_q(*known, rate);
+        if (ratio.den == 1 && (!best || av_cmp_q(*known, *best) < 0)) best = known;
+    }
+    if (best) return *best;
+    for (const AVRational* known = rates; known->num; ++known)
+        if (av_cmp_q(*known, rate) > 0 && (!best || av_cmp_q(*known, *best) < 0)) best = known;
+    if (best) return *best;
+    for (const AVRational* known = rates; known->num; ++known)
+        if (!best || av_cmp_q(*known, *best) > 0) best = known;
+    return *best;
+}
+
+// The first alignment of the frame size to try: what the pixel format's chroma planes need,
+// or more for encoders known to write files their decoders cannot read otherwise.
+int minimumAlignment(const AVCodec* codec, AVPixelFormat format) {
+    int alignment = 1;
+    if (const AVPixFmtDescriptor* pixel = av_pix_fmt_desc_get(format))
+        alignment = 1 << std::max(pixel->log2_chroma_w, pixel->log2_chroma_h);
+    constexpr struct {
+        std::string_view name;
+        int alignment;
+    } known[] = {{"amv", 16}, {"zlib", 4}};
+    for (const auto& entry : known)
+        if (entry.name == codec->name) alignment = std::max(alignment, entry.alignment);
+    return alignment;
 }
 
 }  // namespace
@@ -80,6 +133,9 @@ int CMovieWriter::openFile(const char* path, const char* codecName, const int co
     m_height = height;
     m_loop = loop;
     m_frameIndex = 0;
+    m_codedWidth = width;
+    m_codedHeight = height;
+    m_slotsPerFrame = AVRational{1, 1};
     m_error = 0;
     m_finished = false;
     // Only a regular file (or a new name) is written: opening a FIFO or a device would block
@@ -118,7 +174,7 @@ int CMovieWriter::openFile(const char* path, const char* codecName, const int co
         if (result != Ok) return result;
     }
     m_stream->time_base = m_timeBase;
-    m_stream->avg_frame_rate = frameRate;
+    m_stream->avg_frame_rate = av_inv_q(m_timeBase);
 
     DictionaryGuard ioOptions;
     ioOptions.Set("protocol_whitelist", kLocalProtocolWhitelist);
@@ -138,40 +194,73 @@ int CMovieWriter::openEncoder(const char* codecName, const int codecValues[3], b
     if (!entry) return CodecError;
     const AVCodec* codec = avcodec_find_encoder_by_name(entry->identifier.c_str());
     if (!codec) return CodecError;
-    m_encoder.reset(avcodec_alloc_context3(codec));
+    m_sourceFormat = useAlpha ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR0;
+    const bool dv = codec->id == AV_CODEC_ID_DVVIDEO;
+    const AVPixelFormat pixelFormat = dv ? dvPixelFormat(m_width, m_height, frameRate, codecValues)
+                                         : ChooseEncoderPixelFormat(codec, useAlpha);
+    if (pixelFormat == AV_PIX_FMT_NONE || !sws_isSupportedOutput(pixelFormat)) return CodecError;
+    const AVRational encoderRate = encoderFrameRate(codec, frameRate);
+    m_timeBase = av_inv_q(encoderRate);
+    m_slotsPerFrame = av_div_q(encoderRate, frameRate);
+
+    // Frames of a size the encoder refuses (odd sizes for 4:2:0, multiples of 4 or 16 for
+    // some) are padded to the next size it takes, their edge pixels repeated.
+    for (int alignment = dv ? 1 : minimumAlignment(codec, pixelFormat); alignment <= 32;
+         alignment *= 2) {
+        m_codedWidth = (m_width + alignment - 1) / alignment * alignment;
+        m_codedHeight = (m_height + alignment - 1) / alignment * alignment;
+        m_encoder.reset(avcodec_alloc_context3(codec));
+        if (!m_encoder) return CodecError;
+        AVCodecContext* encoder = m_encoder.get();
+        encoder->width = m_codedWidth;
+        encoder->height = m_codedHeight;
+        encoder->time_base = m_timeBase;
+        encoder->framerate = encoderRate;
+        encoder->sample_aspect_ratio = AVRational{1, 1};
+        encoder->pix_fmt = pixelFormat;
+        if (!dv) ConfigureCompressor(encoder, codec, codecValues);
+        if (std::string_view(codec->name) == "libopenjpeg" && encoder->priv_data) {
+            // Each resolution level halves the picture; small frames take fewer levels.
+            int levels = 1;
+            while (levels < 6 && (std::min(m_codedWidth, m_codedHeight) >> levels) >= 1) ++levels;
+            av_opt_set_int(encoder->priv_data, "numresolution", levels, 0);
+        }
+        if (m_output->oformat->flags & AVFMT_GLOBALHEADER)
+            encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if (avcodec_open2(encoder, codec, nullptr) >= 0) break;
+        m_encoder.reset();
+        if (dv) break;
+    }
     if (!m_encoder) return CodecError;
     AVCodecContext* encoder = m_encoder.get();
-    encoder->width = m_width;
-    encoder->height = m_height;
-    encoder->time_base = m_timeBase;
-    encoder->framerate = frameRate;
-    encoder->sample_aspect_ratio = AVRational{1, 1};
-    m_sourceFormat = useAlpha ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR0;
-    if (codec->id == AV_CODEC_ID_DVVIDEO) {
-        encoder->pix_fmt = dvPixelFormat(m_width, m_height, frameRate, codecValues);
-    } else {
-        encoder->pix_fmt = codec->pix_fmts ? avcodec_find_best_pix_fmt_of_list(
-                                                 codec->pix_fmts, m_sourceFormat, useAlpha, nullptr)
-                                           : AV_PIX_FMT_NONE;
-        ConfigureCompressor(encoder, codec, codecValues);
-    }
-    if (encoder->pix_fmt == AV_PIX_FMT_NONE || !sws_isSupportedOutput(encoder->pix_fmt))
-        return CodecError;
-    if (m_output->oformat->flags & AVFMT_GLOBALHEADER)
-        encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (avcodec_open2(encoder, codec, nullptr) < 0) return CodecError;
     if (avcodec_parameters_from_context(m_stream->codecpar, encoder) < 0) return CodecError;
 
     m_frame.reset(av_frame_alloc());
     if (!m_frame) return CodecError;
     m_frame->format = encoder->pix_fmt;
-    m_frame->width = m_width;
-    m_frame->height = m_height;
+    m_frame->width = m_codedWidth;
+    m_frame->height = m_codedHeight;
+    // Encoders at a fixed quantiser read it from every frame they are given.
+    if (encoder->flags & AV_CODEC_FLAG_QSCALE) m_frame->quality = encoder->global_quality;
     if (av_frame_get_buffer(m_frame.get(), 0) < 0) return CodecError;
-    m_scaler.reset(sws_getContext(m_width, m_height, m_sourceFormat, m_width, m_height,
-                                  encoder->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr));
+    m_scaler.reset(sws_getContext(m_codedWidth, m_codedHeight, m_sourceFormat, m_codedWidth,
+                                  m_codedHeight, encoder->pix_fmt, SWS_BICUBIC, nullptr, nullptr,
+                                  nullptr));
     if (!m_scaler) return CodecError;
     return Ok;
+}
+
+void CMovieWriter::padFrame(const unsigned int* pixels) {
+    const std::size_t codedWidth = static_cast<std::size_t>(m_codedWidth);
+    m_padded.resize(codedWidth * m_codedHeight);
+    for (int y = 0; y < m_codedHeight; ++y) {
+        // Top-down rows from the bottom-up frame; rows and columns past it repeat its edge.
+        const unsigned int* row =
+            pixels + static_cast<std::size_t>(m_height - 1 - std::min(y, m_height - 1)) * m_width;
+        std::uint32_t* target = m_padded.data() + y * codedWidth;
+        std::memcpy(target, row, static_cast<std::size_t>(m_width) * 4);
+        std::fill(target + m_width, target + codedWidth, row[m_width - 1]);
+    }
 }
 
 int CMovieWriter::writePacket(AVPacket* packet) {
@@ -223,11 +312,21 @@ int CMovieWriter::WriteFrame(const unsigned int* pixels, int /*reserved*/, int c
         const std::uint8_t* source[4] = {
             reinterpret_cast<const std::uint8_t*>(pixels) + rowBytes * (m_height - 1), nullptr,
             nullptr, nullptr};
-        const int sourceStride[4] = {-static_cast<int>(rowBytes), 0, 0, 0};
-        sws_scale(m_scaler.get(), source, sourceStride, 0, m_height, m_frame->data,
+        int sourceStride[4] = {-static_cast<int>(rowBytes), 0, 0, 0};
+        if (m_codedWidth != m_width || m_codedHeight != m_height) {
+            padFrame(pixels);
+            source[0] = reinterpret_cast<const std::uint8_t*>(m_padded.data());
+            sourceStride[0] = m_codedWidth * 4;
+        }
+        sws_scale(m_scaler.get(), source, sourceStride, 0, m_codedHeight, m_frame->data,
                   m_frame->linesize);
-        for (int i = 0; i < count && result == Ok; ++i) {
-            m_frame->pts = m_frameIndex++;
+        // Encoders held to standard rates take each frame in as many slots as its time spans.
+        const std::int64_t first =
+            av_rescale(m_frameIndex, m_slotsPerFrame.num, m_slotsPerFrame.den);
+        m_frameIndex += count;
+        const std::int64_t end = av_rescale(m_frameIndex, m_slotsPerFrame.num, m_slotsPerFrame.den);
+        for (std::int64_t slot = first; slot < end && result == Ok; ++slot) {
+            m_frame->pts = slot;
             result = encodeAndWrite(m_frame.get());
         }
     }
@@ -258,9 +357,10 @@ void CMovieWriter::Abort() {
 }
 
 int CMovieWriter::BuildEmbedHtml(const char* folder, const char* fileName, char* buffer) const {
-    std::string source;
-    source += EscapeHtml(folder ? folder : "");
-    source += EscapeHtml(fileName ? fileName : "");
+    // folder is the movie's folder relative to the page; the link is a relative URL.
+    std::string path = folder ? folder : "";
+    path += fileName ? fileName : "";
+    const std::string source = EscapeHtml(EncodeFileNameUrl(path));
     std::string text = "\t<embed type=\"application/x-mplayer2\" src=\"" + source + "\"";
     char numbers[256];
     std::snprintf(numbers, sizeof numbers,

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "media/ffmpeg_handles.h"
 
@@ -39,6 +40,8 @@ private:
     int openEncoder(const char* codecName, const int codecValues[3], bool useAlpha,
                     AVRational frameRate);
     int encodeAndWrite(const AVFrame* frame);
+    // Copies the frame top-down into m_padded at the coded size, edges repeated.
+    void padFrame(const unsigned int* pixels);
     int writePacket(AVPacket* packet);
     void release();
 
@@ -53,7 +56,13 @@ private:
     SwsPtr m_scaler;
     AVPixelFormat m_sourceFormat = AV_PIX_FMT_BGRA;
     AVRational m_timeBase{1, 25};
-    std::int64_t m_frameIndex = 0;
+    std::int64_t m_frameIndex = 0;  // frames given so far, repeats counted
+    // The size the encoder codes: the frame's, or padded up to a size the encoder takes.
+    int m_codedWidth = 0;
+    int m_codedHeight = 0;
+    std::vector<std::uint32_t> m_padded;
+    // Encoder time slots per frame: 1, or more for encoders held to standard frame rates.
+    AVRational m_slotsPerFrame{1, 1};
     int m_error = 0;          // the first failure since Open
     bool m_finished = false;  // Finish has run; its result is m_error
 };

@@ -5,7 +5,11 @@
 #include "engine/editing/dot_editing.h"
 #include "engine/editing/editing_state.h"
 #include "engine/editing/line_editing.h"
+#include "engine/model/frame_arithmetic.h"
+#include "engine/model/layout_control_queries.h"
 #include "engine/pictures/morph_properties.h"
+#include "engine/pictures/picture_loader.h"
+#include "engine/pictures/picture_set.h"
 #include "engine/text/display_texts.h"
 #include "engine/text/language_table.h"
 #include "engine/timeline/key_frames.h"
@@ -95,6 +99,38 @@ public:
     }
     void ClearDotSelection() override { ::ClearDotSelection(); }
     void ClearLineSelection() override { ::ClearLineSelection(); }
+
+    int RevertLayout() override { return ::RevertLayout(); }
+    double GetRequiredVersion() override { return ::GetRequiredVersion(); }
+    int GetLayoutControlFlags() override { return ::GetLayoutControlFlags(); }
+    int GetControlMessages(int* count, int* triggers, int* windows, int* messages,
+                           int* datas) override {
+        return ::GetControlMessages(count, triggers, windows, messages, datas);
+    }
+    int IsInputMovie(int morph, int side) override { return ::IsInputMovie(morph, side); }
+    int LoadPicture(int morph, int side, const char* path, std::string* message) override {
+        const char* reason = nullptr;
+        const int result = ::LoadPicture(morph, side, path, &reason);
+        *message = reason != nullptr ? reason : "";
+        return result;
+    }
+    int GetPictureOpenFilter(char* buffer, int* size) override {
+        return ::GetPictureOpenFilter(buffer, size);
+    }
+    int GetTotalFrameCount() override { return ::GetTotalFrameCount(); }
+    int GetMorphFrameCount(int morph) override { return ::GetMorphFrameCount(morph); }
+    int GlobalFrameToMorphFrame(int global, int* morph, int* frame) override {
+        return ::GlobalFrameToMorphFrame(global, morph, frame);
+    }
+    int MorphFrameToGlobalFrame(int morph, int frame, int skipStartHold) override {
+        return ::MorphFrameToGlobalFrame(morph, frame, skipStartHold);
+    }
+    int GetFrameRate(float* fps) override { return ::GetFrameRate(fps); }
+    int GetPlayDirection(int* direction) override { return ::GetPlayDirection(direction); }
+    int GetLoopCount(int* loop) override { return ::GetLoopCount(loop); }
+    int GetPictureTitleShort(int morph, int side, int location, char* buffer, int* size) override {
+        return ::GetPictureTitleShort(morph, side, location, buffer, size);
+    }
 };
 
 EngineApi*& CurrentEngine() {

@@ -68,6 +68,33 @@ public:
     virtual int SetLineFocus(int morph, int side, int location, int line) = 0;
     virtual void ClearDotSelection() = 0;
     virtual void ClearLineSelection() = 0;
+
+    // Layout life as the main frame drives it, and what playback reads. Each answers as the
+    // engine does without a layout, so test engines override only what they use.
+    virtual int RevertLayout() { return 4; }
+    virtual double GetRequiredVersion() { return 0.0; }
+    // Bit 0 close after render, bit 1 render once opened.
+    virtual int GetLayoutControlFlags() { return 0; }
+    // Size protocol: ask with *count = 0 and null arrays, then with four arrays of *count.
+    virtual int GetControlMessages(int* count, int*, int*, int*, int*) {
+        *count = 0;
+        return 4;
+    }
+    virtual int IsInputMovie(int, int) { return 0; }
+    // message receives the reader's reason text for result 6.
+    virtual int LoadPicture(int, int, const char*, std::string* message) {
+        message->clear();
+        return 4;
+    }
+    virtual int GetPictureOpenFilter(char*, int*) { return 4; }
+    virtual int GetTotalFrameCount() { return 0; }
+    virtual int GetMorphFrameCount(int) { return 0; }
+    virtual int GlobalFrameToMorphFrame(int, int*, int*) { return 4; }
+    virtual int MorphFrameToGlobalFrame(int, int, int) { return 0; }
+    virtual int GetFrameRate(float*) { return 4; }
+    virtual int GetPlayDirection(int*) { return 4; }
+    virtual int GetLoopCount(int*) { return 4; }
+    virtual int GetPictureTitleShort(int, int, int, char*, int*) { return 2; }
 };
 
 // The engine the program runs against: the real one unless a test put another in place.

@@ -60,10 +60,14 @@ public:
     // Localised captions of menus, toolbars and context menus after a language change.
     void Localize();
 
+signals:
+    // After every build: the timeline and preview windows make their toolbar copies anew.
+    void built();
+
 private:
     QMenu* BuildPopup(const LayoutPopup& popup, const QSet<int>* hidden);
-    void AddItems(QWidget* container, const std::vector<LayoutItem>& items);
-    QAction* ItemAction(const LayoutItem& item);
+    void AddItems(QWidget* container, const std::vector<LayoutItem>& items) const;
+    QAction* ItemAction(const LayoutItem& item) const;
     void FillList(QMenu* menu, QAction* marker);
     void Clear();
 

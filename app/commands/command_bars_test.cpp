@@ -10,8 +10,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <memory>
@@ -23,6 +25,7 @@
 #include "app/commands/command_registry.h"
 #include "app/commands/command_router.h"
 #include "app/commands/command_test_support.h"
+#include "app/commands/customize_dialog.h"
 #include "engine/text/builtin_language.h"
 #include "engine/text/language_table.h"
 
@@ -207,8 +210,12 @@ TEST_F(CommandBarsTest, BeginnerModeTakesTheAdvancedCommandsOff) {
                            "ID_TOOLS_SELECTDOTS", "ID_TOOLS_ADDDOTS"}));
     EXPECT_EQ(bars->toolBar("TB_INPUTMOVIE"), nullptr);
 
-    // Rebuilding with beginner mode off brings everything back.
+    // Rebuilding with beginner mode off brings everything back, and says so to the windows
+    // that copy toolbars.
+    int builds = 0;
+    QObject::connect(bars.get(), &CommandBars::built, [&] { ++builds; });
     Build(false);
+    EXPECT_EQ(builds, 1);
     EXPECT_EQ(bars->toolBars().size(), 3);
     EXPECT_EQ(Controls(bars->popupMenu("VIEW_TOOLBARS")),
               (QStringList{"XTP_ID_TOOLBARLIST", "-", "XTP_ID_CUSTOMIZE"}));
@@ -394,6 +401,61 @@ TEST_F(CommandBarsTest, BarStateGate) {
     ASSERT_TRUE(LoadCommandBarState(settings, *window, *registry, false));
     EXPECT_FALSE(bars->toolBar("TB_TOOLS")->isVisibleTo(window.get()));
     EXPECT_EQ(registry->shortcuts(), keys);
+}
+
+TEST_F(CommandBarsTest, ContextMenusRunOrReturnTheChosenCommand) {
+    Build(false);
+    ShowActive();
+    target.handled = {ID_PICTURE_LOADPICTURE, ID_PICTURE_ZOOMQUICK100};
+    router->UpdateAll();
+    // Choose the second entry of the picture's context menu with the keyboard.
+    auto chooseSecond = [] {
+        QTimer::singleShot(50, [] {
+            QWidget* popup = QApplication::activePopupWidget();
+            ASSERT_TRUE(popup);
+            QTest::keyClick(popup, Qt::Key_Down);
+            QTest::keyClick(popup, Qt::Key_Down);
+            QTest::keyClick(popup, Qt::Key_Return);
+        });
+    };
+    chooseSecond();
+    EXPECT_EQ(bars->ShowContextMenu(IDR_POPPICTURE, QPoint(10, 10), true), ID_PICTURE_ZOOMQUICK100);
+    EXPECT_TRUE(target.ran.empty());
+    chooseSecond();
+    EXPECT_EQ(bars->ShowContextMenu(IDR_POPPICTURE, QPoint(10, 10), false),
+              ID_PICTURE_ZOOMQUICK100);
+    EXPECT_EQ(target.ranIds(), std::vector<int>{ID_PICTURE_ZOOMQUICK100});
+}
+
+TEST_F(CommandBarsTest, CustomizeDialogListsCategoriesAndSetsKeys) {
+    Build(false);
+    CCustomizeDialog dialog(*registry, *bars, window.get());
+    const QStringList categories = dialog.categories();
+    EXPECT_EQ(categories,
+              (QStringList{"File", "Edit", "View", "Timeline", "Morph", "Picture", "Preview",
+                           "Tools", "Share", "Window", "Help", "Context Menus", "All Commands"}));
+    EXPECT_EQ(dialog.commandsOf(categories.size() - 1).size(), CommandIdCount - 1);
+    EXPECT_TRUE(dialog.commandsOf(0).contains(ID_FILE_SAVELAYOUT));
+
+    // Ctrl+S moves from Save Layout to Open Layout; Reset All brings the defaults back.
+    dialog.SelectCommand(0, ID_FILE_OPENLAYOUT);
+    dialog.AssignKeys(QKeySequence(Qt::CTRL | Qt::Key_S));
+    int saveKeys = 0, openKeys = 0;
+    for (const ShortcutBinding& b : registry->shortcuts()) {
+        saveKeys += b.command == ID_FILE_SAVELAYOUT;
+        openKeys += b.command == ID_FILE_OPENLAYOUT;
+    }
+    EXPECT_EQ(saveKeys, 0);
+    EXPECT_EQ(openKeys, 1);
+    dialog.RemoveSelectedKeys();
+    dialog.ResetKeys();
+    EXPECT_EQ(registry->shortcuts(), DefaultShortcuts(registry->layout()));
+    dialog.resize(640, 420);
+    dialog.show();
+    EXPECT_TRUE(dialog.grab().toImage().save(QStringLiteral("customize_dialog.png")));
+    dialog.findChild<QTabWidget*>()->setCurrentIndex(1);
+    dialog.SelectCommand(1, ID_EDIT_UNDO);
+    EXPECT_TRUE(dialog.grab().toImage().save(QStringLiteral("customize_dialog_commands.png")));
 }
 
 }  // namespace

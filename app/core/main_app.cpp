@@ -87,7 +87,10 @@ bool CMainApp::InitInstance(const std::optional<QString>& commandLine) {
         m_frame->setGeometry(screen->availableGeometry());
     m_frame->showMaximized();
     m_highlight = new HighlightTicker(this);
-    m_highlight->Start();
+    // The highlight runs while a layout is open; the frame starts and stops it from now on.
+    m_frame->SetHighlightTicker(m_highlight);
+    if (TheEngine().IsLayoutOpen()) m_highlight->Start();
+    m_frame->StartStartupTimer();
     connect(m_instance.get(), &SingleInstance::textReceived, this, &CMainApp::OnHandOver);
     return true;
 }

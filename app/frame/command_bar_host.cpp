@@ -12,6 +12,7 @@
 #include "app/commands/command_ids.h"
 #include "app/commands/command_registry.h"
 #include "app/commands/command_router.h"
+#include "app/commands/customize_dialog.h"
 #include "app/frame/main_frame.h"
 #include "app/theme/view_style.h"
 
@@ -70,6 +71,10 @@ CommandBarHost::CommandBarHost(CMainFrame& frame)
         QMetaObject::invokeMethod(this, &CommandBarHost::Build, Qt::QueuedConnection);
     };
     m_hooks.applyViewStyle = [this](int style) { ApplyViewStyle(style); };
+    m_hooks.customize = [this] {
+        CCustomizeDialog dialog(*m_registry, *m_bars, &m_frame);
+        dialog.exec();
+    };
     m_frameCommands = std::make_unique<CFrameCommands>(frame, m_hooks);
     m_router->SetRoute([this] {
         std::vector<CommandTarget*> route;
@@ -138,4 +143,12 @@ void CommandBarHost::ApplyViewStyle(int style) {
     ::ApplyViewStyle(ValidViewStyle(style));
     m_frame.statusBar()->setFont(ThemeFont(false));
     m_frame.update();
+}
+
+int ShowContextMenu(QWidget* window, int menuId, QPoint position, bool returnCommand) {
+    CMainFrame* frame = MainFrame();
+    if (!frame) return 0;
+    if (position.x() < 0 || position.y() < 0)
+        position = window ? window->mapToGlobal(QPoint(0, 0)) : QPoint(0, 0);
+    return CommandBarHost::For(*frame).bars().ShowContextMenu(menuId, position, returnCommand);
 }

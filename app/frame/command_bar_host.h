@@ -56,3 +56,8 @@ private:
     CFrameCommands::Hooks m_hooks;
     std::function<std::vector<CommandTarget*>()> m_viewRoute;
 };
+
+// Shows a context menu of the command bars at a screen position (a negative coordinate: the
+// window's top-left corner). With returnCommand the chosen command is returned and not run,
+// every item enabled; otherwise the chosen command runs through the command route.
+int ShowContextMenu(QWidget* window, int menuId, QPoint position, bool returnCommand);

@@ -56,6 +56,7 @@ CMainFrame::CMainFrame(std::unique_ptr<QSettings> settings,
     if (m_passwords) ReadPasswords(*m_passwords, m_settings, this);
     TheEngine().SetBeginnerMode(m_settings.beginnerMode);
     resize(960, 680);
+    SetUpWorkspace();
 }
 
 CMainFrame::~CMainFrame() {
@@ -73,6 +74,7 @@ void CMainFrame::BuildCommandBars() {
     } else {
         BuildDefaultMenus();
     }
+    InstallCommandRoute();
 }
 
 void CMainFrame::BuildDefaultMenus() {
@@ -103,64 +105,6 @@ void CMainFrame::RebuildRecentMenu() {
     connect(exit, &QAction::triggered, this, &QWidget::close);
 }
 
-void CMainFrame::ShowEngineError(int code) {
-    const char* key = EngineResultKey(code);
-    if (key == nullptr) return;
-    ShowMessage(this, LookupText(key), code > 0 ? MessageKind::Error : MessageKind::Information);
-}
-
-bool CMainFrame::AcquireLayout() {
-    return CloseLayout(true);
-}
-
-bool CMainFrame::CloseLayout(bool userClose) {
-    EngineApi& engine = TheEngine();
-    if (!engine.IsLayoutOpen()) return true;
-    if (userClose && !engine.IsLayoutUnchanged()) {
-        const MessageAnswer answer =
-            ShowMessage(this, LookupText("Q_LAYOUT_NOTSAVED"), MessageKind::Question,
-                        MessageButtons::YesNoCancel);
-        if (answer == MessageAnswer::Cancel) return false;
-        if (answer == MessageAnswer::Yes) {
-            const int saved = engine.SaveLayout();
-            if (saved > 0) {
-                ShowEngineError(saved);
-                return false;
-            }
-        }
-    }
-    engine.CloseLayout();
-    return true;
-}
-
-void CMainFrame::OpenLayoutFile(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
-    const int result = TheEngine().OpenLayout(name.constData());
-    if (result > 0) {
-        ShowEngineError(result);
-        return;
-    }
-    if (result < 0) ShowEngineError(result);
-    const QString folder = QFileInfo(path).absolutePath();
-    QDir::setCurrent(folder);
-    m_recentFiles.Add(QFileInfo(path).absoluteFilePath());
-    RebuildRecentMenu();
-}
-
-void CMainFrame::OpenLayoutText(const QString& xml) {
-    const int result = TheEngine().OpenLayoutFromText(xml.toUtf8().constData());
-    if (result != 0) ShowEngineError(result);
-}
-
-void CMainFrame::OpenCommandLineText(const QString& text) {
-    if (!AcquireLayout()) return;
-    if (text.startsWith(QLatin1Char('*'))) {
-        OpenLayoutText(text.mid(1));
-    } else {
-        OpenLayoutFile(text);
-    }
-}
-
 void CMainFrame::ShowAboutDialog() {
     CAboutDlg dialog(this);
     dialog.exec();
@@ -168,34 +112,14 @@ void CMainFrame::ShowAboutDialog() {
 
 void CMainFrame::OpenRecentLayout(int index) {
     if (index < 0 || index >= m_recentFiles.entries().size()) return;
+    const QString path = m_recentFiles.entries()[index];
     if (!AcquireLayout()) return;
-    OpenLayoutFile(m_recentFiles.entries()[index]);
+    OpenLayoutFile(path);
 }
 
 void CMainFrame::ClearRecentLayouts() {
     m_recentFiles.Clear();
     RebuildRecentMenu();
-}
-
-std::vector<PictureWindow*> CMainFrame::pictureWindows() {
-    return {};
-}
-
-PictureWindow* CMainFrame::openPictureFrame(int, int, int) {
-    return nullptr;
-}
-
-void CMainFrame::refreshTimeline() {}
-
-void CMainFrame::markPreviewChanged() {}
-
-void CMainFrame::browsePicture(int, int) {}
-
-void CMainFrame::refreshWindowTabs() {}
-
-void CMainFrame::setFrameUpdatesEnabled(bool enabled) {
-    setUpdatesEnabled(enabled);
-    if (enabled) update();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

@@ -1,17 +1,28 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
 
 #include "app/bridge/bridge_host.h"
+#include "app/commands/command_target.h"
 #include "app/core/app_folders.h"
 #include "app/core/app_settings.h"
 #include "app/core/recent_files.h"
+#include "app/frame/layout_guard.h"
+#include "app/frame/playback_state.h"
+#include "app/workspace/child_frame.h"
 
+class CPictureWorkspace;
+class HighlightTicker;
 class PasswordStore;
+class PreviewViewer;
+class QDockWidget;
 class QLabel;
+class QMimeData;
+class QTimer;
 class QSettings;
 
 // The program's main window. It keeps the settings (read when it is created, written when it
@@ -43,15 +54,84 @@ public:
     int currentTool() const { return m_currentTool; }
     void setCurrentTool(int command) { m_currentTool = command; }
 
-    // Layout opening. AcquireLayout asks to save the open layout first (false: keep it).
-    bool AcquireLayout();
+    // The layout's life (layout_lifecycle.cpp). AcquireLayout takes the busy guard and closes
+    // the open layout, asking to save it; false (guard released) when busy or the user kept it.
+    // `caller` is a modal dialog that opens a layout itself (the start-up wizard).
+    bool AcquireLayout(QWidget* caller = nullptr);
+    // Both expect the guard held and release it on every path.
     void OpenLayoutFile(const QString& path);
     void OpenLayoutText(const QString& xml);
-    // Closes the open layout; false when the user cancelled.
+    // Finishes every successful new, open and revert; releases the guard.
+    void OnLayoutOpened();
+    // Closes the open layout's windows and, with userClose, the layout itself after the save
+    // prompt; false when the user cancelled.
     bool CloseLayout(bool userClose);
-
-    // A text handed over by the command line or a later start: "*" and layout XML, or a path.
+    void OnFileNew();
+    void OnFileOpen();
+    void OnFileSave();
+    // Each true when the layout was saved.
+    bool SaveLayout();
+    bool SaveLayoutAs();
+    void OnFileRevert();
+    // A text handed over by a later start: tag 0 only; "*" and layout XML, or a path.
+    bool OnCopyData(int tag, const QString& text);
+    // The command line's text, as a hand-over.
     void OpenCommandLineText(const QString& text);
+    // Loads a picture file into a morph side; false (message shown) when it failed.
+    bool LoadPictureFile(int morph, int side, const QString& path);
+    void BrowsePicture(int morph, int side);
+    LayoutBusyGuard& layoutBusy() { return m_layoutBusy; }
+    // File drops: whether a drag may link here, and the drop (the first local file opens once
+    // the drop has returned).
+    bool CanAcceptDrop(const QMimeData* data) const;
+    void HandleDrop(const QMimeData* data);
+    // Runs a command through the command bars' router (nothing before they exist).
+    bool SendCommand(int id);
+
+    // Docking panes and windows (frame_windows.cpp).
+    void ShowTimeline();
+    void ShowPreview();
+    // The shown preview viewer; with create, shows the preview when there is none.
+    PreviewViewer* GetPreviewViewer(bool create);
+    bool ClosePane(int paneId);
+    QDockWidget* pane(int paneId) const;
+    void ShowHelpPane(int command);
+    void ShowStepsPane(const QString& text, const QString& caption, const QString& longCaption);
+    CChildFrame* FindPictureFrame(int morph, int side, int key, bool followLink);
+    CChildFrame* OpenPictureFrame(int morph, int side, int key, bool followLink);
+    void ShowPictureFrame(int morph, int side, int key);
+    void OpenMorphPictures(int morph);
+    void ArrangePictureFrames();
+    void OnViewTabs(int mode);
+    void SetRedraw(bool enabled);
+    bool RedrawEnabled() const { return m_redrawEnabled; }
+    void RedrawAll();
+    void RefreshTabs();
+    CPictureWorkspace* workspace() const { return m_workspace; }
+    CChildFrame* undockedTimeline() const { return m_undockedTimeline; }
+    CChildFrame* undockedPreview() const { return m_undockedPreview; }
+    // The command targets before the frame's own: the active picture view, then the timeline
+    // and the preview windows that are shown.
+    std::vector<CommandTarget*> CommandRoute();
+
+    // Timers and playback (frame_timers.cpp).
+    void SetHighlightTicker(HighlightTicker* ticker) { m_highlight = ticker; }
+    void StartStartupTimer();
+    // Play forward (1) or backward (-1) from the preview's frame; Stop ends it.
+    void StartPlayback(int state);
+    void StopPlayback();
+    bool IsPlaying() const;
+    const PlaybackStateMachine& playback() const { return m_playback; }
+    // One period of the preview timer (public so tests can step it).
+    void OnPlayTimer();
+    // Alt+arrow stepping of the preview; true when the key was used.
+    bool HandlePreviewKey(int key, Qt::KeyboardModifiers modifiers);
+    // What the start-up timer runs, in order (tests replace the dialogs).
+    struct StartupHooks {
+        std::function<void()> emailSignup;
+    };
+    StartupHooks& startupHooks() { return m_startupHooks; }
+    void RunStartupAction();
 
     void ShowAboutDialog();
     void OpenRecentLayout(int index);
@@ -74,6 +154,11 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // File drops (layout_lifecycle.cpp): the first local file opens once the drop returned.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildDefaultMenus();
@@ -90,6 +175,34 @@ private:
     QMenu* m_recentMenu = nullptr;
     int m_currentTool = 1134;  // ID_TOOLS_PAN
     bool m_settingsWritten = false;
+
+    // Layout life and the windows it arranges.
+    void ShowLoadFailure(const QString& path, int result, const std::string& reason);
+    void ShowInputMovieBar(bool show);
+    void CloseLayoutPanes();
+    LayoutBusyGuard m_layoutBusy;
+
+    void SetUpWorkspace();
+    void CloseHelpPanes();
+    void SavePaneLayout();
+    void RestorePaneLayout();
+    void DestroyPictureFrames();
+    QDockWidget* CreatePane(int paneId, const QString& title, Qt::DockWidgetArea area, int size);
+    int PaneSlot(int paneId) const;
+    void InstallCommandRoute();
+    void StartHighlight();
+    void StopHighlight();
+    CPictureWorkspace* m_workspace = nullptr;
+    QPointer<QDockWidget> m_panes[6];
+    QPointer<CChildFrame> m_undockedTimeline;
+    QPointer<CChildFrame> m_undockedPreview;
+    QString m_stepsText;
+    bool m_redrawEnabled = true;
+    HighlightTicker* m_highlight = nullptr;
+    QTimer* m_playTimer = nullptr;
+    PlaybackStateMachine m_playback;
+    StartupHooks m_startupHooks;
+    std::unique_ptr<CommandTarget> m_windowCommands;
 };
 
 // The running main frame, or null.

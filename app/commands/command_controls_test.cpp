@@ -1,0 +1,163 @@
+#include "app/commands/command_controls.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QTest>
+#include <QToolBar>
+#include <QWidgetAction>
+#include <memory>
+
+#include "app/commands/command_bars.h"
+#include "app/commands/command_ids.h"
+#include "app/commands/command_registry.h"
+#include "app/commands/command_router.h"
+#include "app/commands/command_test_support.h"
+#include "app/theme/view_style.h"
+#include "engine/text/builtin_language.h"
+#include "engine/text/language_table.h"
+
+namespace {
+
+class CommandControlsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        LoadLanguageText(BuiltInLanguageText());
+        registry = std::make_unique<CommandRegistry>(BuiltinCommandLayout());
+        router = std::make_unique<CommandRouter>(*registry);
+        router->SetRoute([this] { return std::vector<CommandTarget*>{&target}; });
+        bars = std::make_unique<CommandBars>(*registry, router.get());
+        window = std::make_unique<QMainWindow>();
+        bars->Build(window.get(), false);
+        target.handled = {ID_PREVIEW_SLIDER, ID_EDIT_ITEMCOLOR, ID_EDIT_ITEMCOLOR_COLORS};
+        router->UpdateAll();
+    }
+    void TearDown() override {
+        bars.reset();
+        window.reset();
+    }
+
+    FakeCommandTarget target;
+    std::unique_ptr<CommandRegistry> registry;
+    std::unique_ptr<CommandRouter> router;
+    std::unique_ptr<CommandBars> bars;
+    std::unique_ptr<QMainWindow> window;
+};
+
+TEST_F(CommandControlsTest, SliderFollowsItsBarAndRunsItsCommand) {
+    QToolBar* bar = bars->CreateToolBarCopy("TB_PREVIEWSLIDER", window.get());
+    window->addToolBar(Qt::TopToolBarArea, bar);
+    auto* slider = bar->findChild<CommandSlider*>("commandSlider");
+    ASSERT_TRUE(slider);
+    EXPECT_EQ(slider->size(), QSize(400, 30));
+    window->addToolBar(Qt::LeftToolBarArea, bar);
+    EXPECT_EQ(slider->orientation(), Qt::Vertical);
+    EXPECT_EQ(slider->size(), QSize(34, 400));
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    EXPECT_EQ(slider->size(), QSize(34, 300));
+    EXPECT_EQ(CXTPControlSliderEx::ControlSize(Qt::Horizontal, Qt::ToolButtonTextBesideIcon),
+              QSize(200, 30));
+
+    // An update sets range and position without running the command; the tick frequency is
+    // passed on only when it changes.
+    CommandUpdate u;
+    u.id = ID_PREVIEW_SLIDER;
+    u.slider = SliderState{0, 99, 10, 5};
+    registry->ApplyUpdate(u);
+    registry->ApplyUpdate(u);
+    EXPECT_EQ(slider->maximum(), 99);
+    EXPECT_EQ(slider->value(), 10);
+    EXPECT_EQ(slider->tickInterval(), 5);
+    EXPECT_EQ(slider->tickChangesSent(), 1);
+    EXPECT_TRUE(target.ran.empty());
+
+    // Every movement by keyboard runs the command with the new position.
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_Up);
+    ASSERT_EQ(target.ranIds(), std::vector<int>{ID_PREVIEW_SLIDER});
+    EXPECT_EQ(target.ran[0].second.position, 11);
+
+    // The right button belongs to the bar: the thumb stays.
+    target.ran.clear();
+    const int before = slider->value();
+    QTest::mouseClick(slider, Qt::RightButton, {},
+                      QPoint(slider->width() / 2, slider->height() - 5));
+    EXPECT_EQ(slider->value(), before);
+    EXPECT_TRUE(target.ran.empty());
+}
+
+TEST_F(CommandControlsTest, ItemColourButtonAndGrid) {
+    QAction* color = registry->action(ID_EDIT_ITEMCOLOR);
+    const QImage automatic = registry->action(ID_EDIT_ITEMCOLOR_AUTO)->icon().pixmap(16).toImage();
+    const QImage more = registry->action(ID_EDIT_ITEMCOLOR_MORE)->icon().pixmap(16).toImage();
+    CommandUpdate u;
+    u.id = ID_EDIT_ITEMCOLOR;
+    u.color = -1;
+    registry->ApplyUpdate(u);
+    EXPECT_EQ(color->icon().pixmap(16).toImage(), automatic);
+    u.color = -2;
+    registry->ApplyUpdate(u);
+    EXPECT_EQ(color->icon().pixmap(16).toImage(), more);
+    u.color = 0x00ff00;
+    registry->ApplyUpdate(u);
+    EXPECT_EQ(color->icon().pixmap(16).toImage().pixelColor(8, 14), QColor(0, 255, 0));
+
+    // The grid in the popup runs its command with the colour picked.
+    QMenu* popup = bars->popupMenu("EDIT_ITEMCOLOR");
+    auto* gridAction = qobject_cast<QWidgetAction*>(registry->action(ID_EDIT_ITEMCOLOR_COLORS));
+    ASSERT_TRUE(gridAction);
+    popup->popup(QPoint(0, 0));
+    auto* grid = popup->findChild<ColorGrid*>();
+    ASSERT_TRUE(grid);
+    QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(2 + ColorGrid::Cell * 2 + 5, 2 + 5));
+    ASSERT_EQ(target.ranIds(), std::vector<int>{ID_EDIT_ITEMCOLOR_COLORS});
+    EXPECT_EQ(target.ran[0].second.color, ItemGridColors()[2]);
+    EXPECT_FALSE(popup->isVisible());
+}
+
+TEST(ColorPicker, PopupShowsOnlyTheStandardColoursEveryTime) {
+    CXTColorPickerEx picker;
+    picker.SetShowAutomatic(true, QStringLiteral("Automatic"));
+    int chosen = -5;
+    QObject::connect(&picker, &CXTColorPickerEx::colorChanged, [&](int rgb) { chosen = rgb; });
+    for (int round = 0; round < 2; ++round) {
+        QMenu* popup = picker.BuildPopup();
+        QList<QAction*> actions = popup->actions();
+        ASSERT_EQ(actions.size(), 2);
+        EXPECT_EQ(actions[0]->text(), QStringLiteral("Automatic"));
+        auto* grid = popup->findChild<ColorGrid*>();
+        ASSERT_TRUE(grid);
+        EXPECT_EQ(grid->selected(), picker.color());
+        QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(2 + 5, 2 + ColorGrid::Cell * 4 + 5));
+        EXPECT_EQ(chosen, ItemGridColors()[32]);
+        EXPECT_EQ(picker.color(), ItemGridColors()[32]);
+    }
+    picker.BuildPopup()->actions()[0]->trigger();
+    EXPECT_EQ(chosen, -1);
+}
+
+TEST(ThemeColors, TableOfEachStyle) {
+    // Numbers above 62 are literal 0x00BBGGRR colours.
+    EXPECT_EQ(ThemeColor(StyleOffice2007, 0x00332211), QColor(0x11, 0x22, 0x33));
+    // Every style answers every number, and the styles differ in their toolbar face and base.
+    for (int style = StyleOffice2000; style <= StyleNative; ++style) {
+        for (int i = 0; i < 63; ++i)
+            EXPECT_TRUE(ThemeColor(style, i).isValid()) << style << " " << i;
+        for (int other = style + 1; other < StyleNative; ++other) {
+            EXPECT_NE(ThemeColor(style, ThemeToolbarFace), ThemeColor(other, ThemeToolbarFace));
+            EXPECT_NE(ThemeColor(style, ThemeBase), ThemeColor(other, ThemeBase));
+        }
+        // The palette agrees with the table the program's drawing reads.
+        EXPECT_EQ(ViewStylePalette(style).color(QPalette::Highlight),
+                  ThemeColor(style, ThemeHighlight));
+    }
+    EXPECT_EQ(ValidViewStyle(1068), StyleOffice2007);
+    EXPECT_EQ(ValidViewStyle(1074), StyleOffice2007);
+    EXPECT_EQ(ValidViewStyle(1069), StyleOffice2000);
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+// The main frame's timers: the one-shot start-up action, the highlight ticks while a layout is
+// open, the preview playback, and the Alt+arrow stepping of the preview.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
+
+#include "app/bridge/engine_facade.h"
+#include "app/commands/command_ids.h"
+#include "app/core/highlight_ticker.h"
+#include "app/frame/main_frame.h"
+#include "app/panes/preview_viewer.h"
+#include "app/workspace/child_frame.h"
+
+namespace {
+
+class EngineFrames : public FrameArithmetic {
+public:
+    int totalFrames() override { return TheEngine().GetTotalFrameCount(); }
+    int morphCount() override { return TheEngine().GetMorphCount(); }
+    int morphSpan(int morph) override { return TheEngine().GetMorphFrameCount(morph); }
+    void split(int global, int* morph, int* frame) override {
+        *morph = 0;
+        *frame = 0;
+        TheEngine().GlobalFrameToMorphFrame(global, morph, frame);
+    }
+    int join(int morph, int frame) override {
+        return TheEngine().MorphFrameToGlobalFrame(morph, frame, 0);
+    }
+};
+
+}  // namespace
+
+void CMainFrame::StartHighlight() {
+    if (m_highlight != nullptr) m_highlight->Start();
+}
+
+void CMainFrame::StopHighlight() {
+    if (m_highlight != nullptr) m_highlight->Stop();
+}
+
+void CMainFrame::StartStartupTimer() {
+    QTimer::singleShot(0, this, &CMainFrame::RunStartupAction);
+}
+
+void CMainFrame::RunStartupAction() {
+    if (!m_settings.emailSent && !m_settings.dontAskForEmail && m_startupHooks.emailSignup)
+        m_startupHooks.emailSignup();
+    // Only when neither the command line nor a later start opened a layout.
+    if (!TheEngine().IsLayoutOpen()) {
+        if (m_settings.onStartup == 1) {
+            if (!SendCommand(ID_FILE_NEWLAYOUT)) OnFileNew();
+        } else if (m_settings.onStartup == 2) {
+            SendCommand(ID_FILE_LAYOUTWIZARD);
+        }
+    }
+    if (m_settings.showTutorial) ShowHelpPane(ID_HELP_TUTORIAL);
+}
+
+void CMainFrame::StartPlayback(int state) {
+    StopPlayback();
+    PreviewViewer* viewer = GetPreviewViewer(false);
+    if (viewer == nullptr) return;
+    const int count = TheEngine().GetTotalFrameCount();
+    if (count <= 0) return;
+    m_playback.Start(state);
+    const int start = PlaybackStartFrame(m_playback.state(), viewer->currentFrame(), count);
+    if (start != viewer->currentFrame()) {
+        viewer->setCurrentFrame(start);
+        viewer->markForRedraw();
+    }
+    float fps = 0.0f;
+    if (TheEngine().GetFrameRate(&fps) != 0 || fps <= 0.0f) fps = 25.0f;
+    if (m_playTimer == nullptr) {
+        m_playTimer = new QTimer(this);
+        m_playTimer->setObjectName(QStringLiteral("PreviewPlayTimer"));
+        connect(m_playTimer, &QTimer::timeout, this, &CMainFrame::OnPlayTimer);
+    }
+    m_playTimer->start(std::max(1, static_cast<int>(1000.0f / fps)));
+}
+
+void CMainFrame::StopPlayback() {
+    if (m_playTimer != nullptr) m_playTimer->stop();
+}
+
+bool CMainFrame::IsPlaying() const {
+    return m_playTimer != nullptr && m_playTimer->isActive();
+}
+
+void CMainFrame::OnPlayTimer() {
+    PreviewViewer* viewer = GetPreviewViewer(false);
+    if (viewer == nullptr) {
+        StopPlayback();
+        return;
+    }
+    EngineApi& engine = TheEngine();
+    int direction = 0;
+    if (engine.GetPlayDirection(&direction) != 0) direction = 0;
+    int loops = 0;
+    if (engine.GetLoopCount(&loops) != 0) loops = 0;
+    const PlaybackStateMachine::Step step =
+        m_playback.Advance(viewer->currentFrame(), engine.GetTotalFrameCount(), direction, loops);
+    if (step.redraw) {
+        viewer->setCurrentFrame(step.frame);
+        viewer->markForRedraw();
+    }
+    if (step.stop) StopPlayback();
+}
+
+bool CMainFrame::HandlePreviewKey(int key, Qt::KeyboardModifiers modifiers) {
+    if (!(modifiers & Qt::AltModifier)) return false;
+    if (key == Qt::Key_Up || key == Qt::Key_Down) return true;
+    if (key != Qt::Key_Left && key != Qt::Key_Right) return false;
+    PreviewViewer* viewer = GetPreviewViewer(true);
+    if (viewer == nullptr) return true;
+    EngineFrames frames;
+    const int target = SteppedPreviewFrame(viewer->currentFrame(), key == Qt::Key_Right,
+                                           (modifiers & Qt::ControlModifier) != 0,
+                                           (modifiers & Qt::ShiftModifier) != 0, frames);
+    if (target >= 0) {
+        viewer->setCurrentFrame(target);
+        viewer->markForRedraw();
+    }
+    return true;
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && QApplication::activeWindow() == this &&
+        QApplication::activeModalWidget() == nullptr) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (HandlePreviewKey(key->key(), key->modifiers())) return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

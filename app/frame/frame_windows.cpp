@@ -1,0 +1,663 @@
+// The main frame's windows: the central workspace with its tab modes, the picture windows and
+// their placement, the timeline, preview, help and steps panes, and the command route.
+#include <QApplication>
+#include <QDockWidget>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QSettings>
+
+#include "app/bridge/engine_facade.h"
+#include "app/bridge/picture_window_rules.h"
+#include "app/commands/command_ids.h"
+#include "app/commands/command_router.h"
+#include "app/commands/command_target.h"
+#include "app/frame/command_bar_host.h"
+#include "app/frame/main_frame.h"
+#include "app/panes/pane_content.h"
+#include "app/util/text_helpers.h"
+#include "app/workspace/picture_workspace.h"
+#include "app/workspace/window_rules.h"
+
+namespace {
+
+constexpr int PaneIds[6] = {TimelinePaneId, PreviewPaneId, TutorialPaneId,
+                            FaqPaneId,      HelpPaneId,    StepsPaneId};
+constexpr int HelpPaneSize = 385;
+
+QString PaneObjectName(int paneId) {
+    switch (paneId) {
+        case TimelinePaneId:
+            return QStringLiteral("TimelinePane");
+        case PreviewPaneId:
+            return QStringLiteral("PreviewPane");
+        case TutorialPaneId:
+            return QStringLiteral("TutorialPane");
+        case FaqPaneId:
+            return QStringLiteral("FaqPane");
+        case HelpPaneId:
+            return QStringLiteral("HelpPane");
+        default:
+            return QStringLiteral("StepsPane");
+    }
+}
+
+bool IsShown(QDockWidget* pane) {
+    return pane != nullptr && !pane->isHidden();
+}
+
+int MorphTypeOf(int morph) {
+    int type = -1;
+    if (TheEngine().GetMorphType(morph, &type) != 0) return -1;
+    return type;
+}
+
+QString LongTitle(const PictureRef& ref) {
+    std::string text;
+    if (!QueryEngineText(
+            [&ref](char* buffer, int* size) {
+                return TheEngine().GetPictureTitleLong(ref.morph, ref.side, ref.location, buffer,
+                                                       size);
+            },
+            &text))
+        return QString();
+    return QString::fromUtf8(text);
+}
+
+CommandTarget* TargetOf(QWidget* widget) {
+    return dynamic_cast<CommandTarget*>(widget);
+}
+
+// The frame's own window and layout commands.
+class CFrameWindowCommands : public CommandTarget {
+public:
+    explicit CFrameWindowCommands(CMainFrame& frame) : m_frame(frame) {}
+
+    bool OnCommand(int id, const CommandArgs&) override {
+        AppSettings& s = m_frame.settings();
+        switch (id) {
+            case ID_FILE_NEWLAYOUT:
+                m_frame.OnFileNew();
+                return true;
+            case ID_FILE_OPENLAYOUT:
+                m_frame.OnFileOpen();
+                return true;
+            case ID_FILE_CLOSELAYOUT:
+                m_frame.CloseLayout(true);
+                return true;
+            case ID_FILE_SAVELAYOUT:
+                m_frame.OnFileSave();
+                return true;
+            case ID_FILE_SAVELAYOUTAS:
+                m_frame.SaveLayoutAs();
+                return true;
+            case ID_FILE_REVERTLAYOUT:
+                m_frame.OnFileRevert();
+                return true;
+            case ID_VIEW_TIMELINE:
+                s.showTimeline = s.showTimeline ? 0 : 1;
+                if (s.showTimeline) {
+                    m_frame.ShowTimeline();
+                } else {
+                    HideWindow(TimelinePaneId);
+                }
+                return true;
+            case ID_VIEW_PREVIEW:
+                s.showPreview = s.showPreview ? 0 : 1;
+                if (s.showPreview) {
+                    m_frame.ShowPreview();
+                } else {
+                    HideWindow(PreviewPaneId);
+                }
+                return true;
+            case ID_VIEW_TIMELINEDOCKABLE:
+                SwitchDocking(TimelinePaneId);
+                return true;
+            case ID_VIEW_PREVIEWDOCKABLE:
+                SwitchDocking(PreviewPaneId);
+                return true;
+            case ID_VIEW_TABS_NONE:
+            case ID_VIEW_TABS_REGULAR:
+            case ID_VIEW_TABS_GROUPS:
+                m_frame.OnViewTabs(id);
+                return true;
+            case ID_WINDOW_CASCADE:
+                m_frame.workspace()->cascade();
+                return true;
+            case ID_WINDOW_TILEHORZ:
+                m_frame.workspace()->tile(Qt::Vertical);
+                return true;
+            case ID_WINDOW_TILEVERT:
+                m_frame.workspace()->tile(Qt::Horizontal);
+                return true;
+            case ID_WINDOW_ARRANGEICONS:
+                m_frame.ArrangePictureFrames();
+                return true;
+            case ID_HELP_HELP:
+            case ID_HELP_TUTORIAL:
+            case ID_HELP_FAQ:
+                m_frame.ShowHelpPane(id);
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    bool OnUpdateCommand(CommandUpdate& u) override {
+        const AppSettings& s = m_frame.settingsView();
+        EngineApi& engine = TheEngine();
+        const bool open = engine.IsLayoutOpen() != 0;
+        switch (u.id) {
+            case ID_FILE_NEWLAYOUT:
+            case ID_FILE_OPENLAYOUT:
+            case ID_HELP_HELP:
+            case ID_HELP_TUTORIAL:
+            case ID_HELP_FAQ:
+                return true;
+            case ID_FILE_CLOSELAYOUT:
+            case ID_FILE_SAVELAYOUT:
+            case ID_FILE_SAVELAYOUTAS:
+                u.enabled = open;
+                return true;
+            case ID_FILE_REVERTLAYOUT:
+                u.enabled = open && !engine.GetLayoutPath().empty();
+                return true;
+            case ID_VIEW_TIMELINE:
+                u.enabled = open;
+                u.checked = s.showTimeline != 0;
+                return true;
+            case ID_VIEW_TIMELINEDOCKABLE:
+                u.enabled = open;
+                u.checked = s.dockTimeline != 0;
+                return true;
+            case ID_VIEW_PREVIEW:
+                u.enabled = open;
+                u.checked = s.showPreview != 0;
+                return true;
+            case ID_VIEW_PREVIEWDOCKABLE:
+                u.enabled = open;
+                u.checked = s.dockPreview != 0;
+                return true;
+            case ID_VIEW_TABS_NONE:
+            case ID_VIEW_TABS_REGULAR:
+            case ID_VIEW_TABS_GROUPS:
+                u.checked = s.viewTabs == u.id;
+                return true;
+            case ID_WINDOW_CASCADE:
+            case ID_WINDOW_TILEHORZ:
+            case ID_WINDOW_TILEVERT:
+                u.enabled = !m_frame.workspace()->frames().isEmpty();
+                return true;
+            case ID_WINDOW_ARRANGEICONS:
+                u.enabled = s.viewTabs != ID_VIEW_TABS_GROUPS &&
+                            m_frame.workspace()->activeFrame() != nullptr;
+                return true;
+            default:
+                return false;
+        }
+    }
+
+private:
+    void HideWindow(int paneId) {
+        const bool timeline = paneId == TimelinePaneId;
+        if (QDockWidget* dock = m_frame.pane(paneId)) dock->hide();
+        CChildFrame* undocked = timeline ? m_frame.undockedTimeline() : m_frame.undockedPreview();
+        if (undocked != nullptr) undocked->destroyWindow();
+    }
+
+    void SwitchDocking(int paneId) {
+        AppSettings& s = m_frame.settings();
+        const bool timeline = paneId == TimelinePaneId;
+        int& dock = timeline ? s.dockTimeline : s.dockPreview;
+        int& show = timeline ? s.showTimeline : s.showPreview;
+        if (dock) {
+            if (QDockWidget* pane = m_frame.pane(paneId)) pane->hide();
+        } else {
+            CChildFrame* undocked =
+                timeline ? m_frame.undockedTimeline() : m_frame.undockedPreview();
+            if (undocked != nullptr) undocked->destroyWindow();
+            show = 1;
+        }
+        dock = dock ? 0 : 1;
+        if (timeline) {
+            m_frame.ShowTimeline();
+        } else {
+            m_frame.ShowPreview();
+        }
+    }
+
+    CMainFrame& m_frame;
+};
+
+}  // namespace
+
+void CMainFrame::SetUpWorkspace() {
+    m_workspace = new CPictureWorkspace(this);
+    setCentralWidget(m_workspace);
+    setAcceptDrops(true);
+    // The timeline runs under the preview along the whole width.
+    setCorner(Qt::BottomRightCorner, Qt::BottomDockWidgetArea);
+    setCorner(Qt::BottomLeftCorner, Qt::BottomDockWidgetArea);
+    setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks |
+                   QMainWindow::AllowNestedDocks);
+    m_windowCommands = std::make_unique<CFrameWindowCommands>(*this);
+    m_startupHooks.emailSignup = [this] { SendCommand(ID_SHARE_KEEPINFORMED); };
+    // Out-of-range values from the settings fall back to the defaults.
+    if (m_settings.viewTabs < ID_VIEW_TABS_NONE || m_settings.viewTabs > ID_VIEW_TABS_GROUPS)
+        m_settings.viewTabs = ID_VIEW_TABS_GROUPS;
+    const int mode = m_settings.viewTabs;
+    m_settings.viewTabs = 0;
+    OnViewTabs(mode);
+    QApplication::instance()->installEventFilter(this);
+}
+
+void CMainFrame::InstallCommandRoute() {
+    auto* host =
+        findChild<CommandBarHost*>(QStringLiteral("CommandBarHost"), Qt::FindDirectChildrenOnly);
+    if (host == nullptr) return;
+    host->SetViewRoute([this] {
+        std::vector<CommandTarget*> route = CommandRoute();
+        route.push_back(m_windowCommands.get());
+        return route;
+    });
+}
+
+std::vector<CommandTarget*> CMainFrame::CommandRoute() {
+    std::vector<CommandTarget*> route;
+    auto add = [&route](QWidget* widget) {
+        if (CommandTarget* target = TargetOf(widget)) route.push_back(target);
+    };
+    if (CChildFrame* active = m_workspace->activeFrame();
+        active != nullptr && active->kind() == CChildFrame::Kind::Picture)
+        add(active->view());
+    if (IsShown(pane(TimelinePaneId))) add(pane(TimelinePaneId)->widget());
+    if (m_undockedTimeline) add(m_undockedTimeline->view());
+    if (IsShown(pane(PreviewPaneId))) add(pane(PreviewPaneId)->widget());
+    if (m_undockedPreview) add(m_undockedPreview->view());
+    return route;
+}
+
+int CMainFrame::PaneSlot(int paneId) const {
+    for (int i = 0; i < 6; ++i) {
+        if (PaneIds[i] == paneId) return i;
+    }
+    return -1;
+}
+
+QDockWidget* CMainFrame::pane(int paneId) const {
+    const int slot = PaneSlot(paneId);
+    return slot >= 0 ? m_panes[slot].data() : nullptr;
+}
+
+QDockWidget* CMainFrame::CreatePane(int paneId, const QString& title, Qt::DockWidgetArea area,
+                                    int size) {
+    auto* dock = new QDockWidget(title, this);
+    dock->setObjectName(PaneObjectName(paneId));
+    dock->setAttribute(Qt::WA_DeleteOnClose, false);
+    if (paneId == StepsPaneId) {
+        auto* edit = new QPlainTextEdit(dock);
+        edit->setObjectName(QStringLiteral("StepsEdit"));
+        edit->setReadOnly(true);
+        edit->setPlainText(m_stepsText);
+        m_stepsText.clear();
+        dock->setWidget(edit);
+    } else {
+        dock->setWidget(MakePaneContent(paneId, dock));
+    }
+    addDockWidget(area, dock);
+    resizeDocks({dock}, {size}, area == Qt::BottomDockWidgetArea ? Qt::Vertical : Qt::Horizontal);
+    // Closing the timeline or preview pane by its close box clears its setting.
+    if (paneId == TimelinePaneId || paneId == PreviewPaneId) {
+        connect(dock, &QDockWidget::visibilityChanged, this, [this, dock, paneId](bool) {
+            if (!dock->isHidden() || !TheEngine().IsLayoutOpen()) return;
+            if (paneId == TimelinePaneId && m_settings.dockTimeline) m_settings.showTimeline = 0;
+            if (paneId == PreviewPaneId && m_settings.dockPreview) m_settings.showPreview = 0;
+        });
+    }
+    m_panes[PaneSlot(paneId)] = dock;
+    return dock;
+}
+
+bool CMainFrame::ClosePane(int paneId) {
+    const int slot = PaneSlot(paneId);
+    if (slot < 0 || !m_panes[slot]) return false;
+    QDockWidget* dock = m_panes[slot];
+    if (dock->isAncestorOf(QApplication::focusWidget())) setFocus();
+    m_panes[slot] = nullptr;
+    dock->blockSignals(true);
+    removeDockWidget(dock);
+    delete dock;
+    return true;
+}
+
+void CMainFrame::CloseHelpPanes() {
+    ClosePane(TutorialPaneId);
+    ClosePane(FaqPaneId);
+    ClosePane(HelpPaneId);
+    ClosePane(StepsPaneId);
+}
+
+void CMainFrame::SavePaneLayout() {
+    if (!m_store) return;
+    m_store->beginGroup(QStringLiteral("Panes"));
+    for (int paneId : {TimelinePaneId, PreviewPaneId}) {
+        QDockWidget* dock = pane(paneId);
+        if (dock == nullptr) continue;
+        const QString key = PaneObjectName(paneId);
+        m_store->setValue(key + QStringLiteral("/area"), static_cast<int>(dockWidgetArea(dock)));
+        m_store->setValue(key + QStringLiteral("/floating"), dock->isFloating());
+        m_store->setValue(key + QStringLiteral("/geometry"), dock->geometry());
+    }
+    m_store->endGroup();
+}
+
+void CMainFrame::RestorePaneLayout() {
+    if (!m_store) return;
+    m_store->beginGroup(QStringLiteral("Panes"));
+    for (int paneId : {TimelinePaneId, PreviewPaneId}) {
+        QDockWidget* dock = pane(paneId);
+        const QString key = PaneObjectName(paneId);
+        if (dock == nullptr || !m_store->contains(key + QStringLiteral("/area"))) continue;
+        const auto area =
+            static_cast<Qt::DockWidgetArea>(m_store->value(key + QStringLiteral("/area")).toInt());
+        const QRect geometry = m_store->value(key + QStringLiteral("/geometry")).toRect();
+        if (m_store->value(key + QStringLiteral("/floating")).toBool()) {
+            dock->setFloating(true);
+            if (geometry.isValid()) dock->setGeometry(geometry);
+            continue;
+        }
+        if (area != Qt::NoDockWidgetArea && area != dockWidgetArea(dock)) addDockWidget(area, dock);
+        if (geometry.isValid()) {
+            const bool across = area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea;
+            resizeDocks({dock}, {across ? geometry.height() : geometry.width()},
+                        across ? Qt::Vertical : Qt::Horizontal);
+        }
+    }
+    m_store->endGroup();
+}
+
+void CMainFrame::CloseLayoutPanes() {
+    CloseHelpPanes();
+    SavePaneLayout();
+    ClosePane(TimelinePaneId);
+    ClosePane(PreviewPaneId);
+    if (m_undockedTimeline) {
+        m_undockedTimeline->destroyWindow();
+        m_settings.showTimeline = 1;
+    }
+    if (m_undockedPreview) {
+        m_undockedPreview->destroyWindow();
+        m_settings.showPreview = 1;
+    }
+}
+
+void CMainFrame::DestroyPictureFrames() {
+    m_workspace->closeAll();
+}
+
+void CMainFrame::ShowTimeline() {
+    if (!TheEngine().IsLayoutOpen() || !m_settings.showTimeline || TheEngine().GetBeginnerMode())
+        return;
+    if (m_settings.dockTimeline) {
+        if (QDockWidget* dock = pane(TimelinePaneId)) {
+            dock->show();
+            dock->raise();
+            if (auto* viewer = dynamic_cast<PreviewViewer*>(dock->widget()))
+                viewer->markForRedraw();
+        } else {
+            CreatePane(TimelinePaneId, LookupText("CAPTION_TIMELINE"), Qt::BottomDockWidgetArea,
+                       200);
+        }
+        return;
+    }
+    if (!m_undockedTimeline) {
+        auto* frame = new CChildFrame(CChildFrame::Kind::Timeline, PictureRef{-1, -1, -1});
+        frame->setView(MakePaneContent(TimelinePaneId, frame));
+        frame->setCaption(LookupText("CAPTION_TIMELINE"));
+        m_undockedTimeline = frame;
+        m_workspace->addFrame(frame);
+        if (m_settings.viewTabs != ID_VIEW_TABS_GROUPS)
+            m_workspace->setFrameGeometry(frame, m_settings.rectTimeline);
+    }
+    m_workspace->activate(m_undockedTimeline);
+}
+
+void CMainFrame::ShowPreview() {
+    if (!TheEngine().IsLayoutOpen() || !m_settings.showPreview) return;
+    if (m_settings.dockPreview) {
+        if (QDockWidget* dock = pane(PreviewPaneId)) {
+            dock->show();
+            dock->raise();
+        } else {
+            CreatePane(PreviewPaneId, LookupText("CAPTION_PREVIEW"), Qt::RightDockWidgetArea, 415);
+        }
+        return;
+    }
+    if (!m_undockedPreview) {
+        auto* frame = new CChildFrame(CChildFrame::Kind::Preview, PictureRef{-1, -1, -1});
+        frame->setView(MakePaneContent(PreviewPaneId, frame));
+        frame->setCaption(LookupText("CAPTION_PREVIEW"));
+        m_undockedPreview = frame;
+        m_workspace->addFrame(frame);
+        if (m_settings.viewTabs != ID_VIEW_TABS_GROUPS)
+            m_workspace->setFrameGeometry(frame, m_settings.rectPreview);
+    }
+    m_workspace->activate(m_undockedPreview);
+}
+
+PreviewViewer* CMainFrame::GetPreviewViewer(bool create) {
+    auto find = [this]() -> PreviewViewer* {
+        if (!m_settings.showPreview) return nullptr;
+        if (QDockWidget* dock = pane(PreviewPaneId); dock != nullptr && !dock->isHidden())
+            return dynamic_cast<PreviewViewer*>(dock->widget());
+        if (m_undockedPreview) return dynamic_cast<PreviewViewer*>(m_undockedPreview->view());
+        return nullptr;
+    };
+    PreviewViewer* viewer = find();
+    if (viewer == nullptr && create) {
+        m_settings.showPreview = 1;
+        ShowPreview();
+        viewer = find();
+    }
+    return viewer;
+}
+
+void CMainFrame::ShowHelpPane(int command) {
+    const int paneId = command == ID_HELP_TUTORIAL ? TutorialPaneId
+                       : command == ID_HELP_FAQ    ? FaqPaneId
+                                                   : HelpPaneId;
+    if (QDockWidget* dock = pane(paneId)) {
+        dock->show();
+        dock->raise();
+        return;
+    }
+    QDockWidget* neighbour = nullptr;
+    for (int id : HelpPaneNeighbours(paneId)) {
+        if (IsShown(pane(id))) {
+            neighbour = pane(id);
+            break;
+        }
+    }
+    QString title;
+    if (paneId == HelpPaneId) {
+        title = LookupText("CAPTION_HELP");
+    } else if (paneId == TutorialPaneId) {
+        title = LookupText("CAPTION_TUTORIAL");
+    } else {
+        title = LookupText("CAPTION_FAQ");
+    }
+    QDockWidget* dock = CreatePane(paneId, title, Qt::RightDockWidgetArea, HelpPaneSize);
+    if (paneId == FaqPaneId) dock->setToolTip(LookupText("CAPTION_FAQ_LONG"));
+    if (neighbour != nullptr) tabifyDockWidget(neighbour, dock);
+    dock->show();
+    dock->raise();
+}
+
+void CMainFrame::ShowStepsPane(const QString& text, const QString& caption,
+                               const QString& longCaption) {
+    if (QDockWidget* dock = pane(StepsPaneId)) {
+        dock->show();
+        dock->setWindowTitle(caption);
+        dock->setToolTip(longCaption);
+        if (auto* edit = qobject_cast<QPlainTextEdit*>(dock->widget())) edit->setPlainText(text);
+        return;
+    }
+    m_stepsText = text;
+    QDockWidget* neighbour = nullptr;
+    for (int id : StepsPaneNeighbours()) {
+        if (IsShown(pane(id))) {
+            neighbour = pane(id);
+            break;
+        }
+    }
+    QDockWidget* dock = CreatePane(StepsPaneId, caption, Qt::RightDockWidgetArea, HelpPaneSize);
+    dock->setToolTip(longCaption);
+    if (neighbour != nullptr) splitDockWidget(neighbour, dock, Qt::Vertical);
+}
+
+CChildFrame* CMainFrame::FindPictureFrame(int morph, int side, int key, bool followLink) {
+    std::vector<PictureRef> refs;
+    std::vector<CChildFrame*> frames;
+    for (CChildFrame* frame : m_workspace->frames()) {
+        if (frame->kind() != CChildFrame::Kind::Picture) continue;
+        refs.push_back(frame->pictureRef());
+        frames.push_back(frame);
+    }
+    const int index =
+        FindPictureWindow(refs, PictureRef{morph, side, key}, followLink, MorphTypeOf);
+    return index >= 0 ? frames[static_cast<size_t>(index)] : nullptr;
+}
+
+CChildFrame* CMainFrame::OpenPictureFrame(int morph, int side, int key, bool followLink) {
+    if (CChildFrame* found = FindPictureFrame(morph, side, key, followLink)) return found;
+    PictureRef ref{morph, side, key};
+    if (followLink) ref = MapLinkedPicture(ref, MorphTypeOf);
+    EngineApi& engine = TheEngine();
+    if (ref.side >= 0 && engine.IsInputMovie(ref.morph, ref.side)) {
+        // An input movie's window shows the key frame nearest to the movie's current frame.
+        int frame = 0;
+        int location = -1;
+        if (engine.GetInputMovieFrame(ref.morph, ref.side, &frame) == 0 &&
+            engine.FindNearestMovieKeyFrame(ref.morph, ref.side, frame, &location) == 0)
+            ref.location = location;
+    }
+    auto* frame = new CChildFrame(CChildFrame::Kind::Picture, ref);
+    frame->setCaption(LongTitle(ref));
+    m_workspace->addFrame(frame);
+    return frame;
+}
+
+void CMainFrame::ShowPictureFrame(int morph, int side, int key) {
+    SetRedraw(false);
+    CChildFrame* frame = OpenPictureFrame(morph, side, key, true);
+    ArrangePictureFrames();
+    if (m_workspace->mode() == CPictureWorkspace::TabGroups) {
+        CPictureTabClient* tabs = m_workspace->tabClient();
+        tabs->MoveToTabGroup(frame, std::max(0, tabs->GetActiveTabGroupIndex()));
+    }
+    m_workspace->activate(frame);
+    m_workspace->maximize(frame);
+    RefreshTabs();
+    frame->fitToWindow();
+    SetRedraw(true);
+    RedrawAll();
+}
+
+void CMainFrame::OpenMorphPictures(int morph) {
+    SetRedraw(false);
+    CChildFrame* second = OpenPictureFrame(morph, 1, -1, true);
+    CChildFrame* first = OpenPictureFrame(morph, 0, -1, true);
+    if (m_workspace->mode() == CPictureWorkspace::TabGroups) {
+        CPictureTabClient* tabs = m_workspace->tabClient();
+        const auto [group1, group2] =
+            MorphPictureGroups(tabs->GetActiveTabGroupIndex(), tabs->GetTabGroupIndex(first),
+                               tabs->GetTabGroupIndex(second));
+        tabs->MoveToTabGroup(first, group1);
+        // The first move may have emptied a group; look the target up again.
+        tabs->MoveToTabGroup(second, std::min(group2, std::max(1, tabs->groupCount())));
+        tabs->SelectTab(second);
+        tabs->SelectTab(first);
+    } else {
+        if (CChildFrame* active = m_workspace->activeFrame(); m_workspace->isMaximized(active))
+            m_workspace->restore(active);
+        ArrangePictureFrames();
+        const auto [left, right] = SideBySideRects(m_workspace->clientRect());
+        m_workspace->restore(first);
+        m_workspace->restore(second);
+        m_workspace->setFrameGeometry(second, right);
+        m_workspace->setFrameGeometry(first, left);
+        m_workspace->activate(second);
+        m_workspace->activate(first);
+    }
+    RefreshTabs();
+    second->fitToWindow();
+    first->fitToWindow();
+    SetRedraw(true);
+    RedrawAll();
+}
+
+void CMainFrame::ArrangePictureFrames() {
+    m_workspace->arrangeInside();
+}
+
+void CMainFrame::OnViewTabs(int mode) {
+    if (mode == m_settings.viewTabs) return;
+    const bool had = m_settings.viewTabs != 0;
+    if (had) SetRedraw(false);
+    m_settings.viewTabs = mode;
+    m_workspace->setBeginnerMode(TheEngine().GetBeginnerMode() != 0);
+    m_workspace->setMode(mode);
+    if (had) {
+        SetRedraw(true);
+        RedrawAll();
+    }
+}
+
+void CMainFrame::SetRedraw(bool enabled) {
+    m_redrawEnabled = enabled;
+    m_workspace->setUpdatesEnabled(enabled);
+}
+
+void CMainFrame::RedrawAll() {
+    update();
+    m_workspace->update();
+}
+
+void CMainFrame::RefreshTabs() {
+    if (m_settings.viewTabs != ID_VIEW_TABS_NONE) m_workspace->refreshTabs();
+}
+
+// BridgeHost.
+
+std::vector<PictureWindow*> CMainFrame::pictureWindows() {
+    std::vector<PictureWindow*> list;
+    for (CChildFrame* frame : m_workspace->frames()) {
+        if (frame->kind() == CChildFrame::Kind::Picture) list.push_back(frame);
+    }
+    return list;
+}
+
+PictureWindow* CMainFrame::openPictureFrame(int morph, int side, int location) {
+    return OpenPictureFrame(morph, side, location, true);
+}
+
+void CMainFrame::refreshTimeline() {
+    if (QDockWidget* dock = pane(TimelinePaneId)) dock->widget()->update();
+    if (m_undockedTimeline) m_undockedTimeline->update();
+}
+
+void CMainFrame::markPreviewChanged() {
+    if (PreviewViewer* viewer = GetPreviewViewer(false)) viewer->markForRedraw();
+}
+
+void CMainFrame::browsePicture(int morph, int side) {
+    BrowsePicture(morph, side);
+}
+
+void CMainFrame::refreshWindowTabs() {
+    RefreshTabs();
+}
+
+void CMainFrame::setFrameUpdatesEnabled(bool enabled) {
+    SetRedraw(enabled);
+    if (enabled) RedrawAll();
+}

@@ -1,0 +1,344 @@
+// The life of a layout as the main frame sees it: the busy guard, new, open, close, save,
+// save as, revert, the hand-over from a later start, file drops and picture loading.
+#include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QSettings>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
+
+#include "app/bridge/engine_facade.h"
+#include "app/commands/command_ids.h"
+#include "app/commands/command_router.h"
+#include "app/core/ui_services.h"
+#include "app/frame/command_bar_host.h"
+#include "app/frame/file_filters.h"
+#include "app/frame/main_frame.h"
+#include "app/util/text_helpers.h"
+
+namespace {
+
+// The newest layout version this program understands.
+constexpr float ProgramVersion = 3.16f;
+constexpr int MaxDroppedPathChars = 260;
+
+// Switches the wait cursor on for a scope.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+QString LayoutFilter() {
+    return WindowsFilterToQt(LookupText("OPEN_LAYOUT_FILES") + QStringLiteral(" (*.tvl)|*.tvl|") +
+                             LookupText("OPEN_ALL_FILES") + QStringLiteral(" (*.*)|*.*||"));
+}
+
+// The first local file a drag offers, or an empty text.
+QString DroppedFile(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls()) return QString();
+    const QList<QUrl> urls = data->urls();
+    if (urls.isEmpty() || !urls.first().isLocalFile()) return QString();
+    const QString path = urls.first().toLocalFile();
+    return path.size() <= MaxDroppedPathChars ? path : QString();
+}
+
+}  // namespace
+
+void CMainFrame::ShowEngineError(int code) {
+    ShowMessage(this, ErrorText(code), code > 0 ? MessageKind::Error : MessageKind::Information);
+}
+
+bool CMainFrame::SendCommand(int id) {
+    auto* host =
+        findChild<CommandBarHost*>(QStringLiteral("CommandBarHost"), Qt::FindDirectChildrenOnly);
+    return host != nullptr && host->router().Execute(id);
+}
+
+bool CMainFrame::AcquireLayout(QWidget* caller) {
+    if (!m_layoutBusy.TryTake(caller)) return false;
+    if (isMinimized()) showNormal();
+    if (!TheEngine().IsLayoutOpen()) return true;
+    if (CloseLayout(true)) return true;
+    m_layoutBusy.Release();
+    return false;
+}
+
+void CMainFrame::OpenLayoutFile(const QString& path) {
+    int result = 0;
+    {
+        WaitCursor wait;
+        result = TheEngine().OpenLayout(QFile::encodeName(path).constData());
+    }
+    if (result > 0) {
+        ShowEngineError(result);
+        m_layoutBusy.Release();
+        return;
+    }
+    if (result < 0) ShowEngineError(result);
+    // Picture paths and file dialogs start from the layout's folder.
+    QDir::setCurrent(QFileInfo(path).absolutePath());
+    m_recentFiles.Add(QFileInfo(path).absoluteFilePath());
+    RebuildRecentMenu();
+    OnLayoutOpened();
+}
+
+void CMainFrame::OpenLayoutText(const QString& xml) {
+    int result = 0;
+    {
+        WaitCursor wait;
+        result = TheEngine().OpenLayoutFromText(xml.toUtf8().constData());
+    }
+    if (result > 0) {
+        ShowEngineError(result);
+        m_layoutBusy.Release();
+        return;
+    }
+    if (result < 0) ShowEngineError(result);
+    OnLayoutOpened();
+}
+
+void CMainFrame::ShowInputMovieBar(bool show) {
+    if (auto* bar = findChild<QToolBar*>(QStringLiteral("TB_INPUTMOVIE"))) bar->setVisible(show);
+}
+
+void CMainFrame::OnLayoutOpened() {
+    EngineApi& engine = TheEngine();
+    CloseHelpPanes();
+    ShowTimeline();
+    ShowPreview();
+    RestorePaneLayout();
+    m_currentTool = 1134;  // ID_TOOLS_PAN
+
+    bool movies = false;
+    for (int morph = 0; morph < engine.GetMorphCount() && !movies; ++morph)
+        movies = engine.IsInputMovie(morph, 0) != 0 || engine.IsInputMovie(morph, 1) != 0;
+    if (movies) ShowInputMovieBar(true);
+    if (engine.GetMorphCount() > 0) OpenMorphPictures(0);
+
+    bool keep = true;
+    if (static_cast<float>(engine.GetRequiredVersion()) > ProgramVersion) {
+        keep = ShowMessage(this, LookupText("Q_NEWER_REQUESTED"), MessageKind::Question,
+                           MessageButtons::YesNo) == MessageAnswer::Yes;
+        if (!keep) {
+            CloseLayout(false);
+            engine.CloseLayout();
+        }
+    }
+    if (keep) {
+        if ((engine.GetLayoutControlFlags() & 2) != 0)
+            QMetaObject::invokeMethod(
+                this, [this] { SendCommand(ID_FILE_RENDER); }, Qt::QueuedConnection);
+        StartHighlight();
+    }
+    m_layoutBusy.Release();
+}
+
+bool CMainFrame::CloseLayout(bool userClose) {
+    EngineApi& engine = TheEngine();
+    if (userClose && engine.IsLayoutOpen() && !engine.IsLayoutUnchanged()) {
+        const MessageAnswer answer =
+            ShowMessage(this, LookupText("Q_LAYOUT_NOTSAVED"), MessageKind::Question,
+                        MessageButtons::YesNoCancel);
+        if (answer == MessageAnswer::Cancel) return false;
+        if (answer == MessageAnswer::Yes && !SaveLayout()) return false;
+    }
+    StopHighlight();
+    StopPlayback();
+    const bool shown = isVisible();
+    if (shown) SetRedraw(false);
+    ShowInputMovieBar(false);
+    CloseLayoutPanes();
+    DestroyPictureFrames();
+    if (userClose && engine.IsLayoutOpen()) {
+        SendControlMessages(2);
+        engine.CloseLayout();
+    }
+    if (shown) {
+        SetRedraw(true);
+        RedrawAll();
+    }
+    return true;
+}
+
+void CMainFrame::OnFileNew() {
+    if (!AcquireLayout()) return;
+    if (TheEngine().NewLayout(m_settings.newLayout) == 0) {
+        OnLayoutOpened();
+    } else {
+        m_layoutBusy.Release();
+    }
+}
+
+void CMainFrame::OnFileOpen() {
+    // The file is chosen before the open layout is closed: the save prompt comes afterwards.
+    const QString path = TheFileDialogs().OpenFile(this, LookupText("FILE_OPENLAYOUT"),
+                                                   QDir::currentPath(), LayoutFilter());
+    if (path.isEmpty() || !AcquireLayout()) return;
+    OpenLayoutFile(path);
+}
+
+void CMainFrame::OnFileSave() {
+    SaveLayout();
+}
+
+bool CMainFrame::SaveLayout() {
+    int result = 0;
+    {
+        WaitCursor wait;
+        result = TheEngine().SaveLayout();
+    }
+    // No path yet, or the file could not be written: ask for another name, no message first.
+    return result == 0 || SaveLayoutAs();
+}
+
+bool CMainFrame::SaveLayoutAs() {
+    EngineApi& engine = TheEngine();
+    const QString initial = QFile::decodeName(engine.GetLayoutPath().c_str());
+    QString path =
+        TheFileDialogs().SaveFile(this, LookupText("FILE_SAVELAYOUTAS"), initial, LayoutFilter());
+    if (path.isEmpty()) return false;
+    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".tvl");
+    int result = 0;
+    {
+        WaitCursor wait;
+        result = engine.SaveLayoutAs(QFile::encodeName(path).constData());
+    }
+    if (result != 0) {
+        ShowEngineError(result);
+        return false;
+    }
+    m_recentFiles.Add(QFileInfo(path).absoluteFilePath());
+    RebuildRecentMenu();
+    return true;
+}
+
+void CMainFrame::OnFileRevert() {
+    if (ShowMessage(this, LookupText("Q_LAYOUT_REVERT"), MessageKind::Question,
+                    MessageButtons::YesNo) != MessageAnswer::Yes)
+        return;
+    if (!m_layoutBusy.TryTake()) return;
+    CloseLayout(false);
+    int result = 0;
+    {
+        WaitCursor wait;
+        result = TheEngine().RevertLayout();
+    }
+    if (result > 0) {
+        ShowEngineError(result);
+        m_layoutBusy.Release();
+        return;
+    }
+    if (result < 0) ShowEngineError(result);
+    OnLayoutOpened();
+}
+
+bool CMainFrame::OnCopyData(int tag, const QString& text) {
+    if (tag != 0) return false;
+    if (text.isEmpty() || !AcquireLayout()) return true;
+    if (text.startsWith(QLatin1Char('*'))) {
+        OpenLayoutText(text.mid(1));
+    } else {
+        OpenLayoutFile(text);
+    }
+    return true;
+}
+
+void CMainFrame::OpenCommandLineText(const QString& text) {
+    OnCopyData(0, text);
+}
+
+bool CMainFrame::CanAcceptDrop(const QMimeData* data) const {
+    return QApplication::activeModalWidget() == nullptr && !DroppedFile(data).isEmpty();
+}
+
+void CMainFrame::HandleDrop(const QMimeData* data) {
+    const QString path = DroppedFile(data);
+    if (path.isEmpty() || QApplication::activeModalWidget() != nullptr) return;
+    // The dragging program waits until the drop returns; a save prompt must not run inside it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, path] {
+            if (AcquireLayout()) OpenLayoutFile(path);
+        },
+        Qt::QueuedConnection);
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+    if (CanAcceptDrop(event->mimeData())) {
+        event->setDropAction(Qt::LinkAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void CMainFrame::dragMoveEvent(QDragMoveEvent* event) {
+    if (CanAcceptDrop(event->mimeData())) {
+        event->setDropAction(Qt::LinkAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+    HandleDrop(event->mimeData());
+    // Reported as not accepted, so a move never deletes the dragged file.
+    event->setDropAction(Qt::IgnoreAction);
+    event->ignore();
+}
+
+void CMainFrame::ShowLoadFailure(const QString& path, int result, const std::string& reason) {
+    QString text = LookupText("ERR_PICTURE_LOADFAIL_FILENAME1") + path +
+                   LookupText("ERR_PICTURE_LOADFAIL_FILENAME2");
+    if (result == 6) {
+        text += LookupText("ERR_PICTURE_LOADFAIL_REASON") + QString::fromUtf8(reason.c_str());
+    } else if (result == 101) {
+        text += LookupText("ERR_FILE_OPENFAIL");
+    } else {
+        text += LookupText("ERR_PICTURE_LOADFAIL_GENERIC");
+    }
+    ShowMessage(this, text, MessageKind::Error);
+}
+
+bool CMainFrame::LoadPictureFile(int morph, int side, const QString& path) {
+    EngineApi& engine = TheEngine();
+    std::string reason;
+    int result = 0;
+    {
+        WaitCursor wait;
+        result = engine.LoadPicture(morph, side, QFile::encodeName(path).constData(), &reason);
+    }
+    if (result != 0) {
+        ShowLoadFailure(path, result, reason);
+        return false;
+    }
+    if (PictureWindow* window = FindPictureFrame(morph, side, -1, false)) window->fitToWindow();
+    int type = 0;
+    if (engine.GetMorphType(morph, &type) == 0 && type == 2) {
+        if (PictureWindow* other = FindPictureFrame(morph, 1 - side, -1, false))
+            other->fitToWindow();
+    }
+    if (engine.IsInputMovie(morph, side)) ShowInputMovieBar(true);
+    return true;
+}
+
+void CMainFrame::BrowsePicture(int morph, int side) {
+    std::string filter;
+    if (!QueryEngineText(
+            [](char* buffer, int* size) { return TheEngine().GetPictureOpenFilter(buffer, size); },
+            &filter))
+        return;
+    const QString path =
+        TheFileDialogs().OpenFile(this, LookupText("PICTURE_LOADPICTURE"), QDir::currentPath(),
+                                  WindowsFilterToQt(QString::fromUtf8(filter)));
+    if (!path.isEmpty()) LoadPictureFile(morph, side, path);
+}

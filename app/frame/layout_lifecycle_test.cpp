@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QDockWidget>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QSettings>
+#include <QTimer>
+#include <QUrl>
+#include <algorithm>
+
+#include "app/commands/command_ids.h"
+#include "app/core/password_store.h"
+#include "app/frame/frame_test_support.h"
+#include "app/frame/main_frame.h"
+#include "app/workspace/picture_workspace.h"
+
+namespace {
+
+class LayoutLifecycleTest : public ::testing::Test {
+protected:
+    LayoutLifecycleTest()
+        : m_scope(engine), m_services(&boxes, &dialogs, nullptr), frame(nullptr, nullptr) {
+        engine.beginnerMode = 0;
+        engine.morphTypes = {0};
+        engine.texts = {{"ERR_FILE_OPENFAIL", "Unable to open the file."},
+                        {"WARN_NEWERVERSION", "Newer"},
+                        {"Q_LAYOUT_NOTSAVED", "Save?"},
+                        {"Q_NEWER_REQUESTED", "Needs newer"},
+                        {"Q_LAYOUT_REVERT", "Revert?"},
+                        {"ERR_PICTURE_LOADFAIL_FILENAME1", "Failed to load the picture: "},
+                        {"ERR_PICTURE_LOADFAIL_FILENAME2", "\n\n"},
+                        {"ERR_PICTURE_LOADFAIL_REASON", "Reason: "},
+                        {"ERR_PICTURE_LOADFAIL_GENERIC", "Not an image."}};
+    }
+
+    int Count(const std::string& call) const {
+        return static_cast<int>(std::count(engine.calls.begin(), engine.calls.end(), call));
+    }
+    void OpenSample() {
+        ASSERT_TRUE(frame.AcquireLayout());
+        frame.OpenLayoutFile(QStringLiteral("/tmp/sample.tvl"));
+        ASSERT_TRUE(engine.layoutOpen);
+        engine.calls.clear();
+    }
+
+    FrameFakeEngine engine;
+    ScopedEngineApi m_scope;
+    ScriptedMessageBoxes boxes;
+    ScriptedFileDialogs dialogs;
+    ScopedUiServices m_services;
+    RecordingSink sink;
+    CMainFrame frame;
+};
+
+TEST_F(LayoutLifecycleTest, ErrorTextTableCoversResultsWarningsAndUnknownCodes) {
+    struct Case {
+        int code;
+        const char* key;
+    } cases[] = {{0, "!"},
+                 {1, "ERR_NOMEM"},
+                 {8, "ERR_CODEC"},
+                 {101, "ERR_FILE_OPENFAIL"},
+                 {104, "ERR_FILE_WRITEFAIL"},
+                 {201, "ERR_XML_UNKNOWN"},
+                 {203, "ERR_XML_PARSEERROR"},
+                 {-1, "WARN_NEWERVERSION"},
+                 {-2, "WARN_CANCEL"},
+                 {9, "?"},
+                 {-3, "?"}};
+    for (const Case& c : cases) EXPECT_EQ(ErrorTextKey(c.code), QString(c.key)) << c.code;
+    EXPECT_EQ(ErrorText(101), QStringLiteral("Unable to open the file."));
+    EXPECT_EQ(ErrorText(-1), QStringLiteral("Newer"));
+}
+
+TEST_F(LayoutLifecycleTest, OpenShowsBothPicturesAndReleasesTheGuard) {
+    OpenSample();
+    EXPECT_FALSE(frame.layoutBusy().IsHeld());
+    EXPECT_EQ(frame.pictureWindows().size(), 2u);
+    EXPECT_NE(frame.pane(131), nullptr);
+    EXPECT_NE(frame.pane(132), nullptr);
+    EXPECT_EQ(frame.recentFiles().entries().value(0), QStringLiteral("/tmp/sample.tvl"));
+}
+
+TEST_F(LayoutLifecycleTest, RefusedOpenReportsErrorLeavesNoLayoutAndReleases) {
+    engine.openResult = 103;
+    ASSERT_TRUE(frame.AcquireLayout());
+    frame.OpenLayoutFile(QStringLiteral("/tmp/bad.tvl"));
+    EXPECT_FALSE(engine.layoutOpen);
+    EXPECT_FALSE(frame.layoutBusy().IsHeld());
+    ASSERT_EQ(boxes.kinds.size(), 1u);
+    EXPECT_EQ(boxes.kinds[0], MessageKind::Error);
+    EXPECT_TRUE(frame.pictureWindows().empty());
+}
+
+TEST_F(LayoutLifecycleTest, NewerFileWarnsAsInformationAndStaysOpen) {
+    engine.openResult = -1;
+    ASSERT_TRUE(frame.AcquireLayout());
+    frame.OpenLayoutFile(QStringLiteral("/tmp/newer.tvl"));
+    EXPECT_TRUE(engine.layoutOpen);
+    ASSERT_EQ(boxes.kinds.size(), 1u);
+    EXPECT_EQ(boxes.kinds[0], MessageKind::Information);
+    EXPECT_EQ(boxes.shown[0], QStringLiteral("Newer"));
+}
+
+TEST_F(LayoutLifecycleTest, RequiredNewerVersionRefusedClosesWithoutAtCloseMessages) {
+    engine.requiredVersion = 3.5;
+    engine.controlMessages = {{2, 1234, 74, 9}};
+    boxes.answers = {MessageAnswer::No};
+    ASSERT_TRUE(frame.AcquireLayout());
+    frame.OpenLayoutFile(QStringLiteral("/tmp/asks.tvl"));
+    EXPECT_FALSE(engine.layoutOpen);
+    EXPECT_TRUE(sink.skipped.empty());
+    EXPECT_TRUE(frame.pictureWindows().empty());
+    EXPECT_FALSE(frame.layoutBusy().IsHeld());
+
+    // 3.16 itself is fine, compared as the program's float.
+    engine.requiredVersion = 3.16;
+    boxes.shown.clear();
+    ASSERT_TRUE(frame.AcquireLayout());
+    frame.OpenLayoutFile(QStringLiteral("/tmp/asks.tvl"));
+    EXPECT_TRUE(engine.layoutOpen);
+    EXPECT_TRUE(boxes.shown.isEmpty());
+}
+
+TEST_F(LayoutLifecycleTest, SavePromptCancelKeepsLayoutAndYesWithCancelledSaveAsKeepsIt) {
+    engine.layoutPath.clear();
+    OpenSample();
+    engine.unchanged = 0;
+    engine.layoutPath.clear();  // untitled: Save falls through to Save As
+    boxes.answers = {MessageAnswer::Cancel};
+    EXPECT_FALSE(frame.AcquireLayout());
+    EXPECT_FALSE(frame.layoutBusy().IsHeld());
+    EXPECT_TRUE(engine.layoutOpen);
+
+    boxes.answers = {MessageAnswer::Yes};
+    dialogs.answers = {QString()};
+    EXPECT_FALSE(frame.AcquireLayout());
+    EXPECT_TRUE(engine.layoutOpen);
+    EXPECT_EQ(Count("SaveLayout"), 1);
+    EXPECT_EQ(frame.pictureWindows().size(), 2u);
+}
+
+TEST_F(LayoutLifecycleTest, OpenChoosesTheFileBeforeTheSavePrompt) {
+    OpenSample();
+    engine.unchanged = 0;
+    dialogs.answers = {QStringLiteral("/tmp/other.tvl")};
+    boxes.answers = {MessageAnswer::No};
+    frame.OnFileOpen();
+    EXPECT_EQ(dialogs.opened, 1);
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0], QStringLiteral("Save?"));
+    EXPECT_EQ(engine.layoutPath, "/tmp/other.tvl");
+}
+
+TEST_F(LayoutLifecycleTest, FailedSaveFallsBackToSaveAsWithoutAMessage) {
+    OpenSample();
+    engine.saveResults = {104};
+    dialogs.answers = {QStringLiteral("/tmp/copy")};
+    EXPECT_TRUE(frame.SaveLayout());
+    EXPECT_TRUE(boxes.shown.isEmpty());
+    EXPECT_EQ(engine.layoutPath, "/tmp/copy.tvl");
+
+    engine.saveAsResult = 104;
+    dialogs.answers = {QStringLiteral("/tmp/readonly.tvl")};
+    EXPECT_FALSE(frame.SaveLayoutAs());
+    ASSERT_EQ(boxes.kinds.size(), 1u);
+    EXPECT_EQ(boxes.kinds[0], MessageKind::Error);
+}
+
+TEST_F(LayoutLifecycleTest, CloseSendsAtCloseMessagesOnlyToTheSink) {
+    OpenSample();
+    engine.controlMessages = {{1, 10, 20, 30}, {2, 11, 74, 5}, {2, 12, 1024, 6}};
+    EXPECT_TRUE(frame.CloseLayout(true));
+    ASSERT_EQ(sink.skipped.size(), 2u);
+    EXPECT_EQ(sink.skipped[0].message, 74);
+    EXPECT_EQ(sink.skipped[0].data, 5);
+    EXPECT_EQ(sink.skipped[1].window, 12);
+    EXPECT_FALSE(engine.layoutOpen);
+    EXPECT_TRUE(frame.pictureWindows().empty());
+    EXPECT_EQ(frame.pane(131), nullptr);
+}
+
+TEST_F(LayoutLifecycleTest, RevertAsksFirstAndReopens) {
+    OpenSample();
+    boxes.answers = {MessageAnswer::No};
+    frame.OnFileRevert();
+    EXPECT_EQ(Count("RevertLayout"), 0);
+
+    boxes.answers = {MessageAnswer::Yes};
+    frame.OnFileRevert();
+    EXPECT_EQ(Count("RevertLayout"), 1);
+    EXPECT_EQ(Count("CloseLayout"), 0);  // the engine replaces the layout itself
+    EXPECT_EQ(frame.pictureWindows().size(), 2u);
+    EXPECT_FALSE(frame.layoutBusy().IsHeld());
+
+    engine.revertResult = 102;
+    boxes.answers = {MessageAnswer::Yes};
+    frame.OnFileRevert();
+    EXPECT_FALSE(frame.layoutBusy().IsHeld());
+    EXPECT_TRUE(frame.pictureWindows().empty());
+}
+
+TEST_F(LayoutLifecycleTest, NewLayoutFailureShowsNothing) {
+    engine.newResult = 7;
+    frame.settings().newLayout = 1;
+    frame.OnFileNew();
+    EXPECT_EQ(Count("NewLayout 1"), 1);
+    EXPECT_FALSE(engine.layoutOpen);
+    EXPECT_TRUE(boxes.shown.isEmpty());
+    EXPECT_FALSE(frame.layoutBusy().IsHeld());
+}
+
+TEST_F(LayoutLifecycleTest, HandOverRefusesOtherTagsAndOpensTextOrPath) {
+    EXPECT_FALSE(frame.OnCopyData(1, QStringLiteral("/tmp/a.tvl")));
+    EXPECT_EQ(Count("OpenLayout /tmp/a.tvl"), 0);
+    EXPECT_TRUE(frame.OnCopyData(0, QStringLiteral("*<layout/>")));
+    EXPECT_EQ(Count("OpenLayoutFromText <layout/>"), 1);
+    EXPECT_TRUE(frame.recentFiles().entries().isEmpty());
+    EXPECT_TRUE(frame.OnCopyData(0, QStringLiteral("/tmp/a.tvl")));
+    EXPECT_EQ(Count("OpenLayout /tmp/a.tvl"), 1);
+}
+
+TEST_F(LayoutLifecycleTest, BusyGuardRefusesWhileHeldDuringARenderAndUnderAModalDialog) {
+    ASSERT_TRUE(frame.layoutBusy().TryTake());
+    EXPECT_TRUE(frame.OnCopyData(0, QStringLiteral("/tmp/a.tvl")));  // still answered
+    frame.layoutBusy().Release();
+    {
+        ScopedRenderActivity render;
+        frame.OnCopyData(0, QStringLiteral("/tmp/a.tvl"));
+        frame.OnFileNew();
+    }
+    EXPECT_EQ(Count("OpenLayout /tmp/a.tvl"), 0);
+    EXPECT_EQ(Count("NewLayout 0"), 0);
+
+    QDialog dialog(&frame);
+    bool refused = false;
+    bool callerAllowed = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        refused = !frame.AcquireLayout();
+        callerAllowed = frame.AcquireLayout(&dialog);
+        if (callerAllowed) frame.layoutBusy().Release();
+        dialog.reject();
+    });
+    dialog.exec();
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(callerAllowed);
+    EXPECT_FALSE(frame.layoutBusy().IsHeld());
+}
+
+TEST_F(LayoutLifecycleTest, DropOpensTheFileQueuedAndReportsNotAccepted) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/dropped.tvl"))});
+    EXPECT_TRUE(frame.CanAcceptDrop(&data));
+    frame.HandleDrop(&data);
+    EXPECT_EQ(Count("OpenLayout /tmp/dropped.tvl"), 0);  // not inside the drop
+    QApplication::processEvents();
+    EXPECT_EQ(Count("OpenLayout /tmp/dropped.tvl"), 1);
+
+    QMimeData remote;
+    remote.setUrls({QUrl(QStringLiteral("https://example.org/x.tvl"))});
+    EXPECT_FALSE(frame.CanAcceptDrop(&remote));
+}
+
+TEST_F(LayoutLifecycleTest, PictureLoadFailuresNameTheFileAndTheReason) {
+    engine.loadResults = {{"/tmp/bad.png", 6}, {"/tmp/gone.png", 101}, {"/tmp/odd.png", 5}};
+    engine.loadReason = "broken header";
+    EXPECT_FALSE(frame.LoadPictureFile(0, 0, QStringLiteral("/tmp/bad.png")));
+    EXPECT_FALSE(frame.LoadPictureFile(0, 0, QStringLiteral("/tmp/gone.png")));
+    EXPECT_FALSE(frame.LoadPictureFile(0, 0, QStringLiteral("/tmp/odd.png")));
+    EXPECT_TRUE(frame.LoadPictureFile(0, 1, QStringLiteral("/tmp/good.png")));
+    ASSERT_EQ(boxes.shown.size(), 3);
+    EXPECT_EQ(boxes.shown[0],
+              QStringLiteral("Failed to load the picture: /tmp/bad.png\n\nReason: broken header"));
+    EXPECT_TRUE(boxes.shown[1].endsWith(QStringLiteral("Unable to open the file.")));
+    EXPECT_TRUE(boxes.shown[2].endsWith(QStringLiteral("Not an image.")));
+}
+
+TEST_F(LayoutLifecycleTest, AutomaticRenderIsPostedAfterOpen) {
+    engine.controlFlags = 2;
+    OpenSample();
+    // Without command bars the posted command finds no router; it must not run inside the open.
+    EXPECT_FALSE(frame.layoutBusy().IsHeld());
+    QApplication::processEvents();
+    SUCCEED();
+}
+
+}  // namespace

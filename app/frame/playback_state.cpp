@@ -1,0 +1,114 @@
+#include "app/frame/playback_state.h"
+
+#include <algorithm>
+
+void PlaybackStateMachine::Start(int state) {
+    m_state = state < 0 ? -1 : 1;
+    m_loopsDone = 0;
+}
+
+PlaybackStateMachine::Step PlaybackStateMachine::EndOfPass(Step step, int loopCount) {
+    bool again = loopCount == 0;
+    if (!again) {
+        ++m_loopsDone;
+        again = m_loopsDone < loopCount;
+    }
+    if (again) {
+        m_state = m_state < 0 ? -3 : 3;
+    } else {
+        step.stop = true;
+    }
+    return step;
+}
+
+PlaybackStateMachine::Step PlaybackStateMachine::Advance(int frame, int frameCount, int direction,
+                                                         int loopCount) {
+    Step step;
+    step.frame = frame;
+    const int last = frameCount - 1;
+    switch (m_state) {
+        case 1:
+            if (step.frame < last) {
+                ++step.frame;
+                step.redraw = true;
+            }
+            if (step.frame < last) return step;
+            if (direction == 1 || direction == 2) {
+                m_state = 2;
+                return step;
+            }
+            return EndOfPass(step, loopCount);
+        case 2:
+            m_state = -1;
+            return step;
+        case -1:
+            if (step.frame > 0) {
+                --step.frame;
+                step.redraw = true;
+            }
+            if (step.frame > 0) return step;
+            if (direction == 0) {
+                m_state = -2;
+                return step;
+            }
+            return EndOfPass(step, loopCount);
+        case -2:
+            m_state = 1;
+            return step;
+        default:
+            if (direction == 1) {
+                step.frame = std::max(0, last);
+                m_state = -1;
+            } else {
+                step.frame = 0;
+                m_state = 1;
+            }
+            step.redraw = true;
+            return step;
+    }
+}
+
+int PlaybackStartFrame(int state, int frame, int frameCount) {
+    const int last = std::max(0, frameCount - 1);
+    if (state > 0 && frame >= last) return 0;
+    if (state < 0 && frame <= 0) return last;
+    return frame;
+}
+
+int SteppedPreviewFrame(int frame, bool right, bool ctrl, bool shift, FrameArithmetic& frames) {
+    const int last = frames.totalFrames() - 1;
+    if (last < 0) return -1;
+    if (ctrl) {
+        const int target = right ? last : 0;
+        return target == frame ? -1 : target;
+    }
+    if (shift) {
+        int morph = 0;
+        int k = 0;
+        frames.split(frame, &morph, &k);
+        const int count = frames.morphCount();
+        if (count <= 0) return -1;
+        if (!right) {
+            if (morph > 0) {
+                --morph;
+            } else {
+                if (k == 0) return -1;
+                k = 0;
+            }
+        } else {
+            if (morph < count - 1) {
+                ++morph;
+            } else {
+                const int end = frames.morphSpan(morph) - 1;
+                if (k == end) return -1;
+                k = end;
+            }
+        }
+        k = std::min(k, frames.morphSpan(morph) - 1);
+        k = std::max(k, 0);
+        const int target = frames.join(morph, k);
+        return target == frame ? -1 : target;
+    }
+    if (right) return frame < last ? frame + 1 : -1;
+    return frame > 0 ? frame - 1 : -1;
+}

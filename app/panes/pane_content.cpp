@@ -1,0 +1,57 @@
+#include "app/panes/pane_content.h"
+
+#include <map>
+
+#include "app/bridge/engine_facade.h"
+#include "app/util/text_helpers.h"
+
+namespace {
+
+std::map<int, PaneContentFactory>& Factories() {
+    static std::map<int, PaneContentFactory> factories;
+    return factories;
+}
+
+}  // namespace
+
+void SetPaneContentFactory(int paneId, PaneContentFactory factory) {
+    Factories()[paneId] = std::move(factory);
+}
+
+QWidget* MakePaneContent(int paneId, QWidget* parent) {
+    const auto found = Factories().find(paneId);
+    if (found != Factories().end() && found->second) {
+        if (QWidget* widget = found->second(paneId, parent)) return widget;
+    }
+    return new CPanePlaceholder(paneId, parent);
+}
+
+CPanePlaceholder::CPanePlaceholder(int paneId, QWidget* parent) : QLabel(parent), m_paneId(paneId) {
+    setObjectName(QStringLiteral("PanePlaceholder"));
+    setAlignment(Qt::AlignCenter);
+    setWordWrap(true);
+    setMinimumSize(120, 80);
+    markForRedraw();
+}
+
+void CPanePlaceholder::setCurrentFrame(int frame) {
+    m_frame = frame;
+}
+
+void CPanePlaceholder::markForRedraw() {
+    switch (m_paneId) {
+        case 131:
+            setText(LookupText("CAPTION_TIMELINE") +
+                    QStringLiteral(" (%1)").arg(TheEngine().GetMorphCount()));
+            break;
+        case 132:
+            setText(
+                LookupText("CAPTION_PREVIEW") +
+                QStringLiteral("\n%1 / %2").arg(m_frame + 1).arg(TheEngine().GetTotalFrameCount()));
+            break;
+        default:
+            setText(QString());
+            break;
+    }
+    update();
+}
