@@ -15,6 +15,9 @@ chmod 700 "$scratch/run"
 no_display="$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME="$scratch" \
   "$program" 2>&1 >/dev/null)" && { echo "started without a display"; exit 1; }
 grep -q "no display was found" <<<"$no_display" || { echo "unclear message: $no_display"; exit 1; }
+unreachable="$(env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:987 HOME="$scratch" \
+  "$program" 2>&1 >/dev/null)" && { echo "started on a display nobody serves"; exit 1; }
+grep -q "cannot be reached" <<<"$unreachable" || { echo "unclear message: $unreachable"; exit 1; }
 
 shot="$out/tavrolin_start.png"
 rm -f "$shot"

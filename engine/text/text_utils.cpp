@@ -156,6 +156,24 @@ std::string EscapeXml(std::string& text) {
     return text;
 }
 
+std::string EncodeFileNameUrl(std::string_view name) {
+    static const char hex[] = "0123456789ABCDEF";
+    static constexpr std::string_view reserved = " \"#%':<>?\\^`{|}";
+    std::string out;
+    out.reserve(name.size());
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F || reserved.find(c) != std::string_view::npos) {
+            out += '%';
+            out += hex[byte >> 4];
+            out += hex[byte & 0x0F];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 std::string UrlEncode(const std::string& text) {
     static const char hex[] = "0123456789abcdef";
     std::string out;

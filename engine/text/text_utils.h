@@ -26,6 +26,11 @@ std::string EscapeXmlText(std::string_view text);
 // Escapes & < > ' " as XML entities in place and returns a copy of the result.
 std::string EscapeXml(std::string& text);
 
+// A file name as a relative URL that names the file beside the page linking it: controls,
+// DEL, the space and " # % ' : < > ? \ ^ ` { | } become %XX (upper-case hex), so that no name
+// reads as a scheme, a query, a fragment or a folder step. Other bytes, UTF-8 included, stay.
+std::string EncodeFileNameUrl(std::string_view name);
+
 // Form encoding: a space becomes '+', ASCII letters and digits stay, every other byte
 // becomes %xx in lower-case hex.
 std::string UrlEncode(const std::string& text);

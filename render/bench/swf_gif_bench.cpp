@@ -1,4 +1,5 @@
-// Writing speed of the SWF and animated GIF writers: 100 frames of 640 x 480 each.
+// Writing speed of the SWF and animated GIF writers: 100 frames of 640 x 480 each; and how
+// long a cancelled animated GIF takes to go away.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -74,7 +75,34 @@ void BM_AnimatedGifWriter(benchmark::State& state) {
     WriteMovie<AnimatedGifWriter>(state, "bench.gif");
 }
 
+// The time a cancelled animated GIF of 100 pages takes to go away (only Abort is timed).
+void BM_AnimatedGifAbort(benchmark::State& state) {
+    InitEngine();
+    Engine().CurrentLayout = std::make_unique<Layout>();
+    OutputSettings& settings = Engine().CurrentLayout->settings;
+    settings.width = Width;
+    settings.height = Height;
+    settings.fps = 25;
+    const auto frames = MakeFrames();
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("tavrolin_bench_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    for (auto _ : state) {
+        state.PauseTiming();
+        AnimatedGifWriter writer;
+        writer.Init((folder / "cancelled.gif").string(), "", Frames);
+        if (writer.Open() != 0) state.SkipWithError("Open failed");
+        for (int i = 0; i < Frames; ++i)
+            if (writer.WriteFrame(frames[i % frames.size()].data(), i, 1, false) != 0) break;
+        state.ResumeTiming();
+        writer.Abort();
+    }
+    std::filesystem::remove_all(folder);
+    ShutdownEngine();
+}
+
 BENCHMARK(BM_SwfWriter)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AnimatedGifWriter)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AnimatedGifAbort)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 }  // namespace

@@ -1,11 +1,15 @@
 #include "render/writers/animated_gif_writer.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
@@ -308,7 +312,19 @@ int AnimatedGifWriter::Finish() {
 }
 
 void AnimatedGifWriter::Abort() {
-    if (gif) CloseGif();
+    if (gif) {
+        // Closing writes the whole file first: seconds for a long animation that is thrown
+        // away. A folder where the library wants its spool file makes it give up at once and
+        // remove that folder; the message it leaves behind is not this render's.
+        const std::string message = LastEngineMessage();
+        const std::string spool = LibraryFilePath(m_outputFile.TemporaryPath(), "fispool");
+        const bool blocked = ::mkdir(spool.c_str(), 0700) == 0;
+        CloseGif();
+        if (blocked) {
+            ::rmdir(spool.c_str());
+            SetLastEngineMessage(message);
+        }
+    }
     DiscardOutputs();
 }
 

@@ -355,8 +355,11 @@ TEST_F(GifWriterTest, FailuresAndAbort) {
         for (int i = 0; i < pages; ++i)
             ASSERT_EQ(writer->WriteFrame(frame.pixels.data(), i, 1, false), Ok);
         if (pages == 2) ASSERT_EQ(writer->Finish(), Ok);
+        // Abort skips writing the file it throws away, without a message of its own.
+        SetLastEngineMessage("the render's own message");
         writer->Abort();
         EXPECT_EQ(ReadFile(path), "older") << pages;
+        EXPECT_STREQ(LastEngineMessage(), "the render's own message");
     }
     auto finished = MakeWriter();
     ASSERT_EQ(finished->Open(), Ok);
@@ -413,7 +416,7 @@ TEST_F(GifWriterTest, HtmlBodyIsOneImageLine) {
     std::ostringstream hostile;
     writer->WriteHtmlBody(hostile);
     EXPECT_EQ(hostile.str(),
-              "\t<img src=\"x%22 onerror=%22alert(1).gif\" width=\"320\" height=\"240\" "
+              "\t<img src=\"x%22%20onerror=%22alert(1).gif\" width=\"320\" height=\"240\" "
               "alt=\"\"><br>\r\n");
 }
 

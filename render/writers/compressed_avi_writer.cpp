@@ -93,11 +93,12 @@ void CompressedAviWriter::Abort() {
 void CompressedAviWriter::WriteHtmlBody(std::ostream& stream) {
     const BuildMovieEmbedHtmlFn build = Callbacks().BuildMovieEmbedHtml;
     if (build == nullptr) return;
+    // The page is written beside the movie, so the movie's folder relative to it is empty.
     const std::string fileName = baseName + extension;
-    const int size = build(movieWriter, folder.c_str(), fileName.c_str(), nullptr);
+    const int size = build(movieWriter, "", fileName.c_str(), nullptr);
     if (size <= 1 || size > MaxEmbedTextSize) return;
     std::vector<char> buffer(static_cast<size_t>(size) + 1, '\0');
-    build(movieWriter, folder.c_str(), fileName.c_str(), buffer.data());
+    build(movieWriter, "", fileName.c_str(), buffer.data());
     buffer.back() = '\0';  // never trust the host to terminate within the size it announced
     stream << buffer.data();
 }

@@ -52,8 +52,8 @@ TEST_F(CompressedAviTest, DrivesTheHostMovieWriterInOrder) {
             "WriteMovieFrame(1," + std::to_string(frame[0]) + ",0,3)",
             "RepeatMovieFrames(1,0,3)",
             "FinishMovieWriter(1)",
-            "BuildMovieEmbedHtml(1," + dir + ",movie.avi,0)",
-            "BuildMovieEmbedHtml(1," + dir + ",movie.avi,1)",
+            "BuildMovieEmbedHtml(1,,movie.avi,0)",
+            "BuildMovieEmbedHtml(1,,movie.avi,1)",
         };
         EXPECT_EQ(host.calls, expected);
         host.Clear();

@@ -27,8 +27,7 @@ std::string PercentEncode(std::string_view text, const char* reserved) {
 }
 
 std::string HtmlUrlAttribute(std::string_view fileName) {
-    // A ':' would turn the name into a scheme, '\\' into a folder step in most browsers.
-    return HtmlAttributeText(PercentEncode(fileName, "\"#%:<>?\\^`{|}"));
+    return HtmlAttributeText(EncodeFileNameUrl(fileName));
 }
 
 std::string DecimalText(long long value) {

@@ -5,6 +5,7 @@
 
 #include "engine/core/engine_result.h"
 #include "engine/text/language_table.h"
+#include "engine/text/text_utils.h"
 #include "render/writers/html_escape.h"
 #include "render/writers/output_writer.h"
 
@@ -64,7 +65,7 @@ std::string EscapeJsString(std::string_view text) {
 }
 
 std::string EncodeUrlPath(std::string_view path) {
-    return PercentEncode(path, " \"#%'<>?`^{|}");
+    return EncodeFileNameUrl(path);
 }
 
 std::string EncodeLinkUrl(std::string_view url) {

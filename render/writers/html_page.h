@@ -17,8 +17,7 @@ std::string EscapeHtmlText(std::string_view text);
 std::string EscapeHtmlAttribute(std::string_view text);
 // The inside of a double-quoted JavaScript string inside a script element.
 std::string EscapeJsString(std::string_view text);
-// A file path or name as a relative URL: bytes that would end the reference early or change
-// its meaning (# ? %, quotes, blanks, angle brackets, controls) as %XX. Both separators stay.
+// A file name as a relative URL beside the page (EncodeFileNameUrl).
 std::string EncodeUrlPath(std::string_view path);
 // A complete address from the language table: characters never valid in a URL as %XX;
 // an address with a scheme other than http, https or mailto gives "#".

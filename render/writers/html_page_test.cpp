@@ -3,9 +3,13 @@
 #include <FreeImage.h>
 #include <stdlib.h>
 
+#include <sstream>
+
 #include "engine/core/engine_result.h"
+#include "render/writers/animated_gif_writer.h"
 #include "render/writers/image_sequence_writer.h"
 #include "render/writers/uncompressed_avi_writer.h"
+#include "render/writers/writer_files.h"
 #include "render/writers/writer_test_support.h"
 
 namespace {
@@ -88,16 +92,13 @@ TEST_F(HtmlPageTest, MoviePageEmbedsTheMovieAndNeverReplacesAnHtmlOutput) {
     ASSERT_EQ(writer.PutOutputsInPlace(), Ok);
     EXPECT_EQ(FourCCAt(ReadBytes(dir + "clip.html"), 0), "RIFF");
     const std::string page = ReadText(dir + "clip.html.html");
-    EXPECT_EQ(
-        page,
-        std::string(PageHead) + "\t<title>clip</title>\r\n" + PageStyle +
-            "\t</style>\r\n</head>\r\n<body>\r\n"
-            "\t<embed type=\"application/x-mplayer2\" src=\"" +
-            dir +
-            "clip.html\" width=\"8\" height=\"77\" showcontrols=\"1\" showpositioncontrols=\"0\" "
-            "showstatusbar=\"1\" autostart=\"1\" autorewind=\"0\" "
-            "playcount=\"0\"></embed><br>\r\n" +
-            PageEnd);
+    EXPECT_EQ(page, std::string(PageHead) + "\t<title>clip</title>\r\n" + PageStyle +
+                        "\t</style>\r\n</head>\r\n<body>\r\n"
+                        "\t<embed type=\"application/x-mplayer2\" src=\"clip.html\" width=\"8\" "
+                        "height=\"77\" showcontrols=\"1\" showpositioncontrols=\"0\" "
+                        "showstatusbar=\"1\" autostart=\"1\" autorewind=\"0\" "
+                        "playcount=\"0\"></embed><br>\r\n" +
+                        PageEnd);
 
     // A page cut short is an error; the half page does not stay and the older page is kept.
     {
@@ -193,9 +194,9 @@ TEST_F(HtmlPageTest, NamesAndTextsAreEscapedForTheirContext) {
         {EscapeJsString, "frame001.png", "frame001.png"},
         {EscapeJsString, "a\\\"b'</script>\n", "a\\\\\\\"b\\'\\x3C/script\\x3E\\x0A"},
         {EscapeJsString, "line\xE2\x80\xA8sep", "line\\u2028sep"},
-        {EncodeUrlPath, "C:\\out\\movie.avi", "C:\\out\\movie.avi"},
-        {EncodeUrlPath, "/home/u/mein Film #2 100%?.png",
-         "/home/u/mein%20Film%20%232%20100%25%3F.png"},
+        {EncodeUrlPath, "C:\\out\\movie.avi", "C%3A%5Cout%5Cmovie.avi"},
+        {EncodeUrlPath, "mein Film #2 100%?.png", "mein%20Film%20%232%20100%25%3F.png"},
+        {EncodeUrlPath, "take:1\x01\x7F{|}^`.png", "take%3A1%01%7F%7B%7C%7D%5E%60.png"},
         {EncodeUrlPath, "a\"b'<c>.png", "a%22b%27%3Cc%3E.png"},
         {EncodeLinkUrl, "https://example.com/a?b=1#top", "https://example.com/a?b=1#top"},
         {EncodeLinkUrl, "http://x/\"><script>", "http://x/%22%3E%3Cscript%3E"},
@@ -295,4 +296,62 @@ TEST_F(HtmlPageTest, PlayerStepsThroughTheFramesInABrowser) {
             EXPECT_TRUE(Contains(run.dom, "<div id=\"morphslider\" style=\"width: ")) << run.dom;
         }
     }
+}
+
+// A render into a subfolder under a name with ":", "#", "?" and a space: every page links its
+// files relative to its own folder, and the browser finds them.
+TEST_F(HtmlPageTest, PagesOfASubfolderRenderWithAnAwkwardNameFindTheirFiles) {
+    if (!std::filesystem::exists("/usr/bin/chromium"))
+        GTEST_SKIP() << "/usr/bin/chromium is not installed (scripts/deps.sh installs it); browser "
+                        "check skipped";
+    std::filesystem::create_directory(dir + "sub");
+    Settings().width = 16;
+    Settings().height = 12;
+    Settings().fps = 10.0f;
+    Settings().loop = 1;
+    Settings().waitload = 1;
+    Settings().morph_alpha = 0;
+
+    // The player waits for every frame to load and then plays to the last one.
+    auto stills = WriteSequence(FIF_PNG, "sub/take:1 #2?.png", {1, 2, 1});
+    const BrowserRun player = LoadInBrowser(stills->HtmlPath(), 20000);
+    EXPECT_FALSE(Contains(player.log, "Uncaught")) << player.log;
+    EXPECT_TRUE(Contains(player.dom, "<img id=\"morph\" src=\"take%3A1%20%232%3F4.png\""))
+        << player.dom;
+    EXPECT_TRUE(Contains(player.dom, "<div id=\"morphslider\" style=\"width: 100%;\">"))
+        << player.dom;
+
+    // The animated GIF's page shows the picture: a screenshot holds its colour.
+    AnimatedGifWriter gif;
+    gif.paletteSource = [] { return std::vector<GifPaletteSide>{}; };
+    gif.Init(dir + "sub/take:1 #2?.gif", "", 1);
+    ASSERT_EQ(gif.Open(), Ok);
+    const std::vector<uint32_t> red(16 * 12, 0xFFE01010u);
+    ASSERT_EQ(gif.WriteFrame(red.data(), 0, 1, true), Ok);
+    ASSERT_EQ(gif.Finish(), Ok);
+    ASSERT_EQ(gif.WriteHtmlPage(), Ok);
+    ASSERT_EQ(gif.PutOutputsInPlace(), Ok);
+    const std::string shot = dir + "shot.png";
+    const std::string command =
+        "timeout 120 /usr/bin/chromium --headless --no-sandbox --disable-gpu --no-first-run "
+        "--user-data-dir=" +
+        ShellQuote(dir + "profile") + " --window-size=200,100 --screenshot=" + ShellQuote(shot) +
+        " " + ShellQuote("file://" + EncodeUrlPath(gif.HtmlPath())) + " >/dev/null 2>&1";
+    std::system(command.c_str());
+    BitmapPtr screenshot(FreeImage_Load(FIF_PNG, shot.c_str(), 0));
+    ASSERT_TRUE(screenshot);
+    screenshot.reset(FreeImage_ConvertTo24Bits(screenshot.get()));
+    // Inside the picture, past the page's 3-pixel margin; scan lines count from the bottom.
+    RGBQUAD pixel{};
+    ASSERT_TRUE(FreeImage_GetPixelColor(screenshot.get(), 10,
+                                        FreeImage_GetHeight(screenshot.get()) - 1 - 8, &pixel));
+    EXPECT_GT(pixel.rgbRed, 200);
+    EXPECT_LT(pixel.rgbGreen, 60);
+
+    // The movie pages embed the movie by its name beside the page, not by the render path.
+    UncompressedAviWriter avi;
+    avi.Init(dir + "sub/take:1 #2?.avi", "", 1);
+    std::ostringstream body;
+    avi.WriteHtmlBody(body);
+    EXPECT_TRUE(Contains(body.str(), "src=\"take%3A1%20%232%3F.avi\"")) << body.str();
 }

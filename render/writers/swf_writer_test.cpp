@@ -635,10 +635,10 @@ TEST(HtmlEscapeTest, NamesStayInsideTheirAttribute) {
     };
     const Case cases[] = {
         {"movie.swf", "movie.swf"},
-        {"My movie 2.gif", "My movie 2.gif"},
+        {"My movie 2.gif", "My%20movie%202.gif"},
         {"\xC3\xA9t\xC3\xA9.gif", "\xC3\xA9t\xC3\xA9.gif"},
         {"a\"b.gif", "a%22b.gif"},
-        {"a'b&c.gif", "a&#39;b&amp;c.gif"},
+        {"a'b&c.gif", "a%27b&amp;c.gif"},
         {"<x>.gif", "%3Cx%3E.gif"},
         {"javascript:alert(1)", "javascript%3Aalert(1)"},
         {"a?b#c%d.gif", "a%3Fb%23c%25d.gif"},

@@ -233,7 +233,8 @@ void UncompressedAviWriter::WriteHtmlBody(std::ostream& stream) {
     const int loop = layout != nullptr ? layout->settings.loop : 0;
     stream
         << "\t<embed type=\"application/x-mplayer2\" src=\""
-        << EscapeHtmlAttribute(EncodeUrlPath(OutputPath())) << "\" width=\"" << DecimalText(width)
+        // Relative to the page, which is written beside the movie.
+        << HtmlUrlAttribute(baseName + extension) << "\" width=\"" << DecimalText(width)
         << "\" height=\"" << DecimalText(height + 69LL)
         << "\" showcontrols=\"1\" showpositioncontrols=\"0\" showstatusbar=\"1\" autostart=\"1\" "
            "autorewind=\"0\" playcount=\""

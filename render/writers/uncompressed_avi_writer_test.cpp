@@ -328,16 +328,17 @@ TEST_F(UncompressedAviTest, EmbedLineNamesTheMovie) {
     auto writer = MakeWriter("movie.avi", 1);
     std::ostringstream body;
     writer->WriteHtmlBody(body);
-    EXPECT_EQ(body.str(), "\t<embed type=\"application/x-mplayer2\" src=\"" + dir +
-                              "movie.avi\" width=\"320\" height=\"309\" showcontrols=\"1\" "
-                              "showpositioncontrols=\"0\" "
-                              "showstatusbar=\"1\" autostart=\"1\" autorewind=\"0\" "
-                              "playcount=\"3\"></embed><br>\r\n");
+    EXPECT_EQ(body.str(),
+              "\t<embed type=\"application/x-mplayer2\" src=\""
+              "movie.avi\" width=\"320\" height=\"309\" showcontrols=\"1\" "
+              "showpositioncontrols=\"0\" "
+              "showstatusbar=\"1\" autostart=\"1\" autorewind=\"0\" "
+              "playcount=\"3\"></embed><br>\r\n");
 
     auto odd = std::make_unique<UncompressedAviWriter>();
     odd->Init(dir + "a\"b<c>#1%.avi", "", 1);
     std::ostringstream oddBody;
     odd->WriteHtmlBody(oddBody);
-    EXPECT_NE(oddBody.str().find("src=\"" + dir + "a%22b%3Cc%3E%231%25.avi\""), std::string::npos)
+    EXPECT_NE(oddBody.str().find("src=\"a%22b%3Cc%3E%231%25.avi\""), std::string::npos)
         << oddBody.str();
 }
