@@ -88,7 +88,7 @@ void CommandBars::SetListProvider(int listCommand, ListProvider provider) {
     m_listProviders.insert(listCommand, std::move(provider));
 }
 
-QAction* CommandBars::ItemAction(const LayoutItem& item) {
+QAction* CommandBars::ItemAction(const LayoutItem& item) const {
     if (!item.popup.isEmpty()) {
         QMenu* menu = m_popups.value(item.popup);
         QAction* action = item.command ? m_registry.action(item.command) : nullptr;
@@ -103,7 +103,7 @@ QAction* CommandBars::ItemAction(const LayoutItem& item) {
     return m_registry.action(item.command);
 }
 
-void CommandBars::AddItems(QWidget* container, const std::vector<LayoutItem>& items) {
+void CommandBars::AddItems(QWidget* container, const std::vector<LayoutItem>& items) const {
     auto* menu = qobject_cast<QMenu*>(container);
     auto* bar = qobject_cast<QToolBar*>(container);
     bool any = false;
@@ -238,7 +238,7 @@ QToolBar* CommandBars::CreateToolBarCopy(const QString& name, QWidget* parent) c
     toolbar->setWindowTitle(CommandText(t->title));
     toolbar->setIconSize(QSize(t->iconSize, t->iconSize));
     toolbar->setMovable(false);
-    const_cast<CommandBars*>(this)->AddItems(toolbar, items);
+    AddItems(toolbar, items);
     if (t->stretch) toolbar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return toolbar;
 }

@@ -66,8 +66,8 @@ signals:
 
 private:
     QMenu* BuildPopup(const LayoutPopup& popup, const QSet<int>* hidden);
-    void AddItems(QWidget* container, const std::vector<LayoutItem>& items);
-    QAction* ItemAction(const LayoutItem& item);
+    void AddItems(QWidget* container, const std::vector<LayoutItem>& items) const;
+    QAction* ItemAction(const LayoutItem& item) const;
     void FillList(QMenu* menu, QAction* marker);
     void Clear();
 

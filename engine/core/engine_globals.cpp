@@ -23,15 +23,18 @@ const char* LastEngineMessage() {
 }
 
 namespace {
-thread_local bool g_messagesMuted = false;
+thread_local std::string* g_messageSink = nullptr;
 }  // namespace
 
-void MuteEngineMessagesOnThisThread(bool mute) {
-    g_messagesMuted = mute;
+void KeepEngineMessagesOnThisThread(std::string* sink) {
+    g_messageSink = sink;
 }
 
 void SetLastEngineMessage(std::string_view text) {
-    if (g_messagesMuted) return;
+    if (g_messageSink != nullptr) {
+        g_messageSink->assign(text);
+        return;
+    }
     size_t length = text.size();
     if (length > LastEngineMessageSize - 1) {
         length = LastEngineMessageSize - 1;

@@ -41,6 +41,7 @@ const char* LastEngineMessage();
 
 // Replaces the whole message; a longer text is cut at a UTF-8 character boundary to fit.
 void SetLastEngineMessage(std::string_view text);
-// While set, messages stored on this thread (the image library's included) are dropped:
-// helper threads that decode or encode must not race on the one message buffer.
-void MuteEngineMessagesOnThisThread(bool mute);
+// While a sink is set, messages stored on this thread (the image library's included) go to
+// the sink instead: helper threads that decode or encode must not race on the one message
+// buffer, and hand what they kept to the caller's thread. Null restores the buffer.
+void KeepEngineMessagesOnThisThread(std::string* sink);

@@ -96,7 +96,9 @@ std::vector<std::shared_ptr<FIBITMAP>> DecodePicturesInParallel(
     std::vector<std::shared_ptr<FIBITMAP>> decoded(unique.size());
     std::atomic<size_t> next{0};
     auto work = [&] {
-        MuteEngineMessagesOnThisThread(true);
+        // Failures are reported by the caller's own load of the file; messages here go nowhere.
+        std::string ignored;
+        KeepEngineMessagesOnThisThread(&ignored);
         for (size_t i = next++; i < unique.size(); i = next++) {
             decoded[i] = FindDecodedPicture(unique[i]);
             if (decoded[i] != nullptr || !IsStillPicture(unique[i])) continue;
@@ -113,7 +115,7 @@ std::vector<std::shared_ptr<FIBITMAP>> DecodePicturesInParallel(
             decoded[i] = PictureBitmap(BitmapHandle(loaded)).Shared();
             RememberDecodedPicture(unique[i], decoded[i]);
         }
-        MuteEngineMessagesOnThisThread(false);
+        KeepEngineMessagesOnThisThread(nullptr);
     };
     const size_t threads =
         std::min<size_t>(unique.size(), std::max(1u, std::thread::hardware_concurrency()));

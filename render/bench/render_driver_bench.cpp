@@ -1,8 +1,8 @@
 // Whole-layout renders of 100 frames at 640 x 480 and 1920 x 1080 into an uncompressed AVI
-// and into JPEG stills: frames per second, and the share of the time the writer takes (all
-// that is not spent inside the frame source). "Morph" renders a two-picture morph with a
-// dot mesh through the real frame renderer, "Pattern" paints frames without one, which
-// shows the writer alone.
+// and into JPEG stills, and at 720p and 1080p into PNG stills: frames per second, and the share of
+// the time the writer takes (all that is not spent inside the frame source). "Morph" renders a
+// two-picture morph with a dot mesh through the real frame renderer, "Pattern" paints frames
+// without one, which shows the writer alone.
 
 #include <FreeImage.h>
 #include <benchmark/benchmark.h>
@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -99,8 +100,12 @@ void RenderLayout(benchmark::State& state, FrameRenderFn source, int type, const
     const int height = static_cast<int>(state.range(1));
     InitEngine();
     UseLayout(width, height, source != PatternFrame);
+    // The side-by-side script keeps the frames of a render to hand them to ffmpeg.
+    const char* keep = std::getenv("TAVROLIN_BENCH_KEEP_FRAMES");
     char pattern[] = "/tmp/tavrolin_driver_bench_XXXXXX";
-    const std::string dir = std::string(mkdtemp(pattern)) + "/";
+    const std::string dir = keep != nullptr && keep[0] != '\0'
+                                ? std::string(keep) + "/"
+                                : std::string(mkdtemp(pattern)) + "/";
     g_source = source;
     const FrameRenderFn previous = SetFrameRenderer(TimedFrame);
     g_renderTime = {};
@@ -122,7 +127,7 @@ void RenderLayout(benchmark::State& state, FrameRenderFn source, int type, const
 
     SetFrameRenderer(previous);
     std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
+    if (keep == nullptr || keep[0] == '\0') std::filesystem::remove_all(dir, ignored);
     ShutdownEngine();
 }
 
@@ -131,6 +136,9 @@ void BM_MorphToUncompressedAvi(benchmark::State& state) {
 }
 void BM_MorphToJpegStills(benchmark::State& state) {
     RenderLayout(state, RenderMorphFrame, OutputJpeg, "still.jpg");
+}
+void BM_MorphToPngStills(benchmark::State& state) {
+    RenderLayout(state, RenderMorphFrame, OutputPng, "still.png");
 }
 void BM_PatternToUncompressedAvi(benchmark::State& state) {
     RenderLayout(state, PatternFrame, OutputUncompressedAvi, "movie.avi");
@@ -148,6 +156,11 @@ BENCHMARK(BM_MorphToUncompressedAvi)
     ->UseRealTime();
 BENCHMARK(BM_MorphToJpegStills)
     ->Args({640, 480})
+    ->Args({1920, 1080})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_MorphToPngStills)
+    ->Args({1280, 720})
     ->Args({1920, 1080})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ostream>
+#include <thread>
 
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
@@ -24,6 +25,18 @@ int64_t DisplayMilliseconds(float fps, int repeat) {
 float LayoutFps() {
     const Layout* layout = CurrentLayout();
     return layout != nullptr && layout->settings.fps > 0.0f ? layout->settings.fps : 15.0f;
+}
+
+// Encodes the bitmap into the new file as the format and flags ask.
+int SaveStill(FIBITMAP* bitmap, ReplacementFile& file, int format, bool alpha, int flags) {
+    std::FILE* stream = file.Stream();
+    if (!stream) return FileOpenFailed;
+    FreeImageIO io = StdioFreeImageIO();
+    const bool saved = format == FIF_PNG && alpha
+                           ? SavePngWithAlpha(bitmap, stream)
+                           : FreeImage_SaveToHandle(static_cast<FREE_IMAGE_FORMAT>(format), bitmap,
+                                                    &io, stream, flags) != FALSE;
+    return saved ? Ok : FileOpenFailed;
 }
 
 }  // namespace
@@ -69,6 +82,7 @@ bool ImageSequenceWriter::FindEntry(int64_t index, size_t& entry) const {
 
 int ImageSequenceWriter::WriteBitmap(FIBITMAP* bitmap, int index, int repeat, bool hold) {
     if (bitmap == nullptr || index < 0 || repeat < 1) return InvalidParam;
+    if (m_failure != Ok) return m_failure;
     const std::string name = FrameName(index);
     frameNames.push_back(name);
     frameRepeats.push_back(repeat);
@@ -77,21 +91,86 @@ int ImageSequenceWriter::WriteBitmap(FIBITMAP* bitmap, int index, int repeat, bo
     // Each still takes the place of an older file of its name once it is complete; a still
     // that fails leaves the older one as it was.
     const std::string path = folder + name;
-    ReplacementFile file;
-    if (const int created = file.Create(path); created != Ok) return created;
-    std::FILE* stream = file.Stream();
-    if (!stream) return FileOpenFailed;
-    FreeImageIO io = StdioFreeImageIO();
-    const bool saved =
-        format == FIF_PNG && alpha
-            ? SavePngWithAlpha(bitmap, stream)
-            : FreeImage_SaveToHandle(static_cast<FREE_IMAGE_FORMAT>(format), bitmap, &io, stream,
-                                     hold ? endQuality : quality) != FALSE;
-    if (!saved) return FileOpenFailed;
-    if (!file.Commit()) return FileWriteFailed;
-    // Through a symbolic link the file it points to was replaced; that is the file to remove.
-    m_placedFiles.push_back(file.TargetPath());
+    auto file = std::make_shared<ReplacementFile>();
+    if (const int created = file->Create(path); created != Ok) {
+        // As when each still is saved in turn: the stills before this one are in place.
+        if (const int placed = PlaceEncodedStills(true); placed != Ok) return placed;
+        return created;
+    }
+    const int flags = hold ? endQuality : quality;
+    if (encoderThreads == 1) {
+        if (const int saved = SaveStill(bitmap, *file, format, alpha, flags); saved != Ok)
+            return saved;
+        if (!file->Commit()) return FileWriteFailed;
+        // Through a symbolic link the file it points to was replaced; that is the file to
+        // remove.
+        m_placedFiles.push_back(file->TargetPath());
+        return Ok;
+    }
+
+    // The caller's bitmap is reused for the next frame: the helper encodes a copy.
+    std::shared_ptr<FIBITMAP> copy(FreeImage_Clone(bitmap), [](FIBITMAP* b) {
+        if (b != nullptr) FreeImage_Unload(b);
+    });
+    if (copy == nullptr) return NoMemory;
+    if (!m_encoder) {
+        int threads = encoderThreads > 0
+                          ? encoderThreads
+                          : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        // The image library's XPM writer keeps state between calls: one helper saves them.
+        if (format == FIF_XPM) threads = 1;
+        m_encoder = std::make_unique<StillEncoder>(threads, 2 * threads);
+    }
+    // A full queue waits for its oldest still, which rendering has then caught up with.
+    if (m_encoder->Full()) {
+        if (const int placed = PlaceEncodedStills(false); placed != Ok) return placed;
+        StillEncoder::Result oldest;
+        if (m_encoder->Full() && m_encoder->TakeOldest(oldest, true)) {
+            if (const int placed = PlaceStill(oldest); placed != Ok) return placed;
+        }
+    }
+    const int format_ = format;
+    const bool alpha_ = alpha;
+    m_encoder->Queue(
+        [copy, format_, alpha_, flags](std::shared_ptr<void>& payload) -> int {
+            ReplacementFile& target = *static_cast<ReplacementFile*>(payload.get());
+            if (const int saved = SaveStill(copy.get(), target, format_, alpha_, flags);
+                saved != Ok)
+                return saved;
+            return target.Complete() ? Ok : FileWriteFailed;
+        },
+        file);
+    return PlaceEncodedStills(false);
+}
+
+int ImageSequenceWriter::PlaceStill(StillEncoder::Result& result) {
+    if (m_failure != Ok) return m_failure;
+    if (result.hasMessage) SetLastEngineMessage(result.message);
+    if (result.code != Ok) return m_failure = result.code;
+    auto* file = static_cast<ReplacementFile*>(result.payload.get());
+    if (!file->Commit()) return m_failure = FileWriteFailed;
+    m_placedFiles.push_back(file->TargetPath());
     return Ok;
+}
+
+int ImageSequenceWriter::PlaceEncodedStills(bool wait) {
+    if (!m_encoder) return m_failure;
+    StillEncoder::Result result;
+    while (m_encoder->TakeOldest(result, wait)) {
+        if (const int placed = PlaceStill(result); placed != Ok) return placed;
+    }
+    return m_failure;
+}
+
+int ImageSequenceWriter::Finish() {
+    const int placed = PlaceEncodedStills(true);
+    m_encoder.reset();
+    return placed;
+}
+
+ImageSequenceWriter::~ImageSequenceWriter() {
+    // Stills not put in place are discarded with their files.
+    m_encoder.reset();
 }
 
 int ImageSequenceWriter::RepeatFrames(int index, int count) {
@@ -107,6 +186,10 @@ int ImageSequenceWriter::RepeatFrames(int index, int count) {
 }
 
 void ImageSequenceWriter::Abort() {
+    // Stills still being encoded end as when each is saved in turn: those that complete are
+    // put in place, and then every still this render put in place is removed.
+    PlaceEncodedStills(true);
+    m_encoder.reset();
     for (const std::string& path : m_placedFiles) std::remove(path.c_str());
     m_placedFiles.clear();
     DiscardOutputs();

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "render/writers/output_writer.h"
+#include "render/writers/still_encoder.h"
 
 // Saves each rendered frame as one numbered still through the image library; a held or
 // repeated frame stays one file that is listed again. A one-frame render carries no number.
@@ -14,8 +16,12 @@ public:
     // frames and of frames that carry a hold.
     ImageSequenceWriter(int format, int quality, int endQuality);
 
+    ImageSequenceWriter(const ImageSequenceWriter&) = delete;
+    ImageSequenceWriter& operator=(const ImageSequenceWriter&) = delete;
+    ~ImageSequenceWriter() override;
+
     int Open() override;
-    int Finish() override { return 0; }
+    int Finish() override;
     void Abort() override;
     int WriteBitmap(FIBITMAP* bitmap, int index, int repeat, bool hold) override;
     bool CanRepeatFrames() override { return true; }
@@ -32,6 +38,9 @@ public:
     int quality;
     int endQuality;
     int digits = 1;
+    // Threads that encode stills while rendering goes on (0: one per core); with 1 each still
+    // is encoded and put in place inside WriteBitmap. The files are the same either way.
+    int encoderThreads = 0;
     std::vector<std::string> frameNames;
     std::vector<int> frameRepeats;
 
@@ -47,6 +56,13 @@ private:
     // The frameNames entry shown at an output index; false where no frame was written.
     bool FindEntry(int64_t index, size_t& entry) const;
 
+    // Puts finished stills in place in output order: all of them when wait is set, else
+    // those done so far. The first failure sticks and is answered from then on.
+    int PlaceEncodedStills(bool wait);
+    int PlaceStill(StillEncoder::Result& result);
+
+    std::unique_ptr<StillEncoder> m_encoder;  // while stills are encoded on helper threads
+    int m_failure = 0;
     std::vector<OutputRun> m_runs;  // in increasing output order
     int64_t m_outputEnd = 0;        // one past the last output frame named
     // The stills this writer put in place, the only files Abort removes.

@@ -141,6 +141,7 @@ TEST_F(ImageSequenceTest, JpegHoldFramesTakeTheEndQuality) {
     const auto frame = MakeFrame(64, 64, 4);
     ASSERT_EQ(writer->WriteFrame(frame.data(), 0, 1, false), Ok);
     ASSERT_EQ(writer->WriteFrame(frame.data(), 1, 1, true), Ok);
+    ASSERT_EQ(writer->Finish(), Ok);
     EXPECT_GT(std::filesystem::file_size(dir + "q2.jpg"),
               2 * std::filesystem::file_size(dir + "q1.jpg"));
 }
@@ -174,7 +175,11 @@ TEST_F(ImageSequenceTest, ALibraryThatCannotSaveIsAFailure) {
     auto writer = MakeWriter(FIF_JPEG, "bad.jpg", 1, 75, 75);
     ASSERT_EQ(writer->Open(), Ok);
     BitmapPtr bitmap(FreeImage_AllocateT(FIT_FLOAT, 4, 4));
-    EXPECT_EQ(writer->WriteBitmap(bitmap.get(), 0, 1, false), FileOpenFailed);
+    // Stills are encoded while rendering goes on: the failure comes with this frame or at
+    // the latest with Finish.
+    int result = writer->WriteBitmap(bitmap.get(), 0, 1, false);
+    if (result == Ok) result = writer->Finish();
+    EXPECT_EQ(result, FileOpenFailed);
     writer->Abort();
     EXPECT_EQ(ReadText(dir + "bad.jpg"), "older");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
@@ -194,6 +199,7 @@ TEST_F(ImageSequenceTest, AStillCutShortByAFullDiskIsAFailure) {
         {
             FileSizeCap cap(200);
             result = writer->WriteFrame(frame.data(), 0, 1, false);
+            if (result == Ok) result = writer->Finish();
         }
         EXPECT_TRUE(result == FileOpenFailed || result == FileWriteFailed) << result;
         writer->Abort();
@@ -232,4 +238,52 @@ TEST_F(ImageSequenceTest, AHoldOfTwoBillionFramesIsOneEntryAndStaysFindable) {
               (std::vector<std::string>{"hold0000000001.bmp", "hold2000000001.bmp",
                                         "hold0000000001.bmp", "hold2000000001.bmp"}));
     EXPECT_EQ(writer->frameRepeats, (std::vector<int>{2'000'000'000, 10, 3, 4}));
+}
+
+// Stills encoded on helper threads while frames keep coming are the very files one thread
+// writes, for every format, with holds at the end quality and a reused frame buffer.
+TEST_F(ImageSequenceTest, StillsEncodedOnManyThreadsAreTheFilesOneThreadWrites) {
+    struct Case {
+        int format;
+        const char* extension;
+        bool alpha;
+        int quality, endQuality;
+    };
+    const Case cases[] = {
+        {FIF_PNG, ".png", false, 0, 0},    {FIF_PNG, ".png", true, 0, 0},
+        {FIF_JPEG, ".jpg", false, 40, 95}, {FIF_TIFF, ".tif", true, 0, 0},
+        {FIF_BMP, ".bmp", false, 0, 0},    {FIF_TARGA, ".tga", true, 0, 0},
+        {FIF_XPM, ".xpm", false, 0, 0},
+    };
+    constexpr int Frames = 24;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.extension) + (c.alpha ? " alpha" : ""));
+        Settings().width = 37;
+        Settings().height = 23;
+        Settings().morph_alpha = c.alpha;
+        std::vector<std::vector<char>> files[2];
+        for (int threads : {1, 4}) {
+            std::filesystem::remove_all(dir);
+            std::filesystem::create_directories(dir);
+            auto writer = MakeWriter(c.format, std::string("s") + c.extension, Frames, c.quality,
+                                     c.endQuality);
+            writer->encoderThreads = threads;
+            ASSERT_EQ(writer->Open(), Ok);
+            for (int i = 0; i < Frames; ++i) {
+                const auto frame = i % 2 ? MakeFrame(37, 23, i) : MakeSmoothFrame(37, 23, i);
+                ASSERT_EQ(writer->WriteFrame(frame.data(), i, 1, i % 5 == 0), Ok);
+            }
+            ASSERT_EQ(writer->Finish(), Ok);
+            for (int i = 0; i < Frames; ++i) {
+                std::ifstream in(dir + writer->FrameName(i), std::ios::binary);
+                files[threads == 1 ? 0 : 1].emplace_back(std::istreambuf_iterator<char>(in),
+                                                         std::istreambuf_iterator<char>());
+            }
+        }
+        ASSERT_EQ(files[0].size(), static_cast<size_t>(Frames));
+        for (int i = 0; i < Frames; ++i) {
+            EXPECT_FALSE(files[0][i].empty()) << i;
+            EXPECT_EQ(files[0][i], files[1][i]) << i;
+        }
+    }
 }
