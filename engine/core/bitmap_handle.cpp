@@ -8,11 +8,13 @@ void BitmapDeleter::operator()(FIBITMAP* bitmap) const {
     if (bitmap != nullptr) FreeImage_Unload(bitmap);
 }
 
+bool FitsBitmapCap(long long width, long long height) {
+    return width >= 1 && height >= 1 && width <= MaxBitmapBytes && height <= MaxBitmapBytes &&
+           width * height * 4 <= MaxBitmapBytes;
+}
+
 BitmapHandle AllocateBitmap32(int width, int height) {
-    // Width x height x 4 in 64 bits, capped well below what a 32-bit pitch can address.
-    constexpr std::int64_t MaxBytes = std::int64_t{1} << 30;
-    if (width < 1 || height < 1) return {};
-    if (std::int64_t{width} * std::int64_t{height} * 4 > MaxBytes) return {};
+    if (!FitsBitmapCap(width, height)) return {};
     return BitmapHandle(FreeImage_Allocate(width, height, 32));
 }
 

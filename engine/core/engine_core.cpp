@@ -23,6 +23,15 @@ void FreeImageMessageHandler(FREE_IMAGE_FORMAT format, const char* message) {
     StoreFreeImageMessage(static_cast<int>(format), message);
 }
 
+// Input movies are closed through the host's callbacks, so this must come before the
+// callbacks are emptied; the layout's close later would find no one to close them.
+void CloseLayoutMovies() {
+    Layout* layout = CurrentLayout();
+    if (layout == nullptr) return;
+    for (auto& morph : layout->morphs)
+        for (MorphPicture& picture : morph->Pictures) picture.CloseMovie();
+}
+
 void ResetLayoutGlobals() {
     EngineGlobals& globals = Engine();
     globals.CurrentLayout.reset();
@@ -54,6 +63,7 @@ int InitEngine() {
 }
 
 void ShutdownEngine() {
+    CloseLayoutMovies();
     ClearEngineCallbacks();
     UnloadAllPictures();
     ClearMovieFrameCache();

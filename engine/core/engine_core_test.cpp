@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/core/engine_callbacks.h"
 #include "engine/core/engine_globals.h"
@@ -11,7 +13,9 @@
 #include "engine/core/render_slot.h"
 #include "engine/core/rounding.h"
 #include "engine/core/text_out.h"
+#include "engine/model/layout.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/layout_builder.h"
 #include "tests/support/recording_callbacks.h"
 
 TEST(TextOutTest, SizeQueryThenFill) {
@@ -87,6 +91,23 @@ TEST_F(EngineCoreTest, InitAndShutdownRepeat) {
         EXPECT_EQ(InitEngine(), 0);
         EXPECT_EQ(CurrentLayout(), nullptr);
     }
+}
+
+TEST_F(EngineCoreTest, ShutdownClosesTheLayoutsInputMovies) {
+    // The callbacks were emptied first, so the layout's movies were never closed.
+    static std::vector<MovieHandle> closed;
+    closed.clear();
+    SetCloseMovieCallback([](MovieHandle movie) { closed.push_back(movie); });
+    LayoutBuilder builder;
+    builder.AddMorph().AddMorph();
+    Engine().CurrentLayout = builder.Build();
+    const auto handle = [](int n) { return reinterpret_cast<MovieHandle>(std::intptr_t{n}); };
+    CurrentLayout()->morphs[0]->Pictures[1].Movie = handle(1);
+    CurrentLayout()->morphs[1]->Pictures[0].Movie = handle(2);
+    CurrentLayout()->morphs[1]->Pictures[1].Movie = handle(3);
+    ShutdownEngine();
+    EXPECT_EQ(closed, (std::vector<MovieHandle>{handle(1), handle(2), handle(3)}));
+    EXPECT_EQ(InitEngine(), 0);
 }
 
 TEST_F(EngineCoreTest, ClearEngineCallbacksEmptiesEverySlot) {

@@ -1,5 +1,6 @@
 #include "engine/document/layout_document.h"
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <memory>
@@ -328,6 +329,8 @@ int SetLayoutSize(int width, int height) {
     const int state = layout->GetSizeState();
     if (width < 1) width = 320;
     if (height < 1) height = 240;
+    width = std::min(width, MaxLayoutSide);
+    height = std::min(height, MaxLayoutSide);
     PushSizeCommand(layout->settings.width, layout->settings.height, width, height);
     layout->settings.width = width;
     layout->settings.height = height;

@@ -491,3 +491,45 @@ TEST_F(LayoutDocumentTest, PicturesThatAreNotRegularFilesFailWithoutWaiting) {
         EXPECT_EQ(IsLayoutOpen(), 0);
     }
 }
+
+TEST_F(LayoutDocumentTest, TwoHundredThousandEmptyMorphsOpenPromptly) {
+    // Looking up each morph's place in the list walked the list from its start: 33 s for this.
+    std::string xml =
+        "<?xml version=\"1.0\"?><ilos_tavrolin_layout><options><size width=\"320\" "
+        "height=\"240\"/></options><morphs>";
+    for (int i = 0; i < 200000; ++i) xml += "<morph/>";
+    xml += "</morphs></ilos_tavrolin_layout>";
+    ExpectFinishesWithin(
+        std::chrono::seconds(30),
+        [&] {
+            ASSERT_EQ(OpenLayoutFromText(xml.c_str()), Ok);
+            EXPECT_EQ(CurrentLayout()->MorphCount(), 200000);
+            EXPECT_EQ(IsLayoutUnchanged(), 1);
+            CloseLayout();
+        },
+        "opening 200,000 empty morphs");
+
+    // One long linked run: its group was walked for every morph's mesh.
+    std::string linked =
+        "<?xml version=\"1.0\"?><ilos_tavrolin_layout><options><size width=\"320\" "
+        "height=\"240\"/></options><morphs><morph/>";
+    for (int i = 1; i < 20000; ++i) linked += "<morph type=\"morphlink\"/>";
+    linked += "</morphs></ilos_tavrolin_layout>";
+    ExpectFinishesWithin(
+        std::chrono::seconds(30),
+        [&] {
+            ASSERT_EQ(OpenLayoutFromText(linked.c_str()), Ok);
+            EXPECT_EQ(CurrentLayout()->MorphCount(), 20000);
+            CloseLayout();
+        },
+        "opening 20,000 linked morphs");
+}
+
+TEST_F(LayoutDocumentTest, SetLayoutSizeStaysWithinTheCap) {
+    ASSERT_EQ(NewLayout(0), Ok);
+    ASSERT_EQ(SetLayoutSize(2147483647, 100000), Ok);
+    int width = 0, height = 0;
+    ASSERT_EQ(GetLayoutSize(&width, &height), Ok);
+    EXPECT_EQ(width, MaxLayoutSide);
+    EXPECT_EQ(height, MaxLayoutSide);
+}

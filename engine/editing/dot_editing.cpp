@@ -695,6 +695,7 @@ int AddDotInGroup(int morph, int side, int location, float x, float y, int undoT
     const int result = CheckPicture(morph, side, location, target);
     if (result != 0) return result;
     Morph& m = *target.morph;
+    if (m.Dots.size() >= static_cast<size_t>(MaxDotsPerMorph)) return 1;
     ViewTransform t;
     float left = 0.0f, right = 0.0f, top = 0.0f, bottom = 0.0f;
     GetBoundedTransform(target, t, left, right, top, bottom);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <optional>
@@ -158,6 +159,12 @@ PastePoint ToViewPoint(const PictureTarget& target, float x, float y) {
     const ViewTransform t{scale, half, border};
     return PastePoint{ViewPoint(std::clamp(x, left, right), t),
                       ViewPoint(std::clamp(y, top, bottom), t)};
+}
+
+// A paste adds a dot for every id beyond the morph's dots; refused as a whole past the cap.
+bool RoomForPastedDots(int before, const std::map<int, PastePoint>& points) {
+    const auto added = std::distance(points.lower_bound(before), points.end());
+    return before + added <= MaxDotsPerMorph;
 }
 
 void RefreshAfterPaste(Morph& morph) {
@@ -333,9 +340,10 @@ int PasteDots(int morph, int side, int location, int count, const int* dots, int
         }
     }
 
-    BeginUndoGroup(UndoDotsPaste);
     Morph& m = *target.morph;
     const int before = static_cast<int>(m.Dots.size());
+    if (count < 1 && !RoomForPastedDots(before, points)) return 1;
+    BeginUndoGroup(UndoDotsPaste);
     std::map<int, int> idMap;
     for (int i = 0; i < before; ++i) idMap.emplace(i, i);
     std::vector<int> taking;
@@ -422,8 +430,9 @@ int PasteLines(int morph, int side, int location, int count, const int* lines, i
         if (points.count(*dot2) == 0) points.emplace(*dot2, ToViewPoint(target, *x2, *y2));
     }
 
-    BeginUndoGroup(UndoLinesPaste);
     const int before = static_cast<int>(m.Dots.size());
+    if (count < 1 && !RoomForPastedDots(before, points)) return 1;
+    BeginUndoGroup(UndoLinesPaste);
     std::map<int, int> idMap;
     for (int i = 0; i < before; ++i) idMap.emplace(i, i);
     std::vector<int> taking;

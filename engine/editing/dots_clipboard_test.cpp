@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/core/engine_callbacks.h"
 #include "engine/editing/dot_editing.h"
@@ -15,6 +16,7 @@
 #include "engine/editing/line_editing.h"
 #include "engine/undo/undo_manager.h"
 #include "tests/support/editing_fixture.h"
+#include "tests/support/hostile_files.h"
 
 namespace fs = std::filesystem;
 
@@ -281,3 +283,73 @@ TEST_F(ClipboardTest, AHostAnswerOfAnotherLengthReadsAsEmpty) {
 }
 
 }  // namespace
+
+namespace {
+
+// Morph 0 holds `dots` dots scattered over a 640 x 480 picture with lines from each dot to the
+// next two; morph 1 is empty.
+std::unique_ptr<Layout> ManyDotsLayout(int dots, bool lines) {
+    LayoutBuilder builder(640, 480);
+    builder.AddMorph();
+    unsigned seed = 12345;
+    const auto next = [&seed](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<float>((seed >> 8) % static_cast<unsigned>(range * 8)) / 8.0f;
+    };
+    for (int i = 0; i < dots; ++i) builder.AddDot(next(640), next(480), next(640), next(480));
+    if (lines) {
+        for (int i = 0; i + 2 < dots; i += 3) builder.AddLine(i, i + 1).AddLine(i, i + 2);
+    }
+    builder.AddMorph();
+    return builder.Build();
+}
+
+}  // namespace
+
+TEST_F(ClipboardTest, LargePastesRebuildTheMeshOnce) {
+    // The mesh was rebuilt for every pasted dot: 9 s for 10,000 dots, 46 s for 20,000 lines.
+    constexpr int kDots = 2000;
+    Open(ManyDotsLayout(kDots, true));
+    std::vector<int> all(kDots);
+    for (int i = 0; i < kDots; ++i) all[i] = i;
+    ASSERT_EQ(CopyDots(0, 0, -1, kDots, all.data()), 0);
+    ExpectFinishesWithin(
+        std::chrono::seconds(20), [] { EXPECT_EQ(PasteDots(1, 0, -1, 0, nullptr, 1), 0); },
+        "pasting 2,000 dots");
+    EndEdit();
+    EXPECT_EQ(MorphAt(1).Dots.size(), static_cast<size_t>(kDots));
+    EXPECT_TRUE(LayoutInvariantsHold(Current()));
+
+    Open(ManyDotsLayout(kDots, true));
+    const int lineCount = static_cast<int>(MorphAt(0).Lines.size());
+    std::vector<int> lines(lineCount);
+    for (int i = 0; i < lineCount; ++i) lines[i] = i;
+    ASSERT_EQ(CopyLines(0, 0, -1, lineCount, lines.data()), 0);
+    ExpectFinishesWithin(
+        std::chrono::seconds(20), [] { EXPECT_EQ(PasteLines(1, 0, -1, 0, nullptr, 1), 0); },
+        "pasting lines");
+    EndEdit();
+    EXPECT_EQ(MorphAt(1).Lines.size(), static_cast<size_t>(lineCount));
+    EXPECT_TRUE(LayoutInvariantsHold(Current()));
+}
+
+TEST_F(ClipboardTest, DotsBeyondTheCapAreRefusedWhole) {
+    // A clipboard document is outside input: its ids may ask for any number of new dots.
+    Open(ManyDotsLayout(5, false));
+    std::string document =
+        std::string(kHeader) + "<tavrolin_clipboard version=\"3.16\" type=\"dots\">\r\n";
+    for (int id = 0; id <= MaxDotsPerMorph; ++id)
+        document += "\t<dot id=\"" + std::to_string(id) + "\" x=\"1\" y=\"2\"/>\r\n";
+    document += "</tavrolin_clipboard>\r\n";
+    SetClipboardText(document);
+    const Layout before(Current());
+    EXPECT_EQ(PasteDots(1, 0, -1, 0, nullptr, 1), 1);
+    EXPECT_EQ(PasteDots(0, 0, -1, 0, nullptr, 1), 1);
+    EndEdit();
+    EXPECT_TRUE(LayoutsDeepEqual(before, Current()));
+
+    // Adding one dot to a morph at the cap is refused too.
+    Open(ManyDotsLayout(MaxDotsPerMorph, false));
+    EXPECT_EQ(AddDot(0, 0, -1, 10.0f, 10.0f), 1);
+    EXPECT_EQ(MorphAt(0).Dots.size(), static_cast<size_t>(MaxDotsPerMorph));
+}

@@ -573,3 +573,62 @@ TEST_F(LayoutFileTest, ReadingRefusesWhatIsNotARegularFile) {
             "reading a layout from a special file");
     }
 }
+
+TEST_F(LayoutFileTest, DotCountsPastTheCapAreRefused) {
+    const auto layoutOf = [](const std::string& morphs) {
+        return "<?xml version=\"1.0\"?><ilos_tavrolin_layout><morphs>" + morphs +
+               "</morphs></ilos_tavrolin_layout>";
+    };
+    const auto repeat = [](const std::string& piece, int count) {
+        std::string out;
+        for (int i = 0; i < count; ++i) out += piece;
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::string morphs;
+        int result;
+    } cases[] = {
+        {"at the cap", "<morph><dots>" + repeat("<dot/>", MaxDotsPerMorph) + "</dots></morph>", 0},
+        {"one past", "<morph><dots>" + repeat("<dot/>", MaxDotsPerMorph + 1) + "</dots></morph>",
+         NoMemory},
+        // Validation would make a dot of every key dot.
+        {"key dots past",
+         "<morph><keyframes><keyframe location=\"50\">" + repeat("<keydot/>", MaxDotsPerMorph + 1) +
+             "</keyframe></keyframes></morph>",
+         NoMemory},
+        // Every linked morph would get the head's 1000 dots: 5,001,000 in all.
+        {"long link group",
+         "<morph><dots>" + repeat("<dot/>", 1000) + "</dots></morph>" +
+             repeat("<morph type=\"morphlink\"/>", 5000),
+         NoMemory},
+        {"short link group",
+         "<morph><dots>" + repeat("<dot/>", 1000) + "</dots></morph>" +
+             repeat("<morph type=\"morphlink\"/>", 50) + "<morph type=\"warp\"/>" +
+             repeat("<morph type=\"morphlink\"/>", 5000),
+         0},
+    };
+    for (const Case& c : cases) {
+        Layout layout;
+        EXPECT_EQ(ReadLayoutText(layoutOf(c.morphs), layout), c.result) << c.name;
+    }
+}
+
+TEST_F(LayoutFileTest, LayoutSizeIsCappedWhereTheWritersCanFollow) {
+    // 2147483647 x 2147483647 once reached the AVI writer and overflowed its frame size.
+    Layout layout;
+    ASSERT_EQ(ReadLayoutText("<?xml version=\"1.0\"?><ilos_tavrolin_layout><options><size "
+                             "width=\"2147483647\" height=\"99999999999\"/></options>"
+                             "<morphs><morph/></morphs></ilos_tavrolin_layout>",
+                             layout),
+              0);
+    EXPECT_EQ(layout.settings.width, MaxLayoutSide);
+    EXPECT_EQ(layout.settings.height, MaxLayoutSide);
+    EXPECT_EQ(layout.morphs[0]->Options.X2[0], MaxLayoutSide - 1);
+    ASSERT_EQ(ReadLayoutText("<?xml version=\"1.0\"?><ilos_tavrolin_layout><options><size "
+                             "width=\"16384\" height=\"77\"/></options></ilos_tavrolin_layout>",
+                             layout),
+              0);
+    EXPECT_EQ(layout.settings.width, 16384);
+    EXPECT_EQ(layout.settings.height, 77);
+}

@@ -1,5 +1,6 @@
 #include "engine/files/layout_reader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -22,6 +23,33 @@ int ReadParsedLayout(const XmlElement& root, Layout& layout) {
     return ReadLayoutXml(root, layout) ? Ok : NotALayout;
 }
 
+// Validation gives every morph of a link group as many dots as its largest member has, in the
+// morph and in each of its key frames, so a few linked morphs could ask for billions. Groups are
+// taken as loosely as validation could form them (only a warp or composite ends one).
+void CheckLinkGroupSizes(const Layout& layout) {
+    long long total = 0;
+    size_t first = 0;
+    while (first < layout.morphs.size()) {
+        size_t end = first + 1;
+        while (end < layout.morphs.size() && layout.morphs[end]->Type == MorphTypeLinked &&
+               layout.morphs[end - 1]->Type != MorphTypeWarp &&
+               layout.morphs[end - 1]->Type != MorphTypeComposite)
+            ++end;
+        long long dots = 0;
+        long long pictures = 0;
+        for (size_t i = first; i < end; ++i) {
+            const Morph& morph = *layout.morphs[i];
+            dots = std::max(dots, static_cast<long long>(morph.Dots.size()));
+            pictures += 1 + static_cast<long long>(morph.KeyFrames.size() +
+                                                   morph.PictureKeyFrames[0].size() +
+                                                   morph.PictureKeyFrames[1].size());
+        }
+        total += dots * pictures;
+        if (total > MaxLayoutKeyDots) ThrowEngineError(NoMemory);
+        first = end;
+    }
+}
+
 int MagicOf(std::string_view bytes) {
     if (bytes.size() < 2) return 0;
     return static_cast<unsigned char>(bytes[0]) | static_cast<unsigned char>(bytes[1]) << 8;
@@ -34,8 +62,8 @@ void ReadOutputSettingsXml(const XmlElement& element, OutputSettings& s) {
     if (const XmlElement* e = FindXmlChild(element, "version"))
         s.version = ReadXmlFloat(*e, "value");
     if (const XmlElement* e = FindXmlChild(element, "size")) {
-        s.width = ReadXmlInt(*e, "width");
-        s.height = ReadXmlInt(*e, "height");
+        s.width = std::min(ReadXmlInt(*e, "width"), MaxLayoutSide);
+        s.height = std::min(ReadXmlInt(*e, "height"), MaxLayoutSide);
     } else {
         s.width = 0;
         s.height = 0;
@@ -116,6 +144,7 @@ bool ReadLayoutXml(const XmlElement& root, Layout& layout) {
             if (!ReadMorphXml(*child, *layout.morphs.back(), layout.folder, budget)) return false;
         }
     }
+    CheckLinkGroupSizes(layout);
     // Validation adopts the pictures' natural size for a size of 0 x 0.
     if (sizeMissing) {
         layout.settings.width = 0;

@@ -1,5 +1,6 @@
 #include "engine/files/legacy_layout_reader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -83,8 +84,8 @@ void ReadSettings(LegacyCursor& in, bool isVersion10, Morph& morph, OutputSettin
     MorphOptions& options = morph.Options;
     in.Skip(2);  // magic
     options.Frames = in.Int16();
-    settings.width = in.Int16();
-    settings.height = in.Int16();
+    settings.width = std::min(in.Int16(), MaxLayoutSide);
+    settings.height = std::min(in.Int16(), MaxLayoutSide);
     settings.fps = static_cast<float>(in.Int16() * 0.01);
     const int f1 = in.UInt16();
     const int hold = in.Int16();
@@ -217,6 +218,7 @@ int ReadLegacy(std::string_view bytes, bool isVersion10, Layout& layout) {
     const int length2 = in.Int16();
     // The storage such counts ask for cannot exist; the open fails as out of memory.
     if (dotCount < 0 || length1 < 0 || length2 < 0) return NoMemory;
+    if (dotCount > MaxDotsPerMorph) return NoMemory;
     morph.Pictures[0].PicturePath = Windows1252ToUtf8(in.Bytes(static_cast<size_t>(length1)));
     morph.Pictures[1].PicturePath = Windows1252ToUtf8(in.Bytes(static_cast<size_t>(length2)));
     if (morph.Type == MorphTypeWarp) morph.Pictures[1].PicturePath = morph.Pictures[0].PicturePath;

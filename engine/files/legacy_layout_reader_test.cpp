@@ -11,6 +11,8 @@
 
 #include "engine/core/engine_result.h"
 #include "engine/files/layout_reader.h"
+#include "engine/model/layout.h"
+#include "tests/support/hostile_files.h"
 
 namespace {
 
@@ -285,17 +287,44 @@ TEST(LegacyLayoutReaderTest, ShortFilesReadAsZerosButCountsMustBeHonest) {
     negativePath[77] = '\xFF';  // high byte of L1: -246
     EXPECT_EQ(ReadLayoutData(negativePath, layout), NoMemory);
 
-    // 32767 dots of 32767 points each, in a few bytes: refused before anything is made.
+    // As many dots as a morph may hold, of 32767 points each, in a few bytes: refused before
+    // anything is made.
     LegacyFile bomb;
     bomb.pointsMode = 1;
     bomb.pointsPerDot = 32767;
-    bomb.dotCount = 32767;
+    bomb.dotCount = MaxDotsPerMorph;
     EXPECT_EQ(Read(bomb, layout), FileReadFailed);
     bomb.pointsMode = 2;
     EXPECT_EQ(Read(bomb, layout), FileReadFailed);
     bomb.pointsPerDot = -5;  // counts as 0: without dots the section is empty
     bomb.dotCount = 0;
     EXPECT_EQ(Read(bomb, layout), 0);
+}
+
+TEST(LegacyLayoutReaderTest, DotsBeyondTheCapAreRefusedAtOnce) {
+    // 48 bytes claiming 32767 dots, all read past the end as one point: the mesh of that took
+    // 44 s before the count was refused.
+    LegacyFile many;
+    many.version10 = true;
+    many.path1.clear();
+    many.path2.clear();
+    many.dotCount = 32767;
+    const std::string bytes = many.Bytes();
+    ASSERT_EQ(bytes.size(), 48u);
+    ExpectFinishesWithin(
+        std::chrono::seconds(10),
+        [&] {
+            Layout layout;
+            EXPECT_EQ(ReadLayoutData(bytes, layout), NoMemory);
+            many.dotCount = MaxDotsPerMorph + 1;
+            EXPECT_EQ(Read(many, layout), NoMemory);
+        },
+        "reading a legacy file of 32767 dots");
+    // At the cap itself the file reads.
+    many.dotCount = MaxDotsPerMorph;
+    Layout layout;
+    ASSERT_EQ(Read(many, layout), 0);
+    EXPECT_EQ(layout.morphs[0]->Dots.size(), static_cast<size_t>(MaxDotsPerMorph));
 }
 
 TEST(LegacyLayoutReaderTest, KeyFramesBeyondTheLimitAreRefusedEvenWhenTheBytesArePresent) {

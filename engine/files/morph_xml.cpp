@@ -418,6 +418,8 @@ bool ReadMorphXml(const XmlElement& element, Morph& morph, const std::string& fo
     if (dots != nullptr) {
         for (const auto& child : dots->children.values) {
             if (child->name != "dot") continue;
+            if (morph.Dots.size() >= static_cast<size_t>(MaxDotsPerMorph))
+                ThrowEngineError(NoMemory);
             morph.Dots.emplace_back();
             anyDelay |= ReadDotXml(*child, morph, morph.Dots.size() - 1, budget);
         }
@@ -431,6 +433,11 @@ bool ReadMorphXml(const XmlElement& element, Morph& morph, const std::string& fo
     ReadKeyFrameMap(element, "keyframes", morph.KeyFrames);
     ReadKeyFrameMap(element, "keyframes_pic1", morph.PictureKeyFrames[0]);
     ReadKeyFrameMap(element, "keyframes_pic2", morph.PictureKeyFrames[1]);
+    // Validation turns key dots beyond the dots into dots of their own.
+    for (int side : {MorphSide, 0, 1})
+        for (const auto& [location, keyFrame] : morph.KeyFramesOf(side))
+            if (keyFrame.KeyDots.size() > static_cast<size_t>(MaxDotsPerMorph))
+                ThrowEngineError(NoMemory);
 
     if (anyDelay && morph.KeyFrames.empty()) {
         for (const auto& child : dots->children.values) {

@@ -10,6 +10,19 @@ MeshPointList* Morph::MeshPointsOf(int side, int location) {
 }
 
 void Morph::BuildMesh(int side, int location) {
+    int first = 0;
+    int last = 0;
+    GetLinkGroup(first, last);
+    BuildMeshInGroup(side, location, {first, last, &GetLinkHead()});
+    if (first >= 0) {
+        for (int i = first; i <= last; ++i)
+            for (auto& [at, frame] : Owner->morphs[i]->KeyFrames) frame.CachedPictureStale = 1;
+    } else {
+        for (auto& [at, frame] : KeyFrames) frame.CachedPictureStale = 1;
+    }
+}
+
+void Morph::BuildMeshInGroup(int side, int location, const LinkGroupSpan& group) {
     MeshPointList* points = MeshPointsOf(side, location);
     if (points == nullptr) return;
     points->clear();
@@ -36,10 +49,7 @@ void Morph::BuildMesh(int side, int location) {
     points->push_back({rect.Left, rect.Bottom, 0});
     points->push_back({rect.Right, rect.Bottom, 0});
 
-    int first = 0;
-    int last = 0;
-    GetLinkGroup(first, last);
-    Morph& head = GetLinkHead();
+    Morph& head = *group.head;
     const bool hideCorners = head.Options.HideCornerDots != 0;
     if (side == 0 && location == NoLocation && &head == this) {
         BuildEdgeList();
@@ -48,12 +58,6 @@ void Morph::BuildMesh(int side, int location) {
         if (hideCorners) RemoveCornerMeshItems();
     }
     if (hideCorners) DropCornerPoints(side, location);
-    if (first >= 0) {
-        for (int i = first; i <= last; ++i)
-            for (auto& [at, frame] : Owner->morphs[i]->KeyFrames) frame.CachedPictureStale = 1;
-    } else {
-        for (auto& [at, frame] : KeyFrames) frame.CachedPictureStale = 1;
-    }
     if (Type == MorphTypeWarp) Pictures[WarpTargetSide()].CanvasStale = 1;
 }
 

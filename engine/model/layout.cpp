@@ -202,16 +202,28 @@ void Layout::RestoreKeyFramePositions(const KeyFrameSizeSnapshot& snapshot) {
 }
 
 void Layout::RefreshChangedMorphs() {
+    // The link group is looked up once per group, and its key-frame pictures flagged stale
+    // once after its meshes are rebuilt: per morph, both walked the group, which made long
+    // linked runs quadratic.
+    int groupFirst = 0;
+    int groupLast = -1;
+    bool groupRebuilt = false;
     for (int index = 0; index < MorphCount(); ++index) {
         Morph& morph = *morphs[index];
+        if (index > groupLast) {
+            morph.GetLinkGroup(groupFirst, groupLast);
+            groupRebuilt = false;
+        }
+        const Morph::LinkGroupSpan group{groupFirst, groupLast, morphs[groupFirst].get()};
         if (morph.DotsNeedClamp) {
             morph.ClampAllDots();
             morph.DotsNeedClamp = 0;
         }
         for (int side = 0; side < 2; ++side) {
             if (morph.Pictures[side].MeshStale) {
-                morph.BuildMesh(side, NoLocation);
+                morph.BuildMeshInGroup(side, NoLocation, group);
                 morph.Pictures[side].MeshStale = 0;
+                groupRebuilt = true;
             }
         }
         int movieSide = -1;
@@ -219,8 +231,9 @@ void Layout::RefreshChangedMorphs() {
         for (int side : {MorphSide, 0, 1}) {
             for (auto& [location, keyFrame] : morph.KeyFramesOf(side)) {
                 if (!keyFrame.MeshStale) continue;
-                morph.BuildMesh(side, location);
+                morph.BuildMeshInGroup(side, location, group);
                 keyFrame.MeshStale = 0;
+                groupRebuilt = true;
                 if (side != MorphSide) {
                     movieSide = side;
                     movieLocation = location;
@@ -228,6 +241,10 @@ void Layout::RefreshChangedMorphs() {
             }
         }
         if (movieSide >= 0) NotifyClosePictureWindows(index, movieSide, movieLocation);
+        if (index == groupLast && groupRebuilt) {
+            for (int i = groupFirst; i <= groupLast; ++i)
+                for (auto& [at, frame] : morphs[i]->KeyFrames) frame.CachedPictureStale = 1;
+        }
     }
 }
 
@@ -292,11 +309,31 @@ void Layout::Validate() {
             canvas.CanvasStale = 1;
         }
     }
-    for (const auto& morph : morphs) {
-        morph->Validate();
+    // Each morph extends the dots of its link group to its own count. The smallest count in
+    // the group is followed so that the group is walked only when a morph has more dots than
+    // some other member, not once per morph (long linked runs made that quadratic).
+    int groupLast = -1;
+    size_t groupMinimum = 0;
+    for (int i = 0; i < MorphCount(); ++i) {
+        Morph& morph = *morphs[i];
+        morph.Validate(false);
         // A warp saved before its picture was loaded still gets its canvas, the record of its
         // target frame that later refits rescale from.
-        morph->EnsureWarpCanvas();
+        morph.EnsureWarpCanvas();
+        if (morph.Type == MorphTypeWarp || morph.Type == MorphTypeComposite) continue;
+        if (i > groupLast) {
+            int first = 0;
+            morph.GetLinkGroup(first, groupLast);
+            groupMinimum = morph.Dots.size();
+            for (int j = first; j <= groupLast; ++j)
+                groupMinimum = std::min(groupMinimum, morphs[j]->Dots.size());
+        }
+        // Validation may have changed this morph's own count; others only ever grow.
+        groupMinimum = std::min(groupMinimum, morph.Dots.size());
+        if (morph.Dots.size() > groupMinimum) {
+            morph.ExtendLinkGroupDots();
+            groupMinimum = morph.Dots.size();
+        }
     }
     control.Validate();
 }

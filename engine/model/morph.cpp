@@ -102,9 +102,18 @@ bool Morph::Equals(const Morph& o) const {
 
 int Morph::GetIndex() const {
     if (Owner == nullptr) return -1;
-    for (int i = 0; i < Owner->MorphCount(); ++i)
-        if (Owner->morphs[i].get() == this) return i;
-    return -1;
+    const auto& list = Owner->morphs;
+    const int count = static_cast<int>(list.size());
+    const int hint = m_indexHint.load(std::memory_order_relaxed);
+    if (hint >= 0 && hint < count && list[hint].get() == this) return hint;
+    // Renumber the whole list at once: looking each morph up from the start made every pass
+    // over a long timeline quadratic.
+    int found = -1;
+    for (int i = 0; i < count; ++i) {
+        list[i]->m_indexHint.store(i, std::memory_order_relaxed);
+        if (list[i].get() == this) found = i;
+    }
+    return found;
 }
 
 Morph* Morph::Previous() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,6 +30,11 @@ using KeyFrameMap = std::map<int, KeyFrame>;
 // picture, with a location a key frame of that picture's input movie.
 constexpr int MorphSide = -1;
 constexpr int NoLocation = -1;
+
+// Dots one morph may hold (and so every morph of a link group). The mesh is rebuilt as dots are
+// edited, and far more dots than anyone places by hand only make a hostile file hang it or
+// exhaust memory: a layout, legacy file or paste beyond this is refused as out of memory (1).
+constexpr int MaxDotsPerMorph = 10000;
 
 // A location from a float percent: trunc(percent x 100 + 0.5).
 int PercentToLocation(float percent);
@@ -117,8 +123,10 @@ public:
     // types. EnsureWarpCanvas does so only when the side has no bitmap yet.
     void ResetWarpCanvas();
     void EnsureWarpCanvas();
-    // Repairs a morph just read from a file, after its pictures are loaded.
-    void Validate();
+    // Repairs a morph just read from a file, after its pictures are loaded. Without
+    // extendGroup the caller extends the link group's dots itself (Layout::Validate does it
+    // once per change of the group's dot count instead of once per morph).
+    void Validate(bool extendGroup = true);
     // Turns the per-dot delays of old files into morph-level key frames with fades.
     void ConvertDelaysToKeyFrames();
 
@@ -126,11 +134,25 @@ public:
     // The point list of a picture (location -1) or key frame, or nullptr when absent.
     MeshPointList* MeshPointsOf(int side, int location);
     void BuildMesh(int side, int location);
+    // The link group of a morph, for callers that rebuild many meshes and know it already.
+    struct LinkGroupSpan {
+        int first;
+        int last;
+        Morph* head;
+    };
+    // BuildMesh with the group given; the caller flags the group's key-frame pictures stale.
+    void BuildMeshInGroup(int side, int location, const LinkGroupSpan& group);
     void BuildEdgeList();
     void RemoveCornerMeshItems();
     void DropCornerPoints(int side, int location);
     void ClearMeshPointFlags(int side, int location);
     void RebuildLinkGroupMeshes();
+
+private:
+    // Where this morph stood in its owner's list when last looked up. Checked before use, so a
+    // list changed behind its back costs one renumbering, never a wrong answer; atomic because
+    // the render thread looks morphs up while the window thread paints.
+    mutable std::atomic<int> m_indexHint{-1};
 };
 
 // Frame rectangle of a frame of width x height and dot border, as MeshRectangle: every dot of

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <set>
 
 #include "engine/core/rounding.h"
 #include "engine/model/layout.h"
@@ -361,7 +362,7 @@ int DelayLocation(float percent, int noDelay) {
 
 }  // namespace
 
-void Morph::Validate() {
+void Morph::Validate(bool extendGroup) {
     if (Type < MorphTypeMorph || Type > MorphTypeComposite) Type = MorphTypeMorph;
     if (Type == MorphTypeLinked) {
         const Morph* previous = Previous();
@@ -419,23 +420,23 @@ void Morph::Validate() {
 
     CompleteKeyFrames();
     ClampAllDots();
-    ExtendLinkGroupDots();
+    if (extendGroup) ExtendLinkGroupDots();
 
     const int dotCount = static_cast<int>(Dots.size());
     for (Line& line : Lines) line.Validate(dotCount);
-    for (size_t a = 0; a < Lines.size();) {
+    // A line is dropped when a later one joins the same two dots (either way round), so the
+    // last of duplicates stays; found with a set, as files may hold very many lines.
+    std::vector<char> drop(Lines.size(), 0);
+    std::set<std::pair<int, int>> later;
+    for (size_t a = Lines.size(); a-- > 0;) {
         const Line& line = Lines[a];
-        bool remove = Type == MorphTypeLinked || line.Dot1 == line.Dot2;
-        for (size_t b = a + 1; !remove && b < Lines.size(); ++b) {
-            const Line& later = Lines[b];
-            remove = (later.Dot1 == line.Dot1 && later.Dot2 == line.Dot2) ||
-                     (later.Dot1 == line.Dot2 && later.Dot2 == line.Dot1);
-        }
-        if (remove)
-            Lines.erase(Lines.begin() + static_cast<std::ptrdiff_t>(a));
-        else
-            ++a;
+        const std::pair<int, int> ends = std::minmax(line.Dot1, line.Dot2);
+        drop[a] = Type == MorphTypeLinked || line.Dot1 == line.Dot2 || !later.insert(ends).second;
     }
+    size_t kept = 0;
+    for (size_t a = 0; a < Lines.size(); ++a)
+        if (!drop[a]) Lines[kept++] = Lines[a];
+    Lines.resize(kept);
 }
 
 void Morph::ConvertDelaysToKeyFrames() {

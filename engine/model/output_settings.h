@@ -20,6 +20,11 @@ enum OutputType : int {
 
 enum PlayDirection : int { PlayForward = 0, PlayBackward = 1, PlayBoth = 2 };
 
+// Widest and tallest output a layout may ask for. A frame of 16384 x 16384 is the largest
+// 32-bit bitmap the engine allocates (1 GiB), and every writer handles it; larger sizes read
+// from a file or set by the user are brought down to it.
+constexpr int MaxLayoutSide = 16384;
+
 // How a layout is rendered and where the output goes.
 struct OutputSettings {
     float version = 1.0f;

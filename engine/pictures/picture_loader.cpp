@@ -19,6 +19,7 @@
 #include "engine/core/text_out.h"
 #include "engine/model/layout.h"
 #include "engine/pictures/decoded_pictures.h"
+#include "engine/pictures/picture_header.h"
 #include "engine/text/language_table.h"
 
 namespace {
@@ -89,6 +90,11 @@ int LoadMovie(const char* path, const char** message, FIBITMAP** bitmap, int* wi
         SetKeyedMessage(message, "_PICTURE_INVALID_MOVIE");
         return InvalidPicture;
     }
+    if (!FitsBitmapCap(w, h)) {
+        closeMovie();
+        SetKeyedMessage(message, "_PICTURE_TOO_LARGE");
+        return InvalidPicture;
+    }
     BitmapHandle frame = AllocateBitmap32(w, h);
     if (!frame) {
         closeMovie();
@@ -130,6 +136,15 @@ int LoadPictureFile(const char* path, const char** message, FIBITMAP** bitmap, i
     SetLastEngineMessage(GetLanguageText("_PICTURE_INVALID_MSG1") +
                          (formatName != nullptr ? formatName : "") +
                          GetLanguageText("_PICTURE_INVALID_MSG2"));
+    // A few header bytes may claim any size; a picture past the bitmap cap is refused before
+    // the image library decodes it and asks for gigabytes.
+    long long claimedWidth = 0;
+    long long claimedHeight = 0;
+    if (ReadPictureHeaderSize(format, file.get(), flags, claimedWidth, claimedHeight) &&
+        claimedWidth > 0 && claimedHeight > 0 && !FitsBitmapCap(claimedWidth, claimedHeight)) {
+        SetKeyedMessage(message, "_PICTURE_TOO_LARGE");
+        return InvalidPicture;
+    }
     std::fseek(file.get(), 0, SEEK_SET);
     BitmapHandle loaded(FreeImage_LoadFromHandle(format, &io, file.get(), flags));
     if (!loaded) {

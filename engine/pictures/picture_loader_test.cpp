@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -185,6 +186,118 @@ TEST_F(PictureLoaderTest, OnlyRegularFilesAreOpened) {
             "loading a picture that is not a regular file");
     }
     EXPECT_TRUE(host.CallsStartingWith("IsMovieFile").empty());
+}
+
+namespace {
+
+void Put16(std::string& out, unsigned v, bool big) {
+    out += static_cast<char>(big ? v >> 8 : v & 0xFF);
+    out += static_cast<char>(big ? v & 0xFF : v >> 8);
+}
+
+void Put32(std::string& out, uint32_t v, bool big) {
+    for (int i = 0; i < 4; ++i) out += static_cast<char>(v >> (big ? 24 - 8 * i : 8 * i));
+}
+
+// A PNG signature and IHDR chunk (with its CRC) claiming the size, then a scrap of data.
+std::string PngHeader(uint32_t width, uint32_t height) {
+    std::string chunk = "IHDR";
+    Put32(chunk, width, true);
+    Put32(chunk, height, true);
+    chunk += std::string("\x08\x02\x00\x00\x00", 5);
+    std::string out = "\x89PNG\r\n\x1a\n";
+    Put32(out, 13, true);
+    out += chunk;
+    Put32(out,
+          FreeImage_ZLibCRC32(0, reinterpret_cast<BYTE*>(chunk.data()),
+                              static_cast<DWORD>(chunk.size())),
+          true);
+    Put32(out, 8, true);
+    out += "IDATxxxxxxxx";
+    return out;
+}
+
+}  // namespace
+
+TEST_F(PictureLoaderTest, HugePicturesAreRefusedFromTheirHeader) {
+    // About 100 bytes claiming 65535 x 65535 made the image library ask for 12-16 GiB, and a
+    // 20000 x 20000 PNG took 29 s and 2.7 GB to load.
+    std::string bmp = "BM";
+    Put32(bmp, 54, false);
+    Put32(bmp, 0, false);
+    Put32(bmp, 54, false);
+    Put32(bmp, 40, false);
+    Put32(bmp, 65535, false);
+    Put32(bmp, 65535, false);
+    Put16(bmp, 1, false);
+    Put16(bmp, 24, false);
+    bmp += std::string(24, '\0');
+    std::string tga = std::string("\0\0\x02", 3) + std::string(9, '\0');
+    Put16(tga, 65535, false);
+    Put16(tga, 65535, false);
+    tga += std::string("\x20\x08", 2) + std::string(64, '\0');
+    std::string gif = "GIF89a";
+    Put16(gif, 65535, false);
+    Put16(gif, 65535, false);
+    gif += std::string("\0\0\0\x2C\0\0\0\0", 8);
+    Put16(gif, 65535, false);
+    Put16(gif, 65535, false);
+    gif += std::string("\0\x08\x02\x4C\x01\0\x3B", 7);
+    std::string sgi;
+    Put16(sgi, 474, true);
+    sgi += std::string("\0\x01\0\x03", 4);
+    Put16(sgi, 65535, true);
+    Put16(sgi, 65535, true);
+    Put16(sgi, 4, true);
+    sgi += std::string(500, '\0');
+    std::string dds = "DDS ";
+    Put32(dds, 124, false);
+    Put32(dds, 0x1007, false);
+    Put32(dds, 65535, false);
+    Put32(dds, 65535, false);
+    dds += std::string(108, '\0');
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"huge.png", PngHeader(65535, 65535)},
+        {"big.png", PngHeader(20000, 20000)},
+        {"huge.bmp", bmp},
+        {"huge.tga", tga},
+        {"huge.gif", gif},
+        {"huge.sgi", sgi},
+        {"huge.dds", dds},
+    };
+    for (const auto& c : cases) {
+        const std::string path = Write(c.name, c.bytes);
+        ExpectFinishesWithin(
+            std::chrono::seconds(10),
+            [&] {
+                FIBITMAP* bitmap = nullptr;
+                int width = 0, height = 0;
+                MovieHandle movie = nullptr;
+                double duration = 0;
+                const char* message = nullptr;
+                EXPECT_EQ(6, LoadPictureFile(path.c_str(), &message, &bitmap, &width, &height, 0.0f,
+                                             &movie, &duration))
+                    << c.name;
+                EXPECT_EQ(nullptr, bitmap);
+                ASSERT_NE(nullptr, message) << c.name;
+                EXPECT_EQ(GetLanguageText("_PICTURE_TOO_LARGE"), message) << c.name;
+            },
+            "refusing a huge picture");
+    }
+    // A picture within the cap still loads through the same road.
+    const std::string small = Write("small.png", "");
+    {
+        BitmapHandle picture(FreeImage_Allocate(3000, 2, 24));
+        ASSERT_TRUE(FreeImage_Save(FIF_PNG, picture.get(), small.c_str(), 0));
+    }
+    FIBITMAP* bitmap = nullptr;
+    int width = 0, height = 0;
+    ASSERT_EQ(0, LoadPictureBitmap(small.c_str(), nullptr, &bitmap, &width, &height));
+    EXPECT_EQ(3000, width);
+    FreePictureBitmap(bitmap);
 }
 
 // The image library's own message handler stays installed; a long missing path must neither

@@ -732,18 +732,18 @@ TEST_F(RealRenderTest, TwoPictureMorphToAviStartsAndEndsOnItsPictures) {
 
 namespace {
 
-// Cancels once the render has run for CancelAfter, as a user pressing Cancel would.
-constexpr auto CancelAfter = std::chrono::milliseconds(300);
+// Cancels at the fourth progress report, as a user pressing Cancel while the hold is being
+// written would; counting reports instead of time keeps the test steady on a loaded machine.
+constexpr int CancelAtReport = 4;
 std::chrono::steady_clock::time_point g_renderStart;
 std::chrono::steady_clock::time_point g_cancelledAt;
 int g_reportsInHold = 0;
 
 int CancelAfterAWhile(int value, const char* /*text*/) {
     if (value < 0) return 1;
-    const auto now = std::chrono::steady_clock::now();
-    ++g_reportsInHold;
-    if (now - g_renderStart < CancelAfter) return 1;
-    if (g_cancelledAt == std::chrono::steady_clock::time_point{}) g_cancelledAt = now;
+    if (++g_reportsInHold < CancelAtReport) return 1;
+    if (g_cancelledAt == std::chrono::steady_clock::time_point{})
+        g_cancelledAt = std::chrono::steady_clock::now();
     return 0;
 }
 
@@ -779,7 +779,7 @@ TEST_F(RenderDriverTest, AHoldOfTwoBillionFramesAnswersPromptlyAndHonoursCancel)
         EXPECT_LT(end - g_renderStart, std::chrono::seconds(3)) << c.type;
         if (c.expected == Cancelled) {
             // Progress kept coming during the hold, and the cancel ended it within a second.
-            EXPECT_GE(g_reportsInHold, 3) << c.type;
+            EXPECT_GE(g_reportsInHold, CancelAtReport) << c.type;
             EXPECT_LT(end - g_cancelledAt, std::chrono::seconds(1)) << c.type;
         }
         if (result == Ok) {

@@ -4,9 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <future>
+#include <mutex>
 #include <thread>
 
 SpecialFilesFolder::SpecialFilesFolder() {
@@ -31,17 +32,26 @@ SpecialFilesFolder::~SpecialFilesFolder() {
 
 void ExpectFinishesWithin(std::chrono::milliseconds limit, const std::function<void()>& work,
                           const char* what) {
-    std::packaged_task<void()> task(work);
-    std::future<void> done = task.get_future();
-    std::thread worker(std::move(task));
-    if (done.wait_for(limit) != std::future_status::ready) {
+    // The work runs on this thread (memory behaves as in the program); a watchdog ends the
+    // test program when it takes too long.
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (finished.wait_for(lock, limit, [&] { return done; })) return;
         std::fprintf(stderr, "FAILED: %s did not finish within %lld ms\n", what,
                      static_cast<long long>(limit.count()));
         std::fflush(stderr);
         std::_Exit(1);
+    });
+    work();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
     }
-    worker.join();
-    done.get();
+    finished.notify_one();
+    watchdog.join();
 }
 
 bool MakeFifo(const std::string& path) {
