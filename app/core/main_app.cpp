@@ -17,7 +17,9 @@
 #include "app/core/single_instance.h"
 #include "app/frame/command_bar_host.h"
 #include "app/frame/main_frame.h"
+#include "app/help/frame_help_host.h"
 #include "app/util/text_helpers.h"
+#include "app/views/pic_view.h"
 #include "engine/core/engine_core.h"
 #include "engine/pictures/picture_loader.h"
 #include "engine/text/builtin_language.h"
@@ -70,6 +72,7 @@ bool CMainApp::InitInstance(const std::optional<QString>& commandLine) {
     auto settings = std::make_unique<QSettings>(QApplication::organizationName(),
                                                 QApplication::applicationName());
     LoadSharingSettings(*settings);
+    CPicView::RegisterWithChildFrames();
     m_frame = std::make_unique<CMainFrame>(
         std::move(settings), MakeKeyringPasswordStore(QApplication::applicationName()));
     m_bridge->SetHost(m_frame.get());
@@ -80,6 +83,7 @@ bool CMainApp::InitInstance(const std::optional<QString>& commandLine) {
     if (commandLine) m_frame->OpenCommandLineText(*commandLine);
 
     CommandBarHost::Install();
+    InstallHelpPanes();
     m_frame->BuildCommandBars();
     // Maximised as the normal start; the geometry also fills the screen where no window
     // manager honours the request.

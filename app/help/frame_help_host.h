@@ -1,0 +1,21 @@
+#pragma once
+
+#include "app/help/help_view.h"
+
+class CMainFrame;
+
+// The main frame as the help views see it.
+class CFrameHelpHost : public HelpViewHost {
+public:
+    explicit CFrameHelpHost(CMainFrame& frame) : m_frame(frame) {}
+    void SendHelpCommand(int id) override;
+    bool OpenSampleLayout(const QString& path) override;
+    bool showTutorialAtStart() const override;
+    void setShowTutorialAtStart(bool show) override;
+
+private:
+    CMainFrame& m_frame;
+};
+
+// Makes the tutorial, FAQ and help panes (133, 134, 135) of main frames hold help views.
+void InstallHelpPanes();
