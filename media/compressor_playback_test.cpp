@@ -73,8 +73,6 @@ TEST(CompressorPlaybackTest, EveryListedCompressorPlaysAnOddSizeAtTenFramesASeco
     std::vector<std::string> names;
     std::string command = "ffmpeg -v error -nostdin";
     for (const CodecEntry& entry : FillCodecList(false, "raw", "prompt")) {
-        // DV has only its standard frame sizes.
-        if (entry.capabilities & CodecIsDvEncoder) continue;
         const std::string path = folder.File(entry.identifier + ".avi");
         ASSERT_EQ(writeMovie(path, entry.identifier, 75, 37, 21, 10.0f), Ok) << entry.identifier;
         names.push_back(entry.identifier);

@@ -36,17 +36,25 @@ AVRational frameRateOf(float fps) {
     return av_d2q(rate, 65535);
 }
 
-// Full-size DVSD is the only DV form FFmpeg writes from 8-bit frames; the DV values
-// (0: not given) must agree with the frame size and rate.
-AVPixelFormat dvPixelFormat(int width, int height, AVRational rate, const int values[3]) {
-    const bool ntsc = width == 720 && height == 480 && av_cmp_q(rate, {30000, 1001}) == 0;
-    const bool pal = width == 720 && height == 576 && av_cmp_q(rate, {25, 1}) == 0;
-    if (!ntsc && !pal) return AV_PIX_FMT_NONE;
-    if (values[0] != 0 && values[0] != (ntsc ? DvStandardNtsc : DvStandardPal))
-        return AV_PIX_FMT_NONE;
-    if (values[1] != 0 && values[1] != DvFormatDvsd) return AV_PIX_FMT_NONE;
-    if (values[2] != 0 && values[2] != DvResolutionFull) return AV_PIX_FMT_NONE;
-    return ntsc ? AV_PIX_FMT_YUV411P : AV_PIX_FMT_YUV420P;
+// Full-size DVSD is the only DV form FFmpeg writes from 8-bit frames. The frame is full-size
+// NTSC (720 x 480 at 30000/1001) or PAL (720 x 576 at 25): the DV values' standard when given,
+// else NTSC for a layout 480 high and PAL for any other; other sizes are scaled to it.
+struct DvFrame {
+    int width = 720;
+    int height = 576;
+    AVRational rate{25, 1};
+    AVPixelFormat format = AV_PIX_FMT_YUV420P;
+};
+
+bool dvFrameOf(int height, const int values[3], DvFrame& frame) {
+    if (values[1] != 0 && values[1] != DvFormatDvsd) return false;
+    if (values[2] != 0 && values[2] != DvResolutionFull) return false;
+    // A standard that is neither NTSC nor PAL (a quality stored by another compressor) counts
+    // as none given.
+    const bool given = values[0] == DvStandardNtsc || values[0] == DvStandardPal;
+    const bool ntsc = given ? values[0] == DvStandardNtsc : height == 480;
+    if (ntsc) frame = DvFrame{720, 480, {30000, 1001}, AV_PIX_FMT_YUV411P};
+    return true;
 }
 
 // The rate frames are encoded at: the layout's own, or for encoders that take only standard
@@ -136,6 +144,7 @@ int CMovieWriter::openFile(const char* path, const char* codecName, const int co
     m_codedWidth = width;
     m_codedHeight = height;
     m_slotsPerFrame = AVRational{1, 1};
+    m_scaled = false;
     m_error = 0;
     m_finished = false;
     // Only a regular file (or a new name) is written: opening a FIFO or a device would block
@@ -196,10 +205,12 @@ int CMovieWriter::openEncoder(const char* codecName, const int codecValues[3], b
     if (!codec) return CodecError;
     m_sourceFormat = useAlpha ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR0;
     const bool dv = codec->id == AV_CODEC_ID_DVVIDEO;
-    const AVPixelFormat pixelFormat = dv ? dvPixelFormat(m_width, m_height, frameRate, codecValues)
-                                         : ChooseEncoderPixelFormat(codec, useAlpha);
+    DvFrame dvFrame;
+    if (dv && !dvFrameOf(m_height, codecValues, dvFrame)) return CodecError;
+    const AVPixelFormat pixelFormat =
+        dv ? dvFrame.format : ChooseEncoderPixelFormat(codec, useAlpha);
     if (pixelFormat == AV_PIX_FMT_NONE || !sws_isSupportedOutput(pixelFormat)) return CodecError;
-    const AVRational encoderRate = encoderFrameRate(codec, frameRate);
+    const AVRational encoderRate = dv ? dvFrame.rate : encoderFrameRate(codec, frameRate);
     m_timeBase = av_inv_q(encoderRate);
     m_slotsPerFrame = av_div_q(encoderRate, frameRate);
 
@@ -207,8 +218,8 @@ int CMovieWriter::openEncoder(const char* codecName, const int codecValues[3], b
     // some) are padded to the next size it takes, their edge pixels repeated.
     for (int alignment = dv ? 1 : minimumAlignment(codec, pixelFormat); alignment <= 32;
          alignment *= 2) {
-        m_codedWidth = (m_width + alignment - 1) / alignment * alignment;
-        m_codedHeight = (m_height + alignment - 1) / alignment * alignment;
+        m_codedWidth = dv ? dvFrame.width : (m_width + alignment - 1) / alignment * alignment;
+        m_codedHeight = dv ? dvFrame.height : (m_height + alignment - 1) / alignment * alignment;
         m_encoder.reset(avcodec_alloc_context3(codec));
         if (!m_encoder) return CodecError;
         AVCodecContext* encoder = m_encoder.get();
@@ -243,7 +254,11 @@ int CMovieWriter::openEncoder(const char* codecName, const int codecValues[3], b
     // Encoders at a fixed quantiser read it from every frame they are given.
     if (encoder->flags & AV_CODEC_FLAG_QSCALE) m_frame->quality = encoder->global_quality;
     if (av_frame_get_buffer(m_frame.get(), 0) < 0) return CodecError;
-    m_scaler.reset(sws_getContext(m_codedWidth, m_codedHeight, m_sourceFormat, m_codedWidth,
+    // DV scales the frame to its own size; every other encoder pads it.
+    m_scaled = dv;
+    const int sourceWidth = m_scaled ? m_width : m_codedWidth;
+    const int sourceHeight = m_scaled ? m_height : m_codedHeight;
+    m_scaler.reset(sws_getContext(sourceWidth, sourceHeight, m_sourceFormat, m_codedWidth,
                                   m_codedHeight, encoder->pix_fmt, SWS_BICUBIC, nullptr, nullptr,
                                   nullptr));
     if (!m_scaler) return CodecError;
@@ -313,13 +328,13 @@ int CMovieWriter::WriteFrame(const unsigned int* pixels, int /*reserved*/, int c
             reinterpret_cast<const std::uint8_t*>(pixels) + rowBytes * (m_height - 1), nullptr,
             nullptr, nullptr};
         int sourceStride[4] = {-static_cast<int>(rowBytes), 0, 0, 0};
-        if (m_codedWidth != m_width || m_codedHeight != m_height) {
+        if (!m_scaled && (m_codedWidth != m_width || m_codedHeight != m_height)) {
             padFrame(pixels);
             source[0] = reinterpret_cast<const std::uint8_t*>(m_padded.data());
             sourceStride[0] = m_codedWidth * 4;
         }
-        sws_scale(m_scaler.get(), source, sourceStride, 0, m_codedHeight, m_frame->data,
-                  m_frame->linesize);
+        sws_scale(m_scaler.get(), source, sourceStride, 0, m_scaled ? m_height : m_codedHeight,
+                  m_frame->data, m_frame->linesize);
         // Encoders held to standard rates take each frame in as many slots as its time spans.
         const std::int64_t first =
             av_rescale(m_frameIndex, m_slotsPerFrame.num, m_slotsPerFrame.den);

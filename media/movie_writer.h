@@ -63,6 +63,7 @@ private:
     std::vector<std::uint32_t> m_padded;
     // Encoder time slots per frame: 1, or more for encoders held to standard frame rates.
     AVRational m_slotsPerFrame{1, 1};
+    bool m_scaled = false;    // the frame is scaled to the coded size (DV), not padded
     int m_error = 0;          // the first failure since Open
     bool m_finished = false;  // Finish has run; its result is m_error
 };

@@ -160,7 +160,6 @@ TEST(MovieWriterTest, OpenAnswersCodecAndFileFailures) {
         {folder.File("b.avi"), "rawvideo", none, 64, 48, kFps, CodecError},  // not listed
         {folder.File("c.avi"), "h264_vaapi", none, 64, 48, kFps, CodecError},
         {folder.File("d.avi"), "", none, 64, 48, kFps, CodecError},
-        {folder.File("f.avi"), "dvvideo", none, 64, 48, kFps, CodecError},
         {folder.File("g.avi"), "dvvideo", dvHalf, 720, 480, 29.97f, CodecError},
         {folder.File("h.avi"), "mpeg4", none, 0, 48, kFps, CodecError},
         {folder.File("i.avi"), "mpeg4", none, 64, 48, 0.0f, CodecError},

@@ -28,6 +28,8 @@ void ScheduleStartCheck(CMainFrame* frame, const QString& pngPath) {
                     static_cast<long long>(menus.size()), menus.join(", ").toUtf8().constData());
         std::printf("statusbar: %s\n", frame->statusBar()->isVisible() ? "visible" : "hidden");
         std::printf("maximized: %s\n", frame->isMaximized() ? "yes" : "no");
+        for (const QString& line : frame->DescribeWindows())
+            std::printf("%s\n", line.toUtf8().constData());
         std::fflush(stdout);
         frame->close();
     });

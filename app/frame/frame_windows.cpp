@@ -304,6 +304,8 @@ QDockWidget* CMainFrame::CreatePane(int paneId, const QString& title, Qt::DockWi
         dock->setWidget(MakePaneContent(paneId, dock));
     }
     addDockWidget(area, dock);
+    // A pane made after the frame is shown stays hidden until asked.
+    dock->show();
     resizeDocks({dock}, {size}, area == Qt::BottomDockWidgetArea ? Qt::Vertical : Qt::Horizontal);
     // Closing the timeline or preview pane by its close box clears its setting.
     if (paneId == TimelinePaneId || paneId == PreviewPaneId) {
@@ -660,4 +662,34 @@ void CMainFrame::refreshWindowTabs() {
 void CMainFrame::setFrameUpdatesEnabled(bool enabled) {
     SetRedraw(enabled);
     if (enabled) RedrawAll();
+}
+
+QStringList CMainFrame::DescribeWindows() const {
+    QStringList lines;
+    QStringList pictures;
+    for (CChildFrame* frame : m_workspace->frames()) {
+        if (frame->kind() != CChildFrame::Kind::Picture) continue;
+        const int group = m_workspace->tabClient()->GetTabGroupIndex(frame);
+        pictures << QStringLiteral("%1 (group %2)").arg(frame->windowTitle()).arg(group);
+    }
+    lines << QStringLiteral("pictures: %1: %2").arg(pictures.size()).arg(pictures.join(", "));
+    auto where = [this](int paneId) {
+        QDockWidget* dock = pane(paneId);
+        if (dock == nullptr || dock->isHidden()) return QStringLiteral("none");
+        switch (dockWidgetArea(dock)) {
+            case Qt::BottomDockWidgetArea:
+                return QStringLiteral("bottom");
+            case Qt::RightDockWidgetArea:
+                return QStringLiteral("right");
+            case Qt::LeftDockWidgetArea:
+                return QStringLiteral("left");
+            case Qt::TopDockWidgetArea:
+                return QStringLiteral("top");
+            default:
+                return QStringLiteral("floating");
+        }
+    };
+    lines << QStringLiteral("timeline: %1").arg(where(TimelinePaneId));
+    lines << QStringLiteral("preview: %1").arg(where(PreviewPaneId));
+    return lines;
 }

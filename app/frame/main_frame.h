@@ -113,6 +113,8 @@ public:
     // The command targets before the frame's own: the active picture view, then the timeline
     // and the preview windows that are shown.
     std::vector<CommandTarget*> CommandRoute();
+    // Lines naming the picture windows, their tab groups and where the panes sit (start check).
+    QStringList DescribeWindows() const;
 
     // Timers and playback (frame_timers.cpp).
     void SetHighlightTicker(HighlightTicker* ticker) { m_highlight = ticker; }
