@@ -9,5 +9,6 @@ cmake --build "$root/build"
 if [ -x "$root/build/app/tavrolin" ]; then
   exec "$root/build/app/tavrolin" "$@"
 else
-  echo "Built the engine, renderer and media libraries; the application window is not part of this build yet."
+  echo "The build did not produce build/app/tavrolin; see the messages above." >&2
+  exit 1
 fi

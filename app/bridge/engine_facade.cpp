@@ -15,6 +15,7 @@
 #include "engine/timeline/key_frames.h"
 #include "engine/timeline/timeline_table.h"
 #include "engine/undo/undo_manager.h"
+#include "render/views/picture_view.h"
 
 namespace {
 
@@ -130,6 +131,23 @@ public:
     int GetLoopCount(int* loop) override { return ::GetLoopCount(loop); }
     int GetPictureTitleShort(int morph, int side, int location, char* buffer, int* size) override {
         return ::GetPictureTitleShort(morph, side, location, buffer, size);
+    }
+    int GetPictureZoomText(int morph, int side, int location, char* buffer, int* size) override {
+        return ::GetPictureZoomText(morph, side, location, buffer, size);
+    }
+    int SetPictureZoomText(int morph, int side, int location, const char* text) override {
+        return ::SetPictureZoomText(morph, side, location, text);
+    }
+    int GetFitZoomText(int morph, int side, int location, int width, int height, char* buffer,
+                       int* size) override {
+        return ::GetFitZoomText(morph, side, location, width, height, buffer, size);
+    }
+    int RenderPictureView(int morph, int side, int location, int* x, int* y, int* width,
+                          int* height, const uint32_t** pixels) override {
+        uint32_t* out = nullptr;
+        const int result = ::RenderPictureView(morph, side, location, x, y, width, height, &out);
+        *pixels = out;
+        return result;
     }
 };
 

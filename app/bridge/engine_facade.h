@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -95,6 +96,15 @@ public:
     virtual int GetPlayDirection(int*) { return 4; }
     virtual int GetLoopCount(int*) { return 4; }
     virtual int GetPictureTitleShort(int, int, int, char*, int*) { return 2; }
+
+    // Picture windows: zoom texts (the language's decimal separator) and the drawing of a
+    // block of a window's content into render slot 0, rows bottom-up, 32 bits a pixel.
+    virtual int GetPictureZoomText(int, int, int, char*, int*) { return 4; }
+    virtual int SetPictureZoomText(int, int, int, const char*) { return 4; }
+    virtual int GetFitZoomText(int, int, int, int, int, char*, int*) { return 4; }
+    virtual int RenderPictureView(int, int, int, int*, int*, int*, int*, const uint32_t**) {
+        return 4;
+    }
 };
 
 // The engine the program runs against: the real one unless a test put another in place.

@@ -171,6 +171,50 @@ public:
     void ClearDotSelection() override { calls.push_back("ClearDotSelection"); }
     void ClearLineSelection() override { calls.push_back("ClearLineSelection"); }
 
+    // Picture windows: the zoom as the engine keeps it (text with "." as the separator the
+    // language gives), and a picture drawn as a gradient of the view size.
+    std::string zoomText = "100";
+    std::string fitZoomText = "50";
+    int renderResult = 0;
+    std::vector<uint32_t> renderPixels;
+    int GetPictureZoomText(int, int, int, char* buffer, int* size) override {
+        return Copy(zoomText + "%", buffer, size);
+    }
+    int SetPictureZoomText(int morph, int side, int location, const char* text) override {
+        calls.push_back("SetPictureZoomText " + Triple(morph, side, location) + "," + text);
+        zoomText = text;
+        return 0;
+    }
+    int GetFitZoomText(int, int, int, int width, int height, char* buffer, int* size) override {
+        calls.push_back("GetFitZoomText " + std::to_string(width) + "x" + std::to_string(height));
+        return Copy(fitZoomText, buffer, size);
+    }
+    int RenderPictureView(int, int, int, int* x, int* y, int* width, int* height,
+                          const uint32_t** pixels) override {
+        if (renderResult != 0) return renderResult;
+        if (*x < 0 || *x >= viewWidth) *x = 0;
+        if (*y < 0 || *y >= viewHeight) *y = 0;
+        if (*width < 1 || *x + *width > viewWidth) *width = viewWidth - *x;
+        if (*height < 1 || *y + *height > viewHeight) *height = viewHeight - *y;
+        calls.push_back("RenderPictureView " + std::to_string(*x) + "," + std::to_string(*y) + "," +
+                        std::to_string(*width) + "x" + std::to_string(*height));
+        renderPixels.assign(static_cast<size_t>(*width) * static_cast<size_t>(*height), 0);
+        // Pixel (cx, cy) of the content holds red = cx, green = cy, blue 0x40 and no alpha;
+        // rows bottom-up.
+        for (int row = 0; row < *height; ++row) {
+            const int cy = *y + (*height - 1 - row);
+            for (int col = 0; col < *width; ++col) {
+                const int cx = *x + col;
+                renderPixels[static_cast<size_t>(row) * static_cast<size_t>(*width) +
+                             static_cast<size_t>(col)] = (static_cast<uint32_t>(cx & 255) << 16) |
+                                                         (static_cast<uint32_t>(cy & 255) << 8) |
+                                                         0x40u;
+            }
+        }
+        *pixels = renderPixels.data();
+        return 0;
+    }
+
 private:
     static int Step(const std::vector<std::string>& steps, int n, char* buffer, int* size) {
         if (n < 0 || n >= static_cast<int>(steps.size())) return 2;

@@ -19,6 +19,7 @@
 #include "app/frame/main_frame.h"
 #include "app/help/frame_help_host.h"
 #include "app/util/text_helpers.h"
+#include "app/views/pic_view.h"
 #include "engine/core/engine_core.h"
 #include "engine/pictures/picture_loader.h"
 #include "engine/text/builtin_language.h"
@@ -71,6 +72,7 @@ bool CMainApp::InitInstance(const std::optional<QString>& commandLine) {
     auto settings = std::make_unique<QSettings>(QApplication::organizationName(),
                                                 QApplication::applicationName());
     LoadSharingSettings(*settings);
+    CPicView::RegisterWithChildFrames();
     m_frame = std::make_unique<CMainFrame>(
         std::move(settings), MakeKeyringPasswordStore(QApplication::applicationName()));
     m_bridge->SetHost(m_frame.get());

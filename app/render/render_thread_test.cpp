@@ -1,0 +1,192 @@
+#include "app/render/render_thread.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <system_error>
+
+#include "app/bridge/fake_engine_api.h"
+#include "app/bridge/render_progress.h"
+#include "app/core/ui_services.h"
+#include "app/render/rendering_dialog.h"
+
+namespace {
+
+class CountingBoxes : public MessageBoxes {
+public:
+    MessageAnswer answer = MessageAnswer::Yes;
+    int asked = 0;
+    QString lastText;
+    MessageAnswer Show(QWidget*, const QString& text, MessageKind, MessageButtons) override {
+        ++asked;
+        lastText = text;
+        return answer;
+    }
+};
+
+class RenderThreadTest : public ::testing::Test {
+protected:
+    RenderThreadTest() : m_engine(m_fake), m_services(&m_boxes, nullptr, nullptr) {
+        m_fake.texts["DLGRENDERING_TITLE"] = "Rendering Timeline";
+        m_fake.texts["DLG_CANCEL"] = "&Cancel";
+        m_fake.texts["Q_RENDERING_CANCEL"] = "Are you sure you want to cancel rendering?";
+    }
+
+    // Runs `check` on the open dialog once the modal loop is running.
+    static void WhenDialogOpen(std::function<void(CRenderingDlg*)> check) {
+        auto* timer = new QTimer;
+        timer->setInterval(5);
+        QObject::connect(timer, &QTimer::timeout, [timer, check] {
+            auto* dialog = qobject_cast<CRenderingDlg*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) return;
+            timer->stop();
+            timer->deleteLater();
+            check(dialog);
+        });
+        timer->start();
+    }
+
+    // A render that reports until it is told to stop or cancelled; -2 when cancelled.
+    static int ReportUntil(const std::atomic<bool>& finish) {
+        for (int v = 0; !finish; v = (v + 10) % 10000) {
+            if (RenderProgress().Report(v, "Frame") == 0) return -2;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return 0;
+    }
+
+    FakeEngineApi m_fake;
+    ScopedEngineApi m_engine;
+    CountingBoxes m_boxes;
+    ScopedUiServices m_services;
+};
+
+TEST_F(RenderThreadTest, WorkerFinishingBeforeTheDialogOpensClosesItAtOnce) {
+    std::atomic<bool> done{false};
+    const ThreadLauncher finishFirst = [&](std::function<void()> body) {
+        std::thread thread([&done, body = std::move(body)] {
+            body();
+            done = true;
+        });
+        while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return thread;
+    };
+    EXPECT_EQ(RunRenderWithProgress(
+                  nullptr, [] { return 0; }, finishFirst),
+              0);
+    EXPECT_EQ(m_boxes.asked, 0);
+    // A failure code travels through the same way.
+    EXPECT_EQ(RunRenderWithProgress(
+                  nullptr, [] { return 5; }, finishFirst),
+              5);
+}
+
+TEST_F(RenderThreadTest, ThreadThatCannotStartOpensNoDialogAndAnswersOne) {
+    bool ran = false;
+    const ThreadLauncher failing = [](std::function<void()>) -> std::thread {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    };
+    EXPECT_EQ(RunRenderWithProgress(
+                  nullptr,
+                  [&] {
+                      ran = true;
+                      return 0;
+                  },
+                  failing),
+              1);
+    EXPECT_FALSE(ran);
+}
+
+TEST_F(RenderThreadTest, ConfirmedCancelIsAskedOnceDisablesTheButtonAndEndsTheRender) {
+    std::atomic<bool> finish{false};
+    bool buttonDisabled = false;
+    WhenDialogOpen([&](CRenderingDlg* dialog) {
+        dialog->cancelButton()->click();
+        buttonDisabled = !dialog->cancelButton()->isEnabled();
+        // Further requests ask nothing.
+        dialog->reject();
+        dialog->accept();
+        dialog->cancelButton()->click();
+    });
+    EXPECT_EQ(RunRenderWithProgress(nullptr, [&] { return ReportUntil(finish); }), -2);
+    EXPECT_EQ(m_boxes.asked, 1);
+    EXPECT_EQ(m_boxes.lastText, QStringLiteral("Are you sure you want to cancel rendering?"));
+    EXPECT_TRUE(buttonDisabled);
+}
+
+TEST_F(RenderThreadTest, DeclinedCancelLeavesTheRenderRunning) {
+    m_boxes.answer = MessageAnswer::No;
+    std::atomic<bool> finish{false};
+    bool stillEnabled = false;
+    WhenDialogOpen([&](CRenderingDlg* dialog) {
+        // Enter asks the question too instead of closing the dialog.
+        dialog->accept();
+        stillEnabled = dialog->cancelButton()->isEnabled() && dialog->isVisible();
+        finish = true;
+    });
+    EXPECT_EQ(RunRenderWithProgress(nullptr, [&] { return ReportUntil(finish); }), 0);
+    EXPECT_EQ(m_boxes.asked, 1);
+    EXPECT_TRUE(stillEnabled);
+    EXPECT_FALSE(RenderProgress().Read().cancelled);
+}
+
+TEST_F(RenderThreadTest, ProgressReachesTheDialogAndIsKeptAsAScreenshot) {
+    std::atomic<bool> release{false};
+    int shownValue = -1;
+    QString shownText;
+    WhenDialogOpen([&](CRenderingDlg* dialog) {
+        // Let the queued notices of the report arrive.
+        auto* poll = new QTimer;
+        poll->setInterval(5);
+        QObject::connect(poll, &QTimer::timeout, [&, poll, dialog] {
+            if (dialog->progressBar()->value() != 4200) return;
+            poll->stop();
+            poll->deleteLater();
+            shownValue = dialog->progressBar()->value();
+            shownText = dialog->progressLabel()->text();
+            const QString folder = QCoreApplication::applicationDirPath() + "/screenshots";
+            QDir().mkpath(folder);
+            dialog->grab().save(folder + "/rendering_dialog.png");
+            release = true;
+        });
+        poll->start();
+    });
+    const int result = RunRenderWithProgress(nullptr, [&] {
+        RenderProgress().Report(4200, "Frame 13 of 30 - 0:04 elapsed, 0:06 left");
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        RenderProgress().Report(-1, "");
+        return 0;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(shownValue, 4200);
+    EXPECT_EQ(shownText, QStringLiteral("Frame 13 of 30 - 0:04 elapsed, 0:06 left"));
+}
+
+TEST(RenderThreadPriority, LoweringTouchesOnlyTheCallingThread) {
+    const auto mainTid = static_cast<id_t>(syscall(SYS_gettid));
+    const int before = getpriority(PRIO_PROCESS, mainTid);
+    int workerBefore = 0;
+    int workerAfter = 0;
+    std::thread worker([&] {
+        const auto tid = static_cast<id_t>(syscall(SYS_gettid));
+        workerBefore = getpriority(PRIO_PROCESS, tid);
+        LowerCurrentThreadPriority();
+        workerAfter = getpriority(PRIO_PROCESS, tid);
+    });
+    worker.join();
+    EXPECT_GT(workerAfter, workerBefore - (workerBefore == 19 ? 1 : 0));
+    EXPECT_EQ(getpriority(PRIO_PROCESS, mainTid), before);
+}
+
+}  // namespace

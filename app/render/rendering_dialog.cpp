@@ -1,0 +1,141 @@
+#include "app/render/rendering_dialog.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMetaObject>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QShowEvent>
+
+#include "app/bridge/render_progress.h"
+#include "app/core/ui_services.h"
+#include "app/util/text_helpers.h"
+#include "app/widgets/dialog_units.h"
+
+namespace {
+
+// The dialog's size in dialog units; the controls keep their offsets from its edges.
+constexpr int kWidthUnits = 324;
+constexpr int kHeightUnits = 112;
+constexpr int kBarRange = 10000;
+
+const char kPlacementKey[] = "CRenderingDlg/WindowPlacement";
+
+}  // namespace
+
+CRenderingDlg::CRenderingDlg(QWidget* parent) : CThemedDialog(parent) {
+    setObjectName(QStringLiteral("CRenderingDlg"));
+    setModal(true);
+    setFont(DialogFont());
+
+    m_title = new QLabel(QStringLiteral("DLGRENDERING_TITLE"), this);
+    m_title->setAlignment(Qt::AlignCenter);
+    QFont big = font();
+    big.setPointSizeF(14.0);
+    m_title->setFont(big);
+
+    m_text = new QLabel(this);
+    m_text->setAlignment(Qt::AlignCenter);
+    m_text->setTextFormat(Qt::PlainText);
+
+    m_bar = new QProgressBar(this);
+    m_bar->setRange(0, kBarRange);
+    m_bar->setValue(0);
+    m_bar->setTextVisible(false);
+
+    m_cancel = new QPushButton(QStringLiteral("DLG_CANCEL"), this);
+    m_cancel->setAutoDefault(false);
+    connect(m_cancel, &QPushButton::clicked, this, &CRenderingDlg::AskCancel);
+
+    LocalizeWindow(this);
+    ApplyThemeToChildren();
+
+    const DialogUnits units(font());
+    resize(units.size(kWidthUnits, kHeightUnits));
+    setMinimumSize(units.size(kWidthUnits, kHeightUnits));
+    const QByteArray placement = QSettings().value(QLatin1String(kPlacementKey)).toByteArray();
+    if (!placement.isEmpty()) restoreGeometry(placement);
+    PlaceControls();
+}
+
+CRenderingDlg::~CRenderingDlg() {
+    if (m_registered) RenderProgress().SetListener(nullptr, nullptr);
+}
+
+void CRenderingDlg::showEvent(QShowEvent* event) {
+    CThemedDialog::showEvent(event);
+    if (m_registered) return;
+    m_registered = true;
+    RenderProgress().SetListener(this, [this] { OnProgress(); });
+    // What the worker stored before the dialog existed, its end included, is acted on now.
+    QMetaObject::invokeMethod(
+        this, [this] { OnProgress(); }, Qt::QueuedConnection);
+}
+
+void CRenderingDlg::OnProgress() {
+    if (m_ended) return;
+    const RenderProgressState::Snapshot state = RenderProgress().Read();
+    if (state.cancelled) {
+        // Only the worker's report after the cancel ends the dialog, so the render has seen it.
+        m_ended = true;
+        SavePlacement();
+        done(QDialog::Rejected);
+        return;
+    }
+    if (state.value == -1) {
+        m_ended = true;
+        SavePlacement();
+        done(QDialog::Accepted);
+    }
+    m_text->setText(Utf8ToAnsi(state.text.c_str()));
+    if (state.value >= 0) m_bar->setValue(std::min(state.value, kBarRange));
+}
+
+void CRenderingDlg::accept() {
+    AskCancel();
+}
+
+void CRenderingDlg::reject() {
+    AskCancel();
+}
+
+void CRenderingDlg::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    if (!m_ended) AskCancel();
+}
+
+void CRenderingDlg::AskCancel() {
+    if (m_cancelRequested || m_ended || m_asking) return;
+    m_asking = true;
+    const MessageAnswer answer = ShowMessage(this, LookupText("Q_RENDERING_CANCEL"),
+                                             MessageKind::Question, MessageButtons::YesNo);
+    m_asking = false;
+    if (answer != MessageAnswer::Yes || m_ended) return;
+    m_cancelRequested = true;
+    RenderProgress().Cancel();
+    m_cancel->setEnabled(false);
+}
+
+void CRenderingDlg::resizeEvent(QResizeEvent* event) {
+    CThemedDialog::resizeEvent(event);
+    PlaceControls();
+}
+
+void CRenderingDlg::PlaceControls() {
+    const DialogUnits units(font());
+    const int extraWidth = std::max(0, width() - units.x(kWidthUnits));
+    const int extraHeight = std::max(0, height() - units.y(kHeightUnits));
+    // The title stays at the top, the text keeps to the middle, bar and button to the bottom.
+    m_title->setGeometry(units.x(20), units.y(20), units.x(284) + extraWidth, units.y(16));
+    m_text->setGeometry(units.x(20), units.y(44) + extraHeight / 2, units.x(284) + extraWidth,
+                        units.y(8) + 4);
+    m_bar->setGeometry(units.x(20), units.y(60) + extraHeight, units.x(284) + extraWidth,
+                       units.y(12));
+    m_cancel->setGeometry(units.x(132) + extraWidth / 2, units.y(80) + extraHeight, units.x(60),
+                          units.y(16));
+}
+
+void CRenderingDlg::SavePlacement() {
+    QSettings().setValue(QLatin1String(kPlacementKey), saveGeometry());
+}

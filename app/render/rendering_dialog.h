@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QPointer>
+
+#include "app/widgets/themed_dialog.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+// The modal dialog shown while a whole layout renders on the worker: a title, the progress
+// text and a bar fed from RenderProgress(), and a Cancel button. It closes with OK on the
+// render's final report and with Cancel on the first report after a confirmed cancel.
+class CRenderingDlg : public CThemedDialog {
+    Q_OBJECT
+
+public:
+    explicit CRenderingDlg(QWidget* parent = nullptr);
+    ~CRenderingDlg() override;
+
+    QLabel* titleLabel() const { return m_title; }
+    QLabel* progressLabel() const { return m_text; }
+    QProgressBar* progressBar() const { return m_bar; }
+    QPushButton* cancelButton() const { return m_cancel; }
+
+    // Enter, Escape, the Cancel button and closing the window all ask to cancel; the dialog
+    // itself ends only through the worker's reports.
+    void accept() override;
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void OnProgress();
+    void AskCancel();
+    void PlaceControls();
+    void SavePlacement();
+
+    QLabel* m_title;
+    QLabel* m_text;
+    QProgressBar* m_bar;
+    QPushButton* m_cancel;
+    bool m_registered = false;
+    bool m_cancelRequested = false;
+    bool m_ended = false;
+    bool m_asking = false;
+};

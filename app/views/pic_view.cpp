@@ -1,0 +1,299 @@
+#include "app/views/pic_view.h"
+
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <algorithm>
+
+#include "app/bridge/engine_facade.h"
+#include "app/util/text_helpers.h"
+#include "app/views/picture_geometry.h"
+#include "app/widgets/theme_colors.h"
+
+namespace {
+
+constexpr int ThemeWindowBackground = 5;
+constexpr int ThemeButtonText = 18;
+
+std::string DecimalSeparator() {
+    const std::string separator = LookupText("UNITS_DECSEP").toUtf8().toStdString();
+    // A language without the key would otherwise read every zoom as 100.
+    return separator.empty() || separator == "UNITS_DECSEP" ? std::string(".") : separator;
+}
+
+QColor Darkened(QColor color) {
+    return QColor(static_cast<int>(color.red() * 0.95), static_cast<int>(color.green() * 0.95),
+                  static_cast<int>(color.blue() * 0.95));
+}
+
+// Keeps the pointer a wait cursor while a zoom re-renders.
+class WaitCursor {
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+}  // namespace
+
+CPicView::CPicView(const PictureRef& ref, QWidget* parent)
+    : QAbstractScrollArea(parent), m_ref(ref) {
+    setObjectName(QStringLiteral("PicView"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Painting covers every exposed pixel, so no background erase.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setAutoFillBackground(false);
+    viewport()->setCursor(Qt::ArrowCursor);
+    viewport()->setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    RefreshContentSize();
+}
+
+int16_t& CPicView::MouseWheelRemainder() {
+    static int16_t remainder = 0;
+    return remainder;
+}
+
+void CPicView::RegisterWithChildFrames() {
+    CChildFrame::SetViewFactory(CChildFrame::Kind::Picture, [](CChildFrame& frame) -> QWidget* {
+        return new CPicView(frame.pictureRef(), &frame);
+    });
+}
+
+QPoint CPicView::scrollPosition() const {
+    return {horizontalScrollBar()->value(), verticalScrollBar()->value()};
+}
+
+QPoint CPicView::GetPictureOrigin() const {
+    return PictureOrigin(viewport()->size(), m_content, scrollPosition());
+}
+
+QRect CPicView::GetVisiblePictureRect() const {
+    return VisiblePictureRect(viewport()->size(), m_content, scrollPosition());
+}
+
+void CPicView::setPictureRef(const PictureRef& ref) {
+    m_ref = ref;
+    RefreshContentSize();
+    RepaintAll();
+}
+
+void CPicView::RefreshContentSize() {
+    int width = 0;
+    int height = 0;
+    if (m_ref.IsNone() || TheEngine().GetPictureViewSize(m_ref.morph, m_ref.side, m_ref.location,
+                                                         &width, &height) != 0)
+        return;
+    UpdateScrollSizes(width, height, false);
+}
+
+void CPicView::setScrollSize(int width, int height) {
+    UpdateScrollSizes(width, height, false);
+}
+
+void CPicView::ApplyScrollRanges() {
+    const QSize client = viewport()->size();
+    const ScrollSteps steps = ComputeScrollSteps(m_content, client);
+    horizontalScrollBar()->setRange(0, std::max(0, m_content.width() - client.width()));
+    verticalScrollBar()->setRange(0, std::max(0, m_content.height() - client.height()));
+    horizontalScrollBar()->setPageStep(steps.page.width());
+    verticalScrollBar()->setPageStep(steps.page.height());
+    horizontalScrollBar()->setSingleStep(std::max(1, steps.line.width()));
+    verticalScrollBar()->setSingleStep(std::max(1, steps.line.height()));
+}
+
+void CPicView::UpdateScrollSizes(int width, int height, bool fitFrame) {
+    m_content = QSize(std::max(0, width), std::max(0, height));
+    // Twice: showing or hiding one scroll bar changes the room the other one has.
+    ApplyScrollRanges();
+    ApplyScrollRanges();
+    if (!fitFrame) return;
+    FitFrameToContent();
+    RepaintAll();
+}
+
+void CPicView::FitFrameToContent() {
+    // The hosting sub-window grows or shrinks to the content plus its own borders, never past
+    // the workspace's bottom-right.
+    QMdiSubWindow* sub = nullptr;
+    for (QWidget* w = parentWidget(); w != nullptr; w = w->parentWidget()) {
+        if ((sub = qobject_cast<QMdiSubWindow*>(w)) != nullptr) break;
+    }
+    if (sub == nullptr || sub->mdiArea() == nullptr) return;
+    if (sub->isMaximized() || sub->isMinimized()) return;
+    const QSize borders = sub->size() - viewport()->size();
+    const QSize needed = m_content + borders;
+    const QRect area = sub->mdiArea()->viewport()->rect();
+    const QSize available(area.right() + 1 - sub->x(), area.bottom() + 1 - sub->y());
+    sub->resize(needed.boundedTo(available));
+}
+
+void CPicView::RepaintAll() {
+    viewport()->update();
+}
+
+void CPicView::repaintNow() {
+    viewport()->repaint();
+}
+
+void CPicView::invalidatePictureRect(int x, int y, int width, int height) {
+    viewport()->update(QRect(QPoint(x, y) + GetPictureOrigin(), QSize(width, height)));
+}
+
+void CPicView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    ApplyScrollRanges();
+    RepaintAll();
+}
+
+void CPicView::scrollContentsBy(int, int) {
+    // The engine redraws the exposed picture; copying pixels would keep stale highlights.
+    RepaintAll();
+}
+
+void CPicView::paintEvent(QPaintEvent* event) {
+    const QRect clip = event->rect();
+    if (clip.width() < 1 || clip.height() < 1) return;
+    QPainter painter(viewport());
+    const int style = CurrentVisualStyle();
+    const QRect content(GetPictureOrigin(), m_content);
+    const QRect framed = content.adjusted(-1, -1, 1, 1);
+
+    const QRegion outside = QRegion(clip) - QRegion(framed);
+    const QColor background = Darkened(ThemeColor(style, ThemeBase));
+    for (const QRect& r : outside) painter.fillRect(r, background);
+    painter.setPen(ThemeColor(style, ThemeButtonText));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(framed.adjusted(0, 0, -1, -1));
+
+    const QRect visible = content & clip;
+    if (visible.isEmpty()) return;
+    int x = std::max(0, clip.left() - content.left());
+    int y = std::max(0, clip.top() - content.top());
+    int width = visible.width();
+    int height = visible.height();
+    const uint32_t* pixels = nullptr;
+    if (m_ref.IsNone() ||
+        TheEngine().RenderPictureView(m_ref.morph, m_ref.side, m_ref.location, &x, &y, &width,
+                                      &height, &pixels) != 0 ||
+        pixels == nullptr || width < 1 || height < 1) {
+        painter.fillRect(clip, ThemeColor(style, ThemeWindowBackground));
+        return;
+    }
+    // Rows arrive bottom-up with an undefined alpha byte.
+    if (m_block.width() < width || m_block.height() < height)
+        m_block = QImage(std::max(width, m_block.width()), std::max(height, m_block.height()),
+                         QImage::Format_RGB32);
+    for (int row = 0; row < height; ++row) {
+        const uint32_t* source = pixels + static_cast<size_t>(height - 1 - row) * width;
+        auto* target = reinterpret_cast<uint32_t*>(m_block.scanLine(row));
+        for (int col = 0; col < width; ++col) target[col] = source[col] | 0xFF000000u;
+    }
+    painter.drawImage(visible.topLeft(), m_block, QRect(0, 0, width, height));
+}
+
+QString CPicView::zoomText() const {
+    std::string text;
+    if (m_ref.IsNone() || !QueryEngineText(
+                              [&](char* buffer, int* size) {
+                                  return TheEngine().GetPictureZoomText(
+                                      m_ref.morph, m_ref.side, m_ref.location, buffer, size);
+                              },
+                              &text))
+        return {};
+    return QString::fromUtf8(text.c_str());
+}
+
+double CPicView::GetCurrentZoom() const {
+    const QString text = zoomText();
+    if (text.isEmpty()) return 100.0;
+    return ReadZoomText(text.toUtf8().toStdString(), DecimalSeparator());
+}
+
+void CPicView::ZoomAtPoint(double percent, int x, int y) {
+    if (m_ref.IsNone()) return;
+    const double before = GetCurrentZoom();
+    WaitCursor wait;
+    viewport()->setUpdatesEnabled(false);
+    const QPoint oldScroll = scrollPosition();
+    TheEngine().SetPictureZoomText(m_ref.morph, m_ref.side, m_ref.location,
+                                   FormatZoomText(percent, DecimalSeparator()).c_str());
+    const double after = GetCurrentZoom();
+    const double ratio = before > 0 ? after / before : 1.0;
+    int width = 0;
+    int height = 0;
+    if (TheEngine().GetPictureViewSize(m_ref.morph, m_ref.side, m_ref.location, &width, &height) ==
+        0)
+        UpdateScrollSizes(width, height, false);
+    const QPoint scroll = ScrollAfterZoom(QPoint(x, y), oldScroll, ratio);
+    horizontalScrollBar()->setValue(scroll.x());
+    verticalScrollBar()->setValue(scroll.y());
+    viewport()->setUpdatesEnabled(true);
+    RepaintAll();
+}
+
+void CPicView::ZoomIn() {
+    const QRect client = viewport()->rect();
+    ZoomAtPoint(GetCurrentZoom() * 1.1, (client.left() + client.right() + 1) / 2,
+                (client.top() + client.bottom() + 1) / 2);
+}
+
+void CPicView::ZoomOut() {
+    const QRect client = viewport()->rect();
+    ZoomAtPoint(std::max(0.1, GetCurrentZoom() * 0.9090909),
+                (client.left() + client.right() + 1) / 2, (client.top() + client.bottom() + 1) / 2);
+}
+
+void CPicView::Zoom100() {
+    if (m_ref.IsNone()) return;
+    TheEngine().SetPictureZoomText(m_ref.morph, m_ref.side, m_ref.location, "100");
+    RefreshContentSize();
+    RepaintAll();
+}
+
+void CPicView::ZoomToWindow() {
+    if (m_ref.IsNone()) return;
+    // The whole view, scroll bars included: at the fitting zoom none are needed.
+    const QSize room = size().expandedTo(QSize(0, 0));
+    std::string text;
+    if (!QueryEngineText(
+            [&](char* buffer, int* size) {
+                return TheEngine().GetFitZoomText(m_ref.morph, m_ref.side, m_ref.location,
+                                                  room.width(), room.height(), buffer, size);
+            },
+            &text))
+        return;
+    TheEngine().SetPictureZoomText(m_ref.morph, m_ref.side, m_ref.location, text.c_str());
+    RefreshContentSize();
+    RepaintAll();
+}
+
+void CPicView::SetZoomFromBox(const QString& text) {
+    if (m_ref.IsNone()) return;
+    if (text == LookupText("PICTURE_ZOOM_WINDOW")) {
+        ZoomToWindow();
+        return;
+    }
+    WaitCursor wait;
+    TheEngine().SetPictureZoomText(m_ref.morph, m_ref.side, m_ref.location,
+                                   text.toUtf8().constData());
+    RefreshContentSize();
+    RepaintAll();
+}
+
+void CPicView::wheelEvent(QWheelEvent* event) {
+    event->accept();
+    bool zoomed = false;
+    const double zoom =
+        ApplyWheelDelta(&MouseWheelRemainder(), event->angleDelta().y(), GetCurrentZoom(), &zoomed);
+    if (!zoomed) return;
+    const QPoint at = event->position().toPoint();
+    ZoomAtPoint(zoom, at.x(), at.y());
+}

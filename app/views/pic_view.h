@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QImage>
+#include <QSize>
+#include <cstdint>
+
+#include "app/workspace/child_frame.h"
+#include "engine/editing/editing_state.h"
+
+// The view of one picture window: shows one picture or key frame of the layout as the engine
+// draws it (with its dots, lines and triangles), centred inside a frame when it is smaller than
+// the window, scrolled when larger, at the zoom the engine keeps for it. The view keeps no
+// picture data: every paint asks the engine for the exposed block.
+class CPicView : public QAbstractScrollArea, public PictureViewContent {
+    Q_OBJECT
+
+public:
+    explicit CPicView(const PictureRef& ref = {}, QWidget* parent = nullptr);
+
+    PictureRef pictureRef() const { return m_ref; }
+
+    // Client position of the content's top-left corner.
+    QPoint GetPictureOrigin() const;
+    // The content's rectangle in the client, clipped to it; mouse input outside is ignored.
+    QRect GetVisiblePictureRect() const;
+    // Sets the scrollable content size; with fitFrame the hosting window is sized to show it.
+    void UpdateScrollSizes(int width, int height, bool fitFrame);
+    // The zoom at which the content fits the window.
+    void ZoomToWindow();
+    double GetCurrentZoom() const;
+    // Sets the zoom, keeping the content point under client point (x, y) where it is.
+    void ZoomAtPoint(double percent, int x, int y);
+    void ZoomIn();
+    void ZoomOut();
+    void Zoom100();
+    // The zoom box: "Fit in Window" (the language's text) fits, anything else is a zoom.
+    void SetZoomFromBox(const QString& text);
+    // The engine's zoom text, as the zoom box shows it.
+    QString zoomText() const;
+    QSize contentSize() const { return m_content; }
+    QPoint scrollPosition() const;
+
+    // The wheel remainder all picture views share (whole notches zoom).
+    static int16_t& MouseWheelRemainder();
+
+    // PictureViewContent.
+    void setPictureRef(const PictureRef& ref) override;
+    void setScrollSize(int width, int height) override;
+    void repaintNow() override;
+    void invalidatePictureRect(int x, int y, int width, int height) override;
+    void fitToWindow() override { ZoomToWindow(); }
+
+    // Makes picture child frames host a CPicView.
+    static void RegisterWithChildFrames();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    void ApplyScrollRanges();
+    void RefreshContentSize();
+    void FitFrameToContent();
+    void RepaintAll();
+
+    PictureRef m_ref;
+    QSize m_content;
+    QImage m_block;
+};

@@ -1,0 +1,139 @@
+#include "app/views/pic_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <cmath>
+
+#include "app/bridge/fake_engine_api.h"
+#include "app/views/picture_geometry.h"
+#include "app/widgets/theme_colors.h"
+
+namespace {
+
+// The view size follows the zoom, as the engine's does: a 200 x 100 picture.
+class ZoomingEngine : public FakeEngineApi {
+public:
+    int GetPictureViewSize(int, int, int, int* width, int* height) override {
+        const double zoom = ReadZoomText(zoomText, ".");
+        *width = static_cast<int>(200 * zoom / 100);
+        *height = static_cast<int>(100 * zoom / 100);
+        viewWidth = *width;
+        viewHeight = *height;
+        return 0;
+    }
+};
+
+class PicViewTest : public ::testing::Test {
+protected:
+    PicViewTest() : m_scope(m_engine) {
+        m_engine.layoutOpen = 1;
+        m_engine.texts = {{"UNITS_DECSEP", "."}, {"PICTURE_ZOOM_WINDOW", "Fit in Window"}};
+    }
+    ZoomingEngine m_engine;
+    ScopedEngineApi m_scope;
+};
+
+QRgb At(const QImage& image, QPoint p) {
+    return image.pixel(p);
+}
+
+}  // namespace
+
+TEST_F(PicViewTest, SmallPictureIsCentredInsideItsFrameOnTheDarkenedBackground) {
+    CPicView view(PictureRef{0, 0, -1});
+    view.resize(400, 300);
+    view.show();
+    const QImage grab = view.viewport()->grab().toImage();
+    ASSERT_EQ(grab.size(), QSize(400, 300));
+    const QPoint origin = view.GetPictureOrigin();
+    EXPECT_EQ(origin, QPoint(100, 100));
+    // Content pixel (cx, cy) holds red cx and green cy, made opaque on the way.
+    for (const QPoint c : {QPoint(0, 0), QPoint(199, 0), QPoint(37, 61), QPoint(199, 99)}) {
+        EXPECT_EQ(At(grab, origin + c), qRgb(c.x(), c.y(), 0x40)) << c.x() << "," << c.y();
+    }
+    const int style = CurrentVisualStyle();
+    const QColor frame = ThemeColor(style, 18);
+    EXPECT_EQ(At(grab, origin + QPoint(-1, -1)), frame.rgb());
+    EXPECT_EQ(At(grab, origin + QPoint(200, 100)), frame.rgb());
+    const QColor base = ThemeColor(style, ThemeBase);
+    const QRgb darkened =
+        qRgb(static_cast<int>(base.red() * 0.95), static_cast<int>(base.green() * 0.95),
+             static_cast<int>(base.blue() * 0.95));
+    EXPECT_EQ(At(grab, QPoint(0, 0)), darkened);
+    EXPECT_EQ(At(grab, QPoint(399, 299)), darkened);
+    EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0);
+}
+
+TEST_F(PicViewTest, OnlyTheExposedBlockIsRenderedAndAFailureShowsTheWindowColour) {
+    CPicView view(PictureRef{0, 0, -1});
+    view.resize(400, 300);
+    view.show();
+    m_engine.calls.clear();
+    view.viewport()->grab(QRect(110, 120, 10, 5));
+    ASSERT_FALSE(m_engine.calls.empty());
+    EXPECT_EQ(m_engine.calls.back(), "RenderPictureView 10,20,10x5");
+
+    m_engine.renderResult = 2;
+    const QImage grab = view.viewport()->grab().toImage();
+    EXPECT_EQ(At(grab, QPoint(150, 150)), ThemeColor(CurrentVisualStyle(), 5).rgb());
+}
+
+TEST_F(PicViewTest, LargePictureScrollsAndZoomKeepsThePointUnderTheMouse) {
+    m_engine.zoomText = "400";  // 800 x 400 content
+    CPicView view(PictureRef{0, 1, -1});
+    view.resize(300, 200);
+    view.show();
+    EXPECT_EQ(view.GetPictureOrigin(), QPoint(0, 0));
+    EXPECT_GT(view.horizontalScrollBar()->maximum(), 0);
+    view.horizontalScrollBar()->setValue(100);
+    view.verticalScrollBar()->setValue(50);
+    EXPECT_EQ(view.GetPictureOrigin(), QPoint(-100, -50));
+
+    // The picture pixel under (120, 70) before and after a zoom in.
+    const QPoint mouse(120, 70);
+    const auto pictureAt = [&](double zoom) {
+        const QPoint v = mouse - view.GetPictureOrigin();
+        return QPointF(v.x() * 100.0 / zoom, v.y() * 100.0 / zoom);
+    };
+    const QPointF before = pictureAt(400);
+    view.ZoomAtPoint(440, mouse.x(), mouse.y());
+    EXPECT_EQ(m_engine.calls.back(), "SetPictureZoomText 0,1,-1,440");
+    EXPECT_DOUBLE_EQ(view.GetCurrentZoom(), 440);
+    const QPointF after = pictureAt(440);
+    EXPECT_LE(std::abs(after.x() - before.x()) * 4.4, 1.0);
+    EXPECT_LE(std::abs(after.y() - before.y()) * 4.4, 1.0);
+}
+
+TEST_F(PicViewTest, ZoomCommandsPassTheLanguagesSeparator) {
+    m_engine.texts["UNITS_DECSEP"] = ",";
+    CPicView view(PictureRef{0, 0, -1});
+    view.resize(300, 200);
+    view.ZoomOut();
+    EXPECT_EQ(m_engine.calls.back(), "SetPictureZoomText 0,0,-1,90,9091");
+    m_engine.zoomText = "33,33";
+    EXPECT_DOUBLE_EQ(view.GetCurrentZoom(), 33.33);
+    view.Zoom100();
+    EXPECT_EQ(m_engine.zoomText, "100");
+    view.SetZoomFromBox(QStringLiteral("Fit in Window"));
+    EXPECT_EQ(m_engine.calls[m_engine.calls.size() - 2], "GetFitZoomText 300x200");
+    EXPECT_EQ(m_engine.zoomText, "50");
+}
+
+TEST_F(PicViewTest, WheelZoomsOnWholeNotchesOnly) {
+    CPicView::MouseWheelRemainder() = 0;
+    CPicView view(PictureRef{0, 0, -1});
+    view.resize(300, 200);
+    const auto wheel = [&](int delta) {
+        QWheelEvent event(QPointF(150, 100), QPointF(150, 100), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view.viewport(), &event);
+    };
+    wheel(60);
+    EXPECT_EQ(m_engine.zoomText, "100");
+    wheel(60);
+    EXPECT_EQ(m_engine.zoomText, "110");
+    EXPECT_EQ(CPicView::MouseWheelRemainder(), 0);
+}
