@@ -112,6 +112,11 @@ public:
     void ClampDots(int side, int location);
     void ClampAllDots();
     void RescaleDots(int side, int location, int oldWidth, int oldHeight);
+    // RescaleDots for a picture and every key frame of its input movie, which share its frame.
+    void RescalePicture(int side, int oldWidth, int oldHeight);
+    // A linked morph's start positions are the previous morph's end positions: copied over
+    // (they are stored, but the previous morph's are the ones drawn).
+    void SyncLinkedStart();
     void CompleteKeyFrames();
     void SyncDotsFromKeyFrame(int side, int location);
     void ExtendLinkGroupDots();

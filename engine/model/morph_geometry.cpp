@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <set>
+#include <vector>
 
 #include "engine/core/rounding.h"
 #include "engine/model/layout.h"
@@ -170,6 +171,27 @@ void Morph::RescaleDots(int side, int location, int oldWidth, int oldHeight) {
     BuildMesh(side, location);
 }
 
+void Morph::RescalePicture(int side, int oldWidth, int oldHeight) {
+    RescaleDots(side, NoLocation, oldWidth, oldHeight);
+    std::vector<int> locations;
+    for (const auto& [location, keyFrame] : PictureKeyFrames[side]) locations.push_back(location);
+    for (int location : locations) RescaleDots(side, location, oldWidth, oldHeight);
+}
+
+void Morph::SyncLinkedStart() {
+    const Morph* previous = Type == MorphTypeLinked ? Previous() : nullptr;
+    if (previous == nullptr) return;
+    const size_t count = std::min(Dots.size(), previous->Dots.size());
+    bool changed = false;
+    for (size_t i = 0; i < count; ++i) {
+        changed |= Dots[i].X[0] != previous->Dots[i].X[1] || Dots[i].Y[0] != previous->Dots[i].Y[1];
+        Dots[i].X[0] = previous->Dots[i].X[1];
+        Dots[i].Y[0] = previous->Dots[i].Y[1];
+    }
+    ClampDots(0, NoLocation);
+    if (changed) BuildMesh(0, NoLocation);
+}
+
 void Morph::SyncDotsFromKeyFrame(int side, int location) {
     if (location == NoLocation) {
         CompleteKeyFrames();
@@ -306,8 +328,8 @@ void Morph::SwapWarpPictures(int oldTargetSide, int newTargetSide) {
     std::swap(Pictures[0].Zoom, Pictures[1].Zoom);
     ApplyPictureZoom(0, NoLocation, Pictures[0].Zoom);
     ApplyPictureZoom(1, NoLocation, Pictures[1].Zoom);
-    RescaleDots(0, NoLocation, w0, h0);
-    RescaleDots(1, NoLocation, w1, h1);
+    RescalePicture(0, w0, h0);
+    RescalePicture(1, w1, h1);
     int width = 0, height = 0, border = 0;
     GetPictureFrameSize(newTargetSide, NoLocation, width, height, border);
     MorphPicture& target = Pictures[newTargetSide];
@@ -342,7 +364,7 @@ void Morph::ResizeWarpCanvas(int side) {
     int oldWidth = 0, oldHeight = 0;
     GetBitmapSizeOr320x240(picture.Bitmap.get(), &oldWidth, &oldHeight);
     ApplyPictureZoom(side, NoLocation, picture.Zoom);
-    RescaleDots(side, NoLocation, oldWidth, oldHeight);
+    RescalePicture(side, oldWidth, oldHeight);
     int width = 0, height = 0, border = 0;
     GetPictureFrameSize(side, NoLocation, width, height, border);
     if (picture.Bitmap == nullptr || oldWidth != width || oldHeight != height)

@@ -74,11 +74,31 @@ int GetHeadOption(int morph, int id, int* value) {
     return Ok;
 }
 
+// Whether a morph would draw nothing at all with one of its five draw switches changed: a
+// layout file cannot hold that (reading it draws both pictures), so the setters keep the
+// switch on instead.
+bool WouldDrawNothing(const Morph& morph, int id, int value) {
+    const Morph& head = morph.GetLinkHead();
+    auto get = [&](int option, const MorphOptions& options) {
+        return option == id ? value : options.GetInt(option);
+    };
+    return get(OptDrawPicture1, morph.Options) == 0 && get(OptDrawPicture2, morph.Options) == 0 &&
+           get(OptDrawDots, head.Options) == 0 && get(OptDrawLines, head.Options) == 0 &&
+           get(OptDrawTriangles, head.Options) == 0;
+}
+
 // A drawing option of the link group's head; the in-pictures view switches take no undo.
 int SetHeadOption(int morph, int id, int value, bool undo, bool widen) {
     Morph* item = nullptr;
     if (const int check = FindMorph(morph, &item); check != Ok) return check;
     Morph& head = item->GetLinkHead();
+    if (id == OptDrawDots || id == OptDrawLines || id == OptDrawTriangles) {
+        int first = 0;
+        int last = 0;
+        item->GetLinkGroup(first, last);
+        for (int i = first; i <= last && i >= 0; ++i)
+            if (WouldDrawNothing(*CurrentLayout()->morphs[i], id, value)) value = 1;
+    }
     if (undo) {
         BeginUndoGroup(MorphOptionGroup);
         PushMorphOptionUndo(head.GetIndex(), id, head.Options.GetInt(id), value);
@@ -177,7 +197,9 @@ int SetMorphDrawPicture(int morph, int side, int on) {
     if (const int check = FindSide(morph, side, &item); check != Ok) return check;
     FollowLink(&item, &side);
     const int oldTarget = item->WarpTargetSide();
-    SetOwnOption(*item, OptDrawPicture1 + side, Clean01(on, 1));
+    int value = Clean01(on, 1);
+    if (WouldDrawNothing(*item, OptDrawPicture1 + side, value)) value = 1;
+    SetOwnOption(*item, OptDrawPicture1 + side, value);
     if (item->Type == MorphTypeWarp) {
         const int newTarget = item->WarpTargetSide();
         if (newTarget != oldTarget) {
@@ -196,6 +218,7 @@ int GetMorphCompositeAmount(int morph, float* percent) {
 }
 
 int SetMorphCompositeAmount(int morph, float percent) {
+    const ExactPositionsGuard exact;
     Morph* item = nullptr;
     if (const int check = FindMorph(morph, &item); check != Ok) return check;
     if (!(percent >= 0.0f && percent <= 100.0f)) percent = 50.0f;
@@ -205,14 +228,18 @@ int SetMorphCompositeAmount(int morph, float percent) {
     const int oldLocation = static_cast<int>(std::trunc(old * 100.0 + 0.5));
     const int newLocation = static_cast<int>(std::trunc(percent * 100.0 + 0.5));
     // Only a composite's key frame follows its amount (a plain morph's key frames are its own),
-    // and never onto another one.
+    // and never onto another one; its dots keep their places in the frame there.
     auto found = item->KeyFrames.find(oldLocation);
     if (item->Type == MorphTypeComposite && oldLocation != newLocation &&
         found != item->KeyFrames.end() && !item->KeyFrames.contains(newLocation)) {
+        int width = 0, height = 0, border = 0;
+        item->GetPictureFrameSize(MorphSide, oldLocation, width, height, border);
         auto node = item->KeyFrames.extract(found);
         node.key() = newLocation;
         node.mapped().Location = newLocation;
         item->KeyFrames.insert(std::move(node));
+        item->ApplyPictureZoom(MorphSide, newLocation, item->KeyFrames.at(newLocation).Zoom);
+        item->RescaleDots(MorphSide, newLocation, width, height);
     }
     item->Options.CompositeAmount = percent;
     return Ok;

@@ -147,6 +147,26 @@ TEST_F(MorphPropertiesTest, OwnOptions) {
     EXPECT_TRUE(At(0).KeyFrames.empty());
 }
 
+TEST_F(MorphPropertiesTest, TheLastDrawSwitchOfAMorphStaysOn) {
+    // A morph that draws nothing cannot be saved as such: reading it draws both pictures.
+    LayoutBuilder builder;
+    builder.AddMorph().AddMorph(MorphTypeLinked);
+    Open(builder);
+    int on = -1;
+    EXPECT_EQ(0, SetMorphDrawPicture(1, 1, 0));
+    EXPECT_EQ(0, SetMorphDrawPicture(0, 0, 0));
+    EXPECT_EQ(0, SetMorphDrawPicture(1, 0, 0));  // picture 2 of morph 0: its last switch
+    EXPECT_EQ(0, GetMorphDrawPicture(0, 1, &on));
+    EXPECT_EQ(1, on);
+    EXPECT_EQ(0, SetMorphDrawDots(1, 1));
+    EXPECT_EQ(0, SetMorphDrawPicture(0, 1, 0));
+    EXPECT_EQ(0, GetMorphDrawPicture(0, 1, &on));
+    EXPECT_EQ(0, on);
+    EXPECT_EQ(0, SetMorphDrawDots(0, 0));  // the group's only switch left on
+    EXPECT_EQ(0, GetMorphDrawDots(1, &on));
+    EXPECT_EQ(1, on);
+}
+
 TEST_F(MorphPropertiesTest, OnlyACompositeKeepsOneKeyFrameAtItsAmount) {
     ASSERT_EQ(0, NewLayout(0));
     ASSERT_EQ(0, InsertMorph(1, MorphTypeComposite));

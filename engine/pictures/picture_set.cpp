@@ -142,14 +142,13 @@ int SetPicture(int morph, int side, const char* path, const char** message, bool
             layout->RefitWarpCanvases(item);
         }
         // Input-movie key frames share their picture's frame, so they follow it too.
-        for (const int s : {u, o}) {
-            if (s < 0) continue;
-            item->RescaleDots(s, NoLocation, oldWidth[s], oldHeight[s]);
-            std::vector<int> locations;
-            for (const auto& [location, keyFrame] : item->PictureKeyFrames[s])
-                locations.push_back(location);
-            for (int location : locations)
-                item->RescaleDots(s, location, oldWidth[s], oldHeight[s]);
+        for (const int s : {u, o})
+            if (s >= 0) item->RescalePicture(s, oldWidth[s], oldHeight[s]);
+        // A linked morph after this one starts on the new end picture.
+        Morph* next = layout->MorphAt(morph + 1);
+        if (!warp && u == 1 && next != nullptr && next->Type == MorphTypeLinked) {
+            next->RescalePicture(0, oldWidth[1], oldHeight[1]);
+            next->SyncLinkedStart();
         }
     }
     ClearMovieFrameCache();

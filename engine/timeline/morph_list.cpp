@@ -2,6 +2,7 @@
 
 #include <FreeImage.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,57 @@ void MakePlainSuccessor(Layout& layout, int sourceIndex, int index, const Morph&
     next.RebuildLinkGroupMeshes();
 }
 
+// The frames a linked morph's start positions and own key frames lie in, before the morph it
+// continues changes.
+struct StartFrames {
+    int width = 0;
+    int height = 0;
+    std::vector<std::array<int, 3>> keyFrames;  // location, width, height
+};
+
+StartFrames TakeStartFrames(const Morph& morph) {
+    StartFrames frames;
+    int border = 0;
+    morph.GetPictureFrameSize(0, NoLocation, frames.width, frames.height, border);
+    for (const auto& [location, keyFrame] : morph.KeyFrames) {
+        int width = 0, height = 0;
+        morph.GetPictureFrameSize(MorphSide, location, width, height, border);
+        frames.keyFrames.push_back({location, width, height});
+    }
+    return frames;
+}
+
+// A linked morph now continues another morph: it starts at that morph's end positions and its
+// key frames keep their dots in place in their new frames.
+void FollowNewStart(Morph& morph, const StartFrames& frames) {
+    morph.RescalePicture(0, frames.width, frames.height);
+    morph.SyncLinkedStart();
+    for (const auto& [location, width, height] : frames.keyFrames) {
+        if (KeyFrame* keyFrame = morph.FindKeyFrame(MorphSide, location)) {
+            morph.ApplyPictureZoom(MorphSide, location, keyFrame->Zoom);
+            morph.RescaleDots(MorphSide, location, width, height);
+        }
+    }
+}
+
+// A morph whose five draw switches are all off cannot be kept in a file (reading it draws both
+// pictures); the switches that moved between morphs must not leave one so.
+void KeepMorphsDrawing(Layout& layout, int skip = -1) {
+    for (int i = 0; i < layout.MorphCount(); ++i) {
+        if (i == skip) continue;
+        Morph& morph = *layout.morphs[i];
+        const MorphOptions& head = morph.GetLinkHead().Options;
+        MorphOptions& own = morph.Options;
+        if (own.DrawPicture[0] != 0 || own.DrawPicture[1] != 0 || head.DrawDots != 0 ||
+            head.DrawLines != 0 || head.DrawTriangles != 0)
+            continue;
+        for (int side = 0; side < 2; ++side) {
+            PushMorphOptionUndo(i, OptDrawPicture1 + side, 0, 1);
+            own.DrawPicture[side] = 1;
+        }
+    }
+}
+
 void ShowMovieStart(Morph& morph, int side) {
     MorphPicture& picture = morph.Pictures[side];
     picture.MovieTime = morph.Options.MovieStartTime[side];
@@ -77,6 +129,8 @@ int InsertMorph(int index, int type) {
     const bool unlink = displaced != nullptr && displaced->Type == MorphTypeLinked &&
                         type != MorphTypeLinked &&
                         !(type == -1 && IsMorphOrLinked(layout->MorphAt(index - 1)));
+    const bool followsNew = displaced != nullptr && displaced->Type == MorphTypeLinked && !unlink;
+    const StartFrames displacedFrames = followsNew ? TakeStartFrames(*displaced) : StartFrames();
     if (unlink) {
         // Unlinked while it still follows the morph it continues, so that it starts from that
         // morph's end picture and end positions; then the new morph goes in front of it.
@@ -96,6 +150,7 @@ int InsertMorph(int index, int type) {
         PushAddMorphUndoStep(index, *layout->morphs[index]);
     }
     const Morph& created = *layout->morphs[index];
+    if (followsNew) FollowNewStart(*layout->morphs[index + 1], displacedFrames);
     if (created.Type == MorphTypeWarp) RetagLastUndo(AddWarpUndo);
     if (created.Type == MorphTypeComposite) RetagLastUndo(AddCompositeUndo);
     ShiftEditingStateMorphs(index, 1);
@@ -125,11 +180,16 @@ int DeleteMorph(int index) {
         next->GetLinkGroup(first, last);
         for (int j = first; j <= last; ++j) NotifyRefreshViews(PictureViews, j, -1, -1);
     }
+    // A linked morph after it that stays linked continues the morph before it from now on.
+    const bool followsPrevious = next != nullptr && next->Type == MorphTypeLinked;
+    const StartFrames nextFrames = followsPrevious ? TakeStartFrames(*next) : StartFrames();
+    KeepMorphsDrawing(*layout, index);
     PushDeleteMorphUndo(index, *morph);
     CloseUndoGroup();
     NotifyClosePictureWindows(index, -1, -1);
     NotifyRenumberPictureWindows(index + 1, layout->MorphCount() - 1, -1);
     layout->morphs.erase(layout->morphs.begin() + index);
+    if (followsPrevious) FollowNewStart(*layout->morphs[index], nextFrames);
     ShiftEditingStateMorphs(index, -1);
     GetTimelineTable().Rebuild();
     NotifyUpdatePictureTitles(-1, 0, 0);
@@ -153,6 +213,11 @@ int SetMorphType(int index, int type) {
     const std::string p0 = m.Pictures[0].PicturePath;
     const std::string p1 = m.Pictures[1].PicturePath;
     const bool toLinked = type == MorphTypeLinked;
+    // A linked morph's own key frames start from the previous morph's end picture.
+    const KeyFrameSizeSnapshot keyFrameSizes =
+        toLinked ? layout->SaveKeyFramePositions() : KeyFrameSizeSnapshot();
+    int startWidth = 0, startHeight = 0, startBorder = 0;
+    m.GetPictureFrameSize(0, NoLocation, startWidth, startHeight, startBorder);
 
     BeginUndoGroup(toLinked                                               ? LinkUndo
                    : oldType == MorphTypeLinked && type == MorphTypeMorph ? UnlinkUndo
@@ -213,6 +278,9 @@ int SetMorphType(int index, int type) {
         int last = 0;
         m.GetLinkGroup(first, last);
         for (int j = first; j <= last; ++j) layout->morphs[j]->ExtendLinkGroupDots();
+        m.RescalePicture(0, startWidth, startHeight);
+        m.SyncLinkedStart();
+        layout->RestoreKeyFramePositions(keyFrameSizes);
         m.RebuildLinkGroupMeshes();
         PushClearPictureUndo(false, index, 0, p0, false);
         SetPicture(index, 0, "", nullptr, false, true);
@@ -223,7 +291,7 @@ int SetMorphType(int index, int type) {
             int h = 0;
             GetBitmapSizeOr320x240(m.Pictures[s].Bitmap.get(), &w, &h);
             SetPicture(index, 1, warpPath.c_str(), nullptr, false, true);
-            m.RescaleDots(s, NoLocation, w, h);
+            m.RescalePicture(s, w, h);
             // Copying picture 1's settings over picture 2 would hand the target to the
             // other side when picture 1 is the hidden one.
             if (s == 1) m.Options.CopyPictureOptions(1, m.Options, 0);
@@ -266,6 +334,7 @@ int SetMorphType(int index, int type) {
             if (m.Pictures[side].IsMovie) ShowMovieStart(m, side);
     }
 
+    KeepMorphsDrawing(*layout);
     CloseUndoGroup();
     if (toLinked) NotifyClosePictureWindows(index, 0, -1);
     for (int location : closedKeyFrames) NotifyClosePictureWindows(index, -1, location);

@@ -56,9 +56,46 @@ void VisitPositions(Layout& layout, std::vector<int>* shape, Visit visit) {
     }
 }
 
+// Visits the output size, every picture's bounds and dot border.
+template <typename Visit>
+void VisitFrames(Layout& layout, Visit visit) {
+    visit(layout.settings.width);
+    visit(layout.settings.height);
+    for (auto& morph : layout.morphs) {
+        MorphOptions& o = morph->Options;
+        for (int side = 0; side < 2; ++side)
+            for (int* value :
+                 {&o.X1[side], &o.Y1[side], &o.X2[side], &o.Y2[side], &o.DotBorder[side]})
+                visit(*value);
+    }
+}
+
+// After frames changed: the views' sizes, the warps' canvases and every mesh follow.
+void RefitAfterFrames(Layout& layout) {
+    for (auto& morph : layout.morphs) {
+        for (int side = 0; side < 2; ++side) {
+            morph->ApplyPictureZoom(side, NoLocation, morph->Pictures[side].Zoom);
+            morph->Pictures[side].MeshStale = 1;
+        }
+        for (auto& [location, keyFrame] : morph->KeyFrames) {
+            morph->ApplyPictureZoom(MorphSide, location, keyFrame.Zoom);
+            keyFrame.MeshStale = 1;
+        }
+        if (morph->Type == MorphTypeWarp) {
+            const int side = morph->WarpTargetSide();
+            int width = 0, height = 0, border = 0, bw = 0, bh = 0;
+            morph->GetPictureFrameSize(side, NoLocation, width, height, border);
+            GetBitmapSizeOr320x240(morph->Pictures[side].Bitmap.get(), &bw, &bh);
+            if (morph->Pictures[side].Bitmap == nullptr || bw != width || bh != height)
+                morph->ResetWarpCanvas();
+        }
+    }
+}
+
 }  // namespace
 
 PositionSnapshot::PositionSnapshot(const Layout& layout) {
+    VisitFrames(const_cast<Layout&>(layout), [this](int& value) { m_frames.push_back(value); });
     // Only read: the visitor reports no change, so no flag is set.
     VisitPositions(const_cast<Layout&>(layout), &m_shape, [this](float& value) {
         m_values.push_back(value);
@@ -70,6 +107,14 @@ bool PositionSnapshot::Restore(Layout& layout) const {
     std::vector<int> shape;
     VisitPositions(layout, &shape, [](float&) { return false; });
     if (shape != m_shape) return false;
+    size_t frame = 0;
+    bool framesChanged = false;
+    VisitFrames(layout, [&](int& value) {
+        const int stored = m_frames[frame++];
+        framesChanged |= value != stored;
+        value = stored;
+    });
+    if (framesChanged) RefitAfterFrames(layout);
     size_t next = 0;
     VisitPositions(layout, nullptr, [&](float& value) {
         const float stored = m_values[next++];
@@ -77,6 +122,8 @@ bool PositionSnapshot::Restore(Layout& layout) const {
         value = stored;
         return true;
     });
+    // The stored positions are the ones the user left; clamping them again would move them.
+    for (auto& morph : layout.morphs) morph->DotsNeedClamp = 0;
     return true;
 }
 

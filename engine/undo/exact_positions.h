@@ -6,7 +6,8 @@
 class Layout;
 
 // Every dot and key-dot position of a layout, in model order, with the shape it was taken
-// from (dot counts, key-frame locations and key-dot counts). Undo and redo of the steps that
+// from (dot counts, key-frame locations and key-dot counts), and the frames they lie in: the
+// output size, the picture bounds and the dot borders. Undo and redo of the steps that
 // rescale positions (picture loads, size and bounds changes, morph inserts, deletions and type
 // changes) put these stored values back: rescaling again rounds and clamps, and would not give
 // back the positions the user left.
@@ -20,6 +21,7 @@ public:
 private:
     std::vector<int> m_shape;
     std::vector<float> m_values;
+    std::vector<int> m_frames;
 };
 
 // The positions before and after one undo step; the after-positions are taken when the step

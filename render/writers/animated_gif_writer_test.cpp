@@ -279,6 +279,37 @@ TEST_F(GifWriterTest, PaletteComesFromTheSidesOfTheLayout) {
     EXPECT_NE(ComputeGifPalette({}, 4, 4, false, direct), Ok);
 }
 
+TEST_F(GifWriterTest, ALargePaletteStackIsSampledAndAsksToGoOnBetweenBands) {
+    // Three 1920 x 1080 pictures are six million pixels, past the stack's budget: every one
+    // still lends its colour to the sampled stack.
+    std::vector<BitmapPtr> pictures;
+    std::vector<GifPaletteSide> sides;
+    const RGBQUAD colours[] = {{0, 0, 250, 0}, {0, 240, 0, 0}, {224, 0, 0, 0}};
+    for (const RGBQUAD& colour : colours) {
+        pictures.emplace_back(FreeImage_Allocate(1920, 1080, 24));
+        FreeImage_FillBackground(pictures.back().get(), &colour);
+        sides.push_back({std::shared_ptr<FIBITMAP>(pictures.back().get(), [](FIBITMAP*) {}), 0});
+    }
+    RGBQUAD palette[256];
+    int asked = 0;
+    ASSERT_EQ(ComputeGifPalette(sides, 1920, 1080, false, palette, [&] { return ++asked > 0; }),
+              Ok);
+    EXPECT_EQ(asked, 4);  // before each band and before the quantiser
+    for (const RGBQUAD& colour : colours) {
+        int best = 1 << 30;
+        for (const RGBQUAD& c : palette)
+            best = std::min(best, std::abs(c.rgbRed - colour.rgbRed) +
+                                      std::abs(c.rgbGreen - colour.rgbGreen) +
+                                      std::abs(c.rgbBlue - colour.rgbBlue));
+        EXPECT_LE(best, 6);
+    }
+    // A cancel between bands ends the palette at once.
+    asked = 0;
+    EXPECT_EQ(ComputeGifPalette(sides, 1920, 1080, false, palette, [&] { return ++asked < 2; }),
+              Cancelled);
+    EXPECT_EQ(asked, 2);
+}
+
 TEST_F(GifWriterTest, LongHoldsSplitIntoPagesTheDelayFieldCanHold) {
     Settings().width = 4;
     Settings().height = 4;
