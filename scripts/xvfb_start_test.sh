@@ -9,8 +9,14 @@ out="$2"
 mkdir -p "$out"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
-mkdir -p "$scratch/run"
+mkdir -p "$scratch/run" "$scratch/config/Tavrolin Software"
 chmod 700 "$scratch/run"
+# No start-up wizard and no sign-up request: a modal dialog would keep the program from closing.
+cat >"$scratch/config/Tavrolin Software/Tavrolin Photo Morpher.conf" <<'CONF'
+[General]
+dontaskforemail=1
+onstartup=0
+CONF
 
 no_display="$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME="$scratch" \
   "$program" 2>&1 >/dev/null)" && { echo "started without a display"; exit 1; }
@@ -32,6 +38,7 @@ grep -Eq "^menubar: visible [1-9]" <<<"$report"
 grep -q "^statusbar: visible" <<<"$report"
 test -s "$shot"
 settings="$scratch/config/Tavrolin Software/Tavrolin Photo Morpher.conf"
-grep -q "^onstartup=2" "$settings"
+grep -q "^onstartup=0" "$settings"
+grep -q "^dontaskforemail=1" "$settings"
 if grep -q "^uploadpassword" "$settings"; then echo "a password reached the settings file"; exit 1; fi
 echo "screenshot kept at $shot"

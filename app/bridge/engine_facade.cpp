@@ -177,6 +177,55 @@ public:
         *pixels = out;
         return result;
     }
+    int HitTestDot(int morph, int side, int location, float x, float y) override {
+        return ::HitTestDot(morph, side, location, x, y);
+    }
+    int AddDot(int morph, int side, int location, float x, float y) override {
+        return ::AddDot(morph, side, location, x, y);
+    }
+    int GetDotViewPosition(int morph, int side, int location, int dot, float* x,
+                           float* y) override {
+        return ::GetDotViewPosition(morph, side, location, dot, x, y);
+    }
+    int SetDotHover(int morph, int side, int location, int dot) override {
+        return ::SetDotHover(morph, side, location, dot);
+    }
+    int SelectDot(int morph, int side, int location, int dot) override {
+        return ::SelectDot(morph, side, location, dot);
+    }
+    int DeselectDot(int morph, int side, int location, int dot) override {
+        return ::DeselectDot(morph, side, location, dot);
+    }
+    int IsDotSelected(int morph, int side, int location, int dot) override {
+        return ::IsDotSelected(morph, side, location, dot);
+    }
+    int GetDotSelectionCount(int* morph, int* side, int* location) override {
+        return ::GetDotSelectionCount(morph, side, location);
+    }
+    int GetSelectedDots(int* dots) override { return ::GetSelectedDots(dots); }
+    void GetDotFocus(int* morph, int* side, int* location, int* dot) override {
+        ::GetDotFocus(morph, side, location, dot);
+    }
+    int MoveDot(int morph, int side, int location, int dot, float x, float y) override {
+        return ::MoveDot(morph, side, location, dot, x, y);
+    }
+    int MoveDots(int morph, int side, int location, int count, const int* dots, const float* xs,
+                 const float* ys) override {
+        return ::MoveDots(morph, side, location, count, dots, xs, ys);
+    }
+    int SelectDotsInRect(int morph, int side, int location, float x, float y, float width,
+                         float height) override {
+        return ::SelectDotsInRect(morph, side, location, x, y, width, height);
+    }
+    int AddDotsInRect(int morph, int side, int location, float x, float y, float width,
+                      float height) override {
+        return ::AddDotsInRect(morph, side, location, x, y, width, height);
+    }
+    int ToggleDotsInRect(int morph, int side, int location, float x, float y, float width,
+                         float height) override {
+        return ::ToggleDotsInRect(morph, side, location, x, y, width, height);
+    }
+    void TickFocusHighlight() override { ::TickFocusHighlight(); }
 };
 
 EngineApi*& CurrentEngine() {

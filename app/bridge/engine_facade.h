@@ -121,6 +121,27 @@ public:
     virtual int RenderPictureView(int, int, int, int*, int*, int*, int*, const uint32_t**) {
         return 4;
     }
+
+    // Dot editing in a picture window, positions in view coordinates.
+    virtual int HitTestDot(int, int, int, float, float) { return -1; }
+    virtual int AddDot(int, int, int, float, float) { return 4; }
+    virtual int GetDotViewPosition(int, int, int, int, float*, float*) { return 4; }
+    virtual int SetDotHover(int, int, int, int) { return 4; }
+    virtual int SelectDot(int, int, int, int) { return 4; }
+    virtual int DeselectDot(int, int, int, int) { return 4; }
+    virtual int IsDotSelected(int, int, int, int) { return 0; }
+    // The selection's picture and size; the dots ascending (dots holds the count).
+    virtual int GetDotSelectionCount(int*, int*, int*) { return 0; }
+    virtual int GetSelectedDots(int*) { return 0; }
+    virtual void GetDotFocus(int* morph, int* side, int* location, int* dot) {
+        *morph = *side = *location = *dot = -1;
+    }
+    virtual int MoveDot(int, int, int, int, float, float) { return 4; }
+    virtual int MoveDots(int, int, int, int, const int*, const float*, const float*) { return 4; }
+    virtual int SelectDotsInRect(int, int, int, float, float, float, float) { return 4; }
+    virtual int AddDotsInRect(int, int, int, float, float, float, float) { return 4; }
+    virtual int ToggleDotsInRect(int, int, int, float, float, float, float) { return 4; }
+    virtual void TickFocusHighlight() {}
 };
 
 // The engine the program runs against: the real one unless a test put another in place.

@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -30,6 +32,11 @@
 #include "engine/text/language_table.h"
 
 namespace {
+
+// Screenshots stay beside the test binary, not in whatever folder the tests run from.
+QString BuildFolderFile(const char* name) {
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(name));
+}
 
 class CommandBarsTest : public ::testing::Test {
 protected:
@@ -452,10 +459,10 @@ TEST_F(CommandBarsTest, CustomizeDialogListsCategoriesAndSetsKeys) {
     EXPECT_EQ(registry->shortcuts(), DefaultShortcuts(registry->layout()));
     dialog.resize(640, 420);
     dialog.show();
-    EXPECT_TRUE(dialog.grab().toImage().save(QStringLiteral("customize_dialog.png")));
+    EXPECT_TRUE(dialog.grab().toImage().save(BuildFolderFile("customize_dialog.png")));
     dialog.findChild<QTabWidget*>()->setCurrentIndex(1);
     dialog.SelectCommand(1, ID_EDIT_UNDO);
-    EXPECT_TRUE(dialog.grab().toImage().save(QStringLiteral("customize_dialog_commands.png")));
+    EXPECT_TRUE(dialog.grab().toImage().save(BuildFolderFile("customize_dialog_commands.png")));
 }
 
 }  // namespace

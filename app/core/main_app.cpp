@@ -72,7 +72,7 @@ bool CMainApp::InitInstance(const std::optional<QString>& commandLine) {
     auto settings = std::make_unique<QSettings>(QApplication::organizationName(),
                                                 QApplication::applicationName());
     LoadSharingSettings(*settings);
-    CPicView::RegisterWithChildFrames();
+    CPicView::RegisterWithChildFrames([this] { return m_frame ? m_frame->currentTool() : 1134; });
     m_frame = std::make_unique<CMainFrame>(
         std::move(settings), MakeKeyringPasswordStore(QApplication::applicationName()));
     m_bridge->SetHost(m_frame.get());

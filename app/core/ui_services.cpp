@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QUrl>
+#include <algorithm>
 
 namespace {
 
@@ -72,6 +73,17 @@ public:
     QString ChooseFolder(QWidget* parent, const QString& caption, const QString& folder) override {
         return QFileDialog::getExistingDirectory(parent, caption, folder);
     }
+    FileDialogChoice Choose(QWidget* parent, const FileDialogRequest& request) override {
+        QFileDialog dialog(parent);
+        ConfigureFileDialog(dialog, request);
+        const QStringList filters = dialog.nameFilters();
+        FileDialogChoice choice;
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return choice;
+        choice.path = dialog.selectedFiles().front();
+        choice.filterIndex =
+            std::max(0, static_cast<int>(filters.indexOf(dialog.selectedNameFilter()))) + 1;
+        return choice;
+    }
 };
 
 class DesktopUrlLauncher final : public UrlLauncher {
@@ -80,6 +92,19 @@ public:
         return QDesktopServices::openUrl(QUrl(url, QUrl::StrictMode));
     }
 };
+
+}  // namespace
+
+FileDialogChoice FileDialogs::Choose(QWidget* parent, const FileDialogRequest& request) {
+    const QString filter = ConvertFileFilter(request.filter).join(QStringLiteral(";;"));
+    FileDialogChoice choice;
+    choice.path = request.save ? SaveFile(parent, request.caption, request.fileName, filter)
+                               : OpenFile(parent, request.caption, request.fileName, filter);
+    if (!choice.path.isEmpty()) choice.filterIndex = 1;
+    return choice;
+}
+
+namespace {
 
 struct Services {
     MessageBoxes* boxes;

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "app/core/file_dialog.h"
+
 class QWidget;
 
 // Message boxes, file dialogs and URL opening go through these small interfaces so that tests
@@ -30,6 +32,9 @@ public:
                              const QString& filter) = 0;
     virtual QString ChooseFolder(QWidget* parent, const QString& caption,
                                  const QString& folder) = 0;
+    // The full request, answering the chosen filter too. Stand-ins that only script paths get
+    // OpenFile or SaveFile called, with the first filter entry as the choice.
+    virtual FileDialogChoice Choose(QWidget* parent, const FileDialogRequest& request);
 };
 
 // Hands an address to the desktop's browser or mail program.

@@ -13,6 +13,7 @@
 #include "app/commands/command_target.h"
 #include "app/frame/command_bar_host.h"
 #include "app/frame/main_frame.h"
+#include "app/frame/window_manager_dialog.h"
 #include "app/panes/pane_content.h"
 #include "app/util/text_helpers.h"
 #include "app/workspace/picture_workspace.h"
@@ -132,6 +133,9 @@ public:
             case ID_WINDOW_ARRANGEICONS:
                 m_frame.ArrangePictureFrames();
                 return true;
+            case ID_WINDOW_WINDOWMGR:
+                m_frame.OnWindowManager();
+                return true;
             case ID_HELP_HELP:
             case ID_HELP_TUTORIAL:
             case ID_HELP_FAQ:
@@ -188,6 +192,7 @@ public:
                 u.enabled = !m_frame.workspace()->frames().isEmpty();
                 return true;
             case ID_WINDOW_ARRANGEICONS:
+            case ID_WINDOW_WINDOWMGR:
                 u.enabled = s.viewTabs != ID_VIEW_TABS_GROUPS &&
                             m_frame.workspace()->activeFrame() != nullptr;
                 return true;
@@ -599,6 +604,11 @@ void CMainFrame::OpenMorphPictures(int morph) {
 
 void CMainFrame::ArrangePictureFrames() {
     m_workspace->arrangeInside();
+}
+
+void CMainFrame::OnWindowManager() {
+    CWindowManagerDlg dialog(m_workspace, this);
+    dialog.exec();
 }
 
 void CMainFrame::OnViewTabs(int mode) {

@@ -102,6 +102,8 @@ public:
     void ShowPictureFrame(int morph, int side, int key);
     void OpenMorphPictures(int morph);
     void ArrangePictureFrames();
+    // Window > Windows...: the list of open windows.
+    void OnWindowManager();
     void OnViewTabs(int mode);
     void SetRedraw(bool enabled);
     bool RedrawEnabled() const { return m_redrawEnabled; }

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -42,7 +43,7 @@ public:
 }  // namespace
 
 CPicView::CPicView(const PictureRef& ref, QWidget* parent)
-    : QAbstractScrollArea(parent), m_ref(ref) {
+    : QAbstractScrollArea(parent), m_ref(ref), m_drag(ref) {
     setObjectName(QStringLiteral("PicView"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -61,10 +62,13 @@ int16_t& CPicView::MouseWheelRemainder() {
     return remainder;
 }
 
-void CPicView::RegisterWithChildFrames() {
-    CChildFrame::SetViewFactory(CChildFrame::Kind::Picture, [](CChildFrame& frame) -> QWidget* {
-        return new CPicView(frame.pictureRef(), &frame);
-    });
+void CPicView::RegisterWithChildFrames(std::function<int()> currentTool) {
+    CChildFrame::SetViewFactory(CChildFrame::Kind::Picture,
+                                [currentTool](CChildFrame& frame) -> QWidget* {
+                                    auto* view = new CPicView(frame.pictureRef(), &frame);
+                                    view->setToolProvider(currentTool);
+                                    return view;
+                                });
 }
 
 QPoint CPicView::scrollPosition() const {
@@ -81,6 +85,7 @@ QRect CPicView::GetVisiblePictureRect() const {
 
 void CPicView::setPictureRef(const PictureRef& ref) {
     m_ref = ref;
+    m_drag.setPictureRef(ref);
     RefreshContentSize();
     RepaintAll();
 }
@@ -197,6 +202,17 @@ void CPicView::paintEvent(QPaintEvent* event) {
         for (int col = 0; col < width; ++col) target[col] = source[col] | 0xFF000000u;
     }
     painter.drawImage(visible.topLeft(), m_block, QRect(0, 0, width, height));
+
+    if (m_drag.mode() == PictureDrag::DotBand) {
+        const QRect band = m_drag.band() & content;
+        if (!band.isEmpty()) {
+            QColor highlight = ThemeColor(style, ThemeHighlight);
+            painter.setPen(highlight);
+            painter.drawRect(band.adjusted(0, 0, -1, -1));
+            highlight.setAlpha(70);
+            painter.fillRect(band, highlight);
+        }
+    }
 }
 
 QString CPicView::zoomText() const {
@@ -290,10 +306,73 @@ void CPicView::SetZoomFromBox(const QString& text) {
 
 void CPicView::wheelEvent(QWheelEvent* event) {
     event->accept();
+    if (m_drag.dragging()) return;
     bool zoomed = false;
     const double zoom =
         ApplyWheelDelta(&MouseWheelRemainder(), event->angleDelta().y(), GetCurrentZoom(), &zoomed);
     if (!zoomed) return;
     const QPoint at = event->position().toPoint();
     ZoomAtPoint(zoom, at.x(), at.y());
+}
+
+namespace {
+
+int DragKeys(Qt::KeyboardModifiers modifiers) {
+    int keys = 0;
+    if (modifiers & Qt::ShiftModifier) keys |= PictureDrag::Shift;
+    if (modifiers & Qt::ControlModifier) keys |= PictureDrag::Ctrl;
+    if (modifiers & Qt::AltModifier) keys |= PictureDrag::Alt;
+    return keys;
+}
+
+}  // namespace
+
+void CPicView::Carry(const PictureDrag::Reply& reply, QPoint at) {
+    // Qt keeps the mouse with the pressed widget until release, which stands in for capturing.
+    if (reply.capture) {
+        if (m_drag.mode() == PictureDrag::Pan) viewport()->setCursor(Qt::OpenHandCursor);
+        if (reply.hideCursor) viewport()->setCursor(Qt::BlankCursor);
+    }
+    if (!reply.scrollBy.isNull()) {
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() + reply.scrollBy.x());
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + reply.scrollBy.y());
+    }
+    if (reply.zoomFactor > 0) ZoomAtPoint(GetCurrentZoom() * reply.zoomFactor, at.x(), at.y());
+    if (!reply.update.isEmpty()) viewport()->repaint(reply.update);
+    if (reply.repaint) RepaintAll();
+}
+
+void CPicView::EndDrag() {
+    if (!m_drag.dragging()) return;
+    viewport()->setCursor(Qt::ArrowCursor);
+    Carry(m_drag.CaptureLost(GetPictureOrigin()), {});
+}
+
+void CPicView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    const int tool = m_currentTool ? m_currentTool() : PictureDrag::Pan;
+    const QPoint at = event->position().toPoint();
+    Carry(m_drag.Press(at, GetPictureOrigin(), GetVisiblePictureRect(), tool,
+                       DragKeys(event->modifiers())),
+          at);
+}
+
+void CPicView::mouseMoveEvent(QMouseEvent* event) {
+    if (!m_drag.dragging()) return;
+    const QPoint at = event->position().toPoint();
+    Carry(m_drag.Move(at, GetPictureOrigin()), at);
+    if (!m_drag.dragging()) {
+        // The drag ended itself (its dots changed underneath).
+        viewport()->setCursor(Qt::ArrowCursor);
+    }
+}
+
+void CPicView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) EndDrag();
+}
+
+void CPicView::focusOutEvent(QFocusEvent* event) {
+    // Losing the window ends a drag as the capture loss would.
+    EndDrag();
+    QAbstractScrollArea::focusOutEvent(event);
 }

@@ -4,7 +4,9 @@
 #include <QImage>
 #include <QSize>
 #include <cstdint>
+#include <functional>
 
+#include "app/views/picture_drag.h"
 #include "app/workspace/child_frame.h"
 #include "engine/editing/editing_state.h"
 
@@ -51,22 +53,34 @@ public:
     void invalidatePictureRect(int x, int y, int width, int height) override;
     void fitToWindow() override { ZoomToWindow(); }
 
-    // Makes picture child frames host a CPicView.
-    static void RegisterWithChildFrames();
+    // Makes picture child frames host a CPicView; currentTool names the selected tool command.
+    static void RegisterWithChildFrames(std::function<int()> currentTool);
+    void setToolProvider(std::function<int()> currentTool) {
+        m_currentTool = std::move(currentTool);
+    }
+    const PictureDrag& drag() const { return m_drag; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void ApplyScrollRanges();
     void RefreshContentSize();
     void FitFrameToContent();
     void RepaintAll();
+    void Carry(const PictureDrag::Reply& reply, QPoint at);
+    void EndDrag();
 
     PictureRef m_ref;
     QSize m_content;
     QImage m_block;
+    PictureDrag m_drag;
+    std::function<int()> m_currentTool;
 };

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QScrollBar>
+#include <QTest>
 #include <QWheelEvent>
 #include <cmath>
 
@@ -136,4 +137,54 @@ TEST_F(PicViewTest, WheelZoomsOnWholeNotchesOnly) {
     wheel(60);
     EXPECT_EQ(m_engine.zoomText, "110");
     EXPECT_EQ(CPicView::MouseWheelRemainder(), 0);
+}
+
+namespace {
+
+// One dot at view point (20, 30) that the move-dots tool can drag.
+class OneDotEngine : public ZoomingEngine {
+public:
+    QPointF dot{20, 30};
+    int focus = -1;
+    int HitTestDot(int, int, int, float x, float y) override {
+        return std::abs(x - dot.x()) <= 3 && std::abs(y - dot.y()) <= 3 ? 0 : -1;
+    }
+    int GetDotViewPosition(int, int, int, int, float* x, float* y) override {
+        *x = static_cast<float>(dot.x());
+        *y = static_cast<float>(dot.y());
+        return 0;
+    }
+    int SetDotFocus(int morph, int side, int location, int d) override {
+        focus = d;
+        return FakeEngineApi::SetDotFocus(morph, side, location, d);
+    }
+    void GetDotFocus(int* morph, int* side, int* location, int* d) override {
+        *morph = 0;
+        *side = 0;
+        *location = -1;
+        *d = focus;
+    }
+    int MoveDot(int, int, int, int, float x, float y) override {
+        dot = QPointF(x, y);
+        return 0;
+    }
+};
+
+}  // namespace
+
+TEST(PicViewDrag, AMouseDragWithTheMoveDotsToolMovesTheDot) {
+    OneDotEngine engine;
+    ScopedEngineApi scope(engine);
+    CPicView view(PictureRef{0, 0, -1});
+    view.setToolProvider([] { return 1136; });
+    view.resize(400, 300);
+    view.show();
+    const QPoint origin = view.GetPictureOrigin();
+    QTest::mousePress(view.viewport(), Qt::LeftButton, Qt::NoModifier, origin + QPoint(21, 31));
+    EXPECT_EQ(view.drag().mode(), PictureDrag::MoveDots);
+    QTest::mouseMove(view.viewport(), origin + QPoint(61, 41));
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, origin + QPoint(61, 41));
+    EXPECT_FALSE(view.drag().dragging());
+    EXPECT_EQ(engine.dot, QPointF(60, 40));
+    EXPECT_EQ(engine.calls.back(), "EndEdit");
 }

@@ -256,6 +256,11 @@ bool CPictureWorkspace::isMaximized(CChildFrame* frame) const {
     return window != nullptr && window->isMaximized();
 }
 
+void CPictureWorkspace::minimize(CChildFrame* frame) {
+    if (m_mode != NoTabs) return;
+    if (QMdiSubWindow* window = subWindowOf(frame)) window->showMinimized();
+}
+
 void CPictureWorkspace::restore(CChildFrame* frame) {
     if (QMdiSubWindow* window = subWindowOf(frame)) window->showNormal();
 }
@@ -342,18 +347,23 @@ void CPictureWorkspace::tile(Qt::Orientation orientation) {
         m_tabs->TileGroups(orientation);
         return;
     }
-    // The MDI area knows one tiling; a vertical tile stacks the windows in rows.
+    // The MDI area's own tiling makes a grid; here a horizontal tile stacks the windows in
+    // rows and a vertical tile sets them side by side in columns.
     const QList<QMdiSubWindow*> windows = m_mdi->subWindowList();
     if (windows.isEmpty()) return;
-    if (orientation == Qt::Vertical) {
-        const QRect client = clientRect();
-        const int rowHeight = client.height() / static_cast<int>(windows.size());
-        for (int i = 0; i < windows.size(); ++i) {
-            windows[i]->showNormal();
-            windows[i]->setGeometry(0, i * rowHeight, client.width(), rowHeight);
+    const QRect client = clientRect();
+    const int count = static_cast<int>(windows.size());
+    for (int i = 0; i < count; ++i) {
+        windows[i]->showNormal();
+        if (orientation == Qt::Vertical) {
+            const int top = client.height() * i / count;
+            const int bottom = client.height() * (i + 1) / count;
+            windows[i]->setGeometry(0, top, client.width(), bottom - top);
+        } else {
+            const int left = client.width() * i / count;
+            const int right = client.width() * (i + 1) / count;
+            windows[i]->setGeometry(left, 0, right - left, client.height());
         }
-    } else {
-        m_mdi->tileSubWindows();
     }
 }
 

@@ -81,6 +81,8 @@ public:
     QRect frameGeometry(CChildFrame* frame) const;
     bool isMaximized(CChildFrame* frame) const;
     void restore(CChildFrame* frame);
+    // Without tabs: shows the frame's window minimised; in the tab forms: nothing.
+    void minimize(CChildFrame* frame);
     QRect clientRect() const;
     // Pulls every window that is not maximised back inside the area.
     void arrangeInside();

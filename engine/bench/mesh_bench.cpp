@@ -50,7 +50,8 @@ void BM_BuildHeadMesh(benchmark::State& state) {
 }
 
 // Hostile dot sets in a 320 x 240 frame: kind 0 stacks every dot on one position (what a tiny
-// legacy file can hold), kind 1 puts them on one row, kind 2 on one diagonal.
+// legacy file can hold), kind 1 puts them on one row, kind 2 on one diagonal, kind 3 stacks
+// them on the frame's first pixel, next to a corner.
 void BM_TriangulateDegenerate(benchmark::State& state) {
     const int dots = static_cast<int>(state.range(0));
     const int kind = static_cast<int>(state.range(1));
@@ -60,6 +61,7 @@ void BM_TriangulateDegenerate(benchmark::State& state) {
         if (kind == 0) points.push_back({100.0f, 100.0f, 0});
         if (kind == 1) points.push_back({t, 120.0f, 0});
         if (kind == 2) points.push_back({t, t * 0.75f, 0});
+        if (kind == 3) points.push_back({0.0f, 0.0f, 0});
     }
     for (MeshPoint corner : {MeshPoint{-0.495f, -0.495f, 0}, MeshPoint{319.495f, -0.495f, 0},
                              MeshPoint{-0.495f, 239.495f, 0}, MeshPoint{319.495f, 239.495f, 0}})
@@ -87,5 +89,5 @@ BENCHMARK(BM_BuildHeadMesh)
     ->Arg(10000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TriangulateDegenerate)
-    ->ArgsProduct({{1000, 10000, 32767}, {0, 1, 2}})
+    ->ArgsProduct({{1000, 10000, 32767}, {0, 1, 2, 3}})
     ->Unit(benchmark::kMillisecond);

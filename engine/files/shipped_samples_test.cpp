@@ -15,7 +15,8 @@ namespace {
 
 fs::path SamplesFolder() {
     const char* source = std::getenv("TAVROLIN_SOURCE_DIR");
-    return fs::path(source != nullptr ? source : ".") / "res" / "data" / "Samples";
+    // Absolute, since opening a layout makes its folder the current one.
+    return fs::absolute(fs::path(source != nullptr ? source : ".") / "res" / "data" / "Samples");
 }
 
 }  // namespace
@@ -25,7 +26,8 @@ fs::path SamplesFolder() {
 TEST_F(EngineTest, EverySampleLayoutOpensWithItsPictures) {
     const fs::path before = fs::current_path();
     int samples = 0;
-    for (const fs::directory_entry& entry : fs::directory_iterator(SamplesFolder())) {
+    const fs::path folder = SamplesFolder();
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
         if (entry.path().extension() != ".tvl") continue;
         ++samples;
         SCOPED_TRACE(entry.path().filename().string());

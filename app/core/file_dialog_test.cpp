@@ -1,0 +1,83 @@
+#include "app/core/file_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "app/core/ui_services.h"
+
+namespace {
+
+TEST(FileDialogFilter, ConvertsPairsAndAddsUpperCaseVariants) {
+    struct Case {
+        const char* filter;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"AVI movie|*.avi|", {"AVI movie (*.avi *.AVI)"}},
+        {"Pictures|*.jpg;*.png|All files|*.*||",
+         {"Pictures (*.jpg *.png *.JPG *.PNG)", "All files (*.*)"}},
+        // A description naming its patterns keeps them once; empty entries are dropped.
+        {"Layouts (*.tvl)|*.tvl||", {"Layouts (*.tvl *.TVL)"}},
+        {"|*.gif|Named|", {}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ConvertFileFilter(QString::fromUtf8(c.filter)), c.expected) << c.filter;
+    }
+}
+
+TEST(FileDialogSetup, IsTheWidgetDialogInTheCurrentFolderAtLeastTheLeastSize) {
+    QTemporaryDir folder;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(folder.path());
+    QFileDialog dialog;
+    FileDialogRequest request;
+    request.save = true;
+    request.filter = QStringLiteral("AVI movie|*.avi|Animated GIF|*.gif|");
+    ConfigureFileDialog(dialog, request);
+    QDir::setCurrent(previous);
+    EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_FALSE(dialog.testOption(QFileDialog::DontConfirmOverwrite));
+    EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(QDir(dialog.directory()).canonicalPath(), QDir(folder.path()).canonicalPath());
+    EXPECT_EQ(dialog.nameFilters().size(), 2);
+    EXPECT_GE(dialog.width(), kFileDialogMinWidth);
+    EXPECT_GE(dialog.height(), kFileDialogMinHeight);
+
+    QFileDialog openDialog;
+    request.save = false;
+    ConfigureFileDialog(openDialog, request);
+    EXPECT_EQ(openDialog.fileMode(), QFileDialog::ExistingFile);
+}
+
+TEST(FileDialogSetup, ChoiceReportsThePathAndTheChosenFilter) {
+    QTemporaryDir folder;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(folder.path());
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectNameFilter(dialog->nameFilters().at(1));
+        dialog->selectFile(QStringLiteral("out.gif"));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    FileDialogRequest request;
+    request.save = true;
+    request.filter = QStringLiteral("AVI movie|*.avi|Animated GIF|*.gif|");
+    const FileDialogChoice choice = TheFileDialogs().Choose(nullptr, request);
+    QDir::setCurrent(previous);
+    EXPECT_EQ(choice.filterIndex, 2);
+    EXPECT_EQ(QFileInfo(choice.path).fileName(), QStringLiteral("out.gif"));
+
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    const FileDialogChoice cancelled = TheFileDialogs().Choose(nullptr, request);
+    EXPECT_TRUE(cancelled.path.isEmpty());
+    EXPECT_EQ(cancelled.filterIndex, 0);
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+// What a render writes: the output type, the file and, for compressed AVI, the codec settings.
+struct RenderTarget {
+    int type = 0;
+    QString file;
+    std::string codec;
+};
+
+// The layout's output settings as the render commands read them.
+class RenderTargetSource {
+public:
+    virtual ~RenderTargetSource() = default;
+    virtual int OutputType() = 0;
+    // The save dialog's filter for the type ("description|patterns|..."): every offered type for
+    // 0 (ask), else only that type's entry.
+    virtual std::string OutputTypeFilter(int type) = 0;
+    // The types of the filter's entries, in order.
+    virtual std::vector<int> OutputTypes(int type) = 0;
+    virtual std::string OutputFile() = 0;
+    virtual std::string OutputCodec() = 0;
+};
+
+// The open layout's settings, from the engine.
+RenderTargetSource& LayoutRenderTargetSource();
+
+// Asks the user for the compressor settings; false when cancelled.
+using CodecChooser = std::function<bool(std::string* codec)>;
+
+// Settles whatever the layout leaves open: the file through the save dialog (whose chosen
+// filter decides the type when the layout says "ask"), and the codec settings of compressed AVI.
+// False when the user cancelled either dialog.
+bool AskRenderTarget(QWidget* owner, RenderTargetSource& source, const CodecChooser& chooseCodec,
+                     RenderTarget* target);
+
+// The compressed AVI output type.
+constexpr int kCompressedAviType = 1;
