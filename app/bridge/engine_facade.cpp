@@ -103,16 +103,6 @@ public:
     void ClearLineSelection() override { ::ClearLineSelection(); }
 
     int GetDotCount(int morph) override { return ::GetDotCount(morph); }
-    void GetDotFocus(int* morph, int* side, int* location, int* dot) override {
-        ::GetDotFocus(morph, side, location, dot);
-    }
-    int GetDotSelectionCount(int* morph, int* side, int* location) override {
-        return ::GetDotSelectionCount(morph, side, location);
-    }
-    int GetSelectedDots(int* dots) override { return ::GetSelectedDots(dots); }
-    int SelectDot(int morph, int side, int location, int dot) override {
-        return ::SelectDot(morph, side, location, dot);
-    }
     int CountFadeGraphGroups(int morph, int count, const int* dots, int* groups,
                              int* keyFrames) override {
         return ::CountFadeGraphGroups(morph, count, dots, groups, keyFrames);

@@ -99,15 +99,6 @@ public:
 
     // Dots and their fade graphs (the fade-graph editor).
     virtual int GetDotCount(int) { return -1; }
-    virtual void GetDotFocus(int* morph, int* side, int* location, int* dot) {
-        *morph = *side = *location = *dot = -1;
-    }
-    virtual int GetDotSelectionCount(int* morph, int* side, int* location) {
-        *morph = *side = *location = -1;
-        return 0;
-    }
-    virtual int GetSelectedDots(int*) { return 0; }
-    virtual int SelectDot(int, int, int, int) { return 4; }
     virtual int CountFadeGraphGroups(int, int, const int*, int*, int*) { return 4; }
     virtual int GetFadeGraphGroups(int, int, const int*, int*) { return 4; }
     virtual int GetDotFadeGraph(int, int, float*, int*, float*) { return 4; }
