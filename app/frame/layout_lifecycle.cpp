@@ -272,12 +272,7 @@ void CMainFrame::HandleDrop(const QMimeData* data) {
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
-    if (CanAcceptDrop(event->mimeData())) {
-        event->setDropAction(Qt::LinkAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    dragMoveEvent(event);
 }
 
 void CMainFrame::dragMoveEvent(QDragMoveEvent* event) {

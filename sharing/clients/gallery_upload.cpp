@@ -15,6 +15,22 @@ namespace {
 
 constexpr int GalleryReplyCapacity = 4096;
 
+// Posts the request and reads the reply's lines. Answers the result that ends the upload
+// (no connection, an error, a refused login or the limit), or UploadOk to read on.
+int PostForReplyLines(HttpRequest& request, const std::string& url,
+                      std::vector<std::string>* lines) {
+    char reply[GalleryReplyCapacity];
+    int length = GalleryReplyCapacity;
+    const int status = request.Post(url.c_str(), reply, &length, 0);
+    if (status == 0) return UploadNoConnection;
+    if (status != 200) return UploadError;
+    *lines = ReplyLines(reply, length);
+    if (lines->empty()) return UploadError;
+    if (lines->front() == "USER") return UploadBadLogin;
+    if (lines->front() == "LIMIT") return UploadOverLimit;
+    return UploadOk;
+}
+
 }  // namespace
 
 int UploadToGallery(const std::string& userName, const std::string& password, int* outputType,
@@ -24,21 +40,15 @@ int UploadToGallery(const std::string& userName, const std::string& password, in
     if (words == nullptr) return UploadError;
     const std::string server = GetSharingSettings().galleryAddress;
     const std::string url = JoinServiceAddress(server, "/upload.php");
-    char reply[GalleryReplyCapacity];
     HttpRequest request;
 
     if (!userName.empty() || !password.empty()) {
         request.AddField("username", userName.c_str(), 0, nullptr);
         request.AddField("password", password.c_str(), 0, nullptr);
         request.AddField("check", "1", 0, nullptr);
-        int length = GalleryReplyCapacity;
-        const int status = request.Post(url.c_str(), reply, &length, 0);
-        if (status == 0) return UploadNoConnection;
-        if (status != 200) return UploadError;
-        const std::vector<std::string> lines = ReplyLines(reply, length);
-        if (lines.empty()) return UploadError;
-        if (lines.front() == "USER") return UploadBadLogin;
-        if (lines.front() == "LIMIT") return UploadOverLimit;
+        std::vector<std::string> lines;
+        const int result = PostForReplyLines(request, url, &lines);
+        if (result != UploadOk) return result;
     }
 
     request.Clear();
@@ -57,14 +67,9 @@ int UploadToGallery(const std::string& userName, const std::string& password, in
     request.AddField("thumb", bytes.data(), static_cast<int>(bytes.size()), uploadName.c_str());
     bytes.clear();
 
-    int length = GalleryReplyCapacity;
-    const int status = request.Post(url.c_str(), reply, &length, 0);
-    if (status == 0) return UploadNoConnection;
-    if (status != 200) return UploadError;
-    const std::vector<std::string> lines = ReplyLines(reply, length);
-    if (lines.empty()) return UploadError;
-    if (lines.front() == "USER") return UploadBadLogin;
-    if (lines.front() == "LIMIT") return UploadOverLimit;
+    std::vector<std::string> lines;
+    const int result = PostForReplyLines(request, url, &lines);
+    if (result != UploadOk) return result;
     if (lines.front() == "INVALID") return UploadInvalid;
     if (lines.front() != "OK" || lines.size() < 2 || lines[1].empty()) return UploadError;
     // The id goes into addresses, a page and forum code: only a plain one is taken.
