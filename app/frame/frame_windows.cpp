@@ -658,7 +658,7 @@ void CMainFrame::refreshTimeline() {
 }
 
 void CMainFrame::markPreviewChanged() {
-    if (PreviewViewer* viewer = GetPreviewViewer(false)) viewer->markForRedraw();
+    if (PreviewViewer* viewer = GetPreviewViewer(false)) viewer->markLayoutChanged();
 }
 
 void CMainFrame::browsePicture(int morph, int side) {
