@@ -292,9 +292,6 @@ public:
     int GetTimelineColumnLabel(int column, char* buffer, int* size) override {
         return ::GetTimelineColumnLabel(column, buffer, size);
     }
-    int GetMorphName(int morph, char* buffer, int* size) override {
-        return ::GetMorphName(morph, buffer, size);
-    }
     int GetShowMorphFrames() override { return ::GetShowMorphFrames(); }
     int GetShowKeyFrames() override { return ::GetShowKeyFrames(); }
     void SetShowMorphFrames(int flag) override { ::SetShowMorphFrames(flag); }

@@ -194,7 +194,6 @@ public:
         *totalWidth = 0;
     }
     virtual int GetTimelineColumnLabel(int, char*, int*) { return 4; }
-    virtual int GetMorphName(int, char*, int*) { return 4; }
     virtual int GetShowMorphFrames() { return 0; }
     virtual int GetShowKeyFrames() { return 0; }
     virtual void SetShowMorphFrames(int) {}
