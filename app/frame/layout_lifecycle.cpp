@@ -134,8 +134,7 @@ void CMainFrame::OnLayoutOpened() {
     }
     if (keep) {
         if ((engine.GetLayoutControlFlags() & 2) != 0)
-            QMetaObject::invokeMethod(
-                this, [this] { SendCommand(ID_FILE_RENDER); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, &CMainFrame::RunAutomaticRender, Qt::QueuedConnection);
         StartHighlight();
     }
     m_layoutBusy.Release();
@@ -332,8 +331,10 @@ void CMainFrame::BrowsePicture(int morph, int side) {
             [](char* buffer, int* size) { return TheEngine().GetPictureOpenFilter(buffer, size); },
             &filter))
         return;
-    const QString path =
-        TheFileDialogs().OpenFile(this, LookupText("PICTURE_LOADPICTURE"), QDir::currentPath(),
-                                  WindowsFilterToQt(QString::fromUtf8(filter)));
+    FileDialogRequest request;
+    request.caption = LookupText("PICTURE_LOADPICTURE");
+    request.filter = QString::fromUtf8(filter.c_str());
+    request.thumbnails = true;
+    const QString path = TheFileDialogs().Choose(this, request).path;
     if (!path.isEmpty()) LoadPictureFile(morph, side, path);
 }
