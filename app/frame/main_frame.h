@@ -159,6 +159,8 @@ public:
         std::function<void(const QString& file)> openFile;
     };
     RenderHooks& renderHooks() { return m_renderHooks; }
+    // The hook's codec chooser, else the codec dialog.
+    CodecChooser RenderCodecChooser();
 
     void ShowAboutDialog();
     void OpenRecentLayout(int index);
