@@ -334,9 +334,6 @@ public:
     int ResetDotsFadeGraph(int morph, int count, const int* dots, int preset) override {
         return ::ResetDotsFadeGraph(morph, count, dots, preset);
     }
-    int GetKeyFrameLocations(int morph, int side, int* count, int* locations) override {
-        return ::GetKeyFrameLocations(morph, side, count, locations);
-    }
     int HasPictureFile(int morph, int side) override { return ::HasPictureFile(morph, side); }
     int GetMorphDotsInPictures(int morph, int* on) override {
         return ::GetMorphDotsInPictures(morph, on);

@@ -197,11 +197,6 @@ public:
     virtual int InterpolateKeyFrameDot(int, int, int, int, int, int) { return 4; }
     virtual int InterpolateKeyFrameDots(int, int, int, int, int, int, const int*) { return 4; }
     virtual int ResetDotsFadeGraph(int, int, const int*, int) { return 4; }
-    // Size protocol as GetKeyFrameLocations: *count in, the number of locations out.
-    virtual int GetKeyFrameLocations(int, int, int* count, int*) {
-        *count = 0;
-        return 4;
-    }
     virtual int HasPictureFile(int, int) { return 0; }
     virtual int GetMorphDotsInPictures(int, int*) { return 4; }
     virtual int SetMorphDotsInPictures(int, int) { return 4; }
