@@ -9,6 +9,7 @@
 
 #include "app/core/command_line.h"
 #include "app/core/main_app.h"
+#include "app/core/render_check.h"
 #include "app/core/start_check.h"
 #include "app/frame/main_frame.h"
 
@@ -56,6 +57,8 @@ int main(int argc, char* argv[]) {
     if (!mainApp.InitInstance(commandLine)) return mainApp.ExitInstance(0);
     const QString screenshot = qEnvironmentVariable("TAVROLIN_START_SCREENSHOT");
     if (!screenshot.isEmpty()) ScheduleStartCheck(mainApp.frame(), screenshot);
+    const QString renderCheck = qEnvironmentVariable("TAVROLIN_RENDER_CHECK");
+    if (!renderCheck.isEmpty()) ScheduleRenderCheck(mainApp.frame(), renderCheck);
     const int code = application.exec();
     return mainApp.ExitInstance(code);
 }

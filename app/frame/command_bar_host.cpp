@@ -16,6 +16,7 @@
 #include "app/frame/main_frame.h"
 #include "app/theme/view_style.h"
 #include "dialogs/startup_wizard/startup_wizard_dlg.h"
+#include "dialogs/timeline_options/timeline_options_dlg.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ CommandBarHost::CommandBarHost(CMainFrame& frame)
         dialog.exec();
     };
     m_hooks.layoutWizard = [this] { RunStartupWizard(m_frame); };
+    m_hooks.timelineOptions = [this] { RunTimelineOptionsDialog(&m_frame); };
     m_hooks.render = [this](int command) {
         if (command == ID_FILE_RENDERFRAME)
             m_frame.OnFileRenderFrame();
