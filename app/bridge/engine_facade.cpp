@@ -14,9 +14,12 @@
 #include "engine/text/display_texts.h"
 #include "engine/text/language_table.h"
 #include "engine/timeline/key_frames.h"
+#include "engine/timeline/morph_list.h"
 #include "engine/timeline/timeline_table.h"
 #include "engine/undo/undo_manager.h"
 #include "render/views/picture_view.h"
+#include "render/views/timeline_thumbnail.h"
+#include "render/writers/render_driver.h"
 
 namespace {
 
@@ -258,6 +261,52 @@ public:
         const int result = ::RenderPictureView(morph, side, location, x, y, width, height, &out);
         *pixels = out;
         return result;
+    }
+    int RenderLayoutFrame(int frame, int* width, int* height, int x, int y, int regionWidth,
+                          int regionHeight, int useOptions, int speed, int dots, int lines,
+                          int triangles, const uint32_t** pixels) override {
+        uint32_t* out = nullptr;
+        const int result =
+            ::RenderLayoutFrame(frame, width, height, x, y, regionWidth, regionHeight, useOptions,
+                                speed, dots, lines, triangles, &out);
+        *pixels = out;
+        return result;
+    }
+    int RenderTimelineThumbnail(int column, int* width, int* height,
+                                const uint32_t** pixels) override {
+        uint32_t* out = nullptr;
+        const int result = ::RenderTimelineThumbnail(column, width, height, &out);
+        *pixels = out;
+        return result;
+    }
+    double FrameToSeconds(int frame) override { return ::FrameToSeconds(frame); }
+    double GetTotalDuration() override { return ::GetTotalDuration(); }
+    int GetTimelineColumn(int column, int* morph, int* picture, int* location,
+                          int* frame) override {
+        return ::GetTimelineColumn(column, morph, picture, location, frame);
+    }
+    void LayoutTimelineColumns(int cellWidth, int gap, int thumbnailSize, int* totalWidth,
+                               int* morphLeft, int* morphWidth) override {
+        ::LayoutTimelineColumns(cellWidth, gap, thumbnailSize, totalWidth, morphLeft, morphWidth);
+    }
+    int GetTimelineColumnLabel(int column, char* buffer, int* size) override {
+        return ::GetTimelineColumnLabel(column, buffer, size);
+    }
+    int GetShowMorphFrames() override { return ::GetShowMorphFrames(); }
+    int GetShowKeyFrames() override { return ::GetShowKeyFrames(); }
+    void SetShowMorphFrames(int flag) override { ::SetShowMorphFrames(flag); }
+    void SetShowKeyFrames(int flag) override { ::SetShowKeyFrames(flag); }
+    int InsertMorph(int index, int type) override { return ::InsertMorph(index, type); }
+    int DeleteMorph(int index) override { return ::DeleteMorph(index); }
+    int SetMorphType(int index, int type) override { return ::SetMorphType(index, type); }
+    int CreateKeyFrame(int morph, int side, float percent) override {
+        return ::CreateKeyFrame(morph, side, percent);
+    }
+    int CreateKeyFrameAtFrame(int morph, int side, int frame) override {
+        return ::CreateKeyFrameAtFrame(morph, side, frame);
+    }
+    int DeleteKeyFrame(int morph, int side, int location) override {
+        return ::DeleteKeyFrame(morph, side, location);
     }
     int HitTestDot(int morph, int side, int location, float x, float y) override {
         return ::HitTestDot(morph, side, location, x, y);

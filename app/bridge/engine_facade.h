@@ -175,6 +175,35 @@ public:
     virtual int AddDotsInRect(int, int, int, float, float, float, float) { return 4; }
     virtual int ToggleDotsInRect(int, int, int, float, float, float, float) { return 4; }
     virtual void TickFocusHighlight() {}
+
+    // The preview and the timeline strip: a global frame of the layout and a timeline column,
+    // each drawn into render slot 0, rows bottom-up, 32 bits a pixel.
+    virtual int RenderLayoutFrame(int, int*, int*, int, int, int, int, int, int, int, int, int,
+                                  const uint32_t**) {
+        return 4;
+    }
+    virtual int RenderTimelineThumbnail(int, int*, int*, const uint32_t**) { return 4; }
+    virtual double FrameToSeconds(int) { return 0.0; }
+    virtual double GetTotalDuration() { return 0.0; }
+    virtual int GetTimelineColumn(int, int* morph, int* picture, int* location, int* frame) {
+        *morph = *picture = *location = *frame = -1;
+        return 4;
+    }
+    // morphLeft and morphWidth hold one entry per morph.
+    virtual void LayoutTimelineColumns(int, int, int, int* totalWidth, int*, int*) {
+        *totalWidth = 0;
+    }
+    virtual int GetTimelineColumnLabel(int, char*, int*) { return 4; }
+    virtual int GetShowMorphFrames() { return 0; }
+    virtual int GetShowKeyFrames() { return 0; }
+    virtual void SetShowMorphFrames(int) {}
+    virtual void SetShowKeyFrames(int) {}
+    virtual int InsertMorph(int, int) { return 4; }
+    virtual int DeleteMorph(int) { return 4; }
+    virtual int SetMorphType(int, int) { return 4; }
+    virtual int CreateKeyFrame(int, int, float) { return 4; }
+    virtual int CreateKeyFrameAtFrame(int, int, int) { return 4; }
+    virtual int DeleteKeyFrame(int, int, int) { return 4; }
 };
 
 // The engine the program runs against: the real one unless a test put another in place.

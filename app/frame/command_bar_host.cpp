@@ -15,6 +15,7 @@
 #include "app/commands/customize_dialog.h"
 #include "app/frame/main_frame.h"
 #include "app/theme/view_style.h"
+#include "dialogs/startup_wizard/startup_wizard_dlg.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ CommandBarHost::CommandBarHost(CMainFrame& frame)
         CCustomizeDialog dialog(*m_registry, *m_bars, &m_frame);
         dialog.exec();
     };
+    m_hooks.layoutWizard = [this] { RunStartupWizard(m_frame); };
     m_hooks.render = [this](int command) {
         if (command == ID_FILE_RENDERFRAME)
             m_frame.OnFileRenderFrame();

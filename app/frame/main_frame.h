@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
@@ -228,6 +229,8 @@ private:
     HighlightTicker* m_highlight = nullptr;
     QTimer* m_playTimer = nullptr;
     PlaybackStateMachine m_playback;
+    PlaybackClock m_playClock;
+    QElapsedTimer m_playStarted;
     StartupHooks m_startupHooks;
     RenderHooks m_renderHooks;
     std::unique_ptr<CommandTarget> m_windowCommands;
