@@ -8,6 +8,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
@@ -18,6 +20,8 @@
 #include "app/commands/command_ids.h"
 #include "app/frame/main_frame.h"
 #include "app/views/pic_view.h"
+#include "dialogs/startup_wizard/startup_wizard_dlg.h"
+#include "dialogs/startup_wizard/startup_wizard_pages.h"
 #include "engine/editing/dot_editing.h"
 
 namespace {
@@ -92,17 +96,21 @@ bool JourneyDriver::Fail(const QString& why) {
     return false;
 }
 
-void JourneyDriver::WhenModal(const std::function<void(QWidget* dialog)>& answer) {
+void JourneyDriver::WhenModal(const char* className,
+                              const std::function<void(QWidget* dialog)>& answer) {
     ++m_expectedModals;
     auto* poll = new QTimer(m_frame);
     auto* waited = new QElapsedTimer;
     waited->start();
-    QObject::connect(poll, &QTimer::timeout, m_frame, [this, poll, waited, answer] {
+    const QByteArray wanted(className);
+    QObject::connect(poll, &QTimer::timeout, m_frame, [this, poll, waited, answer, wanted] {
         QWidget* dialog = QApplication::activeModalWidget();
-        if (dialog == nullptr || !dialog->isVisible()) {
+        if (dialog == nullptr || !dialog->isVisible() || !dialog->inherits(wanted.constData())) {
             if (waited->elapsed() < 15000) return;
-            Fail(QStringLiteral("an expected dialog did not appear"));
+            Fail(QStringLiteral("no %1 appeared").arg(QString::fromLatin1(wanted)));
         } else {
+            // Stopped first: the answer may open dialogs of its own and wait for them.
+            poll->stop();
             answer(dialog);
         }
         --m_expectedModals;
@@ -115,14 +123,8 @@ void JourneyDriver::WhenModal(const std::function<void(QWidget* dialog)>& answer
 
 bool JourneyDriver::ChooseFile(const std::function<void()>& open, const QString& path) {
     bool shown = false;
-    WhenModal([&](QWidget* dialog) {
-        auto* files = qobject_cast<QFileDialog*>(dialog);
-        if (files == nullptr) {
-            Fail(QStringLiteral("a %1 appeared where a file dialog was expected")
-                     .arg(QString::fromLatin1(dialog->metaObject()->className())));
-            dialog->close();
-            return;
-        }
+    WhenModal("QFileDialog", [&shown, path](QWidget* dialog) {
+        auto* files = static_cast<QFileDialog*>(dialog);
         shown = true;
         files->selectFile(path);
         static_cast<QDialog*>(files)->accept();  // checks the name as the Open button does
@@ -180,15 +182,35 @@ QPoint JourneyDriver::PointOnPicture(CPicView* view, double fx, double fy) {
 }
 
 bool JourneyDriver::MakeMorphOfTwoPhotos() {
-    m_frame->SendCommand(ID_FILE_NEWLAYOUT);
-    if (!WaitFor([] { return TheEngine().IsLayoutOpen() != 0; }))
-        return Fail(QStringLiteral("File > New opened no layout"));
     const QString photos[2] = {m_data.filePath(QStringLiteral("Samples/astronaut.jpg")),
                                m_data.filePath(QStringLiteral("Samples/cat.jpg"))};
-    for (int side = 0; side < 2; ++side) {
-        if (!ChooseFile([&] { m_frame->BrowsePicture(0, side); }, photos[side]))
-            return Fail(QStringLiteral("no file dialog for picture %1").arg(side + 1));
-    }
+    bool finished = false;
+    WhenModal("CStartupWizardDlg", [&](QWidget* dialog) {
+        auto* wizard = static_cast<CStartupWizardDlg*>(dialog);
+        wizard->startPage().choiceButton(StartupChoiceMorph)->click();
+        Shoot(QStringLiteral("wizard_start"));
+        wizard->nextButton()->click();
+        CStartupWizardPageLoadPic* pages[2] = {&wizard->firstPicturePage(),
+                                               &wizard->secondPicturePage()};
+        for (int side = 0; side < 2; ++side) {
+            if (!ChooseFile([&] { pages[side]->loadButton()->click(); }, photos[side])) {
+                Fail(QStringLiteral("the wizard's picture %1 showed no file dialog").arg(side + 1));
+                wizard->reject();
+                return;
+            }
+        }
+        QTest::qWait(200);
+        Shoot(QStringLiteral("wizard_pictures"));
+        wizard->nextButton()->click();
+        QTest::qWait(200);
+        Shoot(QStringLiteral("wizard_finish"));
+        finished = wizard->currentStep() == CStartupWizardDlg::StepMorphFinish;
+        wizard->nextButton()->click();  // Finish
+    });
+    m_frame->SendCommand(ID_FILE_LAYOUTWIZARD);
+    if (!finished) return Fail(QStringLiteral("the wizard did not reach its finishing page"));
+    if (!WaitFor([] { return TheEngine().IsLayoutOpen() != 0; }))
+        return Fail(QStringLiteral("the wizard opened no layout"));
     if (!WaitFor([this] { return pictureViews().size() == 2; }))
         return Fail(QStringLiteral("the two pictures did not show in two windows"));
     return true;

@@ -32,8 +32,8 @@ private:
     void Shoot(const QString& name);
     bool Fail(const QString& why);
 
-    // Answers the next modal dialog of the program with `answer`, from inside its own loop.
-    void WhenModal(const std::function<void(QWidget* dialog)>& answer);
+    // Answers the next modal dialog of class `className` with `answer`, from inside its loop.
+    void WhenModal(const char* className, const std::function<void(QWidget* dialog)>& answer);
     // Picks `path` in the file dialog that `open` shows.
     bool ChooseFile(const std::function<void()>& open, const QString& path);
     void WatchForMessageBoxes();
