@@ -58,7 +58,7 @@ public:
     }
     int GetSelectedDots(int* out) override {
         std::copy(dotSelection.begin(), dotSelection.end(), out);
-        return static_cast<int>(dotSelection.size());
+        return dotSelection.empty() ? 2 : 0;
     }
     int GetLineSelectionCount(int* m, int* s, int* l) override {
         *m = lineSelectionAt.morph, *s = lineSelectionAt.side, *l = lineSelectionAt.location;
@@ -66,7 +66,7 @@ public:
     }
     int GetSelectedLines(int* out) override {
         std::copy(lineSelection.begin(), lineSelection.end(), out);
-        return static_cast<int>(lineSelection.size());
+        return lineSelection.empty() ? 2 : 0;
     }
     int AreAllDotsSelected(int, int, int) override { return allDotsSelected; }
 

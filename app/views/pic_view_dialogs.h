@@ -44,7 +44,7 @@ struct PictureViewDialogs {
     std::function<bool(QWidget* parent, int rgb, int* chosen)> moreColors;
 };
 
-// The one table, filled with the dialogs that exist (the fade-graph editor and a colour dialog).
+// The one table, filled with the dialogs that exist.
 PictureViewDialogs& PictureDialogs();
 
 // Puts another table in place for the lifetime of this object (tests).
