@@ -409,7 +409,7 @@ void PicViewCommands::CustomizeDefaults(int id) {
     if (!dialog) return;
     EngineApi& engine = TheEngine();
     const int morph = m_host.pictureRef().morph;
-    CustomizeItemValues v;
+    CustomizeItemFields v;
     v.defaults = 1;
     if (id == ID_MORPH_CUSTOMIZEDOTDEFAULT) {
         v.kind = 0;
@@ -466,7 +466,7 @@ void PicViewCommands::CustomizeSelected() {
     const AttributeTarget target = GetAttributeTarget();
     if (!dialog || target == AttributeTarget::None) return;
     const bool dots = IsDotTarget(target);
-    CustomizeItemValues v;
+    CustomizeItemFields v;
     v.kind = dots ? 0 : 1;
     v.defaults = 0;
     const int color = GetItemColor();
