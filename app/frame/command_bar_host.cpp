@@ -17,6 +17,7 @@
 #include "app/theme/view_style.h"
 #include "dialogs/email_wizard/email_wizard_dlg.h"
 #include "dialogs/startup_wizard/startup_wizard_dlg.h"
+#include "dialogs/timeline_options/timeline_options_dlg.h"
 #include "dialogs/upload_wizard/upload_wizard_dlg.h"
 
 namespace {
@@ -79,6 +80,7 @@ CommandBarHost::CommandBarHost(CMainFrame& frame)
         dialog.exec();
     };
     m_hooks.layoutWizard = [this] { RunStartupWizard(m_frame); };
+    m_hooks.timelineOptions = [this] { RunTimelineOptionsDialog(&m_frame); };
     m_hooks.uploadWizard = [this] { RunUploadWizard(m_frame); };
     m_hooks.emailWizard = [this](bool sendLayout) { RunEmailWizard(m_frame, sendLayout); };
     m_hooks.render = [this](int command) {
