@@ -203,3 +203,5 @@ bool RunMorphOptionsDialog(QWidget* parent, int morph) {
     CMorphOptionsDlg dialog(morph, parent);
     return dialog.exec() == QDialog::Accepted;
 }
+
+#include "moc_morph_options_dlg.cpp"
