@@ -15,6 +15,8 @@
 #include "app/commands/customize_dialog.h"
 #include "app/frame/main_frame.h"
 #include "app/theme/view_style.h"
+#include "dialogs/item_dialogs/email_signup_dlg.h"
+#include "dialogs/preferences/preferences_dlg.h"
 
 namespace {
 
@@ -75,6 +77,11 @@ CommandBarHost::CommandBarHost(CMainFrame& frame)
         CCustomizeDialog dialog(*m_registry, *m_bars, &m_frame);
         dialog.exec();
     };
+    m_hooks.preferences = [this] {
+        AppSettings& settings = m_frame.settings();
+        RunPreferencesDialog(&m_frame, &settings.onStartup, &settings.newLayout);
+    };
+    m_hooks.emailSignup = [this] { RunEmailSignupDialog(&m_frame, m_frame.settings()); };
     m_frameCommands = std::make_unique<CFrameCommands>(frame, m_hooks);
     m_router->SetRoute([this] {
         std::vector<CommandTarget*> route;
