@@ -82,6 +82,12 @@ CommandBarHost::CommandBarHost(CMainFrame& frame)
         RunPreferencesDialog(&m_frame, &settings.onStartup, &settings.newLayout);
     };
     m_hooks.emailSignup = [this] { RunEmailSignupDialog(&m_frame, m_frame.settings()); };
+    m_hooks.render = [this](int command) {
+        if (command == ID_FILE_RENDERFRAME)
+            m_frame.OnFileRenderFrame();
+        else
+            m_frame.OnFileRender();
+    };
     m_frameCommands = std::make_unique<CFrameCommands>(frame, m_hooks);
     m_router->SetRoute([this] {
         std::vector<CommandTarget*> route;
