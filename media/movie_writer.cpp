@@ -1,11 +1,13 @@
 #include "media/movie_writer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <thread>
 
 #include "engine/core/engine_result.h"
 #include "engine/files/replacement_file.h"
@@ -104,7 +106,38 @@ int minimumAlignment(const AVCodec* codec, AVPixelFormat format) {
     return alignment;
 }
 
+std::atomic<int> g_encoderThreads{0};
+
+// The most threads one encoder is given: beyond this the slices grow too thin to pay.
+constexpr int kMaxEncoderThreads = 16;
+
+// Gives the encoder threads where it has them. Frame threads encode whole frames apart, so
+// the bytes are those of one thread; slice threads (and an encoder's own) cut each frame
+// into one slice per thread, so the bytes follow the thread count, which never depends on
+// timing. The MPEG encoders take at most one slice per 16 rows.
+void configureThreads(AVCodecContext* encoder, const AVCodec* codec, int codedHeight) {
+    int threads = g_encoderThreads.load();
+    if (threads <= 0) threads = static_cast<int>(std::thread::hardware_concurrency());
+    threads = std::clamp(threads, 1, kMaxEncoderThreads);
+    encoder->thread_count = 1;
+    if (threads == 1) return;
+    const int capabilities = codec->capabilities;
+    if (capabilities & AV_CODEC_CAP_FRAME_THREADS) {
+        encoder->thread_type = FF_THREAD_FRAME;
+    } else if (capabilities & AV_CODEC_CAP_SLICE_THREADS) {
+        encoder->thread_type = FF_THREAD_SLICE;
+        threads = std::min(threads, std::max(1, codedHeight / 16));
+    } else if (!(capabilities & AV_CODEC_CAP_OTHER_THREADS)) {
+        return;
+    }
+    encoder->thread_count = threads;
+}
+
 }  // namespace
+
+void SetMovieEncoderThreads(int threads) {
+    g_encoderThreads = threads;
+}
 
 CMovieWriter::CMovieWriter() = default;
 
@@ -214,14 +247,11 @@ int CMovieWriter::openEncoder(const char* codecName, const int codecValues[3], b
     m_timeBase = av_inv_q(encoderRate);
     m_slotsPerFrame = av_div_q(encoderRate, frameRate);
 
-    // Frames of a size the encoder refuses (odd sizes for 4:2:0, multiples of 4 or 16 for
-    // some) are padded to the next size it takes, their edge pixels repeated.
-    for (int alignment = dv ? 1 : minimumAlignment(codec, pixelFormat); alignment <= 32;
-         alignment *= 2) {
+    const auto tryOpen = [&](int alignment, bool threaded) {
         m_codedWidth = dv ? dvFrame.width : (m_width + alignment - 1) / alignment * alignment;
         m_codedHeight = dv ? dvFrame.height : (m_height + alignment - 1) / alignment * alignment;
         m_encoder.reset(avcodec_alloc_context3(codec));
-        if (!m_encoder) return CodecError;
+        if (!m_encoder) return false;
         AVCodecContext* encoder = m_encoder.get();
         encoder->width = m_codedWidth;
         encoder->height = m_codedHeight;
@@ -238,9 +268,17 @@ int CMovieWriter::openEncoder(const char* codecName, const int codecValues[3], b
         }
         if (m_output->oformat->flags & AVFMT_GLOBALHEADER)
             encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        if (avcodec_open2(encoder, codec, nullptr) >= 0) break;
+        if (threaded) configureThreads(encoder, codec, m_codedHeight);
+        if (avcodec_open2(encoder, codec, nullptr) >= 0) return true;
         m_encoder.reset();
-        if (dv) break;
+        return false;
+    };
+    // Frames of a size the encoder refuses (odd sizes for 4:2:0, multiples of 4 or 16 for
+    // some) are padded to the next size it takes, their edge pixels repeated. An encoder
+    // that refuses threads is opened with one.
+    for (int alignment = dv ? 1 : minimumAlignment(codec, pixelFormat); alignment <= 32;
+         alignment *= 2) {
+        if (tryOpen(alignment, true) || tryOpen(alignment, false) || dv) break;
     }
     if (!m_encoder) return CodecError;
     AVCodecContext* encoder = m_encoder.get();

@@ -17,6 +17,7 @@
 #include "app/theme/view_style.h"
 #include "dialogs/item_dialogs/email_signup_dlg.h"
 #include "dialogs/preferences/preferences_dlg.h"
+#include "dialogs/startup_wizard/startup_wizard_dlg.h"
 
 namespace {
 
@@ -82,6 +83,7 @@ CommandBarHost::CommandBarHost(CMainFrame& frame)
         RunPreferencesDialog(&m_frame, &settings.onStartup, &settings.newLayout);
     };
     m_hooks.emailSignup = [this] { RunEmailSignupDialog(&m_frame, m_frame.settings()); };
+    m_hooks.layoutWizard = [this] { RunStartupWizard(m_frame); };
     m_hooks.render = [this](int command) {
         if (command == ID_FILE_RENDERFRAME)
             m_frame.OnFileRenderFrame();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
@@ -159,6 +160,8 @@ public:
         std::function<void(const QString& file)> openFile;
     };
     RenderHooks& renderHooks() { return m_renderHooks; }
+    // The hook's codec chooser, else the codec dialog.
+    CodecChooser RenderCodecChooser();
 
     void ShowAboutDialog();
     void OpenRecentLayout(int index);
@@ -228,6 +231,8 @@ private:
     HighlightTicker* m_highlight = nullptr;
     QTimer* m_playTimer = nullptr;
     PlaybackStateMachine m_playback;
+    PlaybackClock m_playClock;
+    QElapsedTimer m_playStarted;
     StartupHooks m_startupHooks;
     RenderHooks m_renderHooks;
     std::unique_ptr<CommandTarget> m_windowCommands;

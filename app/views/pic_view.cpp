@@ -12,6 +12,7 @@
 
 #include "app/bridge/engine_facade.h"
 #include "app/util/text_helpers.h"
+#include "app/views/pic_view_commands.h"
 #include "app/views/picture_geometry.h"
 #include "app/widgets/theme_colors.h"
 
@@ -54,8 +55,11 @@ CPicView::CPicView(const PictureRef& ref, QWidget* parent)
     viewport()->setCursor(Qt::ArrowCursor);
     viewport()->setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    SetUpCommands();
     RefreshContentSize();
 }
+
+CPicView::~CPicView() = default;
 
 int16_t& CPicView::MouseWheelRemainder() {
     static int16_t remainder = 0;

@@ -5,20 +5,26 @@
 #include <QSize>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
+#include "app/commands/command_target.h"
 #include "app/views/picture_drag.h"
 #include "app/workspace/child_frame.h"
 #include "engine/editing/editing_state.h"
+
+class PicViewCommands;
+class PicViewHost;
 
 // The view of one picture window: shows one picture or key frame of the layout as the engine
 // draws it (with its dots, lines and triangles), centred inside a frame when it is smaller than
 // the window, scrolled when larger, at the zoom the engine keeps for it. The view keeps no
 // picture data: every paint asks the engine for the exposed block.
-class CPicView : public QAbstractScrollArea, public PictureViewContent {
+class CPicView : public QAbstractScrollArea, public PictureViewContent, public CommandTarget {
     Q_OBJECT
 
 public:
     explicit CPicView(const PictureRef& ref = {}, QWidget* parent = nullptr);
+    ~CPicView() override;
 
     PictureRef pictureRef() const { return m_ref; }
 
@@ -60,6 +66,13 @@ public:
     }
     const PictureDrag& drag() const { return m_drag; }
 
+    // The edit, item, morph and picture commands, context menus and file drops
+    // (pic_view_menus.cpp).
+    bool OnCommand(int id, const CommandArgs& args) override;
+    bool OnUpdateCommand(CommandUpdate& update) override;
+    PicViewCommands& commands() const { return *m_commands; }
+    int currentTool() const { return m_currentTool ? m_currentTool() : 1134; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -69,6 +82,10 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void ApplyScrollRanges();
@@ -77,10 +94,13 @@ private:
     void RepaintAll();
     void Carry(const PictureDrag::Reply& reply, QPoint at);
     void EndDrag();
+    void SetUpCommands();
 
     PictureRef m_ref;
     QSize m_content;
     QImage m_block;
     PictureDrag m_drag;
     std::function<int()> m_currentTool;
+    std::unique_ptr<PicViewHost> m_commandHost;
+    std::unique_ptr<PicViewCommands> m_commands;
 };

@@ -188,3 +188,18 @@ TEST(PicViewDrag, AMouseDragWithTheMoveDotsToolMovesTheDot) {
     EXPECT_EQ(engine.dot, QPointF(60, 40));
     EXPECT_EQ(engine.calls.back(), "EndEdit");
 }
+
+TEST_F(PicViewTest, TheViewJoinsTheCommandRouteWithItsCommands) {
+    CPicView view(PictureRef{0, 0, -1});
+    view.setToolProvider([] { return 1134; });
+    auto* target = dynamic_cast<CommandTarget*>(static_cast<QWidget*>(&view));
+    ASSERT_NE(target, nullptr);
+    CommandUpdate paste;
+    paste.id = 57637;  // ID_EDIT_PASTE: the pan tool pastes nothing
+    EXPECT_TRUE(target->OnUpdateCommand(paste));
+    EXPECT_FALSE(paste.enabled);
+    CommandUpdate other;
+    other.id = 1032;  // a frame command
+    EXPECT_FALSE(target->OnUpdateCommand(other));
+    EXPECT_TRUE(view.viewport()->acceptDrops());
+}

@@ -334,6 +334,35 @@ TEST_F(LayoutDocumentTest, RelativePathStillNamesTheFileAfterOpening) {
     EXPECT_EQ(quality, 41);
 }
 
+TEST_F(LayoutDocumentTest, OpenGivesLinkedMorphsThePreviousMorphsEndPositions) {
+    // Stored start positions of linked morphs that differ from the previous morph's end
+    // positions, as a hand-written file or an older version may hold them.
+    const std::string xml =
+        "<?xml version=\"1.0\"?><ilos_tavrolin_layout><options><size width=\"320\" "
+        "height=\"240\"/></options><morphs>"
+        "<morph><dots><dot x1=\"10\" y1=\"20\" x2=\"100\" y2=\"110\"/></dots></morph>"
+        "<morph type=\"morphlink\"><dots><dot x1=\"5\" y1=\"5\" x2=\"200\" y2=\"210\"/>"
+        "</dots></morph>"
+        "<morph type=\"morphlink\"><dots><dot x1=\"7\" y1=\"7\" x2=\"50\" y2=\"60\"/>"
+        "</dots></morph></morphs></ilos_tavrolin_layout>";
+    ASSERT_EQ(OpenLayout(Write("linked.tvl", xml).c_str()), Ok);
+    const Layout& layout = *CurrentLayout();
+    for (int i = 1; i < 3; ++i) {
+        const Dot& previous = layout.morphs[i - 1]->Dots.at(0);
+        const Dot& dot = layout.morphs[i]->Dots.at(0);
+        EXPECT_EQ(dot.X[0], previous.X[1]) << i;
+        EXPECT_EQ(dot.Y[0], previous.Y[1]) << i;
+        EXPECT_EQ(layout.morphs[i]->Pictures[0].MeshPoints.at(0).X, previous.X[1]) << i;
+    }
+    EXPECT_EQ(layout.morphs[2]->Dots[0].X[0], 200.0f);
+    EXPECT_EQ(IsLayoutUnchanged(), 1);
+    // Save, reopen and save give the same bytes.
+    ASSERT_EQ(SaveLayout(), Ok);
+    const std::string saved = LayoutToXml(*CurrentLayout());
+    ASSERT_EQ(OpenLayout((m_folder / "linked.tvl").c_str()), Ok);
+    EXPECT_EQ(LayoutToXml(*CurrentLayout()), saved);
+}
+
 TEST_F(LayoutDocumentTest, ShutdownClosesTheLayout) {
     ASSERT_EQ(NewLayout(2), Ok);
     ShutdownEngine();
