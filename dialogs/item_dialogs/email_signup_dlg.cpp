@@ -82,6 +82,9 @@ CEmailSignupDlg::CEmailSignupDlg(AppSettings& settings, QWidget* parent, SignupF
     m_dontAsk = new QCheckBox(this);
     m_dontAsk->setChecked(m_settings.dontAskForEmail != 0);
     auto* dontAskLabel = new QLabel(LookupText("DLGEMAIL_DONTASK"), this);
+    m_dontAskLabel = dontAskLabel;
+    // The box has no text of its own; its label ticks it as well.
+    dontAskLabel->installEventFilter(this);
     dontAskLabel->setFont(small);
     dontAskLabel->setBuddy(m_dontAsk);
 
@@ -128,6 +131,13 @@ void CEmailSignupDlg::resizeEvent(QResizeEvent* event) {
         const int bottom = b.top() + b.height() + static_cast<int>(dy * a.anchor.height());
         a.widget->setGeometry(left, top, std::max(right - left, 0), std::max(bottom - top, 0));
     }
+}
+
+bool CEmailSignupDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_dontAskLabel && event->type() == QEvent::MouseButtonRelease &&
+        m_dontAsk->isEnabled())
+        m_dontAsk->toggle();
+    return CThemedDialog::eventFilter(watched, event);
 }
 
 void CEmailSignupDlg::SetWaiting(bool waiting) {

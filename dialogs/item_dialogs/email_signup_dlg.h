@@ -56,6 +56,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void OnResult(int result);
@@ -75,6 +76,7 @@ private:
     QPushButton* m_submit = nullptr;
     QPushButton* m_close = nullptr;
     QCheckBox* m_dontAsk = nullptr;
+    QLabel* m_dontAskLabel = nullptr;
     std::vector<Anchored> m_anchored;
     QSize m_baseSize;
     bool m_waiting = false;

@@ -142,6 +142,12 @@ void CPictureLayoutPreview::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) EndDrag();
 }
 
+void CPictureLayoutPreview::hideEvent(QHideEvent* event) {
+    // The mouse is released with the window; so is the drag.
+    EndDrag();
+    QFrame::hideEvent(event);
+}
+
 void CPictureLayoutPreview::EndDrag() {
     if (m_drag == HitNone) return;
     m_drag = HitNone;
