@@ -58,6 +58,7 @@ private:
     CodecContextPtr m_encoder;  // none for raw frames
     AVStream* m_stream = nullptr;
     FramePtr m_frame;
+    FramePtr m_source;  // the caller's pixels as the converter takes them
     PacketPtr m_packet;
     SwsPtr m_scaler;
     AVPixelFormat m_sourceFormat = AV_PIX_FMT_BGRA;

@@ -15,9 +15,11 @@
 #include "app/commands/customize_dialog.h"
 #include "app/frame/main_frame.h"
 #include "app/theme/view_style.h"
+#include "dialogs/email_wizard/email_wizard_dlg.h"
 #include "dialogs/item_dialogs/email_signup_dlg.h"
 #include "dialogs/preferences/preferences_dlg.h"
 #include "dialogs/startup_wizard/startup_wizard_dlg.h"
+#include "dialogs/upload_wizard/upload_wizard_dlg.h"
 
 namespace {
 
@@ -84,6 +86,8 @@ CommandBarHost::CommandBarHost(CMainFrame& frame)
     };
     m_hooks.emailSignup = [this] { RunEmailSignupDialog(&m_frame, m_frame.settings()); };
     m_hooks.layoutWizard = [this] { RunStartupWizard(m_frame); };
+    m_hooks.uploadWizard = [this] { RunUploadWizard(m_frame); };
+    m_hooks.emailWizard = [this](bool sendLayout) { RunEmailWizard(m_frame, sendLayout); };
     m_hooks.render = [this](int command) {
         if (command == ID_FILE_RENDERFRAME)
             m_frame.OnFileRenderFrame();

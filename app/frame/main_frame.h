@@ -51,6 +51,8 @@ public:
     const AppFolders& folders() const { return m_folders; }
     // The settings store; null when the frame keeps no settings (tests).
     QSettings* settingsStore() const { return m_store.get(); }
+    // The keyring of the upload passwords; null when the frame keeps none.
+    PasswordStore* passwordStore() const { return m_passwords.get(); }
     RecentFileList& recentFiles() { return m_recentFiles; }
     QLabel* statusPane() const { return m_statusPane; }
     int currentTool() const { return m_currentTool; }

@@ -17,8 +17,9 @@ CommandBarHost* FrameCommandBars() {
                                              Qt::FindDirectChildrenOnly);
 }
 
-PaneToolBars::PaneToolBars(QMainWindow* window, QStringList names)
-    : m_window(window), m_names(std::move(names)) {
+PaneToolBars::PaneToolBars(QMainWindow* window, QStringList names,
+                           std::function<void(QToolBar*)> prepare)
+    : m_window(window), m_names(std::move(names)), m_prepare(std::move(prepare)) {
     Rebuild();
 }
 
@@ -59,6 +60,7 @@ void PaneToolBars::Rebuild() {
             slider->setMaximumSize(QWIDGETSIZE_MAX, slider->height());
             slider->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         }
+        if (m_prepare) m_prepare(bar);
         // Each copy takes a row of its own across the window.
         if (!first) m_window->addToolBarBreak(Qt::TopToolBarArea);
         m_window->addToolBar(Qt::TopToolBarArea, bar);

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 
 class CommandBarHost;
 class QMainWindow;
@@ -16,13 +17,16 @@ CommandBarHost* FrameCommandBars();
 // made again whenever the frame rebuilds its bars (language, beginner mode, customisation).
 class PaneToolBars {
 public:
-    PaneToolBars(QMainWindow* window, QStringList names);
+    // `prepare` runs on every copy made, before it is shown.
+    PaneToolBars(QMainWindow* window, QStringList names,
+                 std::function<void(QToolBar*)> prepare = nullptr);
     void Rebuild();
     const QList<QPointer<QToolBar>>& bars() const { return m_bars; }
 
 private:
     QMainWindow* m_window;
     QStringList m_names;
+    std::function<void(QToolBar*)> m_prepare;
     QList<QPointer<QToolBar>> m_bars;
     bool m_connected = false;
     bool m_retried = false;

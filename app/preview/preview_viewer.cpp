@@ -1,9 +1,11 @@
 #include "app/preview/preview_viewer.h"
 
+#include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolBar>
 
 #include "app/bridge/engine_facade.h"
 #include "app/commands/command_ids.h"
@@ -23,6 +25,33 @@ PreviewPlayback CurrentPlayback() {
     }
     return playback;
 }
+
+// Keeps the time label within the room the buttons leave in its bar, so that a longer text
+// while the preview plays never moves the label into the bar's overflow menu; a narrow window
+// cuts the text instead.
+class LabelFitter : public QObject {
+public:
+    LabelFitter(QToolBar* bar, QLabel* label) : QObject(bar), m_bar(bar), m_label(label) {
+        bar->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show) Fit();
+        return false;
+    }
+
+private:
+    void Fit() {
+        // The bar's own size hint holds the label at its present size.
+        const int label = std::min(m_label->sizeHint().width(), m_label->maximumWidth());
+        const int used = m_bar->sizeHint().width() - label;
+        m_label->setMaximumWidth(std::max(40, m_bar->width() - used));
+    }
+
+    QToolBar* m_bar;
+    QLabel* m_label;
+};
 
 }  // namespace
 
@@ -111,6 +140,10 @@ void CPreviewViewer::paintEvent(QPaintEvent* event) {
     m_last = RenderPreviewFrame(TheEngine(), m_frame, ThePreviewSettings(), viewport()->size(),
                                 dirty, &reuse);
     PaintPreviewFrame(painter, m_last, dirty, scroll, background);
+    if (!m_last.image.isNull() && m_frame != m_lastDrawn) {
+        m_lastDrawn = m_frame;
+        ++m_framesDrawn;
+    }
 }
 
 bool CPreviewViewer::HandleCommand(int id, const CommandArgs& args) {
@@ -183,7 +216,10 @@ CPreviewPane::~CPreviewPane() = default;
 void CPreviewPane::RebuildToolBars() {
     if (!m_bars) {
         m_bars = std::make_unique<PaneToolBars>(
-            this, QStringList{QStringLiteral("TB_PREVIEWSLIDER"), QStringLiteral("TB_PREVIEW")});
+            this, QStringList{QStringLiteral("TB_PREVIEWSLIDER"), QStringLiteral("TB_PREVIEW")},
+            [](QToolBar* bar) {
+                for (QLabel* label : bar->findChildren<QLabel*>()) new LabelFitter(bar, label);
+            });
     } else {
         m_bars->Rebuild();
     }

@@ -37,6 +37,8 @@ public:
 
     // The last frame image drawn (tests and the screenshot check).
     const PreviewFrameImage& lastFrame() const { return m_last; }
+    // Paints that showed another frame than the paint before.
+    int framesDrawn() const { return m_framesDrawn; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -51,6 +53,8 @@ private:
     int m_change = 0;
     bool m_servePosted = false;
     PreviewFrameImage m_last;
+    int m_lastDrawn = -1;
+    int m_framesDrawn = 0;
 };
 
 // The window that hosts the viewer in the preview pane or the undocked preview window: its own

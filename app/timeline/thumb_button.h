@@ -42,6 +42,8 @@ public:
     bool isSelected() const { return m_selected; }
     // The thumbnail changed: draw it anew.
     void refreshThumbnail();
+    // Whether the last paint drew a thumbnail.
+    bool hasThumbnail() const { return m_thumbnailValid && !m_thumbnail.isNull(); }
 
     // The box the image is centred in, in button coordinates.
     QRect imageArea() const;

@@ -47,7 +47,6 @@ struct RecordingHost : StartupWizardHost {
 class StartupWizardTest : public ::testing::Test {
 protected:
     StartupWizardTest() : m_services(&boxes, &dialogs, nullptr) {
-        StartEngineWithEnglishTexts();
         TheEngine().SetBeginnerMode(0);
         wizard = std::make_unique<CStartupWizardDlg>(host);
     }
@@ -56,6 +55,7 @@ protected:
         return QString::fromStdString(WriteTestPng(folder / name, 64, 48, color));
     }
 
+    EnglishEngineSession m_engine;
     ScratchFolder folder{"startup_wizard"};
     ScriptedMessageBoxes boxes;
     ScriptedFileDialogs dialogs;
@@ -234,7 +234,7 @@ TEST_F(StartupWizardTest, ClosingWritesTheStartupActionAndBeginnerMode) {
 
 // The whole road a new user takes: two photos become a morph in the main window.
 TEST(StartupWizardEndToEnd, TwoPhotosBecomeAnOpenMorph) {
-    StartEngineWithEnglishTexts();
+    EnglishEngineSession session;
     TheEngine().SetBeginnerMode(1);
     ScratchFolder folder("startup_wizard_e2e");
     const QString first =

@@ -49,7 +49,7 @@ protected:
 
 class WizardFrameTest : public ::testing::Test {
 protected:
-    void SetUp() override { StartEngineWithEnglishTexts(); }
+    EnglishEngineSession m_engine;
 };
 
 TEST_F(WizardFrameTest, BackAppearsFromTheSecondStepAndHistoryKeepsOnlyThePathTaken) {

@@ -9,15 +9,16 @@
 #include "engine/text/builtin_language.h"
 #include "engine/text/language_table.h"
 
-// The real engine with the built-in English texts, started once for the whole test binary.
-inline void StartEngineWithEnglishTexts() {
-    static const bool started = [] {
+// The real engine with the built-in English texts for the lifetime of the object.
+struct EnglishEngineSession {
+    EnglishEngineSession() {
         InitEngine();
         LoadLanguageText(BuiltInLanguageText());
-        return true;
-    }();
-    (void)started;
-}
+    }
+    ~EnglishEngineSession() { ShutdownEngine(); }
+    EnglishEngineSession(const EnglishEngineSession&) = delete;
+    EnglishEngineSession& operator=(const EnglishEngineSession&) = delete;
+};
 
 // Keeps a picture of the window in the build folder's screenshots/wizards (the tests run in
 // build/dialogs), for a person to look at.

@@ -1,6 +1,7 @@
 #include "engine/document/layout_document.h"
 
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,13 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Processor time of the calling thread, untouched by other work on the machine.
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 std::string LayoutXml(const char* version = "3.16", int quality = 75) {
     return std::string(
@@ -574,10 +582,14 @@ TEST_F(LayoutDocumentTest, TwoHundredThousandEmptyMorphsOpenPromptly) {
         "height=\"240\"/></options><morphs>";
     for (int i = 0; i < 200000; ++i) xml += "<morph/>";
     xml += "</morphs></ilos_tavrolin_layout>";
+    // Judged by the processor time of the opening thread: on a busy machine the wall time of
+    // the linear form came near the old quadratic one.
     ExpectFinishesWithin(
-        std::chrono::seconds(30),
+        std::chrono::seconds(120),
         [&] {
+            const double start = ThreadSeconds();
             ASSERT_EQ(OpenLayoutFromText(xml.c_str()), Ok);
+            EXPECT_LT(ThreadSeconds() - start, 15.0);
             EXPECT_EQ(CurrentLayout()->MorphCount(), 200000);
             EXPECT_EQ(IsLayoutUnchanged(), 1);
             CloseLayout();
@@ -591,9 +603,11 @@ TEST_F(LayoutDocumentTest, TwoHundredThousandEmptyMorphsOpenPromptly) {
     for (int i = 1; i < 20000; ++i) linked += "<morph type=\"morphlink\"/>";
     linked += "</morphs></ilos_tavrolin_layout>";
     ExpectFinishesWithin(
-        std::chrono::seconds(30),
+        std::chrono::seconds(120),
         [&] {
+            const double start = ThreadSeconds();
             ASSERT_EQ(OpenLayoutFromText(linked.c_str()), Ok);
+            EXPECT_LT(ThreadSeconds() - start, 15.0);
             EXPECT_EQ(CurrentLayout()->MorphCount(), 20000);
             CloseLayout();
         },
