@@ -1,11 +1,14 @@
 #include <QString>
 
 #include "app/core/program.h"
+#include "app/core/render_check.h"
 #include "app/core/start_check.h"
 
 int main(int argc, char* argv[]) {
     return RunTavrolin(argc, argv, [](CMainFrame* frame) {
         const QString screenshot = qEnvironmentVariable("TAVROLIN_START_SCREENSHOT");
         if (!screenshot.isEmpty()) ScheduleStartCheck(frame, screenshot);
+        const QString renderCheck = qEnvironmentVariable("TAVROLIN_RENDER_CHECK");
+        if (!renderCheck.isEmpty()) ScheduleRenderCheck(frame, renderCheck);
     });
 }

@@ -19,6 +19,7 @@
 #include "dialogs/item_dialogs/email_signup_dlg.h"
 #include "dialogs/preferences/preferences_dlg.h"
 #include "dialogs/startup_wizard/startup_wizard_dlg.h"
+#include "dialogs/timeline_options/timeline_options_dlg.h"
 #include "dialogs/upload_wizard/upload_wizard_dlg.h"
 
 namespace {
@@ -86,6 +87,7 @@ CommandBarHost::CommandBarHost(CMainFrame& frame)
     };
     m_hooks.emailSignup = [this] { RunEmailSignupDialog(&m_frame, m_frame.settings()); };
     m_hooks.layoutWizard = [this] { RunStartupWizard(m_frame); };
+    m_hooks.timelineOptions = [this] { RunTimelineOptionsDialog(&m_frame); };
     m_hooks.uploadWizard = [this] { RunUploadWizard(m_frame); };
     m_hooks.emailWizard = [this](bool sendLayout) { RunEmailWizard(m_frame, sendLayout); };
     m_hooks.render = [this](int command) {
