@@ -16,6 +16,8 @@
 #include "app/frame/main_frame.h"
 #include "app/theme/view_style.h"
 #include "dialogs/email_wizard/email_wizard_dlg.h"
+#include "dialogs/item_dialogs/email_signup_dlg.h"
+#include "dialogs/preferences/preferences_dlg.h"
 #include "dialogs/startup_wizard/startup_wizard_dlg.h"
 #include "dialogs/timeline_options/timeline_options_dlg.h"
 #include "dialogs/upload_wizard/upload_wizard_dlg.h"
@@ -79,6 +81,11 @@ CommandBarHost::CommandBarHost(CMainFrame& frame)
         CCustomizeDialog dialog(*m_registry, *m_bars, &m_frame);
         dialog.exec();
     };
+    m_hooks.preferences = [this] {
+        AppSettings& settings = m_frame.settings();
+        RunPreferencesDialog(&m_frame, &settings.onStartup, &settings.newLayout);
+    };
+    m_hooks.emailSignup = [this] { RunEmailSignupDialog(&m_frame, m_frame.settings()); };
     m_hooks.layoutWizard = [this] { RunStartupWizard(m_frame); };
     m_hooks.timelineOptions = [this] { RunTimelineOptionsDialog(&m_frame); };
     m_hooks.uploadWizard = [this] { RunUploadWizard(m_frame); };
