@@ -433,3 +433,28 @@ bool JourneyDriver::AskForWebPage() {
     m_frame->SendCommand(ID_TIMELINE_OPTIONS);
     return set || Fail(QStringLiteral("the output options could not ask for a web page"));
 }
+
+void JourneyDriver::DeclineAutomaticRender() {
+    WatchForMessageBoxes();
+    WhenModal("QMessageBox", [this](QWidget* dialog) {
+        auto* box = static_cast<QMessageBox*>(dialog);
+        m_question = box->text();
+        Shoot(QStringLiteral("automatic_render_question"));
+        if (QAbstractButton* no = box->button(QMessageBox::No))
+            no->click();
+        else
+            box->reject();
+    });
+}
+
+bool JourneyDriver::AutomaticRenderDeclined(const QString& outputName) {
+    Print(QStringLiteral("question: ") +
+          QString(m_question).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    if (m_question.isEmpty())
+        Fail(QStringLiteral("no question before the automatic render"));
+    else if (!m_question.contains(outputName))
+        Fail(QStringLiteral("the question does not name %1").arg(outputName));
+    for (const QString& failure : m_failures) Print(QStringLiteral("FAILED: ") + failure);
+    m_closing = true;
+    return m_failures.isEmpty();
+}

@@ -20,6 +20,10 @@ public:
 
     // Runs every step; false when one failed (the failures are printed).
     bool Run();
+    // A layout that asks to be rendered when it opens: answers No to the question, and then
+    // tells whether it came and named `outputName`.
+    void DeclineAutomaticRender();
+    bool AutomaticRenderDeclined(const QString& outputName);
 
 private:
     bool MakeMorphOfTwoPhotos();
@@ -58,4 +62,5 @@ private:
     int m_expectedModals = 0;
     bool m_closing = false;
     QString m_layoutPath;
+    QString m_question;
 };
