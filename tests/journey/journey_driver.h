@@ -35,6 +35,7 @@ private:
     bool RenderEveryKind();
     // Output options: a web page with the stills, played once after loading.
     bool AskForWebPage();
+    bool OpenSampleFromTutorial();
     // File > Render into `fileName` in the output folder, picking the type by its name.
     bool RenderTo(const QString& typeName, const QString& fileName);
 
