@@ -5,9 +5,38 @@
 #include "app/commands/command_controls.h"
 #include "app/frame/main_frame.h"
 #include "dialogs/fade_graph/fade_graph_dlg.h"
+#include "dialogs/item_dialogs/customize_item_dlg.h"
 #include "dialogs/morph_options/morph_options_dlg.h"
 
 namespace {
+
+// The colour button's value for items of different colours: neither automatic (-1) nor a
+// colour, so it comes back as it went unless the user picks one.
+constexpr int PickerUnchanged = -2;
+
+// The customise-item dialog over the picture commands' fields: the same command ids, the colour
+// sentinels translated both ways.
+bool RunCustomizeItem(QWidget* parent, CustomizeItemFields& fields) {
+    CustomizeItemValues v;
+    v.kind = fields.kind;
+    v.isDefault = fields.defaults != 0;
+    v.scheme = fields.scheme;
+    v.color = fields.color == CustomizeColorAutomatic   ? -1
+              : fields.color == CustomizeColorUnchanged ? PickerUnchanged
+                                                        : fields.color;
+    v.opacity = fields.opacity;
+    v.style = fields.style;
+    v.size = fields.size;
+    if (!RunCustomizeItemDialog(parent, &v)) return false;
+    fields.scheme = v.scheme;
+    fields.color = v.color == -1 ? CustomizeColorAutomatic
+                   : v.color < 0 ? CustomizeColorUnchanged
+                                 : v.color;
+    fields.opacity = v.opacity;
+    fields.style = v.style;
+    fields.size = v.size;
+    return true;
+}
 
 PictureViewDialogs BuiltInDialogs() {
     PictureViewDialogs dialogs;
@@ -18,6 +47,7 @@ PictureViewDialogs BuiltInDialogs() {
                            frame != nullptr ? frame->settingsStore() : nullptr);
     };
     dialogs.morphOptions = RunMorphOptionsDialog;
+    dialogs.customizeItem = RunCustomizeItem;
     dialogs.moreColors = [](QWidget* parent, int rgb, int* chosen) {
         const QColor color = QColorDialog::getColor(ColorFromRgbValue(rgb), parent);
         if (!color.isValid()) return false;
