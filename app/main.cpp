@@ -1,5 +1,6 @@
 #include <QString>
 
+#include "app/core/dialog_check.h"
 #include "app/core/program.h"
 #include "app/core/render_check.h"
 #include "app/core/start_check.h"
@@ -10,5 +11,7 @@ int main(int argc, char* argv[]) {
         if (!screenshot.isEmpty()) ScheduleStartCheck(frame, screenshot);
         const QString renderCheck = qEnvironmentVariable("TAVROLIN_RENDER_CHECK");
         if (!renderCheck.isEmpty()) ScheduleRenderCheck(frame, renderCheck);
+        const QString dialogCheck = qEnvironmentVariable("TAVROLIN_DIALOG_CHECK");
+        if (!dialogCheck.isEmpty()) ScheduleDialogCheck(frame, dialogCheck);
     });
 }
