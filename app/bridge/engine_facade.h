@@ -133,6 +133,59 @@ public:
     virtual int AddDotsInRect(int, int, int, float, float, float, float) { return 4; }
     virtual int ToggleDotsInRect(int, int, int, float, float, float, float) { return 4; }
     virtual void TickFocusHighlight() {}
+
+    // Hover, focus moves and the line tools in a picture window, positions in view coordinates.
+    virtual int FindNearestDot(int, int, int, float, float) { return -1; }
+    virtual void GetDotHover(int* morph, int* side, int* location, int* dot) {
+        *morph = *side = *location = *dot = -1;
+    }
+    virtual int MoveDotFocus(int, int, int, int, int) { return 4; }
+    virtual int HitTestLine(int, int, int, float, float) { return -1; }
+    virtual int SetLineHover(int, int, int, int) { return 4; }
+    virtual void GetLineHover(int* morph, int* side, int* location, int* line) {
+        *morph = *side = *location = *line = -1;
+    }
+    virtual void GetLineFocus(int* morph, int* side, int* location, int* line) {
+        *morph = *side = *location = *line = -1;
+    }
+    virtual int MoveLineFocus(int, int, int, int, int) { return 4; }
+    virtual int SelectLine(int, int, int, int) { return 4; }
+    virtual int DeselectLine(int, int, int, int) { return 4; }
+    virtual int IsLineSelected(int, int, int, int) { return 0; }
+    // The selection's picture and size; the lines ascending (lines holds the count).
+    virtual int GetLineSelectionCount(int*, int*, int*) { return 0; }
+    virtual int GetSelectedLines(int*) { return 0; }
+    virtual int GetLineDots(int, int, int*, int*) { return 4; }
+    // The distinct end dots, ascending; 3 with *size set to their number when it is smaller.
+    virtual int GetDotsOfLines(int, int, const int*, int*, int*) { return 4; }
+    virtual int MoveLine(int, int, int, int, const int*, const float*, const float*) { return 4; }
+    virtual int MoveLines(int, int, int, int, const int*, int, const int*, const float*,
+                          const float*) {
+        return 4;
+    }
+    virtual int SelectLinesInRect(int, int, int, float, float, float, float) { return 4; }
+    virtual int AddLinesInRect(int, int, int, float, float, float, float) { return 4; }
+    virtual int ToggleLinesInRect(int, int, int, float, float, float, float) { return 4; }
+    virtual int AddLine(int, int, int, int, int) { return 4; }
+    virtual int AddDotForLine(int, int, int, float, float) { return 4; }
+
+    // Stops of a morph and the key frames and time of input-movie pictures.
+    virtual int FindNextKeyFrame(int, int*, int*) { return 4; }
+    virtual int FindPreviousKeyFrame(int, int*, int*) { return 4; }
+    virtual int GetNextKeyFrame(int, int, int*) { return 4; }
+    virtual int GetPrevKeyFrame(int, int, int*) { return 4; }
+    virtual int KeyFrameExists(int, int, int) { return 0; }
+    virtual int KeyFrameExistsAtFrame(int, int, int) { return 0; }
+    virtual int CreateKeyFrameAtFrame(int, int, int) { return 4; }
+    virtual int DeleteKeyFrame(int, int, int) { return 4; }
+    virtual int GetMorphFrames(int, int*) { return 4; }
+    virtual int GetInputMovieTime(int, int, double*) { return 4; }
+    virtual int GetInputMovieStartTime(int, int, float*) { return 4; }
+    virtual int ClampKeyLocation(int, int atEnd, int location) {
+        return location >= 0 && location <= 10000 ? location : (atEnd != 0 ? 10000 : 0);
+    }
+    virtual int GetMorphDotsInPictures(int, int*) { return 4; }
+    virtual int GetMorphLinesInPictures(int, int*) { return 4; }
 };
 
 // The engine the program runs against: the real one unless a test put another in place.

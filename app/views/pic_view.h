@@ -2,10 +2,13 @@
 
 #include <QAbstractScrollArea>
 #include <QImage>
+#include <QPointer>
 #include <QSize>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
+#include "app/commands/command_target.h"
 #include "app/views/picture_drag.h"
 #include "app/workspace/child_frame.h"
 #include "engine/editing/editing_state.h"
@@ -14,11 +17,12 @@
 // draws it (with its dots, lines and triangles), centred inside a frame when it is smaller than
 // the window, scrolled when larger, at the zoom the engine keeps for it. The view keeps no
 // picture data: every paint asks the engine for the exposed block.
-class CPicView : public QAbstractScrollArea, public PictureViewContent {
+class CPicView : public QAbstractScrollArea, public PictureViewContent, public CommandTarget {
     Q_OBJECT
 
 public:
     explicit CPicView(const PictureRef& ref = {}, QWidget* parent = nullptr);
+    ~CPicView() override;
 
     PictureRef pictureRef() const { return m_ref; }
 
@@ -42,9 +46,22 @@ public:
     QString zoomText() const;
     QSize contentSize() const { return m_content; }
     QPoint scrollPosition() const;
+    // Fits the hosting window to the content, restoring it first when it is maximised or
+    // minimised; whether that would change anything.
+    void SnapWindow();
+    bool CanSnapWindow() const;
+    // Activates the picture window of that picture, or opens one fitted to its picture.
+    static void GoToPicture(int morph, int side, int location);
+    // Sets the cursor for the tool, the keys and what is under the mouse; false when the mouse
+    // is outside the picture (the default cursor applies).
+    bool UpdateCursor();
 
     // The wheel remainder all picture views share (whole notches zoom).
     static int16_t& MouseWheelRemainder();
+    // The morph of the picture window activated last and the one before it (the jumps read
+    // them to follow a chain of linked morphs in the direction it was walked).
+    static int& ActivePictureMorph();
+    static int& PreviousPictureMorph();
 
     // PictureViewContent.
     void setPictureRef(const PictureRef& ref) override;
@@ -53,22 +70,43 @@ public:
     void invalidatePictureRect(int x, int y, int width, int height) override;
     void fitToWindow() override { ZoomToWindow(); }
 
+    // CommandTarget: the display and navigation commands here, then the extension's.
+    bool OnCommand(int id, const CommandArgs& args) override;
+    bool OnUpdateCommand(CommandUpdate& update) override;
+    // Further commands of every picture view (edit, attributes, dialogs), made per view.
+    using CommandExtension = std::function<std::unique_ptr<CommandTarget>(CPicView& view)>;
+    static void SetCommandExtension(CommandExtension make);
+
+private:
+    static CommandExtension& CommandExtensionMaker();
+
+public:
     // Makes picture child frames host a CPicView; currentTool names the selected tool command.
     static void RegisterWithChildFrames(std::function<int()> currentTool);
     void setToolProvider(std::function<int()> currentTool) {
         m_currentTool = std::move(currentTool);
     }
+    int currentTool() const;
     const PictureDrag& drag() const { return m_drag; }
+    // The view became the active one: the engine's focus moves to its picture.
+    void OnActivateView();
+    // Another view became active: a drag in progress ends as with a lost capture.
+    void OnDeactivateView();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void ApplyScrollRanges();
@@ -77,10 +115,26 @@ private:
     void RepaintAll();
     void Carry(const PictureDrag::Reply& reply, QPoint at);
     void EndDrag();
+    void InitialUpdate();
+    void AutoScroll(QPoint p, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
+    void PaintDragOverlay(QPainter& painter, const QRect& content, int style);
+    // Points the window (frame and view) at another key frame of its picture.
+    void ShowKeyLocation(const PictureRef& ref);
+    bool OnNavigationCommand(int id, const CommandArgs& args);
+    bool OnUpdateNavigationCommand(CommandUpdate& update);
+    void OnWorkspaceFrameActivated(CChildFrame* activated);
+    // The workspace's tab mode (no tabs outside a workspace) and the hosting child frame.
+    int TabMode() const;
+    CChildFrame* frame() const;
 
     PictureRef m_ref;
     QSize m_content;
     QImage m_block;
     PictureDrag m_drag;
     std::function<int()> m_currentTool;
+    std::unique_ptr<CommandTarget> m_extension;
+    bool m_initialUpdateDone = false;
+    bool m_autoScrollPosted = false;
+    bool m_active = false;
+    int m_liveKeys = 0;
 };

@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <cmath>
+#include <memory>
+#include <tuple>
 
 #include "app/bridge/fake_engine_api.h"
 #include "app/views/picture_geometry.h"
@@ -187,4 +189,116 @@ TEST(PicViewDrag, AMouseDragWithTheMoveDotsToolMovesTheDot) {
     EXPECT_FALSE(view.drag().dragging());
     EXPECT_EQ(engine.dot, QPointF(60, 40));
     EXPECT_EQ(engine.calls.back(), "EndEdit");
+}
+
+namespace {
+
+// Records what reaches a view's command extension.
+class RecordingCommands : public CommandTarget {
+public:
+    explicit RecordingCommands(std::vector<int>* seen) : m_seen(seen) {}
+    bool OnCommand(int id, const CommandArgs&) override {
+        if (id != 1118) return false;
+        m_seen->push_back(id);
+        return true;
+    }
+    bool OnUpdateCommand(CommandUpdate& update) override {
+        update.enabled = false;
+        return update.id == 1118;
+    }
+
+private:
+    std::vector<int>* m_seen;
+};
+
+class ToolStateEngine : public ZoomingEngine {
+public:
+    int dotsShown = 1;
+    int linesShown = 0;
+    int GetMorphDotsInPictures(int, int* on) override {
+        *on = dotsShown;
+        return 0;
+    }
+    int GetMorphLinesInPictures(int, int* on) override {
+        *on = linesShown;
+        return 0;
+    }
+};
+
+}  // namespace
+
+TEST(PicViewCommands, ZoomBoxToolsAndTheExtensionGoThroughTheRoute) {
+    ToolStateEngine engine;
+    engine.layoutOpen = 1;
+    engine.texts = {{"UNITS_DECSEP", ","}, {"PICTURE_ZOOM_WINDOW", "Fit in Window"}};
+    engine.zoomText = "33,33";
+    ScopedEngineApi scope(engine);
+    std::vector<int> seen;
+    CPicView::SetCommandExtension(
+        [&seen](CPicView&) { return std::make_unique<RecordingCommands>(&seen); });
+    CPicView view(PictureRef{0, 0, -1});
+    CPicView::SetCommandExtension(nullptr);
+    view.setToolProvider([] { return 1137; });
+    view.resize(300, 200);
+
+    CommandUpdate box{1066};
+    EXPECT_TRUE(view.OnUpdateCommand(box));
+    EXPECT_EQ(box.text, QStringLiteral("33,33%"));
+    EXPECT_TRUE(view.OnCommand(1066, CommandArgs{0, -1, QStringLiteral("150")}));
+    EXPECT_EQ(engine.zoomText, "150");
+    EXPECT_TRUE(view.OnCommand(1155, {}));
+    EXPECT_EQ(engine.zoomText, "165");
+    EXPECT_TRUE(view.OnCommand(1280, {}));
+    EXPECT_EQ(engine.zoomText, "100");
+
+    // Dot tools follow the dots being shown, line tools the lines; the current one is pressed.
+    const std::tuple<int, bool, bool> tools[] = {{1134, true, false},  {1135, true, false},
+                                                 {1137, true, true},   {1138, true, false},
+                                                 {1139, false, false}, {1142, false, false}};
+    for (const auto& [id, enabled, checked] : tools) {
+        CommandUpdate update{id};
+        EXPECT_TRUE(view.OnUpdateCommand(update));
+        EXPECT_EQ(update.enabled, enabled) << id;
+        EXPECT_EQ(update.checked.value_or(false), checked) << id;
+    }
+    // Choosing a tool is the main frame's.
+    EXPECT_FALSE(view.OnCommand(1136, {}));
+
+    // A view outside a workspace window has nothing to snap.
+    CommandUpdate snap{1129};
+    EXPECT_TRUE(view.OnUpdateCommand(snap));
+    EXPECT_FALSE(snap.enabled);
+
+    // What the view does not know goes to its extension; Escape empties the selection there.
+    CommandUpdate selectNone{1118};
+    EXPECT_TRUE(view.OnUpdateCommand(selectNone));
+    EXPECT_FALSE(selectNone.enabled);
+    QTest::keyClick(&view, Qt::Key_Escape);
+    EXPECT_EQ(seen, std::vector<int>{1118});
+}
+
+TEST(PicViewDrag, ADragNearTheEdgeKeepsScrollingThroughPostedMoves) {
+    OneDotEngine engine;
+    engine.layoutOpen = 1;
+    engine.zoomText = "1000";  // 2000 x 1000 content
+    ScopedEngineApi scope(engine);
+    CPicView view(PictureRef{0, 0, -1});
+    view.setToolProvider([] { return 1137; });
+    view.resize(300, 200);
+    view.show();
+    view.horizontalScrollBar()->setValue(500);
+    view.verticalScrollBar()->setValue(300);
+    const int line = view.horizontalScrollBar()->singleStep();
+    ASSERT_GT(line, 0);
+    QTest::mousePress(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(150, 100));
+    ASSERT_EQ(view.drag().mode(), PictureDrag::DotBand);
+    QTest::mouseMove(view.viewport(), QPoint(295, 100));
+    EXPECT_EQ(view.horizontalScrollBar()->value(), 500 + line);
+    // The posted move repeats the step while the mouse rests near the edge.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_GE(view.horizontalScrollBar()->value(), 500 + 2 * line);
+    EXPECT_EQ(view.verticalScrollBar()->value(), 300);
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(200, 100));
+    EXPECT_FALSE(view.drag().dragging());
 }
