@@ -18,7 +18,7 @@ mkdir -p "$work/ours" "$work/ffmpeg"
 # Ours: render and encode (the benchmark prints frames per second).
 # The machine may be shared: the processor seconds per frame are printed beside the rates.
 TAVROLIN_BENCH_KEEP_FRAMES="$work/ours" /usr/bin/time -f "%U %S" -o "$work/ours.time" "$bench" \
-    --benchmark_filter="BM_MorphToPngStills/$width/$height/" --benchmark_format=json \
+    --benchmark_filter="BM_MorphToPngStills/$width/$height/1/" --benchmark_format=json \
     >"$work/ours.json"
 ours=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["benchmarks"][0]["fps"])' \
     "$work/ours.json")

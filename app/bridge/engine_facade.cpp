@@ -102,6 +102,98 @@ public:
     void ClearDotSelection() override { ::ClearDotSelection(); }
     void ClearLineSelection() override { ::ClearLineSelection(); }
 
+    int GetMorphFrames(int morph, int* frames) override { return ::GetMorphFrames(morph, frames); }
+    int SetMorphFrames(int morph, int frames) override { return ::SetMorphFrames(morph, frames); }
+    int GetMorphHoldFrames(int morph, int side, int* frames) override {
+        return ::GetMorphHoldFrames(morph, side, frames);
+    }
+    int SetMorphHoldFrames(int morph, int side, int frames) override {
+        return ::SetMorphHoldFrames(morph, side, frames);
+    }
+    int GetMorphDrawPicture(int morph, int side, int* on) override {
+        return ::GetMorphDrawPicture(morph, side, on);
+    }
+    int SetMorphDrawPicture(int morph, int side, int on) override {
+        return ::SetMorphDrawPicture(morph, side, on);
+    }
+    int GetMorphDrawDots(int morph, int* on) override { return ::GetMorphDrawDots(morph, on); }
+    int SetMorphDrawDots(int morph, int on) override { return ::SetMorphDrawDots(morph, on); }
+    int GetMorphDrawLines(int morph, int* on) override { return ::GetMorphDrawLines(morph, on); }
+    int SetMorphDrawLines(int morph, int on) override { return ::SetMorphDrawLines(morph, on); }
+    int GetMorphDrawTriangles(int morph, int* on) override {
+        return ::GetMorphDrawTriangles(morph, on);
+    }
+    int SetMorphDrawTriangles(int morph, int on) override {
+        return ::SetMorphDrawTriangles(morph, on);
+    }
+    int GetMorphBackgroundColor(int morph, int* r, int* g, int* b) override {
+        return ::GetMorphBackgroundColor(morph, r, g, b);
+    }
+    int SetMorphBackgroundColor(int morph, int r, int g, int b) override {
+        return ::SetMorphBackgroundColor(morph, r, g, b);
+    }
+    int GetMorphSmooth(int morph, int* on) override { return ::GetMorphSmooth(morph, on); }
+    int SetMorphSmooth(int morph, int on) override { return ::SetMorphSmooth(morph, on); }
+    int GetMorphHideCornerDots(int morph, int* on) override {
+        return ::GetMorphHideCornerDots(morph, on);
+    }
+    int SetMorphHideCornerDots(int morph, int on) override {
+        return ::SetMorphHideCornerDots(morph, on);
+    }
+    int GetMorphCompositeAmount(int morph, float* percent) override {
+        return ::GetMorphCompositeAmount(morph, percent);
+    }
+    int SetMorphCompositeAmount(int morph, float percent) override {
+        return ::SetMorphCompositeAmount(morph, percent);
+    }
+    int GetMorphName(int morph, char* buffer, int* size) override {
+        return ::GetMorphName(morph, buffer, size);
+    }
+    int ComparePictureAspect(int morph, int side) override {
+        return ::ComparePictureAspect(morph, side);
+    }
+    int GetPictureBounds(int morph, int side, int* x1, int* y1, int* x2, int* y2) override {
+        return ::GetPictureBounds(morph, side, x1, y1, x2, y2);
+    }
+    int SetPictureBounds(int morph, int side, int x1, int y1, int x2, int y2) override {
+        return ::SetPictureBounds(morph, side, x1, y1, x2, y2);
+    }
+    int GetPictureDotBorder(int morph, int side, int* border) override {
+        return ::GetPictureDotBorder(morph, side, border);
+    }
+    int SetPictureDotBorder(int morph, int side, int border) override {
+        return ::SetPictureDotBorder(morph, side, border);
+    }
+    int GetPictureFitRect(int morph, int side, int fit, int hAlign, int vAlign, int* x1, int* y1,
+                          int* x2, int* y2) override {
+        return ::GetPictureFitRect(morph, side, fit, hAlign, vAlign, x1, y1, x2, y2);
+    }
+    int RenderPicturePreview(int morph, int side, int* width, int* height, bool keepAspect,
+                             const uint32_t** pixels) override {
+        uint32_t* out = nullptr;
+        const int result = ::RenderPicturePreview(morph, side, width, height, keepAspect, &out);
+        *pixels = out;
+        return result;
+    }
+    double GetInputMovieLength(int morph, int side) override {
+        return ::GetInputMovieLength(morph, side);
+    }
+    int GetInputMovieTime(int morph, int side, double* seconds) override {
+        return ::GetInputMovieTime(morph, side, seconds);
+    }
+    int SetInputMovieTime(int morph, int side, double seconds) override {
+        return ::SetInputMovieTime(morph, side, seconds);
+    }
+    int GetInputMovieStartTime(int morph, int side, float* seconds) override {
+        return ::GetInputMovieStartTime(morph, side, seconds);
+    }
+    int SetInputMovieStartTime(int morph, int side, float seconds) override {
+        return ::SetInputMovieStartTime(morph, side, seconds);
+    }
+    int GetKeyFrameLocations(int morph, int side, int* count, int* locations) override {
+        return ::GetKeyFrameLocations(morph, side, count, locations);
+    }
+
     int GetDotCount(int morph) override { return ::GetDotCount(morph); }
     int CountFadeGraphGroups(int morph, int count, const int* dots, int* groups,
                              int* keyFrames) override {

@@ -97,6 +97,48 @@ public:
     virtual int GetLoopCount(int*) { return 4; }
     virtual int GetPictureTitleShort(int, int, int, char*, int*) { return 2; }
 
+    // Morph, picture and input-movie options (the option dialogs). The setters record undo
+    // steps that the dialog closes with EndEdit.
+    virtual int GetMorphFrames(int, int*) { return 4; }
+    virtual int SetMorphFrames(int, int) { return 4; }
+    virtual int GetMorphHoldFrames(int, int, int*) { return 4; }
+    virtual int SetMorphHoldFrames(int, int, int) { return 4; }
+    virtual int GetMorphDrawPicture(int, int, int*) { return 4; }
+    virtual int SetMorphDrawPicture(int, int, int) { return 4; }
+    virtual int GetMorphDrawDots(int, int*) { return 4; }
+    virtual int SetMorphDrawDots(int, int) { return 4; }
+    virtual int GetMorphDrawLines(int, int*) { return 4; }
+    virtual int SetMorphDrawLines(int, int) { return 4; }
+    virtual int GetMorphDrawTriangles(int, int*) { return 4; }
+    virtual int SetMorphDrawTriangles(int, int) { return 4; }
+    virtual int GetMorphBackgroundColor(int, int*, int*, int*) { return 4; }
+    virtual int SetMorphBackgroundColor(int, int, int, int) { return 4; }
+    virtual int GetMorphSmooth(int, int*) { return 4; }
+    virtual int SetMorphSmooth(int, int) { return 4; }
+    virtual int GetMorphHideCornerDots(int, int*) { return 4; }
+    virtual int SetMorphHideCornerDots(int, int) { return 4; }
+    virtual int GetMorphCompositeAmount(int, float*) { return 4; }
+    virtual int SetMorphCompositeAmount(int, float) { return 4; }
+    virtual int GetMorphName(int, char*, int*) { return 4; }
+    virtual int ComparePictureAspect(int, int) { return 0; }
+    virtual int GetPictureBounds(int, int, int*, int*, int*, int*) { return 4; }
+    virtual int SetPictureBounds(int, int, int, int, int, int) { return 4; }
+    virtual int GetPictureDotBorder(int, int, int*) { return 4; }
+    virtual int SetPictureDotBorder(int, int, int) { return 4; }
+    virtual int GetPictureFitRect(int, int, int, int, int, int*, int*, int*, int*) { return 4; }
+    // A picture scaled into a width x height box for a dialog, rows bottom-up in slot 0.
+    virtual int RenderPicturePreview(int, int, int*, int*, bool, const uint32_t**) { return 4; }
+    virtual double GetInputMovieLength(int, int) { return 0.0; }
+    virtual int GetInputMovieTime(int, int, double*) { return 4; }
+    virtual int SetInputMovieTime(int, int, double) { return 4; }
+    virtual int GetInputMovieStartTime(int, int, float*) { return 4; }
+    virtual int SetInputMovieStartTime(int, int, float) { return 4; }
+    // Size protocol as the engine's: *count too small answers 3 with the count needed.
+    virtual int GetKeyFrameLocations(int, int, int* count, int*) {
+        *count = 0;
+        return 4;
+    }
+
     // Dots and their fade graphs (the fade-graph editor).
     virtual int GetDotCount(int) { return -1; }
     virtual int CountFadeGraphGroups(int, int, const int*, int*, int*) { return 4; }

@@ -11,10 +11,17 @@
 
 namespace {
 constexpr int SettleMs = 1500;
+
+// A check that hands a layout over from a second start needs the window to stay a while.
+int SettleTime() {
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("TAVROLIN_START_CHECK_MS", &ok);
+    return ok && ms > 0 && ms <= 600000 ? ms : SettleMs;
 }
+}  // namespace
 
 void ScheduleStartCheck(CMainFrame* frame, const QString& pngPath) {
-    QTimer::singleShot(SettleMs, frame, [frame, pngPath] {
+    QTimer::singleShot(SettleTime(), frame, [frame, pngPath] {
         QScreen* screen = QGuiApplication::primaryScreen();
         const bool saved = screen != nullptr && screen->grabWindow(0).save(pngPath, "PNG");
         QStringList menus;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QUrl>
 #include <algorithm>
@@ -147,6 +148,13 @@ bool IsOpenableUrl(const QString& text) {
 bool OpenUrl(const QString& url) {
     if (!IsOpenableUrl(url)) return false;
     return Current().launcher->Launch(url.trimmed());
+}
+
+bool OpenLocalFile(const QString& path) {
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile() || info.isSymLink()) return false;
+    return Current().launcher->Launch(
+        QUrl::fromLocalFile(info.absoluteFilePath()).toString(QUrl::FullyEncoded));
 }
 
 ScopedUiServices::ScopedUiServices(MessageBoxes* boxes, FileDialogs* dialogs, UrlLauncher* launcher)

@@ -56,6 +56,9 @@ MessageAnswer ShowMessage(QWidget* parent, const QString& text, MessageKind kind
 bool OpenUrl(const QString& url);
 // Whether OpenUrl would hand the address on.
 bool IsOpenableUrl(const QString& url);
+// Hands an existing regular local file to the desktop's program for its type, through the same
+// launcher; false for anything else.
+bool OpenLocalFile(const QString& path);
 
 // Put stand-ins in place for the lifetime of the object (tests), then restore the previous ones.
 class ScopedUiServices {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
+
 namespace {
 
 struct RecordingLauncher : UrlLauncher {
@@ -37,6 +41,22 @@ TEST(UrlOpener, OpensOnlyWebAndMailAddresses) {
         EXPECT_EQ(OpenUrl(c.url), c.opened) << c.url;
         EXPECT_EQ(launcher.opened.size(), c.opened ? 1 : 0) << c.url;
     }
+}
+
+TEST(UrlOpener, OpensOnlyExistingRegularLocalFiles) {
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("a b#1.gif"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.close();
+    RecordingLauncher launcher;
+    ScopedUiServices services(nullptr, nullptr, &launcher);
+    EXPECT_TRUE(OpenLocalFile(file));
+    EXPECT_FALSE(OpenLocalFile(folder.path()));
+    EXPECT_FALSE(OpenLocalFile(folder.filePath(QStringLiteral("missing.gif"))));
+    EXPECT_FALSE(OpenLocalFile(QString()));
+    ASSERT_EQ(launcher.opened.size(), 1);
+    EXPECT_EQ(QUrl(launcher.opened[0]).toLocalFile(), file);
 }
 
 }  // namespace

@@ -75,6 +75,12 @@ CommandBarHost::CommandBarHost(CMainFrame& frame)
         CCustomizeDialog dialog(*m_registry, *m_bars, &m_frame);
         dialog.exec();
     };
+    m_hooks.render = [this](int command) {
+        if (command == ID_FILE_RENDERFRAME)
+            m_frame.OnFileRenderFrame();
+        else
+            m_frame.OnFileRender();
+    };
     m_frameCommands = std::make_unique<CFrameCommands>(frame, m_hooks);
     m_router->SetRoute([this] {
         std::vector<CommandTarget*> route;

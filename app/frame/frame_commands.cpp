@@ -109,6 +109,10 @@ bool CFrameCommands::OnCommand(int id, const CommandArgs&) {
         case ID_TIMELINE_OPTIONS:
             Run(m_hooks.timelineOptions);
             return true;
+        case ID_FILE_RENDER:
+        case ID_FILE_RENDERFRAME:
+            if (m_hooks.render) m_hooks.render(id);
+            return true;
         case ID_TIMELINE_SIZE_AUTO:
             engine.FitLayoutSizeToPictures();
             engine.EndEdit();
@@ -225,6 +229,8 @@ bool CFrameCommands::OnUpdateCommand(CommandUpdate& update) {
         case ID_TIMELINE_OPTIONS:
             update.enabled = TheEngine().IsLayoutOpen() != 0;
             return true;
+        case ID_FILE_RENDER:
+        case ID_FILE_RENDERFRAME:
         case ID_SHARE_EMAILMORPH:
         case ID_SHARE_POSTMORPH:
         case ID_SHARE_UPLOADMORPH:

@@ -18,6 +18,8 @@ public:
         std::function<void()> layoutWizard;
         std::function<void()> preferences;
         std::function<void()> timelineOptions;
+        // ID_FILE_RENDER and ID_FILE_RENDERFRAME, with the command.
+        std::function<void(int command)> render;
         std::function<void(bool post)> emailWizard;
         std::function<void()> uploadWizard;
         std::function<void()> emailSignup;

@@ -188,8 +188,24 @@ TEST_F(FrameCommandsTest, SharingNeedsAMorphAndStylesAreTicked) {
     EXPECT_FALSE(Update(ID_VIEW_STYLE_OFFICE2007).checked.value_or(false));
     // Commands the frame does not know go on down the route.
     CommandUpdate other;
-    other.id = ID_FILE_RENDER;
+    other.id = ID_FILE_NEWLAYOUT;
     EXPECT_FALSE(commands.OnUpdateCommand(other));
+}
+
+TEST_F(FrameCommandsTest, RenderCommandsNeedAMorphAndGoToTheRenderHook) {
+    std::vector<int> rendered;
+    hooks.render = [&](int command) { rendered.push_back(command); };
+    for (const int id : {ID_FILE_RENDER, ID_FILE_RENDERFRAME}) {
+        engine.layoutOpen = 0;
+        engine.morphTypes.clear();
+        EXPECT_FALSE(Update(id).enabled);
+        engine.layoutOpen = 1;
+        EXPECT_FALSE(Update(id).enabled);
+        engine.morphTypes = {0};
+        EXPECT_TRUE(Update(id).enabled);
+        EXPECT_TRUE(commands.OnCommand(id, {}));
+    }
+    EXPECT_EQ(rendered, (std::vector<int>{ID_FILE_RENDER, ID_FILE_RENDERFRAME}));
 }
 
 }  // namespace

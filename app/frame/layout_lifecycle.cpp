@@ -134,8 +134,7 @@ void CMainFrame::OnLayoutOpened() {
     }
     if (keep) {
         if ((engine.GetLayoutControlFlags() & 2) != 0)
-            QMetaObject::invokeMethod(
-                this, [this] { SendCommand(ID_FILE_RENDER); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, &CMainFrame::RunAutomaticRender, Qt::QueuedConnection);
         StartHighlight();
     }
     m_layoutBusy.Release();

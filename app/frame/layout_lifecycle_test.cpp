@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QDockWidget>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QSettings>
 #include <QTimer>
@@ -277,13 +278,62 @@ TEST_F(LayoutLifecycleTest, PictureLoadFailuresNameTheFileAndTheReason) {
     EXPECT_TRUE(boxes.shown[2].endsWith(QStringLiteral("Not an image.")));
 }
 
-TEST_F(LayoutLifecycleTest, AutomaticRenderIsPostedAfterOpen) {
-    engine.controlFlags = 2;
+struct LayoutFileSource : RenderTargetSource {
+    int OutputType() override { return 2; }
+    std::string OutputTypeFilter(int) override { return "AVI|*.avi|"; }
+    std::vector<int> OutputTypes(int t) override { return {t}; }
+    std::string OutputFile() override { return "/tmp/automatic.avi"; }
+    std::string OutputCodec() override { return ""; }
+};
+
+TEST_F(LayoutLifecycleTest, AutomaticRenderRunsOnlyWhenConfirmedAndThenClosesAsAsked) {
+    engine.texts["Q_RENDER_AUTOMATIC1"] = "Render to ";
+    engine.texts["Q_RENDER_AUTOMATIC2"] = "?";
+    LayoutFileSource source;
+    QStringList rendered;
+    frame.renderHooks().source = &source;
+    frame.renderHooks().renderLayout = [&](const RenderTarget& target) {
+        rendered << target.file;
+        return 0;
+    };
+    // Close after render and automatic render; declining renders nothing and keeps the layout.
+    engine.controlFlags = 3;
     OpenSample();
-    // Without command bars the posted command finds no router; it must not run inside the open.
+    EXPECT_TRUE(rendered.isEmpty());
     EXPECT_FALSE(frame.layoutBusy().IsHeld());
     QApplication::processEvents();
-    SUCCEED();
+    EXPECT_EQ(boxes.shown, QStringList{QStringLiteral("Render to /tmp/automatic.avi?")});
+    EXPECT_TRUE(rendered.isEmpty());
+    QApplication::processEvents();
+    EXPECT_EQ(Count("CloseLayout"), 0);
+
+    // A render the user starts does not close the program on the layout's word.
+    frame.OnFileRender();
+    EXPECT_EQ(rendered.size(), 1);
+    QApplication::processEvents();
+    EXPECT_EQ(Count("CloseLayout"), 0);
+
+    boxes.shown.clear();
+    boxes.answers = {MessageAnswer::Yes};
+    frame.RunAutomaticRender();
+    EXPECT_EQ(rendered, (QStringList{QStringLiteral("/tmp/automatic.avi"),
+                                     QStringLiteral("/tmp/automatic.avi")}));
+    // The close is posted and goes through the normal close of the layout.
+    EXPECT_EQ(Count("CloseLayout"), 0);
+    QApplication::processEvents();
+    EXPECT_EQ(Count("CloseLayout"), 1);
+}
+
+TEST_F(LayoutLifecycleTest, TemporaryRendersAreRemovedWithTheFrame) {
+    QString path;
+    {
+        CMainFrame other(nullptr, nullptr);
+        other.renderHooks().renderLayout = [](const RenderTarget&) { return 0; };
+        ASSERT_EQ(other.RenderOutput(true, 4, std::string(), &path), 1);
+        EXPECT_TRUE(QFileInfo(path).isFile());
+    }
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(path).absolutePath()));
 }
 
 }  // namespace

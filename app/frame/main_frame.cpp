@@ -60,6 +60,7 @@ CMainFrame::CMainFrame(std::unique_ptr<QSettings> settings,
 }
 
 CMainFrame::~CMainFrame() {
+    RemoveTemporaryRenderFolder();
     if (g_mainFrame == this) g_mainFrame = nullptr;
 }
 

@@ -13,6 +13,7 @@
 #include "app/core/recent_files.h"
 #include "app/frame/layout_guard.h"
 #include "app/frame/playback_state.h"
+#include "app/render/render_output.h"
 #include "app/workspace/child_frame.h"
 
 class CPictureWorkspace;
@@ -137,6 +138,28 @@ public:
     StartupHooks& startupHooks() { return m_startupHooks; }
     void RunStartupAction();
 
+    // Render commands (frame_render.cpp). RenderOutput renders to a file: with toTempFile the
+    // given type and codec into a new file of the temporary render folder whose path goes to
+    // outPath, without after-render actions; otherwise whatever the user settles (type and codec
+    // are then ignored). 1 rendered; 0 cancelled (silently) or failed (the error shown).
+    int RenderOutput(bool toTempFile, int outputType, const std::string& codec,
+                     QString* outPath = nullptr);
+    void OnFileRender();
+    void OnFileRenderFrame();
+    // The render a layout asks for once opened; it runs only after the user agreed.
+    void RunAutomaticRender();
+    // After a successful user render. The layout's close-after-render acts only with closeAllowed.
+    void AfterRender(bool closeAllowed);
+    // Stand-ins for the render steps (tests); each empty one does the real thing.
+    struct RenderHooks {
+        RenderTargetSource* source = nullptr;  // null: the open layout's output settings
+        CodecChooser chooseCodec;
+        TargetRenderer renderLayout;  // whole-layout renders, temporary movies included
+        TargetRenderer renderFrame;   // single frames and temporary stills
+        std::function<void(const QString& file)> openFile;
+    };
+    RenderHooks& renderHooks() { return m_renderHooks; }
+
     void ShowAboutDialog();
     void OpenRecentLayout(int index);
     void ClearRecentLayouts();
@@ -206,6 +229,7 @@ private:
     QTimer* m_playTimer = nullptr;
     PlaybackStateMachine m_playback;
     StartupHooks m_startupHooks;
+    RenderHooks m_renderHooks;
     std::unique_ptr<CommandTarget> m_windowCommands;
 };
 

@@ -15,6 +15,8 @@ struct RenderOutputPieces {
     RenderTargetSource* source = nullptr;  // null: the open layout
     CodecChooser chooseCodec;
     TargetRenderer render;  // null: RenderLayoutToFile on the worker behind the progress dialog
+    // Asked once the target is settled; false renders nothing. Null asks nothing.
+    std::function<bool(const RenderTarget&)> confirm;
     std::function<void()> afterRender;
 };
 
@@ -23,8 +25,34 @@ struct RenderOutputPieces {
 // (silently) or failed (the error shown).
 int RenderOutput(QWidget* owner, const RenderOutputPieces& pieces);
 
+// One frame of the timeline to a file the user settles: rendered on the UI thread under a wait
+// cursor (`pieces.render` replaces RenderFrameToFile), the after-render actions on success.
+// 1 rendered; 0 when cancelled or failed (the error shown).
+int RenderFrameOutput(QWidget* owner, int globalFrame, const RenderOutputPieces& pieces);
+
+// The render a layout asks for once it is opened renders only when the user agrees to the
+// file it names, and a file the layout names is replaced only when the user agrees to that too.
+bool ConfirmAutomaticRender(QWidget* owner, const RenderTarget& target);
+
+struct TemporaryRenderPieces {
+    TargetRenderer movie;  // null: the worker behind the progress dialog
+    TargetRenderer still;  // null: frame 0 on the UI thread under a wait cursor
+};
+
+// A render for sharing into a new file of the temporary render folder, whose path goes to
+// `path`: movie types through the worker and the progress dialog, still types as frame 0. No
+// after-render actions. 1 rendered; 0 when cancelled or failed (the error shown).
+int RenderTemporaryOutput(QWidget* owner, int type, const std::string& codec, QString* path,
+                          const TemporaryRenderPieces& pieces = {});
+
+// Still picture types (PNG to XPM) render one picture; the others are movies and animations.
+bool IsStillOutputType(int type);
+
 // The per-process folder for temporary renders (a fresh, private folder, never named from any
 // language text); empty when it cannot be made. Removed with everything in it by
 // RemoveTemporaryRenderFolder.
 QString TemporaryRenderFolder();
 void RemoveTemporaryRenderFolder();
+// Creates a new empty file "Tav<unique>.tmp" in the temporary render folder; its path, or empty
+// when it cannot be made.
+QString CreateTemporaryRenderFile();

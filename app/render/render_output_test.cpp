@@ -4,9 +4,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include "app/bridge/fake_engine_api.h"
 #include "app/core/ui_services.h"
+#include "app/frame/layout_guard.h"
+#include "app/render/after_render.h"
 
 namespace {
 
@@ -20,9 +23,14 @@ struct FixedSource : RenderTargetSource {
 
 struct CountingBoxes : MessageBoxes {
     int errors = 0;
-    MessageAnswer Show(QWidget*, const QString&, MessageKind kind, MessageButtons) override {
+    QStringList questions;
+    std::vector<MessageAnswer> answers;  // the questions' answers in turn; No when used up
+    MessageAnswer Show(QWidget*, const QString& text, MessageKind kind, MessageButtons) override {
         if (kind == MessageKind::Error) ++errors;
-        return MessageAnswer::Ok;
+        if (kind != MessageKind::Question) return MessageAnswer::Ok;
+        questions << text;
+        const size_t i = static_cast<size_t>(questions.size() - 1);
+        return i < answers.size() ? answers[i] : MessageAnswer::No;
     }
 };
 
@@ -54,6 +62,153 @@ TEST(RenderOutput, OutcomesAndAfterRenderOnlyOnSuccess) {
         EXPECT_EQ(boxes.errors, c.errors) << c.renderResult;
         EXPECT_EQ(afterRenders, c.afterRenders) << c.renderResult;
     }
+}
+
+TEST(RenderOutput, ConfirmationDecidesAndTheLayoutIsHeldMeanwhile) {
+    FakeEngineApi engine;
+    ScopedEngineApi scopedEngine(engine);
+    FixedSource source;
+    CountingBoxes boxes;
+    ScopedUiServices services(&boxes, nullptr, nullptr);
+    int renders = 0, afterRenders = 0;
+    bool heldWhileRendering = false;
+    RenderOutputPieces pieces;
+    pieces.source = &source;
+    pieces.render = [&](const RenderTarget&) {
+        ++renders;
+        heldWhileRendering = IsRenderRunning();
+        return 0;
+    };
+    pieces.afterRender = [&] { ++afterRenders; };
+    bool agree = false;
+    pieces.confirm = [&](const RenderTarget& target) {
+        EXPECT_TRUE(target.fileFromLayout);
+        return agree;
+    };
+    EXPECT_EQ(RenderOutput(nullptr, pieces), 0);
+    EXPECT_EQ(renders, 0);
+    EXPECT_EQ(afterRenders, 0);
+    agree = true;
+    EXPECT_EQ(RenderOutput(nullptr, pieces), 1);
+    EXPECT_EQ(renders, 1);
+    EXPECT_EQ(afterRenders, 1);
+    EXPECT_TRUE(heldWhileRendering);
+    EXPECT_FALSE(IsRenderRunning());
+}
+
+TEST(ConfirmAutomaticRender, NamesTheFileAndAsksBeforeReplacingTheLayoutsFile) {
+    FakeEngineApi engine;
+    engine.texts = {{"Q_RENDER_AUTOMATIC1", "Render to "},
+                    {"Q_RENDER_AUTOMATIC2", "?"},
+                    {"Q_RENDER_OVERWRITE1", "Replace "},
+                    {"Q_RENDER_OVERWRITE2", "?"}};
+    ScopedEngineApi scopedEngine(engine);
+    QTemporaryDir folder;
+    const QString existing = folder.filePath(QStringLiteral("old.avi"));
+    QFile file(existing);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString fresh = folder.filePath(QStringLiteral("new.avi"));
+    struct Case {
+        QString file;
+        bool fromLayout;
+        std::vector<MessageAnswer> answers;
+        bool agreed;
+        int questions;
+    };
+    const Case cases[] = {
+        {fresh, true, {MessageAnswer::No}, false, 1},
+        {fresh, true, {MessageAnswer::Yes}, true, 1},
+        {existing, true, {MessageAnswer::Yes, MessageAnswer::No}, false, 2},
+        {existing, true, {MessageAnswer::Yes, MessageAnswer::Yes}, true, 2},
+        // The save dialog already asked about a file the user picked.
+        {existing, false, {MessageAnswer::Yes}, true, 1},
+    };
+    for (const Case& c : cases) {
+        CountingBoxes boxes;
+        boxes.answers = c.answers;
+        ScopedUiServices services(&boxes, nullptr, nullptr);
+        RenderTarget target;
+        target.type = 2;
+        target.file = c.file;
+        target.fileFromLayout = c.fromLayout;
+        EXPECT_EQ(ConfirmAutomaticRender(nullptr, target), c.agreed) << c.file.toStdString();
+        ASSERT_EQ(boxes.questions.size(), c.questions);
+        EXPECT_EQ(boxes.questions[0], QStringLiteral("Render to ") + c.file + QStringLiteral("?"));
+        if (c.questions == 2) {
+            EXPECT_EQ(boxes.questions[1],
+                      QStringLiteral("Replace ") + c.file + QStringLiteral("?"));
+        }
+    }
+}
+
+TEST(RenderTemporaryOutput, MoviesAndStillsGoTheirWaysIntoNewFilesWithoutAfterRender) {
+    FakeEngineApi engine;
+    ScopedEngineApi scopedEngine(engine);
+    CountingBoxes boxes;
+    ScopedUiServices services(&boxes, nullptr, nullptr);
+    std::vector<int> movies, stills;
+    QStringList files;
+    TemporaryRenderPieces pieces;
+    int result = 0;
+    pieces.movie = [&](const RenderTarget& target) {
+        movies.push_back(target.type);
+        files << target.file;
+        EXPECT_EQ(target.codec, "mpeg4|75|0|0");
+        return result;
+    };
+    pieces.still = [&](const RenderTarget& target) {
+        stills.push_back(target.type);
+        files << target.file;
+        return result;
+    };
+    QString first, second, third;
+    EXPECT_EQ(RenderTemporaryOutput(nullptr, 1, "mpeg4|75|0|0", &first, pieces), 1);
+    pieces.movie = [&](const RenderTarget& target) {
+        movies.push_back(target.type);
+        files << target.file;
+        return result;
+    };
+    EXPECT_EQ(RenderTemporaryOutput(nullptr, 5, "", &second, pieces), 1);
+    EXPECT_EQ(RenderTemporaryOutput(nullptr, 6, "", &third, pieces), 1);
+    EXPECT_EQ(movies, (std::vector<int>{1, 5}));
+    EXPECT_EQ(stills, (std::vector<int>{6}));
+    EXPECT_EQ(files, (QStringList{first, second, third}));
+    for (const QString& path : files) {
+        EXPECT_TRUE(QFileInfo(path).isFile()) << path.toStdString();
+        EXPECT_EQ(QFileInfo(path).absolutePath(), QDir(TemporaryRenderFolder()).absolutePath());
+        EXPECT_TRUE(QFileInfo(path).fileName().startsWith(QStringLiteral("Tav")));
+    }
+    EXPECT_NE(first, second);
+    result = -2;
+    EXPECT_EQ(RenderTemporaryOutput(nullptr, 4, "", &first, pieces), 0);
+    EXPECT_EQ(boxes.errors, 0);
+    result = 104;
+    EXPECT_EQ(RenderTemporaryOutput(nullptr, 7, "", &first, pieces), 0);
+    EXPECT_EQ(boxes.errors, 1);
+    RemoveTemporaryRenderFolder();
+}
+
+TEST(RunAfterRender, OpensFilesTellsWindowsPerFileAndClosesLast) {
+    AfterRenderState state;
+    state.files = {QStringLiteral("/o/a0001.png"), QStringLiteral("/o/a0002.png")};
+    state.messages = {{1, 10, 74, 5}, {2, 11, 16, 0}, {1, 12, 1024, 0}};
+    std::vector<std::string> log;
+    AfterRenderActions actions;
+    actions.openFile = [&](const QString& f) { log.push_back("open " + f.toStdString()); };
+    actions.tellWindow = [&](const ControlMessage& m, const QString& f) {
+        log.push_back("tell " + std::to_string(m.window) + " " + f.toStdString());
+    };
+    actions.close = [&] { log.push_back("close"); };
+    RunAfterRender(state, actions);
+    EXPECT_EQ(log, (std::vector<std::string>{"tell 10 /o/a0001.png", "tell 10 /o/a0002.png",
+                                             "tell 12 /o/a0001.png", "tell 12 /o/a0002.png"}));
+    log.clear();
+    state.openAfterRender = true;
+    state.closeAfterRender = true;
+    state.messages.clear();
+    RunAfterRender(state, actions);
+    EXPECT_EQ(log, (std::vector<std::string>{"open /o/a0001.png", "open /o/a0002.png", "close"}));
 }
 
 TEST(TemporaryRenderFolder, IsOnePrivateFolderPerProcessAndGoesAway) {

@@ -55,8 +55,10 @@ bool AskRenderTarget(QWidget* owner, RenderTargetSource& source, const CodecChoo
     target->type = source.OutputType();
     target->file.clear();
     target->codec.clear();
+    target->fileFromLayout = false;
     // With "ask" the layout's file is not consulted: the dialog offers every type.
     if (target->type != 0) target->file = QFile::decodeName(source.OutputFile().c_str());
+    target->fileFromLayout = !target->file.isEmpty();
     if (target->file.isEmpty()) {
         FileDialogRequest request;
         request.save = true;

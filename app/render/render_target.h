@@ -12,6 +12,8 @@ struct RenderTarget {
     int type = 0;
     QString file;
     std::string codec;
+    // The file is the layout's own output file, not one the user picked in the save dialog.
+    bool fileFromLayout = false;
 };
 
 // The layout's output settings as the render commands read them.

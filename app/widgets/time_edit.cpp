@@ -15,7 +15,9 @@ void CTimeEdit::setSeconds(double seconds) {
 }
 
 void CTimeEdit::Normalize() {
-    setText(FormatTimeText(ParseTimeText(text()), false, false));
+    const double value = ParseTimeText(text());
+    setText(FormatTimeText(value, false, false));
+    emit committed(value);
 }
 
 void CTimeEdit::keyPressEvent(QKeyEvent* event) {

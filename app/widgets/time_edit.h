@@ -14,6 +14,10 @@ public:
     double seconds() const;
     void setSeconds(double seconds);
 
+signals:
+    // Enter or leaving the field rewrote the text; seconds is the time it reads.
+    void committed(double seconds);
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;

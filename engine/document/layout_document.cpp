@@ -120,19 +120,20 @@ private:
 // Relative picture paths name files from the layout's folder (or from the current directory
 // while the layout has none); saving into another folder rewrites them to name the same files
 // from there.
-void RelocateRelativePictures(Layout& layout, const std::string& newFolder) {
+// The undo history keeps paths as well: undoing an earlier picture load or deletion after the
+// save must name the same files from the new folder. Answers the folder the paths were taken
+// from, empty when nothing moves.
+std::string RelocateRelativePictures(Layout& layout, const std::string& newFolder) {
     std::string oldFolder = layout.folder;
     if (oldFolder.empty()) {
         std::error_code error;
         oldFolder = std::filesystem::current_path(error).string();
-        if (error) return;
+        if (error) return std::string();
         if (oldFolder.back() != '/') oldFolder += '/';
     }
-    if (oldFolder == newFolder) return;
-    for (auto& morph : layout.morphs) {
-        for (MorphPicture& picture : morph->Pictures)
-            picture.PicturePath = RelocatePicturePath(picture.PicturePath, oldFolder, newFolder);
-    }
+    if (oldFolder == newFolder) return std::string();
+    for (auto& morph : layout.morphs) RelocateMorphPictures(*morph, oldFolder, newFolder);
+    return oldFolder;
 }
 
 // Numeric output settings: the replacement for a value outside the range, and the field.
@@ -276,12 +277,14 @@ int SaveLayoutAs(const char* path) {
     // A save that fails changes nothing, so what the save changes in the layout is kept.
     const SavedState kept(layout);
     layout.settings.version = kLayoutVersion;
-    RelocateRelativePictures(layout, GetPathFolder(target));
+    const std::string newFolder = GetPathFolder(target);
+    const std::string oldFolder = RelocateRelativePictures(layout, newFolder);
     const int result = WriteLayoutFile(target, layout);
     if (result != Ok) {
         kept.Restore(layout);
         return result;
     }
+    if (!oldFolder.empty()) UndoManager().RelocatePictures(oldFolder, newFolder);
     globals.SavedLayout.reset();
     globals.CurrentLayoutPath.reset();
     try {

@@ -442,6 +442,52 @@ TEST_F(LayoutDocumentTest, RelativePicturePathsLoadFromTheLayoutFolderWhereverTh
     EXPECT_EQ(CurrentLayout()->morphs[0]->Pictures[0].PicturePath, "../a/sub/p1.png");
 }
 
+TEST_F(LayoutDocumentTest, UndoAfterSaveAsIntoAnotherFolderFindsTheEarlierPictures) {
+    WriteTestPng(m_folder / "a" / "sub" / "p1.png", 40, 30);
+    WriteTestPng(m_folder / "a" / "sub" / "p2.png", 40, 30);
+    WriteTestPng(m_folder / "a" / "sub" / "p3.png", 40, 30);
+    fs::create_directories(m_folder / "b");
+    RecordingCallbacks host;
+    ASSERT_EQ(OpenLayout(Write("a/l.tvl", RelativeLayoutXml()).c_str()), Ok);
+    const std::string opened = LayoutToXml(*CurrentLayout());
+    // History holding relative paths: a picture load replacing one, a deletion, a redo entry.
+    const char* message = nullptr;
+    ASSERT_EQ(LoadPicture(0, 0, (m_folder / "a" / "sub" / "p3.png").c_str(), &message), Ok);
+    EndEdit();
+    ASSERT_EQ(LoadPicture(0, 1, "sub/p3.png", &message), Ok);
+    EndEdit();
+    ASSERT_EQ(DeleteMorph(1), Ok);
+    EndEdit();
+    PerformUndo(0);
+    ASSERT_EQ(GetRedoCount(), 1);
+
+    ASSERT_EQ(SaveLayoutAs((m_folder / "b" / "copy.tvl").c_str()), Ok);
+    fs::current_path("/");
+    PerformRedo(0);
+    ASSERT_EQ(CurrentLayout()->MorphCount(), 1);
+    PerformUndo(0);
+    ASSERT_EQ(CurrentLayout()->MorphCount(), 2);
+    EXPECT_EQ(CurrentLayout()->morphs[1]->Pictures[0].PicturePath, "../a/sub/p1.png");
+    EXPECT_TRUE(BothPicturesLoaded(1));
+    PerformUndo(0);
+    EXPECT_EQ(CurrentLayout()->morphs[0]->Pictures[1].PicturePath, "../a/sub/p2.png");
+    PerformUndo(0);
+    EXPECT_EQ(CurrentLayout()->morphs[0]->Pictures[0].PicturePath, "../a/sub/p1.png");
+    EXPECT_TRUE(BothPicturesLoaded(0));
+    EXPECT_TRUE(host.CallsStartingWith("ReportPictureLoadFailure").empty());
+    PerformRedo(0);
+    PerformRedo(0);
+    EXPECT_EQ(CurrentLayout()->morphs[0]->Pictures[1].PicturePath, "../a/sub/p3.png");
+    EXPECT_TRUE(BothPicturesLoaded(0));
+
+    // Undone to the start, the layout is the one opened, its paths named from the new folder.
+    PerformUndo(1);
+    std::string relocated = opened;
+    for (size_t at = 0; (at = relocated.find("\"sub/", at)) != std::string::npos; at += 9)
+        relocated.replace(at, 5, "\"../a/sub/");
+    EXPECT_EQ(LayoutToXml(*CurrentLayout()), relocated);
+}
+
 TEST_F(LayoutDocumentTest, FoldersAreRefusedAndAFailedSaveChangesNothing) {
     fs::create_directories(m_folder / "folder.tvl");
     fs::current_path(m_folder);

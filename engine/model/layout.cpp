@@ -79,6 +79,12 @@ std::string RelocatePicturePath(const std::string& path, const std::string& from
     return relative.empty() ? file.string() : relative.string();
 }
 
+void RelocateMorphPictures(Morph& morph, const std::string& fromFolder,
+                           const std::string& toFolder) {
+    for (MorphPicture& picture : morph.Pictures)
+        picture.PicturePath = RelocatePicturePath(picture.PicturePath, fromFolder, toFolder);
+}
+
 namespace {
 
 // The smallest natural size on either axis: rounding down to a multiple of 4 must never give

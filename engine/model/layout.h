@@ -76,3 +76,6 @@ std::string ResolvePicturePath(const std::string& layoutFolder, const std::strin
 // another; absolute and empty paths stay as they are.
 std::string RelocatePicturePath(const std::string& path, const std::string& fromFolder,
                                 const std::string& toFolder);
+// Both picture paths of a morph, rewritten as RelocatePicturePath does.
+void RelocateMorphPictures(Morph& morph, const std::string& fromFolder,
+                           const std::string& toFolder);

@@ -91,6 +91,7 @@ public:
     AddMorphCommand(int index, const Morph& morph);
     void Undo() override { RemoveMorph(); }
     void Redo() override { InsertMorph(); }
+    void RelocatePictures(const std::string& fromFolder, const std::string& toFolder) override;
 
 protected:
     AddMorphCommand(int type, int index, const Morph& morph);
@@ -135,6 +136,7 @@ public:
     explicit LinkMorphCommand(int index);
     void Undo() override;
     void Redo() override;
+    void RelocatePictures(const std::string& fromFolder, const std::string& toFolder) override;
 
 private:
     int m_index;
@@ -195,6 +197,7 @@ public:
                        bool showWindow);
     void Undo() override { Apply(m_oldPath); }
     void Redo() override { Apply(m_newPath); }
+    void RelocatePictures(const std::string& fromFolder, const std::string& toFolder) override;
 
 protected:
     LoadPictureCommand(int type, int morph, int side, std::string oldPath, std::string newPath,

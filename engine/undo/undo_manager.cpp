@@ -184,6 +184,11 @@ void UndoGroup::Redo() {
     RedoTo(static_cast<int>(redoList.size()) - 1);
 }
 
+void UndoGroup::RelocatePictures(const std::string& fromFolder, const std::string& toFolder) {
+    for (auto* list : {&undoList, &redoList})
+        for (auto& command : *list) command->RelocatePictures(fromFolder, toFolder);
+}
+
 UndoGroup& UndoManager() {
     static UndoGroup manager(UndoManagerType);
     return manager;

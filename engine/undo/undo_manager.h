@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -60,6 +61,10 @@ public:
     virtual void Merge(const UndoCommand& /*newer*/) {}
     virtual void Undo() = 0;
     virtual void Redo() = 0;
+    // Rewrites the relative picture paths the command keeps, taken from one folder, so that
+    // they name the same files from another (the layout was saved into another folder).
+    virtual void RelocatePictures(const std::string& /*fromFolder*/,
+                                  const std::string& /*toFolder*/) {}
 
     int type;
     // On a step of the history whose operation asked for it (ExactPositionsGuard): the
@@ -83,6 +88,7 @@ public:
 
     void Undo() override;
     void Redo() override;
+    void RelocatePictures(const std::string& fromFolder, const std::string& toFolder) override;
 
     std::vector<std::unique_ptr<UndoCommand>> undoList;  // oldest first
     std::vector<std::unique_ptr<UndoCommand>> redoList;  // most recently undone last

@@ -66,6 +66,10 @@ void AddMorphCommand::InsertMorph() const {
     NotifyUpdatePictureTitles(-1, 0, 0);
 }
 
+void AddMorphCommand::RelocatePictures(const std::string& fromFolder, const std::string& toFolder) {
+    RelocateMorphPictures(*m_morph, fromFolder, toFolder);
+}
+
 // --- MorphTypeCommand ------------------------------------------------------------------------
 
 MorphTypeCommand::MorphTypeCommand(int index, int oldType, int newType, const Morph* before,
@@ -164,6 +168,11 @@ void LinkMorphCommand::Redo() {
     morph->MarkLinkGroupChanged();
     NotifyClosePictureWindows(m_index, 0, -1);
     NotifyUpdatePictureTitles(-1, 0, 0);
+}
+
+void LinkMorphCommand::RelocatePictures(const std::string& fromFolder,
+                                        const std::string& toFolder) {
+    for (auto& morph : m_morphs) RelocateMorphPictures(*morph, fromFolder, toFolder);
 }
 
 // --- MorphOptionCommand ----------------------------------------------------------------------

@@ -1,4 +1,5 @@
 #include "engine/core/engine_callbacks.h"
+#include "engine/model/layout.h"
 #include "engine/pictures/picture_set.h"
 #include "engine/undo/undo_command_support.h"
 #include "engine/undo/undo_commands.h"
@@ -40,6 +41,12 @@ void LoadPictureCommand::Apply(const std::string& path) const {
     if (!m_showWindow) return;
     if (morph->Type == MorphTypeWarp) NotifyShowPictureWindow(m_morph, 1 - m_side, -1, 1);
     NotifyShowPictureWindow(m_morph, m_side, -1, 1);
+}
+
+void LoadPictureCommand::RelocatePictures(const std::string& fromFolder,
+                                          const std::string& toFolder) {
+    m_oldPath = RelocatePicturePath(m_oldPath, fromFolder, toFolder);
+    m_newPath = RelocatePicturePath(m_newPath, fromFolder, toFolder);
 }
 
 // --- CreateKeyFrameCommand, DeleteKeyFrameCommand --------------------------------------------

@@ -1,8 +1,10 @@
-// Whole-layout renders of 100 frames at 640 x 480 and 1920 x 1080 into an uncompressed AVI
-// and into JPEG stills, and at 720p and 1080p into PNG stills: frames per second, and the share of
-// the time the writer takes (all that is not spent inside the frame source). "Morph" renders a
-// two-picture morph with a dot mesh through the real frame renderer, "Pattern" paints frames
-// without one, which shows the writer alone.
+// Whole-layout renders of 100 frames at 640 x 480 and 1920 x 1080 into an uncompressed AVI,
+// JPEG stills, an SWF and an animated GIF, and at 720p and 1080p into PNG stills: frames per
+// second, and the share of the time the writer takes (all that is not spent inside the frame
+// source). "Morph" renders a two-picture morph with a dot mesh through the real frame
+// renderer, "Pattern" paints frames without one, which shows the writer alone. The third
+// argument is 1 where the next frame renders while the writer writes this one (as users
+// render), 0 where each frame is rendered and written in turn.
 
 #include <FreeImage.h>
 #include <benchmark/benchmark.h>
@@ -107,6 +109,7 @@ void RenderLayout(benchmark::State& state, FrameRenderFn source, int type, const
                                 ? std::string(keep) + "/"
                                 : std::string(mkdtemp(pattern)) + "/";
     g_source = source;
+    SetRenderAhead(state.range(2) != 0);
     const FrameRenderFn previous = SetFrameRenderer(TimedFrame);
     g_renderTime = {};
 
@@ -126,6 +129,7 @@ void RenderLayout(benchmark::State& state, FrameRenderFn source, int type, const
     state.counters["writer_share"] = seconds > 0 ? (seconds - rendering) / seconds : 0.0;
 
     SetFrameRenderer(previous);
+    SetRenderAhead(true);
     std::error_code ignored;
     if (keep == nullptr || keep[0] == '\0') std::filesystem::remove_all(dir, ignored);
     ShutdownEngine();
@@ -140,6 +144,12 @@ void BM_MorphToJpegStills(benchmark::State& state) {
 void BM_MorphToPngStills(benchmark::State& state) {
     RenderLayout(state, RenderMorphFrame, OutputPng, "still.png");
 }
+void BM_MorphToSwf(benchmark::State& state) {
+    RenderLayout(state, RenderMorphFrame, OutputSwf, "movie.swf");
+}
+void BM_MorphToAnimatedGif(benchmark::State& state) {
+    RenderLayout(state, RenderMorphFrame, OutputAnimatedGif, "movie.gif");
+}
 void BM_PatternToUncompressedAvi(benchmark::State& state) {
     RenderLayout(state, PatternFrame, OutputUncompressedAvi, "movie.avi");
 }
@@ -150,27 +160,51 @@ void BM_PatternToJpegStills(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_MorphToUncompressedAvi)
-    ->Args({640, 480})
-    ->Args({1920, 1080})
+    ->Args({640, 480, 0})
+    ->Args({640, 480, 1})
+    ->Args({1920, 1080, 0})
+    ->Args({1920, 1080, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_MorphToJpegStills)
-    ->Args({640, 480})
-    ->Args({1920, 1080})
+    ->Args({640, 480, 0})
+    ->Args({640, 480, 1})
+    ->Args({1920, 1080, 0})
+    ->Args({1920, 1080, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_MorphToPngStills)
-    ->Args({1280, 720})
-    ->Args({1920, 1080})
+    ->Args({1280, 720, 0})
+    ->Args({1280, 720, 1})
+    ->Args({1920, 1080, 0})
+    ->Args({1920, 1080, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_MorphToSwf)
+    ->Args({640, 480, 0})
+    ->Args({640, 480, 1})
+    ->Args({1920, 1080, 0})
+    ->Args({1920, 1080, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_MorphToAnimatedGif)
+    ->Args({640, 480, 0})
+    ->Args({640, 480, 1})
+    ->Args({1920, 1080, 0})
+    ->Args({1920, 1080, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_PatternToUncompressedAvi)
-    ->Args({640, 480})
-    ->Args({1920, 1080})
+    ->Args({640, 480, 0})
+    ->Args({640, 480, 1})
+    ->Args({1920, 1080, 0})
+    ->Args({1920, 1080, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_PatternToJpegStills)
-    ->Args({640, 480})
-    ->Args({1920, 1080})
+    ->Args({640, 480, 0})
+    ->Args({640, 480, 1})
+    ->Args({1920, 1080, 0})
+    ->Args({1920, 1080, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

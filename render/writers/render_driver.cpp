@@ -1,10 +1,13 @@
 #include "render/writers/render_driver.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "engine/core/engine_callbacks.h"
 #include "engine/core/engine_globals.h"
@@ -17,6 +20,7 @@
 #include "engine/text/display_texts.h"
 #include "engine/text/language_table.h"
 #include "render/frame/morph_frame.h"
+#include "render/writers/helper_thread.h"
 #include "render/writers/output_writer.h"
 
 namespace {
@@ -24,6 +28,7 @@ namespace {
 constexpr FrameRenderFn DefaultFrameRenderer = RenderMorphFrame;
 
 FrameRenderFn g_frameRenderer = DefaultFrameRenderer;
+std::atomic<bool> g_renderAhead{true};
 
 int64_t WholeSecondsNow() {
     // Monotonic, so that a clock change during a long render never shows a negative time.
@@ -74,6 +79,7 @@ public:
         if (direction == PlayBackward || (both && !repeat)) {
             if (const int result = BackwardPass(); result != Ok) return result;
         }
+        if (const int result = FlushPending(); result != Ok) return result;
         if (repeat) {
             if (const int result = RepeatPass(); result != Ok) return result;
         }
@@ -101,8 +107,7 @@ private:
             const Morph& morph = *m_layout.morphs[m];
             const TransitionFrames frames = GetTransitionFrames(morph);
             for (int k = 0; k < frames.count; ++k) {
-                if (const int result = RenderAndWrite(m, morph, frames, k, spanStart); result != Ok)
-                    return result;
+                if (const int result = Feed({m, k, spanStart}); result != Ok) return result;
             }
             spanStart += MorphFrameSpan(morph);
         }
@@ -112,11 +117,9 @@ private:
     int BackwardPass() {
         int64_t spanStart = LastSpanStart();
         for (int m = m_layout.MorphCount() - 1; m >= 0; --m) {
-            const Morph& morph = *m_layout.morphs[m];
-            const TransitionFrames frames = GetTransitionFrames(morph);
+            const TransitionFrames frames = GetTransitionFrames(*m_layout.morphs[m]);
             for (int k = frames.count - 1; k >= 0; --k) {
-                if (const int result = RenderAndWrite(m, morph, frames, k, spanStart); result != Ok)
-                    return result;
+                if (const int result = Feed({m, k, spanStart}); result != Ok) return result;
             }
             if (m > 0) spanStart -= MorphFrameSpan(*m_layout.morphs[m - 1]);
         }
@@ -181,26 +184,99 @@ private:
         return !m_cancelled;
     }
 
-    int RenderAndWrite(int m, const Morph& morph, const TransitionFrames& frames, int k,
-                       int64_t spanStart) {
+    // Transition frame k of morph m, whose span starts at global frame spanStart.
+    struct FrameJob {
+        int morph;
+        int k;
+        int64_t spanStart;
+    };
+
+    // Renders the job's frame while the frame before it is written: the writer never waits
+    // for a render, nor the renderer for the writer. Callbacks, progress and results come in
+    // the order of rendering and writing each frame in turn; only a cancel or a failure in
+    // the middle finds the next frame rendered already (and unused).
+    int Feed(const FrameJob& job) {
+        if (!m_ahead || !m_havePending) {
+            if (const int reported = ReportFrame(job); reported != Ok) return reported;
+            if (const int rendered = RenderFrame(job); rendered != Ok) return rendered;
+            if (!m_ahead) return WriteFrame(job, m_rendered);
+            m_pending = job;
+            m_havePending = true;
+            return Ok;
+        }
+        HoldPendingPixels();
+        m_renderer.Start([this, job] { return RenderFrame(job); });
+        int result = WriteFrame(m_pending, m_heldPixels);
+        if (result == Ok) result = ReportFrame(job);
+        const int rendered = m_renderer.Wait();
+        if (result != Ok) return result;
+        if (rendered != Ok) return rendered;
+        m_pending = job;
+        return Ok;
+    }
+
+    // Writes the last frame rendered, if it is waiting; nothing renders meanwhile.
+    int FlushPending() {
+        if (!m_havePending) return Ok;
+        m_havePending = false;
+        return WriteFrame(m_pending, m_rendered);
+    }
+
+    // Progress before a frame is rendered; Cancelled once the user has cancelled.
+    int ReportFrame(const FrameJob& job) {
         if (m_cancelled) return Cancelled;
         if (const ReportProgressFn report = Callbacks().ReportProgress) {
+            const TransitionFrames frames = GetTransitionFrames(*m_layout.morphs[job.morph]);
             m_lastReport = std::chrono::steady_clock::now();
             const int value = static_cast<int>(m_done * 10000 / m_denominator);
             const std::string text =
-                RenderProgressText(OutputStart(spanStart, frames, k) + 1, m_total, m_done,
+                RenderProgressText(OutputStart(job.spanStart, frames, job.k) + 1, m_total, m_done,
                                    m_denominator, WholeSecondsNow() - m_start);
             if (report(value, text.c_str()) == 0) return Cancelled;
         }
+        return Ok;
+    }
+
+    // On the helper thread while the writer works: touches nothing but the renderer, slot 1
+    // and m_rendered.
+    int RenderFrame(const FrameJob& job) {
+        const TransitionFrames frames = GetTransitionFrames(*m_layout.morphs[job.morph]);
         int width = m_width;
         int height = m_height;
         uint32_t* pixels = nullptr;
-        const int rendered = g_frameRenderer(1, m, frames.startHold + k, -1, &width, &height, 0, 0,
-                                             width, height, 1, 1, 0, 0, 0, 0, &pixels);
+        m_rendered = nullptr;
+        const int rendered =
+            g_frameRenderer(1, job.morph, frames.startHold + job.k, -1, &width, &height, 0, 0,
+                            width, height, 1, 1, 0, 0, 0, 0, &pixels);
         if (rendered != Ok) return rendered;
         // The writers read a whole frame of the layout's size from these pixels.
         if (pixels == nullptr || width != m_width || height != m_height) return NoMemory;
-        const FrameRepeat repeat = GetFrameRepeat(morph, k);
+        m_rendered = pixels;
+        return Ok;
+    }
+
+    // Takes the pending frame's pixels out of slot 1, so the next frame can be rendered there:
+    // the slot's buffer and the held one change places, and no pixel is copied.
+    void HoldPendingPixels() {
+        RenderSlot& slot = GetRenderSlot(1);
+        const size_t frameBytes = static_cast<size_t>(m_width) * m_height * sizeof(uint32_t);
+        const uint32_t* base = slot.pixels;
+        if (base != nullptr && m_rendered >= base &&
+            static_cast<size_t>(m_rendered - base) * sizeof(uint32_t) + frameBytes <=
+                slot.capacityBytes) {
+            const ptrdiff_t offset = m_rendered - base;
+            std::swap(slot.pixels, m_held.pixels);
+            std::swap(slot.capacityBytes, m_held.capacityBytes);
+            m_heldPixels = m_held.pixels + offset;
+        } else {
+            // Pixels from elsewhere (a stand-in renderer) are copied.
+            m_copy.assign(m_rendered, m_rendered + frameBytes / sizeof(uint32_t));
+            m_heldPixels = m_copy.data();
+        }
+    }
+
+    int WriteFrame(const FrameJob& job, const uint32_t* pixels) {
+        const FrameRepeat repeat = GetFrameRepeat(*m_layout.morphs[job.morph], job.k);
         if (const int result = m_writer.WriteFrame(pixels, static_cast<int>(m_nextOutput),
                                                    static_cast<int>(repeat.count), repeat.hold);
             result != Ok)
@@ -209,6 +285,16 @@ private:
         ++m_done;
         return Ok;
     }
+
+    // A buffer taken from slot 1 and given back to it; freed as the slot frees its own.
+    struct HeldBuffer {
+        uint32_t* pixels = nullptr;
+        size_t capacityBytes = 0;
+        HeldBuffer() = default;
+        HeldBuffer(const HeldBuffer&) = delete;
+        HeldBuffer& operator=(const HeldBuffer&) = delete;
+        ~HeldBuffer() { std::free(pixels); }
+    };
 
     const Layout& m_layout;
     OutputWriter& m_writer;
@@ -221,6 +307,15 @@ private:
     int m_height = 0;
     std::chrono::steady_clock::time_point m_lastReport;
     bool m_cancelled = false;
+    const bool m_ahead = g_renderAhead;
+    FrameJob m_pending{};
+    bool m_havePending = false;
+    const uint32_t* m_rendered = nullptr;  // the frame the helper rendered last
+    const uint32_t* m_heldPixels = nullptr;
+    HeldBuffer m_held;
+    std::vector<uint32_t> m_copy;
+    // Last, so that it is destroyed first: a render still running ends before what it uses.
+    HelperThread m_renderer;
 };
 
 // Output frames of the whole render: the timeline once, twice for direction both.
@@ -240,6 +335,10 @@ FrameRenderFn SetFrameRenderer(FrameRenderFn renderer) {
 
 FrameRenderFn CurrentFrameRenderer() {
     return g_frameRenderer;
+}
+
+void SetRenderAhead(bool ahead) {
+    g_renderAhead = ahead;
 }
 
 TransitionFrames GetTransitionFrames(const Morph& morph) {

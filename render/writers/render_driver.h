@@ -19,6 +19,11 @@ using FrameRenderFn = int (*)(int slot, int morph, int frame, int keyLocation, i
 FrameRenderFn SetFrameRenderer(FrameRenderFn renderer);
 FrameRenderFn CurrentFrameRenderer();
 
+// Whether RenderLayoutToFile renders the next frame on a helper thread while the writer
+// writes this one (the default), or renders and writes each frame in turn on the calling
+// thread. The output is the same either way. Tests and benchmarks only, between renders.
+void SetRenderAhead(bool ahead);
+
 // How the morph's transition frames fill the output: n frames rendered, transition frame k
 // being local frame startHold + k.
 struct TransitionFrames {

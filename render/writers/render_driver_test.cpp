@@ -357,8 +357,8 @@ TEST_F(RenderDriverTest, CancelAtTheThirdFrameKeepsEveryOlderFileAndClosesTheDia
         OutputFileList() = {"stale"};
 
         EXPECT_EQ(RenderLayoutToFile(type, PathOf("movie.out").c_str(), ""), Cancelled);
-        // The frame in hand when the cancel came is not rendered.
-        EXPECT_EQ(fake.state().calls.size(), 2u);
+        // The third frame was being rendered while the second was written; nothing after it.
+        EXPECT_EQ(fake.state().calls.size(), 3u);
         ASSERT_EQ(host.calls.size(), 4u);
         EXPECT_EQ(host.calls.back(), "ReportProgress(-1,)");
         EXPECT_TRUE(OutputFileList().empty());
@@ -726,6 +726,46 @@ TEST_F(RealRenderTest, TwoPictureMorphToAviStartsAndEndsOnItsPictures) {
                          "stream=nb_frames -of csv=p=0 " +
                          ShellQuote(path)),
               "5\n");
+}
+
+// Every file a render lists, by name, with its bytes.
+std::map<std::string, std::string> RenderedFiles(int type, const std::string& path) {
+    std::map<std::string, std::string> files;
+    if (RenderLayoutToFile(type, path.c_str(), "") != Ok) return files;
+    for (const std::string& name : OutputFileList()) files[name] = ReadText(name);
+    return files;
+}
+
+TEST_F(RealRenderTest, RenderingAheadWritesTheSameBytesAsRenderingInTurn) {
+    const int w = 96, h = 64;
+    LayoutBuilder builder(w, h);
+    builder.AddMorph().AddBitmap(0, w, h).AddBitmap(1, w, h);
+    builder.CurrentOptions().HoldFrames[0] = 2;
+    builder.CurrentOptions().Frames = 5;
+    builder.CurrentOptions().HoldFrames[1] = 1;
+    FillRandom(builder.CurrentMorph(), 0, 3);
+    FillRandom(builder.CurrentMorph(), 1, 5);
+    builder.AddMorph(MorphTypeLinked).AddBitmap(1, w / 2, h / 2);
+    builder.CurrentOptions().Frames = 3;
+    FillRandom(builder.CurrentMorph(), 1, 9);
+    Engine().CurrentLayout = builder.Build();
+    for (auto& morph : Engine().CurrentLayout->morphs) morph->RebuildLinkGroupMeshes();
+
+    for (const int direction : {int{PlayForward}, int{PlayBoth}}) {
+        Engine().CurrentLayout->settings.direction = direction;
+        for (const int type :
+             {int{OutputUncompressedAvi}, int{OutputSwf}, int{OutputAnimatedGif}, int{OutputPng}}) {
+            SCOPED_TRACE(testing::Message() << "type " << type << " direction " << direction);
+            const std::string path = dir + "ahead" + std::to_string(type) + ".out";
+            SetRenderAhead(false);
+            const std::map<std::string, std::string> inTurn = RenderedFiles(type, path);
+            SetRenderAhead(true);
+            const std::map<std::string, std::string> ahead = RenderedFiles(type, path);
+            ASSERT_FALSE(inTurn.empty());
+            EXPECT_TRUE(ahead == inTurn);
+            EXPECT_EQ(GetRenderSlot(1).pixels, nullptr);
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,90 @@
+#include "app/bridge/engine_facade.h"
+#include "app/commands/command_ids.h"
+#include "app/core/ui_services.h"
+#include "app/frame/main_frame.h"
+#include "app/panes/preview_viewer.h"
+#include "app/render/after_render.h"
+#include "engine/document/layout_document.h"
+
+namespace {
+
+constexpr int kCloseAfterRender = 1;
+
+}  // namespace
+
+int CMainFrame::RenderOutput(bool toTempFile, int outputType, const std::string& codec,
+                             QString* outPath) {
+    if (toTempFile) {
+        TemporaryRenderPieces pieces;
+        pieces.movie = m_renderHooks.renderLayout;
+        pieces.still = m_renderHooks.renderFrame;
+        return RenderTemporaryOutput(this, outputType, codec, outPath, pieces);
+    }
+    RenderOutputPieces pieces;
+    pieces.source = m_renderHooks.source;
+    pieces.chooseCodec = m_renderHooks.chooseCodec;
+    pieces.render = m_renderHooks.renderLayout;
+    pieces.afterRender = [this] { AfterRender(false); };
+    return ::RenderOutput(this, pieces);
+}
+
+void CMainFrame::OnFileRender() {
+    RenderOutput(false, 0, std::string(), nullptr);
+}
+
+void CMainFrame::OnFileRenderFrame() {
+    // Without a shown preview there is no current frame; the first one is rendered then.
+    PreviewViewer* viewer = GetPreviewViewer(false);
+    const int frame = viewer != nullptr ? viewer->currentFrame() : 0;
+    RenderOutputPieces pieces;
+    pieces.source = m_renderHooks.source;
+    pieces.chooseCodec = m_renderHooks.chooseCodec;
+    pieces.render = m_renderHooks.renderFrame;
+    pieces.afterRender = [this] { AfterRender(false); };
+    RenderFrameOutput(this, frame, pieces);
+}
+
+void CMainFrame::RunAutomaticRender() {
+    if (!TheEngine().IsLayoutOpen()) return;
+    RenderOutputPieces pieces;
+    pieces.source = m_renderHooks.source;
+    pieces.chooseCodec = m_renderHooks.chooseCodec;
+    pieces.render = m_renderHooks.renderLayout;
+    pieces.confirm = [this](const RenderTarget& target) {
+        return ConfirmAutomaticRender(this, target);
+    };
+    pieces.afterRender = [this] { AfterRender(true); };
+    ::RenderOutput(this, pieces);
+}
+
+void CMainFrame::AfterRender(bool closeAllowed) {
+    AfterRenderState state;
+    int open = 0;
+    state.openAfterRender = GetOpenAfterRender(&open) == 0 && open != 0;
+    state.files = RenderedFiles();
+    state.messages = ReadControlMessages();
+    state.closeAfterRender =
+        closeAllowed && (TheEngine().GetLayoutControlFlags() & kCloseAfterRender) != 0;
+    AfterRenderActions actions;
+    actions.openFile = [this](const QString& file) {
+        if (m_renderHooks.openFile)
+            m_renderHooks.openFile(file);
+        else
+            OpenLocalFile(file);
+    };
+    // Window handles from a layout mean nothing here; the sink only records the messages.
+    actions.tellWindow = [](const ControlMessage& message, const QString&) {
+        TheControlMessageSink().Skip(message);
+    };
+    // Posted, so the render command has returned before the normal close (save prompt
+    // included) runs.
+    actions.close = [this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!SendCommand(ID_FILE_EXIT)) close();
+            },
+            Qt::QueuedConnection);
+    };
+    RunAfterRender(state, actions);
+}

@@ -1,0 +1,34 @@
+#include "app/render/after_render.h"
+
+#include <QFile>
+#include <string>
+
+#include "app/bridge/engine_facade.h"
+#include "engine/model/layout_control_queries.h"
+
+namespace {
+
+constexpr int kAfterRenderTrigger = 1;
+
+}  // namespace
+
+void RunAfterRender(const AfterRenderState& state, const AfterRenderActions& actions) {
+    if (state.openAfterRender && actions.openFile)
+        for (const QString& file : state.files) actions.openFile(file);
+    if (actions.tellWindow)
+        for (const ControlMessage& message : state.messages)
+            if (message.trigger == kAfterRenderTrigger)
+                for (const QString& file : state.files) actions.tellWindow(message, file);
+    if (state.closeAfterRender && actions.close) actions.close();
+}
+
+QStringList RenderedFiles() {
+    QStringList files;
+    const int count = GetOutputFileCount();
+    for (int i = 0; i < count; ++i) {
+        std::string name;
+        if (QueryEngineText([i](char* b, int* s) { return GetOutputFileName(i, b, s); }, &name))
+            files << QFile::decodeName(name.c_str());
+    }
+    return files;
+}

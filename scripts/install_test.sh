@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Installs the built program into a scratch prefix and checks that a desktop finds it there: the
+# program, its help pages and samples, the desktop entry (valid), the layout file type and the
+# icon; with the prefix in XDG_DATA_DIRS the .tvl type opens with the program. Then builds the
+# Debian package and, as root, installs and removes it with dpkg.
+# Usage: install_test.sh BUILD_FOLDER
+set -euo pipefail
+build="$(cd "$1" && pwd)"
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+prefix="$scratch/prefix"
+
+# The prefix is where the desktop looks, as for a user who installs under their own folder.
+export XDG_DATA_DIRS="$prefix/share:/usr/share" XDG_DATA_HOME="$scratch/home-data"
+export XDG_CONFIG_HOME="$scratch/config" HOME="$scratch"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+for f in bin/tavrolin share/applications/tavrolin.desktop share/mime/packages/tavrolin.xml \
+         share/icons/hicolor/scalable/apps/tavrolin.svg share/tavrolin/html/help.html \
+         share/tavrolin/html/tutorial.html share/tavrolin/Samples/astronaut-to-cat.tvl; do
+  test -s "$prefix/$f" || { echo "missing after install: $f"; exit 1; }
+done
+desktop-file-validate "$prefix/share/applications/tavrolin.desktop"
+
+# The desktop's own databases for the scratch prefix, as the install script refreshed them.
+test -s "$prefix/share/mime/mime.cache" || { echo "the MIME database was not refreshed"; exit 1; }
+cp "$prefix/share/tavrolin/Samples/astronaut-to-cat.tvl" "$scratch/layout.tvl"
+type="$(xdg-mime query filetype "$scratch/layout.tvl")"
+[ "$type" = "application/x-tavrolin-layout" ] || { echo "a .tvl file reads as '$type'"; exit 1; }
+default="$(xdg-mime query default application/x-tavrolin-layout)"
+[ "$default" = "tavrolin.desktop" ] || { echo "a .tvl file opens with '$default'"; exit 1; }
+
+# The installed program finds its data beside it, not in the build folder.
+[ -d "$prefix/bin/data" ] && { echo "data installed beside the program"; exit 1; }
+
+# The installed program starts and shows its window.
+mkdir -p "$scratch/run" "$scratch/config/Tavrolin Software"; chmod 700 "$scratch/run"
+printf '[General]\ndontaskforemail=1\nonstartup=0\n' \
+  >"$scratch/config/Tavrolin Software/Tavrolin Photo Morpher.conf"
+report="$(env -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$scratch/run" \
+  TAVROLIN_START_SCREENSHOT="$scratch/start.png" \
+  timeout 60 xvfb-run -a -s "-screen 0 1024x768x24" "$prefix/bin/tavrolin")"
+grep -q "^title: Tavrolin Photo Morpher$" <<<"$report" || { echo "installed program: $report"; exit 1; }
+
+# The package: installs its files system-wide and removes them all again.
+(cd "$build" && cpack -G DEB -B "$scratch/package" >/dev/null)
+deb="$(ls "$scratch"/package/tavrolin_*.deb)"
+dpkg-deb --info "$deb" | grep -q "Depends: .*libqt6widgets6" || { echo "no Qt dependency"; exit 1; }
+contents="$(dpkg-deb --contents "$deb")"
+for f in ./usr/bin/tavrolin ./usr/share/applications/tavrolin.desktop \
+         ./usr/share/tavrolin/Samples/astronaut-to-cat.tvl; do
+  grep -q " $f$" <<<"$contents" || { echo "not in the package: $f"; exit 1; }
+done
+if [ "$(id -u)" -ne 0 ] || dpkg-query -W tavrolin >/dev/null 2>&1; then
+  echo "package built; not installed (needs root and no tavrolin package installed already)"
+  exit 0
+fi
+# One dpkg at a time on this machine.
+exec 8>/tmp/tavrolin-dpkg-test.lock
+flock 8
+trap 'dpkg -r tavrolin >/dev/null 2>&1 || true; rm -rf "$scratch"' EXIT
+dpkg -i "$deb" >/dev/null
+test -x /usr/bin/tavrolin
+test -s /usr/share/tavrolin/html/help.html
+[ "$(env -u XDG_DATA_DIRS xdg-mime query default application/x-tavrolin-layout)" = \
+  "tavrolin.desktop" ] || { echo "the installed package does not open .tvl files"; exit 1; }
+dpkg -r tavrolin >/dev/null
+if [ -e /usr/bin/tavrolin ] || [ -e /usr/share/tavrolin ]; then
+  echo "files left after dpkg -r"; exit 1
+fi
+echo "installed, packaged, installed and removed cleanly"

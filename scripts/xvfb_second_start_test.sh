@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# A second start with a layout path while the program runs: the second start hands the path to
+# the first and exits at once; the first opens the layout (its window then lists both pictures).
+# Usage: xvfb_second_start_test.sh PROGRAM LAYOUT OUTPUT_FOLDER
+set -euo pipefail
+program="$1"
+layout="$2"
+out="$3"
+mkdir -p "$out"
+out="$(cd "$out" && pwd)"
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$scratch/run" "$scratch/config/Tavrolin Software"
+chmod 700 "$scratch/run"
+cat >"$scratch/config/Tavrolin Software/Tavrolin Photo Morpher.conf" <<'CONF'
+[General]
+beginnermode=0
+dontaskforemail=1
+onstartup=0
+showtutorial=0
+CONF
+cp "$layout" "$scratch/handed-over.tvl"
+cp "$(dirname "$layout")"/*.jpg "$scratch/"
+shot="$out/tavrolin_second_start.png"
+rm -f "$shot"
+
+cat >"$scratch/both.sh" <<'INNER'
+set -euo pipefail
+program="$1"; scratch="$2"; shot="$3"
+TAVROLIN_START_SCREENSHOT="$shot" TAVROLIN_START_CHECK_MS=6000 "$program" >"$scratch/first.out" &
+first=$!
+# The first start listens once its window is up.
+for _ in $(seq 50); do
+  ls "$scratch/run" | grep -q . && break
+  sleep 0.1
+done
+sleep 1
+start=$(date +%s%N)
+timeout 20 "$program" "$scratch/handed-over.tvl" >"$scratch/second.out" 2>&1 \
+  || { echo "second start failed: $(cat "$scratch/second.out")"; kill $first; exit 1; }
+echo "second start returned after $(( ($(date +%s%N) - start) / 1000000 )) ms"
+wait $first
+INNER
+env -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS HOME="$scratch" \
+  XDG_RUNTIME_DIR="$scratch/run" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" \
+  timeout 90 xvfb-run -a -s "-screen 0 1280x800x24" bash "$scratch/both.sh" "$program" "$scratch" "$shot"
+report="$(cat "$scratch/first.out")"
+echo "$report"
+grep -q "^screenshot: saved" <<<"$report"
+grep -Eq "^pictures: 2: .*Starting Picture - astronaut.jpg" <<<"$report" \
+  || { echo "the first start did not open the layout"; exit 1; }
+grep -Eq "^pictures: 2: .*Ending Picture - cat.jpg" <<<"$report"
+echo "screenshot kept at $shot"
