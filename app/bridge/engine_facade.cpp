@@ -403,13 +403,6 @@ public:
     int DeleteKeyFrame(int morph, int side, int location) override {
         return ::DeleteKeyFrame(morph, side, location);
     }
-    int GetMorphFrames(int morph, int* frames) override { return ::GetMorphFrames(morph, frames); }
-    int GetInputMovieTime(int morph, int side, double* seconds) override {
-        return ::GetInputMovieTime(morph, side, seconds);
-    }
-    int GetInputMovieStartTime(int morph, int side, float* seconds) override {
-        return ::GetInputMovieStartTime(morph, side, seconds);
-    }
     int ClampKeyLocation(int morph, int atEnd, int location) override {
         return ::ClampKeyLocation(morph, atEnd, location);
     }

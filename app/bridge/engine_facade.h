@@ -220,9 +220,6 @@ public:
     virtual int KeyFrameExistsAtFrame(int, int, int) { return 0; }
     virtual int CreateKeyFrameAtFrame(int, int, int) { return 4; }
     virtual int DeleteKeyFrame(int, int, int) { return 4; }
-    virtual int GetMorphFrames(int, int*) { return 4; }
-    virtual int GetInputMovieTime(int, int, double*) { return 4; }
-    virtual int GetInputMovieStartTime(int, int, float*) { return 4; }
     virtual int ClampKeyLocation(int, int atEnd, int location) {
         return location >= 0 && location <= 10000 ? location : (atEnd != 0 ? 10000 : 0);
     }
