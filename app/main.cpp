@@ -11,6 +11,7 @@
 #include "app/core/main_app.h"
 #include "app/core/start_check.h"
 #include "app/frame/main_frame.h"
+#include "app/views/drag_check.h"
 
 namespace {
 
@@ -56,6 +57,8 @@ int main(int argc, char* argv[]) {
     if (!mainApp.InitInstance(commandLine)) return mainApp.ExitInstance(0);
     const QString screenshot = qEnvironmentVariable("TAVROLIN_START_SCREENSHOT");
     if (!screenshot.isEmpty()) ScheduleStartCheck(mainApp.frame(), screenshot);
+    const QString dragFolder = qEnvironmentVariable("TAVROLIN_DRAG_CHECK");
+    if (!dragFolder.isEmpty()) ScheduleDragCheck(mainApp.frame(), dragFolder);
     const int code = application.exec();
     return mainApp.ExitInstance(code);
 }

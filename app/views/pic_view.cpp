@@ -177,6 +177,12 @@ void CPicView::RepaintAll() {
 }
 
 void CPicView::repaintNow() {
+    // Within one drag step the engine asks for a refresh after the move and again after the
+    // highlight step; one repaint at the end of the step shows both.
+    if (m_deferRepaint) {
+        m_repaintPending = true;
+        return;
+    }
     viewport()->repaint();
 }
 
@@ -329,6 +335,14 @@ void CPicView::Zoom100() {
 
 void CPicView::ZoomToWindow() {
     if (m_ref.IsNone()) return;
+    // A window opened before the main window shows has no size yet: it fits once shown.
+    if (!isVisible()) {
+        m_fitPending = true;
+        return;
+    }
+    m_fitPending = false;
+    // A window just opened or moved into a tab group gets its size from pending layout work.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     // The whole view, scroll bars included: at the fitting zoom none are needed.
     const QSize room = size().expandedTo(QSize(0, 0));
     std::string text;
@@ -462,7 +476,14 @@ void CPicView::mouseMoveEvent(QMouseEvent* event) {
     }
     if (at == m_drag.lastPoint()) return;
     if (m_drag.mode() != PictureDrag::Pan) AutoScroll(at, event->buttons(), event->modifiers());
-    Carry(m_drag.Move(at, GetPictureOrigin()), at);
+    m_deferRepaint = true;
+    const PictureDrag::Reply reply = m_drag.Move(at, GetPictureOrigin());
+    m_deferRepaint = false;
+    if (m_repaintPending) {
+        m_repaintPending = false;
+        viewport()->repaint();
+    }
+    Carry(reply, at);
 }
 
 void CPicView::AutoScroll(QPoint p, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {

@@ -136,5 +136,8 @@ private:
     bool m_initialUpdateDone = false;
     bool m_autoScrollPosted = false;
     bool m_active = false;
+    bool m_fitPending = false;
+    bool m_deferRepaint = false;
+    bool m_repaintPending = false;
     int m_liveKeys = 0;
 };

@@ -4,6 +4,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScrollBar>
+#include <QTimer>
 
 #include "app/bridge/engine_facade.h"
 #include "app/commands/command_ids.h"
@@ -54,6 +55,11 @@ void CPicView::showEvent(QShowEvent* event) {
         m_initialUpdateDone = true;
         InitialUpdate();
     }
+    // After the event loop has laid the new window out.
+    if (m_fitPending)
+        QTimer::singleShot(0, this, [this] {
+            if (m_fitPending) ZoomToWindow();
+        });
 }
 
 void CPicView::InitialUpdate() {
