@@ -15,6 +15,7 @@
 #include "engine/model/output_file_list.h"
 #include "media/movie_callbacks.h"
 #include "media/movie_reader.h"
+#include "media/movie_writer.h"
 #include "media/test_movie_maker.h"
 #include "render/writers/fake_frame_renderer.h"
 #include "render/writers/render_driver.h"
@@ -106,4 +107,23 @@ TEST_F(CompressedAviRenderTest, ThroughALinkAndIntoAFifo) {
                   "a compressed AVI render into a FIFO"),
               FileOpenFailed);
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+}
+
+// Rendering the next frame while this one is encoded (on encoder threads) writes the movie
+// that rendering and encoding each frame in turn writes.
+TEST_F(CompressedAviRenderTest, RenderingAheadWritesTheSameMovie) {
+    TestFolder folder("render_avi_ahead");
+    Engine().CurrentLayout->settings.makehtml = 0;
+    Engine().CurrentLayout->settings.direction = PlayBoth;
+    const std::string movie = folder.File("movie.avi");
+    SetMovieEncoderThreads(3);
+    std::map<std::string, std::string> movies;
+    for (const bool ahead : {false, true}) {
+        SetRenderAhead(ahead);
+        ASSERT_EQ(RenderLayoutToFile(OutputAvi, movie.c_str(), "mpeg4|80|0|3"), Ok);
+        movies[ahead ? "ahead" : "in turn"] = FolderContents(folder.Path()).at("movie.avi");
+    }
+    SetRenderAhead(true);
+    SetMovieEncoderThreads(0);
+    EXPECT_TRUE(movies.at("ahead") == movies.at("in turn"));
 }

@@ -1,11 +1,15 @@
 #include "media/movie_writer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <thread>
 
 #include "engine/core/engine_result.h"
 #include "engine/files/replacement_file.h"
@@ -104,7 +108,65 @@ int minimumAlignment(const AVCodec* codec, AVPixelFormat format) {
     return alignment;
 }
 
+std::atomic<int> g_encoderThreads{0};
+
+// The most threads one encoder is given: beyond this the slices grow too thin to pay.
+constexpr int kMaxEncoderThreads = 16;
+
+// Gives the encoder threads where it has them. Frame threads encode whole frames apart, so
+// the bytes are those of one thread; slice threads (and an encoder's own) cut each frame
+// into one slice per thread, so the bytes follow the thread count, which never depends on
+// timing. The MPEG encoders take at most one slice per 16 rows.
+int encoderThreads() {
+    int threads = g_encoderThreads.load();
+    if (threads <= 0) threads = static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(threads, 1, kMaxEncoderThreads);
+}
+
+void configureThreads(AVCodecContext* encoder, const AVCodec* codec, int codedHeight) {
+    int threads = encoderThreads();
+    encoder->thread_count = 1;
+    if (threads == 1) return;
+    const int capabilities = codec->capabilities;
+    if (capabilities & AV_CODEC_CAP_FRAME_THREADS) {
+        encoder->thread_type = FF_THREAD_FRAME;
+    } else if (capabilities & AV_CODEC_CAP_SLICE_THREADS) {
+        encoder->thread_type = FF_THREAD_SLICE;
+        threads = std::min(threads, std::max(1, codedHeight / 16));
+    } else if (!(capabilities & AV_CODEC_CAP_OTHER_THREADS)) {
+        return;
+    }
+    encoder->thread_count = threads;
+}
+
+// The colour converter into the encoder's format, on as many threads as the encoder: each
+// thread converts whole rows of the output as one thread would, so the pixels are the same.
+SwsContext* makeScaler(int sourceWidth, int sourceHeight, AVPixelFormat sourceFormat, int width,
+                       int height, AVPixelFormat format) {
+    SwsPtr scaler(sws_alloc_context());
+    if (!scaler) return nullptr;
+    SwsContext* context = scaler.get();
+    if (av_opt_set_int(context, "srcw", sourceWidth, 0) < 0 ||
+        av_opt_set_int(context, "srch", sourceHeight, 0) < 0 ||
+        av_opt_set_int(context, "src_format", sourceFormat, 0) < 0 ||
+        av_opt_set_int(context, "dstw", width, 0) < 0 ||
+        av_opt_set_int(context, "dsth", height, 0) < 0 ||
+        av_opt_set_int(context, "dst_format", format, 0) < 0 ||
+        av_opt_set_int(context, "sws_flags", SWS_BICUBIC, 0) < 0)
+        return nullptr;
+    // A library without threaded conversion converts on one thread.
+    av_opt_set_int(context, "threads", encoderThreads(), 0);
+    if (sws_init_context(context, nullptr, nullptr) < 0) return nullptr;
+    return scaler.release();
+}
+
+void keepNothing(void* /*opaque*/, std::uint8_t* /*data*/) {}
+
 }  // namespace
+
+void SetMovieEncoderThreads(int threads) {
+    g_encoderThreads = threads;
+}
 
 CMovieWriter::CMovieWriter() = default;
 
@@ -114,6 +176,7 @@ CMovieWriter::~CMovieWriter() {
 
 void CMovieWriter::release() {
     m_scaler.reset();
+    m_source.reset();
     m_frame.reset();
     m_packet.reset();
     m_encoder.reset();
@@ -214,14 +277,11 @@ int CMovieWriter::openEncoder(const char* codecName, const int codecValues[3], b
     m_timeBase = av_inv_q(encoderRate);
     m_slotsPerFrame = av_div_q(encoderRate, frameRate);
 
-    // Frames of a size the encoder refuses (odd sizes for 4:2:0, multiples of 4 or 16 for
-    // some) are padded to the next size it takes, their edge pixels repeated.
-    for (int alignment = dv ? 1 : minimumAlignment(codec, pixelFormat); alignment <= 32;
-         alignment *= 2) {
+    const auto tryOpen = [&](int alignment, bool threaded) {
         m_codedWidth = dv ? dvFrame.width : (m_width + alignment - 1) / alignment * alignment;
         m_codedHeight = dv ? dvFrame.height : (m_height + alignment - 1) / alignment * alignment;
         m_encoder.reset(avcodec_alloc_context3(codec));
-        if (!m_encoder) return CodecError;
+        if (!m_encoder) return false;
         AVCodecContext* encoder = m_encoder.get();
         encoder->width = m_codedWidth;
         encoder->height = m_codedHeight;
@@ -238,9 +298,17 @@ int CMovieWriter::openEncoder(const char* codecName, const int codecValues[3], b
         }
         if (m_output->oformat->flags & AVFMT_GLOBALHEADER)
             encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        if (avcodec_open2(encoder, codec, nullptr) >= 0) break;
+        if (threaded) configureThreads(encoder, codec, m_codedHeight);
+        if (avcodec_open2(encoder, codec, nullptr) >= 0) return true;
         m_encoder.reset();
-        if (dv) break;
+        return false;
+    };
+    // Frames of a size the encoder refuses (odd sizes for 4:2:0, multiples of 4 or 16 for
+    // some) are padded to the next size it takes, their edge pixels repeated. An encoder
+    // that refuses threads is opened with one.
+    for (int alignment = dv ? 1 : minimumAlignment(codec, pixelFormat); alignment <= 32;
+         alignment *= 2) {
+        if (tryOpen(alignment, true) || tryOpen(alignment, false) || dv) break;
     }
     if (!m_encoder) return CodecError;
     AVCodecContext* encoder = m_encoder.get();
@@ -258,10 +326,13 @@ int CMovieWriter::openEncoder(const char* codecName, const int codecValues[3], b
     m_scaled = dv;
     const int sourceWidth = m_scaled ? m_width : m_codedWidth;
     const int sourceHeight = m_scaled ? m_height : m_codedHeight;
-    m_scaler.reset(sws_getContext(sourceWidth, sourceHeight, m_sourceFormat, m_codedWidth,
-                                  m_codedHeight, encoder->pix_fmt, SWS_BICUBIC, nullptr, nullptr,
-                                  nullptr));
-    if (!m_scaler) return CodecError;
+    m_scaler.reset(makeScaler(sourceWidth, sourceHeight, m_sourceFormat, m_codedWidth,
+                              m_codedHeight, encoder->pix_fmt));
+    m_source.reset(av_frame_alloc());
+    if (!m_scaler || !m_source) return CodecError;
+    m_source->format = m_sourceFormat;
+    m_source->width = sourceWidth;
+    m_source->height = sourceHeight;
     return Ok;
 }
 
@@ -333,8 +404,21 @@ int CMovieWriter::WriteFrame(const unsigned int* pixels, int /*reserved*/, int c
             source[0] = reinterpret_cast<const std::uint8_t*>(m_padded.data());
             sourceStride[0] = m_codedWidth * 4;
         }
-        sws_scale(m_scaler.get(), source, sourceStride, 0, m_scaled ? m_height : m_codedHeight,
-                  m_frame->data, m_frame->linesize);
+        // The converter takes a counted frame; this one lends the pixels for the call only.
+        const int rows = m_scaled ? m_height : m_codedHeight;
+        const std::size_t sourceBytes = static_cast<std::size_t>(std::abs(sourceStride[0])) * rows;
+        const std::uint8_t* lowest =
+            sourceStride[0] < 0 ? reinterpret_cast<const std::uint8_t*>(pixels) : source[0];
+        AVFrame* input = m_source.get();
+        input->buf[0] = av_buffer_create(const_cast<std::uint8_t*>(lowest), sourceBytes,
+                                         keepNothing, nullptr, AV_BUFFER_FLAG_READONLY);
+        if (!input->buf[0]) return m_error = CodecError;
+        input->data[0] = const_cast<std::uint8_t*>(source[0]);
+        input->linesize[0] = sourceStride[0];
+        const int converted = sws_scale_frame(m_scaler.get(), m_frame.get(), input);
+        av_buffer_unref(&input->buf[0]);
+        input->data[0] = nullptr;
+        if (converted < 0) return m_error = CodecError;
         // Encoders held to standard rates take each frame in as many slots as its time spans.
         const std::int64_t first =
             av_rescale(m_frameIndex, m_slotsPerFrame.num, m_slotsPerFrame.den);

@@ -9,6 +9,12 @@
 
 #include "media/ffmpeg_handles.h"
 
+// Threads each compressor may use (0, the default: one per core, at most 16). Compressors
+// with frame threads write the same bytes with any count; those that cut frames into slices
+// (MPEG-4 and the MPEG encoders among them) write bytes that follow the count, the same on
+// every run with one count. 1 writes what one thread always wrote. Takes effect at Open.
+void SetMovieEncoderThreads(int threads);
+
 class CMovieWriter {
 public:
     CMovieWriter();
@@ -52,6 +58,7 @@ private:
     CodecContextPtr m_encoder;  // none for raw frames
     AVStream* m_stream = nullptr;
     FramePtr m_frame;
+    FramePtr m_source;  // the caller's pixels as the converter takes them
     PacketPtr m_packet;
     SwsPtr m_scaler;
     AVPixelFormat m_sourceFormat = AV_PIX_FMT_BGRA;

@@ -114,6 +114,46 @@ INSTANTIATE_TEST_SUITE_P(Compressors, MovieWriterCodecTest,
                                            CompressorCase{"msmpeg4v2", "msmpeg4v2"}),
                          [](const auto& info) { return std::string(info.param.probedCodec); });
 
+// The movie's bytes when written with this many encoder threads.
+std::string writeWithThreads(const TestFolder& folder, const char* codec, int threads, int width,
+                             int height) {
+    SetMovieEncoderThreads(threads);
+    const std::string path = folder.File(std::string(codec) + std::to_string(threads) + ".avi");
+    const int values[3] = {80, 0, 4};
+    CMovieWriter writer;
+    bool written = writer.Open(path.c_str(), codec, values, 8, width, height, false, 0, kFps) == Ok;
+    for (int n = 0; n < 8 && written; ++n) {
+        const std::vector<std::uint32_t> pixels = TestFramePixels(n, width, height);
+        written = writer.WriteFrame(pixels.data(), n, 1) == Ok;
+    }
+    written = written && writer.Finish() == Ok;
+    SetMovieEncoderThreads(0);
+    return written ? readFile(path) : std::string();
+}
+
+// Frame threads write what one thread writes; slice threads write one slice per thread, the
+// same bytes on every run with that count, and a movie every player reads. Encoders without
+// threads ignore the count.
+TEST(MovieWriterTest, EncoderThreadsKeepTheBytesOrFollowOnlyTheirCount) {
+    TestFolder folder("writer_threads");
+    constexpr int width = 96, height = 128;  // room for eight slices of 16 rows
+    for (const char* codec : {"mjpeg", "huffyuv", "msmpeg4v2"}) {
+        SCOPED_TRACE(codec);
+        const std::string one = writeWithThreads(folder, codec, 1, width, height);
+        ASSERT_FALSE(one.empty());
+        EXPECT_TRUE(one == writeWithThreads(folder, codec, 4, width, height));
+    }
+    const std::string one = writeWithThreads(folder, "mpeg4", 1, width, height);
+    const std::string four = writeWithThreads(folder, "mpeg4", 4, width, height);
+    ASSERT_FALSE(one.empty());
+    ASSERT_FALSE(four.empty());
+    EXPECT_FALSE(four == one);  // the slices show in the bytes
+    EXPECT_TRUE(four == writeWithThreads(folder, "mpeg4", 4, width, height));
+    EXPECT_EQ(probeStream(folder.File("mpeg44.avi")), "mpeg4,96,128,8");
+    // More threads than 16-row bands: as many slices as there are bands.
+    EXPECT_FALSE(writeWithThreads(folder, "mpeg4", 16, 64, 48).empty());
+}
+
 TEST(MovieWriterTest, RawFramesKeepTheirBytesAndAreStoredBottomUp) {
     TestFolder folder("writer_raw");
     const std::string path = folder.File("raw.avi");

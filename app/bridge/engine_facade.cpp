@@ -3,6 +3,7 @@
 #include "engine/core/beginner_mode.h"
 #include "engine/document/layout_document.h"
 #include "engine/editing/dot_editing.h"
+#include "engine/editing/dots_clipboard.h"
 #include "engine/editing/editing_state.h"
 #include "engine/editing/fade_graph_editing.h"
 #include "engine/editing/line_editing.h"
@@ -14,9 +15,12 @@
 #include "engine/text/display_texts.h"
 #include "engine/text/language_table.h"
 #include "engine/timeline/key_frames.h"
+#include "engine/timeline/morph_list.h"
 #include "engine/timeline/timeline_table.h"
 #include "engine/undo/undo_manager.h"
 #include "render/views/picture_view.h"
+#include "render/views/timeline_thumbnail.h"
+#include "render/writers/render_driver.h"
 
 namespace {
 
@@ -211,6 +215,216 @@ public:
         return ::SetDotsFadeGraph(morph, count, dots, fadeTypes, fades);
     }
 
+    void GetLineFocus(int* morph, int* side, int* location, int* line) override {
+        ::GetLineFocus(morph, side, location, line);
+    }
+    int GetLineSelectionCount(int* morph, int* side, int* location) override {
+        return ::GetLineSelectionCount(morph, side, location);
+    }
+    int GetSelectedLines(int* lines) override { return ::GetSelectedLines(lines); }
+    int AreAllDotsSelected(int morph, int side, int location) override {
+        return ::AreAllDotsSelected(morph, side, location);
+    }
+    int AreAllLinesSelected(int morph, int side, int location) override {
+        return ::AreAllLinesSelected(morph, side, location);
+    }
+    int SelectAllDots(int morph, int side, int location) override {
+        return ::SelectAllDots(morph, side, location);
+    }
+    int SelectAllLines(int morph, int side, int location) override {
+        return ::SelectAllLines(morph, side, location);
+    }
+    int ToggleDotSelection(int morph, int side, int location, int dot) override {
+        return ::ToggleDotSelection(morph, side, location, dot);
+    }
+    int ToggleLineSelection(int morph, int side, int location, int line) override {
+        return ::ToggleLineSelection(morph, side, location, line);
+    }
+    int SetLineHover(int morph, int side, int location, int line) override {
+        return ::SetLineHover(morph, side, location, line);
+    }
+    int GetLineDots(int morph, int line, int* dot1, int* dot2) override {
+        return ::GetLineDots(morph, line, dot1, dot2);
+    }
+    int GetDotColor(int morph, int dot, int* r, int* g, int* b) override {
+        return ::GetDotColor(morph, dot, r, g, b);
+    }
+    int GetDotOpacity(int morph, int dot, int* opacity) override {
+        return ::GetDotOpacity(morph, dot, opacity);
+    }
+    int GetDotStyle(int morph, int dot, int* style) override {
+        return ::GetDotStyle(morph, dot, style);
+    }
+    int GetDotSize(int morph, int dot, int* size) override {
+        return ::GetDotSize(morph, dot, size);
+    }
+    int SetDotColor(int morph, int dot, int r, int g, int b) override {
+        return ::SetDotColor(morph, dot, r, g, b);
+    }
+    int SetDotOpacity(int morph, int dot, int opacity) override {
+        return ::SetDotOpacity(morph, dot, opacity);
+    }
+    int SetDotStyle(int morph, int dot, int style) override {
+        return ::SetDotStyle(morph, dot, style);
+    }
+    int SetDotSize(int morph, int dot, int size) override { return ::SetDotSize(morph, dot, size); }
+    int NextDotColor(int morph, int dot) override { return ::NextDotColor(morph, dot); }
+    int PrevDotColor(int morph, int dot) override { return ::PrevDotColor(morph, dot); }
+    int NextDotStyle(int morph, int dot) override { return ::NextDotStyle(morph, dot); }
+    int PrevDotStyle(int morph, int dot) override { return ::PrevDotStyle(morph, dot); }
+    int GetLineColor(int morph, int line, int* r, int* g, int* b) override {
+        return ::GetLineColor(morph, line, r, g, b);
+    }
+    int GetLineOpacity(int morph, int line, int* opacity) override {
+        return ::GetLineOpacity(morph, line, opacity);
+    }
+    int GetLineSize(int morph, int line, int* size) override {
+        return ::GetLineSize(morph, line, size);
+    }
+    int SetLineColor(int morph, int line, int r, int g, int b) override {
+        return ::SetLineColor(morph, line, r, g, b);
+    }
+    int SetLineOpacity(int morph, int line, int opacity) override {
+        return ::SetLineOpacity(morph, line, opacity);
+    }
+    int SetLineSize(int morph, int line, int size) override {
+        return ::SetLineSize(morph, line, size);
+    }
+    int NextLineColor(int morph, int line) override { return ::NextLineColor(morph, line); }
+    int PrevLineColor(int morph, int line) override { return ::PrevLineColor(morph, line); }
+    int CutDots(int morph, int side, int location, int count, const int* dots) override {
+        return ::CutDots(morph, side, location, count, dots);
+    }
+    int CopyDots(int morph, int side, int location, int count, const int* dots) override {
+        return ::CopyDots(morph, side, location, count, dots);
+    }
+    int CutLines(int morph, int side, int location, int count, const int* lines) override {
+        return ::CutLines(morph, side, location, count, lines);
+    }
+    int CopyLines(int morph, int side, int location, int count, const int* lines) override {
+        return ::CopyLines(morph, side, location, count, lines);
+    }
+    int GetClipboardKind() override { return ::GetClipboardKind(); }
+    int PasteDots(int morph, int side, int location, int count, const int* dots,
+                  int select) override {
+        return ::PasteDots(morph, side, location, count, dots, select);
+    }
+    int PasteLines(int morph, int side, int location, int count, const int* lines,
+                   int select) override {
+        return ::PasteLines(morph, side, location, count, lines, select);
+    }
+    int DeleteDot(int morph, int side, int location, int dot) override {
+        return ::DeleteDot(morph, side, location, dot);
+    }
+    int DeleteDots(int morph, int side, int location, int count, const int* dots) override {
+        return ::DeleteDots(morph, side, location, count, dots);
+    }
+    int DeleteLine(int morph, int side, int location, int line) override {
+        return ::DeleteLine(morph, side, location, line);
+    }
+    int DeleteLines(int morph, int side, int location, int count, const int* lines) override {
+        return ::DeleteLines(morph, side, location, count, lines);
+    }
+    int InterpolateKeyFrameDot(int morph, int side, int location, int startLocation,
+                               int endLocation, int dot) override {
+        return ::InterpolateKeyFrameDot(morph, side, location, startLocation, endLocation, dot);
+    }
+    int InterpolateKeyFrameDots(int morph, int side, int location, int startLocation,
+                                int endLocation, int count, const int* dots) override {
+        return ::InterpolateKeyFrameDots(morph, side, location, startLocation, endLocation, count,
+                                         dots);
+    }
+    int ResetDotsFadeGraph(int morph, int count, const int* dots, int preset) override {
+        return ::ResetDotsFadeGraph(morph, count, dots, preset);
+    }
+    int HasPictureFile(int morph, int side) override { return ::HasPictureFile(morph, side); }
+    int GetMorphDotsInPictures(int morph, int* on) override {
+        return ::GetMorphDotsInPictures(morph, on);
+    }
+    int SetMorphDotsInPictures(int morph, int on) override {
+        return ::SetMorphDotsInPictures(morph, on);
+    }
+    int GetMorphLinesInPictures(int morph, int* on) override {
+        return ::GetMorphLinesInPictures(morph, on);
+    }
+    int SetMorphLinesInPictures(int morph, int on) override {
+        return ::SetMorphLinesInPictures(morph, on);
+    }
+    int GetMorphTrianglesInPictures(int morph, int* on) override {
+        return ::GetMorphTrianglesInPictures(morph, on);
+    }
+    int SetMorphTrianglesInPictures(int morph, int on) override {
+        return ::SetMorphTrianglesInPictures(morph, on);
+    }
+    int GetMorphDotScheme(int morph, int* scheme) override {
+        return ::GetMorphDotScheme(morph, scheme);
+    }
+    int SetMorphDotScheme(int morph, int scheme) override {
+        return ::SetMorphDotScheme(morph, scheme);
+    }
+    int GetMorphDotColor(int morph, int* r, int* g, int* b) override {
+        return ::GetMorphDotColor(morph, r, g, b);
+    }
+    int SetMorphDotColor(int morph, int r, int g, int b) override {
+        return ::SetMorphDotColor(morph, r, g, b);
+    }
+    int GetMorphDotOpacity(int morph, int* opacity) override {
+        return ::GetMorphDotOpacity(morph, opacity);
+    }
+    int SetMorphDotOpacity(int morph, int opacity) override {
+        return ::SetMorphDotOpacity(morph, opacity);
+    }
+    int GetMorphDotStyle(int morph, int* style) override {
+        return ::GetMorphDotStyle(morph, style);
+    }
+    int SetMorphDotStyle(int morph, int style) override { return ::SetMorphDotStyle(morph, style); }
+    int GetMorphDotSize(int morph, int* size) override { return ::GetMorphDotSize(morph, size); }
+    int SetMorphDotSize(int morph, int size) override { return ::SetMorphDotSize(morph, size); }
+    int GetMorphLineScheme(int morph, int* scheme) override {
+        return ::GetMorphLineScheme(morph, scheme);
+    }
+    int SetMorphLineScheme(int morph, int scheme) override {
+        return ::SetMorphLineScheme(morph, scheme);
+    }
+    int GetMorphLineColor(int morph, int* r, int* g, int* b) override {
+        return ::GetMorphLineColor(morph, r, g, b);
+    }
+    int SetMorphLineColor(int morph, int r, int g, int b) override {
+        return ::SetMorphLineColor(morph, r, g, b);
+    }
+    int GetMorphLineOpacity(int morph, int* opacity) override {
+        return ::GetMorphLineOpacity(morph, opacity);
+    }
+    int SetMorphLineOpacity(int morph, int opacity) override {
+        return ::SetMorphLineOpacity(morph, opacity);
+    }
+    int GetMorphLineSize(int morph, int* size) override { return ::GetMorphLineSize(morph, size); }
+    int SetMorphLineSize(int morph, int size) override { return ::SetMorphLineSize(morph, size); }
+    int GetMorphTriangleScheme(int morph, int* scheme) override {
+        return ::GetMorphTriangleScheme(morph, scheme);
+    }
+    int SetMorphTriangleScheme(int morph, int scheme) override {
+        return ::SetMorphTriangleScheme(morph, scheme);
+    }
+    int GetMorphTriangleColor(int morph, int* r, int* g, int* b) override {
+        return ::GetMorphTriangleColor(morph, r, g, b);
+    }
+    int SetMorphTriangleColor(int morph, int r, int g, int b) override {
+        return ::SetMorphTriangleColor(morph, r, g, b);
+    }
+    int GetMorphTriangleOpacity(int morph, int* opacity) override {
+        return ::GetMorphTriangleOpacity(morph, opacity);
+    }
+    int SetMorphTriangleOpacity(int morph, int opacity) override {
+        return ::SetMorphTriangleOpacity(morph, opacity);
+    }
+    int GetMorphTriangleSize(int morph, int* size) override {
+        return ::GetMorphTriangleSize(morph, size);
+    }
+    int SetMorphTriangleSize(int morph, int size) override {
+        return ::SetMorphTriangleSize(morph, size);
+    }
+
     int RevertLayout() override { return ::RevertLayout(); }
     double GetRequiredVersion() override { return ::GetRequiredVersion(); }
     int GetLayoutControlFlags() override { return ::GetLayoutControlFlags(); }
@@ -258,6 +472,52 @@ public:
         const int result = ::RenderPictureView(morph, side, location, x, y, width, height, &out);
         *pixels = out;
         return result;
+    }
+    int RenderLayoutFrame(int frame, int* width, int* height, int x, int y, int regionWidth,
+                          int regionHeight, int useOptions, int speed, int dots, int lines,
+                          int triangles, const uint32_t** pixels) override {
+        uint32_t* out = nullptr;
+        const int result =
+            ::RenderLayoutFrame(frame, width, height, x, y, regionWidth, regionHeight, useOptions,
+                                speed, dots, lines, triangles, &out);
+        *pixels = out;
+        return result;
+    }
+    int RenderTimelineThumbnail(int column, int* width, int* height,
+                                const uint32_t** pixels) override {
+        uint32_t* out = nullptr;
+        const int result = ::RenderTimelineThumbnail(column, width, height, &out);
+        *pixels = out;
+        return result;
+    }
+    double FrameToSeconds(int frame) override { return ::FrameToSeconds(frame); }
+    double GetTotalDuration() override { return ::GetTotalDuration(); }
+    int GetTimelineColumn(int column, int* morph, int* picture, int* location,
+                          int* frame) override {
+        return ::GetTimelineColumn(column, morph, picture, location, frame);
+    }
+    void LayoutTimelineColumns(int cellWidth, int gap, int thumbnailSize, int* totalWidth,
+                               int* morphLeft, int* morphWidth) override {
+        ::LayoutTimelineColumns(cellWidth, gap, thumbnailSize, totalWidth, morphLeft, morphWidth);
+    }
+    int GetTimelineColumnLabel(int column, char* buffer, int* size) override {
+        return ::GetTimelineColumnLabel(column, buffer, size);
+    }
+    int GetShowMorphFrames() override { return ::GetShowMorphFrames(); }
+    int GetShowKeyFrames() override { return ::GetShowKeyFrames(); }
+    void SetShowMorphFrames(int flag) override { ::SetShowMorphFrames(flag); }
+    void SetShowKeyFrames(int flag) override { ::SetShowKeyFrames(flag); }
+    int InsertMorph(int index, int type) override { return ::InsertMorph(index, type); }
+    int DeleteMorph(int index) override { return ::DeleteMorph(index); }
+    int SetMorphType(int index, int type) override { return ::SetMorphType(index, type); }
+    int CreateKeyFrame(int morph, int side, float percent) override {
+        return ::CreateKeyFrame(morph, side, percent);
+    }
+    int CreateKeyFrameAtFrame(int morph, int side, int frame) override {
+        return ::CreateKeyFrameAtFrame(morph, side, frame);
+    }
+    int DeleteKeyFrame(int morph, int side, int location) override {
+        return ::DeleteKeyFrame(morph, side, location);
     }
     int HitTestDot(int morph, int side, int location, float x, float y) override {
         return ::HitTestDot(morph, side, location, x, y);
@@ -321,14 +581,8 @@ public:
     int HitTestLine(int morph, int side, int location, float x, float y) override {
         return ::HitTestLine(morph, side, location, x, y);
     }
-    int SetLineHover(int morph, int side, int location, int line) override {
-        return ::SetLineHover(morph, side, location, line);
-    }
     void GetLineHover(int* morph, int* side, int* location, int* line) override {
         ::GetLineHover(morph, side, location, line);
-    }
-    void GetLineFocus(int* morph, int* side, int* location, int* line) override {
-        ::GetLineFocus(morph, side, location, line);
     }
     int MoveLineFocus(int morph, int side, int location, int dx, int dy) override {
         return ::MoveLineFocus(morph, side, location, dx, dy);
@@ -341,13 +595,6 @@ public:
     }
     int IsLineSelected(int morph, int side, int location, int line) override {
         return ::IsLineSelected(morph, side, location, line);
-    }
-    int GetLineSelectionCount(int* morph, int* side, int* location) override {
-        return ::GetLineSelectionCount(morph, side, location);
-    }
-    int GetSelectedLines(int* lines) override { return ::GetSelectedLines(lines); }
-    int GetLineDots(int morph, int line, int* dot1, int* dot2) override {
-        return ::GetLineDots(morph, line, dot1, dot2);
     }
     int GetDotsOfLines(int morph, int count, const int* lines, int* size, int* dots) override {
         return ::GetDotsOfLines(morph, count, lines, size, dots);
@@ -397,20 +644,8 @@ public:
     int KeyFrameExistsAtFrame(int morph, int side, int frame) override {
         return ::KeyFrameExistsAtFrame(morph, side, frame);
     }
-    int CreateKeyFrameAtFrame(int morph, int side, int frame) override {
-        return ::CreateKeyFrameAtFrame(morph, side, frame);
-    }
-    int DeleteKeyFrame(int morph, int side, int location) override {
-        return ::DeleteKeyFrame(morph, side, location);
-    }
     int ClampKeyLocation(int morph, int atEnd, int location) override {
         return ::ClampKeyLocation(morph, atEnd, location);
-    }
-    int GetMorphDotsInPictures(int morph, int* on) override {
-        return ::GetMorphDotsInPictures(morph, on);
-    }
-    int GetMorphLinesInPictures(int morph, int* on) override {
-        return ::GetMorphLinesInPictures(morph, on);
     }
 };
 

@@ -146,6 +146,91 @@ public:
     virtual int GetDotFadeGraph(int, int, float*, int*, float*) { return 4; }
     virtual int SetDotsFadeGraph(int, int, const int*, int*, float*) { return 4; }
 
+    // The picture windows' item commands: line focus and selection, dot and line attributes
+    // (colours as components, -1 each for automatic), the clipboard, deletions, interpolation,
+    // quick fades, and the morph's item defaults and what its pictures show.
+    virtual void GetLineFocus(int* morph, int* side, int* location, int* line) {
+        *morph = *side = *location = *line = -1;
+    }
+    virtual int GetLineSelectionCount(int*, int*, int*) { return 0; }
+    virtual int GetSelectedLines(int*) { return 0; }
+    virtual int AreAllDotsSelected(int, int, int) { return -1; }
+    virtual int AreAllLinesSelected(int, int, int) { return -1; }
+    virtual int SelectAllDots(int, int, int) { return 4; }
+    virtual int SelectAllLines(int, int, int) { return 4; }
+    virtual int ToggleDotSelection(int, int, int, int) { return 4; }
+    virtual int ToggleLineSelection(int, int, int, int) { return 4; }
+    virtual int SetLineHover(int, int, int, int) { return 4; }
+    virtual int GetLineDots(int, int, int*, int*) { return 4; }
+    virtual int GetDotColor(int, int, int*, int*, int*) { return 4; }
+    virtual int GetDotOpacity(int, int, int*) { return 4; }
+    virtual int GetDotStyle(int, int, int*) { return 4; }
+    virtual int GetDotSize(int, int, int*) { return 4; }
+    virtual int SetDotColor(int, int, int, int, int) { return 4; }
+    virtual int SetDotOpacity(int, int, int) { return 4; }
+    virtual int SetDotStyle(int, int, int) { return 4; }
+    virtual int SetDotSize(int, int, int) { return 4; }
+    virtual int NextDotColor(int, int) { return 4; }
+    virtual int PrevDotColor(int, int) { return 4; }
+    virtual int NextDotStyle(int, int) { return 4; }
+    virtual int PrevDotStyle(int, int) { return 4; }
+    virtual int GetLineColor(int, int, int*, int*, int*) { return 4; }
+    virtual int GetLineOpacity(int, int, int*) { return 4; }
+    virtual int GetLineSize(int, int, int*) { return 4; }
+    virtual int SetLineColor(int, int, int, int, int) { return 4; }
+    virtual int SetLineOpacity(int, int, int) { return 4; }
+    virtual int SetLineSize(int, int, int) { return 4; }
+    virtual int NextLineColor(int, int) { return 4; }
+    virtual int PrevLineColor(int, int) { return 4; }
+    virtual int CutDots(int, int, int, int, const int*) { return 4; }
+    virtual int CopyDots(int, int, int, int, const int*) { return 4; }
+    virtual int CutLines(int, int, int, int, const int*) { return 4; }
+    virtual int CopyLines(int, int, int, int, const int*) { return 4; }
+    // 0 nothing, 1 dots, 2 lines.
+    virtual int GetClipboardKind() { return 0; }
+    virtual int PasteDots(int, int, int, int, const int*, int) { return 4; }
+    virtual int PasteLines(int, int, int, int, const int*, int) { return 4; }
+    virtual int DeleteDot(int, int, int, int) { return 4; }
+    virtual int DeleteDots(int, int, int, int, const int*) { return 4; }
+    virtual int DeleteLine(int, int, int, int) { return 4; }
+    virtual int DeleteLines(int, int, int, int, const int*) { return 4; }
+    virtual int InterpolateKeyFrameDot(int, int, int, int, int, int) { return 4; }
+    virtual int InterpolateKeyFrameDots(int, int, int, int, int, int, const int*) { return 4; }
+    virtual int ResetDotsFadeGraph(int, int, const int*, int) { return 4; }
+    virtual int HasPictureFile(int, int) { return 0; }
+    virtual int GetMorphDotsInPictures(int, int*) { return 4; }
+    virtual int SetMorphDotsInPictures(int, int) { return 4; }
+    virtual int GetMorphLinesInPictures(int, int*) { return 4; }
+    virtual int SetMorphLinesInPictures(int, int) { return 4; }
+    virtual int GetMorphTrianglesInPictures(int, int*) { return 4; }
+    virtual int SetMorphTrianglesInPictures(int, int) { return 4; }
+    virtual int GetMorphDotScheme(int, int*) { return 4; }
+    virtual int SetMorphDotScheme(int, int) { return 4; }
+    virtual int GetMorphDotColor(int, int*, int*, int*) { return 4; }
+    virtual int SetMorphDotColor(int, int, int, int) { return 4; }
+    virtual int GetMorphDotOpacity(int, int*) { return 4; }
+    virtual int SetMorphDotOpacity(int, int) { return 4; }
+    virtual int GetMorphDotStyle(int, int*) { return 4; }
+    virtual int SetMorphDotStyle(int, int) { return 4; }
+    virtual int GetMorphDotSize(int, int*) { return 4; }
+    virtual int SetMorphDotSize(int, int) { return 4; }
+    virtual int GetMorphLineScheme(int, int*) { return 4; }
+    virtual int SetMorphLineScheme(int, int) { return 4; }
+    virtual int GetMorphLineColor(int, int*, int*, int*) { return 4; }
+    virtual int SetMorphLineColor(int, int, int, int) { return 4; }
+    virtual int GetMorphLineOpacity(int, int*) { return 4; }
+    virtual int SetMorphLineOpacity(int, int) { return 4; }
+    virtual int GetMorphLineSize(int, int*) { return 4; }
+    virtual int SetMorphLineSize(int, int) { return 4; }
+    virtual int GetMorphTriangleScheme(int, int*) { return 4; }
+    virtual int SetMorphTriangleScheme(int, int) { return 4; }
+    virtual int GetMorphTriangleColor(int, int*, int*, int*) { return 4; }
+    virtual int SetMorphTriangleColor(int, int, int, int) { return 4; }
+    virtual int GetMorphTriangleOpacity(int, int*) { return 4; }
+    virtual int SetMorphTriangleOpacity(int, int) { return 4; }
+    virtual int GetMorphTriangleSize(int, int*) { return 4; }
+    virtual int SetMorphTriangleSize(int, int) { return 4; }
+
     // Picture windows: zoom texts (the language's decimal separator) and the drawing of a
     // block of a window's content into render slot 0, rows bottom-up, 32 bits a pixel.
     virtual int GetPictureZoomText(int, int, int, char*, int*) { return 4; }
@@ -183,21 +268,13 @@ public:
     }
     virtual int MoveDotFocus(int, int, int, int, int) { return 4; }
     virtual int HitTestLine(int, int, int, float, float) { return -1; }
-    virtual int SetLineHover(int, int, int, int) { return 4; }
     virtual void GetLineHover(int* morph, int* side, int* location, int* line) {
-        *morph = *side = *location = *line = -1;
-    }
-    virtual void GetLineFocus(int* morph, int* side, int* location, int* line) {
         *morph = *side = *location = *line = -1;
     }
     virtual int MoveLineFocus(int, int, int, int, int) { return 4; }
     virtual int SelectLine(int, int, int, int) { return 4; }
     virtual int DeselectLine(int, int, int, int) { return 4; }
     virtual int IsLineSelected(int, int, int, int) { return 0; }
-    // The selection's picture and size; the lines ascending (lines holds the count).
-    virtual int GetLineSelectionCount(int*, int*, int*) { return 0; }
-    virtual int GetSelectedLines(int*) { return 0; }
-    virtual int GetLineDots(int, int, int*, int*) { return 4; }
     // The distinct end dots, ascending; 3 with *size set to their number when it is smaller.
     virtual int GetDotsOfLines(int, int, const int*, int*, int*) { return 4; }
     virtual int MoveLine(int, int, int, int, const int*, const float*, const float*) { return 4; }
@@ -218,13 +295,37 @@ public:
     virtual int GetPrevKeyFrame(int, int, int*) { return 4; }
     virtual int KeyFrameExists(int, int, int) { return 0; }
     virtual int KeyFrameExistsAtFrame(int, int, int) { return 0; }
-    virtual int CreateKeyFrameAtFrame(int, int, int) { return 4; }
-    virtual int DeleteKeyFrame(int, int, int) { return 4; }
     virtual int ClampKeyLocation(int, int atEnd, int location) {
         return location >= 0 && location <= 10000 ? location : (atEnd != 0 ? 10000 : 0);
     }
-    virtual int GetMorphDotsInPictures(int, int*) { return 4; }
-    virtual int GetMorphLinesInPictures(int, int*) { return 4; }
+    // The preview and the timeline strip: a global frame of the layout and a timeline column,
+    // each drawn into render slot 0, rows bottom-up, 32 bits a pixel.
+    virtual int RenderLayoutFrame(int, int*, int*, int, int, int, int, int, int, int, int, int,
+                                  const uint32_t**) {
+        return 4;
+    }
+    virtual int RenderTimelineThumbnail(int, int*, int*, const uint32_t**) { return 4; }
+    virtual double FrameToSeconds(int) { return 0.0; }
+    virtual double GetTotalDuration() { return 0.0; }
+    virtual int GetTimelineColumn(int, int* morph, int* picture, int* location, int* frame) {
+        *morph = *picture = *location = *frame = -1;
+        return 4;
+    }
+    // morphLeft and morphWidth hold one entry per morph.
+    virtual void LayoutTimelineColumns(int, int, int, int* totalWidth, int*, int*) {
+        *totalWidth = 0;
+    }
+    virtual int GetTimelineColumnLabel(int, char*, int*) { return 4; }
+    virtual int GetShowMorphFrames() { return 0; }
+    virtual int GetShowKeyFrames() { return 0; }
+    virtual void SetShowMorphFrames(int) {}
+    virtual void SetShowKeyFrames(int) {}
+    virtual int InsertMorph(int, int) { return 4; }
+    virtual int DeleteMorph(int) { return 4; }
+    virtual int SetMorphType(int, int) { return 4; }
+    virtual int CreateKeyFrame(int, int, float) { return 4; }
+    virtual int CreateKeyFrameAtFrame(int, int, int) { return 4; }
+    virtual int DeleteKeyFrame(int, int, int) { return 4; }
 };
 
 // The engine the program runs against: the real one unless a test put another in place.

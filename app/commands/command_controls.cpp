@@ -15,21 +15,13 @@
 #include "app/commands/command_registry.h"
 
 const std::array<int, 40>& ItemGridColors() {
-    // A grey row, then eight hues in four rows from dark to light.
-    static const std::array<int, 40> colors = [] {
-        std::array<int, 40> c{};
-        const int greys[8] = {0x000000, 0x333333, 0x555555, 0x777777,
-                              0x999999, 0xbbbbbb, 0xdddddd, 0xffffff};
-        for (int i = 0; i < 8; ++i) c[i] = greys[i];
-        const int hues[8] = {0, 30, 55, 120, 180, 220, 270, 320};
-        const int values[4][2] = {{255, 140}, {220, 230}, {140, 255}, {60, 255}};
-        for (int row = 0; row < 4; ++row)
-            for (int i = 0; i < 8; ++i) {
-                QColor color = QColor::fromHsv(hues[i], values[row][0], values[row][1]);
-                c[8 + row * 8 + i] = RgbValueFromColor(color);
-            }
-        return c;
-    }();
+    // Five rows of eight, the item colours the picture windows' colour popup offers.
+    static const std::array<int, 40> colors = {
+        0x000000, 0x993300, 0x333300, 0x003300, 0x003366, 0x000080, 0x333399, 0x333333,
+        0x800000, 0xFF6600, 0x808000, 0x008000, 0x008080, 0x0000FF, 0x666699, 0x808080,
+        0xFF0000, 0xFF9900, 0x99CC00, 0x339966, 0x33CCCC, 0x3366FF, 0x800080, 0x999999,
+        0xFF00FF, 0xFFCC00, 0xFFFF00, 0x00FF00, 0x00FFFF, 0x00CCFF, 0x993366, 0xC0C0C0,
+        0xFF99CC, 0xFFCC99, 0xFFFF99, 0xCCFFCC, 0xCCFFFF, 0x99CCFF, 0xCC99FF, 0xFFFFFF};
     return colors;
 }
 

@@ -161,3 +161,21 @@ TEST(ThemeColors, TableOfEachStyle) {
 }
 
 }  // namespace
+
+TEST_F(CommandControlsTest, ItemPopupButtonsShowTheItemTheUpdateNames) {
+    QAction* opacity = registry->action(ID_EDIT_ITEMOPACITY);
+    const QImage mixed = registry->action(ID_EDIT_DOTOPACITY_MIX)->icon().pixmap(16).toImage();
+    const QImage half = registry->action(ID_EDIT_LINEOPACITY_128)->icon().pixmap(16).toImage();
+    CommandUpdate u;
+    u.id = ID_EDIT_ITEMOPACITY;
+    u.shownCommand = ID_EDIT_DOTOPACITY_MIX;
+    registry->ApplyUpdate(u);
+    EXPECT_EQ(opacity->icon().pixmap(16).toImage(), mixed);
+    u.shownCommand = ID_EDIT_LINEOPACITY_128;
+    registry->ApplyUpdate(u);
+    EXPECT_EQ(opacity->icon().pixmap(16).toImage(), half);
+    // The same item again leaves the button as it is.
+    opacity->setIcon(QIcon());
+    registry->ApplyUpdate(u);
+    EXPECT_TRUE(opacity->icon().isNull());
+}

@@ -216,6 +216,16 @@ void CommandRegistry::ApplyUpdate(const CommandUpdate& update) {
     if (update.text) SetCaption(update.id, *update.text);
     if (update.toolTip) a->setToolTip(*update.toolTip);
     if (update.description) a->setStatusTip(*update.description);
+    if (update.shownCommand) {
+        // Only a change of the item shown touches the button.
+        const QVariant shown = a->property("shownCommand");
+        if (!shown.isValid() || shown.toInt() != *update.shownCommand) {
+            if (QAction* item = action(*update.shownCommand)) {
+                a->setIcon(item->icon());
+                a->setProperty("shownCommand", *update.shownCommand);
+            }
+        }
+    }
     emit commandUpdated(update);
 }
 

@@ -29,6 +29,8 @@ struct CommandUpdate {
     std::optional<QString> description;  // status-bar text
     std::optional<int> color;            // colour controls: 0x00RRGGBB, -1 automatic, -2 mixed
     std::optional<SliderState> slider;
+    // Popup buttons that show one of their items: the command whose icon the button shows.
+    std::optional<int> shownCommand;
 };
 
 // A window in the command route: the active picture view, the timeline, the preview, the main

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileDialog>
 
+#include "app/core/picture_preview.h"
+
 QStringList ConvertFileFilter(const QString& filter) {
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList entries;
@@ -41,6 +43,7 @@ void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request) 
     dialog.setDirectory(QDir::currentPath());
     if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
     dialog.setViewMode(request.thumbnails ? QFileDialog::List : QFileDialog::Detail);
+    if (request.thumbnails) AttachPicturePreview(dialog);
     dialog.setMinimumSize(kFileDialogMinWidth, kFileDialogMinHeight);
     dialog.resize(dialog.size().expandedTo(QSize(kFileDialogMinWidth, kFileDialogMinHeight)));
 }

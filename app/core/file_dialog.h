@@ -15,7 +15,7 @@ struct FileDialogRequest {
     QString filter;
     // Saving asks before replacing an existing file unless this is cleared.
     bool overwritePrompt = true;
-    // Picture pickers show previews of the files.
+    // Picture pickers show a preview of the file under the cursor.
     bool thumbnails = false;
 };
 

@@ -1,13 +1,17 @@
 #include "app/core/file_dialog.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "app/core/picture_preview.h"
 #include "app/core/ui_services.h"
 
 namespace {
@@ -78,6 +82,48 @@ TEST(FileDialogSetup, ChoiceReportsThePathAndTheChosenFilter) {
     const FileDialogChoice cancelled = TheFileDialogs().Choose(nullptr, request);
     EXPECT_TRUE(cancelled.path.isEmpty());
     EXPECT_EQ(cancelled.filterIndex, 0);
+}
+
+TEST(PicturePreview, ShowsRegularPictureFilesScaledAndNothingElse) {
+    QTemporaryDir folder;
+    const QString wide = folder.filePath(QStringLiteral("wide.png"));
+    QImage picture(800, 400, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(wide));
+    const QString small = folder.filePath(QStringLiteral("small.PNG"));
+    ASSERT_TRUE(picture.copy(0, 0, 40, 30).save(small, "PNG"));
+    const QString text = folder.filePath(QStringLiteral("notes.png"));
+    QFile notes(text);
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("not a picture");
+    notes.close();
+    const QString fifo = folder.filePath(QStringLiteral("pipe.png"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    EXPECT_EQ(LoadPreviewPicture(wide, 200).size(), QSize(200, 100));
+    EXPECT_EQ(LoadPreviewPicture(small, 200).size(), QSize(40, 30));
+    for (const QString& path : {text, fifo, folder.path(), folder.filePath(QStringLiteral("no"))})
+        EXPECT_TRUE(LoadPreviewPicture(path, 200).isNull()) << path.toStdString();
+
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(folder.path());
+    QFileDialog dialog;
+    FileDialogRequest request;
+    request.filter = QStringLiteral("Pictures|*.png|");
+    request.thumbnails = true;
+    ConfigureFileDialog(dialog, request);
+    auto* preview = dialog.findChild<CPicturePreview*>();
+    ASSERT_NE(preview, nullptr);
+    emit dialog.currentChanged(wide);
+    EXPECT_EQ(preview->picture().size(), QSize(200, 100));
+    emit dialog.currentChanged(fifo);
+    EXPECT_TRUE(preview->picture().isNull());
+
+    QFileDialog plain;
+    request.thumbnails = false;
+    ConfigureFileDialog(plain, request);
+    EXPECT_EQ(plain.findChild<CPicturePreview*>(), nullptr);
+    QDir::setCurrent(previous);
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 #include "app/frame/command_bar_host.h"
 #include "app/frame/main_frame.h"
 #include "app/help/frame_help_host.h"
+#include "app/preview/preview_viewer.h"
+#include "app/timeline/timeline_view.h"
 #include "app/util/text_helpers.h"
 #include "app/views/pic_view.h"
 #include "engine/core/engine_core.h"
@@ -72,6 +74,8 @@ bool CMainApp::InitInstance(const std::optional<QString>& commandLine) {
     auto settings = std::make_unique<QSettings>(QApplication::organizationName(),
                                                 QApplication::applicationName());
     LoadSharingSettings(*settings);
+    CPreviewPane::Register();
+    CTimelinePane::Register();
     CPicView::RegisterWithChildFrames([this] { return m_frame ? m_frame->currentTool() : 1134; });
     m_frame = std::make_unique<CMainFrame>(
         std::move(settings), MakeKeyringPasswordStore(QApplication::applicationName()));

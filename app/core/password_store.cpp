@@ -2,6 +2,8 @@
 
 #include <qt6keychain/keychain.h>
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
@@ -32,6 +34,20 @@ public:
             done(read->error() == QKeychain::NoError ? read->textData() : QString());
         });
         job->start();
+    }
+
+    bool Available() override {
+        if (!SessionBusPresent()) return false;
+        QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+        if (bus == nullptr) return false;
+        const QStringList activatable = bus->activatableServiceNames().value();
+        for (const char* name :
+             {"org.freedesktop.secrets", "org.kde.kwalletd6", "org.kde.kwalletd5"}) {
+            const QString service = QString::fromLatin1(name);
+            if (bus->isServiceRegistered(service).value() || activatable.contains(service))
+                return true;
+        }
+        return false;
     }
 
     bool Write(const QString& key, const QString& password) override {

@@ -15,6 +15,8 @@ public:
     // Stores the password (an empty one removes the entry); waits briefly for the keyring and
     // answers whether it took it.
     virtual bool Write(const QString& key, const QString& password) = 0;
+    // Whether passwords are kept between runs (a keyring service is there to keep them).
+    virtual bool Available() { return true; }
 };
 
 // The system keyring through QtKeychain, under the given service name.

@@ -7,7 +7,10 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "app/commands/command_ids.h"
 #include "app/frame/main_frame.h"
+#include "app/preview/preview_viewer.h"
+#include "app/timeline/timeline_view.h"
 
 namespace {
 constexpr int SettleMs = 1500;
@@ -18,9 +21,33 @@ int SettleTime() {
     const int ms = qEnvironmentVariableIntValue("TAVROLIN_START_CHECK_MS", &ok);
     return ok && ms > 0 && ms <= 600000 ? ms : SettleMs;
 }
+
+constexpr int TheEngineColumnLimit = 4096;
+
+// What the timeline strip and the preview show: the buttons in sight and whether the preview
+// has been drawing frames.
+void ReportStripAndPreview(CMainFrame* frame) {
+    if (auto* view = frame->findChild<CTimelineView*>()) {
+        int withThumbnails = 0;
+        for (int j = 0; j < TheEngineColumnLimit; ++j) {
+            const CXTButtonThumb* button = view->columnButton(j);
+            if (button != nullptr && button->hasThumbnail()) ++withThumbnails;
+        }
+        std::printf("timeline strip: %d morph buttons, %d column buttons with thumbnails\n",
+                    view->morphButtonCount(), withThumbnails);
+    }
+    if (auto* viewer = frame->findChild<CPreviewViewer*>()) {
+        std::printf("preview: %s, %d frames drawn\n", frame->IsPlaying() ? "playing" : "stopped",
+                    viewer->framesDrawn());
+    }
+}
+
 }  // namespace
 
 void ScheduleStartCheck(CMainFrame* frame, const QString& pngPath) {
+    // TAVROLIN_START_PLAY starts the preview playing before the grab.
+    if (!qEnvironmentVariableIsEmpty("TAVROLIN_START_PLAY"))
+        QTimer::singleShot(300, frame, [frame] { frame->SendCommand(ID_PREVIEW_PLAY); });
     QTimer::singleShot(SettleTime(), frame, [frame, pngPath] {
         QScreen* screen = QGuiApplication::primaryScreen();
         const bool saved = screen != nullptr && screen->grabWindow(0).save(pngPath, "PNG");
@@ -37,6 +64,7 @@ void ScheduleStartCheck(CMainFrame* frame, const QString& pngPath) {
         std::printf("maximized: %s\n", frame->isMaximized() ? "yes" : "no");
         for (const QString& line : frame->DescribeWindows())
             std::printf("%s\n", line.toUtf8().constData());
+        ReportStripAndPreview(frame);
         std::fflush(stdout);
         frame->close();
     });

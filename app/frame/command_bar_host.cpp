@@ -15,6 +15,9 @@
 #include "app/commands/customize_dialog.h"
 #include "app/frame/main_frame.h"
 #include "app/theme/view_style.h"
+#include "dialogs/email_wizard/email_wizard_dlg.h"
+#include "dialogs/startup_wizard/startup_wizard_dlg.h"
+#include "dialogs/upload_wizard/upload_wizard_dlg.h"
 
 namespace {
 
@@ -75,6 +78,9 @@ CommandBarHost::CommandBarHost(CMainFrame& frame)
         CCustomizeDialog dialog(*m_registry, *m_bars, &m_frame);
         dialog.exec();
     };
+    m_hooks.layoutWizard = [this] { RunStartupWizard(m_frame); };
+    m_hooks.uploadWizard = [this] { RunUploadWizard(m_frame); };
+    m_hooks.emailWizard = [this](bool sendLayout) { RunEmailWizard(m_frame, sendLayout); };
     m_hooks.render = [this](int command) {
         if (command == ID_FILE_RENDERFRAME)
             m_frame.OnFileRenderFrame();

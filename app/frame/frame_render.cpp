@@ -4,6 +4,7 @@
 #include "app/frame/main_frame.h"
 #include "app/panes/preview_viewer.h"
 #include "app/render/after_render.h"
+#include "dialogs/codec/codec_dlg.h"
 #include "engine/document/layout_document.h"
 
 namespace {
@@ -11,6 +12,11 @@ namespace {
 constexpr int kCloseAfterRender = 1;
 
 }  // namespace
+
+CodecChooser CMainFrame::RenderCodecChooser() {
+    if (m_renderHooks.chooseCodec) return m_renderHooks.chooseCodec;
+    return [this](std::string* codec) { return ChooseRenderCodec(this, *codec, codec); };
+}
 
 int CMainFrame::RenderOutput(bool toTempFile, int outputType, const std::string& codec,
                              QString* outPath) {
@@ -22,7 +28,7 @@ int CMainFrame::RenderOutput(bool toTempFile, int outputType, const std::string&
     }
     RenderOutputPieces pieces;
     pieces.source = m_renderHooks.source;
-    pieces.chooseCodec = m_renderHooks.chooseCodec;
+    pieces.chooseCodec = RenderCodecChooser();
     pieces.render = m_renderHooks.renderLayout;
     pieces.afterRender = [this] { AfterRender(false); };
     return ::RenderOutput(this, pieces);
@@ -38,7 +44,7 @@ void CMainFrame::OnFileRenderFrame() {
     const int frame = viewer != nullptr ? viewer->currentFrame() : 0;
     RenderOutputPieces pieces;
     pieces.source = m_renderHooks.source;
-    pieces.chooseCodec = m_renderHooks.chooseCodec;
+    pieces.chooseCodec = RenderCodecChooser();
     pieces.render = m_renderHooks.renderFrame;
     pieces.afterRender = [this] { AfterRender(false); };
     RenderFrameOutput(this, frame, pieces);
@@ -48,7 +54,7 @@ void CMainFrame::RunAutomaticRender() {
     if (!TheEngine().IsLayoutOpen()) return;
     RenderOutputPieces pieces;
     pieces.source = m_renderHooks.source;
-    pieces.chooseCodec = m_renderHooks.chooseCodec;
+    pieces.chooseCodec = RenderCodecChooser();
     pieces.render = m_renderHooks.renderLayout;
     pieces.confirm = [this](const RenderTarget& target) {
         return ConfirmAutomaticRender(this, target);

@@ -116,8 +116,9 @@ public:
         for (int m = 0; m < morph; ++m) global += spans[static_cast<size_t>(m)];
         return global;
     }
+    float frameRate = 25.0f;
     int GetFrameRate(float* fps) override {
-        *fps = 25.0f;
+        *fps = frameRate;
         return 0;
     }
     int GetPlayDirection(int* d) override {

@@ -69,13 +69,19 @@ void CMainFrame::StartPlayback(int state) {
         viewer->markForRedraw();
     }
     float fps = 0.0f;
-    if (TheEngine().GetFrameRate(&fps) != 0 || fps <= 0.0f) fps = 25.0f;
+    if (TheEngine().GetFrameRate(&fps) != 0) fps = 0.0f;
+    // A rate that gives no period never starts the timer.
+    const int interval = PlaybackIntervalMs(fps);
+    if (interval <= 0) return;
     if (m_playTimer == nullptr) {
         m_playTimer = new QTimer(this);
         m_playTimer->setObjectName(QStringLiteral("PreviewPlayTimer"));
+        m_playTimer->setTimerType(Qt::PreciseTimer);
         connect(m_playTimer, &QTimer::timeout, this, &CMainFrame::OnPlayTimer);
     }
-    m_playTimer->start(std::max(1, static_cast<int>(1000.0f / fps)));
+    m_playClock.Start(interval);
+    m_playStarted.start();
+    m_playTimer->start(interval);
 }
 
 void CMainFrame::StopPlayback() {
@@ -97,13 +103,23 @@ void CMainFrame::OnPlayTimer() {
     if (engine.GetPlayDirection(&direction) != 0) direction = 0;
     int loops = 0;
     if (engine.GetLoopCount(&loops) != 0) loops = 0;
-    const PlaybackStateMachine::Step step =
-        m_playback.Advance(viewer->currentFrame(), engine.GetTotalFrameCount(), direction, loops);
-    if (step.redraw) {
-        viewer->setCurrentFrame(step.frame);
+    const int count = engine.GetTotalFrameCount();
+    // Every period that has passed is stepped, and only the frame reached is drawn.
+    const int steps = m_playClock.StepsDue(m_playStarted.elapsed(), std::max(1, count) * 2 + 4);
+    int frame = viewer->currentFrame();
+    bool redraw = false;
+    bool stop = false;
+    for (int i = 0; i < steps && !stop; ++i) {
+        const PlaybackStateMachine::Step step = m_playback.Advance(frame, count, direction, loops);
+        frame = step.frame;
+        redraw = redraw || step.redraw;
+        stop = step.stop;
+    }
+    if (redraw) {
+        viewer->setCurrentFrame(frame);
         viewer->markForRedraw();
     }
-    if (step.stop) StopPlayback();
+    if (stop) StopPlayback();
 }
 
 bool CMainFrame::HandlePreviewKey(int key, Qt::KeyboardModifiers modifiers) {

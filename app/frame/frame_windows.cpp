@@ -15,6 +15,7 @@
 #include "app/frame/main_frame.h"
 #include "app/frame/window_manager_dialog.h"
 #include "app/panes/pane_content.h"
+#include "app/panes/timeline_window.h"
 #include "app/util/text_helpers.h"
 #include "app/workspace/picture_workspace.h"
 #include "app/workspace/window_rules.h"
@@ -408,8 +409,8 @@ void CMainFrame::ShowTimeline() {
         if (QDockWidget* dock = pane(TimelinePaneId)) {
             dock->show();
             dock->raise();
-            if (auto* viewer = dynamic_cast<PreviewViewer*>(dock->widget()))
-                viewer->markForRedraw();
+            if (auto* timeline = dynamic_cast<TimelineWindow*>(dock->widget()))
+                timeline->resetTimeline();
         } else {
             CreatePane(TimelinePaneId, LookupText("CAPTION_TIMELINE"), Qt::BottomDockWidgetArea,
                        200);
@@ -426,6 +427,8 @@ void CMainFrame::ShowTimeline() {
             m_workspace->setFrameGeometry(frame, m_settings.rectTimeline);
     }
     m_workspace->activate(m_undockedTimeline);
+    if (auto* timeline = dynamic_cast<TimelineWindow*>(m_undockedTimeline->view()))
+        timeline->resetTimeline();
 }
 
 void CMainFrame::ShowPreview() {
@@ -653,12 +656,20 @@ PictureWindow* CMainFrame::openPictureFrame(int morph, int side, int location) {
 }
 
 void CMainFrame::refreshTimeline() {
-    if (QDockWidget* dock = pane(TimelinePaneId)) dock->widget()->update();
-    if (m_undockedTimeline) m_undockedTimeline->update();
+    auto refresh = [](QWidget* widget) {
+        if (widget == nullptr) return;
+        if (auto* timeline = dynamic_cast<TimelineWindow*>(widget)) {
+            timeline->refreshTimeline();
+        } else {
+            widget->update();
+        }
+    };
+    if (QDockWidget* dock = pane(TimelinePaneId)) refresh(dock->widget());
+    if (m_undockedTimeline) refresh(m_undockedTimeline->view());
 }
 
 void CMainFrame::markPreviewChanged() {
-    if (PreviewViewer* viewer = GetPreviewViewer(false)) viewer->markForRedraw();
+    if (PreviewViewer* viewer = GetPreviewViewer(false)) viewer->markLayoutChanged();
 }
 
 void CMainFrame::browsePicture(int morph, int side) {

@@ -127,6 +127,14 @@ TEST_F(FrameWindowsTest, PlaybackFollowsTheLayoutAndStopsAfterItsLoops) {
     EXPECT_EQ(viewer->currentFrame(), 2);
     EXPECT_FALSE(frame.IsPlaying());
 
+    // A frame rate that gives no timer period never starts the playback.
+    for (float rate : {0.0f, -1.0f}) {
+        engine.frameRate = rate;
+        frame.StartPlayback(1);
+        EXPECT_FALSE(frame.IsPlaying()) << rate;
+    }
+    engine.frameRate = 25.0f;
+
     EXPECT_TRUE(frame.HandlePreviewKey(Qt::Key_Up, Qt::AltModifier));
     EXPECT_TRUE(frame.HandlePreviewKey(Qt::Key_Left, Qt::AltModifier | Qt::ControlModifier));
     EXPECT_EQ(viewer->currentFrame(), 0);

@@ -331,8 +331,10 @@ void CMainFrame::BrowsePicture(int morph, int side) {
             [](char* buffer, int* size) { return TheEngine().GetPictureOpenFilter(buffer, size); },
             &filter))
         return;
-    const QString path =
-        TheFileDialogs().OpenFile(this, LookupText("PICTURE_LOADPICTURE"), QDir::currentPath(),
-                                  WindowsFilterToQt(QString::fromUtf8(filter)));
+    FileDialogRequest request;
+    request.caption = LookupText("PICTURE_LOADPICTURE");
+    request.filter = QString::fromUtf8(filter.c_str());
+    request.thumbnails = true;
+    const QString path = TheFileDialogs().Choose(this, request).path;
     if (!path.isEmpty()) LoadPictureFile(morph, side, path);
 }

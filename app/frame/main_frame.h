@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
@@ -50,6 +51,8 @@ public:
     const AppFolders& folders() const { return m_folders; }
     // The settings store; null when the frame keeps no settings (tests).
     QSettings* settingsStore() const { return m_store.get(); }
+    // The keyring of the upload passwords; null when the frame keeps none.
+    PasswordStore* passwordStore() const { return m_passwords.get(); }
     RecentFileList& recentFiles() { return m_recentFiles; }
     QLabel* statusPane() const { return m_statusPane; }
     int currentTool() const { return m_currentTool; }
@@ -159,6 +162,8 @@ public:
         std::function<void(const QString& file)> openFile;
     };
     RenderHooks& renderHooks() { return m_renderHooks; }
+    // The hook's codec chooser, else the codec dialog.
+    CodecChooser RenderCodecChooser();
 
     void ShowAboutDialog();
     void OpenRecentLayout(int index);
@@ -228,6 +233,8 @@ private:
     HighlightTicker* m_highlight = nullptr;
     QTimer* m_playTimer = nullptr;
     PlaybackStateMachine m_playback;
+    PlaybackClock m_playClock;
+    QElapsedTimer m_playStarted;
     StartupHooks m_startupHooks;
     RenderHooks m_renderHooks;
     std::unique_ptr<CommandTarget> m_windowCommands;

@@ -112,3 +112,30 @@ int SteppedPreviewFrame(int frame, bool right, bool ctrl, bool shift, FrameArith
     if (right) return frame < last ? frame + 1 : -1;
     return frame > 0 ? frame - 1 : -1;
 }
+
+void PlaybackClock::Start(int intervalMs) {
+    m_interval = std::max(1, intervalMs);
+    m_periodsDone = 0;
+}
+
+int PlaybackClock::StepsDue(long long elapsedMs, int maxSteps) {
+    const long long due = std::max(0LL, elapsedMs) / m_interval;
+    long long steps = due - m_periodsDone;
+    if (steps < 1) {
+        steps = 1;
+        m_periodsDone += 1;
+    } else if (steps > maxSteps) {
+        steps = std::max(1, maxSteps);
+        m_periodsDone = due;
+    } else {
+        m_periodsDone = due;
+    }
+    return static_cast<int>(steps);
+}
+
+int PlaybackIntervalMs(float fps) {
+    if (!(fps > 0.0f)) return 0;
+    const double interval = 1000.0 / static_cast<double>(fps);
+    if (interval >= 2147483647.0) return 2147483647;
+    return std::max(1, static_cast<int>(interval));
+}

@@ -43,3 +43,25 @@ public:
     virtual int join(int morph, int frame) = 0;
 };
 int SteppedPreviewFrame(int frame, bool right, bool ctrl, bool shift, FrameArithmetic& frames);
+
+// Keeps the playback on the clock: a timer period that comes late (a frame took longer to
+// draw than the period) counts every period that has passed, so the preview skips frames
+// instead of falling behind the layout's frame rate.
+class PlaybackClock {
+public:
+    // intervalMs is at least 1.
+    void Start(int intervalMs);
+    int interval() const { return m_interval; }
+    // The periods to step at a timer firing `elapsedMs` after the start: at least 1 (a firing
+    // a little early still steps once), at most maxSteps (a stall of many periods, such as a
+    // suspended machine, is not caught up).
+    int StepsDue(long long elapsedMs, int maxSteps);
+
+private:
+    int m_interval = 1;
+    long long m_periodsDone = 0;
+};
+
+// The timer period of a frame rate, truncated to whole milliseconds; 0 for a rate that gives
+// no period (0 or less, or not a number): the preview does not play.
+int PlaybackIntervalMs(float fps);

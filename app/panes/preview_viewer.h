@@ -9,4 +9,6 @@ public:
     virtual void setCurrentFrame(int frame) = 0;
     // The frame changed: draw it at the next repaint.
     virtual void markForRedraw() = 0;
+    // The layout changed (size, frames): recompute the scroll sizes, then draw.
+    virtual void markLayoutChanged() { markForRedraw(); }
 };

@@ -7,6 +7,7 @@
 #include "app/util/text_helpers.h"
 #include "engine/document/layout_document.h"
 #include "engine/text/display_texts.h"
+#include "media/codec_list.h"
 
 namespace {
 
@@ -45,6 +46,11 @@ public:
 
 }  // namespace
 
+bool NamesKnownCompressor(const std::string& codec) {
+    const std::string identifier = codec.substr(0, codec.find('|'));
+    return identifier == kRawCodecIdentifier || FindCompressor(identifier) != nullptr;
+}
+
 RenderTargetSource& LayoutRenderTargetSource() {
     static EngineRenderTargetSource source;
     return source;
@@ -79,7 +85,10 @@ bool AskRenderTarget(QWidget* owner, RenderTargetSource& source, const CodecChoo
     }
     if (target->type == kCompressedAviType) {
         target->codec = source.OutputCodec();
-        if (target->codec.empty() && (!chooseCodec || !chooseCodec(&target->codec))) return false;
+        // A compressor this program lacks is asked for again rather than guessed.
+        if ((target->codec.empty() || !NamesKnownCompressor(target->codec)) &&
+            (!chooseCodec || !chooseCodec(&target->codec)))
+            return false;
     }
     return true;
 }

@@ -33,7 +33,11 @@ public:
 // The open layout's settings, from the engine.
 RenderTargetSource& LayoutRenderTargetSource();
 
-// Asks the user for the compressor settings; false when cancelled.
+// Whether a compressor settings text names a compressor this program has ("none" included).
+bool NamesKnownCompressor(const std::string& codec);
+
+// Asks the user for the compressor settings, given the stored ones (empty or unknown) in
+// *codec; false when cancelled.
 using CodecChooser = std::function<bool(std::string* codec)>;
 
 // Settles whatever the layout leaves open: the file through the save dialog (whose chosen

@@ -4,6 +4,8 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+#include "app/theme/skin_reader.h"
+
 namespace {
 
 struct StyleColors {
@@ -29,11 +31,37 @@ StyleColors ColorsOf(int style) {
                     {0, 0, 0},       {255, 210, 140}, {0, 0, 0},       {255, 255, 225},
                     {106, 140, 203}, {255, 255, 255}, {158, 190, 245}, {0, 70, 213},
                     {158, 190, 245}, {144, 153, 174}, {0, 45, 150}};
-        case StyleOffice2007:
-            return {{214, 228, 245}, {200, 219, 242}, {255, 255, 255}, {234, 242, 251},
-                    {21, 66, 139},   {255, 213, 140}, {0, 0, 0},       {255, 255, 235},
-                    {111, 145, 191}, {255, 255, 255}, {164, 191, 226}, {21, 66, 139},
-                    {191, 219, 255}, {171, 196, 226}, {21, 66, 139}};
+        case StyleOffice2007: {
+            StyleColors c{{214, 228, 245}, {200, 219, 242}, {255, 255, 255}, {234, 242, 251},
+                          {21, 66, 139},   {255, 213, 140}, {0, 0, 0},       {255, 255, 235},
+                          {111, 145, 191}, {255, 255, 255}, {164, 191, 226}, {21, 66, 139},
+                          {191, 219, 255}, {171, 196, 226}, {21, 66, 139}};
+            // The settings texts among the resources give this style's colours; a colour
+            // they leave out keeps the value above.
+            const QHash<QString, QColor> globals =
+                ResourceSkinColors(QStringLiteral("NormalBlue.ini"), QStringLiteral("Globals"));
+            const QHash<QString, QColor> bars = ResourceSkinColors(
+                QStringLiteral("Office2007Blue.ini"), QStringLiteral("CommandBars"));
+            auto take = [](const QHash<QString, QColor>& from, const char* key, QColor& to) {
+                to = from.value(QLatin1String(key), to);
+            };
+            take(globals, "Window", c.window);
+            take(globals, "Button", c.button);
+            take(globals, "Base", c.base);
+            take(globals, "AlternateBase", c.alternateBase);
+            take(globals, "Text", c.text);
+            take(globals, "Highlight", c.highlight);
+            take(globals, "HighlightedText", c.highlightedText);
+            take(globals, "ToolTip", c.toolTip);
+            take(globals, "Dark", c.dark);
+            take(globals, "Light", c.light);
+            take(globals, "Mid", c.mid);
+            take(globals, "Link", c.link);
+            take(bars, "ToolbarFace", c.toolbarFace);
+            take(bars, "Workspace", c.workspace);
+            take(bars, "Accent", c.accent);
+            return c;
+        }
         case StyleNative:
         default: {
             const QPalette p = QStyleFactory::create(QStringLiteral("Fusion"))->standardPalette();

@@ -178,9 +178,9 @@ std::vector<std::string> SplitText(const std::string& text, const char* separato
     return pieces;
 }
 
-QString FormatByteCount(uint32_t count, bool withUnit) {
+QString FormatByteCount(uint64_t count, bool withUnit) {
     QString result;
-    uint32_t n = count;
+    uint64_t n = count;
     do {
         if (n < 1000) {
             result.prepend(QString::number(n));

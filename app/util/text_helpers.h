@@ -41,7 +41,7 @@ QString PictureTitleToAnsi(const std::string& title);
 std::vector<std::string> SplitText(const std::string& text, const char* separators);
 
 // 1234567 as "1,234,567" (UNITS_SEP), with " bytes" (UNITS_BYTES) when withUnit is set.
-QString FormatByteCount(uint32_t count, bool withUnit);
+QString FormatByteCount(uint64_t count, bool withUnit);
 // Seconds as "m:ss.hh" or "h:mm:ss.hh" (UNITS_TIMESEP, UNITS_DECSEP), or worded as
 // "1 hr 2 min 5 sec"; rounded to the printed precision first, so 59.999 reads 1:00.00.
 QString FormatTimeText(double seconds, bool wholeSeconds, bool words);

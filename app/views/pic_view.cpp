@@ -15,6 +15,7 @@
 #include "app/bridge/engine_facade.h"
 #include "app/commands/command_ids.h"
 #include "app/util/text_helpers.h"
+#include "app/views/pic_view_commands.h"
 #include "app/views/picture_cursors.h"
 #include "app/views/picture_geometry.h"
 #include "app/views/picture_tools.h"
@@ -60,20 +61,11 @@ CPicView::CPicView(const PictureRef& ref, QWidget* parent)
     viewport()->setCursor(Qt::ArrowCursor);
     viewport()->setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    SetUpCommands();
     RefreshContentSize();
-    if (CommandExtensionMaker()) m_extension = CommandExtensionMaker()(*this);
 }
 
 CPicView::~CPicView() = default;
-
-CPicView::CommandExtension& CPicView::CommandExtensionMaker() {
-    static CommandExtension make;
-    return make;
-}
-
-void CPicView::SetCommandExtension(CommandExtension make) {
-    CommandExtensionMaker() = std::move(make);
-}
 
 int& CPicView::ActivePictureMorph() {
     static int morph = -1;
@@ -83,10 +75,6 @@ int& CPicView::ActivePictureMorph() {
 int& CPicView::PreviousPictureMorph() {
     static int morph = -1;
     return morph;
-}
-
-int CPicView::currentTool() const {
-    return m_currentTool ? m_currentTool() : PictureDrag::Pan;
 }
 
 int16_t& CPicView::MouseWheelRemainder() {

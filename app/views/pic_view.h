@@ -13,6 +13,9 @@
 #include "app/workspace/child_frame.h"
 #include "engine/editing/editing_state.h"
 
+class PicViewCommands;
+class PicViewHost;
+
 // The view of one picture window: shows one picture or key frame of the layout as the engine
 // draws it (with its dots, lines and triangles), centred inside a frame when it is smaller than
 // the window, scrolled when larger, at the zoom the engine keeps for it. The view keeps no
@@ -70,28 +73,23 @@ public:
     void invalidatePictureRect(int x, int y, int width, int height) override;
     void fitToWindow() override { ZoomToWindow(); }
 
-    // CommandTarget: the display and navigation commands here, then the extension's.
-    bool OnCommand(int id, const CommandArgs& args) override;
-    bool OnUpdateCommand(CommandUpdate& update) override;
-    // Further commands of every picture view (edit, attributes, dialogs), made per view.
-    using CommandExtension = std::function<std::unique_ptr<CommandTarget>(CPicView& view)>;
-    static void SetCommandExtension(CommandExtension make);
-
-private:
-    static CommandExtension& CommandExtensionMaker();
-
-public:
     // Makes picture child frames host a CPicView; currentTool names the selected tool command.
     static void RegisterWithChildFrames(std::function<int()> currentTool);
     void setToolProvider(std::function<int()> currentTool) {
         m_currentTool = std::move(currentTool);
     }
-    int currentTool() const;
     const PictureDrag& drag() const { return m_drag; }
     // The view became the active one: the engine's focus moves to its picture.
     void OnActivateView();
     // Another view became active: a drag in progress ends as with a lost capture.
     void OnDeactivateView();
+
+    // The view's own display and navigation commands (pic_view_navigation.cpp), then the edit,
+    // item, morph and picture commands, context menus and file drops (pic_view_menus.cpp).
+    bool OnCommand(int id, const CommandArgs& args) override;
+    bool OnUpdateCommand(CommandUpdate& update) override;
+    PicViewCommands& commands() const { return *m_commands; }
+    int currentTool() const { return m_currentTool ? m_currentTool() : 1134; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -107,6 +105,10 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void ApplyScrollRanges();
@@ -126,13 +128,13 @@ private:
     // The workspace's tab mode (no tabs outside a workspace) and the hosting child frame.
     int TabMode() const;
     CChildFrame* frame() const;
+    void SetUpCommands();
 
     PictureRef m_ref;
     QSize m_content;
     QImage m_block;
     PictureDrag m_drag;
     std::function<int()> m_currentTool;
-    std::unique_ptr<CommandTarget> m_extension;
     bool m_initialUpdateDone = false;
     bool m_autoScrollPosted = false;
     bool m_active = false;
@@ -140,4 +142,6 @@ private:
     bool m_deferRepaint = false;
     bool m_repaintPending = false;
     int m_liveKeys = 0;
+    std::unique_ptr<PicViewHost> m_commandHost;
+    std::unique_ptr<PicViewCommands> m_commands;
 };

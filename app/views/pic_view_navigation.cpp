@@ -159,16 +159,6 @@ bool CPicView::CanSnapWindow() const {
                    largest.height());
 }
 
-bool CPicView::OnCommand(int id, const CommandArgs& args) {
-    if (OnNavigationCommand(id, args)) return true;
-    return m_extension != nullptr && m_extension->OnCommand(id, args);
-}
-
-bool CPicView::OnUpdateCommand(CommandUpdate& update) {
-    if (OnUpdateNavigationCommand(update)) return true;
-    return m_extension != nullptr && m_extension->OnUpdateCommand(update);
-}
-
 bool CPicView::OnNavigationCommand(int id, const CommandArgs& args) {
     switch (id) {
         case ID_PICTURE_ZOOM:

@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <tuple>
@@ -120,9 +121,17 @@ TEST_F(PicViewTest, ZoomCommandsPassTheLanguagesSeparator) {
     EXPECT_DOUBLE_EQ(view.GetCurrentZoom(), 33.33);
     view.Zoom100();
     EXPECT_EQ(m_engine.zoomText, "100");
+    // A window not shown yet has no size to fit: it fits once it is shown and laid out.
     view.SetZoomFromBox(QStringLiteral("Fit in Window"));
-    EXPECT_EQ(m_engine.calls[m_engine.calls.size() - 2], "GetFitZoomText 300x200");
+    EXPECT_EQ(m_engine.zoomText, "100");
+    view.show();
+    QCoreApplication::processEvents();
+    EXPECT_NE(std::find(m_engine.calls.begin(), m_engine.calls.end(), "GetFitZoomText 300x200"),
+              m_engine.calls.end());
     EXPECT_EQ(m_engine.zoomText, "50");
+    m_engine.fitZoomText = "75";
+    view.SetZoomFromBox(QStringLiteral("Fit in Window"));
+    EXPECT_EQ(m_engine.zoomText, "75");
 }
 
 TEST_F(PicViewTest, WheelZoomsOnWholeNotchesOnly) {
@@ -193,24 +202,6 @@ TEST(PicViewDrag, AMouseDragWithTheMoveDotsToolMovesTheDot) {
 
 namespace {
 
-// Records what reaches a view's command extension.
-class RecordingCommands : public CommandTarget {
-public:
-    explicit RecordingCommands(std::vector<int>* seen) : m_seen(seen) {}
-    bool OnCommand(int id, const CommandArgs&) override {
-        if (id != 1118) return false;
-        m_seen->push_back(id);
-        return true;
-    }
-    bool OnUpdateCommand(CommandUpdate& update) override {
-        update.enabled = false;
-        return update.id == 1118;
-    }
-
-private:
-    std::vector<int>* m_seen;
-};
-
 class ToolStateEngine : public ZoomingEngine {
 public:
     int dotsShown = 1;
@@ -227,17 +218,13 @@ public:
 
 }  // namespace
 
-TEST(PicViewCommands, ZoomBoxToolsAndTheExtensionGoThroughTheRoute) {
+TEST(PicViewCommands, ZoomBoxAndToolsGoThroughTheRoute) {
     ToolStateEngine engine;
     engine.layoutOpen = 1;
     engine.texts = {{"UNITS_DECSEP", ","}, {"PICTURE_ZOOM_WINDOW", "Fit in Window"}};
     engine.zoomText = "33,33";
     ScopedEngineApi scope(engine);
-    std::vector<int> seen;
-    CPicView::SetCommandExtension(
-        [&seen](CPicView&) { return std::make_unique<RecordingCommands>(&seen); });
     CPicView view(PictureRef{0, 0, -1});
-    CPicView::SetCommandExtension(nullptr);
     view.setToolProvider([] { return 1137; });
     view.resize(300, 200);
 
@@ -268,13 +255,6 @@ TEST(PicViewCommands, ZoomBoxToolsAndTheExtensionGoThroughTheRoute) {
     CommandUpdate snap{1129};
     EXPECT_TRUE(view.OnUpdateCommand(snap));
     EXPECT_FALSE(snap.enabled);
-
-    // What the view does not know goes to its extension; Escape empties the selection there.
-    CommandUpdate selectNone{1118};
-    EXPECT_TRUE(view.OnUpdateCommand(selectNone));
-    EXPECT_FALSE(selectNone.enabled);
-    QTest::keyClick(&view, Qt::Key_Escape);
-    EXPECT_EQ(seen, std::vector<int>{1118});
 }
 
 TEST(PicViewDrag, ADragNearTheEdgeKeepsScrollingThroughPostedMoves) {
@@ -301,4 +281,62 @@ TEST(PicViewDrag, ADragNearTheEdgeKeepsScrollingThroughPostedMoves) {
     EXPECT_EQ(view.verticalScrollBar()->value(), 300);
     QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(200, 100));
     EXPECT_FALSE(view.drag().dragging());
+}
+
+TEST_F(PicViewTest, TheViewJoinsTheCommandRouteWithItsCommands) {
+    CPicView view(PictureRef{0, 0, -1});
+    view.setToolProvider([] { return 1134; });
+    auto* target = dynamic_cast<CommandTarget*>(static_cast<QWidget*>(&view));
+    ASSERT_NE(target, nullptr);
+    CommandUpdate paste;
+    paste.id = 57637;  // ID_EDIT_PASTE: the pan tool pastes nothing
+    EXPECT_TRUE(target->OnUpdateCommand(paste));
+    EXPECT_FALSE(paste.enabled);
+    CommandUpdate other;
+    other.id = 1032;  // a frame command
+    EXPECT_FALSE(target->OnUpdateCommand(other));
+    EXPECT_TRUE(view.viewport()->acceptDrops());
+}
+
+TEST(PicViewDrag, AFreeLineShowsItsDottedPreviewAndArrowKeysMoveTheFocusedDot) {
+    OneDotEngine engine;
+    engine.layoutOpen = 1;
+    ScopedEngineApi scope(engine);
+    int tool = 1142;
+    CPicView view(PictureRef{0, 0, -1});
+    view.setToolProvider([&tool] { return tool; });
+    view.resize(400, 300);
+    view.show();
+    const QPoint origin = view.GetPictureOrigin();
+    QTest::mousePress(view.viewport(), Qt::LeftButton, Qt::NoModifier, origin + QPoint(100, 20));
+    QTest::mouseMove(view.viewport(), origin + QPoint(160, 20));
+    ASSERT_TRUE(view.drag().showsLinePreview());
+    const QImage grab = view.viewport()->grab().toImage();
+    // Black dots on white along the line, nothing of the picture between them.
+    int black = 0;
+    int white = 0;
+    for (int x = 101; x < 160; ++x) {
+        const QRgb pixel = grab.pixel(origin + QPoint(x, 20));
+        black += pixel == qRgb(0, 0, 0);
+        white += pixel == qRgb(255, 255, 255);
+    }
+    EXPECT_GT(black, 15);
+    EXPECT_GT(white, 30);
+    EXPECT_EQ(black + white, 59);
+    EXPECT_EQ(grab.pixel(origin + QPoint(160, 20)), qRgb(0, 0, 0));
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, origin + QPoint(160, 20));
+
+    tool = 1136;
+    engine.focus = 0;
+    engine.calls.clear();
+    QTest::keyPress(&view, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(engine.dot, QPointF(30, 30));
+    QTest::keyRelease(&view, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(engine.calls.back(), "EndEdit");
+    // Alt+arrows belong to the preview.
+    QTest::keyClick(&view, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(engine.dot, QPointF(30, 30));
+    // Escape empties the selection through the view's own command.
+    QTest::keyClick(&view, Qt::Key_Escape);
+    EXPECT_EQ(engine.calls.back(), "SetDotFocus -1,-1,-1,-1");
 }

@@ -51,7 +51,7 @@ void BM_BuildHeadMesh(benchmark::State& state) {
 
 // Hostile dot sets in a 320 x 240 frame: kind 0 stacks every dot on one position (what a tiny
 // legacy file can hold), kind 1 puts them on one row, kind 2 on one diagonal, kind 3 stacks
-// them on the frame's first pixel, next to a corner.
+// them on the frame's first pixel, next to a corner, kind 4 puts them on one column.
 void BM_TriangulateDegenerate(benchmark::State& state) {
     const int dots = static_cast<int>(state.range(0));
     const int kind = static_cast<int>(state.range(1));
@@ -62,6 +62,7 @@ void BM_TriangulateDegenerate(benchmark::State& state) {
         if (kind == 1) points.push_back({t, 120.0f, 0});
         if (kind == 2) points.push_back({t, t * 0.75f, 0});
         if (kind == 3) points.push_back({0.0f, 0.0f, 0});
+        if (kind == 4) points.push_back({160.0f, t * 0.75f, 0});
     }
     for (MeshPoint corner : {MeshPoint{-0.495f, -0.495f, 0}, MeshPoint{319.495f, -0.495f, 0},
                              MeshPoint{-0.495f, 239.495f, 0}, MeshPoint{319.495f, 239.495f, 0}})
@@ -89,5 +90,5 @@ BENCHMARK(BM_BuildHeadMesh)
     ->Arg(10000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TriangulateDegenerate)
-    ->ArgsProduct({{1000, 10000, 32767}, {0, 1, 2, 3}})
+    ->ArgsProduct({{1000, 10000, 32767}, {0, 1, 2, 3, 4}})
     ->Unit(benchmark::kMillisecond);

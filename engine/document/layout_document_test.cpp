@@ -1,6 +1,7 @@
 #include "engine/document/layout_document.h"
 
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,13 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Processor time of the calling thread, untouched by other work on the machine.
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 std::string LayoutXml(const char* version = "3.16", int quality = 75) {
     return std::string(
@@ -334,6 +342,35 @@ TEST_F(LayoutDocumentTest, RelativePathStillNamesTheFileAfterOpening) {
     EXPECT_EQ(quality, 41);
 }
 
+TEST_F(LayoutDocumentTest, OpenGivesLinkedMorphsThePreviousMorphsEndPositions) {
+    // Stored start positions of linked morphs that differ from the previous morph's end
+    // positions, as a hand-written file or an older version may hold them.
+    const std::string xml =
+        "<?xml version=\"1.0\"?><ilos_tavrolin_layout><options><size width=\"320\" "
+        "height=\"240\"/></options><morphs>"
+        "<morph><dots><dot x1=\"10\" y1=\"20\" x2=\"100\" y2=\"110\"/></dots></morph>"
+        "<morph type=\"morphlink\"><dots><dot x1=\"5\" y1=\"5\" x2=\"200\" y2=\"210\"/>"
+        "</dots></morph>"
+        "<morph type=\"morphlink\"><dots><dot x1=\"7\" y1=\"7\" x2=\"50\" y2=\"60\"/>"
+        "</dots></morph></morphs></ilos_tavrolin_layout>";
+    ASSERT_EQ(OpenLayout(Write("linked.tvl", xml).c_str()), Ok);
+    const Layout& layout = *CurrentLayout();
+    for (int i = 1; i < 3; ++i) {
+        const Dot& previous = layout.morphs[i - 1]->Dots.at(0);
+        const Dot& dot = layout.morphs[i]->Dots.at(0);
+        EXPECT_EQ(dot.X[0], previous.X[1]) << i;
+        EXPECT_EQ(dot.Y[0], previous.Y[1]) << i;
+        EXPECT_EQ(layout.morphs[i]->Pictures[0].MeshPoints.at(0).X, previous.X[1]) << i;
+    }
+    EXPECT_EQ(layout.morphs[2]->Dots[0].X[0], 200.0f);
+    EXPECT_EQ(IsLayoutUnchanged(), 1);
+    // Save, reopen and save give the same bytes.
+    ASSERT_EQ(SaveLayout(), Ok);
+    const std::string saved = LayoutToXml(*CurrentLayout());
+    ASSERT_EQ(OpenLayout((m_folder / "linked.tvl").c_str()), Ok);
+    EXPECT_EQ(LayoutToXml(*CurrentLayout()), saved);
+}
+
 TEST_F(LayoutDocumentTest, ShutdownClosesTheLayout) {
     ASSERT_EQ(NewLayout(2), Ok);
     ShutdownEngine();
@@ -545,10 +582,14 @@ TEST_F(LayoutDocumentTest, TwoHundredThousandEmptyMorphsOpenPromptly) {
         "height=\"240\"/></options><morphs>";
     for (int i = 0; i < 200000; ++i) xml += "<morph/>";
     xml += "</morphs></ilos_tavrolin_layout>";
+    // Judged by the processor time of the opening thread: on a busy machine the wall time of
+    // the linear form came near the old quadratic one.
     ExpectFinishesWithin(
-        std::chrono::seconds(30),
+        std::chrono::seconds(120),
         [&] {
+            const double start = ThreadSeconds();
             ASSERT_EQ(OpenLayoutFromText(xml.c_str()), Ok);
+            EXPECT_LT(ThreadSeconds() - start, 15.0);
             EXPECT_EQ(CurrentLayout()->MorphCount(), 200000);
             EXPECT_EQ(IsLayoutUnchanged(), 1);
             CloseLayout();
@@ -562,9 +603,11 @@ TEST_F(LayoutDocumentTest, TwoHundredThousandEmptyMorphsOpenPromptly) {
     for (int i = 1; i < 20000; ++i) linked += "<morph type=\"morphlink\"/>";
     linked += "</morphs></ilos_tavrolin_layout>";
     ExpectFinishesWithin(
-        std::chrono::seconds(30),
+        std::chrono::seconds(120),
         [&] {
+            const double start = ThreadSeconds();
             ASSERT_EQ(OpenLayoutFromText(linked.c_str()), Ok);
+            EXPECT_LT(ThreadSeconds() - start, 15.0);
             EXPECT_EQ(CurrentLayout()->MorphCount(), 20000);
             CloseLayout();
         },

@@ -14,13 +14,14 @@
 // keep that plain form and compare. Only work that cannot change a result is skipped:
 // - edges are grouped by the positions of their two ends (the crossing predicate sees only
 //   positions), so dots stacked on one position cost one test per group, not one per edge;
-// - crossing tests look only at edge groups that come near the infinite line through the
-//   tested segment (a crossing needs an edge end within rounding distance of that line);
-// - a front step reads points ring by ring of grid cells around the edge's midpoint; a point
-//   at distance d from the midpoint sees the edge under at most 2 asin(h / d) (h half the
-//   edge), so once the rings read cover that bound plus the rounding of the angle formula,
-//   points are tested for crossings from the largest angle down, and the step stops after the
-//   last point of the largest valid angle;
+// - crossing tests look only at edge groups filed in the grid cells along the tested segment
+//   (a crossing needs an edge to come within rounding distance of that line), and pass over
+//   cells whose every edge touches one end of the segment (such edges never count);
+// - a front step reads points ring by ring of grid cells around the edge's midpoint and takes
+//   them from the largest angle down once the unread ones are known to be seen under smaller
+//   angles; when that does not settle within a few dozen points (dots on one line, or a far
+//   choice), it reads a tree of the points instead, best angle bound first, so a step costs
+//   about the points near its choice, not all of them;
 // - the recursion is an explicit stack that finishes the new edge (a, e) before it goes on
 //   with (e, b).
 // A front step whose edge end has a twin point at the same position falls back to the plain
@@ -150,12 +151,13 @@ bool SamePosition(const MeshPoint& p, const MeshPoint& q) {
 }
 
 // A uniform grid of cells over the points' bounding box, widened by a margin far above any
-// rounding error of the crossing predicate. Points are filed by position, edge groups by
-// their bounding boxes.
+// rounding error of the crossing predicate. Edge groups are filed in the cells their segment
+// passes within a margin of.
 class MeshGrid {
 public:
     MeshGrid(const MeshPointList& points, size_t positions) {
-        if (points.empty()) return;
+        // A small mesh is quicker to scan whole than to file.
+        if (points.size() <= kSmallMesh) return;
         double minX = points[0].X, maxX = minX, minY = points[0].Y, maxY = minY;
         for (const MeshPoint& p : points) {
             if (!std::isfinite(p.X) || !std::isfinite(p.Y)) return;
@@ -178,7 +180,7 @@ public:
         m_cellWidth = width / m_columns;
         m_cellHeight = height / m_rows;
         m_edgeCells.resize(static_cast<size_t>(m_columns) * m_rows);
-        m_directionGroups.resize(kDirections);
+        m_cellHubs.assign(m_edgeCells.size(), Hubs{});
         m_diagonal = std::hypot(width, height);
         m_pointStart.assign(m_edgeCells.size() + 1, 0);
         for (const MeshPoint& p : points) ++m_pointStart[CellOf(p) + 1];
@@ -191,9 +193,25 @@ public:
     }
 
     bool Enabled() const { return m_enabled; }
+    double Margin() const { return m_margin; }
     int Columns() const { return m_columns; }
     int Rows() const { return m_rows; }
     double SmallerCellSide() const { return std::min(m_cellWidth, m_cellHeight); }
+
+    // Whether the half-plane admits no point of the cell.
+    bool CellShutOut(int column, int row, const HalfPlane& plane) const {
+        const double x0 = m_minX + column * m_cellWidth;
+        const double y0 = m_minY + row * m_cellHeight;
+        return plane.ShutsOut(x0, y0, x0 + m_cellWidth, y0 + m_cellHeight, m_margin);
+    }
+
+    // Calls visit(point index) for every point filed in the cell; answers how many.
+    template <typename Visit>
+    int ForPointsIn(int column, int row, Visit&& visit) const {
+        const size_t cell = static_cast<size_t>(row) * m_columns + column;
+        for (int i = m_pointStart[cell]; i < m_pointStart[cell + 1]; ++i) visit(m_pointCells[i]);
+        return m_pointStart[cell + 1] - m_pointStart[cell];
+    }
 
     int Column(double x) const {
         const double c = std::floor((x - m_minX) / m_cellWidth);
@@ -204,65 +222,143 @@ public:
         return static_cast<int>(std::clamp(r, 0.0, static_cast<double>(m_rows - 1)));
     }
 
-    // Whether the half-plane admits no point of the cell.
-    bool CellShutOut(int column, int row, const HalfPlane& plane) const {
-        const double x0 = m_minX + column * m_cellWidth;
-        const double y0 = m_minY + row * m_cellHeight;
-        return plane.ShutsOut(x0, y0, x0 + m_cellWidth, y0 + m_cellHeight, m_margin);
-    }
-
-    // Calls visit(point index) for every point filed in the cell.
-    template <typename Visit>
-    void ForPointsIn(int column, int row, Visit&& visit) const {
-        const size_t cell = static_cast<size_t>(row) * m_columns + column;
-        for (int i = m_pointStart[cell]; i < m_pointStart[cell + 1]; ++i) visit(m_pointCells[i]);
-    }
-
     void AddEdgeGroup(int group, const MeshPoint& j, const MeshPoint& k) {
+        if (m_groupCells.size() <= static_cast<size_t>(group)) m_groupCells.resize(group + 1);
         const double dx = static_cast<double>(k.X) - j.X;
         const double dy = static_cast<double>(k.Y) - j.Y;
-        // An edge of no length straddles nothing.
-        if (dx != 0 || dy != 0) {
-            const int bucket = static_cast<int>(Direction(dx, dy) / kPi * kDirections);
-            m_directionGroups[std::clamp(bucket, 0, kDirections - 1)].push_back(group);
+        // An edge of no length straddles nothing: it is filed nowhere.
+        if (dx == 0 && dy == 0) return;
+        if (m_directionGroups.empty()) {
+            m_directionGroups.resize(kDirections);
+            m_horizontalGroups.resize(kDirections);
+            m_verticalGroups.resize(kDirections);
         }
-        const int c0 = Column(std::min(j.X, k.X) - m_margin);
-        const int c1 = Column(std::max(j.X, k.X) + m_margin);
-        const int r0 = Row(std::min(j.Y, k.Y) - m_margin);
-        const int r1 = Row(std::max(j.Y, k.Y) + m_margin);
-        for (int r = r0; r <= r1; ++r)
-            for (int c = c0; c <= c1; ++c)
-                m_edgeCells[static_cast<size_t>(r) * m_columns + c].push_back(group);
+        const int bucket =
+            std::clamp(static_cast<int>(Direction(dx, dy) / kPi * kDirections), 0, kDirections - 1);
+        if (j.Y == k.Y)
+            m_horizontalGroups[bucket].push_back(group);
+        else if (j.X == k.X)
+            m_verticalGroups[bucket].push_back(group);
+        else
+            m_directionGroups[bucket].push_back(group);
+        std::vector<int>& cells = m_groupCells[group];
+        ForCellsAlong(j, k, m_margin, [&](size_t cell) {
+            m_edgeCells[cell].push_back(group);
+            cells.push_back(static_cast<int>(cell));
+            return false;
+        });
     }
 
-    // Calls test(group) once for every edge group that can cross the segment from a to b,
-    // until test answers true; answers whether one did. A crossing needs the edge to straddle
-    // the line through a and b (within rounding) and the segment to straddle the edge's line
-    // with its direction rounded to single precision. Such an edge passes near the line within
-    // the segment's extent, or it meets the line farther out; the rounded direction moves the
-    // meeting point along the line by at most (edge length x 2.4e-7) / sin(angle between the
+    // Notes one more edge of the group, joining the points v1 and v2, in each of its cells:
+    // a cell keeps the (at most two) points that every edge filed in it touches.
+    void CountEdge(int group, int v1, int v2) {
+        for (int cell : m_groupCells[group]) {
+            Hubs& hubs = m_cellHubs[cell];
+            if (hubs.first == kNoEdge) {
+                hubs = {v1, v2};
+                continue;
+            }
+            if (hubs.first != v1 && hubs.first != v2) hubs.first = kMixed;
+            if (hubs.second != v1 && hubs.second != v2) hubs.second = kMixed;
+        }
+    }
+
+    // Calls test(group) once for every edge group that can cross the segment from point p at
+    // a to point q at b, until test answers true; answers whether one did. A crossing needs the
+    // edge to straddle the line through a and b (within rounding) and the segment to straddle the
+    // edge's line with its direction rounded to single precision. Such an edge passes near the line
+    // within the segment's extent, or it meets the line farther out; the rounded direction moves
+    // the meeting point along the line by at most (edge length x 2.4e-7) / sin(angle between the
     // lines), so an edge meeting the line beyond the walked stretch is nearly parallel to it
-    // and is found by direction.
+    // and is found by direction. Only edges that touch neither p nor q count, so a cell whose
+    // every edge touches one of them is passed over; an edge parallel to an axis never
+    // straddles a segment parallel to the same axis (both ends give the same product).
     template <typename Test>
-    bool AnyGroupNearSegment(const MeshPoint& a, const MeshPoint& b, size_t groups, Test&& test) {
+    bool AnyGroupNearSegment(const MeshPoint& a, const MeshPoint& b, int p, int q, size_t groups,
+                             Test&& test) {
         if (++m_stamp == 0) {
             std::fill(m_stamps.begin(), m_stamps.end(), 0);
             m_stamp = 1;
         }
         if (m_stamps.size() < groups) m_stamps.resize(groups, 0);
-        const double dx = static_cast<double>(b.X) - a.X;
-        const double dy = static_cast<double>(b.Y) - a.Y;
         auto testGroup = [&](int group) {
             if (m_stamps[group] == m_stamp) return false;
             m_stamps[group] = m_stamp;
             return test(group);
         };
-        auto testCell = [&](int column, int row) {
-            for (int group : m_edgeCells[static_cast<size_t>(row) * m_columns + column])
+        auto testCell = [&](size_t cell) {
+            const std::vector<int>& list = m_edgeCells[cell];
+            const Hubs& hubs = m_cellHubs[cell];
+            if (hubs.first == p || hubs.first == q || hubs.second == p || hubs.second == q)
+                return false;
+            for (int group : list)
                 if (testGroup(group)) return true;
             return false;
         };
         const double reach = Reach();
+        if (ForCellsAlong(a, b, reach, testCell)) return true;
+        // Beyond the walked stretch: edges within the angle that can still move the meeting
+        // point back onto the segment (generously widened).
+        const double sine = 4 * (m_diagonal * 2.4e-7 + m_margin) / reach;
+        const double spread = (sine >= 1 ? kPi : std::asin(sine)) + 1e-6 + kPi / kDirections;
+        if (spread * 2 >= kPi) {
+            for (size_t group = 0; group < groups; ++group)
+                if (testGroup(static_cast<int>(group))) return true;
+            return false;
+        }
+        const double dx = static_cast<double>(b.X) - a.X;
+        const double dy = static_cast<double>(b.Y) - a.Y;
+        const double angle = Direction(dx, dy);
+        const int lo = static_cast<int>(std::floor((angle - spread) / kPi * kDirections));
+        const int hi = static_cast<int>(std::floor((angle + spread) / kPi * kDirections));
+        if (m_directionGroups.empty()) return false;
+        for (int bucket = lo; bucket <= hi; ++bucket) {
+            const int wrapped = (bucket + kDirections) % kDirections;
+            for (int group : m_directionGroups[wrapped])
+                if (testGroup(group)) return true;
+            if (a.Y != b.Y)
+                for (int group : m_horizontalGroups[wrapped])
+                    if (testGroup(group)) return true;
+            if (a.X != b.X)
+                for (int group : m_verticalGroups[wrapped])
+                    if (testGroup(group)) return true;
+        }
+        return false;
+    }
+
+private:
+    static constexpr double kPi = std::numbers::pi;
+    static constexpr int kDirections = 4096;
+    static constexpr size_t kSmallMesh = 24;
+
+    // The angle of a direction folded into 0..pi.
+    static double Direction(double dx, double dy) {
+        double angle = std::atan2(dy, dx);
+        if (angle < 0) angle += kPi;
+        return std::clamp(angle, 0.0, kPi);
+    }
+
+    static constexpr int kNoEdge = -2;
+    static constexpr int kMixed = -1;
+    struct Hubs {
+        int first = kNoEdge;
+        int second = kNoEdge;
+    };
+
+    size_t CellOf(const MeshPoint& p) const {
+        return static_cast<size_t>(Row(p.Y)) * m_columns + Column(p.X);
+    }
+
+    // How far past its ends a segment's stretch of cells is walked.
+    double Reach() const { return 2 * std::max(m_cellWidth, m_cellHeight); }
+
+    // Calls visit(cell) once for every cell that comes within a margin of the line through a
+    // and b, from `reach` before the segment to `reach` past it, until visit answers true;
+    // answers whether it did. a and b differ.
+    template <typename Visit>
+    bool ForCellsAlong(const MeshPoint& a, const MeshPoint& b, double reach, Visit&& visit) const {
+        const double dx = static_cast<double>(b.X) - a.X;
+        const double dy = static_cast<double>(b.Y) - a.Y;
         if (std::fabs(dx) >= std::fabs(dy)) {
             const double slope = dy / dx;
             const double pad = 2 * m_margin * std::sqrt(1 + slope * slope);
@@ -276,7 +372,7 @@ public:
                 const int r0 = Row(std::min(y0, y1) - pad);
                 const int r1 = Row(std::max(y0, y1) + pad);
                 for (int row = r0; row <= r1; ++row)
-                    if (testCell(column, row)) return true;
+                    if (visit(static_cast<size_t>(row) * m_columns + column)) return true;
             }
         } else {
             const double slope = dx / dy;
@@ -291,43 +387,10 @@ public:
                 const int c0 = Column(std::min(x0, x1) - pad);
                 const int c1 = Column(std::max(x0, x1) + pad);
                 for (int column = c0; column <= c1; ++column)
-                    if (testCell(column, row)) return true;
+                    if (visit(static_cast<size_t>(row) * m_columns + column)) return true;
             }
         }
-        // Beyond the walked stretch: edges within the angle that can still move the meeting
-        // point back onto the segment (generously widened).
-        const double sine = 4 * (m_diagonal * 2.4e-7 + m_margin) / reach;
-        const double spread = (sine >= 1 ? kPi : std::asin(sine)) + 1e-6 + kPi / kDirections;
-        if (spread * 2 >= kPi) {
-            for (size_t group = 0; group < groups; ++group)
-                if (testGroup(static_cast<int>(group))) return true;
-            return false;
-        }
-        const double angle = Direction(dx, dy);
-        const int lo = static_cast<int>(std::floor((angle - spread) / kPi * kDirections));
-        const int hi = static_cast<int>(std::floor((angle + spread) / kPi * kDirections));
-        for (int bucket = lo; bucket <= hi; ++bucket)
-            for (int group : m_directionGroups[(bucket + kDirections) % kDirections])
-                if (testGroup(group)) return true;
         return false;
-    }
-
-private:
-    static constexpr double kPi = std::numbers::pi;
-    static constexpr int kDirections = 4096;
-
-    // The angle of a direction folded into 0..pi.
-    static double Direction(double dx, double dy) {
-        double angle = std::atan2(dy, dx);
-        if (angle < 0) angle += kPi;
-        return std::clamp(angle, 0.0, kPi);
-    }
-
-    // How far past its ends a segment's stretch of cells is walked.
-    double Reach() const { return 2 * std::max(m_cellWidth, m_cellHeight); }
-
-    size_t CellOf(const MeshPoint& p) const {
-        return static_cast<size_t>(Row(p.Y)) * m_columns + Column(p.X);
     }
 
     bool m_enabled = false;
@@ -336,11 +399,182 @@ private:
     int m_columns = 1, m_rows = 1;
     double m_diagonal = 0;
     std::vector<std::vector<int>> m_edgeCells;
-    std::vector<std::vector<int>> m_directionGroups;
+    std::vector<Hubs> m_cellHubs;
     std::vector<int> m_pointStart;
     std::vector<int> m_pointCells;
+    std::vector<std::vector<int>> m_groupCells;
+    std::vector<std::vector<int>> m_directionGroups;
+    std::vector<std::vector<int>> m_horizontalGroups;
+    std::vector<std::vector<int>> m_verticalGroups;
     std::vector<unsigned> m_stamps;
     unsigned m_stamp = 0;
+};
+
+// The points in a tree of boxes: each part is split at the median of its wider side, down to
+// a few points per leaf, so that a run of dots on one line is split as finely as a cloud.
+class PointTree {
+public:
+    struct Node {
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the tight bounding box of its points
+        int begin = 0;
+        int end = 0;
+        int first = -1;  // the first of its two parts (the other follows it); -1 for a leaf
+    };
+
+    void Build(const MeshPointList& points) {
+        m_order.resize(points.size());
+        for (size_t i = 0; i < points.size(); ++i) m_order[i] = static_cast<int>(i);
+        m_nodes.assign(1, Node{});
+        m_nodes.reserve(points.size() / 2 + 1);
+        Split(points, 0, 0, static_cast<int>(points.size()));
+    }
+
+    const Node& At(int node) const { return m_nodes[node]; }
+    int Point(int k) const { return m_order[k]; }
+
+private:
+    static constexpr int kLeafPoints = 8;
+
+    void Split(const MeshPointList& points, int node, int begin, int end) {
+        Node box;
+        box.begin = begin;
+        box.end = end;
+        if (begin < end) {
+            box.x0 = box.x1 = points[m_order[begin]].X;
+            box.y0 = box.y1 = points[m_order[begin]].Y;
+        }
+        for (int k = begin; k < end; ++k) {
+            const MeshPoint& p = points[m_order[k]];
+            box.x0 = std::min(box.x0, static_cast<double>(p.X));
+            box.x1 = std::max(box.x1, static_cast<double>(p.X));
+            box.y0 = std::min(box.y0, static_cast<double>(p.Y));
+            box.y1 = std::max(box.y1, static_cast<double>(p.Y));
+        }
+        m_nodes[node] = box;
+        if (end - begin <= kLeafPoints) return;
+        const bool alongX = box.x1 - box.x0 >= box.y1 - box.y0;
+        const int middle = begin + (end - begin) / 2;
+        std::nth_element(m_order.begin() + begin, m_order.begin() + middle, m_order.begin() + end,
+                         [&](int u, int v) {
+                             return alongX ? points[u].X < points[v].X : points[u].Y < points[v].Y;
+                         });
+        const int first = static_cast<int>(m_nodes.size());
+        m_nodes[node].first = first;
+        m_nodes.resize(m_nodes.size() + 2);
+        Split(points, first, begin, middle);
+        Split(points, first + 1, middle, end);
+    }
+
+    std::vector<int> m_order;
+    std::vector<Node> m_nodes;
+};
+
+// An upper bound of the angle SeenAngle gives for the points of a box and the edge (a, b),
+// rounding of the formula included.
+class AngleBound {
+public:
+    // Larger than any angle.
+    static constexpr double kAny = 4.0;
+
+    AngleBound(const MeshPoint& a, const MeshPoint& b, double dAB)
+        : m_ax(a.X),
+          m_ay(a.Y),
+          m_bx(b.X),
+          m_by(b.Y),
+          m_mx((m_ax + m_bx) / 2),
+          m_my((m_ay + m_by) / 2),
+          m_half(std::hypot(m_bx - m_ax, m_by - m_ay) / 2),
+          m_ab(dAB) {}
+
+    // Cheap: from the sine alone, any angle for a box that reaches the circle on (a, b).
+    double Rough(double x0, double y0, double x1, double y1) const {
+        return Of(x0, y0, x1, y1, false);
+    }
+    // Tighter: also from the directions in which a and b see the box.
+    double Refined(double x0, double y0, double x1, double y1) const {
+        return Of(x0, y0, x1, y1, true);
+    }
+
+private:
+    static constexpr double kPi = std::numbers::pi;
+
+    static double Gap(double v, double lo, double hi) { return std::max({lo - v, v - hi, 0.0}); }
+    static double Length(double dx, double dy) { return std::sqrt(dx * dx + dy * dy); }
+    static double Near(double x, double y, double x0, double y0, double x1, double y1) {
+        return Length(Gap(x, x0, x1), Gap(y, y0, y1));
+    }
+    static double Far(double x, double y, double x0, double y0, double x1, double y1) {
+        return Length(std::max(std::fabs(x - x0), std::fabs(x - x1)),
+                      std::max(std::fabs(y - y0), std::fabs(y - y1)));
+    }
+    static double Wrap(double angle) {
+        while (angle > kPi) angle -= 2 * kPi;
+        while (angle <= -kPi) angle += 2 * kPi;
+        return angle;
+    }
+
+    // The directions from (x, y) to the box: the one to its centre and the corners' turns
+    // from it. The point lies outside the box, so they span less than a half turn.
+    static void Span(double x, double y, const double (&cx)[4], const double (&cy)[4],
+                     double centreX, double centreY, double& centre, double& lo, double& hi) {
+        centre = std::atan2(centreY - y, centreX - x);
+        lo = hi = 0;
+        for (int i = 0; i < 4; ++i) {
+            const double turn = Wrap(std::atan2(cy[i] - y, cx[i] - x) - centre);
+            lo = std::min(lo, turn);
+            hi = std::max(hi, turn);
+        }
+    }
+
+    double Of(double x0, double y0, double x1, double y1, bool directional) const {
+        const double nearA = Near(m_ax, m_ay, x0, y0, x1, y1);
+        const double nearB = Near(m_bx, m_by, x0, y0, x1, y1);
+        if (!(nearA > 0 && nearB > 0)) return kAny;
+        const double cx[4] = {x0, x1, x0, x1};
+        const double cy[4] = {y0, y0, y1, y1};
+        // A lower bound of the cosine of the true angle.
+        double cosine = -1;
+        // Outside the circle on (a, b) as diameter the angle is acute, and its sine is twice
+        // the triangle's area over the product of the two distances.
+        if (Near(m_mx, m_my, x0, y0, x1, y1) > m_half * (1 + 1e-9)) {
+            double cross = 0;
+            for (int i = 0; i < 4; ++i)
+                cross = std::max(cross, std::fabs((m_bx - m_ax) * (cy[i] - m_ay) -
+                                                  (m_by - m_ay) * (cx[i] - m_ax)));
+            const double sine = std::min(cross * (1 + 1e-9) / (nearA * nearB), 1.0);
+            cosine = std::sqrt(1 - sine * sine) - 1e-15;
+        }
+        if (directional) {
+            // The angle at a point is the turn from the direction a sees it in to the one b
+            // sees it in.
+            double centreA, loA, hiA, centreB, loB, hiB;
+            const double mx = (x0 + x1) / 2, my = (y0 + y1) / 2;
+            Span(m_ax, m_ay, cx, cy, mx, my, centreA, loA, hiA);
+            Span(m_bx, m_by, cx, cy, mx, my, centreB, loB, hiB);
+            const double turn = Wrap(centreB - centreA);
+            const double angle =
+                std::max(std::fabs(turn + loB - hiA), std::fabs(turn + hiB - loA)) * (1 + 1e-9) +
+                1e-12;
+            if (angle < kPi) cosine = std::max(cosine, std::cos(angle) - 1e-15);
+        }
+        if (!(cosine > -1)) return kAny;
+        // The formula works from distances whose differences were rounded to single
+        // precision (each off by at most 6e-8 of itself); to first order that moves the
+        // cosine by 6e-8 c (1/A + 1/B + 2c/(AB)), c the edge, A and B the distances, taken
+        // twice over; the double arithmetic adds a few units of 2^-53 of its terms.
+        const double A = nearA * (1 - 1e-6);
+        const double B = nearB * (1 - 1e-6);
+        const double c = m_ab * (1 + 1e-6);
+        const double farA = Far(m_ax, m_ay, x0, y0, x1, y1);
+        const double farB = Far(m_bx, m_by, x0, y0, x1, y1);
+        const double noise = 2 * 6e-8 * c * (1 / A + 1 / B + 2 * c / (A * B)) +
+                             4e-15 * ((farA * farA + farB * farB + c * c) / (2 * A * B) + 1);
+        cosine -= noise + 1e-15;
+        if (!(cosine > -1)) return kAny;
+        return std::acos(cosine) * (1 + 1e-12) + 1e-15;
+    }
+
+    double m_ax, m_ay, m_bx, m_by, m_mx, m_my, m_half, m_ab;
 };
 
 class Triangulator {
@@ -350,8 +584,10 @@ public:
         for (const MeshEdge& edge : edges) m_edgePairs.insert(PairKey(edge.V1, edge.V2));
         for (const MeshTriangle& triangle : triangles) CountPairs(triangle);
         m_fast = m_grid.Enabled();
-        if (m_fast)
+        if (m_fast) {
+            m_tree.Build(points);
             for (const MeshEdge& edge : edges) FileEdge(edge);
+        }
     }
 
     void Run(int a, int b, int side) {
@@ -407,6 +643,20 @@ private:
         return x.angle < y.angle || (x.angle == y.angle && x.index > y.index);
     }
 
+    // A part of the point tree with an upper bound of the angles its points see the edge
+    // under; refined once the cheap bound has been passed.
+    struct NodeEntry {
+        double bound;
+        int node;
+        bool refined;
+    };
+
+    static bool LowerBound(const NodeEntry& x, const NodeEntry& y) { return x.bound < y.bound; }
+
+    // How many points the rings may read before the tree takes over.
+    static constexpr int kNearbyPoints = 48;
+    static constexpr int kNearbyRings = 4;
+
     void FileEdge(const MeshEdge& edge) {
         if (!Inside(edge.V1, m_points.size()) || !Inside(edge.V2, m_points.size())) return;
         const std::uint64_t key = OrderedKey(m_position[edge.V1], m_position[edge.V2]);
@@ -417,6 +667,7 @@ private:
             m_grid.AddEdgeGroup(group, m_points[edge.V1], m_points[edge.V2]);
         }
         ++m_groups[group].count;
+        m_grid.CountEdge(group, edge.V1, edge.V2);
         ++m_touching[OrderedKey(group, edge.V1)];
         if (edge.V2 != edge.V1) ++m_touching[OrderedKey(group, edge.V2)];
         ++m_directed[OrderedKey(edge.V1, edge.V2)];
@@ -454,7 +705,7 @@ private:
         const MeshPoint& b = m_points[q];
         // With no direction the segment straddles nothing.
         if (a.X == b.X && a.Y == b.Y) return false;
-        return m_grid.AnyGroupNearSegment(a, b, m_groups.size(), [&](int group) {
+        return m_grid.AnyGroupNearSegment(a, b, p, q, m_groups.size(), [&](int group) {
             const EdgeGroup& g = m_groups[group];
             return EdgeCrossesSegment(a, b, g.j, g.k) && HasEdgeAvoiding(group, p, q);
         });
@@ -463,9 +714,25 @@ private:
     bool Usable(int a, int b, int i) { return !Crosses(a, i) && !Crosses(i, b); }
 
     // The point that closes the triangle on (a, b), or -1; the plain scan's choice.
+    // Candidates are taken by falling angle (and rising index among equal angles), so the
+    // first usable one and the usable ones tied with it decide, as in the plain scan. Parts of
+    // the point tree are read best bound first; a candidate is taken only once no unread
+    // point can be seen under an angle as large as its own.
     int BestPoint(int a, int b, int side) {
         if (m_hasTwin[a] || m_hasTwin[b]) return PlainScan(a, b, side);
         if (!m_fast) return BestPointOfAll(a, b, side);
+        int e = -1;
+        if (NearbyBestPoint(a, b, side, e)) return e;
+        return BestPointOfTree(a, b, side);
+    }
+
+    // The choice read from rings of grid cells around the edge's midpoint, which settles most
+    // steps of a mesh of scattered dots after a few cells. A point at distance d from the
+    // midpoint sees the edge under at most 2 asin(h / d) (h half the edge), so once the rings
+    // read cover that bound plus the rounding of the angle formula, points are taken from the
+    // largest angle down. False when that has not settled the choice within a few rings or a few
+    // dozen points (dots on one line, or a chosen point far away).
+    bool NearbyBestPoint(int a, int b, int side, int& e) {
         const MeshPoint& pa = m_points[a];
         const MeshPoint& pb = m_points[b];
         const double dAB = Distance(pa, pb);
@@ -477,12 +744,13 @@ private:
         const int cy = m_grid.Row(midY);
         const int lastRing = std::max({cx, m_grid.Columns() - 1 - cx, cy, m_grid.Rows() - 1 - cy});
         m_candidates.clear();
-        int e = -1;
+        e = -1;
         double best = 0.0;
+        int read = 0;
         const HalfPlane plane(pa, pb, side);
-        auto read = [&](int column, int row) {
+        auto readCell = [&](int column, int row) {
             if (m_grid.CellShutOut(column, row, plane)) return;
-            m_grid.ForPointsIn(column, row, [&](int i) {
+            read += m_grid.ForPointsIn(column, row, [&](int i) {
                 if (i == a || i == b) return;
                 const MeshPoint& pi = m_points[i];
                 if (!plane.Admits(pi)) return;
@@ -497,19 +765,19 @@ private:
             const int c0 = cx - ring, c1 = cx + ring, r0 = cy - ring, r1 = cy + ring;
             for (int column = std::max(c0, 0); column <= std::min(c1, m_grid.Columns() - 1);
                  ++column) {
-                if (r0 >= 0) read(column, r0);
-                if (r1 != r0 && r1 < m_grid.Rows()) read(column, r1);
+                if (r0 >= 0) readCell(column, r0);
+                if (r1 != r0 && r1 < m_grid.Rows()) readCell(column, r1);
             }
             for (int row = std::max(r0 + 1, 0); row <= std::min(r1 - 1, m_grid.Rows() - 1); ++row) {
-                if (c0 >= 0) read(c0, row);
-                if (c1 != c0 && c1 < m_grid.Columns()) read(c1, row);
+                if (c0 >= 0) readCell(c0, row);
+                if (c1 != c0 && c1 < m_grid.Columns()) readCell(c1, row);
             }
             const double bound = ring == lastRing ? -1.0 : UnreadBound(ring, half);
             while (!m_candidates.empty() && m_candidates.front().angle > bound) {
                 std::pop_heap(m_candidates.begin(), m_candidates.end(), Later);
                 const Candidate c = m_candidates.back();
                 m_candidates.pop_back();
-                if (e >= 0 && c.angle < best) return e;
+                if (e >= 0 && c.angle < best) return true;
                 if (!Usable(a, b, c.index)) continue;
                 if (e < 0) {
                     e = c.index;
@@ -519,9 +787,10 @@ private:
                 }
             }
             // Every unread point is seen under a smaller angle than the one chosen.
-            if (e >= 0) return e;
+            if (e >= 0 || ring == lastRing) return true;
+            if (read > kNearbyPoints || ring >= kNearbyRings) return false;
         }
-        return e;
+        return true;
     }
 
     // The largest angle the formula can give for a point outside the rings 0..ring around
@@ -536,6 +805,71 @@ private:
         const double u = half / distance;
         const double cosine = 1 - 2 * u * u - (4e-6 * u + 1e-14);
         return std::acos(std::max(cosine, -1.0)) * (1 + 1e-12) + 1e-12;
+    }
+
+    // The choice read from the point tree, best bound first.
+    int BestPointOfTree(int a, int b, int side) {
+        const MeshPoint& pa = m_points[a];
+        const MeshPoint& pb = m_points[b];
+        const double dAB = Distance(pa, pb);
+        const HalfPlane plane(pa, pb, side);
+        const AngleBound bound(pa, pb, dAB);
+        m_candidates.clear();
+        m_nodes.clear();
+        auto pushNode = [&](int node, bool refined) {
+            const PointTree::Node& n = m_tree.At(node);
+            if (plane.ShutsOut(n.x0, n.y0, n.x1, n.y1, m_grid.Margin())) return;
+            const double limit = refined ? bound.Refined(n.x0, n.y0, n.x1, n.y1)
+                                         : bound.Rough(n.x0, n.y0, n.x1, n.y1);
+            m_nodes.push_back({limit, node, refined});
+            std::push_heap(m_nodes.begin(), m_nodes.end(), LowerBound);
+        };
+        pushNode(0, false);
+        int e = -1;
+        double best = 0.0;
+        for (;;) {
+            const double unread = m_nodes.empty() ? -1.0 : m_nodes.front().bound;
+            if (!m_candidates.empty() && m_candidates.front().angle > unread) {
+                std::pop_heap(m_candidates.begin(), m_candidates.end(), Later);
+                const Candidate c = m_candidates.back();
+                m_candidates.pop_back();
+                if (e >= 0 && c.angle < best) return e;
+                if (!Usable(a, b, c.index)) continue;
+                if (e < 0) {
+                    e = c.index;
+                    best = c.angle;
+                } else if (PrefersTie(a, b, e, c.index)) {
+                    e = c.index;
+                }
+                continue;
+            }
+            // Every point not yet read is seen under a smaller angle than the one chosen.
+            if (m_nodes.empty() || (e >= 0 && unread < best)) return e;
+            std::pop_heap(m_nodes.begin(), m_nodes.end(), LowerBound);
+            const NodeEntry entry = m_nodes.back();
+            m_nodes.pop_back();
+            const PointTree::Node& n = m_tree.At(entry.node);
+            if (!entry.refined && n.first >= 0 && entry.bound == AngleBound::kAny) {
+                pushNode(entry.node, true);
+                continue;
+            }
+            if (n.first >= 0) {
+                pushNode(n.first, false);
+                pushNode(n.first + 1, false);
+                continue;
+            }
+            for (int k = n.begin; k < n.end; ++k) {
+                const int i = m_tree.Point(k);
+                if (i == a || i == b) continue;
+                const MeshPoint& pi = m_points[i];
+                if (!plane.Admits(pi)) continue;
+                const double angle = SeenAngle(pa, pb, pi, dAB);
+                if (angle > 0.0) {
+                    m_candidates.push_back({angle, i});
+                    std::push_heap(m_candidates.begin(), m_candidates.end(), Later);
+                }
+            }
+        }
     }
 
     // The choice among every point, angles computed first.
@@ -702,6 +1036,7 @@ private:
     std::vector<char> m_hasTwin;
     std::vector<int> m_position;
     MeshGrid m_grid;
+    PointTree m_tree;
     bool m_fast = false;
     std::vector<EdgeGroup> m_groups;
     std::unordered_map<std::uint64_t, int> m_groupOf;
@@ -710,6 +1045,7 @@ private:
     std::unordered_set<std::uint64_t> m_edgePairs;
     std::unordered_map<std::uint64_t, int> m_pairCounts;
     std::vector<Candidate> m_candidates;
+    std::vector<NodeEntry> m_nodes;
 };
 
 }  // namespace

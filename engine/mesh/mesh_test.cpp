@@ -309,7 +309,8 @@ TEST(Mesh, LinkedMorphsShareTheHeadsTrianglesAndPointListLengths) {
 namespace {
 
 // Jittered grids and scattered dots on thousandths, with rows and columns of equal
-// coordinates, twins, dots on the border, lines, and cocircular points.
+// coordinates, dots exactly or nearly on one line, twins, dots on the border, lines, and
+// cocircular points.
 MeshPointList RandomPoints(std::mt19937& rng, int dots, int kind) {
     MeshPointList points;
     std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -350,6 +351,19 @@ MeshPointList RandomPoints(std::mt19937& rng, int dots, int kind) {
                     y = thousandth(5 + unit(rng) * 230);
                 }
                 break;
+            case 7: {  // exactly on one row, one column and one diagonal, with lines along
+                const int line = i % 3;
+                const float t = float(5 + (i * 37) % 229);
+                x = line == 0 ? t : line == 1 ? 200.0f : t + 40;
+                y = line == 0 ? 60.0f : line == 1 ? t : t;
+                break;
+            }
+            case 8: {  // on one slanted diagonal, rounded to thousandths: nearly collinear
+                const double t = 5 + unit(rng) * 225;
+                x = thousandth(t * 1.25);
+                y = thousandth(t);
+                break;
+            }
             case 6:  // a cluster far smaller than a grid cell in the middle of the frame
                 x = thousandth(159.5 + unit(rng));
                 y = thousandth(119.5 + unit(rng));
@@ -391,8 +405,8 @@ MeshEdgeList RandomLines(std::mt19937& rng, int dots, int count) {
 
 TEST(Mesh, FastTriangulationMatchesThePlainFormOnRandomLayouts) {
     std::mt19937 rng(12345);
-    for (int round = 0; round < 70; ++round) {
-        const int kind = round % 7;
+    for (int round = 0; round < 90; ++round) {
+        const int kind = round % 9;
         const int dots = 5 + (round * 7) % 110;
         const MeshPointList points = RandomPoints(rng, dots, kind);
         MeshEdgeList baseEdges = RandomLines(rng, dots, round % 5 == 0 ? 0 : 6);
@@ -408,5 +422,49 @@ TEST(Mesh, FastTriangulationMatchesThePlainFormOnRandomLayouts) {
         ASSERT_EQ(EdgePairs(fastEdges), EdgePairs(plainEdges)) << "round " << round;
         ASSERT_EQ(TriangleTriples(fastTriangles), TriangleTriples(plainTriangles))
             << "round " << round;
+    }
+}
+
+TEST(Mesh, FastTriangulationMatchesThePlainFormOnDotsInALine) {
+    // Rows, columns and diagonals long enough for the fast form to leave its nearby search,
+    // with lines along them and across.
+    for (int kind = 0; kind < 5; ++kind) {
+        MeshPointList points;
+        const int dots = 180;
+        for (int i = 0; i < dots; ++i) {
+            const float t = static_cast<float>(RoundToThousandth(3 + 230.0 * i / dots));
+            switch (kind) {
+                case 0:
+                    points.push_back({t + 40, 120.0f, 0});
+                    break;
+                case 1:
+                    points.push_back({200.0f, t, 0});
+                    break;
+                case 2:
+                    points.push_back({t + 40, t, 0});
+                    break;
+                case 3:
+                    points.push_back({static_cast<float>(RoundToThousandth(t * 1.3)), t, 0});
+                    break;
+                default:
+                    points.push_back({t + 40, 235 - t, 0});
+                    break;
+            }
+        }
+        const int n = dots;
+        for (MeshPoint corner : {MeshPoint{-0.495f, -0.495f, 0}, MeshPoint{319.495f, -0.495f, 0},
+                                 MeshPoint{-0.495f, 239.495f, 0}, MeshPoint{319.495f, 239.495f, 0}})
+            points.push_back(corner);
+        MeshEdgeList baseEdges = {{3, 9, 0}, {20, 21, 0}, {50, 120, 0}, {170, 60, 0}};
+        for (MeshEdge e : {MeshEdge{n, n + 1, 0}, MeshEdge{n + 1, n + 3, 0},
+                           MeshEdge{n + 3, n + 2, 0}, MeshEdge{n + 2, n, 0}})
+            baseEdges.push_back(e);
+        MeshEdgeList fastEdges = baseEdges, plainEdges = baseEdges;
+        MeshTriangleList fastTriangles, plainTriangles;
+        TriangulateMesh(points, fastEdges, fastTriangles);
+        plain::Triangulate(points, plainEdges, plainTriangles);
+        ASSERT_EQ(EdgePairs(fastEdges), EdgePairs(plainEdges)) << "kind " << kind;
+        ASSERT_EQ(TriangleTriples(fastTriangles), TriangleTriples(plainTriangles))
+            << "kind " << kind;
     }
 }

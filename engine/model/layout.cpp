@@ -341,5 +341,10 @@ void Layout::Validate() {
             groupMinimum = morph.Dots.size();
         }
     }
+    // A file may store start positions of a linked morph that differ from its previous morph's
+    // end positions (edits keep them matched); those are the ones drawn, so they are copied
+    // over, and save, reopen and save give the same bytes.
+    for (const auto& morph : morphs)
+        if (morph->Type == MorphTypeLinked) morph->SyncLinkedStart();
     control.Validate();
 }

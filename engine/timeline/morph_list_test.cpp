@@ -247,6 +247,61 @@ TEST_F(MorphListTest, TypeChangeDetails) {
     EXPECT_TRUE(LayoutInvariantsHold(*CurrentLayout()));
 }
 
+// Whether every pixel of a 32-bit picture has the colour the pattern gives its 24-bit file:
+// byte i of row y is i x 7 + y x 13 + seed (blue, green, red).
+bool ShowsPattern(const FIBITMAP* picture, int width, int height, int seed) {
+    FIBITMAP* bitmap = const_cast<FIBITMAP*>(picture);
+    if (bitmap == nullptr || FreeImage_GetBPP(bitmap) != 32 ||
+        static_cast<int>(FreeImage_GetWidth(bitmap)) != width ||
+        static_cast<int>(FreeImage_GetHeight(bitmap)) != height)
+        return false;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            RGBQUAD colour{};
+            FreeImage_GetPixelColor(bitmap, x, y, &colour);
+            const int base = x * 3 * 7 + y * 13 + seed;
+            if (colour.rgbBlue != static_cast<BYTE>(base) ||
+                colour.rgbGreen != static_cast<BYTE>(base + 7) ||
+                colour.rgbRed != static_cast<BYTE>(base + 14))
+                return false;
+        }
+    }
+    return true;
+}
+
+TEST_F(MorphListTest, AWarpDrawingPicture2BecomesAMorphShowingItsPictureOnBothSides) {
+    const int seed = 5;
+    BitmapHandle file(FreeImage_Allocate(320, 240, 24));
+    for (int y = 0; y < 240; ++y) {
+        BYTE* line = FreeImage_GetScanLine(file.get(), y);
+        for (int i = 0; i < 320 * 3; ++i) line[i] = static_cast<BYTE>(i * 7 + y * 13 + seed);
+    }
+    const std::string path = (m_folder / "pattern.png").string();
+    ASSERT_TRUE(FreeImage_Save(FIF_PNG, file.get(), path.c_str(), 0));
+    LayoutBuilder builder;
+    builder.AddMorph(MorphTypeWarp).AddDot(30, 40, 50, 60);
+    builder.CurrentMorph().Pictures[0].PicturePath = path;
+    builder.CurrentMorph().Pictures[1].PicturePath = path;
+    builder.CurrentOptions().DrawPicture[0] = 0;
+    Open(builder);
+    // Picture 1 was the warp's canvas: a blank frame to draw on.
+    ASSERT_EQ(0, At(0).WarpTargetSide());
+    ASSERT_TRUE(ShowsPattern(At(0).Pictures[1].Bitmap.get(), 320, 240, seed));
+    EXPECT_FALSE(ShowsPattern(At(0).Pictures[0].Bitmap.get(), 320, 240, seed));
+
+    ASSERT_EQ(0, SetMorphType(0, MorphTypeMorph));
+    EndEdit();
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(path, At(0).Pictures[0].PicturePath);
+        EXPECT_TRUE(ShowsPattern(At(0).Pictures[0].Bitmap.get(), 320, 240, seed)) << round;
+        EXPECT_TRUE(ShowsPattern(At(0).Pictures[1].Bitmap.get(), 320, 240, seed)) << round;
+        PerformUndo(0);
+        EXPECT_EQ(MorphTypeWarp, At(0).Type);
+        EXPECT_TRUE(ShowsPattern(At(0).Pictures[1].Bitmap.get(), 320, 240, seed)) << round;
+        PerformRedo(0);
+    }
+}
+
 }  // namespace
 
 namespace {

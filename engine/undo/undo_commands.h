@@ -43,6 +43,7 @@ public:
     TimelineOptionCommand(int optionId, int oldValue, int newValue);
     bool CanMerge(const UndoCommand& newer) const override;
     void Merge(const UndoCommand& newer) override;
+    bool GetMergeKey(UndoMergeKey& key) const override;
     void Undo() override { Apply(m_old); }
     void Redo() override { Apply(m_new); }
 
@@ -58,6 +59,7 @@ public:
     TimelineSizeCommand(int oldWidth, int oldHeight, int newWidth, int newHeight);
     bool CanMerge(const UndoCommand& newer) const override;
     void Merge(const UndoCommand& newer) override;
+    bool GetMergeKey(UndoMergeKey& key) const override;
     void Undo() override { Apply(m_oldWidth, m_oldHeight); }
     void Redo() override { Apply(m_newWidth, m_newHeight); }
 
@@ -74,6 +76,7 @@ public:
     TimelineTextOptionCommand(int which, std::string oldText, std::string newText);
     bool CanMerge(const UndoCommand& newer) const override;
     void Merge(const UndoCommand& newer) override;
+    bool GetMergeKey(UndoMergeKey& key) const override;
     void Undo() override { Apply(m_old); }
     void Redo() override { Apply(m_new); }
 
@@ -152,6 +155,7 @@ public:
                                                         float newValue);
     bool CanMerge(const UndoCommand& newer) const override;
     void Merge(const UndoCommand& newer) override;
+    bool GetMergeKey(UndoMergeKey& key) const override;
     void Undo() override { Apply(m_old); }
     void Redo() override { Apply(m_new); }
 
@@ -178,6 +182,7 @@ public:
     PictureLayoutCommand(int morph, int side, PictureBounds oldBounds, PictureBounds newBounds);
     bool CanMerge(const UndoCommand& newer) const override;
     void Merge(const UndoCommand& newer) override;
+    bool GetMergeKey(UndoMergeKey& key) const override;
     void Undo() override { Apply(m_old); }
     void Redo() override { Apply(m_new); }
 
@@ -280,6 +285,7 @@ public:
                    float newY);
     bool CanMerge(const UndoCommand& newer) const override;
     void Merge(const UndoCommand& newer) override;
+    bool GetMergeKey(UndoMergeKey& key) const override;
     void Undo() override { Apply(m_oldX, m_oldY); }
     void Redo() override { Apply(m_newX, m_newY); }
 
@@ -307,6 +313,7 @@ public:
     DotOptionCommand(int morph, int dot, int option, int oldValue, int newValue);
     bool CanMerge(const UndoCommand& newer) const override;
     void Merge(const UndoCommand& newer) override;
+    bool GetMergeKey(UndoMergeKey& key) const override;
     void Undo() override { Apply(m_old); }
     void Redo() override { Apply(m_new); }
 
@@ -336,6 +343,7 @@ public:
                         std::set<int> selectionBefore, std::set<int> selectionAfter);
     bool CanMerge(const UndoCommand& newer) const override;
     void Merge(const UndoCommand& newer) override;
+    bool GetMergeKey(UndoMergeKey& key) const override;
     void Undo() override;
     void Redo() override;
 
@@ -378,6 +386,7 @@ public:
     LineOptionCommand(int morph, int line, int option, int oldValue, int newValue);
     bool CanMerge(const UndoCommand& newer) const override;
     void Merge(const UndoCommand& newer) override;
+    bool GetMergeKey(UndoMergeKey& key) const override;
     void Undo() override { Apply(m_old); }
     void Redo() override { Apply(m_new); }
 
@@ -407,6 +416,7 @@ public:
     FadeGraphCommand(int morph, int location, int dot, int field, int oldValue, int newValue);
     bool CanMerge(const UndoCommand& newer) const override;
     void Merge(const UndoCommand& newer) override;
+    bool GetMergeKey(UndoMergeKey& key) const override;
     void Undo() override { Apply(m_old); }
     void Redo() override { Apply(m_new); }
 

@@ -109,6 +109,11 @@ MoveDotCommand::MoveDotCommand(int morph, int side, int location, int dot, float
       m_newX(newX),
       m_newY(newY) {}
 
+bool MoveDotCommand::GetMergeKey(UndoMergeKey& key) const {
+    key = {&typeid(*this), type, {m_morph, m_side, m_location, m_dot}};
+    return true;
+}
+
 bool MoveDotCommand::CanMerge(const UndoCommand& newer) const {
     const auto* other = SameCommand(*this, newer);
     return other != nullptr && other->m_morph == m_morph && other->m_side == m_side &&
@@ -149,6 +154,11 @@ DotOptionCommand::DotOptionCommand(int morph, int dot, int option, int oldValue,
       m_option(option),
       m_old(oldValue),
       m_new(newValue) {}
+
+bool DotOptionCommand::GetMergeKey(UndoMergeKey& key) const {
+    key = {&typeid(*this), type, {m_morph, m_dot, m_option, 0}};
+    return true;
+}
 
 bool DotOptionCommand::CanMerge(const UndoCommand& newer) const {
     const auto* other = SameCommand(*this, newer);
@@ -194,6 +204,11 @@ DotSelectionCommand::DotSelectionCommand(int morph, int side, int location, int 
 
 DotSelectionCommand::DotSelectionCommand(int type, SelectionSnapshot snapshot)
     : UndoCommand(type), m_snapshot(std::move(snapshot)) {}
+
+bool DotSelectionCommand::GetMergeKey(UndoMergeKey& key) const {
+    key = {&typeid(*this), type, {}};
+    return true;
+}
 
 bool DotSelectionCommand::CanMerge(const UndoCommand& newer) const {
     return SameCommand(*this, newer) != nullptr;

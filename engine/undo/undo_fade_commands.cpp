@@ -11,6 +11,11 @@ FadeGraphCommand::FadeGraphCommand(int morph, int location, int dot, int field, 
       m_old(oldValue),
       m_new(newValue) {}
 
+bool FadeGraphCommand::GetMergeKey(UndoMergeKey& key) const {
+    key = {&typeid(*this), type, {m_morph, m_location, m_dot, m_field}};
+    return true;
+}
+
 bool FadeGraphCommand::CanMerge(const UndoCommand& newer) const {
     const auto* other = SameCommand(*this, newer);
     return other != nullptr && other->m_morph == m_morph && other->m_location == m_location &&

@@ -53,6 +53,11 @@ LineOptionCommand::LineOptionCommand(int morph, int line, int option, int oldVal
       m_old(oldValue),
       m_new(newValue) {}
 
+bool LineOptionCommand::GetMergeKey(UndoMergeKey& key) const {
+    key = {&typeid(*this), type, {m_morph, m_line, m_option, 0}};
+    return true;
+}
+
 bool LineOptionCommand::CanMerge(const UndoCommand& newer) const {
     const auto* other = SameCommand(*this, newer);
     return other != nullptr && other->m_morph == m_morph && other->m_line == m_line &&

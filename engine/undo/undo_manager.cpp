@@ -140,28 +140,57 @@ void FinishUndoRedo() {
 
 UndoGroup::~UndoGroup() = default;
 
+void UndoGroup::IndexMergeKeys() {
+    m_mergeIndex.clear();
+    UndoMergeKey key;
+    for (size_t i = 0; i < undoList.size(); ++i)
+        if (undoList[i]->GetMergeKey(key)) m_mergeIndex.try_emplace(key, i);
+    m_mergeIndexValid = true;
+}
+
+UndoCommand* UndoGroup::FindMergeTarget(const UndoCommand& command) {
+    // The list may have been changed from outside since the last Append.
+    if (m_indexedSize != undoList.size() ||
+        (!undoList.empty() &&
+         (undoList.back().get() != m_indexedBack || undoList.back()->type != m_indexedBackType)))
+        m_mergeIndexValid = false;
+    UndoMergeKey key;
+    if (!command.GetMergeKey(key)) return nullptr;
+    if (!m_mergeIndexValid) IndexMergeKeys();
+    auto it = m_mergeIndex.find(key);
+    if (it == m_mergeIndex.end()) return nullptr;
+    UndoCommand* target = undoList[it->second].get();
+    if (target->type == command.type && target->CanMerge(command)) return target;
+    // A key that disagrees with CanMerge: the plain search decides.
+    for (auto& entry : undoList)
+        if (entry->type == command.type && entry->CanMerge(command)) return entry.get();
+    return nullptr;
+}
+
 void UndoGroup::Append(std::unique_ptr<UndoCommand> command) {
-    UndoCommand* target = nullptr;
-    for (auto& entry : undoList) {
-        if (entry->type == command->type && entry->CanMerge(*command)) {
-            target = entry.get();
-            break;
-        }
-    }
-    if (target != nullptr)
+    if (UndoCommand* target = FindMergeTarget(*command)) {
         target->Merge(*command);
-    else
+    } else {
+        UndoMergeKey key;
+        if (m_mergeIndexValid && command->GetMergeKey(key))
+            m_mergeIndex.try_emplace(key, undoList.size());
         undoList.push_back(std::move(command));
+    }
+    m_indexedSize = undoList.size();
+    m_indexedBack = undoList.back().get();
+    m_indexedBackType = undoList.back()->type;
     ClearRedoList();
 }
 
 void UndoGroup::UndoTo(int n) {
     MoveEntries(undoList, redoList, n, UndoExactly);
+    m_mergeIndexValid = false;
     openGroupType = 0;
 }
 
 void UndoGroup::RedoTo(int n) {
     MoveEntries(redoList, undoList, n, RedoExactly);
+    m_mergeIndexValid = false;
     openGroupType = 0;
 }
 
@@ -169,6 +198,7 @@ void UndoGroup::ClearUndoList() {
     // Moved out first: a destructor must not find a half-cleared list.
     auto entries = std::move(undoList);
     undoList.clear();
+    m_mergeIndexValid = false;
 }
 
 void UndoGroup::ClearRedoList() {

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <typeinfo>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -46,6 +50,25 @@ enum UndoType : int {
     UndoFadeGraph = 700,
 };
 
+// What makes two commands of one class and type foldable into one: the items they change.
+struct UndoMergeKey {
+    const std::type_info* kind = nullptr;
+    int type = 0;
+    std::array<int, 4> items{};
+
+    bool operator==(const UndoMergeKey& other) const {
+        return *kind == *other.kind && type == other.type && items == other.items;
+    }
+};
+
+struct UndoMergeKeyHash {
+    size_t operator()(const UndoMergeKey& key) const {
+        size_t hash = key.kind->hash_code() ^ static_cast<size_t>(key.type) * 0x9e3779b97f4a7c15u;
+        for (int item : key.items) hash = (hash ^ static_cast<unsigned>(item)) * 0x100000001b3u;
+        return hash;
+    }
+};
+
 // An undoable edit. It is built by the editing operation before the model changes, owned by
 // the undo manager from then on, and looks everything up again in the open layout when it runs.
 class UndoCommand {
@@ -59,6 +82,10 @@ public:
     virtual bool CanMerge(const UndoCommand& /*newer*/) const { return false; }
     // Folds the newer command in; the caller destroys the newer one afterwards.
     virtual void Merge(const UndoCommand& /*newer*/) {}
+    // For a command that can merge: its key, equal to another command's exactly when
+    // CanMerge holds between them (same class, same type, same items); every command that
+    // overrides CanMerge gives one. False for one that never merges.
+    virtual bool GetMergeKey(UndoMergeKey& /*key*/) const { return false; }
     virtual void Undo() = 0;
     virtual void Redo() = 0;
     // Rewrites the relative picture paths the command keeps, taken from one folder, so that
@@ -93,6 +120,18 @@ public:
     std::vector<std::unique_ptr<UndoCommand>> undoList;  // oldest first
     std::vector<std::unique_ptr<UndoCommand>> redoList;  // most recently undone last
     int openGroupType = 0;
+
+private:
+    // The oldest entry of each merge key, so that a group of thousands of commands finds the
+    // one to merge into at once; rebuilt whenever the list has changed other than by Append.
+    UndoCommand* FindMergeTarget(const UndoCommand& command);
+    void IndexMergeKeys();
+
+    std::unordered_map<UndoMergeKey, size_t, UndoMergeKeyHash> m_mergeIndex;
+    bool m_mergeIndexValid = false;
+    size_t m_indexedSize = 0;
+    const UndoCommand* m_indexedBack = nullptr;
+    int m_indexedBackType = 0;
 };
 
 // The history of the open layout, of type 0; lives as long as the program.

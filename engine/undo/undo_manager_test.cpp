@@ -31,6 +31,10 @@ public:
     void Merge(const UndoCommand& newer) override {
         m_name += "+" + static_cast<const LogCommand&>(newer).m_name;
     }
+    bool GetMergeKey(UndoMergeKey& key) const override {
+        key = {&typeid(*this), type, {m_key, 0, 0, 0}};
+        return m_key >= 0;
+    }
     void Undo() override { g_log.push_back("undo " + m_name); }
     void Redo() override { g_log.push_back("redo " + m_name); }
 
@@ -93,6 +97,27 @@ TEST_F(UndoManagerTest, GroupMergesIntoItsOldestMatchingCommand) {
     EndEdit();
     PushUndo(Log("later", 502, 1));  // nothing merges into a closed group
     EXPECT_EQ(GetUndoCount(), 2);
+}
+
+TEST_F(UndoManagerTest, GroupFindsItsMergeTargetAfterTheListChanged) {
+    UndoGroup group(UndoDotsMove);
+    group.Append(Log("a", 502, 1));
+    group.Append(Log("x"));  // never merges
+    group.Append(Log("b", 502, 2));
+    group.Append(Log("c", 700, 1));  // another type, the same key
+    group.UndoTo(-1);
+    group.RedoTo(-1);
+    group.Append(Log("a2", 502, 1));
+    ASSERT_EQ(group.undoList.size(), 4u);
+    // Changed from outside: the oldest entry is gone, so "a3" is a command of its own.
+    group.undoList.erase(group.undoList.begin());
+    group.Append(Log("b2", 502, 2));
+    group.Append(Log("a3", 502, 1));
+    group.Append(Log("c2", 700, 1));
+    ASSERT_EQ(group.undoList.size(), 4u);
+    g_log.clear();
+    group.Undo();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"undo a3", "undo c+c2", "undo b+b2", "undo x"}));
 }
 
 TEST_F(UndoManagerTest, AnotherGroupTypeNestsAnEmptyGroupAndAStepClosesTheGroup) {

@@ -190,6 +190,11 @@ std::unique_ptr<MorphOptionCommand> MorphOptionCommand::ForFloat(int morph, int 
                                                 FloatBits(newValue));
 }
 
+bool MorphOptionCommand::GetMergeKey(UndoMergeKey& key) const {
+    key = {&typeid(*this), type, {m_morph, m_option, 0, 0}};
+    return true;
+}
+
 bool MorphOptionCommand::CanMerge(const UndoCommand& newer) const {
     const auto* other = SameCommand(*this, newer);
     return other != nullptr && other->m_morph == m_morph && other->m_option == m_option;
@@ -302,6 +307,11 @@ PictureLayoutCommand::PictureLayoutCommand(int morph, int side, PictureBounds ol
       m_side(side),
       m_old(oldBounds),
       m_new(newBounds) {}
+
+bool PictureLayoutCommand::GetMergeKey(UndoMergeKey& key) const {
+    key = {&typeid(*this), type, {m_morph, m_side, 0, 0}};
+    return true;
+}
 
 bool PictureLayoutCommand::CanMerge(const UndoCommand& newer) const {
     const auto* other = SameCommand(*this, newer);

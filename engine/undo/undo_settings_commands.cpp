@@ -14,6 +14,11 @@ float BitsFloat(int bits) {
 TimelineOptionCommand::TimelineOptionCommand(int optionId, int oldValue, int newValue)
     : UndoCommand(UndoTimelineOption), m_option(optionId), m_old(oldValue), m_new(newValue) {}
 
+bool TimelineOptionCommand::GetMergeKey(UndoMergeKey& key) const {
+    key = {&typeid(*this), type, {m_option, 0, 0, 0}};
+    return true;
+}
+
 bool TimelineOptionCommand::CanMerge(const UndoCommand& newer) const {
     const auto* other = SameCommand(*this, newer);
     return other != nullptr && other->m_option == m_option;
@@ -91,6 +96,11 @@ TimelineSizeCommand::TimelineSizeCommand(int oldWidth, int oldHeight, int newWid
       m_newWidth(newWidth),
       m_newHeight(newHeight) {}
 
+bool TimelineSizeCommand::GetMergeKey(UndoMergeKey& key) const {
+    key = {&typeid(*this), type, {}};
+    return true;
+}
+
 bool TimelineSizeCommand::CanMerge(const UndoCommand& newer) const {
     return SameCommand(*this, newer) != nullptr;
 }
@@ -119,6 +129,11 @@ TimelineTextOptionCommand::TimelineTextOptionCommand(int which, std::string oldT
       m_which(which),
       m_old(std::move(oldText)),
       m_new(std::move(newText)) {}
+
+bool TimelineTextOptionCommand::GetMergeKey(UndoMergeKey& key) const {
+    key = {&typeid(*this), type, {m_which, 0, 0, 0}};
+    return true;
+}
 
 bool TimelineTextOptionCommand::CanMerge(const UndoCommand& newer) const {
     const auto* other = SameCommand(*this, newer);

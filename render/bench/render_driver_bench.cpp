@@ -23,6 +23,7 @@
 #include "engine/core/render_slot.h"
 #include "engine/model/layout.h"
 #include "engine/model/output_settings.h"
+#include "render/bench/bench_layout.h"
 #include "render/frame/morph_frame.h"
 #include "render/writers/render_driver.h"
 
@@ -62,46 +63,11 @@ int TimedFrame(int slot, int morph, int frame, int keyLocation, int* width, int*
     return result;
 }
 
-// One morph of 100 transition frames and no holds: 100 frames rendered and written. With
-// pictures, both have the layout's size and detail everywhere, and a 4 x 4 grid of dots that
-// moves between them.
-void UseLayout(int width, int height, bool pictures) {
-    auto layout = std::make_unique<Layout>();
-    layout->settings.width = width;
-    layout->settings.height = height;
-    layout->settings.quality = 85;
-    auto morph = std::make_unique<Morph>(layout.get());
-    morph->Options.Frames = FramesPerRender;
-    if (pictures) {
-        for (int side = 0; side < 2; ++side) {
-            morph->Pictures[side].Bitmap = AllocateBitmap32(width, height);
-            auto* bits =
-                reinterpret_cast<uint32_t*>(FreeImage_GetBits(morph->Pictures[side].Bitmap.get()));
-            for (int y = 0; y < height; ++y)
-                for (int x = 0; x < width; ++x)
-                    bits[static_cast<size_t>(y) * width + x] = static_cast<uint32_t>(
-                        ((x * (3 + side)) & 255) << 16 | ((y * 5) & 255) << 8 | ((x ^ y) & 255));
-        }
-        for (int i = 1; i <= 4; ++i)
-            for (int j = 1; j <= 4; ++j) {
-                Dot dot;
-                dot.X[0] = width * i / 5.0f;
-                dot.Y[0] = height * j / 5.0f;
-                dot.X[1] = dot.X[0] + width * ((i + j) % 3 - 1) / 40.0f;
-                dot.Y[1] = dot.Y[0] + height * ((i * j) % 3 - 1) / 40.0f;
-                morph->Dots.push_back(dot);
-            }
-    }
-    layout->morphs.push_back(std::move(morph));
-    Engine().CurrentLayout = std::move(layout);
-    if (pictures) Engine().CurrentLayout->morphs[0]->RebuildLinkGroupMeshes();
-}
-
 void RenderLayout(benchmark::State& state, FrameRenderFn source, int type, const char* name) {
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
     InitEngine();
-    UseLayout(width, height, source != PatternFrame);
+    UseBenchLayout(width, height, source != PatternFrame, FramesPerRender);
     // The side-by-side script keeps the frames of a render to hand them to ffmpeg.
     const char* keep = std::getenv("TAVROLIN_BENCH_KEEP_FRAMES");
     char pattern[] = "/tmp/tavrolin_driver_bench_XXXXXX";

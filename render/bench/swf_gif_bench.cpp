@@ -1,4 +1,5 @@
-// Writing speed of the SWF and animated GIF writers: 100 frames of 640 x 480 each; and how
+// Writing speed of the SWF and animated GIF writers: 100 frames of 640 x 480 each (the GIF
+// writer's argument: threads mapping frames onto the palette, 0 for one per core); and how
 // long a cancelled animated GIF takes to go away.
 
 #include <benchmark/benchmark.h>
@@ -37,8 +38,8 @@ std::vector<std::vector<uint32_t>> MakeFrames() {
     return frames;
 }
 
-template <typename Writer>
-void WriteMovie(benchmark::State& state, const char* name) {
+template <typename Writer, typename Configure>
+void WriteMovie(benchmark::State& state, const char* name, Configure configure) {
     InitEngine();
     Engine().CurrentLayout = std::make_unique<Layout>();
     OutputSettings& settings = Engine().CurrentLayout->settings;
@@ -52,6 +53,7 @@ void WriteMovie(benchmark::State& state, const char* name) {
     for (auto _ : state) {
         Writer writer;
         writer.Init((folder / name).string(), "", Frames);
+        configure(writer);
         if (writer.Open() != 0) state.SkipWithError("Open failed");
         for (int i = 0; i < Frames; ++i) {
             if (writer.WriteFrame(frames[i % frames.size()].data(), i, 1, i == 0) != 0) {
@@ -69,10 +71,12 @@ void WriteMovie(benchmark::State& state, const char* name) {
 }
 
 void BM_SwfWriter(benchmark::State& state) {
-    WriteMovie<SwfWriter>(state, "bench.swf");
+    WriteMovie<SwfWriter>(state, "bench.swf", [](SwfWriter&) {});
 }
 void BM_AnimatedGifWriter(benchmark::State& state) {
-    WriteMovie<AnimatedGifWriter>(state, "bench.gif");
+    const int threads = static_cast<int>(state.range(0));
+    WriteMovie<AnimatedGifWriter>(
+        state, "bench.gif", [threads](AnimatedGifWriter& writer) { writer.mapThreads = threads; });
 }
 
 // The time a cancelled animated GIF of 100 pages takes to go away (only Abort is timed).
@@ -102,7 +106,7 @@ void BM_AnimatedGifAbort(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SwfWriter)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_AnimatedGifWriter)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AnimatedGifWriter)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AnimatedGifAbort)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 }  // namespace

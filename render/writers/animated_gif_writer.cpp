@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
+#include <thread>
 
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
@@ -18,11 +20,6 @@
 #include "render/writers/html_escape.h"
 
 namespace {
-
-struct BitmapDeleter {
-    void operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
-};
-using BitmapPtr = std::unique_ptr<FIBITMAP, BitmapDeleter>;
 
 struct TagDeleter {
     void operator()(FITAG* tag) const { FreeImage_DeleteTag(tag); }
@@ -116,12 +113,12 @@ int ComputeGifPalette(const std::vector<GifPaletteSide>& sides, int width, int h
     }
     const uint64_t rows = uint64_t{sides.size()} * static_cast<uint64_t>(height);
     if (rows > INT_MAX) return NoMemory;
-    BitmapPtr stack(FreeImage_Allocate(width, static_cast<int>(rows), 24));
+    BitmapHandle stack(FreeImage_Allocate(width, static_cast<int>(rows), 24));
     if (!stack) return NoMemory;
     for (size_t band = 0; band < sides.size(); ++band) {
         if (keepGoing && !keepGoing()) return Cancelled;
         FIBITMAP* picture = sides[band].picture.get();
-        BitmapPtr converted;
+        BitmapHandle converted;
         if (picture && FreeImage_GetBPP(picture) != 24 && FreeImage_GetBPP(picture) != 32) {
             converted.reset(FreeImage_ConvertTo24Bits(picture));
             if (!converted) return NoMemory;
@@ -133,7 +130,7 @@ int ComputeGifPalette(const std::vector<GifPaletteSide>& sides, int width, int h
         FillBand(stack.get(), static_cast<int>(band) * height, width, height, sides[band], picture);
     }
     if (keepGoing && !keepGoing()) return Cancelled;
-    BitmapPtr quantised(FreeImage_ColorQuantizeEx(stack.get(), FIQ_NNQUANT, alpha ? 255 : 256));
+    BitmapHandle quantised(FreeImage_ColorQuantizeEx(stack.get(), FIQ_NNQUANT, alpha ? 255 : 256));
     return quantised && CopyPalette(quantised.get(), palette) ? Ok : NoMemory;
 }
 
@@ -232,6 +229,37 @@ int AnimatedGifWriter::AppendPage(FIBITMAP* quantised, int64_t delay, bool keep)
     return Ok;
 }
 
+BitmapHandle AnimatedGifWriter::MapOntoPalette(FIBITMAP* bitmap, const RGBQUAD (&palette)[256],
+                                               bool alpha, int threshold) {
+    BitmapHandle converted;
+    FIBITMAP* colour = bitmap;
+    if (alpha) {
+        converted.reset(FreeImage_ConvertTo24Bits(bitmap));
+        if (!converted) return nullptr;
+        colour = converted.get();
+    }
+    const int colours = alpha ? 255 : 256;
+    // With the whole palette given the quantiser learns nothing from the frame: each pixel
+    // takes its nearest palette colour, whichever thread maps it.
+    BitmapHandle quantised(FreeImage_ColorQuantizeEx(colour, FIQ_NNQUANT, colours, colours,
+                                                     const_cast<RGBQUAD*>(palette)));
+    if (!quantised || !alpha) return quantised;
+    BYTE table[256];
+    std::memset(table, 255, sizeof table);
+    table[255] = 0;
+    FreeImage_SetTransparencyTable(quantised.get(), table, 256);
+    const int width = static_cast<int>(FreeImage_GetWidth(bitmap));
+    const int height = static_cast<int>(FreeImage_GetHeight(bitmap));
+    for (int row = 0; row < height; ++row) {
+        const BYTE* source = FreeImage_GetScanLine(bitmap, row);
+        BYTE* target = FreeImage_GetScanLine(quantised.get(), row);
+        for (int x = 0; x < width; ++x) {
+            if (source[4 * x + FI_RGBA_ALPHA] < threshold) target[x] = 255;
+        }
+    }
+    return quantised;
+}
+
 int AnimatedGifWriter::WriteBitmap(FIBITMAP* bitmap, int index, int repeat, bool /*hold*/) {
     if (!gif) return InvalidParam;
     if (!bitmap || repeat < 1 || static_cast<int>(FreeImage_GetWidth(bitmap)) != width ||
@@ -239,51 +267,101 @@ int AnimatedGifWriter::WriteBitmap(FIBITMAP* bitmap, int index, int repeat, bool
         FreeImage_GetBPP(bitmap) != (alpha ? 32u : 24u)) {
         return InvalidParam;
     }
-    BitmapPtr converted;
-    FIBITMAP* colour = bitmap;
-    if (alpha) {
-        converted.reset(FreeImage_ConvertTo24Bits(bitmap));
-        if (!converted) return NoMemory;
-        colour = converted.get();
-    }
-    const int colours = alpha ? 255 : 256;
+    if (m_failure != Ok) return m_failure;
     if (!m_havePalette) {
-        BitmapPtr own(FreeImage_ColorQuantizeEx(colour, FIQ_NNQUANT, colours));
+        BitmapHandle converted;
+        FIBITMAP* colour = bitmap;
+        if (alpha) {
+            converted.reset(FreeImage_ConvertTo24Bits(bitmap));
+            if (!converted) return NoMemory;
+            colour = converted.get();
+        }
+        BitmapHandle own(FreeImage_ColorQuantizeEx(colour, FIQ_NNQUANT, alpha ? 255 : 256));
         if (!own || !CopyPalette(own.get(), palette)) return NoMemory;
         m_havePalette = true;
     }
-    BitmapPtr quantised(FreeImage_ColorQuantizeEx(colour, FIQ_NNQUANT, colours, colours, palette));
-    if (!quantised) return NoMemory;
-    if (alpha) {
-        BYTE table[256];
-        std::memset(table, 255, sizeof table);
-        table[255] = 0;
-        FreeImage_SetTransparencyTable(quantised.get(), table, 256);
-        for (int row = 0; row < height; ++row) {
-            const BYTE* source = FreeImage_GetScanLine(bitmap, row);
-            BYTE* target = FreeImage_GetScanLine(quantised.get(), row);
-            for (int x = 0; x < width; ++x) {
-                if (source[4 * x + FI_RGBA_ALPHA] < m_threshold) target[x] = 255;
-            }
+    if (mapThreads == 1) {
+        BitmapHandle quantised = MapOntoPalette(bitmap, palette, alpha, m_threshold);
+        if (!quantised) return NoMemory;
+        return AppendFrame(quantised.get(), index, repeat);
+    }
+
+    // The caller's bitmap is reused for the next frame: a helper maps a copy.
+    std::shared_ptr<FIBITMAP> copy(FreeImage_Clone(bitmap), [](FIBITMAP* b) {
+        if (b != nullptr) FreeImage_Unload(b);
+    });
+    if (!copy) return NoMemory;
+    if (!m_mapper) {
+        const int threads =
+            mapThreads > 0 ? mapThreads
+                           : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        // Each frame waiting holds a copy and its page: a few per thread keep every thread busy.
+        m_mapper = std::make_unique<StillEncoder>(threads, threads + 2);
+    }
+    // A full queue waits for its oldest frame, which rendering has then caught up with.
+    if (m_mapper->Full()) {
+        if (const int appended = AppendMappedFrames(false); appended != Ok) return appended;
+        StillEncoder::Result oldest;
+        if (m_mapper->Full() && m_mapper->TakeOldest(oldest, true)) {
+            if (const int appended = AppendMapped(oldest); appended != Ok) return appended;
         }
     }
+    auto page = std::make_shared<MappedPage>();
+    page->index = index;
+    page->repeat = repeat;
+    auto colours = std::make_shared<std::array<RGBQUAD, 256>>();
+    std::copy(std::begin(palette), std::end(palette), colours->begin());
+    const bool alpha_ = alpha;
+    const int threshold = m_threshold;
+    m_mapper->Queue(
+        [copy, colours, alpha_, threshold](std::shared_ptr<void>& payload) -> int {
+            auto& target = *static_cast<MappedPage*>(payload.get());
+            RGBQUAD table[256];
+            std::copy(colours->begin(), colours->end(), table);
+            target.page = MapOntoPalette(copy.get(), table, alpha_, threshold);
+            return target.page ? Ok : NoMemory;
+        },
+        page);
+    return AppendMappedFrames(false);
+}
+
+int AnimatedGifWriter::AppendMapped(StillEncoder::Result& result) {
+    if (m_failure != Ok) return m_failure;
+    if (result.hasMessage) SetLastEngineMessage(result.message);
+    if (result.code != Ok) return m_failure = result.code;
+    auto* mapped = static_cast<MappedPage*>(result.payload.get());
+    const int appended = AppendFrame(mapped->page.get(), mapped->index, mapped->repeat);
+    mapped->page.reset();
+    if (appended != Ok) m_failure = appended;
+    return appended;
+}
+
+int AnimatedGifWriter::AppendMappedFrames(bool wait) {
+    if (!m_mapper) return m_failure;
+    StillEncoder::Result result;
+    while (m_mapper->TakeOldest(result, wait)) {
+        if (const int appended = AppendMapped(result); appended != Ok) return appended;
+    }
+    return m_failure;
+}
+
+int AnimatedGifWriter::AppendFrame(FIBITMAP* quantised, int index, int repeat) {
     // Each page ends where its output frames end on the layout's clock, so the rounding to
     // hundredths never adds up over the animation (15 fps gives 7, 7, 6, ...).
     int64_t delay = Centiseconds(m_fps, int64_t{index} + repeat) - Centiseconds(m_fps, index);
-    if (delay <= MaxPageDelay) return AppendPage(quantised.get(), delay, false);
+    if (delay <= MaxPageDelay) return AppendPage(quantised, delay, false);
 
     // A hold longer than one page's delay: the frame stays on screen while one-pixel pages
     // that change nothing carry the time, and the frame comes again for the last stretch, so
     // a hold of any length costs two full pages and memory is not taken per frame.
-    if (const int result = AppendPage(quantised.get(), MaxPageDelay, true); result != Ok)
-        return result;
+    if (const int result = AppendPage(quantised, MaxPageDelay, true); result != Ok) return result;
     delay -= MaxPageDelay;
     if (delay > MaxPageDelay) {
-        BitmapPtr dot(FreeImage_Allocate(1, 1, 8));
+        BitmapHandle dot(FreeImage_Allocate(1, 1, 8));
         if (!dot) return NoMemory;
         std::memcpy(FreeImage_GetPalette(dot.get()), palette, sizeof palette);
         // The top left pixel (the last scan line) of the frame itself.
-        *FreeImage_GetScanLine(dot.get(), 0) = *FreeImage_GetScanLine(quantised.get(), height - 1);
+        *FreeImage_GetScanLine(dot.get(), 0) = *FreeImage_GetScanLine(quantised, height - 1);
         if (alpha) {
             BYTE table[256];
             std::memset(table, 255, sizeof table);
@@ -297,11 +375,14 @@ int AnimatedGifWriter::WriteBitmap(FIBITMAP* bitmap, int index, int repeat, bool
             delay -= MaxPageDelay;
         }
     }
-    return AppendPage(quantised.get(), delay, false);
+    return AppendPage(quantised, delay, false);
 }
 
 int AnimatedGifWriter::Finish() {
     if (!gif) return Ok;
+    const int appended = AppendMappedFrames(true);
+    m_mapper.reset();
+    if (appended != Ok) return appended;
     if (!CloseGif()) return FileWriteFailed;
     if (m_pages == 0) {
         // The library writes nothing for a GIF without pages.
@@ -312,6 +393,8 @@ int AnimatedGifWriter::Finish() {
 }
 
 void AnimatedGifWriter::Abort() {
+    // Frames still being mapped are dropped with their pages.
+    m_mapper.reset();
     if (gif) {
         // Closing writes the whole file first: seconds for a long animation that is thrown
         // away. A folder where the library wants its spool file makes it give up at once and

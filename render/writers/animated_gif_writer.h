@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/bitmap_handle.h"
 #include "render/writers/output_writer.h"
+#include "render/writers/still_encoder.h"
 
 // One morph side that lends its picture to the global palette of an animated GIF.
 struct GifPaletteSide {
@@ -30,7 +32,8 @@ void SetGifPaletteSource(GifPaletteSource source);
 const GifPaletteSource& GetGifPaletteSource();
 
 // Writes an animated GIF through the image library's multi-page support: every page mapped
-// onto one global palette, a held frame as one page shown longer.
+// onto one global palette (frames mapped on helper threads while rendering goes on, pages
+// appended in order), a held frame as one page shown longer.
 class AnimatedGifWriter : public OutputWriter {
 public:
     AnimatedGifWriter();
@@ -45,6 +48,9 @@ public:
     RGBQUAD palette[256] = {};
     FIMULTIBITMAP* gif = nullptr;
     GifPaletteSource paletteSource;
+    // Threads that map frames onto the palette (0: one per core); with 1 each frame is
+    // mapped and appended inside WriteBitmap. The file is the same either way.
+    int mapThreads = 0;
 
     // The time at which an output frame starts, in hundredths of a second (rounded).
     static int64_t Centiseconds(float fps, int64_t outputIndex);
@@ -55,6 +61,24 @@ public:
     static std::string LibraryFilePath(const std::string& path, const char* extension);
 
 private:
+    // A frame on its way to the file: its output place, and its page once mapped.
+    struct MappedPage {
+        BitmapHandle page;
+        int index = 0;
+        int repeat = 1;
+    };
+
+    // The frame (24 bits, or 32 with alpha) as an 8-bit page of the palette, alpha below
+    // threshold made transparent; null when memory ran out. Safe on any thread.
+    static BitmapHandle MapOntoPalette(FIBITMAP* bitmap, const RGBQUAD (&palette)[256], bool alpha,
+                                       int threshold);
+    // Appends the page of output frames [index, index + repeat).
+    int AppendFrame(FIBITMAP* quantised, int index, int repeat);
+    // Appends mapped frames in output order: all of them when wait is set, else those done so
+    // far. The first failure sticks and is answered from then on.
+    int AppendMappedFrames(bool wait);
+    int AppendMapped(StillEncoder::Result& result);
+
     // Closes the multi-page bitmap (which writes the file) and removes a spool file the
     // library left behind; false when the file was not written.
     bool CloseGif();
@@ -66,6 +90,8 @@ private:
     int m_loop = 0;
     int m_threshold = 128;
     int m_pages = 0;
+    int m_failure = 0;
+    std::unique_ptr<StillEncoder> m_mapper;  // while frames are mapped on helper threads
 };
 
 // Fills the palette stack from the sides and quantises it (255 colours with alpha, else

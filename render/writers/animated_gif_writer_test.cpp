@@ -327,6 +327,37 @@ TEST_F(GifWriterTest, LongHoldsSplitIntoPagesTheDelayFieldCanHold) {
     EXPECT_EQ(pages[0].indices, pages[1].indices);
 }
 
+// Frames mapped on helper threads make the file that mapping each frame in turn makes: with
+// and without alpha, with a hold longer than a page's delay, from more frames than the
+// helpers take at once.
+TEST_F(GifWriterTest, FramesMappedOnSeveralThreadsMakeTheSameFile) {
+    Settings().width = 24;
+    Settings().height = 16;
+    Settings().fps = 1;
+    Settings().treshhold = 100;
+    for (const int alpha : {0, 1}) {
+        Settings().morph_alpha = alpha;
+        std::string files[2];
+        for (const int threads : {1, 3}) {
+            auto writer = MakeWriter("threads" + std::to_string(threads) + ".gif");
+            writer->mapThreads = threads;
+            ASSERT_EQ(writer->Open(), Ok);
+            int index = 0;
+            for (int i = 0; i < 12; ++i) {
+                const int repeat = i == 5 ? 1400 : 1 + i % 2;
+                const Frame frame = GradientFrame(24, 16, i, static_cast<uint8_t>(40 + 15 * i));
+                ASSERT_EQ(writer->WriteFrame(frame.pixels.data(), index, repeat, false), Ok);
+                index += repeat;
+            }
+            ASSERT_EQ(writer->Finish(), Ok);
+            ASSERT_EQ(writer->PutOutputsInPlace(), Ok);
+            files[threads == 1 ? 0 : 1] = ReadFile(writer->OutputPath());
+        }
+        ASSERT_FALSE(files[0].empty());
+        EXPECT_TRUE(files[0] == files[1]) << "alpha " << alpha;
+    }
+}
+
 TEST_F(GifWriterTest, AHoldOfAnyLengthIsTwoFramePagesAndOnePixelPagesThatChangeNothing) {
     Settings().width = 4;
     Settings().height = 4;

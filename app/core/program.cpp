@@ -1,0 +1,61 @@
+#include "app/core/program.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/core/command_line.h"
+#include "app/core/main_app.h"
+#include "app/frame/main_frame.h"
+
+namespace {
+
+// Qt ends the process with its own fatal message when no display can be reached; say plainly
+// what is missing before it tries. Empty when a display looks reachable.
+std::string MissingDisplay() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform != nullptr && *platform != '\0') {
+        const std::string name(platform);
+        if (name.rfind("xcb", 0) != 0 && name.rfind("wayland", 0) != 0) return {};
+    }
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (wayland != nullptr && *wayland != '\0') return {};
+    const char* x11 = std::getenv("DISPLAY");
+    if (x11 == nullptr || *x11 == '\0')
+        return "no display was found (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    // A local X display ":N" listens on its socket file; remote displays are left to Qt.
+    const std::string display(x11);
+    if (display[0] == ':') {
+        const std::string number = display.substr(1, display.find('.') - 1);
+        const std::string socket = "/tmp/.X11-unix/X" + number;
+        if (!number.empty() && access(socket.c_str(), F_OK) != 0)
+            return "the display " + display + " cannot be reached (no X server listens on it)";
+    }
+    return {};
+}
+
+}  // namespace
+
+int RunTavrolin(int argc, char* argv[], const ProgramStarted& started) {
+    if (const std::string missing = MissingDisplay(); !missing.empty()) {
+        std::fprintf(stderr, "Tavrolin needs a graphical desktop, but %s.\n", missing.c_str());
+        return 1;
+    }
+    QApplication application(argc, argv);
+    // Qt applies the user's locale; the engine and the text helpers write "." decimals.
+    std::setlocale(LC_NUMERIC, "C");
+    // Before anything changes the current folder.
+    const auto commandLine =
+        NormalizeCommandLine(application.arguments().mid(1), QDir::currentPath());
+
+    CMainApp mainApp;
+    if (!mainApp.InitInstance(commandLine)) return mainApp.ExitInstance(0);
+    if (started) started(mainApp.frame());
+    const int code = application.exec();
+    return mainApp.ExitInstance(code);
+}

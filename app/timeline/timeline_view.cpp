@@ -1,0 +1,565 @@
+#include "app/timeline/timeline_view.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QUrl>
+
+#include "app/bridge/engine_facade.h"
+#include "app/commands/command_ids.h"
+#include "app/core/ui_services.h"
+#include "app/frame/layout_guard.h"
+#include "app/frame/main_frame.h"
+#include "app/panes/pane_content.h"
+#include "app/panes/pane_toolbars.h"
+#include "app/panes/preview_viewer.h"
+#include "app/preview/preview_frame.h"
+#include "app/timeline/timeline_dialogs.h"
+#include "app/timeline/timeline_rules.h"
+#include "app/util/text_helpers.h"
+#include "app/widgets/theme_colors.h"
+#include "app/workspace/window_rules.h"
+#include "dialogs/morph_options/morph_options_dlg.h"
+
+TimelineDialogs& TheTimelineDialogs() {
+    static TimelineDialogs dialogs;
+    return dialogs;
+}
+
+namespace {
+
+QString EngineText(const std::function<int(char*, int*)>& fill) {
+    std::string text;
+    if (!QueryEngineText(fill, &text)) return QString();
+    return Utf8ToAnsi(text.c_str());
+}
+
+QString MorphName(int morph) {
+    return EngineText(
+        [morph](char* buffer, int* size) { return TheEngine().GetMorphName(morph, buffer, size); });
+}
+
+QString LongTitle(int morph, int side, int location) {
+    std::string text;
+    if (!QueryEngineText(
+            [&](char* buffer, int* size) {
+                return TheEngine().GetPictureTitleLong(morph, side, location, buffer, size);
+            },
+            &text))
+        return QString();
+    return PictureTitleToAnsi(text);
+}
+
+QString ColumnToolTip(int column) {
+    const ColumnInfo c = ReadColumn(TheEngine(), column);
+    if (c.picture >= 0) return LongTitle(c.morph, c.picture, -1);
+    if (c.location >= 0) return LongTitle(c.morph, -1, c.location);
+    return QString();
+}
+
+// Local files of a drag, whole paths in the order given; none when anything else is dragged.
+QStringList DroppedFiles(const QMimeData* data) {
+    QStringList files;
+    if (data == nullptr || !data->hasUrls()) return files;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile()) return {};
+        files << url.toLocalFile();
+    }
+    return files;
+}
+
+void ShowEngineFailure(QWidget* parent, int result) {
+    if (result > 0) ShowMessage(parent, ErrorText(result), MessageKind::Error);
+}
+
+}  // namespace
+
+CTimelineView::CTimelineView(QWidget* parent) : QAbstractScrollArea(parent) {
+    setObjectName(QStringLiteral("TimelineView"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    horizontalScrollBar()->setRange(0, 0);
+    horizontalScrollBar()->setEnabled(false);
+    viewport()->setAcceptDrops(true);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    setMinimumSize(80, 60);
+}
+
+CXTButtonThumb* CTimelineView::MakeButton(bool morphRow, int index) {
+    auto* button = new CXTButtonThumb(viewport());
+    button->setObjectName(morphRow ? QStringLiteral("TimelineMorphButton")
+                                   : QStringLiteral("TimelineColumnButton"));
+    button->setColumn(morphRow ? -1 : index);
+    if (morphRow) {
+        m_morphMap.insert(button, index);
+        connect(button, &QAbstractButton::clicked, this,
+                [this, button] { SelectMorphButton(button); });
+        connect(button, &CXTButtonThumb::doubleClicked, this,
+                [this, button] { OnMorphDoubleClick(button); });
+    } else {
+        m_columnMap.insert(button, index);
+        connect(button, &QAbstractButton::clicked, this,
+                [this, button] { SelectColumnButton(button); });
+        connect(button, &CXTButtonThumb::doubleClicked, this,
+                [this, button] { OnColumnDoubleClick(button); });
+    }
+    connect(button, &CXTButtonThumb::contextMenuRequested, this,
+            [this, button](QPoint at) { OnContextMenu(button, at); });
+    connect(button, &CXTButtonThumb::focused, this, [this, button] { m_focusChild = button; });
+    return button;
+}
+
+void CTimelineView::DestroyButton(std::vector<QPointer<CXTButtonThumb>>& list,
+                                  QHash<QAbstractButton*, int>& map, size_t index) {
+    CXTButtonThumb* button = list[index];
+    list[index] = nullptr;
+    if (button == nullptr) return;
+    // A command started from this button may still be running inside its signal.
+    map.remove(button);
+    button->hide();
+    button->deleteLater();
+}
+
+void CTimelineView::ResizeList(std::vector<QPointer<CXTButtonThumb>>& list,
+                               QHash<QAbstractButton*, int>& map, int count, bool morphRow) {
+    const size_t wanted = static_cast<size_t>(std::max(0, count));
+    for (size_t i = wanted; i < list.size(); ++i) DestroyButton(list, map, i);
+    const bool wasEmpty = list.empty();
+    list.resize(wanted);
+    if (wasEmpty && wanted > 0) {
+        list[0] = MakeButton(morphRow, 0);
+        list[0]->hide();
+    }
+}
+
+void CTimelineView::LayoutButtons(bool updateRange) {
+    EngineApi& engine = TheEngine();
+    const bool open = engine.IsLayoutOpen() != 0;
+    const int n = open ? engine.GetMorphCount() : 0;
+    const int m = open ? engine.GetTimelineColumnCount() : 0;
+    ResizeList(m_morphButtons, m_morphMap, n, true);
+    ResizeList(m_columnButtons, m_columnMap, m, false);
+    if (n == 0) {
+        if (updateRange) {
+            horizontalScrollBar()->setRange(0, 0);
+            horizontalScrollBar()->setEnabled(false);
+        }
+        for (const auto& button : m_morphButtons)
+            if (button) button->hide();
+        for (const auto& button : m_columnButtons)
+            if (button) button->hide();
+        viewport()->update();
+        return;
+    }
+    m_rowHeight = MorphRowHeight(fontMetrics().height());
+    const QSize client = viewport()->size();
+    const TimelineGeometry g = ComputeTimelineGeometry(client.height(), m_rowHeight);
+    std::vector<int> left(static_cast<size_t>(n));
+    std::vector<int> width(static_cast<size_t>(n));
+    int total = 0;
+    engine.LayoutTimelineColumns(g.columnWidth, 0, g.thumbnailSize, &total, left.data(),
+                                 width.data());
+    QScrollBar* bar = horizontalScrollBar();
+    if (updateRange) {
+        const TimelineScrollRange range = ComputeTimelineScroll(total, client.width(), n);
+        m_columnWidth = g.columnWidth;
+        QSignalBlocker blocker(bar);
+        bar->setRange(0, range.maximum);
+        bar->setPageStep(range.page);
+        bar->setSingleStep(std::max(1, m_columnWidth));
+        bar->setEnabled(range.enabled);
+    }
+    const int s = bar->value();
+    for (int i = 0; i < n; ++i) {
+        const size_t k = static_cast<size_t>(i);
+        const ButtonPlace place =
+            PlaceMorphButton(left[k], width[k], s, client.width(), m_rowHeight);
+        if (!place.visible) {
+            if (i == 0) {
+                if (m_morphButtons[0]) m_morphButtons[0]->hide();
+            } else {
+                DestroyButton(m_morphButtons, m_morphMap, k);
+            }
+            continue;
+        }
+        if (!m_morphButtons[k]) m_morphButtons[k] = MakeButton(true, i);
+        CXTButtonThumb* button = m_morphButtons[k];
+        button->setSelected(i == m_selectedMorph);
+        button->setGeometry(place.rect);
+        button->setText(MorphName(i));
+        button->setToolTip(CutToolTip(button->text()));
+        button->raise();
+        button->show();
+    }
+    for (int j = 0; j < m; ++j) {
+        const size_t k = static_cast<size_t>(j);
+        const ButtonPlace place =
+            PlaceColumnButton(j, g.columnWidth, s, client.width(), m_rowHeight, g.columnHeight);
+        if (!place.visible) {
+            if (j == 0) {
+                if (m_columnButtons[0]) m_columnButtons[0]->hide();
+            } else {
+                DestroyButton(m_columnButtons, m_columnMap, k);
+            }
+            continue;
+        }
+        if (!m_columnButtons[k]) m_columnButtons[k] = MakeButton(false, j);
+        CXTButtonThumb* button = m_columnButtons[k];
+        button->setSelected(j == m_selectedColumn);
+        button->setImageSize(g.thumbnailSize);
+        button->setGeometry(place.rect);
+        button->setText(EngineText([j](char* buffer, int* size) {
+            return TheEngine().GetTimelineColumnLabel(j, buffer, size);
+        }));
+        button->setToolTip(CutToolTip(ColumnToolTip(j)));
+        button->raise();
+        button->show();
+    }
+    for (const auto& button : m_morphButtons)
+        if (button) button->update();
+    for (const auto& button : m_columnButtons)
+        if (button) button->update();
+}
+
+void CTimelineView::ClearSelections() {
+    for (auto* list : {&m_morphButtons, &m_columnButtons}) {
+        for (const auto& button : *list)
+            if (button) button->setSelected(false);
+    }
+    m_selectedMorph = -1;
+    m_selectedColumn = -1;
+}
+
+CXTButtonThumb* CTimelineView::morphButton(int morph) const {
+    if (morph < 0 || morph >= static_cast<int>(m_morphButtons.size())) return nullptr;
+    CXTButtonThumb* b = m_morphButtons[static_cast<size_t>(morph)];
+    return b != nullptr && !b->isHidden() ? b : nullptr;
+}
+
+CXTButtonThumb* CTimelineView::columnButton(int column) const {
+    if (column < 0 || column >= static_cast<int>(m_columnButtons.size())) return nullptr;
+    CXTButtonThumb* b = m_columnButtons[static_cast<size_t>(column)];
+    return b != nullptr && !b->isHidden() ? b : nullptr;
+}
+
+int CTimelineView::morphButtonCount() const {
+    int count = 0;
+    for (size_t i = 0; i < m_morphButtons.size(); ++i)
+        count += morphButton(static_cast<int>(i)) != nullptr;
+    return count;
+}
+
+int CTimelineView::columnButtonCount() const {
+    int count = 0;
+    for (size_t i = 0; i < m_columnButtons.size(); ++i)
+        count += columnButton(static_cast<int>(i)) != nullptr;
+    return count;
+}
+
+void CTimelineView::SelectMorphButton(QAbstractButton* button) {
+    if (CXTButtonThumb* old = morphButton(m_selectedMorph)) old->setSelected(false);
+    const auto found = m_morphMap.constFind(button);
+    if (button == nullptr || found == m_morphMap.constEnd()) {
+        m_selectedMorph = -1;
+        return;
+    }
+    static_cast<CXTButtonThumb*>(button)->setSelected(true);
+    m_selectedMorph = found.value();
+}
+
+void CTimelineView::SelectColumnButton(QAbstractButton* button) {
+    if (CXTButtonThumb* old = columnButton(m_selectedColumn)) old->setSelected(false);
+    const auto found = m_columnMap.constFind(button);
+    if (button == nullptr || found == m_columnMap.constEnd()) {
+        m_selectedColumn = -1;
+        return;
+    }
+    static_cast<CXTButtonThumb*>(button)->setSelected(true);
+    m_selectedColumn = found.value();
+}
+
+void CTimelineView::OnMorphDoubleClick(QAbstractButton* button) {
+    SelectMorphButton(button);
+    if (m_selectedMorph < 0) return;
+    if (CMainFrame* frame = MainFrame()) frame->OpenMorphPictures(m_selectedMorph);
+}
+
+void CTimelineView::OnColumnDoubleClick(QAbstractButton* button) {
+    SelectColumnButton(button);
+    if (m_selectedColumn < 0) return;
+    HandleCommand(ColumnDoubleClickCommand(ReadColumn(TheEngine(), m_selectedColumn)), {});
+}
+
+void CTimelineView::OnContextMenu(QAbstractButton* button, QPoint globalPos) {
+    int menu = 0;
+    if (m_morphMap.contains(button)) {
+        SelectMorphButton(button);
+        menu = IDR_POPTIMELINEMORPH;
+    } else if (m_columnMap.contains(button)) {
+        SelectColumnButton(button);
+        menu = ColumnContextMenu(ReadColumn(TheEngine(), m_selectedColumn));
+    } else {
+        return;
+    }
+    ShowContextMenu(this, menu, globalPos.x(), globalPos.y(), false);
+}
+
+QWidget* CTimelineView::DialogParent() {
+    if (CMainFrame* frame = MainFrame()) return frame;
+    return window();
+}
+
+bool CTimelineView::ConfirmDelete(const QString& name) {
+    const QString text =
+        LookupText("Q_TIMELINE_MORPH_DELETE1") + name + LookupText("Q_TIMELINE_MORPH_DELETE2");
+    return ShowMessage(DialogParent(), text, MessageKind::Question, MessageButtons::YesNo) ==
+           MessageAnswer::Yes;
+}
+
+void CTimelineView::DeleteSelectedMorph() {
+    if (!ConfirmDelete(MorphName(m_selectedMorph))) return;
+    EngineApi& engine = TheEngine();
+    const int result = engine.DeleteMorph(m_selectedMorph);
+    engine.EndEdit();
+    if (m_selectedMorph >= engine.GetMorphCount()) m_selectedMorph = -1;
+    if (m_selectedColumn >= engine.GetTimelineColumnCount()) m_selectedColumn = -1;
+    ShowEngineFailure(DialogParent(), result);
+}
+
+void CTimelineView::DeleteSelectedKeyFrame() {
+    const ColumnInfo c = ReadColumn(TheEngine(), m_selectedColumn);
+    if (c.location < 0) return;
+    if (!ConfirmDelete(LongTitle(c.morph, -1, c.location))) return;
+    const int result = TheEngine().DeleteKeyFrame(c.morph, -1, c.location);
+    TheEngine().EndEdit();
+    ShowEngineFailure(DialogParent(), result);
+}
+
+void CTimelineView::PreviewSelectedFrame() {
+    const ColumnInfo c = ReadColumn(TheEngine(), m_selectedColumn);
+    if (c.frame < 0) return;
+    CMainFrame* frame = MainFrame();
+    PreviewViewer* viewer = frame != nullptr ? frame->GetPreviewViewer(true) : nullptr;
+    if (viewer == nullptr) return;
+    viewer->setCurrentFrame(TheEngine().MorphFrameToGlobalFrame(c.morph, c.frame, 1));
+    viewer->markForRedraw();
+}
+
+bool CTimelineView::HandleCommand(int id, const CommandArgs&) {
+    EngineApi& engine = TheEngine();
+    CMainFrame* frame = MainFrame();
+    const int morph = m_selectedMorph;
+    int type = -1;
+    if (morph >= 0) engine.GetMorphType(morph, &type);
+    const ColumnInfo column = ReadColumn(engine, m_selectedColumn);
+    // Edits of the layout: one undo step each; the engine refreshes the strip itself.
+    auto edit = [&](int result) {
+        engine.EndEdit();
+        ShowEngineFailure(DialogParent(), result);
+    };
+    switch (id) {
+        case ID_TIMELINE_ADDMORPH:
+            edit(engine.InsertMorph(engine.GetMorphCount(), AddedMorphType(engine)));
+            return true;
+        case ID_TIMELINE_ADDWARP:
+            edit(engine.InsertMorph(engine.GetMorphCount(), 2));
+            return true;
+        case ID_TIMELINE_ADDCOMPOSITE:
+            edit(engine.InsertMorph(engine.GetMorphCount(), 3));
+            return true;
+        case ID_TIMELINE_INSERTKEYFRAME: {
+            int target = morph;
+            float percent = 50.0f;
+            if (TheTimelineDialogs().insertKeyFrame &&
+                TheTimelineDialogs().insertKeyFrame(DialogParent(), &target, &percent))
+                edit(engine.CreateKeyFrame(target, -1, percent));
+            return true;
+        }
+        case ID_TIMELINE_MORPHFRAMES:
+            ClearSelections();
+            engine.SetShowMorphFrames(engine.GetShowMorphFrames() ? 0 : 1);
+            return true;
+        case ID_TIMELINE_KEYFRAMES:
+            ClearSelections();
+            engine.SetShowKeyFrames(engine.GetShowKeyFrames() ? 0 : 1);
+            return true;
+        case ID_TIMELINE_MORPH_SHOW:
+            if (frame != nullptr && morph >= 0) frame->OpenMorphPictures(morph);
+            return true;
+        case ID_TIMELINE_MORPH_TYPEMORPH:
+            edit(engine.SetMorphType(morph, type == 1 ? 1 : 0));
+            return true;
+        case ID_TIMELINE_MORPH_TYPEWARP:
+            edit(engine.SetMorphType(morph, 2));
+            return true;
+        case ID_TIMELINE_MORPH_TYPECOMPOSITE:
+            edit(engine.SetMorphType(morph, 3));
+            return true;
+        case ID_TIMELINE_MORPH_LINK:
+            edit(engine.SetMorphType(morph, type == 1 ? 0 : 1));
+            return true;
+        case ID_TIMELINE_MORPH_INSERT:
+            edit(engine.InsertMorph(morph, -1));
+            return true;
+        case ID_TIMELINE_MORPH_INSERTAFTER:
+            edit(engine.InsertMorph(morph + 1, -1));
+            return true;
+        case ID_TIMELINE_MORPH_DELETE:
+            DeleteSelectedMorph();
+            return true;
+        case ID_TIMELINE_MORPH_OPTIONS:
+            if (morph >= 0) RunMorphOptionsDialog(DialogParent(), morph);
+            return true;
+        case ID_TIMELINE_PICTURE_SHOW:
+            if (frame != nullptr && column.picture >= 0)
+                frame->ShowPictureFrame(column.morph, column.picture, -1);
+            return true;
+        case ID_TIMELINE_PICTURE_LOADPICTURE:
+            if (frame != nullptr && column.picture >= 0)
+                frame->BrowsePicture(column.morph, column.picture);
+            return true;
+        case ID_TIMELINE_PICTURE_LAYOUT:
+            if (column.picture >= 0 && TheTimelineDialogs().pictureLayout)
+                TheTimelineDialogs().pictureLayout(DialogParent(), column.morph, column.picture);
+            return true;
+        case ID_TIMELINE_KEYFRAME_SHOW:
+            if (frame != nullptr && column.location >= 0)
+                frame->ShowPictureFrame(column.morph, -1, column.location);
+            return true;
+        case ID_TIMELINE_KEYFRAME_DELETE:
+            DeleteSelectedKeyFrame();
+            return true;
+        case ID_TIMELINE_MORPHFRAME_PREVIEW:
+            PreviewSelectedFrame();
+            return true;
+        case ID_TIMELINE_MORPHFRAME_MAKEKEY:
+            if (column.frame >= 0)
+                edit(engine.CreateKeyFrameAtFrame(column.morph, -1, column.frame));
+            return true;
+        case IDR_POPTIMELINEMORPH:
+        case IDR_POPTIMELINEPICTURE:
+        case IDR_POPTIMELINEKEYFRAME:
+        case IDR_POPTIMELINEMORPHFRAME:
+        case IDR_POPTIMELINEPICTUREKEYFRAME:
+        case IDR_POPTIMELINEKEYFRAMEMORPHFRAME:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool CTimelineView::UpdateCommand(CommandUpdate& update) {
+    return TimelineCommandState(update, TheEngine(), m_selectedMorph, m_selectedColumn);
+}
+
+bool CTimelineView::DropFiles(int column, const QStringList& paths) {
+    CMainFrame* frame = MainFrame();
+    EngineApi& engine = TheEngine();
+    const bool done = DropFilesOnColumns(
+        engine, column, paths, [frame, &engine](int morph, int picture, const QString& path) {
+            if (frame != nullptr) return frame->LoadPictureFile(morph, picture, path);
+            std::string reason;
+            return engine.LoadPicture(morph, picture, QFile::encodeName(path).constData(),
+                                      &reason) == 0;
+        });
+    engine.EndEdit();
+    return done;
+}
+
+void CTimelineView::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
+    painter.fillRect(event->rect(), PreviewBackground(CurrentVisualStyle()));
+}
+
+void CTimelineView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    LayoutButtons(true);
+}
+
+void CTimelineView::scrollContentsBy(int, int) {
+    LayoutButtons(false);
+}
+
+void CTimelineView::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    if (m_focusChild && !m_focusChild->isHidden()) m_focusChild->setFocus();
+}
+
+bool CTimelineView::viewportEvent(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDropEvent*>(event);
+            if (DroppedFiles(drag->mimeData()).isEmpty() || !TheEngine().IsLayoutOpen()) {
+                drag->ignore();
+                return true;
+            }
+            drag->setDropAction(Qt::LinkAction);
+            drag->accept();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            const QStringList files = DroppedFiles(drop->mimeData());
+            if (files.isEmpty() || !TheEngine().IsLayoutOpen()) {
+                drop->ignore();
+                return true;
+            }
+            int column = -1;
+            for (QWidget* w = viewport()->childAt(drop->position().toPoint()); w != nullptr;
+                 w = w->parentWidget()) {
+                if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+                    column = m_columnMap.value(button, -1);
+                    break;
+                }
+            }
+            drop->setDropAction(Qt::LinkAction);
+            drop->accept();
+            DropFiles(column, files);
+            return true;
+        }
+        default:
+            return QAbstractScrollArea::viewportEvent(event);
+    }
+}
+
+CTimelinePane::CTimelinePane(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("TimelinePaneWindow"));
+    setWindowFlags(Qt::Widget);
+    m_view = new CTimelineView(this);
+    setCentralWidget(m_view);
+    m_bars = std::make_unique<PaneToolBars>(this, QStringList{QStringLiteral("TB_TIMELINE")});
+    m_view->LayoutButtons(true);
+}
+
+CTimelinePane::~CTimelinePane() = default;
+
+void CTimelinePane::refreshTimeline() {
+    m_view->LayoutButtons(true);
+    for (int j = 0; j < TheEngine().GetTimelineColumnCount(); ++j)
+        if (CXTButtonThumb* button = m_view->columnButton(j)) button->refreshThumbnail();
+    m_view->viewport()->update();
+}
+
+void CTimelinePane::resetTimeline() {
+    m_view->ClearSelections();
+    refreshTimeline();
+}
+
+bool CTimelinePane::OnCommand(int id, const CommandArgs& args) {
+    return m_view->HandleCommand(id, args);
+}
+
+bool CTimelinePane::OnUpdateCommand(CommandUpdate& update) {
+    return m_view->UpdateCommand(update);
+}
+
+void CTimelinePane::Register() {
+    SetPaneContentFactory(
+        TimelinePaneId, [](int, QWidget* parent) -> QWidget* { return new CTimelinePane(parent); });
+}

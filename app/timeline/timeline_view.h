@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <memory>
+#include <vector>
+
+#include "app/commands/command_target.h"
+#include "app/panes/timeline_window.h"
+#include "app/timeline/thumb_button.h"
+#include "app/util/window_helpers.h"
+
+class PaneToolBars;
+
+// The timeline strip: a row of morph buttons over a row of column buttons (pictures,
+// transition frames, key frames), scrolled sideways. Buttons exist only while they are in
+// sight (button 0 of each row stays, hidden); selections are indexes, kept across rebuilds.
+class CTimelineView : public QAbstractScrollArea, public ViewWindow {
+    Q_OBJECT
+
+public:
+    explicit CTimelineView(QWidget* parent = nullptr);
+
+    // Brings the buttons in line with the engine's table and the scroll position; with
+    // updateRange the scroll range is computed anew.
+    void LayoutButtons(bool updateRange);
+    void ClearSelections();
+    int selectedMorph() const { return m_selectedMorph; }
+    int selectedColumn() const { return m_selectedColumn; }
+    int columnWidth() const { return m_columnWidth; }
+    int morphRowHeight() const { return m_rowHeight; }
+
+    // The buttons in sight (tests and the screenshot check); null where there is none.
+    CXTButtonThumb* morphButton(int morph) const;
+    CXTButtonThumb* columnButton(int column) const;
+    int morphButtonCount() const;
+    int columnButtonCount() const;
+
+    void SelectMorphButton(QAbstractButton* button);
+    void SelectColumnButton(QAbstractButton* button);
+
+    bool HandleCommand(int id, const CommandArgs& args);
+    bool UpdateCommand(CommandUpdate& update);
+    // Files dropped on a column (-1: elsewhere); true when the last file loaded.
+    bool DropFiles(int column, const QStringList& paths);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void focusInEvent(QFocusEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    CXTButtonThumb* MakeButton(bool morphRow, int index);
+    void DestroyButton(std::vector<QPointer<CXTButtonThumb>>& list,
+                       QHash<QAbstractButton*, int>& map, size_t index);
+    void ResizeList(std::vector<QPointer<CXTButtonThumb>>& list, QHash<QAbstractButton*, int>& map,
+                    int count, bool morphRow);
+    void OnMorphDoubleClick(QAbstractButton* button);
+    void OnColumnDoubleClick(QAbstractButton* button);
+    void OnContextMenu(QAbstractButton* button, QPoint globalPos);
+    bool ConfirmDelete(const QString& name);
+    void DeleteSelectedMorph();
+    void DeleteSelectedKeyFrame();
+    void PreviewSelectedFrame();
+    QWidget* DialogParent();
+
+    int m_rowHeight = 0;
+    int m_selectedMorph = -1;
+    int m_selectedColumn = -1;
+    std::vector<QPointer<CXTButtonThumb>> m_morphButtons;
+    std::vector<QPointer<CXTButtonThumb>> m_columnButtons;
+    QHash<QAbstractButton*, int> m_morphMap;
+    QHash<QAbstractButton*, int> m_columnMap;
+    int m_columnWidth = 1;
+    QPointer<CXTButtonThumb> m_focusChild;
+};
+
+// The window that hosts the strip in the timeline pane or the undocked timeline window: its own
+// copy of the timeline toolbar above the view.
+class CTimelinePane : public QMainWindow,
+                      public TimelineWindow,
+                      public CommandTarget,
+                      public ViewWindow {
+    Q_OBJECT
+
+public:
+    explicit CTimelinePane(QWidget* parent = nullptr);
+    ~CTimelinePane() override;
+
+    CTimelineView* view() const { return m_view; }
+
+    // TimelineWindow.
+    void refreshTimeline() override;
+    void resetTimeline() override;
+
+    // CommandTarget.
+    bool OnCommand(int id, const CommandArgs& args) override;
+    bool OnUpdateCommand(CommandUpdate& update) override;
+
+    // Makes the main frame's timeline pane and window hold this.
+    static void Register();
+
+private:
+    CTimelineView* m_view = nullptr;
+    std::unique_ptr<PaneToolBars> m_bars;
+};

@@ -1,0 +1,136 @@
+#include "app/timeline/timeline_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QScrollBar>
+
+#include "app/commands/command_ids.h"
+#include "app/core/ui_services.h"
+#include "app/timeline/timeline_test_engine.h"
+
+namespace {
+
+class ScriptedBoxes : public MessageBoxes {
+public:
+    MessageAnswer answer = MessageAnswer::Yes;
+    QStringList shown;
+    MessageAnswer Show(QWidget*, const QString& text, MessageKind, MessageButtons) override {
+        shown << text;
+        return answer;
+    }
+};
+
+class TimelineViewTest : public ::testing::Test {
+protected:
+    TimelineViewTest() : scoped(engine), services(&boxes, nullptr, nullptr) {
+        engine.texts["Q_TIMELINE_MORPH_DELETE1"] = "Are you sure you want to delete ";
+        engine.texts["Q_TIMELINE_MORPH_DELETE2"] = " from the timeline?";
+    }
+
+    // A strip of `morphs` plain morphs in a view `width` wide; columns are then 30 + 8 + 4
+    // wider than their thumbnails.
+    void Show(int morphs, int width) {
+        for (int i = 0; i < morphs; ++i) engine.AddMorph(i == 0 ? 0 : 2);
+        view.resize(width, 200);
+        view.show();
+        view.LayoutButtons(true);
+    }
+
+    TimelineFakeEngine engine;
+    ScopedEngineApi scoped;
+    ScriptedBoxes boxes;
+    ScopedUiServices services;
+    CTimelineView view;
+};
+
+TEST_F(TimelineViewTest, EmptyLayoutShowsNoButtons) {
+    Show(0, 400);
+    EXPECT_EQ(view.morphButtonCount(), 0);
+    EXPECT_EQ(view.columnButtonCount(), 0);
+    EXPECT_FALSE(view.horizontalScrollBar()->isEnabled());
+}
+
+TEST_F(TimelineViewTest, ButtonsLiveOnlyWhileInSight) {
+    Show(10, 400);  // 30 columns
+    const int w = view.columnWidth();
+    ASSERT_GT(w, 1);
+    const int client = view.viewport()->width();
+    const int inSight = (client + w - 1) / w;
+    EXPECT_EQ(view.columnButtonCount(), inSight);
+    EXPECT_TRUE(view.horizontalScrollBar()->isEnabled());
+    ASSERT_NE(view.columnButton(0), nullptr);
+    EXPECT_EQ(view.columnButton(0)->geometry().topLeft(), QPoint(0, view.morphRowHeight()));
+
+    // One line right moves the strip by one column; column 0 leaves the window but its
+    // button stays, hidden.
+    view.horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(view.horizontalScrollBar()->value(), w);
+    EXPECT_EQ(view.columnButton(0), nullptr);
+    ASSERT_NE(view.columnButton(1), nullptr);
+    EXPECT_EQ(view.columnButton(1)->x(), 0);
+    // The first morph's button starts left of the window: drawn from its edge with the rest.
+    ASSERT_NE(view.morphButton(0), nullptr);
+    EXPECT_EQ(view.morphButton(0)->geometry(), QRect(0, 0, 2 * w, view.morphRowHeight()));
+
+    view.horizontalScrollBar()->setValue(view.horizontalScrollBar()->maximum());
+    EXPECT_EQ(view.columnButton(1), nullptr);
+    EXPECT_NE(view.columnButton(29), nullptr);
+    EXPECT_LE(view.columnButtonCount(), inSight + 1);
+    QApplication::processEvents();  // the hidden buttons go
+}
+
+TEST_F(TimelineViewTest, SelectionsAreIndexesAndDeleteClearsThem) {
+    Show(2, 1000);
+    view.SelectMorphButton(view.morphButton(1));
+    view.SelectColumnButton(view.columnButton(4));
+    EXPECT_EQ(view.selectedMorph(), 1);
+    EXPECT_EQ(view.selectedColumn(), 4);
+    EXPECT_TRUE(view.morphButton(1)->isSelected());
+    view.SelectMorphButton(view.morphButton(0));
+    EXPECT_FALSE(view.morphButton(1)->isSelected());
+    view.SelectMorphButton(view.morphButton(1));
+
+    // No: nothing is deleted.
+    boxes.answer = MessageAnswer::No;
+    EXPECT_TRUE(view.HandleCommand(ID_TIMELINE_MORPH_DELETE, {}));
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0],
+              QStringLiteral("Are you sure you want to delete Morph 2 from the timeline?"));
+    EXPECT_EQ(engine.GetMorphCount(), 2);
+    // Yes on the last morph while it is selected leaves no selection.
+    boxes.answer = MessageAnswer::Yes;
+    view.HandleCommand(ID_TIMELINE_MORPH_DELETE, {});
+    EXPECT_EQ(engine.GetMorphCount(), 1);
+    EXPECT_EQ(view.selectedMorph(), -1);
+    EXPECT_EQ(view.selectedColumn(), -1);
+    EXPECT_EQ(engine.calls.back(), "EndEdit");
+}
+
+TEST_F(TimelineViewTest, CommandsReachTheEngine) {
+    Show(2, 1000);
+    view.HandleCommand(ID_TIMELINE_ADDMORPH, {});  // after a warp: a plain morph
+    EXPECT_EQ(engine.morphTypes.back(), 0);
+    view.HandleCommand(ID_TIMELINE_ADDMORPH, {});
+    EXPECT_EQ(engine.morphTypes.back(), 1);
+    engine.calls.clear();
+    view.LayoutButtons(true);
+    view.horizontalScrollBar()->setValue(view.horizontalScrollBar()->maximum());
+    ASSERT_NE(view.morphButton(3), nullptr);
+    view.SelectMorphButton(view.morphButton(3));  // linked
+    view.horizontalScrollBar()->setValue(0);
+    view.HandleCommand(ID_TIMELINE_MORPH_TYPEMORPH, {});
+    view.HandleCommand(ID_TIMELINE_MORPH_LINK, {});
+    view.SelectColumnButton(view.columnButton(1));  // a transition frame
+    view.HandleCommand(ID_TIMELINE_MORPHFRAME_MAKEKEY, {});
+    EXPECT_EQ(engine.calls,
+              (std::vector<std::string>{"SetMorphType 3 1", "EndEdit", "SetMorphType 3 0",
+                                        "EndEdit", "CreateKeyFrameAtFrame 0,-1,1", "EndEdit"}));
+    // The show-flag commands clear both selections.
+    view.HandleCommand(ID_TIMELINE_MORPHFRAMES, {});
+    EXPECT_EQ(engine.showFrames, 1);
+    EXPECT_EQ(view.selectedMorph(), -1);
+    EXPECT_EQ(view.selectedColumn(), -1);
+}
+
+}  // namespace

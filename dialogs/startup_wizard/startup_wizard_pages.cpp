@@ -1,0 +1,266 @@
+#include "dialogs/startup_wizard/startup_wizard_pages.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+
+#include "app/bridge/engine_facade.h"
+#include "app/core/ui_services.h"
+#include "app/util/text_helpers.h"
+#include "dialogs/wizard/wizard_dlg.h"
+#include "engine/pictures/picture_loader.h"
+
+namespace {
+
+const char* const kChoiceKeys[] = {
+    "DLGSTARTUPWIZARD_START_MORPH",      "DLGSTARTUPWIZARD_START_MORPH3",
+    "DLGSTARTUPWIZARD_START_WARP",       "DLGSTARTUPWIZARD_START_COMPOSITE",
+    "DLGSTARTUPWIZARD_START_LOADLAYOUT", "DLGSTARTUPWIZARD_START_LOADSAMPLE",
+    "DLGSTARTUPWIZARD_START_NEWLAYOUT",  "DLGSTARTUPWIZARD_START_NOTHING",
+};
+
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+enum class ListIcon { Remove, Up, Down };
+
+// Small images of our own for the list buttons: a cross and two arrows.
+QIcon MakeListIcon(ListIcon kind) {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (kind == ListIcon::Remove) {
+        painter.setPen(QPen(QColor(0xC0, 0x20, 0x20), 2.2, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(4, 4), QPointF(12, 12));
+        painter.drawLine(QPointF(12, 4), QPointF(4, 12));
+    } else {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0x20, 0x50, 0xA0));
+        const bool up = kind == ListIcon::Up;
+        const QPointF points[] = {
+            {8, up ? 3.0 : 13.0}, {14, up ? 11.0 : 5.0}, {2, up ? 11.0 : 5.0}};
+        painter.drawPolygon(points, 3);
+    }
+    return QIcon(pixmap);
+}
+
+QToolButton* MakeListButton(QWidget* parent, ListIcon kind) {
+    auto* button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setIcon(MakeListIcon(kind));
+    button->setIconSize(QSize(16, 16));
+    return button;
+}
+
+}  // namespace
+
+QString SeriesEntryName(const QString& path) {
+    const qsizetype cut =
+        std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return cut < 0 ? path : path.mid(cut + 1);
+}
+
+CStartupWizardPageStart::CStartupWizardPageStart(CWizardDlg& wizard) : m_wizard(wizard) {
+    const DialogUnits& units = wizard.units();
+    resize(units.size(WizardPageWidth, WizardPageHeight));
+    auto* group = new QButtonGroup(this);
+    for (int i = 0; i < 8; ++i) {
+        auto* button = new QRadioButton(QString::fromLatin1(kChoiceKeys[i]), this);
+        units.place(button, 0, 12 * i, WizardPageWidth, 12);
+        group->addButton(button, StartupChoiceMorph + i);
+        m_choices.push_back(button);
+        connect(button, &QRadioButton::clicked, &wizard, &CWizardDlg::RefreshPage);
+    }
+    m_showWizard = new QCheckBox(QStringLiteral("DLGSTARTUPWIZARD_START_SHOWWIZARD"), this);
+    units.place(m_showWizard, 0, 96, WizardPageWidth, 12);
+    m_beginner = new QCheckBox(QStringLiteral("DLGSTARTUPWIZARD_START_BEGINNERMODE"), this);
+    units.place(m_beginner, 0, 108, WizardPageWidth, 12);
+    auto* note = new QLabel(QStringLiteral("DLGSTARTUPWIZARD_START_BEGINNERNOTE"), this);
+    note->setWordWrap(true);
+    note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    units.place(note, 0, 120, WizardPageWidth, 24);
+    connect(m_showWizard, &QCheckBox::clicked, &wizard, &CWizardDlg::RefreshPage);
+    connect(m_beginner, &QCheckBox::clicked, &wizard, &CWizardDlg::RefreshPage);
+}
+
+int CStartupWizardPageStart::choice() const {
+    for (size_t i = 0; i < m_choices.size(); ++i) {
+        if (m_choices[i]->isChecked()) return StartupChoiceMorph + static_cast<int>(i);
+    }
+    return 0;
+}
+
+QRadioButton* CStartupWizardPageStart::choiceButton(int id) const {
+    const int index = id - StartupChoiceMorph;
+    if (index < 0 || index >= static_cast<int>(m_choices.size())) return nullptr;
+    return m_choices[static_cast<size_t>(index)];
+}
+
+void CStartupWizardPageStart::ApplyBeginnerRule() {
+    QRadioButton* series = choiceButton(StartupChoiceSeries);
+    if (!m_beginner->isChecked()) {
+        series->setEnabled(true);
+        return;
+    }
+    const bool wasSelected = series->isChecked();
+    series->setEnabled(false);
+    if (!wasSelected) return;
+    QRadioButton* replacement = choiceButton(StartupChoiceNothing);
+    for (int id = StartupChoiceSeries - 1; id >= StartupChoiceMorph; --id) {
+        if (choiceButton(id)->isEnabled()) {
+            replacement = choiceButton(id);
+            break;
+        }
+    }
+    replacement->setChecked(true);
+}
+
+CStartupWizardPageLoadPic::CStartupWizardPageLoadPic(CWizardDlg& wizard) : m_wizard(wizard) {
+    const DialogUnits& units = wizard.units();
+    resize(units.size(WizardHalfPageWidth, WizardPageHeight));
+    m_load = new QPushButton(QStringLiteral("DLGSTARTUPWIZARD_LOADPIC_LOADPIC"), this);
+    m_load->setAutoDefault(false);
+    units.place(m_load, 32, 0, 80, 16);
+    m_thumbnail = new CPictureThumbnailStatic(this);
+    units.place(m_thumbnail, 0, 20, WizardHalfPageWidth, 120);
+    connect(m_load, &QPushButton::clicked, this, &CStartupWizardPageLoadPic::OnLoadPicture);
+}
+
+CStartupWizardPageLoadPic::~CStartupWizardPageLoadPic() {
+    m_thumbnail->ShowBitmap(nullptr);
+}
+
+void CStartupWizardPageLoadPic::OnLoadPicture() {
+    std::string filter;
+    EngineApi& engine = TheEngine();
+    if (!QueryEngineText([&engine](char* b, int* s) { return engine.GetPictureOpenFilter(b, s); },
+                         &filter))
+        return;
+    FileDialogRequest request;
+    request.caption = LookupText("DLGSTARTUPWIZARD_LOADPIC_LOADPIC").remove(QLatin1Char('&'));
+    request.filter = Utf8ToAnsi(filter.c_str());
+    request.thumbnails = true;
+    const FileDialogChoice chosen = TheFileDialogs().Choose(this, request);
+    if (chosen.path.isEmpty()) return;
+    LoadPicture(chosen.path);
+}
+
+bool CStartupWizardPageLoadPic::LoadPicture(const QString& path) {
+    FIBITMAP* loaded = nullptr;
+    const char* message = nullptr;
+    int width = 0, height = 0;
+    int result = 0;
+    {
+        WaitCursor wait;
+        result = LoadPictureBitmap(QFile::encodeName(path).constData(), &message, &loaded, &width,
+                                   &height);
+    }
+    if (result != 0 || loaded == nullptr) {
+        QString text = LookupText("ERR_PICTURE_LOADFAIL_FILENAME1") + path +
+                       LookupText("ERR_PICTURE_LOADFAIL_FILENAME2");
+        if (result == 6) {
+            text += LookupText("ERR_PICTURE_LOADFAIL_REASON") +
+                    Utf8ToAnsi(message != nullptr ? message : "");
+        } else if (result == 101) {
+            text += LookupText("ERR_FILE_OPENFAIL");
+        } else {
+            text += LookupText("ERR_PICTURE_LOADFAIL_GENERIC");
+        }
+        ShowMessage(this, text, MessageKind::Error);
+        return false;
+    }
+    // The box shows the new picture before the old one is freed.
+    LoadedPicture bitmap(loaded);
+    m_thumbnail->ShowBitmap(bitmap.get());
+    m_bitmap = std::move(bitmap);
+    m_path = path;
+    m_newPicture = true;
+    m_wizard.RefreshPage();
+    return true;
+}
+
+LoadedPicture CStartupWizardPageLoadPic::TakeBitmap() {
+    return std::move(m_bitmap);
+}
+
+CStartupWizardPagePicList::CStartupWizardPagePicList(CWizardDlg& wizard) : m_wizard(wizard) {
+    const DialogUnits& units = wizard.units();
+    resize(units.size(WizardHalfPageWidth, WizardPageHeight));
+    m_remove = MakeListButton(this, ListIcon::Remove);
+    units.place(m_remove, 92, 2, 16, 15);
+    m_up = MakeListButton(this, ListIcon::Up);
+    units.place(m_up, 110, 2, 16, 15);
+    m_down = MakeListButton(this, ListIcon::Down);
+    units.place(m_down, 128, 2, 16, 15);
+    m_list = new QListWidget(this);
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    units.place(m_list, 0, 20, WizardHalfPageWidth, 120);
+    connect(m_remove, &QToolButton::clicked, this, &CStartupWizardPagePicList::OnRemove);
+    connect(m_up, &QToolButton::clicked, this, &CStartupWizardPagePicList::OnMoveUp);
+    connect(m_down, &QToolButton::clicked, this, &CStartupWizardPagePicList::OnMoveDown);
+    connect(m_list, &QListWidget::currentRowChanged, &wizard, &CWizardDlg::RefreshPage);
+}
+
+CStartupWizardPagePicList::~CStartupWizardPagePicList() = default;
+
+void CStartupWizardPagePicList::Append(const QString& path, LoadedPicture bitmap) {
+    m_entries.push_back(Entry{path, std::move(bitmap)});
+    m_list->addItem(SeriesEntryName(path));
+    m_list->setCurrentRow(count() - 1);
+}
+
+int CStartupWizardPagePicList::selected() const {
+    const int row = m_list->currentRow();
+    return row >= 0 && row < count() && m_list->item(row)->isSelected() ? row : -1;
+}
+
+std::vector<QString> CStartupWizardPagePicList::paths() const {
+    std::vector<QString> out;
+    for (const Entry& entry : m_entries) out.push_back(entry.path);
+    return out;
+}
+
+void CStartupWizardPagePicList::OnRemove() {
+    const int row = selected();
+    if (row < 0) return;
+    Entry removed = std::move(m_entries[static_cast<size_t>(row)]);
+    if (beforeFree) beforeFree(removed.bitmap.get());
+    m_entries.erase(m_entries.begin() + row);
+    {
+        const QSignalBlocker block(m_list);
+        delete m_list->takeItem(row);
+        m_list->setCurrentRow(row < count() ? row : count() - 1);
+    }
+    m_wizard.RefreshPage();
+}
+
+void CStartupWizardPagePicList::OnMoveUp() {
+    const int row = selected();
+    if (row > 0) Swap(row, row - 1);
+}
+
+void CStartupWizardPagePicList::OnMoveDown() {
+    const int row = selected();
+    if (row >= 0 && row + 1 < count()) Swap(row, row + 1);
+}
+
+void CStartupWizardPagePicList::Swap(int row, int other) {
+    std::swap(m_entries[static_cast<size_t>(row)], m_entries[static_cast<size_t>(other)]);
+    const QSignalBlocker block(m_list);
+    QListWidgetItem* item = m_list->takeItem(row);
+    m_list->insertItem(other, item);
+    m_list->setCurrentRow(other);
+}

@@ -1,0 +1,315 @@
+#include "dialogs/upload_wizard/upload_wizard_pages.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QEvent>
+#include <QFile>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTimer>
+#include <QToolTip>
+#include <QUrl>
+
+#include "app/core/app_settings.h"
+#include "app/core/ui_services.h"
+#include "app/util/text_helpers.h"
+#include "dialogs/upload_wizard/upload_choices.h"
+#include "dialogs/wizard/wizard_dlg.h"
+
+namespace {
+
+const char* const kSiteKeys[3] = {"DLGUPLOADWIZARD_WEBSITE_TAVROLIN",
+                                  "DLGUPLOADWIZARD_WEBSITE_YOUTUBE",
+                                  "DLGUPLOADWIZARD_WEBSITE_PHOTOBUCKET"};
+// In UploadTypeOrder: AVI, SWF, GIF, JPG, PNG.
+const char* const kTypeKeys[5] = {"DLGUPLOADWIZARD_INFO_AVI", "DLGUPLOADWIZARD_INFO_SWF",
+                                  "DLGUPLOADWIZARD_INFO_GIF", "DLGUPLOADWIZARD_INFO_JPG",
+                                  "DLGUPLOADWIZARD_INFO_PNG"};
+constexpr int kCompositeType = 3;
+constexpr int kCopiedTipMs = 750;
+
+QLabel* MakeLink(QWidget* parent) {
+    auto* link = new QLabel(parent);
+    link->setTextFormat(Qt::RichText);
+    link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    link->setOpenExternalLinks(false);
+    return link;
+}
+
+QString LinkHtml(const QString& shown) {
+    return QStringLiteral("<a href=\"#\">") + shown.toHtmlEscaped() + QStringLiteral("</a>");
+}
+
+QString SiteText(const char* prefix, int site, const char* suffix = "") {
+    const QByteArray key = QByteArray(prefix) + UploadSiteWord(site) + suffix;
+    return LookupText(key.constData());
+}
+
+bool IsWebAddress(const QString& address) {
+    const QUrl url(address, QUrl::StrictMode);
+    return url.isValid() && !url.host().isEmpty() &&
+           (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+}
+
+}  // namespace
+
+QString UploadLayoutName(const std::string& layoutPath) {
+    if (layoutPath.empty()) return LookupText("APP_TITLE");
+    QString name = QFile::decodeName(QByteArray::fromStdString(layoutPath));
+    name = name.mid(name.lastIndexOf(QLatin1Char('\\')) + 1);
+    name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0) name.truncate(dot);
+    return name;
+}
+
+CUploadWizardPageWebsite::CUploadWizardPageWebsite(CWizardDlg& wizard, AppSettings& settings,
+                                                   bool keepsPasswords)
+    : m_settings(settings) {
+    const DialogUnits& units = wizard.units();
+    resize(units.size(WizardPageWidth, WizardPageHeight));
+    for (int site = 0; site < 3; ++site) {
+        m_sites[site] = new QRadioButton(QString::fromLatin1(kSiteKeys[site]), this);
+        units.place(m_sites[site], 0, 16 * site, 296, 12);
+        connect(m_sites[site], &QRadioButton::clicked, this,
+                &CUploadWizardPageWebsite::OnSiteClicked);
+    }
+    m_anonymous = new QCheckBox(QStringLiteral("DLGUPLOADWIZARD_WEBSITE_ANONYMOUS"), this);
+    units.place(m_anonymous, 0, 54, 296, 12);
+    m_userLabel = new QLabel(QStringLiteral("DLGUPLOADWIZARD_WEBSITE_USERNAME"), this);
+    m_userLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    units.place(m_userLabel, 0, 70, 60, 12);
+    m_user = new QLineEdit(this);
+    units.place(m_user, 64, 70, 232, 12);
+    m_passwordLabel = new QLabel(QStringLiteral("DLGUPLOADWIZARD_WEBSITE_PASSWORD"), this);
+    m_passwordLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    units.place(m_passwordLabel, 0, 86, 60, 12);
+    m_password = new QLineEdit(this);
+    m_password->setEchoMode(QLineEdit::Password);
+    units.place(m_password, 64, 86, 232, 12);
+    m_remember = new QCheckBox(QStringLiteral("DLGUPLOADWIZARD_WEBSITE_REMEMBERPASSWORD"), this);
+    units.place(m_remember, 0, 101, 296, 12);
+    m_keyringNote = new QLabel(QStringLiteral("DLGUPLOADWIZARD_WEBSITE_NOKEYRING"), this);
+    units.place(m_keyringNote, 12, 112, 284, 10);
+    m_keyringNote->setVisible(!keepsPasswords);
+    auto* needAccount = new QLabel(QStringLiteral("DLGUPLOADWIZARD_WEBSITE_NEEDACNT"), this);
+    units.place(needAccount, 0, 123, 296, 10);
+    m_link = MakeLink(this);
+    units.place(m_link, 0, 132, 296, 12);
+    connect(m_anonymous, &QCheckBox::clicked, this, &CUploadWizardPageWebsite::OnAnonymous);
+    connect(m_link, &QLabel::linkActivated, this,
+            [this] { OpenUrl(SiteText("DLGUPLOADWIZARD_WEBSITE_SIGNUP_", m_site)); });
+
+    m_site = m_settings.uploadWebsite >= 0 && m_settings.uploadWebsite <= 2
+                 ? m_settings.uploadWebsite
+                 : 0;
+    m_sites[m_site]->setChecked(true);
+    LoadAccount();
+}
+
+int CUploadWizardPageWebsite::GetSelectedSite() const {
+    for (int site = 0; site < 3; ++site) {
+        if (m_sites[site]->isChecked()) return site;
+    }
+    return 0;
+}
+
+const char* CUploadWizardPageWebsite::GetSiteWord() const {
+    return UploadSiteWord(GetSelectedSite());
+}
+
+void CUploadWizardPageWebsite::SaveAccount(int site) {
+    if (site < 0) site = GetSelectedSite();
+    const size_t s = static_cast<size_t>(site);
+    m_settings.uploadWebsite = site;
+    m_settings.uploadUserName[s] = m_user->text();
+    m_settings.uploadPassword[s] = m_password->text();
+    m_settings.uploadAnonymous[s] = m_anonymous->isChecked() ? 1 : 0;
+    m_settings.uploadRememberPassword[s] = m_remember->isChecked() ? 1 : 0;
+}
+
+void CUploadWizardPageWebsite::LoadAccount() {
+    const size_t s = static_cast<size_t>(m_site);
+    const bool gallery = m_site == 0;
+    m_anonymous->setVisible(gallery);
+    m_anonymous->setChecked(gallery && m_settings.uploadAnonymous[s] != 0);
+    m_user->setText(m_settings.uploadUserName[s]);
+    m_password->setText(m_settings.uploadPassword[s]);
+    m_remember->setChecked(m_settings.uploadRememberPassword[s] != 0);
+    OnAnonymous();
+    m_link->setText(LinkHtml(SiteText("DLGUPLOADWIZARD_WEBSITE_SIGNUP_", m_site, "_DISPLAY")));
+}
+
+void CUploadWizardPageWebsite::OnAnonymous() {
+    const bool account = !m_anonymous->isChecked();
+    for (QWidget* control : {static_cast<QWidget*>(m_userLabel), static_cast<QWidget*>(m_user),
+                             static_cast<QWidget*>(m_passwordLabel),
+                             static_cast<QWidget*>(m_password), static_cast<QWidget*>(m_remember)})
+        control->setEnabled(account);
+}
+
+QString CUploadWizardPageWebsite::userName() const {
+    return m_anonymous->isChecked() ? QString() : m_user->text();
+}
+
+QString CUploadWizardPageWebsite::password() const {
+    return m_anonymous->isChecked() ? QString() : m_password->text();
+}
+
+void CUploadWizardPageWebsite::OnSiteClicked() {
+    const int site = GetSelectedSite();
+    if (site == m_site) return;
+    const int old = m_site;
+    SaveAccount(old);
+    m_site = site;
+    m_settings.uploadWebsite = site;
+    if (siteChanged) siteChanged(old);
+    LoadAccount();
+}
+
+CUploadWizardPageInfo::CUploadWizardPageInfo(CWizardDlg& wizard, AppSettings& settings,
+                                             int firstMorphType, const QString& layoutName,
+                                             std::function<int()> selectedSite)
+    : m_settings(settings), m_morphType(firstMorphType), m_selectedSite(std::move(selectedSite)) {
+    const DialogUnits& units = wizard.units();
+    resize(units.size(WizardPageWidth, WizardPageHeight));
+    auto* typeLabel = new QLabel(QStringLiteral("DLGUPLOADWIZARD_INFO_TYPE"), this);
+    units.place(typeLabel, 0, 0, 296, 12);
+    // The still types share the places of the first two movie types.
+    const int rows[5] = {16, 32, 48, 16, 32};
+    for (int i = 0; i < 5; ++i) {
+        m_types[i] = new QRadioButton(this);
+        units.place(m_types[i], 20, rows[i], 276, 12);
+        connect(m_types[i], &QRadioButton::clicked, &wizard, &CWizardDlg::RefreshPage);
+    }
+    m_note = new QLabel(this);
+    m_note->setWordWrap(true);
+    m_note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    units.place(m_note, 20, 64, 276, 28);
+    auto* titleLabel = new QLabel(QStringLiteral("DLGUPLOADWIZARD_INFO_TITLE"), this);
+    units.place(titleLabel, 0, 99, 296, 10);
+    m_title = new QLineEdit(this);
+    units.place(m_title, 20, 111, 276, 12);
+    auto* renderNote = new QLabel(QStringLiteral("DLGUPLOADWIZARD_INFO_RENDERNOTE"), this);
+    units.place(renderNote, 0, 130, 296, 12);
+
+    const bool composite = m_morphType == kCompositeType;
+    for (int i = 0; i < 5; ++i) {
+        const bool still = i >= 3;
+        if (still != composite) {
+            m_types[i]->hide();
+            m_types[i]->setEnabled(false);
+        }
+    }
+    m_title->setText(QStringLiteral("%1 - %2").arg(layoutName, LookupText("URL_HOME_DISPLAY")));
+    UpdateTypes();
+}
+
+QRadioButton* CUploadWizardPageInfo::typeButton(int outputType) const {
+    for (int i = 0; i < 5; ++i) {
+        if (UploadTypeOrder[i] == outputType) return m_types[i];
+    }
+    return nullptr;
+}
+
+int CUploadWizardPageInfo::GetSelectedType() const {
+    // Tested in the order of the buttons' ids on the page: AVI, SWF, GIF, JPG, PNG.
+    for (int i = 0; i < 5; ++i) {
+        if (m_types[i]->isChecked()) return UploadTypeOrder[i];
+    }
+    return 0;
+}
+
+void CUploadWizardPageInfo::SaveType(int site) {
+    if (site < 0) site = m_selectedSite();
+    m_settings.uploadType[static_cast<size_t>(site)] = GetSelectedType();
+}
+
+void CUploadWizardPageInfo::UpdateTypes() {
+    const int site = m_selectedSite();
+    const bool composite = m_morphType == kCompositeType;
+    bool enabled[5];
+    for (int i = 0; i < 5; ++i) {
+        const bool shown = (i >= 3) == composite;
+        QString label = LookupText(kTypeKeys[i]);
+        const bool taken = SiteTakesType(site, UploadTypeOrder[i]);
+        if (shown && !taken) label += LookupText("DLGUPLOADWIZARD_INFO_NOTSUPPORTED");
+        m_types[i]->setText(label);
+        enabled[i] = shown && taken;
+        m_types[i]->setEnabled(enabled[i]);
+    }
+    // Radio buttons of one parent clear each other; all of them are cleared here.
+    for (QRadioButton* button : m_types) button->setAutoExclusive(false);
+    for (QRadioButton* button : m_types) button->setChecked(false);
+    for (QRadioButton* button : m_types) button->setAutoExclusive(true);
+    const int type = PickUploadType(m_settings.uploadType[static_cast<size_t>(site)], enabled);
+    if (type != 0) {
+        typeButton(type)->setChecked(true);
+        m_settings.uploadType[static_cast<size_t>(site)] = type;
+    }
+    m_note->setText(
+        SiteText("DLGUPLOADWIZARD_INFO_TYPENOTE_", site, composite ? "_COMPOSITE" : ""));
+}
+
+CUploadWizardPageUrls::CUploadWizardPageUrls(CWizardDlg& wizard) {
+    const DialogUnits& units = wizard.units();
+    resize(units.size(WizardPageWidth, WizardPageHeight));
+    auto* linkLabel = new QLabel(QStringLiteral("DLGUPLOADWIZARD_URLS_LINK"), this);
+    units.place(linkLabel, 0, 0, 296, 9);
+    m_link = MakeLink(this);
+    units.place(m_link, 0, 9, 296, 12);
+    connect(m_link, &QLabel::linkActivated, this, &CUploadWizardPageUrls::OpenPageAddress);
+    const char* const labels[4] = {"DLGUPLOADWIZARD_URLS_PAGE", "DLGUPLOADWIZARD_URLS_DIRECT",
+                                   "DLGUPLOADWIZARD_URLS_HTML", "DLGUPLOADWIZARD_URLS_FORUMSCODE"};
+    for (int i = 0; i < 4; ++i) {
+        auto* label = new QLabel(QString::fromLatin1(labels[i]), this);
+        units.place(label, 0, 31 + 28 * i, 296, 10);
+        m_boxes[i] = new QLineEdit(this);
+        m_boxes[i]->setReadOnly(true);
+        units.place(m_boxes[i], 20, 43 + 28 * i, 276, 12);
+        m_boxes[i]->installEventFilter(this);
+    }
+    setMouseTracking(true);
+}
+
+void CUploadWizardPageUrls::SetTexts(const QString& page, const QString& file, const QString& html,
+                                     const QString& forum) {
+    m_pageAddress = page;
+    m_link->setText(LinkHtml(page));
+    m_boxes[0]->setText(page);
+    m_boxes[1]->setText(file);
+    m_boxes[2]->setText(html);
+    m_boxes[3]->setText(forum);
+    for (QLineEdit* box : m_boxes) box->setCursorPosition(0);
+}
+
+void CUploadWizardPageUrls::OpenPageAddress() {
+    // The address came from the site's reply; only a web address may reach the browser.
+    if (IsWebAddress(m_pageAddress)) OpenUrl(m_pageAddress);
+}
+
+void CUploadWizardPageUrls::mouseMoveEvent(QMouseEvent* event) {
+    QToolTip::hideText();
+    QWidget::mouseMoveEvent(event);
+}
+
+bool CUploadWizardPageUrls::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn) {
+        for (QLineEdit* box : m_boxes) {
+            if (watched == box) OnBoxFocus(box);
+        }
+    } else if (event->type() == QEvent::MouseMove) {
+        QToolTip::hideText();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CUploadWizardPageUrls::OnBoxFocus(QLineEdit* box) {
+    box->selectAll();
+    // A click places the cursor after the focus arrives; the selection is made again then.
+    QTimer::singleShot(0, box, [box] { box->selectAll(); });
+    QApplication::clipboard()->setText(box->text());
+    QToolTip::showText(box->mapToGlobal(QPoint(box->width() / 2, box->height())),
+                       LookupText("DLGUPLOADWIZARD_URLS_COPIED"), box, QRect(), kCopiedTipMs);
+}

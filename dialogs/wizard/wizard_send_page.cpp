@@ -1,0 +1,124 @@
+#include "dialogs/wizard/wizard_send_page.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QFrame>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "app/util/text_helpers.h"
+#include "dialogs/wizard/wizard_dlg.h"
+
+namespace {
+
+constexpr int kSpeedItems = 9;
+constexpr int kDefaultSpeedItem = 6;  // "512K"
+// The bar's range; the timer steps it by one, wrapping, while the upload runs.
+constexpr int kProgressSteps = 60;
+
+}  // namespace
+
+int LeadingSpeed(const QString& item) {
+    long long speed = 0;
+    for (const QChar c : item) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) break;
+        speed = speed * 10 + (c.unicode() - '0');
+        if (speed > 1000000000) return 0;
+    }
+    return static_cast<int>(speed);
+}
+
+std::optional<double> EstimateSendSeconds(long long bytes, int speed) {
+    if (speed <= 0) return std::nullopt;
+    return static_cast<double>(bytes) / static_cast<double>(speed) * 0.01;
+}
+
+CWizardSendPage::CWizardSendPage(CWizardDlg& wizard, const char* keyPrefix)
+    : m_wizard(wizard), m_prefix(QString::fromLatin1(keyPrefix)) {
+    const DialogUnits& units = wizard.units();
+    resize(units.size(WizardPageWidth, WizardPageHeight));
+    m_note = new QLabel(Text("SENDNOTE"), this);
+    m_note->setWordWrap(true);
+    m_note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    units.place(m_note, 0, 0, 296, 24);
+    m_send = new QPushButton(Text("SEND"), this);
+    m_send->setAutoDefault(false);
+    units.place(m_send, 106, 28, 84, 16);
+    m_progress = new QProgressBar(this);
+    m_progress->setRange(1, kProgressSteps);
+    m_progress->setTextVisible(false);
+    m_progress->reset();
+    units.place(m_progress, 0, 48, 296, 12);
+    m_elapsed = new QLabel(Text("ELAPSED"), this);
+    units.place(m_elapsed, 0, 64, 296, 10);
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    units.place(line, 0, 80, 296, 1);
+    auto* estimateNote = new QLabel(Text("ESTNOTE"), this);
+    units.place(estimateNote, 0, 88, 296, 10);
+    m_size = new QLabel(Text("FILESIZE"), this);
+    units.place(m_size, 0, 102, 296, 10);
+    auto* speedLabel = new QLabel(Text("SPEED"), this);
+    speedLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    units.place(speedLabel, 0, 116, 100, 12);
+    m_speed = new QComboBox(this);
+    for (int i = 1; i <= kSpeedItems; ++i) {
+        const QByteArray key = (m_prefix + QStringLiteral("SPEED_%1").arg(i)).toLatin1();
+        m_speed->addItem(LookupText(key.constData()));
+    }
+    m_speed->setCurrentIndex(kDefaultSpeedItem);
+    units.place(m_speed, 104, 115, 192, 14);
+    m_estimate = new QLabel(Text("ESTIMATED"), this);
+    units.place(m_estimate, 0, 132, 296, 10);
+    connect(m_send, &QPushButton::clicked, this, [this] {
+        m_sendRequested = true;
+        m_wizard.RefreshPage();
+    });
+    connect(m_speed, &QComboBox::currentIndexChanged, &wizard, &CWizardDlg::RefreshPage);
+}
+
+QString CWizardSendPage::Text(const char* suffix) const {
+    const QByteArray key = (m_prefix + QString::fromLatin1(suffix)).toLatin1();
+    return LookupText(key.constData());
+}
+
+bool CWizardSendPage::TakeSendRequest() {
+    const bool requested = m_sendRequested;
+    m_sendRequested = false;
+    return requested;
+}
+
+void CWizardSendPage::SetSize(long long bytes) {
+    m_bytes = bytes;
+    m_size->setText(Text("FILESIZE") + FormatByteCount(static_cast<uint64_t>(bytes), true));
+}
+
+void CWizardSendPage::UpdateEstimate() {
+    const std::optional<double> seconds =
+        EstimateSendSeconds(m_bytes, LeadingSpeed(m_speed->currentText()));
+    // A speed item without a number gives no estimate rather than a division by zero.
+    m_estimate->setText(Text("ESTIMATED") +
+                        (seconds ? FormatTimeText(*seconds, true, true) : QStringLiteral("-")));
+}
+
+void CWizardSendPage::StartProgress() {
+    m_startSeconds = QDateTime::currentSecsSinceEpoch();
+    m_progress->setRange(0, 0);
+    m_elapsed->setText(Text("ELAPSED") + FormatTimeText(0, true, true));
+}
+
+void CWizardSendPage::StopProgress() {
+    m_progress->setRange(1, kProgressSteps);
+    m_progress->reset();
+}
+
+void CWizardSendPage::Tick() {
+    const long long seconds = QDateTime::currentSecsSinceEpoch() - m_startSeconds;
+    m_elapsed->setText(Text("ELAPSED") + FormatTimeText(static_cast<double>(seconds), true, true));
+}
+
+void CWizardSendPage::SetNote(const QString& text) {
+    m_note->setText(text);
+}

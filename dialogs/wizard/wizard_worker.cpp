@@ -1,0 +1,38 @@
+#include "dialogs/wizard/wizard_worker.h"
+
+#include <system_error>
+
+#include "dialogs/wizard/wizard_dlg.h"
+
+WizardWorker::WizardWorker(CWizardDlg& wizard) : m_wizard(wizard) {}
+
+WizardWorker::~WizardWorker() {
+    if (m_thread.joinable()) m_thread.join();
+}
+
+bool WizardWorker::Start(std::function<int()> job, std::function<void(int)> done) {
+    if (m_running) return false;
+    if (m_thread.joinable()) m_thread.join();
+    m_done = std::move(done);
+    m_running = true;
+    m_wizard.SetWorkerRunning(true);
+    try {
+        m_thread = std::thread([this, job = std::move(job)] {
+            const int result = job();
+            QMetaObject::invokeMethod(
+                this,
+                [this, result] {
+                    m_thread.join();
+                    m_running = false;
+                    m_wizard.SetWorkerRunning(false);
+                    if (m_done) m_done(result);
+                },
+                Qt::QueuedConnection);
+        });
+    } catch (const std::system_error&) {
+        m_running = false;
+        m_wizard.SetWorkerRunning(false);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,294 @@
+#include "tests/journey/journey_driver.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+
+#include "app/bridge/engine_facade.h"
+#include "app/commands/command_ids.h"
+#include "app/frame/main_frame.h"
+#include "app/views/pic_view.h"
+#include "dialogs/startup_wizard/startup_wizard_dlg.h"
+#include "dialogs/startup_wizard/startup_wizard_pages.h"
+#include "engine/editing/dot_editing.h"
+
+namespace {
+
+constexpr int PollMs = 50;
+
+QString Slug(const char* name) {
+    QString slug = QString::fromLatin1(name).toLower();
+    slug.replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("_"));
+    return slug;
+}
+
+// The menu item whose text holds `text`, searched through every submenu.
+QAction* FindMenuItem(const QList<QAction*>& items, const QString& text) {
+    for (QAction* item : items) {
+        if (item->menu() != nullptr) {
+            // Submenus fill themselves when they are about to show.
+            emit item->menu()->aboutToShow();
+            if (QAction* found = FindMenuItem(item->menu()->actions(), text)) return found;
+        } else if (item->text().contains(text)) {
+            return item;
+        }
+    }
+    return nullptr;
+}
+
+void Print(const QString& line) {
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+JourneyDriver::JourneyDriver(CMainFrame* frame, const QDir& data, const QDir& out)
+    : m_frame(frame), m_data(data), m_out(out) {}
+
+JourneyDriver::~JourneyDriver() = default;
+
+bool JourneyDriver::Run() {
+    WatchForMessageBoxes();
+    const bool ok = Step("make a morph of two photos", [this] { return MakeMorphOfTwoPhotos(); }) &&
+                    Step("save, close and reopen", [this] { return SaveCloseAndReopen(); });
+    for (const QString& failure : m_failures) Print(QStringLiteral("FAILED: ") + failure);
+    // From here the program closes; a failed step may have left changes it asks about.
+    m_closing = true;
+    return ok && m_failures.isEmpty();
+}
+
+bool JourneyDriver::Step(const char* name, const std::function<bool()>& step) {
+    QElapsedTimer clock;
+    clock.start();
+    const int failuresBefore = m_failures.size();
+    const bool ok = step() && m_failures.size() == failuresBefore;
+    QTest::qWait(300);  // let the windows repaint before the picture
+    Shoot(Slug(name));
+    Print(QStringLiteral("step: %1: %2 (%3 ms)")
+              .arg(QString::fromLatin1(name), ok ? QStringLiteral("ok") : QStringLiteral("failed"))
+              .arg(clock.elapsed()));
+    return ok;
+}
+
+void JourneyDriver::Shoot(const QString& name) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QString path = m_out.filePath(
+        QStringLiteral("journey_%1_%2.png").arg(++m_shots, 2, 10, QLatin1Char('0')).arg(name));
+    if (screen == nullptr || !screen->grabWindow(0).save(path, "PNG"))
+        Print(QStringLiteral("screenshot failed: ") + path);
+}
+
+bool JourneyDriver::Fail(const QString& why) {
+    m_failures << why;
+    return false;
+}
+
+void JourneyDriver::WhenModal(const char* className,
+                              const std::function<void(QWidget* dialog)>& answer) {
+    ++m_expectedModals;
+    auto* poll = new QTimer(m_frame);
+    auto* waited = new QElapsedTimer;
+    waited->start();
+    const QByteArray wanted(className);
+    QObject::connect(poll, &QTimer::timeout, m_frame, [this, poll, waited, answer, wanted] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (dialog == nullptr || !dialog->isVisible() || !dialog->inherits(wanted.constData())) {
+            if (waited->elapsed() < 15000) return;
+            Fail(QStringLiteral("no %1 appeared").arg(QString::fromLatin1(wanted)));
+        } else {
+            // Stopped first: the answer may open dialogs of its own and wait for them.
+            poll->stop();
+            answer(dialog);
+        }
+        --m_expectedModals;
+        poll->stop();
+        poll->deleteLater();
+        delete waited;
+    });
+    poll->start(PollMs);
+}
+
+bool JourneyDriver::ChooseFile(const std::function<void()>& open, const QString& path) {
+    bool shown = false;
+    WhenModal("QFileDialog", [&shown, path](QWidget* dialog) {
+        auto* files = static_cast<QFileDialog*>(dialog);
+        shown = true;
+        files->selectFile(path);
+        static_cast<QDialog*>(files)->accept();  // checks the name as the Open button does
+    });
+    open();
+    return shown;
+}
+
+void JourneyDriver::WatchForMessageBoxes() {
+    auto* watch = new QTimer(m_frame);
+    QObject::connect(watch, &QTimer::timeout, m_frame, [this] {
+        if (m_expectedModals > 0) return;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (box == nullptr || !box->isVisible()) continue;
+            if (m_closing) {
+                if (QAbstractButton* discard = box->button(QMessageBox::No))
+                    discard->click();
+                else
+                    box->reject();
+                continue;
+            }
+            Fail(QStringLiteral("unexpected message: ") + box->text());
+            Shoot(QStringLiteral("unexpected_message"));
+            box->reject();
+        }
+    });
+    watch->start(200);
+}
+
+bool JourneyDriver::WaitFor(const std::function<bool()>& condition, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > ms) return false;
+        QTest::qWait(PollMs);
+    }
+    return true;
+}
+
+QList<CPicView*> JourneyDriver::pictureViews() const {
+    QList<CPicView*> views;
+    for (CPicView* view : m_frame->findChildren<CPicView*>()) {
+        if (view->isVisible()) views << view;
+    }
+    std::sort(views.begin(), views.end(),
+              [](CPicView* a, CPicView* b) { return a->pictureRef().side < b->pictureRef().side; });
+    return views;
+}
+
+QPoint JourneyDriver::PointOnPicture(CPicView* view, double fx, double fy) {
+    const QRect shown = view->GetVisiblePictureRect();
+    return QPoint(shown.left() + static_cast<int>(fx * shown.width()),
+                  shown.top() + static_cast<int>(fy * shown.height()));
+}
+
+bool JourneyDriver::MakeMorphOfTwoPhotos() {
+    const QString photos[2] = {m_data.filePath(QStringLiteral("Samples/astronaut.jpg")),
+                               m_data.filePath(QStringLiteral("Samples/cat.jpg"))};
+    bool finished = false;
+    WhenModal("CStartupWizardDlg", [&](QWidget* dialog) {
+        auto* wizard = static_cast<CStartupWizardDlg*>(dialog);
+        wizard->startPage().choiceButton(StartupChoiceMorph)->click();
+        Shoot(QStringLiteral("wizard_start"));
+        wizard->nextButton()->click();
+        CStartupWizardPageLoadPic* pages[2] = {&wizard->firstPicturePage(),
+                                               &wizard->secondPicturePage()};
+        for (int side = 0; side < 2; ++side) {
+            if (!ChooseFile([&] { pages[side]->loadButton()->click(); }, photos[side])) {
+                Fail(QStringLiteral("the wizard's picture %1 showed no file dialog").arg(side + 1));
+                wizard->reject();
+                return;
+            }
+        }
+        QTest::qWait(200);
+        Shoot(QStringLiteral("wizard_pictures"));
+        wizard->nextButton()->click();
+        QTest::qWait(200);
+        Shoot(QStringLiteral("wizard_finish"));
+        finished = wizard->currentStep() == CStartupWizardDlg::StepMorphFinish;
+        wizard->nextButton()->click();  // Finish
+    });
+    m_frame->SendCommand(ID_FILE_LAYOUTWIZARD);
+    if (!finished) return Fail(QStringLiteral("the wizard did not reach its finishing page"));
+    if (!WaitFor([] { return TheEngine().IsLayoutOpen() != 0; }))
+        return Fail(QStringLiteral("the wizard opened no layout"));
+    if (!WaitFor([this] { return pictureViews().size() == 2; }))
+        return Fail(QStringLiteral("the two pictures did not show in two windows"));
+    return true;
+}
+
+bool JourneyDriver::AddDotsInBothPictures() {
+    if (!m_frame->SendCommand(ID_TOOLS_ADDDOTS) || m_frame->currentTool() != ID_TOOLS_ADDDOTS)
+        return Fail(QStringLiteral("the add-dots tool could not be picked"));
+    const QList<CPicView*> views = pictureViews();
+    if (views.size() != 2) return Fail(QStringLiteral("expected two picture windows"));
+    const int before = GetDotCount(0);
+    // Eyes and mouth on each photo; each click adds the dot to both pictures of the morph, so
+    // the second picture gets dots of its own where the user puts them.
+    const QPointF spots[] = {{0.38, 0.42}, {0.62, 0.42}, {0.5, 0.75}};
+    for (const QPointF& spot : spots) {
+        QTest::mouseClick(views[0]->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          PointOnPicture(views[0], spot.x(), spot.y()));
+    }
+    QTest::mouseClick(views[1]->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      PointOnPicture(views[1], 0.5, 0.2));
+    const int added = GetDotCount(0) - before;
+    Print(QStringLiteral("dots: %1 added").arg(added));
+    if (added != 4) return Fail(QStringLiteral("4 clicks added %1 dots").arg(added));
+    return true;
+}
+
+bool JourneyDriver::DragOneDot() {
+    m_frame->SendCommand(ID_TOOLS_MOVEDOTS);
+    CPicView* view = pictureViews().value(1);
+    if (view == nullptr) return Fail(QStringLiteral("no second picture window"));
+    const PictureRef ref = view->pictureRef();
+    const int dot = GetDotCount(0) - 1;
+    float x0 = 0, y0 = 0;
+    GetDotViewPosition(ref.morph, ref.side, ref.location, dot, &x0, &y0);
+    const QPoint from = PointOnPicture(view, 0.5, 0.2);
+    const QPoint to = from + QPoint(40, 30);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+    for (int i = 1; i <= 8; ++i) {
+        QMouseEvent move(QEvent::MouseMove, from + (to - from) * i / 8,
+                         view->viewport()->mapToGlobal(from + (to - from) * i / 8), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &move);
+        QTest::qWait(20);
+    }
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, to);
+    float x1 = 0, y1 = 0;
+    GetDotViewPosition(ref.morph, ref.side, ref.location, dot, &x1, &y1);
+    Print(QStringLiteral("dragged dot %1: (%2, %3) -> (%4, %5)")
+              .arg(dot)
+              .arg(x0)
+              .arg(y0)
+              .arg(x1)
+              .arg(y1));
+    if (x1 <= x0 || y1 <= y0) return Fail(QStringLiteral("the dragged dot did not move"));
+    return true;
+}
+
+bool JourneyDriver::SaveCloseAndReopen() {
+    m_layoutPath = m_out.filePath(QStringLiteral("journey.tvl"));
+    QFile::remove(m_layoutPath);
+    const int dots = GetDotCount(0);
+    if (!ChooseFile([this] { m_frame->SendCommand(ID_FILE_SAVELAYOUTAS); }, m_layoutPath))
+        return Fail(QStringLiteral("Save As showed no file dialog"));
+    if (!QFileInfo(m_layoutPath).size()) return Fail(QStringLiteral("Save As wrote nothing"));
+    m_frame->SendCommand(ID_FILE_CLOSELAYOUT);
+    if (!WaitFor([] { return TheEngine().IsLayoutOpen() == 0; }))
+        return Fail(QStringLiteral("File > Close left the layout open"));
+    QTest::qWait(200);
+    Shoot(QStringLiteral("closed"));
+
+    QAction* recent = FindMenuItem(m_frame->menuBar()->actions(), QStringLiteral("journey.tvl"));
+    if (recent == nullptr) return Fail(QStringLiteral("journey.tvl is not in the recent list"));
+    recent->trigger();
+    if (!WaitFor([] { return TheEngine().IsLayoutOpen() != 0; }))
+        return Fail(QStringLiteral("the recent entry opened nothing"));
+    if (GetDotCount(0) != dots)
+        return Fail(
+            QStringLiteral("reopened with %1 dots, saved %2").arg(GetDotCount(0)).arg(dots));
+    return WaitFor([this] { return pictureViews().size() == 2; }) ||
+           Fail(QStringLiteral("the reopened layout shows no pictures"));
+}
