@@ -1,6 +1,7 @@
 #include <QString>
 
 #include "app/core/program.h"
+#include "app/core/render_check.h"
 #include "app/core/start_check.h"
 #include "app/views/drag_check.h"
 
@@ -10,5 +11,7 @@ int main(int argc, char* argv[]) {
         if (!screenshot.isEmpty()) ScheduleStartCheck(frame, screenshot);
         const QString dragFolder = qEnvironmentVariable("TAVROLIN_DRAG_CHECK");
         if (!dragFolder.isEmpty()) ScheduleDragCheck(frame, dragFolder);
+        const QString renderCheck = qEnvironmentVariable("TAVROLIN_RENDER_CHECK");
+        if (!renderCheck.isEmpty()) ScheduleRenderCheck(frame, renderCheck);
     });
 }

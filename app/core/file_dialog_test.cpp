@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -116,6 +117,9 @@ TEST(PicturePreview, ShowsRegularPictureFilesScaledAndNothingElse) {
     ASSERT_NE(preview, nullptr);
     emit dialog.currentChanged(wide);
     EXPECT_EQ(preview->picture().size(), QSize(200, 100));
+    const QString shots = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(shots);
+    dialog.grab().save(shots + QStringLiteral("/file_dialog_preview.png"));
     emit dialog.currentChanged(fifo);
     EXPECT_TRUE(preview->picture().isNull());
 

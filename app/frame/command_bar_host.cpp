@@ -16,7 +16,10 @@
 #include "app/frame/main_frame.h"
 #include "app/theme/view_style.h"
 #include "dialogs/email_wizard/email_wizard_dlg.h"
+#include "dialogs/item_dialogs/email_signup_dlg.h"
+#include "dialogs/preferences/preferences_dlg.h"
 #include "dialogs/startup_wizard/startup_wizard_dlg.h"
+#include "dialogs/timeline_options/timeline_options_dlg.h"
 #include "dialogs/upload_wizard/upload_wizard_dlg.h"
 
 namespace {
@@ -78,7 +81,13 @@ CommandBarHost::CommandBarHost(CMainFrame& frame)
         CCustomizeDialog dialog(*m_registry, *m_bars, &m_frame);
         dialog.exec();
     };
+    m_hooks.preferences = [this] {
+        AppSettings& settings = m_frame.settings();
+        RunPreferencesDialog(&m_frame, &settings.onStartup, &settings.newLayout);
+    };
+    m_hooks.emailSignup = [this] { RunEmailSignupDialog(&m_frame, m_frame.settings()); };
     m_hooks.layoutWizard = [this] { RunStartupWizard(m_frame); };
+    m_hooks.timelineOptions = [this] { RunTimelineOptionsDialog(&m_frame); };
     m_hooks.uploadWizard = [this] { RunUploadWizard(m_frame); };
     m_hooks.emailWizard = [this](bool sendLayout) { RunEmailWizard(m_frame, sendLayout); };
     m_hooks.render = [this](int command) {

@@ -4,12 +4,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 #include "app/bridge/engine_facade.h"
@@ -20,6 +23,7 @@
 #include "app/core/password_store.h"
 #include "app/frame/main_frame.h"
 #include "app/theme/view_style.h"
+#include "dialogs/preferences/preferences_dlg.h"
 #include "engine/text/builtin_language.h"
 #include "engine/text/language_table.h"
 
@@ -87,6 +91,33 @@ TEST_F(CommandBarHostTest, ChangedBeginnerModeRebuildsTheBars) {
     host.router().Execute(ID_EDIT_PREFERENCES);
     QTest::qWait(1);
     EXPECT_NE(host.bars().toolBar("TB_INPUTMOVIE"), nullptr);
+    EXPECT_FALSE(host.bars().beginnerMode());
+    frame->close();
+}
+
+// The frame's own preferences command opens the dialog on the frame's settings; OK stores them
+// and a changed beginner mode rebuilds the bars.
+TEST_F(CommandBarHostTest, PreferencesOpenFromTheirCommand) {
+    auto frame = MakeFrame(true);
+    CommandBarHost& host = CommandBarHost::For(*frame);
+    frame->settings().onStartup = 2;
+    frame->settings().newLayout = 3;
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<CPreferencesDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        seen = true;
+        EXPECT_EQ(dialog->layoutList()->currentData().toInt(), 3);
+        dialog->startupList()->setCurrentIndex(2);
+        dialog->beginnerBox()->setChecked(false);
+        dialog->grab().save(QDir::current().filePath("../screenshots/preferences_from_frame.png"));
+        dialog->accept();
+    });
+    host.router().Execute(ID_EDIT_PREFERENCES);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(frame->settings().onStartup, 0);
+    EXPECT_EQ(frame->settings().newLayout, 3);
+    QTest::qWait(1);
     EXPECT_FALSE(host.bars().beginnerMode());
     frame->close();
 }

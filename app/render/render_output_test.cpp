@@ -96,6 +96,29 @@ TEST(RenderOutput, ConfirmationDecidesAndTheLayoutIsHeldMeanwhile) {
     EXPECT_FALSE(IsRenderRunning());
 }
 
+TEST(RenderFrameOutput, RendersOneFrameAndRunsAfterRenderOnlyOnSuccess) {
+    FakeEngineApi engine;
+    ScopedEngineApi scopedEngine(engine);
+    for (const int result : {0, -2, 104}) {
+        FixedSource source;
+        CountingBoxes boxes;
+        ScopedUiServices services(&boxes, nullptr, nullptr);
+        int renders = 0, afterRenders = 0;
+        RenderOutputPieces pieces;
+        pieces.source = &source;
+        pieces.render = [&](const RenderTarget& target) {
+            ++renders;
+            EXPECT_EQ(target.file, QStringLiteral("/tmp/out.avi"));
+            return result;
+        };
+        pieces.afterRender = [&] { ++afterRenders; };
+        EXPECT_EQ(RenderFrameOutput(nullptr, 7, pieces), result == 0 ? 1 : 0);
+        EXPECT_EQ(renders, 1);
+        EXPECT_EQ(afterRenders, result == 0 ? 1 : 0);
+        EXPECT_EQ(boxes.errors, result > 0 ? 1 : 0);
+    }
+}
+
 TEST(ConfirmAutomaticRender, NamesTheFileAndAsksBeforeReplacingTheLayoutsFile) {
     FakeEngineApi engine;
     engine.texts = {{"Q_RENDER_AUTOMATIC1", "Render to "},

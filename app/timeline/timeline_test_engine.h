@@ -94,6 +94,12 @@ public:
         return 0;
     }
     void EndEdit() override { calls.push_back("EndEdit"); }
+    std::vector<std::string> loads;
+    int LoadPicture(int morph, int side, const char* path, std::string* message) override {
+        message->clear();
+        loads.push_back(std::to_string(morph) + "," + std::to_string(side) + " " + path);
+        return 0;
+    }
 
     static int CopyText(const std::string& text, char* buffer, int* size) {
         const int needed = static_cast<int>(text.size()) + 1;

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QScrollBar>
+#include <QUrl>
 
 #include "app/commands/command_ids.h"
 #include "app/core/ui_services.h"
@@ -131,6 +134,31 @@ TEST_F(TimelineViewTest, CommandsReachTheEngine) {
     EXPECT_EQ(engine.showFrames, 1);
     EXPECT_EQ(view.selectedMorph(), -1);
     EXPECT_EQ(view.selectedColumn(), -1);
+}
+
+TEST_F(TimelineViewTest, FilesDroppedOnAColumnLoadIntoItsPictures) {
+    Show(1, 1000);  // columns 0 picture, 1 frame, 2 picture
+    ASSERT_NE(view.columnButton(1), nullptr);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QStringLiteral("/pictures/a.jpg")),
+                  QUrl::fromLocalFile(QStringLiteral("/pictures/b.jpg"))});
+    const QPointF at = view.columnButton(1)->geometry().center();
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_EQ(enter.dropAction(), Qt::LinkAction);
+    QDropEvent drop(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(engine.loads,
+              (std::vector<std::string>{"0,0 /pictures/a.jpg", "0,1 /pictures/b.jpg"}));
+    // Text that is not a file is refused.
+    QMimeData text;
+    text.setText(QStringLiteral("hello"));
+    QDragEnterEvent other(at.toPoint(), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &other);
+    EXPECT_FALSE(other.isAccepted());
 }
 
 }  // namespace

@@ -41,14 +41,14 @@ void CCodecDlg::BuildControls() {
     auto rightLabel = [&](const char* key, int y) {
         auto* label = new QLabel(LookupText(key), this);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        du.place(label, 180, y, 120, 8);
+        du.place(label, 176, y, 140, 8);
         return label;
     };
     auto spin = [&](const char* name, int y, int lower, int upper, int chars) {
         auto* edit = new CSpinEdit(this);
         edit->setObjectName(QString::fromLatin1(name));
         edit->SetRange(lower, upper, chars);
-        du.place(edit, 304, y, 60, 12);
+        du.place(edit, 320, y, 44, 12);
         return edit;
     };
     auto check = [&](const char* key, int y) {

@@ -180,6 +180,9 @@ void CMorphOptionsDlg::TimeToFrames(int pair) {
 }
 
 void CMorphOptionsDlg::accept() {
+    // A time typed into the field that still has the focus (OK by its shortcut) counts too.
+    for (int pair = 0; pair < 3; ++pair)
+        if (m_times[pair]->hasFocus() && m_times[pair]->isEnabled()) TimeToFrames(pair);
     EngineApi& engine = TheEngine();
     // The spin positions are already clamped to their ranges, whatever the texts say.
     engine.SetMorphFrames(m_morph, m_frames[0]->position());
@@ -203,3 +206,5 @@ bool RunMorphOptionsDialog(QWidget* parent, int morph) {
     CMorphOptionsDlg dialog(morph, parent);
     return dialog.exec() == QDialog::Accepted;
 }
+
+#include "moc_morph_options_dlg.cpp"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QListWidget>
@@ -14,6 +15,7 @@
 #include "app/core/password_store.h"
 #include "app/frame/frame_test_support.h"
 #include "app/frame/main_frame.h"
+#include "app/views/pic_view.h"
 #include "dialogs/wizard/wizard_test_support.h"
 #include "tests/support/picture_files.h"
 
@@ -244,6 +246,8 @@ TEST(StartupWizardEndToEnd, TwoPhotosBecomeAnOpenMorph) {
     ScriptedMessageBoxes boxes;
     ScriptedFileDialogs dialogs;
     ScopedUiServices services(&boxes, &dialogs, nullptr);
+    // The picture windows show their pictures, as in the program.
+    CPicView::RegisterWithChildFrames([] { return 1134; });
     CMainFrame frame(nullptr, nullptr);
     frame.resize(900, 600);
     frame.show();
@@ -278,6 +282,7 @@ TEST(StartupWizardEndToEnd, TwoPhotosBecomeAnOpenMorph) {
             << title;
     }
     EXPECT_EQ(frame.pictureWindows().size(), 2u);
+    QApplication::processEvents();
     KeepScreenshot(&frame, QStringLiteral("startup_opened_morph"));
     frame.CloseLayout(false);
     TheEngine().CloseLayout();

@@ -25,7 +25,7 @@ public:
         return codec;
     }
     bool ChooseCodec(QWidget*, std::string* codec) override {
-        const CodecChooser& choose = m_frame.renderHooks().chooseCodec;
+        const CodecChooser choose = m_frame.RenderCodecChooser();
         return choose && choose(codec);
     }
     bool SaveLayout() override { return m_frame.SaveLayout(); }

@@ -181,6 +181,7 @@ public:
         m_cellHeight = height / m_rows;
         m_edgeCells.resize(static_cast<size_t>(m_columns) * m_rows);
         m_cellHubs.assign(m_edgeCells.size(), Hubs{});
+        m_cellStamps.assign(m_edgeCells.size(), 0);
         m_diagonal = std::hypot(width, height);
         m_pointStart.assign(m_edgeCells.size() + 1, 0);
         for (const MeshPoint& p : points) ++m_pointStart[CellOf(p) + 1];
@@ -278,6 +279,7 @@ public:
                              Test&& test) {
         if (++m_stamp == 0) {
             std::fill(m_stamps.begin(), m_stamps.end(), 0);
+            std::fill(m_cellStamps.begin(), m_cellStamps.end(), 0);
             m_stamp = 1;
         }
         if (m_stamps.size() < groups) m_stamps.resize(groups, 0);
@@ -287,6 +289,8 @@ public:
             return test(group);
         };
         auto testCell = [&](size_t cell) {
+            if (m_cellStamps[cell] == m_stamp) return false;
+            m_cellStamps[cell] = m_stamp;
             const std::vector<int>& list = m_edgeCells[cell];
             const Hubs& hubs = m_cellHubs[cell];
             if (hubs.first == p || hubs.first == q || hubs.second == p || hubs.second == q)
@@ -295,8 +299,9 @@ public:
                 if (testGroup(group)) return true;
             return false;
         };
+        // The segment's own stretch first: a crossing found there ends the search early.
         const double reach = Reach();
-        if (ForCellsAlong(a, b, reach, testCell)) return true;
+        if (ForCellsAlong(a, b, 0.0, testCell) || ForCellsAlong(a, b, reach, testCell)) return true;
         // Beyond the walked stretch: edges within the angle that can still move the meeting
         // point back onto the segment (generously widened).
         const double sine = 4 * (m_diagonal * 2.4e-7 + m_margin) / reach;
@@ -407,6 +412,7 @@ private:
     std::vector<std::vector<int>> m_horizontalGroups;
     std::vector<std::vector<int>> m_verticalGroups;
     std::vector<unsigned> m_stamps;
+    std::vector<unsigned> m_cellStamps;
     unsigned m_stamp = 0;
 };
 

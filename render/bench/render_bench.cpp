@@ -1,5 +1,6 @@
 // Frame rendering speed: a 1920 x 1080 frame of two 1920 x 1080 pictures with about 130
-// dots, for one thread and for every core, nearest and bilinear, alpha on and off.
+// dots, for one thread and for every core, nearest and bilinear, alpha on and off; and the
+// bilinear frame with about 100 and about 1,000 dots, which shows the cost per span.
 // Report: ms per frame (Time) and time per pixel (per_pixel).
 
 #include <FreeImage.h>
@@ -30,7 +31,7 @@ struct Scene {
     std::vector<int> vertices, triangles;
     int dotCount = 0;
 
-    Scene()
+    explicit Scene(int cellsX = 10, int cellsY = 12)
         : pictureA(size_t{Width} * Height),
           pictureB(size_t{Width} * Height),
           frame(size_t{Width} * Height) {
@@ -46,8 +47,8 @@ struct Scene {
                                                   uint32_t((x / 9 + (n & 15)) & 0xFF) << 8 |
                                                   ((n >> 16) & 0xFF);
             }
-        // A jittered 10 x 12 grid: 139 dots plus the four frame corners, dots listed first.
-        const int cellsX = 10, cellsY = 12;
+        // A jittered grid of cells (10 x 12: 139 dots plus the four frame corners), dots
+        // listed first.
         std::uniform_real_distribution<float> jitter(-0.3f, 0.3f);
         std::vector<int> index((cellsX + 1) * (cellsY + 1));
         std::vector<std::pair<int, int>> order;
@@ -114,6 +115,13 @@ Scene& SharedScene() {
     return scene;
 }
 
+// 9 x 10 cells: 106 dots; 30 x 32 cells: 1,019 dots.
+Scene& GridScene(int cellsX) {
+    static Scene few(9, 10);
+    static Scene many(30, 32);
+    return cellsX == 9 ? few : many;
+}
+
 // Arguments: bilinear, alpha, threads (0 = every core), vector lanes (0 the best for each
 // span, 8, 16, -1 none).
 void BM_MorphFrame(benchmark::State& state) {
@@ -141,6 +149,25 @@ BENCHMARK(BM_MorphFrame)
     ->ArgNames({"bilinear", "alpha", "threads", "lanes"})
     ->ArgsProduct({{0, 1}, {0, 1}, {1, 0}, {0, 8}})
     ->ArgsProduct({{0, 1}, {0}, {1}, {16, -1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Arguments: grid cells across (9: 106 dots, 30: 1,019 dots), threads (0 = every core).
+void BM_MorphFrameDots(benchmark::State& state) {
+    Scene& scene = GridScene(int(state.range(0)));
+    MeshKernelInput in = scene.input(true, false, int(state.range(1)));
+    in.options.fillClip = true;
+    for (auto _ : state) {
+        RasteriseMesh(in);
+        benchmark::DoNotOptimize(scene.frame.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["dots"] = scene.dotCount;
+}
+
+BENCHMARK(BM_MorphFrameDots)
+    ->ArgNames({"cells", "threads"})
+    ->ArgsProduct({{9, 30}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -218,6 +218,10 @@ void DrawSpan(const Context& cx, const Triangle& tri, int y, Span span, ScalarFn
 // neighbouring addresses, misses most of them (a frame of a real layout drew half as fast as
 // one of a grid whose triangles keep rows). Asked for early, they are in the cache when drawn.
 constexpr int PrefetchRowsAhead = 2;
+// Spans of fewer sample points are not prefetched: they belong to small triangles, whose
+// corner of the pictures the rows before have brought into the cache, and asking for it again
+// cost more than it saved (at 1,000 dots a fifth of the frame went to it).
+constexpr int MinPrefetchSpan = 32;
 
 // Asks the cache for the line holding p. An asm statement: GCC takes a function that only
 // prefetches with the builtin for one without effect and drops the calls to it.
@@ -274,6 +278,7 @@ void PrefetchSide(const KernelPicture& pic, const float* px, const float* py, co
 // The source pixels of a span PrefetchRowsAhead sample rows further on, from each side drawn.
 void PrefetchSpan(const Context& cx, const Triangle& tri, int y, Span span, int prefetchEnd) {
     const MeshKernelInput& in = *cx.input;
+    if (span.count < MinPrefetchSpan) return;
     const int ahead = y + PrefetchRowsAhead * cx.blockHeight;
     if (ahead >= prefetchEnd) return;
     const int right = span.left + (span.count - 1) * cx.blockWidth;

@@ -1,0 +1,119 @@
+#include "dialogs/timeline_options/output_settings.h"
+
+#include "app/bridge/engine_facade.h"
+#include "app/util/text_helpers.h"
+#include "app/widgets/spin_edit.h"
+#include "engine/document/layout_document.h"
+#include "engine/text/display_texts.h"
+#include "engine/undo/undo_manager.h"
+
+namespace {
+
+constexpr int kAllTypes = -1;
+constexpr double kDefaultFrameRate = 15.0;
+constexpr double kMaxFrameRate = 99.99;
+
+class EngineOutputSettings final : public OutputSettingsStore {
+public:
+    OutputSettings Read() override {
+        OutputSettings s;
+        GetLayoutSize(&s.width, &s.height);
+        GetOutputType(&s.type);
+        QueryEngineText([](char* b, int* n) { return GetOutputCodec(b, n); }, &s.codec);
+        QueryEngineText([](char* b, int* n) { return GetOutputFile(b, n); }, &s.file);
+        int flag = 0;
+        if (GetMakeHtml(&flag) == 0) s.makeHtml = flag != 0;
+        flag = 0;
+        if (GetOpenAfterRender(&flag) == 0) s.openAfterRender = flag != 0;
+        flag = 0;
+        if (GetMorphAlpha(&flag) == 0) s.morphAlpha = flag != 0;
+        GetAlphaThreshold(&s.alphaThreshold);
+        GetQuality(&s.quality);
+        GetEndQuality(&s.endQuality);
+        GetRenderSpeed(&s.renderSpeed);
+        GetFrameRate(&s.frameRate);
+        GetPlayDirection(&s.direction);
+        GetLoopCount(&s.loopCount);
+        flag = 0;
+        if (GetWaitForLoad(&flag) == 0) s.waitForLoad = flag != 0;
+        return s;
+    }
+    void Write(const OutputSettings& s) override {
+        SetOutputType(s.type);
+        SetOutputCodec(s.codec.c_str());
+        SetOutputFile(s.file.c_str());
+        SetMakeHtml(s.makeHtml ? 1 : 0);
+        SetOpenAfterRender(s.openAfterRender ? 1 : 0);
+        SetLayoutSize(s.width, s.height);
+        SetMorphAlpha(s.morphAlpha ? 1 : 0);
+        SetAlphaThreshold(s.alphaThreshold);
+        SetQuality(s.quality);
+        SetEndQuality(s.endQuality);
+        SetRenderSpeed(s.renderSpeed);
+        SetFrameRate(s.frameRate);
+        SetPlayDirection(s.direction);
+        SetLoopCount(s.loopCount);
+        SetWaitForLoad(s.waitForLoad ? 1 : 0);
+        EndEdit();
+    }
+    std::vector<std::pair<QString, int>> OutputTypes() override {
+        std::string text;
+        QueryEngineText([](char* b, int* n) { return GetOutputTypeText(kAllTypes, b, n); }, &text);
+        int count = 0;
+        GetOutputTypes(kAllTypes, &count, nullptr);
+        std::vector<int> types(static_cast<size_t>(std::max(count, 0)));
+        if (count <= 0 || GetOutputTypes(kAllTypes, &count, types.data()) != 0) types.clear();
+        // The choice list is the labels alone, "label|label|...".
+        const QStringList labels = Utf8ToAnsi(text.c_str()).split(QLatin1Char('|'));
+        std::vector<std::pair<QString, int>> list;
+        for (size_t i = 0; i < types.size() && i < static_cast<size_t>(labels.size()); ++i)
+            list.emplace_back(labels[static_cast<qsizetype>(i)], types[i]);
+        return list;
+    }
+    QString OutputTypeFilter(int type) override {
+        std::string text;
+        QueryEngineText([type](char* b, int* n) { return GetOutputTypeText(type, b, n); }, &text);
+        return Utf8ToAnsi(text.c_str());
+    }
+};
+
+bool In(int type, std::initializer_list<int> types) {
+    for (int t : types)
+        if (t == type) return true;
+    return false;
+}
+
+}  // namespace
+
+OutputSettingsStore& LayoutOutputSettings() {
+    static EngineOutputSettings store;
+    return store;
+}
+
+OutputControls EnabledOutputControls(int t, bool useFile, bool html, bool endQualityBox,
+                                     int loopItem) {
+    OutputControls c;
+    c.codec = t == 1;
+    c.useFile = t > 0;
+    c.file = c.useFile && useFile;
+    c.quality = In(t, {0, 4, 7});
+    c.endQuality = c.quality && endQualityBox;
+    c.playback = t < 6 || html;
+    c.loop = In(t, {0, 4, 5}) || ((t == 1 || t == 3 || t > 5) && html);
+    c.loopCount = c.loop && loopItem == 2;
+    c.waitForLoad = t == 0 || t == 4 || (t > 5 && html);
+    return c;
+}
+
+double NormalizeFrameRate(const QString& text, const QString& separator) {
+    QString plain = text.trimmed();
+    if (!separator.isEmpty() && separator != QStringLiteral("."))
+        plain.replace(separator, QStringLiteral("."));
+    const double fps = ReadDecimalPrefix(plain);
+    if (!(fps > 0.0)) return kDefaultFrameRate;
+    return fps > kMaxFrameRate ? kMaxFrameRate : fps;
+}
+
+QString FormatFrameRate(double fps, const QString& separator) {
+    return QString::asprintf("%.2f", fps).replace(QLatin1Char('.'), separator);
+}

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Starts the real program under Xvfb with a sample layout, lets it drive its own windows
+# (TAVROLIN_RENDER_CHECK): the timeline options and codec dialogs are opened and cancelled, then
+# the layout is rendered through File > Render to an AVI and an animated GIF, choosing type and
+# name in the file dialog. Both files are checked with ffprobe; the pictures of the dialogs stay
+# in the output folder.
+# Usage: xvfb_render_test.sh PROGRAM LAYOUT OUTPUT_FOLDER
+set -euo pipefail
+program="$1"
+layout="$2"
+out="$3"
+mkdir -p "$out"
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$scratch/run" "$scratch/config/Tavrolin Software" "$scratch/renders"
+chmod 700 "$scratch/run"
+cat >"$scratch/config/Tavrolin Software/Tavrolin Photo Morpher.conf" <<'CONF'
+[General]
+beginnermode=0
+dontaskforemail=1
+onstartup=0
+showtutorial=0
+CONF
+
+report="$(env -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS HOME="$scratch" \
+  XDG_RUNTIME_DIR="$scratch/run" XDG_CONFIG_HOME="$scratch/config" \
+  XDG_DATA_HOME="$scratch/data" TAVROLIN_RENDER_CHECK="$scratch/renders" \
+  timeout 100 xvfb-run -a -s "-screen 0 1280x800x24" "$program" "$layout")"
+echo "$report"
+grep -q "^render command: enabled$" <<<"$report"
+grep -q "^render check: done$" <<<"$report"
+
+probe() {
+  ffprobe -v error -count_frames -select_streams v:0 \
+    -show_entries stream=codec_name,width,height,nb_read_frames -of csv=p=0 "$1"
+}
+avi="$(probe "$scratch/renders/render-check.avi")"
+gif="$(probe "$scratch/renders/render-check.gif")"
+echo "avi: $avi"
+echo "gif: $gif"
+# codec,width,height,frames: a real movie of more than one frame in each.
+[[ "$avi" =~ ^rawvideo,[0-9]+,[0-9]+,([0-9]+)$ ]] && ((BASH_REMATCH[1] > 1))
+[[ "$gif" =~ ^gif,[0-9]+,[0-9]+,([0-9]+)$ ]] && ((BASH_REMATCH[1] > 1))
+
+for shot in timeline_options_dialog codec_dialog rendering_dialog_avi; do
+  test -s "$scratch/renders/$shot.png"
+  cp "$scratch/renders/$shot.png" "$out/$shot.png"
+done
+cp "$scratch/renders/rendering_dialog_gif.png" "$out/" 2>/dev/null || true
+echo "screenshots kept in $out"
