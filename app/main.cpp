@@ -1,5 +1,6 @@
 #include <QString>
 
+#include "app/core/dialog_check.h"
 #include "app/core/program.h"
 #include "app/core/render_check.h"
 #include "app/core/start_check.h"
@@ -13,5 +14,7 @@ int main(int argc, char* argv[]) {
         if (!dragFolder.isEmpty()) ScheduleDragCheck(frame, dragFolder);
         const QString renderCheck = qEnvironmentVariable("TAVROLIN_RENDER_CHECK");
         if (!renderCheck.isEmpty()) ScheduleRenderCheck(frame, renderCheck);
+        const QString dialogCheck = qEnvironmentVariable("TAVROLIN_DIALOG_CHECK");
+        if (!dialogCheck.isEmpty()) ScheduleDialogCheck(frame, dialogCheck);
     });
 }
