@@ -407,16 +407,19 @@ void CPicView::Carry(const PictureDrag::Reply& reply, QPoint at) {
     if (reply.zoomFactor > 0) ZoomAtPoint(GetCurrentZoom() * reply.zoomFactor, at.x(), at.y());
     if (!reply.update.isEmpty()) viewport()->repaint(reply.update);
     if (reply.repaint) RepaintAll();
-    UpdateCursor();
+    UpdateCursor(at);
 }
 
 void CPicView::EndDrag() {
     if (!m_drag.dragging()) return;
-    Carry(m_drag.CaptureLost(GetPictureOrigin()), {});
+    Carry(m_drag.CaptureLost(GetPictureOrigin()), viewport()->mapFromGlobal(QCursor::pos()));
 }
 
 bool CPicView::UpdateCursor() {
-    const QPoint mouse = viewport()->mapFromGlobal(QCursor::pos());
+    return UpdateCursor(viewport()->mapFromGlobal(QCursor::pos()));
+}
+
+bool CPicView::UpdateCursor(QPoint mouse) {
     if (!GetVisiblePictureRect().contains(mouse) && !m_drag.dragging()) {
         viewport()->setCursor(Qt::ArrowCursor);
         return false;
@@ -459,7 +462,7 @@ void CPicView::mouseMoveEvent(QMouseEvent* event) {
         const bool inside = GetVisiblePictureRect().contains(at);
         // Qt reports the leave of a tracked widget by itself, so no request is needed.
         HoverPictureAt(m_ref, currentTool(), QPointF(at - GetPictureOrigin()), inside);
-        if (inside) UpdateCursor();
+        UpdateCursor(at);
         return;
     }
     if (at == m_drag.lastPoint()) return;

@@ -58,6 +58,7 @@ public:
     // Sets the cursor for the tool, the keys and what is under the mouse; false when the mouse
     // is outside the picture (the default cursor applies).
     bool UpdateCursor();
+    bool UpdateCursor(QPoint mouse);
 
     // The wheel remainder all picture views share (whole notches zoom).
     static int16_t& MouseWheelRemainder();
