@@ -20,9 +20,26 @@ dontaskforemail=1
 onstartup=0
 showtutorial=0
 CONF
+# For the speed figures: 20 morphs over 21 photos of 4000x3000, 100 frames at 1280x720.
+large="$scratch/large"
+mkdir -p "$large"
+photos="$(dirname "$program")/data/Samples"
+for i in $(seq -w 0 20); do
+  ffmpeg -v error -i "$photos/$([ $((10#$i % 2)) = 0 ] && echo astronaut || echo cat).jpg" \
+    -vf "scale=4000:3000,hue=h=$((10#$i * 17))" -q:v 3 -y "$large/p$i.jpg"
+done
+{
+  echo '<?xml version="1.0" encoding="utf-8"?><ilos_tavrolin_layout><options>'
+  echo '<size width="1280" height="720"/><fps value="25"/></options><morphs>'
+  for i in $(seq 0 19); do
+    printf '<morph pic1="p%02d.jpg" pic2="p%02d.jpg"><options><frames morph="5" pic1="0" pic2="0"/></options></morph>\n' "$i" "$((i + 1))"
+  done
+  echo '</morphs></ilos_tavrolin_layout>'
+} >"$large/large.tvl"
+
 env -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS HOME="$scratch" \
   XDG_RUNTIME_DIR="$scratch/run" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" \
-  TAVROLIN_JOURNEY_OUT="$out" \
+  TAVROLIN_JOURNEY_OUT="$out" TAVROLIN_JOURNEY_LARGE_LAYOUT="$large/large.tvl" \
   timeout 240 xvfb-run -a -s "-screen 0 1280x800x24" "$program" | tee "$out/journey.log"
 grep -q "ilos_tavrolin_layout" "$out/journey.tvl"
 echo "screenshots kept in $out"

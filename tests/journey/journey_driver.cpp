@@ -85,7 +85,8 @@ bool JourneyDriver::Run() {
         Step("play the preview", [this] { return PlayPreview(); }) &&
         Step("save, close and reopen", [this] { return SaveCloseAndReopen(); }) &&
         Step("render every kind", [this] { return RenderEveryKind(); }) &&
-        Step("open a sample from the tutorial", [this] { return OpenSampleFromTutorial(); });
+        Step("open a sample from the tutorial", [this] { return OpenSampleFromTutorial(); }) &&
+        Step("open and render a large layout", [this] { return OpenAndRenderLargeLayout(); });
     for (const QString& failure : m_failures) Print(QStringLiteral("FAILED: ") + failure);
     // From here the program closes; a failed step may have left changes it asks about.
     m_closing = true;
@@ -495,4 +496,25 @@ bool JourneyDriver::OpenSampleFromTutorial() {
         return Fail(QStringLiteral("the tutorial's link opened no sample"));
     return WaitFor([this] { return pictureViews().size() == 2; }) ||
            Fail(QStringLiteral("the sample's pictures did not show"));
+}
+
+bool JourneyDriver::OpenAndRenderLargeLayout() {
+    const QString path = qEnvironmentVariable("TAVROLIN_JOURNEY_LARGE_LAYOUT");
+    if (path.isEmpty()) return true;
+    QElapsedTimer clock;
+    clock.start();
+    if (!ChooseFile([this] { m_frame->SendCommand(ID_FILE_OPENLAYOUT); }, path))
+        return Fail(QStringLiteral("File > Open showed no file dialog"));
+    if (!WaitFor([] { return TheEngine().GetMorphCount() == 20; }, 60000))
+        return Fail(QStringLiteral("the large layout did not open"));
+    WaitFor([this] { return pictureViews().size() == 2; });
+    Print(QStringLiteral("figure: opening 20 morphs of 12-megapixel photos: %1 ms")
+              .arg(clock.elapsed()));
+    clock.restart();
+    if (!RenderTo(QStringLiteral("Uncompressed AVI"), QStringLiteral("large.avi"))) return false;
+    Print(QStringLiteral("figure: rendering %1 frames at 1280x720 to uncompressed AVI: %2 ms")
+              .arg(GetTotalFrameCount())
+              .arg(clock.elapsed()));
+    QFile::remove(m_out.filePath(QStringLiteral("large.avi")));
+    return true;
 }

@@ -36,6 +36,8 @@ private:
     // Output options: a web page with the stills, played once after loading.
     bool AskForWebPage();
     bool OpenSampleFromTutorial();
+    // Speed figures: opens the layout TAVROLIN_JOURNEY_LARGE_LAYOUT names and renders it.
+    bool OpenAndRenderLargeLayout();
     // File > Render into `fileName` in the output folder, picking the type by its name.
     bool RenderTo(const QString& typeName, const QString& fileName);
 
