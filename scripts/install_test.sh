@@ -41,7 +41,10 @@ report="$(env -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$s
   timeout 60 xvfb-run -a -s "-screen 0 1024x768x24" "$prefix/bin/tavrolin")"
 grep -q "^title: Tavrolin Photo Morpher$" <<<"$report" || { echo "installed program: $report"; exit 1; }
 
-# The package: installs its files system-wide and removes them all again.
+# The package: installs its files system-wide and removes them all again. Its dependencies are
+# read from the package database, which must not change meanwhile: one such test at a time.
+exec 8>/tmp/tavrolin-dpkg-test.lock
+flock 8
 (cd "$build" && cpack -G DEB -B "$scratch/package" >/dev/null)
 deb="$(ls "$scratch"/package/tavrolin_*.deb)"
 dpkg-deb --info "$deb" | grep -q "Depends: .*libqt6widgets6" || { echo "no Qt dependency"; exit 1; }
@@ -54,9 +57,6 @@ if [ "$(id -u)" -ne 0 ] || dpkg-query -W tavrolin >/dev/null 2>&1; then
   echo "package built; not installed (needs root and no tavrolin package installed already)"
   exit 0
 fi
-# One dpkg at a time on this machine.
-exec 8>/tmp/tavrolin-dpkg-test.lock
-flock 8
 trap 'dpkg -r tavrolin >/dev/null 2>&1 || true; rm -rf "$scratch"' EXIT
 dpkg -i "$deb" >/dev/null
 test -x /usr/bin/tavrolin

@@ -26,3 +26,47 @@ env -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS HOME="$scratch" \
   timeout 240 xvfb-run -a -s "-screen 0 1280x800x24" "$program" | tee "$out/journey.log"
 grep -q "ilos_tavrolin_layout" "$out/journey.tvl"
 echo "screenshots kept in $out"
+
+# What the renders wrote, read by independent programs.
+size="$(grep -o '<size width="[0-9]*" height="[0-9]*"' "$out/journey.tvl" | grep -o '[0-9]\+' | paste -sd,)"
+frames="$(grep -o '<frames morph="[0-9]*"' "$out/journey.tvl" | grep -o '[0-9]\+')"
+fps="$(grep -o '<fps value="[0-9]*"' "$out/journey.tvl" | grep -o '[0-9]\+')"
+for movie in journey.avi journey-compressed.avi journey.gif; do
+  probe="$(ffprobe -v error -count_frames -select_streams v:0 \
+    -show_entries stream=width,height,r_frame_rate,nb_read_frames -of csv=p=0 "$out/$movie")"
+  echo "$movie: $probe"
+  [ "$probe" = "$size,$fps/1,$frames" ] || { echo "$movie is not $size at $fps/s with $frames frames"; exit 1; }
+done
+stills="$(ls "$out" | grep -c '^journey[0-9]*\.png$')"
+[ "$stills" = "$frames" ] || { echo "$stills stills for $frames frames"; exit 1; }
+
+# The first and last frames are the two photos, each scaled to cover the frame.
+data="$(dirname "$program")/data/Samples"
+w="${size%,*}"; h="${size#*,}"
+psnr() {  # psnr FRAME_PNG PHOTO
+  ffmpeg -v error -i "$2" -vf "scale=w=$w:h=$h:force_original_aspect_ratio=increase,crop=$w:$h" \
+    -y "$scratch/photo.png"
+  ffmpeg -i "$1" -i "$scratch/photo.png" -lavfi psnr -f null - 2>&1 \
+    | grep -o 'average:[0-9.]*' | cut -d: -f2 | cut -d. -f1
+}
+ffmpeg -v error -i "$out/journey.avi" -vf "select=eq(n\,0)" -frames:v 1 -y "$scratch/first.png"
+ffmpeg -v error -i "$out/journey.avi" -vf "select=eq(n\,$((frames - 1)))" -frames:v 1 \
+  -y "$scratch/last.png"
+first_start="$(psnr "$scratch/first.png" "$data/astronaut.jpg")"
+first_end="$(psnr "$scratch/first.png" "$data/cat.jpg")"
+last_end="$(psnr "$scratch/last.png" "$data/cat.jpg")"
+echo "PSNR: first frame to the first photo $first_start dB (to the second $first_end dB), last frame to the second photo $last_end dB"
+[ "$first_start" -ge 28 ] && [ "$last_end" -ge 28 ] && [ "$first_end" -lt 20 ] \
+  || { echo "the movie does not run from the first photo to the second"; exit 1; }
+
+# The web page plays the stills once to the last one in a browser.
+page="$(ls "$out"/*.htm* | head -1)"
+mkdir -p "$scratch/browser"
+timeout 120 chromium --headless --no-sandbox --disable-gpu --no-first-run \
+  --disable-background-networking --disable-component-update --disable-sync \
+  --user-data-dir="$scratch/browser" --virtual-time-budget=20000 --dump-dom "file://$page" \
+  >"$scratch/dom.html" 2>"$scratch/browser.log" || true
+last_still="$(printf 'journey%02d.png' "$frames")"
+grep -q "<img id=\"morph\" src=\"$last_still\"" "$scratch/dom.html" \
+  || { echo "the web page did not play to $last_still"; head -c 2000 "$scratch/dom.html"; exit 1; }
+echo "web page played to $last_still"

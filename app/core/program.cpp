@@ -13,6 +13,10 @@
 #include "app/core/main_app.h"
 #include "app/frame/main_frame.h"
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 namespace {
 
 // Qt ends the process with its own fatal message when no display can be reached; say plainly
@@ -46,6 +50,9 @@ int RunTavrolin(int argc, char* argv[], const ProgramStarted& started) {
         std::fprintf(stderr, "Tavrolin needs a graphical desktop, but %s.\n", missing.c_str());
         return 1;
     }
+    // The encoders' chatter (including the compressor list probing sizes an encoder refuses)
+    // means nothing to a user; a failed render says so in its own message.
+    av_log_set_level(AV_LOG_FATAL);
     QApplication application(argc, argv);
     // Qt applies the user's locale; the engine and the text helpers write "." decimals.
     std::setlocale(LC_NUMERIC, "C");

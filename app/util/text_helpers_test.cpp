@@ -81,7 +81,7 @@ TEST_F(TextHelpersTest, SplitTextPieces) {
 
 TEST_F(TextHelpersTest, FormatByteCount) {
     struct Case {
-        uint32_t count;
+        uint64_t count;
         bool unit;
         const char* text;
     };
@@ -90,7 +90,8 @@ TEST_F(TextHelpersTest, FormatByteCount) {
                           {1000, true, "1,000 bytes"},
                           {1234567, false, "1,234,567"},
                           {1000001, false, "1,000,001"},
-                          {4294967295u, false, "4,294,967,295"}};
+                          {4294967295u, false, "4,294,967,295"},
+                          {5000000000u, true, "5,000,000,000 bytes"}};
     for (const Case& c : cases) EXPECT_EQ(FormatByteCount(c.count, c.unit), c.text) << c.count;
 }
 

@@ -109,14 +109,14 @@ std::vector<int> PicViewCommands::TargetItems(AttributeTarget target) const {
             const int count = engine.GetDotSelectionCount(&at.morph, &at.side, &at.location);
             if (count < 1) return {};
             std::vector<int> dots(static_cast<size_t>(count));
-            dots.resize(static_cast<size_t>(std::max(0, engine.GetSelectedDots(dots.data()))));
+            if (engine.GetSelectedDots(dots.data()) != 0) return {};
             return dots;
         }
         case AttributeTarget::SelectedLines: {
             const int count = engine.GetLineSelectionCount(&at.morph, &at.side, &at.location);
             if (count < 1) return {};
             std::vector<int> lines(static_cast<size_t>(count));
-            lines.resize(static_cast<size_t>(std::max(0, engine.GetSelectedLines(lines.data()))));
+            if (engine.GetSelectedLines(lines.data()) != 0) return {};
             return lines;
         }
         case AttributeTarget::None:
@@ -409,7 +409,7 @@ void PicViewCommands::CustomizeDefaults(int id) {
     if (!dialog) return;
     EngineApi& engine = TheEngine();
     const int morph = m_host.pictureRef().morph;
-    CustomizeItemValues v;
+    CustomizeItemFields v;
     v.defaults = 1;
     if (id == ID_MORPH_CUSTOMIZEDOTDEFAULT) {
         v.kind = 0;
@@ -466,7 +466,7 @@ void PicViewCommands::CustomizeSelected() {
     const AttributeTarget target = GetAttributeTarget();
     if (!dialog || target == AttributeTarget::None) return;
     const bool dots = IsDotTarget(target);
-    CustomizeItemValues v;
+    CustomizeItemFields v;
     v.kind = dots ? 0 : 1;
     v.defaults = 0;
     const int color = GetItemColor();

@@ -58,7 +58,7 @@ public:
     }
     int GetSelectedDots(int* out) override {
         std::copy(dotSelection.begin(), dotSelection.end(), out);
-        return static_cast<int>(dotSelection.size());
+        return dotSelection.empty() ? 2 : 0;
     }
     int GetLineSelectionCount(int* m, int* s, int* l) override {
         *m = lineSelectionAt.morph, *s = lineSelectionAt.side, *l = lineSelectionAt.location;
@@ -66,7 +66,7 @@ public:
     }
     int GetSelectedLines(int* out) override {
         std::copy(lineSelection.begin(), lineSelection.end(), out);
-        return static_cast<int>(lineSelection.size());
+        return lineSelection.empty() ? 2 : 0;
     }
     int AreAllDotsSelected(int, int, int) override { return allDotsSelected; }
 
@@ -446,9 +446,9 @@ TEST_F(PicViewCommandsTest, CustomiseSelectedKeepsMixedValuesAndTellsAutomaticFr
     SelectDots({0, 1});
     m_engine.dots[0] = {10, 20, 30, 255, 1, 5};
     m_engine.dots[1] = {40, 50, 60, 128, 1, 5};
-    CustomizeItemValues seen;
+    CustomizeItemFields seen;
     int newColor = CustomizeColorUnchanged;
-    PictureDialogs().customizeItem = [&](QWidget*, CustomizeItemValues& v) {
+    PictureDialogs().customizeItem = [&](QWidget*, CustomizeItemFields& v) {
         seen = v;
         v.color = newColor;
         return true;
@@ -481,14 +481,14 @@ TEST_F(PicViewCommandsTest, CustomiseSelectedKeepsMixedValuesAndTellsAutomaticFr
     EXPECT_EQ(m_engine.dots[1].b, 0x56);
 
     // Cancel writes nothing, not even the end of an edit.
-    PictureDialogs().customizeItem = [](QWidget*, CustomizeItemValues&) { return false; };
+    PictureDialogs().customizeItem = [](QWidget*, CustomizeItemFields&) { return false; };
     Run(ID_EDIT_CUSTOMIZESELECTED);
     EXPECT_TRUE(m_engine.calls.empty());
 }
 
 TEST_F(PicViewCommandsTest, CustomiseTheMorphsDotDefaults) {
-    CustomizeItemValues seen;
-    PictureDialogs().customizeItem = [&](QWidget*, CustomizeItemValues& v) {
+    CustomizeItemFields seen;
+    PictureDialogs().customizeItem = [&](QWidget*, CustomizeItemFields& v) {
         seen = v;
         v.scheme = ID_EDIT_DOTSCHEME_DARK;
         v.color = 0x0000FF;

@@ -5,6 +5,7 @@
 #include "app/commands/command_controls.h"
 #include "app/frame/main_frame.h"
 #include "dialogs/fade_graph/fade_graph_dlg.h"
+#include "dialogs/morph_options/morph_options_dlg.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ PictureViewDialogs BuiltInDialogs() {
                            frame != nullptr ? frame->currentTool() : 0,
                            frame != nullptr ? frame->settingsStore() : nullptr);
     };
+    dialogs.morphOptions = RunMorphOptionsDialog;
     dialogs.moreColors = [](QWidget* parent, int rgb, int* chosen) {
         const QColor color = QColorDialog::getColor(ColorFromRgbValue(rgb), parent);
         if (!color.isValid()) return false;

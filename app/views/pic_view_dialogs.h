@@ -10,7 +10,7 @@ class QWidget;
 // The customise-item dialog's seven fields. Opacity, style, size and scheme are command ids of
 // the item menus (a MIX command: leave that attribute as it is). The colour is 0x00RRGGBB as
 // the colour controls use it, or one of the two sentinels below.
-struct CustomizeItemValues {
+struct CustomizeItemFields {
     int kind = 0;      // 0 dots, 1 lines, 2 triangles
     int defaults = 0;  // 1 the morph's defaults, 0 the selected items
     int scheme = 0;
@@ -31,7 +31,7 @@ constexpr int CustomizeColorAutomatic = static_cast<int>(0xFF000000u);
 // (morph options, picture layout, input movie options, fade graphs), the others only return
 // values for the command to apply.
 struct PictureViewDialogs {
-    std::function<bool(QWidget* parent, CustomizeItemValues& values)> customizeItem;
+    std::function<bool(QWidget* parent, CustomizeItemFields& values)> customizeItem;
     std::function<bool(QWidget* parent, int morph)> morphOptions;
     std::function<bool(QWidget* parent, int morph, int side)> pictureLayout;
     std::function<bool(QWidget* parent, int morph, int side)> inputMovieOptions;
@@ -44,7 +44,7 @@ struct PictureViewDialogs {
     std::function<bool(QWidget* parent, int rgb, int* chosen)> moreColors;
 };
 
-// The one table, filled with the dialogs that exist (the fade-graph editor and a colour dialog).
+// The one table, filled with the dialogs that exist.
 PictureViewDialogs& PictureDialogs();
 
 // Puts another table in place for the lifetime of this object (tests).

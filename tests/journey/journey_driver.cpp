@@ -2,9 +2,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -20,8 +23,10 @@
 #include "app/commands/command_ids.h"
 #include "app/frame/main_frame.h"
 #include "app/views/pic_view.h"
+#include "dialogs/codec/codec_dlg.h"
 #include "dialogs/startup_wizard/startup_wizard_dlg.h"
 #include "dialogs/startup_wizard/startup_wizard_pages.h"
+#include "dialogs/timeline_options/timeline_options_dlg.h"
 #include "engine/editing/dot_editing.h"
 
 namespace {
@@ -63,7 +68,8 @@ JourneyDriver::~JourneyDriver() = default;
 bool JourneyDriver::Run() {
     WatchForMessageBoxes();
     const bool ok = Step("make a morph of two photos", [this] { return MakeMorphOfTwoPhotos(); }) &&
-                    Step("save, close and reopen", [this] { return SaveCloseAndReopen(); });
+                    Step("save, close and reopen", [this] { return SaveCloseAndReopen(); }) &&
+                    Step("render every kind", [this] { return RenderEveryKind(); });
     for (const QString& failure : m_failures) Print(QStringLiteral("FAILED: ") + failure);
     // From here the program closes; a failed step may have left changes it asks about.
     m_closing = true;
@@ -291,4 +297,82 @@ bool JourneyDriver::SaveCloseAndReopen() {
             QStringLiteral("reopened with %1 dots, saved %2").arg(GetDotCount(0)).arg(dots));
     return WaitFor([this] { return pictureViews().size() == 2; }) ||
            Fail(QStringLiteral("the reopened layout shows no pictures"));
+}
+
+bool JourneyDriver::RenderTo(const QString& typeName, const QString& fileName) {
+    const QString path = m_out.filePath(fileName);
+    bool asked = false;
+    WhenModal("QFileDialog", [&](QWidget* dialog) {
+        auto* files = static_cast<QFileDialog*>(dialog);
+        for (const QString& filter : files->nameFilters()) {
+            if (filter.startsWith(typeName)) {
+                files->selectNameFilter(filter);
+                asked = true;
+            }
+        }
+        if (!asked) {
+            Fail(QStringLiteral("the render's file types offer no %1: %2")
+                     .arg(typeName, files->nameFilters().join(QStringLiteral("; "))));
+            files->reject();
+            return;
+        }
+        files->selectFile(path);
+        static_cast<QDialog*>(files)->accept();
+    });
+    if (typeName == QStringLiteral("Compressed AVI")) {
+        WhenModal("CCodecDlg", [this](QWidget* dialog) {
+            auto* codec = static_cast<CCodecDlg*>(dialog);
+            QTest::qWait(200);
+            Shoot(QStringLiteral("codec_dialog"));
+            // The first compressor the list offers, at its shown settings.
+            if (codec->list()->currentRow() < 0) codec->list()->setCurrentRow(0);
+            codec->okButton()->click();
+        });
+    }
+    QElapsedTimer clock;
+    clock.start();
+    m_frame->SendCommand(ID_FILE_RENDER);
+    if (!asked) return Fail(QStringLiteral("File > Render asked for no file"));
+    Print(QStringLiteral("rendered %1 in %2 ms").arg(fileName).arg(clock.elapsed()));
+    return true;
+}
+
+bool JourneyDriver::RenderEveryKind() {
+    const struct {
+        const char* type;
+        const char* file;
+    } renders[] = {{"Uncompressed AVI", "journey.avi"},
+                   {"Compressed AVI", "journey-compressed.avi"},
+                   {"Animated GIF", "journey.gif"},
+                   {"Portable Network Graphics", "journey.png"}};
+    for (const auto& render : renders) {
+        // The stills come with the web page that plays them, once, after they all loaded.
+        if (QString::fromLatin1(render.type) == QStringLiteral("Portable Network Graphics") &&
+            !AskForWebPage())
+            return false;
+        if (!RenderTo(QString::fromLatin1(render.type), QString::fromLatin1(render.file)))
+            return false;
+        const QString first = QString::fromLatin1(render.file);
+        const bool written = QFileInfo::exists(m_out.filePath(first)) ||
+                             !m_out.entryList({QStringLiteral("journey*.png")}).isEmpty();
+        if (!written) return Fail(QStringLiteral("the render wrote no %1").arg(first));
+    }
+    return true;
+}
+
+bool JourneyDriver::AskForWebPage() {
+    bool set = false;
+    WhenModal("CTimelineOptionsDlg", [&](QWidget* dialog) {
+        auto* options = static_cast<CTimelineOptionsDlg*>(dialog);
+        options->makeHtmlBox()->setChecked(true);
+        options->waitForLoadBox()->setChecked(true);
+        const int once = options->loopList()->findText(QStringLiteral("Once"));
+        if (once >= 0) options->loopList()->setCurrentIndex(once);
+        QTest::qWait(200);
+        Shoot(QStringLiteral("output_options"));
+        set = once >= 0 && options->makeHtmlBox()->isChecked();
+        options->accept();
+    });
+    m_frame->SendCommand(ID_TIMELINE_OPTIONS);
+    return set || Fail(QStringLiteral("the output options could not ask for a web page"));
 }

@@ -26,6 +26,11 @@ private:
     bool AddDotsInBothPictures();
     bool DragOneDot();
     bool SaveCloseAndReopen();
+    bool RenderEveryKind();
+    // Output options: a web page with the stills, played once after loading.
+    bool AskForWebPage();
+    // File > Render into `fileName` in the output folder, picking the type by its name.
+    bool RenderTo(const QString& typeName, const QString& fileName);
 
     // Runs `step`, prints its outcome and keeps a screenshot named after it.
     bool Step(const char* name, const std::function<bool()>& step);
