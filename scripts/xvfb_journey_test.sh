@@ -28,9 +28,11 @@ grep -q "ilos_tavrolin_layout" "$out/journey.tvl"
 echo "screenshots kept in $out"
 
 # What the renders wrote, read by independent programs.
-size="$(grep -o '<size width="[0-9]*" height="[0-9]*"' "$out/journey.tvl" | grep -o '[0-9]\+' | paste -sd,)"
-frames="$(grep -o '<frames morph="[0-9]*"' "$out/journey.tvl" | grep -o '[0-9]\+')"
-fps="$(grep -o '<fps value="[0-9]*"' "$out/journey.tvl" | grep -o '[0-9]\+')"
+# The layout as the program reported it before rendering: width,height,rate,frames.
+layout="$(grep -o '^layout: .*' "$out/journey.log" | cut -d' ' -f2)"
+size="$(cut -d, -f1,2 <<<"$layout")"
+fps="$(cut -d, -f3 <<<"$layout" | cut -d/ -f1)"
+frames="$(cut -d, -f4 <<<"$layout")"
 for movie in journey.avi journey-compressed.avi journey.gif; do
   probe="$(ffprobe -v error -count_frames -select_streams v:0 \
     -show_entries stream=width,height,r_frame_rate,nb_read_frames -of csv=p=0 "$out/$movie")"
@@ -40,7 +42,9 @@ done
 stills="$(ls "$out" | grep -c '^journey[0-9]*\.png$')"
 [ "$stills" = "$frames" ] || { echo "$stills stills for $frames frames"; exit 1; }
 
-# The first and last frames are the two photos, each scaled to cover the frame.
+# The first frame is the first photo and the last the photo dropped on the timeline (the same
+# one, after the second morph went back to it), each scaled to cover the frame; the frame
+# between the two morphs is the second photo.
 data="$(dirname "$program")/data/Samples"
 w="${size%,*}"; h="${size#*,}"
 psnr() {  # psnr FRAME_PNG PHOTO
@@ -52,12 +56,15 @@ psnr() {  # psnr FRAME_PNG PHOTO
 ffmpeg -v error -i "$out/journey.avi" -vf "select=eq(n\,0)" -frames:v 1 -y "$scratch/first.png"
 ffmpeg -v error -i "$out/journey.avi" -vf "select=eq(n\,$((frames - 1)))" -frames:v 1 \
   -y "$scratch/last.png"
+ffmpeg -v error -i "$out/journey.avi" -vf "select=eq(n\,$((frames / 2 - 1)))" -frames:v 1 \
+  -y "$scratch/middle.png"
 first_start="$(psnr "$scratch/first.png" "$data/astronaut.jpg")"
-first_end="$(psnr "$scratch/first.png" "$data/cat.jpg")"
-last_end="$(psnr "$scratch/last.png" "$data/cat.jpg")"
-echo "PSNR: first frame to the first photo $first_start dB (to the second $first_end dB), last frame to the second photo $last_end dB"
-[ "$first_start" -ge 28 ] && [ "$last_end" -ge 28 ] && [ "$first_end" -lt 20 ] \
-  || { echo "the movie does not run from the first photo to the second"; exit 1; }
+first_cat="$(psnr "$scratch/first.png" "$data/cat.jpg")"
+middle_cat="$(psnr "$scratch/middle.png" "$data/cat.jpg")"
+last_start="$(psnr "$scratch/last.png" "$data/astronaut.jpg")"
+echo "PSNR to the photos: first frame $first_start dB (to the cat $first_cat dB), middle frame to the cat $middle_cat dB, last frame $last_start dB"
+[ "$first_start" -ge 28 ] && [ "$last_start" -ge 28 ] && [ "$first_cat" -lt 20 ] \
+  && [ "$middle_cat" -ge 28 ] || { echo "the movie does not run through the photos"; exit 1; }
 
 # The web page plays the stills once to the last one in a browser.
 page="$(ls "$out"/*.htm* | head -1)"

@@ -17,17 +17,13 @@
 #include "app/panes/pane_toolbars.h"
 #include "app/panes/preview_viewer.h"
 #include "app/preview/preview_frame.h"
-#include "app/timeline/timeline_dialogs.h"
 #include "app/timeline/timeline_rules.h"
 #include "app/util/text_helpers.h"
 #include "app/widgets/theme_colors.h"
 #include "app/workspace/window_rules.h"
+#include "dialogs/key_frames/key_frame_dlgs.h"
 #include "dialogs/morph_options/morph_options_dlg.h"
-
-TimelineDialogs& TheTimelineDialogs() {
-    static TimelineDialogs dialogs;
-    return dialogs;
-}
+#include "dialogs/picture_layout/picture_layout_dlg.h"
 
 namespace {
 
@@ -375,8 +371,7 @@ bool CTimelineView::HandleCommand(int id, const CommandArgs&) {
         case ID_TIMELINE_INSERTKEYFRAME: {
             int target = morph;
             float percent = 50.0f;
-            if (TheTimelineDialogs().insertKeyFrame &&
-                TheTimelineDialogs().insertKeyFrame(DialogParent(), &target, &percent))
+            if (RunInsertKeyFrameDialog(DialogParent(), &target, &percent))
                 edit(engine.CreateKeyFrame(target, -1, percent));
             return true;
         }
@@ -424,8 +419,8 @@ bool CTimelineView::HandleCommand(int id, const CommandArgs&) {
                 frame->BrowsePicture(column.morph, column.picture);
             return true;
         case ID_TIMELINE_PICTURE_LAYOUT:
-            if (column.picture >= 0 && TheTimelineDialogs().pictureLayout)
-                TheTimelineDialogs().pictureLayout(DialogParent(), column.morph, column.picture);
+            if (column.picture >= 0)
+                RunPictureLayoutDialog(DialogParent(), column.morph, column.picture);
             return true;
         case ID_TIMELINE_KEYFRAME_SHOW:
             if (frame != nullptr && column.location >= 0)

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+
 #include "app/bridge/engine_facade.h"
 #include "app/commands/command_controls.h"
 #include "app/commands/command_ids.h"
@@ -105,4 +109,24 @@ TEST_F(PicViewEngineTest, CopyThenPasteMovesTheFocusedDotAndCutRemovesTheSelecti
     EXPECT_EQ(TheMorph().Dots.size(), 1u);
     TheEngine().PerformUndo(0);
     EXPECT_EQ(TheMorph().Dots.size(), 3u);
+}
+
+TEST_F(PicViewEngineTest, TheCustomiseDialogKeepsAutomaticAndUnchangedApart) {
+    const auto customize = BuiltInPictureDialogs().customizeItem;
+    ASSERT_TRUE(customize);
+    for (int color : {CustomizeColorAutomatic, CustomizeColorUnchanged, 0x123456}) {
+        CustomizeItemFields fields;
+        fields.color = color;
+        fields.opacity = ID_EDIT_DOTOPACITY_MIX;
+        fields.style = ID_EDIT_DOTSTYLE_AUTO;
+        fields.size = ID_EDIT_DOTSIZE_5;
+        QTimer::singleShot(0, [] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                dialog->accept();
+        });
+        ASSERT_TRUE(customize(nullptr, fields));
+        EXPECT_EQ(fields.color, color);
+        EXPECT_EQ(fields.opacity, ID_EDIT_DOTOPACITY_MIX);
+        EXPECT_EQ(fields.size, ID_EDIT_DOTSIZE_5);
+    }
 }

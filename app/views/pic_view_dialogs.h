@@ -25,11 +25,10 @@ constexpr int CustomizeColorUnchanged = -1;
 // CustomizeColorUnchanged before any test for a real colour.
 constexpr int CustomizeColorAutomatic = static_cast<int>(0xFF000000u);
 
-// The dialogs the picture windows' commands open. The dialogs' own modules fill these in at
-// start-up; a command whose dialog is missing stays disabled. Each runs modally over parent and
-// returns whether the user confirmed it; the runners write their own changes as one undo step
-// (morph options, picture layout, input movie options, fade graphs), the others only return
-// values for the command to apply.
+// The dialogs the picture windows' commands open; a command whose dialog is missing stays
+// disabled. Each runs modally over parent and returns whether the user confirmed it; the
+// runners write their own changes as one undo step (morph options, picture layout, input movie
+// options, fade graphs), the others only return values for the command to apply.
 struct PictureViewDialogs {
     std::function<bool(QWidget* parent, CustomizeItemFields& values)> customizeItem;
     std::function<bool(QWidget* parent, int morph)> morphOptions;
@@ -46,6 +45,8 @@ struct PictureViewDialogs {
 
 // The one table, filled with the dialogs that exist.
 PictureViewDialogs& PictureDialogs();
+// The dialogs as the program has them (tests that replaced the table reach them here).
+PictureViewDialogs BuiltInPictureDialogs();
 
 // Puts another table in place for the lifetime of this object (tests).
 class ScopedPictureDialogs {

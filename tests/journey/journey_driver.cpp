@@ -11,23 +11,29 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <cstdio>
 
 #include "app/bridge/engine_facade.h"
 #include "app/commands/command_ids.h"
 #include "app/frame/main_frame.h"
+#include "app/panes/preview_viewer.h"
+#include "app/timeline/timeline_view.h"
 #include "app/views/pic_view.h"
 #include "dialogs/codec/codec_dlg.h"
 #include "dialogs/startup_wizard/startup_wizard_dlg.h"
 #include "dialogs/startup_wizard/startup_wizard_pages.h"
 #include "dialogs/timeline_options/timeline_options_dlg.h"
+#include "engine/document/layout_document.h"
 #include "engine/editing/dot_editing.h"
+#include "engine/model/frame_arithmetic.h"
 
 namespace {
 
@@ -67,9 +73,12 @@ JourneyDriver::~JourneyDriver() = default;
 
 bool JourneyDriver::Run() {
     WatchForMessageBoxes();
-    const bool ok = Step("make a morph of two photos", [this] { return MakeMorphOfTwoPhotos(); }) &&
-                    Step("save, close and reopen", [this] { return SaveCloseAndReopen(); }) &&
-                    Step("render every kind", [this] { return RenderEveryKind(); });
+    const bool ok =
+        Step("make a morph of two photos", [this] { return MakeMorphOfTwoPhotos(); }) &&
+        Step("drop a photo on the timeline", [this] { return DropPhotoOnTimeline(); }) &&
+        Step("play the preview", [this] { return PlayPreview(); }) &&
+        Step("save, close and reopen", [this] { return SaveCloseAndReopen(); }) &&
+        Step("render every kind", [this] { return RenderEveryKind(); });
     for (const QString& failure : m_failures) Print(QStringLiteral("FAILED: ") + failure);
     // From here the program closes; a failed step may have left changes it asks about.
     m_closing = true;
@@ -223,10 +232,13 @@ bool JourneyDriver::MakeMorphOfTwoPhotos() {
 }
 
 bool JourneyDriver::AddDotsInBothPictures() {
-    if (!m_frame->SendCommand(ID_TOOLS_ADDDOTS) || m_frame->currentTool() != ID_TOOLS_ADDDOTS)
-        return Fail(QStringLiteral("the add-dots tool could not be picked"));
     const QList<CPicView*> views = pictureViews();
     if (views.size() != 2) return Fail(QStringLiteral("expected two picture windows"));
+    // Into the first picture's window, as a user does before picking a tool for it.
+    QTest::mouseClick(views[0]->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      PointOnPicture(views[0], 0.05, 0.05));
+    if (!m_frame->SendCommand(ID_TOOLS_ADDDOTS) || m_frame->currentTool() != ID_TOOLS_ADDDOTS)
+        return Fail(QStringLiteral("the add-dots tool could not be picked"));
     const int before = GetDotCount(0);
     // Eyes and mouth on each photo; each click adds the dot to both pictures of the morph, so
     // the second picture gets dots of its own where the user puts them.
@@ -299,6 +311,42 @@ bool JourneyDriver::SaveCloseAndReopen() {
            Fail(QStringLiteral("the reopened layout shows no pictures"));
 }
 
+bool JourneyDriver::DropPhotoOnTimeline() {
+    auto* timeline = m_frame->findChild<CTimelineView*>();
+    if (timeline == nullptr || !timeline->isVisible())
+        return Fail(QStringLiteral("no timeline is shown"));
+    // Right of the last column, where a dropped photo starts a new morph.
+    const QPoint at(timeline->viewport()->width() - 20, timeline->viewport()->height() / 2);
+    QMimeData photo;
+    photo.setUrls({QUrl::fromLocalFile(m_data.filePath(QStringLiteral("Samples/astronaut.jpg")))});
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::LinkAction, &photo, Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(timeline->viewport(), &enter);
+    QDragMoveEvent move(at, Qt::CopyAction | Qt::LinkAction, &photo, Qt::LeftButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(timeline->viewport(), &move);
+    if (!move.isAccepted()) return Fail(QStringLiteral("the timeline refused the photo's drag"));
+    QDropEvent drop(at, Qt::CopyAction | Qt::LinkAction, &photo, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(timeline->viewport(), &drop);
+    if (!WaitFor([] { return TheEngine().GetMorphCount() == 2; }))
+        return Fail(QStringLiteral("the dropped photo made no second morph"));
+    return true;
+}
+
+bool JourneyDriver::PlayPreview() {
+    PreviewViewer* preview = m_frame->GetPreviewViewer(true);
+    if (preview == nullptr) return Fail(QStringLiteral("no preview is shown"));
+    preview->setCurrentFrame(0);
+    if (!m_frame->SendCommand(ID_PREVIEW_PLAY)) return Fail(QStringLiteral("Play is disabled"));
+    const bool advanced = WaitFor([&] { return preview->currentFrame() > 5; }, 5000);
+    QTest::qWait(100);
+    Shoot(QStringLiteral("preview_playing"));
+    m_frame->SendCommand(ID_PREVIEW_STOP);
+    if (!advanced) return Fail(QStringLiteral("the preview did not play"));
+    Print(QStringLiteral("preview stopped at frame %1").arg(preview->currentFrame()));
+    return !m_frame->IsPlaying() || Fail(QStringLiteral("Stop left the preview playing"));
+}
+
 bool JourneyDriver::RenderTo(const QString& typeName, const QString& fileName) {
     const QString path = m_out.filePath(fileName);
     bool asked = false;
@@ -338,6 +386,15 @@ bool JourneyDriver::RenderTo(const QString& typeName, const QString& fileName) {
 }
 
 bool JourneyDriver::RenderEveryKind() {
+    int width = 0, height = 0;
+    float fps = 0;
+    TheEngine().GetLayoutSize(&width, &height);
+    GetFrameRate(&fps);
+    Print(QStringLiteral("layout: %1,%2,%3/1,%4")
+              .arg(width)
+              .arg(height)
+              .arg(static_cast<int>(fps))
+              .arg(GetTotalFrameCount()));
     const struct {
         const char* type;
         const char* file;

@@ -25,6 +25,8 @@ private:
     bool MakeMorphOfTwoPhotos();
     bool AddDotsInBothPictures();
     bool DragOneDot();
+    bool DropPhotoOnTimeline();
+    bool PlayPreview();
     bool SaveCloseAndReopen();
     bool RenderEveryKind();
     // Output options: a web page with the stills, played once after loading.
