@@ -568,6 +568,85 @@ public:
         return ::ToggleDotsInRect(morph, side, location, x, y, width, height);
     }
     void TickFocusHighlight() override { ::TickFocusHighlight(); }
+
+    int FindNearestDot(int morph, int side, int location, float x, float y) override {
+        return ::FindNearestDot(morph, side, location, x, y);
+    }
+    void GetDotHover(int* morph, int* side, int* location, int* dot) override {
+        ::GetDotHover(morph, side, location, dot);
+    }
+    int MoveDotFocus(int morph, int side, int location, int dx, int dy) override {
+        return ::MoveDotFocus(morph, side, location, dx, dy);
+    }
+    int HitTestLine(int morph, int side, int location, float x, float y) override {
+        return ::HitTestLine(morph, side, location, x, y);
+    }
+    void GetLineHover(int* morph, int* side, int* location, int* line) override {
+        ::GetLineHover(morph, side, location, line);
+    }
+    int MoveLineFocus(int morph, int side, int location, int dx, int dy) override {
+        return ::MoveLineFocus(morph, side, location, dx, dy);
+    }
+    int SelectLine(int morph, int side, int location, int line) override {
+        return ::SelectLine(morph, side, location, line);
+    }
+    int DeselectLine(int morph, int side, int location, int line) override {
+        return ::DeselectLine(morph, side, location, line);
+    }
+    int IsLineSelected(int morph, int side, int location, int line) override {
+        return ::IsLineSelected(morph, side, location, line);
+    }
+    int GetDotsOfLines(int morph, int count, const int* lines, int* size, int* dots) override {
+        return ::GetDotsOfLines(morph, count, lines, size, dots);
+    }
+    int MoveLine(int morph, int side, int location, int line, const int* dots, const float* xs,
+                 const float* ys) override {
+        return ::MoveLine(morph, side, location, line, dots, xs, ys);
+    }
+    int MoveLines(int morph, int side, int location, int lineCount, const int* lines, int dotCount,
+                  const int* dots, const float* xs, const float* ys) override {
+        return ::MoveLines(morph, side, location, lineCount, lines, dotCount, dots, xs, ys);
+    }
+    int SelectLinesInRect(int morph, int side, int location, float x, float y, float width,
+                          float height) override {
+        return ::SelectLinesInRect(morph, side, location, x, y, width, height);
+    }
+    int AddLinesInRect(int morph, int side, int location, float x, float y, float width,
+                       float height) override {
+        return ::AddLinesInRect(morph, side, location, x, y, width, height);
+    }
+    int ToggleLinesInRect(int morph, int side, int location, float x, float y, float width,
+                          float height) override {
+        return ::ToggleLinesInRect(morph, side, location, x, y, width, height);
+    }
+    int AddLine(int morph, int side, int location, int dot1, int dot2) override {
+        return ::AddLine(morph, side, location, dot1, dot2);
+    }
+    int AddDotForLine(int morph, int side, int location, float x, float y) override {
+        return ::AddDotForLine(morph, side, location, x, y);
+    }
+
+    int FindNextKeyFrame(int morph, int* picture, int* location) override {
+        return ::FindNextKeyFrame(morph, picture, location);
+    }
+    int FindPreviousKeyFrame(int morph, int* picture, int* location) override {
+        return ::FindPreviousKeyFrame(morph, picture, location);
+    }
+    int GetNextKeyFrame(int morph, int side, int* location) override {
+        return ::GetNextKeyFrame(morph, side, location);
+    }
+    int GetPrevKeyFrame(int morph, int side, int* location) override {
+        return ::GetPrevKeyFrame(morph, side, location);
+    }
+    int KeyFrameExists(int morph, int side, int location) override {
+        return ::KeyFrameExists(morph, side, location);
+    }
+    int KeyFrameExistsAtFrame(int morph, int side, int frame) override {
+        return ::KeyFrameExistsAtFrame(morph, side, frame);
+    }
+    int ClampKeyLocation(int morph, int atEnd, int location) override {
+        return ::ClampKeyLocation(morph, atEnd, location);
+    }
 };
 
 EngineApi*& CurrentEngine() {

@@ -261,6 +261,43 @@ public:
     virtual int ToggleDotsInRect(int, int, int, float, float, float, float) { return 4; }
     virtual void TickFocusHighlight() {}
 
+    // Hover, focus moves and the line tools in a picture window, positions in view coordinates.
+    virtual int FindNearestDot(int, int, int, float, float) { return -1; }
+    virtual void GetDotHover(int* morph, int* side, int* location, int* dot) {
+        *morph = *side = *location = *dot = -1;
+    }
+    virtual int MoveDotFocus(int, int, int, int, int) { return 4; }
+    virtual int HitTestLine(int, int, int, float, float) { return -1; }
+    virtual void GetLineHover(int* morph, int* side, int* location, int* line) {
+        *morph = *side = *location = *line = -1;
+    }
+    virtual int MoveLineFocus(int, int, int, int, int) { return 4; }
+    virtual int SelectLine(int, int, int, int) { return 4; }
+    virtual int DeselectLine(int, int, int, int) { return 4; }
+    virtual int IsLineSelected(int, int, int, int) { return 0; }
+    // The distinct end dots, ascending; 3 with *size set to their number when it is smaller.
+    virtual int GetDotsOfLines(int, int, const int*, int*, int*) { return 4; }
+    virtual int MoveLine(int, int, int, int, const int*, const float*, const float*) { return 4; }
+    virtual int MoveLines(int, int, int, int, const int*, int, const int*, const float*,
+                          const float*) {
+        return 4;
+    }
+    virtual int SelectLinesInRect(int, int, int, float, float, float, float) { return 4; }
+    virtual int AddLinesInRect(int, int, int, float, float, float, float) { return 4; }
+    virtual int ToggleLinesInRect(int, int, int, float, float, float, float) { return 4; }
+    virtual int AddLine(int, int, int, int, int) { return 4; }
+    virtual int AddDotForLine(int, int, int, float, float) { return 4; }
+
+    // Stops of a morph and the key frames and time of input-movie pictures.
+    virtual int FindNextKeyFrame(int, int*, int*) { return 4; }
+    virtual int FindPreviousKeyFrame(int, int*, int*) { return 4; }
+    virtual int GetNextKeyFrame(int, int, int*) { return 4; }
+    virtual int GetPrevKeyFrame(int, int, int*) { return 4; }
+    virtual int KeyFrameExists(int, int, int) { return 0; }
+    virtual int KeyFrameExistsAtFrame(int, int, int) { return 0; }
+    virtual int ClampKeyLocation(int, int atEnd, int location) {
+        return location >= 0 && location <= 10000 ? location : (atEnd != 0 ? 10000 : 0);
+    }
     // The preview and the timeline strip: a global frame of the layout and a timeline column,
     // each drawn into render slot 0, rows bottom-up, 32 bits a pixel.
     virtual int RenderLayoutFrame(int, int*, int*, int, int, int, int, int, int, int, int, int,

@@ -336,6 +336,9 @@ void CXTColorPickerEx::Repaint() {
     const QRect r(0, 0, pixmap.width() - 1, pixmap.height() - 1);
     if (m_color >= 0) {
         painter.fillRect(r, ColorFromRgbValue(m_color));
+    } else if (m_color < -1) {
+        // No colour to show (items of different colours).
+        painter.fillRect(r, Qt::white);
     } else {
         painter.fillRect(r, Qt::white);
         painter.drawText(r, Qt::AlignCenter, QStringLiteral("A"));

@@ -181,7 +181,7 @@ class CXTColorPickerEx : public QToolButton {
 
 public:
     explicit CXTColorPickerEx(QWidget* parent = nullptr);
-    void SetColor(int rgb);  // -1 automatic
+    void SetColor(int rgb);  // -1 automatic, below -1 none shown
     int color() const { return m_color; }
     void SetShowAutomatic(bool show, const QString& automaticText = QString());
     void SetShowMoreColors(bool show, const QString& moreText = QString());

@@ -1,6 +1,8 @@
 #include "app/views/pic_view.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
@@ -11,10 +13,14 @@
 #include <algorithm>
 
 #include "app/bridge/engine_facade.h"
+#include "app/commands/command_ids.h"
 #include "app/util/text_helpers.h"
 #include "app/views/pic_view_commands.h"
+#include "app/views/picture_cursors.h"
 #include "app/views/picture_geometry.h"
+#include "app/views/picture_tools.h"
 #include "app/widgets/theme_colors.h"
+#include "app/workspace/picture_workspace.h"
 
 namespace {
 
@@ -60,6 +66,16 @@ CPicView::CPicView(const PictureRef& ref, QWidget* parent)
 }
 
 CPicView::~CPicView() = default;
+
+int& CPicView::ActivePictureMorph() {
+    static int morph = -1;
+    return morph;
+}
+
+int& CPicView::PreviousPictureMorph() {
+    static int morph = -1;
+    return morph;
+}
 
 int16_t& CPicView::MouseWheelRemainder() {
     static int16_t remainder = 0;
@@ -149,6 +165,12 @@ void CPicView::RepaintAll() {
 }
 
 void CPicView::repaintNow() {
+    // Within one drag step the engine asks for a refresh after the move and again after the
+    // highlight step; one repaint at the end of the step shows both.
+    if (m_deferRepaint) {
+        m_repaintPending = true;
+        return;
+    }
     viewport()->repaint();
 }
 
@@ -207,16 +229,37 @@ void CPicView::paintEvent(QPaintEvent* event) {
     }
     painter.drawImage(visible.topLeft(), m_block, QRect(0, 0, width, height));
 
-    if (m_drag.mode() == PictureDrag::DotBand) {
+    PaintDragOverlay(painter, content, style);
+}
+
+void CPicView::PaintDragOverlay(QPainter& painter, const QRect& content, int style) {
+    const int mode = m_drag.mode();
+    if (mode == PictureDrag::DotBand || mode == PictureDrag::LineBand) {
         const QRect band = m_drag.band() & content;
-        if (!band.isEmpty()) {
-            QColor highlight = ThemeColor(style, ThemeHighlight);
-            painter.setPen(highlight);
-            painter.drawRect(band.adjusted(0, 0, -1, -1));
-            highlight.setAlpha(70);
-            painter.fillRect(band, highlight);
-        }
+        if (band.isEmpty()) return;
+        QColor highlight = ThemeColor(style, ThemeHighlight);
+        painter.setPen(highlight);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(band.adjusted(0, 0, -1, -1));
+        highlight.setAlpha(70);
+        painter.fillRect(band, highlight);
+        return;
     }
+    if (!m_drag.showsLinePreview() || content.isEmpty()) return;
+    const auto clamp = [&content](QPoint p) {
+        return QPoint(std::clamp(p.x(), content.left(), content.right()),
+                      std::clamp(p.y(), content.top(), content.bottom()));
+    };
+    const QPoint from = clamp(m_drag.lineStart());
+    const QPoint to = clamp(m_drag.lineEnd());
+    // A dotted line on white shows on any picture.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setBackgroundMode(Qt::OpaqueMode);
+    painter.setBackground(Qt::white);
+    painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    painter.drawLine(from, to);
+    painter.setPen(Qt::black);
+    painter.drawPoint(to);
 }
 
 QString CPicView::zoomText() const {
@@ -280,6 +323,14 @@ void CPicView::Zoom100() {
 
 void CPicView::ZoomToWindow() {
     if (m_ref.IsNone()) return;
+    // A window opened before the main window shows has no size yet: it fits once shown.
+    if (!isVisible()) {
+        m_fitPending = true;
+        return;
+    }
+    m_fitPending = false;
+    // A window just opened or moved into a tab group gets its size from pending layout work.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     // The whole view, scroll bars included: at the fitting zoom none are needed.
     const QSize room = size().expandedTo(QSize(0, 0));
     std::string text;
@@ -329,14 +380,26 @@ int DragKeys(Qt::KeyboardModifiers modifiers) {
     return keys;
 }
 
+bool IsModifierKey(int key) {
+    return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt;
+}
+
+// The keys held once a key event is done: platforms differ in whether a modifier's own press
+// or release is already counted.
+int KeysAfter(const QKeyEvent* event, bool pressed) {
+    int keys = DragKeys(event->modifiers());
+    const int own = event->key() == Qt::Key_Shift     ? PictureDrag::Shift
+                    : event->key() == Qt::Key_Control ? PictureDrag::Ctrl
+                    : event->key() == Qt::Key_Alt     ? PictureDrag::Alt
+                                                      : 0;
+    return pressed ? keys | own : keys & ~own;
+}
+
 }  // namespace
 
 void CPicView::Carry(const PictureDrag::Reply& reply, QPoint at) {
-    // Qt keeps the mouse with the pressed widget until release, which stands in for capturing.
-    if (reply.capture) {
-        if (m_drag.mode() == PictureDrag::Pan) viewport()->setCursor(Qt::OpenHandCursor);
-        if (reply.hideCursor) viewport()->setCursor(Qt::BlankCursor);
-    }
+    // Qt keeps the mouse with the pressed widget until release, which stands in for capturing;
+    // a line waiting for its second click follows the mouse through tracking.
     if (!reply.scrollBy.isNull()) {
         horizontalScrollBar()->setValue(horizontalScrollBar()->value() + reply.scrollBy.x());
         verticalScrollBar()->setValue(verticalScrollBar()->value() + reply.scrollBy.y());
@@ -344,39 +407,172 @@ void CPicView::Carry(const PictureDrag::Reply& reply, QPoint at) {
     if (reply.zoomFactor > 0) ZoomAtPoint(GetCurrentZoom() * reply.zoomFactor, at.x(), at.y());
     if (!reply.update.isEmpty()) viewport()->repaint(reply.update);
     if (reply.repaint) RepaintAll();
+    UpdateCursor(at);
 }
 
 void CPicView::EndDrag() {
     if (!m_drag.dragging()) return;
-    viewport()->setCursor(Qt::ArrowCursor);
-    Carry(m_drag.CaptureLost(GetPictureOrigin()), {});
+    Carry(m_drag.CaptureLost(GetPictureOrigin()), viewport()->mapFromGlobal(QCursor::pos()));
+}
+
+bool CPicView::UpdateCursor() {
+    return UpdateCursor(viewport()->mapFromGlobal(QCursor::pos()));
+}
+
+bool CPicView::UpdateCursor(QPoint mouse) {
+    if (!GetVisiblePictureRect().contains(mouse) && !m_drag.dragging()) {
+        viewport()->setCursor(Qt::ArrowCursor);
+        return false;
+    }
+    EngineApi& engine = TheEngine();
+    PictureRef picture;
+    int dot = -1;
+    int line = -1;
+    engine.GetDotHover(&picture.morph, &picture.side, &picture.location, &dot);
+    engine.GetLineHover(&picture.morph, &picture.side, &picture.location, &line);
+    const int keys = m_drag.dragging() ? m_drag.flags() : m_liveKeys;
+    viewport()->setCursor(PictureCursorShape(
+        ChoosePictureCursor(currentTool(), m_drag.mode(), keys, dot != -1, line != -1)));
+    return true;
 }
 
 void CPicView::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return;
-    const int tool = m_currentTool ? m_currentTool() : PictureDrag::Pan;
     const QPoint at = event->position().toPoint();
-    Carry(m_drag.Press(at, GetPictureOrigin(), GetVisiblePictureRect(), tool,
-                       DragKeys(event->modifiers())),
-          at);
+    m_liveKeys = DragKeys(event->modifiers());
+    if (event->button() == Qt::LeftButton) {
+        Carry(m_drag.Press(at, GetPictureOrigin(), GetVisiblePictureRect(), currentTool(),
+                           m_liveKeys),
+              at);
+        return;
+    }
+    if (event->button() == Qt::RightButton && !m_drag.dragging() && !m_ref.IsNone() &&
+        GetVisiblePictureRect().contains(at)) {
+        const double factor =
+            RightPressPicture(m_ref, currentTool(), QPointF(at - GetPictureOrigin()));
+        if (factor > 0) ZoomAtPoint(GetCurrentZoom() * factor, at.x(), at.y());
+    }
+    QAbstractScrollArea::mousePressEvent(event);
 }
 
 void CPicView::mouseMoveEvent(QMouseEvent* event) {
-    if (!m_drag.dragging()) return;
     const QPoint at = event->position().toPoint();
-    Carry(m_drag.Move(at, GetPictureOrigin()), at);
+    m_liveKeys = DragKeys(event->modifiers());
     if (!m_drag.dragging()) {
-        // The drag ended itself (its dots changed underneath).
-        viewport()->setCursor(Qt::ArrowCursor);
+        if (m_ref.IsNone()) return;
+        const bool inside = GetVisiblePictureRect().contains(at);
+        // Qt reports the leave of a tracked widget by itself, so no request is needed.
+        HoverPictureAt(m_ref, currentTool(), QPointF(at - GetPictureOrigin()), inside);
+        UpdateCursor(at);
+        return;
     }
+    if (at == m_drag.lastPoint()) return;
+    if (m_drag.mode() != PictureDrag::Pan) AutoScroll(at, event->buttons(), event->modifiers());
+    m_deferRepaint = true;
+    const PictureDrag::Reply reply = m_drag.Move(at, GetPictureOrigin());
+    m_deferRepaint = false;
+    if (m_repaintPending) {
+        m_repaintPending = false;
+        viewport()->repaint();
+    }
+    Carry(reply, at);
+}
+
+void CPicView::AutoScroll(QPoint p, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
+    QScrollBar* h = horizontalScrollBar();
+    QScrollBar* v = verticalScrollBar();
+    const QSize line(h->singleStep(), v->singleStep());
+    const QPoint step = AutoScrollStep(p, viewport()->size(), scrollPosition(),
+                                       QPoint(h->maximum(), v->maximum()), line);
+    if (step.isNull()) return;
+    viewport()->setUpdatesEnabled(false);
+    h->setValue(h->value() + step.x());
+    v->setValue(v->value() + step.y());
+    viewport()->setUpdatesEnabled(true);
+    m_drag.ScrolledBy(step);
+    // A move at the next place keeps the scroll going while the mouse rests near the edge.
+    if (!m_autoScrollPosted) {
+        m_autoScrollPosted = true;
+        const QPoint next = p + step;
+        QCoreApplication::postEvent(
+            viewport(), new QMouseEvent(QEvent::MouseMove, QPointF(next),
+                                        QPointF(viewport()->mapToGlobal(next)), Qt::NoButton,
+                                        buttons, modifiers));
+    }
+    RepaintAll();
+}
+
+bool CPicView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::MouseMove) m_autoScrollPosted = false;
+    return QAbstractScrollArea::viewportEvent(event);
 }
 
 void CPicView::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) EndDrag();
+    // A line waiting for its second click keeps going past the first release.
+    if (event->button() == Qt::LeftButton && !m_drag.waitingForSecondClick()) EndDrag();
+}
+
+void CPicView::leaveEvent(QEvent* event) {
+    if (!m_ref.IsNone() && !m_drag.dragging()) LeavePicture(m_ref);
+    QAbstractScrollArea::leaveEvent(event);
 }
 
 void CPicView::focusOutEvent(QFocusEvent* event) {
-    // Losing the window ends a drag as the capture loss would.
-    EndDrag();
+    // A popup (a menu, a tooltip) takes the focus only for a while; anything else ends a drag
+    // as the loss of the mouse capture would.
+    if (event->reason() != Qt::PopupFocusReason) EndDrag();
     QAbstractScrollArea::focusOutEvent(event);
+}
+
+void CPicView::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    m_liveKeys = KeysAfter(event, true);
+    if (IsModifierKey(key)) {
+        UpdateCursor();
+        return;
+    }
+    if (key == Qt::Key_Escape) {
+        OnCommand(ID_EDIT_SELECTNONE, {});
+        return;
+    }
+    int dx = 0;
+    int dy = 0;
+    switch (key) {
+        case Qt::Key_Left:
+            dx = -1;
+            break;
+        case Qt::Key_Right:
+            dx = 1;
+            break;
+        case Qt::Key_Up:
+            dy = -1;
+            break;
+        case Qt::Key_Down:
+            dy = 1;
+            break;
+        default:
+            QAbstractScrollArea::keyPressEvent(event);
+            return;
+    }
+    // Alt+arrows step the preview (the main frame takes them).
+    if ((event->modifiers() & Qt::AltModifier) != 0 || m_ref.IsNone()) {
+        event->ignore();
+        return;
+    }
+    ArrowKeyPicture(m_ref, currentTool(), dx, dy, (event->modifiers() & Qt::ControlModifier) != 0,
+                    (event->modifiers() & Qt::ShiftModifier) != 0);
+}
+
+void CPicView::keyReleaseEvent(QKeyEvent* event) {
+    const int key = event->key();
+    m_liveKeys = KeysAfter(event, false);
+    if (IsModifierKey(key)) {
+        UpdateCursor();
+        return;
+    }
+    if (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down) {
+        // Auto-repeat sends releases too; only the real one closes the step for undo.
+        if (!event->isAutoRepeat() && !m_ref.IsNone()) TheEngine().EndEdit();
+        return;
+    }
+    QAbstractScrollArea::keyReleaseEvent(event);
 }

@@ -2,6 +2,7 @@
 
 #include <QAbstractScrollArea>
 #include <QImage>
+#include <QPointer>
 #include <QSize>
 #include <cstdint>
 #include <functional>
@@ -48,9 +49,23 @@ public:
     QString zoomText() const;
     QSize contentSize() const { return m_content; }
     QPoint scrollPosition() const;
+    // Fits the hosting window to the content, restoring it first when it is maximised or
+    // minimised; whether that would change anything.
+    void SnapWindow();
+    bool CanSnapWindow() const;
+    // Activates the picture window of that picture, or opens one fitted to its picture.
+    static void GoToPicture(int morph, int side, int location);
+    // Sets the cursor for the tool, the keys and what is under the mouse; false when the mouse
+    // is outside the picture (the default cursor applies).
+    bool UpdateCursor();
+    bool UpdateCursor(QPoint mouse);
 
     // The wheel remainder all picture views share (whole notches zoom).
     static int16_t& MouseWheelRemainder();
+    // The morph of the picture window activated last and the one before it (the jumps read
+    // them to follow a chain of linked morphs in the direction it was walked).
+    static int& ActivePictureMorph();
+    static int& PreviousPictureMorph();
 
     // PictureViewContent.
     void setPictureRef(const PictureRef& ref) override;
@@ -65,9 +80,13 @@ public:
         m_currentTool = std::move(currentTool);
     }
     const PictureDrag& drag() const { return m_drag; }
+    // The view became the active one: the engine's focus moves to its picture.
+    void OnActivateView();
+    // Another view became active: a drag in progress ends as with a lost capture.
+    void OnDeactivateView();
 
-    // The edit, item, morph and picture commands, context menus and file drops
-    // (pic_view_menus.cpp).
+    // The view's own display and navigation commands (pic_view_navigation.cpp), then the edit,
+    // item, morph and picture commands, context menus and file drops (pic_view_menus.cpp).
     bool OnCommand(int id, const CommandArgs& args) override;
     bool OnUpdateCommand(CommandUpdate& update) override;
     PicViewCommands& commands() const { return *m_commands; }
@@ -76,12 +95,17 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -94,6 +118,17 @@ private:
     void RepaintAll();
     void Carry(const PictureDrag::Reply& reply, QPoint at);
     void EndDrag();
+    void InitialUpdate();
+    void AutoScroll(QPoint p, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
+    void PaintDragOverlay(QPainter& painter, const QRect& content, int style);
+    // Points the window (frame and view) at another key frame of its picture.
+    void ShowKeyLocation(const PictureRef& ref);
+    bool OnNavigationCommand(int id, const CommandArgs& args);
+    bool OnUpdateNavigationCommand(CommandUpdate& update);
+    void OnWorkspaceFrameActivated(CChildFrame* activated);
+    // The workspace's tab mode (no tabs outside a workspace) and the hosting child frame.
+    int TabMode() const;
+    CChildFrame* frame() const;
     void SetUpCommands();
 
     PictureRef m_ref;
@@ -101,6 +136,13 @@ private:
     QImage m_block;
     PictureDrag m_drag;
     std::function<int()> m_currentTool;
+    bool m_initialUpdateDone = false;
+    bool m_autoScrollPosted = false;
+    bool m_active = false;
+    bool m_fitPending = false;
+    bool m_deferRepaint = false;
+    bool m_repaintPending = false;
+    int m_liveKeys = 0;
     std::unique_ptr<PicViewHost> m_commandHost;
     std::unique_ptr<PicViewCommands> m_commands;
 };

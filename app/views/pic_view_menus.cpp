@@ -62,11 +62,11 @@ void CPicView::SetUpCommands() {
 }
 
 bool CPicView::OnCommand(int id, const CommandArgs& args) {
-    return m_commands->OnCommand(id, args);
+    return OnNavigationCommand(id, args) || m_commands->OnCommand(id, args);
 }
 
 bool CPicView::OnUpdateCommand(CommandUpdate& update) {
-    return m_commands->OnUpdateCommand(update);
+    return OnUpdateNavigationCommand(update) || m_commands->OnUpdateCommand(update);
 }
 
 void CPicView::contextMenuEvent(QContextMenuEvent* event) {

@@ -6,7 +6,10 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <tuple>
 
 #include "app/bridge/fake_engine_api.h"
 #include "app/views/picture_geometry.h"
@@ -118,9 +121,17 @@ TEST_F(PicViewTest, ZoomCommandsPassTheLanguagesSeparator) {
     EXPECT_DOUBLE_EQ(view.GetCurrentZoom(), 33.33);
     view.Zoom100();
     EXPECT_EQ(m_engine.zoomText, "100");
+    // A window not shown yet has no size to fit: it fits once it is shown and laid out.
     view.SetZoomFromBox(QStringLiteral("Fit in Window"));
-    EXPECT_EQ(m_engine.calls[m_engine.calls.size() - 2], "GetFitZoomText 300x200");
+    EXPECT_EQ(m_engine.zoomText, "100");
+    view.show();
+    QCoreApplication::processEvents();
+    EXPECT_NE(std::find(m_engine.calls.begin(), m_engine.calls.end(), "GetFitZoomText 300x200"),
+              m_engine.calls.end());
     EXPECT_EQ(m_engine.zoomText, "50");
+    m_engine.fitZoomText = "75";
+    view.SetZoomFromBox(QStringLiteral("Fit in Window"));
+    EXPECT_EQ(m_engine.zoomText, "75");
 }
 
 TEST_F(PicViewTest, WheelZoomsOnWholeNotchesOnly) {
@@ -189,6 +200,89 @@ TEST(PicViewDrag, AMouseDragWithTheMoveDotsToolMovesTheDot) {
     EXPECT_EQ(engine.calls.back(), "EndEdit");
 }
 
+namespace {
+
+class ToolStateEngine : public ZoomingEngine {
+public:
+    int dotsShown = 1;
+    int linesShown = 0;
+    int GetMorphDotsInPictures(int, int* on) override {
+        *on = dotsShown;
+        return 0;
+    }
+    int GetMorphLinesInPictures(int, int* on) override {
+        *on = linesShown;
+        return 0;
+    }
+};
+
+}  // namespace
+
+TEST(PicViewCommands, ZoomBoxAndToolsGoThroughTheRoute) {
+    ToolStateEngine engine;
+    engine.layoutOpen = 1;
+    engine.texts = {{"UNITS_DECSEP", ","}, {"PICTURE_ZOOM_WINDOW", "Fit in Window"}};
+    engine.zoomText = "33,33";
+    ScopedEngineApi scope(engine);
+    CPicView view(PictureRef{0, 0, -1});
+    view.setToolProvider([] { return 1137; });
+    view.resize(300, 200);
+
+    CommandUpdate box{1066};
+    EXPECT_TRUE(view.OnUpdateCommand(box));
+    EXPECT_EQ(box.text, QStringLiteral("33,33%"));
+    EXPECT_TRUE(view.OnCommand(1066, CommandArgs{0, -1, QStringLiteral("150")}));
+    EXPECT_EQ(engine.zoomText, "150");
+    EXPECT_TRUE(view.OnCommand(1155, {}));
+    EXPECT_EQ(engine.zoomText, "165");
+    EXPECT_TRUE(view.OnCommand(1280, {}));
+    EXPECT_EQ(engine.zoomText, "100");
+
+    // Dot tools follow the dots being shown, line tools the lines; the current one is pressed.
+    const std::tuple<int, bool, bool> tools[] = {{1134, true, false},  {1135, true, false},
+                                                 {1137, true, true},   {1138, true, false},
+                                                 {1139, false, false}, {1142, false, false}};
+    for (const auto& [id, enabled, checked] : tools) {
+        CommandUpdate update{id};
+        EXPECT_TRUE(view.OnUpdateCommand(update));
+        EXPECT_EQ(update.enabled, enabled) << id;
+        EXPECT_EQ(update.checked.value_or(false), checked) << id;
+    }
+    // Choosing a tool is the main frame's.
+    EXPECT_FALSE(view.OnCommand(1136, {}));
+
+    // A view outside a workspace window has nothing to snap.
+    CommandUpdate snap{1129};
+    EXPECT_TRUE(view.OnUpdateCommand(snap));
+    EXPECT_FALSE(snap.enabled);
+}
+
+TEST(PicViewDrag, ADragNearTheEdgeKeepsScrollingThroughPostedMoves) {
+    OneDotEngine engine;
+    engine.layoutOpen = 1;
+    engine.zoomText = "1000";  // 2000 x 1000 content
+    ScopedEngineApi scope(engine);
+    CPicView view(PictureRef{0, 0, -1});
+    view.setToolProvider([] { return 1137; });
+    view.resize(300, 200);
+    view.show();
+    view.horizontalScrollBar()->setValue(500);
+    view.verticalScrollBar()->setValue(300);
+    const int line = view.horizontalScrollBar()->singleStep();
+    ASSERT_GT(line, 0);
+    QTest::mousePress(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(150, 100));
+    ASSERT_EQ(view.drag().mode(), PictureDrag::DotBand);
+    QTest::mouseMove(view.viewport(), QPoint(295, 100));
+    EXPECT_EQ(view.horizontalScrollBar()->value(), 500 + line);
+    // The posted move repeats the step while the mouse rests near the edge.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_GE(view.horizontalScrollBar()->value(), 500 + 2 * line);
+    EXPECT_EQ(view.verticalScrollBar()->value(), 300);
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(200, 100));
+    EXPECT_FALSE(view.drag().dragging());
+}
+
 TEST_F(PicViewTest, TheViewJoinsTheCommandRouteWithItsCommands) {
     CPicView view(PictureRef{0, 0, -1});
     view.setToolProvider([] { return 1134; });
@@ -202,4 +296,47 @@ TEST_F(PicViewTest, TheViewJoinsTheCommandRouteWithItsCommands) {
     other.id = 1032;  // a frame command
     EXPECT_FALSE(target->OnUpdateCommand(other));
     EXPECT_TRUE(view.viewport()->acceptDrops());
+}
+
+TEST(PicViewDrag, AFreeLineShowsItsDottedPreviewAndArrowKeysMoveTheFocusedDot) {
+    OneDotEngine engine;
+    engine.layoutOpen = 1;
+    ScopedEngineApi scope(engine);
+    int tool = 1142;
+    CPicView view(PictureRef{0, 0, -1});
+    view.setToolProvider([&tool] { return tool; });
+    view.resize(400, 300);
+    view.show();
+    const QPoint origin = view.GetPictureOrigin();
+    QTest::mousePress(view.viewport(), Qt::LeftButton, Qt::NoModifier, origin + QPoint(100, 20));
+    QTest::mouseMove(view.viewport(), origin + QPoint(160, 20));
+    ASSERT_TRUE(view.drag().showsLinePreview());
+    const QImage grab = view.viewport()->grab().toImage();
+    // Black dots on white along the line, nothing of the picture between them.
+    int black = 0;
+    int white = 0;
+    for (int x = 101; x < 160; ++x) {
+        const QRgb pixel = grab.pixel(origin + QPoint(x, 20));
+        black += pixel == qRgb(0, 0, 0);
+        white += pixel == qRgb(255, 255, 255);
+    }
+    EXPECT_GT(black, 15);
+    EXPECT_GT(white, 30);
+    EXPECT_EQ(black + white, 59);
+    EXPECT_EQ(grab.pixel(origin + QPoint(160, 20)), qRgb(0, 0, 0));
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, origin + QPoint(160, 20));
+
+    tool = 1136;
+    engine.focus = 0;
+    engine.calls.clear();
+    QTest::keyPress(&view, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(engine.dot, QPointF(30, 30));
+    QTest::keyRelease(&view, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(engine.calls.back(), "EndEdit");
+    // Alt+arrows belong to the preview.
+    QTest::keyClick(&view, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(engine.dot, QPointF(30, 30));
+    // Escape empties the selection through the view's own command.
+    QTest::keyClick(&view, Qt::Key_Escape);
+    EXPECT_EQ(engine.calls.back(), "SetDotFocus -1,-1,-1,-1");
 }

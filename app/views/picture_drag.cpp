@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/bridge/engine_facade.h"
+#include "app/views/picture_tools.h"
 
 namespace {
 
@@ -12,6 +13,13 @@ constexpr int ToolZoom = 1135;
 constexpr int ToolMoveDots = 1136;
 constexpr int ToolSelectDots = 1137;
 constexpr int ToolAddDots = 1138;
+constexpr int ToolMoveLines = 1139;
+constexpr int ToolSelectLines = 1140;
+constexpr int ToolConnectDots = 1141;
+constexpr int ToolDrawLines = 1142;
+
+// A free line released this close to its press waits for a second click instead.
+constexpr int ClickSlop = 2;
 
 }  // namespace
 
@@ -26,13 +34,46 @@ QRect PictureDrag::band() const {
     return SpanRect(m_start, m_current);
 }
 
+bool PictureDrag::showsLinePreview() const {
+    return m_mode == DrawLine || (m_mode == ConnectDots && m_endDot != -1);
+}
+
+QRect PictureDrag::LinePreviewRect() const {
+    // One pixel around for the end pixel and the pen.
+    return SpanRect(m_start, m_lineEnd).adjusted(-1, -1, 1, 1);
+}
+
+void PictureDrag::ScrolledBy(QPoint delta) {
+    m_start -= delta;
+    m_last -= delta;
+}
+
+QPoint PictureDrag::DotClientPoint(int dot, QPoint origin, bool* found) const {
+    float x = 0;
+    float y = 0;
+    *found =
+        TheEngine().GetDotViewPosition(m_ref.morph, m_ref.side, m_ref.location, dot, &x, &y) == 0;
+    return origin + QPoint(static_cast<int>(x), static_cast<int>(y));
+}
+
+QPoint PictureDrag::AxisLocked(QPoint p) const {
+    if ((m_flags & Shift) == 0) return p;
+    if (std::abs(m_start.x() - p.x()) < std::abs(m_start.y() - p.y())) return {m_start.x(), p.y()};
+    return {p.x(), m_start.y()};
+}
+
 PictureDrag::Reply PictureDrag::Press(QPoint p, QPoint origin, const QRect& visible, int tool,
                                       int keys) {
     Reply reply;
+    // The second click of a waiting line ends it, wherever it lands.
+    if (waitingForSecondClick()) return CaptureLost(origin);
     if (m_mode != None || m_ref.IsNone() || !visible.contains(p)) return reply;
     EngineApi& engine = TheEngine();
+    const PictureRef& r = m_ref;
     m_flags = keys & (Alt | Ctrl | Shift);
-    m_start = m_last = m_current = p;
+    m_start = m_lineEnd = m_last = m_current = p;
+    m_startDot = m_endDot = -1;
+    m_lines.clear();
     m_dots.clear();
     m_dx.clear();
     m_dy.clear();
@@ -51,32 +92,25 @@ PictureDrag::Reply PictureDrag::Press(QPoint p, QPoint origin, const QRect& visi
             reply.zoomFactor = (keys & Ctrl) != 0 ? 0.5 : 2.0;
             break;
         case ToolAddDots:
-            if (engine.HitTestDot(m_ref.morph, m_ref.side, m_ref.location, vx, vy) == -1)
-                engine.AddDot(m_ref.morph, m_ref.side, m_ref.location, vx, vy);
+            if (engine.HitTestDot(r.morph, r.side, r.location, vx, vy) == -1)
+                engine.AddDot(r.morph, r.side, r.location, vx, vy);
             break;
         case ToolMoveDots:
         case ToolSelectDots: {
-            const int d = engine.HitTestDot(m_ref.morph, m_ref.side, m_ref.location, vx, vy);
+            const int d = engine.HitTestDot(r.morph, r.side, r.location, vx, vy);
             if ((keys & Alt) != 0) {
-                if (d == -1) engine.AddDot(m_ref.morph, m_ref.side, m_ref.location, vx, vy);
+                if (d == -1) engine.AddDot(r.morph, r.side, r.location, vx, vy);
                 break;
             }
-            engine.SetDotFocus(m_ref.morph, m_ref.side, m_ref.location, d);
+            engine.SetDotFocus(r.morph, r.side, r.location, d);
             if (tool == ToolMoveDots) {
                 if (d == -1) {
                     startPan();
                     break;
                 }
                 if ((keys & Ctrl) != 0) break;
-                float x = 0;
-                float y = 0;
-                if (engine.GetDotViewPosition(m_ref.morph, m_ref.side, m_ref.location, d, &x, &y) !=
-                    0)
-                    break;
-                m_focus = m_ref;
                 m_dots = {d};
-                m_dx = {x - vx};
-                m_dy = {y - vy};
+                if (!CaptureOffsets(r, v)) break;
                 m_mode = MoveDots;
                 reply.capture = reply.hideCursor = true;
                 break;
@@ -87,23 +121,109 @@ PictureDrag::Reply PictureDrag::Press(QPoint p, QPoint origin, const QRect& visi
                 break;
             }
             if ((keys & Shift) != 0) {
-                engine.SelectDot(m_ref.morph, m_ref.side, m_ref.location, d);
+                engine.SelectDot(r.morph, r.side, r.location, d);
             } else if ((keys & Ctrl) != 0) {
-                engine.DeselectDot(m_ref.morph, m_ref.side, m_ref.location, d);
-            } else if (engine.IsDotSelected(m_ref.morph, m_ref.side, m_ref.location, d) == 0) {
+                engine.DeselectDot(r.morph, r.side, r.location, d);
+            } else if (engine.IsDotSelected(r.morph, r.side, r.location, d) == 0) {
                 engine.ClearDotSelection();
-                engine.SelectDot(m_ref.morph, m_ref.side, m_ref.location, d);
+                engine.SelectDot(r.morph, r.side, r.location, d);
             }
-            reply = StartGroupMove(v);
+            reply = StartDotGroupMove(v);
             break;
         }
+        case ToolMoveLines:
+        case ToolSelectLines: {
+            if ((keys & Alt) != 0) {
+                engine.SetLineFocus(r.morph, r.side, r.location, -1);
+                engine.SetLineHover(r.morph, r.side, r.location, -1);
+                reply = StartLineFromDot(origin, v, DrawLine);
+                break;
+            }
+            const int l = engine.HitTestLine(r.morph, r.side, r.location, vx, vy);
+            engine.SetLineFocus(r.morph, r.side, r.location, l);
+            if (tool == ToolMoveLines) {
+                if (l == -1) {
+                    startPan();
+                    break;
+                }
+                if ((keys & Ctrl) != 0) break;
+                int a = -1;
+                int b = -1;
+                if (engine.GetLineDots(r.morph, l, &a, &b) != 0) break;
+                m_lines = {l};
+                m_dots = {a, b};
+                if (!CaptureOffsets(r, v)) break;
+                m_mode = MoveLines;
+                reply.capture = reply.hideCursor = true;
+                break;
+            }
+            if (l == -1) {
+                m_mode = LineBand;
+                reply.capture = true;
+                break;
+            }
+            if ((keys & Shift) != 0) {
+                engine.SelectLine(r.morph, r.side, r.location, l);
+            } else if ((keys & Ctrl) != 0) {
+                engine.DeselectLine(r.morph, r.side, r.location, l);
+            } else if (engine.IsLineSelected(r.morph, r.side, r.location, l) == 0) {
+                engine.ClearLineSelection();
+                engine.SelectLine(r.morph, r.side, r.location, l);
+            }
+            reply = StartLineGroupMove(v);
+            break;
+        }
+        case ToolConnectDots:
+            engine.SetLineFocus(r.morph, r.side, r.location, -1);
+            reply = StartLineFromDot(origin, v, ConnectDots);
+            break;
+        case ToolDrawLines:
+            engine.SetLineFocus(r.morph, r.side, r.location, -1);
+            reply = StartLineFromDot(origin, v, DrawLine);
+            break;
         default:
             break;
     }
     return reply;
 }
 
-PictureDrag::Reply PictureDrag::StartGroupMove(QPointF v) {
+PictureDrag::Reply PictureDrag::StartLineFromDot(QPoint origin, QPointF v, int mode) {
+    Reply reply;
+    EngineApi& engine = TheEngine();
+    const int d = engine.HitTestDot(m_ref.morph, m_ref.side, m_ref.location,
+                                    static_cast<float>(v.x()), static_cast<float>(v.y()));
+    m_startDot = m_endDot = d;
+    engine.SetDotFocus(m_ref.morph, m_ref.side, m_ref.location, d);
+    // Connecting needs a dot to start from; a free line starts anywhere.
+    if (d == -1 && mode == ConnectDots) return reply;
+    if (d != -1) {
+        bool found = false;
+        const QPoint at = DotClientPoint(d, origin, &found);
+        if (found) m_start = at;
+    }
+    m_mode = mode;
+    reply.capture = true;
+    return reply;
+}
+
+bool PictureDrag::CaptureOffsets(const PictureRef& picture, QPointF v) {
+    EngineApi& engine = TheEngine();
+    m_focus = picture;
+    m_dx.clear();
+    m_dy.clear();
+    for (const int dot : m_dots) {
+        float x = 0;
+        float y = 0;
+        if (engine.GetDotViewPosition(picture.morph, picture.side, picture.location, dot, &x, &y) !=
+            0)
+            return false;
+        m_dx.push_back(x - static_cast<float>(v.x()));
+        m_dy.push_back(y - static_cast<float>(v.y()));
+    }
+    return !m_dots.empty();
+}
+
+PictureDrag::Reply PictureDrag::StartDotGroupMove(QPointF v) {
     Reply reply;
     EngineApi& engine = TheEngine();
     PictureRef focus;
@@ -111,22 +231,32 @@ PictureDrag::Reply PictureDrag::StartGroupMove(QPointF v) {
     if (count <= 0) return reply;
     std::vector<int> dots(static_cast<size_t>(count));
     if (engine.GetSelectedDots(dots.data()) != 0) return reply;
-    m_focus = focus;
     m_dots = std::move(dots);
-    for (const int dot : m_dots) {
-        float x = 0;
-        float y = 0;
-        engine.GetDotViewPosition(focus.morph, focus.side, focus.location, dot, &x, &y);
-        m_dx.push_back(x - static_cast<float>(v.x()));
-        m_dy.push_back(y - static_cast<float>(v.y()));
-    }
+    if (!CaptureOffsets(focus, v)) return reply;
     m_flags |= FollowOn;
     m_mode = MoveDots;
     reply.capture = reply.hideCursor = true;
     return reply;
 }
 
-bool PictureDrag::SelectionStillMatches() {
+PictureDrag::Reply PictureDrag::StartLineGroupMove(QPointF v) {
+    Reply reply;
+    EngineApi& engine = TheEngine();
+    PictureRef focus;
+    const int count = engine.GetLineSelectionCount(&focus.morph, &focus.side, &focus.location);
+    if (count <= 0) return reply;
+    std::vector<int> lines(static_cast<size_t>(count));
+    if (engine.GetSelectedLines(lines.data()) != 0) return reply;
+    m_dots = DotsOfLines(focus.morph, lines);
+    m_lines = std::move(lines);
+    if (!CaptureOffsets(focus, v)) return reply;
+    m_flags |= FollowOn;
+    m_mode = MoveLines;
+    reply.capture = reply.hideCursor = true;
+    return reply;
+}
+
+bool PictureDrag::DotSelectionStillMatches() {
     EngineApi& engine = TheEngine();
     PictureRef focus;
     const int count = engine.GetDotSelectionCount(&focus.morph, &focus.side, &focus.location);
@@ -135,58 +265,108 @@ bool PictureDrag::SelectionStillMatches() {
     return engine.GetSelectedDots(dots.data()) == 0 && dots == m_dots;
 }
 
+bool PictureDrag::LineSelectionStillMatches() {
+    EngineApi& engine = TheEngine();
+    PictureRef focus;
+    const int count = engine.GetLineSelectionCount(&focus.morph, &focus.side, &focus.location);
+    if (count != static_cast<int>(m_lines.size()) || !(focus == m_focus)) return false;
+    std::vector<int> lines(static_cast<size_t>(count));
+    return engine.GetSelectedLines(lines.data()) == 0 && lines == m_lines;
+}
+
+bool PictureDrag::SingleLineStillMatches() {
+    EngineApi& engine = TheEngine();
+    PictureRef focus;
+    int line = -1;
+    engine.GetLineFocus(&focus.morph, &focus.side, &focus.location, &line);
+    if (line != m_lines.front() || !(focus == m_focus)) return false;
+    int a = -1;
+    int b = -1;
+    return engine.GetLineDots(focus.morph, line, &a, &b) == 0 && a == m_dots[0] && b == m_dots[1];
+}
+
 PictureDrag::Reply PictureDrag::Move(QPoint p, QPoint origin) {
     Reply reply;
     if (m_mode == None || p == m_last) return reply;
     EngineApi& engine = TheEngine();
+    const PictureRef& r = m_ref;
     m_current = p;
     switch (m_mode) {
         case Pan:
             reply.scrollBy = m_last - p;
             break;
-        case MoveDots: {
-            const QPoint at = p - origin;
-            if ((m_flags & FollowOn) != 0) {
-                // An undo or a callback may have changed the selection since the press: the
-                // offsets no longer belong to it, so the drag ends here.
-                if (!SelectionStillMatches()) {
-                    m_last = p;
-                    return CaptureLost(origin);
-                }
-                std::vector<float> xs(m_dots.size());
-                std::vector<float> ys(m_dots.size());
-                for (size_t i = 0; i < m_dots.size(); ++i) {
-                    xs[i] = static_cast<float>(at.x()) + m_dx[i];
-                    ys[i] = static_cast<float>(at.y()) + m_dy[i];
-                }
-                engine.MoveDots(m_focus.morph, m_focus.side, m_focus.location,
-                                static_cast<int>(m_dots.size()), m_dots.data(), xs.data(),
-                                ys.data());
-            } else {
+        case MoveDots:
+        case MoveLines: {
+            // An undo or a callback may have changed the selection or the focused item since
+            // the press: the offsets no longer belong to it, so the drag ends here.
+            const bool group = (m_flags & FollowOn) != 0;
+            bool same = false;
+            if (m_mode == MoveDots) {
                 PictureRef focus;
                 int dot = -1;
-                engine.GetDotFocus(&focus.morph, &focus.side, &focus.location, &dot);
-                if (dot != m_dots.front() || !(focus == m_focus)) {
-                    m_last = p;
-                    return CaptureLost(origin);
-                }
-                QPoint q = p;
-                if ((m_flags & Shift) != 0) {
-                    if (std::abs(m_start.x() - p.x()) < std::abs(m_start.y() - p.y()))
-                        q.setX(m_start.x());
-                    else
-                        q.setY(m_start.y());
-                }
-                engine.MoveDot(focus.morph, focus.side, focus.location, dot,
-                               static_cast<float>(q.x() - origin.x()) + m_dx[0],
-                               static_cast<float>(q.y() - origin.y()) + m_dy[0]);
+                if (!group) engine.GetDotFocus(&focus.morph, &focus.side, &focus.location, &dot);
+                same =
+                    group ? DotSelectionStillMatches() : dot == m_dots.front() && focus == m_focus;
+            } else {
+                same = group ? LineSelectionStillMatches() : SingleLineStillMatches();
             }
+            if (!same) {
+                m_last = p;
+                return CaptureLost(origin);
+            }
+            const QPoint at = (group ? p : AxisLocked(p)) - origin;
+            std::vector<float> xs(m_dots.size());
+            std::vector<float> ys(m_dots.size());
+            for (size_t i = 0; i < m_dots.size(); ++i) {
+                xs[i] = static_cast<float>(at.x()) + m_dx[i];
+                ys[i] = static_cast<float>(at.y()) + m_dy[i];
+            }
+            const PictureRef& f = m_focus;
+            const int n = static_cast<int>(m_dots.size());
+            if (m_mode == MoveDots && group)
+                engine.MoveDots(f.morph, f.side, f.location, n, m_dots.data(), xs.data(),
+                                ys.data());
+            else if (m_mode == MoveDots)
+                engine.MoveDot(f.morph, f.side, f.location, m_dots[0], xs[0], ys[0]);
+            else if (group)
+                engine.MoveLines(f.morph, f.side, f.location, static_cast<int>(m_lines.size()),
+                                 m_lines.data(), n, m_dots.data(), xs.data(), ys.data());
+            else
+                engine.MoveLine(f.morph, f.side, f.location, m_lines[0], m_dots.data(), xs.data(),
+                                ys.data());
             engine.TickFocusHighlight();
             break;
         }
-        case DotBand: {
-            const QRect before = SpanRect(m_start, m_last);
-            reply.update = before | band();
+        case DotBand:
+        case LineBand:
+            reply.update = SpanRect(m_start, m_last) | band();
+            break;
+        case ConnectDots:
+        case DrawLine: {
+            const QRect before = LinePreviewRect();
+            QPoint q = p;
+            int d = -1;
+            if (m_mode == ConnectDots) {
+                const QPointF v = ViewPoint(p, origin);
+                d = engine.FindNearestDot(r.morph, r.side, r.location, static_cast<float>(v.x()),
+                                          static_cast<float>(v.y()));
+            } else {
+                q = AxisLocked(p);
+                const QPointF v = ViewPoint(q, origin);
+                d = engine.HitTestDot(r.morph, r.side, r.location, static_cast<float>(v.x()),
+                                      static_cast<float>(v.y()));
+            }
+            m_endDot = d;
+            engine.SetDotHover(r.morph, r.side, r.location, d);
+            bool found = false;
+            const QPoint dotAt = d != -1 ? DotClientPoint(d, origin, &found) : QPoint();
+            if (found)
+                m_lineEnd = dotAt;
+            else if (m_mode == DrawLine)
+                m_lineEnd = q;
+            // Only the old and the new preview change; the engine invalidates its hover marks.
+            reply.update = before | LinePreviewRect();
+            engine.TickFocusHighlight();
             break;
         }
         default:
@@ -198,34 +378,97 @@ PictureDrag::Reply PictureDrag::Move(QPoint p, QPoint origin) {
 
 PictureDrag::Reply PictureDrag::CaptureLost(QPoint origin) {
     Reply reply;
-    const int mode = m_mode;
-    m_mode = None;
     EngineApi& engine = TheEngine();
-    switch (mode) {
+    const PictureRef& r = m_ref;
+    switch (m_mode) {
         case MoveDots:
+        case MoveLines:
+            m_mode = None;
             engine.EndEdit();
             reply.repaint = true;
             break;
-        case DotBand: {
-            const QRect r = SpanRect(m_start, m_last);
-            const float x = static_cast<float>(r.left() - origin.x());
-            const float y = static_cast<float>(r.top() - origin.y());
-            const float w = static_cast<float>(r.width());
-            const float h = static_cast<float>(r.height());
-            if ((m_flags & Shift) != 0)
-                engine.AddDotsInRect(m_ref.morph, m_ref.side, m_ref.location, x, y, w, h);
-            else if ((m_flags & Ctrl) != 0)
-                engine.ToggleDotsInRect(m_ref.morph, m_ref.side, m_ref.location, x, y, w, h);
-            else
-                engine.SelectDotsInRect(m_ref.morph, m_ref.side, m_ref.location, x, y, w, h);
-            reply.update = r;
+        case DotBand:
+        case LineBand: {
+            const bool dots = m_mode == DotBand;
+            m_mode = None;
+            const QRect band = SpanRect(m_start, m_last);
+            const float x = static_cast<float>(band.left() - origin.x());
+            const float y = static_cast<float>(band.top() - origin.y());
+            const float w = static_cast<float>(band.width());
+            const float h = static_cast<float>(band.height());
+            if ((m_flags & Shift) != 0) {
+                if (dots)
+                    engine.AddDotsInRect(r.morph, r.side, r.location, x, y, w, h);
+                else
+                    engine.AddLinesInRect(r.morph, r.side, r.location, x, y, w, h);
+            } else if ((m_flags & Ctrl) != 0) {
+                if (dots)
+                    engine.ToggleDotsInRect(r.morph, r.side, r.location, x, y, w, h);
+                else
+                    engine.ToggleLinesInRect(r.morph, r.side, r.location, x, y, w, h);
+            } else if (dots) {
+                engine.SelectDotsInRect(r.morph, r.side, r.location, x, y, w, h);
+            } else {
+                engine.SelectLinesInRect(r.morph, r.side, r.location, x, y, w, h);
+            }
+            reply.update = band;
             break;
         }
+        case ConnectDots:
+        case DrawLine: {
+            if ((m_flags & FollowOn) == 0) {
+                bool wait = false;
+                if (m_mode == ConnectDots) {
+                    wait = m_endDot == m_startDot || m_endDot == -1;
+                } else if (m_startDot == -1) {
+                    wait = std::abs(m_lineEnd.x() - m_start.x()) <= ClickSlop &&
+                           std::abs(m_lineEnd.y() - m_start.y()) <= ClickSlop;
+                } else {
+                    wait = m_endDot == m_startDot;
+                }
+                if (wait) {
+                    m_flags |= FollowOn;
+                    reply.capture = true;
+                    return reply;
+                }
+            }
+            return FinishLine(origin);
+        }
         default:
+            m_mode = None;
             break;
     }
+    m_lines.clear();
     m_dots.clear();
     m_dx.clear();
     m_dy.clear();
+    return reply;
+}
+
+PictureDrag::Reply PictureDrag::FinishLine(QPoint origin) {
+    Reply reply;
+    EngineApi& engine = TheEngine();
+    const PictureRef& r = m_ref;
+    if (m_mode == DrawLine) {
+        // A free end becomes a new dot; both new dots and the line make one undo step.
+        if (m_startDot == -1) {
+            const QPoint at = m_start - origin;
+            if (engine.AddDotForLine(r.morph, r.side, r.location, static_cast<float>(at.x()),
+                                     static_cast<float>(at.y())) == 0)
+                m_startDot = engine.GetDotCount(r.morph) - 1;
+        }
+        if (m_endDot == -1) {
+            const QPoint at = m_lineEnd - origin;
+            if (engine.AddDotForLine(r.morph, r.side, r.location, static_cast<float>(at.x()),
+                                     static_cast<float>(at.y())) == 0)
+                m_endDot = engine.GetDotCount(r.morph) - 1;
+        }
+    }
+    m_mode = None;
+    if (m_startDot >= 0 && m_endDot >= 0)
+        engine.AddLine(r.morph, r.side, r.location, m_startDot, m_endDot);
+    engine.SetDotFocus(-1, -1, -1, -1);
+    engine.SetDotHover(-1, -1, -1, -1);
+    reply.repaint = true;
     return reply;
 }

@@ -13,7 +13,20 @@ QRect SpanRect(QPoint a, QPoint b);
 // client points and the content's origin, and carries out what the answers ask for.
 class PictureDrag {
 public:
-    enum Mode { None = 0, Pan = 1134, MoveDots = 1136, DotBand = 1137, AddDots = 1138 };
+    // A drag is named by the command id of the tool whose drag it is; move dots is also started
+    // by the select-dots tool and move lines by the select-lines tool.
+    enum Mode {
+        None = 0,
+        Pan = 1134,
+        MoveDots = 1136,
+        DotBand = 1137,
+        MoveLines = 1139,
+        LineBand = 1140,
+        ConnectDots = 1141,
+        DrawLine = 1142
+    };
+    // The keys held at the press; FollowOn marks a move of the whole selection (moves) or a line
+    // that waits for its second click (connect dots, draw line).
     enum Keys { Alt = 1, Ctrl = 2, Shift = 4, FollowOn = 0x1000 };
 
     // What the widget has to do after an event.
@@ -21,7 +34,7 @@ public:
         bool capture = false;     // take the mouse
         bool hideCursor = false;  // while dots move under it
         bool repaint = false;     // the whole view
-        QRect update;             // a client rectangle to repaint at once (a band)
+        QRect update;             // a client rectangle to repaint at once (a band, a line)
         QPoint scrollBy;          // panning
         double zoomFactor = 0;    // a zoom-tool click: zoom by this about the press point
     };
@@ -31,26 +44,51 @@ public:
 
     Reply Press(QPoint p, QPoint origin, const QRect& visible, int tool, int keys);
     Reply Move(QPoint p, QPoint origin);
-    // The end of every drag: button up, deactivation, another window taking the mouse.
+    // The end of every drag: button up, deactivation, another window taking the mouse. A line
+    // released on its start stays waiting for a second click (dragging() stays true).
     Reply CaptureLost(QPoint origin);
+    // The view scrolled by `delta` during the drag: the points taken earlier follow the content.
+    void ScrolledBy(QPoint delta);
 
     int mode() const { return m_mode; }
     int flags() const { return m_flags; }
     bool dragging() const { return m_mode != None; }
+    bool waitingForSecondClick() const {
+        return (m_mode == ConnectDots || m_mode == DrawLine) && (m_flags & FollowOn) != 0;
+    }
+    QPoint lastPoint() const { return m_last; }
     // The normalised band from the press to the current point (right and bottom plus 1).
     QRect band() const;
+    // The line preview: from the start (a dot's place or the press) to the line's end.
+    bool showsLinePreview() const;
+    QPoint lineStart() const { return m_start; }
+    QPoint lineEnd() const { return m_lineEnd; }
+    int startDot() const { return m_startDot; }
+    int endDot() const { return m_endDot; }
 
 private:
-    Reply StartGroupMove(QPointF v);
-    bool SelectionStillMatches();
+    Reply StartDotGroupMove(QPointF v);
+    Reply StartLineGroupMove(QPointF v);
+    Reply StartLineFromDot(QPoint origin, QPointF v, int mode);
+    bool CaptureOffsets(const PictureRef& picture, QPointF v);
+    bool DotSelectionStillMatches();
+    bool LineSelectionStillMatches();
+    bool SingleLineStillMatches();
+    QPoint AxisLocked(QPoint p) const;
+    QPoint DotClientPoint(int dot, QPoint origin, bool* found) const;
+    QRect LinePreviewRect() const;
+    Reply FinishLine(QPoint origin);
     QPointF ViewPoint(QPoint p, QPoint origin) const { return QPointF(p - origin); }
 
     PictureRef m_ref;
     int m_mode = None;
     int m_flags = 0;
-    QPoint m_start, m_last, m_current;
-    // The picture and dots a move drags, taken at the press; a change underneath ends it.
+    QPoint m_start, m_lineEnd, m_last, m_current;
+    int m_startDot = -1;
+    int m_endDot = -1;
+    // The picture, lines and dots a move drags, taken at the press; a change underneath ends it.
     PictureRef m_focus;
+    std::vector<int> m_lines;
     std::vector<int> m_dots;
     std::vector<float> m_dx, m_dy;
 };

@@ -3,115 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <sstream>
 
-#include "app/bridge/fake_engine_api.h"
+#include "app/views/picture_test_engine.h"
 
 namespace {
-
-// Dots at view positions, a selection and a focus, with every editing call recorded.
-class DotEngine : public FakeEngineApi {
-public:
-    std::vector<QPointF> dots{{10, 10}, {50, 50}, {90, 20}};
-    std::set<int> selection;
-    PictureRef focus{0, 0, -1};
-    int focusDot = -1;
-
-    int HitTestDot(int, int, int, float x, float y) override {
-        for (size_t i = 0; i < dots.size(); ++i)
-            if (std::abs(dots[i].x() - x) <= 3 && std::abs(dots[i].y() - y) <= 3)
-                return static_cast<int>(i);
-        return -1;
-    }
-    int AddDot(int, int, int, float x, float y) override {
-        calls.push_back(Text("AddDot", x, y));
-        dots.emplace_back(x, y);
-        return 0;
-    }
-    int GetDotViewPosition(int, int, int, int dot, float* x, float* y) override {
-        if (dot < 0 || dot >= static_cast<int>(dots.size())) return 2;
-        *x = static_cast<float>(dots[static_cast<size_t>(dot)].x());
-        *y = static_cast<float>(dots[static_cast<size_t>(dot)].y());
-        return 0;
-    }
-    int SetDotFocus(int, int, int, int dot) override {
-        calls.push_back("SetDotFocus " + std::to_string(dot));
-        focusDot = dot;
-        return 0;
-    }
-    void GetDotFocus(int* morph, int* side, int* location, int* dot) override {
-        *morph = focus.morph;
-        *side = focus.side;
-        *location = focus.location;
-        *dot = focusDot;
-    }
-    int SelectDot(int, int, int, int dot) override {
-        calls.push_back("SelectDot " + std::to_string(dot));
-        selection.insert(dot);
-        return 0;
-    }
-    int DeselectDot(int, int, int, int dot) override {
-        calls.push_back("DeselectDot " + std::to_string(dot));
-        selection.erase(dot);
-        return 0;
-    }
-    void ClearDotSelection() override {
-        calls.push_back("ClearDotSelection");
-        selection.clear();
-    }
-    int IsDotSelected(int, int, int, int dot) override { return selection.count(dot) ? 1 : 0; }
-    int GetDotSelectionCount(int* morph, int* side, int* location) override {
-        *morph = focus.morph;
-        *side = focus.side;
-        *location = focus.location;
-        return static_cast<int>(selection.size());
-    }
-    int GetSelectedDots(int* out) override {
-        if (selection.empty()) return 2;
-        std::copy(selection.begin(), selection.end(), out);
-        return 0;
-    }
-    int MoveDot(int, int, int, int dot, float x, float y) override {
-        calls.push_back(Text("MoveDot " + std::to_string(dot), x, y));
-        dots[static_cast<size_t>(dot)] = QPointF(x, y);
-        return 0;
-    }
-    int MoveDots(int, int, int, int count, const int* moved, const float* xs,
-                 const float* ys) override {
-        std::string text = "MoveDots";
-        for (int i = 0; i < count; ++i) {
-            text += Text(" " + std::to_string(moved[i]), xs[i], ys[i]);
-            dots[static_cast<size_t>(moved[i])] = QPointF(xs[i], ys[i]);
-        }
-        calls.push_back(text);
-        return 0;
-    }
-    int SelectDotsInRect(int, int, int, float x, float y, float w, float h) override {
-        calls.push_back(Rect("SelectDotsInRect", x, y, w, h));
-        return 0;
-    }
-    int AddDotsInRect(int, int, int, float x, float y, float w, float h) override {
-        calls.push_back(Rect("AddDotsInRect", x, y, w, h));
-        return 0;
-    }
-    int ToggleDotsInRect(int, int, int, float x, float y, float w, float h) override {
-        calls.push_back(Rect("ToggleDotsInRect", x, y, w, h));
-        return 0;
-    }
-
-private:
-    static std::string Text(const std::string& name, float x, float y) {
-        std::ostringstream out;
-        out << name << " " << x << "," << y;
-        return out.str();
-    }
-    static std::string Rect(const std::string& name, float x, float y, float w, float h) {
-        std::ostringstream out;
-        out << name << " " << x << "," << y << " " << w << "x" << h;
-        return out.str();
-    }
-};
 
 constexpr QPoint Origin(100, 200);
 const QRect Visible(100, 200, 300, 200);
@@ -243,4 +141,162 @@ TEST_F(PictureDragTest, PanScrollsByTheMouseTravel) {
     m_drag.Press(At(100, 100), Origin, Visible, 1134, 0);
     EXPECT_EQ(m_drag.Move(At(90, 110), Origin).scrollBy, QPoint(10, -10));
     EXPECT_EQ(m_drag.Move(At(85, 110), Origin).scrollBy, QPoint(5, 0));
+}
+
+TEST_F(PictureDragTest, PressTableOfTheLineTools) {
+    struct Case {
+        int tool;
+        int keys;
+        QPoint view;
+        int mode;
+        std::vector<std::string> calls;
+    };
+    using D = PictureDrag;
+    const Case cases[] = {
+        // Move lines: a line drags, beside it pans, Ctrl only focuses, Alt draws from a dot.
+        {1139, 0, {30, 30}, D::MoveLines, {"SetLineFocus 0"}},
+        {1139, 0, {20, 80}, D::Pan, {"SetLineFocus -1"}},
+        {1139, D::Ctrl, {30, 30}, D::None, {"SetLineFocus 0"}},
+        {1139,
+         D::Alt,
+         {50, 50},
+         D::DrawLine,
+         {"SetLineFocus -1", "SetLineHover -1", "SetDotFocus 1"}},
+        // Select lines: empty picture starts a band; a line selects and drags the selection.
+        {1140, 0, {20, 80}, D::LineBand, {"SetLineFocus -1"}},
+        {1140, 0, {30, 30}, D::MoveLines, {"SetLineFocus 0", "ClearLineSelection", "SelectLine 0"}},
+        {1140, D::Shift, {70, 35}, D::MoveLines, {"SetLineFocus 1", "SelectLine 1"}},
+        {1140,
+         D::Alt,
+         {20, 80},
+         D::DrawLine,
+         {"SetLineFocus -1", "SetLineHover -1", "SetDotFocus -1"}},
+        // Connect dots needs a dot to start from; a free line starts anywhere.
+        {1141, 0, {20, 80}, D::None, {"SetLineFocus -1", "SetDotFocus -1"}},
+        {1141, 0, {10, 10}, D::ConnectDots, {"SetLineFocus -1", "SetDotFocus 0"}},
+        {1142, 0, {20, 80}, D::DrawLine, {"SetLineFocus -1", "SetDotFocus -1"}},
+    };
+    for (const Case& c : cases) {
+        m_engine.calls.clear();
+        m_engine.lineSelection.clear();
+        PictureDrag drag(PictureRef{0, 0, -1});
+        const PictureDrag::Reply reply =
+            drag.Press(At(c.view.x(), c.view.y()), Origin, Visible, c.tool, c.keys);
+        EXPECT_EQ(drag.mode(), c.mode) << c.tool << " keys " << c.keys;
+        EXPECT_EQ(m_engine.calls, c.calls) << c.tool << " keys " << c.keys;
+        EXPECT_EQ(reply.capture, c.mode != D::None) << c.tool << " keys " << c.keys;
+    }
+}
+
+TEST_F(PictureDragTest, SingleLineMoveCarriesBothEndsAndShiftLocksAnAxis) {
+    m_drag.Press(At(30, 30), Origin, Visible, 1139, 0);
+    m_engine.calls.clear();
+    m_drag.Move(At(40, 32), Origin);
+    EXPECT_EQ(m_engine.calls, std::vector<std::string>{"MoveLine 0 0 20,12 1 60,52"});
+    m_drag.CaptureLost(Origin);
+    EXPECT_EQ(m_engine.calls.back(), "EndEdit");
+
+    m_drag.Press(At(30, 30), Origin, Visible, 1139, PictureDrag::Shift);
+    m_engine.calls.clear();
+    m_drag.Move(At(33, 50), Origin);  // mostly vertical: x stays
+    EXPECT_EQ(m_engine.calls, std::vector<std::string>{"MoveLine 0 0 10,30 1 50,70"});
+    // Another line focused underneath (a callback, an undo): the drag ends, nothing moves.
+    m_engine.focusLine = 1;
+    m_engine.calls.clear();
+    m_drag.Move(At(33, 60), Origin);
+    EXPECT_EQ(m_engine.calls, std::vector<std::string>{"EndEdit"});
+    EXPECT_FALSE(m_drag.dragging());
+}
+
+TEST_F(PictureDragTest, LineGroupMoveDragsTheEndDotsTakenAtThePress) {
+    m_engine.lineSelection = {0, 1};
+    m_drag.Press(At(70, 35), Origin, Visible, 1140, 0);
+    ASSERT_EQ(m_drag.mode(), PictureDrag::MoveLines);
+    m_engine.calls.clear();
+    m_drag.Move(At(75, 35), Origin);
+    EXPECT_EQ(m_engine.calls, std::vector<std::string>{"MoveLines 2 0 15,10 1 55,50 2 95,20"});
+    m_engine.lineSelection = {1};
+    m_engine.calls.clear();
+    m_drag.Move(At(80, 35), Origin);
+    EXPECT_EQ(m_engine.calls, std::vector<std::string>{"EndEdit"});
+    EXPECT_FALSE(m_drag.dragging());
+}
+
+TEST_F(PictureDragTest, LineBandSelectsAddsOrTogglesOnRelease) {
+    const std::pair<int, const char*> cases[] = {
+        {0, "SelectLinesInRect 20,25 41x31"},
+        {PictureDrag::Shift, "AddLinesInRect 20,25 41x31"},
+        {PictureDrag::Ctrl, "ToggleLinesInRect 20,25 41x31"}};
+    for (const auto& [keys, call] : cases) {
+        PictureDrag drag(PictureRef{0, 0, -1});
+        drag.Press(At(60, 55), Origin, Visible, 1140, keys);
+        ASSERT_EQ(drag.mode(), PictureDrag::LineBand);
+        drag.Move(At(20, 25), Origin);
+        drag.CaptureLost(Origin);
+        EXPECT_EQ(m_engine.calls.back(), call);
+    }
+}
+
+TEST_F(PictureDragTest, ConnectDotsSnapsToTheNearestDotAndWaitsWhenReleasedOnItsStart) {
+    m_drag.Press(At(10, 10), Origin, Visible, 1141, 0);
+    EXPECT_EQ(m_drag.lineStart(), At(10, 10));
+    m_engine.calls.clear();
+    // Far from every dot, the preview still ends at the nearest one.
+    m_drag.Move(At(40, 44), Origin);
+    EXPECT_EQ(m_engine.calls, (std::vector<std::string>{"SetDotHover 1"}));
+    EXPECT_TRUE(m_drag.showsLinePreview());
+    EXPECT_EQ(m_drag.lineEnd(), At(50, 50));
+    m_drag.CaptureLost(Origin);
+    EXPECT_FALSE(m_drag.dragging());
+    EXPECT_EQ(m_engine.calls, (std::vector<std::string>{"SetDotHover 1", "AddLine 0,1",
+                                                        "SetDotFocus -1", "SetDotHover -1"}));
+
+    // Released on the start dot: the line waits, follows the mouse, and the next click ends it.
+    m_drag.Press(At(10, 10), Origin, Visible, 1141, 0);
+    EXPECT_TRUE(m_drag.CaptureLost(Origin).capture);
+    EXPECT_TRUE(m_drag.waitingForSecondClick());
+    m_drag.Move(At(88, 22), Origin);
+    m_engine.calls.clear();
+    m_drag.Press(At(88, 22), Origin, Visible, 1141, 0);
+    EXPECT_FALSE(m_drag.dragging());
+    EXPECT_EQ(m_engine.calls.front(), "AddLine 0,2");
+}
+
+TEST_F(PictureDragTest, FreeLineClickedInPlaceWaitsAndMakesBothEndDots) {
+    m_drag.Press(At(20, 80), Origin, Visible, 1142, 0);
+    m_drag.Move(At(21, 82), Origin);  // within two pixels: still a click
+    m_drag.CaptureLost(Origin);
+    ASSERT_TRUE(m_drag.waitingForSecondClick());
+    m_drag.Move(At(30, 90), Origin);
+    m_engine.calls.clear();
+    m_drag.Press(At(30, 90), Origin, Visible, 1142, 0);
+    EXPECT_FALSE(m_drag.dragging());
+    EXPECT_EQ(m_engine.calls,
+              (std::vector<std::string>{"AddDotForLine 20,80", "AddDotForLine 30,90", "AddLine 3,4",
+                                        "SetDotFocus -1", "SetDotHover -1"}));
+}
+
+TEST_F(PictureDragTest, LineFromADotLocksItsAxisAndWaitsWhenReleasedOnIt) {
+    m_drag.Press(At(50, 50), Origin, Visible, 1142, PictureDrag::Shift);
+    m_drag.Move(At(60, 80), Origin);  // mostly vertical: x stays at the dot's
+    EXPECT_EQ(m_drag.lineEnd(), At(50, 80));
+    m_engine.calls.clear();
+    m_drag.CaptureLost(Origin);
+    EXPECT_EQ(m_engine.calls[0], "AddDotForLine 50,80");
+    EXPECT_EQ(m_engine.calls[1], "AddLine 1,3");
+
+    PictureDrag onItself(PictureRef{0, 0, -1});
+    onItself.Press(At(10, 10), Origin, Visible, 1142, 0);
+    onItself.Move(At(11, 11), Origin);
+    onItself.CaptureLost(Origin);
+    EXPECT_TRUE(onItself.waitingForSecondClick());
+}
+
+TEST_F(PictureDragTest, ScrollingDuringABandKeepsItsStartOnTheContent) {
+    m_drag.Press(At(60, 55), Origin, Visible, 1137, 0);
+    // The view scrolled one line down: the press point moved up on the screen.
+    m_drag.ScrolledBy(QPoint(0, 5));
+    m_drag.Move(At(20, 25), Origin + QPoint(0, -5));
+    m_drag.CaptureLost(Origin + QPoint(0, -5));
+    EXPECT_EQ(m_engine.calls.back(), "SelectDotsInRect 20,30 41x26");
 }

@@ -83,3 +83,16 @@ double ApplyWheelDelta(int16_t* remainder, int delta, double zoom, bool* zoomed)
     }
     return zoom;
 }
+
+QPoint AutoScrollStep(QPoint p, QSize client, QPoint scroll, QPoint maxScroll, QSize line) {
+    constexpr int Edge = 10;
+    constexpr int Smallest = 30;
+    const auto axis = [](int at, int size, int position, int largest, int step) {
+        if (size < Smallest) return 0;
+        if (at < Edge && position > 0) return -step;
+        if (at >= size - Edge && position < largest) return step;
+        return 0;
+    };
+    return {axis(p.x(), client.width(), scroll.x(), maxScroll.x(), line.width()),
+            axis(p.y(), client.height(), scroll.y(), maxScroll.y(), line.height())};
+}

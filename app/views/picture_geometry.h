@@ -35,3 +35,7 @@ QPoint ScrollAfterZoom(QPoint point, QPoint oldScroll, double ratio);
 // notches it holds (each 1.1 in, 0.9090909 out, never below 0.1); `zoomed` tells whether any
 // whole notch was taken.
 double ApplyWheelDelta(int16_t* remainder, int delta, double zoom, bool* zoomed);
+
+// One automatic scroll step of a drag at client point p: a line toward an edge that p is within
+// 10 pixels of, when the view can scroll that way; an axis under 30 pixels never scrolls.
+QPoint AutoScrollStep(QPoint p, QSize client, QPoint scroll, QPoint maxScroll, QSize line);

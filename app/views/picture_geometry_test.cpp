@@ -107,3 +107,27 @@ TEST(PictureGeometry, ScrollAfterZoomKeepsThePointUnderTheMouse) {
     EXPECT_EQ(ScrollAfterZoom({100, 50}, {200, 100}, 0.5), QPoint(50, 25));
     EXPECT_EQ(ScrollAfterZoom({10, 10}, {0, 0}, 0.5), QPoint(-5, -5));  // the bar clamps to 0
 }
+
+TEST(PictureGeometry, AutoScrollStepsOneLineTowardANearEdge) {
+    struct Case {
+        QPoint p;
+        QSize client;
+        QPoint scroll;
+        QPoint step;
+    };
+    const QPoint largest(500, 400);
+    const QSize line(7, 5);
+    const Case cases[] = {
+        {{5, 100}, {300, 200}, {50, 50}, {-7, 0}},
+        {{9, 100}, {300, 200}, {0, 50}, {0, 0}},      // already at the left
+        {{290, 195}, {300, 200}, {50, 50}, {7, 5}},   // bottom-right corner
+        {{290, 100}, {300, 200}, {500, 50}, {0, 0}},  // already at the right
+        {{150, 2}, {300, 200}, {50, 50}, {0, -5}},
+        {{150, 10}, {300, 200}, {50, 50}, {0, 0}},  // the edge band is 10 pixels
+        {{2, 2}, {29, 200}, {50, 50}, {0, -5}},     // too narrow to scroll sideways
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AutoScrollStep(c.p, c.client, c.scroll, largest, line), c.step)
+            << c.p.x() << "," << c.p.y();
+    }
+}

@@ -10,6 +10,7 @@
 #include "app/widgets/dialog_units.h"
 #include "app/widgets/spin_edit.h"
 #include "dialogs/codec/codec_settings.h"
+#include "dialogs/item_dialogs/dv_format_dlg.h"
 
 namespace {
 
@@ -69,10 +70,15 @@ void CCodecDlg::BuildControls() {
     m_keyFrames = spin("KeyFrames", 80, 1, 100, 3);
     m_keyFramesLabel->setBuddy(m_keyFrames);
 
-    // FFmpeg's encoders have no dialogs of their own to show.
+    // Of FFmpeg's encoders only DV has settings of its own to show (its format dialog).
     m_configure = new QPushButton(LookupText("DLGCODEC_OPTIONS_CONFIG"), this);
+    m_configure->setObjectName(QStringLiteral("Configure"));
     du.place(m_configure, 240, 100, 60, 16);
     m_configure->setEnabled(false);
+    connect(m_configure, &QPushButton::clicked, this, [this] {
+        if (SelectedFlags() & CodecIsDvEncoder)
+            RunDVFormatDialog(this, &m_dv[0], &m_dv[1], &m_dv[2]);
+    });
     m_about = new QPushButton(LookupText("DLGCODEC_OPTIONS_ABOUT"), this);
     du.place(m_about, 304, 100, 60, 16);
     m_about->setEnabled(false);
@@ -149,6 +155,7 @@ void CCodecDlg::UpdateControls() {
     m_useKeyFrames->setEnabled(c.keyFrameBox);
     m_keyFramesLabel->setEnabled(c.keyFrame);
     m_keyFrames->setEnabled(c.keyFrame);
+    m_configure->setEnabled((SelectedFlags() & CodecIsDvEncoder) != 0);
     m_ok->setEnabled(m_list->currentRow() >= 0);
 }
 

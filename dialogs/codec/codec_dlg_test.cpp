@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 
 #include "app/widgets/spin_edit.h"
 #include "dialogs/codec/codec_settings.h"
+#include "dialogs/item_dialogs/dv_format_dlg.h"
 
 namespace {
 
@@ -128,6 +132,39 @@ TEST(CodecDlg, OkGivesTheValuesTheCompressorTakes) {
     dialog.accept();
     EXPECT_EQ(dialog.identifier, "none");
     EXPECT_EQ(dialog.quality + dialog.dataRate + dialog.keyFrames, 0);
+}
+
+TEST(CodecDlg, TheDvEncoderIsConfiguredInTheDvFormatDialog) {
+    CCodecDlg dialog;
+    dialog.SetEntries(SampleEntries());
+    dialog.identifier = "dvvideo";
+    dialog.quality = 2000;
+    dialog.dataRate = 2007;
+    dialog.keyFrames = 2012;
+    dialog.Load();
+    EXPECT_TRUE(dialog.configureButton()->isEnabled());
+    // Cancel keeps the values.
+    QTimer::singleShot(0, [] {
+        auto* dv = qobject_cast<CDVFormatDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dv, nullptr);
+        dv->resolutionList()->setCurrentIndex(4);
+        dv->reject();
+    });
+    dialog.configureButton()->click();
+    QTimer::singleShot(0, [] {
+        auto* dv = qobject_cast<CDVFormatDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dv, nullptr);
+        EXPECT_EQ(dv->resolutionList()->currentIndex(), 0);  // NTSC 720x480
+        dv->resolutionList()->setCurrentIndex(4);            // PAL 720x576
+        dv->accept();
+    });
+    dialog.configureButton()->click();
+    dialog.accept();
+    EXPECT_EQ(dialog.quality, 2001);
+    EXPECT_EQ(dialog.dataRate, 2007);
+    EXPECT_EQ(dialog.keyFrames, 2012);
+    dialog.list()->setCurrentRow(1);
+    EXPECT_FALSE(dialog.configureButton()->isEnabled());
 }
 
 }  // namespace

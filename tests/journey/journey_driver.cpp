@@ -17,6 +17,9 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QUrl>
 #include <cstdio>
@@ -24,6 +27,7 @@
 #include "app/bridge/engine_facade.h"
 #include "app/commands/command_ids.h"
 #include "app/frame/main_frame.h"
+#include "app/help/help_view.h"
 #include "app/panes/preview_viewer.h"
 #include "app/timeline/timeline_view.h"
 #include "app/views/pic_view.h"
@@ -78,7 +82,8 @@ bool JourneyDriver::Run() {
         Step("drop a photo on the timeline", [this] { return DropPhotoOnTimeline(); }) &&
         Step("play the preview", [this] { return PlayPreview(); }) &&
         Step("save, close and reopen", [this] { return SaveCloseAndReopen(); }) &&
-        Step("render every kind", [this] { return RenderEveryKind(); });
+        Step("render every kind", [this] { return RenderEveryKind(); }) &&
+        Step("open a sample from the tutorial", [this] { return OpenSampleFromTutorial(); });
     for (const QString& failure : m_failures) Print(QStringLiteral("FAILED: ") + failure);
     // From here the program closes; a failed step may have left changes it asks about.
     m_closing = true;
@@ -432,4 +437,60 @@ bool JourneyDriver::AskForWebPage() {
     });
     m_frame->SendCommand(ID_TIMELINE_OPTIONS);
     return set || Fail(QStringLiteral("the output options could not ask for a web page"));
+}
+
+void JourneyDriver::DeclineAutomaticRender() {
+    WatchForMessageBoxes();
+    WhenModal("QMessageBox", [this](QWidget* dialog) {
+        auto* box = static_cast<QMessageBox*>(dialog);
+        m_question = box->text();
+        Shoot(QStringLiteral("automatic_render_question"));
+        if (QAbstractButton* no = box->button(QMessageBox::No))
+            no->click();
+        else
+            box->reject();
+    });
+}
+
+bool JourneyDriver::AutomaticRenderDeclined(const QString& outputName) {
+    Print(QStringLiteral("question: ") +
+          QString(m_question).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    if (m_question.isEmpty())
+        Fail(QStringLiteral("no question before the automatic render"));
+    else if (!m_question.contains(outputName))
+        Fail(QStringLiteral("the question does not name %1").arg(outputName));
+    for (const QString& failure : m_failures) Print(QStringLiteral("FAILED: ") + failure);
+    m_closing = true;
+    return m_failures.isEmpty();
+}
+
+bool JourneyDriver::OpenSampleFromTutorial() {
+    // The output options changed since the save; kept, so opening the sample asks nothing.
+    m_frame->SendCommand(ID_FILE_SAVELAYOUT);
+    m_frame->SendCommand(ID_HELP_TUTORIAL);
+    CHelpView* tutorial = nullptr;
+    WaitFor([&] {
+        for (CHelpView* view : m_frame->findChildren<CHelpView*>()) {
+            if (view->isVisible() && view->pageName() == QStringLiteral("tutorial.html"))
+                tutorial = view;
+        }
+        return tutorial != nullptr;
+    });
+    if (tutorial == nullptr) return Fail(QStringLiteral("Help > Tutorial showed no tutorial"));
+    QTest::qWait(300);
+    Shoot(QStringLiteral("tutorial"));
+    CHelpBrowser* browser = tutorial->browser();
+    const QTextCursor link = browser->document()->find(QStringLiteral("the astronaut and the cat"));
+    if (link.isNull()) return Fail(QStringLiteral("the tutorial names no sample"));
+    QTextCursor middle(link);
+    middle.setPosition((link.selectionStart() + link.selectionEnd()) / 2);
+    QTest::mouseClick(browser->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      browser->cursorRect(middle).center());
+    if (!WaitFor([] {
+            return QString::fromStdString(TheEngine().GetLayoutPath())
+                .endsWith(QStringLiteral("astronaut-to-cat.tvl"));
+        }))
+        return Fail(QStringLiteral("the tutorial's link opened no sample"));
+    return WaitFor([this] { return pictureViews().size() == 2; }) ||
+           Fail(QStringLiteral("the sample's pictures did not show"));
 }

@@ -20,6 +20,10 @@ public:
 
     // Runs every step; false when one failed (the failures are printed).
     bool Run();
+    // A layout that asks to be rendered when it opens: answers No to the question, and then
+    // tells whether it came and named `outputName`.
+    void DeclineAutomaticRender();
+    bool AutomaticRenderDeclined(const QString& outputName);
 
 private:
     bool MakeMorphOfTwoPhotos();
@@ -31,6 +35,7 @@ private:
     bool RenderEveryKind();
     // Output options: a web page with the stills, played once after loading.
     bool AskForWebPage();
+    bool OpenSampleFromTutorial();
     // File > Render into `fileName` in the output folder, picking the type by its name.
     bool RenderTo(const QString& typeName, const QString& fileName);
 
@@ -58,4 +63,5 @@ private:
     int m_expectedModals = 0;
     bool m_closing = false;
     QString m_layoutPath;
+    QString m_question;
 };

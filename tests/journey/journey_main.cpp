@@ -1,11 +1,14 @@
 // The whole program as a new user meets it, driven through its own widgets under a real display:
 // the same start as the program itself, then the journey's steps. Files and screenshots go to
 // the folder named by TAVROLIN_JOURNEY_OUT; the exit code is 0 only when every step passed.
+// With TAVROLIN_JOURNEY_DECLINE_RENDER naming a file, it only answers No to the automatic render
+// of the layout on its command line.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWindow>
 #include <cstdio>
+#include <memory>
 
 #include "app/core/app_folders.h"
 #include "app/core/program.h"
@@ -17,7 +20,19 @@ int main(int argc, char* argv[]) {
     sinceStart.start();
     const QDir out(qEnvironmentVariable("TAVROLIN_JOURNEY_OUT", QStringLiteral(".")));
     bool passed = false;
+    const QString declined = qEnvironmentVariable("TAVROLIN_JOURNEY_DECLINE_RENDER");
+    std::unique_ptr<JourneyDriver> journey;
     const int code = RunTavrolin(argc, argv, [&](CMainFrame* frame) {
+        journey = std::make_unique<JourneyDriver>(frame, QDir(FindDataFolder()), out);
+        if (!declined.isEmpty()) {
+            // The question comes as soon as the layout has opened.
+            journey->DeclineAutomaticRender();
+            QTimer::singleShot(6000, frame, [&, frame] {
+                passed = journey->AutomaticRenderDeclined(declined);
+                frame->close();
+            });
+            return;
+        }
         auto* shown = new QTimer(frame);
         QObject::connect(shown, &QTimer::timeout, frame, [&, frame, shown] {
             if (frame->windowHandle() == nullptr || !frame->windowHandle()->isExposed()) return;
@@ -27,12 +42,12 @@ int main(int argc, char* argv[]) {
             std::fflush(stdout);
             // The journey runs once the start-up timer's own actions are done.
             QTimer::singleShot(1000, frame, [&, frame] {
-                JourneyDriver journey(frame, QDir(FindDataFolder()), out);
-                passed = journey.Run();
+                passed = journey->Run();
                 frame->close();
             });
         });
         shown->start(5);
     });
+    journey.reset();
     return code == 0 && passed ? 0 : 1;
 }

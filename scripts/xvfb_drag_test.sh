@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Starts the real program under Xvfb on a copy of a sample layout (two photos), lets it drag the
+# first dot of the active picture window with the move-dots tool and save, and checks that the
+# saved layout holds the dot at its new place. The screenshots before and after the drag stay in
+# the output folder.
+# Usage: xvfb_drag_test.sh PROGRAM LAYOUT OUTPUT_FOLDER
+set -euo pipefail
+program="$1"
+layout="$2"
+out="$(realpath -m "$3")"
+mkdir -p "$out"
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$scratch/run" "$scratch/config/Tavrolin Software" "$scratch/work"
+chmod 700 "$scratch/run"
+cp "$layout" "$scratch/work/"
+for picture in $(grep -o '<morph [^>]*>' "$layout" | grep -o 'pic[12]="[^"]*"' | cut -d'"' -f2); do
+  cp "$(dirname "$layout")/$picture" "$scratch/work/"
+done
+copy="$scratch/work/$(basename "$layout")"
+cat >"$scratch/config/Tavrolin Software/Tavrolin Photo Morpher.conf" <<'CONF'
+[General]
+beginnermode=0
+dontaskforemail=1
+onstartup=0
+showtutorial=0
+viewtabs=1362
+CONF
+
+rm -f "$out/drag_before.png" "$out/drag_after.png"
+report="$(env -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS HOME="$scratch" \
+  XDG_RUNTIME_DIR="$scratch/run" XDG_CONFIG_HOME="$scratch/config" \
+  XDG_DATA_HOME="$scratch/data" TAVROLIN_DRAG_CHECK="$out" \
+  timeout 60 xvfb-run -a -s "-screen 0 1280x800x24" "$program" "$copy")"
+echo "$report"
+grep -q "^before: saved" <<<"$report"
+grep -q "^after: saved" <<<"$report"
+grep -q "^saved: yes" <<<"$report"
+test -s "$out/drag_before.png"
+test -s "$out/drag_after.png"
+
+# The first dot of the original and of the saved layout, on the side that was dragged.
+read -r side dx dy <<<"$(sed -n 's/^expected: side \([01]\) moved by \([-0-9.]*\),\([-0-9.]*\)$/\1 \2 \3/p' <<<"$report")"
+n=$((side + 1))
+first_dot() { grep -m1 -o "<dot [^>]*>" "$1" | grep -o "[xy]$n=\"[-0-9.]*\"" | cut -d'"' -f2 | tr '\n' ' '; }
+read -r x0 y0 <<<"$(first_dot "$layout")"
+read -r x1 y1 <<<"$(first_dot "$copy")"
+echo "dot 0 on side $side: ($x0, $y0) -> ($x1, $y1), expected a move of ($dx, $dy)"
+awk -v x0="$x0" -v y0="$y0" -v x1="$x1" -v y1="$y1" -v dx="$dx" -v dy="$dy" 'BEGIN {
+  ex = x1 - x0 - dx; ey = y1 - y0 - dy
+  if (ex < 0) ex = -ex
+  if (ey < 0) ey = -ey
+  # Truncation to view pixels at the press and the move costs at most a picture pixel or two.
+  exit !(ex <= 2 && ey <= 2 && (x1 != x0 || y1 != y0))
+}'
+echo "screenshots kept at $out/drag_before.png and $out/drag_after.png"
