@@ -79,7 +79,7 @@ void CMainFrame::AfterRender(bool closeAllowed) {
             OpenLocalFile(file);
     };
     // Window handles from a layout mean nothing here; the sink only records the messages.
-    actions.tellWindow = [](const ControlMessage& message, const QString&) {
+    actions.tellWindow = [](const LayoutControlMessage& message, const QString&) {
         TheControlMessageSink().Skip(message);
     };
     // Posted, so the render command has returned before the normal close (save prompt

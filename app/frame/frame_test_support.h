@@ -22,7 +22,7 @@ public:
     int saveAsResult = 0;
     double requiredVersion = 0.0;
     int controlFlags = 0;
-    std::vector<ControlMessage> controlMessages;
+    std::vector<LayoutControlMessage> controlMessages;
     std::vector<int> spans;  // frames of each morph
     int direction = 0;
     int loops = 0;
@@ -171,9 +171,9 @@ struct ScriptedFileDialogs : FileDialogs {
 
 // Collects the control messages the frame skipped.
 struct RecordingSink : ControlMessageSink {
-    std::vector<ControlMessage> skipped;
+    std::vector<LayoutControlMessage> skipped;
     ControlMessageSink* previous = nullptr;
     RecordingSink() { previous = SetControlMessageSink(this); }
     ~RecordingSink() override { SetControlMessageSink(previous); }
-    void Skip(const ControlMessage& message) override { skipped.push_back(message); }
+    void Skip(const LayoutControlMessage& message) override { skipped.push_back(message); }
 };

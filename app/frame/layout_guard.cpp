@@ -16,7 +16,7 @@ int g_rendersRunning = 0;
 
 class LoggingSink : public ControlMessageSink {
 public:
-    void Skip(const ControlMessage& message) override {
+    void Skip(const LayoutControlMessage& message) override {
         qCInfo(controlMessages,
                "layout control message not sent (trigger %d, window %d, message %d, data %d)",
                message.trigger, message.window, message.message, message.data);
@@ -63,7 +63,7 @@ QString ErrorText(int code) {
     return LookupText(key.toLatin1().constData());
 }
 
-std::vector<ControlMessage> ReadControlMessages() {
+std::vector<LayoutControlMessage> ReadControlMessages() {
     EngineApi& engine = TheEngine();
     int count = 0;
     const int first = engine.GetControlMessages(&count, nullptr, nullptr, nullptr, nullptr);
@@ -73,7 +73,7 @@ std::vector<ControlMessage> ReadControlMessages() {
     if (engine.GetControlMessages(&count, triggers.data(), windows.data(), messages.data(),
                                   datas.data()) != 0)
         return {};
-    std::vector<ControlMessage> list;
+    std::vector<LayoutControlMessage> list;
     for (size_t i = 0; i < triggers.size() && i < static_cast<size_t>(count); ++i)
         list.push_back({triggers[i], windows[i], messages[i], datas[i]});
     return list;
@@ -96,7 +96,7 @@ ControlMessageSink* SetControlMessageSink(ControlMessageSink* sink) {
 
 int SendControlMessages(int trigger) {
     int sent = 0;
-    for (const ControlMessage& message : ReadControlMessages()) {
+    for (const LayoutControlMessage& message : ReadControlMessages()) {
         if (message.trigger != trigger) continue;
         TheControlMessageSink().Skip(message);
         ++sent;

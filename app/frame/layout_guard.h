@@ -39,7 +39,7 @@ QString ErrorText(int code);
 
 // A message a layout file asks to send to another window at close (trigger 2) or after a
 // render (trigger 1).
-struct ControlMessage {
+struct LayoutControlMessage {
     int trigger = 0;
     int window = 0;
     int message = 0;
@@ -47,14 +47,14 @@ struct ControlMessage {
 };
 
 // The layout's control messages in list order.
-std::vector<ControlMessage> ReadControlMessages();
+std::vector<LayoutControlMessage> ReadControlMessages();
 
 // Window handles from a file mean nothing here, and obeying them would let a file drive other
 // programs' windows: the messages are read as the engine keeps them and only logged.
 class ControlMessageSink {
 public:
     virtual ~ControlMessageSink() = default;
-    virtual void Skip(const ControlMessage& message) = 0;
+    virtual void Skip(const LayoutControlMessage& message) = 0;
 };
 ControlMessageSink& TheControlMessageSink();
 // Puts a sink in place (tests); null restores the logging one. Answers the previous sink.

@@ -16,7 +16,7 @@ void RunAfterRender(const AfterRenderState& state, const AfterRenderActions& act
     if (state.openAfterRender && actions.openFile)
         for (const QString& file : state.files) actions.openFile(file);
     if (actions.tellWindow)
-        for (const ControlMessage& message : state.messages)
+        for (const LayoutControlMessage& message : state.messages)
             if (message.trigger == kAfterRenderTrigger)
                 for (const QString& file : state.files) actions.tellWindow(message, file);
     if (state.closeAfterRender && actions.close) actions.close();

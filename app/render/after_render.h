@@ -12,13 +12,13 @@ struct AfterRenderState {
     bool openAfterRender = false;
     // The files this render wrote, in the order written.
     QStringList files;
-    std::vector<ControlMessage> messages;
+    std::vector<LayoutControlMessage> messages;
     bool closeAfterRender = false;
 };
 
 struct AfterRenderActions {
     std::function<void(const QString& file)> openFile;
-    std::function<void(const ControlMessage& message, const QString& file)> tellWindow;
+    std::function<void(const LayoutControlMessage& message, const QString& file)> tellWindow;
     std::function<void()> close;
 };
 

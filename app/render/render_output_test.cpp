@@ -219,7 +219,7 @@ TEST(RunAfterRender, OpensFilesTellsWindowsPerFileAndClosesLast) {
     std::vector<std::string> log;
     AfterRenderActions actions;
     actions.openFile = [&](const QString& f) { log.push_back("open " + f.toStdString()); };
-    actions.tellWindow = [&](const ControlMessage& m, const QString& f) {
+    actions.tellWindow = [&](const LayoutControlMessage& m, const QString& f) {
         log.push_back("tell " + std::to_string(m.window) + " " + f.toStdString());
     };
     actions.close = [&] { log.push_back("close"); };

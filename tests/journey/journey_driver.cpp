@@ -79,6 +79,8 @@ bool JourneyDriver::Run() {
     WatchForMessageBoxes();
     const bool ok =
         Step("make a morph of two photos", [this] { return MakeMorphOfTwoPhotos(); }) &&
+        Step("add dots in both pictures", [this] { return AddDotsInBothPictures(); }) &&
+        Step("drag one dot", [this] { return DragOneDot(); }) &&
         Step("drop a photo on the timeline", [this] { return DropPhotoOnTimeline(); }) &&
         Step("play the preview", [this] { return PlayPreview(); }) &&
         Step("save, close and reopen", [this] { return SaveCloseAndReopen(); }) &&
