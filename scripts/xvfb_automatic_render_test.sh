@@ -8,17 +8,9 @@ samples="$2"
 out="$3"
 mkdir -p "$out"
 out="$(cd "$out" && pwd)"
-scratch="$(mktemp -d)"
-trap 'rm -rf "$scratch"' EXIT
-mkdir -p "$scratch/run" "$scratch/config/Tavrolin Software" "$scratch/layout"
-chmod 700 "$scratch/run"
-cat >"$scratch/config/Tavrolin Software/Tavrolin Photo Morpher.conf" <<'CONF'
-[General]
-beginnermode=0
-dontaskforemail=1
-onstartup=0
-showtutorial=0
-CONF
+source "$(dirname "$0")/xvfb_common.sh"
+mkdir -p "$scratch/layout"
+quiet_settings
 cp "$samples/cat.jpg" "$scratch/layout/"
 sed -e 's|<output type="prompt" codec="" file="cat-wide-eyes.gif"/>|<output type="agif" codec="" file="asked-for.gif"/>|' \
     -e 's|</morphs>|</morphs><control><automatic_render value="1"/></control>|' \
@@ -26,10 +18,8 @@ sed -e 's|<output type="prompt" codec="" file="cat-wide-eyes.gif"/>|<output type
 grep -q 'automatic_render' "$scratch/layout/automatic.tvl"
 grep -q 'asked-for.gif' "$scratch/layout/automatic.tvl"
 
-env -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS HOME="$scratch" \
-  XDG_RUNTIME_DIR="$scratch/run" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" \
-  TAVROLIN_JOURNEY_OUT="$out" TAVROLIN_JOURNEY_DECLINE_RENDER="asked-for.gif" \
-  timeout 120 xvfb-run -a -s "-screen 0 1280x800x24" "$program" "$scratch/layout/automatic.tvl" \
+xvfb_program 120 TAVROLIN_JOURNEY_OUT="$out" TAVROLIN_JOURNEY_DECLINE_RENDER="asked-for.gif" \
+  "$program" "$scratch/layout/automatic.tvl" \
   | tee "$out/automatic_render.log"
 if ls "$scratch/layout" | grep -q '^asked-for\|^\.asked-for'; then
   echo "declining the automatic render still wrote: $(ls -a "$scratch/layout")"; exit 1

@@ -9,22 +9,11 @@ program="$1"
 layout="$2"
 out="$3"
 mkdir -p "$out"
-scratch="$(mktemp -d)"
-trap 'rm -rf "$scratch"' EXIT
-mkdir -p "$scratch/run" "$scratch/config/Tavrolin Software" "$scratch/shots"
-chmod 700 "$scratch/run"
-cat >"$scratch/config/Tavrolin Software/Tavrolin Photo Morpher.conf" <<'CONF'
-[General]
-beginnermode=0
-dontaskforemail=1
-onstartup=0
-showtutorial=0
-CONF
+source "$(dirname "$0")/xvfb_common.sh"
+mkdir -p "$scratch/shots"
+quiet_settings
 
-report="$(env -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS HOME="$scratch" \
-  XDG_RUNTIME_DIR="$scratch/run" XDG_CONFIG_HOME="$scratch/config" \
-  XDG_DATA_HOME="$scratch/data" TAVROLIN_DIALOG_CHECK="$scratch/shots" \
-  timeout 100 xvfb-run -a -s "-screen 0 1280x800x24" "$program" "$layout")"
+report="$(xvfb_program 100 TAVROLIN_DIALOG_CHECK="$scratch/shots" "$program" "$layout")"
 echo "$report"
 grep -q "^dv configure: enabled$" <<<"$report"
 grep -q "^dialog check: done$" <<<"$report"

@@ -9,29 +9,17 @@ program="$1"
 layout="$2"
 out="$(realpath -m "$3")"
 mkdir -p "$out"
-scratch="$(mktemp -d)"
-trap 'rm -rf "$scratch"' EXIT
-mkdir -p "$scratch/run" "$scratch/config/Tavrolin Software" "$scratch/work"
-chmod 700 "$scratch/run"
+source "$(dirname "$0")/xvfb_common.sh"
+mkdir -p "$scratch/work"
 cp "$layout" "$scratch/work/"
 for picture in $(grep -o '<morph [^>]*>' "$layout" | grep -o 'pic[12]="[^"]*"' | cut -d'"' -f2); do
   cp "$(dirname "$layout")/$picture" "$scratch/work/"
 done
 copy="$scratch/work/$(basename "$layout")"
-cat >"$scratch/config/Tavrolin Software/Tavrolin Photo Morpher.conf" <<'CONF'
-[General]
-beginnermode=0
-dontaskforemail=1
-onstartup=0
-showtutorial=0
-viewtabs=1362
-CONF
+quiet_settings viewtabs=1362
 
 rm -f "$out/drag_before.png" "$out/drag_after.png"
-report="$(env -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS HOME="$scratch" \
-  XDG_RUNTIME_DIR="$scratch/run" XDG_CONFIG_HOME="$scratch/config" \
-  XDG_DATA_HOME="$scratch/data" TAVROLIN_DRAG_CHECK="$out" \
-  timeout 60 xvfb-run -a -s "-screen 0 1280x800x24" "$program" "$copy")"
+report="$(xvfb_program 60 TAVROLIN_DRAG_CHECK="$out" "$program" "$copy")"
 echo "$report"
 grep -q "^before: saved" <<<"$report"
 grep -q "^after: saved" <<<"$report"

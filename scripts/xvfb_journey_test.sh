@@ -9,17 +9,8 @@ out="$2"
 rm -rf "$out"
 mkdir -p "$out"
 out="$(cd "$out" && pwd)"
-scratch="$(mktemp -d)"
-trap 'rm -rf "$scratch"' EXIT
-mkdir -p "$scratch/run" "$scratch/config/Tavrolin Software"
-chmod 700 "$scratch/run"
-cat >"$scratch/config/Tavrolin Software/Tavrolin Photo Morpher.conf" <<'CONF'
-[General]
-beginnermode=0
-dontaskforemail=1
-onstartup=0
-showtutorial=0
-CONF
+source "$(dirname "$0")/xvfb_common.sh"
+quiet_settings
 # For the speed figures: 20 morphs over 21 photos of 4000x3000, 100 frames at 1280x720.
 large="$scratch/large"
 mkdir -p "$large"
@@ -37,10 +28,8 @@ done
   echo '</morphs></ilos_tavrolin_layout>'
 } >"$large/large.tvl"
 
-env -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS HOME="$scratch" \
-  XDG_RUNTIME_DIR="$scratch/run" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" \
-  TAVROLIN_JOURNEY_OUT="$out" TAVROLIN_JOURNEY_LARGE_LAYOUT="$large/large.tvl" \
-  timeout 240 xvfb-run -a -s "-screen 0 1280x800x24" "$program" | tee "$out/journey.log"
+xvfb_program 240 TAVROLIN_JOURNEY_OUT="$out" TAVROLIN_JOURNEY_LARGE_LAYOUT="$large/large.tvl" \
+  "$program" | tee "$out/journey.log"
 grep -q "ilos_tavrolin_layout" "$out/journey.tvl"
 echo "screenshots kept in $out"
 

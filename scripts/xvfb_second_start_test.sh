@@ -8,17 +8,8 @@ layout="$2"
 out="$3"
 mkdir -p "$out"
 out="$(cd "$out" && pwd)"
-scratch="$(mktemp -d)"
-trap 'rm -rf "$scratch"' EXIT
-mkdir -p "$scratch/run" "$scratch/config/Tavrolin Software"
-chmod 700 "$scratch/run"
-cat >"$scratch/config/Tavrolin Software/Tavrolin Photo Morpher.conf" <<'CONF'
-[General]
-beginnermode=0
-dontaskforemail=1
-onstartup=0
-showtutorial=0
-CONF
+source "$(dirname "$0")/xvfb_common.sh"
+quiet_settings
 cp "$layout" "$scratch/handed-over.tvl"
 cp "$(dirname "$layout")"/*.jpg "$scratch/"
 shot="$out/tavrolin_second_start.png"
@@ -41,9 +32,7 @@ timeout 20 "$program" "$scratch/handed-over.tvl" >"$scratch/second.out" 2>&1 \
 echo "second start returned after $(( ($(date +%s%N) - start) / 1000000 )) ms"
 wait $first
 INNER
-env -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS HOME="$scratch" \
-  XDG_RUNTIME_DIR="$scratch/run" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" \
-  timeout 90 xvfb-run -a -s "-screen 0 1280x800x24" bash "$scratch/both.sh" "$program" "$scratch" "$shot"
+xvfb_program 90 bash "$scratch/both.sh" "$program" "$scratch" "$shot"
 report="$(cat "$scratch/first.out")"
 echo "$report"
 grep -q "^screenshot: saved" <<<"$report"

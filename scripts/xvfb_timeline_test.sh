@@ -9,18 +9,9 @@ program="$1"
 samples="$2"
 out="$3"
 mkdir -p "$out"
-scratch="$(mktemp -d)"
-trap 'rm -rf "$scratch"' EXIT
-mkdir -p "$scratch/run" "$scratch/config/Tavrolin Software" "$scratch/layout"
-chmod 700 "$scratch/run"
-cat >"$scratch/config/Tavrolin Software/Tavrolin Photo Morpher.conf" <<'CONF'
-[General]
-beginnermode=0
-dontaskforemail=1
-onstartup=0
-showtutorial=0
-viewtabs=1362
-CONF
+source "$(dirname "$0")/xvfb_common.sh"
+mkdir -p "$scratch/layout"
+quiet_settings viewtabs=1362
 cp "$samples/astronaut.jpg" "$samples/cat.jpg" "$scratch/layout/"
 cat >"$scratch/layout/three-morphs.tvl" <<'TVL'
 <?xml version="1.0" encoding="utf-8"?>
@@ -52,11 +43,8 @@ TVL
 
 shot="$out/tavrolin_timeline.png"
 rm -f "$shot"
-report="$(env -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS HOME="$scratch" \
-  XDG_RUNTIME_DIR="$scratch/run" XDG_CONFIG_HOME="$scratch/config" \
-  XDG_DATA_HOME="$scratch/data" TAVROLIN_START_SCREENSHOT="$shot" TAVROLIN_START_PLAY=1 \
-  TAVROLIN_START_CHECK_MS=2500 \
-  timeout 60 xvfb-run -a -s "-screen 0 1280x800x24" "$program" "$scratch/layout/three-morphs.tvl")"
+report="$(xvfb_program 60 TAVROLIN_START_SCREENSHOT="$shot" TAVROLIN_START_PLAY=1 \
+  TAVROLIN_START_CHECK_MS=2500 "$program" "$scratch/layout/three-morphs.tvl")"
 echo "$report"
 grep -q "^screenshot: saved" <<<"$report"
 grep -q "^timeline: bottom$" <<<"$report"

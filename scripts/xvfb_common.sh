@@ -1,0 +1,32 @@
+# Sourced by the Xvfb tests: one scratch home for a run of the real program.
+# Gives $scratch (removed at exit) with the user-only runtime folder and the settings folder,
+# quiet_settings to write settings that keep the start-up dialogs away, and xvfb_program to run
+# the program under its own X server with that home.
+
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$scratch/run" "$scratch/config/Tavrolin Software"
+chmod 700 "$scratch/run"
+settings_file="$scratch/config/Tavrolin Software/Tavrolin Photo Morpher.conf"
+
+# No layout wizard, tutorial or sign-up question at start (a modal dialog would keep the program
+# from closing); each argument is one more settings line.
+quiet_settings() {
+  printf '%s\n' "[General]" "beginnermode=0" "dontaskforemail=1" "onstartup=0" "showtutorial=0" \
+    "$@" >"$settings_file"
+}
+
+# xvfb_program SECONDS [NAME=value ...] PROGRAM [ARGUMENTS ...]
+xvfb_program() {
+  local limit="$1"
+  shift
+  local assignments=()
+  while [ $# -gt 0 ] && [[ "$1" =~ ^[A-Z_][A-Z0-9_]*= ]]; do
+    assignments+=("$1")
+    shift
+  done
+  env -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS HOME="$scratch" \
+    XDG_RUNTIME_DIR="$scratch/run" XDG_CONFIG_HOME="$scratch/config" \
+    XDG_DATA_HOME="$scratch/data" "${assignments[@]}" \
+    timeout "$limit" xvfb-run -a -s "-screen 0 1280x800x24" "$@"
+}
