@@ -90,8 +90,8 @@ CFadeGraphDlg::~CFadeGraphDlg() = default;
 
 void CFadeGraphDlg::BuildControls() {
     const DialogUnits du = DialogUnits::ForDialogs();
-    m_baseSize = du.size(492, 342);
-    resize(m_baseSize);
+    m_layout.setBaseSize(du.size(492, 342));
+    resize(m_layout.baseSize());
     setMinimumSize(400, 300);
 
     m_tree = new CFadeGraphDotTree(this);
@@ -134,9 +134,7 @@ void CFadeGraphDlg::BuildControls() {
     };
     for (const auto& item : layout) {
         const QRect base = du.rect(item.x, item.y, item.w, item.h);
-        item.widget->setGeometry(base);
-        // The anchor rectangle holds left, top, right and bottom fractions.
-        m_anchored.push_back({item.widget, base, item.anchor});
+        m_layout.Add(item.widget, base, item.anchor);
     }
 
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
@@ -153,16 +151,7 @@ void CFadeGraphDlg::BuildControls() {
 
 void CFadeGraphDlg::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
-    const int dx = width() - m_baseSize.width();
-    const int dy = height() - m_baseSize.height();
-    for (const Anchored& a : m_anchored) {
-        const QRect& b = a.base;
-        const int left = b.left() + static_cast<int>(dx * a.anchor.x());
-        const int top = b.top() + static_cast<int>(dy * a.anchor.y());
-        const int right = b.left() + b.width() + static_cast<int>(dx * a.anchor.width());
-        const int bottom = b.top() + b.height() + static_cast<int>(dy * a.anchor.height());
-        a.widget->setGeometry(left, top, std::max(right - left, 0), std::max(bottom - top, 0));
-    }
+    m_layout.Apply(size());
 }
 
 void CFadeGraphDlg::FillTree() {

@@ -4,6 +4,7 @@
 #include <QRectF>
 #include <vector>
 
+#include "app/widgets/anchored_layout.h"
 #include "dialogs/fade_graph/fade_graph_groups.h"
 
 class CDecimalSpinEdit;
@@ -61,12 +62,6 @@ private:
     FadeGraphGroup* ShownGraph();
     void RestoreFocusAndSelection();
 
-    struct Anchored {
-        QWidget* widget;
-        QRect base;
-        QRectF anchor;  // left, top, right, bottom as fractions of the size change
-    };
-
     FadeGraphGroups m_groups;
     bool m_selectDotsTool;
     QSettings* m_store;
@@ -84,8 +79,7 @@ private:
     QLabel* m_note = nullptr;
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
-    std::vector<Anchored> m_anchored;
-    QSize m_baseSize;
+    AnchoredLayout m_layout;
     bool m_closed = false;
 };
 

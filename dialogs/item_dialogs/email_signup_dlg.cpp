@@ -54,9 +54,9 @@ CEmailSignupDlg::CEmailSignupDlg(AppSettings& settings, QWidget* parent, SignupF
     }
 
     const DialogUnits du = DialogUnits::ForDialogs();
-    m_baseSize = du.size(304, 168);
-    resize(m_baseSize);
-    setMinimumSize(m_baseSize);
+    m_layout.setBaseSize(du.size(304, 168));
+    resize(m_layout.baseSize());
+    setMinimumSize(m_layout.baseSize());
 
     QFont large = font();
     large.setPointSize(16);
@@ -105,8 +105,7 @@ CEmailSignupDlg::CEmailSignupDlg(AppSettings& settings, QWidget* parent, SignupF
     for (const auto& item : layout) {
         QRect base = du.rect(item.x, item.y, item.w, item.h);
         if (item.widget == m_dontAsk) base.setWidth(std::max(base.width() - 1, 16));
-        item.widget->setGeometry(base);
-        m_anchored.push_back({item.widget, base, item.anchor});
+        m_layout.Add(item.widget, base, item.anchor);
     }
     ApplyThemeToChildren();
 
@@ -121,16 +120,7 @@ CEmailSignupDlg::~CEmailSignupDlg() {
 
 void CEmailSignupDlg::resizeEvent(QResizeEvent* event) {
     CThemedDialog::resizeEvent(event);
-    const int dx = width() - m_baseSize.width();
-    const int dy = height() - m_baseSize.height();
-    for (const Anchored& a : m_anchored) {
-        const QRect& b = a.base;
-        const int left = b.left() + static_cast<int>(dx * a.anchor.x());
-        const int top = b.top() + static_cast<int>(dy * a.anchor.y());
-        const int right = b.left() + b.width() + static_cast<int>(dx * a.anchor.width());
-        const int bottom = b.top() + b.height() + static_cast<int>(dy * a.anchor.height());
-        a.widget->setGeometry(left, top, std::max(right - left, 0), std::max(bottom - top, 0));
-    }
+    m_layout.Apply(size());
 }
 
 bool CEmailSignupDlg::eventFilter(QObject* watched, QEvent* event) {

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/widgets/anchored_layout.h"
 #include "app/widgets/themed_dialog.h"
 
 struct AppSettings;
@@ -63,12 +64,6 @@ private:
     void SetWaiting(bool waiting);
     void JoinWorker();
 
-    struct Anchored {
-        QWidget* widget;
-        QRect base;
-        QRectF anchor;  // left, top, right, bottom as fractions of the size change
-    };
-
     AppSettings& m_settings;
     SignupFunction m_signup;
     MessageFunction m_message;
@@ -77,8 +72,7 @@ private:
     QPushButton* m_close = nullptr;
     QCheckBox* m_dontAsk = nullptr;
     QLabel* m_dontAskLabel = nullptr;
-    std::vector<Anchored> m_anchored;
-    QSize m_baseSize;
+    AnchoredLayout m_layout;
     bool m_waiting = false;
     bool m_closed = false;
     std::thread m_worker;
