@@ -14,6 +14,7 @@
 
 #include "app/commands/command_ids.h"
 #include "app/commands/command_registry.h"
+#include "app/core/start_check.h"
 #include "app/frame/command_bar_host.h"
 #include "app/frame/main_frame.h"
 #include "dialogs/codec/codec_dlg.h"
@@ -25,11 +26,6 @@ constexpr int kSettleMs = 1500;
 constexpr int kPollMs = 50;
 constexpr int kPaintTicks = 6;
 constexpr int kGiveUpTicks = 200;
-
-void Report(const QString& line) {
-    std::printf("%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
-}
 
 void Later(std::function<void()> action) {
     QTimer::singleShot(0, qApp, std::move(action));
@@ -68,10 +64,10 @@ public:
                          break;
                      }
                  }
-                 Report(QStringLiteral("dv configure: %1")
-                            .arg(codec->configureButton()->isEnabled()
-                                     ? QStringLiteral("enabled")
-                                     : QStringLiteral("disabled")));
+                 ReportCheckLine(QStringLiteral("dv configure: %1")
+                                     .arg(codec->configureButton()->isEnabled()
+                                              ? QStringLiteral("enabled")
+                                              : QStringLiteral("disabled")));
                  if (codec->configureButton()->isEnabled())
                      codec->configureButton()->click();
                  else
@@ -94,9 +90,9 @@ private:
     void Send(int id) {
         QAction* action = CommandBarHost::For(*m_frame).registry().action(id);
         const bool enabled = action != nullptr && action->isEnabled();
-        Report(QStringLiteral("command %1: %2")
-                   .arg(id)
-                   .arg(enabled ? QStringLiteral("enabled") : QStringLiteral("disabled")));
+        ReportCheckLine(QStringLiteral("command %1: %2")
+                            .arg(id)
+                            .arg(enabled ? QStringLiteral("enabled") : QStringLiteral("disabled")));
         if (enabled) Later([action] { action->trigger(); });
     }
 
@@ -106,7 +102,8 @@ private:
         const Step& step = m_steps[m_step];
         if (modal == nullptr || modal->objectName() != QLatin1String(step.dialog)) {
             if (++m_waiting > kGiveUpTicks) {
-                Report(QStringLiteral("dialog missing: %1").arg(QLatin1String(step.dialog)));
+                ReportCheckLine(
+                    QStringLiteral("dialog missing: %1").arg(QLatin1String(step.dialog)));
                 Finish(false);
             }
             return;
@@ -114,13 +111,13 @@ private:
         if (++m_ticks < kPaintTicks) return;
         m_ticks = 0;
         m_waiting = 0;
-        Report(QStringLiteral("dialog: %1").arg(QLatin1String(step.dialog)));
+        ReportCheckLine(QStringLiteral("dialog: %1").arg(QLatin1String(step.dialog)));
         if (step.screenshot != nullptr) {
             const QString path = QDir(m_folder).filePath(QString::fromLatin1(step.screenshot));
-            Report(QStringLiteral("screenshot %1: %2")
-                       .arg(QLatin1String(step.screenshot), modal->grab().save(path, "PNG")
-                                                                ? QStringLiteral("saved")
-                                                                : QStringLiteral("failed")));
+            ReportCheckLine(QStringLiteral("screenshot %1: %2")
+                                .arg(QLatin1String(step.screenshot),
+                                     modal->grab().save(path, "PNG") ? QStringLiteral("saved")
+                                                                     : QStringLiteral("failed")));
         }
         ++m_step;
         const size_t done = m_step;
@@ -137,8 +134,8 @@ private:
         m_finished = true;
         m_poll.stop();
         m_step = m_steps.size();
-        Report(QStringLiteral("dialog check: %1")
-                   .arg(ok ? QStringLiteral("done") : QStringLiteral("failed")));
+        ReportCheckLine(QStringLiteral("dialog check: %1")
+                            .arg(ok ? QStringLiteral("done") : QStringLiteral("failed")));
         Later([frame = m_frame] { frame->close(); });
     }
 

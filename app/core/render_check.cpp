@@ -15,6 +15,7 @@
 
 #include "app/commands/command_ids.h"
 #include "app/commands/command_registry.h"
+#include "app/core/start_check.h"
 #include "app/frame/command_bar_host.h"
 #include "app/frame/layout_guard.h"
 #include "app/frame/main_frame.h"
@@ -29,11 +30,6 @@ constexpr int kSettleMs = 1500;
 constexpr int kPollMs = 50;
 constexpr int kUncompressedAvi = 3;
 constexpr int kAnimatedGif = 5;
-
-void Report(const QString& line) {
-    std::printf("%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
-}
 
 class RenderCheck : public QObject {
 public:
@@ -55,9 +51,9 @@ private:
     bool Keep(QWidget* window, const char* name) {
         const QString path = QDir(m_folder).filePath(QString::fromLatin1(name));
         const bool saved = window->grab().save(path, "PNG");
-        Report(QStringLiteral("screenshot %1: %2")
-                   .arg(QString::fromLatin1(name),
-                        saved ? QStringLiteral("saved") : QStringLiteral("failed")));
+        ReportCheckLine(QStringLiteral("screenshot %1: %2")
+                            .arg(QString::fromLatin1(name),
+                                 saved ? QStringLiteral("saved") : QStringLiteral("failed")));
         return saved;
     }
     void StartRender(int type, const char* name) {
@@ -66,15 +62,16 @@ private:
         m_state = State::Render;
         m_ticks = 0;
         QAction* render = CommandBarHost::For(*m_frame).registry().action(ID_FILE_RENDER);
-        Report(QStringLiteral("render command: %1")
-                   .arg(render != nullptr && render->isEnabled() ? QStringLiteral("enabled")
-                                                                 : QStringLiteral("disabled")));
+        ReportCheckLine(QStringLiteral("render command: %1")
+                            .arg(render != nullptr && render->isEnabled()
+                                     ? QStringLiteral("enabled")
+                                     : QStringLiteral("disabled")));
         if (render != nullptr) Later([render] { render->trigger(); });
     }
     void Finish(bool ok) {
         m_poll.stop();
-        Report(QStringLiteral("render check: %1")
-                   .arg(ok ? QStringLiteral("done") : QStringLiteral("failed")));
+        ReportCheckLine(QStringLiteral("render check: %1")
+                            .arg(ok ? QStringLiteral("done") : QStringLiteral("failed")));
         Later([frame = m_frame] { frame->close(); });
     }
 
@@ -82,7 +79,7 @@ private:
         QWidget* modal = QApplication::activeModalWidget();
         ++m_ticks;
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            Report(QStringLiteral("message: %1").arg(box->text()));
+            ReportCheckLine(QStringLiteral("message: %1").arg(box->text()));
             Later([box] { box->reject(); });
             Finish(false);
             return;
@@ -145,7 +142,7 @@ private:
                     return;
                 }
                 if (modal != nullptr || IsRenderRunning()) return;
-                Report(QStringLiteral("rendered: %1").arg(m_target));
+                ReportCheckLine(QStringLiteral("rendered: %1").arg(m_target));
                 if (m_type == kUncompressedAvi)
                     StartRender(kAnimatedGif, "render-check.gif");
                 else

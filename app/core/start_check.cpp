@@ -69,3 +69,8 @@ void ScheduleStartCheck(CMainFrame* frame, const QString& pngPath) {
         frame->close();
     });
 }
+
+void ReportCheckLine(const QString& line) {
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}

@@ -10,3 +10,7 @@ class CMainFrame;
 // TAVROLIN_START_CHECK_MS sets how long it waits first (1500 ms when unset); with
 // TAVROLIN_START_PLAY set the preview plays meanwhile.
 void ScheduleStartCheck(CMainFrame* frame, const QString& pngPath);
+
+// One line of a check's report on standard output, flushed at once so that a script reading it
+// sees it even when the program is ended afterwards.
+void ReportCheckLine(const QString& line);

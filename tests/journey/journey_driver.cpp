@@ -26,6 +26,7 @@
 
 #include "app/bridge/engine_facade.h"
 #include "app/commands/command_ids.h"
+#include "app/core/start_check.h"
 #include "app/frame/main_frame.h"
 #include "app/help/help_view.h"
 #include "app/panes/preview_viewer.h"
@@ -63,11 +64,6 @@ QAction* FindMenuItem(const QList<QAction*>& items, const QString& text) {
     return nullptr;
 }
 
-void Print(const QString& line) {
-    std::printf("%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
-}
-
 }  // namespace
 
 JourneyDriver::JourneyDriver(CMainFrame* frame, const QDir& data, const QDir& out)
@@ -87,7 +83,7 @@ bool JourneyDriver::Run() {
         Step("render every kind", [this] { return RenderEveryKind(); }) &&
         Step("open a sample from the tutorial", [this] { return OpenSampleFromTutorial(); }) &&
         Step("open and render a large layout", [this] { return OpenAndRenderLargeLayout(); });
-    for (const QString& failure : m_failures) Print(QStringLiteral("FAILED: ") + failure);
+    for (const QString& failure : m_failures) ReportCheckLine(QStringLiteral("FAILED: ") + failure);
     // From here the program closes; a failed step may have left changes it asks about.
     m_closing = true;
     return ok && m_failures.isEmpty();
@@ -100,9 +96,10 @@ bool JourneyDriver::Step(const char* name, const std::function<bool()>& step) {
     const bool ok = step() && m_failures.size() == failuresBefore;
     QTest::qWait(300);  // let the windows repaint before the picture
     Shoot(Slug(name));
-    Print(QStringLiteral("step: %1: %2 (%3 ms)")
-              .arg(QString::fromLatin1(name), ok ? QStringLiteral("ok") : QStringLiteral("failed"))
-              .arg(clock.elapsed()));
+    ReportCheckLine(
+        QStringLiteral("step: %1: %2 (%3 ms)")
+            .arg(QString::fromLatin1(name), ok ? QStringLiteral("ok") : QStringLiteral("failed"))
+            .arg(clock.elapsed()));
     return ok;
 }
 
@@ -111,7 +108,7 @@ void JourneyDriver::Shoot(const QString& name) {
     const QString path = m_out.filePath(
         QStringLiteral("journey_%1_%2.png").arg(++m_shots, 2, 10, QLatin1Char('0')).arg(name));
     if (screen == nullptr || !screen->grabWindow(0).save(path, "PNG"))
-        Print(QStringLiteral("screenshot failed: ") + path);
+        ReportCheckLine(QStringLiteral("screenshot failed: ") + path);
 }
 
 bool JourneyDriver::Fail(const QString& why) {
@@ -258,7 +255,7 @@ bool JourneyDriver::AddDotsInBothPictures() {
     QTest::mouseClick(views[1]->viewport(), Qt::LeftButton, Qt::NoModifier,
                       PointOnPicture(views[1], 0.5, 0.2));
     const int added = GetDotCount(0) - before;
-    Print(QStringLiteral("dots: %1 added").arg(added));
+    ReportCheckLine(QStringLiteral("dots: %1 added").arg(added));
     if (added != 4) return Fail(QStringLiteral("4 clicks added %1 dots").arg(added));
     return true;
 }
@@ -284,12 +281,12 @@ bool JourneyDriver::DragOneDot() {
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, to);
     float x1 = 0, y1 = 0;
     GetDotViewPosition(ref.morph, ref.side, ref.location, dot, &x1, &y1);
-    Print(QStringLiteral("dragged dot %1: (%2, %3) -> (%4, %5)")
-              .arg(dot)
-              .arg(x0)
-              .arg(y0)
-              .arg(x1)
-              .arg(y1));
+    ReportCheckLine(QStringLiteral("dragged dot %1: (%2, %3) -> (%4, %5)")
+                        .arg(dot)
+                        .arg(x0)
+                        .arg(y0)
+                        .arg(x1)
+                        .arg(y1));
     if (x1 <= x0 || y1 <= y0) return Fail(QStringLiteral("the dragged dot did not move"));
     return true;
 }
@@ -351,7 +348,7 @@ bool JourneyDriver::PlayPreview() {
     Shoot(QStringLiteral("preview_playing"));
     m_frame->SendCommand(ID_PREVIEW_STOP);
     if (!advanced) return Fail(QStringLiteral("the preview did not play"));
-    Print(QStringLiteral("preview stopped at frame %1").arg(preview->currentFrame()));
+    ReportCheckLine(QStringLiteral("preview stopped at frame %1").arg(preview->currentFrame()));
     return !m_frame->IsPlaying() || Fail(QStringLiteral("Stop left the preview playing"));
 }
 
@@ -389,7 +386,7 @@ bool JourneyDriver::RenderTo(const QString& typeName, const QString& fileName) {
     clock.start();
     m_frame->SendCommand(ID_FILE_RENDER);
     if (!asked) return Fail(QStringLiteral("File > Render asked for no file"));
-    Print(QStringLiteral("rendered %1 in %2 ms").arg(fileName).arg(clock.elapsed()));
+    ReportCheckLine(QStringLiteral("rendered %1 in %2 ms").arg(fileName).arg(clock.elapsed()));
     return true;
 }
 
@@ -398,11 +395,11 @@ bool JourneyDriver::RenderEveryKind() {
     float fps = 0;
     TheEngine().GetLayoutSize(&width, &height);
     GetFrameRate(&fps);
-    Print(QStringLiteral("layout: %1,%2,%3/1,%4")
-              .arg(width)
-              .arg(height)
-              .arg(static_cast<int>(fps))
-              .arg(GetTotalFrameCount()));
+    ReportCheckLine(QStringLiteral("layout: %1,%2,%3/1,%4")
+                        .arg(width)
+                        .arg(height)
+                        .arg(static_cast<int>(fps))
+                        .arg(GetTotalFrameCount()));
     const struct {
         const char* type;
         const char* file;
@@ -456,13 +453,13 @@ void JourneyDriver::DeclineAutomaticRender() {
 }
 
 bool JourneyDriver::AutomaticRenderDeclined(const QString& outputName) {
-    Print(QStringLiteral("question: ") +
-          QString(m_question).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    ReportCheckLine(QStringLiteral("question: ") +
+                    QString(m_question).replace(QLatin1Char('\n'), QLatin1Char(' ')));
     if (m_question.isEmpty())
         Fail(QStringLiteral("no question before the automatic render"));
     else if (!m_question.contains(outputName))
         Fail(QStringLiteral("the question does not name %1").arg(outputName));
-    for (const QString& failure : m_failures) Print(QStringLiteral("FAILED: ") + failure);
+    for (const QString& failure : m_failures) ReportCheckLine(QStringLiteral("FAILED: ") + failure);
     m_closing = true;
     return m_failures.isEmpty();
 }
@@ -508,13 +505,14 @@ bool JourneyDriver::OpenAndRenderLargeLayout() {
     if (!WaitFor([] { return TheEngine().GetMorphCount() == 20; }, 60000))
         return Fail(QStringLiteral("the large layout did not open"));
     WaitFor([this] { return pictureViews().size() == 2; });
-    Print(QStringLiteral("figure: opening 20 morphs of 12-megapixel photos: %1 ms")
-              .arg(clock.elapsed()));
+    ReportCheckLine(QStringLiteral("figure: opening 20 morphs of 12-megapixel photos: %1 ms")
+                        .arg(clock.elapsed()));
     clock.restart();
     if (!RenderTo(QStringLiteral("Uncompressed AVI"), QStringLiteral("large.avi"))) return false;
-    Print(QStringLiteral("figure: rendering %1 frames at 1280x720 to uncompressed AVI: %2 ms")
-              .arg(GetTotalFrameCount())
-              .arg(clock.elapsed()));
+    ReportCheckLine(
+        QStringLiteral("figure: rendering %1 frames at 1280x720 to uncompressed AVI: %2 ms")
+            .arg(GetTotalFrameCount())
+            .arg(clock.elapsed()));
     QFile::remove(m_out.filePath(QStringLiteral("large.avi")));
     return true;
 }
