@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QTimer>
 #include <cstdio>
 #include <functional>
@@ -14,9 +15,11 @@
 
 #include "app/commands/command_ids.h"
 #include "app/commands/command_registry.h"
+#include "app/commands/command_router.h"
 #include "app/core/start_check.h"
 #include "app/frame/command_bar_host.h"
 #include "app/frame/main_frame.h"
+#include "app/help/help_view.h"
 #include "dialogs/codec/codec_dlg.h"
 #include "dialogs/timeline_options/timeline_options_dlg.h"
 
@@ -27,26 +30,58 @@ constexpr int kPollMs = 50;
 constexpr int kPaintTicks = 6;
 constexpr int kGiveUpTicks = 200;
 
+// Where the layout given to the check keeps its key frame (half way) and its input movie.
+constexpr int kKeyFrameMorph = 0;
+constexpr int kKeyFrameLocation = 5000;
+constexpr int kMovieMorph = 1;
+constexpr int kMovieSide = 1;
+
 void Later(std::function<void()> action) {
     QTimer::singleShot(0, qApp, std::move(action));
 }
 
-// One step: the dialog (by object name) that must be the modal window, and what to do with it
-// once it has painted.
+// One step: how it is opened (null when the previous step's action opens it), the dialog (by
+// object name) that must then be the modal window, or null for the main window with no dialog,
+// and what to do with it once it has painted.
 struct Step {
+    std::function<void()> open;
     const char* dialog;
     const char* screenshot;  // null: no picture
     std::function<void(QDialog*)> act;
 };
+
+void Cancel(QDialog* dialog) {
+    dialog->reject();
+}
 
 class DialogCheck : public QObject {
 public:
     DialogCheck(CMainFrame* frame, const QString& folder)
         : QObject(frame), m_frame(frame), m_folder(folder) {
         m_steps = {
-            {"CCustomizeItemDlg", "customize_item_dialog.png", [](QDialog* d) { d->reject(); }},
-            {"CEmailSignupDlg", "email_signup_dialog.png", [](QDialog* d) { d->reject(); }},
-            {"CTimelineOptionsDlg", nullptr,
+            {[this] { Open(ID_MORPH_CUSTOMIZEDOTDEFAULT); }, "CCustomizeItemDlg",
+             "customize_item_dialog.png", Cancel},
+            {[this] { Open(ID_SHARE_KEEPINFORMED); }, "CEmailSignupDlg", "email_signup_dialog.png",
+             Cancel},
+            {[this] { Open(ID_MORPH_OPTIONS); }, "CMorphOptionsDlg", "morph_options_dialog.png",
+             Cancel},
+            {[this] { Open(ID_PICTURE_LAYOUT); }, "CPictureLayoutDlg", "picture_layout_dialog.png",
+             Cancel},
+            {[this] { Open(ID_MORPH_FADEGRAPH); }, "CFadeGraphDlg", "fade_graph_dialog.png",
+             Cancel},
+            {[this] { Open(ID_HELP_HELP); }, nullptr, "help_pane.png",
+             [this](QDialog*) { ReportHelpPane(); }},
+            {[this] { Open(ID_TIMELINE_INSERTKEYFRAME); }, "CInsertKeyFrameDlg",
+             "insert_key_frame_dialog.png", Cancel},
+            {[this] { OpenInterpolate(); }, "CInterpolateDlg", "interpolate_dialog.png", Cancel},
+            {[this] {
+                 m_frame->ShowPictureFrame(kMovieMorph, kMovieSide, -1);
+                 Open(ID_PICTURE_INPUTMOVIEOPTIONS);
+             },
+             "CInputMovieOptionsDlg", "input_movie_options_dialog.png", Cancel},
+            {[this] { Open(ID_EDIT_PREFERENCES); }, "CPreferencesDlg", "preferences_dialog.png",
+             Cancel},
+            {[this] { Open(ID_TIMELINE_OPTIONS); }, "CTimelineOptionsDlg", nullptr,
              [](QDialog* d) {
                  auto* options = static_cast<CTimelineOptionsDlg*>(d);
                  QComboBox* formats = options->formatList();
@@ -54,7 +89,7 @@ public:
                  emit formats->activated(formats->currentIndex());
                  options->codecButton()->click();
              }},
-            {"CCodecDlg", nullptr,
+            {nullptr, "CCodecDlg", nullptr,
              [this](QDialog* d) {
                  auto* codec = static_cast<CCodecDlg*>(d);
                  QListWidget* list = codec->list();
@@ -73,37 +108,79 @@ public:
                  else
                      Finish(false);
              }},
-            {"CDVFormatDlg", "dv_format_dialog.png", [](QDialog* d) { d->reject(); }},
-            {"CCodecDlg", nullptr, [](QDialog* d) { d->reject(); }},
-            {"CTimelineOptionsDlg", nullptr, [this](QDialog* d) {
+            {nullptr, "CDVFormatDlg", "dv_format_dialog.png", Cancel},
+            {nullptr, "CCodecDlg", nullptr, Cancel},
+            {nullptr, "CTimelineOptionsDlg", nullptr, [this](QDialog* d) {
                  d->reject();
                  Finish(true);
              }}};
         connect(&m_poll, &QTimer::timeout, this, &DialogCheck::Poll);
         QTimer::singleShot(kSettleMs, this, [this] {
-            Send(ID_MORPH_CUSTOMIZEDOTDEFAULT);
+            OpenStep();
             m_poll.start(kPollMs);
         });
     }
 
 private:
-    void Send(int id) {
-        QAction* action = CommandBarHost::For(*m_frame).registry().action(id);
+    // Brings the command's state up to date and reports it; false when it is disabled, which
+    // ends the check (its dialog would never come).
+    QAction* Enabled(int id) {
+        CommandBarHost& host = CommandBarHost::For(*m_frame);
+        host.router().Update(id);
+        QAction* action = host.registry().action(id);
         const bool enabled = action != nullptr && action->isEnabled();
         ReportCheckLine(QStringLiteral("command %1: %2")
                             .arg(id)
                             .arg(enabled ? QStringLiteral("enabled") : QStringLiteral("disabled")));
-        if (enabled) Later([action] { action->trigger(); });
+        if (!enabled) Finish(false);
+        return enabled ? action : nullptr;
+    }
+
+    // Commands that open nothing modal run at once.
+    bool Run(int id) {
+        QAction* action = Enabled(id);
+        if (action != nullptr) action->trigger();
+        return action != nullptr;
+    }
+
+    // A command that opens a modal dialog runs from the event loop, so that the check keeps
+    // polling while the dialog waits.
+    void Open(int id) {
+        if (QAction* action = Enabled(id)) Later([action] { action->trigger(); });
+    }
+
+    // Interpolating works on the selected dots of a key frame's picture.
+    void OpenInterpolate() {
+        m_frame->ShowPictureFrame(kKeyFrameMorph, -1, kKeyFrameLocation);
+        if (Run(ID_TOOLS_SELECTDOTS) && Run(ID_EDIT_SELECTALL)) Open(ID_EDIT_INTERPOLATE);
+    }
+
+    void ReportHelpPane() {
+        QString shown = QStringLiteral("none");
+        for (CHelpView* view : m_frame->findChildren<CHelpView*>()) {
+            if (!view->isVisible()) continue;
+            const bool empty = view->browser()->document()->isEmpty();
+            shown = empty ? QStringLiteral("empty") : view->browser()->source().fileName();
+        }
+        ReportCheckLine(QStringLiteral("help pane: %1").arg(shown));
+    }
+
+    void OpenStep() {
+        if (m_step < m_steps.size() && m_steps[m_step].open) m_steps[m_step].open();
     }
 
     void Poll() {
         if (m_step >= m_steps.size()) return;
         auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         const Step& step = m_steps[m_step];
-        if (modal == nullptr || modal->objectName() != QLatin1String(step.dialog)) {
+        const bool shown =
+            step.dialog == nullptr
+                ? QApplication::activeModalWidget() == nullptr
+                : modal != nullptr && modal->objectName() == QLatin1String(step.dialog);
+        if (!shown) {
             if (++m_waiting > kGiveUpTicks) {
-                ReportCheckLine(
-                    QStringLiteral("dialog missing: %1").arg(QLatin1String(step.dialog)));
+                ReportCheckLine(QStringLiteral("dialog missing: %1")
+                                    .arg(QLatin1String(step.dialog ? step.dialog : "main window")));
                 Finish(false);
             }
             return;
@@ -111,21 +188,21 @@ private:
         if (++m_ticks < kPaintTicks) return;
         m_ticks = 0;
         m_waiting = 0;
-        ReportCheckLine(QStringLiteral("dialog: %1").arg(QLatin1String(step.dialog)));
+        QWidget* window = step.dialog != nullptr ? static_cast<QWidget*>(modal) : m_frame;
+        if (step.dialog != nullptr)
+            ReportCheckLine(QStringLiteral("dialog: %1").arg(QLatin1String(step.dialog)));
         if (step.screenshot != nullptr) {
             const QString path = QDir(m_folder).filePath(QString::fromLatin1(step.screenshot));
             ReportCheckLine(QStringLiteral("screenshot %1: %2")
                                 .arg(QLatin1String(step.screenshot),
-                                     modal->grab().save(path, "PNG") ? QStringLiteral("saved")
-                                                                     : QStringLiteral("failed")));
+                                     window->grab().save(path, "PNG") ? QStringLiteral("saved")
+                                                                      : QStringLiteral("failed")));
         }
-        ++m_step;
-        const size_t done = m_step;
-        Later([act = step.act, modal, this, done] {
+        const size_t next = ++m_step;
+        Later([act = step.act, modal, this, next] {
             act(modal);
-            // After the first two dialogs the next one is opened by a command of its own.
-            if (done == 1) Send(ID_SHARE_KEEPINFORMED);
-            if (done == 2) Send(ID_TIMELINE_OPTIONS);
+            // An action that waits for a dialog of its own returns when later steps have run.
+            if (!m_finished && m_step == next) OpenStep();
         });
     }
 
