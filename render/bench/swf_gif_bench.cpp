@@ -1,5 +1,5 @@
 // Writing speed of the SWF and animated GIF writers: 100 frames of 640 x 480 each (the GIF
-// writer's argument: threads mapping frames onto the palette, 0 for one per core); and how
+// writer's argument: threads mapping and compressing frames, 0 for one per core); and how
 // long a cancelled animated GIF takes to go away.
 
 #include <benchmark/benchmark.h>

@@ -1,13 +1,9 @@
 #include "render/writers/animated_gif_writer.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -16,19 +12,16 @@
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
 #include "engine/model/layout.h"
+#include "render/writers/gif_encoder.h"
 #include "render/writers/gif_palette_sides.h"
 #include "render/writers/html_escape.h"
 
 namespace {
 
-struct TagDeleter {
-    void operator()(FITAG* tag) const { FreeImage_DeleteTag(tag); }
-};
-using TagPtr = std::unique_ptr<FITAG, TagDeleter>;
-
-// A GIF page delay is 16 bits of hundredths of a second; the library takes milliseconds
-// and stores them divided by 10.
+// A GIF page delay is 16 bits of hundredths of a second.
 constexpr int64_t MaxPageDelay = 65535;
+// With alpha the palette has 255 colours and the last index is transparent.
+constexpr BYTE TransparentIndex = 255;
 // The quantiser runs over every pixel of the palette stack in one call that cannot be
 // cancelled (about 0.65 us a pixel): past this many pixels every band is sampled smaller,
 // keeping the picture's shape, so that each picture still lends its colours and the call
@@ -38,15 +31,6 @@ constexpr uint64_t StackPixelBudget = uint64_t{1} << 20;
 GifPaletteSource& PaletteSourceSlot() {
     static GifPaletteSource source = LayoutGifPaletteSides;
     return source;
-}
-
-bool SetAnimationTag(FIBITMAP* bitmap, const char* key, FREE_IMAGE_MDTYPE type, DWORD count,
-                     DWORD length, const void* value) {
-    TagPtr tag(FreeImage_CreateTag());
-    return tag && FreeImage_SetTagKey(tag.get(), key) && FreeImage_SetTagType(tag.get(), type) &&
-           FreeImage_SetTagCount(tag.get(), count) && FreeImage_SetTagLength(tag.get(), length) &&
-           FreeImage_SetTagValue(tag.get(), value) &&
-           FreeImage_SetMetadata(FIMD_ANIMATION, bitmap, key, tag.get());
 }
 
 bool CopyPalette(FIBITMAP* quantised, RGBQUAD (&palette)[256]) {
@@ -138,7 +122,7 @@ AnimatedGifWriter::AnimatedGifWriter() : paletteSource(GetGifPaletteSource()) {}
 
 AnimatedGifWriter::~AnimatedGifWriter() {
     // Destroyed while still open means the render did not finish: leave no half file behind.
-    if (gif) Abort();
+    if (m_open) Abort();
 }
 
 int64_t AnimatedGifWriter::Centiseconds(float fps, int64_t outputIndex) {
@@ -148,20 +132,18 @@ int64_t AnimatedGifWriter::Centiseconds(float fps, int64_t outputIndex) {
 int AnimatedGifWriter::Open() {
     const Layout* layout = CurrentLayout();
     if (!layout) return NoLayout;
-    if (gif) return InvalidParam;
+    if (m_open) return InvalidParam;
     m_fps = layout->settings.fps;
     m_loop = layout->settings.loop;
     m_threshold = layout->settings.treshhold;
     m_pages = 0;
+    m_failure = Ok;
     m_havePalette = false;
     if (width < 1 || height < 1 || width > 65535 || height > 65535) {
         SetLastEngineMessage("A GIF picture is at most 65535 pixels wide and high.");
         return InvalidParam;
     }
     if (!(m_fps > 0.0f)) return InvalidParam;
-    // The library writes the GIF by name, keeping its page cache and its spool file beside it
-    // (it crashes when it cannot create them); a new file made beside the output proves the
-    // folder takes files, and its name gives the library's files unique names too.
     if (const int created = m_outputFile.Create(OutputPath()); created != Ok) return created;
     try {
         const std::vector<GifPaletteSide> sides =
@@ -177,54 +159,18 @@ int AnimatedGifWriter::Open() {
     } catch (const std::bad_alloc&) {
         return NoMemory;
     }
-    gif = FreeImage_OpenMultiBitmap(FIF_GIF, m_outputFile.PathForLibrary().c_str(), TRUE, FALSE,
-                                    FALSE);
-    return gif ? Ok : FileOpenFailed;
+    m_open = true;
+    return Ok;
 }
 
-bool AnimatedGifWriter::CloseGif() {
-    const bool closed = FreeImage_CloseMultiBitmap(gif) != FALSE;
-    gif = nullptr;
-    // The library writes the whole file to a spool file first and renames it over the new
-    // file; when that rename fails the spool stays behind.
-    const std::string& name = m_outputFile.TemporaryPath();
-    if (!closed && !name.empty()) std::remove(LibraryFilePath(name, "fispool").c_str());
-    return closed;
-}
-
-std::string AnimatedGifWriter::LibraryFilePath(const std::string& path, const char* extension) {
-    const size_t dot = path.rfind('.');
-    return (dot == std::string::npos ? path + "." : path.substr(0, dot + 1)) + extension;
-}
-
-int AnimatedGifWriter::AppendPage(FIBITMAP* quantised, int64_t delay, bool keep) {
-    const bool first = m_pages == 0;
-    if (first) {
-        const DWORD loop = static_cast<DWORD>(m_loop);
-        if (!SetAnimationTag(quantised, "GlobalPalette", FIDT_PALETTE, 256, 1024, palette) ||
-            !SetAnimationTag(quantised, "Loop", FIDT_LONG, 1, 4, &loop)) {
-            return NoMemory;
-        }
-    } else {
-        FreeImage_SetMetadata(FIMD_ANIMATION, quantised, "GlobalPalette", nullptr);
-        FreeImage_SetMetadata(FIMD_ANIMATION, quantised, "Loop", nullptr);
-    }
-    const BYTE noLocalPalette = 1;
-    const DWORD time = static_cast<DWORD>(delay * 10);
-    if (!SetAnimationTag(quantised, "NoLocalPalette", FIDT_BYTE, 1, 1, &noLocalPalette) ||
-        !SetAnimationTag(quantised, "FrameTime", FIDT_LONG, 1, 4, &time)) {
-        return NoMemory;
-    }
-    if (keep) {
-        const BYTE doNotDispose = 1;
-        if (!SetAnimationTag(quantised, "DisposalMethod", FIDT_BYTE, 1, 1, &doNotDispose))
-            return NoMemory;
-    } else {
-        FreeImage_SetMetadata(FIMD_ANIMATION, quantised, "DisposalMethod", nullptr);
-    }
-    FreeImage_AppendPage(gif, quantised);
-    // Appending reports nothing; a page that did not reach the cache is a write failure.
-    if (FreeImage_GetPageCount(gif) != m_pages + 1) return FileWriteFailed;
+int AnimatedGifWriter::AppendPage(int pageWidth, int pageHeight, const std::string& imageData,
+                                  int64_t delay, bool keep) {
+    std::string start;
+    // The screen and the global palette come with the first page.
+    if (m_pages == 0) start = GifFileStart(width, height, palette, m_loop);
+    start += GifPageStart(pageWidth, pageHeight, static_cast<int>(delay), keep,
+                          alpha ? TransparentIndex : -1);
+    if (!m_outputFile.Write(start) || !m_outputFile.Write(imageData)) return FileWriteFailed;
     ++m_pages;
     return Ok;
 }
@@ -244,24 +190,34 @@ BitmapHandle AnimatedGifWriter::MapOntoPalette(FIBITMAP* bitmap, const RGBQUAD (
     BitmapHandle quantised(FreeImage_ColorQuantizeEx(colour, FIQ_NNQUANT, colours, colours,
                                                      const_cast<RGBQUAD*>(palette)));
     if (!quantised || !alpha) return quantised;
-    BYTE table[256];
-    std::memset(table, 255, sizeof table);
-    table[255] = 0;
-    FreeImage_SetTransparencyTable(quantised.get(), table, 256);
     const int width = static_cast<int>(FreeImage_GetWidth(bitmap));
     const int height = static_cast<int>(FreeImage_GetHeight(bitmap));
     for (int row = 0; row < height; ++row) {
         const BYTE* source = FreeImage_GetScanLine(bitmap, row);
         BYTE* target = FreeImage_GetScanLine(quantised.get(), row);
         for (int x = 0; x < width; ++x) {
-            if (source[4 * x + FI_RGBA_ALPHA] < threshold) target[x] = 255;
+            if (source[4 * x + FI_RGBA_ALPHA] < threshold) target[x] = TransparentIndex;
         }
     }
     return quantised;
 }
 
+int AnimatedGifWriter::MapAndCompress(FIBITMAP* bitmap, const RGBQUAD (&palette)[256], bool alpha,
+                                      int threshold, MappedPage& target) {
+    try {
+        const BitmapHandle page = MapOntoPalette(bitmap, palette, alpha, threshold);
+        if (!page) return NoMemory;
+        const int rows = static_cast<int>(FreeImage_GetHeight(page.get()));
+        target.topLeft = *FreeImage_GetScanLine(page.get(), rows - 1);
+        target.imageData = GifImageData(page.get());
+        return Ok;
+    } catch (const std::bad_alloc&) {
+        return NoMemory;
+    }
+}
+
 int AnimatedGifWriter::WriteBitmap(FIBITMAP* bitmap, int index, int repeat, bool /*hold*/) {
-    if (!gif) return InvalidParam;
+    if (!m_open) return InvalidParam;
     if (!bitmap || repeat < 1 || static_cast<int>(FreeImage_GetWidth(bitmap)) != width ||
         static_cast<int>(FreeImage_GetHeight(bitmap)) != height ||
         FreeImage_GetBPP(bitmap) != (alpha ? 32u : 24u)) {
@@ -281,9 +237,13 @@ int AnimatedGifWriter::WriteBitmap(FIBITMAP* bitmap, int index, int repeat, bool
         m_havePalette = true;
     }
     if (mapThreads == 1) {
-        BitmapHandle quantised = MapOntoPalette(bitmap, palette, alpha, m_threshold);
-        if (!quantised) return NoMemory;
-        return AppendFrame(quantised.get(), index, repeat);
+        MappedPage page;
+        page.index = index;
+        page.repeat = repeat;
+        if (const int mapped = MapAndCompress(bitmap, palette, alpha, m_threshold, page);
+            mapped != Ok)
+            return mapped;
+        return AppendFrame(page);
     }
 
     // The caller's bitmap is reused for the next frame: a helper maps a copy.
@@ -295,7 +255,7 @@ int AnimatedGifWriter::WriteBitmap(FIBITMAP* bitmap, int index, int repeat, bool
         const int threads =
             mapThreads > 0 ? mapThreads
                            : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-        // Each frame waiting holds a copy and its page: a few per thread keep every thread busy.
+        // Each frame waiting holds a copy: a few per thread keep every thread busy.
         m_mapper = std::make_unique<StillEncoder>(threads, threads + 2);
     }
     // A full queue waits for its oldest frame, which rendering has then caught up with.
@@ -315,11 +275,10 @@ int AnimatedGifWriter::WriteBitmap(FIBITMAP* bitmap, int index, int repeat, bool
     const int threshold = m_threshold;
     m_mapper->Queue(
         [copy, colours, alpha_, threshold](std::shared_ptr<void>& payload) -> int {
-            auto& target = *static_cast<MappedPage*>(payload.get());
             RGBQUAD table[256];
             std::copy(colours->begin(), colours->end(), table);
-            target.page = MapOntoPalette(copy.get(), table, alpha_, threshold);
-            return target.page ? Ok : NoMemory;
+            return MapAndCompress(copy.get(), table, alpha_, threshold,
+                                  *static_cast<MappedPage*>(payload.get()));
         },
         page);
     return AppendMappedFrames(false);
@@ -330,8 +289,13 @@ int AnimatedGifWriter::AppendMapped(StillEncoder::Result& result) {
     if (result.hasMessage) SetLastEngineMessage(result.message);
     if (result.code != Ok) return m_failure = result.code;
     auto* mapped = static_cast<MappedPage*>(result.payload.get());
-    const int appended = AppendFrame(mapped->page.get(), mapped->index, mapped->repeat);
-    mapped->page.reset();
+    int appended = Ok;
+    try {
+        appended = AppendFrame(*mapped);
+    } catch (const std::bad_alloc&) {
+        appended = NoMemory;
+    }
+    mapped->imageData = std::string();
     if (appended != Ok) m_failure = appended;
     return appended;
 }
@@ -345,69 +309,52 @@ int AnimatedGifWriter::AppendMappedFrames(bool wait) {
     return m_failure;
 }
 
-int AnimatedGifWriter::AppendFrame(FIBITMAP* quantised, int index, int repeat) {
+int AnimatedGifWriter::AppendFrame(const MappedPage& page) {
     // Each page ends where its output frames end on the layout's clock, so the rounding to
     // hundredths never adds up over the animation (15 fps gives 7, 7, 6, ...).
-    int64_t delay = Centiseconds(m_fps, int64_t{index} + repeat) - Centiseconds(m_fps, index);
-    if (delay <= MaxPageDelay) return AppendPage(quantised, delay, false);
+    const int64_t index = page.index;
+    int64_t delay = Centiseconds(m_fps, index + page.repeat) - Centiseconds(m_fps, index);
+    if (delay <= MaxPageDelay) return AppendPage(width, height, page.imageData, delay, false);
 
     // A hold longer than one page's delay: the frame stays on screen while one-pixel pages
     // that change nothing carry the time, and the frame comes again for the last stretch, so
     // a hold of any length costs two full pages and memory is not taken per frame.
-    if (const int result = AppendPage(quantised, MaxPageDelay, true); result != Ok) return result;
+    if (const int result = AppendPage(width, height, page.imageData, MaxPageDelay, true);
+        result != Ok)
+        return result;
     delay -= MaxPageDelay;
     if (delay > MaxPageDelay) {
-        BitmapHandle dot(FreeImage_Allocate(1, 1, 8));
-        if (!dot) return NoMemory;
-        std::memcpy(FreeImage_GetPalette(dot.get()), palette, sizeof palette);
-        // The top left pixel (the last scan line) of the frame itself.
-        *FreeImage_GetScanLine(dot.get(), 0) = *FreeImage_GetScanLine(quantised, height - 1);
-        if (alpha) {
-            BYTE table[256];
-            std::memset(table, 255, sizeof table);
-            table[255] = 0;
-            FreeImage_SetTransparencyTable(dot.get(), table, 256);
-        }
+        // The top left pixel of the frame itself.
+        const uint8_t dot = static_cast<uint8_t>(page.topLeft);
+        const std::string dotData = GifImageData(&dot, 1, 1, 1);
         while (delay > MaxPageDelay) {
-            if (!KeepGoing(index)) return Cancelled;
-            if (const int result = AppendPage(dot.get(), MaxPageDelay, true); result != Ok)
+            if (!KeepGoing(page.index)) return Cancelled;
+            if (const int result = AppendPage(1, 1, dotData, MaxPageDelay, true); result != Ok)
                 return result;
             delay -= MaxPageDelay;
         }
     }
-    return AppendPage(quantised, delay, false);
+    return AppendPage(width, height, page.imageData, delay, false);
 }
 
 int AnimatedGifWriter::Finish() {
-    if (!gif) return Ok;
+    if (!m_open) return Ok;
     const int appended = AppendMappedFrames(true);
     m_mapper.reset();
+    m_open = false;
     if (appended != Ok) return appended;
-    if (!CloseGif()) return FileWriteFailed;
     if (m_pages == 0) {
-        // The library writes nothing for a GIF without pages.
         SetLastEngineMessage("The animated GIF has no frames.");
         return FileWriteFailed;
     }
+    if (!m_outputFile.Write(std::string(1, GifTrailer))) return FileWriteFailed;
     return m_outputFile.Complete() ? Ok : FileWriteFailed;
 }
 
 void AnimatedGifWriter::Abort() {
     // Frames still being mapped are dropped with their pages.
     m_mapper.reset();
-    if (gif) {
-        // Closing writes the whole file first: seconds for a long animation that is thrown
-        // away. A folder where the library wants its spool file makes it give up at once and
-        // remove that folder; the message it leaves behind is not this render's.
-        const std::string message = LastEngineMessage();
-        const std::string spool = LibraryFilePath(m_outputFile.TemporaryPath(), "fispool");
-        const bool blocked = ::mkdir(spool.c_str(), 0700) == 0;
-        CloseGif();
-        if (blocked) {
-            ::rmdir(spool.c_str());
-            SetLastEngineMessage(message);
-        }
-    }
+    m_open = false;
     DiscardOutputs();
 }
 

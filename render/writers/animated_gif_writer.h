@@ -31,9 +31,9 @@ using GifPaletteSource = std::function<std::vector<GifPaletteSide>()>;
 void SetGifPaletteSource(GifPaletteSource source);
 const GifPaletteSource& GetGifPaletteSource();
 
-// Writes an animated GIF through the image library's multi-page support: every page mapped
-// onto one global palette (frames mapped on helper threads while rendering goes on, pages
-// appended in order), a held frame as one page shown longer.
+// Writes an animated GIF: every page mapped onto one global palette and compressed on helper
+// threads while rendering goes on, pages written in order as they come, a held frame as one
+// page shown longer. The bytes are those the image library's multi-page writer made.
 class AnimatedGifWriter : public OutputWriter {
 public:
     AnimatedGifWriter();
@@ -45,25 +45,24 @@ public:
     int WriteBitmap(FIBITMAP* bitmap, int index, int repeat, bool hold) override;
     void WriteHtmlBody(std::ostream& stream) override;
 
+    // Opened and neither finished nor aborted.
+    bool IsOpen() const { return m_open; }
+
     RGBQUAD palette[256] = {};
-    FIMULTIBITMAP* gif = nullptr;
     GifPaletteSource paletteSource;
-    // Threads that map frames onto the palette (0: one per core); with 1 each frame is
-    // mapped and appended inside WriteBitmap. The file is the same either way.
+    // Threads that map and compress frames (0: one per core); with 1 each frame is mapped,
+    // compressed and written inside WriteBitmap. The file is the same either way.
     int mapThreads = 0;
 
     // The time at which an output frame starts, in hundredths of a second (rounded).
     static int64_t Centiseconds(float fps, int64_t outputIndex);
 
-    // A file the image library keeps beside a multi-page file it writes by name: path with
-    // its last extension replaced ("ficache" for the page cache, "fispool" for the file
-    // written before it is renamed to path).
-    static std::string LibraryFilePath(const std::string& path, const char* extension);
-
 private:
-    // A frame on its way to the file: its output place, and its page once mapped.
+    // A frame on its way to the file: its output place, and once mapped its compressed image
+    // data and top left palette index.
     struct MappedPage {
-        BitmapHandle page;
+        std::string imageData;
+        int topLeft = 0;
         int index = 0;
         int repeat = 1;
     };
@@ -72,19 +71,21 @@ private:
     // threshold made transparent; null when memory ran out. Safe on any thread.
     static BitmapHandle MapOntoPalette(FIBITMAP* bitmap, const RGBQUAD (&palette)[256], bool alpha,
                                        int threshold);
-    // Appends the page of output frames [index, index + repeat).
-    int AppendFrame(FIBITMAP* quantised, int index, int repeat);
-    // Appends mapped frames in output order: all of them when wait is set, else those done so
+    // Maps the frame and compresses its page into target: Ok or NoMemory. Safe on any thread.
+    static int MapAndCompress(FIBITMAP* bitmap, const RGBQUAD (&palette)[256], bool alpha,
+                              int threshold, MappedPage& target);
+    // Writes the pages of output frames [index, index + repeat).
+    int AppendFrame(const MappedPage& page);
+    // Writes mapped frames in output order: all of them when wait is set, else those done so
     // far. The first failure sticks and is answered from then on.
     int AppendMappedFrames(bool wait);
     int AppendMapped(StillEncoder::Result& result);
 
-    // Closes the multi-page bitmap (which writes the file) and removes a spool file the
-    // library left behind; false when the file was not written.
-    bool CloseGif();
     // keep: the page stays on screen under the next one (a long hold goes on).
-    int AppendPage(FIBITMAP* quantised, int64_t delay, bool keep);
+    int AppendPage(int pageWidth, int pageHeight, const std::string& imageData, int64_t delay,
+                   bool keep);
 
+    bool m_open = false;
     bool m_havePalette = false;
     float m_fps = 15.0f;
     int m_loop = 0;

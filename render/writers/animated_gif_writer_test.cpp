@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <sstream>
 
 #include "engine/core/engine_result.h"
+#include "render/writers/gif_reference_test_util.h"
 #include "render/writers/writer_test_util.h"
+#include "tests/support/file_size_cap.h"
 
 using namespace writer_test;
 
@@ -72,6 +75,14 @@ bool SameColour(const RGBQUAD& a, const RGBQUAD& b) {
     return a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue;
 }
 
+// Every pixel a colour of its own: compressed pages fill the string table many times over.
+Frame NoiseFrame(int width, int height, unsigned seed, uint8_t alpha = 255) {
+    Frame frame{width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height)};
+    std::mt19937 random(seed);
+    for (uint32_t& pixel : frame.pixels) pixel = uint32_t{alpha} << 24 | (random() & 0xFFFFFF);
+    return frame;
+}
+
 class GifWriterTest : public WriterTest {
 protected:
     void TearDown() override {
@@ -114,7 +125,7 @@ TEST_F(GifWriterTest, PagesCarryTimesLoopAndTheOneGlobalPalette) {
     }
     ASSERT_EQ(writer->Finish(), Ok);
     ASSERT_EQ(writer->PutOutputsInPlace(), Ok);
-    EXPECT_EQ(writer->gif, nullptr);
+    EXPECT_FALSE(writer->IsOpen());
     // No cache or spool file is left beside the output.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
                             std::filesystem::directory_iterator()),
@@ -439,32 +450,198 @@ TEST_F(GifWriterTest, FailuresAndAbort) {
     EXPECT_EQ(wide->Open(), InvalidParam);
 }
 
-TEST_F(GifWriterTest, AFailedCloseLeavesNoSpoolFileAndTheOlderGif) {
-    Settings().width = 8;
-    Settings().height = 8;
+TEST_F(GifWriterTest, AFailedWriteIsReportedAndTheOlderGifKept) {
+    // 64 x 48 pages of noise take a few kilobytes each: a cap inside the first page, inside a
+    // later one, and just before the trailer, which is written only at Finish.
+    Settings().width = 64;
+    Settings().height = 48;
+    std::vector<Frame> frames;
+    for (int i = 0; i < 4; ++i) frames.push_back(NoiseFrame(64, 48, static_cast<unsigned>(i)));
+    std::string whole;
+    {
+        auto writer = MakeWriter("whole.gif");
+        writer->mapThreads = 1;
+        ASSERT_EQ(writer->Open(), Ok);
+        for (int i = 0; i < 4; ++i)
+            ASSERT_EQ(writer->WriteFrame(frames[i].pixels.data(), i, 1, false), Ok);
+        ASSERT_EQ(writer->Finish(), Ok);
+        ASSERT_EQ(writer->PutOutputsInPlace(), Ok);
+        whole = ReadFile(writer->OutputPath());
+        std::filesystem::remove(writer->OutputPath());
+    }
     const std::string path = PathOf("anim.gif");
-    { std::ofstream(path) << "older"; }
-    auto writer = MakeWriter();
-    ASSERT_EQ(writer->Open(), Ok);
-    const Frame frame = GradientFrame(8, 8, 0);
-    ASSERT_EQ(writer->WriteFrame(frame.pixels.data(), 0, 1, false), Ok);
-    // The library writes the file to its spool and renames that over the new file; a folder
-    // with something in it where the new file was makes that rename fail.
-    std::string newFile;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.path().extension() == ".tmp") newFile = entry.path().string();
-    ASSERT_FALSE(newFile.empty());
-    std::filesystem::remove(newFile);
-    std::filesystem::create_directories(newFile + "/inside");
+    for (const rlim_t cap : {rlim_t{900}, rlim_t{whole.size() / 2}, rlim_t{whole.size() - 1}}) {
+        SCOPED_TRACE(cap);
+        { std::ofstream(path) << "older"; }
+        auto writer = MakeWriter();
+        int result = Ok;
+        {
+            FileSizeCap limit(cap);
+            result = writer->Open();
+            for (int i = 0; i < 4 && result == Ok; ++i)
+                result = writer->WriteFrame(frames[i].pixels.data(), i, 1, false);
+            if (result == Ok) result = writer->Finish();
+        }
+        EXPECT_EQ(result, FileWriteFailed);
+        writer->Abort();
+        EXPECT_EQ(ReadFile(path), "older");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                                std::filesystem::directory_iterator()),
+                  1);
+    }
+}
 
-    EXPECT_EQ(writer->Finish(), FileWriteFailed);
-    EXPECT_FALSE(std::filesystem::exists(AnimatedGifWriter::LibraryFilePath(newFile, "fispool")));
-    writer->Abort();
-    EXPECT_EQ(ReadFile(path), "older");
-    std::filesystem::remove_all(newFile);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
-                            std::filesystem::directory_iterator()),
-              1);
+// The frame as the writer's base class hands it on: 24 bits, or 32 with alpha.
+BitmapPtr FrameBitmap(const Frame& frame, bool alpha) {
+    BitmapPtr bitmap(FreeImage_Allocate(frame.width, frame.height, alpha ? 32 : 24));
+    for (int row = 0; row < frame.height; ++row) {
+        BYTE* target = FreeImage_GetScanLine(bitmap.get(), row);
+        for (int x = 0; x < frame.width; ++x) {
+            const uint32_t pixel = frame.pixels[static_cast<size_t>(row) * frame.width + x];
+            BYTE* at = target + x * (alpha ? 4 : 3);
+            at[FI_RGBA_BLUE] = pixel & 0xFF;
+            at[FI_RGBA_GREEN] = (pixel >> 8) & 0xFF;
+            at[FI_RGBA_RED] = (pixel >> 16) & 0xFF;
+            if (alpha) at[FI_RGBA_ALPHA] = pixel >> 24;
+        }
+    }
+    return bitmap;
+}
+
+struct TimedFrame {
+    Frame frame;
+    int index = 0;
+    int repeat = 1;
+};
+
+// The animated GIF as the writer made it through the image library's multi-page support:
+// every frame mapped onto the palette, a hold past the longest page delay split into a kept
+// frame page, kept one-pixel pages and the frame again.
+std::string LibraryWriterGif(const std::string& path, const std::vector<TimedFrame>& frames,
+                             const RGBQUAD (&palette)[256], bool alpha, int threshold, float fps,
+                             int loop) {
+    constexpr int64_t MaxDelay = 65535;
+    BYTE transparency[256];
+    std::fill(std::begin(transparency), std::end(transparency), 255);
+    transparency[255] = 0;
+    std::vector<BitmapPtr> bitmaps;
+    std::vector<LibraryGifPage> pages;
+    for (const TimedFrame& timed : frames) {
+        BitmapPtr source = FrameBitmap(timed.frame, alpha);
+        BitmapPtr colour(alpha ? FreeImage_ConvertTo24Bits(source.get())
+                               : FreeImage_Clone(source.get()));
+        const int colours = alpha ? 255 : 256;
+        BitmapPtr page(FreeImage_ColorQuantizeEx(colour.get(), FIQ_NNQUANT, colours, colours,
+                                                 const_cast<RGBQUAD*>(palette)));
+        if (alpha) {
+            FreeImage_SetTransparencyTable(page.get(), transparency, 256);
+            for (int row = 0; row < timed.frame.height; ++row) {
+                const BYTE* from = FreeImage_GetScanLine(source.get(), row);
+                BYTE* to = FreeImage_GetScanLine(page.get(), row);
+                for (int x = 0; x < timed.frame.width; ++x)
+                    if (from[4 * x + FI_RGBA_ALPHA] < threshold) to[x] = 255;
+            }
+        }
+        int64_t delay = AnimatedGifWriter::Centiseconds(fps, timed.index + timed.repeat) -
+                        AnimatedGifWriter::Centiseconds(fps, timed.index);
+        if (delay > MaxDelay) {
+            pages.push_back({page.get(), static_cast<int>(MaxDelay), true});
+            delay -= MaxDelay;
+            if (delay > MaxDelay) {
+                BitmapPtr dot(FreeImage_Allocate(1, 1, 8));
+                std::memcpy(FreeImage_GetPalette(dot.get()), palette, 1024);
+                *FreeImage_GetScanLine(dot.get(), 0) =
+                    *FreeImage_GetScanLine(page.get(), timed.frame.height - 1);
+                if (alpha) FreeImage_SetTransparencyTable(dot.get(), transparency, 256);
+                for (; delay > MaxDelay; delay -= MaxDelay)
+                    pages.push_back({dot.get(), static_cast<int>(MaxDelay), true});
+                bitmaps.push_back(std::move(dot));
+            }
+        }
+        pages.push_back({page.get(), static_cast<int>(delay), false});
+        bitmaps.push_back(std::move(page));
+    }
+    return LibraryAnimatedGif(path, pages, palette, loop);
+}
+
+// The writer's files are those the image library's multi-page writer made from the same
+// frames: odd sizes, one frame and many, with and without alpha, holds past the longest page
+// delay, the palette from the layout's sides or from the first frame, and noisy 1080p frames
+// that fill the string table many times over. Every file is also read back by the library.
+TEST_F(GifWriterTest, FilesAreThoseOfTheImageLibrarysMultiPageWriter) {
+    enum class Kind { Gradient, Noise };
+    const struct {
+        int width, height, frames;
+        Kind kind;
+        bool alpha;
+        float fps;
+        int loop;
+        bool sides;
+        int threads;
+    } cases[] = {
+        {1, 1, 1, Kind::Gradient, false, 15, 0, false, 1},
+        {7, 5, 6, Kind::Noise, true, 15, 3, false, 0},
+        {33, 17, 9, Kind::Gradient, false, 1, 1, true, 3},
+        {101, 64, 5, Kind::Noise, false, 12.5f, 0, true, 0},
+        {64, 47, 5, Kind::Gradient, true, 0.004f, 2, false, 1},
+        {1919, 1081, 2, Kind::Noise, true, 25, 0, true, 0},
+    };
+    BitmapPtr side(FreeImage_Allocate(40, 30, 24));
+    for (int row = 0; row < 30; ++row)
+        for (int x = 0; x < 40; ++x) {
+            BYTE* at = FreeImage_GetScanLine(side.get(), row) + 3 * x;
+            at[FI_RGBA_RED] = static_cast<BYTE>(x * 6);
+            at[FI_RGBA_GREEN] = static_cast<BYTE>(row * 8);
+            at[FI_RGBA_BLUE] = static_cast<BYTE>(x * row);
+        }
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(number));
+        Settings().width = c.width;
+        Settings().height = c.height;
+        Settings().morph_alpha = c.alpha ? 1 : 0;
+        Settings().treshhold = 100;
+        Settings().fps = c.fps;
+        Settings().loop = c.loop;
+        if (c.sides) {
+            SetGifPaletteSource([&] {
+                return std::vector<GifPaletteSide>{
+                    {std::shared_ptr<FIBITMAP>(side.get(), [](FIBITMAP*) {}), 0},
+                    {nullptr, 0x804020}};
+            });
+        } else {
+            SetGifPaletteSource([] { return std::vector<GifPaletteSide>{}; });
+        }
+        std::vector<TimedFrame> frames;
+        int index = 0;
+        for (int i = 0; i < c.frames; ++i) {
+            const int repeat = i % 3 == 1 ? 1 + 2 * i : 1;
+            const uint8_t alpha = static_cast<uint8_t>(c.alpha ? 60 + 25 * i : 255);
+            frames.push_back({c.kind == Kind::Noise
+                                  ? NoiseFrame(c.width, c.height, static_cast<unsigned>(i), alpha)
+                                  : GradientFrame(c.width, c.height, i, alpha),
+                              index, repeat});
+            index += repeat;
+        }
+        auto writer = MakeWriter("case" + std::to_string(number) + ".gif");
+        writer->mapThreads = c.threads;
+        ASSERT_EQ(writer->Open(), Ok);
+        for (const TimedFrame& timed : frames)
+            ASSERT_EQ(
+                writer->WriteFrame(timed.frame.pixels.data(), timed.index, timed.repeat, false),
+                Ok);
+        ASSERT_EQ(writer->Finish(), Ok);
+        ASSERT_EQ(writer->PutOutputsInPlace(), Ok);
+        const std::string ours = ReadFile(writer->OutputPath());
+        const std::string library =
+            LibraryWriterGif(PathOf("library" + std::to_string(number) + ".gif"), frames,
+                             writer->palette, c.alpha, 100, c.fps, c.loop);
+        ASSERT_FALSE(library.empty());
+        EXPECT_EQ(ours.size(), library.size());
+        EXPECT_TRUE(ours == library);
+        EXPECT_FALSE(ReadGif(writer->OutputPath()).empty());
+        ++number;
+    }
 }
 
 TEST_F(GifWriterTest, HtmlBodyIsOneImageLine) {
