@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QMimeData>
+#include <QPointer>
 #include <QScrollBar>
 #include <QUrl>
 
@@ -108,6 +109,25 @@ TEST_F(TimelineViewTest, SelectionsAreIndexesAndDeleteClearsThem) {
     EXPECT_EQ(view.selectedMorph(), -1);
     EXPECT_EQ(view.selectedColumn(), -1);
     EXPECT_EQ(engine.calls.back(), "EndEdit");
+}
+
+TEST_F(TimelineViewTest, AButtonWhoseCommandRebuildsTheStripOutlivesItsOwnSignal) {
+    Show(2, 1000);
+    QPointer<CXTButtonThumb> button = view.morphButton(1);
+    ASSERT_NE(button, nullptr);
+    QObject::connect(button, &QAbstractButton::clicked, &view, [this] {
+        view.HandleCommand(ID_TIMELINE_MORPH_DELETE, {});
+        view.LayoutButtons(true);  // as the engine's timeline refresh does
+    });
+    // The click selects morph 2 and deletes it, rebuilding the strip inside the click.
+    button->click();
+    EXPECT_EQ(engine.GetMorphCount(), 1);
+    EXPECT_EQ(view.morphButton(1), nullptr);
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isHidden());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(button, nullptr);
+    EXPECT_NE(view.morphButton(0), nullptr);
 }
 
 TEST_F(TimelineViewTest, CommandsReachTheEngine) {

@@ -302,6 +302,44 @@ TEST_F(MorphListTest, AWarpDrawingPicture2BecomesAMorphShowingItsPictureOnBothSi
     }
 }
 
+TEST_F(MorphListTest, AMorphWithPicture1HiddenBecomesAWarpKeepingEachSide) {
+    const int startSeed = 3;
+    const int endSeed = 9;
+    std::string paths[2];
+    for (int side = 0; side < 2; ++side) {
+        const int seed = side == 0 ? startSeed : endSeed;
+        BitmapHandle file(FreeImage_Allocate(320, 240, 24));
+        for (int y = 0; y < 240; ++y) {
+            BYTE* line = FreeImage_GetScanLine(file.get(), y);
+            for (int i = 0; i < 320 * 3; ++i) line[i] = static_cast<BYTE>(i * 7 + y * 13 + seed);
+        }
+        paths[side] = (m_folder / (side == 0 ? "start.png" : "end.png")).string();
+        ASSERT_TRUE(FreeImage_Save(FIF_PNG, file.get(), paths[side].c_str(), 0));
+    }
+    LayoutBuilder builder;
+    builder.AddMorph().AddDot(30, 40, 150, 160);
+    builder.CurrentMorph().Pictures[0].PicturePath = paths[0];
+    builder.CurrentMorph().Pictures[1].PicturePath = paths[1];
+    builder.CurrentOptions().DrawPicture[0] = 0;
+    Open(builder);
+    const Layout before(*CurrentLayout());
+
+    ASSERT_EQ(0, SetMorphType(0, MorphTypeWarp));
+    EndEdit();
+    // The warp draws picture 2 onto a canvas in picture 1's place; neither side's dots move.
+    EXPECT_EQ(0, At(0).WarpTargetSide());
+    EXPECT_EQ(paths[1], At(0).Pictures[1].PicturePath);
+    EXPECT_TRUE(ShowsPattern(At(0).Pictures[1].Bitmap.get(), 320, 240, endSeed));
+    EXPECT_FLOAT_EQ(30.0f, At(0).Dots[0].X[0]);
+    EXPECT_FLOAT_EQ(40.0f, At(0).Dots[0].Y[0]);
+    EXPECT_FLOAT_EQ(150.0f, At(0).Dots[0].X[1]);
+    EXPECT_FLOAT_EQ(160.0f, At(0).Dots[0].Y[1]);
+    ExpectRoundTrip(before);
+    PerformUndo(0);
+    EXPECT_TRUE(ShowsPattern(At(0).Pictures[0].Bitmap.get(), 320, 240, startSeed));
+    EXPECT_TRUE(ShowsPattern(At(0).Pictures[1].Bitmap.get(), 320, 240, endSeed));
+}
+
 }  // namespace
 
 namespace {
