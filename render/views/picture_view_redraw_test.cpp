@@ -135,6 +135,7 @@ TEST_F(PictureViewRedrawTest, DotMovesRedrawExactlyWhatAFullRedrawChanges) {
     std::mt19937 rng(19);
     Install(rng, 40);
     int partial = 0;
+    int flips = 0;
     constexpr int Moves = 150;
     for (int step = 0; step < Moves; ++step) {
         SCOPED_TRACE(step);
@@ -143,6 +144,7 @@ TEST_F(PictureViewRedrawTest, DotMovesRedrawExactlyWhatAFullRedrawChanges) {
         float vx = 0, vy = 0;
         const int dot = static_cast<int>(rng() % 40);
         ASSERT_EQ(GetDotViewPosition(0, side, NoLocation, dot, &vx, &vy), 0);
+        const MeshEdgeList edgesBefore = CurrentLayout()->morphs[0]->MeshEdges;
         const bool far = rng() % 3 == 0;
         std::uniform_real_distribution<float> jitter(-8, 8);
         std::uniform_real_distribution<float> anywhere(0, 420);
@@ -168,6 +170,7 @@ TEST_F(PictureViewRedrawTest, DotMovesRedrawExactlyWhatAFullRedrawChanges) {
             Requests().clear();
             ASSERT_EQ(MoveDot(0, side, NoLocation, dot, x, y), 0);
         }
+        flips += CurrentLayout()->morphs[0]->MeshEdges != edgesBefore;
         bool whole = false;
         for (const Redraw& r : Requests()) whole = whole || (r.side == side && r.whole);
         partial += whole ? 0 : 1;
@@ -177,8 +180,10 @@ TEST_F(PictureViewRedrawTest, DotMovesRedrawExactlyWhatAFullRedrawChanges) {
         ASSERT_EQ(screen.height, expected.height);
         ASSERT_TRUE(screen.pixels == expected.pixels);
     }
-    // The moves must have taken the partial path, or the comparison proves nothing.
+    // The moves must have taken the partial path and changed the triangulation, or the
+    // comparison proves nothing.
     EXPECT_EQ(partial, Moves);
+    EXPECT_GT(flips, Moves / 5);
 }
 
 }  // namespace
