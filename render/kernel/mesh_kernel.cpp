@@ -132,6 +132,7 @@ constexpr int BandRows = 8;
 struct VectorPaths {
     VectorRowFn wide = nullptr;
     VectorRowFn narrow = nullptr;
+    VectorBatchFn batch = nullptr;  // short spans of a row together, without blocks
 };
 
 struct Band {
@@ -154,6 +155,7 @@ struct Scratch {
     std::vector<const Triangle*> triangles;
     std::vector<std::pair<const Triangle*, Span>> spans;  // of one row, in list order
     std::vector<std::pair<int, int>> covered;             // their columns, [from, to)
+    SpanBatch batch;
 };
 
 Span RowSpan(const Context& cx, const Triangle& tri, int y) {
@@ -233,42 +235,38 @@ inline void PrefetchLine(const void* p) {
 #endif
 }
 
-// Asks for the source pixels one side reads on the span's columns at sample row y: rows iy and
-// iy + 1 along the straight path of the sample points, a cache line at a time. Only a hint:
-// nothing is read or written.
-void PrefetchSide(const KernelPicture& pic, const float* px, const float* py, const Triangle& tri,
-                  int y, int left, int right, int count) {
-    const float q0 = static_cast<float>(tri.Y[0] - y) * tri.r;
-    const float q1 = static_cast<float>(tri.Y[1] - y) * tri.r;
-    const float q2 = static_cast<float>(tri.Y[2] - y) * tri.r;
+// Barycentric weights of a span's first and last sample points.
+struct SpanEnds {
+    float w[2][3];
+};
+
+// Asks for the source pixels one side reads on the span's columns: rows iy and iy + 1 along
+// the straight path of the sample points, a cache line at a time. Only a hint: nothing is
+// read or written.
+void PrefetchSide(const KernelPicture& pic, const float* px, const float* py, const SpanEnds& ends,
+                  int count) {
     const float maxX = static_cast<float>(pic.width - 1);
     const float maxY = static_cast<float>(pic.height - 1);
-    auto position = [&](int x, float& sx, float& sy) {
-        const float d0 = static_cast<float>(tri.X[0] - x);
-        const float d1 = static_cast<float>(tri.X[1] - x);
-        const float d2 = static_cast<float>(tri.X[2] - x);
-        const float w0 = q2 * d1 - q1 * d2;
-        const float w1 = q0 * d2 - q2 * d0;
-        const float w2 = q1 * d0 - q0 * d1;
-        sx = ClampCoordinate(w2 * px[2] + w1 * px[1] + w0 * px[0], maxX);
-        sy = ClampCoordinate(w2 * py[2] + w1 * py[1] + w0 * py[0], maxY);
-    };
-    float x0, y0, x1, y1;
-    position(left, x0, y0);
-    position(right, x1, y1);
+    float sx[2], sy[2];
+    for (int e = 0; e < 2; ++e) {
+        const float* w = ends.w[e];
+        sx[e] = ClampCoordinate(w[2] * px[2] + w[1] * px[1] + w[0] * px[0], maxX);
+        sy[e] = ClampCoordinate(w[2] * py[2] + w[1] * py[1] + w[0] * py[0], maxY);
+    }
     // A step of at most 16 pixels along a row (a cache line) and one row across, but no more
     // steps than sample points: a sliver spread over the picture reads only those.
-    const float along = std::abs(x1 - x0) / 16.0f, across = std::abs(y1 - y0);
+    const float along = std::abs(sx[1] - sx[0]) / 16.0f, across = std::abs(sy[1] - sy[0]);
     const int steps = std::max(
         1, static_cast<int>(std::min(std::max(along, across) + 1.0f, static_cast<float>(count))));
-    const float stepX = (x1 - x0) / static_cast<float>(steps);
-    const float stepY = (y1 - y0) / static_cast<float>(steps);
+    const float inverse = 1.0f / static_cast<float>(steps);
+    const float stepX = (sx[1] - sx[0]) * inverse;
+    const float stepY = (sy[1] - sy[0]) * inverse;
     const int lastRow = pic.height - 1;
     for (int i = 0; i <= steps; ++i) {
-        const float sx = ClampCoordinate(x0 + stepX * static_cast<float>(i), maxX);
-        const float sy = ClampCoordinate(y0 + stepY * static_cast<float>(i), maxY);
-        const int ix = static_cast<int>(sx);
-        const int iy = static_cast<int>(sy);
+        // Between the two clamped ends, so inside the picture but for rounding, which
+        // truncation takes back in.
+        const int ix = static_cast<int>(sx[0] + stepX * static_cast<float>(i));
+        const int iy = static_cast<int>(sy[0] + stepY * static_cast<float>(i));
         const uint32_t* row = pic.pixels + static_cast<int64_t>(iy) * pic.width + ix;
         PrefetchLine(row);
         if (iy < lastRow) PrefetchLine(row + pic.width);
@@ -281,14 +279,52 @@ void PrefetchSpan(const Context& cx, const Triangle& tri, int y, Span span, int 
     if (span.count < MinPrefetchSpan) return;
     const int ahead = y + PrefetchRowsAhead * cx.blockHeight;
     if (ahead >= prefetchEnd) return;
-    const int right = span.left + (span.count - 1) * cx.blockWidth;
     const bool sampleA = in.pictureA.draw && in.pictureA.pixels != nullptr;
     const bool sampleB =
         in.pictureB.draw && in.pictureB.pixels != nullptr && !(in.options.warp && in.pictureA.draw);
-    if (sampleA)
-        PrefetchSide(in.pictureA, tri.ax, tri.ay, tri, ahead, span.left, right, span.count);
-    if (sampleB)
-        PrefetchSide(in.pictureB, tri.bx, tri.by, tri, ahead, span.left, right, span.count);
+    if (!sampleA && !sampleB) return;
+    const float q0 = static_cast<float>(tri.Y[0] - ahead) * tri.r;
+    const float q1 = static_cast<float>(tri.Y[1] - ahead) * tri.r;
+    const float q2 = static_cast<float>(tri.Y[2] - ahead) * tri.r;
+    SpanEnds ends;
+    const int columns[2] = {span.left, span.left + (span.count - 1) * cx.blockWidth};
+    for (int e = 0; e < 2; ++e) {
+        const float d0 = static_cast<float>(tri.X[0] - columns[e]);
+        const float d1 = static_cast<float>(tri.X[1] - columns[e]);
+        const float d2 = static_cast<float>(tri.X[2] - columns[e]);
+        ends.w[e][0] = q2 * d1 - q1 * d2;
+        ends.w[e][1] = q0 * d2 - q2 * d0;
+        ends.w[e][2] = q1 * d0 - q0 * d1;
+    }
+    if (sampleA) PrefetchSide(in.pictureA, tri.ax, tri.ay, ends, span.count);
+    if (sampleB) PrefetchSide(in.pictureB, tri.bx, tri.by, ends, span.count);
+}
+
+// Spans shorter than this go into the batch where there is one; longer ones fill their own
+// vectors but for the last, and the batch's two passes would only add to their cost.
+constexpr int MaxBatchedSpan = 64;
+
+void FlushBatch(const Context& cx, int y, const VectorPaths& vector, SpanBatch& batch) {
+    if (batch.spans.empty()) return;
+    const MeshKernelInput& in = *cx.input;
+    vector.batch(cx, y, batch, in.buffer + static_cast<int64_t>(y) * in.pitch);
+    batch.spans.clear();
+    batch.points = 0;
+}
+
+// Draws a span of the row y, or adds it to the row's batch. What the batch holds is drawn
+// before a span drawn on its own, so spans still reach the row in list order.
+void ShadeSpan(const Context& cx, const Triangle& tri, int y, Span span, ScalarFn shade,
+               const VectorPaths& vector, Scratch& scratch) {
+    SpanBatch& batch = scratch.batch;
+    if (vector.batch != nullptr && span.count < MaxBatchedSpan) {
+        if (batch.points + span.count > SpanBatch::Capacity) FlushBatch(cx, y, vector, batch);
+        batch.spans.push_back(SpanBatch::Entry{&tri, span.left, span.count});
+        batch.points += span.count;
+        return;
+    }
+    if (vector.batch != nullptr) FlushBatch(cx, y, vector, batch);
+    DrawSpan(cx, tri, y, span, shade, vector, scratch.samples.data());
 }
 
 void DrawRow(const Context& cx, const Triangle& tri, int y, ScalarFn shade,
@@ -343,8 +379,9 @@ void RenderBand(const Context& cx, const std::vector<Triangle>& triangles, Band 
                 const Span span = RowSpan(cx, *tri, y);
                 if (span.count == 0) continue;
                 PrefetchSpan(cx, *tri, y, span, band.prefetchEnd);
-                DrawSpan(cx, *tri, y, span, shade, vector, scratch.samples.data());
+                ShadeSpan(cx, *tri, y, span, shade, vector, scratch);
             }
+            if (vector.batch != nullptr) FlushBatch(cx, y, vector, scratch.batch);
             continue;
         }
         scratch.spans.clear();
@@ -362,8 +399,9 @@ void RenderBand(const Context& cx, const std::vector<Triangle>& triangles, Band 
         FillUncovered(cx, y, scratch.covered);
         for (const auto& [tri, span] : scratch.spans) {
             PrefetchSpan(cx, *tri, y, span, band.prefetchEnd);
-            DrawSpan(cx, *tri, y, span, shade, vector, scratch.samples.data());
+            ShadeSpan(cx, *tri, y, span, shade, vector, scratch);
         }
+        if (vector.batch != nullptr) FlushBatch(cx, y, vector, scratch.batch);
     }
 }
 
@@ -522,7 +560,11 @@ void RasteriseMesh(const MeshKernelInput& input) {
         VectorReadable(input.pictureB, o.bilinear)) {
         // The wide sibling runs whole groups of 16 and the narrow one the rest of a span.
         const bool wide = o.simdWidth == 16 || o.simdWidth == 0;
-        if (Avx512Available() && wide) vector.wide = SelectAvx512Row(o.alpha, o.bilinear, o.warp);
+        if (Avx512Available() && wide) {
+            vector.wide = SelectAvx512Row(o.alpha, o.bilinear, o.warp);
+            if (cx.blockWidth == 1 && cx.blockHeight == 1)
+                vector.batch = SelectAvx512Batch(o.alpha, o.bilinear, o.warp);
+        }
         if (Avx2Available() && o.simdWidth != 16)
             vector.narrow = SelectAvx2Row(o.alpha, o.bilinear, o.warp);
     }
@@ -551,6 +593,7 @@ void RasteriseMesh(const MeshKernelInput& input) {
         scratch.triangles.reserve(triangles.size());
         scratch.spans.reserve(triangles.size());
         scratch.covered.reserve(triangles.size());
+        scratch.batch.spans.reserve(SpanBatch::Capacity);
         return scratch;
     };
     if (threads == 1 || bandCount == 1) {

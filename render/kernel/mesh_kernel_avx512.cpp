@@ -8,6 +8,8 @@
 
 #include <immintrin.h>
 
+#include <cstring>
+
 #include "render/kernel/mesh_kernel_internal.h"
 
 namespace mesh_kernel {
@@ -29,25 +31,20 @@ TAVROLIN_AVX512 inline __m512i Channel16(__m512i pixels, int shift) {
     return _mm512_shuffle_epi8(pixels, pick);
 }
 
-// Per-row constants of one side, set up once before the lanes loop (the stores to the output
+// Constants of one picture, set up once before the lanes loop (the stores to the output
 // could otherwise alias them and force reloads in every iteration). Left uninitialised where
 // unused: zeroing them cost a memset on every span.
-struct Side16 {
+struct Picture16 {
     bool sampled;  // drawn and with a bitmap; else the side is the background
-    __m512 px[3], py[3];
     __m512 maxX, maxY;
     __m512i width, lastColumn, pairColumn, lastRow;
     const int* base;
+    int total;  // pixels
 };
 
-TAVROLIN_AVX512 inline void PrepareSide(Side16& side, const KernelPicture& pic, const float* px,
-                                        const float* py) {
+TAVROLIN_AVX512 inline void PreparePicture(Picture16& side, const KernelPicture& pic) {
     side.sampled = pic.draw && pic.pixels != nullptr;
     if (!side.sampled) return;
-    for (int i = 0; i < 3; ++i) {
-        side.px[i] = _mm512_set1_ps(px[i]);
-        side.py[i] = _mm512_set1_ps(py[i]);
-    }
     side.maxX = _mm512_set1_ps(static_cast<float>(pic.width - 1));
     side.maxY = _mm512_set1_ps(static_cast<float>(pic.height - 1));
     side.width = _mm512_set1_epi32(pic.width);
@@ -55,6 +52,31 @@ TAVROLIN_AVX512 inline void PrepareSide(Side16& side, const KernelPicture& pic, 
     side.pairColumn = _mm512_set1_epi32(pic.width - 2);
     side.lastRow = _mm512_set1_epi32(pic.height - 1);
     side.base = reinterpret_cast<const int*>(pic.pixels);
+    side.total = pic.width * pic.height;
+}
+
+// A triangle's corners in one picture.
+struct Corners16 {
+    __m512 px[3], py[3];
+};
+
+TAVROLIN_AVX512 inline void PrepareCorners(Corners16& corners, const float* px, const float* py) {
+    for (int i = 0; i < 3; ++i) {
+        corners.px[i] = _mm512_set1_ps(px[i]);
+        corners.py[i] = _mm512_set1_ps(py[i]);
+    }
+}
+
+// Per-row constants of one side of a triangle.
+struct Side16 {
+    Picture16 picture;
+    Corners16 corners;
+};
+
+TAVROLIN_AVX512 inline void PrepareSide(Side16& side, const KernelPicture& pic, const float* px,
+                                        const float* py) {
+    PreparePicture(side.picture, pic);
+    if (side.picture.sampled) PrepareCorners(side.corners, px, py);
 }
 
 // Left and right pixels of the pairs starting at start (pixel offsets): one 64-bit read per
@@ -71,33 +93,65 @@ TAVROLIN_AVX512 inline void GatherPairs(__m512i start, const int* base, __m512i&
     right = _mm512_permutex2var_epi32(low, odd, high);
 }
 
+// The pairs as GatherPairs reads them when all sixteen start within 31 pixels of the first or
+// the last lane's (a row of a picture drawn near its own scale): two reads of sixteen pixels
+// and two permutations instead of two gathers. False, with nothing read, otherwise. Pixels
+// past the picture's end are not read. total: pixels in the picture.
+TAVROLIN_AVX512 inline bool WindowPairs(__m512i start, const int* base, int total, __m512i& left,
+                                        __m512i& right) {
+    const int first = _mm_cvtsi128_si32(_mm512_castsi512_si128(start));
+    const int last = _mm_extract_epi32(_mm512_extracti32x4_epi32(start, 3), 3);
+    const int from = first < last ? first : last;
+    const __m512i offset = _mm512_sub_epi32(start, _mm512_set1_epi32(from));
+    if (_mm512_cmpgt_epu32_mask(offset, _mm512_set1_epi32(30)) != 0) return false;
+    const int available = total - from;
+    const __mmask16 low = available >= 16 ? static_cast<__mmask16>(0xFFFF)
+                                          : static_cast<__mmask16>((1u << available) - 1);
+    const __m512i window0 = _mm512_maskz_loadu_epi32(low, base + from);
+    __m512i window1 = _mm512_setzero_si512();
+    if (available > 16) {
+        const __mmask16 high = available >= 32
+                                   ? static_cast<__mmask16>(0xFFFF)
+                                   : static_cast<__mmask16>((1u << (available - 16)) - 1);
+        window1 = _mm512_maskz_loadu_epi32(high, base + from + 16);
+    }
+    left = _mm512_permutex2var_epi32(window0, offset, window1);
+    right =
+        _mm512_permutex2var_epi32(window0, _mm512_add_epi32(offset, _mm512_set1_epi32(1)), window1);
+    return true;
+}
+
+TAVROLIN_AVX512 inline void ReadPairs(__m512i start, const int* base, int total, __m512i& left,
+                                      __m512i& right) {
+    if (!WindowPairs(start, base, total, left, right)) GatherPairs(start, base, left, right);
+}
+
 // Blue, green, red and alpha (index shift / 8) of sixteen colours, 0..255 in each lane.
 struct Channels16 {
     __m512i c[4];
 };
 
-// The colours of one side: a nearest sample as the pixel read (its channels split on request),
-// a bilinear sample as its channels, which the morph mix takes as they are (packing them into
-// pixels and splitting them again cost a shift, an or and a shuffle per channel and side).
-// Returns the pixels when `pixels` is set and the sample is not split into channels.
-template <bool Alpha, bool Bilinear, bool Packed>
-TAVROLIN_AVX512 inline __m512i SideColours16(const Side16& side, const Weights16& w,
-                                             __m512i background, Channels16* channels) {
-    constexpr int Count = Alpha ? 4 : 3;
-    if (!side.sampled) {
-        if (!Packed)
-            for (int k = 0; k < Count; ++k) channels->c[k] = Channel16(background, 8 * k);
-        return background;
-    }
-    __m512 sx = _mm512_add_ps(
-        _mm512_add_ps(_mm512_mul_ps(w.w2, side.px[2]), _mm512_mul_ps(w.w1, side.px[1])),
-        _mm512_mul_ps(w.w0, side.px[0]));
-    __m512 sy = _mm512_add_ps(
-        _mm512_add_ps(_mm512_mul_ps(w.w2, side.py[2]), _mm512_mul_ps(w.w1, side.py[1])),
-        _mm512_mul_ps(w.w0, side.py[0]));
+// Sample positions of one side at the weights, clamped into the picture.
+TAVROLIN_AVX512 inline void Position16(const Picture16& pic, const Corners16& c, const Weights16& w,
+                                       __m512& sx, __m512& sy) {
+    sx = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(w.w2, c.px[2]), _mm512_mul_ps(w.w1, c.px[1])),
+                       _mm512_mul_ps(w.w0, c.px[0]));
+    sy = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(w.w2, c.py[2]), _mm512_mul_ps(w.w1, c.py[1])),
+                       _mm512_mul_ps(w.w0, c.py[0]));
     // max(v, 0) is v > 0 ? v : 0 and min(v, m) is v < m ? v : m, as in the scalar clamp.
-    sx = _mm512_min_ps(_mm512_max_ps(sx, _mm512_setzero_ps()), side.maxX);
-    sy = _mm512_min_ps(_mm512_max_ps(sy, _mm512_setzero_ps()), side.maxY);
+    sx = _mm512_min_ps(_mm512_max_ps(sx, _mm512_setzero_ps()), pic.maxX);
+    sy = _mm512_min_ps(_mm512_max_ps(sy, _mm512_setzero_ps()), pic.maxY);
+}
+
+// The colours of a sampled side at clamped positions: a nearest sample as the pixel read (its
+// channels split on request), a bilinear sample as its channels, which the morph mix takes as
+// they are (packing them into pixels and splitting them again cost a shift, an or and a
+// shuffle per channel and side). Returns the pixels when the sample is not split into
+// channels.
+template <bool Alpha, bool Bilinear, bool Packed>
+TAVROLIN_AVX512 inline __m512i Sample16(const Picture16& side, __m512 sx, __m512 sy,
+                                        Channels16* channels) {
+    constexpr int Count = Alpha ? 4 : 3;
     constexpr int Down = _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC;
     if (!Bilinear) {
         const __m512 half = _mm512_set1_ps(0.5f);
@@ -126,8 +180,10 @@ TAVROLIN_AVX512 inline __m512i SideColours16(const Side16& side, const Weights16
     const __mmask16 lastColumn = _mm512_cmpeq_epi32_mask(ix, side.lastColumn);
     const __m512i pairX = _mm512_min_epi32(ix, side.pairColumn);
     __m512i p00, p10, p01, p11;
-    GatherPairs(_mm512_add_epi32(_mm512_mullo_epi32(iy, side.width), pairX), side.base, p00, p10);
-    GatherPairs(_mm512_add_epi32(_mm512_mullo_epi32(iy1, side.width), pairX), side.base, p01, p11);
+    ReadPairs(_mm512_add_epi32(_mm512_mullo_epi32(iy, side.width), pairX), side.base, side.total,
+              p00, p10);
+    ReadPairs(_mm512_add_epi32(_mm512_mullo_epi32(iy1, side.width), pairX), side.base, side.total,
+              p01, p11);
     p00 = _mm512_mask_mov_epi32(p00, lastColumn, p10);
     p01 = _mm512_mask_mov_epi32(p01, lastColumn, p11);
     __m512i result = _mm512_setzero_si512();
@@ -148,6 +204,21 @@ TAVROLIN_AVX512 inline __m512i SideColours16(const Side16& side, const Weights16
             channels->c[k] = c;
     }
     return result;
+}
+
+// The colours of one side at the weights; the background where the side is not sampled.
+template <bool Alpha, bool Bilinear, bool Packed>
+TAVROLIN_AVX512 inline __m512i SideColours16(const Side16& side, const Weights16& w,
+                                             __m512i background, Channels16* channels) {
+    constexpr int Count = Alpha ? 4 : 3;
+    if (!side.picture.sampled) {
+        if (!Packed)
+            for (int k = 0; k < Count; ++k) channels->c[k] = Channel16(background, 8 * k);
+        return background;
+    }
+    __m512 sx, sy;
+    Position16(side.picture, side.corners, w, sx, sy);
+    return Sample16<Alpha, Bilinear, Packed>(side.picture, sx, sy, channels);
 }
 
 // The triangle's blend constants, widened to double once.
@@ -205,72 +276,101 @@ TAVROLIN_AVX512 inline __m512i MixChannel16(__m512i ca, __m512i cb, const __m512
     return _mm512_inserti64x4(_mm512_castsi256_si512(lo), hi, 1);
 }
 
+// Barycentric weights of the points x of one row; q are the row factors.
+TAVROLIN_AVX512 inline Weights16 WeightsAt(const __m512 q[3], const __m512i X[3], __m512i x) {
+    const __m512 d0 = _mm512_cvtepi32_ps(_mm512_sub_epi32(X[0], x));
+    const __m512 d1 = _mm512_cvtepi32_ps(_mm512_sub_epi32(X[1], x));
+    const __m512 d2 = _mm512_cvtepi32_ps(_mm512_sub_epi32(X[2], x));
+    Weights16 w;
+    w.w0 = _mm512_sub_ps(_mm512_mul_ps(q[2], d1), _mm512_mul_ps(q[1], d2));
+    w.w1 = _mm512_sub_ps(_mm512_mul_ps(q[0], d2), _mm512_mul_ps(q[2], d0));
+    w.w2 = _mm512_sub_ps(_mm512_mul_ps(q[1], d0), _mm512_mul_ps(q[0], d1));
+    return w;
+}
+
+TAVROLIN_AVX512 inline __m512d WidenLow(__m512 v) {
+    return _mm512_cvtps_pd(_mm512_castps512_ps256(v));
+}
+
+TAVROLIN_AVX512 inline __m512d WidenHigh(__m512 v) {
+    return _mm512_cvtps_pd(
+        _mm256_castsi256_ps(_mm512_extracti64x4_epi64(_mm512_castps_si512(v), 1)));
+}
+
+// Blend factors of sixteen points, as two vectors of eight doubles.
+TAVROLIN_AVX512 inline void BlendFactors16(const Blend16& c, const Weights16& w, __m512d blend[2]) {
+    const __m512d wLo[3] = {WidenLow(w.w0), WidenLow(w.w1), WidenLow(w.w2)};
+    const __m512d wHi[3] = {WidenHigh(w.w0), WidenHigh(w.w1), WidenHigh(w.w2)};
+    blend[0] = BlendFactor8(c, wLo);
+    blend[1] = BlendFactor8(c, wHi);
+}
+
+// A morph's output colours from the channels of both sides and the blend factors.
+template <bool Alpha>
+TAVROLIN_AVX512 inline __m512i MixColours16(const Channels16& a, const Channels16& b,
+                                            const __m512d blend[2], __m512i threshold,
+                                            __m512i background) {
+    const __m512d one = _mm512_set1_pd(1.0);
+    const __m512d rest[2] = {_mm512_sub_pd(one, blend[0]), _mm512_sub_pd(one, blend[1])};
+    __m512i result = _mm512_or_si512(
+        _mm512_or_si512(_mm512_slli_epi32(MixChannel16(a.c[2], b.c[2], blend, rest), 16),
+                        _mm512_slli_epi32(MixChannel16(a.c[1], b.c[1], blend, rest), 8)),
+        MixChannel16(a.c[0], b.c[0], blend, rest));
+    if (Alpha) {
+        const __m512i alpha = MixChannel16(a.c[3], b.c[3], blend, rest);
+        const __mmask16 low = _mm512_cmpgt_epi32_mask(threshold, alpha);
+        result = _mm512_mask_blend_epi32(low, _mm512_or_si512(result, _mm512_slli_epi32(alpha, 24)),
+                                         background);
+    }
+    return result;
+}
+
+// A warp's colour becomes the background where its alpha is under the threshold.
+template <bool Alpha>
+TAVROLIN_AVX512 inline __m512i WarpColours16(__m512i colour, __m512i threshold,
+                                             __m512i background) {
+    if (!Alpha) return colour;
+    const __mmask16 low = _mm512_cmpgt_epi32_mask(threshold, _mm512_srli_epi32(colour, 24));
+    return _mm512_mask_blend_epi32(low, colour, background);
+}
+
+TAVROLIN_AVX512 inline __m512i LaneIndices() {
+    return _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+}
+
 template <bool Alpha, bool Bilinear, bool Warp>
 TAVROLIN_AVX512 int ShadeRow16(const Context& cx, const Triangle& tri, float q0, float q1, float q2,
                                int x0, int step, int count, uint32_t* out) {
     const MeshKernelInput& in = *cx.input;
-    const __m512 vq0 = _mm512_set1_ps(q0), vq1 = _mm512_set1_ps(q1), vq2 = _mm512_set1_ps(q2);
-    const __m512i X0 = _mm512_set1_epi32(tri.X[0]), X1 = _mm512_set1_epi32(tri.X[1]),
-                  X2 = _mm512_set1_epi32(tri.X[2]);
-    const __m512i lanes =
-        _mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
-                           _mm512_set1_epi32(step));
+    const __m512 q[3] = {_mm512_set1_ps(q0), _mm512_set1_ps(q1), _mm512_set1_ps(q2)};
+    const __m512i X[3] = {_mm512_set1_epi32(tri.X[0]), _mm512_set1_epi32(tri.X[1]),
+                          _mm512_set1_epi32(tri.X[2])};
+    const __m512i lanes = _mm512_mullo_epi32(LaneIndices(), _mm512_set1_epi32(step));
     const __m512i background = _mm512_set1_epi32(static_cast<int>(cx.background));
     const __m512i threshold = _mm512_set1_epi32(in.options.alphaThreshold);
     // A warp shows picture A when it is drawn, else picture B; a morph samples both.
     const bool warpFromB = Warp && !in.pictureA.draw;
     Side16 sideA, sideB;
-    sideA.sampled = false;
-    sideB.sampled = false;
+    sideA.picture.sampled = false;
+    sideB.picture.sampled = false;
     if (!warpFromB) PrepareSide(sideA, in.pictureA, tri.ax, tri.ay);
     if (!Warp || warpFromB) PrepareSide(sideB, in.pictureB, tri.bx, tri.by);
     const Blend16 blendConstants = PrepareBlend(tri, in.t);
-    const __m512d one = _mm512_set1_pd(1.0);
     for (int done = 0; done < count; done += 16) {
         const __m512i x = _mm512_add_epi32(_mm512_set1_epi32(x0 + done * step), lanes);
-        const __m512 d0 = _mm512_cvtepi32_ps(_mm512_sub_epi32(X0, x));
-        const __m512 d1 = _mm512_cvtepi32_ps(_mm512_sub_epi32(X1, x));
-        const __m512 d2 = _mm512_cvtepi32_ps(_mm512_sub_epi32(X2, x));
-        Weights16 w;
-        w.w0 = _mm512_sub_ps(_mm512_mul_ps(vq2, d1), _mm512_mul_ps(vq1, d2));
-        w.w1 = _mm512_sub_ps(_mm512_mul_ps(vq0, d2), _mm512_mul_ps(vq2, d0));
-        w.w2 = _mm512_sub_ps(_mm512_mul_ps(vq1, d0), _mm512_mul_ps(vq0, d1));
+        const Weights16 w = WeightsAt(q, X, x);
         __m512i result;
         if (Warp) {
-            result = SideColours16<Alpha, Bilinear, true>(warpFromB ? sideB : sideA, w, background,
-                                                          nullptr);
-            if (Alpha) {
-                const __mmask16 low =
-                    _mm512_cmpgt_epi32_mask(threshold, _mm512_srli_epi32(result, 24));
-                result = _mm512_mask_blend_epi32(low, result, background);
-            }
+            result = WarpColours16<Alpha>(SideColours16<Alpha, Bilinear, true>(
+                                              warpFromB ? sideB : sideA, w, background, nullptr),
+                                          threshold, background);
         } else {
             Channels16 a, b;
             SideColours16<Alpha, Bilinear, false>(sideA, w, background, &a);
             SideColours16<Alpha, Bilinear, false>(sideB, w, background, &b);
-            const __m512d wLo[3] = {_mm512_cvtps_pd(_mm512_castps512_ps256(w.w0)),
-                                    _mm512_cvtps_pd(_mm512_castps512_ps256(w.w1)),
-                                    _mm512_cvtps_pd(_mm512_castps512_ps256(w.w2))};
-            const __m512d wHi[3] = {
-                _mm512_cvtps_pd(
-                    _mm256_castsi256_ps(_mm512_extracti64x4_epi64(_mm512_castps_si512(w.w0), 1))),
-                _mm512_cvtps_pd(
-                    _mm256_castsi256_ps(_mm512_extracti64x4_epi64(_mm512_castps_si512(w.w1), 1))),
-                _mm512_cvtps_pd(
-                    _mm256_castsi256_ps(_mm512_extracti64x4_epi64(_mm512_castps_si512(w.w2), 1)))};
-            const __m512d blend[2] = {BlendFactor8(blendConstants, wLo),
-                                      BlendFactor8(blendConstants, wHi)};
-            const __m512d rest[2] = {_mm512_sub_pd(one, blend[0]), _mm512_sub_pd(one, blend[1])};
-            result = _mm512_or_si512(
-                _mm512_or_si512(_mm512_slli_epi32(MixChannel16(a.c[2], b.c[2], blend, rest), 16),
-                                _mm512_slli_epi32(MixChannel16(a.c[1], b.c[1], blend, rest), 8)),
-                MixChannel16(a.c[0], b.c[0], blend, rest));
-            if (Alpha) {
-                const __m512i alpha = MixChannel16(a.c[3], b.c[3], blend, rest);
-                const __mmask16 low = _mm512_cmpgt_epi32_mask(threshold, alpha);
-                result = _mm512_mask_blend_epi32(
-                    low, _mm512_or_si512(result, _mm512_slli_epi32(alpha, 24)), background);
-            }
+            __m512d blend[2];
+            BlendFactors16(blendConstants, w, blend);
+            result = MixColours16<Alpha>(a, b, blend, threshold, background);
         }
         const int left = count - done;
         // The last lanes may lie past the span; their sample positions were clamped into the
@@ -280,6 +380,119 @@ TAVROLIN_AVX512 int ShadeRow16(const Context& cx, const Triangle& tri, float q0,
         _mm512_mask_storeu_epi32(out + done, keep, result);
     }
     return count;
+}
+
+// The colours of one side from positions the first pass stored, or the background.
+template <bool Alpha, bool Bilinear, bool Packed>
+TAVROLIN_AVX512 inline __m512i StoredColours16(const Picture16& pic, const float* sx,
+                                               const float* sy, __m512i background,
+                                               Channels16* channels) {
+    constexpr int Count = Alpha ? 4 : 3;
+    if (!pic.sampled) {
+        if (!Packed)
+            for (int k = 0; k < Count; ++k) channels->c[k] = Channel16(background, 8 * k);
+        return background;
+    }
+    return Sample16<Alpha, Bilinear, Packed>(pic, _mm512_loadu_ps(sx), _mm512_loadu_ps(sy),
+                                             channels);
+}
+
+// The batch in two passes. The first goes span by span and stores each point's clamped
+// positions and blend factor, one after another; the second samples and mixes them sixteen
+// at a time across span ends, so that only the last vector of the batch has idle lanes and
+// the per-triangle constants are set up once per span for the cheap part only. The colours
+// are then copied to the row in list order, so the last triangle covering a pixel still
+// gives its colour.
+template <bool Alpha, bool Bilinear, bool Warp>
+TAVROLIN_AVX512 void ShadeBatch16(const Context& cx, int y, SpanBatch& batch, uint32_t* line) {
+    const MeshKernelInput& in = *cx.input;
+    const bool warpFromB = Warp && !in.pictureA.draw;
+    Picture16 pictureA, pictureB;
+    pictureA.sampled = false;
+    pictureB.sampled = false;
+    if (!warpFromB) PreparePicture(pictureA, in.pictureA);
+    if (!Warp || warpFromB) PreparePicture(pictureB, in.pictureB);
+    float* const ax = batch.positions.data();
+    float* const ay = ax + SpanBatch::Stride;
+    float* const bx = ay + SpanBatch::Stride;
+    float* const by = bx + SpanBatch::Stride;
+    double* const blends = batch.blends.data();
+    const __m512i lanes = LaneIndices();
+    int at = 0;
+    for (const SpanBatch::Entry& span : batch.spans) {
+        const Triangle& tri = *span.tri;
+        const __m512 q[3] = {_mm512_set1_ps(static_cast<float>(tri.Y[0] - y) * tri.r),
+                             _mm512_set1_ps(static_cast<float>(tri.Y[1] - y) * tri.r),
+                             _mm512_set1_ps(static_cast<float>(tri.Y[2] - y) * tri.r)};
+        const __m512i X[3] = {_mm512_set1_epi32(tri.X[0]), _mm512_set1_epi32(tri.X[1]),
+                              _mm512_set1_epi32(tri.X[2])};
+        Corners16 cornersA, cornersB;
+        if (pictureA.sampled) PrepareCorners(cornersA, tri.ax, tri.ay);
+        if (pictureB.sampled) PrepareCorners(cornersB, tri.bx, tri.by);
+        Blend16 blendConstants;
+        if (!Warp) blendConstants = PrepareBlend(tri, in.t);
+        // Whole vectors: the lanes past the span are overwritten by the next span's points
+        // or lie past the batch's last point.
+        for (int done = 0; done < span.count; done += 16) {
+            const __m512i x = _mm512_add_epi32(_mm512_set1_epi32(span.left + done), lanes);
+            const Weights16 w = WeightsAt(q, X, x);
+            const int k = at + done;
+            __m512 sx, sy;
+            if (pictureA.sampled) {
+                Position16(pictureA, cornersA, w, sx, sy);
+                _mm512_storeu_ps(ax + k, sx);
+                _mm512_storeu_ps(ay + k, sy);
+            }
+            if (pictureB.sampled) {
+                Position16(pictureB, cornersB, w, sx, sy);
+                _mm512_storeu_ps(bx + k, sx);
+                _mm512_storeu_ps(by + k, sy);
+            }
+            if (!Warp) {
+                __m512d blend[2];
+                BlendFactors16(blendConstants, w, blend);
+                _mm512_storeu_pd(blends + k, blend[0]);
+                _mm512_storeu_pd(blends + k + 8, blend[1]);
+            }
+        }
+        at += span.count;
+    }
+    // The second pass's last vector may reach past what the first stored: positions of 0
+    // lie in the pictures.
+    if (pictureA.sampled) {
+        _mm512_storeu_ps(ax + at, _mm512_setzero_ps());
+        _mm512_storeu_ps(ay + at, _mm512_setzero_ps());
+    }
+    if (pictureB.sampled) {
+        _mm512_storeu_ps(bx + at, _mm512_setzero_ps());
+        _mm512_storeu_ps(by + at, _mm512_setzero_ps());
+    }
+    const __m512i background = _mm512_set1_epi32(static_cast<int>(cx.background));
+    const __m512i threshold = _mm512_set1_epi32(in.options.alphaThreshold);
+    uint32_t* const colours = batch.colours.data();
+    for (int k = 0; k < at; k += 16) {
+        __m512i result;
+        if (Warp) {
+            result = warpFromB ? StoredColours16<Alpha, Bilinear, true>(pictureB, bx + k, by + k,
+                                                                        background, nullptr)
+                               : StoredColours16<Alpha, Bilinear, true>(pictureA, ax + k, ay + k,
+                                                                        background, nullptr);
+            result = WarpColours16<Alpha>(result, threshold, background);
+        } else {
+            Channels16 a, b;
+            StoredColours16<Alpha, Bilinear, false>(pictureA, ax + k, ay + k, background, &a);
+            StoredColours16<Alpha, Bilinear, false>(pictureB, bx + k, by + k, background, &b);
+            const __m512d blend[2] = {_mm512_loadu_pd(blends + k), _mm512_loadu_pd(blends + k + 8)};
+            result = MixColours16<Alpha>(a, b, blend, threshold, background);
+        }
+        _mm512_storeu_si512(colours + k, result);
+    }
+    at = 0;
+    for (const SpanBatch::Entry& span : batch.spans) {
+        std::memcpy(line + span.left, colours + at,
+                    sizeof(uint32_t) * static_cast<size_t>(span.count));
+        at += span.count;
+    }
 }
 
 }  // namespace
@@ -309,6 +522,28 @@ VectorRowFn SelectAvx512Row(bool alpha, bool bilinear, bool warp) {
             return ShadeRow16<true, true, false>;
         default:
             return ShadeRow16<true, true, true>;
+    }
+}
+
+VectorBatchFn SelectAvx512Batch(bool alpha, bool bilinear, bool warp) {
+    const int key = (alpha ? 4 : 0) | (bilinear ? 2 : 0) | (warp ? 1 : 0);
+    switch (key) {
+        case 0:
+            return ShadeBatch16<false, false, false>;
+        case 1:
+            return ShadeBatch16<false, false, true>;
+        case 2:
+            return ShadeBatch16<false, true, false>;
+        case 3:
+            return ShadeBatch16<false, true, true>;
+        case 4:
+            return ShadeBatch16<true, false, false>;
+        case 5:
+            return ShadeBatch16<true, false, true>;
+        case 6:
+            return ShadeBatch16<true, true, false>;
+        default:
+            return ShadeBatch16<true, true, true>;
     }
 }
 

@@ -192,9 +192,33 @@ inline int CeilToMultiple(int v, int m) {
 using VectorRowFn = int (*)(const Context& cx, const Triangle& tri, float q0, float q1, float q2,
                             int x0, int step, int count, uint32_t* out);
 
+// Short spans of one sample row (no blocks), shaded together by a vector sibling so that
+// its lanes run on across span ends: with many dots most spans are a vector or two long, and
+// drawn one by one they left lanes idle and repeated the per-triangle set-up per vector.
+struct SpanBatch {
+    // Sample points a batch holds; its working arrays stay in the first-level cache.
+    static constexpr int Capacity = 512;
+    // Entries per working array: whole vectors of sixteen may run past the last point.
+    static constexpr int Stride = Capacity + 16;
+    struct Entry {
+        const Triangle* tri;
+        int left;   // first column
+        int count;  // sample points, at most Capacity
+    };
+    std::vector<Entry> spans;                                       // in list order
+    int points = 0;                                                 // their sample points together
+    std::vector<float> positions = std::vector<float>(4 * Stride);  // x, y in A; x, y in B
+    std::vector<double> blends = std::vector<double>(Stride);
+    std::vector<uint32_t> colours = std::vector<uint32_t>(Stride);
+};
+
+// Draws the batch's spans onto `line` (the output row of sample row y) in list order.
+using VectorBatchFn = void (*)(const Context& cx, int y, SpanBatch& batch, uint32_t* line);
+
 VectorRowFn SelectAvx2Row(bool alpha, bool bilinear, bool warp);
 bool Avx2Available();
 VectorRowFn SelectAvx512Row(bool alpha, bool bilinear, bool warp);
+VectorBatchFn SelectAvx512Batch(bool alpha, bool bilinear, bool warp);
 bool Avx512Available();
 
 }  // namespace mesh_kernel

@@ -419,6 +419,56 @@ TEST(MeshKernelTest, FastPathsMatchTheReference) {
     EXPECT_EQ(compared, 24 * 16 * 6);
 }
 
+// Over a thousand dots on frames of odd widths, so that most spans are a vector or two long
+// or less, sampled at random places or near the pictures' own scale (neighbouring points then
+// read neighbouring pixels, up to the pictures' last rows and columns): every path gives the
+// reference bytes.
+TEST(MeshKernelTest, ManySmallTrianglesMatchTheReference) {
+    std::mt19937 rng(1009);
+    struct Case {
+        int w, h, cells;
+        bool nearScale;
+    } cases[] = {{301, 263, 33, false}, {517, 389, 34, true}, {333, 211, 40, true}};
+    for (const Case& c : cases) {
+        const Picture a = c.nearScale ? RandomPicture(rng, c.w, c.h) : RandomPicture(rng, 97, 131);
+        const Picture b =
+            c.nearScale ? RandomPicture(rng, c.w + 3, c.h - 2) : RandomPicture(rng, 150, 61);
+        Mesh mesh = RandomMesh(rng, c.w, c.h, a.width, a.height, b.width, b.height, c.cells);
+        ASSERT_GT(mesh.dotCount, 1000);
+        if (c.nearScale) {
+            // Sources where the points are drawn, a little off and past the pictures' edges.
+            std::uniform_real_distribution<float> off(-1.5f, 1.5f);
+            for (size_t i = 0; i < mesh.vertices.size(); ++i) {
+                mesh.sourceA[i] = static_cast<float>(mesh.vertices[i]) + off(rng);
+                mesh.sourceB[i] = static_cast<float>(mesh.vertices[i]) + off(rng);
+            }
+        }
+        for (int variant = 0; variant < 16; ++variant) {
+            Frame reference(c.w, c.h, 0x01020304);
+            MeshKernelInput in = MakeInput(reference, mesh, a, b);
+            in.options.alpha = variant & 1;
+            in.options.bilinear = variant & 2;
+            in.options.warp = variant & 4;
+            in.options.fillClip = variant & 8;
+            in.options.alphaThreshold = 100;
+            in.options.background = 0x00445566;
+            in.t = 0.7;
+            in.clipLeft = 1;
+            in.clipRight = c.w - 2;
+            RasteriseMeshReference(in);
+            for (int width : {8, 16, 0}) {
+                Frame fast(c.w, c.h, 0x01020304);
+                in.buffer = fast.pixels.data();
+                in.options.simdWidth = width;
+                in.options.threads = width == 0 ? 3 : 1;
+                RasteriseMesh(in);
+                ASSERT_EQ(fast.pixels, reference.pixels)
+                    << c.w << "x" << c.h << " variant " << variant << " lanes " << width;
+            }
+        }
+    }
+}
+
 // Pictures one or two pixels wide or high (bilinear sampling reads pixels in pairs), and a
 // filled clip with neither picture drawn, on every path.
 TEST(MeshKernelTest, NarrowPicturesAndFilledClipsMatchTheReference) {
