@@ -11,6 +11,7 @@
 #include <memory>
 #include <random>
 
+#include "app/bridge/picture_window_rules.h"
 #include "app/views/pic_view.h"
 #include "engine/core/engine_callbacks.h"
 #include "engine/core/engine_core.h"
@@ -40,18 +41,23 @@ int Refreshes = 0;
 int Invalidations = 0;
 
 // The engine reaches the view as the program's callback bridge does: a refresh repaints at
-// once, an invalidated rectangle waits for the next paint.
-int RefreshViews(int kind, int, int, int) {
-    if (kind == PictureViews && TheView != nullptr) {
+// once, an invalidated rectangle waits for the next paint, and either reaches only the windows
+// it addresses (the other picture of the morph has no window here).
+int RefreshViews(int kind, int morph, int side, int location) {
+    if (kind == PictureViews && TheView != nullptr &&
+        !SelectPictureWindows({TheView->pictureRef()}, {morph, side, location}).empty()) {
         ++Refreshes;
         TheView->repaintNow();
     }
     return 0;
 }
 
-void InvalidateRect(int, int, int, int x, int y, int width, int height) {
+void InvalidateRect(int morph, int side, int location, int x, int y, int width, int height) {
+    if (TheView == nullptr ||
+        FindPictureWindow({TheView->pictureRef()}, {morph, side, location}, false, {}) < 0)
+        return;
     ++Invalidations;
-    if (TheView != nullptr) TheView->invalidatePictureRect(x, y, width, height);
+    TheView->invalidatePictureRect(x, y, width, height);
 }
 
 void InstallLayout() {

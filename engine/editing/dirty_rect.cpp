@@ -59,7 +59,9 @@ void DirtyRect::Flush() {
     const int y = top;
     const int w = right - left;
     const int h = bottom - top;
+    const bool covered = meshCovered;
     morph = side = location = left = right = top = bottom = -1;
+    meshCovered = false;
     const Morph* target = LayoutMorph(m);
     if (target == nullptr) return;
     bool whole = s == MorphSide;
@@ -69,13 +71,17 @@ void DirtyRect::Flush() {
         whole = (s == 1 && options.DrawPicture[0] != 0) ||
                 (s == 0 && options.DrawPicture[0] == 0 && options.DrawPicture[1] != 0);
     }
-    if (!whole && target->GetLinkHead().Options.TrianglesInPictures != 0) whole = true;
+    if (!whole && !covered && target->GetLinkHead().Options.TrianglesInPictures != 0) whole = true;
     if (whole) {
         NotifyRefreshViews(PictureViews, m, s, l);
         return;
     }
     if (Callbacks().InvalidatePictureRect != nullptr)
         Callbacks().InvalidatePictureRect(m, s, l, x, y, w, h);
+}
+
+void DirtyRect::MarkMeshCovered(int m, int s, int l) {
+    if (morph != -1 && m == morph && s == side && l == location) meshCovered = true;
 }
 
 void DirtyRect::AddDot(int m, int s, int l, int dot, const Morph* head) {

@@ -19,6 +19,10 @@ public:
     void AddRect(int morph, int side, int location, int x, int y, int width, int height);
     void Inflate(int n);
     void Flush();
+    // The changed triangles of the pending picture (morph, side, location) were added as
+    // rectangles of their own (MeshChange), so the flush sends the rectangle even when the
+    // triangles are shown.
+    void MarkMeshCovered(int morph, int side, int location);
 
     // The head defaults to the link head of the morph.
     void AddDot(int morph, int side, int location, int dot, const Morph* head = nullptr);
@@ -44,6 +48,7 @@ public:
     int top = -1;
     int bottom = -1;
     int margin = 4;
+    bool meshCovered = false;
 };
 
 // Every picture of a morph's link group in redraw order: for each morph of the group, picture 1,

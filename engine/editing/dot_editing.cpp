@@ -9,6 +9,7 @@
 #include "engine/core/engine_globals.h"
 #include "engine/editing/dirty_rect.h"
 #include "engine/editing/editing_state.h"
+#include "engine/editing/mesh_change.h"
 #include "engine/model/layout.h"
 #include "engine/model/morph.h"
 #include "engine/timeline/timeline_table.h"
@@ -571,6 +572,7 @@ int SetDotPositions(int morph, int side, int location, int count, const int* dot
     if (minY < top) shiftY = top - minY;
     if (maxY > bottom) shiftY = shiftY + (bottom - maxY);
     DirtyRect dirty;
+    const MeshChange meshChange(*target.morph, morph, side, location);
     for (int i = 0; i < count; ++i) {
         const int d = dots[i];
         if (redraw) dirty.AddDot(morph, side, location, d);
@@ -586,7 +588,10 @@ int SetDotPositions(int morph, int side, int location, int count, const int* dot
             AddLineNeighbours(dirty, target, d);
         }
     }
-    if (redraw) target.morph->BuildMesh(side, location);
+    if (redraw) {
+        target.morph->BuildMesh(side, location);
+        meshChange.AddTo(dirty);
+    }
     dirty.Flush();
     return 0;
 }
@@ -608,8 +613,10 @@ int MoveDot(int morph, int side, int location, int dot, float x, float y) {
     float oldY = 0.0f;
     PictureDotPosition(target, dot, oldX, oldY);
     PushUndo(MakeUndo<MoveDotCommand>(morph, side, location, dot, oldX, oldY, newX, newY));
+    const MeshChange meshChange(*target.morph, morph, side, location);
     SetPictureDotPosition(target, dot, newX, newY);
     target.morph->BuildMesh(side, location);
+    meshChange.AddTo(dirty);
     PushUndo(MakeUndo<DotSelectionCommand>(morph, side, location, dot, dot, std::set<int>{},
                                            std::set<int>{}));
     dirty.AddDot(morph, side, location, dot);

@@ -187,12 +187,22 @@ void LineImpl(int slot, int x1, int y1, int x2, int y2, int width, uint32_t colo
         *pixel = BlendColour(*pixel, drawn, alpha);
     };
 
+    // A step plots one column (or row) of the major axis, at most `spread` pixels either side
+    // of the minor position; steps wholly outside the clip plot nothing and are only counted,
+    // so that a view redrawn in small blocks does not walk every pixel of every line.
+    const long long majorClipMin = majorY ? target.clipYMin : target.clipXMin;
+    const long long majorClipMax = majorY ? target.clipYMax : target.clipXMax;
+    const long long minorClipMin = (majorY ? target.clipXMin : target.clipYMin) - spread;
+    const long long minorClipMax = (majorY ? target.clipXMax : target.clipYMax) + spread;
     for (long long i = 0; i <= majorDelta; ++i) {
         const double n = static_cast<double>(error) / (2 * length);
-        plot(major, minor, std::fabs(n));
-        for (int k = 1; k <= spread; ++k) {
-            plot(major, minor + static_cast<long long>(k) * minorStep, k * perMinorPixel - n);
-            plot(major, minor - static_cast<long long>(k) * minorStep, k * perMinorPixel + n);
+        if (major >= majorClipMin && major < majorClipMax && minor >= minorClipMin &&
+            minor < minorClipMax) {
+            plot(major, minor, std::fabs(n));
+            for (int k = 1; k <= spread; ++k) {
+                plot(major, minor + static_cast<long long>(k) * minorStep, k * perMinorPixel - n);
+                plot(major, minor - static_cast<long long>(k) * minorStep, k * perMinorPixel + n);
+            }
         }
         major += majorStep;
         error += 2 * minorDelta;
