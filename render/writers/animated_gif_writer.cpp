@@ -1,7 +1,6 @@
 #include "render/writers/animated_gif_writer.h"
 
 #include <algorithm>
-#include <array>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -139,6 +138,7 @@ int AnimatedGifWriter::Open() {
     m_pages = 0;
     m_failure = Ok;
     m_havePalette = false;
+    m_paletteMap.reset();
     if (width < 1 || height < 1 || width > 65535 || height > 65535) {
         SetLastEngineMessage("A GIF picture is at most 65535 pixels wide and high.");
         return InvalidParam;
@@ -175,41 +175,15 @@ int AnimatedGifWriter::AppendPage(int pageWidth, int pageHeight, const std::stri
     return Ok;
 }
 
-BitmapHandle AnimatedGifWriter::MapOntoPalette(FIBITMAP* bitmap, const RGBQUAD (&palette)[256],
-                                               bool alpha, int threshold) {
-    BitmapHandle converted;
-    FIBITMAP* colour = bitmap;
-    if (alpha) {
-        converted.reset(FreeImage_ConvertTo24Bits(bitmap));
-        if (!converted) return nullptr;
-        colour = converted.get();
-    }
-    const int colours = alpha ? 255 : 256;
-    // With the whole palette given the quantiser learns nothing from the frame: each pixel
-    // takes its nearest palette colour, whichever thread maps it.
-    BitmapHandle quantised(FreeImage_ColorQuantizeEx(colour, FIQ_NNQUANT, colours, colours,
-                                                     const_cast<RGBQUAD*>(palette)));
-    if (!quantised || !alpha) return quantised;
-    const int width = static_cast<int>(FreeImage_GetWidth(bitmap));
-    const int height = static_cast<int>(FreeImage_GetHeight(bitmap));
-    for (int row = 0; row < height; ++row) {
-        const BYTE* source = FreeImage_GetScanLine(bitmap, row);
-        BYTE* target = FreeImage_GetScanLine(quantised.get(), row);
-        for (int x = 0; x < width; ++x) {
-            if (source[4 * x + FI_RGBA_ALPHA] < threshold) target[x] = TransparentIndex;
-        }
-    }
-    return quantised;
-}
-
-int AnimatedGifWriter::MapAndCompress(FIBITMAP* bitmap, const RGBQUAD (&palette)[256], bool alpha,
+int AnimatedGifWriter::MapAndCompress(FIBITMAP* bitmap, const GifPaletteMap& map, bool alpha,
                                       int threshold, MappedPage& target) {
     try {
-        const BitmapHandle page = MapOntoPalette(bitmap, palette, alpha, threshold);
-        if (!page) return NoMemory;
-        const int rows = static_cast<int>(FreeImage_GetHeight(page.get()));
-        target.topLeft = *FreeImage_GetScanLine(page.get(), rows - 1);
-        target.imageData = GifImageData(page.get());
+        const std::vector<uint8_t> indices =
+            map.Map(bitmap, alpha ? threshold : 0, TransparentIndex);
+        const int columns = static_cast<int>(FreeImage_GetWidth(bitmap));
+        const int rows = static_cast<int>(FreeImage_GetHeight(bitmap));
+        target.topLeft = indices[0];
+        target.imageData = GifImageData(indices.data(), columns, rows, columns);
         return Ok;
     } catch (const std::bad_alloc&) {
         return NoMemory;
@@ -236,11 +210,18 @@ int AnimatedGifWriter::WriteBitmap(FIBITMAP* bitmap, int index, int repeat, bool
         if (!own || !CopyPalette(own.get(), palette)) return NoMemory;
         m_havePalette = true;
     }
+    if (!m_paletteMap) {
+        try {
+            m_paletteMap = std::make_shared<const GifPaletteMap>(palette, alpha ? 255 : 256);
+        } catch (const std::bad_alloc&) {
+            return NoMemory;
+        }
+    }
     if (mapThreads == 1) {
         MappedPage page;
         page.index = index;
         page.repeat = repeat;
-        if (const int mapped = MapAndCompress(bitmap, palette, alpha, m_threshold, page);
+        if (const int mapped = MapAndCompress(bitmap, *m_paletteMap, alpha, m_threshold, page);
             mapped != Ok)
             return mapped;
         return AppendFrame(page);
@@ -269,15 +250,12 @@ int AnimatedGifWriter::WriteBitmap(FIBITMAP* bitmap, int index, int repeat, bool
     auto page = std::make_shared<MappedPage>();
     page->index = index;
     page->repeat = repeat;
-    auto colours = std::make_shared<std::array<RGBQUAD, 256>>();
-    std::copy(std::begin(palette), std::end(palette), colours->begin());
+    const std::shared_ptr<const GifPaletteMap> map = m_paletteMap;
     const bool alpha_ = alpha;
     const int threshold = m_threshold;
     m_mapper->Queue(
-        [copy, colours, alpha_, threshold](std::shared_ptr<void>& payload) -> int {
-            RGBQUAD table[256];
-            std::copy(colours->begin(), colours->end(), table);
-            return MapAndCompress(copy.get(), table, alpha_, threshold,
+        [copy, map, alpha_, threshold](std::shared_ptr<void>& payload) -> int {
+            return MapAndCompress(copy.get(), *map, alpha_, threshold,
                                   *static_cast<MappedPage*>(payload.get()));
         },
         page);
@@ -341,6 +319,7 @@ int AnimatedGifWriter::Finish() {
     if (!m_open) return Ok;
     const int appended = AppendMappedFrames(true);
     m_mapper.reset();
+    m_paletteMap.reset();
     m_open = false;
     if (appended != Ok) return appended;
     if (m_pages == 0) {
@@ -354,6 +333,7 @@ int AnimatedGifWriter::Finish() {
 void AnimatedGifWriter::Abort() {
     // Frames still being mapped are dropped with their pages.
     m_mapper.reset();
+    m_paletteMap.reset();
     m_open = false;
     DiscardOutputs();
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/bitmap_handle.h"
+#include "render/writers/gif_palette_map.h"
 #include "render/writers/output_writer.h"
 #include "render/writers/still_encoder.h"
 
@@ -67,13 +68,11 @@ private:
         int repeat = 1;
     };
 
-    // The frame (24 bits, or 32 with alpha) as an 8-bit page of the palette, alpha below
-    // threshold made transparent; null when memory ran out. Safe on any thread.
-    static BitmapHandle MapOntoPalette(FIBITMAP* bitmap, const RGBQUAD (&palette)[256], bool alpha,
-                                       int threshold);
-    // Maps the frame and compresses its page into target: Ok or NoMemory. Safe on any thread.
-    static int MapAndCompress(FIBITMAP* bitmap, const RGBQUAD (&palette)[256], bool alpha,
-                              int threshold, MappedPage& target);
+    // Maps the frame (24 bits, or 32 with alpha, which below the threshold makes the page
+    // transparent) onto the palette and compresses its page into target: Ok or NoMemory.
+    // Safe on any thread.
+    static int MapAndCompress(FIBITMAP* bitmap, const GifPaletteMap& map, bool alpha, int threshold,
+                              MappedPage& target);
     // Writes the pages of output frames [index, index + repeat).
     int AppendFrame(const MappedPage& page);
     // Writes mapped frames in output order: all of them when wait is set, else those done so
@@ -92,7 +91,8 @@ private:
     int m_threshold = 128;
     int m_pages = 0;
     int m_failure = 0;
-    std::unique_ptr<StillEncoder> m_mapper;  // while frames are mapped on helper threads
+    std::shared_ptr<const GifPaletteMap> m_paletteMap;  // once the palette is known
+    std::unique_ptr<StillEncoder> m_mapper;             // while frames are mapped on helper threads
 };
 
 // Fills the palette stack from the sides and quantises it (255 colours with alpha, else
