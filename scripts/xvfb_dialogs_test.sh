@@ -55,7 +55,7 @@ for dialog in CCustomizeItemDlg CEmailSignupDlg CMorphOptionsDlg CPictureLayoutD
   grep -q "^dialog: $dialog$" <<<"$report"
 done
 for shot in customize_item_dialog email_signup_dialog morph_options_dialog picture_layout_dialog \
-  fade_graph_dialog help_pane insert_key_frame_dialog interpolate_dialog \
+  fade_graph_editor help_beside_layout insert_key_frame_dialog interpolate_dialog \
   input_movie_options_dialog preferences_dialog dv_format_dialog; do
   grep -q "^screenshot $shot.png: saved$" <<<"$report"
   test -s "$scratch/shots/$shot.png"

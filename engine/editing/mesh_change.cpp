@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 
 #include "engine/editing/dirty_rect.h"
 #include "engine/editing/editing_state.h"
@@ -20,6 +21,32 @@ int EdgeReach(const Morph& head) {
 
 bool SamePosition(const MeshPoint& a, const MeshPoint& b) {
     return a.X == b.X && a.Y == b.Y;
+}
+
+// The dots and the lines of the link head that the view draws highlighted: the hovered ones
+// and, when the focus lies in the link group, the active and selected ones.
+struct MarkedItems {
+    std::set<int> dots;
+    std::set<int> lines;
+};
+
+MarkedItems MarkedItemsOf(const Morph& morph) {
+    int first = 0;
+    int last = 0;
+    morph.GetLinkGroup(first, last);
+    auto inGroup = [&](int m) { return m >= first && m <= last; };
+    const EditingState& s = Editing();
+    MarkedItems marked;
+    if (inGroup(s.HoverDot.picture.morph) && s.HoverDot.index >= 0)
+        marked.dots.insert(s.HoverDot.index);
+    if (inGroup(s.HoverLine.picture.morph) && s.HoverLine.index >= 0)
+        marked.lines.insert(s.HoverLine.index);
+    if (!inGroup(s.FocusPicture.morph)) return marked;
+    marked.dots.insert(s.DotSelection.begin(), s.DotSelection.end());
+    if (s.ActiveDot >= 0) marked.dots.insert(s.ActiveDot);
+    marked.lines.insert(s.LineSelection.begin(), s.LineSelection.end());
+    if (s.ActiveLine >= 0) marked.lines.insert(s.ActiveLine);
+    return marked;
 }
 
 }  // namespace
@@ -68,12 +95,24 @@ void MeshChange::AddTo(DirtyRect& dirty) const {
     }
 
     const int dots = std::min(count, static_cast<int>(m_morph.Dots.size()));
+    auto addDot = [&](const MeshPoint& p, int dot) {
+        const int w = EffectiveDotSize(head, dot) + 2 * dirty.margin;
+        dirty.AddRect(m_index, m_side, m_location, ViewPixel(p.X, t) - (w - 1) / 2,
+                      ViewPixel(p.Y, t) - (w - 1) / 2, w, w);
+    };
     for (int i = 0; i < dots; ++i) {
         if (!moved(i)) continue;
-        const int w = EffectiveDotSize(head, i) + 2 * dirty.margin;
-        for (const MeshPoint& p : {m_points[i], (*now)[i]})
-            dirty.AddRect(m_index, m_side, m_location, ViewPixel(p.X, t) - (w - 1) / 2,
-                          ViewPixel(p.Y, t) - (w - 1) / 2, w, w);
+        addDot(m_points[i], i);
+        addDot((*now)[i], i);
     }
+
+    // A whole redraw would also have shown the highlighted items in the phase of this step;
+    // they are redrawn whole, lines from end to end.
+    const MarkedItems marked = MarkedItemsOf(m_morph);
+    for (int dot : marked.dots)
+        if (dot < dots) addDot((*now)[dot], dot);
+    for (int line : marked.lines)
+        if (line >= 0 && line < static_cast<int>(head.Lines.size()))
+            addEdge(*now, {head.Lines[line].Dot1, head.Lines[line].Dot2, 0});
     dirty.MarkMeshCovered(m_index, m_side, m_location);
 }

@@ -300,10 +300,6 @@ void PrefetchSpan(const Context& cx, const Triangle& tri, int y, Span span, int 
     if (sampleB) PrefetchSide(in.pictureB, tri.bx, tri.by, ends, span.count);
 }
 
-// Spans shorter than this go into the batch where there is one; longer ones fill their own
-// vectors but for the last, and the batch's two passes would only add to their cost.
-constexpr int MaxBatchedSpan = 64;
-
 void FlushBatch(const Context& cx, int y, const VectorPaths& vector, SpanBatch& batch) {
     if (batch.spans.empty()) return;
     const MeshKernelInput& in = *cx.input;
@@ -312,19 +308,23 @@ void FlushBatch(const Context& cx, int y, const VectorPaths& vector, SpanBatch& 
     batch.points = 0;
 }
 
-// Draws a span of the row y, or adds it to the row's batch. What the batch holds is drawn
-// before a span drawn on its own, so spans still reach the row in list order.
+// Draws a span of the row y, or adds it to the row's batch (in pieces where it does not fit).
+// Spans go through the batch whatever their length: its second pass, free of per-span set-up
+// and of idle lanes at span ends, shades faster than drawing span by span.
 void ShadeSpan(const Context& cx, const Triangle& tri, int y, Span span, ScalarFn shade,
                const VectorPaths& vector, Scratch& scratch) {
-    SpanBatch& batch = scratch.batch;
-    if (vector.batch != nullptr && span.count < MaxBatchedSpan) {
-        if (batch.points + span.count > SpanBatch::Capacity) FlushBatch(cx, y, vector, batch);
-        batch.spans.push_back(SpanBatch::Entry{&tri, span.left, span.count});
-        batch.points += span.count;
+    if (vector.batch == nullptr) {
+        DrawSpan(cx, tri, y, span, shade, vector, scratch.samples.data());
         return;
     }
-    if (vector.batch != nullptr) FlushBatch(cx, y, vector, batch);
-    DrawSpan(cx, tri, y, span, shade, vector, scratch.samples.data());
+    SpanBatch& batch = scratch.batch;
+    for (int done = 0; done < span.count;) {
+        if (batch.points == SpanBatch::Capacity) FlushBatch(cx, y, vector, batch);
+        const int count = std::min(span.count - done, SpanBatch::Capacity - batch.points);
+        batch.spans.push_back(SpanBatch::Entry{&tri, span.left + done, count, 0});
+        batch.points += count;
+        done += count;
+    }
 }
 
 void DrawRow(const Context& cx, const Triangle& tri, int y, ScalarFn shade,
@@ -594,6 +594,7 @@ void RasteriseMesh(const MeshKernelInput& input) {
         scratch.spans.reserve(triangles.size());
         scratch.covered.reserve(triangles.size());
         scratch.batch.spans.reserve(SpanBatch::Capacity);
+        scratch.batch.order.reserve(SpanBatch::Capacity);
         return scratch;
     };
     if (threads == 1 || bandCount == 1) {

@@ -8,8 +8,6 @@
 
 #include <immintrin.h>
 
-#include <cstring>
-
 #include "render/kernel/mesh_kernel_internal.h"
 
 namespace mesh_kernel {
@@ -397,12 +395,37 @@ TAVROLIN_AVX512 inline __m512i StoredColours16(const Picture16& pic, const float
                                              channels);
 }
 
-// The batch in two passes. The first goes span by span and stores each point's clamped
-// positions and blend factor, one after another; the second samples and mixes them sixteen
-// at a time across span ends, so that only the last vector of the batch has idle lanes and
-// the per-triangle constants are set up once per span for the cheap part only. The colours
-// are then copied to the row in list order, so the last triangle covering a pixel still
-// gives its colour.
+// Puts the batch's span indices in column order: the spans come roughly so (an insertion
+// sort is quick on them), and a triangle's neighbour on the row reads the pictures where it
+// leaves off, so the second pass's vectors then mostly read neighbouring pixels.
+inline void SortByColumn(SpanBatch& batch) {
+    std::vector<int>& order = batch.order;
+    order.resize(batch.spans.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        size_t k = i;
+        const int left = batch.spans[i].left;
+        for (; k > 0 && batch.spans[static_cast<size_t>(order[k - 1])].left > left; --k)
+            order[k] = order[k - 1];
+        order[k] = static_cast<int>(i);
+    }
+}
+
+// Copies count colours, sixteen at a time.
+TAVROLIN_AVX512 inline void CopyColours(uint32_t* to, const uint32_t* from, int count) {
+    for (int k = 0; k < count; k += 16) {
+        const int left = count - k;
+        const __mmask16 keep =
+            left >= 16 ? static_cast<__mmask16>(0xFFFF) : static_cast<__mmask16>((1u << left) - 1);
+        _mm512_mask_storeu_epi32(to + k, keep, _mm512_maskz_loadu_epi32(keep, from + k));
+    }
+}
+
+// The batch in two passes. The first goes span by span in column order and stores each
+// point's clamped positions and blend factor, one after another; the second samples and mixes
+// them sixteen at a time across span ends, so that only the last vector of the batch has idle
+// lanes and the per-triangle constants are set up once per span for the cheap part only. The
+// colours are then copied to the row in list order, so the last triangle covering a pixel
+// still gives its colour.
 template <bool Alpha, bool Bilinear, bool Warp>
 TAVROLIN_AVX512 void ShadeBatch16(const Context& cx, int y, SpanBatch& batch, uint32_t* line) {
     const MeshKernelInput& in = *cx.input;
@@ -417,9 +440,12 @@ TAVROLIN_AVX512 void ShadeBatch16(const Context& cx, int y, SpanBatch& batch, ui
     float* const bx = ay + SpanBatch::Stride;
     float* const by = bx + SpanBatch::Stride;
     double* const blends = batch.blends.data();
+    SortByColumn(batch);
     const __m512i lanes = LaneIndices();
     int at = 0;
-    for (const SpanBatch::Entry& span : batch.spans) {
+    for (const int index : batch.order) {
+        SpanBatch::Entry& span = batch.spans[static_cast<size_t>(index)];
+        span.at = at;
         const Triangle& tri = *span.tri;
         const __m512 q[3] = {_mm512_set1_ps(static_cast<float>(tri.Y[0] - y) * tri.r),
                              _mm512_set1_ps(static_cast<float>(tri.Y[1] - y) * tri.r),
@@ -487,12 +513,8 @@ TAVROLIN_AVX512 void ShadeBatch16(const Context& cx, int y, SpanBatch& batch, ui
         }
         _mm512_storeu_si512(colours + k, result);
     }
-    at = 0;
-    for (const SpanBatch::Entry& span : batch.spans) {
-        std::memcpy(line + span.left, colours + at,
-                    sizeof(uint32_t) * static_cast<size_t>(span.count));
-        at += span.count;
-    }
+    for (const SpanBatch::Entry& span : batch.spans)
+        CopyColours(line + span.left, colours + span.at, span.count);
 }
 
 }  // namespace

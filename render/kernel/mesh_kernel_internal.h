@@ -192,9 +192,9 @@ inline int CeilToMultiple(int v, int m) {
 using VectorRowFn = int (*)(const Context& cx, const Triangle& tri, float q0, float q1, float q2,
                             int x0, int step, int count, uint32_t* out);
 
-// Short spans of one sample row (no blocks), shaded together by a vector sibling so that
-// its lanes run on across span ends: with many dots most spans are a vector or two long, and
-// drawn one by one they left lanes idle and repeated the per-triangle set-up per vector.
+// Spans of one sample row (no blocks), shaded together by a vector sibling so that its lanes
+// run on across span ends: with many dots most spans are a vector or two long, and drawn one
+// by one they left lanes idle and repeated the per-triangle set-up per vector.
 struct SpanBatch {
     // Sample points a batch holds; its working arrays stay in the first-level cache.
     static constexpr int Capacity = 512;
@@ -204,10 +204,13 @@ struct SpanBatch {
         const Triangle* tri;
         int left;   // first column
         int count;  // sample points, at most Capacity
+        int at;     // where its points lie in the working arrays
     };
-    std::vector<Entry> spans;                                       // in list order
-    int points = 0;                                                 // their sample points together
-    std::vector<float> positions = std::vector<float>(4 * Stride);  // x, y in A; x, y in B
+    std::vector<Entry> spans;  // in list order
+    std::vector<int> order;    // indices of the spans in column order
+    int points = 0;            // their sample points together
+    // x, y in picture A; x, y in picture B
+    std::vector<float> positions = std::vector<float>(4 * Stride);
     std::vector<double> blends = std::vector<double>(Stride);
     std::vector<uint32_t> colours = std::vector<uint32_t>(Stride);
 };

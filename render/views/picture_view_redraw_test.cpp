@@ -8,6 +8,7 @@
 #include "engine/core/engine_globals.h"
 #include "engine/editing/dot_editing.h"
 #include "engine/editing/editing_state.h"
+#include "engine/editing/line_editing.h"
 #include "engine/model/layout.h"
 #include "render/views/picture_view.h"
 #include "tests/support/engine_fixture.h"
@@ -130,11 +131,13 @@ protected:
 };
 
 // Random moves of one dot or of a few, near and far, so that triangles flip and dots pass
-// over one another, on either picture, with the moved dots focused and selected.
+// over one another, on either picture, with the moved dots focused or selected and a line
+// selected elsewhere, each followed by the highlight step of a drag.
 TEST_F(PictureViewRedrawTest, DotMovesRedrawExactlyWhatAFullRedrawChanges) {
     std::mt19937 rng(19);
     Install(rng, 40);
     int partial = 0;
+    int flips = 0;
     constexpr int Moves = 150;
     for (int step = 0; step < Moves; ++step) {
         SCOPED_TRACE(step);
@@ -143,7 +146,9 @@ TEST_F(PictureViewRedrawTest, DotMovesRedrawExactlyWhatAFullRedrawChanges) {
         float vx = 0, vy = 0;
         const int dot = static_cast<int>(rng() % 40);
         ASSERT_EQ(GetDotViewPosition(0, side, NoLocation, dot, &vx, &vy), 0);
+        const MeshEdgeList edgesBefore = CurrentLayout()->morphs[0]->MeshEdges;
         const bool far = rng() % 3 == 0;
+        const int line = static_cast<int>(rng() % CurrentLayout()->morphs[0]->Lines.size());
         std::uniform_real_distribution<float> jitter(-8, 8);
         std::uniform_real_distribution<float> anywhere(0, 420);
         const float x = far ? anywhere(rng) : vx + jitter(rng);
@@ -159,15 +164,20 @@ TEST_F(PictureViewRedrawTest, DotMovesRedrawExactlyWhatAFullRedrawChanges) {
                 ys.push_back(dy + y - vy);
                 ASSERT_EQ(SelectDot(0, side, NoLocation, d), 0);
             }
+            ASSERT_EQ(SelectLine(0, side, NoLocation, line), 0);
             screen = FullView(side);
             Requests().clear();
             ASSERT_EQ(MoveDots(0, side, NoLocation, 3, dots, xs.data(), ys.data()), 0);
         } else {
             ASSERT_EQ(SetDotFocus(0, side, NoLocation, dot), 0);
+            ASSERT_EQ(SelectLine(0, side, NoLocation, line), 0);
             screen = FullView(side);
             Requests().clear();
             ASSERT_EQ(MoveDot(0, side, NoLocation, dot, x, y), 0);
         }
+        // As after every step of a drag: the highlights move on a phase.
+        TickFocusHighlight();
+        flips += CurrentLayout()->morphs[0]->MeshEdges != edgesBefore;
         bool whole = false;
         for (const Redraw& r : Requests()) whole = whole || (r.side == side && r.whole);
         partial += whole ? 0 : 1;
@@ -177,8 +187,10 @@ TEST_F(PictureViewRedrawTest, DotMovesRedrawExactlyWhatAFullRedrawChanges) {
         ASSERT_EQ(screen.height, expected.height);
         ASSERT_TRUE(screen.pixels == expected.pixels);
     }
-    // The moves must have taken the partial path, or the comparison proves nothing.
+    // The moves must have taken the partial path and changed the triangulation, or the
+    // comparison proves nothing.
     EXPECT_EQ(partial, Moves);
+    EXPECT_GT(flips, Moves / 5);
 }
 
 }  // namespace
