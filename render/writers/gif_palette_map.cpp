@@ -40,45 +40,26 @@ uint8_t GifPaletteMap::Nearest(int red, int green, int blue) const {
     int bestDistance = 1000;  // above any distance (3 x 255)
     int up = m_start[green];
     int down = up - 1;
-    // Alternately one step up and one step down the green order, each side stopping once its
-    // green difference alone is no better than the best found.
+    // One entry of the green order; false, taking nothing, once the green difference alone is
+    // no better than the best found.
+    auto visit = [&](const Entry& e, int greenDistance) {
+        if (greenDistance >= bestDistance) return false;
+        int distance = greenDistance < 0 ? -greenDistance : greenDistance;
+        distance += e.blue > blue ? e.blue - blue : blue - e.blue;
+        if (distance < bestDistance) {
+            distance += e.red > red ? e.red - red : red - e.red;
+            if (distance < bestDistance) {
+                bestDistance = distance;
+                best = e.index;
+            }
+        }
+        return true;
+    };
+    // Alternately one step up and one step down the green order, each side stopping at its
+    // first refusal.
     while (up < size || down >= 0) {
-        if (up < size) {
-            const Entry& e = m_entries[up];
-            int distance = e.green - green;
-            if (distance >= bestDistance) {
-                up = size;
-            } else {
-                ++up;
-                if (distance < 0) distance = -distance;
-                distance += e.blue > blue ? e.blue - blue : blue - e.blue;
-                if (distance < bestDistance) {
-                    distance += e.red > red ? e.red - red : red - e.red;
-                    if (distance < bestDistance) {
-                        bestDistance = distance;
-                        best = e.index;
-                    }
-                }
-            }
-        }
-        if (down >= 0) {
-            const Entry& e = m_entries[down];
-            int distance = green - e.green;
-            if (distance >= bestDistance) {
-                down = -1;
-            } else {
-                --down;
-                if (distance < 0) distance = -distance;
-                distance += e.blue > blue ? e.blue - blue : blue - e.blue;
-                if (distance < bestDistance) {
-                    distance += e.red > red ? e.red - red : red - e.red;
-                    if (distance < bestDistance) {
-                        bestDistance = distance;
-                        best = e.index;
-                    }
-                }
-            }
-        }
+        if (up < size) up = visit(m_entries[up], m_entries[up].green - green) ? up + 1 : size;
+        if (down >= 0) down = visit(m_entries[down], green - m_entries[down].green) ? down - 1 : -1;
     }
     return static_cast<uint8_t>(best);
 }
