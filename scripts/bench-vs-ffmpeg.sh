@@ -5,7 +5,9 @@
 # - PNG stills: ours rendered and written as PNG stills; ffmpeg's png encoder on the frames.
 # - Compressed AVI: ours rendered and encoded to MPEG-4 at quality 80 (quantiser 7, key frame
 #   interval 12); ffmpeg's mpeg4 encoder at -q:v 7 on the frames into an AVI.
-# Usage: scripts/bench-vs-ffmpeg.sh [build folder] [width] [height] [png|avi|all]
+# - Animated GIF: ours rendered and written on one global palette; ffmpeg's palettegen and
+#   paletteuse filters (one palette for the whole movie, no dithering) on the frames.
+# Usage: scripts/bench-vs-ffmpeg.sh [build folder] [width] [height] [png|avi|gif|all]
 set -euo pipefail
 build=${1:-build}
 width=${2:-1920}
@@ -14,7 +16,7 @@ what=${4:-all}
 bench="$build/render/render_bench"
 aviBench="$build/media/media_bench"
 [ -x "$bench" ] || { echo "build $bench first (cmake --build $build --target render_bench)"; exit 1; }
-if [ "$what" != png ]; then
+if [ "$what" = avi ] || [ "$what" = all ]; then
     [ -x "$aviBench" ] || { echo "build $aviBench first (cmake --build $build --target media_bench)"; exit 1; }
 fi
 command -v ffmpeg >/dev/null || { echo "ffmpeg is not installed"; exit 1; }
@@ -74,12 +76,12 @@ print(f"  ratio: {ours / theirs:.2f}")
 PY
 }
 
-if [ "$what" != avi ]; then
+if [ "$what" = png ] || [ "$what" = all ]; then
     theirs=$(ffmpegRate ffmpeg -c:v png "$work/ffmpeg/still%03d.png")
     report "PNG stills" "$ours" "$theirs" ours.time ffmpeg.time ours ffmpeg
 fi
 
-if [ "$what" != png ]; then
+if [ "$what" = avi ] || [ "$what" = all ]; then
     TAVROLIN_BENCH_KEEP_FRAMES="$work/oursavi" /usr/bin/time -f "%U %S" -o "$work/oursavi.time" \
         "$aviBench" --benchmark_filter="BM_MorphToCompressedAvi/$width/$height/0/1/" \
         --benchmark_format=json >"$work/oursavi.json"
@@ -87,5 +89,18 @@ if [ "$what" != png ]; then
     theirsAvi=$(ffmpegRate ffmpegavi -c:v mpeg4 -q:v 7 -g 12 -pix_fmt yuv420p "$work/ffmpeg.avi")
     report "Compressed AVI (MPEG-4, quantiser 7)" "$oursAvi" "$theirsAvi" oursavi.time \
         ffmpegavi.time oursavi/movie.avi ffmpeg.avi
+fi
+
+if [ "$what" = gif ] || [ "$what" = all ]; then
+    mkdir -p "$work/oursgif"
+    TAVROLIN_BENCH_KEEP_FRAMES="$work/oursgif" /usr/bin/time -f "%U %S" -o "$work/oursgif.time" \
+        "$bench" --benchmark_filter="BM_MorphToAnimatedGif/$width/$height/1/" \
+        --benchmark_format=json >"$work/oursgif.json"
+    oursGif=$(fps "$work/oursgif.json")
+    theirsGif=$(ffmpegRate ffmpeggif -filter_complex \
+        "[0:v]split[a][b];[a]palettegen=stats_mode=full[p];[b][p]paletteuse=dither=none" \
+        "$work/ffmpeg.gif")
+    report "Animated GIF (one global palette)" "$oursGif" "$theirsGif" oursgif.time \
+        ffmpeggif.time oursgif/movie.gif ffmpeg.gif
 fi
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

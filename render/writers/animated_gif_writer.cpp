@@ -175,15 +175,14 @@ int AnimatedGifWriter::AppendPage(int pageWidth, int pageHeight, const std::stri
     return Ok;
 }
 
-int AnimatedGifWriter::MapAndCompress(FIBITMAP* bitmap, const GifPaletteMap& map, bool alpha,
-                                      int threshold, MappedPage& target) {
+int AnimatedGifWriter::MapAndCompress(const uint8_t* bits, int width, int height, size_t pitch,
+                                      const GifPaletteMap& map, bool alpha, int threshold,
+                                      MappedPage& target) {
     try {
-        const std::vector<uint8_t> indices =
-            map.Map(bitmap, alpha ? threshold : 0, TransparentIndex);
-        const int columns = static_cast<int>(FreeImage_GetWidth(bitmap));
-        const int rows = static_cast<int>(FreeImage_GetHeight(bitmap));
+        const std::vector<uint8_t> indices = map.Map(bits, width, height, pitch, alpha ? 4 : 3,
+                                                     alpha ? threshold : 0, TransparentIndex);
         target.topLeft = indices[0];
-        target.imageData = GifImageData(indices.data(), columns, rows, columns);
+        target.imageData = GifImageData(indices.data(), width, height, width);
         return Ok;
     } catch (const std::bad_alloc&) {
         return NoMemory;
@@ -221,17 +220,14 @@ int AnimatedGifWriter::WriteBitmap(FIBITMAP* bitmap, int index, int repeat, bool
         MappedPage page;
         page.index = index;
         page.repeat = repeat;
-        if (const int mapped = MapAndCompress(bitmap, *m_paletteMap, alpha, m_threshold, page);
+        if (const int mapped =
+                MapAndCompress(FreeImage_GetBits(bitmap), width, height, FreeImage_GetPitch(bitmap),
+                               *m_paletteMap, alpha, m_threshold, page);
             mapped != Ok)
             return mapped;
         return AppendFrame(page);
     }
 
-    // The caller's bitmap is reused for the next frame: a helper maps a copy.
-    std::shared_ptr<FIBITMAP> copy(FreeImage_Clone(bitmap), [](FIBITMAP* b) {
-        if (b != nullptr) FreeImage_Unload(b);
-    });
-    if (!copy) return NoMemory;
     if (!m_mapper) {
         const int threads =
             mapThreads > 0 ? mapThreads
@@ -250,13 +246,27 @@ int AnimatedGifWriter::WriteBitmap(FIBITMAP* bitmap, int index, int repeat, bool
     auto page = std::make_shared<MappedPage>();
     page->index = index;
     page->repeat = repeat;
+    // The caller's bitmap is reused for the next frame: a helper maps a copy.
+    const size_t pitch = FreeImage_GetPitch(bitmap);
+    const size_t bytes = pitch * static_cast<size_t>(height);
+    if (!m_spareFrames.empty()) {
+        page->pixels = std::move(m_spareFrames.back());
+        m_spareFrames.pop_back();
+    } else {
+        page->pixels.reset(new (std::nothrow) uint8_t[bytes]);
+        if (!page->pixels) return NoMemory;
+    }
+    std::memcpy(page->pixels.get(), FreeImage_GetBits(bitmap), bytes);
     const std::shared_ptr<const GifPaletteMap> map = m_paletteMap;
     const bool alpha_ = alpha;
     const int threshold = m_threshold;
+    const int columns = width;
+    const int rows = height;
     m_mapper->Queue(
-        [copy, map, alpha_, threshold](std::shared_ptr<void>& payload) -> int {
-            return MapAndCompress(copy.get(), *map, alpha_, threshold,
-                                  *static_cast<MappedPage*>(payload.get()));
+        [map, alpha_, threshold, columns, rows, pitch](std::shared_ptr<void>& payload) -> int {
+            auto& target = *static_cast<MappedPage*>(payload.get());
+            return MapAndCompress(target.pixels.get(), columns, rows, pitch, *map, alpha_,
+                                  threshold, target);
         },
         page);
     return AppendMappedFrames(false);
@@ -274,6 +284,7 @@ int AnimatedGifWriter::AppendMapped(StillEncoder::Result& result) {
         appended = NoMemory;
     }
     mapped->imageData = std::string();
+    if (mapped->pixels) m_spareFrames.push_back(std::move(mapped->pixels));
     if (appended != Ok) m_failure = appended;
     return appended;
 }
@@ -320,6 +331,7 @@ int AnimatedGifWriter::Finish() {
     const int appended = AppendMappedFrames(true);
     m_mapper.reset();
     m_paletteMap.reset();
+    m_spareFrames.clear();
     m_open = false;
     if (appended != Ok) return appended;
     if (m_pages == 0) {
@@ -334,6 +346,7 @@ void AnimatedGifWriter::Abort() {
     // Frames still being mapped are dropped with their pages.
     m_mapper.reset();
     m_paletteMap.reset();
+    m_spareFrames.clear();
     m_open = false;
     DiscardOutputs();
 }

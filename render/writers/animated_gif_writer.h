@@ -62,16 +62,18 @@ private:
     // A frame on its way to the file: its output place, and once mapped its compressed image
     // data and top left palette index.
     struct MappedPage {
+        std::unique_ptr<uint8_t[]> pixels;  // a copy of the frame's bits until it is mapped
         std::string imageData;
         int topLeft = 0;
         int index = 0;
         int repeat = 1;
     };
 
-    // Maps the frame (24 bits, or 32 with alpha, which below the threshold makes the page
-    // transparent) onto the palette and compresses its page into target: Ok or NoMemory.
-    // Safe on any thread.
-    static int MapAndCompress(FIBITMAP* bitmap, const GifPaletteMap& map, bool alpha, int threshold,
+    // Maps the frame's bits (24 bits, or 32 with alpha, which below the threshold makes the
+    // page transparent; rows bottom-up, pitch bytes apart) onto the palette and compresses its
+    // page into target: Ok or NoMemory. Safe on any thread.
+    static int MapAndCompress(const uint8_t* bits, int width, int height, size_t pitch,
+                              const GifPaletteMap& map, bool alpha, int threshold,
                               MappedPage& target);
     // Writes the pages of output frames [index, index + repeat).
     int AppendFrame(const MappedPage& page);
@@ -92,7 +94,11 @@ private:
     int m_pages = 0;
     int m_failure = 0;
     std::shared_ptr<const GifPaletteMap> m_paletteMap;  // once the palette is known
-    std::unique_ptr<StillEncoder> m_mapper;             // while frames are mapped on helper threads
+    std::unique_ptr<StillEncoder> m_mapper;
+    // Copies of frames already mapped, reused for the next ones: fresh memory for every frame
+    // costs more than copying into it.
+    std::vector<std::unique_ptr<uint8_t[]>>
+        m_spareFrames;  // while frames are mapped on helper threads
 };
 
 // Fills the palette stack from the sides and quantises it (255 colours with alpha, else

@@ -427,7 +427,9 @@ TEST_F(GifWriterTest, FailuresAndAbort) {
         ASSERT_EQ(writer->Open(), Ok);
         for (int i = 0; i < pages; ++i)
             ASSERT_EQ(writer->WriteFrame(frame.pixels.data(), i, 1, false), Ok);
-        if (pages == 2) ASSERT_EQ(writer->Finish(), Ok);
+        if (pages == 2) {
+            ASSERT_EQ(writer->Finish(), Ok);
+        }
         // Abort skips writing the file it throws away, without a message of its own.
         SetLastEngineMessage("the render's own message");
         writer->Abort();

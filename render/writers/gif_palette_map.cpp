@@ -85,13 +85,18 @@ uint8_t GifPaletteMap::Nearest(int red, int green, int blue) const {
 
 std::vector<uint8_t> GifPaletteMap::Map(FIBITMAP* bitmap, int transparentBelow,
                                         uint8_t transparentIndex) const {
-    const int width = static_cast<int>(FreeImage_GetWidth(bitmap));
-    const int height = static_cast<int>(FreeImage_GetHeight(bitmap));
-    const int bytes = static_cast<int>(FreeImage_GetBPP(bitmap) / 8);
+    return Map(FreeImage_GetBits(bitmap), static_cast<int>(FreeImage_GetWidth(bitmap)),
+               static_cast<int>(FreeImage_GetHeight(bitmap)), FreeImage_GetPitch(bitmap),
+               static_cast<int>(FreeImage_GetBPP(bitmap) / 8), transparentBelow, transparentIndex);
+}
+
+std::vector<uint8_t> GifPaletteMap::Map(const uint8_t* bits, int width, int height, size_t pitch,
+                                        int bytes, int transparentBelow,
+                                        uint8_t transparentIndex) const {
     std::vector<uint8_t> indices(static_cast<size_t>(width) * static_cast<size_t>(height));
     uint8_t* target = indices.data();
     for (int row = height - 1; row >= 0; --row) {
-        const BYTE* pixel = FreeImage_GetScanLine(bitmap, row);
+        const uint8_t* pixel = bits + pitch * static_cast<size_t>(row);
         for (int x = 0; x < width; ++x, pixel += bytes) {
             const int blue = pixel[FI_RGBA_BLUE];
             const int green = pixel[FI_RGBA_GREEN];

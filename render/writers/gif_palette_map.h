@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -24,6 +25,11 @@ public:
     // The bitmap's pixels (24 or 32 bits) as palette indices, top row first; with
     // transparentBelow above 0 (32 bits only) a pixel of less alpha takes transparentIndex.
     std::vector<uint8_t> Map(FIBITMAP* bitmap, int transparentBelow = 0,
+                             uint8_t transparentIndex = 0) const;
+    // The same for pixels laid out as the library lays them out: rows bottom-up from bits,
+    // pitch bytes apart, bytesPerPixel 3 or 4.
+    std::vector<uint8_t> Map(const uint8_t* bits, int width, int height, size_t pitch,
+                             int bytesPerPixel, int transparentBelow = 0,
                              uint8_t transparentIndex = 0) const;
 
 private:
