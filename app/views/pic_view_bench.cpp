@@ -1,7 +1,8 @@
 // An interactive drag in a picture window: a 4000 x 3000 picture in a 1600 x 1200 view at the
-// fitting zoom, with 150 dots, lines and the triangle mesh shown. One iteration is one mouse
-// move of a dragged dot (move-dots tool) or of a selection band, from the event to the finished
-// repaint of what changed. Report: ms per mouse move (Time).
+// fitting zoom, with 150 dots, lines and the triangle mesh shown, beside the morph's other
+// picture in a window of its own. One iteration is one mouse move of a dragged dot (move-dots
+// tool) or of a selection band, from the event to the finished repaint of what changed in both
+// windows. Report: ms per mouse move (Time).
 
 #include <FreeImage.h>
 #include <benchmark/benchmark.h>
@@ -10,6 +11,7 @@
 #include <QMouseEvent>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "app/bridge/picture_window_rules.h"
 #include "app/views/pic_view.h"
@@ -36,28 +38,34 @@ QApplication& App() {
     return *app;
 }
 
-CPicView* TheView = nullptr;
+// The windows of picture 1 and picture 2 of the morph.
+std::vector<CPicView*> TheViews;
 int Refreshes = 0;
 int Invalidations = 0;
 
 // The engine reaches the view as the program's callback bridge does: a refresh repaints at
 // once, an invalidated rectangle waits for the next paint, and either reaches only the windows
-// it addresses (the other picture of the morph has no window here).
+// it addresses.
+std::vector<PictureRef> WindowRefs() {
+    std::vector<PictureRef> refs;
+    for (CPicView* view : TheViews) refs.push_back(view->pictureRef());
+    return refs;
+}
+
 int RefreshViews(int kind, int morph, int side, int location) {
-    if (kind == PictureViews && TheView != nullptr &&
-        !SelectPictureWindows({TheView->pictureRef()}, {morph, side, location}).empty()) {
+    if (kind != PictureViews) return 0;
+    for (size_t i : SelectPictureWindows(WindowRefs(), {morph, side, location})) {
         ++Refreshes;
-        TheView->repaintNow();
+        TheViews[i]->repaintNow();
     }
     return 0;
 }
 
 void InvalidateRect(int morph, int side, int location, int x, int y, int width, int height) {
-    if (TheView == nullptr ||
-        FindPictureWindow({TheView->pictureRef()}, {morph, side, location}, false, {}) < 0)
-        return;
+    const int i = FindPictureWindow(WindowRefs(), {morph, side, location}, false, {});
+    if (i < 0) return;
     ++Invalidations;
-    TheView->invalidatePictureRect(x, y, width, height);
+    TheViews[static_cast<size_t>(i)]->invalidatePictureRect(x, y, width, height);
 }
 
 void InstallLayout() {
@@ -107,11 +115,14 @@ void BM_PictureDragStep(benchmark::State& state) {
     const bool band = state.range(0) != 0;
     {
         CPicView view(PictureRef{0, 0, -1});
-        TheView = &view;
-        view.setToolProvider([band] { return band ? 1137 : 1136; });
-        view.resize(1600, 1200);
-        view.show();
-        view.ZoomToWindow();
+        CPicView other(PictureRef{0, 1, -1});
+        TheViews = {&view, &other};
+        for (CPicView* v : TheViews) {
+            v->setToolProvider([band] { return band ? 1137 : 1136; });
+            v->resize(1600, 1200);
+            v->show();
+            v->ZoomToWindow();
+        }
         QApplication::processEvents();
         QWidget* port = view.viewport();
         QPoint start = view.GetPictureOrigin() + QPoint(3, 3);
@@ -137,7 +148,7 @@ void BM_PictureDragStep(benchmark::State& state) {
         state.counters["invalidations"] =
             benchmark::Counter(Invalidations, benchmark::Counter::kAvgIterations);
         Send(port, QEvent::MouseButtonRelease, start, Qt::LeftButton, Qt::NoButton);
-        TheView = nullptr;
+        TheViews.clear();
     }
     SetRefreshViewsCallback(nullptr);
     SetInvalidatePictureRectCallback(nullptr);

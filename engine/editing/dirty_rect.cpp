@@ -59,9 +59,8 @@ void DirtyRect::Flush() {
     const int y = top;
     const int w = right - left;
     const int h = bottom - top;
-    const bool covered = meshCovered;
+    const bool covered = meshCovered.contains({m, s, l});
     morph = side = location = left = right = top = bottom = -1;
-    meshCovered = false;
     const Morph* target = LayoutMorph(m);
     if (target == nullptr) return;
     bool whole = s == MorphSide;
@@ -81,7 +80,7 @@ void DirtyRect::Flush() {
 }
 
 void DirtyRect::MarkMeshCovered(int m, int s, int l) {
-    if (morph != -1 && m == morph && s == side && l == location) meshCovered = true;
+    meshCovered.insert({m, s, l});
 }
 
 void DirtyRect::AddDot(int m, int s, int l, int dot, const Morph* head) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <set>
+#include <tuple>
 
 #include "engine/model/layout.h"
 #include "engine/model/morph.h"
@@ -19,9 +20,9 @@ public:
     void AddRect(int morph, int side, int location, int x, int y, int width, int height);
     void Inflate(int n);
     void Flush();
-    // The changed triangles of the pending picture (morph, side, location) were added as
-    // rectangles of their own (MeshChange), so the flush sends the rectangle even when the
-    // triangles are shown.
+    // The changed triangles of the picture (morph, side, location) are added as rectangles of
+    // their own (MeshChange), so every flush of that picture during this request sends the
+    // rectangle even when the triangles are shown.
     void MarkMeshCovered(int morph, int side, int location);
 
     // The head defaults to the link head of the morph.
@@ -48,7 +49,7 @@ public:
     int top = -1;
     int bottom = -1;
     int margin = 4;
-    bool meshCovered = false;
+    std::set<std::tuple<int, int, int>> meshCovered;
 };
 
 // Every picture of a morph's link group in redraw order: for each morph of the group, picture 1,

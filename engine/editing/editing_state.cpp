@@ -7,6 +7,7 @@
 #include "engine/core/engine_callbacks.h"
 #include "engine/core/engine_globals.h"
 #include "engine/editing/dirty_rect.h"
+#include "engine/editing/mesh_change.h"
 #include "engine/model/key_frame.h"
 #include "engine/model/layout.h"
 #include "engine/model/morph.h"
@@ -350,8 +351,19 @@ void TickFocusHighlight() {
     std::set<int> lines = s.LineSelection;
     if (s.ActiveLine != -1) lines.insert(s.ActiveLine);
     DirtyRect dirty;
-    dirty.AddHighlightsInLinkGroupExcept(s.FocusPicture.morph, -1, dots, -1, lines,
-                                         s.FocusPicture.side, s.FocusPicture.location);
+    const Morph* focus = CurrentLayout()->MorphAt(s.FocusPicture.morph);
+    if (focus != nullptr && focus->Owner != nullptr &&
+        focus->GetLinkHead().Options.TrianglesInPictures != 0) {
+        // A dot's square would redraw the whole view while the triangles are shown; the
+        // highlighted items are added whole instead, so only their area is redrawn.
+        ForEachPictureInLinkGroup(*focus, [&](int i, int side, int location) {
+            if (PictureRef{i, side, location} == s.FocusPicture) return;
+            AddHighlightedItems(dirty, *focus->Owner->morphs[i], i, side, location);
+        });
+    } else {
+        dirty.AddHighlightsInLinkGroupExcept(s.FocusPicture.morph, -1, dots, -1, lines,
+                                             s.FocusPicture.side, s.FocusPicture.location);
+    }
     dirty.Flush();
 }
 

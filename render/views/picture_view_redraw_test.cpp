@@ -15,7 +15,8 @@
 #include "tests/support/layout_builder.h"
 
 // A picture window shows what it had plus the blocks the engine asks it to redraw. After a dot
-// move with the triangles shown, that must be the very view a full redraw gives.
+// move with the triangles shown, that must be the very view a full redraw gives, in the window
+// dragged in and in the other picture's window, whose triangles follow the move.
 
 namespace {
 
@@ -132,17 +133,19 @@ protected:
 
 // Random moves of one dot or of a few, near and far, so that triangles flip and dots pass
 // over one another, on either picture, with the moved dots focused or selected and a line
-// selected elsewhere, each followed by the highlight step of a drag.
+// selected elsewhere, each followed by the highlight step of a drag. Both pictures' windows are
+// open.
 TEST_F(PictureViewRedrawTest, DotMovesRedrawExactlyWhatAFullRedrawChanges) {
     std::mt19937 rng(19);
     Install(rng, 40);
     int partial = 0;
     int flips = 0;
+    int otherFlips = 0;
     constexpr int Moves = 150;
     for (int step = 0; step < Moves; ++step) {
         SCOPED_TRACE(step);
         const int side = static_cast<int>(rng() % 2);
-        Screen screen;
+        Screen screens[2];
         float vx = 0, vy = 0;
         const int dot = static_cast<int>(rng() % 40);
         ASSERT_EQ(GetDotViewPosition(0, side, NoLocation, dot, &vx, &vy), 0);
@@ -165,32 +168,38 @@ TEST_F(PictureViewRedrawTest, DotMovesRedrawExactlyWhatAFullRedrawChanges) {
                 ASSERT_EQ(SelectDot(0, side, NoLocation, d), 0);
             }
             ASSERT_EQ(SelectLine(0, side, NoLocation, line), 0);
-            screen = FullView(side);
+            for (int s = 0; s < 2; ++s) screens[s] = FullView(s);
             Requests().clear();
             ASSERT_EQ(MoveDots(0, side, NoLocation, 3, dots, xs.data(), ys.data()), 0);
         } else {
             ASSERT_EQ(SetDotFocus(0, side, NoLocation, dot), 0);
             ASSERT_EQ(SelectLine(0, side, NoLocation, line), 0);
-            screen = FullView(side);
+            for (int s = 0; s < 2; ++s) screens[s] = FullView(s);
             Requests().clear();
             ASSERT_EQ(MoveDot(0, side, NoLocation, dot, x, y), 0);
         }
         // As after every step of a drag: the highlights move on a phase.
         TickFocusHighlight();
-        flips += CurrentLayout()->morphs[0]->MeshEdges != edgesBefore;
-        bool whole = false;
-        for (const Redraw& r : Requests()) whole = whole || (r.side == side && r.whole);
-        partial += whole ? 0 : 1;
-        ApplyRequests(screen, side);
-        const Screen expected = FullView(side);
-        ASSERT_EQ(screen.width, expected.width);
-        ASSERT_EQ(screen.height, expected.height);
-        ASSERT_TRUE(screen.pixels == expected.pixels);
+        const bool flipped = CurrentLayout()->morphs[0]->MeshEdges != edgesBefore;
+        flips += flipped;
+        for (int s = 0; s < 2; ++s) {
+            SCOPED_TRACE(s == side ? "dragged picture" : "other picture");
+            bool whole = false;
+            for (const Redraw& r : Requests()) whole = whole || (r.side == s && r.whole);
+            partial += whole ? 0 : 1;
+            otherFlips += s != side && flipped;
+            ApplyRequests(screens[s], s);
+            const Screen expected = FullView(s);
+            ASSERT_EQ(screens[s].width, expected.width);
+            ASSERT_EQ(screens[s].height, expected.height);
+            ASSERT_TRUE(screens[s].pixels == expected.pixels);
+        }
     }
-    // The moves must have taken the partial path and changed the triangulation, or the
-    // comparison proves nothing.
-    EXPECT_EQ(partial, Moves);
+    // The moves must have taken the partial path in both windows and changed the triangulation
+    // shown in the other window, or the comparison proves nothing.
+    EXPECT_EQ(partial, 2 * Moves);
     EXPECT_GT(flips, Moves / 5);
+    EXPECT_GT(otherFlips, Moves / 10);
 }
 
 }  // namespace
