@@ -197,7 +197,7 @@ std::vector<KeyFrame> FadePoints(const std::vector<std::tuple<int, float, int>>&
 }
 
 // The kernel's choice: the last key frame at or before t and the first after it.
-std::vector<float> Fades(const std::vector<KeyFrame>& frames, double t, int count = 2) {
+std::vector<float> Fades(const std::vector<KeyFrame>& frames, double t) {
     std::vector<const KeyFrame*> ordered;
     const KeyFrame* earlier = nullptr;
     const KeyFrame* later = nullptr;
@@ -209,40 +209,8 @@ std::vector<float> Fades(const std::vector<KeyFrame>& frames, double t, int coun
             later = &keyFrame;
     }
     std::vector<float> out = {7.0f};
-    EvaluateDotFades(ordered, earlier, later, t, count, out);
+    EvaluateDotFades(ordered, earlier, later, t, 2, out);
     return out;
-}
-
-TEST(EvaluateDotFadesTest, FadeGraphs) {
-    const std::vector<KeyFrame> none;
-    EXPECT_EQ((std::vector<float>{0.3f, 0.3f}), Fades(none, 0.3));
-    EXPECT_TRUE(Fades(none, 0.3, 0).empty());
-
-    const auto full = FadePoints({{5000, 100.0f, FadeTypeLine}});
-    const struct {
-        double t;
-        float first, second;
-    } fullCases[] = {{0.25, 0.5f, 0.25f}, {0.5, 1.0f, 0.5f}, {0.8, 1.0f, 0.8f}};
-    for (const auto& c : fullCases)
-        EXPECT_EQ((std::vector<float>{c.first, c.second}), Fades(full, c.t)) << c.t;
-
-    const auto negative = FadePoints({{5000, -100.0f, FadeTypeSpline}});
-    EXPECT_EQ(0.0f, Fades(negative, 0.6)[0]);
-    EXPECT_EQ(0.0f, Fades(negative, 0.75)[0]);
-    EXPECT_FLOAT_EQ(0.5f, Fades(negative, 0.875)[0]);
-    EXPECT_EQ(1.0f, Fades(negative, 1.0)[0]);
-
-    const auto over = FadePoints({{5000, 200.0f, FadeTypeLine}});
-    for (double t : {0.1, 0.4, 0.5, 0.9}) EXPECT_LE(Fades(over, t)[0], 1.0f);
-
-    // Untyped points are skipped: the value runs between the typed neighbours.
-    const auto skipped = FadePoints(
-        {{2000, 40.0f, FadeTypeLine}, {5000, 0.0f, FadeTypeNone}, {8000, 100.0f, FadeTypeLine}});
-    EXPECT_FLOAT_EQ(0.6f, Fades(skipped, 0.4)[0]);
-    EXPECT_FLOAT_EQ(0.8f, Fades(skipped, 0.6)[0]);
-    // Two typed points at one place: the earlier fade.
-    const auto single = FadePoints({{0, 30.0f, FadeTypeLine}});
-    EXPECT_FLOAT_EQ(0.3f, Fades(single, 0.0)[0]);
 }
 
 TEST(DotInterpolationTest, FadeGraphTables) {
@@ -267,6 +235,9 @@ TEST(DotInterpolationTest, FadeGraphTables) {
         {{2000, 40.0f, FadeTypeLine}, {5000, 0.0f, FadeTypeNone}, {8000, 100.0f, FadeTypeLine}});
     EXPECT_FLOAT_EQ(0.6f, Fades(skipped, 0.4)[0]);
     EXPECT_FLOAT_EQ(0.8f, Fades(skipped, 0.6)[0]);
+    // A typed point at the start takes the place of the built-in one.
+    const auto single = FadePoints({{0, 30.0f, FadeTypeLine}});
+    EXPECT_FLOAT_EQ(0.3f, Fades(single, 0.0)[0]);
 }
 
 }  // namespace
