@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine/core/rounding.h"
@@ -401,6 +402,21 @@ MeshEdgeList RandomLines(std::mt19937& rng, int dots, int count) {
     return edges;
 }
 
+// Adds the frame's border edges between the four corner points that follow the n dots, then
+// expects the fast form to give the plain form's edges and triangles.
+void ExpectFastMatchesPlain(const MeshPointList& points, MeshEdgeList edges, int n,
+                            const std::string& label) {
+    for (MeshEdge e : {MeshEdge{n, n + 1, 0}, MeshEdge{n + 1, n + 3, 0}, MeshEdge{n + 3, n + 2, 0},
+                       MeshEdge{n + 2, n, 0}})
+        edges.push_back(e);
+    MeshEdgeList fastEdges = edges, plainEdges = edges;
+    MeshTriangleList fastTriangles, plainTriangles;
+    TriangulateMesh(points, fastEdges, fastTriangles);
+    plain::Triangulate(points, plainEdges, plainTriangles);
+    ASSERT_EQ(EdgePairs(fastEdges), EdgePairs(plainEdges)) << label;
+    ASSERT_EQ(TriangleTriples(fastTriangles), TriangleTriples(plainTriangles)) << label;
+}
+
 }  // namespace
 
 TEST(Mesh, FastTriangulationMatchesThePlainFormOnRandomLayouts) {
@@ -409,19 +425,9 @@ TEST(Mesh, FastTriangulationMatchesThePlainFormOnRandomLayouts) {
         const int kind = round % 9;
         const int dots = 5 + (round * 7) % 110;
         const MeshPointList points = RandomPoints(rng, dots, kind);
-        MeshEdgeList baseEdges = RandomLines(rng, dots, round % 5 == 0 ? 0 : 6);
-        const int n = dots;
-        for (MeshEdge e : {MeshEdge{n, n + 1, 0}, MeshEdge{n + 1, n + 3, 0},
-                           MeshEdge{n + 3, n + 2, 0}, MeshEdge{n + 2, n, 0}})
-            baseEdges.push_back(e);
-
-        MeshEdgeList fastEdges = baseEdges, plainEdges = baseEdges;
-        MeshTriangleList fastTriangles, plainTriangles;
-        TriangulateMesh(points, fastEdges, fastTriangles);
-        plain::Triangulate(points, plainEdges, plainTriangles);
-        ASSERT_EQ(EdgePairs(fastEdges), EdgePairs(plainEdges)) << "round " << round;
-        ASSERT_EQ(TriangleTriples(fastTriangles), TriangleTriples(plainTriangles))
-            << "round " << round;
+        const MeshEdgeList lines = RandomLines(rng, dots, round % 5 == 0 ? 0 : 6);
+        ASSERT_NO_FATAL_FAILURE(
+            ExpectFastMatchesPlain(points, lines, dots, "round " + std::to_string(round)));
     }
 }
 
@@ -455,16 +461,8 @@ TEST(Mesh, FastTriangulationMatchesThePlainFormOnDotsInALine) {
         for (MeshPoint corner : {MeshPoint{-0.495f, -0.495f, 0}, MeshPoint{319.495f, -0.495f, 0},
                                  MeshPoint{-0.495f, 239.495f, 0}, MeshPoint{319.495f, 239.495f, 0}})
             points.push_back(corner);
-        MeshEdgeList baseEdges = {{3, 9, 0}, {20, 21, 0}, {50, 120, 0}, {170, 60, 0}};
-        for (MeshEdge e : {MeshEdge{n, n + 1, 0}, MeshEdge{n + 1, n + 3, 0},
-                           MeshEdge{n + 3, n + 2, 0}, MeshEdge{n + 2, n, 0}})
-            baseEdges.push_back(e);
-        MeshEdgeList fastEdges = baseEdges, plainEdges = baseEdges;
-        MeshTriangleList fastTriangles, plainTriangles;
-        TriangulateMesh(points, fastEdges, fastTriangles);
-        plain::Triangulate(points, plainEdges, plainTriangles);
-        ASSERT_EQ(EdgePairs(fastEdges), EdgePairs(plainEdges)) << "kind " << kind;
-        ASSERT_EQ(TriangleTriples(fastTriangles), TriangleTriples(plainTriangles))
-            << "kind " << kind;
+        ASSERT_NO_FATAL_FAILURE(
+            ExpectFastMatchesPlain(points, {{3, 9, 0}, {20, 21, 0}, {50, 120, 0}, {170, 60, 0}}, n,
+                                   "kind " + std::to_string(kind)));
     }
 }
