@@ -65,10 +65,9 @@ public:
     MatchFinder(const uint8_t* data, size_t size)
         : m_data(data),
           m_size(size),
-          m_head(HashMask + 1),
+          m_buckets(HashMask + 1),
           m_prev(WindowSize),
-          m_bucketCount(HashMask + 1),
-          m_bucketOrder(WindowSize),
+          m_order(WindowSize),
           m_longHead(size_t{1} << LongHashBits),
           m_longPrev(WindowSize) {}
 
@@ -81,10 +80,11 @@ public:
         const unsigned h = ((unsigned(p[0]) << 10) ^ (unsigned(p[1]) << 5) ^ p[2]) & HashMask;
         const uint16_t w = uint16_t(pos - m_base);
         const unsigned slot = w & WindowMask;
-        const uint16_t head = m_head[h];
+        Bucket& bucket = m_buckets[h];
+        const uint16_t head = bucket.head;
         m_prev[slot] = head;
-        m_head[h] = w;
-        m_bucketOrder[slot] = m_bucketCount[h]++;
+        m_order[slot] = bucket.count++;
+        bucket.head = w;
         if (pos + 6 <= m_size) {
             const unsigned lh = longHash(p, pos);
             m_longPrev[slot] = m_longHead[lh];
@@ -95,8 +95,10 @@ public:
 
     void slide() {
         m_base += WindowSize;
-        for (auto* table : {&m_head, &m_prev, &m_longHead, &m_longPrev})
-            for (uint16_t& v : *table) v = v >= WindowSize ? uint16_t(v - WindowSize) : 0;
+        auto down = [](uint16_t& v) { v = v >= WindowSize ? uint16_t(v - WindowSize) : 0; };
+        for (Bucket& bucket : m_buckets) down(bucket.head);
+        for (auto* table : {&m_prev, &m_longHead, &m_longPrev})
+            for (uint16_t& v : *table) down(v);
     }
 
     // zlib's walk: the most recent strings of the three-byte hash chain, at most `chain` of them
@@ -125,14 +127,14 @@ public:
         if (m_size - pos < ShortestKept) return {};
         const Limits lim = limits(pos, prevLength);
         const unsigned w = unsigned(pos - m_base);
-        const uint16_t order = m_bucketOrder[w & WindowMask];
+        const uint16_t order = m_order[w & WindowMask];
         Match best{prevLength, 0};
         for (unsigned cur = m_longPrev[w & WindowMask]; cur != 0;
              cur = m_longPrev[cur & WindowMask]) {
             if (cur <= lim.floor && cur != hashHead) break;
             const unsigned len = CommonLength(m_data + pos, m_data + m_base + cur, lim.maxLength);
             if (len < ShortestKept) continue;  // another string with the same long hash
-            const unsigned rank = uint16_t(order - 1 - m_bucketOrder[cur & WindowMask]);
+            const unsigned rank = uint16_t(order - 1 - m_order[cur & WindowMask]);
             if (rank >= lim.chain) break;
             if (len > best.length) {
                 best = {len, m_base + cur};
@@ -175,9 +177,13 @@ private:
     const uint8_t* m_data;
     size_t m_size;
     size_t m_base = 0;
-    std::vector<uint16_t> m_head, m_prev;
-    // How many strings each hash chain has taken in, and each string's place in its chain.
-    std::vector<uint16_t> m_bucketCount, m_bucketOrder;
+    // Each three-byte hash chain's newest string and how many strings it has taken in (kept
+    // together, as they are read together); each string's predecessor and place in its chain.
+    struct Bucket {
+        uint16_t head = 0, count = 0;
+    };
+    std::vector<Bucket> m_buckets;
+    std::vector<uint16_t> m_prev, m_order;
     std::vector<uint16_t> m_longHead, m_longPrev;
 };
 
