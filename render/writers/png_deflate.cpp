@@ -47,6 +47,8 @@ uint64_t Load64(const uint8_t* p) {
 }
 
 // Bytes equal at `a` and the earlier `b`, up to `maxLength`; reads nothing past a + maxLength.
+// The first differing byte of a little-endian word is its lowest set bit's byte.
+static_assert(std::endian::native == std::endian::little);
 unsigned CommonLength(const uint8_t* a, const uint8_t* b, unsigned maxLength) {
     unsigned n = 0;
     for (; n + 8 <= maxLength; n += 8) {
@@ -77,6 +79,7 @@ public:
     // theirs); returns the chain's previous head.
     uint16_t insert(size_t pos) {
         const uint8_t* p = m_data + pos;
+        // zlib's rolling hash ends up as this function of the three bytes, collisions and all.
         const unsigned h = ((unsigned(p[0]) << 10) ^ (unsigned(p[1]) << 5) ^ p[2]) & HashMask;
         const uint16_t w = uint16_t(pos - m_base);
         const unsigned slot = w & WindowMask;
