@@ -345,7 +345,7 @@ void DeflateBlockWriter::sendStored(const uint8_t* data, size_t length, bool las
     alignToByte();
     const uint16_t len16 = uint16_t(length);
     const uint16_t inverted = uint16_t(~len16);
-    uint8_t* out = m_out.get() + m_used;
+    uint8_t* out = m_out.data() + m_used;
     out[0] = uint8_t(len16);
     out[1] = uint8_t(len16 >> 8);
     out[2] = uint8_t(inverted);
@@ -391,11 +391,7 @@ void DeflateBlockWriter::alignToByte() {
 }
 
 void DeflateBlockWriter::makeRoom(size_t bytes) {
-    if (m_capacity >= m_used + bytes) return;
-    m_capacity = std::max(m_capacity * 2, m_used + bytes);
-    auto larger = std::make_unique_for_overwrite<uint8_t[]>(m_capacity);
-    if (m_used != 0) std::copy(m_out.get(), m_out.get() + m_used, larger.get());
-    m_out = std::move(larger);
+    if (m_out.size() < m_used + bytes) m_out.resize(std::max(m_out.size() * 2, m_used + bytes));
 }
 
 void DeflateBlockWriter::putBytes(std::initializer_list<uint8_t> bytes) {
@@ -405,8 +401,7 @@ void DeflateBlockWriter::putBytes(std::initializer_list<uint8_t> bytes) {
 
 std::vector<uint8_t> DeflateBlockWriter::takeOutput() {
     alignToByte();
-    std::vector<uint8_t> result(m_out.get(), m_out.get() + m_used);
-    m_out.reset();
-    m_capacity = m_used = 0;
-    return result;
+    m_out.resize(m_used);
+    m_used = 0;
+    return std::move(m_out);
 }

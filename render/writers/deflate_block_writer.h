@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <memory>
 #include <vector>
 
 class DeflateBlockWriter {
@@ -70,7 +69,7 @@ private:
         m_bitBuffer |= uint64_t(value) << m_bitCount;
         m_bitCount += count;
         if (m_bitCount >= 32) {
-            uint8_t* out = m_out.get() + m_used;
+            uint8_t* out = m_out.data() + m_used;
             out[0] = uint8_t(m_bitBuffer);
             out[1] = uint8_t(m_bitBuffer >> 8);
             out[2] = uint8_t(m_bitBuffer >> 16);
@@ -94,7 +93,7 @@ private:
 
     uint64_t m_bitBuffer = 0;
     int m_bitCount = 0;
-    // Output is written by hand into room made ahead, so it is not cleared first.
-    std::unique_ptr<uint8_t[]> m_out;
-    size_t m_capacity = 0, m_used = 0;
+    // The first m_used bytes are written; the rest is room made ahead.
+    std::vector<uint8_t> m_out;
+    size_t m_used = 0;
 };
