@@ -64,14 +64,14 @@ unsigned CommonLength(const uint8_t* a, const uint8_t* b, unsigned maxLength) {
 // that which earlier strings are still reachable is decided exactly as there.
 class MatchFinder {
 public:
-    MatchFinder(const uint8_t* data, size_t size)
+    // `plainToo`: keep zlib's chains as well, for findPlain.
+    MatchFinder(const uint8_t* data, size_t size, bool plainToo)
         : m_data(data),
           m_size(size),
           m_buckets(HashMask + 1),
-          m_prev(WindowSize),
-          m_order(WindowSize),
+          m_slots(WindowSize),
           m_longHead(size_t{1} << LongHashBits),
-          m_longPrev(WindowSize) {}
+          m_prev(plainToo ? WindowSize : 0) {}
 
     size_t base() const { return m_base; }
 
@@ -85,12 +85,13 @@ public:
         const unsigned slot = w & WindowMask;
         Bucket& bucket = m_buckets[h];
         const uint16_t head = bucket.head;
-        m_prev[slot] = head;
-        m_order[slot] = bucket.count++;
+        if (!m_prev.empty()) m_prev[slot] = head;
+        Slot& here = m_slots[slot];
+        here.order = bucket.count++;
         bucket.head = w;
         if (pos + 6 <= m_size) {
             const unsigned lh = longHash(p, pos);
-            m_longPrev[slot] = m_longHead[lh];
+            here.longPrev = m_longHead[lh];
             m_longHead[lh] = w;
         }
         return head;
@@ -100,7 +101,8 @@ public:
         m_base += WindowSize;
         auto down = [](uint16_t& v) { v = v >= WindowSize ? uint16_t(v - WindowSize) : 0; };
         for (Bucket& bucket : m_buckets) down(bucket.head);
-        for (auto* table : {&m_prev, &m_longHead, &m_longPrev})
+        for (Slot& slot : m_slots) down(slot.longPrev);
+        for (auto* table : {&m_longHead, &m_prev})
             for (uint16_t& v : *table) down(v);
     }
 
@@ -130,14 +132,13 @@ public:
         if (m_size - pos < ShortestKept) return {};
         const Limits lim = limits(pos, prevLength);
         const unsigned w = unsigned(pos - m_base);
-        const uint16_t order = m_order[w & WindowMask];
+        const Slot& here = m_slots[w & WindowMask];
         Match best{prevLength, 0};
-        for (unsigned cur = m_longPrev[w & WindowMask]; cur != 0;
-             cur = m_longPrev[cur & WindowMask]) {
+        for (unsigned cur = here.longPrev; cur != 0; cur = m_slots[cur & WindowMask].longPrev) {
             if (cur <= lim.floor && cur != hashHead) break;
             const unsigned len = CommonLength(m_data + pos, m_data + m_base + cur, lim.maxLength);
             if (len < ShortestKept) continue;  // another string with the same long hash
-            const unsigned rank = uint16_t(order - 1 - m_order[cur & WindowMask]);
+            const unsigned rank = uint16_t(here.order - 1 - m_slots[cur & WindowMask].order);
             if (rank >= lim.chain) break;
             if (len > best.length) {
                 best = {len, m_base + cur};
@@ -180,14 +181,21 @@ private:
     const uint8_t* m_data;
     size_t m_size;
     size_t m_base = 0;
-    // Each three-byte hash chain's newest string and how many strings it has taken in (kept
-    // together, as they are read together); each string's predecessor and place in its chain.
+    // Each three-byte hash chain's newest string and how many strings it has taken in, kept
+    // together as they are read together.
     struct Bucket {
         uint16_t head = 0, count = 0;
     };
     std::vector<Bucket> m_buckets;
-    std::vector<uint16_t> m_prev, m_order;
-    std::vector<uint16_t> m_longHead, m_longPrev;
+    // Per window position: the previous string with the same six-byte hash, and the string's
+    // place in its three-byte chain.
+    struct Slot {
+        uint16_t longPrev = 0, order = 0;
+    };
+    std::vector<Slot> m_slots;
+    std::vector<uint16_t> m_longHead;
+    // zlib's chain links, only for findPlain.
+    std::vector<uint16_t> m_prev;
 };
 
 uint32_t Adler32(const uint8_t* data, size_t size) {
@@ -210,7 +218,7 @@ std::vector<uint8_t> Deflate(const uint8_t* data, size_t size, MatchSearch searc
     // Photographs shrink to about two thirds; noise grows by a few bytes a block.
     DeflateBlockWriter out(size - size / 4 + 1024);
     out.putBytes({0x78, 0x9c});
-    MatchFinder finder(data, size);
+    MatchFinder finder(data, size, search != MatchSearch::Fast);
 
     auto find = [&](size_t pos, unsigned prevLength, uint16_t hashHead) {
         if (search == MatchSearch::Fast) return finder.findFast(pos, prevLength, hashHead);
