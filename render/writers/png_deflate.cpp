@@ -33,7 +33,8 @@ constexpr unsigned MaxChain = 128;
 constexpr unsigned ShortestKept = 6;
 
 constexpr unsigned HashMask = (1u << 15) - 1;
-constexpr unsigned LongHashBits = 16;
+constexpr unsigned LongHashBits = 18;
+constexpr size_t ForgetEvery = size_t{1} << 30;
 
 struct Match {
     unsigned length = NoMatch;
@@ -90,9 +91,9 @@ public:
         here.order = bucket.count++;
         bucket.head = w;
         if (pos + 6 <= m_size) {
-            const unsigned lh = longHash(p, pos);
-            here.longPrev = m_longHead[lh];
-            m_longHead[lh] = w;
+            uint32_t& longHead = m_longHead[longHash(p, pos)];
+            here.longPrev = longHead;
+            longHead = uint32_t(pos);
         }
         return head;
     }
@@ -101,9 +102,8 @@ public:
         m_base += WindowSize;
         auto down = [](uint16_t& v) { v = v >= WindowSize ? uint16_t(v - WindowSize) : 0; };
         for (Bucket& bucket : m_buckets) down(bucket.head);
-        for (Slot& slot : m_slots) down(slot.longPrev);
-        for (auto* table : {&m_longHead, &m_prev})
-            for (uint16_t& v : *table) down(v);
+        for (uint16_t& v : m_prev) down(v);
+        if ((m_base & (ForgetEvery - 1)) == 0) forgetLongHeads();
     }
 
     // zlib's walk: the most recent strings of the three-byte hash chain, at most `chain` of them
@@ -131,17 +131,21 @@ public:
     Match findFast(size_t pos, unsigned prevLength, uint16_t hashHead) const {
         if (m_size - pos < ShortestKept) return {};
         const Limits lim = limits(pos, prevLength);
-        const unsigned w = unsigned(pos - m_base);
-        const Slot& here = m_slots[w & WindowMask];
+        const size_t w = pos - m_base;
+        const uint32_t headDistance = uint32_t(w - hashHead);
+        const Slot& here = m_slots[pos & WindowMask];
         Match best{prevLength, 0};
-        for (unsigned cur = here.longPrev; cur != 0; cur = m_slots[cur & WindowMask].longPrev) {
-            if (cur <= lim.floor && cur != hashHead) break;
-            const unsigned len = CommonLength(m_data + pos, m_data + m_base + cur, lim.maxLength);
+        for (uint32_t cur = here.longPrev;; cur = m_slots[cur & WindowMask].longPrev) {
+            const uint32_t distance = uint32_t(pos) - cur;
+            // At or before the window's first byte is none; at the longest distance only the
+            // chain's head still counts.
+            if (distance >= w || (distance >= MaxDistance && distance != headDistance)) break;
+            const unsigned len = CommonLength(m_data + pos, m_data + pos - distance, lim.maxLength);
             if (len < ShortestKept) continue;  // another string with the same long hash
             const unsigned rank = uint16_t(here.order - 1 - m_slots[cur & WindowMask].order);
             if (rank >= lim.chain) break;
             if (len > best.length) {
-                best = {len, m_base + cur};
+                best = {len, pos - distance};
                 if (len >= lim.nice) break;
             }
         }
@@ -167,6 +171,14 @@ private:
         return best;
     }
 
+    // Heads left untouched for a long time would look recent once positions pass 2^32; they
+    // are set to the window's first byte (none) long before that.
+    void forgetLongHeads() {
+        const uint32_t first = uint32_t(m_base);
+        for (uint32_t& v : m_longHead)
+            if (uint32_t(v - first) >= 2 * WindowSize) v = first;
+    }
+
     unsigned longHash(const uint8_t* p, size_t pos) const {
         uint64_t key;
         if (pos + 8 <= m_size) {
@@ -190,10 +202,13 @@ private:
     // Per window position: the previous string with the same six-byte hash, and the string's
     // place in its three-byte chain.
     struct Slot {
-        uint16_t longPrev = 0, order = 0;
+        uint32_t longPrev = 0;
+        uint16_t order = 0;
     };
     std::vector<Slot> m_slots;
-    std::vector<uint16_t> m_longHead;
+    // Six-byte hash heads hold input positions (their low 32 bits) and never slide: the table
+    // is too large to rewrite every 32 KiB, and a lookup measures the distance anyway.
+    std::vector<uint32_t> m_longHead;
     // zlib's chain links, only for findPlain.
     std::vector<uint16_t> m_prev;
 };
