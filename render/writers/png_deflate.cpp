@@ -60,9 +60,9 @@ unsigned CommonLength(const uint8_t* a, const uint8_t* b, unsigned maxLength) {
     return n;
 }
 
-// Positions are kept as offsets into zlib's 64 KiB window (0 meaning none), which start
-// `m_base` bytes into the input; sliding the window moves them down by 32 KiB as zlib does, so
-// that which earlier strings are still reachable is decided exactly as there.
+// The three-byte chains keep positions as offsets into zlib's 64 KiB window (0 meaning none),
+// which starts `m_base` bytes into the input; sliding the window moves them down by 32 KiB as
+// zlib does, so that which earlier strings are still reachable is decided exactly as there.
 class MatchFinder {
 public:
     // `plainToo`: keep zlib's chains as well, for findPlain.
