@@ -228,7 +228,8 @@ TEST(PicViewCommands, ZoomBoxAndToolsGoThroughTheRoute) {
     view.setToolProvider([] { return 1137; });
     view.resize(300, 200);
 
-    CommandUpdate box{1066};
+    CommandUpdate box;
+    box.id = 1066;
     EXPECT_TRUE(view.OnUpdateCommand(box));
     EXPECT_EQ(box.text, QStringLiteral("33,33%"));
     EXPECT_TRUE(view.OnCommand(1066, CommandArgs{0, -1, QStringLiteral("150")}));
@@ -243,7 +244,8 @@ TEST(PicViewCommands, ZoomBoxAndToolsGoThroughTheRoute) {
                                                  {1137, true, true},   {1138, true, false},
                                                  {1139, false, false}, {1142, false, false}};
     for (const auto& [id, enabled, checked] : tools) {
-        CommandUpdate update{id};
+        CommandUpdate update;
+        update.id = id;
         EXPECT_TRUE(view.OnUpdateCommand(update));
         EXPECT_EQ(update.enabled, enabled) << id;
         EXPECT_EQ(update.checked.value_or(false), checked) << id;
@@ -252,7 +254,8 @@ TEST(PicViewCommands, ZoomBoxAndToolsGoThroughTheRoute) {
     EXPECT_FALSE(view.OnCommand(1136, {}));
 
     // A view outside a workspace window has nothing to snap.
-    CommandUpdate snap{1129};
+    CommandUpdate snap;
+    snap.id = 1129;
     EXPECT_TRUE(view.OnUpdateCommand(snap));
     EXPECT_FALSE(snap.enabled);
 }

@@ -308,8 +308,9 @@ TEST_P(LayoutPropertyTest, EditsUndoRedoSaveAndReopenKeepEverything) {
     EXPECT_TRUE(host.CallsStartingWith("ReportPictureLoadFailure").empty());
     for (const auto& morph : CurrentLayout()->morphs)
         for (const MorphPicture& picture : morph->Pictures)
-            if (!picture.PicturePath.empty())
+            if (!picture.PicturePath.empty()) {
                 EXPECT_NE(picture.Bitmap, nullptr) << picture.PicturePath;
+            }
 }
 
 // Fixed seeds, among them those that once found faults; a failure names its seed and step.

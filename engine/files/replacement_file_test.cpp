@@ -153,8 +153,9 @@ TEST_F(ReplacementFileTest, AnythingButARegularFileIsRefusedWithoutBeingOpened) 
             "ReplacementFile::Create");
         EXPECT_EQ(result, c.refused ? FileOpenFailed : Ok);
         // A missing folder is found when the file is made, not by the check.
-        if (c.path.find("/no/such/") == std::string::npos)
+        if (c.path.find("/no/such/") == std::string::npos) {
             EXPECT_EQ(CheckOutputTarget(c.path), result);
+        }
     }
     EXPECT_EQ(Names(), before);
     struct stat info {};

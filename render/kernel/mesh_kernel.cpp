@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -155,6 +156,7 @@ struct Scratch {
     std::vector<const Triangle*> triangles;
     std::vector<std::pair<const Triangle*, Span>> spans;  // of one row, in list order
     std::vector<std::pair<int, int>> covered;             // their columns, [from, to)
+    std::vector<uint8_t> marks;                           // one per clip column
     SpanBatch batch;
 };
 
@@ -344,19 +346,27 @@ void FillRows(const Context& cx, int y, int from, int to) {
 }
 
 // Background over the clip columns of the rows of sample row y that none of the spans
-// writes: columns of a span are [left, left + count x block width) within the clip.
-void FillUncovered(const Context& cx, int y, std::vector<std::pair<int, int>>& covered) {
+// writes: columns of a span are [left, left + count x block width) within the clip. The
+// columns are marked rather than the spans sorted: spans of two rows of triangles come
+// interleaved, and sorting them took a tenth of a frame of a thousand dots. marks: one per
+// clip column, all 0, and left so.
+void FillUncovered(const Context& cx, int y, const std::vector<std::pair<int, int>>& covered,
+                   std::vector<uint8_t>& marks) {
     const MeshKernelInput& in = *cx.input;
-    // Spans come roughly in column order; an insertion sort is quick on them.
-    for (size_t i = 1; i < covered.size(); ++i)
-        for (size_t k = i; k > 0 && covered[k].first < covered[k - 1].first; --k)
-            std::swap(covered[k], covered[k - 1]);
-    int next = in.clipLeft;  // first column not yet covered or filled
-    for (const auto& [from, to] : covered) {
-        if (from > next) FillRows(cx, y, next, from);
-        next = std::max(next, to);
+    uint8_t* const mark = marks.data();
+    const size_t width = static_cast<size_t>(in.clipRight - in.clipLeft);
+    for (const auto& [from, to] : covered)
+        if (from < to) std::memset(mark + (from - in.clipLeft), 1, static_cast<size_t>(to - from));
+    for (size_t next = 0; next < width;) {
+        const void* gap = std::memchr(mark + next, 0, width - next);
+        if (gap == nullptr) break;
+        const size_t from = static_cast<size_t>(static_cast<const uint8_t*>(gap) - mark);
+        size_t to = from + 1;
+        while (to < width && mark[to] == 0) ++to;
+        FillRows(cx, y, in.clipLeft + static_cast<int>(from), in.clipLeft + static_cast<int>(to));
+        next = to;
     }
-    if (next < in.clipRight) FillRows(cx, y, next, in.clipRight);
+    std::memset(mark, 0, width);
 }
 
 // Draws the band row by row, each row across every triangle that reaches it in list order,
@@ -396,7 +406,7 @@ void RenderBand(const Context& cx, const std::vector<Triangle>& triangles, Band 
                 static_cast<int>(std::min<int64_t>(
                     span.left + static_cast<int64_t>(span.count) * cx.blockWidth, in.clipRight)));
         }
-        FillUncovered(cx, y, scratch.covered);
+        FillUncovered(cx, y, scratch.covered, scratch.marks);
         for (const auto& [tri, span] : scratch.spans) {
             PrefetchSpan(cx, *tri, y, span, band.prefetchEnd);
             ShadeSpan(cx, *tri, y, span, shade, vector, scratch);
@@ -593,6 +603,8 @@ void RasteriseMesh(const MeshKernelInput& input) {
         scratch.triangles.reserve(triangles.size());
         scratch.spans.reserve(triangles.size());
         scratch.covered.reserve(triangles.size());
+        if (input.options.fillClip)
+            scratch.marks.resize(static_cast<size_t>(input.clipRight - input.clipLeft));
         scratch.batch.spans.reserve(SpanBatch::Capacity);
         scratch.batch.order.reserve(SpanBatch::Capacity);
         return scratch;
