@@ -39,8 +39,7 @@ int SaveStill(FIBITMAP* bitmap, ReplacementFile& file, int format, bool alpha, i
     if (format == FIF_PNG && (alpha || flags == PNG_DEFAULT) && PngEncoderCovers(bitmap, alpha)) {
         try {
             const std::vector<uint8_t> png = EncodePng(bitmap, alpha);
-            const bool written =
-                !png.empty() && std::fwrite(png.data(), 1, png.size(), stream) == png.size();
+            const bool written = std::fwrite(png.data(), 1, png.size(), stream) == png.size();
             return written ? Ok : FileOpenFailed;
         } catch (const std::bad_alloc&) {
             return NoMemory;

@@ -4,8 +4,8 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <climits>
 
+#include "render/writers/png_deflate.h"
 #include "render/writers/png_filter.h"
 
 namespace {
@@ -77,31 +77,6 @@ std::vector<uint8_t> FilteredRows(FIBITMAP* bitmap, bool alpha) {
     return filtered;
 }
 
-// zlib as libpng sets it up for image data: level 6, a 32 KiB window, the filtered strategy.
-// Empty when zlib fails.
-std::vector<uint8_t> Compress(const std::vector<uint8_t>& data) {
-    z_stream stream{};
-    if (deflateInit2(&stream, 6, Z_DEFLATED, 15, 8, Z_FILTERED) != Z_OK) return {};
-    std::vector<uint8_t> out(deflateBound(&stream, data.size()));
-    stream.next_in = const_cast<Bytef*>(data.data());
-    stream.next_out = out.data();
-    size_t inLeft = data.size(), outLeft = out.size();
-    int result = Z_OK;
-    while (result == Z_OK) {
-        const uInt inStep = static_cast<uInt>(std::min<size_t>(inLeft, UINT_MAX));
-        const uInt outStep = static_cast<uInt>(std::min<size_t>(outLeft, UINT_MAX));
-        stream.avail_in = inStep;
-        stream.avail_out = outStep;
-        result = deflate(&stream, inStep == inLeft ? Z_FINISH : Z_NO_FLUSH);
-        inLeft -= inStep - stream.avail_in;
-        outLeft -= outStep - stream.avail_out;
-    }
-    deflateEnd(&stream);
-    if (result != Z_STREAM_END) return {};
-    out.resize(out.size() - outLeft);
-    return out;
-}
-
 }  // namespace
 
 bool PngEncoderCovers(FIBITMAP* bitmap, bool alpha) {
@@ -123,8 +98,8 @@ bool PngEncoderCovers(FIBITMAP* bitmap, bool alpha) {
 }
 
 std::vector<uint8_t> EncodePng(FIBITMAP* bitmap, bool alpha) {
-    const std::vector<uint8_t> stream = Compress(FilteredRows(bitmap, alpha));
-    if (stream.empty()) return {};
+    const std::vector<uint8_t> rows = FilteredRows(bitmap, alpha);
+    const std::vector<uint8_t> stream = DeflatePngData(rows.data(), rows.size());
 
     std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     file.reserve(file.size() + 64 + stream.size() + (stream.size() / IdatLength + 1) * 12);

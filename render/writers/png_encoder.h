@@ -15,5 +15,5 @@ struct FIBITMAP;
 // compression window.
 bool PngEncoderCovers(FIBITMAP* bitmap, bool alpha);
 
-// The whole file (empty if compressing failed); only for bitmaps PngEncoderCovers accepts.
+// The whole file; only for bitmaps PngEncoderCovers accepts.
 std::vector<uint8_t> EncodePng(FIBITMAP* bitmap, bool alpha);
