@@ -170,6 +170,12 @@ Span RowSpan(const Context& cx, const Triangle& tri, int y) {
     int right = tri.middleLeft ? xLong : xShort;
     right = std::min(right, in.clipRight - 1);
     if (left > right) return Span{0, 0};
+    if (bw == 1) {
+        // Without blocks no division: three per span were a few per cent of a frame of many small
+        // triangles.
+        left = std::max(left, in.clipLeft);
+        return left > right ? Span{0, 0} : Span{left, right - left + 1};
+    }
     left = std::max(CeilToMultiple(left, bw), FloorToMultiple(in.clipLeft, bw));
     if (left > right) return Span{0, 0};
     return Span{left, (right - left) / bw + 1};
