@@ -1,20 +1,28 @@
 // Frames per second of the writers that take every frame themselves: 100 frames into an
-// uncompressed AVI and into JPEG stills, at 640 x 480 and 1920 x 1080.
+// uncompressed AVI and into JPEG stills, at 640 x 480 and 1920 x 1080. And one PNG still of a
+// 1080p photo-like frame, through the libraries and through our own encoder.
 
+#include <FreeImage.h>
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "engine/core/bitmap_handle.h"
 #include "engine/core/engine_core.h"
 #include "engine/core/engine_globals.h"
 #include "engine/model/layout.h"
 #include "engine/model/output_settings.h"
 #include "render/writers/output_writer.h"
+#include "render/writers/png_alpha.h"
+#include "render/writers/png_encoder.h"
 
 namespace {
 
@@ -79,8 +87,63 @@ void BM_JpegStills(benchmark::State& state) {
     WriteFrames(state, OutputJpeg, "bench.jpg");
 }
 
+// Smooth shading with a little grain, as in a photograph; alpha opaque but for a soft hole.
+BitmapHandle PhotoLikeBitmap(int width, int height, bool alpha) {
+    BitmapHandle bitmap(FreeImage_Allocate(width, height, alpha ? 32 : 24));
+    const unsigned channels = alpha ? 4 : 3;
+    std::mt19937 grain(1);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* line = FreeImage_GetScanLine(bitmap.get(), y);
+        for (int x = 0; x < width; ++x) {
+            const int shade = (x * 180 / width + y * 60 / height);
+            line[x * channels + 0] = static_cast<uint8_t>(shade / 2 + grain() % 6);
+            line[x * channels + 1] = static_cast<uint8_t>(shade + grain() % 6);
+            line[x * channels + 2] = static_cast<uint8_t>(255 - shade + grain() % 6);
+            if (alpha) {
+                const int dx = x - width / 2, dy = y - height / 2;
+                line[x * channels + 3] =
+                    static_cast<uint8_t>(std::min(255, (dx * dx + dy * dy) / 400));
+            }
+        }
+    }
+    return bitmap;
+}
+
+// range(0): 0 the libraries (the image library for 24-bit, SavePngWithAlpha for 32-bit),
+// 1 our own encoder; range(1): 1 with alpha. The libraries write to /dev/null or memory.
+void BM_PngStill1080p(benchmark::State& state) {
+    const bool ours = state.range(0) != 0, alpha = state.range(1) != 0;
+    const BitmapHandle bitmap = PhotoLikeBitmap(1920, 1080, alpha);
+    size_t bytes = 0;
+    for (auto _ : state) {
+        if (ours) {
+            bytes = EncodePng(bitmap.get(), alpha).size();
+        } else if (alpha) {
+            std::FILE* sink = std::fopen("/dev/null", "wb");
+            SavePngWithAlpha(bitmap.get(), sink);
+            std::fclose(sink);
+        } else {
+            FIMEMORY* memory = FreeImage_OpenMemory();
+            FreeImage_SaveToMemory(FIF_PNG, bitmap.get(), memory, PNG_DEFAULT);
+            bytes = FreeImage_TellMemory(memory);
+            FreeImage_CloseMemory(memory);
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["stills_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 }  // namespace
 
+BENCHMARK(BM_PngStill1080p)
+    ->ArgNames({"ours", "alpha"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_UncompressedAvi)
     ->Args({640, 480})
     ->Args({1920, 1080})

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <new>
 #include <ostream>
 #include <thread>
+#include <vector>
 
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
@@ -14,6 +16,7 @@
 #include "engine/model/layout.h"
 #include "render/writers/html_page.h"
 #include "render/writers/png_alpha.h"
+#include "render/writers/png_encoder.h"
 
 namespace {
 
@@ -31,6 +34,17 @@ float LayoutFps() {
 int SaveStill(FIBITMAP* bitmap, ReplacementFile& file, int format, bool alpha, int flags) {
     std::FILE* stream = file.Stream();
     if (!stream) return FileOpenFailed;
+    // Our own PNG writer makes the same file as the libraries, faster; it leaves them the
+    // bitmaps it does not cover.
+    if (format == FIF_PNG && (alpha || flags == PNG_DEFAULT) && PngEncoderCovers(bitmap, alpha)) {
+        try {
+            const std::vector<uint8_t> png = EncodePng(bitmap, alpha);
+            const bool written = std::fwrite(png.data(), 1, png.size(), stream) == png.size();
+            return written ? Ok : FileOpenFailed;
+        } catch (const std::bad_alloc&) {
+            return NoMemory;
+        }
+    }
     FreeImageIO io = StdioFreeImageIO();
     const bool saved = format == FIF_PNG && alpha
                            ? SavePngWithAlpha(bitmap, stream)

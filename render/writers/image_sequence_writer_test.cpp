@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "engine/core/engine_result.h"
+#include "render/writers/png_reference_test_util.h"
 #include "render/writers/writer_files.h"
 #include "render/writers/writer_test_support.h"
 
@@ -285,5 +286,29 @@ TEST_F(ImageSequenceTest, StillsEncodedOnManyThreadsAreTheFilesOneThreadWrites) 
             EXPECT_FALSE(files[0][i].empty()) << i;
             EXPECT_EQ(files[0][i], files[1][i]) << i;
         }
+    }
+}
+
+// PNG stills big enough for our own encoder are the files the libraries write for the same
+// bitmap, 24-bit and with alpha.
+TEST_F(ImageSequenceTest, PngStillsAreTheFilesTheLibrariesWrite) {
+    using writer_test::PngPicture;
+    for (const bool alpha : {false, true}) {
+        SCOPED_TRACE(alpha ? "alpha" : "24-bit");
+        Settings().width = 120;
+        Settings().height = 50;
+        Settings().morph_alpha = alpha;
+        auto writer = MakeWriter(FIF_PNG, "big.png", 2);
+        ASSERT_EQ(writer->Open(), Ok);
+        BitmapHandle bitmaps[] = {
+            writer_test::MakePngTestBitmap(120, 50, alpha, PngPicture::Photo),
+            writer_test::MakePngTestBitmap(120, 50, alpha, PngPicture::Noise)};
+        for (int i = 0; i < 2; ++i)
+            ASSERT_EQ(writer->WriteBitmap(bitmaps[i].get(), i, 1, false), Ok);
+        ASSERT_EQ(writer->Finish(), Ok);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(ReadBytes(dir + writer->FrameName(i)),
+                      writer_test::LibraryPngFile(bitmaps[i].get(), alpha))
+                << i;
     }
 }

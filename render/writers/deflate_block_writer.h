@@ -1,0 +1,99 @@
+#pragma once
+
+// The Huffman side of our PNG deflate: collects literals and matches for one block, then writes
+// the block stored, with the fixed codes or with its own codes, whichever is shortest. Every
+// choice (tree shape, tie-breaks, length limits, block type) follows the reference compressor
+// so that the bytes come out identical to it.
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+class DeflateBlockWriter {
+public:
+    static constexpr int LitCodes = 286, DistCodes = 30, BitLengthCodes = 19;
+    static constexpr int HeapSize = 2 * LitCodes + 1;
+    static constexpr int MaxBits = 15;
+
+    // One Huffman tree under construction; leaves first, inner nodes after them.
+    struct Tree {
+        uint32_t freq[HeapSize];
+        uint16_t code[HeapSize];
+        uint16_t len[HeapSize];
+        uint16_t dad[HeapSize];
+        int maxCode = 0;
+    };
+
+    // Symbols a block holds before it must be written.
+    static constexpr int BlockSymbols = 16383;
+
+    // `expectedOutput`: room to make at once, so that the output is rarely copied.
+    explicit DeflateBlockWriter(size_t expectedOutput);
+
+    void tallyLiteral(uint8_t byte) {
+        m_symbols.push_back(byte);
+        ++m_lit.freq[byte];
+    }
+    // `distance` 1..32768, `length` 3..258.
+    void tallyMatch(unsigned distance, unsigned length);
+    bool isFull() const { return m_symbols.size() == BlockSymbols; }
+
+    // Writes the tallied symbols as one block; `stored` (the block's input bytes) is null when
+    // those bytes are no longer in the window, which rules out a stored block.
+    void writeBlock(const uint8_t* stored, size_t storedLength, bool last);
+
+    // Whole bytes outside the blocks (the stream header and trailer).
+    void putBytes(std::initializer_list<uint8_t> bytes);
+    // The finished stream; the writer is empty afterwards.
+    std::vector<uint8_t> takeOutput();
+
+private:
+    void resetBlock();
+    void buildTree(Tree& tree, int elems, const uint16_t* staticLen, const int* extraBits,
+                   int extraBase, int maxLength);
+    void pushDown(const Tree& tree, int k);
+    void assignBitLengths(Tree& tree, const uint16_t* staticLen, const int* extraBits,
+                          int extraBase, int maxLength);
+    void countRepeats(Tree& tree, int maxCode);
+    void sendRepeats(Tree& tree, int maxCode);
+    int buildBitLengthTree();
+    void sendTrees(int litCodes, int distCodes, int blCodes);
+    void sendSymbols(const uint16_t* litCode, const uint16_t* litLen, const uint16_t* distCode,
+                     const uint16_t* distLen);
+    void sendStored(const uint8_t* data, size_t length, bool last);
+
+    // The bit stream is written least significant bit first; whole 32-bit words leave the
+    // buffer as soon as they are complete (room was made by makeRoom beforehand).
+    void putBits(uint32_t value, int count) {
+        m_bitBuffer |= uint64_t(value) << m_bitCount;
+        m_bitCount += count;
+        if (m_bitCount >= 32) {
+            uint8_t* out = m_out.data() + m_used;
+            out[0] = uint8_t(m_bitBuffer);
+            out[1] = uint8_t(m_bitBuffer >> 8);
+            out[2] = uint8_t(m_bitBuffer >> 16);
+            out[3] = uint8_t(m_bitBuffer >> 24);
+            m_used += 4;
+            m_bitBuffer >>= 32;
+            m_bitCount -= 32;
+        }
+    }
+    void alignToByte();
+    void makeRoom(size_t bytes);
+
+    // Per symbol: bits 0..7 the literal or length - 3, bits 8..23 the distance (0 = literal).
+    std::vector<uint32_t> m_symbols;
+    Tree m_lit, m_dist, m_bl;
+    int m_heap[HeapSize];
+    int m_heapLen = 0, m_heapMax = 0;
+    uint8_t m_depth[HeapSize];
+    uint16_t m_blCount[MaxBits + 1];
+    uint64_t m_optLen = 0, m_staticLen = 0;
+
+    uint64_t m_bitBuffer = 0;
+    int m_bitCount = 0;
+    // The first m_used bytes are written; the rest is room made ahead.
+    std::vector<uint8_t> m_out;
+    size_t m_used = 0;
+};

@@ -1,0 +1,289 @@
+#include "render/writers/png_deflate.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include "render/writers/deflate_block_writer.h"
+
+namespace png_deflate_detail {
+namespace {
+
+constexpr unsigned WindowSize = 32768;
+constexpr unsigned WindowMask = WindowSize - 1;
+constexpr unsigned MinMatch = 3;
+constexpr unsigned MaxMatch = 258;
+constexpr unsigned NoMatch = MinMatch - 1;
+// Lookahead kept in the window while input remains: a longest match plus the next string.
+constexpr size_t MinLookahead = MaxMatch + MinMatch + 1;
+constexpr unsigned MaxDistance = WindowSize - MinLookahead;
+// The window holds two halves; the upper one moves down when the position nears its end.
+constexpr size_t SlideAt = WindowSize + MaxDistance;
+
+// Level 6 tuning.
+constexpr unsigned GoodLength = 8;
+constexpr unsigned MaxLazy = 16;
+constexpr unsigned NiceLength = 128;
+constexpr unsigned MaxChain = 128;
+// The filtered strategy drops matches shorter than this.
+constexpr unsigned ShortestKept = 6;
+
+constexpr unsigned HashMask = (1u << 15) - 1;
+constexpr unsigned LongHashBits = 16;
+
+struct Match {
+    unsigned length = NoMatch;
+    size_t start = 0;
+};
+
+uint64_t Load64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Bytes equal at `a` and the earlier `b`, up to `maxLength`; reads nothing past a + maxLength.
+// The first differing byte of a little-endian word is its lowest set bit's byte.
+static_assert(std::endian::native == std::endian::little);
+unsigned CommonLength(const uint8_t* a, const uint8_t* b, unsigned maxLength) {
+    unsigned n = 0;
+    for (; n + 8 <= maxLength; n += 8) {
+        const uint64_t diff = Load64(a + n) ^ Load64(b + n);
+        if (diff != 0) return n + unsigned(std::countr_zero(diff)) / 8;
+    }
+    while (n < maxLength && a[n] == b[n]) ++n;
+    return n;
+}
+
+// Positions are kept as offsets into zlib's 64 KiB window (0 meaning none), which start
+// `m_base` bytes into the input; sliding the window moves them down by 32 KiB as zlib does, so
+// that which earlier strings are still reachable is decided exactly as there.
+class MatchFinder {
+public:
+    MatchFinder(const uint8_t* data, size_t size)
+        : m_data(data),
+          m_size(size),
+          m_buckets(HashMask + 1),
+          m_prev(WindowSize),
+          m_order(WindowSize),
+          m_longHead(size_t{1} << LongHashBits),
+          m_longPrev(WindowSize) {}
+
+    size_t base() const { return m_base; }
+
+    // Enters the three bytes at `pos` into their hash chain (and the six bytes there into
+    // theirs); returns the chain's previous head.
+    uint16_t insert(size_t pos) {
+        const uint8_t* p = m_data + pos;
+        // zlib's rolling hash ends up as this function of the three bytes, collisions and all.
+        const unsigned h = ((unsigned(p[0]) << 10) ^ (unsigned(p[1]) << 5) ^ p[2]) & HashMask;
+        const uint16_t w = uint16_t(pos - m_base);
+        const unsigned slot = w & WindowMask;
+        Bucket& bucket = m_buckets[h];
+        const uint16_t head = bucket.head;
+        m_prev[slot] = head;
+        m_order[slot] = bucket.count++;
+        bucket.head = w;
+        if (pos + 6 <= m_size) {
+            const unsigned lh = longHash(p, pos);
+            m_longPrev[slot] = m_longHead[lh];
+            m_longHead[lh] = w;
+        }
+        return head;
+    }
+
+    void slide() {
+        m_base += WindowSize;
+        auto down = [](uint16_t& v) { v = v >= WindowSize ? uint16_t(v - WindowSize) : 0; };
+        for (Bucket& bucket : m_buckets) down(bucket.head);
+        for (auto* table : {&m_prev, &m_longHead, &m_longPrev})
+            for (uint16_t& v : *table) down(v);
+    }
+
+    // zlib's walk: the most recent strings of the three-byte hash chain, at most `chain` of them
+    // and none further back than the window allows; the first longest wins, and one reaching
+    // `nice` ends the walk.
+    Match findPlain(size_t pos, unsigned prevLength, uint16_t hashHead) const {
+        const Limits lim = limits(pos, prevLength);
+        Match best{prevLength, 0};
+        unsigned chain = lim.chain;
+        unsigned cur = hashHead;
+        do {
+            const unsigned len = CommonLength(m_data + pos, m_data + m_base + cur, lim.maxLength);
+            if (len > best.length) {
+                best = {len, m_base + cur};
+                if (len >= lim.nice) break;
+            }
+            cur = m_prev[cur & WindowMask];
+        } while (cur > lim.floor && --chain != 0);
+        return kept(best, prevLength);
+    }
+
+    // The same answer from the strings that share six bytes with `pos`: only they can give a
+    // match the filtered strategy keeps. Whether zlib's walk would reach one is told by how many
+    // strings entered the three-byte chain after it.
+    Match findFast(size_t pos, unsigned prevLength, uint16_t hashHead) const {
+        if (m_size - pos < ShortestKept) return {};
+        const Limits lim = limits(pos, prevLength);
+        const unsigned w = unsigned(pos - m_base);
+        const uint16_t order = m_order[w & WindowMask];
+        Match best{prevLength, 0};
+        for (unsigned cur = m_longPrev[w & WindowMask]; cur != 0;
+             cur = m_longPrev[cur & WindowMask]) {
+            if (cur <= lim.floor && cur != hashHead) break;
+            const unsigned len = CommonLength(m_data + pos, m_data + m_base + cur, lim.maxLength);
+            if (len < ShortestKept) continue;  // another string with the same long hash
+            const unsigned rank = uint16_t(order - 1 - m_order[cur & WindowMask]);
+            if (rank >= lim.chain) break;
+            if (len > best.length) {
+                best = {len, m_base + cur};
+                if (len >= lim.nice) break;
+            }
+        }
+        return kept(best, prevLength);
+    }
+
+private:
+    struct Limits {
+        unsigned chain, nice, maxLength, floor;
+    };
+
+    Limits limits(size_t pos, unsigned prevLength) const {
+        const size_t lookahead = m_size - pos;
+        const unsigned w = unsigned(pos - m_base);
+        return {prevLength >= GoodLength ? MaxChain / 4 : MaxChain,
+                unsigned(std::min<size_t>(NiceLength, lookahead)),
+                unsigned(std::min<size_t>(MaxMatch, lookahead)),
+                w > MaxDistance ? w - MaxDistance : 0};
+    }
+
+    static Match kept(const Match& best, unsigned prevLength) {
+        if (best.length <= prevLength || best.length < ShortestKept) return {};
+        return best;
+    }
+
+    unsigned longHash(const uint8_t* p, size_t pos) const {
+        uint64_t key;
+        if (pos + 8 <= m_size) {
+            key = Load64(p) & 0xFFFFFFFFFFFFull;
+        } else {
+            key = 0;
+            std::memcpy(&key, p, 6);
+        }
+        return unsigned((key * 0x9E3779B97F4A7C15ull) >> (64 - LongHashBits));
+    }
+
+    const uint8_t* m_data;
+    size_t m_size;
+    size_t m_base = 0;
+    // Each three-byte hash chain's newest string and how many strings it has taken in (kept
+    // together, as they are read together); each string's predecessor and place in its chain.
+    struct Bucket {
+        uint16_t head = 0, count = 0;
+    };
+    std::vector<Bucket> m_buckets;
+    std::vector<uint16_t> m_prev, m_order;
+    std::vector<uint16_t> m_longHead, m_longPrev;
+};
+
+uint32_t Adler32(const uint8_t* data, size_t size) {
+    uLong sum = adler32(0L, Z_NULL, 0);
+    while (size > 0) {
+        const uInt chunk = uInt(std::min<size_t>(size, 1u << 30));
+        sum = adler32(sum, data, chunk);
+        data += chunk;
+        size -= chunk;
+    }
+    return uint32_t(sum);
+}
+
+}  // namespace
+
+std::vector<uint8_t> Deflate(const uint8_t* data, size_t size, MatchSearch search) {
+    static const uint8_t nothing = 0;
+    if (size == 0) data = &nothing;
+
+    // Photographs shrink to about two thirds; noise grows by a few bytes a block.
+    DeflateBlockWriter out(size - size / 4 + 1024);
+    out.putBytes({0x78, 0x9c});
+    MatchFinder finder(data, size);
+
+    auto find = [&](size_t pos, unsigned prevLength, uint16_t hashHead) {
+        if (search == MatchSearch::Fast) return finder.findFast(pos, prevLength, hashHead);
+        const Match plain = finder.findPlain(pos, prevLength, hashHead);
+        if (search == MatchSearch::Checked) {
+            const Match fast = finder.findFast(pos, prevLength, hashHead);
+            if (fast.length != plain.length ||
+                (plain.length != NoMatch && fast.start != plain.start))
+                throw std::logic_error("fast match search differs at " + std::to_string(pos));
+        }
+        return plain;
+    };
+
+    // The lazy parse: a match found at one position is only taken if the next position does
+    // not offer a longer one.
+    size_t pos = 0, filled = 0, blockStart = 0;
+    unsigned matchLength = NoMatch;
+    size_t matchStart = 0;
+    bool matchAvailable = false;
+    auto writeBlock = [&](bool last) {
+        const uint8_t* stored = blockStart >= finder.base() ? data + blockStart : nullptr;
+        out.writeBlock(stored, pos - blockStart, last);
+        blockStart = pos;
+    };
+    for (;;) {
+        if (filled - pos < MinLookahead) {
+            if (pos - finder.base() >= SlideAt) finder.slide();
+            filled = std::min(size, finder.base() + 2 * WindowSize);
+            if (filled == pos) break;
+        }
+        uint16_t hashHead = 0;
+        if (filled - pos >= MinMatch) hashHead = finder.insert(pos);
+
+        const unsigned prevLength = matchLength;
+        const size_t prevMatch = matchStart;
+        matchLength = NoMatch;
+        if (hashHead != 0 && prevLength < MaxLazy &&
+            pos - finder.base() - hashHead <= MaxDistance) {
+            const Match m = find(pos, prevLength, hashHead);
+            if (m.length != NoMatch) {
+                matchLength = m.length;
+                matchStart = m.start;
+            }
+        }
+
+        if (prevLength >= MinMatch && matchLength <= prevLength) {
+            out.tallyMatch(unsigned(pos - 1 - prevMatch), prevLength);
+            const size_t end = pos - 1 + prevLength;
+            for (size_t p = pos + 1; p < end; ++p)
+                if (p + MinMatch <= filled) finder.insert(p);
+            pos = end;
+            matchAvailable = false;
+            matchLength = NoMatch;
+            if (out.isFull()) writeBlock(false);
+        } else if (matchAvailable) {
+            out.tallyLiteral(data[pos - 1]);
+            if (out.isFull()) writeBlock(false);
+            ++pos;
+        } else {
+            matchAvailable = true;
+            ++pos;
+        }
+    }
+    if (matchAvailable) out.tallyLiteral(data[pos - 1]);
+    writeBlock(true);
+
+    const uint32_t adler = Adler32(data, size);
+    out.putBytes({uint8_t(adler >> 24), uint8_t(adler >> 16), uint8_t(adler >> 8), uint8_t(adler)});
+    return out.takeOutput();
+}
+
+}  // namespace png_deflate_detail
+
+std::vector<uint8_t> DeflatePngData(const uint8_t* data, size_t size) {
+    return png_deflate_detail::Deflate(data, size, png_deflate_detail::MatchSearch::Fast);
+}

@@ -1,0 +1,132 @@
+#include "render/writers/png_encoder.h"
+
+#include <FreeImage.h>
+#include <zlib.h>
+
+#include <algorithm>
+
+#include "render/writers/png_deflate.h"
+#include "render/writers/png_filter.h"
+
+namespace {
+
+// libpng hands zlib's output on in pieces of its default buffer size, one IDAT each.
+constexpr size_t IdatLength = 8192;
+// At most this much image data, libpng narrows zlib's window, which changes the stream.
+constexpr uint64_t NarrowWindowLimit = 16384;
+// libpng's default limit on each side; it refuses larger images.
+constexpr uint32_t LibrarySideLimit = 1000000;
+
+constexpr uint8_t ColourTypeRgb = 2;
+constexpr uint8_t ColourTypeRgba = 6;
+
+void PutBigEndian(std::vector<uint8_t>& out, uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+void AppendChunk(std::vector<uint8_t>& file, const char (&type)[5], const uint8_t* data,
+                 size_t size) {
+    PutBigEndian(file, static_cast<uint32_t>(size));
+    const size_t start = file.size();
+    file.insert(file.end(), type, type + 4);
+    file.insert(file.end(), data, data + size);
+    const uLong crc = crc32(0, file.data() + start, static_cast<uInt>(4 + size));
+    PutBigEndian(file, static_cast<uint32_t>(crc));
+}
+
+void AppendChunk(std::vector<uint8_t>& file, const char (&type)[5],
+                 const std::vector<uint8_t>& data) {
+    AppendChunk(file, type, data.data(), data.size());
+}
+
+unsigned Channels(bool alpha) {
+    return alpha ? 4 : 3;
+}
+
+// The image data as the library filters it: rows top first, red-green-blue(-alpha), each led
+// by its filter type.
+std::vector<uint8_t> FilteredRows(FIBITMAP* bitmap, bool alpha) {
+    const uint32_t width = FreeImage_GetWidth(bitmap);
+    const uint32_t height = FreeImage_GetHeight(bitmap);
+    const unsigned channels = Channels(alpha);
+    const size_t rowBytes = static_cast<size_t>(width) * channels;
+    // The image library asks for None, Sub and Paeth only; the alpha path keeps libpng's
+    // default of all five.
+    const unsigned asked =
+        alpha ? PngFilterNone | PngFilterSub | PngFilterUp | PngFilterAverage | PngFilterPaeth
+              : PngFilterNone | PngFilterSub | PngFilterPaeth;
+    const unsigned allowed = PngFiltersFor(asked, width, height);
+
+    // Each row buffer starts with one pixel of zeros, the left neighbour of the first pixel.
+    std::vector<uint8_t> current(channels + rowBytes, 0), above(channels + rowBytes, 0);
+    std::vector<uint8_t> filtered(static_cast<size_t>(height) * (rowBytes + 1));
+    for (uint32_t k = 0; k < height; ++k) {
+        const uint8_t* source = FreeImage_GetScanLine(bitmap, static_cast<int>(height - 1 - k));
+        uint8_t* target = current.data() + channels;
+        for (uint32_t x = 0; x < width; ++x, source += channels, target += channels) {
+            target[0] = source[FI_RGBA_RED];
+            target[1] = source[FI_RGBA_GREEN];
+            target[2] = source[FI_RGBA_BLUE];
+            if (alpha) target[3] = source[FI_RGBA_ALPHA];
+        }
+        FilterPngRow(current.data() + channels, above.data() + channels, rowBytes, channels,
+                     allowed, filtered.data() + k * (rowBytes + 1));
+        current.swap(above);
+    }
+    return filtered;
+}
+
+}  // namespace
+
+bool PngEncoderCovers(FIBITMAP* bitmap, bool alpha) {
+    if (bitmap == nullptr || FreeImage_GetImageType(bitmap) != FIT_BITMAP ||
+        FreeImage_GetBPP(bitmap) != Channels(alpha) * 8 || !FreeImage_HasPixels(bitmap))
+        return false;
+    const uint32_t width = FreeImage_GetWidth(bitmap);
+    const uint32_t height = FreeImage_GetHeight(bitmap);
+    if (width == 0 || height == 0 || width > LibrarySideLimit || height > LibrarySideLimit)
+        return false;
+    const uint64_t dataSize = (static_cast<uint64_t>(width) * Channels(alpha) + 1) * height;
+    if (dataSize <= NarrowWindowLimit) return false;
+    if (alpha) return true;
+    // What else the image library would write into the file.
+    return FreeImage_GetICCProfile(bitmap)->size == 0 && !FreeImage_HasBackgroundColor(bitmap) &&
+           FreeImage_GetTransparencyCount(bitmap) == 0 &&
+           FreeImage_GetMetadataCount(FIMD_COMMENTS, bitmap) == 0 &&
+           FreeImage_GetMetadataCount(FIMD_XMP, bitmap) == 0;
+}
+
+std::vector<uint8_t> EncodePng(FIBITMAP* bitmap, bool alpha) {
+    const std::vector<uint8_t> rows = FilteredRows(bitmap, alpha);
+    const std::vector<uint8_t> stream = DeflatePngData(rows.data(), rows.size());
+
+    std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    file.reserve(file.size() + 64 + stream.size() + (stream.size() / IdatLength + 1) * 12);
+    std::vector<uint8_t> header;
+    PutBigEndian(header, FreeImage_GetWidth(bitmap));
+    PutBigEndian(header, FreeImage_GetHeight(bitmap));
+    // 8 bits per sample, deflate, adaptive filtering, not interlaced.
+    header.insert(header.end(), {8, alpha ? ColourTypeRgba : ColourTypeRgb, 0, 0, 0});
+    AppendChunk(file, "IHDR", header);
+
+    if (alpha) {
+        // The simplified libpng writer marks 8-bit data as sRGB, perceptual intent.
+        AppendChunk(file, "sRGB", std::vector<uint8_t>{0});
+    } else {
+        const uint32_t perMetreX = FreeImage_GetDotsPerMeterX(bitmap);
+        const uint32_t perMetreY = FreeImage_GetDotsPerMeterY(bitmap);
+        if (perMetreX > 0 && perMetreY > 0) {
+            std::vector<uint8_t> physical;
+            PutBigEndian(physical, perMetreX);
+            PutBigEndian(physical, perMetreY);
+            physical.push_back(1);  // per metre
+            AppendChunk(file, "pHYs", physical);
+        }
+    }
+
+    for (size_t at = 0; at < stream.size(); at += IdatLength)
+        AppendChunk(file, "IDAT", stream.data() + at, std::min(IdatLength, stream.size() - at));
+    AppendChunk(file, "IEND", nullptr, 0);
+    return file;
+}
