@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "render/writers/png_deflate.h"
 #include "render/writers/png_filter.h"
@@ -44,9 +45,14 @@ unsigned Channels(bool alpha) {
     return alpha ? 4 : 3;
 }
 
+uint64_t FilteredSize(FIBITMAP* bitmap, bool alpha) {
+    return (uint64_t{FreeImage_GetWidth(bitmap)} * Channels(alpha) + 1) *
+           FreeImage_GetHeight(bitmap);
+}
+
 // The image data as the library filters it: rows top first, red-green-blue(-alpha), each led
-// by its filter type.
-std::vector<uint8_t> FilteredRows(FIBITMAP* bitmap, bool alpha) {
+// by its filter type. Every byte is written, so the buffer is not cleared first.
+std::unique_ptr<uint8_t[]> FilteredRows(FIBITMAP* bitmap, bool alpha) {
     const uint32_t width = FreeImage_GetWidth(bitmap);
     const uint32_t height = FreeImage_GetHeight(bitmap);
     const unsigned channels = Channels(alpha);
@@ -60,7 +66,7 @@ std::vector<uint8_t> FilteredRows(FIBITMAP* bitmap, bool alpha) {
 
     // Each row buffer starts with one pixel of zeros, the left neighbour of the first pixel.
     std::vector<uint8_t> current(channels + rowBytes, 0), above(channels + rowBytes, 0);
-    std::vector<uint8_t> filtered(static_cast<size_t>(height) * (rowBytes + 1));
+    auto filtered = std::make_unique_for_overwrite<uint8_t[]>(FilteredSize(bitmap, alpha));
     for (uint32_t k = 0; k < height; ++k) {
         const uint8_t* source = FreeImage_GetScanLine(bitmap, static_cast<int>(height - 1 - k));
         uint8_t* target = current.data() + channels;
@@ -71,7 +77,7 @@ std::vector<uint8_t> FilteredRows(FIBITMAP* bitmap, bool alpha) {
             if (alpha) target[3] = source[FI_RGBA_ALPHA];
         }
         FilterPngRow(current.data() + channels, above.data() + channels, rowBytes, channels,
-                     allowed, filtered.data() + k * (rowBytes + 1));
+                     allowed, filtered.get() + k * (rowBytes + 1));
         current.swap(above);
     }
     return filtered;
@@ -87,8 +93,7 @@ bool PngEncoderCovers(FIBITMAP* bitmap, bool alpha) {
     const uint32_t height = FreeImage_GetHeight(bitmap);
     if (width == 0 || height == 0 || width > LibrarySideLimit || height > LibrarySideLimit)
         return false;
-    const uint64_t dataSize = (static_cast<uint64_t>(width) * Channels(alpha) + 1) * height;
-    if (dataSize <= NarrowWindowLimit) return false;
+    if (FilteredSize(bitmap, alpha) <= NarrowWindowLimit) return false;
     if (alpha) return true;
     // What else the image library would write into the file.
     return FreeImage_GetICCProfile(bitmap)->size == 0 && !FreeImage_HasBackgroundColor(bitmap) &&
@@ -98,8 +103,8 @@ bool PngEncoderCovers(FIBITMAP* bitmap, bool alpha) {
 }
 
 std::vector<uint8_t> EncodePng(FIBITMAP* bitmap, bool alpha) {
-    const std::vector<uint8_t> rows = FilteredRows(bitmap, alpha);
-    const std::vector<uint8_t> stream = DeflatePngData(rows.data(), rows.size());
+    const std::vector<uint8_t> stream =
+        DeflatePngData(FilteredRows(bitmap, alpha).get(), FilteredSize(bitmap, alpha));
 
     std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     file.reserve(file.size() + 64 + stream.size() + (stream.size() / IdatLength + 1) * 12);
