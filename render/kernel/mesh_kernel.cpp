@@ -127,7 +127,7 @@ ScalarFn SelectScalar(bool alpha, bool bilinear, bool warp) {
     }
 }
 
-constexpr int BandRows = 8;
+constexpr int BandRows = 16;
 
 // The vector siblings in use: 16 lanes where available, 8 lanes for short spans (or alone).
 struct VectorPaths {
@@ -142,6 +142,9 @@ struct Band {
     // Source pixels of rows from here on are not prefetched (drawn on another thread, or
     // not at all).
     int prefetchEnd;
+    // Whether the first rows' source pixels are asked for before they are drawn: no band
+    // drawn just before on this thread asked for them.
+    bool warmUp;
 };
 
 // Sample points of one triangle on sample row y: x = left + k x block width, k < count.
@@ -170,6 +173,12 @@ Span RowSpan(const Context& cx, const Triangle& tri, int y) {
     int right = tri.middleLeft ? xLong : xShort;
     right = std::min(right, in.clipRight - 1);
     if (left > right) return Span{0, 0};
+    if (bw == 1) {
+        // Without blocks no division: three per span were a few per cent of a frame of many small
+        // triangles.
+        left = std::max(left, in.clipLeft);
+        return left > right ? Span{0, 0} : Span{left, right - left + 1};
+    }
     left = std::max(CeilToMultiple(left, bw), FloorToMultiple(in.clipLeft, bw));
     if (left > right) return Span{0, 0};
     return Span{left, (right - left) / bw + 1};
@@ -369,6 +378,20 @@ void FillUncovered(const Context& cx, int y, const std::vector<std::pair<int, in
     std::memset(mark, 0, width);
 }
 
+// Asks for the source pixels of the band's first sample rows, which the rows before it would
+// have asked for.
+void WarmUp(const Context& cx, const std::vector<const Triangle*>& reaching, Band band) {
+    const int end = std::min(band.top + PrefetchRowsAhead * cx.blockHeight, band.bottom);
+    for (int y = band.top; y < end; y += cx.blockHeight)
+        for (const Triangle* tri : reaching) {
+            if (y < tri->firstRow || y > tri->lastRow) continue;
+            const Span span = RowSpan(cx, *tri, y);
+            if (span.count > 0)
+                PrefetchSpan(cx, *tri, y - PrefetchRowsAhead * cx.blockHeight, span,
+                             band.prefetchEnd);
+        }
+}
+
 // Draws the band row by row, each row across every triangle that reaches it in list order,
 // so that the pictures and the output are read and written along their rows. A pixel still
 // ends with the colour of the last triangle in list order that covers it, as when each
@@ -382,6 +405,7 @@ void RenderBand(const Context& cx, const std::vector<Triangle>& triangles, Band 
     reaching.clear();
     for (const Triangle& tri : triangles)
         if (tri.firstRow < band.bottom && tri.lastRow >= band.top) reaching.push_back(&tri);
+    if (band.warmUp) WarmUp(cx, reaching, band);
     for (int y = band.top; y < band.bottom; y += cx.blockHeight) {
         if (!in.options.fillClip) {
             for (const Triangle* tri : reaching) {
@@ -613,7 +637,8 @@ void RasteriseMesh(const MeshKernelInput& input) {
         Scratch scratch = makeScratch();
         for (int top = start; top < input.clipBottom; top += bandRows)
             RenderBand(cx, triangles,
-                       Band{top, std::min(top + bandRows, input.clipBottom), input.clipBottom},
+                       Band{top, std::min(top + bandRows, input.clipBottom), input.clipBottom,
+                            top == start},
                        shade, vector, scratch);
         return;
     }
@@ -627,10 +652,9 @@ void RasteriseMesh(const MeshKernelInput& input) {
         Scratch& own = scratch[static_cast<size_t>(worker)];
         for (int band = next++; band < bandCount; band = next++) {
             const int top = start + band * bandRows;
-            // No prefetching here: a thread's next band is not the one below, and with every
-            // core drawing, prefetching within the band measured slower, not faster.
-            RenderBand(cx, triangles, Band{top, std::min(top + bandRows, input.clipBottom), top},
-                       shade, vector, own);
+            // A thread's next band is not the one below: each band asks for its own rows.
+            const int bottom = std::min(top + bandRows, input.clipBottom);
+            RenderBand(cx, triangles, Band{top, bottom, bottom, true}, shade, vector, own);
         }
     };
     if (BandHelpers::Instance().Run(threads - 1, work)) return;
