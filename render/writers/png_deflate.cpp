@@ -35,6 +35,7 @@ constexpr unsigned ShortestKept = 6;
 constexpr unsigned HashMask = (1u << 15) - 1;
 constexpr unsigned LongHashBits = 18;
 constexpr size_t ForgetEvery = size_t{1} << 30;
+constexpr size_t PrefetchAhead = 8;
 
 struct Match {
     unsigned length = NoMatch;
@@ -79,9 +80,9 @@ public:
     // Enters the three bytes at `pos` into their hash chain (and the six bytes there into
     // theirs); returns the chain's previous head.
     uint16_t insert(size_t pos) {
+        prefetchAhead(pos);
         const uint8_t* p = m_data + pos;
-        // zlib's rolling hash ends up as this function of the three bytes, collisions and all.
-        const unsigned h = ((unsigned(p[0]) << 10) ^ (unsigned(p[1]) << 5) ^ p[2]) & HashMask;
+        const unsigned h = shortHash(p);
         const uint16_t w = uint16_t(pos - m_base);
         const unsigned slot = w & WindowMask;
         Bucket& bucket = m_buckets[h];
@@ -177,6 +178,21 @@ private:
         const uint32_t first = uint32_t(m_base);
         for (uint32_t& v : m_longHead)
             if (uint32_t(v - first) >= 2 * WindowSize) v = first;
+    }
+
+    // zlib's rolling hash ends up as this function of the three bytes, collisions and all.
+    static unsigned shortHash(const uint8_t* p) {
+        return ((unsigned(p[0]) << 10) ^ (unsigned(p[1]) << 5) ^ p[2]) & HashMask;
+    }
+
+    // Every position is entered into a random place of two tables too large to stay cached;
+    // asking for the places of a position a little ahead hides most of the wait.
+    void prefetchAhead(size_t pos) const {
+        const size_t ahead = pos + PrefetchAhead;
+        if (ahead + 8 > m_size) return;
+        const uint8_t* p = m_data + ahead;
+        __builtin_prefetch(&m_buckets[shortHash(p)], 1);
+        __builtin_prefetch(&m_longHead[longHash(p, ahead)], 1);
     }
 
     unsigned longHash(const uint8_t* p, size_t pos) const {
