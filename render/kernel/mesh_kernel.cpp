@@ -325,13 +325,19 @@ void FlushBatch(const Context& cx, int y, const VectorPaths& vector, SpanBatch& 
 // Draws a span of the row y, or adds it to the row's batch (in pieces where it does not fit).
 // Spans go through the batch whatever their length: its second pass, free of per-span set-up
 // and of idle lanes at span ends, shades faster than drawing span by span.
-void ShadeSpan(const Context& cx, const Triangle& tri, int y, Span span, ScalarFn shade,
-               const VectorPaths& vector, Scratch& scratch) {
+inline void ShadeSpan(const Context& cx, const Triangle& tri, int y, Span span, ScalarFn shade,
+                      const VectorPaths& vector, Scratch& scratch) {
     if (vector.batch == nullptr) {
         DrawSpan(cx, tri, y, span, shade, vector, scratch.samples.data());
         return;
     }
     SpanBatch& batch = scratch.batch;
+    if (batch.points + span.count <= SpanBatch::Capacity) {
+        // Most spans fit whole; this part is kept small enough to go inline.
+        batch.spans.push_back(SpanBatch::Entry{&tri, span.left, span.count, 0});
+        batch.points += span.count;
+        return;
+    }
     for (int done = 0; done < span.count;) {
         if (batch.points == SpanBatch::Capacity) FlushBatch(cx, y, vector, batch);
         const int count = std::min(span.count - done, SpanBatch::Capacity - batch.points);
