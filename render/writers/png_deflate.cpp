@@ -33,7 +33,8 @@ constexpr unsigned MaxChain = 128;
 constexpr unsigned ShortestKept = 6;
 
 constexpr unsigned HashMask = (1u << 15) - 1;
-constexpr unsigned LongHashBits = 16;
+constexpr unsigned LongHashBits = 18;
+constexpr size_t ForgetEvery = size_t{1} << 30;
 
 struct Match {
     unsigned length = NoMatch;
@@ -59,19 +60,19 @@ unsigned CommonLength(const uint8_t* a, const uint8_t* b, unsigned maxLength) {
     return n;
 }
 
-// Positions are kept as offsets into zlib's 64 KiB window (0 meaning none), which start
-// `m_base` bytes into the input; sliding the window moves them down by 32 KiB as zlib does, so
-// that which earlier strings are still reachable is decided exactly as there.
+// The three-byte chains keep positions as offsets into zlib's 64 KiB window (0 meaning none),
+// which starts `m_base` bytes into the input; sliding the window moves them down by 32 KiB as
+// zlib does, so that which earlier strings are still reachable is decided exactly as there.
 class MatchFinder {
 public:
-    MatchFinder(const uint8_t* data, size_t size)
+    // `plainToo`: keep zlib's chains as well, for findPlain.
+    MatchFinder(const uint8_t* data, size_t size, bool plainToo)
         : m_data(data),
           m_size(size),
           m_buckets(HashMask + 1),
-          m_prev(WindowSize),
-          m_order(WindowSize),
+          m_slots(WindowSize),
           m_longHead(size_t{1} << LongHashBits),
-          m_longPrev(WindowSize) {}
+          m_prev(plainToo ? WindowSize : 0) {}
 
     size_t base() const { return m_base; }
 
@@ -85,13 +86,14 @@ public:
         const unsigned slot = w & WindowMask;
         Bucket& bucket = m_buckets[h];
         const uint16_t head = bucket.head;
-        m_prev[slot] = head;
-        m_order[slot] = bucket.count++;
+        if (!m_prev.empty()) m_prev[slot] = head;
+        Slot& here = m_slots[slot];
+        here.order = bucket.count++;
         bucket.head = w;
         if (pos + 6 <= m_size) {
-            const unsigned lh = longHash(p, pos);
-            m_longPrev[slot] = m_longHead[lh];
-            m_longHead[lh] = w;
+            uint32_t& longHead = m_longHead[longHash(p, pos)];
+            here.longPrev = longHead;
+            longHead = uint32_t(pos);
         }
         return head;
     }
@@ -100,8 +102,8 @@ public:
         m_base += WindowSize;
         auto down = [](uint16_t& v) { v = v >= WindowSize ? uint16_t(v - WindowSize) : 0; };
         for (Bucket& bucket : m_buckets) down(bucket.head);
-        for (auto* table : {&m_prev, &m_longHead, &m_longPrev})
-            for (uint16_t& v : *table) down(v);
+        for (uint16_t& v : m_prev) down(v);
+        if ((m_base & (ForgetEvery - 1)) == 0) forgetLongHeads();
     }
 
     // zlib's walk: the most recent strings of the three-byte hash chain, at most `chain` of them
@@ -129,18 +131,21 @@ public:
     Match findFast(size_t pos, unsigned prevLength, uint16_t hashHead) const {
         if (m_size - pos < ShortestKept) return {};
         const Limits lim = limits(pos, prevLength);
-        const unsigned w = unsigned(pos - m_base);
-        const uint16_t order = m_order[w & WindowMask];
+        const size_t w = pos - m_base;
+        const uint32_t headDistance = uint32_t(w - hashHead);
+        const Slot& here = m_slots[pos & WindowMask];
         Match best{prevLength, 0};
-        for (unsigned cur = m_longPrev[w & WindowMask]; cur != 0;
-             cur = m_longPrev[cur & WindowMask]) {
-            if (cur <= lim.floor && cur != hashHead) break;
-            const unsigned len = CommonLength(m_data + pos, m_data + m_base + cur, lim.maxLength);
+        for (uint32_t cur = here.longPrev;; cur = m_slots[cur & WindowMask].longPrev) {
+            const uint32_t distance = uint32_t(pos) - cur;
+            // At or before the window's first byte is none; at the longest distance only the
+            // chain's head still counts.
+            if (distance >= w || (distance >= MaxDistance && distance != headDistance)) break;
+            const unsigned len = CommonLength(m_data + pos, m_data + pos - distance, lim.maxLength);
             if (len < ShortestKept) continue;  // another string with the same long hash
-            const unsigned rank = uint16_t(order - 1 - m_order[cur & WindowMask]);
+            const unsigned rank = uint16_t(here.order - 1 - m_slots[cur & WindowMask].order);
             if (rank >= lim.chain) break;
             if (len > best.length) {
-                best = {len, m_base + cur};
+                best = {len, pos - distance};
                 if (len >= lim.nice) break;
             }
         }
@@ -166,6 +171,14 @@ private:
         return best;
     }
 
+    // Heads left untouched for a long time would look recent once positions pass 2^32; they
+    // are set to the window's first byte (none) long before that.
+    void forgetLongHeads() {
+        const uint32_t first = uint32_t(m_base);
+        for (uint32_t& v : m_longHead)
+            if (uint32_t(v - first) >= 2 * WindowSize) v = first;
+    }
+
     unsigned longHash(const uint8_t* p, size_t pos) const {
         uint64_t key;
         if (pos + 8 <= m_size) {
@@ -180,14 +193,24 @@ private:
     const uint8_t* m_data;
     size_t m_size;
     size_t m_base = 0;
-    // Each three-byte hash chain's newest string and how many strings it has taken in (kept
-    // together, as they are read together); each string's predecessor and place in its chain.
+    // Each three-byte hash chain's newest string and how many strings it has taken in, kept
+    // together as they are read together.
     struct Bucket {
         uint16_t head = 0, count = 0;
     };
     std::vector<Bucket> m_buckets;
-    std::vector<uint16_t> m_prev, m_order;
-    std::vector<uint16_t> m_longHead, m_longPrev;
+    // Per window position: the previous string with the same six-byte hash, and the string's
+    // place in its three-byte chain.
+    struct Slot {
+        uint32_t longPrev = 0;
+        uint16_t order = 0;
+    };
+    std::vector<Slot> m_slots;
+    // Six-byte hash heads hold input positions (their low 32 bits) and never slide: the table
+    // is too large to rewrite every 32 KiB, and a lookup measures the distance anyway.
+    std::vector<uint32_t> m_longHead;
+    // zlib's chain links, only for findPlain.
+    std::vector<uint16_t> m_prev;
 };
 
 uint32_t Adler32(const uint8_t* data, size_t size) {
@@ -210,7 +233,7 @@ std::vector<uint8_t> Deflate(const uint8_t* data, size_t size, MatchSearch searc
     // Photographs shrink to about two thirds; noise grows by a few bytes a block.
     DeflateBlockWriter out(size - size / 4 + 1024);
     out.putBytes({0x78, 0x9c});
-    MatchFinder finder(data, size);
+    MatchFinder finder(data, size, search != MatchSearch::Fast);
 
     auto find = [&](size_t pos, unsigned prevLength, uint16_t hashHead) {
         if (search == MatchSearch::Fast) return finder.findFast(pos, prevLength, hashHead);
