@@ -92,6 +92,17 @@ std::vector<Triangle> SetUpTriangles(const MeshKernelInput& input) {
         for (int k = 0; k < 3; ++k)
             if (tri.isDot[k]) fadeSum += static_cast<double>(tri.fade[k]);
         tri.meanFade = tri.dotCount > 0 ? fadeSum / tri.dotCount : 0.0;
+        const float* corners[4] = {tri.ax, tri.ay, tri.bx, tri.by};
+        const float dx1 = x1 - x0, dy1 = y1 - y0;
+        const float dx2 = static_cast<float>(tri.X[2]) - x0;
+        const float dy2 = static_cast<float>(tri.Y[2]) - y0;
+        for (int k = 0; k < 4; ++k) {
+            const float* p = corners[k];
+            const float dp1 = p[1] - p[0], dp2 = p[2] - p[0];
+            tri.plane[k][0] = p[0];
+            tri.plane[k][1] = (dp1 * dy2 - dp2 * dy1) * tri.r;
+            tri.plane[k][2] = (dx1 * dp2 - dx2 * dp1) * tri.r;
+        }
         tri.firstRow = std::max(CeilToMultiple(tri.Y[0], blockHeight),
                                 FloorToMultiple(input.clipTop, blockHeight));
         tri.lastRow = std::min(tri.Y[2], input.clipBottom - 1);
@@ -246,45 +257,34 @@ inline void PrefetchLine(const void* p) {
 #endif
 }
 
-// Barycentric weights of a span's first and last sample points.
-struct SpanEnds {
-    float w[2][3];
-};
-
-// Asks for the source pixels one side reads on the span's columns: rows iy and iy + 1 along
-// the straight path of the sample points, a cache line at a time. Only a hint: nothing is
-// read or written.
-void PrefetchSide(const KernelPicture& pic, const float* px, const float* py, const SpanEnds& ends,
-                  int count) {
-    const float maxX = static_cast<float>(pic.width - 1);
-    const float maxY = static_cast<float>(pic.height - 1);
-    float sx[2], sy[2];
-    for (int e = 0; e < 2; ++e) {
-        const float* w = ends.w[e];
-        sx[e] = ClampCoordinate(w[2] * px[2] + w[1] * px[1] + w[0] * px[0], maxX);
-        sy[e] = ClampCoordinate(w[2] * py[2] + w[1] * py[1] + w[0] * py[0], maxY);
-    }
+// Asks for the source pixels one side reads on a span's columns: rows iy and iy + 1 along
+// the straight path of the sample points from (sx[0], sy[0]) to (sx[1], sy[1]), clamped
+// positions in the picture, a cache line at a time. Only a hint: nothing is read or written.
+void PrefetchSide(const KernelPicture& pic, const float* sx, const float* sy, int count) {
     // A step of at most 16 pixels along a row (a cache line) and one row across, but no more
     // steps than sample points: a sliver spread over the picture reads only those.
     const float along = std::abs(sx[1] - sx[0]) / 16.0f, across = std::abs(sy[1] - sy[0]);
     const int steps = std::max(
         1, static_cast<int>(std::min(std::max(along, across) + 1.0f, static_cast<float>(count))));
-    const float inverse = 1.0f / static_cast<float>(steps);
-    const float stepX = (sx[1] - sx[0]) * inverse;
-    const float stepY = (sy[1] - sy[0]) * inverse;
+    // Stepped in fixed point (16 fraction bits), from end to end; every step lies between the
+    // two clamped ends, so inside the picture.
+    constexpr float One = 65536.0f;
+    const float inverse = One / static_cast<float>(steps);
+    const int64_t stepX = static_cast<int64_t>((sx[1] - sx[0]) * inverse);
+    const int64_t stepY = static_cast<int64_t>((sy[1] - sy[0]) * inverse);
+    int64_t x = static_cast<int64_t>(sx[0] * One), y = static_cast<int64_t>(sy[0] * One);
     const int lastRow = pic.height - 1;
-    for (int i = 0; i <= steps; ++i) {
-        // Between the two clamped ends, so inside the picture but for rounding, which
-        // truncation takes back in.
-        const int ix = static_cast<int>(sx[0] + stepX * static_cast<float>(i));
-        const int iy = static_cast<int>(sy[0] + stepY * static_cast<float>(i));
-        const uint32_t* row = pic.pixels + static_cast<int64_t>(iy) * pic.width + ix;
+    for (int i = 0; i <= steps; ++i, x += stepX, y += stepY) {
+        const int64_t iy = y >> 16;
+        const uint32_t* row = pic.pixels + iy * pic.width + (x >> 16);
         PrefetchLine(row);
         if (iy < lastRow) PrefetchLine(row + pic.width);
     }
 }
 
 // The source pixels of a span PrefetchRowsAhead sample rows further on, from each side drawn.
+// The ends' positions come from the triangle's planes: a hint needs no exact weights, and
+// working them out span by span weighed on frames of many small triangles.
 void PrefetchSpan(const Context& cx, const Triangle& tri, int y, Span span, int prefetchEnd) {
     const MeshKernelInput& in = *cx.input;
     if (span.count < MinPrefetchSpan) return;
@@ -294,21 +294,24 @@ void PrefetchSpan(const Context& cx, const Triangle& tri, int y, Span span, int 
     const bool sampleB =
         in.pictureB.draw && in.pictureB.pixels != nullptr && !(in.options.warp && in.pictureA.draw);
     if (!sampleA && !sampleB) return;
-    const float q0 = static_cast<float>(tri.Y[0] - ahead) * tri.r;
-    const float q1 = static_cast<float>(tri.Y[1] - ahead) * tri.r;
-    const float q2 = static_cast<float>(tri.Y[2] - ahead) * tri.r;
-    SpanEnds ends;
-    const int columns[2] = {span.left, span.left + (span.count - 1) * cx.blockWidth};
-    for (int e = 0; e < 2; ++e) {
-        const float d0 = static_cast<float>(tri.X[0] - columns[e]);
-        const float d1 = static_cast<float>(tri.X[1] - columns[e]);
-        const float d2 = static_cast<float>(tri.X[2] - columns[e]);
-        ends.w[e][0] = q2 * d1 - q1 * d2;
-        ends.w[e][1] = q0 * d2 - q2 * d0;
-        ends.w[e][2] = q1 * d0 - q0 * d1;
-    }
-    if (sampleA) PrefetchSide(in.pictureA, tri.ax, tri.ay, ends, span.count);
-    if (sampleB) PrefetchSide(in.pictureB, tri.bx, tri.by, ends, span.count);
+    const float dy = static_cast<float>(ahead - tri.Y[0]);
+    const float dx[2] = {
+        static_cast<float>(span.left - tri.X[0]),
+        static_cast<float>(span.left + (span.count - 1) * cx.blockWidth - tri.X[0])};
+    auto side = [&](const KernelPicture& pic, const float(*plane)[3]) {
+        const float max[2] = {static_cast<float>(pic.width - 1),
+                              static_cast<float>(pic.height - 1)};
+        float s[2][2];  // x, y at the two ends
+        for (int axis = 0; axis < 2; ++axis) {
+            const float* p = plane[axis];
+            const float base = p[0] + p[2] * dy;
+            for (int e = 0; e < 2; ++e)
+                s[axis][e] = ClampCoordinate(base + p[1] * dx[e], max[axis]);
+        }
+        PrefetchSide(pic, s[0], s[1], span.count);
+    };
+    if (sampleA) side(in.pictureA, tri.plane);
+    if (sampleB) side(in.pictureB, tri.plane + 2);
 }
 
 void FlushBatch(const Context& cx, int y, const VectorPaths& vector, SpanBatch& batch) {
@@ -322,13 +325,19 @@ void FlushBatch(const Context& cx, int y, const VectorPaths& vector, SpanBatch& 
 // Draws a span of the row y, or adds it to the row's batch (in pieces where it does not fit).
 // Spans go through the batch whatever their length: its second pass, free of per-span set-up
 // and of idle lanes at span ends, shades faster than drawing span by span.
-void ShadeSpan(const Context& cx, const Triangle& tri, int y, Span span, ScalarFn shade,
-               const VectorPaths& vector, Scratch& scratch) {
+inline void ShadeSpan(const Context& cx, const Triangle& tri, int y, Span span, ScalarFn shade,
+                      const VectorPaths& vector, Scratch& scratch) {
     if (vector.batch == nullptr) {
         DrawSpan(cx, tri, y, span, shade, vector, scratch.samples.data());
         return;
     }
     SpanBatch& batch = scratch.batch;
+    if (batch.points + span.count <= SpanBatch::Capacity) {
+        // Most spans fit whole; this part is kept small enough to go inline.
+        batch.spans.push_back(SpanBatch::Entry{&tri, span.left, span.count, 0});
+        batch.points += span.count;
+        return;
+    }
     for (int done = 0; done < span.count;) {
         if (batch.points == SpanBatch::Capacity) FlushBatch(cx, y, vector, batch);
         const int count = std::min(span.count - done, SpanBatch::Capacity - batch.points);

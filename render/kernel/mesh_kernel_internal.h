@@ -28,6 +28,9 @@ struct Triangle {
     double meanFade;
     // First and last sample rows inside the clip (the first a multiple of the block height).
     int firstRow, lastRow;
+    // Source positions as a plane over the output, for asking the cache for pixels ahead:
+    // picture A's x, y, then picture B's, each at the first vertex and per column and row.
+    float plane[4][3];
 };
 
 struct Context {
