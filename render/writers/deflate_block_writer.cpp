@@ -233,6 +233,21 @@ void DeflateBlockWriter::assignBitLengths(Tree& tree, const uint16_t* staticLen,
 
 // Runs of equal code lengths are what the bit length tree codes; the two passes below (count,
 // then send) must cut the runs the same way.
+namespace {
+
+// How long the run after one of length `current` may grow, and how long it must be to be sent
+// as a repeat, given its first length `next`.
+void NextRunLimits(int current, int next, int& maxCount, int& minCount) {
+    if (next == 0)
+        maxCount = 138, minCount = 3;
+    else if (current == next)
+        maxCount = 6, minCount = 3;
+    else
+        maxCount = 7, minCount = 4;
+}
+
+}  // namespace
+
 void DeflateBlockWriter::countRepeats(Tree& tree, int maxCode) {
     int previous = -1, next = tree.len[0], count = 0;
     int maxCount = next == 0 ? 138 : 7, minCount = next == 0 ? 3 : 4;
@@ -252,12 +267,7 @@ void DeflateBlockWriter::countRepeats(Tree& tree, int maxCode) {
             ++m_bl.freq[RepeatManyZeros];
         count = 0;
         previous = current;
-        if (next == 0)
-            maxCount = 138, minCount = 3;
-        else if (current == next)
-            maxCount = 6, minCount = 3;
-        else
-            maxCount = 7, minCount = 4;
+        NextRunLimits(current, next, maxCount, minCount);
     }
 }
 
@@ -287,12 +297,7 @@ void DeflateBlockWriter::sendRepeats(Tree& tree, int maxCode) {
         }
         count = 0;
         previous = current;
-        if (next == 0)
-            maxCount = 138, minCount = 3;
-        else if (current == next)
-            maxCount = 6, minCount = 3;
-        else
-            maxCount = 7, minCount = 4;
+        NextRunLimits(current, next, maxCount, minCount);
     }
 }
 

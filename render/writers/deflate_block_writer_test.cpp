@@ -4,9 +4,12 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "render/writers/zlib_reference_test_util.h"
 
 namespace {
 
@@ -15,17 +18,9 @@ using Bytes = std::vector<uint8_t>;
 // zlib with literals only: the same blocks of 16383 symbols, trees and block choice, without
 // the match search, so the Huffman side can be fed any letter frequencies.
 Bytes ZlibLiteralsOnly(const Bytes& data) {
-    z_stream stream{};
-    EXPECT_EQ(deflateInit2(&stream, 6, Z_DEFLATED, 15, 8, Z_HUFFMAN_ONLY), Z_OK);
-    Bytes out(deflateBound(&stream, data.size()));
-    stream.next_in = const_cast<Bytef*>(data.data());
-    stream.avail_in = uInt(data.size());
-    stream.next_out = out.data();
-    stream.avail_out = uInt(out.size());
-    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
+    const std::optional<Bytes> out = writer_test::ZlibDeflate(data, Z_HUFFMAN_ONLY);
+    EXPECT_TRUE(out.has_value());
+    return out.value_or(Bytes{});
 }
 
 Bytes OurLiteralsOnly(const Bytes& data) {

@@ -3,27 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "render/writers/png_deflate.h"
-
-namespace {
-
-std::vector<uint8_t> ZlibStream(const std::vector<uint8_t>& data) {
-    z_stream stream{};
-    if (deflateInit2(&stream, 6, Z_DEFLATED, 15, 8, Z_FILTERED) != Z_OK) std::abort();
-    std::vector<uint8_t> out(deflateBound(&stream, data.size()));
-    stream.next_in = const_cast<Bytef*>(data.data());
-    stream.avail_in = uInt(data.size());
-    stream.next_out = out.data();
-    stream.avail_out = uInt(out.size());
-    if (deflate(&stream, Z_FINISH) != Z_STREAM_END) std::abort();
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
-}
-
-}  // namespace
+#include "render/writers/zlib_reference_test_util.h"
 
 // The bytes are compressed as they are, or (first byte odd) as the rest repeated to a length
 // the first two bytes choose, each copy with one byte changed, so that matches cross the
@@ -38,10 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (size_t i = 0; i < length; ++i) input[i] = data[2 + i % unit];
         for (size_t copy = 1; copy * unit < length; ++copy) input[copy * unit] ^= uint8_t(copy);
     }
-    const std::vector<uint8_t> expected = ZlibStream(input);
+    const std::optional<std::vector<uint8_t>> expected =
+        writer_test::ZlibDeflate(input, Z_FILTERED);
+    if (!expected) std::abort();
     if (png_deflate_detail::Deflate(input.data(), input.size(),
-                                    png_deflate_detail::MatchSearch::Checked) != expected)
+                                    png_deflate_detail::MatchSearch::Checked) != *expected)
         std::abort();
-    if (DeflatePngData(input.data(), input.size()) != expected) std::abort();
+    if (DeflatePngData(input.data(), input.size()) != *expected) std::abort();
     return 0;
 }

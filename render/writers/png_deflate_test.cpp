@@ -7,9 +7,12 @@
 #include <cstddef>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "render/writers/zlib_reference_test_util.h"
 
 using png_deflate_detail::MatchSearch;
 
@@ -19,17 +22,9 @@ using Bytes = std::vector<uint8_t>;
 
 // What libpng has zlib write for our stills.
 Bytes ZlibStream(const Bytes& data) {
-    z_stream stream{};
-    EXPECT_EQ(deflateInit2(&stream, 6, Z_DEFLATED, 15, 8, Z_FILTERED), Z_OK);
-    Bytes out(deflateBound(&stream, data.size()));
-    stream.next_in = const_cast<Bytef*>(data.data());
-    stream.avail_in = uInt(data.size());
-    stream.next_out = out.data();
-    stream.avail_out = uInt(out.size());
-    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
+    const std::optional<Bytes> out = writer_test::ZlibDeflate(data, Z_FILTERED);
+    EXPECT_TRUE(out.has_value());
+    return out.value_or(Bytes{});
 }
 
 // Every step's fast answer is checked against zlib's own chain walk, and the bytes of both
