@@ -102,10 +102,12 @@ void FilterPngRowSse2(const uint8_t* row, const uint8_t* above, size_t bytes, un
     const __m128i fresh = _mm_cmpgt_epi8(lane, _mm_set1_epi8(static_cast<char>(whole - last - 1)));
 
     __m128i sums[5] = {};
+    // Only the allowed filters are summed: the stills without alpha try three of the five.
     auto addBlock = [&](size_t i, __m128i keep) {
         const Block b = LoadBlock(row, above, i, pixelBytes);
         for (unsigned type = 0; type < 5; ++type)
-            sums[type] = AddMagnitudes(sums[type], Residual(type, b), keep);
+            if ((allowed & (1u << type)) != 0)
+                sums[type] = AddMagnitudes(sums[type], Residual(type, b), keep);
     };
     for (size_t i = 0; i < whole; i += Lanes) addBlock(i, all);
     if (whole != bytes) addBlock(last, fresh);
