@@ -98,7 +98,8 @@ const Tables& Table() {
 
 }  // namespace
 
-DeflateBlockWriter::DeflateBlockWriter(size_t expectedOutput) {
+DeflateBlockWriter::DeflateBlockWriter(std::vector<uint8_t>& storage, size_t expectedOutput)
+    : m_out(storage) {
     m_symbols.reserve(BlockSymbols);
     resetBlock();
     makeRoom(expectedOutput);
@@ -404,9 +405,7 @@ void DeflateBlockWriter::putBytes(std::initializer_list<uint8_t> bytes) {
     for (const uint8_t b : bytes) m_out[m_used++] = b;
 }
 
-std::vector<uint8_t> DeflateBlockWriter::takeOutput() {
+size_t DeflateBlockWriter::finish() {
     alignToByte();
-    m_out.resize(m_used);
-    m_used = 0;
-    return std::move(m_out);
+    return m_used;
 }

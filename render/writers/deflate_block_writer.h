@@ -28,8 +28,10 @@ public:
     // Symbols a block holds before it must be written.
     static constexpr int BlockSymbols = 16383;
 
+    // Writes into `storage` from its start, growing it as needed (it never shrinks, so storage
+    // kept for the next stream has its pages neither cleared nor faulted in again);
     // `expectedOutput`: room to make at once, so that the output is rarely copied.
-    explicit DeflateBlockWriter(size_t expectedOutput);
+    DeflateBlockWriter(std::vector<uint8_t>& storage, size_t expectedOutput);
 
     void tallyLiteral(uint8_t byte) {
         m_symbols.push_back(byte);
@@ -45,8 +47,8 @@ public:
 
     // Whole bytes outside the blocks (the stream header and trailer).
     void putBytes(std::initializer_list<uint8_t> bytes);
-    // The finished stream; the writer is empty afterwards.
-    std::vector<uint8_t> takeOutput();
+    // Finishes the last byte; returns the length of the stream at the start of the storage.
+    size_t finish();
 
 private:
     void resetBlock();
@@ -94,6 +96,6 @@ private:
     uint64_t m_bitBuffer = 0;
     int m_bitCount = 0;
     // The first m_used bytes are written; the rest is room made ahead.
-    std::vector<uint8_t> m_out;
+    std::vector<uint8_t>& m_out;
     size_t m_used = 0;
 };

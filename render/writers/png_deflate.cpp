@@ -36,6 +36,7 @@ constexpr unsigned HashMask = (1u << 15) - 1;
 constexpr unsigned LongHashBits = 18;
 constexpr size_t ForgetEvery = size_t{1} << 30;
 constexpr size_t PrefetchAhead = 8;
+constexpr uint64_t SixBytes = 0xFFFFFFFFFFFFull;
 
 struct Match {
     unsigned length = NoMatch;
@@ -66,14 +67,43 @@ unsigned CommonLength(const uint8_t* a, const uint8_t* b, unsigned maxLength) {
 // zlib does, so that which earlier strings are still reachable is decided exactly as there.
 class MatchFinder {
 public:
-    // `plainToo`: keep zlib's chains as well, for findPlain.
-    MatchFinder(const uint8_t* data, size_t size, bool plainToo)
+    // Each three-byte hash chain's newest string and how many strings it has taken in, kept
+    // together as they are read together.
+    struct Bucket {
+        uint16_t head = 0, count = 0;
+    };
+    // Per window position: the previous string with the same six-byte hash, and the string's
+    // place in its three-byte chain.
+    struct Slot {
+        uint32_t longPrev = 0;
+        uint16_t order = 0;
+    };
+    // The finder's tables; a thread keeps them from one stream to the next, as clearing them
+    // costs far less than having fresh memory faulted in.
+    struct Tables {
+        std::vector<Bucket> buckets;
+        std::vector<Slot> slots;
+        // Six-byte hash heads hold input positions (their low 32 bits) and never slide: the
+        // table is too large to rewrite every 32 KiB, and a lookup measures the distance anyway.
+        std::vector<uint32_t> longHead;
+        // zlib's chain links, only for findPlain.
+        std::vector<uint16_t> prev;
+    };
+
+    // `plainToo`: keep zlib's chains as well, for findPlain. Every slot is written before it
+    // is read, so only the heads are cleared.
+    MatchFinder(const uint8_t* data, size_t size, bool plainToo, Tables& tables)
         : m_data(data),
           m_size(size),
-          m_buckets(HashMask + 1),
-          m_slots(WindowSize),
-          m_longHead(size_t{1} << LongHashBits),
-          m_prev(plainToo ? WindowSize : 0) {}
+          m_buckets(tables.buckets),
+          m_slots(tables.slots),
+          m_longHead(tables.longHead),
+          m_prev(tables.prev) {
+        m_buckets.assign(HashMask + 1, Bucket{});
+        m_slots.resize(WindowSize);
+        m_longHead.assign(size_t{1} << LongHashBits, 0);
+        m_prev.resize(plainToo ? WindowSize : 0);
+    }
 
     size_t base() const { return m_base; }
 
@@ -135,19 +165,44 @@ public:
         const size_t w = pos - m_base;
         const uint32_t headDistance = uint32_t(w - hashHead);
         const Slot& here = m_slots[pos & WindowMask];
+        const uint8_t* const a = m_data + pos;
         Match best{prevLength, 0};
+        if (best.length >= lim.maxLength) return {};
+        // Only a string equal to `a` up to and including byte best.length can be longer; the
+        // last eight of those bytes are compared first, as most strings differ there.
+        unsigned tailAt = 0;
+        uint64_t tailMask = 0;
+        auto aimPast = [&](unsigned length) {
+            tailAt = length >= 7 ? length - 7 : 0;
+            tailMask = length >= 7 ? ~uint64_t{0} : (uint64_t{1} << (8 * (length + 1))) - 1;
+        };
+        aimPast(best.length);
+        // The last few strings of the input are compared byte by byte, as words would overrun it.
+        const bool nearEnd = m_size - pos < 8;
+        const uint64_t aFirst = nearEnd ? 0 : Load64(a);
+        auto sharesSixBytes = [&](const uint8_t* b) {
+            return nearEnd ? CommonLength(a, b, ShortestKept) == ShortestKept
+                           : ((Load64(b) ^ aFirst) & SixBytes) == 0;
+        };
+        auto cannotBeLonger = [&](const uint8_t* b) {
+            return !nearEnd && ((Load64(a + tailAt) ^ Load64(b + tailAt)) & tailMask) != 0;
+        };
         for (uint32_t cur = here.longPrev;; cur = m_slots[cur & WindowMask].longPrev) {
             const uint32_t distance = uint32_t(pos) - cur;
             // At or before the window's first byte is none; at the longest distance only the
             // chain's head still counts.
             if (distance >= w || (distance >= MaxDistance && distance != headDistance)) break;
-            const unsigned len = CommonLength(m_data + pos, m_data + pos - distance, lim.maxLength);
-            if (len < ShortestKept) continue;  // another string with the same long hash
+            const uint8_t* const b = a - distance;
+            // Differing in the first six bytes: another string with the same long hash.
+            if (!sharesSixBytes(b)) continue;
             const unsigned rank = uint16_t(here.order - 1 - m_slots[cur & WindowMask].order);
             if (rank >= lim.chain) break;
+            if (cannotBeLonger(b)) continue;
+            const unsigned len = CommonLength(a, b, lim.maxLength);
             if (len > best.length) {
                 best = {len, pos - distance};
                 if (len >= lim.nice) break;
+                aimPast(len);
             }
         }
         return kept(best, prevLength);
@@ -209,24 +264,10 @@ private:
     const uint8_t* m_data;
     size_t m_size;
     size_t m_base = 0;
-    // Each three-byte hash chain's newest string and how many strings it has taken in, kept
-    // together as they are read together.
-    struct Bucket {
-        uint16_t head = 0, count = 0;
-    };
-    std::vector<Bucket> m_buckets;
-    // Per window position: the previous string with the same six-byte hash, and the string's
-    // place in its three-byte chain.
-    struct Slot {
-        uint32_t longPrev = 0;
-        uint16_t order = 0;
-    };
-    std::vector<Slot> m_slots;
-    // Six-byte hash heads hold input positions (their low 32 bits) and never slide: the table
-    // is too large to rewrite every 32 KiB, and a lookup measures the distance anyway.
-    std::vector<uint32_t> m_longHead;
-    // zlib's chain links, only for findPlain.
-    std::vector<uint16_t> m_prev;
+    std::vector<Bucket>& m_buckets;
+    std::vector<Slot>& m_slots;
+    std::vector<uint32_t>& m_longHead;
+    std::vector<uint16_t>& m_prev;
 };
 
 uint32_t Adler32(const uint8_t* data, size_t size) {
@@ -242,14 +283,15 @@ uint32_t Adler32(const uint8_t* data, size_t size) {
 
 }  // namespace
 
-std::vector<uint8_t> Deflate(const uint8_t* data, size_t size, MatchSearch search) {
+size_t Deflate(const uint8_t* data, size_t size, MatchSearch search, std::vector<uint8_t>& stream) {
     static const uint8_t nothing = 0;
     if (size == 0) data = &nothing;
 
     // Photographs shrink to about two thirds; noise grows by a few bytes a block.
-    DeflateBlockWriter out(size - size / 4 + 1024);
+    DeflateBlockWriter out(stream, size - size / 4 + 1024);
     out.putBytes({0x78, 0x9c});
-    MatchFinder finder(data, size, search != MatchSearch::Fast);
+    thread_local MatchFinder::Tables tables;
+    MatchFinder finder(data, size, search != MatchSearch::Fast, tables);
 
     auto find = [&](size_t pos, unsigned prevLength, uint16_t hashHead) {
         if (search == MatchSearch::Fast) return finder.findFast(pos, prevLength, hashHead);
@@ -318,11 +360,21 @@ std::vector<uint8_t> Deflate(const uint8_t* data, size_t size, MatchSearch searc
 
     const uint32_t adler = Adler32(data, size);
     out.putBytes({uint8_t(adler >> 24), uint8_t(adler >> 16), uint8_t(adler >> 8), uint8_t(adler)});
-    return out.takeOutput();
+    return out.finish();
+}
+
+std::vector<uint8_t> Deflate(const uint8_t* data, size_t size, MatchSearch search) {
+    std::vector<uint8_t> stream;
+    stream.resize(Deflate(data, size, search, stream));
+    return stream;
 }
 
 }  // namespace png_deflate_detail
 
 std::vector<uint8_t> DeflatePngData(const uint8_t* data, size_t size) {
     return png_deflate_detail::Deflate(data, size, png_deflate_detail::MatchSearch::Fast);
+}
+
+size_t DeflatePngData(const uint8_t* data, size_t size, std::vector<uint8_t>& stream) {
+    return png_deflate_detail::Deflate(data, size, png_deflate_detail::MatchSearch::Fast, stream);
 }

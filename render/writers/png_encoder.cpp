@@ -4,7 +4,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <memory>
 
 #include "render/writers/png_deflate.h"
 #include "render/writers/png_filter.h"
@@ -50,9 +49,9 @@ uint64_t FilteredSize(FIBITMAP* bitmap, bool alpha) {
            FreeImage_GetHeight(bitmap);
 }
 
-// The image data as the library filters it: rows top first, red-green-blue(-alpha), each led
-// by its filter type. Every byte is written, so the buffer is not cleared first.
-std::unique_ptr<uint8_t[]> FilteredRows(FIBITMAP* bitmap, bool alpha) {
+// The image data as the library filters it, into `filtered`: rows top first,
+// red-green-blue(-alpha), each led by its filter type.
+void FilterRows(FIBITMAP* bitmap, bool alpha, std::vector<uint8_t>& filtered) {
     const uint32_t width = FreeImage_GetWidth(bitmap);
     const uint32_t height = FreeImage_GetHeight(bitmap);
     const unsigned channels = Channels(alpha);
@@ -66,7 +65,7 @@ std::unique_ptr<uint8_t[]> FilteredRows(FIBITMAP* bitmap, bool alpha) {
 
     // Each row buffer starts with one pixel of zeros, the left neighbour of the first pixel.
     std::vector<uint8_t> current(channels + rowBytes, 0), above(channels + rowBytes, 0);
-    auto filtered = std::make_unique_for_overwrite<uint8_t[]>(FilteredSize(bitmap, alpha));
+    filtered.resize(FilteredSize(bitmap, alpha));
     for (uint32_t k = 0; k < height; ++k) {
         const uint8_t* source = FreeImage_GetScanLine(bitmap, static_cast<int>(height - 1 - k));
         uint8_t* target = current.data() + channels;
@@ -77,10 +76,9 @@ std::unique_ptr<uint8_t[]> FilteredRows(FIBITMAP* bitmap, bool alpha) {
             if (alpha) target[3] = source[FI_RGBA_ALPHA];
         }
         FilterPngRow(current.data() + channels, above.data() + channels, rowBytes, channels,
-                     allowed, filtered.get() + k * (rowBytes + 1));
+                     allowed, filtered.data() + k * (rowBytes + 1));
         current.swap(above);
     }
-    return filtered;
 }
 
 }  // namespace
@@ -103,11 +101,15 @@ bool PngEncoderCovers(FIBITMAP* bitmap, bool alpha) {
 }
 
 std::vector<uint8_t> EncodePng(FIBITMAP* bitmap, bool alpha) {
-    const std::vector<uint8_t> stream =
-        DeflatePngData(FilteredRows(bitmap, alpha).get(), FilteredSize(bitmap, alpha));
+    // Kept by the thread for its next still: fresh memory of this size would be cleared and
+    // faulted in every time, at a cost near that of filtering.
+    thread_local std::vector<uint8_t> filtered, deflated;
+    FilterRows(bitmap, alpha, filtered);
+    const size_t streamSize = DeflatePngData(filtered.data(), filtered.size(), deflated);
+    const uint8_t* stream = deflated.data();
 
     std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    file.reserve(file.size() + 64 + stream.size() + (stream.size() / IdatLength + 1) * 12);
+    file.reserve(file.size() + 64 + streamSize + (streamSize / IdatLength + 1) * 12);
     std::vector<uint8_t> header;
     PutBigEndian(header, FreeImage_GetWidth(bitmap));
     PutBigEndian(header, FreeImage_GetHeight(bitmap));
@@ -130,8 +132,8 @@ std::vector<uint8_t> EncodePng(FIBITMAP* bitmap, bool alpha) {
         }
     }
 
-    for (size_t at = 0; at < stream.size(); at += IdatLength)
-        AppendChunk(file, "IDAT", stream.data() + at, std::min(IdatLength, stream.size() - at));
+    for (size_t at = 0; at < streamSize; at += IdatLength)
+        AppendChunk(file, "IDAT", stream + at, std::min(IdatLength, streamSize - at));
     AppendChunk(file, "IEND", nullptr, 0);
     return file;
 }
