@@ -42,8 +42,6 @@ void AssignCodes(const uint16_t* len, uint16_t* code, int maxCode, const uint16_
 }
 
 struct Tables {
-    uint8_t lengthCode[256];
-    uint8_t distCode[512];
     int baseLength[LengthCodes];
     int baseDist[DeflateBlockWriter::DistCodes];
     uint16_t fixedLitLen[288], fixedLitCode[288];
@@ -51,27 +49,10 @@ struct Tables {
         fixedDistCode[DeflateBlockWriter::DistCodes];
 
     Tables() {
-        int length = 0, code = 0;
-        for (; code < LengthCodes - 1; ++code) {
-            baseLength[code] = length;
-            for (int n = 0; n < (1 << ExtraLengthBits[code]); ++n)
-                lengthCode[length++] = uint8_t(code);
-        }
-        // Length 258 could also be code 284 with all extra bits set; the short code wins.
-        baseLength[code] = 0;
-        lengthCode[255] = uint8_t(code);
-
-        int dist = 0;
-        for (code = 0; code < 16; ++code) {
-            baseDist[code] = dist;
-            for (int n = 0; n < (1 << ExtraDistBits[code]); ++n) distCode[dist++] = uint8_t(code);
-        }
-        dist >>= 7;  // from here on in steps of 128
-        for (; code < DeflateBlockWriter::DistCodes; ++code) {
-            baseDist[code] = dist << 7;
-            for (int n = 0; n < (1 << (ExtraDistBits[code] - 7)); ++n)
-                distCode[256 + dist++] = uint8_t(code);
-        }
+        // Each code's first length - 3 and distance - 1, from which its extra bits count.
+        for (int lc = 255; lc >= 0; --lc) baseLength[DeflateBlockWriter::LengthCodes[lc]] = lc;
+        for (int d = 32767; d >= 0; --d)
+            baseDist[DeflateBlockWriter::DistanceCode(unsigned(d))] = d;
 
         uint16_t count[DeflateBlockWriter::MaxBits + 1] = {};
         for (int n = 0; n < 288; ++n) {
@@ -83,11 +64,6 @@ struct Tables {
             fixedDistLen[n] = 5;
             fixedDistCode[n] = ReverseBits(unsigned(n), 5);
         }
-    }
-
-    int distanceCode(unsigned distanceMinusOne) const {
-        return distanceMinusOne < 256 ? distCode[distanceMinusOne]
-                                      : distCode[256 + (distanceMinusOne >> 7)];
     }
 };
 
@@ -103,13 +79,6 @@ DeflateBlockWriter::DeflateBlockWriter(std::vector<uint8_t>& storage, size_t exp
     m_symbols.reserve(BlockSymbols);
     resetBlock();
     makeRoom(expectedOutput);
-}
-
-void DeflateBlockWriter::tallyMatch(unsigned distance, unsigned length) {
-    const unsigned lc = length - 3;
-    m_symbols.push_back(lc | distance << 8);
-    ++m_lit.freq[Table().lengthCode[lc] + Literals + 1];
-    ++m_dist.freq[Table().distanceCode(distance - 1)];
 }
 
 void DeflateBlockWriter::resetBlock() {
@@ -326,6 +295,15 @@ void DeflateBlockWriter::sendTrees(int litCodes, int distCodes, int blCodes) {
 void DeflateBlockWriter::sendSymbols(const uint16_t* litCode, const uint16_t* litLen,
                                      const uint16_t* distCode, const uint16_t* distLen) {
     const Tables& t = Table();
+    // Each match length's code with its extra bits after it, for this block's codes.
+    uint32_t lengthBits[256];
+    uint8_t lengthCount[256];
+    for (unsigned lc = 0; lc < 256; ++lc) {
+        const int lcode = LengthCodes[lc];
+        const int symbol = lcode + Literals + 1;
+        lengthBits[lc] = litCode[symbol] | (lc - unsigned(t.baseLength[lcode])) << litLen[symbol];
+        lengthCount[lc] = uint8_t(litLen[symbol] + ExtraLengthBits[lcode]);
+    }
     for (const uint32_t symbol : m_symbols) {
         const unsigned distance = symbol >> 8;
         const unsigned lc = symbol & 0xff;
@@ -333,15 +311,13 @@ void DeflateBlockWriter::sendSymbols(const uint16_t* litCode, const uint16_t* li
             putBits(litCode[lc], litLen[lc]);
             continue;
         }
-        const int lcode = t.lengthCode[lc];
-        putBits(litCode[lcode + Literals + 1], litLen[lcode + Literals + 1]);
-        if (ExtraLengthBits[lcode] != 0)
-            putBits(lc - unsigned(t.baseLength[lcode]), ExtraLengthBits[lcode]);
+        // At most 20 bits for the length and 28 for the distance: one flush for both.
+        addBits(lengthBits[lc], lengthCount[lc]);
         const unsigned d = distance - 1;
-        const int dcode = t.distanceCode(d);
-        putBits(distCode[dcode], distLen[dcode]);
-        if (ExtraDistBits[dcode] != 0)
-            putBits(d - unsigned(t.baseDist[dcode]), ExtraDistBits[dcode]);
+        const int dcode = DistanceCode(d);
+        addBits(distCode[dcode] | uint64_t(d - unsigned(t.baseDist[dcode])) << distLen[dcode],
+                distLen[dcode] + ExtraDistBits[dcode]);
+        flushBytes();
     }
     putBits(litCode[EndOfBlock], litLen[EndOfBlock]);
 }
@@ -388,10 +364,7 @@ void DeflateBlockWriter::writeBlock(const uint8_t* stored, size_t storedLength, 
 }
 
 void DeflateBlockWriter::alignToByte() {
-    for (; m_bitCount > 0; m_bitCount -= 8) {
-        m_out[m_used++] = uint8_t(m_bitBuffer);
-        m_bitBuffer >>= 8;
-    }
+    if (m_bitCount > 0) m_out[m_used++] = uint8_t(m_bitBuffer);
     m_bitBuffer = 0;
     m_bitCount = 0;
 }
@@ -401,7 +374,7 @@ void DeflateBlockWriter::makeRoom(size_t bytes) {
 }
 
 void DeflateBlockWriter::putBytes(std::initializer_list<uint8_t> bytes) {
-    makeRoom(bytes.size());
+    makeRoom(bytes.size() + sizeof m_bitBuffer);
     for (const uint8_t b : bytes) m_out[m_used++] = b;
 }
 

@@ -5,8 +5,11 @@
 // choice (tree shape, tie-breaks, length limits, block type) follows the reference compressor
 // so that the bytes come out identical to it.
 
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <vector>
 
@@ -38,7 +41,41 @@ public:
         ++m_lit.freq[byte];
     }
     // `distance` 1..32768, `length` 3..258.
-    void tallyMatch(unsigned distance, unsigned length);
+    void tallyMatch(unsigned distance, unsigned length) {
+        const unsigned lc = length - 3;
+        m_symbols.push_back(lc | distance << 8);
+        ++m_lit.freq[LengthCodes[lc] + 257];
+        ++m_dist.freq[DistanceCode(distance - 1)];
+    }
+
+    // Length - 3 to its length code: codes 0..27 take 1, 2, 4, ... 32 lengths four at a time
+    // (eight of one first), and 258 has code 28 of its own.
+    static constexpr std::array<uint8_t, 256> LengthCodes = [] {
+        std::array<uint8_t, 256> codes{};
+        int length = 0;
+        for (int code = 0; code < 28; ++code)
+            for (int n = 0; n < 1 << (code < 8 ? 0 : (code - 4) / 4); ++n)
+                codes[size_t(length++)] = uint8_t(code);
+        codes[255] = 28;
+        return codes;
+    }();
+    // Distance - 1 to its distance code: directly below 256, beyond by its 128s (from entry
+    // 256 on); codes take 1, 1, 1, 1, 2, 2, 4, 4, ... distances.
+    static constexpr std::array<uint8_t, 512> DistanceCodes = [] {
+        std::array<uint8_t, 512> codes{};
+        int distance = 0;
+        for (int code = 0; code < DistCodes; ++code) {
+            const int extra = code < 4 ? 0 : (code - 2) / 2;
+            if (code == 16) distance = 256 + (distance >> 7);
+            for (int n = 0; n < 1 << (code < 16 ? extra : extra - 7); ++n)
+                codes[size_t(distance++)] = uint8_t(code);
+        }
+        return codes;
+    }();
+    static int DistanceCode(unsigned distanceMinusOne) {
+        return distanceMinusOne < 256 ? DistanceCodes[distanceMinusOne]
+                                      : DistanceCodes[256 + (distanceMinusOne >> 7)];
+    }
     bool isFull() const { return m_symbols.size() == BlockSymbols; }
 
     // Writes the tallied symbols as one block; `stored` (the block's input bytes) is null when
@@ -65,21 +102,24 @@ private:
                      const uint16_t* distLen);
     void sendStored(const uint8_t* data, size_t length, bool last);
 
-    // The bit stream is written least significant bit first; whole 32-bit words leave the
-    // buffer as soon as they are complete (room was made by makeRoom beforehand).
-    void putBits(uint32_t value, int count) {
-        m_bitBuffer |= uint64_t(value) << m_bitCount;
+    // The bit stream is written least significant bit first. Bits gather in a 64-bit buffer
+    // and its whole bytes leave it in one unaligned store, so up to 56 bits may be added
+    // between two flushes (room for eight more bytes was made by makeRoom beforehand).
+    void addBits(uint64_t value, int count) {
+        m_bitBuffer |= value << m_bitCount;
         m_bitCount += count;
-        if (m_bitCount >= 32) {
-            uint8_t* out = m_out.data() + m_used;
-            out[0] = uint8_t(m_bitBuffer);
-            out[1] = uint8_t(m_bitBuffer >> 8);
-            out[2] = uint8_t(m_bitBuffer >> 16);
-            out[3] = uint8_t(m_bitBuffer >> 24);
-            m_used += 4;
-            m_bitBuffer >>= 32;
-            m_bitCount -= 32;
-        }
+    }
+    void flushBytes() {
+        static_assert(std::endian::native == std::endian::little);
+        std::memcpy(m_out.data() + m_used, &m_bitBuffer, sizeof m_bitBuffer);
+        const int bytes = m_bitCount >> 3;
+        m_used += size_t(bytes);
+        m_bitBuffer >>= 8 * bytes;
+        m_bitCount &= 7;
+    }
+    void putBits(uint32_t value, int count) {
+        addBits(value, count);
+        flushBytes();
     }
     void alignToByte();
     void makeRoom(size_t bytes);
