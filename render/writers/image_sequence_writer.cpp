@@ -123,9 +123,7 @@ int ImageSequenceWriter::WriteBitmap(FIBITMAP* bitmap, int index, int repeat, bo
     }
 
     // The caller's bitmap is reused for the next frame: the helper encodes a copy.
-    std::shared_ptr<FIBITMAP> copy(FreeImage_Clone(bitmap), [](FIBITMAP* b) {
-        if (b != nullptr) FreeImage_Unload(b);
-    });
+    const std::shared_ptr<FIBITMAP> copy = m_copies.Copy(bitmap);
     if (copy == nullptr) return NoMemory;
     if (!m_encoder) {
         int threads = encoderThreads > 0

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "render/writers/bitmap_copies.h"
 #include "render/writers/output_writer.h"
 #include "render/writers/still_encoder.h"
 
@@ -61,6 +62,7 @@ private:
     int PlaceEncodedStills(bool wait);
     int PlaceStill(StillEncoder::Result& result);
 
+    BitmapCopies m_copies;                    // of the frames the helper threads encode
     std::unique_ptr<StillEncoder> m_encoder;  // while stills are encoded on helper threads
     int m_failure = 0;
     std::vector<OutputRun> m_runs;  // in increasing output order
