@@ -51,12 +51,14 @@ const std::vector<std::string>& Photos() {
     return paths;
 }
 
-std::unique_ptr<Layout> ChainLayout() {
+// With `loop`, the last morph goes back to the first photo instead of on to a 21st, so every
+// photo is used by two morphs, as in a show that runs round.
+std::unique_ptr<Layout> ChainLayout(bool loop) {
     auto layout = std::make_unique<Layout>();
     for (int i = 0; i < Morphs; ++i) {
         layout->morphs.push_back(std::make_unique<Morph>(layout.get()));
         layout->morphs.back()->Pictures[0].PicturePath = Photos()[i];
-        layout->morphs.back()->Pictures[1].PicturePath = Photos()[i + 1];
+        layout->morphs.back()->Pictures[1].PicturePath = Photos()[loop ? (i + 1) % Morphs : i + 1];
     }
     return layout;
 }
@@ -74,12 +76,13 @@ double HeldBytes(const Layout& layout) {
 }
 
 // What opening a layout does with its pictures: all decoded in parallel, shared by file.
+// Argument: whether the chain loops.
 void BM_OpenTwentyPhotoMorphs(benchmark::State& state) {
     InitEngine();
     Photos();
     double held = 0;
     for (auto _ : state) {
-        Engine().CurrentLayout = ChainLayout();
+        Engine().CurrentLayout = ChainLayout(state.range(0) != 0);
         ReloadAllPictures();
         held = HeldBytes(*Engine().CurrentLayout);
         state.PauseTiming();
@@ -90,13 +93,14 @@ void BM_OpenTwentyPhotoMorphs(benchmark::State& state) {
     ShutdownEngine();
 }
 
-// The way it went before: every side decoded on its own, one after another.
+// The way it went before: every side decoded on its own, one after another. Argument: whether
+// the chain loops.
 void BM_OpenTwentyPhotoMorphsOneByOne(benchmark::State& state) {
     InitEngine();
     Photos();
     double held = 0;
     for (auto _ : state) {
-        Engine().CurrentLayout = ChainLayout();
+        Engine().CurrentLayout = ChainLayout(state.range(0) != 0);
         for (auto& morph : Engine().CurrentLayout->morphs) {
             for (MorphPicture& picture : morph->Pictures) {
                 FIBITMAP* loaded = nullptr;
@@ -116,5 +120,17 @@ void BM_OpenTwentyPhotoMorphsOneByOne(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_OpenTwentyPhotoMorphs)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
-BENCHMARK(BM_OpenTwentyPhotoMorphsOneByOne)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_OpenTwentyPhotoMorphs)
+    ->ArgName("loop")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(2)
+    ->UseRealTime();
+BENCHMARK(BM_OpenTwentyPhotoMorphsOneByOne)
+    ->ArgName("loop")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(2)
+    ->UseRealTime();

@@ -31,7 +31,9 @@ struct Scene {
     std::vector<int> vertices, triangles;
     int dotCount = 0;
 
-    explicit Scene(int cellsX = 10, int cellsY = 12)
+    // `shiftScale`: how far picture A's dots stray from the grid, 1 being up to 3 % of the
+    // frame each way.
+    explicit Scene(int cellsX = 10, int cellsY = 12, float shiftScale = 1.0f)
         : pictureA(size_t{Width} * Height),
           pictureB(size_t{Width} * Height),
           frame(size_t{Width} * Height) {
@@ -66,8 +68,9 @@ struct Scene {
             const float fx = (i + (inner ? jitter(rng) : 0)) / cellsX,
                         fy = (j + (inner ? jitter(rng) : 0)) / cellsY;
             vertices.insert(vertices.end(), {int(fx * (Width - 1)), int(fy * (Height - 1))});
-            const float gx = std::clamp(fx + (inner ? jitter(rng) * 0.1f : 0), 0.0f, 1.0f);
-            const float gy = std::clamp(fy + (inner ? jitter(rng) * 0.1f : 0), 0.0f, 1.0f);
+            const float shift = inner ? 0.1f * shiftScale : 0.0f;
+            const float gx = std::clamp(fx + jitter(rng) * shift, 0.0f, 1.0f);
+            const float gy = std::clamp(fy + jitter(rng) * shift, 0.0f, 1.0f);
             sourceA.insert(sourceA.end(), {gx * (Width - 1), gy * (Height - 1)});
             sourceB.insert(sourceB.end(), {fx * (Width - 1), fy * (Height - 1)});
             if (!corner(i, j)) {
@@ -116,10 +119,13 @@ Scene& SharedScene() {
 }
 
 // 9 x 10 cells: 106 dots; 30 x 32 cells: 1,019 dots.
-Scene& GridScene(int cellsX) {
+// With `even`, the dots of the finer grid stray as far for their cell size as those of the
+// 9 x 10 grid (a third as far in pixels), so both meshes are as distorted.
+Scene& GridScene(int cellsX, bool even) {
     static Scene few(9, 10);
     static Scene many(30, 32);
-    return cellsX == 9 ? few : many;
+    static Scene manyEven(30, 32, 9.0f / 30.0f);
+    return cellsX == 9 ? few : even ? manyEven : many;
 }
 
 // Arguments: bilinear, alpha, threads (0 = every core), vector lanes (0 the best for each
@@ -152,9 +158,11 @@ BENCHMARK(BM_MorphFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// Arguments: grid cells across (9: 106 dots, 30: 1,019 dots), threads (0 = every core).
+// Arguments: grid cells across (9: 106 dots, 30: 1,019 dots), threads (0 = every core), and
+// whether the dots stray in proportion to the cells (else up to 58 pixels across, whatever
+// their number).
 void BM_MorphFrameDots(benchmark::State& state) {
-    Scene& scene = GridScene(int(state.range(0)));
+    Scene& scene = GridScene(int(state.range(0)), state.range(2) != 0);
     MeshKernelInput in = scene.input(true, false, int(state.range(1)));
     in.options.fillClip = true;
     for (auto _ : state) {
@@ -166,8 +174,9 @@ void BM_MorphFrameDots(benchmark::State& state) {
 }
 
 BENCHMARK(BM_MorphFrameDots)
-    ->ArgNames({"cells", "threads"})
-    ->ArgsProduct({{9, 30}, {1, 0}})
+    ->ArgNames({"cells", "threads", "even"})
+    ->ArgsProduct({{9}, {1, 0}, {0}})
+    ->ArgsProduct({{30}, {1, 0}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
