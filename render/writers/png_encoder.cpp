@@ -14,6 +14,8 @@ namespace {
 constexpr size_t IdatLength = 8192;
 // At most this much image data, libpng narrows zlib's window, which changes the stream.
 constexpr uint64_t NarrowWindowLimit = 16384;
+// Buffers a thread keeps for its next still, at most (the rows of a 4K still take 25 MB).
+constexpr size_t KeptBufferLimit = size_t{32} << 20;
 // libpng's default limit on each side; it refuses larger images.
 constexpr uint32_t LibrarySideLimit = 1000000;
 
@@ -102,8 +104,15 @@ bool PngEncoderCovers(FIBITMAP* bitmap, bool alpha) {
 
 std::vector<uint8_t> EncodePng(FIBITMAP* bitmap, bool alpha) {
     // Kept by the thread for its next still: fresh memory of this size would be cleared and
-    // faulted in every time, at a cost near that of filtering.
+    // faulted in every time, at a cost near that of filtering. Those of outsized stills are
+    // given back, as the thread may live on long after the render.
     thread_local std::vector<uint8_t> filtered, deflated;
+    struct GiveBackOutsized {
+        ~GiveBackOutsized() {
+            for (std::vector<uint8_t>* buffer : {&filtered, &deflated})
+                if (buffer->capacity() > KeptBufferLimit) std::vector<uint8_t>().swap(*buffer);
+        }
+    } giveBack;
     FilterRows(bitmap, alpha, filtered);
     const size_t streamSize = DeflatePngData(filtered.data(), filtered.size(), deflated);
     const uint8_t* stream = deflated.data();
