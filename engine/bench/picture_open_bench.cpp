@@ -118,19 +118,12 @@ void BM_OpenTwentyPhotoMorphsOneByOne(benchmark::State& state) {
     ShutdownEngine();
 }
 
+// Both chains, open and looped, each opened twice.
+void ChainArguments(benchmark::internal::Benchmark* bench) {
+    bench->ArgName("loop")->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+}
+
 }  // namespace
 
-BENCHMARK(BM_OpenTwentyPhotoMorphs)
-    ->ArgName("loop")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kSecond)
-    ->Iterations(2)
-    ->UseRealTime();
-BENCHMARK(BM_OpenTwentyPhotoMorphsOneByOne)
-    ->ArgName("loop")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kSecond)
-    ->Iterations(2)
-    ->UseRealTime();
+BENCHMARK(BM_OpenTwentyPhotoMorphs)->Apply(ChainArguments);
+BENCHMARK(BM_OpenTwentyPhotoMorphsOneByOne)->Apply(ChainArguments);
