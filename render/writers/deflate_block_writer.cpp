@@ -6,17 +6,11 @@ namespace {
 
 constexpr int Literals = 256;
 constexpr int EndOfBlock = 256;
-constexpr int LengthCodes = 29;
 constexpr int MaxBitLengthBits = 7;
 constexpr int RepeatPrevious = 16;   // previous length 3..6 times
 constexpr int RepeatZeros = 17;      // zero length 3..10 times
 constexpr int RepeatManyZeros = 18;  // zero length 11..138 times
 
-constexpr int ExtraLengthBits[LengthCodes] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                              2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr int ExtraDistBits[DeflateBlockWriter::DistCodes] = {0, 0, 0,  0,  1,  1,  2,  2,  3,  3,
-                                                              4, 4, 5,  5,  6,  6,  7,  7,  8,  8,
-                                                              9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 constexpr int ExtraBitLengthBits[DeflateBlockWriter::BitLengthCodes] = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 3, 7};
 // Bit length code lengths go out in this order so that unused ones at the end can be left off.
@@ -42,7 +36,7 @@ void AssignCodes(const uint16_t* len, uint16_t* code, int maxCode, const uint16_
 }
 
 struct Tables {
-    int baseLength[LengthCodes];
+    int baseLength[DeflateBlockWriter::LengthCodeCount];
     int baseDist[DeflateBlockWriter::DistCodes];
     uint16_t fixedLitLen[288], fixedLitCode[288];
     uint16_t fixedDistLen[DeflateBlockWriter::DistCodes],
@@ -50,7 +44,7 @@ struct Tables {
 
     Tables() {
         // Each code's first length - 3 and distance - 1, from which its extra bits count.
-        for (int lc = 255; lc >= 0; --lc) baseLength[DeflateBlockWriter::LengthCodes[lc]] = lc;
+        for (int lc = 255; lc >= 0; --lc) baseLength[DeflateBlockWriter::LengthCodeOf[lc]] = lc;
         for (int d = 32767; d >= 0; --d)
             baseDist[DeflateBlockWriter::DistanceCode(unsigned(d))] = d;
 
@@ -299,7 +293,7 @@ void DeflateBlockWriter::sendSymbols(const uint16_t* litCode, const uint16_t* li
     uint32_t lengthBits[256];
     uint8_t lengthCount[256];
     for (unsigned lc = 0; lc < 256; ++lc) {
-        const int lcode = LengthCodes[lc];
+        const int lcode = LengthCodeOf[lc];
         const int symbol = lcode + Literals + 1;
         lengthBits[lc] = litCode[symbol] | (lc - unsigned(t.baseLength[lcode])) << litLen[symbol];
         lengthCount[lc] = uint8_t(litLen[symbol] + ExtraLengthBits[lcode]);

@@ -44,39 +44,46 @@ public:
     void tallyMatch(unsigned distance, unsigned length) {
         const unsigned lc = length - 3;
         m_symbols.push_back(lc | distance << 8);
-        ++m_lit.freq[LengthCodes[lc] + 257];
+        ++m_lit.freq[LengthCodeOf[lc] + 257];
         ++m_dist.freq[DistanceCode(distance - 1)];
     }
+    bool isFull() const { return m_symbols.size() == BlockSymbols; }
 
-    // Length - 3 to its length code: codes 0..27 take 1, 2, 4, ... 32 lengths four at a time
-    // (eight of one first), and 258 has code 28 of its own.
-    static constexpr std::array<uint8_t, 256> LengthCodes = [] {
+    static constexpr int LengthCodeCount = 29;
+    // Extra bits after each length code and each distance code.
+    static constexpr int ExtraLengthBits[LengthCodeCount] = {
+        0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+    static constexpr int ExtraDistBits[DistCodes] = {0, 0, 0,  0,  1,  1,  2,  2,  3,  3,
+                                                     4, 4, 5,  5,  6,  6,  7,  7,  8,  8,
+                                                     9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+    // Length - 3 to its length code. 258 has code 28 of its own; code 27 with all its extra
+    // bits set would reach it too, but the short code wins.
+    static constexpr std::array<uint8_t, 256> LengthCodeOf = [] {
         std::array<uint8_t, 256> codes{};
         int length = 0;
-        for (int code = 0; code < 28; ++code)
-            for (int n = 0; n < 1 << (code < 8 ? 0 : (code - 4) / 4); ++n)
+        for (int code = 0; code < LengthCodeCount - 1; ++code)
+            for (int n = 0; n < 1 << ExtraLengthBits[code]; ++n)
                 codes[size_t(length++)] = uint8_t(code);
-        codes[255] = 28;
+        codes[255] = LengthCodeCount - 1;
         return codes;
     }();
     // Distance - 1 to its distance code: directly below 256, beyond by its 128s (from entry
-    // 256 on); codes take 1, 1, 1, 1, 2, 2, 4, 4, ... distances.
-    static constexpr std::array<uint8_t, 512> DistanceCodes = [] {
+    // 256 on).
+    static constexpr std::array<uint8_t, 512> DistanceCodeOf = [] {
         std::array<uint8_t, 512> codes{};
         int distance = 0;
         for (int code = 0; code < DistCodes; ++code) {
-            const int extra = code < 4 ? 0 : (code - 2) / 2;
             if (code == 16) distance = 256 + (distance >> 7);
-            for (int n = 0; n < 1 << (code < 16 ? extra : extra - 7); ++n)
+            for (int n = 0; n < 1 << (code < 16 ? ExtraDistBits[code] : ExtraDistBits[code] - 7);
+                 ++n)
                 codes[size_t(distance++)] = uint8_t(code);
         }
         return codes;
     }();
     static int DistanceCode(unsigned distanceMinusOne) {
-        return distanceMinusOne < 256 ? DistanceCodes[distanceMinusOne]
-                                      : DistanceCodes[256 + (distanceMinusOne >> 7)];
+        return distanceMinusOne < 256 ? DistanceCodeOf[distanceMinusOne]
+                                      : DistanceCodeOf[256 + (distanceMinusOne >> 7)];
     }
-    bool isFull() const { return m_symbols.size() == BlockSymbols; }
 
     // Writes the tallied symbols as one block; `stored` (the block's input bytes) is null when
     // those bytes are no longer in the window, which rules out a stored block.
