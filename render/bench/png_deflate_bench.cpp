@@ -6,11 +6,12 @@
 #include <zlib.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <random>
 #include <vector>
 
 #include "render/writers/png_deflate.h"
+#include "render/writers/png_filter.h"
+#include "render/writers/zlib_reference_test_util.h"
 
 namespace {
 
@@ -22,25 +23,22 @@ constexpr int Height = 1080;
 const std::vector<uint8_t>& FilteredFrame() {
     static const std::vector<uint8_t> frame = [] {
         std::mt19937 rng(5);
-        const size_t stride = size_t{Width} * 3;
-        std::vector<uint8_t> previous(stride, 0), row(stride), data;
-        data.reserve((stride + 1) * Height);
+        constexpr unsigned PixelBytes = 3;
+        const size_t stride = size_t{Width} * PixelBytes;
+        // Each row starts with one pixel of zeros, the left neighbour of its first pixel.
+        std::vector<uint8_t> previous(PixelBytes + stride, 0), row(PixelBytes + stride, 0);
+        std::vector<uint8_t> data((stride + 1) * Height);
         for (int y = 0; y < Height; ++y) {
-            for (int x = 0; x < Width; ++x) {
+            uint8_t* pixel = row.data() + PixelBytes;
+            for (int x = 0; x < Width; ++x, pixel += PixelBytes) {
                 const uint32_t n = rng();
-                row[size_t(x) * 3] = uint8_t((n >> 8) & 0xFF);
-                row[size_t(x) * 3 + 1] = uint8_t((y / 5) & 0xFF);
-                row[size_t(x) * 3 + 2] = uint8_t((x / 8 + (n & 7)) & 0xFF);
+                pixel[0] = uint8_t((n >> 8) & 0xFF);
+                pixel[1] = uint8_t((y / 5) & 0xFF);
+                pixel[2] = uint8_t((x / 8 + (n & 7)) & 0xFF);
             }
-            data.push_back(4);
-            for (size_t i = 0; i < stride; ++i) {
-                const int a = i >= 3 ? row[i - 3] : 0, b = previous[i],
-                          c = i >= 3 ? previous[i - 3] : 0;
-                const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b),
-                          pc = std::abs(p - c);
-                data.push_back(uint8_t(row[i] - (pa <= pb && pa <= pc ? a : pb <= pc ? b : c)));
-            }
-            previous = row;
+            FilterPngRowPlain(row.data() + PixelBytes, previous.data() + PixelBytes, stride,
+                              PixelBytes, PngFilterPaeth, data.data() + size_t(y) * (stride + 1));
+            previous.swap(row);
         }
         return data;
     }();
@@ -48,17 +46,7 @@ const std::vector<uint8_t>& FilteredFrame() {
 }
 
 std::vector<uint8_t> ZlibDeflate(const std::vector<uint8_t>& data) {
-    z_stream stream{};
-    deflateInit2(&stream, 6, Z_DEFLATED, 15, 8, Z_FILTERED);
-    std::vector<uint8_t> out(deflateBound(&stream, data.size()));
-    stream.next_in = const_cast<Bytef*>(data.data());
-    stream.avail_in = uInt(data.size());
-    stream.next_out = out.data();
-    stream.avail_out = uInt(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
+    return writer_test::ZlibDeflate(data, Z_FILTERED).value_or(std::vector<uint8_t>{});
 }
 
 void BM_DeflatePngData(benchmark::State& state) {
