@@ -387,18 +387,26 @@ void FillUncovered(const Context& cx, int y, const std::vector<std::pair<int, in
     std::memset(mark, 0, width);
 }
 
+// Calls draw(triangle, span) for each of the triangles that has sample points on sample row
+// y, in list order.
+template <typename Draw>
+void ForEachSpan(const Context& cx, const std::vector<const Triangle*>& reaching, int y,
+                 Draw&& draw) {
+    for (const Triangle* tri : reaching) {
+        if (y < tri->firstRow || y > tri->lastRow) continue;
+        const Span span = RowSpan(cx, *tri, y);
+        if (span.count > 0) draw(*tri, span);
+    }
+}
+
 // Asks for the source pixels of the band's first sample rows, which the rows before it would
 // have asked for.
 void WarmUp(const Context& cx, const std::vector<const Triangle*>& reaching, Band band) {
     const int end = std::min(band.top + PrefetchRowsAhead * cx.blockHeight, band.bottom);
     for (int y = band.top; y < end; y += cx.blockHeight)
-        for (const Triangle* tri : reaching) {
-            if (y < tri->firstRow || y > tri->lastRow) continue;
-            const Span span = RowSpan(cx, *tri, y);
-            if (span.count > 0)
-                PrefetchSpan(cx, *tri, y - PrefetchRowsAhead * cx.blockHeight, span,
-                             band.prefetchEnd);
-        }
+        ForEachSpan(cx, reaching, y, [&](const Triangle& tri, Span span) {
+            PrefetchSpan(cx, tri, y - PrefetchRowsAhead * cx.blockHeight, span, band.prefetchEnd);
+        });
 }
 
 // Draws the band row by row, each row across every triangle that reaches it in list order,
@@ -417,28 +425,22 @@ void RenderBand(const Context& cx, const std::vector<Triangle>& triangles, Band 
     if (band.warmUp) WarmUp(cx, reaching, band);
     for (int y = band.top; y < band.bottom; y += cx.blockHeight) {
         if (!in.options.fillClip) {
-            for (const Triangle* tri : reaching) {
-                if (y < tri->firstRow || y > tri->lastRow) continue;
-                const Span span = RowSpan(cx, *tri, y);
-                if (span.count == 0) continue;
-                PrefetchSpan(cx, *tri, y, span, band.prefetchEnd);
-                ShadeSpan(cx, *tri, y, span, shade, vector, scratch);
-            }
+            ForEachSpan(cx, reaching, y, [&](const Triangle& tri, Span span) {
+                PrefetchSpan(cx, tri, y, span, band.prefetchEnd);
+                ShadeSpan(cx, tri, y, span, shade, vector, scratch);
+            });
             if (vector.batch != nullptr) FlushBatch(cx, y, vector, scratch.batch);
             continue;
         }
         scratch.spans.clear();
         scratch.covered.clear();
-        for (const Triangle* tri : reaching) {
-            if (y < tri->firstRow || y > tri->lastRow) continue;
-            const Span span = RowSpan(cx, *tri, y);
-            if (span.count == 0) continue;
-            scratch.spans.emplace_back(tri, span);
+        ForEachSpan(cx, reaching, y, [&](const Triangle& tri, Span span) {
+            scratch.spans.emplace_back(&tri, span);
             scratch.covered.emplace_back(
                 std::max(span.left, in.clipLeft),
                 static_cast<int>(std::min<int64_t>(
                     span.left + static_cast<int64_t>(span.count) * cx.blockWidth, in.clipRight)));
-        }
+        });
         FillUncovered(cx, y, scratch.covered, scratch.marks);
         for (const auto& [tri, span] : scratch.spans) {
             PrefetchSpan(cx, *tri, y, span, band.prefetchEnd);
