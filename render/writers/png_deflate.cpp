@@ -300,7 +300,7 @@ uint32_t Adler32(const uint8_t* data, size_t size) {
 
 }  // namespace
 
-size_t Deflate(const uint8_t* data, size_t size, MatchSearch search, std::vector<uint8_t>& stream) {
+size_t Deflate(const uint8_t* data, size_t size, MatchSearch search, LargeBytes& stream) {
     static const uint8_t nothing = 0;
     if (size == 0) data = &nothing;
 
@@ -381,9 +381,9 @@ size_t Deflate(const uint8_t* data, size_t size, MatchSearch search, std::vector
 }
 
 std::vector<uint8_t> Deflate(const uint8_t* data, size_t size, MatchSearch search) {
-    std::vector<uint8_t> stream;
-    stream.resize(Deflate(data, size, search, stream));
-    return stream;
+    LargeBytes stream;
+    const size_t length = Deflate(data, size, search, stream);
+    return std::vector<uint8_t>(stream.begin(), stream.begin() + std::ptrdiff_t(length));
 }
 
 }  // namespace png_deflate_detail
@@ -392,6 +392,6 @@ std::vector<uint8_t> DeflatePngData(const uint8_t* data, size_t size) {
     return png_deflate_detail::Deflate(data, size, png_deflate_detail::MatchSearch::Fast);
 }
 
-size_t DeflatePngData(const uint8_t* data, size_t size, std::vector<uint8_t>& stream) {
+size_t DeflatePngData(const uint8_t* data, size_t size, LargeBytes& stream) {
     return png_deflate_detail::Deflate(data, size, png_deflate_detail::MatchSearch::Fast, stream);
 }
