@@ -1,13 +1,12 @@
 #include "render/writers/png_deflate.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <stdexcept>
 #include <string>
 
+#include "render/writers/adler32.h"
 #include "render/writers/deflate_block_writer.h"
 
 namespace png_deflate_detail {
@@ -286,17 +285,6 @@ private:
     uint32_t* m_longHead;
     uint16_t* m_prev;
 };
-
-uint32_t Adler32(const uint8_t* data, size_t size) {
-    uLong sum = adler32(0L, Z_NULL, 0);
-    while (size > 0) {
-        const uInt chunk = uInt(std::min<size_t>(size, 1u << 30));
-        sum = adler32(sum, data, chunk);
-        data += chunk;
-        size -= chunk;
-    }
-    return uint32_t(sum);
-}
 
 }  // namespace
 
