@@ -8,6 +8,7 @@
 #include "render/writers/large_buffer.h"
 #include "render/writers/png_deflate.h"
 #include "render/writers/png_filter.h"
+#include "render/writers/png_pixel_order.h"
 
 namespace {
 
@@ -67,14 +68,8 @@ void FilterRows(FIBITMAP* bitmap, bool alpha, LargeBytes& filtered) {
     std::vector<uint8_t> current(channels + rowBytes, 0), above(channels + rowBytes, 0);
     filtered.resize(FilteredSize(bitmap, alpha));
     for (uint32_t k = 0; k < height; ++k) {
-        const uint8_t* source = FreeImage_GetScanLine(bitmap, static_cast<int>(height - 1 - k));
-        uint8_t* target = current.data() + channels;
-        for (uint32_t x = 0; x < width; ++x, source += channels, target += channels) {
-            target[0] = source[FI_RGBA_RED];
-            target[1] = source[FI_RGBA_GREEN];
-            target[2] = source[FI_RGBA_BLUE];
-            if (alpha) target[3] = source[FI_RGBA_ALPHA];
-        }
+        PixelsToPngOrder(FreeImage_GetScanLine(bitmap, static_cast<int>(height - 1 - k)),
+                         current.data() + channels, width, channels);
         FilterPngRow(current.data() + channels, above.data() + channels, rowBytes, channels,
                      allowed, filtered.data() + k * (rowBytes + 1));
         current.swap(above);
