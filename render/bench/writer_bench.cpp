@@ -115,9 +115,11 @@ void BM_PngStill1080p(benchmark::State& state) {
     const bool ours = state.range(0) != 0, alpha = state.range(1) != 0;
     const BitmapHandle bitmap = PhotoLikeBitmap(1920, 1080, alpha);
     size_t bytes = 0;
+    LargeBytes file;
     for (auto _ : state) {
         if (ours) {
-            bytes = EncodePng(bitmap.get(), alpha).size();
+            EncodePng(bitmap.get(), alpha, file);
+            bytes = file.size();
         } else if (alpha) {
             std::FILE* sink = std::fopen("/dev/null", "wb");
             SavePngWithAlpha(bitmap.get(), sink);

@@ -3,6 +3,9 @@
 #include <FreeImage.h>
 
 #include <cstring>
+#include <new>
+
+#include "render/writers/large_buffer.h"
 
 namespace {
 
@@ -40,6 +43,30 @@ BitmapCopies::~BitmapCopies() = default;
 
 BitmapCopies::Spares::~Spares() {
     for (FIBITMAP* bitmap : bitmaps) FreeImage_Unload(bitmap);
+    for (void* block : blocks) FreeLarge(block);
+}
+
+// A bitmap of the same shape over pixel memory of our own; null when memory runs out.
+FIBITMAP* BitmapCopies::newPlainCopy(FIBITMAP* bitmap) {
+    const unsigned pitch = FreeImage_GetPitch(bitmap);
+    void* block = nullptr;
+    try {
+        block = AllocateLarge(size_t{pitch} * FreeImage_GetHeight(bitmap));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    FIBITMAP* copy = FreeImage_ConvertFromRawBitsEx(
+        FALSE, static_cast<BYTE*>(block), FIT_BITMAP, int(FreeImage_GetWidth(bitmap)),
+        int(FreeImage_GetHeight(bitmap)), int(pitch), FreeImage_GetBPP(bitmap),
+        FreeImage_GetRedMask(bitmap), FreeImage_GetGreenMask(bitmap), FreeImage_GetBlueMask(bitmap),
+        FALSE);
+    if (copy == nullptr) {
+        FreeLarge(block);
+        return nullptr;
+    }
+    std::lock_guard lock(m_spares->mutex);
+    m_spares->blocks.push_back(block);
+    return copy;
 }
 
 std::shared_ptr<FIBITMAP> BitmapCopies::Copy(FIBITMAP* bitmap) {
@@ -56,7 +83,9 @@ std::shared_ptr<FIBITMAP> BitmapCopies::Copy(FIBITMAP* bitmap) {
             }
         }
     }
-    if (copy != nullptr) {
+    if (plain) {
+        if (copy == nullptr) copy = newPlainCopy(bitmap);
+        if (copy == nullptr) return nullptr;
         std::memcpy(FreeImage_GetBits(copy), FreeImage_GetBits(bitmap),
                     size_t{FreeImage_GetPitch(bitmap)} * FreeImage_GetHeight(bitmap));
         FreeImage_SetDotsPerMeterX(copy, FreeImage_GetDotsPerMeterX(bitmap));

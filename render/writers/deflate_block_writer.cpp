@@ -68,7 +68,7 @@ const Tables& Table() {
 
 }  // namespace
 
-DeflateBlockWriter::DeflateBlockWriter(std::vector<uint8_t>& storage, size_t expectedOutput)
+DeflateBlockWriter::DeflateBlockWriter(LargeBytes& storage, size_t expectedOutput)
     : m_out(storage) {
     m_symbols.reserve(BlockSymbols);
     resetBlock();

@@ -13,6 +13,8 @@
 #include <initializer_list>
 #include <vector>
 
+#include "render/writers/large_buffer.h"
+
 class DeflateBlockWriter {
 public:
     static constexpr int LitCodes = 286, DistCodes = 30, BitLengthCodes = 19;
@@ -34,7 +36,7 @@ public:
     // Writes into `storage` from its start, growing it as needed (it never shrinks, so storage
     // kept for the next stream has its pages neither cleared nor faulted in again);
     // `expectedOutput`: room to make at once, so that the output is rarely copied.
-    DeflateBlockWriter(std::vector<uint8_t>& storage, size_t expectedOutput);
+    DeflateBlockWriter(LargeBytes& storage, size_t expectedOutput);
 
     void tallyLiteral(uint8_t byte) {
         m_symbols.push_back(byte);
@@ -143,6 +145,6 @@ private:
     uint64_t m_bitBuffer = 0;
     int m_bitCount = 0;
     // The first m_used bytes are written; the rest is room made ahead.
-    std::vector<uint8_t>& m_out;
+    LargeBytes& m_out;
     size_t m_used = 0;
 };

@@ -26,7 +26,7 @@ Bytes ZlibLiteralsOnly(const Bytes& data) {
 Bytes OurLiteralsOnly(const Bytes& data) {
     static const uint8_t nothing = 0;
     const uint8_t* bytes = data.empty() ? &nothing : data.data();
-    Bytes stream;
+    LargeBytes stream;
     DeflateBlockWriter out(stream, data.size() + 1024);
     out.putBytes({0x78, 0x01});
     size_t start = 0;
@@ -40,8 +40,7 @@ Bytes OurLiteralsOnly(const Bytes& data) {
     out.writeBlock(bytes + start, data.size() - start, true);
     const uint32_t adler = uint32_t(adler32(1, bytes, uInt(data.size())));
     out.putBytes({uint8_t(adler >> 24), uint8_t(adler >> 16), uint8_t(adler >> 8), uint8_t(adler)});
-    stream.resize(out.finish());
-    return stream;
+    return Bytes(stream.begin(), stream.begin() + std::ptrdiff_t(out.finish()));
 }
 
 // Letter i as often as the i-th Fibonacci number, shuffled: the optimal code for the rarest

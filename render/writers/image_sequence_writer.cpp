@@ -38,8 +38,11 @@ int SaveStill(FIBITMAP* bitmap, ReplacementFile& file, int format, bool alpha, i
     // bitmaps it does not cover.
     if (format == FIF_PNG && (alpha || flags == PNG_DEFAULT) && PngEncoderCovers(bitmap, alpha)) {
         try {
-            const std::vector<uint8_t> png = EncodePng(bitmap, alpha);
+            // Kept for the thread's next still, as fresh memory is costly to fault in.
+            thread_local LargeBytes png;
+            EncodePng(bitmap, alpha, png);
             const bool written = std::fwrite(png.data(), 1, png.size(), stream) == png.size();
+            GiveBackIfOutsized(png);
             return written ? Ok : FileOpenFailed;
         } catch (const std::bad_alloc&) {
             return NoMemory;

@@ -1,13 +1,12 @@
 #include "render/writers/png_deflate.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <stdexcept>
 #include <string>
 
+#include "render/writers/adler32.h"
 #include "render/writers/deflate_block_writer.h"
 
 namespace png_deflate_detail {
@@ -77,6 +76,9 @@ public:
     struct Slot {
         uint32_t longPrev = 0;
         uint16_t order = 0;
+        // The slot of the string before `longPrev` in its chain, when this string came in. The
+        // walk starts loading it a step early; a stale one only wastes that load.
+        uint16_t hintSlot = 0;
     };
     // The finder's tables; a thread keeps them from one stream to the next, as clearing them
     // costs far less than having fresh memory faulted in.
@@ -95,15 +97,10 @@ public:
     MatchFinder(const uint8_t* data, size_t size, bool plainToo, Tables& tables)
         : m_data(data),
           m_size(size),
-          m_buckets(tables.buckets),
-          m_slots(tables.slots),
-          m_longHead(tables.longHead),
-          m_prev(tables.prev) {
-        m_buckets.assign(HashMask + 1, Bucket{});
-        m_slots.resize(WindowSize);
-        m_longHead.assign(size_t{1} << LongHashBits, 0);
-        m_prev.resize(plainToo ? WindowSize : 0);
-    }
+          m_buckets(Cleared(tables.buckets, HashMask + 1)),
+          m_slots(Sized(tables.slots, WindowSize)),
+          m_longHead(Cleared(tables.longHead, size_t{1} << LongHashBits)),
+          m_prev(plainToo ? Sized(tables.prev, WindowSize) : nullptr) {}
 
     size_t base() const { return m_base; }
 
@@ -117,13 +114,14 @@ public:
         const unsigned slot = w & WindowMask;
         Bucket& bucket = m_buckets[h];
         const uint16_t head = bucket.head;
-        if (!m_prev.empty()) m_prev[slot] = head;
+        if (m_prev != nullptr) m_prev[slot] = head;
         Slot& here = m_slots[slot];
         here.order = bucket.count++;
         bucket.head = w;
         if (pos + 6 <= m_size) {
             uint32_t& longHead = m_longHead[longHash(p, pos)];
             here.longPrev = longHead;
+            here.hintSlot = uint16_t(m_slots[longHead & WindowMask].longPrev & WindowMask);
             longHead = uint32_t(pos);
         }
         return head;
@@ -132,8 +130,9 @@ public:
     void slide() {
         m_base += WindowSize;
         auto down = [](uint16_t& v) { v = v >= WindowSize ? uint16_t(v - WindowSize) : 0; };
-        for (Bucket& bucket : m_buckets) down(bucket.head);
-        for (uint16_t& v : m_prev) down(v);
+        for (size_t i = 0; i <= HashMask; ++i) down(m_buckets[i].head);
+        if (m_prev != nullptr)
+            for (size_t i = 0; i < WindowSize; ++i) down(m_prev[i]);
         if ((m_base & (ForgetEvery - 1)) == 0) forgetLongHeads();
     }
 
@@ -187,7 +186,11 @@ public:
         auto cannotBeLonger = [&](const uint8_t* b) {
             return !nearEnd && ((Load64(a + tailAt) ^ Load64(b + tailAt)) & tailMask) != 0;
         };
+        // Each step reads the slot of the string two ahead from the table early: the walk then
+        // waits for a table read once per two strings instead of once per string.
+        __builtin_prefetch(&m_slots[here.hintSlot]);
         for (uint32_t cur = here.longPrev;; cur = m_slots[cur & WindowMask].longPrev) {
+            __builtin_prefetch(&m_slots[m_slots[cur & WindowMask].hintSlot]);
             const uint32_t distance = uint32_t(pos) - cur;
             // At or before the window's first byte is none; at the longest distance only the
             // chain's head still counts.
@@ -231,8 +234,8 @@ private:
     // are set to the window's first byte (none) long before that.
     void forgetLongHeads() {
         const uint32_t first = uint32_t(m_base);
-        for (uint32_t& v : m_longHead)
-            if (uint32_t(v - first) >= 2 * WindowSize) v = first;
+        for (size_t i = 0; i < size_t{1} << LongHashBits; ++i)
+            if (uint32_t(m_longHead[i] - first) >= 2 * WindowSize) m_longHead[i] = first;
     }
 
     // zlib's rolling hash ends up as this function of the three bytes, collisions and all.
@@ -261,29 +264,31 @@ private:
         return unsigned((key * 0x9E3779B97F4A7C15ull) >> (64 - LongHashBits));
     }
 
+    template <typename T>
+    static T* Cleared(std::vector<T>& table, size_t size) {
+        table.assign(size, T{});
+        return table.data();
+    }
+    template <typename T>
+    static T* Sized(std::vector<T>& table, size_t size) {
+        table.resize(size);
+        return table.data();
+    }
+
+    // Plain pointers, which the compiler keeps in registers; a thread-local table's vector would
+    // be looked up again after every store.
     const uint8_t* m_data;
     size_t m_size;
     size_t m_base = 0;
-    std::vector<Bucket>& m_buckets;
-    std::vector<Slot>& m_slots;
-    std::vector<uint32_t>& m_longHead;
-    std::vector<uint16_t>& m_prev;
+    Bucket* m_buckets;
+    Slot* m_slots;
+    uint32_t* m_longHead;
+    uint16_t* m_prev;
 };
-
-uint32_t Adler32(const uint8_t* data, size_t size) {
-    uLong sum = adler32(0L, Z_NULL, 0);
-    while (size > 0) {
-        const uInt chunk = uInt(std::min<size_t>(size, 1u << 30));
-        sum = adler32(sum, data, chunk);
-        data += chunk;
-        size -= chunk;
-    }
-    return uint32_t(sum);
-}
 
 }  // namespace
 
-size_t Deflate(const uint8_t* data, size_t size, MatchSearch search, std::vector<uint8_t>& stream) {
+size_t Deflate(const uint8_t* data, size_t size, MatchSearch search, LargeBytes& stream) {
     static const uint8_t nothing = 0;
     if (size == 0) data = &nothing;
 
@@ -364,9 +369,9 @@ size_t Deflate(const uint8_t* data, size_t size, MatchSearch search, std::vector
 }
 
 std::vector<uint8_t> Deflate(const uint8_t* data, size_t size, MatchSearch search) {
-    std::vector<uint8_t> stream;
-    stream.resize(Deflate(data, size, search, stream));
-    return stream;
+    LargeBytes stream;
+    const size_t length = Deflate(data, size, search, stream);
+    return std::vector<uint8_t>(stream.begin(), stream.begin() + std::ptrdiff_t(length));
 }
 
 }  // namespace png_deflate_detail
@@ -375,6 +380,6 @@ std::vector<uint8_t> DeflatePngData(const uint8_t* data, size_t size) {
     return png_deflate_detail::Deflate(data, size, png_deflate_detail::MatchSearch::Fast);
 }
 
-size_t DeflatePngData(const uint8_t* data, size_t size, std::vector<uint8_t>& stream) {
+size_t DeflatePngData(const uint8_t* data, size_t size, LargeBytes& stream) {
     return png_deflate_detail::Deflate(data, size, png_deflate_detail::MatchSearch::Fast, stream);
 }

@@ -8,13 +8,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "render/writers/large_buffer.h"
+
 // The complete zlib stream (header, deflate blocks, Adler-32) of `size` bytes at `data`.
 std::vector<uint8_t> DeflatePngData(const uint8_t* data, size_t size);
 
 // The same stream, written at the start of `stream`; returns its length. `stream` only grows,
 // so a caller that keeps it for the next still has its pages neither cleared nor faulted in
 // again.
-size_t DeflatePngData(const uint8_t* data, size_t size, std::vector<uint8_t>& stream);
+size_t DeflatePngData(const uint8_t* data, size_t size, LargeBytes& stream);
 
 namespace png_deflate_detail {
 
@@ -24,6 +26,6 @@ namespace png_deflate_detail {
 enum class MatchSearch { Fast, Plain, Checked };
 
 std::vector<uint8_t> Deflate(const uint8_t* data, size_t size, MatchSearch search);
-size_t Deflate(const uint8_t* data, size_t size, MatchSearch search, std::vector<uint8_t>& stream);
+size_t Deflate(const uint8_t* data, size_t size, MatchSearch search, LargeBytes& stream);
 
 }  // namespace png_deflate_detail

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 
+#include "render/writers/large_buffer.h"
 #include "render/writers/png_deflate.h"
 #include "render/writers/png_filter.h"
+#include "render/writers/png_pixel_order.h"
 
 namespace {
 
@@ -14,21 +16,19 @@ namespace {
 constexpr size_t IdatLength = 8192;
 // At most this much image data, libpng narrows zlib's window, which changes the stream.
 constexpr uint64_t NarrowWindowLimit = 16384;
-// Buffers a thread keeps for its next still, at most (the rows of a 4K still take 25 MB).
-constexpr size_t KeptBufferLimit = size_t{32} << 20;
 // libpng's default limit on each side; it refuses larger images.
 constexpr uint32_t LibrarySideLimit = 1000000;
 
 constexpr uint8_t ColourTypeRgb = 2;
 constexpr uint8_t ColourTypeRgba = 6;
 
-void PutBigEndian(std::vector<uint8_t>& out, uint32_t value) {
+template <typename Bytes>
+void PutBigEndian(Bytes& out, uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8)
         out.push_back(static_cast<uint8_t>(value >> shift));
 }
 
-void AppendChunk(std::vector<uint8_t>& file, const char (&type)[5], const uint8_t* data,
-                 size_t size) {
+void AppendChunk(LargeBytes& file, const char (&type)[5], const uint8_t* data, size_t size) {
     PutBigEndian(file, static_cast<uint32_t>(size));
     const size_t start = file.size();
     file.insert(file.end(), type, type + 4);
@@ -37,8 +37,7 @@ void AppendChunk(std::vector<uint8_t>& file, const char (&type)[5], const uint8_
     PutBigEndian(file, static_cast<uint32_t>(crc));
 }
 
-void AppendChunk(std::vector<uint8_t>& file, const char (&type)[5],
-                 const std::vector<uint8_t>& data) {
+void AppendChunk(LargeBytes& file, const char (&type)[5], const std::vector<uint8_t>& data) {
     AppendChunk(file, type, data.data(), data.size());
 }
 
@@ -53,7 +52,7 @@ uint64_t FilteredSize(FIBITMAP* bitmap, bool alpha) {
 
 // The image data as the library filters it, into `filtered`: rows top first,
 // red-green-blue(-alpha), each led by its filter type.
-void FilterRows(FIBITMAP* bitmap, bool alpha, std::vector<uint8_t>& filtered) {
+void FilterRows(FIBITMAP* bitmap, bool alpha, LargeBytes& filtered) {
     const uint32_t width = FreeImage_GetWidth(bitmap);
     const uint32_t height = FreeImage_GetHeight(bitmap);
     const unsigned channels = Channels(alpha);
@@ -69,14 +68,8 @@ void FilterRows(FIBITMAP* bitmap, bool alpha, std::vector<uint8_t>& filtered) {
     std::vector<uint8_t> current(channels + rowBytes, 0), above(channels + rowBytes, 0);
     filtered.resize(FilteredSize(bitmap, alpha));
     for (uint32_t k = 0; k < height; ++k) {
-        const uint8_t* source = FreeImage_GetScanLine(bitmap, static_cast<int>(height - 1 - k));
-        uint8_t* target = current.data() + channels;
-        for (uint32_t x = 0; x < width; ++x, source += channels, target += channels) {
-            target[0] = source[FI_RGBA_RED];
-            target[1] = source[FI_RGBA_GREEN];
-            target[2] = source[FI_RGBA_BLUE];
-            if (alpha) target[3] = source[FI_RGBA_ALPHA];
-        }
+        PixelsToPngOrder(FreeImage_GetScanLine(bitmap, static_cast<int>(height - 1 - k)),
+                         current.data() + channels, width, channels);
         FilterPngRow(current.data() + channels, above.data() + channels, rowBytes, channels,
                      allowed, filtered.data() + k * (rowBytes + 1));
         current.swap(above);
@@ -102,22 +95,21 @@ bool PngEncoderCovers(FIBITMAP* bitmap, bool alpha) {
            FreeImage_GetMetadataCount(FIMD_XMP, bitmap) == 0;
 }
 
-std::vector<uint8_t> EncodePng(FIBITMAP* bitmap, bool alpha) {
+void EncodePng(FIBITMAP* bitmap, bool alpha, LargeBytes& file) {
     // Kept by the thread for its next still: fresh memory of this size would be cleared and
-    // faulted in every time, at a cost near that of filtering. Those of outsized stills are
-    // given back, as the thread may live on long after the render.
-    thread_local std::vector<uint8_t> filtered, deflated;
+    // faulted in every time, at a cost near that of filtering.
+    thread_local LargeBytes filtered, deflated;
     struct GiveBackOutsized {
         ~GiveBackOutsized() {
-            for (std::vector<uint8_t>* buffer : {&filtered, &deflated})
-                if (buffer->capacity() > KeptBufferLimit) std::vector<uint8_t>().swap(*buffer);
+            GiveBackIfOutsized(filtered);
+            GiveBackIfOutsized(deflated);
         }
     } giveBack;
     FilterRows(bitmap, alpha, filtered);
     const size_t streamSize = DeflatePngData(filtered.data(), filtered.size(), deflated);
     const uint8_t* stream = deflated.data();
 
-    std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    file.assign({0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'});
     file.reserve(file.size() + 64 + streamSize + (streamSize / IdatLength + 1) * 12);
     std::vector<uint8_t> header;
     PutBigEndian(header, FreeImage_GetWidth(bitmap));
@@ -144,5 +136,4 @@ std::vector<uint8_t> EncodePng(FIBITMAP* bitmap, bool alpha) {
     for (size_t at = 0; at < streamSize; at += IdatLength)
         AppendChunk(file, "IDAT", stream + at, std::min(IdatLength, streamSize - at));
     AppendChunk(file, "IEND", nullptr, 0);
-    return file;
 }

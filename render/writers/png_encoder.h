@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "render/writers/large_buffer.h"
+
 struct FIBITMAP;
 
 // Our own PNG writer for the stills of a render: it writes, byte for byte, the file the image
@@ -15,5 +17,6 @@ struct FIBITMAP;
 // compression window.
 bool PngEncoderCovers(FIBITMAP* bitmap, bool alpha);
 
-// The whole file; only for bitmaps PngEncoderCovers accepts.
-std::vector<uint8_t> EncodePng(FIBITMAP* bitmap, bool alpha);
+// The whole file, into `file` in place of what it held; only for bitmaps PngEncoderCovers
+// accepts. A writer that keeps `file` for its next still spares itself fresh memory.
+void EncodePng(FIBITMAP* bitmap, bool alpha, LargeBytes& file);

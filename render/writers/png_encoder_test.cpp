@@ -30,6 +30,8 @@ TEST(PngEncoderTest, FilesAreTheLibrariesFiles) {
         {1, 5000, true, PngPicture::Photo, 0},      {5000, 1, true, PngPicture::Photo, 0},
         {5000, 1, true, PngPicture::Halving, 0},
     };
+    // One buffer for every file, as a writer keeps it: a longer file before must leave nothing.
+    LargeBytes file;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << (c.alpha ? " alpha" : "")
                                         << " picture " << static_cast<int>(c.picture));
@@ -39,7 +41,8 @@ TEST(PngEncoderTest, FilesAreTheLibrariesFiles) {
         ASSERT_TRUE(PngEncoderCovers(bitmap.get(), c.alpha));
         const std::vector<uint8_t> expected = LibraryPngFile(bitmap.get(), c.alpha);
         ASSERT_FALSE(expected.empty());
-        EXPECT_EQ(EncodePng(bitmap.get(), c.alpha), expected);
+        EncodePng(bitmap.get(), c.alpha, file);
+        EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.end()), expected);
     }
 }
 
