@@ -145,6 +145,7 @@ struct VectorPaths {
     VectorRowFn wide = nullptr;
     VectorRowFn narrow = nullptr;
     VectorBatchFn batch = nullptr;  // short spans of a row together, without blocks
+    VectorSpansFn spans = nullptr;  // a row's spans, without blocks
 };
 
 struct Band {
@@ -168,6 +169,9 @@ struct Span {
 struct Scratch {
     std::vector<uint32_t> samples;  // one row of block samples
     std::vector<const Triangle*> triangles;
+    BandEdges edges;  // of those triangles
+    // Spans of one row the vector sibling found: index among the triangles, left, count.
+    std::vector<int> spanIndex, spanLeft, spanCount;
     std::vector<std::pair<const Triangle*, Span>> spans;  // of one row, in list order
     std::vector<std::pair<int, int>> covered;             // their columns, [from, to)
     std::vector<uint8_t> marks;                           // one per clip column
@@ -399,6 +403,50 @@ void ForEachSpan(const Context& cx, const std::vector<const Triangle*>& reaching
     }
 }
 
+// Copies the edges of the band's triangles for the vector sibling finding spans: with a
+// thousand dots a row goes through well over a hundred triangles, and finding their spans one
+// at a time was a few per cent of the frame.
+void GatherEdges(const std::vector<const Triangle*>& reaching, BandEdges& edges) {
+    const size_t count = reaching.size();
+    const size_t whole = (count + 15) / 16 * 16;
+    for (std::vector<float>* field : {&edges.slopeLong, &edges.interceptLong, &edges.slope01,
+                                      &edges.intercept01, &edges.slope12, &edges.intercept12})
+        field->resize(whole);
+    for (std::vector<int>* field : {&edges.middleRow, &edges.middleLeft}) field->resize(whole);
+    // Lanes past the triangles are on no row.
+    edges.firstRow.assign(whole, INT32_MAX);
+    edges.lastRow.assign(whole, INT32_MIN);
+    for (size_t i = 0; i < count; ++i) {
+        const Triangle& tri = *reaching[i];
+        edges.slopeLong[i] = tri.slopeLong;
+        edges.interceptLong[i] = tri.interceptLong;
+        edges.slope01[i] = tri.slope01;
+        edges.intercept01[i] = tri.intercept01;
+        edges.slope12[i] = tri.slope12;
+        edges.intercept12[i] = tri.intercept12;
+        edges.middleRow[i] = tri.Y[1];
+        edges.middleLeft[i] = tri.middleLeft;
+        edges.firstRow[i] = tri.firstRow;
+        edges.lastRow[i] = tri.lastRow;
+    }
+    edges.count = static_cast<int>(count);
+}
+
+// ForEachSpan with the spans found by a vector sibling from the band's edges.
+template <typename Draw>
+void ForEachFoundSpan(const Context& cx, VectorSpansFn find,
+                      const std::vector<const Triangle*>& reaching, int y, Scratch& scratch,
+                      Draw&& draw) {
+    const MeshKernelInput& in = *cx.input;
+    const int found = find(scratch.edges, y, in.clipLeft, in.clipRight, scratch.spanIndex.data(),
+                           scratch.spanLeft.data(), scratch.spanCount.data());
+    for (int i = 0; i < found; ++i) {
+        const size_t k = static_cast<size_t>(i);
+        draw(*reaching[static_cast<size_t>(scratch.spanIndex[k])],
+             Span{scratch.spanLeft[k], scratch.spanCount[k]});
+    }
+}
+
 // Asks for the source pixels of the band's first sample rows, which the rows before it would
 // have asked for.
 void WarmUp(const Context& cx, const std::vector<const Triangle*>& reaching, Band band) {
@@ -423,9 +471,16 @@ void RenderBand(const Context& cx, const std::vector<Triangle>& triangles, Band 
     for (const Triangle& tri : triangles)
         if (tri.firstRow < band.bottom && tri.lastRow >= band.top) reaching.push_back(&tri);
     if (band.warmUp) WarmUp(cx, reaching, band);
+    if (vector.spans != nullptr) GatherEdges(reaching, scratch.edges);
+    auto forEachSpan = [&](int y, auto&& draw) {
+        if (vector.spans != nullptr)
+            ForEachFoundSpan(cx, vector.spans, reaching, y, scratch, draw);
+        else
+            ForEachSpan(cx, reaching, y, draw);
+    };
     for (int y = band.top; y < band.bottom; y += cx.blockHeight) {
         if (!in.options.fillClip) {
-            ForEachSpan(cx, reaching, y, [&](const Triangle& tri, Span span) {
+            forEachSpan(y, [&](const Triangle& tri, Span span) {
                 PrefetchSpan(cx, tri, y, span, band.prefetchEnd);
                 ShadeSpan(cx, tri, y, span, shade, vector, scratch);
             });
@@ -434,7 +489,7 @@ void RenderBand(const Context& cx, const std::vector<Triangle>& triangles, Band 
         }
         scratch.spans.clear();
         scratch.covered.clear();
-        ForEachSpan(cx, reaching, y, [&](const Triangle& tri, Span span) {
+        forEachSpan(y, [&](const Triangle& tri, Span span) {
             scratch.spans.emplace_back(&tri, span);
             scratch.covered.emplace_back(
                 std::max(span.left, in.clipLeft),
@@ -607,8 +662,10 @@ void RasteriseMesh(const MeshKernelInput& input) {
         const bool wide = o.simdWidth == 16 || o.simdWidth == 0;
         if (Avx512Available() && wide) {
             vector.wide = SelectAvx512Row(o.alpha, o.bilinear, o.warp);
-            if (cx.blockWidth == 1 && cx.blockHeight == 1)
+            if (cx.blockWidth == 1 && cx.blockHeight == 1) {
                 vector.batch = SelectAvx512Batch(o.alpha, o.bilinear, o.warp);
+                vector.spans = SelectAvx512Spans();
+            }
         }
         if (Avx2Available() && o.simdWidth != 16)
             vector.narrow = SelectAvx2Row(o.alpha, o.bilinear, o.warp);
@@ -636,6 +693,10 @@ void RasteriseMesh(const MeshKernelInput& input) {
         Scratch scratch;
         scratch.samples.resize(scratchSize);
         scratch.triangles.reserve(triangles.size());
+        if (vector.spans != nullptr)
+            for (std::vector<int>* found :
+                 {&scratch.spanIndex, &scratch.spanLeft, &scratch.spanCount})
+                found->resize(triangles.size() + 16);
         scratch.spans.reserve(triangles.size());
         scratch.covered.reserve(triangles.size());
         if (input.options.fillClip)

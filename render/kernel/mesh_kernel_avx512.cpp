@@ -570,6 +570,58 @@ TAVROLIN_AVX512 void ShadeBatch16(const Context& cx, int y, SpanBatch& batch, ui
     }
 }
 
+// x of sixteen edges at row y as EdgeX finds it: truncated toward zero, the ends of the int
+// range where the edge lies beyond them.
+TAVROLIN_AVX512 inline __m512i EdgeX16(__m512 slope, __m512 intercept, __m512 y) {
+    const __m512 v = _mm512_add_ps(_mm512_mul_ps(slope, y), intercept);
+    const __mmask16 low = _mm512_cmp_ps_mask(v, _mm512_set1_ps(-2147483520.0f), _CMP_NGT_UQ);
+    const __mmask16 high = _mm512_cmp_ps_mask(v, _mm512_set1_ps(2147483520.0f), _CMP_GE_OQ);
+    __m512i x = _mm512_cvttps_epi32(v);
+    x = _mm512_mask_mov_epi32(x, low, _mm512_set1_epi32(INT32_MIN));
+    return _mm512_mask_mov_epi32(x, high, _mm512_set1_epi32(INT32_MAX));
+}
+
+// The spans of sample row y, sixteen triangles at a time, as RowSpan finds them without blocks.
+TAVROLIN_AVX512 int FindSpans16(const BandEdges& e, int y, int clipLeft, int clipRight, int* index,
+                                int* left, int* count) {
+    const __m512i row = _mm512_set1_epi32(y);
+    const __m512 rowF = _mm512_set1_ps(static_cast<float>(y));
+    const __m512i firstColumn = _mm512_set1_epi32(clipLeft);
+    const __m512i lastColumn = _mm512_set1_epi32(clipRight - 1);
+    int found = 0;
+    for (int i = 0; i < e.count; i += 16) {
+        __mmask16 drawn = _mm512_cmple_epi32_mask(_mm512_loadu_si512(e.firstRow.data() + i), row) &
+                          _mm512_cmpge_epi32_mask(_mm512_loadu_si512(e.lastRow.data() + i), row);
+        if (drawn == 0) continue;
+        // The short edge from the first vertex down to the middle one's row, then the other.
+        const __mmask16 upper =
+            _mm512_cmple_epi32_mask(row, _mm512_loadu_si512(e.middleRow.data() + i));
+        const __m512 slopeShort = _mm512_mask_blend_ps(upper, _mm512_loadu_ps(e.slope12.data() + i),
+                                                       _mm512_loadu_ps(e.slope01.data() + i));
+        const __m512 interceptShort =
+            _mm512_mask_blend_ps(upper, _mm512_loadu_ps(e.intercept12.data() + i),
+                                 _mm512_loadu_ps(e.intercept01.data() + i));
+        const __m512i xLong = EdgeX16(_mm512_loadu_ps(e.slopeLong.data() + i),
+                                      _mm512_loadu_ps(e.interceptLong.data() + i), rowF);
+        const __m512i xShort = EdgeX16(slopeShort, interceptShort, rowF);
+        const __m512i middleLeft = _mm512_loadu_si512(e.middleLeft.data() + i);
+        const __mmask16 shortLeft = _mm512_test_epi32_mask(middleLeft, middleLeft);
+        __m512i l = _mm512_mask_blend_epi32(shortLeft, xLong, xShort);
+        __m512i r = _mm512_mask_blend_epi32(shortLeft, xShort, xLong);
+        r = _mm512_min_epi32(r, lastColumn);
+        drawn &= _mm512_cmple_epi32_mask(l, r);
+        l = _mm512_max_epi32(l, firstColumn);
+        drawn &= _mm512_cmple_epi32_mask(l, r);
+        const __m512i n = _mm512_add_epi32(_mm512_sub_epi32(r, l), _mm512_set1_epi32(1));
+        const __m512i lane = _mm512_add_epi32(LaneIndices(), _mm512_set1_epi32(i));
+        _mm512_storeu_si512(index + found, _mm512_maskz_compress_epi32(drawn, lane));
+        _mm512_storeu_si512(left + found, _mm512_maskz_compress_epi32(drawn, l));
+        _mm512_storeu_si512(count + found, _mm512_maskz_compress_epi32(drawn, n));
+        found += __builtin_popcount(drawn);
+    }
+    return found;
+}
+
 }  // namespace
 
 bool Avx512Available() {
@@ -620,6 +672,10 @@ VectorBatchFn SelectAvx512Batch(bool alpha, bool bilinear, bool warp) {
         default:
             return ShadeBatch16<true, true, true>;
     }
+}
+
+VectorSpansFn SelectAvx512Spans() {
+    return FindSpans16;
 }
 
 }  // namespace mesh_kernel

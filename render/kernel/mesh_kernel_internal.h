@@ -226,10 +226,26 @@ struct SpanBatch {
 // Draws the batch's spans onto `line` (the output row of sample row y) in list order.
 using VectorBatchFn = void (*)(const Context& cx, int y, SpanBatch& batch, uint32_t* line);
 
+// The edges and rows of the triangles reaching a band, in list order, one array per field, so
+// that a vector sibling finds a row's spans sixteen triangles at a time. The arrays run on to
+// whole vectors of sixteen, the lanes past the triangles on no row.
+struct BandEdges {
+    int count = 0;  // triangles
+    std::vector<float> slopeLong, interceptLong, slope01, intercept01, slope12, intercept12;
+    std::vector<int> middleRow, middleLeft, firstRow, lastRow;
+};
+
+// Spans of a sample row y (no blocks) found by a vector sibling: the index in the band's list,
+// the first column and the count of each triangle with sample points on the row, in list order,
+// each array with room for whole vectors of sixteen past the triangles. Returns how many.
+using VectorSpansFn = int (*)(const BandEdges& edges, int y, int clipLeft, int clipRight,
+                              int* index, int* left, int* count);
+
 VectorRowFn SelectAvx2Row(bool alpha, bool bilinear, bool warp);
 bool Avx2Available();
 VectorRowFn SelectAvx512Row(bool alpha, bool bilinear, bool warp);
 VectorBatchFn SelectAvx512Batch(bool alpha, bool bilinear, bool warp);
+VectorSpansFn SelectAvx512Spans();
 bool Avx512Available();
 
 }  // namespace mesh_kernel
