@@ -642,6 +642,7 @@ void RasteriseMesh(const MeshKernelInput& input) {
             scratch.marks.resize(static_cast<size_t>(input.clipRight - input.clipLeft));
         scratch.batch.spans.reserve(SpanBatch::Capacity);
         scratch.batch.order.reserve(SpanBatch::Capacity);
+        scratch.batch.runs.reserve(SpanBatch::Capacity);
         return scratch;
     };
     if (threads == 1 || bandCount == 1) {

@@ -8,6 +8,8 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
+
 #include "render/kernel/mesh_kernel_internal.h"
 
 namespace mesh_kernel {
@@ -410,6 +412,35 @@ inline void SortByColumn(SpanBatch& batch) {
     }
 }
 
+// Takes from two spans neighbouring in column order the points that the one later in list
+// order covers too, where they lie at an end of the other: the later colour replaces theirs.
+// Neighbouring triangles share the pixel of their edge on most rows, so with a thousand dots
+// this spares a thirtieth of the points. Returns how many points the previous span lost (from
+// its end; this span loses them from its start).
+inline int TrimOverlap(SpanBatch::Entry& previous, bool previousLater, SpanBatch::Entry& span) {
+    const int previousEnd = previous.left + previous.count;
+    const int overlap = previousEnd - span.left;
+    // A trimmed start can leave the previous span starting after this one.
+    if (overlap <= 0 || span.left < previous.left) return 0;
+    if (previousLater) {
+        const int lost = std::min(overlap, span.count);
+        span.left += lost;
+        span.count -= lost;
+        return 0;
+    }
+    if (span.left + span.count < previousEnd) return 0;
+    previous.count -= overlap;
+    return overlap;
+}
+
+// Adds a span (in column order) to the runs of touching spans.
+inline void AddToRuns(std::vector<SpanBatch::Run>& runs, const SpanBatch::Entry& span) {
+    if (!runs.empty() && span.left == runs.back().left + runs.back().count)
+        runs.back().count += span.count;
+    else
+        runs.push_back(SpanBatch::Run{span.left, span.count, span.at});
+}
+
 // Copies count colours, sixteen at a time.
 TAVROLIN_AVX512 inline void CopyColours(uint32_t* to, const uint32_t* from, int count) {
     for (int k = 0; k < count; k += 16) {
@@ -443,9 +474,26 @@ TAVROLIN_AVX512 void ShadeBatch16(const Context& cx, int y, SpanBatch& batch, ui
     SortByColumn(batch);
     const __m512i lanes = LaneIndices();
     int at = 0;
+    // Whether the spans lie apart once trimmed, so that they can be copied in any order: in
+    // runs of touching spans, whose points lie one after another as on the row.
+    bool apart = true;
+    batch.runs.clear();
+    SpanBatch::Entry* previous = nullptr;
+    int previousIndex = 0;
     for (const int index : batch.order) {
         SpanBatch::Entry& span = batch.spans[static_cast<size_t>(index)];
+        if (previous != nullptr) {
+            // The previous span's lost points are overwritten by this one's.
+            const int lost = TrimOverlap(*previous, previousIndex > index, span);
+            at -= lost;
+            batch.runs.back().count -= lost;
+            if (span.count == 0) continue;
+            apart = apart && span.left >= previous->left + previous->count;
+        }
+        previous = &span;
+        previousIndex = index;
         span.at = at;
+        AddToRuns(batch.runs, span);
         const Triangle& tri = *span.tri;
         const __m512 q[3] = {_mm512_set1_ps(static_cast<float>(tri.Y[0] - y) * tri.r),
                              _mm512_set1_ps(static_cast<float>(tri.Y[1] - y) * tri.r),
@@ -513,8 +561,13 @@ TAVROLIN_AVX512 void ShadeBatch16(const Context& cx, int y, SpanBatch& batch, ui
         }
         _mm512_storeu_si512(colours + k, result);
     }
-    for (const SpanBatch::Entry& span : batch.spans)
-        CopyColours(line + span.left, colours + span.at, span.count);
+    if (apart) {
+        for (const SpanBatch::Run& run : batch.runs)
+            CopyColours(line + run.left, colours + run.at, run.count);
+    } else {
+        for (const SpanBatch::Entry& span : batch.spans)
+            CopyColours(line + span.left, colours + span.at, span.count);
+    }
 }
 
 }  // namespace

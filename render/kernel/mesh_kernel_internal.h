@@ -211,7 +211,12 @@ struct SpanBatch {
     };
     std::vector<Entry> spans;  // in list order
     std::vector<int> order;    // indices of the spans in column order
-    int points = 0;            // their sample points together
+    // Touching spans in column order, for copying them together.
+    struct Run {
+        int left, count, at;
+    };
+    std::vector<Run> runs;
+    int points = 0;  // their sample points together
     // x, y in picture A; x, y in picture B
     std::vector<float> positions = std::vector<float>(4 * Stride);
     std::vector<double> blends = std::vector<double>(Stride);
