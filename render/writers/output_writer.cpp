@@ -7,6 +7,7 @@
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
 #include "engine/model/layout.h"
+#include "render/writers/drop_alpha.h"
 
 int OutputWriter::WriteFrame(const uint32_t* pixels, int index, int repeat, bool hold) {
     if (pixels == nullptr || width <= 0 || height <= 0) return InvalidParam;
@@ -22,12 +23,7 @@ int OutputWriter::WriteFrame(const uint32_t* pixels, int index, int repeat, bool
         for (int row = 0; row < height; ++row) {
             const uint8_t* source =
                 reinterpret_cast<const uint8_t*>(pixels + static_cast<size_t>(row) * width);
-            uint8_t* target = FreeImage_GetScanLine(bitmap, row);
-            for (int x = 0; x < width; ++x) {
-                target[3 * x] = source[4 * x];
-                target[3 * x + 1] = source[4 * x + 1];
-                target[3 * x + 2] = source[4 * x + 2];
-            }
+            DropAlpha(source, FreeImage_GetScanLine(bitmap, row), static_cast<size_t>(width));
         }
     }
     return WriteBitmap(bitmap, index, repeat, hold);
