@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <span>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -159,6 +160,39 @@ struct Band {
     bool warmUp;
 };
 
+// The triangles reaching each band, in list order, found once per frame: with a thousand dots,
+// finding them band by band went through the whole list for every band.
+class BandTriangles {
+public:
+    // Bands of bandRows rows from row start on; each triangle's rows lie from start on.
+    BandTriangles(const std::vector<Triangle>& triangles, int start, int bandRows, int bandCount)
+        : m_first(static_cast<size_t>(bandCount) + 2, 0) {
+        auto forEachBand = [&](const Triangle& tri, auto&& f) {
+            const int last = std::min((tri.lastRow - start) / bandRows, bandCount - 1);
+            for (int band = (tri.firstRow - start) / bandRows; band <= last; ++band) f(band);
+        };
+        // Counted at index band + 2, so that after the running sum m_first[band + 1] is where
+        // the band's list starts while it is filled, and m_first[band] once it is.
+        for (const Triangle& tri : triangles)
+            forEachBand(tri, [&](int band) { ++m_first[static_cast<size_t>(band) + 2]; });
+        for (size_t i = 2; i < m_first.size(); ++i) m_first[i] += m_first[i - 1];
+        m_triangles.resize(static_cast<size_t>(m_first.back()));
+        for (const Triangle& tri : triangles)
+            forEachBand(tri, [&](int band) {
+                m_triangles[static_cast<size_t>(m_first[static_cast<size_t>(band) + 1]++)] = &tri;
+            });
+    }
+
+    std::span<const Triangle* const> operator[](int band) const {
+        const size_t b = static_cast<size_t>(band);
+        return {m_triangles.data() + m_first[b], m_triangles.data() + m_first[b + 1]};
+    }
+
+private:
+    std::vector<int> m_first;
+    std::vector<const Triangle*> m_triangles;
+};
+
 // Sample points of one triangle on sample row y: x = left + k x block width, k < count.
 struct Span {
     int left;
@@ -168,8 +202,7 @@ struct Span {
 // Working lists of one thread.
 struct Scratch {
     std::vector<uint32_t> samples;  // one row of block samples
-    std::vector<const Triangle*> triangles;
-    BandEdges edges;  // of those triangles
+    BandEdges edges;                // of the triangles reaching a band
     // Spans of one row the vector sibling found: index among the triangles, left, count.
     std::vector<int> spanIndex, spanLeft, spanCount;
     std::vector<std::pair<const Triangle*, Span>> spans;  // of one row, in list order
@@ -394,8 +427,7 @@ void FillUncovered(const Context& cx, int y, const std::vector<std::pair<int, in
 // Calls draw(triangle, span) for each of the triangles that has sample points on sample row
 // y, in list order.
 template <typename Draw>
-void ForEachSpan(const Context& cx, const std::vector<const Triangle*>& reaching, int y,
-                 Draw&& draw) {
+void ForEachSpan(const Context& cx, std::span<const Triangle* const> reaching, int y, Draw&& draw) {
     for (const Triangle* tri : reaching) {
         if (y < tri->firstRow || y > tri->lastRow) continue;
         const Span span = RowSpan(cx, *tri, y);
@@ -406,7 +438,7 @@ void ForEachSpan(const Context& cx, const std::vector<const Triangle*>& reaching
 // Copies the edges of the band's triangles for the vector sibling finding spans: with a
 // thousand dots a row goes through well over a hundred triangles, and finding their spans one
 // at a time was a few per cent of the frame.
-void GatherEdges(const std::vector<const Triangle*>& reaching, BandEdges& edges) {
+void GatherEdges(std::span<const Triangle* const> reaching, BandEdges& edges) {
     const size_t count = reaching.size();
     const size_t whole = (count + 15) / 16 * 16;
     for (std::vector<float>* field : {&edges.slopeLong, &edges.interceptLong, &edges.slope01,
@@ -435,7 +467,7 @@ void GatherEdges(const std::vector<const Triangle*>& reaching, BandEdges& edges)
 // ForEachSpan with the spans found by a vector sibling from the band's edges.
 template <typename Draw>
 void ForEachFoundSpan(const Context& cx, VectorSpansFn find,
-                      const std::vector<const Triangle*>& reaching, int y, Scratch& scratch,
+                      std::span<const Triangle* const> reaching, int y, Scratch& scratch,
                       Draw&& draw) {
     const MeshKernelInput& in = *cx.input;
     const int found = find(scratch.edges, y, in.clipLeft, in.clipRight, scratch.spanIndex.data(),
@@ -449,7 +481,7 @@ void ForEachFoundSpan(const Context& cx, VectorSpansFn find,
 
 // Asks for the source pixels of the band's first sample rows, which the rows before it would
 // have asked for.
-void WarmUp(const Context& cx, const std::vector<const Triangle*>& reaching, Band band) {
+void WarmUp(const Context& cx, std::span<const Triangle* const> reaching, Band band) {
     const int end = std::min(band.top + PrefetchRowsAhead * cx.blockHeight, band.bottom);
     for (int y = band.top; y < end; y += cx.blockHeight)
         ForEachSpan(cx, reaching, y, [&](const Triangle& tri, Span span) {
@@ -463,13 +495,9 @@ void WarmUp(const Context& cx, const std::vector<const Triangle*>& reaching, Ban
 // triangle is drawn whole before the next. Band edges lie on multiples of the block height,
 // so a sample row writes only rows of its own band. With the clip to be filled, only what no
 // span covers gets the background.
-void RenderBand(const Context& cx, const std::vector<Triangle>& triangles, Band band,
+void RenderBand(const Context& cx, std::span<const Triangle* const> reaching, Band band,
                 ScalarFn shade, const VectorPaths& vector, Scratch& scratch) {
     const MeshKernelInput& in = *cx.input;
-    std::vector<const Triangle*>& reaching = scratch.triangles;
-    reaching.clear();
-    for (const Triangle& tri : triangles)
-        if (tri.firstRow < band.bottom && tri.lastRow >= band.top) reaching.push_back(&tri);
     if (band.warmUp) WarmUp(cx, reaching, band);
     if (vector.spans != nullptr) GatherEdges(reaching, scratch.edges);
     auto forEachSpan = [&](int y, auto&& draw) {
@@ -692,7 +720,6 @@ void RasteriseMesh(const MeshKernelInput& input) {
     auto makeScratch = [&] {
         Scratch scratch;
         scratch.samples.resize(scratchSize);
-        scratch.triangles.reserve(triangles.size());
         if (vector.spans != nullptr)
             for (std::vector<int>* found :
                  {&scratch.spanIndex, &scratch.spanLeft, &scratch.spanCount})
@@ -706,13 +733,16 @@ void RasteriseMesh(const MeshKernelInput& input) {
         scratch.batch.runs.reserve(SpanBatch::Capacity);
         return scratch;
     };
+    const BandTriangles reaching(triangles, start, bandRows, bandCount);
     if (threads == 1 || bandCount == 1) {
         Scratch scratch = makeScratch();
-        for (int top = start; top < input.clipBottom; top += bandRows)
-            RenderBand(cx, triangles,
-                       Band{top, std::min(top + bandRows, input.clipBottom), input.clipBottom,
-                            top == start},
-                       shade, vector, scratch);
+        for (int band = 0; band < bandCount; ++band) {
+            const int top = start + band * bandRows;
+            RenderBand(
+                cx, reaching[band],
+                Band{top, std::min(top + bandRows, input.clipBottom), input.clipBottom, band == 0},
+                shade, vector, scratch);
+        }
         return;
     }
     threads = std::min(threads, bandCount);
@@ -727,7 +757,7 @@ void RasteriseMesh(const MeshKernelInput& input) {
             const int top = start + band * bandRows;
             // A thread's next band is not the one below: each band asks for its own rows.
             const int bottom = std::min(top + bandRows, input.clipBottom);
-            RenderBand(cx, triangles, Band{top, bottom, bottom, true}, shade, vector, own);
+            RenderBand(cx, reaching[band], Band{top, bottom, bottom, true}, shade, vector, own);
         }
     };
     if (BandHelpers::Instance().Run(threads - 1, work)) return;
