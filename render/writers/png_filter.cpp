@@ -74,6 +74,12 @@ void FilterPngRowPlain(const uint8_t* row, const uint8_t* above, size_t bytes, u
 
 void FilterPngRow(const uint8_t* row, const uint8_t* above, size_t bytes, unsigned pixelBytes,
                   unsigned allowed, uint8_t* out) {
+#if defined(__x86_64__)
+    if (PngFilterAvx2Available()) {
+        FilterPngRowAvx2(row, above, bytes, pixelBytes, allowed, out);
+        return;
+    }
+#endif
 #if defined(__SSE2__)
     FilterPngRowSse2(row, above, bytes, pixelBytes, allowed, out);
 #else

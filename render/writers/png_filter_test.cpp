@@ -49,28 +49,39 @@ RowPair MakeRows(size_t bytes, unsigned pixelBytes, int kind, std::mt19937& rand
 }  // namespace
 
 #if defined(__SSE2__)
-// The sixteen-byte version chooses the same filter and writes the same bytes as the plain one,
-// across row lengths around its block size, both pixel sizes and the filter sets in use.
-TEST(PngFilterTest, Sse2RowsAreThePlainRows) {
+// The sixteen- and thirty-two-byte versions choose the same filter and write the same bytes as
+// the plain one, across row lengths around their block sizes, both pixel sizes and the filter
+// sets in use.
+TEST(PngFilterTest, Sse2AndAvx2RowsAreThePlainRows) {
+    using RowFilter =
+        void (*)(const uint8_t*, const uint8_t*, size_t, unsigned, unsigned, uint8_t*);
+    std::vector<RowFilter> versions = {FilterPngRowSse2};
+#if defined(__x86_64__)
+    if (PngFilterAvx2Available()) versions.push_back(FilterPngRowAvx2);
+#endif
     const unsigned all =
         PngFilterNone | PngFilterSub | PngFilterUp | PngFilterAverage | PngFilterPaeth;
     const unsigned sets[] = {all, PngFilterNone | PngFilterSub | PngFilterPaeth,
                              PngFilterNone | PngFilterUp, PngFilterAverage};
     std::mt19937 random(7);
     std::set<int> chosen;
-    for (const size_t pixels : {1, 4, 5, 6, 11, 16, 17, 33, 97, 640})
+    for (const size_t pixels : {1, 4, 5, 6, 10, 11, 16, 17, 21, 33, 97, 640})
         for (const unsigned pixelBytes : {3u, 4u})
             for (const unsigned allowed : sets)
                 for (int kind = 0; kind < 6; ++kind) {
                     const size_t bytes = pixels * pixelBytes;
                     const RowPair p = MakeRows(bytes, pixelBytes, kind, random);
-                    std::vector<uint8_t> plain(bytes + 1), fast(bytes + 1);
+                    std::vector<uint8_t> plain(bytes + 1);
                     FilterPngRowPlain(p.row.data() + pixelBytes, p.above.data() + pixelBytes, bytes,
                                       pixelBytes, allowed, plain.data());
-                    FilterPngRowSse2(p.row.data() + pixelBytes, p.above.data() + pixelBytes, bytes,
-                                     pixelBytes, allowed, fast.data());
-                    ASSERT_EQ(fast, plain)
-                        << bytes << " bytes, kind " << kind << ", filters " << allowed;
+                    for (size_t v = 0; v < versions.size(); ++v) {
+                        std::vector<uint8_t> fast(bytes + 1);
+                        versions[v](p.row.data() + pixelBytes, p.above.data() + pixelBytes, bytes,
+                                    pixelBytes, allowed, fast.data());
+                        ASSERT_EQ(fast, plain)
+                            << "version " << v << ", " << bytes << " bytes, kind " << kind
+                            << ", filters " << allowed;
+                    }
                     if (allowed == all) chosen.insert(plain[0]);
                 }
     // The rows above are worth comparing only if every filter won some of them.
