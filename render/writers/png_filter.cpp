@@ -54,20 +54,27 @@ unsigned PngFiltersFor(unsigned asked, uint32_t width, uint32_t height) {
     return filters != 0 ? filters : PngFilterNone;
 }
 
-void FilterPngRowPlain(const uint8_t* row, const uint8_t* above, size_t bytes, unsigned pixelBytes,
-                       unsigned allowed, uint8_t* out) {
+unsigned LeastSumFilter(const uint64_t (&sums)[5], unsigned allowed) {
     unsigned best = 0;
     uint64_t bestSum = UINT64_MAX;
     for (unsigned type = 0; type < FilterTypes; ++type) {
-        if ((allowed & (1u << type)) == 0) continue;
-        uint64_t sum = 0;
-        for (size_t i = 0; i < bytes; ++i)
-            sum += Magnitude(Residual(type, row, above, i, pixelBytes));
-        if (sum < bestSum) {
-            bestSum = sum;
+        if ((allowed & (1u << type)) != 0 && sums[type] < bestSum) {
+            bestSum = sums[type];
             best = type;
         }
     }
+    return best;
+}
+
+void FilterPngRowPlain(const uint8_t* row, const uint8_t* above, size_t bytes, unsigned pixelBytes,
+                       unsigned allowed, uint8_t* out) {
+    uint64_t sums[FilterTypes] = {};
+    for (unsigned type = 0; type < FilterTypes; ++type) {
+        if ((allowed & (1u << type)) == 0) continue;
+        for (size_t i = 0; i < bytes; ++i)
+            sums[type] += Magnitude(Residual(type, row, above, i, pixelBytes));
+    }
+    const unsigned best = LeastSumFilter(sums, allowed);
     out[0] = static_cast<uint8_t>(best);
     for (size_t i = 0; i < bytes; ++i) out[1 + i] = Residual(best, row, above, i, pixelBytes);
 }

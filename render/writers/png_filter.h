@@ -26,7 +26,11 @@ unsigned PngFiltersFor(unsigned asked, uint32_t width, uint32_t height);
 void FilterPngRow(const uint8_t* row, const uint8_t* above, size_t bytes, unsigned pixelBytes,
                   unsigned allowed, uint8_t* out);
 
-// The plain byte-by-byte version the fast one is checked against.
+// Of the allowed filters, the one whose residuals have the least sum (`sums` by filter type,
+// None first); a tie goes to the earlier type. Shared by the versions below.
+unsigned LeastSumFilter(const uint64_t (&sums)[5], unsigned allowed);
+
+// The plain byte-by-byte version the fast ones are checked against.
 void FilterPngRowPlain(const uint8_t* row, const uint8_t* above, size_t bytes, unsigned pixelBytes,
                        unsigned allowed, uint8_t* out);
 

@@ -112,16 +112,9 @@ void FilterPngRowSse2(const uint8_t* row, const uint8_t* above, size_t bytes, un
     for (size_t i = 0; i < whole; i += Lanes) addBlock(i, all);
     if (whole != bytes) addBlock(last, fresh);
 
-    unsigned best = 0;
-    uint64_t bestSum = UINT64_MAX;
-    for (unsigned type = 0; type < 5; ++type) {
-        if ((allowed & (1u << type)) == 0) continue;
-        const uint64_t sum = Total(sums[type]);
-        if (sum < bestSum) {
-            bestSum = sum;
-            best = type;
-        }
-    }
+    uint64_t totals[5];
+    for (unsigned type = 0; type < 5; ++type) totals[type] = Total(sums[type]);
+    const unsigned best = LeastSumFilter(totals, allowed);
 
     out[0] = static_cast<uint8_t>(best);
     auto store = [&](size_t i) {
