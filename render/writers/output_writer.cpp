@@ -7,7 +7,7 @@
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
 #include "engine/model/layout.h"
-#include "render/writers/drop_alpha.h"
+#include "render/writers/pixel_shuffle.h"
 
 int OutputWriter::WriteFrame(const uint32_t* pixels, int index, int repeat, bool hold) {
     if (pixels == nullptr || width <= 0 || height <= 0) return InvalidParam;
@@ -23,7 +23,8 @@ int OutputWriter::WriteFrame(const uint32_t* pixels, int index, int repeat, bool
         for (int row = 0; row < height; ++row) {
             const uint8_t* source =
                 reinterpret_cast<const uint8_t*>(pixels + static_cast<size_t>(row) * width);
-            DropAlpha(source, FreeImage_GetScanLine(bitmap, row), static_cast<size_t>(width));
+            ShufflePixels(source, FreeImage_GetScanLine(bitmap, row), static_cast<size_t>(width),
+                          DropAlphaShuffle);
         }
     }
     return WriteBitmap(bitmap, index, repeat, hold);

@@ -6,9 +6,9 @@
 #include <algorithm>
 
 #include "render/writers/large_buffer.h"
+#include "render/writers/pixel_shuffle.h"
 #include "render/writers/png_deflate.h"
 #include "render/writers/png_filter.h"
-#include "render/writers/png_pixel_order.h"
 
 namespace {
 
@@ -63,13 +63,14 @@ void FilterRows(FIBITMAP* bitmap, bool alpha, LargeBytes& filtered) {
         alpha ? PngFilterNone | PngFilterSub | PngFilterUp | PngFilterAverage | PngFilterPaeth
               : PngFilterNone | PngFilterSub | PngFilterPaeth;
     const unsigned allowed = PngFiltersFor(asked, width, height);
+    const PixelShuffle order = PngOrderShuffle(channels);
 
     // Each row buffer starts with one pixel of zeros, the left neighbour of the first pixel.
     std::vector<uint8_t> current(channels + rowBytes, 0), above(channels + rowBytes, 0);
     filtered.resize(FilteredSize(bitmap, alpha));
     for (uint32_t k = 0; k < height; ++k) {
-        PixelsToPngOrder(FreeImage_GetScanLine(bitmap, static_cast<int>(height - 1 - k)),
-                         current.data() + channels, width, channels);
+        ShufflePixels(FreeImage_GetScanLine(bitmap, static_cast<int>(height - 1 - k)),
+                      current.data() + channels, width, order);
         FilterPngRow(current.data() + channels, above.data() + channels, rowBytes, channels,
                      allowed, filtered.data() + k * (rowBytes + 1));
         current.swap(above);
