@@ -282,11 +282,6 @@ TAVROLIN_AVX2 int ShadeRow(const Context& cx, const Triangle& tri, float q0, flo
 
 }  // namespace
 
-bool Avx2Available() {
-    static const bool available = __builtin_cpu_supports("avx2");
-    return available;
-}
-
 VectorRowFn SelectAvx2Row(bool alpha, bool bilinear, bool warp) {
     const int key = (alpha ? 4 : 0) | (bilinear ? 2 : 0) | (warp ? 1 : 0);
     switch (key) {

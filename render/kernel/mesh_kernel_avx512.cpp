@@ -624,12 +624,6 @@ TAVROLIN_AVX512 int FindSpans16(const BandEdges& e, int y, int clipLeft, int cli
 
 }  // namespace
 
-bool Avx512Available() {
-    static const bool available =
-        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-    return available;
-}
-
 VectorRowFn SelectAvx512Row(bool alpha, bool bilinear, bool warp) {
     const int key = (alpha ? 4 : 0) | (bilinear ? 2 : 0) | (warp ? 1 : 0);
     switch (key) {

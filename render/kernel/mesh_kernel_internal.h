@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "render/cpu/cpu_features.h"
 #include "render/kernel/mesh_kernel.h"
 
 namespace mesh_kernel {
@@ -242,10 +243,8 @@ using VectorSpansFn = int (*)(const BandEdges& edges, int y, int clipLeft, int c
                               int* index, int* left, int* count);
 
 VectorRowFn SelectAvx2Row(bool alpha, bool bilinear, bool warp);
-bool Avx2Available();
 VectorRowFn SelectAvx512Row(bool alpha, bool bilinear, bool warp);
 VectorBatchFn SelectAvx512Batch(bool alpha, bool bilinear, bool warp);
 VectorSpansFn SelectAvx512Spans();
-bool Avx512Available();
 
 }  // namespace mesh_kernel

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "render/cpu/cpu_features.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <tmmintrin.h>
 #define TAVROLIN_SSSE3 __attribute__((target("ssse3")))
@@ -34,11 +36,6 @@ TAVROLIN_SSSE3 size_t ShuffleLeadingPixels(const uint8_t* source, uint8_t* targe
                          _mm_shuffle_epi8(in, shuffle));
     }
     return done;
-}
-
-bool Ssse3Available() {
-    static const bool available = __builtin_cpu_supports("ssse3");
-    return available;
 }
 #endif
 

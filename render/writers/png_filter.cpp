@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "render/cpu/cpu_features.h"
+
 namespace {
 
 constexpr unsigned FilterTypes = 5;  // None, Sub, Up, Average, Paeth, in the order they are tried
@@ -82,7 +84,7 @@ void FilterPngRowPlain(const uint8_t* row, const uint8_t* above, size_t bytes, u
 void FilterPngRow(const uint8_t* row, const uint8_t* above, size_t bytes, unsigned pixelBytes,
                   unsigned allowed, uint8_t* out) {
 #if defined(__x86_64__)
-    if (PngFilterAvx2Available()) {
+    if (Avx2Available()) {
         FilterPngRowAvx2(row, above, bytes, pixelBytes, allowed, out);
         return;
     }

@@ -42,7 +42,6 @@ void FilterPngRowSse2(const uint8_t* row, const uint8_t* above, size_t bytes, un
 
 #if defined(__x86_64__)
 // Thirty-two bytes at a time; used by FilterPngRow wherever the processor has AVX2.
-bool PngFilterAvx2Available();
 void FilterPngRowAvx2(const uint8_t* row, const uint8_t* above, size_t bytes, unsigned pixelBytes,
                       unsigned allowed, uint8_t* out);
 #endif

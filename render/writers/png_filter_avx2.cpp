@@ -86,11 +86,6 @@ TAVROLIN_AVX2 uint64_t Total(__m256i sum) {
 
 }  // namespace
 
-bool PngFilterAvx2Available() {
-    static const bool available = __builtin_cpu_supports("avx2");
-    return available;
-}
-
 TAVROLIN_AVX2 void FilterPngRowAvx2(const uint8_t* row, const uint8_t* above, size_t bytes,
                                     unsigned pixelBytes, unsigned allowed, uint8_t* out) {
     if (bytes < Lanes) {

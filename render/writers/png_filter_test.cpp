@@ -6,6 +6,8 @@
 #include <set>
 #include <vector>
 
+#include "render/cpu/cpu_features.h"
+
 namespace {
 
 // A row and the one above it, each after one pixel of zeros, shaped so that each filter wins
@@ -57,7 +59,7 @@ TEST(PngFilterTest, Sse2AndAvx2RowsAreThePlainRows) {
         void (*)(const uint8_t*, const uint8_t*, size_t, unsigned, unsigned, uint8_t*);
     std::vector<RowFilter> versions = {FilterPngRowSse2};
 #if defined(__x86_64__)
-    if (PngFilterAvx2Available()) versions.push_back(FilterPngRowAvx2);
+    if (Avx2Available()) versions.push_back(FilterPngRowAvx2);
 #endif
     const unsigned all =
         PngFilterNone | PngFilterSub | PngFilterUp | PngFilterAverage | PngFilterPaeth;

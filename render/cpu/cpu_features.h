@@ -1,0 +1,8 @@
+#pragma once
+
+// What the processor we run on offers beyond the baseline, asked once each: the vector versions
+// of the kernel and the writers are chosen by these.
+bool Ssse3Available();
+bool Avx2Available();
+// AVX-512 with its byte and word instructions.
+bool Avx512Available();
