@@ -205,9 +205,7 @@ struct Scratch {
     BandEdges edges;                // of the triangles reaching a band
     // Spans of one row the vector sibling found: index among the triangles, left, count.
     std::vector<int> spanIndex, spanLeft, spanCount;
-    std::vector<std::pair<const Triangle*, Span>> spans;  // of one row, in list order
-    std::vector<std::pair<int, int>> covered;             // their columns, [from, to)
-    std::vector<uint8_t> marks;                           // one per clip column
+    std::vector<uint8_t> marks;  // one per clip column: whether a span of the row covers it
     SpanBatch batch;
 };
 
@@ -400,18 +398,23 @@ void FillRows(const Context& cx, int y, int from, int to) {
     }
 }
 
-// Background over the clip columns of the rows of sample row y that none of the spans
-// writes: columns of a span are [left, left + count x block width) within the clip. The
-// columns are marked rather than the spans sorted: spans of two rows of triangles come
-// interleaved, and sorting them took a tenth of a frame of a thousand dots. marks: one per
-// clip column, all 0, and left so.
-void FillUncovered(const Context& cx, int y, const std::vector<std::pair<int, int>>& covered,
-                   std::vector<uint8_t>& marks) {
+// Marks the clip columns the span writes: [left, left + count x block width) within the clip.
+inline void MarkCovered(const Context& cx, Span span, std::vector<uint8_t>& marks) {
+    const MeshKernelInput& in = *cx.input;
+    const int from = std::max(span.left, in.clipLeft);
+    const int to = static_cast<int>(std::min<int64_t>(
+        span.left + static_cast<int64_t>(span.count) * cx.blockWidth, in.clipRight));
+    if (from < to)
+        std::memset(marks.data() + (from - in.clipLeft), 1, static_cast<size_t>(to - from));
+}
+
+// Background over the clip columns of the rows of sample row y that no span marked, and the
+// marks cleared again. The columns are marked rather than the spans sorted: spans of two rows
+// of triangles come interleaved, and sorting them took a tenth of a frame of a thousand dots.
+void FillUnmarked(const Context& cx, int y, std::vector<uint8_t>& marks) {
     const MeshKernelInput& in = *cx.input;
     uint8_t* const mark = marks.data();
     const size_t width = static_cast<size_t>(in.clipRight - in.clipLeft);
-    for (const auto& [from, to] : covered)
-        if (from < to) std::memset(mark + (from - in.clipLeft), 1, static_cast<size_t>(to - from));
     for (size_t next = 0; next < width;) {
         const void* gap = std::memchr(mark + next, 0, width - next);
         if (gap == nullptr) break;
@@ -506,29 +509,16 @@ void RenderBand(const Context& cx, std::span<const Triangle* const> reaching, Ba
         else
             ForEachSpan(cx, reaching, y, draw);
     };
+    // With the clip to be filled, each span marks its columns and the rest get the background
+    // once the row's spans are drawn: the two write different columns.
+    const bool fill = in.options.fillClip;
     for (int y = band.top; y < band.bottom; y += cx.blockHeight) {
-        if (!in.options.fillClip) {
-            forEachSpan(y, [&](const Triangle& tri, Span span) {
-                PrefetchSpan(cx, tri, y, span, band.prefetchEnd);
-                ShadeSpan(cx, tri, y, span, shade, vector, scratch);
-            });
-            if (vector.batch != nullptr) FlushBatch(cx, y, vector, scratch.batch);
-            continue;
-        }
-        scratch.spans.clear();
-        scratch.covered.clear();
         forEachSpan(y, [&](const Triangle& tri, Span span) {
-            scratch.spans.emplace_back(&tri, span);
-            scratch.covered.emplace_back(
-                std::max(span.left, in.clipLeft),
-                static_cast<int>(std::min<int64_t>(
-                    span.left + static_cast<int64_t>(span.count) * cx.blockWidth, in.clipRight)));
+            if (fill) MarkCovered(cx, span, scratch.marks);
+            PrefetchSpan(cx, tri, y, span, band.prefetchEnd);
+            ShadeSpan(cx, tri, y, span, shade, vector, scratch);
         });
-        FillUncovered(cx, y, scratch.covered, scratch.marks);
-        for (const auto& [tri, span] : scratch.spans) {
-            PrefetchSpan(cx, *tri, y, span, band.prefetchEnd);
-            ShadeSpan(cx, *tri, y, span, shade, vector, scratch);
-        }
+        if (fill) FillUnmarked(cx, y, scratch.marks);
         if (vector.batch != nullptr) FlushBatch(cx, y, vector, scratch.batch);
     }
 }
@@ -724,8 +714,6 @@ void RasteriseMesh(const MeshKernelInput& input) {
             for (std::vector<int>* found :
                  {&scratch.spanIndex, &scratch.spanLeft, &scratch.spanCount})
                 found->resize(triangles.size() + 16);
-        scratch.spans.reserve(triangles.size());
-        scratch.covered.reserve(triangles.size());
         if (input.options.fillClip)
             scratch.marks.resize(static_cast<size_t>(input.clipRight - input.clipLeft));
         scratch.batch.spans.reserve(SpanBatch::Capacity);
