@@ -271,15 +271,9 @@ void DrawSpan(const Context& cx, const Triangle& tri, int y, Span span, ScalarFn
     }
 }
 
-// Sample rows ahead whose source pixels a span asks the cache for. Rows of the output do not
-// follow rows of the pictures: where a triangle is turned or stretched, its sample points run
-// across the pictures' rows, and the processor's own prefetching, which follows runs of
-// neighbouring addresses, misses most of them (a frame of a real layout drew half as fast as
-// one of a grid whose triangles keep rows). Asked for early, they are in the cache when drawn.
-constexpr int PrefetchRowsAhead = 2;
-// Spans of fewer sample points are not prefetched: they belong to small triangles, whose
-// corner of the pictures the rows before have brought into the cache, and asking for it again
-// cost more than it saved (at 1,000 dots a fifth of the frame went to it).
+// Drawn span by span, spans of fewer sample points are not prefetched: they belong to small
+// triangles, whose corner of the pictures the rows before have brought into the cache, and
+// asking for it again cost more than it saved (at 1,000 dots a fifth of the frame went to it).
 constexpr int MinPrefetchSpan = 32;
 
 // Asks the cache for the line holding p. An asm statement: GCC takes a function that only
@@ -513,9 +507,11 @@ void RenderBand(const Context& cx, std::span<const Triangle* const> reaching, Ba
     // once the row's spans are drawn: the two write different columns.
     const bool fill = in.options.fillClip;
     for (int y = band.top; y < band.bottom; y += cx.blockHeight) {
+        scratch.batch.prefetch = y + PrefetchRowsAhead * cx.blockHeight < band.prefetchEnd;
         forEachSpan(y, [&](const Triangle& tri, Span span) {
             if (fill) MarkCovered(cx, span, scratch.marks);
-            PrefetchSpan(cx, tri, y, span, band.prefetchEnd);
+            // The batch asks for its points' pixels itself, from the positions it works out.
+            if (vector.batch == nullptr) PrefetchSpan(cx, tri, y, span, band.prefetchEnd);
             ShadeSpan(cx, tri, y, span, shade, vector, scratch);
         });
         if (fill) FillUnmarked(cx, y, scratch.marks);

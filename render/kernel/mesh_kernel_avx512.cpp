@@ -382,6 +382,29 @@ TAVROLIN_AVX512 int ShadeRow16(const Context& cx, const Triangle& tri, float q0,
     return count;
 }
 
+// Asks the cache for the pixels that lanes 0 and `last` will read PrefetchRowsAhead rows
+// further down: both rows of their pairs at the positions moved by `ahead` (the change in x
+// and y over those rows) and clamped into the picture. Neighbouring lanes read the same lines
+// or the ones between; the points of short spans, which asking span by span left out as too
+// costly, are asked for too. Only a hint: nothing is read.
+TAVROLIN_AVX512 inline void PrefetchAhead(const Picture16& pic, __m512 sx, __m512 sy,
+                                          const __m512 ahead[2], int last) {
+    const __m512 x =
+        _mm512_min_ps(_mm512_max_ps(_mm512_add_ps(sx, ahead[0]), _mm512_setzero_ps()), pic.maxX);
+    const __m512 y =
+        _mm512_min_ps(_mm512_max_ps(_mm512_add_ps(sy, ahead[1]), _mm512_setzero_ps()), pic.maxY);
+    const __m512i iy = _mm512_cvttps_epi32(y);
+    const __m512i top = _mm512_add_epi32(_mm512_mullo_epi32(iy, pic.width), _mm512_cvttps_epi32(x));
+    const __m512i bottom =
+        _mm512_mask_add_epi32(top, _mm512_cmplt_epi32_mask(iy, pic.lastRow), top, pic.width);
+    const __m512i lastLane = _mm512_set1_epi32(last);
+    const int offsets[4] = {_mm512_cvtsi512_si32(top), _mm512_cvtsi512_si32(bottom),
+                            _mm512_cvtsi512_si32(_mm512_permutexvar_epi32(lastLane, top)),
+                            _mm512_cvtsi512_si32(_mm512_permutexvar_epi32(lastLane, bottom))};
+    for (const int offset : offsets)
+        _mm_prefetch(reinterpret_cast<const char*>(pic.base + offset), _MM_HINT_T0);
+}
+
 // The colours of one side from positions the first pass stored, or the background.
 template <bool Alpha, bool Bilinear, bool Packed>
 TAVROLIN_AVX512 inline __m512i StoredColours16(const Picture16& pic, const float* sx,
@@ -471,6 +494,7 @@ TAVROLIN_AVX512 void ShadeBatch16(const Context& cx, int y, SpanBatch& batch, ui
     float* const bx = ay + SpanBatch::Stride;
     float* const by = bx + SpanBatch::Stride;
     double* const blends = batch.blends.data();
+    const bool prefetch = batch.prefetch;
     SortByColumn(batch);
     const __m512i lanes = LaneIndices();
     int at = 0;
@@ -505,22 +529,31 @@ TAVROLIN_AVX512 void ShadeBatch16(const Context& cx, int y, SpanBatch& batch, ui
         if (pictureB.sampled) PrepareCorners(cornersB, tri.bx, tri.by);
         Blend16 blendConstants;
         if (!Warp) blendConstants = PrepareBlend(tri, in.t);
+        // How far the positions move over PrefetchRowsAhead rows (a sample row is one row here).
+        constexpr float Rows = static_cast<float>(PrefetchRowsAhead);
+        const __m512 aheadA[2] = {_mm512_set1_ps(Rows * tri.plane[0][2]),
+                                  _mm512_set1_ps(Rows * tri.plane[1][2])};
+        const __m512 aheadB[2] = {_mm512_set1_ps(Rows * tri.plane[2][2]),
+                                  _mm512_set1_ps(Rows * tri.plane[3][2])};
         // Whole vectors: the lanes past the span are overwritten by the next span's points
         // or lie past the batch's last point.
         for (int done = 0; done < span.count; done += 16) {
             const __m512i x = _mm512_add_epi32(_mm512_set1_epi32(span.left + done), lanes);
             const Weights16 w = WeightsAt(q, X, x);
             const int k = at + done;
+            const int lastLane = std::min(15, span.count - done - 1);
             __m512 sx, sy;
             if (pictureA.sampled) {
                 Position16(pictureA, cornersA, w, sx, sy);
                 _mm512_storeu_ps(ax + k, sx);
                 _mm512_storeu_ps(ay + k, sy);
+                if (prefetch) PrefetchAhead(pictureA, sx, sy, aheadA, lastLane);
             }
             if (pictureB.sampled) {
                 Position16(pictureB, cornersB, w, sx, sy);
                 _mm512_storeu_ps(bx + k, sx);
                 _mm512_storeu_ps(by + k, sy);
+                if (prefetch) PrefetchAhead(pictureB, sx, sy, aheadB, lastLane);
             }
             if (!Warp) {
                 __m512d blend[2];

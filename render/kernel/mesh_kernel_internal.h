@@ -190,6 +190,14 @@ inline int CeilToMultiple(int v, int m) {
     return v + (m - v % m) % m;
 }
 
+// Sample rows ahead whose source pixels are asked of the cache before they are drawn. Rows of
+// the output do not follow rows of the pictures: where a triangle is turned or stretched, its
+// sample points run across the pictures' rows, and the processor's own prefetching, which
+// follows runs of neighbouring addresses, misses most of them (a frame of a real layout drew
+// half as fast as one of a grid whose triangles keep rows). Asked for early, they are in the
+// cache when drawn.
+constexpr int PrefetchRowsAhead = 2;
+
 // Vector sibling of one row of sample points: shades `count` points x = x0 + k x step
 // into out. Returns how many it did (a multiple of its width); the rest is left to the
 // caller. Null when the processor lacks the instructions.
@@ -218,6 +226,9 @@ struct SpanBatch {
     };
     std::vector<Run> runs;
     int points = 0;  // their sample points together
+    // Whether the spans' source pixels PrefetchRowsAhead rows on are asked for: not where
+    // those rows are drawn on another thread, or not at all.
+    bool prefetch = false;
     // x, y in picture A; x, y in picture B
     std::vector<float> positions = std::vector<float>(4 * Stride);
     std::vector<double> blends = std::vector<double>(Stride);
