@@ -405,6 +405,14 @@ TAVROLIN_AVX512 inline void PrefetchAhead(const Picture16& pic, __m512 sx, __m51
         _mm_prefetch(reinterpret_cast<const char*>(pic.base + offset), _MM_HINT_T0);
 }
 
+// Positions for the lanes from `at` on, which the second pass's last vector may reach past
+// what the first stored: the last point's, which lie in the picture and keep the vector's
+// reads together (positions of 0 sent the last vector of every batch to the gathers).
+TAVROLIN_AVX512 inline void PadPositions(float* sx, float* sy, int at) {
+    _mm512_storeu_ps(sx + at, _mm512_set1_ps(at > 0 ? sx[at - 1] : 0.0f));
+    _mm512_storeu_ps(sy + at, _mm512_set1_ps(at > 0 ? sy[at - 1] : 0.0f));
+}
+
 // The colours of one side from positions the first pass stored, or the background.
 template <bool Alpha, bool Bilinear, bool Packed>
 TAVROLIN_AVX512 inline __m512i StoredColours16(const Picture16& pic, const float* sx,
@@ -564,16 +572,8 @@ TAVROLIN_AVX512 void ShadeBatch16(const Context& cx, int y, SpanBatch& batch, ui
         }
         at += span.count;
     }
-    // The second pass's last vector may reach past what the first stored: positions of 0
-    // lie in the pictures.
-    if (pictureA.sampled) {
-        _mm512_storeu_ps(ax + at, _mm512_setzero_ps());
-        _mm512_storeu_ps(ay + at, _mm512_setzero_ps());
-    }
-    if (pictureB.sampled) {
-        _mm512_storeu_ps(bx + at, _mm512_setzero_ps());
-        _mm512_storeu_ps(by + at, _mm512_setzero_ps());
-    }
+    if (pictureA.sampled) PadPositions(ax, ay, at);
+    if (pictureB.sampled) PadPositions(bx, by, at);
     const __m512i background = _mm512_set1_epi32(static_cast<int>(cx.background));
     const __m512i threshold = _mm512_set1_epi32(in.options.alphaThreshold);
     uint32_t* const colours = batch.colours.data();
