@@ -120,7 +120,9 @@ Scene& SharedScene() {
 
 // 9 x 10 cells: 106 dots; 30 x 32 cells: 1,019 dots.
 // With `even`, the dots of the finer grid stray as far for their cell size as those of the
-// 9 x 10 grid (a third as far in pixels), so both meshes are as distorted.
+// 9 x 10 grid (a third as far in pixels), so both meshes are as distorted. Without it, 402 of
+// the finer grid's 1,920 triangles are turned over in picture A (4 of 180 in the 9 x 10 grid)
+// and its triangles there are a third larger than on the frame, so more of A is read.
 Scene& GridScene(int cellsX, bool even) {
     static Scene few(9, 10);
     static Scene many(30, 32);
