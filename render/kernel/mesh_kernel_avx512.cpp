@@ -428,18 +428,19 @@ TAVROLIN_AVX512 inline __m512i StoredColours16(const Picture16& pic, const float
                                              channels);
 }
 
-// Puts the batch's span indices in column order: the spans come roughly so (an insertion
-// sort is quick on them), and a triangle's neighbour on the row reads the pictures where it
-// leaves off, so the second pass's vectors then mostly read neighbouring pixels.
+// Puts the batch's spans in column order, equal columns in list order: the spans come roughly
+// so (an insertion sort is quick on them), and a triangle's neighbour on the row reads the
+// pictures where it leaves off, so the second pass's vectors then mostly read neighbouring
+// pixels. Column and index are sorted as one key, so that no comparison looks up a span.
 inline void SortByColumn(SpanBatch& batch) {
-    std::vector<int>& order = batch.order;
+    std::vector<uint64_t>& order = batch.order;
     order.resize(batch.spans.size());
     for (size_t i = 0; i < order.size(); ++i) {
+        // Columns of batched spans lie in the clip, so inside the buffer: from 0 on.
+        const uint64_t key = uint64_t{static_cast<uint32_t>(batch.spans[i].left)} << 32 | i;
         size_t k = i;
-        const int left = batch.spans[i].left;
-        for (; k > 0 && batch.spans[static_cast<size_t>(order[k - 1])].left > left; --k)
-            order[k] = order[k - 1];
-        order[k] = static_cast<int>(i);
+        for (; k > 0 && order[k - 1] > key; --k) order[k] = order[k - 1];
+        order[k] = key;
     }
 }
 
@@ -512,7 +513,8 @@ TAVROLIN_AVX512 void ShadeBatch16(const Context& cx, int y, SpanBatch& batch, ui
     batch.runs.clear();
     SpanBatch::Entry* previous = nullptr;
     int previousIndex = 0;
-    for (const int index : batch.order) {
+    for (const uint64_t key : batch.order) {
+        const int index = static_cast<int>(static_cast<uint32_t>(key));
         SpanBatch::Entry& span = batch.spans[static_cast<size_t>(index)];
         if (previous != nullptr) {
             // The previous span's lost points are overwritten by this one's.

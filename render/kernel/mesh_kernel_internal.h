@@ -219,7 +219,8 @@ struct SpanBatch {
         int at;     // where its points lie in the working arrays
     };
     std::vector<Entry> spans;  // in list order
-    std::vector<int> order;    // indices of the spans in column order
+    // The spans in column order: first column in the high half, index in the low one.
+    std::vector<uint64_t> order;
     // Touching spans in column order, for copying them together.
     struct Run {
         int left, count, at;
