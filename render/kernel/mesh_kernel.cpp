@@ -421,6 +421,19 @@ void FillUnmarked(const Context& cx, int y, std::vector<uint8_t>& marks) {
     std::memset(mark, 0, width);
 }
 
+// Background over the clip columns of the rows of sample row y outside the runs, which lie in
+// the clip.
+void FillBetweenRuns(const Context& cx, int y, std::vector<SpanBatch::Run>& runs) {
+    const MeshKernelInput& in = *cx.input;
+    JoinRuns(runs);
+    int next = in.clipLeft;
+    for (const SpanBatch::Run& run : runs) {
+        if (run.left > next) FillRows(cx, y, next, run.left);
+        next = run.left + run.count;
+    }
+    if (next < in.clipRight) FillRows(cx, y, next, in.clipRight);
+}
+
 // Calls draw(triangle, span) for each of the triangles that has sample points on sample row
 // y, in list order.
 template <typename Draw>
@@ -503,19 +516,26 @@ void RenderBand(const Context& cx, std::span<const Triangle* const> reaching, Ba
         else
             ForEachSpan(cx, reaching, y, draw);
     };
-    // With the clip to be filled, each span marks its columns and the rest get the background
-    // once the row's spans are drawn: the two write different columns.
+    // With the clip to be filled, the columns no span covers get the background once the row's
+    // spans are drawn: the two write different columns. The batch keeps the columns it drew as
+    // runs; spans drawn one by one mark theirs.
     const bool fill = in.options.fillClip;
+    const bool markSpans = fill && vector.batch == nullptr;
     for (int y = band.top; y < band.bottom; y += cx.blockHeight) {
         scratch.batch.prefetch = y + PrefetchRowsAhead * cx.blockHeight < band.prefetchEnd;
         forEachSpan(y, [&](const Triangle& tri, Span span) {
-            if (fill) MarkCovered(cx, span, scratch.marks);
+            if (markSpans) MarkCovered(cx, span, scratch.marks);
             // The batch asks for its points' pixels itself, from the positions it works out.
             if (vector.batch == nullptr) PrefetchSpan(cx, tri, y, span, band.prefetchEnd);
             ShadeSpan(cx, tri, y, span, shade, vector, scratch);
         });
-        if (fill) FillUnmarked(cx, y, scratch.marks);
-        if (vector.batch != nullptr) FlushBatch(cx, y, vector, scratch.batch);
+        if (vector.batch != nullptr) {
+            FlushBatch(cx, y, vector, scratch.batch);
+            if (fill) FillBetweenRuns(cx, y, scratch.batch.rowRuns);
+            scratch.batch.rowRuns.clear();
+        } else if (fill) {
+            FillUnmarked(cx, y, scratch.marks);
+        }
     }
 }
 
@@ -715,6 +735,7 @@ void RasteriseMesh(const MeshKernelInput& input) {
         scratch.batch.spans.reserve(SpanBatch::Capacity);
         scratch.batch.order.reserve(SpanBatch::Capacity);
         scratch.batch.runs.reserve(SpanBatch::Capacity);
+        scratch.batch.rowRuns.reserve(triangles.size() + SpanBatch::Capacity);
         return scratch;
     };
     const BandTriangles reaching(triangles, start, bandRows, bandCount);

@@ -574,6 +574,7 @@ TAVROLIN_AVX512 void ShadeBatch16(const Context& cx, int y, SpanBatch& batch, ui
         }
         at += span.count;
     }
+    KeepRowRuns(batch);
     if (pictureA.sampled) PadPositions(ax, ay, at);
     if (pictureB.sampled) PadPositions(bx, by, at);
     const __m512i background = _mm512_set1_epi32(static_cast<int>(cx.background));

@@ -4,6 +4,7 @@
 // formulas. The vector siblings repeat these operations in the same order and precision,
 // so every path gives the same bytes.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -226,6 +227,10 @@ struct SpanBatch {
         int left, count, at;
     };
     std::vector<Run> runs;
+    // The columns of the row's batches drawn so far, as runs (at not used), for the background
+    // between them: marking each span's columns one by one cost more. Room for as many runs as
+    // the row has spans, and a batch's more: joined, they are no more than the spans.
+    std::vector<Run> rowRuns;
     int points = 0;  // their sample points together
     // Whether the spans' source pixels PrefetchRowsAhead rows on are asked for: not where
     // those rows are drawn on another thread, or not at all.
@@ -235,6 +240,29 @@ struct SpanBatch {
     std::vector<double> blends = std::vector<double>(Stride);
     std::vector<uint32_t> colours = std::vector<uint32_t>(Stride);
 };
+
+// Sorts runs by column and joins those that overlap or touch.
+inline void JoinRuns(std::vector<SpanBatch::Run>& runs) {
+    std::sort(runs.begin(), runs.end(),
+              [](const SpanBatch::Run& a, const SpanBatch::Run& b) { return a.left < b.left; });
+    size_t joined = 0;
+    for (const SpanBatch::Run& run : runs) {
+        if (joined > 0 && run.left <= runs[joined - 1].left + runs[joined - 1].count) {
+            SpanBatch::Run& last = runs[joined - 1];
+            last.count = std::max(last.count, run.left + run.count - last.left);
+        } else {
+            runs[joined++] = run;
+        }
+    }
+    runs.resize(joined);
+}
+
+// Adds the batch's runs to the row's, within the room kept for them.
+inline void KeepRowRuns(SpanBatch& batch) {
+    if (batch.rowRuns.size() + batch.runs.size() > batch.rowRuns.capacity())
+        JoinRuns(batch.rowRuns);
+    batch.rowRuns.insert(batch.rowRuns.end(), batch.runs.begin(), batch.runs.end());
+}
 
 // Draws the batch's spans onto `line` (the output row of sample row y) in list order.
 using VectorBatchFn = void (*)(const Context& cx, int y, SpanBatch& batch, uint32_t* line);

@@ -561,3 +561,50 @@ TEST(MeshKernelTest, FramesDrawnAtOnceMatchTheReference) {
     EXPECT_EQ(mismatches[0], 0);
     EXPECT_EQ(mismatches[1], 0);
 }
+
+// A thousand wide triangles stacked on a short frame, on both sides of a gap, and narrow ones
+// among them standing apart in the gap: a row's spans fill its batches many times over, so
+// the columns they drew come as more runs than are kept room for, and are joined on the way.
+// Between the narrow triangles and at the ends the background is still drawn, and only there.
+TEST(MeshKernelTest, StackedWideTrianglesLeaveTheGapsToTheBackground) {
+    std::mt19937 rng(29);
+    const int w = 1200, h = 5;
+    const Picture a = RandomPicture(rng, 64, 48);
+    const Picture b = RandomPicture(rng, 50, 70);
+    Mesh mesh;
+    // On the frame's rows a triangle's span runs from about left to about right.
+    auto add = [&](int left, int right) {
+        const int corners[3][2] = {{left, -100}, {2 * right - left, -100}, {left, 100}};
+        const int first = mesh.pointCount();
+        for (const auto& [x, row] : corners) {
+            mesh.vertices.insert(mesh.vertices.end(), {x, row});
+            mesh.sourceA.insert(mesh.sourceA.end(), {float(rng() % 64), float(rng() % 48)});
+            mesh.sourceB.insert(mesh.sourceB.end(), {float(rng() % 50), float(rng() % 70)});
+        }
+        mesh.triangles.insert(mesh.triangles.end(), {first, first + 1, first + 2});
+    };
+    for (int k = 0; k < 1250; ++k) {
+        if (k % 25 == 24) {
+            const int x = 504 + 4 * (k / 25);  // 50 narrow ones, two columns apart
+            add(x, x + 1);
+        } else if (k % 2 == 0) {
+            add(static_cast<int>(rng() % 100), 450 + static_cast<int>(rng() % 50));
+        } else {
+            add(720 + static_cast<int>(rng() % 50), w - 2 - static_cast<int>(rng() % 100));
+        }
+    }
+    Frame reference(w, h, 0x01020304);
+    MeshKernelInput in = MakeInput(reference, mesh, a, b);
+    in.options.bilinear = true;
+    in.options.fillClip = true;
+    in.options.background = 0x00445566;
+    in.t = 0.5;
+    RasteriseMeshReference(in);
+    ASSERT_EQ(reference.at(502, 2), 0x00445566u);  // between the narrow triangles
+    ASSERT_NE(reference.at(504, 2), 0x00445566u);
+    Frame fast(w, h, 0x01020304);
+    in.buffer = fast.pixels.data();
+    in.options.threads = 1;
+    RasteriseMesh(in);
+    EXPECT_EQ(fast.pixels, reference.pixels);
+}
