@@ -45,9 +45,14 @@ grep -q "^title: Tavrolin Photo Morpher$" <<<"$report" || { echo "installed prog
 # read from the package database, which must not change meanwhile: one such test at a time.
 exec 8>/tmp/tavrolin-dpkg-test.lock
 flock 8
-(cd "$build" && cpack -G DEB -B "$scratch/package" >/dev/null)
+(cd "$build" && cpack -G DEB -B "$scratch/package" -D CPACK_DEBIAN_PACKAGE_DEBUG=ON \
+  >"$scratch/cpack.log" 2>&1) || { cat "$scratch/cpack.log"; exit 1; }
 deb="$(ls "$scratch"/package/tavrolin_*.deb)"
-dpkg-deb --info "$deb" | grep -q "Depends: .*libqt6widgets6" || { echo "no Qt dependency"; exit 1; }
+# Rarely, under a loaded machine, the dependencies came out without Qt's: what the package
+# tool saw is shown then.
+dpkg-deb --info "$deb" | grep -q "Depends: .*libqt6widgets6" || {
+  echo "no Qt dependency"; dpkg-deb --info "$deb" | grep "Depends:"
+  grep -A40 "dpkg-shlibdeps" "$scratch/cpack.log"; exit 1; }
 contents="$(dpkg-deb --contents "$deb")"
 for f in ./usr/bin/tavrolin ./usr/share/applications/tavrolin.desktop \
          ./usr/share/tavrolin/Samples/astronaut-to-cat.tvl; do
