@@ -134,7 +134,9 @@ int ImageSequenceWriter::WriteBitmap(FIBITMAP* bitmap, int index, int repeat, bo
                           : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
         // The image library's XPM writer keeps state between calls: one helper saves them.
         if (format == FIF_XPM) threads = 1;
-        m_encoder = std::make_unique<StillEncoder>(threads, 2 * threads);
+        // Each still waiting holds a copy of its frame, whose fresh memory is slow to fault in
+        // at the start: two beyond the threads keep every thread busy.
+        m_encoder = std::make_unique<StillEncoder>(threads, threads + 2);
     }
     // A full queue waits for its oldest still, which rendering has then caught up with.
     if (m_encoder->Full()) {

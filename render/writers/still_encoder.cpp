@@ -84,6 +84,9 @@ void StillEncoder::Serve() {
         KeepEngineMessagesOnThisThread(&message);
         const int code = CatchEngineFailure([&] { return entry->job(entry->result.payload); });
         KeepEngineMessagesOnThisThread(nullptr);
+        // What the job holds (its frame) goes back as soon as it is done, not when its result
+        // is taken in turn.
+        entry->job = nullptr;
         lock.lock();
         entry->result.code = code;
         entry->result.hasMessage = message != std::string(1, '\0');

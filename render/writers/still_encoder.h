@@ -11,7 +11,8 @@
 
 // Runs encoding jobs on helper threads while the caller goes on rendering, and hands the
 // results back in the order the jobs were queued, so files can be put in place in order. At
-// most a bounded number of jobs wait or run at once: queuing one more waits for the oldest.
+// most a bounded number of jobs wait or run at once: queuing one more waits for the oldest. A
+// job is dropped, with what it holds, as soon as it has run.
 // Each job keeps the engine messages it stores and hands them to the caller's thread with its
 // result.
 class StillEncoder {
