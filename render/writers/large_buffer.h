@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <utility>
 #include <vector>
 
 // Memory for the writers' buffers of many megabytes (frame copies, filtered rows, compressed
@@ -20,6 +22,16 @@ struct LargeAllocator {
     LargeAllocator(const LargeAllocator<U>&) noexcept {}
     T* allocate(size_t count) { return static_cast<T*>(AllocateLarge(count * sizeof(T))); }
     void deallocate(T* block, size_t) noexcept { FreeLarge(block); }
+    // What a resize adds is left unset: every writer fills its bytes before reading them, and
+    // clearing megabytes that may never be written would fault in their pages for nothing.
+    template <typename U>
+    void construct(U* at) {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* at, Args&&... args) {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
     template <typename U>
     bool operator==(const LargeAllocator<U>&) const noexcept {
         return true;
