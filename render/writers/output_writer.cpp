@@ -3,17 +3,46 @@
 #include <FreeImage.h>
 
 #include <cstring>
+#include <new>
 
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
 #include "engine/model/layout.h"
+#include "render/writers/large_buffer.h"
 #include "render/writers/pixel_shuffle.h"
+
+// A bitmap as the library allocates it (same pitch, masks and resolution) over pixels of our
+// own; null when memory runs out.
+std::unique_ptr<FIBITMAP, OutputWriter::FrameBitmapDeleter> OutputWriter::NewFrameBitmap(
+    int width, int height, unsigned bits) {
+    const size_t pitch = (static_cast<size_t>(width) * bits / 8 + 3) / 4 * 4;
+    FrameBitmapDeleter owner{};
+    try {
+        owner.pixels = AllocateLarge(pitch * static_cast<size_t>(height));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    FIBITMAP* bitmap = FreeImage_ConvertFromRawBitsEx(
+        FALSE, static_cast<BYTE*>(owner.pixels), FIT_BITMAP, width, height, int(pitch), bits,
+        FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, FALSE);
+    if (bitmap == nullptr) {
+        FreeLarge(owner.pixels);
+        return nullptr;
+    }
+    // Rows are filled frame by frame, but the bytes padding them to whole words are written
+    // out as they are (movie rows): cleared once, as the library clears its own.
+    const size_t used = static_cast<size_t>(width) * bits / 8;
+    if (used < pitch)
+        for (int row = 0; row < height; ++row)
+            std::memset(FreeImage_GetScanLine(bitmap, row) + used, 0, pitch - used);
+    return {bitmap, owner};
+}
 
 int OutputWriter::WriteFrame(const uint32_t* pixels, int index, int repeat, bool hold) {
     if (pixels == nullptr || width <= 0 || height <= 0) return InvalidParam;
     const unsigned bits = alpha ? 32 : 24;
     if (!m_frameBitmap || FreeImage_GetBPP(m_frameBitmap.get()) != bits) {
-        m_frameBitmap.reset(FreeImage_Allocate(width, height, bits));
+        m_frameBitmap = NewFrameBitmap(width, height, bits);
         if (!m_frameBitmap) return NoMemory;
     }
     FIBITMAP* bitmap = m_frameBitmap.get();
@@ -32,6 +61,7 @@ int OutputWriter::WriteFrame(const uint32_t* pixels, int index, int repeat, bool
 
 void OutputWriter::FrameBitmapDeleter::operator()(FIBITMAP* bitmap) const {
     FreeImage_Unload(bitmap);
+    FreeLarge(pixels);
 }
 
 int OutputWriter::WriteBitmap(FIBITMAP* /*bitmap*/, int /*index*/, int /*repeat*/, bool /*hold*/) {

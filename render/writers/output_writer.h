@@ -75,10 +75,15 @@ protected:
 
 private:
     struct FrameBitmapDeleter {
+        void* pixels;  // our own block, which the bitmap only borrows (null without one)
         void operator()(FIBITMAP* bitmap) const;
     };
     // The bitmap WriteFrame fills, kept from frame to frame: allocating and faulting in a
-    // fresh full-size picture for every frame cost more than the copy itself.
+    // fresh full-size picture for every frame cost more than the copy itself. Its pixels are
+    // a large block of our own, which is not cleared first (the library's own bitmap is) and
+    // which the first frame faults in by huge pages.
+    static std::unique_ptr<FIBITMAP, FrameBitmapDeleter> NewFrameBitmap(int width, int height,
+                                                                        unsigned bits);
     std::unique_ptr<FIBITMAP, FrameBitmapDeleter> m_frameBitmap;
     ProgressHook m_progressHook;
 };
