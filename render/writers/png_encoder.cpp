@@ -111,11 +111,10 @@ void EncodePng(FIBITMAP* bitmap, bool alpha, LargeBytes& file) {
     const uint8_t* stream = deflated.data();
 
     file.assign({0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'});
-    // Room for the largest stream the deflate made room for, so that the stills that follow,
-    // which grow as a morph fills in, do not move the file to fresh memory each time; pages
-    // never written are never faulted in.
-    const size_t chunks = (deflated.size() / IdatLength + 1) * 12;
-    file.reserve(file.size() + 64 + std::max(streamSize, deflated.size()) + chunks);
+    // Room for the largest stream the deflate made room for (the stream lies within it), so
+    // that the stills that follow, which grow as a morph fills in, do not move the file to
+    // fresh memory each time; pages never written are never faulted in.
+    file.reserve(file.size() + 64 + deflated.size() + (deflated.size() / IdatLength + 1) * 12);
     std::vector<uint8_t> header;
     PutBigEndian(header, FreeImage_GetWidth(bitmap));
     PutBigEndian(header, FreeImage_GetHeight(bitmap));
