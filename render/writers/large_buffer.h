@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
-#include <utility>
 #include <vector>
 
 // Memory for the writers' buffers of many megabytes (frame copies, filtered rows, compressed
@@ -24,13 +23,10 @@ struct LargeAllocator {
     void deallocate(T* block, size_t) noexcept { FreeLarge(block); }
     // What a resize adds is left unset: every writer fills its bytes before reading them, and
     // clearing megabytes that may never be written would fault in their pages for nothing.
+    // Elements made from values are built as by any allocator (allocator_traits does so).
     template <typename U>
     void construct(U* at) {
         ::new (static_cast<void*>(at)) U;
-    }
-    template <typename U, typename... Args>
-    void construct(U* at, Args&&... args) {
-        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
     }
     template <typename U>
     bool operator==(const LargeAllocator<U>&) const noexcept {
