@@ -382,11 +382,13 @@ TAVROLIN_AVX512 int ShadeRow16(const Context& cx, const Triangle& tri, float q0,
     return count;
 }
 
-// Asks the cache for the pixels that lanes 0 and `last` will read PrefetchRowsAhead rows
-// further down: both rows of their pairs at the positions moved by `ahead` (the change in x
-// and y over those rows) and clamped into the picture. Neighbouring lanes read the same lines
+// Asks the cache for the pixels that lanes 0, `last` / 2 and `last` will read PrefetchRowsAhead
+// rows further down: both rows of their pairs at the positions moved by `ahead` (the change in
+// x and y over those rows) and clamped into the picture. Neighbouring lanes read the same lines
 // or the ones between; the points of short spans, which asking span by span left out as too
-// costly, are asked for too. Only a hint: nothing is read.
+// costly, are asked for too. The middle lane is for sheared triangles, whose sixteen points
+// cross several rows of the picture: the end lanes alone left the rows between to be waited
+// for (a frame of a torn mesh drew 4 to 8 % slower). Only a hint: nothing is read.
 TAVROLIN_AVX512 inline void PrefetchAhead(const Picture16& pic, __m512 sx, __m512 sy,
                                           const __m512 ahead[2], int last) {
     const __m512 x =
@@ -397,12 +399,13 @@ TAVROLIN_AVX512 inline void PrefetchAhead(const Picture16& pic, __m512 sx, __m51
     const __m512i top = _mm512_add_epi32(_mm512_mullo_epi32(iy, pic.width), _mm512_cvttps_epi32(x));
     const __m512i bottom =
         _mm512_mask_add_epi32(top, _mm512_cmplt_epi32_mask(iy, pic.lastRow), top, pic.width);
-    const __m512i lastLane = _mm512_set1_epi32(last);
-    const int offsets[4] = {_mm512_cvtsi512_si32(top), _mm512_cvtsi512_si32(bottom),
-                            _mm512_cvtsi512_si32(_mm512_permutexvar_epi32(lastLane, top)),
-                            _mm512_cvtsi512_si32(_mm512_permutexvar_epi32(lastLane, bottom))};
-    for (const int offset : offsets)
-        _mm_prefetch(reinterpret_cast<const char*>(pic.base + offset), _MM_HINT_T0);
+    alignas(64) int tops[16], bottoms[16];
+    _mm512_store_si512(tops, top);
+    _mm512_store_si512(bottoms, bottom);
+    for (const int lane : {0, last / 2, last}) {
+        _mm_prefetch(reinterpret_cast<const char*>(pic.base + tops[lane]), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(pic.base + bottoms[lane]), _MM_HINT_T0);
+    }
 }
 
 // Positions for the lanes from `at` on, which the second pass's last vector may reach past

@@ -197,7 +197,7 @@ inline int CeilToMultiple(int v, int m) {
 // follows runs of neighbouring addresses, misses most of them (a frame of a real layout drew
 // half as fast as one of a grid whose triangles keep rows). Asked for early, they are in the
 // cache when drawn.
-constexpr int PrefetchRowsAhead = 2;
+constexpr int PrefetchRowsAhead = 3;
 
 // Vector sibling of one row of sample points: shades `count` points x = x0 + k x step
 // into out. Returns how many it did (a multiple of its width); the rest is left to the
