@@ -84,10 +84,14 @@ std::shared_ptr<FIBITMAP> BitmapCopies::Copy(FIBITMAP* bitmap) {
         }
     }
     if (plain) {
-        if (copy == nullptr) copy = newPlainCopy(bitmap);
-        if (copy == nullptr) return nullptr;
-        std::memcpy(FreeImage_GetBits(copy), FreeImage_GetBits(bitmap),
-                    size_t{FreeImage_GetPitch(bitmap)} * FreeImage_GetHeight(bitmap));
+        const size_t bytes = size_t{FreeImage_GetPitch(bitmap)} * FreeImage_GetHeight(bitmap);
+        if (copy != nullptr) {
+            std::memcpy(FreeImage_GetBits(copy), FreeImage_GetBits(bitmap), bytes);
+        } else {
+            copy = newPlainCopy(bitmap);
+            if (copy == nullptr) return nullptr;
+            CopyIntoFreshBlock(FreeImage_GetBits(copy), FreeImage_GetBits(bitmap), bytes);
+        }
         FreeImage_SetDotsPerMeterX(copy, FreeImage_GetDotsPerMeterX(bitmap));
         FreeImage_SetDotsPerMeterY(copy, FreeImage_GetDotsPerMeterY(bitmap));
     } else {

@@ -2,8 +2,13 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -34,6 +39,32 @@ void* AllocateLarge(size_t bytes) {
 
 void FreeLarge(void* block) noexcept {
     std::free(block);
+}
+
+void CopyIntoFreshBlock(void* block, const void* from, size_t bytes) {
+    const size_t pages = (bytes + HugePage - 1) / HugePage;
+    const size_t threads =
+        std::min<size_t>(pages, std::max(1u, std::thread::hardware_concurrency()));
+    auto copyPages = [&](size_t first) {
+        for (size_t page = first; page < pages; page += threads) {
+            const size_t offset = page * HugePage;
+            std::memcpy(static_cast<char*>(block) + offset, static_cast<const char*>(from) + offset,
+                        std::min(HugePage, bytes - offset));
+        }
+    };
+    std::vector<std::thread> helpers;
+    if (threads > 1) helpers.reserve(threads - 1);
+    for (size_t i = 1; i < threads; ++i) {
+        try {
+            helpers.emplace_back(copyPages, i);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    // The pages of helpers that could not be started are copied here.
+    for (size_t i = helpers.size() + 1; i < threads; ++i) copyPages(i);
+    copyPages(0);
+    for (std::thread& helper : helpers) helper.join();
 }
 
 void GiveBackIfOutsized(LargeBytes& buffer) {
