@@ -64,6 +64,7 @@ FIBITMAP* BitmapCopies::newPlainCopy(FIBITMAP* bitmap) {
         FreeLarge(block);
         return nullptr;
     }
+    FaultInParallel(block, size_t{pitch} * FreeImage_GetHeight(bitmap));
     std::lock_guard lock(m_spares->mutex);
     m_spares->blocks.push_back(block);
     return copy;
@@ -84,14 +85,10 @@ std::shared_ptr<FIBITMAP> BitmapCopies::Copy(FIBITMAP* bitmap) {
         }
     }
     if (plain) {
-        const size_t bytes = size_t{FreeImage_GetPitch(bitmap)} * FreeImage_GetHeight(bitmap);
-        if (copy != nullptr) {
-            std::memcpy(FreeImage_GetBits(copy), FreeImage_GetBits(bitmap), bytes);
-        } else {
-            copy = newPlainCopy(bitmap);
-            if (copy == nullptr) return nullptr;
-            CopyIntoFreshBlock(FreeImage_GetBits(copy), FreeImage_GetBits(bitmap), bytes);
-        }
+        if (copy == nullptr) copy = newPlainCopy(bitmap);
+        if (copy == nullptr) return nullptr;
+        std::memcpy(FreeImage_GetBits(copy), FreeImage_GetBits(bitmap),
+                    size_t{FreeImage_GetPitch(bitmap)} * FreeImage_GetHeight(bitmap));
         FreeImage_SetDotsPerMeterX(copy, FreeImage_GetDotsPerMeterX(bitmap));
         FreeImage_SetDotsPerMeterY(copy, FreeImage_GetDotsPerMeterY(bitmap));
     } else {

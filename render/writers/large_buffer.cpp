@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -13,6 +12,7 @@
 namespace {
 
 constexpr size_t HugePage = size_t{2} << 20;
+constexpr size_t SmallPage = 4096;
 // From this size on a block is rounded up to whole huge pages: at most half of it is then unused,
 // against hundreds of page faults.
 constexpr size_t InHugePagesFrom = size_t{1} << 20;
@@ -41,29 +41,31 @@ void FreeLarge(void* block) noexcept {
     std::free(block);
 }
 
-void CopyIntoFreshBlock(void* block, const void* from, size_t bytes) {
+void FaultInParallel(void* block, size_t bytes) {
     const size_t pages = (bytes + HugePage - 1) / HugePage;
     const size_t threads =
         std::min<size_t>(pages, std::max(1u, std::thread::hardware_concurrency()));
-    auto copyPages = [&](size_t first) {
+    if (threads <= 1) return;
+    // Every small page is touched, for systems that give no huge pages.
+    auto touchPages = [&](size_t first) {
         for (size_t page = first; page < pages; page += threads) {
-            const size_t offset = page * HugePage;
-            std::memcpy(static_cast<char*>(block) + offset, static_cast<const char*>(from) + offset,
-                        std::min(HugePage, bytes - offset));
+            const size_t end = std::min(bytes, (page + 1) * HugePage);
+            for (size_t offset = page * HugePage; offset < end; offset += SmallPage)
+                static_cast<volatile char*>(block)[offset] = 0;
         }
     };
     std::vector<std::thread> helpers;
-    if (threads > 1) helpers.reserve(threads - 1);
+    helpers.reserve(threads - 1);
     for (size_t i = 1; i < threads; ++i) {
         try {
-            helpers.emplace_back(copyPages, i);
+            helpers.emplace_back(touchPages, i);
         } catch (const std::system_error&) {
             break;
         }
     }
-    // The pages of helpers that could not be started are copied here.
-    for (size_t i = helpers.size() + 1; i < threads; ++i) copyPages(i);
-    copyPages(0);
+    // The pages of helpers that could not be started are touched here.
+    for (size_t i = helpers.size() + 1; i < threads; ++i) touchPages(i);
+    touchPages(0);
     for (std::thread& helper : helpers) helper.join();
 }
 

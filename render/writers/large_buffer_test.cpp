@@ -17,14 +17,15 @@ TEST(LargeBufferTest, BuffersKeepTheirBytesAcrossGrowth) {
     }
 }
 
-// A fresh block is copied whole, whether it is one huge page or part of one, or several with a
-// part of the last.
-TEST(LargeBufferTest, FreshBlocksGetEveryByte) {
+// Faulting a fresh block in leaves it whole for the caller to write, whether it is part of a
+// huge page or several with a part of the last.
+TEST(LargeBufferTest, FreshBlocksFaultedInTakeEveryByte) {
     for (const size_t size : {size_t{1}, size_t{1000}, size_t{2} << 20, (size_t{5} << 20) + 123}) {
         std::vector<uint8_t> from(size);
         for (size_t i = 0; i < size; ++i) from[i] = uint8_t(i * 131 >> 8 ^ i);
         void* block = AllocateLarge(size);
-        CopyIntoFreshBlock(block, from.data(), size);
+        FaultInParallel(block, size);
+        std::memcpy(block, from.data(), size);
         EXPECT_EQ(std::memcmp(block, from.data(), size), 0) << size;
         FreeLarge(block);
     }
