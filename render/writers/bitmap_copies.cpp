@@ -64,7 +64,6 @@ FIBITMAP* BitmapCopies::newPlainCopy(FIBITMAP* bitmap) {
         FreeLarge(block);
         return nullptr;
     }
-    FaultInParallel(block, size_t{pitch} * FreeImage_GetHeight(bitmap));
     std::lock_guard lock(m_spares->mutex);
     m_spares->blocks.push_back(block);
     return copy;

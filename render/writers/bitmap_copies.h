@@ -9,7 +9,7 @@ struct FIBITMAP;
 // Copies of rendered frames for the encoder threads. A copy the encoders are done with keeps its
 // pixel memory for the next frame of the same shape, which is then only copied over: a fresh
 // bitmap would be cleared and faulted in page by page every frame. The pixels of those copies
-// are our own large blocks, which the first frames fault in by huge pages, on several threads.
+// are our own large blocks, which the first frames fault in by huge pages.
 class BitmapCopies {
 public:
     BitmapCopies();

@@ -13,13 +13,6 @@
 void* AllocateLarge(size_t bytes);
 void FreeLarge(void* block) noexcept;
 
-// Has the pages of a block fresh from AllocateLarge faulted in, a huge page per thread, where
-// the caller is about to write all of it: the first write to each page is a fault that clears
-// the page, and taken one after another those faults cost far more than the writes (a 1080p
-// frame copy took 8-14 ms instead of about 1 ms on a virtual machine, while the encoders waited
-// for their first frames).
-void FaultInParallel(void* block, size_t bytes);
-
 template <typename T>
 struct LargeAllocator {
     using value_type = T;

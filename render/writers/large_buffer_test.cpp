@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 namespace {
 
 // Blocks both under and over the huge-page size keep what is written into them as they grow.
@@ -14,20 +12,6 @@ TEST(LargeBufferTest, BuffersKeepTheirBytesAcrossGrowth) {
         buffer.resize(size);
         for (size_t i = before; i < size; ++i) buffer[i] = uint8_t(i * 131 >> 8);
         for (size_t i = 0; i < size; i += 4093) ASSERT_EQ(buffer[i], uint8_t(i * 131 >> 8)) << i;
-    }
-}
-
-// Faulting a fresh block in leaves it whole for the caller to write, whether it is part of a
-// huge page or several with a part of the last.
-TEST(LargeBufferTest, FreshBlocksFaultedInTakeEveryByte) {
-    for (const size_t size : {size_t{1}, size_t{1000}, size_t{2} << 20, (size_t{5} << 20) + 123}) {
-        std::vector<uint8_t> from(size);
-        for (size_t i = 0; i < size; ++i) from[i] = uint8_t(i * 131 >> 8 ^ i);
-        void* block = AllocateLarge(size);
-        FaultInParallel(block, size);
-        std::memcpy(block, from.data(), size);
-        EXPECT_EQ(std::memcmp(block, from.data(), size), 0) << size;
-        FreeLarge(block);
     }
 }
 

@@ -29,7 +29,6 @@ std::unique_ptr<FIBITMAP, OutputWriter::FrameBitmapDeleter> OutputWriter::NewFra
         FreeLarge(owner.pixels);
         return nullptr;
     }
-    FaultInParallel(owner.pixels, pitch * static_cast<size_t>(height));
     // Rows are filled frame by frame, but the bytes padding them to whole words are written
     // out as they are (movie rows): cleared once, as the library clears its own.
     const size_t used = static_cast<size_t>(width) * bits / 8;
