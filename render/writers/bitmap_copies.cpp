@@ -3,8 +3,8 @@
 #include <FreeImage.h>
 
 #include <cstring>
-#include <new>
 
+#include "render/writers/large_bitmap.h"
 #include "render/writers/large_buffer.h"
 
 namespace {
@@ -48,22 +48,12 @@ BitmapCopies::Spares::~Spares() {
 
 // A bitmap of the same shape over pixel memory of our own; null when memory runs out.
 FIBITMAP* BitmapCopies::newPlainCopy(FIBITMAP* bitmap) {
-    const unsigned pitch = FreeImage_GetPitch(bitmap);
     void* block = nullptr;
-    try {
-        block = AllocateLarge(size_t{pitch} * FreeImage_GetHeight(bitmap));
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-    FIBITMAP* copy = FreeImage_ConvertFromRawBitsEx(
-        FALSE, static_cast<BYTE*>(block), FIT_BITMAP, int(FreeImage_GetWidth(bitmap)),
-        int(FreeImage_GetHeight(bitmap)), int(pitch), FreeImage_GetBPP(bitmap),
-        FreeImage_GetRedMask(bitmap), FreeImage_GetGreenMask(bitmap), FreeImage_GetBlueMask(bitmap),
-        FALSE);
-    if (copy == nullptr) {
-        FreeLarge(block);
-        return nullptr;
-    }
+    FIBITMAP* copy = NewBitmapOnLargeBlock(
+        int(FreeImage_GetWidth(bitmap)), int(FreeImage_GetHeight(bitmap)),
+        FreeImage_GetPitch(bitmap), FreeImage_GetBPP(bitmap), FreeImage_GetRedMask(bitmap),
+        FreeImage_GetGreenMask(bitmap), FreeImage_GetBlueMask(bitmap), block);
+    if (copy == nullptr) return nullptr;
     std::lock_guard lock(m_spares->mutex);
     m_spares->blocks.push_back(block);
     return copy;

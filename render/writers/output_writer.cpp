@@ -3,11 +3,11 @@
 #include <FreeImage.h>
 
 #include <cstring>
-#include <new>
 
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
 #include "engine/model/layout.h"
+#include "render/writers/large_bitmap.h"
 #include "render/writers/large_buffer.h"
 #include "render/writers/pixel_shuffle.h"
 
@@ -17,18 +17,9 @@ std::unique_ptr<FIBITMAP, OutputWriter::FrameBitmapDeleter> OutputWriter::NewFra
     int width, int height, unsigned bits) {
     const size_t pitch = (static_cast<size_t>(width) * bits / 8 + 3) / 4 * 4;
     FrameBitmapDeleter owner{};
-    try {
-        owner.pixels = AllocateLarge(pitch * static_cast<size_t>(height));
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-    FIBITMAP* bitmap = FreeImage_ConvertFromRawBitsEx(
-        FALSE, static_cast<BYTE*>(owner.pixels), FIT_BITMAP, width, height, int(pitch), bits,
-        FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, FALSE);
-    if (bitmap == nullptr) {
-        FreeLarge(owner.pixels);
-        return nullptr;
-    }
+    FIBITMAP* bitmap = NewBitmapOnLargeBlock(width, height, unsigned(pitch), bits, FI_RGBA_RED_MASK,
+                                             FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, owner.pixels);
+    if (bitmap == nullptr) return nullptr;
     // Rows are filled frame by frame, but the bytes padding them to whole words are written
     // out as they are (movie rows): cleared once, as the library clears its own.
     const size_t used = static_cast<size_t>(width) * bits / 8;
