@@ -6,6 +6,8 @@ namespace {
 
 constexpr int Literals = 256;
 constexpr int EndOfBlock = 256;
+// Distances 1..32768, less one, fit in 15 bits.
+constexpr unsigned DistanceMask = 32767;
 constexpr int MaxBitLengthBits = 7;
 constexpr int RepeatPrevious = 16;   // previous length 3..6 times
 constexpr int RepeatZeros = 17;      // zero length 3..10 times
@@ -298,21 +300,38 @@ void DeflateBlockWriter::sendSymbols(const uint16_t* litCode, const uint16_t* li
         lengthBits[lc] = litCode[symbol] | (lc - unsigned(t.baseLength[lcode])) << litLen[symbol];
         lengthCount[lc] = uint8_t(litLen[symbol] + ExtraLengthBits[lcode]);
     }
+    // The bit buffer lives in locals here: the stores into the output may alias the members,
+    // which would then be written back and read again after every symbol.
+    uint64_t buffer = m_bitBuffer;
+    int count = m_bitCount;
+    uint8_t* out = m_out.data() + m_used;
     for (const uint32_t symbol : m_symbols) {
         const unsigned distance = symbol >> 8;
         const unsigned lc = symbol & 0xff;
-        if (distance == 0) {
-            putBits(litCode[lc], litLen[lc]);
-            continue;
-        }
-        // At most 20 bits for the length and 28 for the distance: one flush for both.
-        addBits(lengthBits[lc], lengthCount[lc]);
-        const unsigned d = distance - 1;
-        const int dcode = DistanceCode(d);
-        addBits(distCode[dcode] | uint64_t(d - unsigned(t.baseDist[dcode])) << distLen[dcode],
-                distLen[dcode] + ExtraDistBits[dcode]);
-        flushBytes();
+        // Each symbol's bits are worked out both as a literal and as a match, and the right
+        // ones kept: literals and matches come mixed as the picture has them, and a branch on
+        // which it is was mispredicted at about every other symbol. For a literal, the match
+        // side reads codes that exist but are not used.
+        const unsigned d = (distance - 1) & DistanceMask;
+        const unsigned dcode = unsigned(DistanceCode(d));
+        // At most 20 bits for the length and 28 for the distance, so one flush for both.
+        const uint64_t matchBits =
+            lengthBits[lc] |
+            (distCode[dcode] | uint64_t(d - unsigned(t.baseDist[dcode])) << distLen[dcode])
+                << lengthCount[lc];
+        const int matchCount = lengthCount[lc] + distLen[dcode] + ExtraDistBits[dcode];
+        const uint64_t literal = 0 - uint64_t(distance == 0);
+        buffer |= ((litCode[lc] & literal) | (matchBits & ~literal)) << count;
+        count += int((litLen[lc] & literal) | (unsigned(matchCount) & ~literal));
+        std::memcpy(out, &buffer, sizeof buffer);
+        const int bytes = count >> 3;
+        out += bytes;
+        buffer >>= 8 * bytes;
+        count &= 7;
     }
+    m_bitBuffer = buffer;
+    m_bitCount = count;
+    m_used = size_t(out - m_out.data());
     putBits(litCode[EndOfBlock], litLen[EndOfBlock]);
 }
 

@@ -82,9 +82,12 @@ public:
         }
         return codes;
     }();
+    // Without a branch, which the compiler would keep otherwise: near and far distances come
+    // mixed as the picture has them, and the branch was mispredicted often.
     static int DistanceCode(unsigned distanceMinusOne) {
-        return distanceMinusOne < 256 ? DistanceCodeOf[distanceMinusOne]
-                                      : DistanceCodeOf[256 + (distanceMinusOne >> 7)];
+        const unsigned near = 0u - unsigned(distanceMinusOne < 256);
+        return DistanceCodeOf[(distanceMinusOne & near) |
+                              ((256 + (distanceMinusOne >> 7)) & ~near)];
     }
 
     // Writes the tallied symbols as one block; `stored` (the block's input bytes) is null when
