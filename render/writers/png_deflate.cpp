@@ -129,7 +129,9 @@ public:
 
     void slide() {
         m_base += WindowSize;
-        auto down = [](uint16_t& v) { v = v >= WindowSize ? uint16_t(v - WindowSize) : 0; };
+        // v >= WindowSize ? v - WindowSize : 0, without a branch, so that the loops vectorise.
+        static_assert(WindowSize == 0x8000);
+        auto down = [](uint16_t& v) { v = uint16_t(v & 0x7fff & (0 - (v >> 15))); };
         for (size_t i = 0; i <= HashMask; ++i) down(m_buckets[i].head);
         if (m_prev != nullptr)
             for (size_t i = 0; i < WindowSize; ++i) down(m_prev[i]);
