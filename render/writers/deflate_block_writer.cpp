@@ -300,8 +300,7 @@ void DeflateBlockWriter::sendSymbols(const uint16_t* litCode, const uint16_t* li
         lengthBits[lc] = litCode[symbol] | (lc - unsigned(t.baseLength[lcode])) << litLen[symbol];
         lengthCount[lc] = uint8_t(litLen[symbol] + ExtraLengthBits[lcode]);
     }
-    // The bit buffer lives in locals here: the stores into the output may alias the members,
-    // which would then be written back and read again after every symbol.
+    // The bit buffer lives in locals here (see PutBits).
     uint64_t buffer = m_bitBuffer;
     int count = m_bitCount;
     uint8_t* out = m_out.data() + m_used;
@@ -321,13 +320,8 @@ void DeflateBlockWriter::sendSymbols(const uint16_t* litCode, const uint16_t* li
                 << lengthCount[lc];
         const int matchCount = lengthCount[lc] + distLen[dcode] + ExtraDistBits[dcode];
         const uint64_t literal = 0 - uint64_t(distance == 0);
-        buffer |= ((litCode[lc] & literal) | (matchBits & ~literal)) << count;
-        count += int((litLen[lc] & literal) | (unsigned(matchCount) & ~literal));
-        std::memcpy(out, &buffer, sizeof buffer);
-        const int bytes = count >> 3;
-        out += bytes;
-        buffer >>= 8 * bytes;
-        count &= 7;
+        PutBits(buffer, count, out, (litCode[lc] & literal) | (matchBits & ~literal),
+                int((litLen[lc] & literal) | (unsigned(matchCount) & ~literal)));
     }
     m_bitBuffer = buffer;
     m_bitCount = count;

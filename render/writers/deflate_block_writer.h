@@ -115,23 +115,24 @@ private:
     void sendStored(const uint8_t* data, size_t length, bool last);
 
     // The bit stream is written least significant bit first. Bits gather in a 64-bit buffer
-    // and its whole bytes leave it in one unaligned store, so up to 56 bits may be added
-    // between two flushes (room for eight more bytes was made by makeRoom beforehand).
-    void addBits(uint64_t value, int count) {
-        m_bitBuffer |= value << m_bitCount;
-        m_bitCount += count;
-    }
-    void flushBytes() {
+    // and its whole bytes leave it in one unaligned store at `out`, so up to 56 bits may be
+    // added at once (room for eight more bytes was made by makeRoom beforehand). On plain
+    // references, so that a hot loop can run it on locals: on the members, the stores into the
+    // output may alias them, which would be written back and read again after every call.
+    static void PutBits(uint64_t& buffer, int& count, uint8_t*& out, uint64_t value, int bits) {
         static_assert(std::endian::native == std::endian::little);
-        std::memcpy(m_out.data() + m_used, &m_bitBuffer, sizeof m_bitBuffer);
-        const int bytes = m_bitCount >> 3;
-        m_used += size_t(bytes);
-        m_bitBuffer >>= 8 * bytes;
-        m_bitCount &= 7;
+        buffer |= value << count;
+        count += bits;
+        std::memcpy(out, &buffer, sizeof buffer);
+        const int bytes = count >> 3;
+        out += bytes;
+        buffer >>= 8 * bytes;
+        count &= 7;
     }
-    void putBits(uint32_t value, int count) {
-        addBits(value, count);
-        flushBytes();
+    void putBits(uint32_t value, int bits) {
+        uint8_t* out = m_out.data() + m_used;
+        PutBits(m_bitBuffer, m_bitCount, out, value, bits);
+        m_used = size_t(out - m_out.data());
     }
     void alignToByte();
     void makeRoom(size_t bytes);
