@@ -701,8 +701,11 @@ void RasteriseMesh(const MeshKernelInput& input) {
                 vector.spans = SelectAvx512Spans();
             }
         }
-        if (Avx2Available() && o.simdWidth != 16)
+        if (Avx2Available() && o.simdWidth != 16) {
             vector.narrow = SelectAvx2Row(o.alpha, o.bilinear, o.warp);
+            if (vector.batch == nullptr && cx.blockWidth == 1 && cx.blockHeight == 1)
+                vector.batch = SelectAvx2Batch(o.alpha, o.bilinear, o.warp);
+        }
     }
 
     int threads = o.threads;

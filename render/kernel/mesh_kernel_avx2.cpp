@@ -5,7 +5,10 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
+
 #include "render/kernel/mesh_kernel_internal.h"
+#include "render/kernel/span_batch_layout.h"
 
 namespace mesh_kernel {
 
@@ -27,25 +30,19 @@ TAVROLIN_AVX2 inline __m256i Channel(__m256i pixels, int shift) {
     return _mm256_shuffle_epi8(pixels, pick);
 }
 
-// Per-row constants of one side, set up once before the lanes loop (the stores to the output
-// could otherwise alias them and force reloads in every iteration). Left uninitialised where
-// unused: zeroing them cost a memset on every span.
-struct Side8 {
+// Constants of one picture, set up once before the lanes loop (the stores to the output could
+// otherwise alias them and force reloads in every iteration). Left uninitialised where unused:
+// zeroing them cost a memset on every span.
+struct Picture8 {
     bool sampled;  // drawn and with a bitmap; else the side is the background
-    __m256 px[3], py[3];
     __m256 maxX, maxY;
     __m256i width, lastColumn, pairColumn, lastRow;
     const int* base;
 };
 
-TAVROLIN_AVX2 inline void PrepareSide(Side8& side, const KernelPicture& pic, const float* px,
-                                      const float* py) {
+TAVROLIN_AVX2 inline void PreparePicture(Picture8& side, const KernelPicture& pic) {
     side.sampled = pic.draw && pic.pixels != nullptr;
     if (!side.sampled) return;
-    for (int i = 0; i < 3; ++i) {
-        side.px[i] = _mm256_set1_ps(px[i]);
-        side.py[i] = _mm256_set1_ps(py[i]);
-    }
     side.maxX = _mm256_set1_ps(static_cast<float>(pic.width - 1));
     side.maxY = _mm256_set1_ps(static_cast<float>(pic.height - 1));
     side.width = _mm256_set1_epi32(pic.width);
@@ -53,6 +50,30 @@ TAVROLIN_AVX2 inline void PrepareSide(Side8& side, const KernelPicture& pic, con
     side.pairColumn = _mm256_set1_epi32(pic.width - 2);
     side.lastRow = _mm256_set1_epi32(pic.height - 1);
     side.base = reinterpret_cast<const int*>(pic.pixels);
+}
+
+// A triangle's corners in one picture.
+struct Corners8 {
+    __m256 px[3], py[3];
+};
+
+TAVROLIN_AVX2 inline void PrepareCorners(Corners8& corners, const float* px, const float* py) {
+    for (int i = 0; i < 3; ++i) {
+        corners.px[i] = _mm256_set1_ps(px[i]);
+        corners.py[i] = _mm256_set1_ps(py[i]);
+    }
+}
+
+// Per-row constants of one side of a triangle.
+struct Side8 {
+    Picture8 picture;
+    Corners8 corners;
+};
+
+TAVROLIN_AVX2 inline void PrepareSide(Side8& side, const KernelPicture& pic, const float* px,
+                                      const float* py) {
+    PreparePicture(side.picture, pic);
+    if (side.picture.sampled) PrepareCorners(side.corners, px, py);
 }
 
 // Left and right pixels of the pairs starting at start (pixel offsets): one 64-bit read per
@@ -76,27 +97,25 @@ struct Channels8 {
     __m256i c[4];
 };
 
-// The colours of one side: a nearest sample as the pixel read (its channels split on request),
-// a bilinear sample as its channels, which the morph mix takes as they are. Returns the pixels
-// when Packed.
-template <bool Alpha, bool Bilinear, bool Packed>
-TAVROLIN_AVX2 inline __m256i SideColours(const Side8& side, const Weights& w, __m256i background,
-                                         Channels8* channels) {
-    constexpr int Count = Alpha ? 4 : 3;
-    if (!side.sampled) {
-        if (!Packed)
-            for (int k = 0; k < Count; ++k) channels->c[k] = Channel(background, 8 * k);
-        return background;
-    }
-    __m256 sx = _mm256_add_ps(
-        _mm256_add_ps(_mm256_mul_ps(w.w2, side.px[2]), _mm256_mul_ps(w.w1, side.px[1])),
-        _mm256_mul_ps(w.w0, side.px[0]));
-    __m256 sy = _mm256_add_ps(
-        _mm256_add_ps(_mm256_mul_ps(w.w2, side.py[2]), _mm256_mul_ps(w.w1, side.py[1])),
-        _mm256_mul_ps(w.w0, side.py[0]));
+// Sample positions of one side at the weights, clamped into the picture.
+TAVROLIN_AVX2 inline void Position8(const Picture8& pic, const Corners8& c, const Weights& w,
+                                    __m256& sx, __m256& sy) {
+    sx = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(w.w2, c.px[2]), _mm256_mul_ps(w.w1, c.px[1])),
+                       _mm256_mul_ps(w.w0, c.px[0]));
+    sy = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(w.w2, c.py[2]), _mm256_mul_ps(w.w1, c.py[1])),
+                       _mm256_mul_ps(w.w0, c.py[0]));
     // max(v, 0) is v > 0 ? v : 0 and min(v, m) is v < m ? v : m, as in the scalar clamp.
-    sx = _mm256_min_ps(_mm256_max_ps(sx, _mm256_setzero_ps()), side.maxX);
-    sy = _mm256_min_ps(_mm256_max_ps(sy, _mm256_setzero_ps()), side.maxY);
+    sx = _mm256_min_ps(_mm256_max_ps(sx, _mm256_setzero_ps()), pic.maxX);
+    sy = _mm256_min_ps(_mm256_max_ps(sy, _mm256_setzero_ps()), pic.maxY);
+}
+
+// The colours of a sampled side at clamped positions: a nearest sample as the pixel read (its
+// channels split on request), a bilinear sample as its channels, which the morph mix takes as
+// they are. Returns the pixels when Packed.
+template <bool Alpha, bool Bilinear, bool Packed>
+TAVROLIN_AVX2 inline __m256i Sample8(const Picture8& side, __m256 sx, __m256 sy,
+                                     Channels8* channels) {
+    constexpr int Count = Alpha ? 4 : 3;
     if (!Bilinear) {
         const __m256 half = _mm256_set1_ps(0.5f);
         const __m256i ix = _mm256_cvttps_epi32(_mm256_floor_ps(_mm256_add_ps(sx, half)));
@@ -146,6 +165,21 @@ TAVROLIN_AVX2 inline __m256i SideColours(const Side8& side, const Weights& w, __
             channels->c[k] = c;
     }
     return result;
+}
+
+// The colours of one side at the weights; the background where the side is not sampled.
+template <bool Alpha, bool Bilinear, bool Packed>
+TAVROLIN_AVX2 inline __m256i SideColours(const Side8& side, const Weights& w, __m256i background,
+                                         Channels8* channels) {
+    constexpr int Count = Alpha ? 4 : 3;
+    if (!side.picture.sampled) {
+        if (!Packed)
+            for (int k = 0; k < Count; ++k) channels->c[k] = Channel(background, 8 * k);
+        return background;
+    }
+    __m256 sx, sy;
+    Position8(side.picture, side.corners, w, sx, sy);
+    return Sample8<Alpha, Bilinear, Packed>(side.picture, sx, sy, channels);
 }
 
 // The triangle's blend constants, widened to double once.
@@ -205,66 +239,95 @@ TAVROLIN_AVX2 inline __m256i MixChannel(__m256i ca, __m256i cb, const __m256d bl
     return _mm256_set_m128i(hi, lo);
 }
 
+TAVROLIN_AVX2 inline __m256i LaneIndices() {
+    return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+// Barycentric weights of the points x of one row; q are the row factors.
+TAVROLIN_AVX2 inline Weights WeightsAt(const __m256 q[3], const __m256i X[3], __m256i x) {
+    const __m256 d0 = _mm256_cvtepi32_ps(_mm256_sub_epi32(X[0], x));
+    const __m256 d1 = _mm256_cvtepi32_ps(_mm256_sub_epi32(X[1], x));
+    const __m256 d2 = _mm256_cvtepi32_ps(_mm256_sub_epi32(X[2], x));
+    Weights w;
+    w.w0 = _mm256_sub_ps(_mm256_mul_ps(q[2], d1), _mm256_mul_ps(q[1], d2));
+    w.w1 = _mm256_sub_ps(_mm256_mul_ps(q[0], d2), _mm256_mul_ps(q[2], d0));
+    w.w2 = _mm256_sub_ps(_mm256_mul_ps(q[1], d0), _mm256_mul_ps(q[0], d1));
+    return w;
+}
+
+// Blend factors of eight points, as two vectors of four doubles.
+TAVROLIN_AVX2 inline void BlendFactors8(const Blend8& c, const Weights& w, __m256d blend[2]) {
+    const __m256d wLo[3] = {_mm256_cvtps_pd(_mm256_castps256_ps128(w.w0)),
+                            _mm256_cvtps_pd(_mm256_castps256_ps128(w.w1)),
+                            _mm256_cvtps_pd(_mm256_castps256_ps128(w.w2))};
+    const __m256d wHi[3] = {_mm256_cvtps_pd(_mm256_extractf128_ps(w.w0, 1)),
+                            _mm256_cvtps_pd(_mm256_extractf128_ps(w.w1, 1)),
+                            _mm256_cvtps_pd(_mm256_extractf128_ps(w.w2, 1))};
+    blend[0] = BlendFactor4(c, wLo);
+    blend[1] = BlendFactor4(c, wHi);
+}
+
+// A morph's output colours from the channels of both sides and the blend factors.
+template <bool Alpha>
+TAVROLIN_AVX2 inline __m256i MixColours8(const Channels8& a, const Channels8& b,
+                                         const __m256d blend[2], __m256i threshold,
+                                         __m256i background) {
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d rest[2] = {_mm256_sub_pd(one, blend[0]), _mm256_sub_pd(one, blend[1])};
+    __m256i result = _mm256_or_si256(
+        _mm256_or_si256(_mm256_slli_epi32(MixChannel(a.c[2], b.c[2], blend, rest), 16),
+                        _mm256_slli_epi32(MixChannel(a.c[1], b.c[1], blend, rest), 8)),
+        MixChannel(a.c[0], b.c[0], blend, rest));
+    if (Alpha) {
+        const __m256i alpha = MixChannel(a.c[3], b.c[3], blend, rest);
+        const __m256i low = _mm256_cmpgt_epi32(threshold, alpha);
+        result = _mm256_blendv_epi8(_mm256_or_si256(result, _mm256_slli_epi32(alpha, 24)),
+                                    background, low);
+    }
+    return result;
+}
+
+// A warp's colour becomes the background where its alpha is under the threshold.
+template <bool Alpha>
+TAVROLIN_AVX2 inline __m256i WarpColours8(__m256i colour, __m256i threshold, __m256i background) {
+    if (!Alpha) return colour;
+    const __m256i low = _mm256_cmpgt_epi32(threshold, _mm256_srli_epi32(colour, 24));
+    return _mm256_blendv_epi8(colour, background, low);
+}
+
 template <bool Alpha, bool Bilinear, bool Warp>
 TAVROLIN_AVX2 int ShadeRow(const Context& cx, const Triangle& tri, float q0, float q1, float q2,
                            int x0, int step, int count, uint32_t* out) {
     const MeshKernelInput& in = *cx.input;
-    const __m256 vq0 = _mm256_set1_ps(q0), vq1 = _mm256_set1_ps(q1), vq2 = _mm256_set1_ps(q2);
-    const __m256i X0 = _mm256_set1_epi32(tri.X[0]), X1 = _mm256_set1_epi32(tri.X[1]),
-                  X2 = _mm256_set1_epi32(tri.X[2]);
-    const __m256i lanes =
-        _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(step));
+    const __m256 q[3] = {_mm256_set1_ps(q0), _mm256_set1_ps(q1), _mm256_set1_ps(q2)};
+    const __m256i X[3] = {_mm256_set1_epi32(tri.X[0]), _mm256_set1_epi32(tri.X[1]),
+                          _mm256_set1_epi32(tri.X[2])};
+    const __m256i lanes = _mm256_mullo_epi32(LaneIndices(), _mm256_set1_epi32(step));
     const __m256i background = _mm256_set1_epi32(static_cast<int>(cx.background));
     const __m256i threshold = _mm256_set1_epi32(in.options.alphaThreshold);
     // A warp shows picture A when it is drawn, else picture B; a morph samples both.
     const bool warpFromB = Warp && !in.pictureA.draw;
     Side8 sideA, sideB;
-    sideA.sampled = false;
-    sideB.sampled = false;
+    sideA.picture.sampled = false;
+    sideB.picture.sampled = false;
     if (!warpFromB) PrepareSide(sideA, in.pictureA, tri.ax, tri.ay);
     if (!Warp || warpFromB) PrepareSide(sideB, in.pictureB, tri.bx, tri.by);
     const Blend8 blendConstants = PrepareBlend(tri, in.t);
-    const __m256d one = _mm256_set1_pd(1.0);
     for (int done = 0; done < count; done += 8) {
         const __m256i x = _mm256_add_epi32(_mm256_set1_epi32(x0 + done * step), lanes);
-        const __m256 d0 = _mm256_cvtepi32_ps(_mm256_sub_epi32(X0, x));
-        const __m256 d1 = _mm256_cvtepi32_ps(_mm256_sub_epi32(X1, x));
-        const __m256 d2 = _mm256_cvtepi32_ps(_mm256_sub_epi32(X2, x));
-        Weights w;
-        w.w0 = _mm256_sub_ps(_mm256_mul_ps(vq2, d1), _mm256_mul_ps(vq1, d2));
-        w.w1 = _mm256_sub_ps(_mm256_mul_ps(vq0, d2), _mm256_mul_ps(vq2, d0));
-        w.w2 = _mm256_sub_ps(_mm256_mul_ps(vq1, d0), _mm256_mul_ps(vq0, d1));
+        const Weights w = WeightsAt(q, X, x);
         __m256i result;
         if (Warp) {
-            result = SideColours<Alpha, Bilinear, true>(warpFromB ? sideB : sideA, w, background,
-                                                        nullptr);
-            if (Alpha) {
-                const __m256i low = _mm256_cmpgt_epi32(threshold, _mm256_srli_epi32(result, 24));
-                result = _mm256_blendv_epi8(result, background, low);
-            }
+            result = WarpColours8<Alpha>(SideColours<Alpha, Bilinear, true>(
+                                             warpFromB ? sideB : sideA, w, background, nullptr),
+                                         threshold, background);
         } else {
             Channels8 a, b;
             SideColours<Alpha, Bilinear, false>(sideA, w, background, &a);
             SideColours<Alpha, Bilinear, false>(sideB, w, background, &b);
-            const __m256d wLo[3] = {_mm256_cvtps_pd(_mm256_castps256_ps128(w.w0)),
-                                    _mm256_cvtps_pd(_mm256_castps256_ps128(w.w1)),
-                                    _mm256_cvtps_pd(_mm256_castps256_ps128(w.w2))};
-            const __m256d wHi[3] = {_mm256_cvtps_pd(_mm256_extractf128_ps(w.w0, 1)),
-                                    _mm256_cvtps_pd(_mm256_extractf128_ps(w.w1, 1)),
-                                    _mm256_cvtps_pd(_mm256_extractf128_ps(w.w2, 1))};
-            const __m256d blend[2] = {BlendFactor4(blendConstants, wLo),
-                                      BlendFactor4(blendConstants, wHi)};
-            const __m256d rest[2] = {_mm256_sub_pd(one, blend[0]), _mm256_sub_pd(one, blend[1])};
-            result = _mm256_or_si256(
-                _mm256_or_si256(_mm256_slli_epi32(MixChannel(a.c[2], b.c[2], blend, rest), 16),
-                                _mm256_slli_epi32(MixChannel(a.c[1], b.c[1], blend, rest), 8)),
-                MixChannel(a.c[0], b.c[0], blend, rest));
-            if (Alpha) {
-                const __m256i alpha = MixChannel(a.c[3], b.c[3], blend, rest);
-                const __m256i low = _mm256_cmpgt_epi32(threshold, alpha);
-                result = _mm256_blendv_epi8(_mm256_or_si256(result, _mm256_slli_epi32(alpha, 24)),
-                                            background, low);
-            }
+            __m256d blend[2];
+            BlendFactors8(blendConstants, w, blend);
+            result = MixColours8<Alpha>(a, b, blend, threshold, background);
         }
         const int left = count - done;
         if (left >= 8) {
@@ -272,12 +335,154 @@ TAVROLIN_AVX2 int ShadeRow(const Context& cx, const Triangle& tri, float q0, flo
         } else {
             // The last lanes lie past the span; their sample positions were clamped into
             // the pictures like any other, so computing them was safe, but they are not stored.
-            const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(left),
-                                                    _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+            const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(left), LaneIndices());
             _mm256_maskstore_epi32(reinterpret_cast<int*>(out + done), keep, result);
         }
     }
     return count;
+}
+
+// Asks the cache for the pixels that lanes 0, `last` / 2 and `last` will read PrefetchRowsAhead
+// rows further down, as the sixteen-lane sibling does: both rows of their pairs at the
+// positions moved by `ahead` (the change in x and y over those rows) and clamped into the
+// picture. Only a hint: nothing is read.
+TAVROLIN_AVX2 inline void PrefetchAhead(const Picture8& pic, __m256 sx, __m256 sy,
+                                        const __m256 ahead[2], int last) {
+    const __m256 x =
+        _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(sx, ahead[0]), _mm256_setzero_ps()), pic.maxX);
+    const __m256 y =
+        _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(sy, ahead[1]), _mm256_setzero_ps()), pic.maxY);
+    const __m256i iy = _mm256_cvttps_epi32(y);
+    const __m256i top = _mm256_add_epi32(_mm256_mullo_epi32(iy, pic.width), _mm256_cvttps_epi32(x));
+    const __m256i bottom =
+        _mm256_add_epi32(top, _mm256_and_si256(_mm256_cmpgt_epi32(pic.lastRow, iy), pic.width));
+    alignas(32) int tops[8], bottoms[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(tops), top);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(bottoms), bottom);
+    for (const int lane : {0, last / 2, last}) {
+        _mm_prefetch(reinterpret_cast<const char*>(pic.base + tops[lane]), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(pic.base + bottoms[lane]), _MM_HINT_T0);
+    }
+}
+
+// Positions for the lanes from `at` on, which the second pass's last vector may reach past
+// what the first stored: the last point's, which lie in the picture.
+TAVROLIN_AVX2 inline void PadPositions(float* sx, float* sy, int at) {
+    _mm256_storeu_ps(sx + at, _mm256_set1_ps(at > 0 ? sx[at - 1] : 0.0f));
+    _mm256_storeu_ps(sy + at, _mm256_set1_ps(at > 0 ? sy[at - 1] : 0.0f));
+}
+
+// The colours of one side from positions the first pass stored, or the background.
+template <bool Alpha, bool Bilinear, bool Packed>
+TAVROLIN_AVX2 inline __m256i StoredColours8(const Picture8& pic, const float* sx, const float* sy,
+                                            __m256i background, Channels8* channels) {
+    constexpr int Count = Alpha ? 4 : 3;
+    if (!pic.sampled) {
+        if (!Packed)
+            for (int k = 0; k < Count; ++k) channels->c[k] = Channel(background, 8 * k);
+        return background;
+    }
+    return Sample8<Alpha, Bilinear, Packed>(pic, _mm256_loadu_ps(sx), _mm256_loadu_ps(sy),
+                                            channels);
+}
+
+// The batch in two passes, as the sixteen-lane sibling draws it: the first stores each point's
+// clamped positions and blend factor span by span in column order, the second samples and
+// mixes them eight at a time across span ends, and the colours are then copied to the row.
+template <bool Alpha, bool Bilinear, bool Warp>
+TAVROLIN_AVX2 void ShadeBatch8(const Context& cx, int y, SpanBatch& batch, uint32_t* line) {
+    const MeshKernelInput& in = *cx.input;
+    const bool warpFromB = Warp && !in.pictureA.draw;
+    // Cleared once per batch (GCC cannot tell that an unsampled side's constants are unused).
+    Picture8 pictureA{}, pictureB{};
+    if (!warpFromB) PreparePicture(pictureA, in.pictureA);
+    if (!Warp || warpFromB) PreparePicture(pictureB, in.pictureB);
+    float* const ax = batch.positions.data();
+    float* const ay = ax + SpanBatch::Stride;
+    float* const bx = ay + SpanBatch::Stride;
+    float* const by = bx + SpanBatch::Stride;
+    double* const blends = batch.blends.data();
+    const bool prefetch = batch.prefetch;
+    BatchLayout layout(batch);
+    const __m256i lanes = LaneIndices();
+    while (const SpanBatch::Entry* span = layout.Next()) {
+        // Copied: the stores below may alias the entry, which would be read again after each.
+        const int left = span->left, count = span->count, at = span->at;
+        const Triangle& tri = *span->tri;
+        const __m256 q[3] = {_mm256_set1_ps(static_cast<float>(tri.Y[0] - y) * tri.r),
+                             _mm256_set1_ps(static_cast<float>(tri.Y[1] - y) * tri.r),
+                             _mm256_set1_ps(static_cast<float>(tri.Y[2] - y) * tri.r)};
+        const __m256i X[3] = {_mm256_set1_epi32(tri.X[0]), _mm256_set1_epi32(tri.X[1]),
+                              _mm256_set1_epi32(tri.X[2])};
+        Corners8 cornersA, cornersB;
+        if (pictureA.sampled) PrepareCorners(cornersA, tri.ax, tri.ay);
+        if (pictureB.sampled) PrepareCorners(cornersB, tri.bx, tri.by);
+        Blend8 blendConstants;
+        if (!Warp) blendConstants = PrepareBlend(tri, in.t);
+        constexpr float Rows = static_cast<float>(PrefetchRowsAhead);
+        const __m256 aheadA[2] = {_mm256_set1_ps(Rows * tri.plane[0][2]),
+                                  _mm256_set1_ps(Rows * tri.plane[1][2])};
+        const __m256 aheadB[2] = {_mm256_set1_ps(Rows * tri.plane[2][2]),
+                                  _mm256_set1_ps(Rows * tri.plane[3][2])};
+        // Whole vectors: the lanes past the span are overwritten by the next span's points
+        // or lie past the batch's last point.
+        for (int done = 0; done < count; done += 8) {
+            const __m256i x = _mm256_add_epi32(_mm256_set1_epi32(left + done), lanes);
+            const Weights w = WeightsAt(q, X, x);
+            const int k = at + done;
+            const int lastLane = std::min(7, count - done - 1);
+            __m256 sx, sy;
+            if (pictureA.sampled) {
+                Position8(pictureA, cornersA, w, sx, sy);
+                _mm256_storeu_ps(ax + k, sx);
+                _mm256_storeu_ps(ay + k, sy);
+                if (prefetch) PrefetchAhead(pictureA, sx, sy, aheadA, lastLane);
+            }
+            if (pictureB.sampled) {
+                Position8(pictureB, cornersB, w, sx, sy);
+                _mm256_storeu_ps(bx + k, sx);
+                _mm256_storeu_ps(by + k, sy);
+                if (prefetch) PrefetchAhead(pictureB, sx, sy, aheadB, lastLane);
+            }
+            if (!Warp) {
+                __m256d blend[2];
+                BlendFactors8(blendConstants, w, blend);
+                _mm256_storeu_pd(blends + k, blend[0]);
+                _mm256_storeu_pd(blends + k + 4, blend[1]);
+            }
+        }
+    }
+    KeepRowRuns(batch);
+    const int points = layout.points();
+    if (pictureA.sampled) PadPositions(ax, ay, points);
+    if (pictureB.sampled) PadPositions(bx, by, points);
+    const __m256i background = _mm256_set1_epi32(static_cast<int>(cx.background));
+    const __m256i threshold = _mm256_set1_epi32(in.options.alphaThreshold);
+    uint32_t* const colours = batch.colours.data();
+    for (int k = 0; k < points; k += 8) {
+        __m256i result;
+        if (Warp) {
+            result = warpFromB ? StoredColours8<Alpha, Bilinear, true>(pictureB, bx + k, by + k,
+                                                                       background, nullptr)
+                               : StoredColours8<Alpha, Bilinear, true>(pictureA, ax + k, ay + k,
+                                                                       background, nullptr);
+            result = WarpColours8<Alpha>(result, threshold, background);
+        } else {
+            Channels8 a, b;
+            StoredColours8<Alpha, Bilinear, false>(pictureA, ax + k, ay + k, background, &a);
+            StoredColours8<Alpha, Bilinear, false>(pictureB, bx + k, by + k, background, &b);
+            const __m256d blend[2] = {_mm256_loadu_pd(blends + k), _mm256_loadu_pd(blends + k + 4)};
+            result = MixColours8<Alpha>(a, b, blend, threshold, background);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(colours + k), result);
+    }
+    if (layout.apart()) {
+        for (const SpanBatch::Run& run : batch.runs)
+            std::copy_n(colours + run.at, run.count, line + run.left);
+    } else {
+        for (const SpanBatch::Entry& span : batch.spans)
+            std::copy_n(colours + span.at, span.count, line + span.left);
+    }
 }
 
 }  // namespace
@@ -301,6 +506,21 @@ VectorRowFn SelectAvx2Row(bool alpha, bool bilinear, bool warp) {
             return ShadeRow<true, true, false>;
         default:
             return ShadeRow<true, true, true>;
+    }
+}
+
+VectorBatchFn SelectAvx2Batch(bool alpha, bool bilinear, bool warp) {
+    if (!bilinear) return nullptr;
+    const int key = (alpha ? 2 : 0) | (warp ? 1 : 0);
+    switch (key) {
+        case 0:
+            return ShadeBatch8<false, true, false>;
+        case 1:
+            return ShadeBatch8<false, true, true>;
+        case 2:
+            return ShadeBatch8<true, true, false>;
+        default:
+            return ShadeBatch8<true, true, true>;
     }
 }
 

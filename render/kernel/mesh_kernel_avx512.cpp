@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "render/kernel/mesh_kernel_internal.h"
+#include "render/kernel/span_batch_layout.h"
 
 namespace mesh_kernel {
 
@@ -431,51 +432,6 @@ TAVROLIN_AVX512 inline __m512i StoredColours16(const Picture16& pic, const float
                                              channels);
 }
 
-// Puts the batch's spans in column order, equal columns in list order: the spans come roughly
-// so (an insertion sort is quick on them), and a triangle's neighbour on the row reads the
-// pictures where it leaves off, so the second pass's vectors then mostly read neighbouring
-// pixels. Column and index are sorted as one key, so that no comparison looks up a span.
-inline void SortByColumn(SpanBatch& batch) {
-    std::vector<uint64_t>& order = batch.order;
-    order.resize(batch.spans.size());
-    for (size_t i = 0; i < order.size(); ++i) {
-        // Columns of batched spans lie in the clip, so inside the buffer: from 0 on.
-        const uint64_t key = uint64_t{static_cast<uint32_t>(batch.spans[i].left)} << 32 | i;
-        size_t k = i;
-        for (; k > 0 && order[k - 1] > key; --k) order[k] = order[k - 1];
-        order[k] = key;
-    }
-}
-
-// Takes from two spans neighbouring in column order the points that the one later in list
-// order covers too, where they lie at an end of the other: the later colour replaces theirs.
-// Neighbouring triangles share the pixel of their edge on most rows, so with a thousand dots
-// this spares a thirtieth of the points. Returns how many points the previous span lost (from
-// its end; this span loses them from its start).
-inline int TrimOverlap(SpanBatch::Entry& previous, bool previousLater, SpanBatch::Entry& span) {
-    const int previousEnd = previous.left + previous.count;
-    const int overlap = previousEnd - span.left;
-    // A trimmed start can leave the previous span starting after this one.
-    if (overlap <= 0 || span.left < previous.left) return 0;
-    if (previousLater) {
-        const int lost = std::min(overlap, span.count);
-        span.left += lost;
-        span.count -= lost;
-        return 0;
-    }
-    if (span.left + span.count < previousEnd) return 0;
-    previous.count -= overlap;
-    return overlap;
-}
-
-// Adds a span (in column order) to the runs of touching spans.
-inline void AddToRuns(std::vector<SpanBatch::Run>& runs, const SpanBatch::Entry& span) {
-    if (!runs.empty() && span.left == runs.back().left + runs.back().count)
-        runs.back().count += span.count;
-    else
-        runs.push_back(SpanBatch::Run{span.left, span.count, span.at});
-}
-
 // Copies count colours, sixteen at a time.
 TAVROLIN_AVX512 inline void CopyColours(uint32_t* to, const uint32_t* from, int count) {
     for (int k = 0; k < count; k += 16) {
@@ -507,31 +463,12 @@ TAVROLIN_AVX512 void ShadeBatch16(const Context& cx, int y, SpanBatch& batch, ui
     float* const by = bx + SpanBatch::Stride;
     double* const blends = batch.blends.data();
     const bool prefetch = batch.prefetch;
-    SortByColumn(batch);
+    BatchLayout layout(batch);
     const __m512i lanes = LaneIndices();
-    int at = 0;
-    // Whether the spans lie apart once trimmed, so that they can be copied in any order: in
-    // runs of touching spans, whose points lie one after another as on the row.
-    bool apart = true;
-    batch.runs.clear();
-    SpanBatch::Entry* previous = nullptr;
-    int previousIndex = 0;
-    for (const uint64_t key : batch.order) {
-        const int index = static_cast<int>(static_cast<uint32_t>(key));
-        SpanBatch::Entry& span = batch.spans[static_cast<size_t>(index)];
-        if (previous != nullptr) {
-            // The previous span's lost points are overwritten by this one's.
-            const int lost = TrimOverlap(*previous, previousIndex > index, span);
-            at -= lost;
-            batch.runs.back().count -= lost;
-            if (span.count == 0) continue;
-            apart = apart && span.left >= previous->left + previous->count;
-        }
-        previous = &span;
-        previousIndex = index;
-        span.at = at;
-        AddToRuns(batch.runs, span);
-        const Triangle& tri = *span.tri;
+    while (const SpanBatch::Entry* span = layout.Next()) {
+        // Copied: the stores below may alias the entry, which would be read again after each.
+        const int left = span->left, count = span->count, at = span->at;
+        const Triangle& tri = *span->tri;
         const __m512 q[3] = {_mm512_set1_ps(static_cast<float>(tri.Y[0] - y) * tri.r),
                              _mm512_set1_ps(static_cast<float>(tri.Y[1] - y) * tri.r),
                              _mm512_set1_ps(static_cast<float>(tri.Y[2] - y) * tri.r)};
@@ -550,11 +487,11 @@ TAVROLIN_AVX512 void ShadeBatch16(const Context& cx, int y, SpanBatch& batch, ui
                                   _mm512_set1_ps(Rows * tri.plane[3][2])};
         // Whole vectors: the lanes past the span are overwritten by the next span's points
         // or lie past the batch's last point.
-        for (int done = 0; done < span.count; done += 16) {
-            const __m512i x = _mm512_add_epi32(_mm512_set1_epi32(span.left + done), lanes);
+        for (int done = 0; done < count; done += 16) {
+            const __m512i x = _mm512_add_epi32(_mm512_set1_epi32(left + done), lanes);
             const Weights16 w = WeightsAt(q, X, x);
             const int k = at + done;
-            const int lastLane = std::min(15, span.count - done - 1);
+            const int lastLane = std::min(15, count - done - 1);
             __m512 sx, sy;
             if (pictureA.sampled) {
                 Position16(pictureA, cornersA, w, sx, sy);
@@ -575,15 +512,15 @@ TAVROLIN_AVX512 void ShadeBatch16(const Context& cx, int y, SpanBatch& batch, ui
                 _mm512_storeu_pd(blends + k + 8, blend[1]);
             }
         }
-        at += span.count;
     }
     KeepRowRuns(batch);
-    if (pictureA.sampled) PadPositions(ax, ay, at);
-    if (pictureB.sampled) PadPositions(bx, by, at);
+    const int points = layout.points();
+    if (pictureA.sampled) PadPositions(ax, ay, points);
+    if (pictureB.sampled) PadPositions(bx, by, points);
     const __m512i background = _mm512_set1_epi32(static_cast<int>(cx.background));
     const __m512i threshold = _mm512_set1_epi32(in.options.alphaThreshold);
     uint32_t* const colours = batch.colours.data();
-    for (int k = 0; k < at; k += 16) {
+    for (int k = 0; k < points; k += 16) {
         __m512i result;
         if (Warp) {
             result = warpFromB ? StoredColours16<Alpha, Bilinear, true>(pictureB, bx + k, by + k,
@@ -600,7 +537,7 @@ TAVROLIN_AVX512 void ShadeBatch16(const Context& cx, int y, SpanBatch& batch, ui
         }
         _mm512_storeu_si512(colours + k, result);
     }
-    if (apart) {
+    if (layout.apart()) {
         for (const SpanBatch::Run& run : batch.runs)
             CopyColours(line + run.left, colours + run.at, run.count);
     } else {

@@ -284,6 +284,10 @@ using VectorSpansFn = int (*)(const BandEdges& edges, int y, int clipLeft, int c
 
 VectorRowFn SelectAvx2Row(bool alpha, bool bilinear, bool warp);
 VectorRowFn SelectAvx512Row(bool alpha, bool bilinear, bool warp);
+// Null for nearest sampling: a nearest sample is one read, and with eight lanes storing and
+// loading the positions again cost more than the batch saved (a frame of 139 dots drew 4 to
+// 8 % slower; bilinear frames drew 10 % faster, and 18 % with a thousand dots).
+VectorBatchFn SelectAvx2Batch(bool alpha, bool bilinear, bool warp);
 VectorBatchFn SelectAvx512Batch(bool alpha, bool bilinear, bool warp);
 VectorSpansFn SelectAvx512Spans();
 
