@@ -692,18 +692,21 @@ void RasteriseMesh(const MeshKernelInput& input) {
     VectorPaths vector;
     if (o.allowSimd && VectorReadable(input.pictureA, o.bilinear) &&
         VectorReadable(input.pictureB, o.bilinear)) {
-        // The wide sibling runs whole groups of 16 and the narrow one the rest of a span.
+        // Drawn span by span, the wide sibling runs whole groups of 16 and the narrow one the
+        // rest of a span. Without blocks a row's spans go through a batch instead, the wide
+        // sibling's where it runs, else the narrow one's.
         const bool wide = o.simdWidth == 16 || o.simdWidth == 0;
+        const bool batched = cx.blockWidth == 1 && cx.blockHeight == 1;
         if (Avx512Available() && wide) {
             vector.wide = SelectAvx512Row(o.alpha, o.bilinear, o.warp);
-            if (cx.blockWidth == 1 && cx.blockHeight == 1) {
+            if (batched) {
                 vector.batch = SelectAvx512Batch(o.alpha, o.bilinear, o.warp);
                 vector.spans = SelectAvx512Spans();
             }
         }
         if (Avx2Available() && o.simdWidth != 16) {
             vector.narrow = SelectAvx2Row(o.alpha, o.bilinear, o.warp);
-            if (vector.batch == nullptr && cx.blockWidth == 1 && cx.blockHeight == 1)
+            if (batched && vector.batch == nullptr)
                 vector.batch = SelectAvx2Batch(o.alpha, o.bilinear, o.warp);
         }
     }
