@@ -48,10 +48,12 @@ flock 8
 (cd "$build" && cpack -G DEB -B "$scratch/package" -D CPACK_DEBIAN_PACKAGE_DEBUG=ON \
   >"$scratch/cpack.log" 2>&1) || { cat "$scratch/cpack.log"; exit 1; }
 deb="$(ls "$scratch"/package/tavrolin_*.deb)"
-# Rarely, under a loaded machine, the dependencies came out without Qt's: what the package
-# tool saw is shown then.
-dpkg-deb --info "$deb" | grep -q "Depends: .*libqt6widgets6" || {
-  echo "no Qt dependency"; dpkg-deb --info "$deb" | grep "Depends:"
+# Read whole before it is searched: piped into `grep -q`, which stops at the match, the rest of
+# the listing met a closed pipe, and under pipefail that failed the test now and then with Qt's
+# dependencies right there in the package.
+info="$(dpkg-deb --info "$deb")"
+grep -q "Depends: .*libqt6widgets6" <<<"$info" || {
+  echo "no Qt dependency"; grep "Depends:" <<<"$info"
   grep -A40 "dpkg-shlibdeps" "$scratch/cpack.log"; exit 1; }
 contents="$(dpkg-deb --contents "$deb")"
 for f in ./usr/bin/tavrolin ./usr/share/applications/tavrolin.desktop \
