@@ -1,12 +1,14 @@
 // Frame rendering speed: a 1920 x 1080 frame of two 1920 x 1080 pictures with about 130
 // dots, for one thread and for every core, nearest and bilinear, alpha on and off; and the
-// bilinear frame with about 100 and about 1,000 dots, which shows the cost per span.
+// bilinear frame with about 100 and about 1,000 dots, which shows the cost per span (also
+// drawn in turn, for the ratio of the two).
 // Report: ms per frame (Time) and time per pixel (per_pixel).
 
 #include <FreeImage.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -179,6 +181,51 @@ BENCHMARK(BM_MorphFrameDots)
     ->ArgNames({"cells", "threads", "even"})
     ->ArgsProduct({{9}, {1, 0}, {0}})
     ->ArgsProduct({{30}, {1, 0}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The 1,019-dot frame over the 106-dot one, on one thread: the two drawn in turn over the same
+// pictures into the same frame, so that a change of clock speed or a neighbour's load meets
+// both alike. Reports the median of each and of the pairs' ratios (the target is 1.2).
+void BM_ManyDotsOverFewDots(benchmark::State& state) {
+    Scene& few = GridScene(9, false);
+    Scene& many = GridScene(30, state.range(0) != 0);
+    MeshKernelInput inFew = few.input(true, false, 1);
+    MeshKernelInput inMany = many.input(true, false, 1);
+    for (MeshKernelInput* in : {&inFew, &inMany}) {
+        in->options.fillClip = true;
+        in->buffer = few.frame.data();
+        in->pictureA.pixels = few.pictureA.data();
+        in->pictureB.pixels = few.pictureB.data();
+    }
+    auto timed = [&](const MeshKernelInput& in) {
+        const auto start = std::chrono::steady_clock::now();
+        RasteriseMesh(in);
+        benchmark::DoNotOptimize(few.frame.data());
+        benchmark::ClobberMemory();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count();
+    };
+    std::vector<double> fewMs, manyMs, ratios;
+    for (auto _ : state) {
+        fewMs.push_back(timed(inFew));
+        manyMs.push_back(timed(inMany));
+        ratios.push_back(manyMs.back() / fewMs.back());
+    }
+    auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["few_ms"] = median(fewMs);
+    state.counters["many_ms"] = median(manyMs);
+    state.counters["ratio"] = median(ratios);
+}
+
+BENCHMARK(BM_ManyDotsOverFewDots)
+    ->ArgName("even")
+    ->Arg(0)
+    ->Arg(1)
+    ->MinTime(2.0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -146,7 +146,7 @@ struct VectorPaths {
     VectorRowFn wide = nullptr;
     VectorRowFn narrow = nullptr;
     VectorBatchFn batch = nullptr;  // short spans of a row together, without blocks
-    VectorSpansFn spans = nullptr;  // a row's spans, without blocks
+    VectorSpansFn spans = nullptr;  // a row's spans, without blocks; set only with a batch
 };
 
 struct Band {
@@ -344,10 +344,10 @@ void PrefetchSpan(const Context& cx, const Triangle& tri, int y, Span span, int 
 }
 
 void FlushBatch(const Context& cx, int y, const VectorPaths& vector, SpanBatch& batch) {
-    if (batch.spans.empty()) return;
+    if (batch.spanCount == 0) return;
     const MeshKernelInput& in = *cx.input;
     vector.batch(cx, y, batch, in.buffer + static_cast<int64_t>(y) * in.pitch);
-    batch.spans.clear();
+    batch.spanCount = 0;
     batch.points = 0;
 }
 
@@ -363,14 +363,16 @@ inline void ShadeSpan(const Context& cx, const Triangle& tri, int y, Span span, 
     SpanBatch& batch = scratch.batch;
     if (batch.points + span.count <= SpanBatch::Capacity) {
         // Most spans fit whole; this part is kept small enough to go inline.
-        batch.spans.push_back(SpanBatch::Entry{&tri, span.left, span.count, 0});
+        batch.spans[static_cast<size_t>(batch.spanCount++)] =
+            SpanBatch::Entry{&tri, span.left, span.count, 0};
         batch.points += span.count;
         return;
     }
     for (int done = 0; done < span.count;) {
         if (batch.points == SpanBatch::Capacity) FlushBatch(cx, y, vector, batch);
         const int count = std::min(span.count - done, SpanBatch::Capacity - batch.points);
-        batch.spans.push_back(SpanBatch::Entry{&tri, span.left + done, count, 0});
+        batch.spans[static_cast<size_t>(batch.spanCount++)] =
+            SpanBatch::Entry{&tri, span.left + done, count, 0};
         batch.points += count;
         done += count;
     }
@@ -474,18 +476,34 @@ void GatherEdges(std::span<const Triangle* const> reaching, BandEdges& edges) {
     edges.count = static_cast<int>(count);
 }
 
-// ForEachSpan with the spans found by a vector sibling from the band's edges.
-template <typename Draw>
-void ForEachFoundSpan(const Context& cx, VectorSpansFn find,
-                      std::span<const Triangle* const> reaching, int y, Scratch& scratch,
-                      Draw&& draw) {
+// Adds the spans a vector sibling found from the band's edges on sample row y to the batch, drawing
+// it whenever it is full. Whole spans that fit are added with the counts kept in locals: through
+// the batch's fields, each entry stored might alias them and they were read again for every span.
+void BatchFoundSpans(const Context& cx, VectorSpansFn find,
+                     std::span<const Triangle* const> reaching, int y, const VectorPaths& vector,
+                     Scratch& scratch) {
     const MeshKernelInput& in = *cx.input;
     const int found = find(scratch.edges, y, in.clipLeft, in.clipRight, scratch.spanIndex.data(),
                            scratch.spanLeft.data(), scratch.spanCount.data());
-    for (int i = 0; i < found; ++i) {
-        const size_t k = static_cast<size_t>(i);
-        draw(*reaching[static_cast<size_t>(scratch.spanIndex[k])],
-             Span{scratch.spanLeft[k], scratch.spanCount[k]});
+    const int* const index = scratch.spanIndex.data();
+    const int* const left = scratch.spanLeft.data();
+    const int* const count = scratch.spanCount.data();
+    SpanBatch& batch = scratch.batch;
+    for (int i = 0; i < found;) {
+        SpanBatch::Entry* const entries = batch.spans.data();
+        int spans = batch.spanCount, points = batch.points;
+        for (; i < found && points + count[i] <= SpanBatch::Capacity; ++i) {
+            entries[spans++] =
+                SpanBatch::Entry{reaching[static_cast<size_t>(index[i])], left[i], count[i], 0};
+            points += count[i];
+        }
+        batch.spanCount = spans;
+        batch.points = points;
+        if (i == found) break;
+        // Split where the batch fills.
+        ShadeSpan(cx, *reaching[static_cast<size_t>(index[i])], y, Span{left[i], count[i]}, nullptr,
+                  vector, scratch);
+        ++i;
     }
 }
 
@@ -510,12 +528,6 @@ void RenderBand(const Context& cx, std::span<const Triangle* const> reaching, Ba
     const MeshKernelInput& in = *cx.input;
     if (band.warmUp) WarmUp(cx, reaching, band);
     if (vector.spans != nullptr) GatherEdges(reaching, scratch.edges);
-    auto forEachSpan = [&](int y, auto&& draw) {
-        if (vector.spans != nullptr)
-            ForEachFoundSpan(cx, vector.spans, reaching, y, scratch, draw);
-        else
-            ForEachSpan(cx, reaching, y, draw);
-    };
     // With the clip to be filled, the columns no span covers get the background once the row's
     // spans are drawn: the two write different columns. The batch keeps the columns it drew as
     // runs; spans drawn one by one mark theirs.
@@ -523,12 +535,15 @@ void RenderBand(const Context& cx, std::span<const Triangle* const> reaching, Ba
     const bool markSpans = fill && vector.batch == nullptr;
     for (int y = band.top; y < band.bottom; y += cx.blockHeight) {
         scratch.batch.prefetch = y + PrefetchRowsAhead * cx.blockHeight < band.prefetchEnd;
-        forEachSpan(y, [&](const Triangle& tri, Span span) {
-            if (markSpans) MarkCovered(cx, span, scratch.marks);
-            // The batch asks for its points' pixels itself, from the positions it works out.
-            if (vector.batch == nullptr) PrefetchSpan(cx, tri, y, span, band.prefetchEnd);
-            ShadeSpan(cx, tri, y, span, shade, vector, scratch);
-        });
+        if (vector.spans != nullptr)
+            BatchFoundSpans(cx, vector.spans, reaching, y, vector, scratch);
+        else
+            ForEachSpan(cx, reaching, y, [&](const Triangle& tri, Span span) {
+                if (markSpans) MarkCovered(cx, span, scratch.marks);
+                // The batch asks for its points' pixels itself, from the positions it works out.
+                if (vector.batch == nullptr) PrefetchSpan(cx, tri, y, span, band.prefetchEnd);
+                ShadeSpan(cx, tri, y, span, shade, vector, scratch);
+            });
         if (vector.batch != nullptr) {
             FlushBatch(cx, y, vector, scratch.batch);
             if (fill) FillBetweenRuns(cx, y, scratch.batch.rowRuns);
@@ -738,7 +753,6 @@ void RasteriseMesh(const MeshKernelInput& input) {
                 found->resize(triangles.size() + 16);
         if (input.options.fillClip)
             scratch.marks.resize(static_cast<size_t>(input.clipRight - input.clipLeft));
-        scratch.batch.spans.reserve(SpanBatch::Capacity);
         scratch.batch.order.reserve(SpanBatch::Capacity);
         scratch.batch.runs.reserve(SpanBatch::Capacity);
         scratch.batch.rowRuns.reserve(triangles.size() + SpanBatch::Capacity);

@@ -480,7 +480,7 @@ TAVROLIN_AVX2 void ShadeBatch8(const Context& cx, int y, SpanBatch& batch, uint3
         for (const SpanBatch::Run& run : batch.runs)
             std::copy_n(colours + run.at, run.count, line + run.left);
     } else {
-        for (const SpanBatch::Entry& span : batch.spans)
+        for (const SpanBatch::Entry& span : batch.Spans())
             std::copy_n(colours + span.at, span.count, line + span.left);
     }
 }

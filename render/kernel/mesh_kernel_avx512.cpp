@@ -541,7 +541,7 @@ TAVROLIN_AVX512 void ShadeBatch16(const Context& cx, int y, SpanBatch& batch, ui
         for (const SpanBatch::Run& run : batch.runs)
             CopyColours(line + run.left, colours + run.at, run.count);
     } else {
-        for (const SpanBatch::Entry& span : batch.spans)
+        for (const SpanBatch::Entry& span : batch.Spans())
             CopyColours(line + span.left, colours + span.at, span.count);
     }
 }
