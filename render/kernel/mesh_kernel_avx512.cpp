@@ -493,20 +493,22 @@ TAVROLIN_AVX512 void ShadeBatch16(const Context& cx, int y, SpanBatch& batch, ui
             const int k = at + done;
             const int lastLane = std::min(15, count - done - 1);
             // A span's short last vector reads next to the lines its previous vector and the
-            // next span ask for: asking again cost more than it spared.
-            const bool prefetchHere = prefetch && (done == 0 || lastLane >= 8);
+            // next span ask for (asking again cost more than it spared). Written out at both
+            // sides: as one flag kept for both, the loop compiled 1-2 % slower with many dots.
             __m512 sx, sy;
             if (pictureA.sampled) {
                 Position16(pictureA, cornersA, w, sx, sy);
                 _mm512_storeu_ps(ax + k, sx);
                 _mm512_storeu_ps(ay + k, sy);
-                if (prefetchHere) PrefetchAhead(pictureA, sx, sy, aheadA, lastLane);
+                if (prefetch && (done == 0 || lastLane >= 8))
+                    PrefetchAhead(pictureA, sx, sy, aheadA, lastLane);
             }
             if (pictureB.sampled) {
                 Position16(pictureB, cornersB, w, sx, sy);
                 _mm512_storeu_ps(bx + k, sx);
                 _mm512_storeu_ps(by + k, sy);
-                if (prefetchHere) PrefetchAhead(pictureB, sx, sy, aheadB, lastLane);
+                if (prefetch && (done == 0 || lastLane >= 8))
+                    PrefetchAhead(pictureB, sx, sy, aheadB, lastLane);
             }
             if (!Warp) {
                 __m512d blend[2];
