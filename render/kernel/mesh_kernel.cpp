@@ -344,10 +344,10 @@ void PrefetchSpan(const Context& cx, const Triangle& tri, int y, Span span, int 
 }
 
 void FlushBatch(const Context& cx, int y, const VectorPaths& vector, SpanBatch& batch) {
-    if (batch.spanCount == 0) return;
+    if (batch.used == 0) return;
     const MeshKernelInput& in = *cx.input;
     vector.batch(cx, y, batch, in.buffer + static_cast<int64_t>(y) * in.pitch);
-    batch.spanCount = 0;
+    batch.used = 0;
     batch.points = 0;
 }
 
@@ -363,7 +363,7 @@ inline void ShadeSpan(const Context& cx, const Triangle& tri, int y, Span span, 
     SpanBatch& batch = scratch.batch;
     if (batch.points + span.count <= SpanBatch::Capacity) {
         // Most spans fit whole; this part is kept small enough to go inline.
-        batch.spans[static_cast<size_t>(batch.spanCount++)] =
+        batch.spans[static_cast<size_t>(batch.used++)] =
             SpanBatch::Entry{&tri, span.left, span.count, 0};
         batch.points += span.count;
         return;
@@ -371,7 +371,7 @@ inline void ShadeSpan(const Context& cx, const Triangle& tri, int y, Span span, 
     for (int done = 0; done < span.count;) {
         if (batch.points == SpanBatch::Capacity) FlushBatch(cx, y, vector, batch);
         const int count = std::min(span.count - done, SpanBatch::Capacity - batch.points);
-        batch.spans[static_cast<size_t>(batch.spanCount++)] =
+        batch.spans[static_cast<size_t>(batch.used++)] =
             SpanBatch::Entry{&tri, span.left + done, count, 0};
         batch.points += count;
         done += count;
@@ -491,16 +491,16 @@ void BatchFoundSpans(const Context& cx, VectorSpansFn find,
     SpanBatch& batch = scratch.batch;
     for (int i = 0; i < found;) {
         SpanBatch::Entry* const entries = batch.spans.data();
-        int spans = batch.spanCount, points = batch.points;
+        int used = batch.used, points = batch.points;
         for (; i < found && points + count[i] <= SpanBatch::Capacity; ++i) {
-            entries[spans++] =
+            entries[used++] =
                 SpanBatch::Entry{reaching[static_cast<size_t>(index[i])], left[i], count[i], 0};
             points += count[i];
         }
-        batch.spanCount = spans;
+        batch.used = used;
         batch.points = points;
         if (i == found) break;
-        // Split where the batch fills.
+        // Split where the batch fills (a batch needs no scalar shading).
         ShadeSpan(cx, *reaching[static_cast<size_t>(index[i])], y, Span{left[i], count[i]}, nullptr,
                   vector, scratch);
         ++i;

@@ -220,11 +220,11 @@ struct SpanBatch {
         int count;  // sample points, at most Capacity
         int at;     // where its points lie in the working arrays
     };
-    // In list order, the first spanCount; room for a batch of one-point spans, so that
+    // In list order, the first `used` of them; room for a batch of one-point spans, so that
     // adding one needs no check of the room.
     std::vector<Entry> spans = std::vector<Entry>(Capacity);
-    int spanCount = 0;
-    std::span<Entry> Spans() { return {spans.data(), static_cast<size_t>(spanCount)}; }
+    int used = 0;
+    std::span<Entry> Spans() { return {spans.data(), static_cast<size_t>(used)}; }
     // The spans in column order: first column in the high half, index in the low one.
     std::vector<uint64_t> order;
     // Touching spans in column order, for copying them together.

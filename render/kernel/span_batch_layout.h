@@ -17,7 +17,7 @@ namespace mesh_kernel {
 // pixels. Column and index are sorted as one key, so that no comparison looks up a span.
 inline void SortByColumn(SpanBatch& batch) {
     std::vector<uint64_t>& order = batch.order;
-    order.resize(static_cast<size_t>(batch.spanCount));
+    order.resize(static_cast<size_t>(batch.used));
     for (size_t i = 0; i < order.size(); ++i) {
         // Columns of batched spans lie in the clip, so inside the buffer: from 0 on.
         const uint64_t key = uint64_t{static_cast<uint32_t>(batch.spans[i].left)} << 32 | i;
