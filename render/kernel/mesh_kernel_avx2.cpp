@@ -431,6 +431,8 @@ TAVROLIN_AVX2 void ShadeBatch8(const Context& cx, int y, SpanBatch& batch, uint3
             const Weights w = WeightsAt(q, X, x);
             const int k = at + done;
             const int lastLane = std::min(7, count - done - 1);
+            // Every vector asks ahead: leaving out a span's short last vector, as the sixteen-lane
+            // sibling does, was measured no faster here.
             __m256 sx, sy;
             if (pictureA.sampled) {
                 Position8(pictureA, cornersA, w, sx, sy);
