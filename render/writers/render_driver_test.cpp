@@ -805,7 +805,9 @@ TEST_F(RenderDriverTest, AHoldOfTwoBillionFramesAnswersPromptlyAndHonoursCancel)
         {OutputSwf, InvalidParam},                 // past the 65535 frames of a movie
     };
     for (const HoldCase& c : cases) {
-        UseLayout({{MorphTypeMorph, 2'000'000'000, 2, 3}}, 16, 12).settings.fps = 15;
+        // At one frame a second the GIF's hold is three million pages: a fast machine wrote
+        // the hold at fifteen in under the four reports, and so never saw the cancel.
+        UseLayout({{MorphTypeMorph, 2'000'000'000, 2, 3}}, 16, 12).settings.fps = 1;
         RecordingCallbacks host;
         SetReportProgressCallback(CancelAfterAWhile);
         g_reportsInHold = 0;
