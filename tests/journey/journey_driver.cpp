@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -43,6 +44,14 @@
 namespace {
 
 constexpr int PollMs = 50;
+
+// Names the file as a user types it: selectFile leaves the name field alone while it has the
+// focus, which it takes once the dialog is shown, and accepting then only opened the folder.
+void TypeFileName(QFileDialog* files, const QString& path) {
+    files->selectFile(path);
+    if (auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        name->setText(path);
+}
 
 QString Slug(const char* name) {
     QString slug = QString::fromLatin1(name).toLower();
@@ -143,11 +152,15 @@ void JourneyDriver::WhenModal(const char* className,
 
 bool JourneyDriver::ChooseFile(const std::function<void()>& open, const QString& path) {
     bool shown = false;
-    WhenModal("QFileDialog", [&shown, path](QWidget* dialog) {
+    WhenModal("QFileDialog", [this, &shown, path](QWidget* dialog) {
         auto* files = static_cast<QFileDialog*>(dialog);
         shown = true;
-        files->selectFile(path);
+        TypeFileName(files, path);
         static_cast<QDialog*>(files)->accept();  // checks the name as the Open button does
+        if (files->isVisible()) {
+            Fail(QStringLiteral("the file dialog did not take %1").arg(path));
+            files->reject();
+        }
     });
     open();
     return shown;
@@ -369,8 +382,12 @@ bool JourneyDriver::RenderTo(const QString& typeName, const QString& fileName) {
             files->reject();
             return;
         }
-        files->selectFile(path);
+        TypeFileName(files, path);
         static_cast<QDialog*>(files)->accept();
+        if (files->isVisible()) {
+            Fail(QStringLiteral("the file dialog did not take %1").arg(path));
+            files->reject();
+        }
     });
     if (typeName == QStringLiteral("Compressed AVI")) {
         WhenModal("CCodecDlg", [this](QWidget* dialog) {
