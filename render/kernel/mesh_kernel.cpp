@@ -554,6 +554,42 @@ void RenderBand(const Context& cx, std::span<const Triangle* const> reaching, Ba
     }
 }
 
+// How a frame's bands are handed to threads: whole, except the last round (a band per thread),
+// which goes in halves, so that the threads finish closer together. With whole bands the last
+// thread finished 0.2 ms after the first in a 2 ms frame on eight cores; halving the last round
+// drew the frame 1.6 to 1.8 % faster, and halving more rounds less so (each half band finds its
+// triangles' edges again).
+class BandShares {
+public:
+    struct Share {
+        int band, top, bottom;
+    };
+
+    BandShares(int bandCount, int threads, int start, int bandRows, int blockHeight, int clipBottom)
+        : m_start(start), m_bandRows(bandRows), m_clipBottom(clipBottom) {
+        // Halves start on a row of blocks, as whole bands do.
+        m_half = bandRows / blockHeight / 2 * blockHeight;
+        const int halved = m_half > 0 ? std::min(bandCount, threads) : 0;
+        m_whole = bandCount - halved;
+        m_count = m_whole + 2 * halved;
+    }
+
+    int count() const { return m_count; }
+
+    Share operator[](int item) const {
+        const int band = item < m_whole ? item : m_whole + (item - m_whole) / 2;
+        const int top = m_start + band * m_bandRows;
+        const int bottom = std::min(top + m_bandRows, m_clipBottom);
+        if (item < m_whole) return {band, top, bottom};
+        const int middle = std::min(top + m_half, bottom);
+        return (item - m_whole) % 2 == 0 ? Share{band, top, middle} : Share{band, middle, bottom};
+    }
+
+private:
+    int m_start, m_bandRows, m_clipBottom;
+    int m_half, m_whole, m_count;
+};
+
 Context MakeContext(const MeshKernelInput& input) {
     const int speed = input.options.speed;
     return Context{&input, input.options.background & 0xFFFFFFu, BlockWidth(speed),
@@ -775,14 +811,17 @@ void RasteriseMesh(const MeshKernelInput& input) {
     std::vector<Scratch> scratch;
     scratch.reserve(static_cast<size_t>(threads));
     for (int i = 0; i < threads; ++i) scratch.push_back(makeScratch());
+    const BandShares shares(bandCount, threads, start, bandRows, bh, input.clipBottom);
     std::atomic<int> next{0};
     auto work = [&](int worker) {
         Scratch& own = scratch[static_cast<size_t>(worker)];
-        for (int band = next++; band < bandCount; band = next++) {
-            const int top = start + band * bandRows;
-            // A thread's next band is not the one below: each band asks for its own rows.
-            const int bottom = std::min(top + bandRows, input.clipBottom);
-            RenderBand(cx, reaching[band], Band{top, bottom, bottom, true}, shade, vector, own);
+        for (int item = next++; item < shares.count(); item = next++) {
+            const BandShares::Share share = shares[item];
+            // The second half of a band cut short by the clip can be empty.
+            if (share.top == share.bottom) continue;
+            // A thread's next share is not the one below: each share asks for its own rows.
+            RenderBand(cx, reaching[share.band], Band{share.top, share.bottom, share.bottom, true},
+                       shade, vector, own);
         }
     };
     if (BandHelpers::Instance().Run(threads - 1, work)) return;
