@@ -18,6 +18,11 @@ bool Avx512Available() {
     return available;
 }
 
+bool IntelProcessor() {
+    static const bool intel = __builtin_cpu_is("intel");
+    return intel;
+}
+
 #else
 
 bool Ssse3Available() {
@@ -27,6 +32,10 @@ bool Avx2Available() {
     return false;
 }
 bool Avx512Available() {
+    return false;
+}
+
+bool IntelProcessor() {
     return false;
 }
 

@@ -6,3 +6,5 @@ bool Ssse3Available();
 bool Avx2Available();
 // AVX-512 with its byte and word instructions.
 bool Avx512Available();
+// An Intel processor: for the few choices measured to go the other way there.
+bool IntelProcessor();

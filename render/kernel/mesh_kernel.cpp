@@ -812,6 +812,10 @@ void RasteriseMesh(const MeshKernelInput& input) {
     scratch.reserve(static_cast<size_t>(threads));
     for (int i = 0; i < threads; ++i) scratch.push_back(makeScratch());
     const BandShares shares(bandCount, threads, start, bandRows, bh, input.clipBottom);
+    // Drawn on several threads, frames on an Intel processor drew 6 to 9 % faster without asking
+    // for pixels ahead: there the asking cost more than it spared. It stays on one thread, where
+    // it paid, and on other makers' processors.
+    const bool askAhead = !IntelProcessor();
     std::atomic<int> next{0};
     auto work = [&](int worker) {
         Scratch& own = scratch[static_cast<size_t>(worker)];
@@ -820,8 +824,9 @@ void RasteriseMesh(const MeshKernelInput& input) {
             // The second half of a band cut short by the clip can be empty.
             if (share.top == share.bottom) continue;
             // A thread's next share is not the one below: each share asks for its own rows.
-            RenderBand(cx, reaching[share.band], Band{share.top, share.bottom, share.bottom, true},
-                       shade, vector, own);
+            const int prefetchEnd = askAhead ? share.bottom : share.top;
+            RenderBand(cx, reaching[share.band],
+                       Band{share.top, share.bottom, prefetchEnd, askAhead}, shade, vector, own);
         }
     };
     if (BandHelpers::Instance().Run(threads - 1, work)) return;
