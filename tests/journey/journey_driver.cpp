@@ -45,12 +45,17 @@ namespace {
 
 constexpr int PollMs = 50;
 
-// Names the file as a user types it: selectFile leaves the name field alone while it has the
-// focus, which it takes once the dialog is shown, and accepting then only opened the folder.
-void TypeFileName(QFileDialog* files, const QString& path) {
+// Types the file's name as a user would and accepts it, as the Open or Save button does
+// (selectFile alone leaves the name field as it is once the field has the focus, and accepting
+// then only opened the folder). False, with the dialog closed, when it did not take the name.
+bool AcceptFileName(QFileDialog* files, const QString& path) {
     files->selectFile(path);
     if (auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
         name->setText(path);
+    static_cast<QDialog*>(files)->accept();
+    if (!files->isVisible()) return true;
+    files->reject();
+    return false;
 }
 
 QString Slug(const char* name) {
@@ -155,12 +160,8 @@ bool JourneyDriver::ChooseFile(const std::function<void()>& open, const QString&
     WhenModal("QFileDialog", [this, &shown, path](QWidget* dialog) {
         auto* files = static_cast<QFileDialog*>(dialog);
         shown = true;
-        TypeFileName(files, path);
-        static_cast<QDialog*>(files)->accept();  // checks the name as the Open button does
-        if (files->isVisible()) {
+        if (!AcceptFileName(files, path))
             Fail(QStringLiteral("the file dialog did not take %1").arg(path));
-            files->reject();
-        }
     });
     open();
     return shown;
@@ -382,12 +383,8 @@ bool JourneyDriver::RenderTo(const QString& typeName, const QString& fileName) {
             files->reject();
             return;
         }
-        TypeFileName(files, path);
-        static_cast<QDialog*>(files)->accept();
-        if (files->isVisible()) {
+        if (!AcceptFileName(files, path))
             Fail(QStringLiteral("the file dialog did not take %1").arg(path));
-            files->reject();
-        }
     });
     if (typeName == QStringLiteral("Compressed AVI")) {
         WhenModal("CCodecDlg", [this](QWidget* dialog) {
