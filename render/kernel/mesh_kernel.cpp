@@ -568,7 +568,7 @@ public:
     BandShares(int bandCount, int threads, int start, int bandRows, int blockHeight, int clipBottom)
         : m_start(start), m_bandRows(bandRows), m_clipBottom(clipBottom) {
         // Halves start on a row of blocks, as whole bands do.
-        m_half = bandRows / blockHeight / 2 * blockHeight;
+        m_half = FloorToMultiple(bandRows / 2, blockHeight);
         const int halved = m_half > 0 ? std::min(bandCount, threads) : 0;
         m_whole = bandCount - halved;
         m_count = m_whole + 2 * halved;
