@@ -38,7 +38,8 @@ public:
     virtual void refreshTimeline() = 0;
     // Flags the preview for recomputing its scroll sizes at its next idle update.
     virtual void markPreviewChanged() = 0;
-    // The command id of the picture windows' current editing tool (1134 pan .. 1142 draw lines).
+    // The command id of the picture windows' current editing tool (ID_TOOLS_PAN ..
+    // ID_TOOLS_DRAWLINES).
     virtual int currentToolCommand() = 0;
     // Asks for another file for the picture and loads it.
     virtual void browsePicture(int morph, int side) = 0;

@@ -10,22 +10,13 @@
 #include "app/bridge/engine_facade.h"
 #include "app/bridge/picture_window_rules.h"
 #include "app/bridge/render_progress.h"
+#include "app/commands/command_ids.h"
 #include "app/core/ui_services.h"
 #include "app/util/text_helpers.h"
+#include "engine/core/engine_result.h"
 #include "media/movie_callbacks.h"
 
 namespace {
-
-constexpr int ToolMoveDots = 1136;
-constexpr int ToolSelectDots = 1137;
-constexpr int ToolAddDots = 1138;
-constexpr int ToolMoveLines = 1139;
-constexpr int ToolSelectLines = 1140;
-constexpr int ToolConnectDots = 1141;
-constexpr int ToolDrawLines = 1142;
-
-constexpr int InvalidPictureCode = 6;
-constexpr int FileOpenFailCode = 101;
 
 std::atomic<EngineCallbackBridge*> g_bridge{nullptr};
 
@@ -297,16 +288,16 @@ void EngineCallbackBridge::InvalidatePictureRect(int morph, int side, int locati
 int EngineCallbackBridge::QueryEditMode() {
     if (!OnOwnThread() || m_host == nullptr) return EditModePanZoom;
     switch (m_host->currentToolCommand()) {
-        case ToolMoveDots:
-        case ToolAddDots:
+        case ID_TOOLS_MOVEDOTS:
+        case ID_TOOLS_ADDDOTS:
             return EditModeDots;
-        case ToolSelectDots:
+        case ID_TOOLS_SELECTDOTS:
             return EditModeSelectDots;
-        case ToolMoveLines:
-        case ToolConnectDots:
-        case ToolDrawLines:
+        case ID_TOOLS_MOVELINES:
+        case ID_TOOLS_CONNECTDOTS:
+        case ID_TOOLS_DRAWLINES:
             return EditModeLines;
-        case ToolSelectLines:
+        case ID_TOOLS_SELECTLINES:
             return EditModeSelectLines;
         default:
             return EditModePanZoom;
@@ -432,10 +423,10 @@ void EngineCallbackBridge::ReportPictureLoadFailure(int morph, int side, int cod
     QString text = LookupText("ERR_PICTURE_LOADFAIL_FILENAME1") +
                    QFile::decodeName(path != nullptr ? path : "") +
                    LookupText("ERR_PICTURE_LOADFAIL_FILENAME2");
-    if (code == InvalidPictureCode) {
+    if (code == EngineResult::InvalidPicture) {
         text += LookupText("ERR_PICTURE_LOADFAIL_REASON") +
                 QString::fromUtf8(reason != nullptr ? reason : "");
-    } else if (code == FileOpenFailCode) {
+    } else if (code == EngineResult::FileOpenFailed) {
         text += LookupText("ERR_FILE_OPENFAIL");
     } else {
         text += LookupText("ERR_PICTURE_LOADFAIL_GENERIC");

@@ -12,6 +12,7 @@
 #include "app/bridge/fake_engine_api.h"
 #include "app/bridge/picture_window_rules.h"
 #include "app/bridge/render_progress.h"
+#include "app/commands/command_ids.h"
 #include "app/core/ui_services.h"
 #include "engine/core/engine_callbacks.h"
 #include "tests/support/engine_fixture.h"
@@ -45,7 +46,7 @@ struct FakeWindow : PictureWindow {
 struct FakeHost : BridgeHost {
     std::vector<std::unique_ptr<FakeWindow>> windows;
     std::vector<PictureRef> opened;
-    int tool = 1134;
+    int tool = ID_TOOLS_PAN;
     int timelineRefreshes = 0;
     int previewMarks = 0;
     std::vector<std::pair<int, int>> browsed;
@@ -201,8 +202,10 @@ TEST_F(BridgeTest, TitlesRenumberingAndEditMode) {
     EXPECT_EQ(a->ref.morph, 2);
     EXPECT_EQ(b->ref.morph, 8);
 
-    const std::pair<int, int> tools[] = {{1134, 0}, {1135, 0}, {1136, 1}, {1138, 1}, {1137, 2},
-                                         {1139, 3}, {1141, 3}, {1142, 3}, {1140, 4}};
+    const std::pair<int, int> tools[] = {
+        {ID_TOOLS_PAN, 0},         {ID_TOOLS_ZOOM, 0},       {ID_TOOLS_MOVEDOTS, 1},
+        {ID_TOOLS_ADDDOTS, 1},     {ID_TOOLS_SELECTDOTS, 2}, {ID_TOOLS_MOVELINES, 3},
+        {ID_TOOLS_CONNECTDOTS, 3}, {ID_TOOLS_DRAWLINES, 3},  {ID_TOOLS_SELECTLINES, 4}};
     for (auto [tool, mode] : tools) {
         m_host.tool = tool;
         EXPECT_EQ(Callbacks().QueryEditMode(), mode) << tool;

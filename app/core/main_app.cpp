@@ -10,6 +10,7 @@
 #include "app/bridge/engine_callback_bridge.h"
 #include "app/bridge/engine_facade.h"
 #include "app/bridge/sharing_services.h"
+#include "app/commands/command_ids.h"
 #include "app/core/command_line.h"
 #include "app/core/file_association.h"
 #include "app/core/highlight_ticker.h"
@@ -76,7 +77,8 @@ bool CMainApp::InitInstance(const std::optional<QString>& commandLine) {
     LoadSharingSettings(*settings);
     CPreviewPane::Register();
     CTimelinePane::Register();
-    CPicView::RegisterWithChildFrames([this] { return m_frame ? m_frame->currentTool() : 1134; });
+    CPicView::RegisterWithChildFrames(
+        [this] { return m_frame ? m_frame->currentTool() : ID_TOOLS_PAN; });
     m_frame = std::make_unique<CMainFrame>(
         std::move(settings), MakeKeyringPasswordStore(QApplication::applicationName()));
     m_bridge->SetHost(m_frame.get());

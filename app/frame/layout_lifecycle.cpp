@@ -115,7 +115,7 @@ void CMainFrame::OnLayoutOpened() {
     ShowTimeline();
     ShowPreview();
     RestorePaneLayout();
-    m_currentTool = 1134;  // ID_TOOLS_PAN
+    m_currentTool = ID_TOOLS_PAN;
 
     bool movies = false;
     for (int morph = 0; morph < engine.GetMorphCount() && !movies; ++morph)

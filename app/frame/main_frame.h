@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/bridge/bridge_host.h"
+#include "app/commands/command_ids.h"
 #include "app/commands/command_target.h"
 #include "app/core/app_folders.h"
 #include "app/core/app_settings.h"
@@ -205,7 +206,7 @@ private:
     RecentFileList m_recentFiles;
     QLabel* m_statusPane = nullptr;
     QMenu* m_recentMenu = nullptr;
-    int m_currentTool = 1134;  // ID_TOOLS_PAN
+    int m_currentTool = ID_TOOLS_PAN;
     bool m_settingsWritten = false;
 
     // Layout life and the windows it arranges.

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/commands/command_ids.h"
 #include "app/commands/command_target.h"
 #include "app/views/picture_drag.h"
 #include "app/workspace/child_frame.h"
@@ -90,7 +91,7 @@ public:
     bool OnCommand(int id, const CommandArgs& args) override;
     bool OnUpdateCommand(CommandUpdate& update) override;
     PicViewCommands& commands() const { return *m_commands; }
-    int currentTool() const { return m_currentTool ? m_currentTool() : 1134; }
+    int currentTool() const { return m_currentTool ? m_currentTool() : ID_TOOLS_PAN; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/bridge/picture_window_rules.h"
+#include "app/commands/command_ids.h"
 #include "app/views/pic_view.h"
 #include "engine/core/engine_callbacks.h"
 #include "engine/core/engine_core.h"
@@ -118,7 +119,7 @@ void BM_PictureDragStep(benchmark::State& state) {
         CPicView other(PictureRef{0, 1, -1});
         TheViews = {&view, &other};
         for (CPicView* v : TheViews) {
-            v->setToolProvider([band] { return band ? 1137 : 1136; });
+            v->setToolProvider([band] { return band ? ID_TOOLS_SELECTDOTS : ID_TOOLS_MOVEDOTS; });
             v->resize(1600, 1200);
             v->show();
             v->ZoomToWindow();
@@ -132,7 +133,8 @@ void BM_PictureDragStep(benchmark::State& state) {
             start = view.GetPictureOrigin() + QPoint(static_cast<int>(x), static_cast<int>(y));
         }
         Send(port, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
-        if (view.drag().mode() != (band ? 1137 : 1136)) state.SkipWithError("no drag started");
+        if (view.drag().mode() != (band ? PictureDrag::DotBand : PictureDrag::MoveDots))
+            state.SkipWithError("no drag started");
         int step = 0;
         Refreshes = Invalidations = 0;
         for (auto _ : state) {

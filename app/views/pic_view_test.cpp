@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "app/bridge/fake_engine_api.h"
+#include "app/commands/command_ids.h"
 #include "app/views/picture_geometry.h"
 #include "app/widgets/theme_colors.h"
 
@@ -187,7 +188,7 @@ TEST(PicViewDrag, AMouseDragWithTheMoveDotsToolMovesTheDot) {
     OneDotEngine engine;
     ScopedEngineApi scope(engine);
     CPicView view(PictureRef{0, 0, -1});
-    view.setToolProvider([] { return 1136; });
+    view.setToolProvider([] { return ID_TOOLS_MOVEDOTS; });
     view.resize(400, 300);
     view.show();
     const QPoint origin = view.GetPictureOrigin();
@@ -225,7 +226,7 @@ TEST(PicViewCommands, ZoomBoxAndToolsGoThroughTheRoute) {
     engine.zoomText = "33,33";
     ScopedEngineApi scope(engine);
     CPicView view(PictureRef{0, 0, -1});
-    view.setToolProvider([] { return 1137; });
+    view.setToolProvider([] { return ID_TOOLS_SELECTDOTS; });
     view.resize(300, 200);
 
     CommandUpdate box;
@@ -240,9 +241,10 @@ TEST(PicViewCommands, ZoomBoxAndToolsGoThroughTheRoute) {
     EXPECT_EQ(engine.zoomText, "100");
 
     // Dot tools follow the dots being shown, line tools the lines; the current one is pressed.
-    const std::tuple<int, bool, bool> tools[] = {{1134, true, false},  {1135, true, false},
-                                                 {1137, true, true},   {1138, true, false},
-                                                 {1139, false, false}, {1142, false, false}};
+    const std::tuple<int, bool, bool> tools[] = {
+        {ID_TOOLS_PAN, true, false},        {ID_TOOLS_ZOOM, true, false},
+        {ID_TOOLS_SELECTDOTS, true, true},  {ID_TOOLS_ADDDOTS, true, false},
+        {ID_TOOLS_MOVELINES, false, false}, {ID_TOOLS_DRAWLINES, false, false}};
     for (const auto& [id, enabled, checked] : tools) {
         CommandUpdate update;
         update.id = id;
@@ -251,7 +253,7 @@ TEST(PicViewCommands, ZoomBoxAndToolsGoThroughTheRoute) {
         EXPECT_EQ(update.checked.value_or(false), checked) << id;
     }
     // Choosing a tool is the main frame's.
-    EXPECT_FALSE(view.OnCommand(1136, {}));
+    EXPECT_FALSE(view.OnCommand(ID_TOOLS_MOVEDOTS, {}));
 
     // A view outside a workspace window has nothing to snap.
     CommandUpdate snap;
@@ -266,7 +268,7 @@ TEST(PicViewDrag, ADragNearTheEdgeKeepsScrollingThroughPostedMoves) {
     engine.zoomText = "1000";  // 2000 x 1000 content
     ScopedEngineApi scope(engine);
     CPicView view(PictureRef{0, 0, -1});
-    view.setToolProvider([] { return 1137; });
+    view.setToolProvider([] { return ID_TOOLS_SELECTDOTS; });
     view.resize(300, 200);
     view.show();
     view.horizontalScrollBar()->setValue(500);
@@ -288,7 +290,7 @@ TEST(PicViewDrag, ADragNearTheEdgeKeepsScrollingThroughPostedMoves) {
 
 TEST_F(PicViewTest, TheViewJoinsTheCommandRouteWithItsCommands) {
     CPicView view(PictureRef{0, 0, -1});
-    view.setToolProvider([] { return 1134; });
+    view.setToolProvider([] { return ID_TOOLS_PAN; });
     auto* target = dynamic_cast<CommandTarget*>(static_cast<QWidget*>(&view));
     ASSERT_NE(target, nullptr);
     CommandUpdate paste;
@@ -305,7 +307,7 @@ TEST(PicViewDrag, AFreeLineShowsItsDottedPreviewAndArrowKeysMoveTheFocusedDot) {
     OneDotEngine engine;
     engine.layoutOpen = 1;
     ScopedEngineApi scope(engine);
-    int tool = 1142;
+    int tool = ID_TOOLS_DRAWLINES;
     CPicView view(PictureRef{0, 0, -1});
     view.setToolProvider([&tool] { return tool; });
     view.resize(400, 300);
@@ -329,7 +331,7 @@ TEST(PicViewDrag, AFreeLineShowsItsDottedPreviewAndArrowKeysMoveTheFocusedDot) {
     EXPECT_EQ(grab.pixel(origin + QPoint(160, 20)), qRgb(0, 0, 0));
     QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, origin + QPoint(160, 20));
 
-    tool = 1136;
+    tool = ID_TOOLS_MOVEDOTS;
     engine.focus = 0;
     engine.calls.clear();
     QTest::keyPress(&view, Qt::Key_Right, Qt::ShiftModifier);

@@ -4,19 +4,10 @@
 #include <cstdlib>
 
 #include "app/bridge/engine_facade.h"
+#include "app/commands/command_ids.h"
 #include "app/views/picture_tools.h"
 
 namespace {
-
-constexpr int ToolPan = 1134;
-constexpr int ToolZoom = 1135;
-constexpr int ToolMoveDots = 1136;
-constexpr int ToolSelectDots = 1137;
-constexpr int ToolAddDots = 1138;
-constexpr int ToolMoveLines = 1139;
-constexpr int ToolSelectLines = 1140;
-constexpr int ToolConnectDots = 1141;
-constexpr int ToolDrawLines = 1142;
 
 // A free line released this close to its press waits for a second click instead.
 constexpr int ClickSlop = 2;
@@ -85,25 +76,25 @@ PictureDrag::Reply PictureDrag::Press(QPoint p, QPoint origin, const QRect& visi
         reply.capture = true;
     };
     switch (tool) {
-        case ToolPan:
+        case ID_TOOLS_PAN:
             startPan();
             break;
-        case ToolZoom:
+        case ID_TOOLS_ZOOM:
             reply.zoomFactor = (keys & Ctrl) != 0 ? 0.5 : 2.0;
             break;
-        case ToolAddDots:
+        case ID_TOOLS_ADDDOTS:
             if (engine.HitTestDot(r.morph, r.side, r.location, vx, vy) == -1)
                 engine.AddDot(r.morph, r.side, r.location, vx, vy);
             break;
-        case ToolMoveDots:
-        case ToolSelectDots: {
+        case ID_TOOLS_MOVEDOTS:
+        case ID_TOOLS_SELECTDOTS: {
             const int d = engine.HitTestDot(r.morph, r.side, r.location, vx, vy);
             if ((keys & Alt) != 0) {
                 if (d == -1) engine.AddDot(r.morph, r.side, r.location, vx, vy);
                 break;
             }
             engine.SetDotFocus(r.morph, r.side, r.location, d);
-            if (tool == ToolMoveDots) {
+            if (tool == ID_TOOLS_MOVEDOTS) {
                 if (d == -1) {
                     startPan();
                     break;
@@ -131,8 +122,8 @@ PictureDrag::Reply PictureDrag::Press(QPoint p, QPoint origin, const QRect& visi
             reply = StartDotGroupMove(v);
             break;
         }
-        case ToolMoveLines:
-        case ToolSelectLines: {
+        case ID_TOOLS_MOVELINES:
+        case ID_TOOLS_SELECTLINES: {
             if ((keys & Alt) != 0) {
                 engine.SetLineFocus(r.morph, r.side, r.location, -1);
                 engine.SetLineHover(r.morph, r.side, r.location, -1);
@@ -141,7 +132,7 @@ PictureDrag::Reply PictureDrag::Press(QPoint p, QPoint origin, const QRect& visi
             }
             const int l = engine.HitTestLine(r.morph, r.side, r.location, vx, vy);
             engine.SetLineFocus(r.morph, r.side, r.location, l);
-            if (tool == ToolMoveLines) {
+            if (tool == ID_TOOLS_MOVELINES) {
                 if (l == -1) {
                     startPan();
                     break;
@@ -173,11 +164,11 @@ PictureDrag::Reply PictureDrag::Press(QPoint p, QPoint origin, const QRect& visi
             reply = StartLineGroupMove(v);
             break;
         }
-        case ToolConnectDots:
+        case ID_TOOLS_CONNECTDOTS:
             engine.SetLineFocus(r.morph, r.side, r.location, -1);
             reply = StartLineFromDot(origin, v, ConnectDots);
             break;
-        case ToolDrawLines:
+        case ID_TOOLS_DRAWLINES:
             engine.SetLineFocus(r.morph, r.side, r.location, -1);
             reply = StartLineFromDot(origin, v, DrawLine);
             break;

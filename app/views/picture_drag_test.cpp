@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "app/commands/command_ids.h"
 #include "app/views/picture_test_engine.h"
 
 namespace {
@@ -36,22 +37,26 @@ TEST_F(PictureDragTest, PressTableOfTheDotTools) {
     };
     using D = PictureDrag;
     const Case cases[] = {
-        {1134, 0, {10, 10}, D::Pan, {}},
-        {1135, 0, {10, 10}, D::None, {}},
+        {ID_TOOLS_PAN, 0, {10, 10}, D::Pan, {}},
+        {ID_TOOLS_ZOOM, 0, {10, 10}, D::None, {}},
         // Move dots: a dot drags, beside it pans, Ctrl only focuses, Alt adds on empty picture.
-        {1136, 0, {11, 9}, D::MoveDots, {"SetDotFocus 0"}},
-        {1136, 0, {30, 30}, D::Pan, {"SetDotFocus -1"}},
-        {1136, D::Ctrl, {50, 50}, D::None, {"SetDotFocus 1"}},
-        {1136, D::Alt, {30, 30}, D::None, {"AddDot 30,30"}},
-        {1136, D::Alt, {50, 50}, D::None, {}},
+        {ID_TOOLS_MOVEDOTS, 0, {11, 9}, D::MoveDots, {"SetDotFocus 0"}},
+        {ID_TOOLS_MOVEDOTS, 0, {30, 30}, D::Pan, {"SetDotFocus -1"}},
+        {ID_TOOLS_MOVEDOTS, D::Ctrl, {50, 50}, D::None, {"SetDotFocus 1"}},
+        {ID_TOOLS_MOVEDOTS, D::Alt, {30, 30}, D::None, {"AddDot 30,30"}},
+        {ID_TOOLS_MOVEDOTS, D::Alt, {50, 50}, D::None, {}},
         // Select dots: empty picture starts a band; a dot selects and drags the selection.
-        {1137, 0, {30, 30}, D::DotBand, {"SetDotFocus -1"}},
-        {1137, 0, {50, 50}, D::MoveDots, {"SetDotFocus 1", "ClearDotSelection", "SelectDot 1"}},
-        {1137, D::Shift, {50, 50}, D::MoveDots, {"SetDotFocus 1", "SelectDot 1"}},
-        {1137, D::Alt, {30, 30}, D::None, {"AddDot 30,30"}},
+        {ID_TOOLS_SELECTDOTS, 0, {30, 30}, D::DotBand, {"SetDotFocus -1"}},
+        {ID_TOOLS_SELECTDOTS,
+         0,
+         {50, 50},
+         D::MoveDots,
+         {"SetDotFocus 1", "ClearDotSelection", "SelectDot 1"}},
+        {ID_TOOLS_SELECTDOTS, D::Shift, {50, 50}, D::MoveDots, {"SetDotFocus 1", "SelectDot 1"}},
+        {ID_TOOLS_SELECTDOTS, D::Alt, {30, 30}, D::None, {"AddDot 30,30"}},
         // Add dots: only on empty picture.
-        {1138, 0, {30, 31}, D::None, {"AddDot 30,31"}},
-        {1138, 0, {10, 10}, D::None, {}},
+        {ID_TOOLS_ADDDOTS, 0, {30, 31}, D::None, {"AddDot 30,31"}},
+        {ID_TOOLS_ADDDOTS, 0, {10, 10}, D::None, {}},
     };
     for (const Case& c : cases) {
         m_engine.calls.clear();
@@ -63,20 +68,20 @@ TEST_F(PictureDragTest, PressTableOfTheDotTools) {
         EXPECT_EQ(drag.mode(), c.mode) << c.tool << " keys " << c.keys;
         EXPECT_EQ(m_engine.calls, c.calls) << c.tool << " keys " << c.keys;
         EXPECT_EQ(reply.capture, c.mode != D::None) << c.tool << " keys " << c.keys;
-        if (c.tool == 1135) {
+        if (c.tool == ID_TOOLS_ZOOM) {
             EXPECT_EQ(reply.zoomFactor, 2.0);
         }
     }
 }
 
 TEST_F(PictureDragTest, PressOutsideThePictureIsIgnored) {
-    EXPECT_FALSE(m_drag.Press(QPoint(50, 50), Origin, Visible, 1134, 0).capture);
+    EXPECT_FALSE(m_drag.Press(QPoint(50, 50), Origin, Visible, ID_TOOLS_PAN, 0).capture);
     EXPECT_EQ(m_drag.mode(), PictureDrag::None);
     EXPECT_TRUE(m_engine.calls.empty());
 }
 
 TEST_F(PictureDragTest, SingleMoveKeepsTheGrabOffsetAndShiftLocksAnAxis) {
-    m_drag.Press(At(12, 8), Origin, Visible, 1136, 0);
+    m_drag.Press(At(12, 8), Origin, Visible, ID_TOOLS_MOVEDOTS, 0);
     m_engine.calls.clear();
     m_drag.Move(At(22, 18), Origin);
     m_drag.Move(At(22, 18), Origin);  // same point: nothing
@@ -85,7 +90,7 @@ TEST_F(PictureDragTest, SingleMoveKeepsTheGrabOffsetAndShiftLocksAnAxis) {
     EXPECT_EQ(m_engine.calls.back(), "EndEdit");
     EXPECT_FALSE(m_drag.dragging());
 
-    m_drag.Press(At(50, 50), Origin, Visible, 1136, PictureDrag::Shift);
+    m_drag.Press(At(50, 50), Origin, Visible, ID_TOOLS_MOVEDOTS, PictureDrag::Shift);
     m_engine.calls.clear();
     m_drag.Move(At(53, 70), Origin);  // mostly vertical: x stays
     m_drag.Move(At(80, 52), Origin);  // mostly horizontal: y stays
@@ -94,7 +99,7 @@ TEST_F(PictureDragTest, SingleMoveKeepsTheGrabOffsetAndShiftLocksAnAxis) {
 
 TEST_F(PictureDragTest, GroupMoveDragsTheSelectionAndCtrlDropsTheClickedDot) {
     m_engine.selection = {0, 1, 2};
-    m_drag.Press(At(50, 50), Origin, Visible, 1137, PictureDrag::Ctrl);
+    m_drag.Press(At(50, 50), Origin, Visible, ID_TOOLS_SELECTDOTS, PictureDrag::Ctrl);
     EXPECT_EQ(m_drag.mode(), PictureDrag::MoveDots);
     EXPECT_TRUE(m_drag.flags() & PictureDrag::FollowOn);
     m_engine.calls.clear();
@@ -106,7 +111,7 @@ TEST_F(PictureDragTest, GroupMoveDragsTheSelectionAndCtrlDropsTheClickedDot) {
 
 TEST_F(PictureDragTest, GroupMoveEndsCleanlyWhenTheSelectionChangesUnderIt) {
     m_engine.selection = {0, 1};
-    m_drag.Press(At(50, 50), Origin, Visible, 1137, 0);
+    m_drag.Press(At(50, 50), Origin, Visible, ID_TOOLS_SELECTDOTS, 0);
     m_drag.Move(At(52, 50), Origin);
     // An undo during the drag takes a dot out of the selection.
     m_engine.selection = {1};
@@ -128,7 +133,7 @@ TEST_F(PictureDragTest, BandSelectsAddsOrTogglesOnRelease) {
                           {PictureDrag::Ctrl, "ToggleDotsInRect 20,25 41x31"}};
     for (const Case& c : cases) {
         PictureDrag drag(PictureRef{0, 0, -1});
-        drag.Press(At(60, 55), Origin, Visible, 1137, c.keys);
+        drag.Press(At(60, 55), Origin, Visible, ID_TOOLS_SELECTDOTS, c.keys);
         ASSERT_EQ(drag.mode(), PictureDrag::DotBand);
         const PictureDrag::Reply reply = drag.Move(At(20, 25), Origin);
         EXPECT_EQ(reply.update, QRect(At(20, 25), QSize(41, 31)));
@@ -138,7 +143,7 @@ TEST_F(PictureDragTest, BandSelectsAddsOrTogglesOnRelease) {
 }
 
 TEST_F(PictureDragTest, PanScrollsByTheMouseTravel) {
-    m_drag.Press(At(100, 100), Origin, Visible, 1134, 0);
+    m_drag.Press(At(100, 100), Origin, Visible, ID_TOOLS_PAN, 0);
     EXPECT_EQ(m_drag.Move(At(90, 110), Origin).scrollBy, QPoint(10, -10));
     EXPECT_EQ(m_drag.Move(At(85, 110), Origin).scrollBy, QPoint(5, 0));
 }
@@ -154,27 +159,35 @@ TEST_F(PictureDragTest, PressTableOfTheLineTools) {
     using D = PictureDrag;
     const Case cases[] = {
         // Move lines: a line drags, beside it pans, Ctrl only focuses, Alt draws from a dot.
-        {1139, 0, {30, 30}, D::MoveLines, {"SetLineFocus 0"}},
-        {1139, 0, {20, 80}, D::Pan, {"SetLineFocus -1"}},
-        {1139, D::Ctrl, {30, 30}, D::None, {"SetLineFocus 0"}},
-        {1139,
+        {ID_TOOLS_MOVELINES, 0, {30, 30}, D::MoveLines, {"SetLineFocus 0"}},
+        {ID_TOOLS_MOVELINES, 0, {20, 80}, D::Pan, {"SetLineFocus -1"}},
+        {ID_TOOLS_MOVELINES, D::Ctrl, {30, 30}, D::None, {"SetLineFocus 0"}},
+        {ID_TOOLS_MOVELINES,
          D::Alt,
          {50, 50},
          D::DrawLine,
          {"SetLineFocus -1", "SetLineHover -1", "SetDotFocus 1"}},
         // Select lines: empty picture starts a band; a line selects and drags the selection.
-        {1140, 0, {20, 80}, D::LineBand, {"SetLineFocus -1"}},
-        {1140, 0, {30, 30}, D::MoveLines, {"SetLineFocus 0", "ClearLineSelection", "SelectLine 0"}},
-        {1140, D::Shift, {70, 35}, D::MoveLines, {"SetLineFocus 1", "SelectLine 1"}},
-        {1140,
+        {ID_TOOLS_SELECTLINES, 0, {20, 80}, D::LineBand, {"SetLineFocus -1"}},
+        {ID_TOOLS_SELECTLINES,
+         0,
+         {30, 30},
+         D::MoveLines,
+         {"SetLineFocus 0", "ClearLineSelection", "SelectLine 0"}},
+        {ID_TOOLS_SELECTLINES,
+         D::Shift,
+         {70, 35},
+         D::MoveLines,
+         {"SetLineFocus 1", "SelectLine 1"}},
+        {ID_TOOLS_SELECTLINES,
          D::Alt,
          {20, 80},
          D::DrawLine,
          {"SetLineFocus -1", "SetLineHover -1", "SetDotFocus -1"}},
         // Connect dots needs a dot to start from; a free line starts anywhere.
-        {1141, 0, {20, 80}, D::None, {"SetLineFocus -1", "SetDotFocus -1"}},
-        {1141, 0, {10, 10}, D::ConnectDots, {"SetLineFocus -1", "SetDotFocus 0"}},
-        {1142, 0, {20, 80}, D::DrawLine, {"SetLineFocus -1", "SetDotFocus -1"}},
+        {ID_TOOLS_CONNECTDOTS, 0, {20, 80}, D::None, {"SetLineFocus -1", "SetDotFocus -1"}},
+        {ID_TOOLS_CONNECTDOTS, 0, {10, 10}, D::ConnectDots, {"SetLineFocus -1", "SetDotFocus 0"}},
+        {ID_TOOLS_DRAWLINES, 0, {20, 80}, D::DrawLine, {"SetLineFocus -1", "SetDotFocus -1"}},
     };
     for (const Case& c : cases) {
         m_engine.calls.clear();
@@ -189,14 +202,14 @@ TEST_F(PictureDragTest, PressTableOfTheLineTools) {
 }
 
 TEST_F(PictureDragTest, SingleLineMoveCarriesBothEndsAndShiftLocksAnAxis) {
-    m_drag.Press(At(30, 30), Origin, Visible, 1139, 0);
+    m_drag.Press(At(30, 30), Origin, Visible, ID_TOOLS_MOVELINES, 0);
     m_engine.calls.clear();
     m_drag.Move(At(40, 32), Origin);
     EXPECT_EQ(m_engine.calls, std::vector<std::string>{"MoveLine 0 0 20,12 1 60,52"});
     m_drag.CaptureLost(Origin);
     EXPECT_EQ(m_engine.calls.back(), "EndEdit");
 
-    m_drag.Press(At(30, 30), Origin, Visible, 1139, PictureDrag::Shift);
+    m_drag.Press(At(30, 30), Origin, Visible, ID_TOOLS_MOVELINES, PictureDrag::Shift);
     m_engine.calls.clear();
     m_drag.Move(At(33, 50), Origin);  // mostly vertical: x stays
     EXPECT_EQ(m_engine.calls, std::vector<std::string>{"MoveLine 0 0 10,30 1 50,70"});
@@ -210,7 +223,7 @@ TEST_F(PictureDragTest, SingleLineMoveCarriesBothEndsAndShiftLocksAnAxis) {
 
 TEST_F(PictureDragTest, LineGroupMoveDragsTheEndDotsTakenAtThePress) {
     m_engine.lineSelection = {0, 1};
-    m_drag.Press(At(70, 35), Origin, Visible, 1140, 0);
+    m_drag.Press(At(70, 35), Origin, Visible, ID_TOOLS_SELECTLINES, 0);
     ASSERT_EQ(m_drag.mode(), PictureDrag::MoveLines);
     m_engine.calls.clear();
     m_drag.Move(At(75, 35), Origin);
@@ -229,7 +242,7 @@ TEST_F(PictureDragTest, LineBandSelectsAddsOrTogglesOnRelease) {
         {PictureDrag::Ctrl, "ToggleLinesInRect 20,25 41x31"}};
     for (const auto& [keys, call] : cases) {
         PictureDrag drag(PictureRef{0, 0, -1});
-        drag.Press(At(60, 55), Origin, Visible, 1140, keys);
+        drag.Press(At(60, 55), Origin, Visible, ID_TOOLS_SELECTLINES, keys);
         ASSERT_EQ(drag.mode(), PictureDrag::LineBand);
         drag.Move(At(20, 25), Origin);
         drag.CaptureLost(Origin);
@@ -238,7 +251,7 @@ TEST_F(PictureDragTest, LineBandSelectsAddsOrTogglesOnRelease) {
 }
 
 TEST_F(PictureDragTest, ConnectDotsSnapsToTheNearestDotAndWaitsWhenReleasedOnItsStart) {
-    m_drag.Press(At(10, 10), Origin, Visible, 1141, 0);
+    m_drag.Press(At(10, 10), Origin, Visible, ID_TOOLS_CONNECTDOTS, 0);
     EXPECT_EQ(m_drag.lineStart(), At(10, 10));
     m_engine.calls.clear();
     // Far from every dot, the preview still ends at the nearest one.
@@ -252,24 +265,24 @@ TEST_F(PictureDragTest, ConnectDotsSnapsToTheNearestDotAndWaitsWhenReleasedOnIts
                                                         "SetDotFocus -1", "SetDotHover -1"}));
 
     // Released on the start dot: the line waits, follows the mouse, and the next click ends it.
-    m_drag.Press(At(10, 10), Origin, Visible, 1141, 0);
+    m_drag.Press(At(10, 10), Origin, Visible, ID_TOOLS_CONNECTDOTS, 0);
     EXPECT_TRUE(m_drag.CaptureLost(Origin).capture);
     EXPECT_TRUE(m_drag.waitingForSecondClick());
     m_drag.Move(At(88, 22), Origin);
     m_engine.calls.clear();
-    m_drag.Press(At(88, 22), Origin, Visible, 1141, 0);
+    m_drag.Press(At(88, 22), Origin, Visible, ID_TOOLS_CONNECTDOTS, 0);
     EXPECT_FALSE(m_drag.dragging());
     EXPECT_EQ(m_engine.calls.front(), "AddLine 0,2");
 }
 
 TEST_F(PictureDragTest, FreeLineClickedInPlaceWaitsAndMakesBothEndDots) {
-    m_drag.Press(At(20, 80), Origin, Visible, 1142, 0);
+    m_drag.Press(At(20, 80), Origin, Visible, ID_TOOLS_DRAWLINES, 0);
     m_drag.Move(At(21, 82), Origin);  // within two pixels: still a click
     m_drag.CaptureLost(Origin);
     ASSERT_TRUE(m_drag.waitingForSecondClick());
     m_drag.Move(At(30, 90), Origin);
     m_engine.calls.clear();
-    m_drag.Press(At(30, 90), Origin, Visible, 1142, 0);
+    m_drag.Press(At(30, 90), Origin, Visible, ID_TOOLS_DRAWLINES, 0);
     EXPECT_FALSE(m_drag.dragging());
     EXPECT_EQ(m_engine.calls,
               (std::vector<std::string>{"AddDotForLine 20,80", "AddDotForLine 30,90", "AddLine 3,4",
@@ -277,7 +290,7 @@ TEST_F(PictureDragTest, FreeLineClickedInPlaceWaitsAndMakesBothEndDots) {
 }
 
 TEST_F(PictureDragTest, LineFromADotLocksItsAxisAndWaitsWhenReleasedOnIt) {
-    m_drag.Press(At(50, 50), Origin, Visible, 1142, PictureDrag::Shift);
+    m_drag.Press(At(50, 50), Origin, Visible, ID_TOOLS_DRAWLINES, PictureDrag::Shift);
     m_drag.Move(At(60, 80), Origin);  // mostly vertical: x stays at the dot's
     EXPECT_EQ(m_drag.lineEnd(), At(50, 80));
     m_engine.calls.clear();
@@ -286,14 +299,14 @@ TEST_F(PictureDragTest, LineFromADotLocksItsAxisAndWaitsWhenReleasedOnIt) {
     EXPECT_EQ(m_engine.calls[1], "AddLine 1,3");
 
     PictureDrag onItself(PictureRef{0, 0, -1});
-    onItself.Press(At(10, 10), Origin, Visible, 1142, 0);
+    onItself.Press(At(10, 10), Origin, Visible, ID_TOOLS_DRAWLINES, 0);
     onItself.Move(At(11, 11), Origin);
     onItself.CaptureLost(Origin);
     EXPECT_TRUE(onItself.waitingForSecondClick());
 }
 
 TEST_F(PictureDragTest, ScrollingDuringABandKeepsItsStartOnTheContent) {
-    m_drag.Press(At(60, 55), Origin, Visible, 1137, 0);
+    m_drag.Press(At(60, 55), Origin, Visible, ID_TOOLS_SELECTDOTS, 0);
     // The view scrolled one line down: the press point moved up on the screen.
     m_drag.ScrolledBy(QPoint(0, 5));
     m_drag.Move(At(20, 25), Origin + QPoint(0, -5));

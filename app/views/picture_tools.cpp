@@ -4,26 +4,18 @@
 #include <vector>
 
 #include "app/bridge/engine_facade.h"
+#include "app/commands/command_ids.h"
 #include "app/views/picture_drag.h"
 
 namespace {
 
-constexpr int ToolPan = 1134;
-constexpr int ToolZoom = 1135;
-constexpr int ToolMoveDots = 1136;
-constexpr int ToolSelectDots = 1137;
-constexpr int ToolMoveLines = 1139;
-constexpr int ToolSelectLines = 1140;
-constexpr int ToolConnectDots = 1141;
-constexpr int ToolDrawLines = 1142;
-
 bool PicksDots(int tool) {
-    return tool == ToolMoveDots || tool == ToolSelectDots || tool == ToolConnectDots ||
-           tool == ToolDrawLines;
+    return tool == ID_TOOLS_MOVEDOTS || tool == ID_TOOLS_SELECTDOTS ||
+           tool == ID_TOOLS_CONNECTDOTS || tool == ID_TOOLS_DRAWLINES;
 }
 
 bool PicksLines(int tool) {
-    return tool == ToolMoveLines || tool == ToolSelectLines;
+    return tool == ID_TOOLS_MOVELINES || tool == ID_TOOLS_SELECTLINES;
 }
 
 // The dots' view positions in `picture` shifted by (dx, dy), handed to one move call; nothing
@@ -113,12 +105,12 @@ double RightPressPicture(const PictureRef& ref, int tool, QPointF v) {
     const int s = ref.side;
     const int l = ref.location;
     switch (tool) {
-        case ToolZoom:
+        case ID_TOOLS_ZOOM:
             return 0.5;
-        case ToolMoveDots:
+        case ID_TOOLS_MOVEDOTS:
             engine.SetDotFocus(m, s, l, engine.HitTestDot(m, s, l, x, y));
             break;
-        case ToolSelectDots: {
+        case ID_TOOLS_SELECTDOTS: {
             // A right click on a dot outside the selection makes it the selection, so the
             // context menu acts on what was clicked.
             const int d = engine.HitTestDot(m, s, l, x, y);
@@ -131,10 +123,10 @@ double RightPressPicture(const PictureRef& ref, int tool, QPointF v) {
             }
             break;
         }
-        case ToolMoveLines:
+        case ID_TOOLS_MOVELINES:
             engine.SetLineFocus(m, s, l, engine.HitTestLine(m, s, l, x, y));
             break;
-        case ToolSelectLines: {
+        case ID_TOOLS_SELECTLINES: {
             const int line = engine.HitTestLine(m, s, l, x, y);
             engine.SetLineFocus(m, s, l, line);
             if (line == -1) {
@@ -157,7 +149,7 @@ bool ArrowKeyPicture(const PictureRef& ref, int tool, int dx, int dy, bool ctrl,
     dx *= step;
     dy *= step;
     switch (tool) {
-        case ToolMoveDots:
+        case ID_TOOLS_MOVEDOTS:
             if (ctrl) {
                 engine.MoveDotFocus(ref.morph, ref.side, ref.location, dx, dy);
             } else {
@@ -170,7 +162,7 @@ bool ArrowKeyPicture(const PictureRef& ref, int tool, int dx, int dy, bool ctrl,
                     });
             }
             return true;
-        case ToolSelectDots:
+        case ID_TOOLS_SELECTDOTS:
             if (!ctrl) {
                 engine.MoveDotFocus(ref.morph, ref.side, ref.location, dx, dy);
             } else {
@@ -182,7 +174,7 @@ bool ArrowKeyPicture(const PictureRef& ref, int tool, int dx, int dy, bool ctrl,
                 });
             }
             return true;
-        case ToolMoveLines:
+        case ID_TOOLS_MOVELINES:
             if (ctrl) {
                 engine.MoveLineFocus(ref.morph, ref.side, ref.location, dx, dy);
             } else {
@@ -200,7 +192,7 @@ bool ArrowKeyPicture(const PictureRef& ref, int tool, int dx, int dy, bool ctrl,
                 }
             }
             return true;
-        case ToolSelectLines:
+        case ID_TOOLS_SELECTLINES:
             if (!ctrl) {
                 engine.MoveLineFocus(ref.morph, ref.side, ref.location, dx, dy);
             } else {
@@ -228,13 +220,13 @@ PictureCursor ChoosePictureCursor(int tool, int dragMode, int keys, bool dotHove
     const bool shift = (keys & PictureDrag::Shift) != 0;
     const bool ctrl = (keys & PictureDrag::Ctrl) != 0;
     switch (tool) {
-        case ToolPan:
+        case ID_TOOLS_PAN:
             return PictureCursor::Pan;
-        case ToolZoom:
+        case ID_TOOLS_ZOOM:
             return ctrl ? PictureCursor::ZoomOut : PictureCursor::ZoomIn;
-        case ToolSelectDots:
-        case ToolSelectLines:
-            if (tool == ToolSelectDots ? dotHovered : lineHovered) return PictureCursor::Arrow;
+        case ID_TOOLS_SELECTDOTS:
+        case ID_TOOLS_SELECTLINES:
+            if (tool == ID_TOOLS_SELECTDOTS ? dotHovered : lineHovered) return PictureCursor::Arrow;
             if (shift) return PictureCursor::Add;
             if (ctrl) return PictureCursor::Remove;
             return PictureCursor::Select;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/commands/command_ids.h"
 #include "app/views/picture_drag.h"
 #include "app/views/picture_test_engine.h"
 
@@ -26,16 +27,16 @@ TEST_F(PictureToolsTest, HoverPicksWhatTheToolWorksOn) {
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {1136, {50, 50}, true, true, {"SetDotHover 1"}},
-        {1137, {30, 60}, true, false, {"SetDotHover -1"}},
-        {1141, {10, 10}, true, true, {"SetDotHover 0"}},
-        {1142, {90, 20}, true, true, {"SetDotHover 2"}},
-        {1139, {30, 30}, true, true, {"SetLineHover 0"}},
-        {1140, {30, 60}, true, false, {"SetLineHover -1"}},
-        {1134, {50, 50}, true, false, {}},
-        {1135, {50, 50}, true, false, {}},
-        {1138, {50, 50}, true, false, {}},
-        {1136, {50, 50}, false, false, {"SetDotHover -1", "SetLineHover -1"}},
+        {ID_TOOLS_MOVEDOTS, {50, 50}, true, true, {"SetDotHover 1"}},
+        {ID_TOOLS_SELECTDOTS, {30, 60}, true, false, {"SetDotHover -1"}},
+        {ID_TOOLS_CONNECTDOTS, {10, 10}, true, true, {"SetDotHover 0"}},
+        {ID_TOOLS_DRAWLINES, {90, 20}, true, true, {"SetDotHover 2"}},
+        {ID_TOOLS_MOVELINES, {30, 30}, true, true, {"SetLineHover 0"}},
+        {ID_TOOLS_SELECTLINES, {30, 60}, true, false, {"SetLineHover -1"}},
+        {ID_TOOLS_PAN, {50, 50}, true, false, {}},
+        {ID_TOOLS_ZOOM, {50, 50}, true, false, {}},
+        {ID_TOOLS_ADDDOTS, {50, 50}, true, false, {}},
+        {ID_TOOLS_MOVEDOTS, {50, 50}, false, false, {"SetDotHover -1", "SetLineHover -1"}},
     };
     for (const Case& c : cases) {
         m_engine.calls.clear();
@@ -55,14 +56,17 @@ TEST_F(PictureToolsTest, RightPressFocusesOrSelectsWhatIsUnderTheMouse) {
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {1136, {50, 50}, {}, {"SetDotFocus 1"}},
-        {1137, {50, 50}, {0}, {"SetDotFocus 1", "ClearDotSelection", "SelectDot 1"}},
-        {1137, {50, 50}, {1, 2}, {"SetDotFocus 1"}},
-        {1137, {30, 60}, {1}, {"SetDotFocus -1", "ClearDotSelection"}},
-        {1139, {70, 35}, {}, {"SetLineFocus 1"}},
-        {1140, {70, 35}, {0}, {"SetLineFocus 1", "ClearLineSelection", "SelectLine 1"}},
-        {1140, {30, 60}, {0}, {"SetLineFocus -1", "ClearLineSelection"}},
-        {1138, {50, 50}, {}, {}},
+        {ID_TOOLS_MOVEDOTS, {50, 50}, {}, {"SetDotFocus 1"}},
+        {ID_TOOLS_SELECTDOTS, {50, 50}, {0}, {"SetDotFocus 1", "ClearDotSelection", "SelectDot 1"}},
+        {ID_TOOLS_SELECTDOTS, {50, 50}, {1, 2}, {"SetDotFocus 1"}},
+        {ID_TOOLS_SELECTDOTS, {30, 60}, {1}, {"SetDotFocus -1", "ClearDotSelection"}},
+        {ID_TOOLS_MOVELINES, {70, 35}, {}, {"SetLineFocus 1"}},
+        {ID_TOOLS_SELECTLINES,
+         {70, 35},
+         {0},
+         {"SetLineFocus 1", "ClearLineSelection", "SelectLine 1"}},
+        {ID_TOOLS_SELECTLINES, {30, 60}, {0}, {"SetLineFocus -1", "ClearLineSelection"}},
+        {ID_TOOLS_ADDDOTS, {50, 50}, {}, {}},
     };
     for (const Case& c : cases) {
         m_engine.calls.clear();
@@ -71,7 +75,7 @@ TEST_F(PictureToolsTest, RightPressFocusesOrSelectsWhatIsUnderTheMouse) {
         EXPECT_EQ(RightPressPicture(m_ref, c.tool, c.at), 0.0);
         EXPECT_EQ(m_engine.calls, c.calls) << c.tool;
     }
-    EXPECT_EQ(RightPressPicture(m_ref, 1135, {50, 50}), 0.5);
+    EXPECT_EQ(RightPressPicture(m_ref, ID_TOOLS_ZOOM, {50, 50}), 0.5);
 }
 
 TEST_F(PictureToolsTest, ArrowKeysMoveOrStepTheFocusByTool) {
@@ -82,15 +86,15 @@ TEST_F(PictureToolsTest, ArrowKeysMoveOrStepTheFocusByTool) {
         std::string call;
     };
     const Case cases[] = {
-        {1136, false, false, "MoveDot 1 51,50"},
-        {1136, false, true, "MoveDot 1 60,50"},
-        {1136, true, false, "MoveDotFocus 1,0"},
-        {1137, false, false, "MoveDotFocus 1,0"},
-        {1137, true, true, "MoveDots 0 20,10 2 100,20"},
-        {1139, false, false, "MoveLine 1 1 51,50 2 91,20"},
-        {1139, true, false, "MoveLineFocus 1,0"},
-        {1140, false, true, "MoveLineFocus 10,0"},
-        {1140, true, false, "MoveLines 1 0 11,10 1 51,50"},
+        {ID_TOOLS_MOVEDOTS, false, false, "MoveDot 1 51,50"},
+        {ID_TOOLS_MOVEDOTS, false, true, "MoveDot 1 60,50"},
+        {ID_TOOLS_MOVEDOTS, true, false, "MoveDotFocus 1,0"},
+        {ID_TOOLS_SELECTDOTS, false, false, "MoveDotFocus 1,0"},
+        {ID_TOOLS_SELECTDOTS, true, true, "MoveDots 0 20,10 2 100,20"},
+        {ID_TOOLS_MOVELINES, false, false, "MoveLine 1 1 51,50 2 91,20"},
+        {ID_TOOLS_MOVELINES, true, false, "MoveLineFocus 1,0"},
+        {ID_TOOLS_SELECTLINES, false, true, "MoveLineFocus 10,0"},
+        {ID_TOOLS_SELECTLINES, true, false, "MoveLines 1 0 11,10 1 51,50"},
     };
     for (const Case& c : cases) {
         m_engine.dots = {{10, 10}, {50, 50}, {90, 20}};
@@ -104,8 +108,8 @@ TEST_F(PictureToolsTest, ArrowKeysMoveOrStepTheFocusByTool) {
         EXPECT_EQ(m_engine.calls[0], c.call) << c.tool << " ctrl " << c.ctrl;
     }
     m_engine.calls.clear();
-    EXPECT_FALSE(ArrowKeyPicture(m_ref, 1134, 1, 0, false, false));
-    EXPECT_FALSE(ArrowKeyPicture(m_ref, 1138, 0, 1, true, false));
+    EXPECT_FALSE(ArrowKeyPicture(m_ref, ID_TOOLS_PAN, 1, 0, false, false));
+    EXPECT_FALSE(ArrowKeyPicture(m_ref, ID_TOOLS_ADDDOTS, 0, 1, true, false));
     EXPECT_TRUE(m_engine.calls.empty());
 }
 
@@ -118,22 +122,22 @@ TEST(PictureCursorChoice, ByToolKeysHoverAndDrag) {
         C cursor;
     };
     const Case cases[] = {
-        {1134, D::None, 0, false, false, C::Pan},
-        {1136, D::Pan, 0, false, false, C::Pan},
-        {1135, D::None, 0, false, false, C::ZoomIn},
-        {1135, D::None, D::Ctrl, false, false, C::ZoomOut},
-        {1137, D::None, 0, false, false, C::Select},
-        {1137, D::None, 0, true, false, C::Arrow},
-        {1137, D::None, D::Shift, false, false, C::Add},
-        {1137, D::None, D::Ctrl, false, false, C::Remove},
-        {1137, D::None, D::Shift | D::Ctrl, false, false, C::Add},
-        {1140, D::None, 0, false, true, C::Arrow},
-        {1140, D::None, 0, true, false, C::Select},
-        {1140, D::LineBand, D::Ctrl, false, false, C::Remove},
-        {1137, D::MoveDots, 0, true, false, C::Hidden},
-        {1139, D::MoveLines, 0, false, true, C::Hidden},
-        {1136, D::None, 0, true, false, C::Arrow},
-        {1142, D::DrawLine, 0, false, false, C::Arrow},
+        {ID_TOOLS_PAN, D::None, 0, false, false, C::Pan},
+        {ID_TOOLS_MOVEDOTS, D::Pan, 0, false, false, C::Pan},
+        {ID_TOOLS_ZOOM, D::None, 0, false, false, C::ZoomIn},
+        {ID_TOOLS_ZOOM, D::None, D::Ctrl, false, false, C::ZoomOut},
+        {ID_TOOLS_SELECTDOTS, D::None, 0, false, false, C::Select},
+        {ID_TOOLS_SELECTDOTS, D::None, 0, true, false, C::Arrow},
+        {ID_TOOLS_SELECTDOTS, D::None, D::Shift, false, false, C::Add},
+        {ID_TOOLS_SELECTDOTS, D::None, D::Ctrl, false, false, C::Remove},
+        {ID_TOOLS_SELECTDOTS, D::None, D::Shift | D::Ctrl, false, false, C::Add},
+        {ID_TOOLS_SELECTLINES, D::None, 0, false, true, C::Arrow},
+        {ID_TOOLS_SELECTLINES, D::None, 0, true, false, C::Select},
+        {ID_TOOLS_SELECTLINES, D::LineBand, D::Ctrl, false, false, C::Remove},
+        {ID_TOOLS_SELECTDOTS, D::MoveDots, 0, true, false, C::Hidden},
+        {ID_TOOLS_MOVELINES, D::MoveLines, 0, false, true, C::Hidden},
+        {ID_TOOLS_MOVEDOTS, D::None, 0, true, false, C::Arrow},
+        {ID_TOOLS_DRAWLINES, D::DrawLine, 0, false, false, C::Arrow},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ChoosePictureCursor(c.tool, c.mode, c.keys, c.dot, c.line), c.cursor)

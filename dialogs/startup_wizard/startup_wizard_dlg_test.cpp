@@ -247,7 +247,7 @@ TEST(StartupWizardEndToEnd, TwoPhotosBecomeAnOpenMorph) {
     ScriptedFileDialogs dialogs;
     ScopedUiServices services(&boxes, &dialogs, nullptr);
     // The picture windows show their pictures, as in the program.
-    CPicView::RegisterWithChildFrames([] { return 1134; });
+    CPicView::RegisterWithChildFrames([] { return ID_TOOLS_PAN; });
     CMainFrame frame(nullptr, nullptr);
     frame.resize(900, 600);
     frame.show();
