@@ -13,18 +13,9 @@ QRect SpanRect(QPoint a, QPoint b);
 // client points and the content's origin, and carries out what the answers ask for.
 class PictureDrag {
 public:
-    // A drag is named by the command id of the tool whose drag it is; move dots is also started
-    // by the select-dots tool and move lines by the select-lines tool.
-    enum Mode {
-        None = 0,
-        Pan = 1134,
-        MoveDots = 1136,
-        DotBand = 1137,
-        MoveLines = 1139,
-        LineBand = 1140,
-        ConnectDots = 1141,
-        DrawLine = 1142
-    };
+    // What a drag does. Several tools start the same drag (move dots also comes from the
+    // select-dots tool, pan from the move tools off a dot or line), so a drag is no tool number.
+    enum Mode { None = 0, Pan, MoveDots, DotBand, MoveLines, LineBand, ConnectDots, DrawLine };
     // The keys held at the press; FollowOn marks a move of the whole selection (moves) or a line
     // that waits for its second click (connect dots, draw line).
     enum Keys { Alt = 1, Ctrl = 2, Shift = 4, FollowOn = 0x1000 };
