@@ -5,9 +5,16 @@
 #include <QString>
 #include <array>
 
+#include "app/commands/command_ids.h"
+#include "engine/document/layout_document.h"
+#include "engine/model/morph.h"
+
 class PasswordStore;
 class QObject;
 class QSettings;
+
+// What the program does when it starts and no layout was opened.
+enum StartupAction : int { StartupNothing = 0, StartupNewLayout = 1, StartupLayoutWizard = 2 };
 
 // Every setting the main frame keeps, with its default. Read once when the frame is created,
 // written once when it closes; in between the dialogs and views change the members directly.
@@ -15,8 +22,8 @@ struct AppSettings {
     static constexpr int UploadSiteCount = 3;
     static constexpr int RecipientCount = 10;
 
-    int onStartup = 2;  // 0 nothing, 1 new layout, 2 layout wizard
-    int newLayout = 0;  // -1 empty, 0 morph, 2 warp, 3 composite
+    int onStartup = StartupLayoutWizard;  // StartupAction
+    int newLayout = MorphTypeMorph;       // a MorphType, or EmptyLayoutType
     int showTutorial = 0;
     int emailSent = 0;
     int dontAskForEmail = 0;
@@ -30,8 +37,8 @@ struct AppSettings {
     std::array<int, UploadSiteCount> uploadAnonymous{0, 0, 0};
     std::array<int, UploadSiteCount> uploadRememberPassword{1, 1, 1};
     std::array<int, UploadSiteCount> uploadType{4, 1, 1};
-    int viewStyle = 1072;  // ID_VIEW_STYLE_OFFICE2000 .. ID_VIEW_STYLE_NATIVE (1069..1073)
-    int viewTabs = 1362;   // ID_VIEW_TABS_NONE .. ID_VIEW_TABS_GROUPS (1360..1362)
+    int viewStyle = ID_VIEW_STYLE_OFFICE2007;  // ID_VIEW_STYLE_OFFICE2000 .. ID_VIEW_STYLE_NATIVE
+    int viewTabs = ID_VIEW_TABS_GROUPS;        // ID_VIEW_TABS_NONE .. ID_VIEW_TABS_GROUPS
     int showTimeline = 1;
     int dockTimeline = 1;
     int showPreview = 1;

@@ -100,14 +100,14 @@ TEST_F(CommandBarHostTest, ChangedBeginnerModeRebuildsTheBars) {
 TEST_F(CommandBarHostTest, PreferencesOpenFromTheirCommand) {
     auto frame = MakeFrame(true);
     CommandBarHost& host = CommandBarHost::For(*frame);
-    frame->settings().onStartup = 2;
-    frame->settings().newLayout = 3;
+    frame->settings().onStartup = StartupLayoutWizard;
+    frame->settings().newLayout = MorphTypeComposite;
     bool seen = false;
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<CPreferencesDlg*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         seen = true;
-        EXPECT_EQ(dialog->layoutList()->currentData().toInt(), 3);
+        EXPECT_EQ(dialog->layoutList()->currentData().toInt(), MorphTypeComposite);
         dialog->startupList()->setCurrentIndex(2);
         dialog->beginnerBox()->setChecked(false);
         dialog->grab().save(QDir::current().filePath("../screenshots/preferences_from_frame.png"));
@@ -115,8 +115,8 @@ TEST_F(CommandBarHostTest, PreferencesOpenFromTheirCommand) {
     });
     host.router().Execute(ID_EDIT_PREFERENCES);
     EXPECT_TRUE(seen);
-    EXPECT_EQ(frame->settings().onStartup, 0);
-    EXPECT_EQ(frame->settings().newLayout, 3);
+    EXPECT_EQ(frame->settings().onStartup, StartupNothing);
+    EXPECT_EQ(frame->settings().newLayout, MorphTypeComposite);
     QTest::qWait(1);
     EXPECT_FALSE(host.bars().beginnerMode());
     frame->close();

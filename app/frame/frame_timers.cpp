@@ -47,9 +47,9 @@ void CMainFrame::RunStartupAction() {
         m_startupHooks.emailSignup();
     // Only when neither the command line nor a later start opened a layout.
     if (!TheEngine().IsLayoutOpen()) {
-        if (m_settings.onStartup == 1) {
+        if (m_settings.onStartup == StartupNewLayout) {
             if (!SendCommand(ID_FILE_NEWLAYOUT)) OnFileNew();
-        } else if (m_settings.onStartup == 2) {
+        } else if (m_settings.onStartup == StartupLayoutWizard) {
             SendCommand(ID_FILE_LAYOUTWIZARD);
         }
     }

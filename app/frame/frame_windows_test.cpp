@@ -144,7 +144,7 @@ TEST_F(FrameWindowsTest, PlaybackFollowsTheLayoutAndStopsAfterItsLoops) {
 TEST_F(FrameWindowsTest, StartupRunsSignupThenTheStartActionThenTheTutorial) {
     std::vector<std::string> order;
     frame.startupHooks().emailSignup = [&] { order.push_back("signup"); };
-    frame.settings().onStartup = 1;
+    frame.settings().onStartup = StartupNewLayout;
     frame.settings().showTutorial = 1;
     frame.RunStartupAction();
     EXPECT_EQ(order, std::vector<std::string>{"signup"});

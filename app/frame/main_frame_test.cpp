@@ -69,7 +69,7 @@ TEST_F(MainFrameTest, SettingsAreWrittenOnlyWhenTheFrameCloses) {
     EXPECT_TRUE(QDir(frame->folders().appData).exists());
     frame->show();
     frame->settings().uploadPassword[1] = "pw";
-    frame->settings().viewStyle = 1070;
+    frame->settings().viewStyle = ID_VIEW_STYLE_OFFICEXP;
     EXPECT_TRUE(StoredKeys().isEmpty());
     EXPECT_TRUE(frame->close());
     const QStringList keys = StoredKeys();

@@ -6,12 +6,12 @@
 
 #include "app/widgets/theme_colors.h"
 
-// The five visual styles (VisualStyle, the view-style commands 1069..1073) are Qt's Fusion style
+// The five visual styles (VisualStyle, the view-style commands) are Qt's Fusion style
 // with a palette of each style's own. The colour table that the program's drawing reads by number
 // is ThemeColor (app/widgets/theme_colors.h); this file gives the palettes and the style's own
 // shades behind the table's entries.
 
-// A stored style number outside 1069..1073 reads as Office 2007.
+// A stored style number outside StyleOffice2000..StyleNative reads as Office 2007.
 int ValidViewStyle(int command);
 
 QPalette ViewStylePalette(int style);

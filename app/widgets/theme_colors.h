@@ -2,13 +2,15 @@
 
 #include <QColor>
 
+#include "app/commands/command_ids.h"
+
 // The visual styles (their command ids) and the colour table entries the themed widgets read.
 enum VisualStyle : int {
-    StyleOffice2000 = 1069,
-    StyleOfficeXP = 1070,
-    StyleOffice2003 = 1071,
-    StyleOffice2007 = 1072,
-    StyleNative = 1073,
+    StyleOffice2000 = ID_VIEW_STYLE_OFFICE2000,
+    StyleOfficeXP = ID_VIEW_STYLE_OFFICEXP,
+    StyleOffice2003 = ID_VIEW_STYLE_OFFICE2003,
+    StyleOffice2007 = ID_VIEW_STYLE_OFFICE2007,
+    StyleNative = ID_VIEW_STYLE_NATIVE,
 };
 
 // Entries 0..29 are the system colour numbers, 30..62 the style's own colours; a number above 62
@@ -28,9 +30,10 @@ enum ThemeColorIndex : int {
     ThemeBase = 51,
 };
 
-// The colour of an entry of the style's command-bar theme; styles outside 1069..1073 read as
-// Office 2000, the native style takes the desktop's palette. Entries the themed dialogs read
-// come from their tables below; the others are the style's shades (app/theme/view_style.h).
+// The colour of an entry of the style's command-bar theme; styles outside
+// StyleOffice2000..StyleNative read as Office 2000, the native style takes the desktop's palette.
+// Entries the themed dialogs read come from their tables below; the others are the style's shades
+// (app/theme/view_style.h).
 QColor ThemeColor(int style, int index);
 
 // The current visual style: the main frame's, or Office 2007 when there is no frame.

@@ -6,6 +6,7 @@
 #include <QStackedWidget>
 #include <functional>
 
+#include "app/commands/command_ids.h"
 #include "app/workspace/child_frame.h"
 
 class CMdiBackgroundWnd;
@@ -58,7 +59,11 @@ class CPictureWorkspace : public QStackedWidget {
     Q_OBJECT
 
 public:
-    enum Mode { NoTabs = 1360, RegularTabs = 1361, TabGroups = 1362 };
+    enum Mode {
+        NoTabs = ID_VIEW_TABS_NONE,
+        RegularTabs = ID_VIEW_TABS_REGULAR,
+        TabGroups = ID_VIEW_TABS_GROUPS
+    };
 
     explicit CPictureWorkspace(QWidget* parent = nullptr);
     ~CPictureWorkspace() override;

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "app/bridge/engine_facade.h"
+#include "app/core/app_settings.h"
 #include "app/util/text_helpers.h"
 #include "app/widgets/dialog_units.h"
 
@@ -36,9 +37,9 @@ CPreferencesDlg::CPreferencesDlg(int onStartup, int newLayout, QWidget* parent)
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    AddLocalizedComboItem(m_startup, "DLGPREFERENCES_STARTUP_WIZARD", 2);
-    AddLocalizedComboItem(m_startup, "DLGPREFERENCES_STARTUP_LAYOUT", 1);
-    AddLocalizedComboItem(m_startup, "DLGPREFERENCES_STARTUP_NOTHING", 0);
+    AddLocalizedComboItem(m_startup, "DLGPREFERENCES_STARTUP_WIZARD", StartupLayoutWizard);
+    AddLocalizedComboItem(m_startup, "DLGPREFERENCES_STARTUP_LAYOUT", StartupNewLayout);
+    AddLocalizedComboItem(m_startup, "DLGPREFERENCES_STARTUP_NOTHING", StartupNothing);
     SelectComboItemByData(m_startup, m_onStartup);
     m_beginner->setChecked(TheEngine().GetBeginnerMode() != 0);
     FillLayoutList(m_newLayout);
@@ -48,12 +49,12 @@ CPreferencesDlg::CPreferencesDlg(int onStartup, int newLayout, QWidget* parent)
 
 void CPreferencesDlg::FillLayoutList(int selectType) {
     m_layout->clear();
-    AddLocalizedComboItem(m_layout, "DLGPREFERENCES_LAYOUT_MORPH", 0);
-    AddLocalizedComboItem(m_layout, "DLGPREFERENCES_LAYOUT_WARP", 2);
-    AddLocalizedComboItem(m_layout, "DLGPREFERENCES_LAYOUT_COMPOSITE", 3);
+    AddLocalizedComboItem(m_layout, "DLGPREFERENCES_LAYOUT_MORPH", MorphTypeMorph);
+    AddLocalizedComboItem(m_layout, "DLGPREFERENCES_LAYOUT_WARP", MorphTypeWarp);
+    AddLocalizedComboItem(m_layout, "DLGPREFERENCES_LAYOUT_COMPOSITE", MorphTypeComposite);
     // Beginner mode offers no empty layout.
     if (!m_beginner->isChecked())
-        AddLocalizedComboItem(m_layout, "DLGPREFERENCES_LAYOUT_EMPTY", -1);
+        AddLocalizedComboItem(m_layout, "DLGPREFERENCES_LAYOUT_EMPTY", EmptyLayoutType);
     SelectComboItemByData(m_layout, selectType);
 }
 

@@ -12,8 +12,8 @@ class CPreferencesDlg : public QDialog {
     Q_OBJECT
 
 public:
-    // onStartup: 0 nothing, 1 new layout, 2 the layout wizard; newLayout: 0 morph, 2 warp,
-    // 3 photo mix, -1 empty.
+    // onStartup: a StartupAction; newLayout: a MorphType (a composite is a photo mix), or
+    // EmptyLayoutType.
     CPreferencesDlg(int onStartup, int newLayout, QWidget* parent = nullptr);
 
     int onStartup() const { return m_onStartup; }

@@ -232,12 +232,13 @@ void CloseLayout() {
 
 int NewLayout(int type) {
     CloseLayout();
-    if (type != -1 && type != MorphTypeMorph && type != MorphTypeWarp && type != MorphTypeComposite)
+    if (type != EmptyLayoutType && type != MorphTypeMorph && type != MorphTypeWarp &&
+        type != MorphTypeComposite)
         return InvalidParam;
     const int result = GuardedBuild([&]() -> int {
         EngineGlobals& globals = Engine();
         globals.CurrentLayout = std::make_unique<Layout>();
-        if (type != -1 && globals.CurrentLayout->InsertMorph(0, type) != Ok)
+        if (type != EmptyLayoutType && globals.CurrentLayout->InsertMorph(0, type) != Ok)
             ThrowEngineError(NoMemory);
         globals.SavedLayout = std::make_unique<Layout>(*globals.CurrentLayout);
         return Ok;

@@ -14,7 +14,9 @@ int IsLayoutUnchanged();
 // The path of the open layout's file, owned by the engine; null when untitled or none open.
 const char* GetLayoutPath();
 void CloseLayout();
-// Type -1 an empty layout, 0 a morph, 2 a warp, 3 a composite: 0, 7 or 1.
+// NewLayout's type of a layout without morphs; the other types are MorphType values.
+constexpr int EmptyLayoutType = -1;
+// Type EmptyLayoutType, MorphTypeMorph, MorphTypeWarp or MorphTypeComposite: 0, 7 or 1.
 int NewLayout(int type);
 // 0, -1 (written by a newer version; open all the same), the reader's failure, or 1.
 int OpenLayout(const char* path);
