@@ -12,14 +12,12 @@
 #include "app/frame/layout_guard.h"
 #include "app/render/render_thread.h"
 #include "app/util/text_helpers.h"
+#include "engine/core/engine_result.h"
+#include "engine/model/output_settings.h"
 #include "render/writers/render_driver.h"
 #include "render/writers/single_frame.h"
 
 namespace {
-
-constexpr int kCancelled = -2;
-constexpr int kFirstStillType = 6;
-constexpr int kLastStillType = 11;
 
 std::unique_ptr<QTemporaryDir>& TemporaryFolder() {
     static std::unique_ptr<QTemporaryDir> folder;
@@ -45,8 +43,9 @@ int RenderFrameWithWaitCursor(const RenderTarget& target, int globalFrame) {
 
 // 1 on success; 0 after a cancel (silent) or a failure (the error shown).
 int FinishRender(QWidget* owner, int result) {
-    if (result == 0) return 1;
-    if (result != kCancelled) ShowMessage(owner, ErrorText(result), MessageKind::Error);
+    if (result == EngineResult::Ok) return 1;
+    if (result != EngineResult::Cancelled)
+        ShowMessage(owner, ErrorText(result), MessageKind::Error);
     return 0;
 }
 
@@ -60,7 +59,7 @@ bool AskYesNo(QWidget* owner, const char* keyBefore, const QString& file, const 
 }  // namespace
 
 bool IsStillOutputType(int type) {
-    return type >= kFirstStillType && type <= kLastStillType;
+    return type >= OutputPng && type <= OutputXpm;
 }
 
 int RenderOutput(QWidget* owner, const RenderOutputPieces& pieces) {
@@ -109,7 +108,7 @@ int RenderTemporaryOutput(QWidget* owner, int type, const std::string& codec, QS
     if (path != nullptr) *path = target.file;
     int result = 0;
     if (target.file.isEmpty()) {
-        result = 101;  // the file cannot be created
+        result = EngineResult::FileOpenFailed;
     } else if (!IsStillOutputType(type)) {
         result = pieces.movie ? pieces.movie(target) : RenderOnWorker(owner, target);
     } else {

@@ -5,7 +5,9 @@
 #include "app/bridge/engine_facade.h"
 #include "app/core/ui_services.h"
 #include "app/util/text_helpers.h"
+#include "engine/core/engine_result.h"
 #include "engine/document/layout_document.h"
+#include "engine/model/output_settings.h"
 #include "engine/text/display_texts.h"
 #include "media/codec_list.h"
 
@@ -15,7 +17,7 @@ class EngineRenderTargetSource final : public RenderTargetSource {
 public:
     int OutputType() override {
         int type = 0;
-        return GetOutputType(&type) == 0 ? type : 0;
+        return GetOutputType(&type) == EngineResult::Ok ? type : OutputPrompt;
     }
     std::string OutputTypeFilter(int type) override {
         std::string text;
@@ -63,7 +65,7 @@ bool AskRenderTarget(QWidget* owner, RenderTargetSource& source, const CodecChoo
     target->codec.clear();
     target->fileFromLayout = false;
     // With "ask" the layout's file is not consulted: the dialog offers every type.
-    if (target->type != 0) target->file = QFile::decodeName(source.OutputFile().c_str());
+    if (target->type != OutputPrompt) target->file = QFile::decodeName(source.OutputFile().c_str());
     target->fileFromLayout = !target->file.isEmpty();
     if (target->file.isEmpty()) {
         FileDialogRequest request;
@@ -76,14 +78,14 @@ bool AskRenderTarget(QWidget* owner, RenderTargetSource& source, const CodecChoo
         const FileDialogChoice choice = TheFileDialogs().Choose(owner, request);
         if (choice.path.isEmpty()) return false;
         target->file = choice.path;
-        if (target->type == 0) {
-            const std::vector<int> types = source.OutputTypes(0);
+        if (target->type == OutputPrompt) {
+            const std::vector<int> types = source.OutputTypes(OutputPrompt);
             const int index = choice.filterIndex - 1;
             if (index < 0 || index >= static_cast<int>(types.size())) return false;
             target->type = types[static_cast<size_t>(index)];
         }
     }
-    if (target->type == kCompressedAviType) {
+    if (target->type == OutputAvi) {
         target->codec = source.OutputCodec();
         // A compressor this program lacks is asked for again rather than guessed.
         if ((target->codec.empty() || !NamesKnownCompressor(target->codec)) &&

@@ -45,6 +45,3 @@ using CodecChooser = std::function<bool(std::string* codec)>;
 // False when the user cancelled either dialog.
 bool AskRenderTarget(QWidget* owner, RenderTargetSource& source, const CodecChooser& chooseCodec,
                      RenderTarget* target);
-
-// The compressed AVI output type.
-constexpr int kCompressedAviType = 1;
