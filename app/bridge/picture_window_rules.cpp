@@ -1,12 +1,10 @@
 #include "app/bridge/picture_window_rules.h"
 
-namespace {
-constexpr int LinkedMorphType = 1;
-}
+#include "engine/model/morph.h"
 
 PictureRef MapLinkedPicture(const PictureRef& request, const std::function<int(int)>& morphTypeOf) {
     if (request.side == 0 && request.morph > 0 && morphTypeOf &&
-        morphTypeOf(request.morph) == LinkedMorphType) {
+        morphTypeOf(request.morph) == MorphTypeLinked) {
         return PictureRef{request.morph - 1, 1, request.location};
     }
     return request;

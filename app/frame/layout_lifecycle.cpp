@@ -20,6 +20,7 @@
 #include "app/frame/file_filters.h"
 #include "app/frame/main_frame.h"
 #include "app/util/text_helpers.h"
+#include "engine/model/morph.h"
 
 namespace {
 
@@ -317,7 +318,7 @@ bool CMainFrame::LoadPictureFile(int morph, int side, const QString& path) {
     }
     if (PictureWindow* window = FindPictureFrame(morph, side, -1, false)) window->fitToWindow();
     int type = 0;
-    if (engine.GetMorphType(morph, &type) == 0 && type == 2) {
+    if (engine.GetMorphType(morph, &type) == 0 && type == MorphTypeWarp) {
         if (PictureWindow* other = FindPictureFrame(morph, 1 - side, -1, false))
             other->fitToWindow();
     }

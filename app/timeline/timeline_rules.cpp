@@ -4,6 +4,7 @@
 
 #include "app/bridge/engine_facade.h"
 #include "app/commands/command_ids.h"
+#include "engine/model/morph.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ int TypeOf(EngineApi& engine, int morph) {
 }
 
 bool IsMorphOrLinked(int type) {
-    return type == 0 || type == 1;
+    return type == MorphTypeMorph || type == MorphTypeLinked;
 }
 
 }  // namespace
@@ -100,7 +101,8 @@ QString CutToolTip(const QString& text) {
 
 int AddedMorphType(EngineApi& engine) {
     const int count = engine.GetMorphCount();
-    return count > 0 && IsMorphOrLinked(TypeOf(engine, count - 1)) ? 1 : 0;
+    return count > 0 && IsMorphOrLinked(TypeOf(engine, count - 1)) ? MorphTypeLinked
+                                                                   : MorphTypeMorph;
 }
 
 bool TimelineCommandState(CommandUpdate& u, EngineApi& engine, int selectedMorph,
@@ -145,17 +147,18 @@ bool TimelineCommandState(CommandUpdate& u, EngineApi& engine, int selectedMorph
             return true;
         case ID_TIMELINE_MORPH_TYPEWARP:
             u.enabled = hasMorph;
-            u.checked = type == 2;
+            u.checked = type == MorphTypeWarp;
             return true;
         case ID_TIMELINE_MORPH_TYPECOMPOSITE:
             u.enabled = hasMorph;
-            u.checked = type == 3;
+            u.checked = type == MorphTypeComposite;
             return true;
         case ID_TIMELINE_MORPH_LINK:
-            u.checked = type == 1;
+            u.checked = type == MorphTypeLinked;
             u.enabled =
                 hasMorph && selectedMorph > 0 &&
-                (type == 1 || (type == 0 && IsMorphOrLinked(TypeOf(engine, selectedMorph - 1))));
+                (type == MorphTypeLinked ||
+                 (type == MorphTypeMorph && IsMorphOrLinked(TypeOf(engine, selectedMorph - 1))));
             return true;
         case ID_TIMELINE_PICTURE_SHOW:
         case ID_TIMELINE_PICTURE_LOADPICTURE:

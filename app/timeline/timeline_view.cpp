@@ -24,6 +24,7 @@
 #include "dialogs/key_frames/key_frame_dlgs.h"
 #include "dialogs/morph_options/morph_options_dlg.h"
 #include "dialogs/picture_layout/picture_layout_dlg.h"
+#include "engine/model/morph.h"
 
 namespace {
 
@@ -363,10 +364,10 @@ bool CTimelineView::HandleCommand(int id, const CommandArgs&) {
             edit(engine.InsertMorph(engine.GetMorphCount(), AddedMorphType(engine)));
             return true;
         case ID_TIMELINE_ADDWARP:
-            edit(engine.InsertMorph(engine.GetMorphCount(), 2));
+            edit(engine.InsertMorph(engine.GetMorphCount(), MorphTypeWarp));
             return true;
         case ID_TIMELINE_ADDCOMPOSITE:
-            edit(engine.InsertMorph(engine.GetMorphCount(), 3));
+            edit(engine.InsertMorph(engine.GetMorphCount(), MorphTypeComposite));
             return true;
         case ID_TIMELINE_INSERTKEYFRAME: {
             int target = morph;
@@ -387,16 +388,18 @@ bool CTimelineView::HandleCommand(int id, const CommandArgs&) {
             if (frame != nullptr && morph >= 0) frame->OpenMorphPictures(morph);
             return true;
         case ID_TIMELINE_MORPH_TYPEMORPH:
-            edit(engine.SetMorphType(morph, type == 1 ? 1 : 0));
+            edit(engine.SetMorphType(morph,
+                                     type == MorphTypeLinked ? MorphTypeLinked : MorphTypeMorph));
             return true;
         case ID_TIMELINE_MORPH_TYPEWARP:
-            edit(engine.SetMorphType(morph, 2));
+            edit(engine.SetMorphType(morph, MorphTypeWarp));
             return true;
         case ID_TIMELINE_MORPH_TYPECOMPOSITE:
-            edit(engine.SetMorphType(morph, 3));
+            edit(engine.SetMorphType(morph, MorphTypeComposite));
             return true;
         case ID_TIMELINE_MORPH_LINK:
-            edit(engine.SetMorphType(morph, type == 1 ? 0 : 1));
+            edit(engine.SetMorphType(morph,
+                                     type == MorphTypeLinked ? MorphTypeMorph : MorphTypeLinked));
             return true;
         case ID_TIMELINE_MORPH_INSERT:
             edit(engine.InsertMorph(morph, -1));

@@ -8,6 +8,7 @@
 #include "app/bridge/engine_facade.h"
 #include "app/commands/command_ids.h"
 #include "app/views/pic_view_dialogs.h"
+#include "engine/model/morph.h"
 
 namespace {
 
@@ -532,7 +533,7 @@ void PicViewCommands::ClearPicture() {
     m_host.zoomToWindow();
     int type = 0;
     // A warp shows one picture on both sides.
-    if (engine.GetMorphType(v.morph, &type) == 0 && type == 2)
+    if (engine.GetMorphType(v.morph, &type) == 0 && type == MorphTypeWarp)
         m_host.fitPictureWindow(v.morph, 1 - v.side);
 }
 

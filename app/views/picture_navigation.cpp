@@ -5,10 +5,9 @@
 
 #include "app/bridge/engine_facade.h"
 #include "app/util/text_helpers.h"
+#include "engine/model/morph.h"
 
 namespace {
-
-constexpr int LinkedMorph = 1;
 
 bool IsMovie(const PictureRef& ref) {
     return ref.side >= 0 && TheEngine().IsInputMovie(ref.morph, ref.side) != 0;
@@ -38,7 +37,7 @@ PictureRef LinkedChainStep(const PictureRef& ref, int previousMorph) {
     EngineApi& engine = TheEngine();
     int type = -1;
     if (ref.side == 1 && previousMorph > ref.morph && ref.morph < engine.GetMorphCount() - 1 &&
-        engine.GetMorphType(ref.morph + 1, &type) == 0 && type == LinkedMorph)
+        engine.GetMorphType(ref.morph + 1, &type) == 0 && type == MorphTypeLinked)
         return PictureRef{ref.morph + 1, 0, ref.location};
     return ref;
 }
