@@ -18,42 +18,42 @@ public:
     OutputSettings Read() override {
         OutputSettings s;
         GetLayoutSize(&s.width, &s.height);
-        GetOutputType(&s.type);
+        GetOutputType(&s.output);
         QueryEngineText([](char* b, int* n) { return GetOutputCodec(b, n); }, &s.codec);
         QueryEngineText([](char* b, int* n) { return GetOutputFile(b, n); }, &s.file);
         int flag = 0;
-        if (GetMakeHtml(&flag) == 0) s.makeHtml = flag != 0;
+        if (GetMakeHtml(&flag) == 0) s.makehtml = flag != 0 ? 1 : 0;
         flag = 0;
-        if (GetOpenAfterRender(&flag) == 0) s.openAfterRender = flag != 0;
+        if (GetOpenAfterRender(&flag) == 0) s.open_after_render = flag != 0 ? 1 : 0;
         flag = 0;
-        if (GetMorphAlpha(&flag) == 0) s.morphAlpha = flag != 0;
-        GetAlphaThreshold(&s.alphaThreshold);
+        if (GetMorphAlpha(&flag) == 0) s.morph_alpha = flag != 0 ? 1 : 0;
+        GetAlphaThreshold(&s.treshhold);
         GetQuality(&s.quality);
-        GetEndQuality(&s.endQuality);
-        GetRenderSpeed(&s.renderSpeed);
-        GetFrameRate(&s.frameRate);
+        GetEndQuality(&s.endquality);
+        GetRenderSpeed(&s.render_speed);
+        GetFrameRate(&s.fps);
         GetPlayDirection(&s.direction);
-        GetLoopCount(&s.loopCount);
+        GetLoopCount(&s.loop);
         flag = 0;
-        if (GetWaitForLoad(&flag) == 0) s.waitForLoad = flag != 0;
+        if (GetWaitForLoad(&flag) == 0) s.waitload = flag != 0 ? 1 : 0;
         return s;
     }
     void Write(const OutputSettings& s) override {
-        SetOutputType(s.type);
+        SetOutputType(s.output);
         SetOutputCodec(s.codec.c_str());
         SetOutputFile(s.file.c_str());
-        SetMakeHtml(s.makeHtml ? 1 : 0);
-        SetOpenAfterRender(s.openAfterRender ? 1 : 0);
+        SetMakeHtml(s.makehtml != 0 ? 1 : 0);
+        SetOpenAfterRender(s.open_after_render != 0 ? 1 : 0);
         SetLayoutSize(s.width, s.height);
-        SetMorphAlpha(s.morphAlpha ? 1 : 0);
-        SetAlphaThreshold(s.alphaThreshold);
+        SetMorphAlpha(s.morph_alpha != 0 ? 1 : 0);
+        SetAlphaThreshold(s.treshhold);
         SetQuality(s.quality);
-        SetEndQuality(s.endQuality);
-        SetRenderSpeed(s.renderSpeed);
-        SetFrameRate(s.frameRate);
+        SetEndQuality(s.endquality);
+        SetRenderSpeed(s.render_speed);
+        SetFrameRate(s.fps);
         SetPlayDirection(s.direction);
-        SetLoopCount(s.loopCount);
-        SetWaitForLoad(s.waitForLoad ? 1 : 0);
+        SetLoopCount(s.loop);
+        SetWaitForLoad(s.waitload != 0 ? 1 : 0);
         EndEdit();
     }
     std::vector<std::pair<QString, int>> OutputTypes() override {

@@ -1,31 +1,13 @@
 #pragma once
 
 #include <QString>
-#include <string>
 #include <utility>
 #include <vector>
 
-// The layout's output settings as the timeline options dialog edits them.
-struct OutputSettings {
-    int width = 320;
-    int height = 240;
-    int type = 0;
-    std::string codec;
-    std::string file;
-    bool makeHtml = false;
-    bool openAfterRender = false;
-    bool morphAlpha = false;
-    int alphaThreshold = 128;
-    int quality = 75;
-    int endQuality = 0;
-    int renderSpeed = 1;
-    float frameRate = 15.0f;
-    int direction = 0;
-    int loopCount = 0;
-    bool waitForLoad = false;
-};
+#include "engine/model/output_settings.h"
 
-// Where the dialog reads and writes them: the open layout, or a stand-in in tests.
+// Where the timeline options dialog reads and writes the layout's output settings: the open
+// layout, or a stand-in in tests.
 class OutputSettingsStore {
 public:
     virtual ~OutputSettingsStore() = default;

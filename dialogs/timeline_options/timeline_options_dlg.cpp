@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr int kCompressedAvi = 1;
-constexpr int kQuickTime = 2;
 constexpr int kLoopCountItem = 2;
 const char* const kFrameRates[] = {"8.00",  "10.00", "12.00", "15.00",
                                    "24.00", "25.00", "29.97", "30.00"};
@@ -168,10 +166,10 @@ void CTimelineOptionsDlg::BuildControls() {
 void CTimelineOptionsDlg::Load() {
     const OutputSettings s = m_store.Read();
     for (const auto& [label, type] : m_store.OutputTypes())
-        if (type != kQuickTime) m_format->addItem(label, type);
+        if (type != OutputQuickTime) m_format->addItem(label, type);
     m_width->SetValue(s.width);
     m_height->SetValue(s.height);
-    const int index = m_format->findData(s.type);
+    const int index = m_format->findData(s.output);
     m_format->setCurrentIndex(index >= 0 ? index : 0);
 
     const CodecValues codec = ParseCodecSettings(s.codec);
@@ -180,19 +178,19 @@ void CTimelineOptionsDlg::Load() {
 
     m_useFile->setChecked(!s.file.empty());
     m_file->setText(QFile::decodeName(s.file.c_str()));
-    m_makeHtml->setChecked(s.makeHtml);
-    m_openAfterRender->setChecked(s.openAfterRender);
-    m_morphAlpha->setChecked(s.morphAlpha);
-    m_threshold->SetValue(s.alphaThreshold);
+    m_makeHtml->setChecked(s.makehtml != 0);
+    m_openAfterRender->setChecked(s.open_after_render != 0);
+    m_morphAlpha->setChecked(s.morph_alpha != 0);
+    m_threshold->SetValue(s.treshhold);
     m_quality->SetValue(s.quality);
-    m_useEndQuality->setChecked(s.endQuality != 0);
-    m_endQuality->SetValue(s.endQuality != 0 ? s.endQuality : s.quality);
-    m_speed->SetValue(s.renderSpeed);
-    m_fps->setEditText(FormatFrameRate(s.frameRate, m_decimalSeparator));
+    m_useEndQuality->setChecked(s.endquality != 0);
+    m_endQuality->SetValue(s.endquality != 0 ? s.endquality : s.quality);
+    m_speed->SetValue(s.render_speed);
+    m_fps->setEditText(FormatFrameRate(s.fps, m_decimalSeparator));
     m_direction->setCurrentIndex(s.direction >= 0 && s.direction <= 2 ? s.direction : 0);
-    m_loop->setCurrentIndex(s.loopCount == 0 || s.loopCount == 1 ? s.loopCount : kLoopCountItem);
-    m_loopCount->SetValue(s.loopCount);
-    m_waitForLoad->setChecked(s.waitForLoad);
+    m_loop->setCurrentIndex(s.loop == 0 || s.loop == 1 ? s.loop : kLoopCountItem);
+    m_loopCount->SetValue(s.loop);
+    m_waitForLoad->setChecked(s.waitload != 0);
     UpdateControls();
 }
 
@@ -272,28 +270,28 @@ void CTimelineOptionsDlg::accept() {
     // A rate typed and confirmed without leaving the field is taken as leaving it would.
     NormalizeFrameRateField();
     OutputSettings s;
-    s.type = SelectedType();
-    if (s.type == kCompressedAvi) {
+    s.output = SelectedType();
+    if (s.output == OutputAvi) {
         CodecValues codec;
         codec.identifier = m_codecIdentifier;
         for (int i = 0; i < 3; ++i) codec.values[i] = m_codecValues[i];
         s.codec = FormatStoredCodec(codec);
     }
     if (m_useFile->isChecked()) s.file = QFile::encodeName(m_file->text()).toStdString();
-    s.makeHtml = m_makeHtml->isChecked();
-    s.openAfterRender = m_openAfterRender->isChecked();
+    s.makehtml = m_makeHtml->isChecked() ? 1 : 0;
+    s.open_after_render = m_openAfterRender->isChecked() ? 1 : 0;
     s.width = m_width->position();
     s.height = m_height->position();
-    s.morphAlpha = m_morphAlpha->isChecked();
-    s.alphaThreshold = m_threshold->position();
+    s.morph_alpha = m_morphAlpha->isChecked() ? 1 : 0;
+    s.treshhold = m_threshold->position();
     s.quality = m_quality->position();
-    s.endQuality = m_useEndQuality->isChecked() ? m_endQuality->position() : 0;
-    s.renderSpeed = m_speed->position();
-    s.frameRate = static_cast<float>(NormalizeFrameRate(m_fps->currentText(), m_decimalSeparator));
+    s.endquality = m_useEndQuality->isChecked() ? m_endQuality->position() : 0;
+    s.render_speed = m_speed->position();
+    s.fps = static_cast<float>(NormalizeFrameRate(m_fps->currentText(), m_decimalSeparator));
     s.direction = std::max(0, m_direction->currentIndex());
     const int loop = m_loop->currentIndex();
-    s.loopCount = loop == kLoopCountItem ? m_loopCount->position() : std::max(0, loop);
-    s.waitForLoad = m_waitForLoad->isChecked();
+    s.loop = loop == kLoopCountItem ? m_loopCount->position() : std::max(0, loop);
+    s.waitload = m_waitForLoad->isChecked() ? 1 : 0;
     m_store.Write(s);
     QDialog::accept();
 }

@@ -37,11 +37,11 @@ protected:
         engine.texts = {{"UNITS_DECSEP", "."},
                         {"DLGTIMELINEOPTIONS_PLAYBACK_DIRECTION_FORWARD", "Forward"},
                         {"DLGTIMELINEOPTIONS_PLAYBACK_LOOP_FOREVER", "Forever"}};
-        store.stored.type = 1;
+        store.stored.output = OutputAvi;
         store.stored.codec = "mpeg4|60|0|12";
         store.stored.file = "/o/out.avi";
-        store.stored.frameRate = 29.97f;
-        store.stored.loopCount = 1;
+        store.stored.fps = 29.97f;
+        store.stored.loop = 1;
     }
     void Choose(CTimelineOptionsDlg& dialog, int type) {
         dialog.formatList()->setCurrentIndex(dialog.formatList()->findData(type));
@@ -120,11 +120,40 @@ TEST_F(TimelineOptionsTest, OpensFromTheStoreAndWritesEverythingOnOk) {
     dialog.accept();
     ASSERT_EQ(store.written.size(), 1u);
     const OutputSettings& s = store.written[0];
-    EXPECT_EQ(s.type, 1);
+    EXPECT_EQ(s.output, OutputAvi);
     EXPECT_EQ(s.codec, "mpeg4|60|0|12");
     EXPECT_EQ(s.file, "/o/out.avi");
-    EXPECT_FLOAT_EQ(s.frameRate, 29.97f);
-    EXPECT_EQ(s.loopCount, 1);
+    EXPECT_FLOAT_EQ(s.fps, 29.97f);
+    EXPECT_EQ(s.loop, 1);
+}
+
+// The dialog edits the layout's own settings record: OK without a change writes back exactly
+// what it read, the defaults and every field set alike.
+TEST_F(TimelineOptionsTest, OkWithoutChangesWritesBackWhatItRead) {
+    OutputSettings everySet;
+    everySet.width = 640;
+    everySet.height = 480;
+    everySet.fps = 25.0f;
+    everySet.direction = PlayBoth;
+    everySet.open_after_render = 1;
+    everySet.quality = 60;
+    everySet.render_speed = 2;
+    everySet.loop = 3;
+    everySet.endquality = 40;
+    everySet.waitload = 1;
+    everySet.makehtml = 1;
+    everySet.morph_alpha = 1;
+    everySet.treshhold = 100;
+    everySet.output = OutputSwf;
+    everySet.file = "/o/out.swf";
+    for (const OutputSettings& read : {OutputSettings{}, everySet}) {
+        store.stored = read;
+        store.written.clear();
+        CTimelineOptionsDlg dialog(store);
+        dialog.accept();
+        ASSERT_EQ(store.written.size(), 1u);
+        EXPECT_TRUE(store.written[0].Equals(read)) << read.output;
+    }
 }
 
 TEST_F(TimelineOptionsTest, CodecZerosStoreTheIdentifierAloneAndOtherTypesClearIt) {
@@ -173,7 +202,7 @@ TEST_F(TimelineOptionsTest, EnterInTheRateFieldNormalisesWithoutClosingAndOkNorm
     rate->setText(QStringLiteral("0"));
     dialog.accept();
     ASSERT_EQ(store.written.size(), 1u);
-    EXPECT_FLOAT_EQ(store.written[0].frameRate, 15.0f);
+    EXPECT_FLOAT_EQ(store.written[0].fps, 15.0f);
     EXPECT_EQ(rate->text(), QStringLiteral("15.00"));
 }
 
@@ -183,7 +212,7 @@ TEST_F(TimelineOptionsTest, CommaSeparatorIsShownAndReadBack) {
     EXPECT_EQ(dialog.frameRateBox()->itemText(6), QStringLiteral("29,97"));
     EXPECT_EQ(dialog.frameRateBox()->currentText(), QStringLiteral("29,97"));
     dialog.accept();
-    EXPECT_FLOAT_EQ(store.written[0].frameRate, 29.97f);
+    EXPECT_FLOAT_EQ(store.written[0].fps, 29.97f);
 }
 
 TEST(TimelineOptionsUndo, OkIsOneUndoStepOfTheTimelineOptions) {
