@@ -93,15 +93,18 @@ OutputSettingsStore& LayoutOutputSettings() {
 OutputControls EnabledOutputControls(int t, bool useFile, bool html, bool endQualityBox,
                                      int loopItem) {
     OutputControls c;
-    c.codec = t == 1;
-    c.useFile = t > 0;
+    // Still images (PNG and after) play only inside the HTML page made beside them.
+    const bool still = t >= OutputPng;
+    c.codec = t == OutputAvi;
+    c.useFile = t > OutputPrompt;
     c.file = c.useFile && useFile;
-    c.quality = In(t, {0, 4, 7});
+    c.quality = In(t, {OutputPrompt, OutputSwf, OutputJpeg});
     c.endQuality = c.quality && endQualityBox;
-    c.playback = t < 6 || html;
-    c.loop = In(t, {0, 4, 5}) || ((t == 1 || t == 3 || t > 5) && html);
+    c.playback = !still || html;
+    c.loop = In(t, {OutputPrompt, OutputSwf, OutputAnimatedGif}) ||
+             ((In(t, {OutputAvi, OutputUncompressedAvi}) || still) && html);
     c.loopCount = c.loop && loopItem == 2;
-    c.waitForLoad = t == 0 || t == 4 || (t > 5 && html);
+    c.waitForLoad = In(t, {OutputPrompt, OutputSwf}) || (still && html);
     return c;
 }
 
