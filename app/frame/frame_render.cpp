@@ -2,7 +2,7 @@
 #include "app/commands/command_ids.h"
 #include "app/core/ui_services.h"
 #include "app/frame/main_frame.h"
-#include "app/panes/preview_viewer.h"
+#include "app/panes/pane_content.h"
 #include "app/render/after_render.h"
 #include "dialogs/codec/codec_dlg.h"
 #include "engine/document/layout_document.h"

@@ -8,7 +8,7 @@
 #include "app/commands/command_ids.h"
 #include "app/core/highlight_ticker.h"
 #include "app/frame/main_frame.h"
-#include "app/panes/preview_viewer.h"
+#include "app/panes/pane_content.h"
 #include "app/workspace/child_frame.h"
 
 namespace {

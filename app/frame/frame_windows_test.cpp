@@ -10,7 +10,6 @@
 #include "app/frame/frame_test_support.h"
 #include "app/frame/main_frame.h"
 #include "app/panes/pane_content.h"
-#include "app/panes/preview_viewer.h"
 #include "app/workspace/picture_workspace.h"
 
 namespace {

@@ -3,9 +3,20 @@
 #include <QLabel>
 #include <functional>
 
-#include "app/panes/preview_viewer.h"
-
 class QWidget;
+
+// What the main frame's playback and frame stepping need of the preview: the preview pane
+// (CPreviewPane) implements it, and the placeholder while the preview module is not there.
+class PreviewViewer {
+public:
+    virtual ~PreviewViewer() = default;
+    virtual int currentFrame() const = 0;
+    virtual void setCurrentFrame(int frame) = 0;
+    // The frame changed: draw it at the next repaint.
+    virtual void markForRedraw() = 0;
+    // The layout changed (size, frames): recompute the scroll sizes, then draw.
+    virtual void markLayoutChanged() { markForRedraw(); }
+};
 
 // Makes the window a docking pane holds (131 timeline, 132 preview, 133..135 help pages); the
 // windows' own modules register theirs. Without one a placeholder stands in.

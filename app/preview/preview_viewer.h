@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "app/commands/command_target.h"
-#include "app/panes/preview_viewer.h"
+#include "app/panes/pane_content.h"
 #include "app/preview/preview_frame.h"
 #include "app/util/window_helpers.h"
 

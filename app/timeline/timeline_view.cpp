@@ -15,7 +15,6 @@
 #include "app/frame/main_frame.h"
 #include "app/panes/pane_content.h"
 #include "app/panes/pane_toolbars.h"
-#include "app/panes/preview_viewer.h"
 #include "app/preview/preview_frame.h"
 #include "app/timeline/timeline_rules.h"
 #include "app/util/text_helpers.h"

@@ -30,7 +30,7 @@
 #include "app/core/start_check.h"
 #include "app/frame/main_frame.h"
 #include "app/help/help_view.h"
-#include "app/panes/preview_viewer.h"
+#include "app/panes/pane_content.h"
 #include "app/timeline/timeline_view.h"
 #include "app/views/pic_view.h"
 #include "dialogs/codec/codec_dlg.h"
