@@ -538,6 +538,3 @@ void DetachEngineCallbacks() {
     g_bridge = nullptr;
 }
 
-EngineCallbackBridge* InstalledBridge() {
-    return g_bridge.load();
-}

@@ -65,7 +65,6 @@ private:
 void InstallEngineCallbacks(EngineCallbackBridge* bridge);
 // Clears the trampolines' target; called before ShutdownEngine. Later calls answer failure.
 void DetachEngineCallbacks();
-EngineCallbackBridge* InstalledBridge();
 
 // The engine's lock around its movie-frame cache. Recursive, as the engine may re-enter it.
 std::recursive_mutex& EngineLock();

@@ -1,7 +1,6 @@
 #include "app/commands/command_controls.h"
 
 #include <QAbstractItemView>
-#include <QColorDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -275,11 +274,6 @@ CXTPControlPopupColorNoSplit::CXTPControlPopupColorNoSplit(CommandRegistry& regi
             &CXTPControlPopupColorNoSplit::OnUpdate);
 }
 
-void CXTPControlPopupColorNoSplit::ConfigureButton(QToolBar* bar, QAction* action) {
-    if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action)))
-        button->setPopupMode(QToolButton::InstantPopup);
-}
-
 void CXTPControlPopupColorNoSplit::OnUpdate(const CommandUpdate& update) {
     if (update.id != m_id) return;
     const int color = update.color.value_or(0);
@@ -322,11 +316,6 @@ void CXTColorPickerEx::SetColor(int rgb) {
 void CXTColorPickerEx::SetShowAutomatic(bool show, const QString& automaticText) {
     m_showAutomatic = show;
     m_automaticText = automaticText;
-}
-
-void CXTColorPickerEx::SetShowMoreColors(bool show, const QString& moreText) {
-    m_showMore = show;
-    m_moreText = moreText;
 }
 
 void CXTColorPickerEx::Repaint() {
@@ -372,13 +361,6 @@ QMenu* CXTColorPickerEx::BuildPopup() {
     connect(grid, &ColorGrid::colorPicked, this, &CXTColorPickerEx::Choose);
     gridAction->setDefaultWidget(grid);
     m_popup->addAction(gridAction);
-    if (m_showMore) {
-        QAction* more = m_popup->addAction(m_moreText);
-        connect(more, &QAction::triggered, this, [this] {
-            QColor c = QColorDialog::getColor(ColorFromRgbValue(m_color < 0 ? 0 : m_color), this);
-            if (c.isValid()) Choose(RgbValueFromColor(c));
-        });
-    }
     return m_popup;
 }
 

@@ -13,7 +13,6 @@
 
 class CommandRegistry;
 class QMenu;
-class QToolBar;
 
 // The 40 colours of the colour grids, 0x00RRGGBB, row by row (8 columns).
 const std::array<int, 40>& ItemGridColors();
@@ -161,8 +160,6 @@ class CXTPControlPopupColorNoSplit : public QObject {
 
 public:
     CXTPControlPopupColorNoSplit(CommandRegistry& registry, int id, QObject* parent);
-    // Makes the bar's button for the command open the popup from anywhere on it.
-    static void ConfigureButton(QToolBar* bar, QAction* action);
     int shownColor() const { return m_color; }
 
 private:
@@ -184,7 +181,6 @@ public:
     void SetColor(int rgb);  // -1 automatic, below -1 none shown
     int color() const { return m_color; }
     void SetShowAutomatic(bool show, const QString& automaticText = QString());
-    void SetShowMoreColors(bool show, const QString& moreText = QString());
     // Builds the popup as it opens; tests look at it without showing it.
     QMenu* BuildPopup();
 
@@ -197,8 +193,6 @@ private:
     void Repaint();
     int m_color = 0;
     bool m_showAutomatic = false;
-    bool m_showMore = false;
     QString m_automaticText;
-    QString m_moreText;
     QPointer<QMenu> m_popup;
 };

@@ -49,11 +49,6 @@ size_t PreferredCodecEntry(const std::vector<CodecEntry>& entries) {
     return 0;
 }
 
-bool IsKnownCodec(const std::string& settings) {
-    const std::string identifier = ParseCodecSettings(settings).identifier;
-    return identifier == kRawCodecIdentifier || FindCompressor(identifier) != nullptr;
-}
-
 CodecControls EnabledCodecControls(int flags, bool dataRateChecked, bool keyFrameChecked) {
     CodecControls c;
     c.options = (flags & (CodecConfigurable | CodecIsDvEncoder)) != 0;

@@ -24,9 +24,6 @@ std::string FormatStoredCodec(const CodecValues& codec);
 // best-ranked preference word that any name contains, else the first entry.
 size_t PreferredCodecEntry(const std::vector<CodecEntry>& entries);
 
-// Whether a settings text names a compressor this program can write with ("none" included).
-bool IsKnownCodec(const std::string& settings);
-
 // Which of the codec dialog's controls the selected compressor enables.
 struct CodecControls {
     bool options = false;

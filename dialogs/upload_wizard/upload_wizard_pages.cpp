@@ -115,10 +115,6 @@ int CUploadWizardPageWebsite::GetSelectedSite() const {
     return 0;
 }
 
-const char* CUploadWizardPageWebsite::GetSiteWord() const {
-    return UploadSiteWord(GetSelectedSite());
-}
-
 void CUploadWizardPageWebsite::SaveAccount(int site) {
     if (site < 0) site = GetSelectedSite();
     const size_t s = static_cast<size_t>(site);

@@ -26,7 +26,6 @@ public:
     void SaveAccount(int site);
     void LoadAccount();
     void OnAnonymous();
-    const char* GetSiteWord() const;
     // The user name and password to send: empty when uploading anonymously.
     QString userName() const;
     QString password() const;

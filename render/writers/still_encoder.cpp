@@ -64,13 +64,6 @@ bool StillEncoder::TakeOldest(Result& result, bool wait) {
     return true;
 }
 
-void StillEncoder::WaitAll() {
-    std::unique_lock<std::mutex> lock(m_lock);
-    m_finished.wait(lock, [this] {
-        return std::all_of(m_order.begin(), m_order.end(), [](const auto& e) { return e->done; });
-    });
-}
-
 void StillEncoder::Serve() {
     std::unique_lock<std::mutex> lock(m_lock);
     for (;;) {

@@ -38,8 +38,6 @@ public:
     // The oldest job's result once it is done; false when no job is queued, or when the
     // oldest is still running and wait is false.
     bool TakeOldest(Result& result, bool wait);
-    // Waits for every job queued; their results stay to be taken.
-    void WaitAll();
 
 private:
     struct Entry {
