@@ -180,6 +180,10 @@ TEST(AboutDialog, ShowsEveryTextUnclippedAndOpensTheMakersPages) {
             EXPECT_LE(label->fontMetrics().height(), label->height() + 1);
         }
     }
+    // The program's own copyright line, under the maker the package names.
+    const QLabel* copyright = dialog.findChild<QLabel*>("Copyright");
+    ASSERT_NE(copyright, nullptr);
+    EXPECT_EQ(copyright->text(), QStringLiteral("Copyright (C) 2026 Tavrolin Software"));
     const QString shot = QDir(QCoreApplication::applicationDirPath()).filePath("about_dialog.png");
     dialog.grab().save(shot);
 
