@@ -13,9 +13,9 @@ struct MorphRange {
     int last = -1;
 };
 
-// The engine's own state of the open layout. Each engine Part keeps its further globals
-// beside its code and resets them from InitEngine and ShutdownEngine, so the engine can be
-// started and stopped repeatedly in one process.
+// The engine's own state of the open layout. Each area of the engine (editing, undo, text,
+// rendering) keeps its further globals beside its code and resets them from InitEngine and
+// ShutdownEngine, so the engine can be started and stopped repeatedly in one process.
 struct EngineGlobals {
     EngineGlobals();
     ~EngineGlobals();

@@ -123,7 +123,8 @@ int EntryText(const std::vector<std::unique_ptr<UndoCommand>>& list, int n, char
     return UndoTypeText(list[list.size() - 1 - n]->type, buffer, size);
 }
 
-// Steps 3 to 6 of an undo or redo: rebuild, prune, show and refresh.
+// What every undo or redo does once its commands ran: rebuild the changed morphs, prune the
+// selections and focus to what is left, show the picture the step concerns and refresh the views.
 void FinishUndoRedo() {
     Layout* layout = CurrentLayout();
     if (layout != nullptr) layout->RefreshChangedMorphs();
