@@ -129,31 +129,33 @@ std::string lowerCase(std::string_view text) {
     return lower;
 }
 
-// Moniker names of well-known Windows compressors and the encoders that write the same
-// format, best first.
-struct WindowsCompressor {
+// Compressor names that layouts of earlier versions store, a device moniker naming a compressor
+// by its four-character code or a filter by its class id, and the encoders that write the same
+// format, best first; layouts keep working after their compressor's name went out of use.
+struct StoredCompressor {
     std::string_view moniker;  // lower case
     std::string_view encoders[2];
 };
 
-constexpr std::string_view kVfwPrefix = "@device:cm:{33d9a760-90c8-11d0-bd43-00a0c911ce86}\\";
-constexpr std::string_view kDirectShowPrefix =
+constexpr std::string_view kFourCcNamePrefix =
+    "@device:cm:{33d9a760-90c8-11d0-bd43-00a0c911ce86}\\";
+constexpr std::string_view kFilterNamePrefix =
     "@device:sw:{33d9a760-90c8-11d0-bd43-00a0c911ce86}\\";
 
-constexpr WindowsCompressor kWindowsCompressors[] = {
+constexpr StoredCompressor kFourCcCompressors[] = {
     {"xvid", {"libxvid", "mpeg4"}}, {"divx", {"mpeg4", "libxvid"}}, {"dx50", {"mpeg4", "libxvid"}},
     {"mp42", {"msmpeg4v2", {}}},    {"mp43", {"msmpeg4", {}}},      {"cvid", {"cinepak", {}}},
     {"msvc", {"msvideo1", {}}},     {"mjpg", {"mjpeg", {}}},        {"hfyu", {"huffyuv", {}}},
 };
 
-constexpr WindowsCompressor kDirectShowCompressors[] = {
+constexpr StoredCompressor kFilterCompressors[] = {
     {"{13aa3650-bb6f-11d0-afb9-00aa00b67a42}", {"dvvideo", {}}},  // DV video encoder
     {"{b1b77c00-c3e4-11cf-af79-00aa00b67a42}", {"mjpeg", {}}},    // MJPEG compressor
 };
 
 template <std::size_t N>
-const CodecEntry* mapWindowsName(std::string_view name, const WindowsCompressor (&table)[N]) {
-    for (const WindowsCompressor& known : table) {
+const CodecEntry* mapStoredName(std::string_view name, const StoredCompressor (&table)[N]) {
+    for (const StoredCompressor& known : table) {
         if (known.moniker != name) continue;
         for (std::string_view encoder : known.encoders)
             if (!encoder.empty())
@@ -210,12 +212,12 @@ const CodecEntry* FindCompressor(const std::string& identifier) {
     if (identifier.empty()) return nullptr;
     if (const CodecEntry* entry = findOwnCompressor(identifier)) return entry;
     const std::string lower = lowerCase(identifier);
-    if (lower.starts_with(kVfwPrefix))
-        return mapWindowsName(std::string_view(lower).substr(kVfwPrefix.size()),
-                              kWindowsCompressors);
-    if (lower.starts_with(kDirectShowPrefix))
-        return mapWindowsName(std::string_view(lower).substr(kDirectShowPrefix.size()),
-                              kDirectShowCompressors);
+    if (lower.starts_with(kFourCcNamePrefix))
+        return mapStoredName(std::string_view(lower).substr(kFourCcNamePrefix.size()),
+                             kFourCcCompressors);
+    if (lower.starts_with(kFilterNamePrefix))
+        return mapStoredName(std::string_view(lower).substr(kFilterNamePrefix.size()),
+                             kFilterCompressors);
     return nullptr;
 }
 

@@ -56,8 +56,8 @@ std::vector<CodecEntry> FillCodecList(bool withPrompt, const std::string& rawNam
                                       const std::string& promptName);
 
 // The compressor a stored identifier names: an entry of ListVideoCompressors, found by its
-// own identifier or, for layouts written on Windows, through the table of well-known
-// compressors. Null for anything else, which is an unknown compressor.
+// own identifier or, for the compressor names layouts of earlier versions store, through the
+// table of well-known compressors. Null for anything else, which is an unknown compressor.
 const CodecEntry* FindCompressor(const std::string& identifier);
 
 // Applies the codec settings' three numbers (quality 0..100, data rate, key-frame interval;

@@ -71,7 +71,7 @@ TEST(CodecListTest, OffersSoftwareEncodersTheAviMuxerTakes) {
         EXPECT_EQ(entry.capabilities & (CodecHasConfigDialog | CodecHasAboutDialog), 0);
 }
 
-TEST(CodecListTest, FindsOwnAndWellKnownWindowsCompressorsOnly) {
+TEST(CodecListTest, FindsOwnAndWellKnownStoredCompressorsOnly) {
     const struct {
         const char* identifier;
         const char* found;  // null: unknown compressor

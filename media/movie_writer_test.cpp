@@ -231,7 +231,7 @@ TEST(MovieWriterTest, OpenAnswersCodecAndFileFailures) {
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
-TEST(MovieWriterTest, FullSizeDvAndWindowsCompressorNames) {
+TEST(MovieWriterTest, FullSizeDvAndStoredCompressorNames) {
     TestFolder folder("writer_dv");
     const std::string dv = folder.File("dv.avi");
     const int dvValues[3] = {DvStandardNtsc, DvFormatDvsd, DvResolutionFull};

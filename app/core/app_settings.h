@@ -62,7 +62,7 @@ void WriteSettings(QSettings& settings, const AppSettings& values, PasswordStore
 void ReadPasswords(PasswordStore& passwords, AppSettings& values, QObject* owner);
 
 // The 16-byte form of a rectangle: left, top, right, bottom as little-endian 32-bit integers;
-// right and bottom exclusive as the Windows rectangles were.
+// right and bottom exclusive, as settings files have always stored them.
 QByteArray EncodeRect(const QRect& rect);
 // The rectangle of a 16-byte value; false for any other length.
 bool DecodeRect(const QByteArray& bytes, QRect* rect);

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-QString WindowsFilterToQt(const QString& filter) {
+QString PipeFilterToQt(const QString& filter) {
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList entries;
     for (int i = 0; i + 1 < parts.size(); i += 2) {

@@ -38,8 +38,8 @@ public:
 };
 
 QString LayoutFilter() {
-    return WindowsFilterToQt(LookupText("OPEN_LAYOUT_FILES") + QStringLiteral(" (*.tvl)|*.tvl|") +
-                             LookupText("OPEN_ALL_FILES") + QStringLiteral(" (*.*)|*.*||"));
+    return PipeFilterToQt(LookupText("OPEN_LAYOUT_FILES") + QStringLiteral(" (*.tvl)|*.tvl|") +
+                          LookupText("OPEN_ALL_FILES") + QStringLiteral(" (*.*)|*.*||"));
 }
 
 // The first local file a drag offers, or an empty text.

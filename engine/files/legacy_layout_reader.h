@@ -25,5 +25,5 @@ int ReadLegacyLayoutData(std::string_view bytes, bool isVersion10, Layout& layou
 int32_t ReadLegacyInt32(std::istream& in);
 
 // Windows-1252 bytes as UTF-8; the five bytes the code page leaves undefined become the C1
-// controls of the same number, as Windows converts them.
+// controls of the same number, so that no byte of a stored path is lost.
 std::string Windows1252ToUtf8(std::string_view text);

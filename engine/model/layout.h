@@ -65,8 +65,8 @@ public:
 // the folder "/"), but a leading backslash alone gives an empty folder.
 std::string GetPathFolder(const std::string& path);
 
-// Whether a picture path names its file independently of any folder: a Linux absolute path, a
-// Windows drive or network path.
+// Whether a picture path names its file independently of any folder: an absolute path, or a
+// drive-letter path ("C:\x.jpg") or network path as layouts of earlier versions hold.
 bool IsAbsolutePicturePath(const std::string& path);
 // The file a picture path names: a relative path is taken from the layout's folder, never from
 // the process's current directory. Absolute paths, and any path when the layout has no folder,
