@@ -20,6 +20,7 @@
 #include "app/frame/file_filters.h"
 #include "app/frame/main_frame.h"
 #include "app/util/text_helpers.h"
+#include "engine/core/engine_result.h"
 #include "engine/model/morph.h"
 
 namespace {
@@ -294,9 +295,9 @@ void CMainFrame::dropEvent(QDropEvent* event) {
 void CMainFrame::ShowLoadFailure(const QString& path, int result, const std::string& reason) {
     QString text = LookupText("ERR_PICTURE_LOADFAIL_FILENAME1") + path +
                    LookupText("ERR_PICTURE_LOADFAIL_FILENAME2");
-    if (result == 6) {
+    if (result == EngineResult::InvalidPicture) {
         text += LookupText("ERR_PICTURE_LOADFAIL_REASON") + QString::fromUtf8(reason.c_str());
-    } else if (result == 101) {
+    } else if (result == EngineResult::FileOpenFailed) {
         text += LookupText("ERR_FILE_OPENFAIL");
     } else {
         text += LookupText("ERR_PICTURE_LOADFAIL_GENERIC");

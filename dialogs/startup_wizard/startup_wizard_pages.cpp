@@ -15,6 +15,7 @@
 #include "app/core/ui_services.h"
 #include "app/util/text_helpers.h"
 #include "dialogs/wizard/wizard_dlg.h"
+#include "engine/core/engine_result.h"
 #include "engine/pictures/picture_loader.h"
 
 namespace {
@@ -171,10 +172,10 @@ bool CStartupWizardPageLoadPic::LoadPicture(const QString& path) {
     if (result != 0 || loaded == nullptr) {
         QString text = LookupText("ERR_PICTURE_LOADFAIL_FILENAME1") + path +
                        LookupText("ERR_PICTURE_LOADFAIL_FILENAME2");
-        if (result == 6) {
+        if (result == EngineResult::InvalidPicture) {
             text += LookupText("ERR_PICTURE_LOADFAIL_REASON") +
                     Utf8ToAnsi(message != nullptr ? message : "");
-        } else if (result == 101) {
+        } else if (result == EngineResult::FileOpenFailed) {
             text += LookupText("ERR_FILE_OPENFAIL");
         } else {
             text += LookupText("ERR_PICTURE_LOADFAIL_GENERIC");
