@@ -8,6 +8,7 @@
 #include "app/bridge/engine_facade.h"
 #include "app/commands/command_ids.h"
 #include "app/views/pic_view_dialogs.h"
+#include "engine/editing/dots_clipboard.h"
 #include "engine/model/morph.h"
 
 namespace {
@@ -702,9 +703,10 @@ bool PicViewCommands::OnUpdateCommand(CommandUpdate& update) {
             return true;
         case ID_EDIT_PASTE: {
             const int kind = engine.GetClipboardKind();
-            update.enabled =
-                ((tool == ID_TOOLS_MOVEDOTS || tool == ID_TOOLS_SELECTDOTS) && kind == 1) ||
-                ((tool == ID_TOOLS_MOVELINES || tool == ID_TOOLS_SELECTLINES) && kind == 2);
+            update.enabled = ((tool == ID_TOOLS_MOVEDOTS || tool == ID_TOOLS_SELECTDOTS) &&
+                              kind == ToInt(ClipboardKind::ClipboardDots)) ||
+                             ((tool == ID_TOOLS_MOVELINES || tool == ID_TOOLS_SELECTLINES) &&
+                              kind == ToInt(ClipboardKind::ClipboardLines));
             return true;
         }
         case ID_EDIT_SELECTALL:

@@ -14,6 +14,7 @@
 #include "app/views/pic_view_dialogs.h"
 #include "engine/core/engine_globals.h"
 #include "engine/editing/dot_editing.h"
+#include "engine/editing/dots_clipboard.h"
 #include "engine/text/builtin_language.h"
 #include "engine/text/language_table.h"
 #include "engine/timeline/key_frames.h"
@@ -88,7 +89,7 @@ TEST_F(PicViewEngineTest, AColourForTwoSelectedDotsIsOneUndoStep) {
 TEST_F(PicViewEngineTest, CopyThenPasteMovesTheFocusedDotAndCutRemovesTheSelection) {
     SelectDot(0, 0, -1, 2);
     ASSERT_TRUE(Run(ID_EDIT_COPY));
-    EXPECT_EQ(TheEngine().GetClipboardKind(), 1);
+    EXPECT_EQ(TheEngine().GetClipboardKind(), ToInt(ClipboardKind::ClipboardDots));
     // The move-dots tool with dot 0 focused: the clipboard's dot moves onto it.
     view.tool = ID_TOOLS_MOVEDOTS;
     SetDotFocus(0, 0, -1, 0);

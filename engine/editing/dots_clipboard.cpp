@@ -298,11 +298,11 @@ int CutLines(int morph, int side, int location, int count, const int* lines) {
 int GetClipboardKind() {
     XmlElement document;
     const XmlElement* root = ParseClipboard(document, nullptr);
-    if (root == nullptr) return ClipboardNone;
+    if (root == nullptr) return ToInt(ClipboardKind::ClipboardNone);
     const char* type = root->GetAttribute("type");
-    if (std::strcmp(type, "dots") == 0) return ClipboardDots;
-    if (std::strcmp(type, "lines") == 0) return ClipboardLines;
-    return ClipboardNone;
+    if (std::strcmp(type, "dots") == 0) return ToInt(ClipboardKind::ClipboardDots);
+    if (std::strcmp(type, "lines") == 0) return ToInt(ClipboardKind::ClipboardLines);
+    return ToInt(ClipboardKind::ClipboardNone);
 }
 
 // --- paste -------------------------------------------------------------------------------------

@@ -55,7 +55,7 @@ TEST_F(ClipboardTest, CopiedDotsMatchTheGoldenDocument) {
     const int dots[] = {0, 2};
     ASSERT_EQ(CopyDots(0, 0, -1, 2, dots), 0);
     EXPECT_EQ(host.clipboardText, Golden("clipboard_dots.xml"));
-    EXPECT_EQ(GetClipboardKind(), ClipboardDots);
+    EXPECT_EQ(GetClipboardKind(), ToInt(ClipboardKind::ClipboardDots));
     EXPECT_EQ(GetUndoCount(), 0);
 }
 
@@ -69,7 +69,7 @@ TEST_F(ClipboardTest, CopiedLinesDocument) {
             "<tavrolin_clipboard version=\"3.16\" type=\"lines\">\r\n"
             "\t<line dot1=\"1\" dot2=\"2\" x1=\"50\" y1=\"50\" x2=\"100.25\" y2=\"7.125\"/>\r\n"
             "</tavrolin_clipboard>\r\n");
-    EXPECT_EQ(GetClipboardKind(), ClipboardLines);
+    EXPECT_EQ(GetClipboardKind(), ToInt(ClipboardKind::ClipboardLines));
     EXPECT_EQ(PasteDots(0, 0, -1, 0, nullptr, 0), 3);
 }
 
@@ -234,7 +234,7 @@ TEST_F(ClipboardTest, OutsideInputIsCheckedBeforeAnythingChanges) {
     host.clipboardText = std::string(kHeader) + root +
                          "\"dots\"><dot id=\"-1\" x=\"1\"/><dot id=\"-7\"/><dot id=\"3abc\" "
                          "x=\"2.5px\" y=\"+4\"/></tavrolin_clipboard>";
-    EXPECT_EQ(GetClipboardKind(), ClipboardDots);
+    EXPECT_EQ(GetClipboardKind(), ToInt(ClipboardKind::ClipboardDots));
     ASSERT_EQ(PasteDots(0, 0, -1, 0, nullptr, 0), 0);
     ASSERT_EQ(MorphAt(0).Dots.size(), 4u);
     EXPECT_FLOAT_EQ(MorphAt(0).Dots[3].X[0], 2.5f);
@@ -261,10 +261,10 @@ TEST_F(ClipboardTest, AHostWithoutClipboardCallbacksUsesTheEnginesText) {
     OpenTwoMorphs();
     SetReadClipboardTextCallback(nullptr);
     SetWriteClipboardTextCallback(nullptr);
-    EXPECT_EQ(GetClipboardKind(), ClipboardNone);
+    EXPECT_EQ(GetClipboardKind(), ToInt(ClipboardKind::ClipboardNone));
     const int dots[] = {1};
     ASSERT_EQ(CopyDots(0, 0, -1, 1, dots), 0);
-    EXPECT_EQ(GetClipboardKind(), ClipboardDots);
+    EXPECT_EQ(GetClipboardKind(), ToInt(ClipboardKind::ClipboardDots));
     EXPECT_FALSE(host.hasClipboardText);
     ASSERT_EQ(PasteDots(1, 0, -1, 0, nullptr, 0), 0);
     EXPECT_EQ(MorphAt(1).Dots.size(), 2u);
