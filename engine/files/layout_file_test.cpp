@@ -383,8 +383,9 @@ TEST_F(LayoutFileTest, OlderOptionsAndTheControlBlockAreRead) {
     EXPECT_EQ(c.close_after_render, 0);
     EXPECT_EQ(c.automatic_render, 1);
     ASSERT_EQ(c.messages.size(), 3u);
-    EXPECT_EQ(c.messages[0], (ControlMessage{TriggerAfterRender, 12, 1024, -3}));
-    EXPECT_EQ(c.messages[1], (ControlMessage{TriggerAtClose, 0, 0, 0}));
+    EXPECT_EQ(c.messages[0],
+              (ControlMessage{ToInt(MessageTrigger::TriggerAfterRender), 12, 1024, -3}));
+    EXPECT_EQ(c.messages[1], (ControlMessage{ToInt(MessageTrigger::TriggerAtClose), 0, 0, 0}));
     EXPECT_EQ(c.messages[2], (ControlMessage{}));
 
     // Saving drops the control block.

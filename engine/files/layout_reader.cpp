@@ -117,7 +117,8 @@ void ReadLayoutControlXml(const XmlElement& element, LayoutControl& control) {
         for (const auto& child : messages->children.values) {
             if (child->name != "message") continue;
             ControlMessage& message = control.messages.emplace_back();
-            message.trigger = ReadXmlKeyword(*child, "type", MessageTriggerKeywords, TriggerNone);
+            message.trigger = ReadXmlKeyword(*child, "type", MessageTriggerKeywords,
+                                             ToInt(MessageTrigger::TriggerNone));
             message.hwnd = ReadXmlInt(*child, "hwnd");
             message.msg = ReadXmlInt(*child, "msg");
             message.data = ReadXmlInt(*child, "data");

@@ -31,7 +31,7 @@ bool OutputSettings::Equals(const OutputSettings& o) const {
 }
 
 void ControlMessage::Validate() {
-    if (trigger < 0 || trigger > 2) trigger = TriggerNone;
+    if (trigger < 0 || trigger > 2) trigger = ToInt(MessageTrigger::TriggerNone);
 }
 
 void LayoutControl::Validate() {

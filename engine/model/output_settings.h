@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/enum_int.h"
+
 enum OutputType : int {
     OutputPrompt = 0,
     OutputAvi = 1,
@@ -52,11 +54,11 @@ struct OutputSettings {
     bool Differs(const OutputSettings& other) const { return !Equals(other); }
 };
 
-enum MessageTrigger : int { TriggerNone = 0, TriggerAfterRender = 1, TriggerAtClose = 2 };
+enum class MessageTrigger : int { TriggerNone = 0, TriggerAfterRender = 1, TriggerAtClose = 2 };
 
 // A window message another program asked for after a render or when the layout closes.
 struct ControlMessage {
-    int trigger = TriggerNone;
+    int trigger = ToInt(MessageTrigger::TriggerNone);
     int hwnd = 0;
     int msg = 0;
     int data = 0;
