@@ -462,11 +462,11 @@ int GetOutputCodec(char* buffer, int* size) {
     return GetTextSetting(&OutputSettings::codec, buffer, size);
 }
 int SetOutputCodec(const char* codec) {
-    return SetTextSetting(SettingCodec, &OutputSettings::codec, codec);
+    return SetTextSetting(ToInt(OutputTextSettingId::SettingCodec), &OutputSettings::codec, codec);
 }
 int GetOutputFile(char* buffer, int* size) {
     return GetTextSetting(&OutputSettings::file, buffer, size);
 }
 int SetOutputFile(const char* file) {
-    return SetTextSetting(SettingFile, &OutputSettings::file, file);
+    return SetTextSetting(ToInt(OutputTextSettingId::SettingFile), &OutputSettings::file, file);
 }

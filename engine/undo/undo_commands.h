@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/enum_int.h"
 #include "engine/model/dot.h"
 #include "engine/model/key_frame.h"
 #include "engine/model/line.h"
@@ -36,7 +37,7 @@ enum OutputSettingId : int {
     SettingAlphaThreshold = 10,
     SettingOutputType = 11,
 };
-enum OutputTextSettingId : int { SettingCodec = 0, SettingFile = 1 };
+enum class OutputTextSettingId : int { SettingCodec = 0, SettingFile = 1 };
 
 class TimelineOptionCommand : public UndoCommand {
 public:

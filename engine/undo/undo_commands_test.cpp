@@ -102,7 +102,8 @@ const RoundTripCase kRoundTrips[] = {
          BeginUndoGroup(UndoTimelineOption);
          PushUndo(std::make_unique<TimelineOptionCommand>(SettingQuality, 75, 90));
          l.settings.quality = 90;
-         PushUndo(std::make_unique<TimelineTextOptionCommand>(SettingFile, "", "out.avi"));
+         PushUndo(std::make_unique<TimelineTextOptionCommand>(
+             ToInt(OutputTextSettingId::SettingFile), "", "out.avi"));
          l.settings.file = "out.avi";
      }},
     {"FrameRateKeepsMoviesOnTheirFrame",

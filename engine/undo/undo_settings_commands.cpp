@@ -147,8 +147,8 @@ void TimelineTextOptionCommand::Merge(const UndoCommand& newer) {
 void TimelineTextOptionCommand::Apply(const std::string& text) const {
     Layout* layout = CurrentLayout();
     if (layout == nullptr) return;
-    if (m_which == SettingCodec)
+    if (m_which == ToInt(OutputTextSettingId::SettingCodec))
         layout->settings.codec = text;
-    else if (m_which == SettingFile)
+    else if (m_which == ToInt(OutputTextSettingId::SettingFile))
         layout->settings.file = text;
 }
