@@ -54,9 +54,9 @@ FadeGraph GraphOf(const Morph& morph, int dot) {
 
 // Records and stores one key dot's new fade point.
 void SetFadePoint(int morph, int location, int dot, KeyDot& keyDot, int fadeType, float fade) {
-    PushUndo(
-        MakeUndo<FadeGraphCommand>(morph, location, dot, FadeFieldType, keyDot.FadeType, fadeType));
-    PushUndo(MakeUndo<FadeGraphCommand>(morph, location, dot, FadeFieldValue,
+    PushUndo(MakeUndo<FadeGraphCommand>(morph, location, dot, ToInt(FadeGraphField::FadeFieldType),
+                                        keyDot.FadeType, fadeType));
+    PushUndo(MakeUndo<FadeGraphCommand>(morph, location, dot, ToInt(FadeGraphField::FadeFieldValue),
                                         FloatBits(keyDot.Fade), FloatBits(fade)));
     keyDot.FadeType = fadeType;
     keyDot.Fade = fade;

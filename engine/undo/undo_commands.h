@@ -410,7 +410,7 @@ public:
 
 // --- fade graphs (undo_fade_commands.cpp) --------------------------------------------------
 
-enum FadeGraphField : int { FadeFieldType = 0, FadeFieldValue = 1 };
+enum class FadeGraphField : int { FadeFieldType = 0, FadeFieldValue = 1 };
 
 class FadeGraphCommand : public UndoCommand {
 public:

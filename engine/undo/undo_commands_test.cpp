@@ -283,9 +283,11 @@ const RoundTripCase kRoundTrips[] = {
     {"FadeGraph", GroupLayout,
      [](Layout& l) {
          BeginUndoGroup(UndoFadeGraph);
-         PushUndo(std::make_unique<FadeGraphCommand>(0, 2500, 2, FadeFieldType, 1, 2));
-         PushUndo(std::make_unique<FadeGraphCommand>(0, 2500, 2, FadeFieldValue, FloatBits(70.0f),
-                                                     FloatBits(-20.5f)));
+         PushUndo(std::make_unique<FadeGraphCommand>(0, 2500, 2,
+                                                     ToInt(FadeGraphField::FadeFieldType), 1, 2));
+         PushUndo(std::make_unique<FadeGraphCommand>(0, 2500, 2,
+                                                     ToInt(FadeGraphField::FadeFieldValue),
+                                                     FloatBits(70.0f), FloatBits(-20.5f)));
          M(l, 0).KeyFrames[2500].KeyDots[2].FadeType = 2;
          M(l, 0).KeyFrames[2500].KeyDots[2].Fade = -20.5f;
      }},
@@ -429,7 +431,8 @@ TEST_F(UndoCommandTest, MoveInADeletedKeyFrameDoesNothing) {
 TEST_F(UndoCommandTest, FadeTypeUndoLeavesTheFadeValue) {
     Engine().CurrentLayout = GroupLayout();
     KeyDot& keyDot = M(*CurrentLayout(), 0).KeyFrames[2500].KeyDots[2];
-    PushUndo(std::make_unique<FadeGraphCommand>(0, 2500, 2, FadeFieldType, 1, 2));
+    PushUndo(
+        std::make_unique<FadeGraphCommand>(0, 2500, 2, ToInt(FadeGraphField::FadeFieldType), 1, 2));
     keyDot.FadeType = 2;
     keyDot.Fade = 10.0f;
     PerformUndo(0);

@@ -33,9 +33,9 @@ void FadeGraphCommand::Apply(int value) const {
     if (keyFrame == nullptr || m_dot < 0 || m_dot >= static_cast<int>(keyFrame->KeyDots.size()))
         return;
     KeyDot& keyDot = keyFrame->KeyDots[m_dot];
-    if (m_field == FadeFieldType)
+    if (m_field == ToInt(FadeGraphField::FadeFieldType))
         keyDot.FadeType = value;
-    else if (m_field == FadeFieldValue)
+    else if (m_field == ToInt(FadeGraphField::FadeFieldValue))
         keyDot.Fade = BitsFloat(value);
     morph->Pictures[0].MeshStale = 1;
 }
