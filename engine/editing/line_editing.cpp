@@ -140,9 +140,9 @@ int LinesInRect(int morph, int side, int location, float x, float y, float width
 
 int& LineOption(Line& line, int option) {
     switch (option) {
-        case LineOptionColor:
+        case ToInt(LineOptionId::LineOptionColor):
             return line.Color;
-        case LineOptionOpacity:
+        case ToInt(LineOptionId::LineOptionOpacity):
             return line.Opacity;
         default:
             return line.Size;
@@ -162,7 +162,7 @@ int SetLineOption(int morph, int line, int option, NewValue newValue) {
     PushUndo(MakeUndo<LineOptionCommand>(head->GetIndex(), line, option, oldValue, value));
     stored = value;
     DirtyRect dirty;
-    if (option == LineOptionSize) {
+    if (option == ToInt(LineOptionId::LineOptionSize)) {
         // A thinner line leaves paint beyond its end squares; an automatic width counts as the
         // default it stood for.
         const int d = (oldWidth - EffectiveLineSize(*head, line) + 1) / 2;
@@ -490,23 +490,26 @@ int SelectAllLines(int morph, int side, int location) {
 
 int SetLineColor(int morph, int line, int r, int g, int b) {
     const int color = PackItemColor(r, g, b);
-    return SetLineOption(morph, line, LineOptionColor, [color](int) { return color; });
+    return SetLineOption(morph, line, ToInt(LineOptionId::LineOptionColor),
+                         [color](int) { return color; });
 }
 int NextLineColor(int morph, int line) {
-    return SetLineOption(morph, line, LineOptionColor,
+    return SetLineOption(morph, line, ToInt(LineOptionId::LineOptionColor),
                          [](int old) { return StepItemColor(old, 1); });
 }
 int PrevLineColor(int morph, int line) {
-    return SetLineOption(morph, line, LineOptionColor,
+    return SetLineOption(morph, line, ToInt(LineOptionId::LineOptionColor),
                          [](int old) { return StepItemColor(old, -1); });
 }
 int SetLineOpacity(int morph, int line, int opacity) {
     const int value = opacity >= -1 && opacity <= 255 ? opacity : -1;
-    return SetLineOption(morph, line, LineOptionOpacity, [value](int) { return value; });
+    return SetLineOption(morph, line, ToInt(LineOptionId::LineOptionOpacity),
+                         [value](int) { return value; });
 }
 int SetLineSize(int morph, int line, int size) {
     const int value = size == -1 || (size >= 1 && size <= 5) ? size : -1;
-    return SetLineOption(morph, line, LineOptionSize, [value](int) { return value; });
+    return SetLineOption(morph, line, ToInt(LineOptionId::LineOptionSize),
+                         [value](int) { return value; });
 }
 
 // --- moves, additions and deletions ------------------------------------------------------------

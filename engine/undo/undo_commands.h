@@ -380,7 +380,7 @@ public:
     void Redo() override { RemoveLine(); }
 };
 
-enum LineOptionId : int { LineOptionColor = 0, LineOptionOpacity = 1, LineOptionSize = 2 };
+enum class LineOptionId : int { LineOptionColor = 0, LineOptionOpacity = 1, LineOptionSize = 2 };
 
 class LineOptionCommand : public UndoCommand {
 public:

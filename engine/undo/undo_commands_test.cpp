@@ -271,7 +271,8 @@ const RoundTripCase kRoundTrips[] = {
          BeginUndoGroup(UndoDotsOption);
          PushUndo(std::make_unique<DotOptionCommand>(0, 1, DotOptionStyle, -1, DotStyleHeart));
          M(l, 0).Dots[1].Style = DotStyleHeart;
-         PushUndo(std::make_unique<LineOptionCommand>(2, 1, LineOptionSize, -1, 3));
+         PushUndo(
+             std::make_unique<LineOptionCommand>(2, 1, ToInt(LineOptionId::LineOptionSize), -1, 3));
          M(l, 0).Lines[1].Size = 3;
      }},
     {"AddLine", GroupLayout,

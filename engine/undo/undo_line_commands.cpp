@@ -73,13 +73,13 @@ void LineOptionCommand::Apply(int value) const {
     if (head == nullptr || !ValidLine(*head, m_line)) return;
     Line& line = head->Lines[m_line];
     switch (m_option) {
-        case LineOptionColor:
+        case ToInt(LineOptionId::LineOptionColor):
             line.Color = value;
             break;
-        case LineOptionOpacity:
+        case ToInt(LineOptionId::LineOptionOpacity):
             line.Opacity = value;
             break;
-        case LineOptionSize:
+        case ToInt(LineOptionId::LineOptionSize):
             line.Size = value;
             break;
         default:
