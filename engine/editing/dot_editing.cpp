@@ -186,11 +186,11 @@ int CheckDotAttribute(int morph, int dot, Morph*& head) {
 
 int& DotOption(Dot& dot, int option) {
     switch (option) {
-        case DotOptionColor:
+        case ToInt(DotOptionId::DotOptionColor):
             return dot.Color;
-        case DotOptionOpacity:
+        case ToInt(DotOptionId::DotOptionOpacity):
             return dot.Opacity;
-        case DotOptionStyle:
+        case ToInt(DotOptionId::DotOptionStyle):
             return dot.Style;
         default:
             return dot.Size;
@@ -210,7 +210,7 @@ int SetDotOption(int morph, int dot, int option, NewValue newValue) {
     PushUndo(MakeUndo<DotOptionCommand>(head->GetIndex(), dot, option, oldValue, value));
     stored = value;
     DirtyRect dirty;
-    if (option == DotOptionSize) {
+    if (option == ToInt(DotOptionId::DotOptionSize)) {
         // The old square may be larger than the new one; an automatic size counts as the
         // default it stood for.
         const int d = (oldSize - EffectiveDotSize(*head, dot)) / 2;
@@ -336,13 +336,13 @@ static int GetDotOption(int morph, int dot, int option, int* value) {
 }
 
 int GetDotOpacity(int morph, int dot, int* opacity) {
-    return GetDotOption(morph, dot, DotOptionOpacity, opacity);
+    return GetDotOption(morph, dot, ToInt(DotOptionId::DotOptionOpacity), opacity);
 }
 int GetDotStyle(int morph, int dot, int* style) {
-    return GetDotOption(morph, dot, DotOptionStyle, style);
+    return GetDotOption(morph, dot, ToInt(DotOptionId::DotOptionStyle), style);
 }
 int GetDotSize(int morph, int dot, int* size) {
-    return GetDotOption(morph, dot, DotOptionSize, size);
+    return GetDotOption(morph, dot, ToInt(DotOptionId::DotOptionSize), size);
 }
 
 int GetDotViewPosition(int morph, int side, int location, int dot, float* x, float* y) {
@@ -514,33 +514,39 @@ int SelectAllDots(int morph, int side, int location) {
 
 int SetDotColor(int morph, int dot, int r, int g, int b) {
     const int color = PackItemColor(r, g, b);
-    return SetDotOption(morph, dot, DotOptionColor, [color](int) { return color; });
+    return SetDotOption(morph, dot, ToInt(DotOptionId::DotOptionColor),
+                        [color](int) { return color; });
 }
 int NextDotColor(int morph, int dot) {
-    return SetDotOption(morph, dot, DotOptionColor, [](int old) { return StepItemColor(old, 1); });
+    return SetDotOption(morph, dot, ToInt(DotOptionId::DotOptionColor),
+                        [](int old) { return StepItemColor(old, 1); });
 }
 int PrevDotColor(int morph, int dot) {
-    return SetDotOption(morph, dot, DotOptionColor, [](int old) { return StepItemColor(old, -1); });
+    return SetDotOption(morph, dot, ToInt(DotOptionId::DotOptionColor),
+                        [](int old) { return StepItemColor(old, -1); });
 }
 int SetDotOpacity(int morph, int dot, int opacity) {
     const int value = opacity >= -1 && opacity <= 255 ? opacity : -1;
-    return SetDotOption(morph, dot, DotOptionOpacity, [value](int) { return value; });
+    return SetDotOption(morph, dot, ToInt(DotOptionId::DotOptionOpacity),
+                        [value](int) { return value; });
 }
 int SetDotStyle(int morph, int dot, int style) {
     const int value = style >= -1 && style <= 10 ? style : -1;
-    return SetDotOption(morph, dot, DotOptionStyle, [value](int) { return value; });
+    return SetDotOption(morph, dot, ToInt(DotOptionId::DotOptionStyle),
+                        [value](int) { return value; });
 }
 int NextDotStyle(int morph, int dot) {
-    return SetDotOption(morph, dot, DotOptionStyle,
+    return SetDotOption(morph, dot, ToInt(DotOptionId::DotOptionStyle),
                         [](int old) { return old >= 10 ? 0 : old + 1; });
 }
 int PrevDotStyle(int morph, int dot) {
-    return SetDotOption(morph, dot, DotOptionStyle,
+    return SetDotOption(morph, dot, ToInt(DotOptionId::DotOptionStyle),
                         [](int old) { return old <= 0 ? 10 : old - 1; });
 }
 int SetDotSize(int morph, int dot, int size) {
     const int value = size == -1 || (size >= 1 && size <= 9 && size % 2 == 1) ? size : -1;
-    return SetDotOption(morph, dot, DotOptionSize, [value](int) { return value; });
+    return SetDotOption(morph, dot, ToInt(DotOptionId::DotOptionSize),
+                        [value](int) { return value; });
 }
 
 // --- positions ---------------------------------------------------------------------------------

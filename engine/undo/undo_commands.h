@@ -302,7 +302,7 @@ private:
     float m_newY;
 };
 
-enum DotOptionId : int {
+enum class DotOptionId : int {
     DotOptionColor = 0,
     DotOptionOpacity = 1,
     DotOptionStyle = 2,

@@ -269,7 +269,8 @@ const RoundTripCase kRoundTrips[] = {
     {"DotAndLineAttributes", GroupLayout,
      [](Layout& l) {
          BeginUndoGroup(UndoDotsOption);
-         PushUndo(std::make_unique<DotOptionCommand>(0, 1, DotOptionStyle, -1, DotStyleHeart));
+         PushUndo(std::make_unique<DotOptionCommand>(0, 1, ToInt(DotOptionId::DotOptionStyle), -1,
+                                                     DotStyleHeart));
          M(l, 0).Dots[1].Style = DotStyleHeart;
          PushUndo(
              std::make_unique<LineOptionCommand>(2, 1, ToInt(LineOptionId::LineOptionSize), -1, 3));

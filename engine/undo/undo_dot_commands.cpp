@@ -175,16 +175,16 @@ void DotOptionCommand::Apply(int value) const {
     if (morph == nullptr || !ValidDot(*morph, m_dot)) return;
     Dot& dot = morph->Dots[m_dot];
     switch (m_option) {
-        case DotOptionColor:
+        case ToInt(DotOptionId::DotOptionColor):
             dot.Color = value;
             break;
-        case DotOptionOpacity:
+        case ToInt(DotOptionId::DotOptionOpacity):
             dot.Opacity = value;
             break;
-        case DotOptionStyle:
+        case ToInt(DotOptionId::DotOptionStyle):
             dot.Style = value;
             break;
-        case DotOptionSize:
+        case ToInt(DotOptionId::DotOptionSize):
             dot.Size = value;
             break;
         default:
