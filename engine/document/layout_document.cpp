@@ -189,18 +189,27 @@ void PushSizeCommand(int oldWidth, int oldHeight, int newWidth, int newHeight) {
         PushUndoStep(std::move(command));
 }
 
-constexpr IntSetting kDirection{SettingDirection, 0, 2, 0, &OutputSettings::direction};
-constexpr IntSetting kOpenAfterRender{SettingOpenAfterRender, 0, 1, 1,
+constexpr IntSetting kDirection{ToInt(OutputSettingId::SettingDirection), 0, 2, 0,
+                                &OutputSettings::direction};
+constexpr IntSetting kOpenAfterRender{ToInt(OutputSettingId::SettingOpenAfterRender), 0, 1, 1,
                                       &OutputSettings::open_after_render};
-constexpr IntSetting kQuality{SettingQuality, 1, 100, 75, &OutputSettings::quality};
-constexpr IntSetting kRenderSpeed{SettingRenderSpeed, 1, 15, 1, &OutputSettings::render_speed};
-constexpr IntSetting kLoop{SettingLoop, 0, 65535, 1, &OutputSettings::loop};
-constexpr IntSetting kEndQuality{SettingEndQuality, 0, 100, 0, &OutputSettings::endquality};
-constexpr IntSetting kWaitLoad{SettingWaitLoad, 0, 1, 0, &OutputSettings::waitload};
-constexpr IntSetting kMakeHtml{SettingMakeHtml, 0, 1, 0, &OutputSettings::makehtml};
-constexpr IntSetting kMorphAlpha{SettingMorphAlpha, 0, 1, 0, &OutputSettings::morph_alpha};
-constexpr IntSetting kThreshold{SettingAlphaThreshold, 0, 255, 128, &OutputSettings::treshhold};
-constexpr IntSetting kOutputType{SettingOutputType, 0, 11, 0, &OutputSettings::output};
+constexpr IntSetting kQuality{ToInt(OutputSettingId::SettingQuality), 1, 100, 75,
+                              &OutputSettings::quality};
+constexpr IntSetting kRenderSpeed{ToInt(OutputSettingId::SettingRenderSpeed), 1, 15, 1,
+                                  &OutputSettings::render_speed};
+constexpr IntSetting kLoop{ToInt(OutputSettingId::SettingLoop), 0, 65535, 1, &OutputSettings::loop};
+constexpr IntSetting kEndQuality{ToInt(OutputSettingId::SettingEndQuality), 0, 100, 0,
+                                 &OutputSettings::endquality};
+constexpr IntSetting kWaitLoad{ToInt(OutputSettingId::SettingWaitLoad), 0, 1, 0,
+                               &OutputSettings::waitload};
+constexpr IntSetting kMakeHtml{ToInt(OutputSettingId::SettingMakeHtml), 0, 1, 0,
+                               &OutputSettings::makehtml};
+constexpr IntSetting kMorphAlpha{ToInt(OutputSettingId::SettingMorphAlpha), 0, 1, 0,
+                                 &OutputSettings::morph_alpha};
+constexpr IntSetting kThreshold{ToInt(OutputSettingId::SettingAlphaThreshold), 0, 255, 128,
+                                &OutputSettings::treshhold};
+constexpr IntSetting kOutputType{ToInt(OutputSettingId::SettingOutputType), 0, 11, 0,
+                                 &OutputSettings::output};
 
 }  // namespace
 
@@ -371,8 +380,8 @@ int SetFrameRate(float fps) {
     if (!(fps > 0.0f && fps <= 99.99f)) fps = 15.0f;
     const float oldFps = layout->settings.fps;
     BeginUndoGroup(UndoTimelineOption);
-    PushUndo(
-        std::make_unique<TimelineOptionCommand>(SettingFps, FloatBits(oldFps), FloatBits(fps)));
+    PushUndo(std::make_unique<TimelineOptionCommand>(ToInt(OutputSettingId::SettingFps),
+                                                     FloatBits(oldFps), FloatBits(fps)));
     // Input movies stay on the frame they show.
     for (int i = 0; i < layout->MorphCount(); ++i) {
         for (int side = 0; side < 2; ++side) {

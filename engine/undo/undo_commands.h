@@ -23,7 +23,7 @@
 // --- output settings (undo_settings_commands.cpp) ------------------------------------------
 
 // Ids of the output settings as the setters and their undo commands number them.
-enum OutputSettingId : int {
+enum class OutputSettingId : int {
     SettingFps = 0,
     SettingDirection = 1,
     SettingOpenAfterRender = 2,

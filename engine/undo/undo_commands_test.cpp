@@ -100,7 +100,8 @@ const RoundTripCase kRoundTrips[] = {
     {"OutputSetting", GroupLayout,
      [](Layout& l) {
          BeginUndoGroup(UndoTimelineOption);
-         PushUndo(std::make_unique<TimelineOptionCommand>(SettingQuality, 75, 90));
+         PushUndo(std::make_unique<TimelineOptionCommand>(ToInt(OutputSettingId::SettingQuality),
+                                                          75, 90));
          l.settings.quality = 90;
          PushUndo(std::make_unique<TimelineTextOptionCommand>(
              ToInt(OutputTextSettingId::SettingFile), "", "out.avi"));
@@ -114,8 +115,8 @@ const RoundTripCase kRoundTrips[] = {
          return l;
      },
      [](Layout& l) {
-         PushUndo(std::make_unique<TimelineOptionCommand>(SettingFps, FloatBits(15.0f),
-                                                          FloatBits(30.0f)));
+         PushUndo(std::make_unique<TimelineOptionCommand>(ToInt(OutputSettingId::SettingFps),
+                                                          FloatBits(15.0f), FloatBits(30.0f)));
          M(l, 0).Pictures[0].MovieTime = 1.0;
          l.settings.fps = 30.0f;
      }},

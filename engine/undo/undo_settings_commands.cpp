@@ -33,7 +33,7 @@ void TimelineOptionCommand::Apply(int value) const {
     if (layout == nullptr) return;
     OutputSettings& settings = layout->settings;
     switch (m_option) {
-        case SettingFps: {
+        case ToInt(OutputSettingId::SettingFps): {
             const float fps = BitsFloat(value);
             // Input movies stay on the frame they show.
             if (fps > 0.0f) {
@@ -51,37 +51,37 @@ void TimelineOptionCommand::Apply(int value) const {
             settings.fps = fps;
             break;
         }
-        case SettingDirection:
+        case ToInt(OutputSettingId::SettingDirection):
             settings.direction = value;
             break;
-        case SettingOpenAfterRender:
+        case ToInt(OutputSettingId::SettingOpenAfterRender):
             settings.open_after_render = value;
             break;
-        case SettingQuality:
+        case ToInt(OutputSettingId::SettingQuality):
             settings.quality = value;
             break;
-        case SettingRenderSpeed:
+        case ToInt(OutputSettingId::SettingRenderSpeed):
             settings.render_speed = value;
             break;
-        case SettingLoop:
+        case ToInt(OutputSettingId::SettingLoop):
             settings.loop = value;
             break;
-        case SettingEndQuality:
+        case ToInt(OutputSettingId::SettingEndQuality):
             settings.endquality = value;
             break;
-        case SettingWaitLoad:
+        case ToInt(OutputSettingId::SettingWaitLoad):
             settings.waitload = value;
             break;
-        case SettingMakeHtml:
+        case ToInt(OutputSettingId::SettingMakeHtml):
             settings.makehtml = value;
             break;
-        case SettingMorphAlpha:
+        case ToInt(OutputSettingId::SettingMorphAlpha):
             settings.morph_alpha = value;
             break;
-        case SettingAlphaThreshold:
+        case ToInt(OutputSettingId::SettingAlphaThreshold):
             settings.treshhold = value;
             break;
-        case SettingOutputType:
+        case ToInt(OutputSettingId::SettingOutputType):
             settings.output = value;
             break;
         default:
