@@ -718,7 +718,7 @@ int AddDotInGroup(int morph, int side, int location, float x, float y, int undoT
         KeyDot keyDot;
         keyDot.X = px;
         keyDot.Y = py;
-        keyDot.Path = KeyDotPathLine;
+        keyDot.Path = ToInt(KeyDotPath::KeyDotPathLine);
         keyDot.Fade = 50.0f;
         keyDot.FadeType = FadeTypeNone;
         target.keyFrame->KeyDots.push_back(keyDot);

@@ -88,10 +88,10 @@ std::unique_ptr<Layout> BuildRichLayout(const std::string& folder) {
     first.Pictures[0].PicturePath = folder + "a.jpg";
     first.Pictures[1].PicturePath = folder + "b & c.png";
     KeyFrame& spline = first.KeyFrames.at(2500);
-    spline.KeyDots[0].Path = KeyDotPathSpline;
+    spline.KeyDots[0].Path = ToInt(KeyDotPath::KeyDotPathSpline);
     spline.KeyDots[0].X2 = 13.5f;
     spline.KeyDots[0].Y2 = 14.75f;
-    spline.KeyDots[1].Path = KeyDotPathCircle;
+    spline.KeyDots[1].Path = ToInt(KeyDotPath::KeyDotPathCircle);
     first.Dots[1].Color = 0xFF0000;
     first.Dots[1].Opacity = 128;
     first.Dots[1].Style = DotStyleHeartOutline;

@@ -335,10 +335,10 @@ void WriteKeyFrameXml(std::string& out, const KeyFrame& keyFrame, int indent) {
 void WriteKeyDotXml(std::string& out, const KeyDot& keyDot, int indent) {
     XmlLineWriter line(out, indent, "keydot");
     line.Attribute("x", FormatXmlFloat(keyDot.X)).Attribute("y", FormatXmlFloat(keyDot.Y));
-    if (keyDot.Path == KeyDotPathSpline) {
+    if (keyDot.Path == ToInt(KeyDotPath::KeyDotPathSpline)) {
         line.Attribute("x2", FormatXmlFloat(keyDot.X2)).Attribute("y2", FormatXmlFloat(keyDot.Y2));
     }
-    if (keyDot.Path != KeyDotPathLine)
+    if (keyDot.Path != ToInt(KeyDotPath::KeyDotPathLine))
         line.Attribute("type", FormatXmlKeyword(KeywordAt(KeyDotPathKeywords, keyDot.Path)));
     if (keyDot.FadeType != FadeTypeNone) {
         line.Attribute("fade", FormatXmlFloat(keyDot.Fade))
@@ -567,7 +567,8 @@ void ReadKeyDotXml(const XmlElement& element, KeyDot& keyDot) {
     keyDot.Y = ReadXmlFloat(element, "y");
     keyDot.X2 = ReadXmlFloat(element, "x2");
     keyDot.Y2 = ReadXmlFloat(element, "y2");
-    keyDot.Path = ReadXmlKeyword(element, "type", KeyDotPathKeywords, KeyDotPathLine);
+    keyDot.Path =
+        ReadXmlKeyword(element, "type", KeyDotPathKeywords, ToInt(KeyDotPath::KeyDotPathLine));
     keyDot.Fade = element.HasAttribute("fade") ? ReadXmlFloat(element, "fade") : 50.0f;
     keyDot.FadeType = ReadXmlKeyword(element, "fadetype", FadeTypeKeywords, FadeTypeNone);
 }

@@ -95,12 +95,12 @@ TEST(MorphXmlTest, KeyDotsWriteOnlyWhatTheirPathAndFadeNeed) {
     std::string out;
     WriteKeyDotXml(out, keyDot, 0);
     EXPECT_EQ(out, "<keydot x=\"1\" y=\"2\"/>\n");
-    keyDot.Path = KeyDotPathCircle;
+    keyDot.Path = ToInt(KeyDotPath::KeyDotPathCircle);
     keyDot.Fade = 12.5f;
     out.clear();
     WriteKeyDotXml(out, keyDot, 0);
     EXPECT_EQ(out, "<keydot x=\"1\" y=\"2\" type=\"circle\"/>\n");
-    keyDot.Path = KeyDotPathSpline;
+    keyDot.Path = ToInt(KeyDotPath::KeyDotPathSpline);
     keyDot.FadeType = FadeTypeSpline;
     out.clear();
     WriteKeyDotXml(out, keyDot, 0);
@@ -202,9 +202,9 @@ TEST(MorphXmlTest, OlderElementFormsReadAsTodaysModel) {
              const KeyFrame& k = m.KeyFrames.at(3333);
              EXPECT_EQ(k.KeyDots[0].X, 1.5f);
              EXPECT_EQ(k.KeyDots[0].X2, 7.0f);
-             EXPECT_EQ(k.KeyDots[0].Path, KeyDotPathLine);
+             EXPECT_EQ(k.KeyDots[0].Path, ToInt(KeyDotPath::KeyDotPathLine));
              EXPECT_EQ(k.KeyDots[0].Fade, 50.0f);
-             EXPECT_EQ(k.KeyDots[1].Path, KeyDotPathCircle);
+             EXPECT_EQ(k.KeyDots[1].Path, ToInt(KeyDotPath::KeyDotPathCircle));
              EXPECT_EQ(k.KeyDots[1].FadeType, FadeTypeNone);
              EXPECT_EQ(k.KeyDots[1].Fade, 12.0f);
              EXPECT_EQ(m.KeyFrames.at(5000).KeyDots.size(), 1u);  // no location: 5000

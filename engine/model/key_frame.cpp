@@ -12,7 +12,7 @@ void KeyDot::Validate() {
     if (!std::isfinite(Y)) Y = 0.0f;
     if (!std::isfinite(X2)) X2 = 0.0f;
     if (!std::isfinite(Y2)) Y2 = 0.0f;
-    if (Path < 0 || Path > 2) Path = KeyDotPathLine;
+    if (Path < 0 || Path > 2) Path = ToInt(KeyDotPath::KeyDotPathLine);
     // A NaN fade is no fade value at all; the middle of the graph is the neutral choice.
     if (std::isnan(Fade)) Fade = 50.0f;
     if (Fade < -100.0f) Fade = -100.0f;

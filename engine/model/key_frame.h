@@ -3,11 +3,12 @@
 #include <vector>
 
 #include "engine/core/bitmap_handle.h"
+#include "engine/core/enum_int.h"
 #include "engine/mesh/mesh.h"
 
 // The path a dot follows through a key frame. Stored and kept, but positions are always
 // interpolated on straight lines.
-enum KeyDotPath : int { KeyDotPathLine = 0, KeyDotPathCircle = 1, KeyDotPathSpline = 2 };
+enum class KeyDotPath : int { KeyDotPathLine = 0, KeyDotPathCircle = 1, KeyDotPathSpline = 2 };
 
 // The kind of a fade-graph point.
 enum FadeType : int { FadeTypeNone = 0, FadeTypeLine = 1, FadeTypeSpline = 2 };
@@ -18,7 +19,7 @@ struct KeyDot {
     float Y = 0.0f;
     float X2 = 0.0f;  // second point of a spline path
     float Y2 = 0.0f;
-    int Path = KeyDotPathLine;
+    int Path = ToInt(KeyDotPath::KeyDotPathLine);
     float Fade = 50.0f;  // percent, -100..200
     int FadeType = FadeTypeNone;
 

@@ -74,7 +74,7 @@ TEST(ModelRecords, KeyDotAndKeyFrameValidate) {
     keyDot.X2 = std::numeric_limits<float>::quiet_NaN();
     keyDot.Validate();
     EXPECT_EQ(keyDot.Fade, 200.0f);
-    EXPECT_EQ(keyDot.Path, KeyDotPathLine);
+    EXPECT_EQ(keyDot.Path, ToInt(KeyDotPath::KeyDotPathLine));
     EXPECT_EQ(keyDot.FadeType, FadeTypeNone);
     EXPECT_EQ(keyDot.X2, 0.0f);
     keyDot.Fade = -150.0f;

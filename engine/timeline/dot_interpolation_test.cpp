@@ -250,7 +250,9 @@ TEST(DotInterpolationTest, EveryKeyDotPathMovesOnAStraightLine) {
     const struct {
         int path;
         float x2, y2;
-    } paths[] = {{KeyDotPathLine, 0, 0}, {KeyDotPathCircle, 0, 0}, {KeyDotPathSpline, 300, 10}};
+    } paths[] = {{ToInt(KeyDotPath::KeyDotPathLine), 0, 0},
+                 {ToInt(KeyDotPath::KeyDotPathCircle), 0, 0},
+                 {ToInt(KeyDotPath::KeyDotPathSpline), 300, 10}};
     for (const auto& p : paths) {
         Layout layout;
         auto morph = std::make_unique<Morph>(&layout);
