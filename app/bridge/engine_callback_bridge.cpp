@@ -286,21 +286,21 @@ void EngineCallbackBridge::InvalidatePictureRect(int morph, int side, int locati
 }
 
 int EngineCallbackBridge::QueryEditMode() {
-    if (!OnOwnThread() || m_host == nullptr) return EditModePanZoom;
+    if (!OnOwnThread() || m_host == nullptr) return ToInt(EditMode::EditModePanZoom);
     switch (m_host->currentToolCommand()) {
         case ID_TOOLS_MOVEDOTS:
         case ID_TOOLS_ADDDOTS:
-            return EditModeDots;
+            return ToInt(EditMode::EditModeDots);
         case ID_TOOLS_SELECTDOTS:
-            return EditModeSelectDots;
+            return ToInt(EditMode::EditModeSelectDots);
         case ID_TOOLS_MOVELINES:
         case ID_TOOLS_CONNECTDOTS:
         case ID_TOOLS_DRAWLINES:
-            return EditModeLines;
+            return ToInt(EditMode::EditModeLines);
         case ID_TOOLS_SELECTLINES:
-            return EditModeSelectLines;
+            return ToInt(EditMode::EditModeSelectLines);
         default:
-            return EditModePanZoom;
+            return ToInt(EditMode::EditModePanZoom);
     }
 }
 
@@ -537,4 +537,3 @@ void InstallEngineCallbacks(EngineCallbackBridge* bridge) {
 void DetachEngineCallbacks() {
     g_bridge = nullptr;
 }
-

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/core/enum_int.h"
+
 // The table of 28 host functions through which the engine reaches the user interface.
 // Every slot may be empty; the engine reads a slot at the moment of the call and skips it
 // when empty, each caller going on as its own operation says.
@@ -11,7 +13,7 @@ using MovieWriterHandle = void*;
 enum ViewRefreshKind : int { PictureViews = 1, Timeline = 2, Preview = 3 };
 
 // Result of QueryEditMode.
-enum EditMode : int {
+enum class EditMode : int {
     EditModePanZoom = 0,
     EditModeDots = 1,
     EditModeSelectDots = 2,

@@ -338,12 +338,12 @@ TEST_F(DotEditingTest, HoverAndFocusRedrawOldAndNew) {
 TEST_F(DotEditingTest, UndoOfASelectionSnapshotFollowsTheEditMode) {
     Open(LayoutBuilder().AddMorph().AddDot(10, 10).AddDot(40, 40).Build());
     const int dots[] = {0, 1};
-    host.editMode = EditModeSelectDots;
+    host.editMode = ToInt(EditMode::EditModeSelectDots);
     ASSERT_EQ(SelectAllDots(0, 0, -1), 0);
     ASSERT_EQ(DeleteDots(0, 0, -1, 2, dots), 0);
     PerformUndo(0);
     EXPECT_EQ(Editing().DotSelection, (std::set<int>{0, 1}));
-    host.editMode = EditModePanZoom;
+    host.editMode = ToInt(EditMode::EditModePanZoom);
     PerformRedo(0);
     PerformUndo(0);
     EXPECT_TRUE(Editing().DotSelection.empty());  // pruned by the redo, kept by the undo

@@ -80,7 +80,7 @@ TEST_F(ClipboardTest, CutDotsNumbersThemAsAfterTheCutAndPasteRecreatesThem) {
     builder.AddLine(2, 3);
     Open(builder.Build());
     const Layout before(Current());
-    host.editMode = EditModeSelectDots;
+    host.editMode = ToInt(EditMode::EditModeSelectDots);
     const int dots[] = {1, 3};
     ASSERT_EQ(CutDots(0, 0, -1, 2, dots), 0);
     EXPECT_NE(host.clipboardText.find("<dot id=\"3\" x=\"10\""), std::string::npos);
@@ -161,7 +161,7 @@ TEST_F(ClipboardTest, PastedLinesJoinTargetLinesEnds) {
     EXPECT_FLOAT_EQ(MorphAt(0).Dots[2].X[1], 50.0f);
     EXPECT_EQ(Editing().ActiveLine, 1);
     // Without targets into morph 1: its dot 0 moves and dot 1 is new.
-    host.editMode = EditModeSelectLines;
+    host.editMode = ToInt(EditMode::EditModeSelectLines);
     ExpectRoundTrip([] { return PasteLines(1, 0, -1, 0, nullptr, 1); });
     ASSERT_EQ(MorphAt(1).Dots.size(), 2u);
     ASSERT_EQ(MorphAt(1).Lines.size(), 1u);

@@ -155,8 +155,9 @@ void ApplyDotSelectionSnapshot(int morph, int side, int location, int active,
     // Indices kept from another link group would name other dots; they go with the move.
     EnterFocusPicture(PictureRef{morph, side, location});
     const int mode = Callbacks().QueryEditMode != nullptr ? QueryEditMode() : 0;
-    if (mode == EditModeDots || mode == EditModeSelectDots) g_editing.ActiveDot = active;
-    if (mode == EditModeSelectDots) g_editing.DotSelection = selection;
+    if (mode == ToInt(EditMode::EditModeDots) || mode == ToInt(EditMode::EditModeSelectDots))
+        g_editing.ActiveDot = active;
+    if (mode == ToInt(EditMode::EditModeSelectDots)) g_editing.DotSelection = selection;
     g_editing.ActiveLine = -1;
     g_editing.LineSelection.clear();
 }
@@ -165,8 +166,9 @@ void ApplyLineSelectionSnapshot(int morph, int side, int location, int active,
                                 const std::set<int>& selection) {
     EnterFocusPicture(PictureRef{morph, side, location});
     const int mode = Callbacks().QueryEditMode != nullptr ? QueryEditMode() : 0;
-    if (mode == EditModeLines || mode == EditModeSelectLines) g_editing.ActiveLine = active;
-    if (mode == EditModeSelectLines) g_editing.LineSelection = selection;
+    if (mode == ToInt(EditMode::EditModeLines) || mode == ToInt(EditMode::EditModeSelectLines))
+        g_editing.ActiveLine = active;
+    if (mode == ToInt(EditMode::EditModeSelectLines)) g_editing.LineSelection = selection;
     g_editing.ActiveDot = -1;
     g_editing.DotSelection.clear();
 }

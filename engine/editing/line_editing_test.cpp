@@ -145,7 +145,7 @@ TEST_F(LineEditingTest, AddLineChecksAndUndo) {
     EXPECT_EQ(AddLineInGroup(1, 0, -1, 5, 2, 600), 7);
     EXPECT_EQ(AddLineInGroup(1, 0, -1, 9, 2, 600), 2);
     EXPECT_EQ(GetUndoCount(), 0);
-    host.editMode = EditModeLines;
+    host.editMode = ToInt(EditMode::EditModeLines);
     ASSERT_EQ(SetLineFocus(1, 0, -1, 0), 0);
     ExpectRoundTrip([] { return AddLine(1, 0, -1, 1, 4); });
     EXPECT_EQ(MorphAt(0).Lines.size(), 2u);
