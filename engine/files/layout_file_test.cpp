@@ -110,7 +110,7 @@ std::unique_ptr<Layout> BuildRichLayout(const std::string& folder) {
     o.DrawTriangles = 1;
     o.Smooth = 0;
     o.BackgroundColor = 0x123456;
-    o.DotScheme = DotSchemeBright;
+    o.DotScheme = ToInt(DotColorScheme::DotSchemeBright);
     o.DotColor = 0xABCDEF;
     o.DotOpacity = 200;
     o.DotStyle = DotStyleCross;

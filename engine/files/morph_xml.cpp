@@ -478,7 +478,8 @@ void ReadMorphOptionsXml(const XmlElement& element, MorphOptions& o, int& morphT
             morphType = MorphTypeWarp;
     }
     if (const XmlElement* e = FindXmlChild(element, "drawdots")) {
-        o.DotScheme = ReadXmlKeyword(*e, "scheme", DotColorSchemeKeywords, DotScheme8Colors);
+        o.DotScheme = ReadXmlKeyword(*e, "scheme", DotColorSchemeKeywords,
+                                     ToInt(DotColorScheme::DotScheme8Colors));
         if (e->HasAttribute("color")) o.DotColor = ReadXmlColor(*e, "color");
         if (e->HasAttribute("opacity")) o.DotOpacity = ReadXmlInt(*e, "opacity");
         const std::string_view style = e->GetAttribute("style");

@@ -139,7 +139,7 @@ TEST(MorphXmlTest, OlderElementFormsReadAsTodaysModel) {
          "<dots><dot x1=\"1\" style=\"star\"/></dots></morph>",
          [](const Layout& l) {
              const Morph& m = *l.morphs[0];
-             EXPECT_EQ(m.Options.DotScheme, DotScheme8Colors);
+             EXPECT_EQ(m.Options.DotScheme, ToInt(DotColorScheme::DotScheme8Colors));
              EXPECT_EQ(m.Options.DotStyle, DotStyleSquare);
              EXPECT_EQ(m.Options.DotSize, 0);  // "size" missing
              EXPECT_EQ(m.Options.DotColor, 0x102030);

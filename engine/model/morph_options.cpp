@@ -119,7 +119,7 @@ void MorphOptions::SetDefaults() {
     DrawTriangles = 0;
     Smooth = 1;
     BackgroundColor = 0xFFFFFF;
-    DotScheme = DotScheme8Colors;
+    DotScheme = ToInt(DotColorScheme::DotScheme8Colors);
     DotColor = 0x000000;
     DotOpacity = 255;
     DotStyle = 0;
@@ -195,7 +195,7 @@ void MorphOptions::Validate() {
 
     Repair(Smooth, IsFlag(Smooth), 1);
     Repair(BackgroundColor, IsColor(BackgroundColor), 0xFFFFFF);
-    Repair(DotScheme, DotScheme >= 0 && DotScheme <= 6, DotScheme8Colors);
+    Repair(DotScheme, DotScheme >= 0 && DotScheme <= 6, ToInt(DotColorScheme::DotScheme8Colors));
     Repair(DotColor, IsColor(DotColor), 0x000000);
     Repair(DotOpacity, DotOpacity >= 0 && DotOpacity <= 255, 255);
     Repair(DotStyle, DotStyle >= 0 && DotStyle <= 10, 0);

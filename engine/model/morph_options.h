@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/core/enum_int.h"
+
 class Morph;
 
 // Number of each option field, as the option setters and the option undo command address them.
@@ -44,7 +46,7 @@ constexpr int MorphOptionIdCount = 32;
 constexpr int FirstDrawingOptionId = 5;
 constexpr int LastDrawingOptionId = 26;
 
-enum DotColorScheme : int {
+enum class DotColorScheme : int {
     DotSchemeSolid = 0,
     DotSchemeInverse = 1,
     DotScheme8Colors = 2,
@@ -84,7 +86,7 @@ struct MorphOptions {
     int DrawTriangles = 0;
     int Smooth = 1;
     int BackgroundColor = 0xFFFFFF;
-    int DotScheme = DotScheme8Colors;
+    int DotScheme = ToInt(DotColorScheme::DotScheme8Colors);
     int DotColor = 0x000000;
     int DotOpacity = 255;
     int DotStyle = 0;

@@ -13,7 +13,7 @@ TEST(MorphOptions, DefaultBoundsFollowTheOwnersOutputSize) {
         EXPECT_EQ(options.Y2[side], 479);
     }
     EXPECT_EQ(options.Frames, 15);
-    EXPECT_EQ(options.DotScheme, DotScheme8Colors);
+    EXPECT_EQ(options.DotScheme, ToInt(DotColorScheme::DotScheme8Colors));
     EXPECT_EQ(options.LineColor, 0x00FF00);
     EXPECT_EQ(options.TriangleColor, 0x0000FF);
     EXPECT_EQ(options.CompositeAmount, 50.0f);
@@ -45,7 +45,7 @@ TEST(MorphOptions, ValidateRepairsEachFieldWithItsReplacement) {
     EXPECT_EQ(o.LineSize, 1);
     EXPECT_EQ(o.BackgroundColor, 0xFFFFFF);
     EXPECT_EQ(o.TriangleColor, 0x0000FF);
-    EXPECT_EQ(o.DotScheme, DotScheme8Colors);
+    EXPECT_EQ(o.DotScheme, ToInt(DotColorScheme::DotScheme8Colors));
     EXPECT_EQ(o.DotOpacity, 255);
     EXPECT_EQ(o.Smooth, 1);
     EXPECT_EQ(o.CompositeAmount, 50.0f);

@@ -176,22 +176,22 @@ uint32_t SchemeDotColour(int scheme, int index, uint32_t morphColour, bool* inve
     *inverse = false;
     const int i = index < 0 ? 0 : index;
     switch (scheme) {
-        case DotSchemeSolid:
+        case ToInt(DotColorScheme::DotSchemeSolid):
             return morphColour & 0xFFFFFFu;
-        case DotSchemeInverse:
+        case ToInt(DotColorScheme::DotSchemeInverse):
             *inverse = true;
             return 0;
-        case DotScheme64Colors:
+        case ToInt(DotColorScheme::DotScheme64Colors):
             return static_cast<uint32_t>(85 * (2 * Bit(i, 3) + Bit(i, 0)) << 16 |
                                          85 * (2 * Bit(i, 4) + Bit(i, 1)) << 8 |
                                          85 * (2 * Bit(i, 5) + Bit(i, 2)));
-        case DotScheme256Colors:
+        case ToInt(DotColorScheme::DotScheme256Colors):
             return static_cast<uint32_t>((146 * Bit(i, 6) + 73 * Bit(i, 3) + 36 * Bit(i, 0)) << 16 |
                                          (146 * Bit(i, 7) + 73 * Bit(i, 4) + 36 * Bit(i, 1)) << 8 |
                                          (170 * Bit(i, 5) + 85 * Bit(i, 2)));
-        case DotSchemeBright:
+        case ToInt(DotColorScheme::DotSchemeBright):
             return BrightDotColours[i % 7];
-        case DotSchemeDark:
+        case ToInt(DotColorScheme::DotSchemeDark):
             return DarkDotColours[i % 7];
         default:
             return static_cast<uint32_t>(255 * Bit(i, 0) << 16 | 255 * Bit(i, 1) << 8 |

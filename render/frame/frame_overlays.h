@@ -19,7 +19,7 @@ enum MarkFlag : unsigned {
 
 // The drawing options of a morph's link head that the passes read.
 struct OverlayOptions {
-    int dotScheme = DotSchemeSolid;
+    int dotScheme = ToInt(DotColorScheme::DotSchemeSolid);
     uint32_t dotColour = 0xFF0000;
     int dotOpacity = 255;
     int dotStyle = 1;

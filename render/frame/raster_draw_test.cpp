@@ -145,20 +145,22 @@ TEST_F(RasterTest, DotHighlightWheelsCentreOnTheCycles) {
 
 TEST_F(RasterTest, SchemeColoursOfDots) {
     bool inverse = false;
-    EXPECT_EQ(SchemeDotColour(DotScheme64Colors, 9, 0, &inverse), 0xFF0000u);
-    EXPECT_EQ(SchemeDotColour(DotSchemeBright, 9, 0, &inverse), 0xFFFF8Cu);
-    EXPECT_EQ(SchemeDotColour(DotScheme8Colors, 9, 0, &inverse), 0xFF0000u);
+    EXPECT_EQ(SchemeDotColour(ToInt(DotColorScheme::DotScheme64Colors), 9, 0, &inverse), 0xFF0000u);
+    EXPECT_EQ(SchemeDotColour(ToInt(DotColorScheme::DotSchemeBright), 9, 0, &inverse), 0xFFFF8Cu);
+    EXPECT_EQ(SchemeDotColour(ToInt(DotColorScheme::DotScheme8Colors), 9, 0, &inverse), 0xFF0000u);
     EXPECT_EQ(SchemeDotColour(42, 6, 0, &inverse), 0x00FFFFu);
-    EXPECT_EQ(SchemeDotColour(DotScheme256Colors, 0xFF, 0, &inverse), 0xFFFFFFu);
-    EXPECT_EQ(SchemeDotColour(DotSchemeSolid, 3, 0x123456, &inverse), 0x123456u);
+    EXPECT_EQ(SchemeDotColour(ToInt(DotColorScheme::DotScheme256Colors), 0xFF, 0, &inverse),
+              0xFFFFFFu);
+    EXPECT_EQ(SchemeDotColour(ToInt(DotColorScheme::DotSchemeSolid), 3, 0x123456, &inverse),
+              0x123456u);
     EXPECT_FALSE(inverse);
-    SchemeDotColour(DotSchemeInverse, 3, 0, &inverse);
+    SchemeDotColour(ToInt(DotColorScheme::DotSchemeInverse), 3, 0, &inverse);
     EXPECT_TRUE(inverse);
 }
 
 TEST_F(RasterTest, FrameDotsUseOwnColoursOverTheScheme) {
     OverlayOptions options;
-    options.dotScheme = DotSchemeInverse;
+    options.dotScheme = ToInt(DotColorScheme::DotSchemeInverse);
     options.dotStyle = DotStyleSquare;
     options.dotSize = 3;
     const FramePoint points[2] = {{3, 3}, {10, 3}};
@@ -173,7 +175,7 @@ TEST_F(RasterTest, FrameDotsUseOwnColoursOverTheScheme) {
 
 TEST_F(RasterTest, PictureDotsShowTheirMarks) {
     OverlayOptions options;
-    options.dotScheme = DotSchemeSolid;
+    options.dotScheme = ToInt(DotColorScheme::DotSchemeSolid);
     options.dotColour = 0xFF0000;
     options.dotStyle = DotStyleSquare;
     options.dotSize = 5;

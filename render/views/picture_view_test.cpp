@@ -52,7 +52,7 @@ protected:
         FillPattern(builder.CurrentMorph().Pictures[0].Bitmap.get());
         MorphOptions& o = builder.CurrentOptions();
         o.BackgroundColor = Background;
-        o.DotScheme = DotSchemeSolid;
+        o.DotScheme = ToInt(DotColorScheme::DotSchemeSolid);
         o.DotColor = DotRed;
         o.DotStyle = DotStyleSquare;
         o.DotSize = 1;
