@@ -116,12 +116,12 @@ std::unique_ptr<Layout> BuildRichLayout(const std::string& folder) {
     o.DotStyle = DotStyleCross;
     o.DotSize = 7;
     o.DotsInPictures = 0;
-    o.LineScheme = LineSchemeInverse;
+    o.LineScheme = ToInt(LineColorScheme::LineSchemeInverse);
     o.LineColor = 0x111111;
     o.LineOpacity = 100;
     o.LineSize = 3;
     o.LinesInPictures = 0;
-    o.TriangleScheme = LineSchemeInverse;
+    o.TriangleScheme = ToInt(LineColorScheme::LineSchemeInverse);
     o.TriangleColor = 0x222222;
     o.TriangleOpacity = 50;
     o.TriangleSize = 2;

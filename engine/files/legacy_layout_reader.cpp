@@ -126,7 +126,8 @@ void ReadSettings(LegacyCursor& in, bool isVersion10, Morph& morph, OutputSettin
     settings.direction = forwardBit && backwardBit ? PlayBoth
                          : backwardBit             ? PlayBackward
                                                    : PlayForward;
-    options.TriangleScheme = (f1 & 0xC0) == 0xC0 ? LineSchemeInverse : LineSchemeSolid;
+    options.TriangleScheme = (f1 & 0xC0) == 0xC0 ? ToInt(LineColorScheme::LineSchemeInverse)
+                                                 : ToInt(LineColorScheme::LineSchemeSolid);
     options.TriangleColor = (f1 & (1 << 7)) ? 0xFFFFFF : 0x000000;
     options.DrawPicture[0] = (f1 >> 8) & 1;
     options.DrawPicture[1] = (f1 >> 9) & 1;

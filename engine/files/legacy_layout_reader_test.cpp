@@ -175,15 +175,17 @@ TEST(LegacyLayoutReaderTest, FlagsOfTheFirstWord) {
         int f1;
         int direction, type, triangleScheme, triangleColor, hideCorners;
     } cases[] = {
-        {0x2100, PlayForward, MorphTypeWarp, LineSchemeSolid, 0x000000, 0},
-        {0x2300, PlayForward, MorphTypeMorph, LineSchemeSolid, 0x000000, 0},
-        {0x0030, PlayBoth, MorphTypeMorph, LineSchemeSolid, 0x000000, 0},
-        {0x0010, PlayForward, MorphTypeMorph, LineSchemeSolid, 0x000000, 0},
-        {0x0020, PlayBackward, MorphTypeMorph, LineSchemeSolid, 0x000000, 0},
-        {0x00C0, PlayForward, MorphTypeMorph, LineSchemeInverse, 0xFFFFFF, 0},
-        {0x0080, PlayForward, MorphTypeMorph, LineSchemeSolid, 0xFFFFFF, 0},
-        {0x0040, PlayForward, MorphTypeMorph, LineSchemeSolid, 0x000000, 0},
-        {0x8000, PlayForward, MorphTypeMorph, LineSchemeSolid, 0x000000, 1},
+        {0x2100, PlayForward, MorphTypeWarp, ToInt(LineColorScheme::LineSchemeSolid), 0x000000, 0},
+        {0x2300, PlayForward, MorphTypeMorph, ToInt(LineColorScheme::LineSchemeSolid), 0x000000, 0},
+        {0x0030, PlayBoth, MorphTypeMorph, ToInt(LineColorScheme::LineSchemeSolid), 0x000000, 0},
+        {0x0010, PlayForward, MorphTypeMorph, ToInt(LineColorScheme::LineSchemeSolid), 0x000000, 0},
+        {0x0020, PlayBackward, MorphTypeMorph, ToInt(LineColorScheme::LineSchemeSolid), 0x000000,
+         0},
+        {0x00C0, PlayForward, MorphTypeMorph, ToInt(LineColorScheme::LineSchemeInverse), 0xFFFFFF,
+         0},
+        {0x0080, PlayForward, MorphTypeMorph, ToInt(LineColorScheme::LineSchemeSolid), 0xFFFFFF, 0},
+        {0x0040, PlayForward, MorphTypeMorph, ToInt(LineColorScheme::LineSchemeSolid), 0x000000, 0},
+        {0x8000, PlayForward, MorphTypeMorph, ToInt(LineColorScheme::LineSchemeSolid), 0x000000, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.f1);

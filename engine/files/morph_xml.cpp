@@ -496,7 +496,8 @@ void ReadMorphOptionsXml(const XmlElement& element, MorphOptions& o, int& morphT
         }
     }
     if (const XmlElement* e = FindXmlChild(element, "drawlines")) {
-        o.LineScheme = ReadXmlKeyword(*e, "scheme", LineColorSchemeKeywords, LineSchemeSolid);
+        o.LineScheme = ReadXmlKeyword(*e, "scheme", LineColorSchemeKeywords,
+                                      ToInt(LineColorScheme::LineSchemeSolid));
         if (e->HasAttribute("color")) o.LineColor = ReadXmlColor(*e, "color");
         if (e->HasAttribute("opacity")) o.LineOpacity = ReadXmlInt(*e, "opacity");
         o.LineSize = ReadXmlInt(*e, "size");
@@ -508,10 +509,11 @@ void ReadMorphOptionsXml(const XmlElement& element, MorphOptions& o, int& morphT
             std::find_if(std::begin(kOlderTriangleSchemes), std::end(kOlderTriangleSchemes),
                          [&](const OlderTriangleScheme& s) { return scheme == s.name; });
         if (older != std::end(kOlderTriangleSchemes)) {
-            o.TriangleScheme = LineSchemeSolid;
+            o.TriangleScheme = ToInt(LineColorScheme::LineSchemeSolid);
             o.TriangleColor = older->color;
         } else {
-            o.TriangleScheme = LookupKeyword(scheme, LineColorSchemeKeywords, LineSchemeSolid);
+            o.TriangleScheme = LookupKeyword(scheme, LineColorSchemeKeywords,
+                                             ToInt(LineColorScheme::LineSchemeSolid));
             o.TriangleColor = ReadXmlColor(*e, "color");
         }
         if (e->HasAttribute("opacity")) o.TriangleOpacity = ReadXmlInt(*e, "opacity");

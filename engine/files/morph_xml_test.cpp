@@ -144,7 +144,7 @@ TEST(MorphXmlTest, OlderElementFormsReadAsTodaysModel) {
              EXPECT_EQ(m.Options.DotSize, 0);  // "size" missing
              EXPECT_EQ(m.Options.DotColor, 0x102030);
              EXPECT_EQ(m.Options.DotsInPictures, 1);
-             EXPECT_EQ(m.Options.LineScheme, LineSchemeSolid);
+             EXPECT_EQ(m.Options.LineScheme, ToInt(LineColorScheme::LineSchemeSolid));
              EXPECT_EQ(m.Options.LineSize, 0);
              EXPECT_EQ(m.Options.TriangleColor, 0);  // "color" missing
              EXPECT_EQ(m.Options.TriangleOpacity, 255);
@@ -172,7 +172,8 @@ TEST(MorphXmlTest, OlderElementFormsReadAsTodaysModel) {
          "<morph><options><drawtris scheme=\"white\" color=\"#123456\" size=\"2\"/></options>"
          "</morph><morph><options><drawtris scheme=\"dotdelay\"/></options></morph>",
          [](const Layout& l) {
-             EXPECT_EQ(l.morphs[0]->Options.TriangleScheme, LineSchemeSolid);
+             EXPECT_EQ(l.morphs[0]->Options.TriangleScheme,
+                       ToInt(LineColorScheme::LineSchemeSolid));
              EXPECT_EQ(l.morphs[0]->Options.TriangleColor, 0xFFFFFF);
              EXPECT_EQ(l.morphs[0]->Options.TriangleSize, 2);
              EXPECT_EQ(l.morphs[1]->Options.TriangleColor, 0xFF0000);

@@ -56,7 +56,7 @@ enum class DotColorScheme : int {
     DotSchemeDark = 6,
 };
 
-enum LineColorScheme : int { LineSchemeSolid = 0, LineSchemeInverse = 1 };
+enum class LineColorScheme : int { LineSchemeSolid = 0, LineSchemeInverse = 1 };
 
 // Whether the option holds a float (movie start times, composite amount); all others are ints.
 inline bool IsFloatMorphOption(int id) {
@@ -92,12 +92,12 @@ struct MorphOptions {
     int DotStyle = 0;
     int DotSize = 5;
     int DotsInPictures = 1;
-    int LineScheme = LineSchemeSolid;
+    int LineScheme = ToInt(LineColorScheme::LineSchemeSolid);
     int LineColor = 0x00FF00;
     int LineOpacity = 255;
     int LineSize = 1;
     int LinesInPictures = 1;
-    int TriangleScheme = LineSchemeSolid;
+    int TriangleScheme = ToInt(LineColorScheme::LineSchemeSolid);
     int TriangleColor = 0x0000FF;
     int TriangleOpacity = 255;
     int TriangleSize = 1;

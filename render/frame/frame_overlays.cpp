@@ -55,7 +55,7 @@ LineItem ResolveLine(const OverlayOptions& options, const LineAttributes* lines,
         item.colour = static_cast<uint32_t>(own.colour) & 0xFFFFFFu;
     } else {
         item.colour = options.lineColour & 0xFFFFFFu;
-        item.inverse = options.lineScheme == LineSchemeInverse;
+        item.inverse = options.lineScheme == ToInt(LineColorScheme::LineSchemeInverse);
     }
     item.opacity = own.opacity != -1 ? own.opacity : options.lineOpacity;
     item.width = own.size != -1 ? own.size : options.lineSize;
@@ -138,7 +138,7 @@ bool EdgeInside(const OverlayEdge& edge, int pointCount) {
 
 void DrawTriangleEdges(int slot, const OverlayOptions& options, const FramePoint* points,
                        int pointCount, const OverlayEdge* edges, int first, int last) {
-    const bool inverse = options.triangleScheme == LineSchemeInverse;
+    const bool inverse = options.triangleScheme == ToInt(LineColorScheme::LineSchemeInverse);
     for (int i = first; i < last; ++i) {
         if (!EdgeInside(edges[i], pointCount)) continue;
         const FramePoint a = points[edges[i].first];
@@ -227,7 +227,7 @@ void DrawFrameDots(int slot, const OverlayOptions& options, const DotAttributes*
 void DrawPictureTriangles(int slot, const OverlayOptions& options, const PicturePoint* points,
                           int pointCount, const OverlayEdge* edges, int first, int last) {
     const RenderSlot& target = GetRenderSlot(slot);
-    const bool inverse = options.triangleScheme == LineSchemeInverse;
+    const bool inverse = options.triangleScheme == ToInt(LineColorScheme::LineSchemeInverse);
     for (int i = first; i < last; ++i) {
         if (!EdgeInside(edges[i], pointCount)) continue;
         const FramePoint a = MapPicturePoint(target, points[edges[i].first]);

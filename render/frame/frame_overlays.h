@@ -24,11 +24,11 @@ struct OverlayOptions {
     int dotOpacity = 255;
     int dotStyle = 1;
     int dotSize = 5;
-    int lineScheme = LineSchemeSolid;
+    int lineScheme = ToInt(LineColorScheme::LineSchemeSolid);
     uint32_t lineColour = 0xFFFF00;
     int lineOpacity = 255;
     int lineSize = 1;
-    int triangleScheme = LineSchemeSolid;
+    int triangleScheme = ToInt(LineColorScheme::LineSchemeSolid);
     uint32_t triangleColour = 0x00FF00;
     int triangleOpacity = 255;
     int triangleSize = 1;
