@@ -114,7 +114,7 @@ TEST_F(CompressedAviRenderTest, ThroughALinkAndIntoAFifo) {
 TEST_F(CompressedAviRenderTest, RenderingAheadWritesTheSameMovie) {
     TestFolder folder("render_avi_ahead");
     Engine().CurrentLayout->settings.makehtml = 0;
-    Engine().CurrentLayout->settings.direction = PlayBoth;
+    Engine().CurrentLayout->settings.direction = ToInt(PlayDirection::PlayBoth);
     const std::string movie = folder.File("movie.avi");
     SetMovieEncoderThreads(3);
     std::map<std::string, std::string> movies;

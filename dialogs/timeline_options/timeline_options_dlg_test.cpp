@@ -134,7 +134,7 @@ TEST_F(TimelineOptionsTest, OkWithoutChangesWritesBackWhatItRead) {
     everySet.width = 640;
     everySet.height = 480;
     everySet.fps = 25.0f;
-    everySet.direction = PlayBoth;
+    everySet.direction = ToInt(PlayDirection::PlayBoth);
     everySet.open_after_render = 1;
     everySet.quality = 60;
     everySet.render_speed = 2;

@@ -175,7 +175,7 @@ std::unique_ptr<Layout> BuildRichLayout(const std::string& folder) {
     OutputSettings& s = layout->settings;
     s.version = 3.16f;
     s.fps = 29.97f;
-    s.direction = PlayBoth;
+    s.direction = ToInt(PlayDirection::PlayBoth);
     s.open_after_render = 1;
     s.quality = 90;
     s.endquality = 20;
@@ -367,7 +367,7 @@ TEST_F(LayoutFileTest, OlderOptionsAndTheControlBlockAreRead) {
     EXPECT_EQ(s.loop, 1);        // play once
     EXPECT_EQ(s.waitload, 1);
     EXPECT_EQ(s.makehtml, 1);
-    EXPECT_EQ(s.direction, PlayForward);
+    EXPECT_EQ(s.direction, ToInt(PlayDirection::PlayForward));
     EXPECT_EQ(s.output, OutputTga);
     EXPECT_EQ(s.treshhold, 128);  // no "treshhold" attribute
     EXPECT_EQ(s.width, 0);        // a zero width makes the whole size missing

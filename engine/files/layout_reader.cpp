@@ -70,7 +70,8 @@ void ReadOutputSettingsXml(const XmlElement& element, OutputSettings& s) {
     }
     if (const XmlElement* e = FindXmlChild(element, "fps")) s.fps = ReadXmlFloat(*e, "value");
     if (const XmlElement* e = FindXmlChild(element, "direction"))
-        s.direction = ReadXmlKeyword(*e, "value", PlayDirectionKeywords, PlayForward);
+        s.direction =
+            ReadXmlKeyword(*e, "value", PlayDirectionKeywords, ToInt(PlayDirection::PlayForward));
     if (const XmlElement* e = FindXmlChild(element, "open_after_render"))
         s.open_after_render = ReadXmlInt(*e, "value");
     if (const XmlElement* e = FindXmlChild(element, "render_speed"))

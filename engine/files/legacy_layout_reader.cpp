@@ -123,9 +123,9 @@ void ReadSettings(LegacyCursor& in, bool isVersion10, Morph& morph, OutputSettin
     settings.open_after_render = f1 & 1;
     const bool forwardBit = (f1 & (1 << 4)) != 0;
     const bool backwardBit = (f1 & (1 << 5)) != 0;
-    settings.direction = forwardBit && backwardBit ? PlayBoth
-                         : backwardBit             ? PlayBackward
-                                                   : PlayForward;
+    settings.direction = forwardBit && backwardBit ? ToInt(PlayDirection::PlayBoth)
+                         : backwardBit             ? ToInt(PlayDirection::PlayBackward)
+                                                   : ToInt(PlayDirection::PlayForward);
     options.TriangleScheme = (f1 & 0xC0) == 0xC0 ? ToInt(LineColorScheme::LineSchemeInverse)
                                                  : ToInt(LineColorScheme::LineSchemeSolid);
     options.TriangleColor = (f1 & (1 << 7)) ? 0xFFFFFF : 0x000000;

@@ -175,17 +175,24 @@ TEST(LegacyLayoutReaderTest, FlagsOfTheFirstWord) {
         int f1;
         int direction, type, triangleScheme, triangleColor, hideCorners;
     } cases[] = {
-        {0x2100, PlayForward, MorphTypeWarp, ToInt(LineColorScheme::LineSchemeSolid), 0x000000, 0},
-        {0x2300, PlayForward, MorphTypeMorph, ToInt(LineColorScheme::LineSchemeSolid), 0x000000, 0},
-        {0x0030, PlayBoth, MorphTypeMorph, ToInt(LineColorScheme::LineSchemeSolid), 0x000000, 0},
-        {0x0010, PlayForward, MorphTypeMorph, ToInt(LineColorScheme::LineSchemeSolid), 0x000000, 0},
-        {0x0020, PlayBackward, MorphTypeMorph, ToInt(LineColorScheme::LineSchemeSolid), 0x000000,
-         0},
-        {0x00C0, PlayForward, MorphTypeMorph, ToInt(LineColorScheme::LineSchemeInverse), 0xFFFFFF,
-         0},
-        {0x0080, PlayForward, MorphTypeMorph, ToInt(LineColorScheme::LineSchemeSolid), 0xFFFFFF, 0},
-        {0x0040, PlayForward, MorphTypeMorph, ToInt(LineColorScheme::LineSchemeSolid), 0x000000, 0},
-        {0x8000, PlayForward, MorphTypeMorph, ToInt(LineColorScheme::LineSchemeSolid), 0x000000, 1},
+        {0x2100, ToInt(PlayDirection::PlayForward), MorphTypeWarp,
+         ToInt(LineColorScheme::LineSchemeSolid), 0x000000, 0},
+        {0x2300, ToInt(PlayDirection::PlayForward), MorphTypeMorph,
+         ToInt(LineColorScheme::LineSchemeSolid), 0x000000, 0},
+        {0x0030, ToInt(PlayDirection::PlayBoth), MorphTypeMorph,
+         ToInt(LineColorScheme::LineSchemeSolid), 0x000000, 0},
+        {0x0010, ToInt(PlayDirection::PlayForward), MorphTypeMorph,
+         ToInt(LineColorScheme::LineSchemeSolid), 0x000000, 0},
+        {0x0020, ToInt(PlayDirection::PlayBackward), MorphTypeMorph,
+         ToInt(LineColorScheme::LineSchemeSolid), 0x000000, 0},
+        {0x00C0, ToInt(PlayDirection::PlayForward), MorphTypeMorph,
+         ToInt(LineColorScheme::LineSchemeInverse), 0xFFFFFF, 0},
+        {0x0080, ToInt(PlayDirection::PlayForward), MorphTypeMorph,
+         ToInt(LineColorScheme::LineSchemeSolid), 0xFFFFFF, 0},
+        {0x0040, ToInt(PlayDirection::PlayForward), MorphTypeMorph,
+         ToInt(LineColorScheme::LineSchemeSolid), 0x000000, 0},
+        {0x8000, ToInt(PlayDirection::PlayForward), MorphTypeMorph,
+         ToInt(LineColorScheme::LineSchemeSolid), 0x000000, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.f1);

@@ -8,7 +8,7 @@ void OutputSettings::Validate() {
     if (width < 1) width = 320;
     if (height < 1) height = 240;
     if (!(fps > 0.0f && fps <= 99.99f)) fps = 15.0f;
-    if (direction < 0 || direction > 2) direction = PlayForward;
+    if (direction < 0 || direction > 2) direction = ToInt(PlayDirection::PlayForward);
     if (open_after_render < 0 || open_after_render > 1) open_after_render = 1;
     if (quality < 1 || quality > 100) quality = 75;
     if (render_speed < 1 || render_speed > 15) render_speed = 1;

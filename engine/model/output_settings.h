@@ -20,7 +20,7 @@ enum OutputType : int {
     OutputXpm = 11,
 };
 
-enum PlayDirection : int { PlayForward = 0, PlayBackward = 1, PlayBoth = 2 };
+enum class PlayDirection : int { PlayForward = 0, PlayBackward = 1, PlayBoth = 2 };
 
 // Widest and tallest output a layout may ask for. A frame of 16384 x 16384 is the largest
 // 32-bit bitmap the engine allocates (1 GiB), and every writer handles it; larger sizes read
@@ -33,7 +33,7 @@ struct OutputSettings {
     int width = 320;
     int height = 240;
     float fps = 15.0f;
-    int direction = PlayForward;
+    int direction = ToInt(PlayDirection::PlayForward);
     int open_after_render = 0;
     int quality = 75;
     int render_speed = 1;

@@ -69,14 +69,14 @@ public:
                 return checked;
         }
         if (const int result = m_writer.Open(); result != Ok) return result;
-        const bool both = direction == PlayBoth;
+        const bool both = direction == ToInt(PlayDirection::PlayBoth);
         const bool repeat = both && m_writer.CanRepeatFrames();
         if (both && !repeat) m_denominator *= 2;
 
-        if (direction == PlayForward || both) {
+        if (direction == ToInt(PlayDirection::PlayForward) || both) {
             if (const int result = ForwardPass(); result != Ok) return result;
         }
-        if (direction == PlayBackward || (both && !repeat)) {
+        if (direction == ToInt(PlayDirection::PlayBackward) || (both && !repeat)) {
             if (const int result = BackwardPass(); result != Ok) return result;
         }
         if (const int result = FlushPending(); result != Ok) return result;
@@ -158,9 +158,9 @@ private:
     // and direction backward count down.
     int64_t TimelineFrameNumber(int64_t outputIndex) const {
         switch (m_layout.settings.direction) {
-            case PlayBackward:
+            case ToInt(PlayDirection::PlayBackward):
                 return m_total - outputIndex;
-            case PlayBoth:
+            case ToInt(PlayDirection::PlayBoth):
                 return outputIndex < m_total ? outputIndex + 1 : 2 * int64_t{m_total} - outputIndex;
             default:
                 return outputIndex + 1;
@@ -322,7 +322,7 @@ private:
 int64_t OutputFrameCount(const Layout& layout) {
     int64_t total = 0;
     for (const auto& morph : layout.morphs) total += MorphFrameSpan(*morph);
-    return layout.settings.direction == PlayBoth ? 2 * total : total;
+    return layout.settings.direction == ToInt(PlayDirection::PlayBoth) ? 2 * total : total;
 }
 
 }  // namespace

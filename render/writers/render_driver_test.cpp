@@ -115,53 +115,53 @@ const std::vector<Item> kThreeItems = {
 const SequenceCase kSequenceCases[] = {
     {"Forward",
      kOneMorph,
-     PlayForward,
+     ToInt(PlayDirection::PlayForward),
      1,
      {"P0 1/6", "W m0 f2 @0 x3", "P3333 4/6", "W m0 f3 @3 x1", "P6666 5/6", "W m0 f4 @4 x2",
       "FinishMovieWriter(1)", "DeleteMovieWriter(1)", "ReportProgress(-1,)"}},
     {"Backward",
      kOneMorph,
-     PlayBackward,
+     ToInt(PlayDirection::PlayBackward),
      1,
      {"P0 5/6", "W m0 f4 @0 x2", "P3333 4/6", "W m0 f3 @2 x1", "P6666 1/6", "W m0 f2 @3 x3",
       "FinishMovieWriter(1)", "DeleteMovieWriter(1)", "ReportProgress(-1,)"}},
     {"BothRepeating",
      kOneMorph,
-     PlayBoth,
+     ToInt(PlayDirection::PlayBoth),
      1,
      {"P0 1/6", "W m0 f2 @0 x3", "P3333 4/6", "W m0 f3 @3 x1", "P6666 5/6", "W m0 f4 @4 x2",
       "R 4,2", "R 3,1", "R 0,3", "FinishMovieWriter(1)", "DeleteMovieWriter(1)",
       "ReportProgress(-1,)"}},
     {"BothRendering",
      kOneMorph,
-     PlayBoth,
+     ToInt(PlayDirection::PlayBoth),
      0,
      {"P0 1/6", "W m0 f2 @0 x3", "P1666 4/6", "W m0 f3 @3 x1", "P3333 5/6", "W m0 f4 @4 x2",
       "P5000 5/6", "W m0 f4 @6 x2", "P6666 4/6", "W m0 f3 @8 x1", "P8333 1/6", "W m0 f2 @9 x3",
       "FinishMovieWriter(1)", "DeleteMovieWriter(1)", "ReportProgress(-1,)"}},
     {"SingleTransitionFrameHoldsBothEnds",
      {{MorphTypeMorph, 2, 1, 3}},
-     PlayForward,
+     ToInt(PlayDirection::PlayForward),
      1,
      {"P0 1/6", "W m0 f2 @0 x6", "FinishMovieWriter(1)", "DeleteMovieWriter(1)",
       "ReportProgress(-1,)"}},
     {"LinkedMorphHasNoStartHold",
      {{MorphTypeMorph, 1, 2, 0}, {MorphTypeLinked, 0, 4, 2}},
-     PlayForward,
+     ToInt(PlayDirection::PlayForward),
      1,
      {"P0 1/9", "W m0 f1 @0 x2", "P1666 3/9", "W m0 f2 @2 x1", "P3333 4/9", "W m1 f0 @3 x1",
       "P5000 5/9", "W m1 f1 @4 x1", "P6666 6/9", "W m1 f2 @5 x1", "P8333 7/9", "W m1 f3 @6 x3",
       "FinishMovieWriter(1)", "DeleteMovieWriter(1)", "ReportProgress(-1,)"}},
     {"ThreeItemsBothRepeating",
      kThreeItems,
-     PlayBoth,
+     ToInt(PlayDirection::PlayBoth),
      1,
      {"P0 1/8", "W m0 f1 @0 x2", "P2000 3/8", "W m0 f2 @2 x2", "P4000 5/8", "W m1 f0 @4 x1",
       "P6000 6/8", "W m2 f0 @5 x1", "P8000 7/8", "W m2 f1 @6 x2", "R 6,2", "R 5,1", "R 4,1",
       "R 2,2", "R 0,2", "FinishMovieWriter(1)", "DeleteMovieWriter(1)", "ReportProgress(-1,)"}},
     {"ThreeItemsBackward",
      kThreeItems,
-     PlayBackward,
+     ToInt(PlayDirection::PlayBackward),
      1,
      {"P0 7/8", "W m2 f1 @0 x2", "P2000 6/8", "W m2 f0 @2 x1", "P4000 5/8", "W m1 f0 @3 x1",
       "P6000 3/8", "W m0 f2 @4 x2", "P8000 1/8", "W m0 f1 @6 x2", "FinishMovieWriter(1)",
@@ -195,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(Timelines, RenderSequenceTest, ::testing::ValuesIn(kSeq
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RenderDriverTest, HostWriterHearsTheOneDirectionCountAndLayoutSize) {
-    UseLayout(kOneMorph).settings.direction = PlayBoth;
+    UseLayout(kOneMorph).settings.direction = ToInt(PlayDirection::PlayBoth);
     RecordingCallbacks host;
     host.InstallMovieWriter();
     ASSERT_EQ(RenderLayoutToFile(OutputAvi, PathOf("movie.avi").c_str(), "none|0|0|0"), Ok);
@@ -248,7 +248,8 @@ TEST_F(RenderDriverTest, TimelineBeyondTheLargestIntIsRefused) {
     UseLayout({{MorphTypeMorph, INT_MAX - 10, 2, 0}, {MorphTypeMorph, 0, 2, 20}});
     EXPECT_EQ(RenderLayoutToFile(OutputUncompressedAvi, PathOf("a.avi").c_str(), ""), InvalidParam);
     // Within the limit one way, beyond it both ways.
-    UseLayout({{MorphTypeMorph, INT_MAX / 2, 2, 0}}).settings.direction = PlayBoth;
+    UseLayout({{MorphTypeMorph, INT_MAX / 2, 2, 0}}).settings.direction =
+        ToInt(PlayDirection::PlayBoth);
     EXPECT_EQ(RenderLayoutToFile(OutputUncompressedAvi, PathOf("a.avi").c_str(), ""), InvalidParam);
     EXPECT_THAT(host.calls, ElementsAre("ReportProgress(-1,)", "ReportProgress(-1,)"));
     EXPECT_TRUE(fake.state().calls.empty());
@@ -549,7 +550,9 @@ std::vector<uint32_t> DecodedColours(const std::string& path, int width, int hei
 TEST_F(RenderDriverTest, MovieReadBackPlaysHoldsRepeatsAndDirections) {
     const std::vector<Item> items = {
         {MorphTypeMorph, 2, 3, 1}, {MorphTypeLinked, 0, 2, 1}, {MorphTypeComposite, 0, 1, 0}};
-    for (int direction : {int{PlayForward}, int{PlayBackward}, int{PlayBoth}}) {
+    for (int direction :
+         {int{ToInt(PlayDirection::PlayForward)}, int{ToInt(PlayDirection::PlayBackward)},
+          int{ToInt(PlayDirection::PlayBoth)}}) {
         Layout& layout = UseLayout(items);
         layout.settings.direction = direction;
         layout.settings.fps = 12.5f;
@@ -559,8 +562,9 @@ TEST_F(RenderDriverTest, MovieReadBackPlaysHoldsRepeatsAndDirections) {
 
         std::vector<uint32_t> expected = ForwardColours(layout);
         ASSERT_EQ(expected.size(), 10u);
-        if (direction == PlayBackward) std::reverse(expected.begin(), expected.end());
-        if (direction == PlayBoth)
+        if (direction == ToInt(PlayDirection::PlayBackward))
+            std::reverse(expected.begin(), expected.end());
+        if (direction == ToInt(PlayDirection::PlayBoth))
             expected.insert(expected.end(), expected.rbegin(), expected.rend());
         // Both directions repeat the written frames instead of rendering them again.
         EXPECT_EQ(fake.state().calls.size(), 6u) << direction;
@@ -577,7 +581,7 @@ TEST_F(RenderDriverTest, MovieReadBackPlaysHoldsRepeatsAndDirections) {
 
 TEST_F(RenderDriverTest, GifBothWaysRendersTheWayBackAgain) {
     // The GIF writer cannot repeat its pages, so the backward half is rendered anew.
-    UseLayout({{MorphTypeMorph, 1, 3, 2}}).settings.direction = PlayBoth;
+    UseLayout({{MorphTypeMorph, 1, 3, 2}}).settings.direction = ToInt(PlayDirection::PlayBoth);
     ASSERT_EQ(RenderLayoutToFile(OutputAnimatedGif, PathOf("anim.gif").c_str(), ""), Ok);
     std::vector<int> frames;
     for (const auto& call : fake.state().calls) frames.push_back(call.frame);
@@ -751,7 +755,8 @@ TEST_F(RealRenderTest, RenderingAheadWritesTheSameBytesAsRenderingInTurn) {
     Engine().CurrentLayout = builder.Build();
     for (auto& morph : Engine().CurrentLayout->morphs) morph->RebuildLinkGroupMeshes();
 
-    for (const int direction : {int{PlayForward}, int{PlayBoth}}) {
+    for (const int direction :
+         {int{ToInt(PlayDirection::PlayForward)}, int{ToInt(PlayDirection::PlayBoth)}}) {
         Engine().CurrentLayout->settings.direction = direction;
         for (const int type :
              {int{OutputUncompressedAvi}, int{OutputSwf}, int{OutputAnimatedGif}, int{OutputPng}}) {

@@ -108,7 +108,7 @@ TEST_F(SingleFrameTest, HoldFrameIsWrittenAsAnOrdinaryStill) {
 }
 
 TEST_F(SingleFrameTest, OneFrameMovieHasOneFrameInEveryDirection) {
-    Engine().CurrentLayout->settings.direction = PlayBoth;
+    Engine().CurrentLayout->settings.direction = ToInt(PlayDirection::PlayBoth);
     ASSERT_EQ(RenderFrameToFile(6, OutputUncompressedAvi, PathOf("frame.avi").c_str(), ""), Ok);
     EXPECT_EQ(fake.state().calls.at(0).morph, 1);
     EXPECT_EQ(fake.state().calls.at(0).frame, 0);

@@ -71,8 +71,8 @@ int UncompressedAviWriter::Open() {
     frameSize = ((bytesPerPixel * width + 3) & ~int64_t{3}) * height;
     if (ProjectedLength(8 + frameSize, 1) > fileSizeLimit)
         return Fail(FileWriteFailed, "The frames are too large for an AVI file.");
-    const int64_t total =
-        static_cast<int64_t>(frameCount) * (layout->settings.direction == PlayBoth ? 2 : 1);
+    const int64_t total = static_cast<int64_t>(frameCount) *
+                          (layout->settings.direction == ToInt(PlayDirection::PlayBoth) ? 2 : 1);
 
     uint8_t header[HeaderSize];
     ByteWriter out(header);

@@ -145,7 +145,7 @@ TEST_F(UncompressedAviTest, RepeatsAndTheBackwardHalfAreIndexEntriesOnly) {
     // 3, 1, 2 forward, then the backward half repeated from the written ones.
     Settings().width = 16;
     Settings().height = 8;
-    Settings().direction = PlayBoth;
+    Settings().direction = ToInt(PlayDirection::PlayBoth);
     auto writer = MakeWriter("both.avi", 6);
     ASSERT_EQ(writer->Open(), Ok);
     std::vector<std::vector<uint32_t>> frames;
@@ -197,7 +197,7 @@ TEST_F(UncompressedAviTest, IndependentReaderSeesSizeRateAndFrames) {
         Settings().height = c.height;
         Settings().fps = c.fps;
         Settings().morph_alpha = c.alpha;
-        Settings().direction = PlayForward;
+        Settings().direction = ToInt(PlayDirection::PlayForward);
         auto writer = MakeWriter("probe.avi", 6);
         ASSERT_EQ(writer->Open(), Ok);
         const auto first = MakeFrame(c.width, c.height, 5),
