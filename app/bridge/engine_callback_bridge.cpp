@@ -246,7 +246,7 @@ void EngineCallbackBridge::RefreshViews(int kind, int morph, int side, int locat
     }
     if (m_host == nullptr) return;
     switch (kind) {
-        case PictureViews: {
+        case ToInt(ViewRefreshKind::PictureViews): {
             const std::vector<PictureWindow*> windows = m_host->pictureWindows();
             for (size_t i : SelectPictureWindows(RefsOf(windows), {morph, side, location})) {
                 const PictureRef ref = windows[i]->pictureRef();
@@ -260,10 +260,10 @@ void EngineCallbackBridge::RefreshViews(int kind, int morph, int side, int locat
             }
             break;
         }
-        case Timeline:
+        case ToInt(ViewRefreshKind::Timeline):
             m_host->refreshTimeline();
             break;
-        case Preview:
+        case ToInt(ViewRefreshKind::Preview):
             m_host->markPreviewChanged();
             break;
         default:

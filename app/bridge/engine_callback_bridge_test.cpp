@@ -143,11 +143,11 @@ TEST_F(BridgeTest, RefreshAllPictureViewsResizesAndRepaintsEveryWindow) {
     FakeWindow* a = m_host.Add(0, 0, -1);
     FakeWindow* b = m_host.Add(1, -1, 5000);
     m_engine.viewWidth = 444;
-    Callbacks().RefreshViews(PictureViews, -1, -1, -1);
+    Callbacks().RefreshViews(ToInt(ViewRefreshKind::PictureViews), -1, -1, -1);
     EXPECT_EQ(a->scrollWidth, 444);
     EXPECT_EQ(b->repaints, 1);
-    Callbacks().RefreshViews(Timeline, -1, -1, -1);
-    Callbacks().RefreshViews(Preview, -1, -1, -1);
+    Callbacks().RefreshViews(ToInt(ViewRefreshKind::Timeline), -1, -1, -1);
+    Callbacks().RefreshViews(ToInt(ViewRefreshKind::Preview), -1, -1, -1);
     Callbacks().RefreshViews(9, -1, -1, -1);
     EXPECT_EQ(m_host.timelineRefreshes, 1);
     EXPECT_EQ(m_host.previewMarks, 1);
@@ -257,7 +257,7 @@ TEST_F(BridgeTest, WorkerThreadSlotsPostInsteadOfTouchingWindows) {
     int mode = -1;
     int clipboard = -1;
     std::thread worker([&] {
-        Callbacks().RefreshViews(PictureViews, -1, -1, -1);
+        Callbacks().RefreshViews(ToInt(ViewRefreshKind::PictureViews), -1, -1, -1);
         Callbacks().UpdatePictureTitles(-1, -1, -1);
         mode = Callbacks().QueryEditMode();
         clipboard = Callbacks().ReadClipboardText(nullptr);

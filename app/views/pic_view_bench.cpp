@@ -54,7 +54,7 @@ std::vector<PictureRef> WindowRefs() {
 }
 
 int RefreshViews(int kind, int morph, int side, int location) {
-    if (kind != PictureViews) return 0;
+    if (kind != ToInt(ViewRefreshKind::PictureViews)) return 0;
     for (size_t i : SelectPictureWindows(WindowRefs(), {morph, side, location})) {
         ++Refreshes;
         TheViews[i]->repaintNow();

@@ -107,8 +107,8 @@ int ClearEngineCallbacks() {
     return 0;
 }
 
-void NotifyRefreshViews(int kind, int morph, int picture, int key) {
-    if (g_callbacks.RefreshViews) g_callbacks.RefreshViews(kind, morph, picture, key);
+void NotifyRefreshViews(ViewRefreshKind kind, int morph, int picture, int key) {
+    if (g_callbacks.RefreshViews) g_callbacks.RefreshViews(ToInt(kind), morph, picture, key);
 }
 
 void NotifyClosePictureWindows(int morph, int picture, int key) {

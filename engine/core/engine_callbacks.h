@@ -10,7 +10,7 @@ using MovieHandle = void*;
 using MovieWriterHandle = void*;
 
 // First argument of RefreshViews.
-enum ViewRefreshKind : int { PictureViews = 1, Timeline = 2, Preview = 3 };
+enum class ViewRefreshKind : int { PictureViews = 1, Timeline = 2, Preview = 3 };
 
 // Result of QueryEditMode.
 enum class EditMode : int {
@@ -132,7 +132,7 @@ void SetHttpPostRelatedCallback(HttpPostRelatedFn fn);
 int ClearEngineCallbacks();
 
 // Convenience wrappers for the slots that only notify; each does nothing when empty.
-void NotifyRefreshViews(int kind, int morph, int picture, int key);
+void NotifyRefreshViews(ViewRefreshKind kind, int morph, int picture, int key);
 void NotifyClosePictureWindows(int morph, int picture, int key);
 void NotifyUpdatePictureTitles(int morph, int picture, int key);
 void NotifyRenumberPictureWindows(int first, int last, int delta);

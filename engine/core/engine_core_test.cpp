@@ -114,10 +114,10 @@ TEST_F(EngineCoreTest, ClearEngineCallbacksEmptiesEverySlot) {
     {
         RecordingCallbacks host;
         SetInPictureLoadFailurePrompt(true);
-        NotifyRefreshViews(1, -1, -1, -1);
+        NotifyRefreshViews(ViewRefreshKind::PictureViews, -1, -1, -1);
         EXPECT_EQ(host.calls.size(), 1u);
         EXPECT_EQ(ClearEngineCallbacks(), 0);
-        NotifyRefreshViews(1, -1, -1, -1);
+        NotifyRefreshViews(ViewRefreshKind::PictureViews, -1, -1, -1);
         EXPECT_EQ(host.calls.size(), 1u);
         EXPECT_FALSE(InPictureLoadFailurePrompt());
     }

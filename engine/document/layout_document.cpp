@@ -390,7 +390,7 @@ int SetFrameRate(float fps) {
             // Frame f shows start + f / fps: the offset from the start scales.
             const double start = layout->morphs[i]->Options.MovieStartTime[side];
             ShowMovieTime(i, side, start + oldFps * (picture.MovieTime - start) / fps);
-            NotifyRefreshViews(PictureViews, i, side, -1);
+            NotifyRefreshViews(ViewRefreshKind::PictureViews, i, side, -1);
         }
     }
     layout->settings.fps = fps;

@@ -72,7 +72,7 @@ void DirtyRect::Flush() {
     }
     if (!whole && !covered && target->GetLinkHead().Options.TrianglesInPictures != 0) whole = true;
     if (whole) {
-        NotifyRefreshViews(PictureViews, m, s, l);
+        NotifyRefreshViews(ViewRefreshKind::PictureViews, m, s, l);
         return;
     }
     if (Callbacks().InvalidatePictureRect != nullptr)

@@ -79,10 +79,11 @@ void RefreshGroupAfterStructureChange(Morph& morph, bool pictureWindows) {
         int first = 0;
         int last = 0;
         morph.GetLinkGroup(first, last);
-        for (int i = first; i <= last; ++i) NotifyRefreshViews(PictureViews, i, -1, -1);
+        for (int i = first; i <= last; ++i)
+            NotifyRefreshViews(ViewRefreshKind::PictureViews, i, -1, -1);
     }
-    NotifyRefreshViews(Preview, 0, 0, 0);
-    if (TimelineShowsFrames()) NotifyRefreshViews(Timeline, 0, 0, 0);
+    NotifyRefreshViews(ViewRefreshKind::Preview, 0, 0, 0);
+    if (TimelineShowsFrames()) NotifyRefreshViews(ViewRefreshKind::Timeline, 0, 0, 0);
 }
 
 // Changes the focus picture the way the selection operations do: the old selection is redrawn
@@ -222,7 +223,7 @@ int SetDotOption(int morph, int dot, int option, NewValue newValue) {
     } else {
         dirty.AddDotInLinkGroup(morph, dot);
     }
-    NotifyRefreshViews(Preview, 0, 0, 0);
+    NotifyRefreshViews(ViewRefreshKind::Preview, 0, 0, 0);
     dirty.Flush();
     return 0;
 }

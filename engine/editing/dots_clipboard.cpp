@@ -172,9 +172,10 @@ void RefreshAfterPaste(Morph& morph) {
     int first = 0;
     int last = 0;
     morph.GetLinkGroup(first, last);
-    for (int i = first; i <= last; ++i) NotifyRefreshViews(PictureViews, i, -1, -1);
-    NotifyRefreshViews(Preview, 0, 0, 0);
-    if (TimelineShowsFrames()) NotifyRefreshViews(Timeline, 0, 0, 0);
+    for (int i = first; i <= last; ++i)
+        NotifyRefreshViews(ViewRefreshKind::PictureViews, i, -1, -1);
+    NotifyRefreshViews(ViewRefreshKind::Preview, 0, 0, 0);
+    if (TimelineShowsFrames()) NotifyRefreshViews(ViewRefreshKind::Timeline, 0, 0, 0);
 }
 
 // Moves the mapped dots to their clipboard positions (view points in `points`, by id).

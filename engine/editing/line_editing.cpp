@@ -174,7 +174,7 @@ int SetLineOption(int morph, int line, int option, NewValue newValue) {
     } else {
         dirty.AddLineInLinkGroup(morph, line);
     }
-    NotifyRefreshViews(Preview, 0, 0, 0);
+    NotifyRefreshViews(ViewRefreshKind::Preview, 0, 0, 0);
     dirty.Flush();
     return 0;
 }
@@ -189,7 +189,8 @@ void RefreshGroupPictures(const Morph& morph) {
     int first = 0;
     int last = 0;
     morph.GetLinkGroup(first, last);
-    for (int i = first; i <= last; ++i) NotifyRefreshViews(PictureViews, i, -1, -1);
+    for (int i = first; i <= last; ++i)
+        NotifyRefreshViews(ViewRefreshKind::PictureViews, i, -1, -1);
 }
 
 // The end dots of the given lines are valid dots of the picture given to a move.
@@ -566,8 +567,8 @@ int AddLineInGroup(int morph, int side, int location, int dot1, int dot2, int un
     if (undoType == UndoLinesAdd) {
         head.BuildMesh(0, NoLocation);
         dirty.AddLineInLinkGroup(morph, n);
-        NotifyRefreshViews(Preview, 0, 0, 0);
-        if (TimelineShowsFrames()) NotifyRefreshViews(Timeline, 0, 0, 0);
+        NotifyRefreshViews(ViewRefreshKind::Preview, 0, 0, 0);
+        if (TimelineShowsFrames()) NotifyRefreshViews(ViewRefreshKind::Timeline, 0, 0, 0);
         BeginUndoGroup(UndoLinesAdd);
         PushUndo(MakeUndo<AddLineCommand>(headIndex, n));
         PushUndo(MakeUndo<LineSelectionCommand>(morph, side, location, -1, n, std::set<int>{},

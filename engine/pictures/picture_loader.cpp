@@ -255,8 +255,8 @@ void UnloadAllPictures() {
             picture.Bitmap.reset();
         }
     }
-    NotifyRefreshViews(Timeline, 0, 0, 0);
-    NotifyRefreshViews(Preview, 0, 0, 0);
+    NotifyRefreshViews(ViewRefreshKind::Timeline, 0, 0, 0);
+    NotifyRefreshViews(ViewRefreshKind::Preview, 0, 0, 0);
 }
 
 bool ReloadingAllPictures() {

@@ -164,14 +164,14 @@ int SetPicture(int morph, int side, const char* path, const char** message, bool
     if (pushUndo) {
         if (refit) {
             if (state != 0) {
-                NotifyRefreshViews(PictureViews, -1, -1, -1);
+                NotifyRefreshViews(ViewRefreshKind::PictureViews, -1, -1, -1);
             } else {
-                NotifyRefreshViews(PictureViews, morph, u, -1);
-                if (warp) NotifyRefreshViews(PictureViews, morph, o, -1);
+                NotifyRefreshViews(ViewRefreshKind::PictureViews, morph, u, -1);
+                if (warp) NotifyRefreshViews(ViewRefreshKind::PictureViews, morph, o, -1);
             }
         }
-        NotifyRefreshViews(Timeline, 0, 0, 0);
-        NotifyRefreshViews(Preview, 0, 0, 0);
+        NotifyRefreshViews(ViewRefreshKind::Timeline, 0, 0, 0);
+        NotifyRefreshViews(ViewRefreshKind::Preview, 0, 0, 0);
     }
     NotifyUpdatePictureTitles(morph, u, -1);
     if (warp) NotifyUpdatePictureTitles(morph, o, -1);

@@ -54,7 +54,7 @@ int CreateAt(int morph, int side, float percent) {
     PushCreateKeyFrameUndoStep(morph, side, keyFrame);
     if (side != MorphSide) NotifyClosePictureWindows(morph, side, location);
     GetTimelineTable().Rebuild();
-    NotifyRefreshViews(Preview, 0, 0, 0);
+    NotifyRefreshViews(ViewRefreshKind::Preview, 0, 0, 0);
     return Ok;
 }
 
@@ -101,7 +101,7 @@ int DeleteKeyFrame(int morph, int side, int location) {
     map.erase(found);
     GetTimelineTable().Rebuild();
     NotifyClosePictureWindows(morph, side, location);
-    NotifyRefreshViews(Preview, 0, 0, 0);
+    NotifyRefreshViews(ViewRefreshKind::Preview, 0, 0, 0);
     return Ok;
 }
 
@@ -213,9 +213,9 @@ int SetInputMovieTime(int morph, int side, double seconds) {
             picture.Movie, seconds,
             reinterpret_cast<unsigned int*>(FreeImage_GetBits(picture.Bitmap.Writable())));
     if (item->Type == MorphTypeWarp) item->Pictures[item->WarpTargetSide()].CanvasStale = 1;
-    NotifyRefreshViews(PictureViews, morph, side, -1);
-    NotifyRefreshViews(Timeline, 0, 0, 0);
-    NotifyRefreshViews(Preview, 0, 0, 0);
+    NotifyRefreshViews(ViewRefreshKind::PictureViews, morph, side, -1);
+    NotifyRefreshViews(ViewRefreshKind::Timeline, 0, 0, 0);
+    NotifyRefreshViews(ViewRefreshKind::Preview, 0, 0, 0);
     return Ok;
 }
 

@@ -157,7 +157,7 @@ int InsertMorph(int index, int type) {
     GetTimelineTable().Rebuild();
     NotifyRenumberPictureWindows(index, layout->MorphCount() - 1, 1);
     NotifyUpdatePictureTitles(-1, 0, 0);
-    NotifyRefreshViews(Preview, 0, 0, 0);
+    NotifyRefreshViews(ViewRefreshKind::Preview, 0, 0, 0);
     return Ok;
 }
 
@@ -178,7 +178,8 @@ int DeleteMorph(int index) {
         int first = 0;
         int last = 0;
         next->GetLinkGroup(first, last);
-        for (int j = first; j <= last; ++j) NotifyRefreshViews(PictureViews, j, -1, -1);
+        for (int j = first; j <= last; ++j)
+            NotifyRefreshViews(ViewRefreshKind::PictureViews, j, -1, -1);
     }
     // A linked morph after it that stays linked continues the morph before it from now on.
     const bool followsPrevious = next != nullptr && next->Type == MorphTypeLinked;
@@ -193,7 +194,7 @@ int DeleteMorph(int index) {
     ShiftEditingStateMorphs(index, -1);
     GetTimelineTable().Rebuild();
     NotifyUpdatePictureTitles(-1, 0, 0);
-    NotifyRefreshViews(Preview, 0, 0, 0);
+    NotifyRefreshViews(ViewRefreshKind::Preview, 0, 0, 0);
     return Ok;
 }
 
@@ -341,7 +342,7 @@ int SetMorphType(int index, int type) {
     GetTimelineTable().Rebuild();
     if (index > 0) NotifyUpdatePictureTitles(index - 1, 1, -1);
     NotifyUpdatePictureTitles(index, -1, -1);
-    NotifyRefreshViews(PictureViews, -1, -1, -1);
-    NotifyRefreshViews(Preview, 0, 0, 0);
+    NotifyRefreshViews(ViewRefreshKind::PictureViews, -1, -1, -1);
+    NotifyRefreshViews(ViewRefreshKind::Preview, 0, 0, 0);
     return Ok;
 }

@@ -100,7 +100,7 @@ void TimelineTable::Rebuild() {
     for (size_t i = 0; i < m_morphs.size(); ++i)
         for (const auto& [key, column] : m_morphs[i])
             m_columns.emplace_back(static_cast<int>(i), column);
-    NotifyRefreshViews(Timeline, 0, 0, 0);
+    NotifyRefreshViews(ViewRefreshKind::Timeline, 0, 0, 0);
 }
 
 int TimelineTable::GetColumnCount() const {

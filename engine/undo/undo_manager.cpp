@@ -132,8 +132,8 @@ void FinishUndoRedo() {
     const UndoViewTargetRecord target = UndoViewTarget();
     if (target.morph != -1)
         NotifyShowPictureWindow(target.morph, target.side, target.location, target.fit);
-    NotifyRefreshViews(PictureViews, -1, -1, -1);
-    NotifyRefreshViews(Preview, 0, 0, 0);
+    NotifyRefreshViews(ViewRefreshKind::PictureViews, -1, -1, -1);
+    NotifyRefreshViews(ViewRefreshKind::Preview, 0, 0, 0);
     if (CurrentLayout() != nullptr) RebuildTimelineTable();
 }
 
@@ -344,7 +344,8 @@ void EndEdit() {
     Engine().ChangedMorphRange = MorphRange{};
     if (Callbacks().RefreshViews == nullptr) return;
     if (range.first != -1)
-        for (int i = range.first; i <= range.last; ++i) NotifyRefreshViews(PictureViews, i, -1, -1);
-    NotifyRefreshViews(Preview, 0, 0, 0);
-    if (TimelineShowsFrames()) NotifyRefreshViews(Timeline, 0, 0, 0);
+        for (int i = range.first; i <= range.last; ++i)
+            NotifyRefreshViews(ViewRefreshKind::PictureViews, i, -1, -1);
+    NotifyRefreshViews(ViewRefreshKind::Preview, 0, 0, 0);
+    if (TimelineShowsFrames()) NotifyRefreshViews(ViewRefreshKind::Timeline, 0, 0, 0);
 }

@@ -88,7 +88,8 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         SetRefreshViewsCallback([](int kind, int morph, int side, int location) {
-            if (kind == PictureViews && morph == 0 && location == NoLocation)
+            if (kind == ToInt(ViewRefreshKind::PictureViews) && morph == 0 &&
+                location == NoLocation)
                 Requests().push_back({side, 0, 0, 0, 0, true});
             return 0;
         });
