@@ -721,7 +721,7 @@ int AddDotInGroup(int morph, int side, int location, float x, float y, int undoT
         keyDot.Y = py;
         keyDot.Path = ToInt(KeyDotPath::KeyDotPathLine);
         keyDot.Fade = 50.0f;
-        keyDot.FadeType = FadeTypeNone;
+        keyDot.FadeType = ToInt(FadeType::FadeTypeNone);
         target.keyFrame->KeyDots.push_back(keyDot);
         m.SyncDotsFromKeyFrame(side, location);
     } else {

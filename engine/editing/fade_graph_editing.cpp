@@ -96,7 +96,9 @@ int SetDotsFadeGraph(int morph, int count, const int* dots, int* fadeTypes, floa
     for (int i = 0; i < count; ++i) {
         int k = 0;
         for (auto& [location, keyFrame] : m->KeyFrames) {
-            if (fadeTypes[k] < FadeTypeNone || fadeTypes[k] > FadeTypeSpline) fadeTypes[k] = 0;
+            if (fadeTypes[k] < ToInt(FadeType::FadeTypeNone) ||
+                fadeTypes[k] > ToInt(FadeType::FadeTypeSpline))
+                fadeTypes[k] = 0;
             // A NaN fails both comparisons; it becomes the middle of the range.
             if (!(fades[k] >= -100.0f && fades[k] <= 200.0f))
                 fades[k] = fades[k] > 200.0f ? 200.0f : (fades[k] < -100.0f ? -100.0f : 50.0f);
@@ -115,11 +117,11 @@ int ResetDotsFadeGraph(int morph, int count, const int* dots, int preset) {
     if (result != 0) return result;
     if (!ValidDots(*m, count, dots)) return 2;
     float fade = 50.0f;
-    int fadeType = FadeTypeNone;
+    int fadeType = ToInt(FadeType::FadeTypeNone);
     if (preset == 0)
-        fade = 0.0f, fadeType = FadeTypeLine;
+        fade = 0.0f, fadeType = ToInt(FadeType::FadeTypeLine);
     else if (preset == 1)
-        fade = 100.0f, fadeType = FadeTypeLine;
+        fade = 100.0f, fadeType = ToInt(FadeType::FadeTypeLine);
     BeginUndoGroup(UndoFadeGraph);
     for (int i = 0; i < count; ++i)
         for (auto& [location, keyFrame] : m->KeyFrames)

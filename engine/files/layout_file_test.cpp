@@ -69,8 +69,8 @@ std::unique_ptr<Layout> BuildRichLayout(const std::string& folder) {
         .AddLine(0, 1)
         .AddLine(1, 2)
         .AddKeyFrame(2500)
-        .AddKeyDot(11, 21, 120.5f, FadeTypeLine)
-        .AddKeyDot(101.5f, 201, -50.25f, FadeTypeSpline)
+        .AddKeyDot(11, 21, 120.5f, ToInt(FadeType::FadeTypeLine))
+        .AddKeyDot(101.5f, 201, -50.25f, ToInt(FadeType::FadeTypeSpline))
         .AddKeyDot(600, 10)
         .AddKeyFrame(3333)
         .AddKeyDot(12, 22)
@@ -81,7 +81,7 @@ std::unique_ptr<Layout> BuildRichLayout(const std::string& folder) {
         .AddKeyDot(3, 4)
         .AddKeyDot(5, 6)
         .AddKeyFrame(10000, 1)
-        .AddKeyDot(7, 8, 0, FadeTypeLine)
+        .AddKeyDot(7, 8, 0, ToInt(FadeType::FadeTypeLine))
         .AddKeyDot(9, 10)
         .AddKeyDot(11, 12);
     Morph& first = builder.CurrentMorph();
@@ -164,9 +164,9 @@ std::unique_ptr<Layout> BuildRichLayout(const std::string& folder) {
     builder.AddMorph(MorphTypeComposite)
         .AddDot(1, 1, 2, 2)
         .AddKeyFrame(1000)
-        .AddKeyDot(0, 0, 10, FadeTypeLine)
+        .AddKeyDot(0, 0, 10, ToInt(FadeType::FadeTypeLine))
         .AddKeyFrame(9000)
-        .AddKeyDot(3, 3, 90, FadeTypeSpline);
+        .AddKeyDot(3, 3, 90, ToInt(FadeType::FadeTypeSpline));
     builder.CurrentMorph().Pictures[0].PicturePath = "relative/x.jpg";
     builder.CurrentMorph().Pictures[1].PicturePath = "";
     builder.CurrentOptions().CompositeAmount = 12.5f;
@@ -210,7 +210,7 @@ std::unique_ptr<Layout> BuildSmallLayout() {
                       .AddDot(100.25f, 120, 140, 160)
                       .AddLine(0, 1)
                       .AddKeyFrame(3333)
-                      .AddKeyDot(15, 25, 40, FadeTypeLine)
+                      .AddKeyDot(15, 25, 40, ToInt(FadeType::FadeTypeLine))
                       .AddKeyDot(110, 130)
                       .Build();
     Morph& morph = *layout->morphs[0];

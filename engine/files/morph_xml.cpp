@@ -340,7 +340,7 @@ void WriteKeyDotXml(std::string& out, const KeyDot& keyDot, int indent) {
     }
     if (keyDot.Path != ToInt(KeyDotPath::KeyDotPathLine))
         line.Attribute("type", FormatXmlKeyword(KeywordAt(KeyDotPathKeywords, keyDot.Path)));
-    if (keyDot.FadeType != FadeTypeNone) {
+    if (keyDot.FadeType != ToInt(FadeType::FadeTypeNone)) {
         line.Attribute("fade", FormatXmlFloat(keyDot.Fade))
             .Attribute("fadetype", FormatXmlKeyword(KeywordAt(FadeTypeKeywords, keyDot.FadeType)));
     }
@@ -573,5 +573,6 @@ void ReadKeyDotXml(const XmlElement& element, KeyDot& keyDot) {
     keyDot.Path =
         ReadXmlKeyword(element, "type", KeyDotPathKeywords, ToInt(KeyDotPath::KeyDotPathLine));
     keyDot.Fade = element.HasAttribute("fade") ? ReadXmlFloat(element, "fade") : 50.0f;
-    keyDot.FadeType = ReadXmlKeyword(element, "fadetype", FadeTypeKeywords, FadeTypeNone);
+    keyDot.FadeType =
+        ReadXmlKeyword(element, "fadetype", FadeTypeKeywords, ToInt(FadeType::FadeTypeNone));
 }

@@ -101,7 +101,7 @@ TEST(MorphXmlTest, KeyDotsWriteOnlyWhatTheirPathAndFadeNeed) {
     WriteKeyDotXml(out, keyDot, 0);
     EXPECT_EQ(out, "<keydot x=\"1\" y=\"2\" type=\"circle\"/>\n");
     keyDot.Path = ToInt(KeyDotPath::KeyDotPathSpline);
-    keyDot.FadeType = FadeTypeSpline;
+    keyDot.FadeType = ToInt(FadeType::FadeTypeSpline);
     out.clear();
     WriteKeyDotXml(out, keyDot, 0);
     EXPECT_EQ(out,
@@ -206,13 +206,14 @@ TEST(MorphXmlTest, OlderElementFormsReadAsTodaysModel) {
              EXPECT_EQ(k.KeyDots[0].Path, ToInt(KeyDotPath::KeyDotPathLine));
              EXPECT_EQ(k.KeyDots[0].Fade, 50.0f);
              EXPECT_EQ(k.KeyDots[1].Path, ToInt(KeyDotPath::KeyDotPathCircle));
-             EXPECT_EQ(k.KeyDots[1].FadeType, FadeTypeNone);
+             EXPECT_EQ(k.KeyDots[1].FadeType, ToInt(FadeType::FadeTypeNone));
              EXPECT_EQ(k.KeyDots[1].Fade, 12.0f);
              EXPECT_EQ(m.KeyFrames.at(5000).KeyDots.size(), 1u);  // no location: 5000
              // The later key frame at the same location takes the earlier one's place.
              ASSERT_EQ(m.PictureKeyFrames[1].size(), 1u);
              EXPECT_EQ(m.PictureKeyFrames[1].at(1000).KeyDots.size(), 1u);
-             EXPECT_EQ(m.PictureKeyFrames[1].at(1000).KeyDots[0].FadeType, FadeTypeSpline);
+             EXPECT_EQ(m.PictureKeyFrames[1].at(1000).KeyDots[0].FadeType,
+                       ToInt(FadeType::FadeTypeSpline));
          }},
         {"delays without own key frames",
          "<morph><dots><dot><delay start=\"20.0004\" end=\"60\"/></dot><dot/></dots></morph>"

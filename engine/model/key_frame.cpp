@@ -17,7 +17,7 @@ void KeyDot::Validate() {
     if (std::isnan(Fade)) Fade = 50.0f;
     if (Fade < -100.0f) Fade = -100.0f;
     if (Fade > 200.0f) Fade = 200.0f;
-    if (FadeType < 0 || FadeType > 2) FadeType = FadeTypeNone;
+    if (FadeType < 0 || FadeType > 2) FadeType = ToInt(::FadeType::FadeTypeNone);
 }
 
 void KeyFrame::Reset() {

@@ -11,7 +11,7 @@
 enum class KeyDotPath : int { KeyDotPathLine = 0, KeyDotPathCircle = 1, KeyDotPathSpline = 2 };
 
 // The kind of a fade-graph point.
-enum FadeType : int { FadeTypeNone = 0, FadeTypeLine = 1, FadeTypeSpline = 2 };
+enum class FadeType : int { FadeTypeNone = 0, FadeTypeLine = 1, FadeTypeSpline = 2 };
 
 // One dot's entry in a key frame: its position there and its fade-graph point.
 struct KeyDot {
@@ -21,7 +21,7 @@ struct KeyDot {
     float Y2 = 0.0f;
     int Path = ToInt(KeyDotPath::KeyDotPathLine);
     float Fade = 50.0f;  // percent, -100..200
-    int FadeType = FadeTypeNone;
+    int FadeType = ToInt(::FadeType::FadeTypeNone);
 
     bool Equals(const KeyDot& other) const;
     bool Differs(const KeyDot& other) const { return !Equals(other); }

@@ -19,7 +19,7 @@ TEST(ModelRecords, NewRecordsHaveTheirDefaults) {
     EXPECT_EQ(line.Size, -1);
     const KeyDot keyDot;
     EXPECT_EQ(keyDot.Fade, 50.0f);
-    EXPECT_EQ(keyDot.FadeType, FadeTypeNone);
+    EXPECT_EQ(keyDot.FadeType, ToInt(FadeType::FadeTypeNone));
     const KeyFrame keyFrame;
     EXPECT_EQ(keyFrame.Location, 5000);
     EXPECT_EQ(keyFrame.Zoom, 100.0f);
@@ -75,7 +75,7 @@ TEST(ModelRecords, KeyDotAndKeyFrameValidate) {
     keyDot.Validate();
     EXPECT_EQ(keyDot.Fade, 200.0f);
     EXPECT_EQ(keyDot.Path, ToInt(KeyDotPath::KeyDotPathLine));
-    EXPECT_EQ(keyDot.FadeType, FadeTypeNone);
+    EXPECT_EQ(keyDot.FadeType, ToInt(FadeType::FadeTypeNone));
     EXPECT_EQ(keyDot.X2, 0.0f);
     keyDot.Fade = -150.0f;
     keyDot.Validate();

@@ -485,7 +485,7 @@ void Morph::ConvertDelaysToKeyFrames() {
             int wk = 0, hk = 0;
             GetPictureFrameSize(MorphSide, location, wk, hk, border);
             KeyDot keyDot;
-            keyDot.FadeType = FadeTypeLine;
+            keyDot.FadeType = ToInt(FadeType::FadeTypeLine);
             if (location <= s) {
                 keyDot.X = ScalePosition(dot.X[0], wA, wk);
                 keyDot.Y = ScalePosition(dot.Y[0], hA, hk);
@@ -502,7 +502,7 @@ void Morph::ConvertDelaysToKeyFrames() {
         for (auto& [location, keyFrame] : KeyFrames) {
             if (location <= s || location >= e) continue;
             KeyDot keyDot;
-            keyDot.FadeType = FadeTypeLine;
+            keyDot.FadeType = ToInt(FadeType::FadeTypeLine);
             float x = 0.0f;
             float y = 0.0f;
             InterpolateKeyDotPosition(MorphSide, location, static_cast<int>(i),

@@ -211,7 +211,7 @@ TEST(MorphValidate, OldDelaysBecomeKeyFramesWithFades) {
     ASSERT_EQ(at60.KeyDots.size(), 2u);
     EXPECT_FLOAT_EQ(at20.KeyDots[0].X, 0.0f);
     EXPECT_EQ(at20.KeyDots[0].Fade, 0.0f);
-    EXPECT_EQ(at20.KeyDots[0].FadeType, FadeTypeLine);
+    EXPECT_EQ(at20.KeyDots[0].FadeType, ToInt(FadeType::FadeTypeLine));
     EXPECT_FLOAT_EQ(at20.KeyDots[1].X, 30.0f);
     EXPECT_FLOAT_EQ(at20.KeyDots[1].Y, 60.0f);
     EXPECT_FLOAT_EQ(at20.KeyDots[1].Fade, 20.0f);

@@ -16,7 +16,7 @@ std::unique_ptr<Layout> SampleLayout() {
         .AddLine(0, 1)
         .AddKeyFrame(2500)
         .AddKeyDot(1, 2)
-        .AddKeyDot(3, 4, 70.0f, FadeTypeLine)
+        .AddKeyDot(3, 4, 70.0f, ToInt(FadeType::FadeTypeLine))
         .AddKeyDot(5, 6)
         .AddKeyFrame(4000, 0)
         .AddKeyDot(7, 8)

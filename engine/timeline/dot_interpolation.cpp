@@ -60,7 +60,7 @@ void EvaluateDotFades(const std::vector<const KeyFrame*>& keyFrames, const KeyFr
     const int later = indexOf(laterStart);
     auto typed = [](const KeyFrame* frame, int dot) {
         return dot < static_cast<int>(frame->KeyDots.size()) &&
-               frame->KeyDots[dot].FadeType != FadeTypeNone;
+               frame->KeyDots[dot].FadeType != ToInt(FadeType::FadeTypeNone);
     };
     for (int dot = 0; dot < count; ++dot) {
         double earlyLocation = 0, earlyFade = 0, lateLocation = 1, lateFade = 1;

@@ -49,9 +49,9 @@ TEST(DotInterpolationTest, EvaluateDotFadesFollowsTypedPoints) {
     half.Location = 5000;
     half.KeyDots.resize(2);
     half.KeyDots[0].Fade = 100;
-    half.KeyDots[0].FadeType = FadeTypeLine;
+    half.KeyDots[0].FadeType = ToInt(FadeType::FadeTypeLine);
     half.KeyDots[1].Fade = -100;
-    half.KeyDots[1].FadeType = FadeTypeSpline;
+    half.KeyDots[1].FadeType = ToInt(FadeType::FadeTypeSpline);
     const std::vector<const KeyFrame*> frames = {&half};
     EvaluateDotFades(frames, nullptr, &half, 0.25, 2, out);
     EXPECT_FLOAT_EQ(out[0], 0.5f);
@@ -214,7 +214,7 @@ std::vector<float> Fades(const std::vector<KeyFrame>& frames, double t) {
 }
 
 TEST(DotInterpolationTest, FadeGraphTables) {
-    const auto full = FadePoints({{5000, 100.0f, FadeTypeLine}});
+    const auto full = FadePoints({{5000, 100.0f, ToInt(FadeType::FadeTypeLine)}});
     const struct {
         double t;
         float first, second;
@@ -222,21 +222,22 @@ TEST(DotInterpolationTest, FadeGraphTables) {
     for (const auto& c : fullCases)
         EXPECT_EQ((std::vector<float>{c.first, c.second}), Fades(full, c.t)) << c.t;
 
-    const auto negative = FadePoints({{5000, -100.0f, FadeTypeSpline}});
+    const auto negative = FadePoints({{5000, -100.0f, ToInt(FadeType::FadeTypeSpline)}});
     const std::pair<double, float> negativeCases[] = {
         {0.6, 0.0f}, {0.75, 0.0f}, {0.875, 0.5f}, {1.0, 1.0f}};
     for (const auto& [t, value] : negativeCases) EXPECT_FLOAT_EQ(value, Fades(negative, t)[0]);
 
-    const auto over = FadePoints({{5000, 200.0f, FadeTypeLine}});
+    const auto over = FadePoints({{5000, 200.0f, ToInt(FadeType::FadeTypeLine)}});
     for (double t : {0.1, 0.4, 0.5, 0.9}) EXPECT_LE(Fades(over, t)[0], 1.0f);
 
     // An untyped point is skipped: the value runs between its typed neighbours.
-    const auto skipped = FadePoints(
-        {{2000, 40.0f, FadeTypeLine}, {5000, 0.0f, FadeTypeNone}, {8000, 100.0f, FadeTypeLine}});
+    const auto skipped = FadePoints({{2000, 40.0f, ToInt(FadeType::FadeTypeLine)},
+                                     {5000, 0.0f, ToInt(FadeType::FadeTypeNone)},
+                                     {8000, 100.0f, ToInt(FadeType::FadeTypeLine)}});
     EXPECT_FLOAT_EQ(0.6f, Fades(skipped, 0.4)[0]);
     EXPECT_FLOAT_EQ(0.8f, Fades(skipped, 0.6)[0]);
     // A typed point at the start takes the place of the built-in one.
-    const auto single = FadePoints({{0, 30.0f, FadeTypeLine}});
+    const auto single = FadePoints({{0, 30.0f, ToInt(FadeType::FadeTypeLine)}});
     EXPECT_FLOAT_EQ(0.3f, Fades(single, 0.0)[0]);
 }
 

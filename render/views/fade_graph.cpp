@@ -45,10 +45,10 @@ void LayoutFadeGraph(int n, const float* locations, const int* fadeTypes, float*
                      int height, FadeGraphPoint* points) {
     n = PointCount(n, locations, fadeTypes, fades);
     const int count = n + 2;
-    points[0] = {0.0f, FadeTypeLine, 0.0f, 0, 0};
+    points[0] = {0.0f, ToInt(FadeType::FadeTypeLine), 0.0f, 0, 0};
     for (int i = 1; i <= n; ++i)
         points[i] = {locations[i - 1], fadeTypes[i - 1], fades[i - 1], 0, 0};
-    points[count - 1] = {100.0f, FadeTypeLine, 100.0f, 0, 0};
+    points[count - 1] = {100.0f, ToInt(FadeType::FadeTypeLine), 100.0f, 0, 0};
 
     for (int i = 0; i < count; ++i) {
         FadeGraphPoint& p = points[i];
@@ -68,8 +68,8 @@ void LayoutFadeGraph(int n, const float* locations, const int* fadeTypes, float*
         }
         p.row = Margin + ChartOffset(height - 7, p.fade);
     }
-    points[0].type = FadeTypeNone;
-    points[count - 1].type = FadeTypeNone;
+    points[0].type = ToInt(FadeType::FadeTypeNone);
+    points[count - 1].type = ToInt(FadeType::FadeTypeNone);
 }
 
 int DrawFadeGraph(int n, int selected, const float* locations, const int* fadeTypes, float* fades,

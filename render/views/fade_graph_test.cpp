@@ -90,7 +90,7 @@ protected:
 
 TEST_F(FadeGraphTest, PointsAndHitRectanglesOnTheChart) {
     std::vector<float> locations{50.0f};
-    std::vector<int> types{FadeTypeLine};
+    std::vector<int> types{ToInt(FadeType::FadeTypeLine)};
     std::vector<float> fades{50.0f};
     std::vector<FadeGraphPoint> points(3);
     LayoutFadeGraph(1, locations.data(), types.data(), fades.data(), 207, 107, points.data());
@@ -100,8 +100,8 @@ TEST_F(FadeGraphTest, PointsAndHitRectanglesOnTheChart) {
     EXPECT_EQ(points[0].row, 3);
     EXPECT_EQ(points[2].column, 203);
     EXPECT_EQ(points[2].row, 103);
-    EXPECT_EQ(points[0].type, FadeTypeNone);
-    EXPECT_EQ(points[2].type, FadeTypeNone);
+    EXPECT_EQ(points[0].type, ToInt(FadeType::FadeTypeNone));
+    EXPECT_EQ(points[2].type, ToInt(FadeType::FadeTypeNone));
     int x = 0, y = 0, w = 0, h = 0;
     GetFadeGraphDotRects(1, locations.data(), types.data(), fades.data(), 207, 107, &x, &y, &w, &h);
     EXPECT_EQ(x, 100);
@@ -176,9 +176,9 @@ TEST_F(FadeGraphTest, PresetPicturesMatchTheirGoldens) {
         const char* golden;
     };
     const Case cases[] = {
-        {0, FadeTypeLine, "2c886f858fc59dd6"},
-        {100, FadeTypeLine, "438bd9174357b1dd"},
-        {50, FadeTypeNone, "95ae345cc342706a"},
+        {0, ToInt(FadeType::FadeTypeLine), "2c886f858fc59dd6"},
+        {100, ToInt(FadeType::FadeTypeLine), "438bd9174357b1dd"},
+        {50, ToInt(FadeType::FadeTypeNone), "95ae345cc342706a"},
     };
     for (const Case& c : cases) {
         std::vector<float> fades{c.fade, c.fade};
