@@ -94,9 +94,9 @@ std::unique_ptr<Layout> BuildRichLayout(const std::string& folder) {
     spline.KeyDots[1].Path = ToInt(KeyDotPath::KeyDotPathCircle);
     first.Dots[1].Color = 0xFF0000;
     first.Dots[1].Opacity = 128;
-    first.Dots[1].Style = DotStyleHeartOutline;
+    first.Dots[1].Style = ToInt(DotStyle::DotStyleHeartOutline);
     first.Dots[1].Size = 9;
-    first.Dots[2].Style = DotStyleXLines;
+    first.Dots[2].Style = ToInt(DotStyle::DotStyleXLines);
     first.Lines[1].Color = 0x00FF00;
     first.Lines[1].Opacity = 12;
     first.Lines[1].Size = 4;
@@ -113,7 +113,7 @@ std::unique_ptr<Layout> BuildRichLayout(const std::string& folder) {
     o.DotScheme = ToInt(DotColorScheme::DotSchemeBright);
     o.DotColor = 0xABCDEF;
     o.DotOpacity = 200;
-    o.DotStyle = DotStyleCross;
+    o.DotStyle = ToInt(DotStyle::DotStyleCross);
     o.DotSize = 7;
     o.DotsInPictures = 0;
     o.LineScheme = ToInt(LineColorScheme::LineSchemeInverse);

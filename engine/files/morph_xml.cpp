@@ -64,12 +64,12 @@ struct OlderDotStyle {
     int inPictures;
 };
 constexpr OlderDotStyle kOlderDotStyles[] = {
-    {"invisible", DotStyleSquare, 5, 0},
-    {"smallsquare", DotStyleSquare, 3, 1},
-    {"smalldiamond", DotStyleDiamond, 3, 1},
-    {"smallsquareoutline", DotStyleSquareOutline, 3, 1},
-    {"smalldiamondoutline", DotStyleDiamondOutline, 3, 1},
-    {"point", DotStyleSquare, 1, 1},
+    {"invisible", ToInt(DotStyle::DotStyleSquare), 5, 0},
+    {"smallsquare", ToInt(DotStyle::DotStyleSquare), 3, 1},
+    {"smalldiamond", ToInt(DotStyle::DotStyleDiamond), 3, 1},
+    {"smallsquareoutline", ToInt(DotStyle::DotStyleSquareOutline), 3, 1},
+    {"smalldiamondoutline", ToInt(DotStyle::DotStyleDiamondOutline), 3, 1},
+    {"point", ToInt(DotStyle::DotStyleSquare), 1, 1},
 };
 
 // Older triangle schemes: solid in a fixed colour.
@@ -157,7 +157,7 @@ bool ReadDotXml(const XmlElement& element, Morph& morph, size_t index, KeyDotBud
     dot.Y[1] = ReadXmlFloat(element, "y2");
     if (element.HasAttribute("color")) dot.Color = ReadXmlColor(element, "color");
     if (element.HasAttribute("opacity")) dot.Opacity = ReadXmlInt(element, "opacity");
-    dot.Style = ReadXmlKeyword(element, "style", DotStyleKeywords, DotStyleAuto);
+    dot.Style = ReadXmlKeyword(element, "style", DotStyleKeywords, ToInt(DotStyle::DotStyleAuto));
     if (element.HasAttribute("size")) dot.Size = ReadXmlInt(element, "size");
     if (const XmlElement* points = FindXmlChild(element, "points"))
         ReadOlderPoints(*points, morph, index, budget);
@@ -490,7 +490,7 @@ void ReadMorphOptionsXml(const XmlElement& element, MorphOptions& o, int& morphT
             o.DotSize = older->size;
             o.DotsInPictures = older->inPictures;
         } else {
-            o.DotStyle = LookupKeyword(style, DotStyleKeywords, DotStyleSquare);
+            o.DotStyle = LookupKeyword(style, DotStyleKeywords, ToInt(DotStyle::DotStyleSquare));
             o.DotSize = ReadXmlInt(*e, "size");
             if (e->HasAttribute("inpics")) o.DotsInPictures = ReadXmlInt(*e, "inpics");
         }

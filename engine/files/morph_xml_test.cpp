@@ -140,7 +140,7 @@ TEST(MorphXmlTest, OlderElementFormsReadAsTodaysModel) {
          [](const Layout& l) {
              const Morph& m = *l.morphs[0];
              EXPECT_EQ(m.Options.DotScheme, ToInt(DotColorScheme::DotScheme8Colors));
-             EXPECT_EQ(m.Options.DotStyle, DotStyleSquare);
+             EXPECT_EQ(m.Options.DotStyle, ToInt(DotStyle::DotStyleSquare));
              EXPECT_EQ(m.Options.DotSize, 0);  // "size" missing
              EXPECT_EQ(m.Options.DotColor, 0x102030);
              EXPECT_EQ(m.Options.DotsInPictures, 1);
@@ -159,11 +159,11 @@ TEST(MorphXmlTest, OlderElementFormsReadAsTodaysModel) {
          "<morph><options><drawdots style=\"point\"/></options></morph>",
          [](const Layout& l) {
              const MorphOptions& a = l.morphs[0]->Options;
-             EXPECT_EQ(a.DotStyle, DotStyleDiamondOutline);
+             EXPECT_EQ(a.DotStyle, ToInt(DotStyle::DotStyleDiamondOutline));
              EXPECT_EQ(a.DotSize, 3);
              EXPECT_EQ(a.DotsInPictures, 1);
              const MorphOptions& b = l.morphs[1]->Options;
-             EXPECT_EQ(b.DotStyle, DotStyleSquare);
+             EXPECT_EQ(b.DotStyle, ToInt(DotStyle::DotStyleSquare));
              EXPECT_EQ(b.DotSize, 5);
              EXPECT_EQ(b.DotsInPictures, 0);
              EXPECT_EQ(l.morphs[2]->Options.DotSize, 1);

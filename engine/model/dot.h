@@ -1,7 +1,9 @@
 #pragma once
 
+#include "engine/core/enum_int.h"
+
 // Shapes a dot can be drawn with; -1 takes the morph's default.
-enum DotStyle : int {
+enum class DotStyle : int {
     DotStyleAuto = -1,
     DotStyleSquare = 0,
     DotStyleCircle = 1,

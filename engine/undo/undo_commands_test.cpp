@@ -271,8 +271,8 @@ const RoundTripCase kRoundTrips[] = {
      [](Layout& l) {
          BeginUndoGroup(UndoDotsOption);
          PushUndo(std::make_unique<DotOptionCommand>(0, 1, ToInt(DotOptionId::DotOptionStyle), -1,
-                                                     DotStyleHeart));
-         M(l, 0).Dots[1].Style = DotStyleHeart;
+                                                     ToInt(DotStyle::DotStyleHeart)));
+         M(l, 0).Dots[1].Style = ToInt(DotStyle::DotStyleHeart);
          PushUndo(
              std::make_unique<LineOptionCommand>(2, 1, ToInt(LineOptionId::LineOptionSize), -1, 3));
          M(l, 0).Lines[1].Size = 3;

@@ -44,10 +44,10 @@ protected:
 
 TEST_F(RasterTest, DotStampsFollowTheMasks) {
     Canvas(20, 20, 0xFF000000);
-    StampDot(0, 10, 10, DotStyleSquare, 4, 0xFFFFFF, 255);
+    StampDot(0, 10, 10, ToInt(DotStyle::DotStyleSquare), 4, 0xFFFFFF, 255);
     const std::vector<uint32_t> four = Snapshot();
     Canvas(20, 20, 0xFF000000);
-    StampDot(0, 10, 10, DotStyleSquare, 5, 0xFFFFFF, 255);
+    StampDot(0, 10, 10, ToInt(DotStyle::DotStyleSquare), 5, 0xFFFFFF, 255);
     EXPECT_EQ(Snapshot(), four);  // size 4 draws the 5-pixel mask
     EXPECT_EQ(At(8, 8), 0xFFFFFFu);
     EXPECT_EQ(At(12, 12), 0xFFFFFFu);
@@ -55,13 +55,13 @@ TEST_F(RasterTest, DotStampsFollowTheMasks) {
 
     // The circle's corner cells have coverage 0: unchanged colour, fourth byte cleared.
     Canvas(20, 20, 0xFF336699);
-    StampDot(0, 10, 10, DotStyleCircle, 9, 0xFFFFFF, 255);
+    StampDot(0, 10, 10, ToInt(DotStyle::DotStyleCircle), 9, 0xFFFFFF, 255);
     EXPECT_EQ(At(6, 6), 0x00336699u);
     EXPECT_EQ(At(10, 10), 0x00FFFFFFu);
     EXPECT_EQ(At(8, 6), BlendColour(0x336699, 0xFFFFFF, 0x74));
     // At opacity 127 a cell of coverage 0x74 gets a = 127 x 116 / 255 = 57.
     Canvas(20, 20, 0x336699);
-    StampDot(0, 10, 10, DotStyleCircle, 9, 0xFFFFFF, 127);
+    StampDot(0, 10, 10, ToInt(DotStyle::DotStyleCircle), 9, 0xFFFFFF, 127);
     EXPECT_EQ(At(8, 6), BlendColour(0x336699, 0xFFFFFF, 57));
     EXPECT_EQ(BlendColour(0x336699, 0xFFFFFF, 57),
               static_cast<uint32_t>((255 * 57 / 255 + 0x33 * 198 / 255) << 16 |
@@ -70,7 +70,7 @@ TEST_F(RasterTest, DotStampsFollowTheMasks) {
 
     // The heart's tip is on the lowest row of the stamp.
     Canvas(20, 20, 0);
-    StampDot(0, 10, 10, DotStyleHeart, 11, 0xFFFFFF, 255);
+    StampDot(0, 10, 10, ToInt(DotStyle::DotStyleHeart), 11, 0xFFFFFF, 255);
     EXPECT_EQ(At(10, 5), BlendColour(0, 0xFFFFFF, 0x4B));
     EXPECT_EQ(At(10, 15), BlendColour(0, 0xFFFFFF, 0x1C));
 
@@ -78,7 +78,7 @@ TEST_F(RasterTest, DotStampsFollowTheMasks) {
     Canvas(20, 20, 0);
     GetRenderSlot(0).clipXMin = 5;
     GetRenderSlot(0).clipYMin = 5;
-    StampDot(0, 5, 5, DotStyleSquare, 5, 0xFFFFFF, 255);
+    StampDot(0, 5, 5, ToInt(DotStyle::DotStyleSquare), 5, 0xFFFFFF, 255);
     EXPECT_EQ(At(4, 5), 0u);
     EXPECT_EQ(At(5, 4), 0u);
     EXPECT_EQ(At(5, 5), 0xFFFFFFu);
@@ -87,10 +87,10 @@ TEST_F(RasterTest, DotStampsFollowTheMasks) {
 
 TEST_F(RasterTest, InverseStampsInvertWhatTheyCover) {
     Canvas(10, 10, 0xFFFFFF);
-    StampMarkedDot(0, 2, 2, DotStyleSquare, 3, 0, 255, MarkInverse, 0);
+    StampMarkedDot(0, 2, 2, ToInt(DotStyle::DotStyleSquare), 3, 0, 255, MarkInverse, 0);
     EXPECT_EQ(At(2, 2), 0u);
     Canvas(10, 10, 0x000000);
-    StampMarkedDot(0, 2, 2, DotStyleSquare, 3, 0, 255, MarkInverse, 0);
+    StampMarkedDot(0, 2, 2, ToInt(DotStyle::DotStyleSquare), 3, 0, 255, MarkInverse, 0);
     EXPECT_EQ(At(3, 3), 0xFFFFFFu);
     EXPECT_EQ(At(4, 4), 0u);
 }
@@ -161,7 +161,7 @@ TEST_F(RasterTest, SchemeColoursOfDots) {
 TEST_F(RasterTest, FrameDotsUseOwnColoursOverTheScheme) {
     OverlayOptions options;
     options.dotScheme = ToInt(DotColorScheme::DotSchemeInverse);
-    options.dotStyle = DotStyleSquare;
+    options.dotStyle = ToInt(DotStyle::DotStyleSquare);
     options.dotSize = 3;
     const FramePoint points[2] = {{3, 3}, {10, 3}};
     DotAttributes dots[2];
@@ -177,7 +177,7 @@ TEST_F(RasterTest, PictureDotsShowTheirMarks) {
     OverlayOptions options;
     options.dotScheme = ToInt(DotColorScheme::DotSchemeSolid);
     options.dotColour = 0xFF0000;
-    options.dotStyle = DotStyleSquare;
+    options.dotStyle = ToInt(DotStyle::DotStyleSquare);
     options.dotSize = 5;
     // Picture point (9.6, 10.4) maps to column 10, row 20 - 1 - 10 = 9.
     const PicturePoint selected[1] = {{9.6f, 10.4f, MarkSelected}};

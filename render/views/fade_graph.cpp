@@ -105,23 +105,28 @@ int DrawFadeGraph(int n, int selected, const float* locations, const int* fadeTy
     DrawLine(0, right, Margin, right, top, 1, FrameBlack, 255);
 
     DrawSegment(points[0], points[1]);
-    StampDot(0, points[0].column, points[0].row, DotStyleDiamond, PointSize, EndPointWhite, 255);
+    StampDot(0, points[0].column, points[0].row, ToInt(DotStyle::DotStyleDiamond), PointSize,
+             EndPointWhite, 255);
     // Both segments that meet at a point are drawn before its fill and outline.
     for (int i = 1; i <= n + 1; ++i) {
         const FadeGraphPoint& previous = points[i - 1];
         StampDot(0, previous.column, previous.row,
-                 i == 1 ? DotStyleDiamondOutline : DotStyleCircleOutline, PointSize, FrameBlack,
-                 255);
+                 i == 1 ? ToInt(DotStyle::DotStyleDiamondOutline)
+                        : ToInt(DotStyle::DotStyleCircleOutline),
+                 PointSize, FrameBlack, 255);
         if (i == n + 1) break;
         DrawSegment(points[i], points[i + 1]);
         const uint32_t colour = i - 1 == selected    ? SelectedOrange
                                 : points[i].type < 1 ? UntypedWhite
                                                      : TypedCyan;
-        StampDot(0, points[i].column, points[i].row, DotStyleCircle, PointSize, colour, 255);
+        StampDot(0, points[i].column, points[i].row, ToInt(DotStyle::DotStyleCircle), PointSize,
+                 colour, 255);
     }
     const FadeGraphPoint& last = points[n + 1];
-    StampDot(0, last.column, last.row, DotStyleDiamond, PointSize, EndPointWhite, 255);
-    StampDot(0, last.column, last.row, DotStyleDiamondOutline, PointSize, FrameBlack, 255);
+    StampDot(0, last.column, last.row, ToInt(DotStyle::DotStyleDiamond), PointSize, EndPointWhite,
+             255);
+    StampDot(0, last.column, last.row, ToInt(DotStyle::DotStyleDiamondOutline), PointSize,
+             FrameBlack, 255);
 
     *pixels = slot.pixels;
     return 0;

@@ -54,7 +54,7 @@ protected:
         o.BackgroundColor = Background;
         o.DotScheme = ToInt(DotColorScheme::DotSchemeSolid);
         o.DotColor = DotRed;
-        o.DotStyle = DotStyleSquare;
+        o.DotStyle = ToInt(DotStyle::DotStyleSquare);
         o.DotSize = 1;
         o.DotOpacity = 255;
         o.DotsInPictures = 1;
