@@ -27,63 +27,63 @@ void Repair(int& value, bool valid, int replacement) {
 template <typename Options>
 auto IntField(Options& o, int id) -> decltype(&o.Frames) {
     switch (id) {
-        case OptFrames:
+        case ToInt(MorphOptionId::OptFrames):
             return &o.Frames;
-        case OptHoldFrames1:
+        case ToInt(MorphOptionId::OptHoldFrames1):
             return &o.HoldFrames[0];
-        case OptHoldFrames2:
+        case ToInt(MorphOptionId::OptHoldFrames2):
             return &o.HoldFrames[1];
-        case OptDrawPicture1:
+        case ToInt(MorphOptionId::OptDrawPicture1):
             return &o.DrawPicture[0];
-        case OptDrawPicture2:
+        case ToInt(MorphOptionId::OptDrawPicture2):
             return &o.DrawPicture[1];
-        case OptDrawDots:
+        case ToInt(MorphOptionId::OptDrawDots):
             return &o.DrawDots;
-        case OptDrawLines:
+        case ToInt(MorphOptionId::OptDrawLines):
             return &o.DrawLines;
-        case OptDrawTriangles:
+        case ToInt(MorphOptionId::OptDrawTriangles):
             return &o.DrawTriangles;
-        case OptSmooth:
+        case ToInt(MorphOptionId::OptSmooth):
             return &o.Smooth;
-        case OptBackgroundColor:
+        case ToInt(MorphOptionId::OptBackgroundColor):
             return &o.BackgroundColor;
-        case OptDotScheme:
+        case ToInt(MorphOptionId::OptDotScheme):
             return &o.DotScheme;
-        case OptDotColor:
+        case ToInt(MorphOptionId::OptDotColor):
             return &o.DotColor;
-        case OptDotOpacity:
+        case ToInt(MorphOptionId::OptDotOpacity):
             return &o.DotOpacity;
-        case OptDotStyle:
+        case ToInt(MorphOptionId::OptDotStyle):
             return &o.DotStyle;
-        case OptDotSize:
+        case ToInt(MorphOptionId::OptDotSize):
             return &o.DotSize;
-        case OptDotsInPictures:
+        case ToInt(MorphOptionId::OptDotsInPictures):
             return &o.DotsInPictures;
-        case OptLineScheme:
+        case ToInt(MorphOptionId::OptLineScheme):
             return &o.LineScheme;
-        case OptLineColor:
+        case ToInt(MorphOptionId::OptLineColor):
             return &o.LineColor;
-        case OptLineOpacity:
+        case ToInt(MorphOptionId::OptLineOpacity):
             return &o.LineOpacity;
-        case OptLineSize:
+        case ToInt(MorphOptionId::OptLineSize):
             return &o.LineSize;
-        case OptLinesInPictures:
+        case ToInt(MorphOptionId::OptLinesInPictures):
             return &o.LinesInPictures;
-        case OptTriangleScheme:
+        case ToInt(MorphOptionId::OptTriangleScheme):
             return &o.TriangleScheme;
-        case OptTriangleColor:
+        case ToInt(MorphOptionId::OptTriangleColor):
             return &o.TriangleColor;
-        case OptTriangleOpacity:
+        case ToInt(MorphOptionId::OptTriangleOpacity):
             return &o.TriangleOpacity;
-        case OptTriangleSize:
+        case ToInt(MorphOptionId::OptTriangleSize):
             return &o.TriangleSize;
-        case OptTrianglesInPictures:
+        case ToInt(MorphOptionId::OptTrianglesInPictures):
             return &o.TrianglesInPictures;
-        case OptHideCornerDots:
+        case ToInt(MorphOptionId::OptHideCornerDots):
             return &o.HideCornerDots;
-        case OptDotBorder1:
+        case ToInt(MorphOptionId::OptDotBorder1):
             return &o.DotBorder[0];
-        case OptDotBorder2:
+        case ToInt(MorphOptionId::OptDotBorder2):
             return &o.DotBorder[1];
         default:
             return nullptr;
@@ -93,11 +93,11 @@ auto IntField(Options& o, int id) -> decltype(&o.Frames) {
 template <typename Options>
 auto FloatField(Options& o, int id) -> decltype(&o.CompositeAmount) {
     switch (id) {
-        case OptMovieStartTime1:
+        case ToInt(MorphOptionId::OptMovieStartTime1):
             return &o.MovieStartTime[0];
-        case OptMovieStartTime2:
+        case ToInt(MorphOptionId::OptMovieStartTime2):
             return &o.MovieStartTime[1];
-        case OptCompositeAmount:
+        case ToInt(MorphOptionId::OptCompositeAmount):
             return &o.CompositeAmount;
         default:
             return nullptr;
@@ -153,7 +153,9 @@ void MorphOptions::SetDefaults() {
 
 bool MorphOptions::Equals(const MorphOptions& o) const {
     for (int id = 0; id < MorphOptionIdCount; ++id) {
-        if (id == OptDotsInPictures || id == OptLinesInPictures || id == OptTrianglesInPictures)
+        if (id == ToInt(MorphOptionId::OptDotsInPictures) ||
+            id == ToInt(MorphOptionId::OptLinesInPictures) ||
+            id == ToInt(MorphOptionId::OptTrianglesInPictures))
             continue;
         if (IsFloatMorphOption(id)) {
             if (GetFloat(id) != o.GetFloat(id)) return false;

@@ -6,7 +6,7 @@ class Morph;
 
 // Number of each option field, as the option setters and the option undo command address them.
 // The picture bounds have no number: they change as a whole.
-enum MorphOptionId : int {
+enum class MorphOptionId : int {
     OptFrames = 0,
     OptHoldFrames1 = 1,
     OptHoldFrames2 = 2,

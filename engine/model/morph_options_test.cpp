@@ -94,7 +94,7 @@ TEST(MorphOptions, AccessByIdAndCopyOfDrawingOptions) {
     EXPECT_EQ(source.DotBorder[1], 1031);
     EXPECT_EQ(source.HideCornerDots, 1026);
     EXPECT_EQ(source.CompositeAmount, 1.25f * 29);
-    EXPECT_EQ(source.GetInt(OptCompositeAmount), 0);
+    EXPECT_EQ(source.GetInt(ToInt(MorphOptionId::OptCompositeAmount)), 0);
 
     MorphOptions target;
     target.CopyDrawingOptions(source);

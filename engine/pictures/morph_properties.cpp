@@ -82,9 +82,11 @@ bool WouldDrawNothing(const Morph& morph, int id, int value) {
     auto get = [&](int option, const MorphOptions& options) {
         return option == id ? value : options.GetInt(option);
     };
-    return get(OptDrawPicture1, morph.Options) == 0 && get(OptDrawPicture2, morph.Options) == 0 &&
-           get(OptDrawDots, head.Options) == 0 && get(OptDrawLines, head.Options) == 0 &&
-           get(OptDrawTriangles, head.Options) == 0;
+    return get(ToInt(MorphOptionId::OptDrawPicture1), morph.Options) == 0 &&
+           get(ToInt(MorphOptionId::OptDrawPicture2), morph.Options) == 0 &&
+           get(ToInt(MorphOptionId::OptDrawDots), head.Options) == 0 &&
+           get(ToInt(MorphOptionId::OptDrawLines), head.Options) == 0 &&
+           get(ToInt(MorphOptionId::OptDrawTriangles), head.Options) == 0;
 }
 
 // A drawing option of the link group's head; the in-pictures view switches take no undo.
@@ -92,7 +94,8 @@ int SetHeadOption(int morph, int id, int value, bool undo, bool widen) {
     Morph* item = nullptr;
     if (const int check = FindMorph(morph, &item); check != Ok) return check;
     Morph& head = item->GetLinkHead();
-    if (id == OptDrawDots || id == OptDrawLines || id == OptDrawTriangles) {
+    if (id == ToInt(MorphOptionId::OptDrawDots) || id == ToInt(MorphOptionId::OptDrawLines) ||
+        id == ToInt(MorphOptionId::OptDrawTriangles)) {
         int first = 0;
         int last = 0;
         item->GetLinkGroup(first, last);
@@ -104,7 +107,7 @@ int SetHeadOption(int morph, int id, int value, bool undo, bool widen) {
         PushMorphOptionUndo(head.GetIndex(), id, head.Options.GetInt(id), value);
     }
     head.Options.SetInt(id, value);
-    if (id == OptHideCornerDots) head.RebuildLinkGroupMeshes();
+    if (id == ToInt(MorphOptionId::OptHideCornerDots)) head.RebuildLinkGroupMeshes();
     if (widen) {
         int first = 0;
         int last = 0;
@@ -154,7 +157,7 @@ int SetMorphFrames(int morph, int frames) {
     else if (frames < 1)
         frames = 15;
     const int old = item->Options.Frames;
-    SetOwnOption(*item, OptFrames, frames);
+    SetOwnOption(*item, ToInt(MorphOptionId::OptFrames), frames);
     const double ratio = old > 0 ? static_cast<double>(frames) / old : 1.0;
     // Frame f shows start + f / fps, so the movie keeps its place around its start time.
     for (int side = 0; side < 2; ++side) {
@@ -180,7 +183,8 @@ int SetMorphHoldFrames(int morph, int side, int frames) {
     Morph* item = nullptr;
     if (const int check = FindSide(morph, side, &item); check != Ok) return check;
     FollowLink(&item, &side);
-    return SetOwnOption(*item, OptHoldFrames1 + side, frames < 0 ? 0 : frames);
+    return SetOwnOption(*item, ToInt(MorphOptionId::OptHoldFrames1) + side,
+                        frames < 0 ? 0 : frames);
 }
 
 int GetMorphDrawPicture(int morph, int side, int* on) {
@@ -198,8 +202,8 @@ int SetMorphDrawPicture(int morph, int side, int on) {
     FollowLink(&item, &side);
     const int oldTarget = item->WarpTargetSide();
     int value = Clean01(on, 1);
-    if (WouldDrawNothing(*item, OptDrawPicture1 + side, value)) value = 1;
-    SetOwnOption(*item, OptDrawPicture1 + side, value);
+    if (WouldDrawNothing(*item, ToInt(MorphOptionId::OptDrawPicture1) + side, value)) value = 1;
+    SetOwnOption(*item, ToInt(MorphOptionId::OptDrawPicture1) + side, value);
     if (item->Type == MorphTypeWarp) {
         const int newTarget = item->WarpTargetSide();
         if (newTarget != oldTarget) {
@@ -224,7 +228,7 @@ int SetMorphCompositeAmount(int morph, float percent) {
     if (!(percent >= 0.0f && percent <= 100.0f)) percent = 50.0f;
     const float old = item->Options.CompositeAmount;
     BeginUndoGroup(MorphOptionGroup);
-    PushMorphFloatOptionUndo(morph, OptCompositeAmount, old, percent);
+    PushMorphFloatOptionUndo(morph, ToInt(MorphOptionId::OptCompositeAmount), old, percent);
     const int oldLocation = static_cast<int>(std::trunc(old * 100.0 + 0.5));
     const int newLocation = static_cast<int>(std::trunc(percent * 100.0 + 0.5));
     // Only a composite's key frame follows its amount (a plain morph's key frames are its own),
@@ -298,7 +302,8 @@ int SetPictureDotBorder(int morph, int side, int border) {
     const KeyFrameSizeSnapshot snapshot = layout.SaveKeyFramePositions();
     border = std::clamp(border, 0, MaxPictureCoordinate);
     BeginUndoGroup(PictureLayoutGroup);
-    PushMorphOptionUndo(morph, OptDotBorder1 + side, item->Options.DotBorder[side], border);
+    PushMorphOptionUndo(morph, ToInt(MorphOptionId::OptDotBorder1) + side,
+                        item->Options.DotBorder[side], border);
     item->Options.DotBorder[side] = border;
     item->ClampAllDots();
     SetPictureZoom(morph, side, NoLocation, item->Pictures[side].Zoom);
@@ -320,7 +325,7 @@ int SetInputMovieStartTime(int morph, int side, float seconds) {
     if (const int check = FindSide(morph, side, &item); check != Ok) return check;
     const float old = item->Options.MovieStartTime[side];
     BeginUndoGroup(InputMovieGroup);
-    PushMorphFloatOptionUndo(morph, OptMovieStartTime1 + side, old, seconds);
+    PushMorphFloatOptionUndo(morph, ToInt(MorphOptionId::OptMovieStartTime1) + side, old, seconds);
     SetInputMovieTime(morph, side,
                       item->Pictures[side].MovieTime - static_cast<double>(old) + seconds);
     item->Options.MovieStartTime[side] = seconds;
@@ -370,25 +375,25 @@ int CleanLineSize(int v) {
 }
 }  // namespace
 
-HEAD_OPTION(DrawDots, OptDrawDots, CleanOff, true, false)
-HEAD_OPTION(DrawLines, OptDrawLines, CleanOff, true, false)
-HEAD_OPTION(DrawTriangles, OptDrawTriangles, CleanOff, true, false)
-HEAD_OPTION(Smooth, OptSmooth, CleanOn, true, false)
-HEAD_COLOR(BackgroundColor, OptBackgroundColor)
-HEAD_OPTION(DotScheme, OptDotScheme, CleanDotScheme, true, true)
-HEAD_COLOR(DotColor, OptDotColor)
-HEAD_OPTION(DotOpacity, OptDotOpacity, CleanByte, true, true)
-HEAD_OPTION(DotStyle, OptDotStyle, CleanDotStyle, true, true)
-HEAD_OPTION(DotSize, OptDotSize, CleanDotSize, true, true)
-HEAD_OPTION(DotsInPictures, OptDotsInPictures, CleanOn, false, true)
-HEAD_OPTION(LineScheme, OptLineScheme, CleanLineScheme, true, true)
-HEAD_COLOR(LineColor, OptLineColor)
-HEAD_OPTION(LineOpacity, OptLineOpacity, CleanByte, true, true)
-HEAD_OPTION(LineSize, OptLineSize, CleanLineSize, true, true)
-HEAD_OPTION(LinesInPictures, OptLinesInPictures, CleanOn, false, true)
-HEAD_OPTION(TriangleScheme, OptTriangleScheme, CleanLineScheme, true, true)
-HEAD_COLOR(TriangleColor, OptTriangleColor)
-HEAD_OPTION(TriangleOpacity, OptTriangleOpacity, CleanByte, true, true)
-HEAD_OPTION(TriangleSize, OptTriangleSize, CleanLineSize, true, true)
-HEAD_OPTION(TrianglesInPictures, OptTrianglesInPictures, CleanOn, false, true)
-HEAD_OPTION(HideCornerDots, OptHideCornerDots, CleanOn, true, true)
+HEAD_OPTION(DrawDots, ToInt(MorphOptionId::OptDrawDots), CleanOff, true, false)
+HEAD_OPTION(DrawLines, ToInt(MorphOptionId::OptDrawLines), CleanOff, true, false)
+HEAD_OPTION(DrawTriangles, ToInt(MorphOptionId::OptDrawTriangles), CleanOff, true, false)
+HEAD_OPTION(Smooth, ToInt(MorphOptionId::OptSmooth), CleanOn, true, false)
+HEAD_COLOR(BackgroundColor, ToInt(MorphOptionId::OptBackgroundColor))
+HEAD_OPTION(DotScheme, ToInt(MorphOptionId::OptDotScheme), CleanDotScheme, true, true)
+HEAD_COLOR(DotColor, ToInt(MorphOptionId::OptDotColor))
+HEAD_OPTION(DotOpacity, ToInt(MorphOptionId::OptDotOpacity), CleanByte, true, true)
+HEAD_OPTION(DotStyle, ToInt(MorphOptionId::OptDotStyle), CleanDotStyle, true, true)
+HEAD_OPTION(DotSize, ToInt(MorphOptionId::OptDotSize), CleanDotSize, true, true)
+HEAD_OPTION(DotsInPictures, ToInt(MorphOptionId::OptDotsInPictures), CleanOn, false, true)
+HEAD_OPTION(LineScheme, ToInt(MorphOptionId::OptLineScheme), CleanLineScheme, true, true)
+HEAD_COLOR(LineColor, ToInt(MorphOptionId::OptLineColor))
+HEAD_OPTION(LineOpacity, ToInt(MorphOptionId::OptLineOpacity), CleanByte, true, true)
+HEAD_OPTION(LineSize, ToInt(MorphOptionId::OptLineSize), CleanLineSize, true, true)
+HEAD_OPTION(LinesInPictures, ToInt(MorphOptionId::OptLinesInPictures), CleanOn, false, true)
+HEAD_OPTION(TriangleScheme, ToInt(MorphOptionId::OptTriangleScheme), CleanLineScheme, true, true)
+HEAD_COLOR(TriangleColor, ToInt(MorphOptionId::OptTriangleColor))
+HEAD_OPTION(TriangleOpacity, ToInt(MorphOptionId::OptTriangleOpacity), CleanByte, true, true)
+HEAD_OPTION(TriangleSize, ToInt(MorphOptionId::OptTriangleSize), CleanLineSize, true, true)
+HEAD_OPTION(TrianglesInPictures, ToInt(MorphOptionId::OptTrianglesInPictures), CleanOn, false, true)
+HEAD_OPTION(HideCornerDots, ToInt(MorphOptionId::OptHideCornerDots), CleanOn, true, true)

@@ -216,7 +216,7 @@ TEST_F(KeyFramesTest, CreateAndDeleteAreUndoSteps) {
     At(0).Options.Frames = 30;
     const Layout before(*CurrentLayout());
     BeginUndoGroup(UndoMorphOption);
-    PushUndo(MakeUndo<MorphOptionCommand>(0, OptHoldFrames1, 0, 0));
+    PushUndo(MakeUndo<MorphOptionCommand>(0, ToInt(MorphOptionId::OptHoldFrames1), 0, 0));
     EXPECT_EQ(0, CreateKeyFrameAtFrame(0, -1, 10));
     EXPECT_EQ(0, OpenUndoGroupType());  // the step closed the open group
     PerformUndo(0);

@@ -95,7 +95,7 @@ void KeepMorphsDrawing(Layout& layout, int skip = -1) {
             head.DrawLines != 0 || head.DrawTriangles != 0)
             continue;
         for (int side = 0; side < 2; ++side) {
-            PushMorphOptionUndo(i, OptDrawPicture1 + side, 0, 1);
+            PushMorphOptionUndo(i, ToInt(MorphOptionId::OptDrawPicture1) + side, 0, 1);
             own.DrawPicture[side] = 1;
         }
     }
@@ -329,7 +329,7 @@ int SetMorphType(int index, int type) {
         KeyFrame& keyFrame = m.GetOrCreateKeyFrame(m.Options.CompositeAmount, MorphSide);
         m.BuildMesh(MorphSide, keyFrame.Location);
         PushCreateKeyFrameUndo(index, MorphSide, keyFrame);
-        PushMorphOptionUndo(index, OptFrames, m.Options.Frames, 1);
+        PushMorphOptionUndo(index, ToInt(MorphOptionId::OptFrames), m.Options.Frames, 1);
         m.Options.Frames = 1;
         for (int side = 0; side < 2; ++side)
             if (m.Pictures[side].IsMovie) ShowMovieStart(m, side);

@@ -165,7 +165,7 @@ const RoundTripCase kRoundTrips[] = {
          return l;
      },
      [](Layout& l) {
-         PushUndo(std::make_unique<MorphOptionCommand>(0, OptFrames, 15, 30));
+         PushUndo(std::make_unique<MorphOptionCommand>(0, ToInt(MorphOptionId::OptFrames), 15, 30));
          M(l, 0).Options.Frames = 30;
          M(l, 0).Pictures[1].MovieTime = 4.0;
      }},
@@ -178,13 +178,15 @@ const RoundTripCase kRoundTrips[] = {
      },
      [](Layout& l) {
          BeginUndoGroup(UndoPictureInMovie);
-         PushUndo(MorphOptionCommand::ForFloat(0, OptMovieStartTime1, 0.0f, 1.5f));
+         PushUndo(
+             MorphOptionCommand::ForFloat(0, ToInt(MorphOptionId::OptMovieStartTime1), 0.0f, 1.5f));
          M(l, 0).Options.MovieStartTime[0] = 1.5f;
          M(l, 0).Pictures[0].MovieTime = 3.5;
      }},
     {"CompositeAmountMovesItsKeyFrame", GroupLayout,
      [](Layout& l) {
-         PushUndo(MorphOptionCommand::ForFloat(3, OptCompositeAmount, 50.0f, 70.0f));
+         PushUndo(MorphOptionCommand::ForFloat(3, ToInt(MorphOptionId::OptCompositeAmount), 50.0f,
+                                               70.0f));
          Morph& composite = M(l, 3);
          auto node = composite.KeyFrames.extract(5000);
          node.key() = 7000;
@@ -195,15 +197,19 @@ const RoundTripCase kRoundTrips[] = {
     {"DrawingOption", GroupLayout,
      [](Layout& l) {
          BeginUndoGroup(UndoMorphOption);
-         PushUndo(std::make_unique<MorphOptionCommand>(0, OptDotColor, 0, 0xFF0000));
-         PushUndo(std::make_unique<MorphOptionCommand>(0, OptDotColor, 0xFF0000, 0x00FF00));
+         PushUndo(std::make_unique<MorphOptionCommand>(0, ToInt(MorphOptionId::OptDotColor), 0,
+                                                       0xFF0000));
+         PushUndo(std::make_unique<MorphOptionCommand>(0, ToInt(MorphOptionId::OptDotColor),
+                                                       0xFF0000, 0x00FF00));
          M(l, 0).Options.DotColor = 0x00FF00;
-         PushUndo(std::make_unique<MorphOptionCommand>(1, OptHoldFrames2, 0, 4));
+         PushUndo(
+             std::make_unique<MorphOptionCommand>(1, ToInt(MorphOptionId::OptHoldFrames2), 0, 4));
          M(l, 1).Options.HoldFrames[1] = 4;
      }},
     {"DotBorder", GroupLayout,
      [](Layout& l) {
-         PushUndo(std::make_unique<MorphOptionCommand>(0, OptDotBorder1, 0, 6));
+         PushUndo(
+             std::make_unique<MorphOptionCommand>(0, ToInt(MorphOptionId::OptDotBorder1), 0, 6));
          const KeyFrameSizeSnapshot snapshot = l.SaveKeyFramePositions();
          M(l, 0).Options.DotBorder[0] = 6;
          M(l, 0).ApplyPictureZoom(0, NoLocation, M(l, 0).Pictures[0].Zoom);

@@ -210,7 +210,7 @@ void MorphOptionCommand::Apply(int value) const {
     MorphOptions& options = morph->Options;
     const bool warp = morph->Type == MorphTypeWarp;
     switch (m_option) {
-        case OptFrames: {
+        case ToInt(MorphOptionId::OptFrames): {
             const double ratio =
                 options.Frames != 0 ? static_cast<double>(value) / options.Frames : 1.0;
             options.Frames = value;
@@ -225,8 +225,8 @@ void MorphOptionCommand::Apply(int value) const {
             }
             break;
         }
-        case OptDrawPicture1:
-        case OptDrawPicture2: {
+        case ToInt(MorphOptionId::OptDrawPicture1):
+        case ToInt(MorphOptionId::OptDrawPicture2): {
             if (!warp) {
                 options.SetInt(m_option, value);
                 break;
@@ -237,13 +237,13 @@ void MorphOptionCommand::Apply(int value) const {
             if (before != after) morph->SwapWarpPictures(before, after);
             break;
         }
-        case OptHideCornerDots:
+        case ToInt(MorphOptionId::OptHideCornerDots):
             options.SetInt(m_option, value);
             morph->MarkLinkGroupChanged();
             break;
-        case OptMovieStartTime1:
-        case OptMovieStartTime2: {
-            const int side = m_option - OptMovieStartTime1;
+        case ToInt(MorphOptionId::OptMovieStartTime1):
+        case ToInt(MorphOptionId::OptMovieStartTime2): {
+            const int side = m_option - ToInt(MorphOptionId::OptMovieStartTime1);
             const float start = BitsFloat(value);
             MorphPicture& picture = morph->Pictures[side];
             // Only an input movie has a time to move; a still picture keeps its 0.
@@ -256,7 +256,7 @@ void MorphOptionCommand::Apply(int value) const {
             }
             break;
         }
-        case OptCompositeAmount: {
+        case ToInt(MorphOptionId::OptCompositeAmount): {
             const float amount = BitsFloat(value);
             const int oldKey = LocationKey(options.CompositeAmount);
             const int newKey = LocationKey(amount);
@@ -273,9 +273,9 @@ void MorphOptionCommand::Apply(int value) const {
             options.CompositeAmount = amount;
             break;
         }
-        case OptDotBorder1:
-        case OptDotBorder2: {
-            const int side = m_option - OptDotBorder1;
+        case ToInt(MorphOptionId::OptDotBorder1):
+        case ToInt(MorphOptionId::OptDotBorder2): {
+            const int side = m_option - ToInt(MorphOptionId::OptDotBorder1);
             Layout* layout = CurrentLayout();
             const KeyFrameSizeSnapshot snapshot = layout->SaveKeyFramePositions();
             options.DotBorder[side] = value;
@@ -344,16 +344,16 @@ void MorphOptions::CopyPictureOptions(int side, const MorphOptions& source, int 
     const int index = Owner != nullptr ? Owner->GetIndex() : -1;
     const int s = side;
     const int t = sourceSide;
-    PushUndo(std::make_unique<MorphOptionCommand>(index, OptHoldFrames1 + s, HoldFrames[s],
-                                                  source.HoldFrames[t]));
-    PushUndo(std::make_unique<MorphOptionCommand>(index, OptDrawPicture1 + s, DrawPicture[s],
-                                                  source.DrawPicture[t]));
-    PushUndo(MorphOptionCommand::ForFloat(index, OptMovieStartTime1 + s, MovieStartTime[s],
-                                          source.MovieStartTime[t]));
+    PushUndo(std::make_unique<MorphOptionCommand>(index, ToInt(MorphOptionId::OptHoldFrames1) + s,
+                                                  HoldFrames[s], source.HoldFrames[t]));
+    PushUndo(std::make_unique<MorphOptionCommand>(index, ToInt(MorphOptionId::OptDrawPicture1) + s,
+                                                  DrawPicture[s], source.DrawPicture[t]));
+    PushUndo(MorphOptionCommand::ForFloat(index, ToInt(MorphOptionId::OptMovieStartTime1) + s,
+                                          MovieStartTime[s], source.MovieStartTime[t]));
     PushUndo(std::make_unique<PictureLayoutCommand>(index, s, GetPictureBounds(*this, s),
                                                     GetPictureBounds(source, t)));
-    PushUndo(std::make_unique<MorphOptionCommand>(index, OptDotBorder1 + s, DotBorder[s],
-                                                  source.DotBorder[t]));
+    PushUndo(std::make_unique<MorphOptionCommand>(index, ToInt(MorphOptionId::OptDotBorder1) + s,
+                                                  DotBorder[s], source.DotBorder[t]));
     HoldFrames[s] = source.HoldFrames[t];
     DrawPicture[s] = source.DrawPicture[t];
     MovieStartTime[s] = source.MovieStartTime[t];
