@@ -40,7 +40,8 @@ void BM_MorphToCompressedAvi(benchmark::State& state) {
                                 ? std::string(keep) + "/"
                                 : std::string(mkdtemp(pattern)) + "/";
     for (auto _ : state) {
-        if (RenderLayoutToFile(OutputAvi, (dir + "movie.avi").c_str(), "mpeg4|80|0|0") != 0) {
+        if (RenderLayoutToFile(ToInt(OutputType::OutputAvi), (dir + "movie.avi").c_str(),
+                               "mpeg4|80|0|0") != 0) {
             state.SkipWithError("render failed");
             break;
         }

@@ -73,11 +73,12 @@ TEST_F(CompressedAviRenderTest, AnOlderMovieAndPageStayUntilTheRenderSucceeds) {
     for (const auto& [name, text] : older) std::ofstream(folder.File(name)) << text;
 
     SetReportProgressCallback(CancelAtThirdFrame);
-    EXPECT_EQ(RenderLayoutToFile(OutputAvi, movie.c_str(), "mpeg4|80|0|0"), Cancelled);
+    EXPECT_EQ(RenderLayoutToFile(ToInt(OutputType::OutputAvi), movie.c_str(), "mpeg4|80|0|0"),
+              Cancelled);
     EXPECT_EQ(FolderContents(folder.Path()), older);
 
     SetReportProgressCallback(nullptr);
-    ASSERT_EQ(RenderLayoutToFile(OutputAvi, movie.c_str(), "mpeg4|80|0|0"), Ok);
+    ASSERT_EQ(RenderLayoutToFile(ToInt(OutputType::OutputAvi), movie.c_str(), "mpeg4|80|0|0"), Ok);
     const auto files = FolderContents(folder.Path());
     ASSERT_EQ(files.size(), 2u);
     EXPECT_NE(files.at("movie.html").find("movie.avi"), std::string::npos);
@@ -93,7 +94,9 @@ TEST_F(CompressedAviRenderTest, ThroughALinkAndIntoAFifo) {
     { std::ofstream(folder.File("real/target.avi")) << "older"; }
     std::filesystem::create_symlink("real/target.avi", folder.File("movie.avi"));
     Engine().CurrentLayout->settings.makehtml = 0;
-    ASSERT_EQ(RenderLayoutToFile(OutputAvi, folder.File("movie.avi").c_str(), "none|0|0|0"), Ok);
+    ASSERT_EQ(RenderLayoutToFile(ToInt(OutputType::OutputAvi), folder.File("movie.avi").c_str(),
+                                 "none|0|0|0"),
+              Ok);
     EXPECT_TRUE(std::filesystem::is_symlink(folder.File("movie.avi")));
     const auto real = FolderContents(folder.File("real"));
     ASSERT_EQ(real.size(), 1u);
@@ -101,11 +104,12 @@ TEST_F(CompressedAviRenderTest, ThroughALinkAndIntoAFifo) {
 
     const std::string fifo = folder.File("pipe.avi");
     ASSERT_TRUE(MakeFifo(fifo));
-    EXPECT_EQ(FinishesWithin(
-                  std::chrono::seconds(5),
-                  [&] { return RenderLayoutToFile(OutputAvi, fifo.c_str(), "none"); },
-                  "a compressed AVI render into a FIFO"),
-              FileOpenFailed);
+    EXPECT_EQ(
+        FinishesWithin(
+            std::chrono::seconds(5),
+            [&] { return RenderLayoutToFile(ToInt(OutputType::OutputAvi), fifo.c_str(), "none"); },
+            "a compressed AVI render into a FIFO"),
+        FileOpenFailed);
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
@@ -120,7 +124,8 @@ TEST_F(CompressedAviRenderTest, RenderingAheadWritesTheSameMovie) {
     std::map<std::string, std::string> movies;
     for (const bool ahead : {false, true}) {
         SetRenderAhead(ahead);
-        ASSERT_EQ(RenderLayoutToFile(OutputAvi, movie.c_str(), "mpeg4|80|0|3"), Ok);
+        ASSERT_EQ(RenderLayoutToFile(ToInt(OutputType::OutputAvi), movie.c_str(), "mpeg4|80|0|3"),
+                  Ok);
         movies[ahead ? "ahead" : "in turn"] = FolderContents(folder.Path()).at("movie.avi");
     }
     SetRenderAhead(true);

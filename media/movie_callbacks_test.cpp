@@ -201,7 +201,8 @@ TEST_F(MovieCallbacksTest, ACompressedHoldOfTwoBillionFramesHonoursCancel) {
     g_cancelledAt = {};
     alarm(20);
     g_renderStart = std::chrono::steady_clock::now();
-    EXPECT_EQ(RenderLayoutToFile(OutputAvi, path.c_str(), "mpeg4|75|0|0"), Cancelled);
+    EXPECT_EQ(RenderLayoutToFile(ToInt(OutputType::OutputAvi), path.c_str(), "mpeg4|75|0|0"),
+              Cancelled);
     const auto end = std::chrono::steady_clock::now();
     alarm(0);
     EXPECT_LT(end - g_cancelledAt, std::chrono::seconds(1));

@@ -59,7 +59,7 @@ bool AskYesNo(QWidget* owner, const char* keyBefore, const QString& file, const 
 }  // namespace
 
 bool IsStillOutputType(int type) {
-    return type >= OutputPng && type <= OutputXpm;
+    return type >= ToInt(OutputType::OutputPng) && type <= ToInt(OutputType::OutputXpm);
 }
 
 int RenderOutput(QWidget* owner, const RenderOutputPieces& pieces) {

@@ -17,7 +17,7 @@ class EngineRenderTargetSource final : public RenderTargetSource {
 public:
     int OutputType() override {
         int type = 0;
-        return GetOutputType(&type) == EngineResult::Ok ? type : OutputPrompt;
+        return GetOutputType(&type) == EngineResult::Ok ? type : ToInt(::OutputType::OutputPrompt);
     }
     std::string OutputTypeFilter(int type) override {
         std::string text;
@@ -65,7 +65,8 @@ bool AskRenderTarget(QWidget* owner, RenderTargetSource& source, const CodecChoo
     target->codec.clear();
     target->fileFromLayout = false;
     // With "ask" the layout's file is not consulted: the dialog offers every type.
-    if (target->type != OutputPrompt) target->file = QFile::decodeName(source.OutputFile().c_str());
+    if (target->type != ToInt(OutputType::OutputPrompt))
+        target->file = QFile::decodeName(source.OutputFile().c_str());
     target->fileFromLayout = !target->file.isEmpty();
     if (target->file.isEmpty()) {
         FileDialogRequest request;
@@ -78,14 +79,14 @@ bool AskRenderTarget(QWidget* owner, RenderTargetSource& source, const CodecChoo
         const FileDialogChoice choice = TheFileDialogs().Choose(owner, request);
         if (choice.path.isEmpty()) return false;
         target->file = choice.path;
-        if (target->type == OutputPrompt) {
-            const std::vector<int> types = source.OutputTypes(OutputPrompt);
+        if (target->type == ToInt(OutputType::OutputPrompt)) {
+            const std::vector<int> types = source.OutputTypes(ToInt(OutputType::OutputPrompt));
             const int index = choice.filterIndex - 1;
             if (index < 0 || index >= static_cast<int>(types.size())) return false;
             target->type = types[static_cast<size_t>(index)];
         }
     }
-    if (target->type == OutputAvi) {
+    if (target->type == ToInt(OutputType::OutputAvi)) {
         target->codec = source.OutputCodec();
         // A compressor this program lacks is asked for again rather than guessed.
         if ((target->codec.empty() || !NamesKnownCompressor(target->codec)) &&

@@ -77,8 +77,8 @@ public:
     }
 };
 
-bool In(int type, std::initializer_list<int> types) {
-    for (int t : types)
+bool In(OutputType type, std::initializer_list<OutputType> types) {
+    for (OutputType t : types)
         if (t == type) return true;
     return false;
 }
@@ -92,19 +92,21 @@ OutputSettingsStore& LayoutOutputSettings() {
 
 OutputControls EnabledOutputControls(int t, bool useFile, bool html, bool endQualityBox,
                                      int loopItem) {
+    using enum OutputType;
     OutputControls c;
+    const OutputType type = static_cast<OutputType>(t);
     // Still images (PNG and after) play only inside the HTML page made beside them.
-    const bool still = t >= OutputPng;
-    c.codec = t == OutputAvi;
-    c.useFile = t > OutputPrompt;
+    const bool still = type >= OutputPng;
+    c.codec = type == OutputAvi;
+    c.useFile = type > OutputPrompt;
     c.file = c.useFile && useFile;
-    c.quality = In(t, {OutputPrompt, OutputSwf, OutputJpeg});
+    c.quality = In(type, {OutputPrompt, OutputSwf, OutputJpeg});
     c.endQuality = c.quality && endQualityBox;
     c.playback = !still || html;
-    c.loop = In(t, {OutputPrompt, OutputSwf, OutputAnimatedGif}) ||
-             ((In(t, {OutputAvi, OutputUncompressedAvi}) || still) && html);
+    c.loop = In(type, {OutputPrompt, OutputSwf, OutputAnimatedGif}) ||
+             ((In(type, {OutputAvi, OutputUncompressedAvi}) || still) && html);
     c.loopCount = c.loop && loopItem == 2;
-    c.waitForLoad = In(t, {OutputPrompt, OutputSwf}) || (still && html);
+    c.waitForLoad = In(type, {OutputPrompt, OutputSwf}) || (still && html);
     return c;
 }
 

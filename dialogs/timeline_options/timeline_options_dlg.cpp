@@ -166,7 +166,7 @@ void CTimelineOptionsDlg::BuildControls() {
 void CTimelineOptionsDlg::Load() {
     const OutputSettings s = m_store.Read();
     for (const auto& [label, type] : m_store.OutputTypes())
-        if (type != OutputQuickTime) m_format->addItem(label, type);
+        if (type != ToInt(OutputType::OutputQuickTime)) m_format->addItem(label, type);
     m_width->SetValue(s.width);
     m_height->SetValue(s.height);
     const int index = m_format->findData(s.output);
@@ -271,7 +271,7 @@ void CTimelineOptionsDlg::accept() {
     NormalizeFrameRateField();
     OutputSettings s;
     s.output = SelectedType();
-    if (s.output == OutputAvi) {
+    if (s.output == ToInt(OutputType::OutputAvi)) {
         CodecValues codec;
         codec.identifier = m_codecIdentifier;
         for (int i = 0; i < 3; ++i) codec.values[i] = m_codecValues[i];

@@ -37,7 +37,7 @@ protected:
         engine.texts = {{"UNITS_DECSEP", "."},
                         {"DLGTIMELINEOPTIONS_PLAYBACK_DIRECTION_FORWARD", "Forward"},
                         {"DLGTIMELINEOPTIONS_PLAYBACK_LOOP_FOREVER", "Forever"}};
-        store.stored.output = OutputAvi;
+        store.stored.output = ToInt(OutputType::OutputAvi);
         store.stored.codec = "mpeg4|60|0|12";
         store.stored.file = "/o/out.avi";
         store.stored.fps = 29.97f;
@@ -120,7 +120,7 @@ TEST_F(TimelineOptionsTest, OpensFromTheStoreAndWritesEverythingOnOk) {
     dialog.accept();
     ASSERT_EQ(store.written.size(), 1u);
     const OutputSettings& s = store.written[0];
-    EXPECT_EQ(s.output, OutputAvi);
+    EXPECT_EQ(s.output, ToInt(OutputType::OutputAvi));
     EXPECT_EQ(s.codec, "mpeg4|60|0|12");
     EXPECT_EQ(s.file, "/o/out.avi");
     EXPECT_FLOAT_EQ(s.fps, 29.97f);
@@ -144,7 +144,7 @@ TEST_F(TimelineOptionsTest, OkWithoutChangesWritesBackWhatItRead) {
     everySet.makehtml = 1;
     everySet.morph_alpha = 1;
     everySet.treshhold = 100;
-    everySet.output = OutputSwf;
+    everySet.output = ToInt(OutputType::OutputSwf);
     everySet.file = "/o/out.swf";
     for (const OutputSettings& read : {OutputSettings{}, everySet}) {
         store.stored = read;

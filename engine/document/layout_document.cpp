@@ -463,7 +463,7 @@ int GetOutputType(int* v) {
 
 int SetOutputType(int type) {
     // QuickTime output is never offered.
-    if (type == OutputQuickTime) type = OutputPrompt;
+    if (type == ToInt(OutputType::OutputQuickTime)) type = ToInt(OutputType::OutputPrompt);
     return SetIntSetting(kOutputType, type);
 }
 

@@ -185,7 +185,7 @@ std::unique_ptr<Layout> BuildRichLayout(const std::string& folder) {
     s.makehtml = 1;
     s.morph_alpha = 1;
     s.treshhold = 77;
-    s.output = OutputSwf;
+    s.output = ToInt(OutputType::OutputSwf);
     s.codec = "x264 & \"fast\" <'q'>";
     s.file = "/tmp/out <1>.swf";
     return layout;
@@ -221,7 +221,7 @@ std::unique_ptr<Layout> BuildSmallLayout() {
     morph.Dots[1].Color = 0x00FF00;
     layout->settings.version = 3.16f;
     layout->settings.quality = 80;
-    layout->settings.output = OutputAnimatedGif;
+    layout->settings.output = ToInt(OutputType::OutputAnimatedGif);
     layout->settings.file = "movie.gif";
     layout->folder = "/pictures/";
     return layout;
@@ -368,7 +368,7 @@ TEST_F(LayoutFileTest, OlderOptionsAndTheControlBlockAreRead) {
     EXPECT_EQ(s.waitload, 1);
     EXPECT_EQ(s.makehtml, 1);
     EXPECT_EQ(s.direction, ToInt(PlayDirection::PlayForward));
-    EXPECT_EQ(s.output, OutputTga);
+    EXPECT_EQ(s.output, ToInt(OutputType::OutputTga));
     EXPECT_EQ(s.treshhold, 128);  // no "treshhold" attribute
     EXPECT_EQ(s.width, 0);        // a zero width makes the whole size missing
     EXPECT_EQ(s.height, 0);

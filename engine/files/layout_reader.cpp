@@ -100,7 +100,7 @@ void ReadOutputSettingsXml(const XmlElement& element, OutputSettings& s) {
         if (e->HasAttribute("treshhold")) s.treshhold = ReadXmlInt(*e, "treshhold");
     }
     if (const XmlElement* e = FindXmlChild(element, "output")) {
-        s.output = ReadXmlKeyword(*e, "type", OutputTypeKeywords, OutputPrompt);
+        s.output = ReadXmlKeyword(*e, "type", OutputTypeKeywords, ToInt(OutputType::OutputPrompt));
         s.codec = e->GetAttribute("codec");
         s.file = e->GetAttribute("file");
     }

@@ -136,12 +136,12 @@ TEST(Layout, ValidateRepairsSettingsAndAdoptsTheNaturalSizeWhenMissing) {
     Layout& layout = builder.layout();
     layout.settings.open_after_render = 5;
     layout.settings.loop = 70000;
-    layout.settings.output = OutputQuickTime;
+    layout.settings.output = ToInt(OutputType::OutputQuickTime);
     layout.control.automatic_render = 3;
     layout.Validate();
     EXPECT_EQ(layout.settings.open_after_render, 1);
     EXPECT_EQ(layout.settings.loop, 0);
-    EXPECT_EQ(layout.settings.output, OutputPrompt);
+    EXPECT_EQ(layout.settings.output, ToInt(OutputType::OutputPrompt));
     EXPECT_EQ(layout.control.automatic_render, 0);
     EXPECT_TRUE(LayoutInvariantsHold(layout));
     EXPECT_EQ(layout.settings.width, 240);

@@ -18,7 +18,8 @@ void OutputSettings::Validate() {
     if (makehtml < 0 || makehtml > 1) makehtml = 0;
     if (morph_alpha < 0 || morph_alpha > 1) morph_alpha = 0;
     if (treshhold < 0 || treshhold > 255) treshhold = 128;
-    if (output < 0 || output > 11 || output == OutputQuickTime) output = OutputPrompt;
+    if (output < 0 || output > 11 || output == ToInt(OutputType::OutputQuickTime))
+        output = ToInt(OutputType::OutputPrompt);
 }
 
 bool OutputSettings::Equals(const OutputSettings& o) const {

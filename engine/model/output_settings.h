@@ -5,7 +5,7 @@
 
 #include "engine/core/enum_int.h"
 
-enum OutputType : int {
+enum class OutputType : int {
     OutputPrompt = 0,
     OutputAvi = 1,
     OutputQuickTime = 2,
@@ -43,7 +43,7 @@ struct OutputSettings {
     int makehtml = 0;
     int morph_alpha = 0;
     int treshhold = 128;
-    int output = OutputPrompt;
+    int output = ToInt(OutputType::OutputPrompt);
     std::string codec;
     std::string file;
 

@@ -102,25 +102,25 @@ void RenderLayout(benchmark::State& state, FrameRenderFn source, int type, const
 }
 
 void BM_MorphToUncompressedAvi(benchmark::State& state) {
-    RenderLayout(state, RenderMorphFrame, OutputUncompressedAvi, "movie.avi");
+    RenderLayout(state, RenderMorphFrame, ToInt(OutputType::OutputUncompressedAvi), "movie.avi");
 }
 void BM_MorphToJpegStills(benchmark::State& state) {
-    RenderLayout(state, RenderMorphFrame, OutputJpeg, "still.jpg");
+    RenderLayout(state, RenderMorphFrame, ToInt(OutputType::OutputJpeg), "still.jpg");
 }
 void BM_MorphToPngStills(benchmark::State& state) {
-    RenderLayout(state, RenderMorphFrame, OutputPng, "still.png");
+    RenderLayout(state, RenderMorphFrame, ToInt(OutputType::OutputPng), "still.png");
 }
 void BM_MorphToSwf(benchmark::State& state) {
-    RenderLayout(state, RenderMorphFrame, OutputSwf, "movie.swf");
+    RenderLayout(state, RenderMorphFrame, ToInt(OutputType::OutputSwf), "movie.swf");
 }
 void BM_MorphToAnimatedGif(benchmark::State& state) {
-    RenderLayout(state, RenderMorphFrame, OutputAnimatedGif, "movie.gif");
+    RenderLayout(state, RenderMorphFrame, ToInt(OutputType::OutputAnimatedGif), "movie.gif");
 }
 void BM_PatternToUncompressedAvi(benchmark::State& state) {
-    RenderLayout(state, PatternFrame, OutputUncompressedAvi, "movie.avi");
+    RenderLayout(state, PatternFrame, ToInt(OutputType::OutputUncompressedAvi), "movie.avi");
 }
 void BM_PatternToJpegStills(benchmark::State& state) {
-    RenderLayout(state, PatternFrame, OutputJpeg, "still.jpg");
+    RenderLayout(state, PatternFrame, ToInt(OutputType::OutputJpeg), "still.jpg");
 }
 
 }  // namespace

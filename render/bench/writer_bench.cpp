@@ -78,13 +78,13 @@ void WriteFrames(benchmark::State& state, int type, const char* name, bool inMem
 }
 
 void BM_UncompressedAvi(benchmark::State& state) {
-    WriteFrames(state, OutputUncompressedAvi, "bench.avi");
+    WriteFrames(state, ToInt(OutputType::OutputUncompressedAvi), "bench.avi");
 }
 void BM_UncompressedAviNoDisk(benchmark::State& state) {
-    WriteFrames(state, OutputUncompressedAvi, "bench.avi", true);
+    WriteFrames(state, ToInt(OutputType::OutputUncompressedAvi), "bench.avi", true);
 }
 void BM_JpegStills(benchmark::State& state) {
-    WriteFrames(state, OutputJpeg, "bench.jpg");
+    WriteFrames(state, ToInt(OutputType::OutputJpeg), "bench.jpg");
 }
 
 // Smooth shading with a little grain, as in a photograph; alpha opaque but for a soft hole.

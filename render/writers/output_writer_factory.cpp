@@ -20,34 +20,34 @@ std::unique_ptr<OutputWriter> CreateOutputWriter(int type, const std::string& pa
 
     std::unique_ptr<OutputWriter> writer;
     switch (type) {
-        case OutputAvi:
+        case ToInt(OutputType::OutputAvi):
             writer = std::make_unique<CompressedAviWriter>(1);
             break;
-        case OutputUncompressedAvi:
+        case ToInt(OutputType::OutputUncompressedAvi):
             writer = std::make_unique<UncompressedAviWriter>();
             break;
-        case OutputSwf:
+        case ToInt(OutputType::OutputSwf):
             writer = std::make_unique<SwfWriter>();
             break;
-        case OutputAnimatedGif:
+        case ToInt(OutputType::OutputAnimatedGif):
             writer = std::make_unique<AnimatedGifWriter>();
             break;
-        case OutputPng:
+        case ToInt(OutputType::OutputPng):
             writer = std::make_unique<ImageSequenceWriter>(FIF_PNG, 0, 0);
             break;
-        case OutputJpeg:
+        case ToInt(OutputType::OutputJpeg):
             writer = std::make_unique<ImageSequenceWriter>(FIF_JPEG, quality, endQuality);
             break;
-        case OutputTiff:
+        case ToInt(OutputType::OutputTiff):
             writer = std::make_unique<ImageSequenceWriter>(FIF_TIFF, 0, 0);
             break;
-        case OutputBmp:
+        case ToInt(OutputType::OutputBmp):
             writer = std::make_unique<ImageSequenceWriter>(FIF_BMP, 0, 0);
             break;
-        case OutputTga:
+        case ToInt(OutputType::OutputTga):
             writer = std::make_unique<ImageSequenceWriter>(FIF_TARGA, 0, 0);
             break;
-        case OutputXpm:
+        case ToInt(OutputType::OutputXpm):
             writer = std::make_unique<ImageSequenceWriter>(FIF_XPM, 0, 0);
             break;
         default:

@@ -78,13 +78,14 @@ TEST_F(OutputWriterTest, FactoryBuildsTheWriterOfEachType) {
     Settings().morph_alpha = 1;
     for (int type : {-1, 0, 2, 12})
         EXPECT_EQ(CreateOutputWriter(type, "/tmp/x.out", "", 5), nullptr) << type;
-    EXPECT_NE(dynamic_cast<SwfWriter*>(CreateOutputWriter(OutputSwf, "x.swf", "", 1).get()),
+    EXPECT_NE(dynamic_cast<SwfWriter*>(
+                  CreateOutputWriter(ToInt(OutputType::OutputSwf), "x.swf", "", 1).get()),
               nullptr);
     EXPECT_NE(dynamic_cast<AnimatedGifWriter*>(
-                  CreateOutputWriter(OutputAnimatedGif, "x.gif", "", 1).get()),
+                  CreateOutputWriter(ToInt(OutputType::OutputAnimatedGif), "x.gif", "", 1).get()),
               nullptr);
 
-    auto avi = CreateOutputWriter(OutputAvi, "/tmp/x.avi", "codec|1|2|3", 5);
+    auto avi = CreateOutputWriter(ToInt(OutputType::OutputAvi), "/tmp/x.avi", "codec|1|2|3", 5);
     ASSERT_NE(dynamic_cast<CompressedAviWriter*>(avi.get()), nullptr);
     EXPECT_EQ(dynamic_cast<CompressedAviWriter*>(avi.get())->movieKind, 1);
     EXPECT_EQ(avi->codecSettings, "codec|1|2|3");
@@ -92,16 +93,20 @@ TEST_F(OutputWriterTest, FactoryBuildsTheWriterOfEachType) {
     EXPECT_EQ(avi->width, 33);
     EXPECT_EQ(avi->height, 22);
     EXPECT_TRUE(avi->alpha);
-    EXPECT_NE(dynamic_cast<UncompressedAviWriter*>(
-                  CreateOutputWriter(OutputUncompressedAvi, "x.avi", "", 1).get()),
-              nullptr);
+    EXPECT_NE(
+        dynamic_cast<UncompressedAviWriter*>(
+            CreateOutputWriter(ToInt(OutputType::OutputUncompressedAvi), "x.avi", "", 1).get()),
+        nullptr);
 
     struct Still {
         int type, format, quality, endQuality;
     };
-    for (const Still s : {Still{OutputPng, FIF_PNG, 0, 0}, Still{OutputJpeg, FIF_JPEG, 60, 60},
-                          Still{OutputTiff, FIF_TIFF, 0, 0}, Still{OutputBmp, FIF_BMP, 0, 0},
-                          Still{OutputTga, FIF_TARGA, 0, 0}, Still{OutputXpm, FIF_XPM, 0, 0}}) {
+    for (const Still s : {Still{ToInt(OutputType::OutputPng), FIF_PNG, 0, 0},
+                          Still{ToInt(OutputType::OutputJpeg), FIF_JPEG, 60, 60},
+                          Still{ToInt(OutputType::OutputTiff), FIF_TIFF, 0, 0},
+                          Still{ToInt(OutputType::OutputBmp), FIF_BMP, 0, 0},
+                          Still{ToInt(OutputType::OutputTga), FIF_TARGA, 0, 0},
+                          Still{ToInt(OutputType::OutputXpm), FIF_XPM, 0, 0}}) {
         auto writer = CreateOutputWriter(s.type, "/tmp/x", "", 3);
         auto* still = dynamic_cast<ImageSequenceWriter*>(writer.get());
         ASSERT_NE(still, nullptr) << s.type;
@@ -110,7 +115,7 @@ TEST_F(OutputWriterTest, FactoryBuildsTheWriterOfEachType) {
         EXPECT_EQ(still->endQuality, s.endQuality);
     }
     Settings().endquality = 90;
-    auto jpeg = CreateOutputWriter(OutputJpeg, "/tmp/x.jpg", "", 3);
+    auto jpeg = CreateOutputWriter(ToInt(OutputType::OutputJpeg), "/tmp/x.jpg", "", 3);
     EXPECT_EQ(dynamic_cast<ImageSequenceWriter*>(jpeg.get())->endQuality, 90);
 }
 

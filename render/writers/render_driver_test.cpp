@@ -175,7 +175,9 @@ TEST_P(RenderSequenceTest, FramesReachTheWriterInOutputOrder) {
     host.InstallMovieWriter();
     host.movieCanRepeat = c.canRepeat;
 
-    ASSERT_EQ(RenderLayoutToFile(OutputAvi, PathOf("movie.avi").c_str(), "none|0|0|0"), Ok);
+    ASSERT_EQ(
+        RenderLayoutToFile(ToInt(OutputType::OutputAvi), PathOf("movie.avi").c_str(), "none|0|0|0"),
+        Ok);
     EXPECT_THAT(Summarise(host.calls), ElementsAreArray(c.expected));
     EXPECT_THAT(OutputFileList(), ElementsAre(PathOf("movie.avi")));
     for (const fake_frames::Call& call : fake.state().calls) {
@@ -198,7 +200,9 @@ TEST_F(RenderDriverTest, HostWriterHearsTheOneDirectionCountAndLayoutSize) {
     UseLayout(kOneMorph).settings.direction = ToInt(PlayDirection::PlayBoth);
     RecordingCallbacks host;
     host.InstallMovieWriter();
-    ASSERT_EQ(RenderLayoutToFile(OutputAvi, PathOf("movie.avi").c_str(), "none|0|0|0"), Ok);
+    ASSERT_EQ(
+        RenderLayoutToFile(ToInt(OutputType::OutputAvi), PathOf("movie.avi").c_str(), "none|0|0|0"),
+        Ok);
     ASSERT_FALSE(host.calls.empty());
     // The host writes into a new file beside the movie.
     EXPECT_THAT(host.calls.front(),
@@ -218,7 +222,9 @@ TEST_F(RenderDriverTest, RefusedRendersReportAsTheyShould) {
     {
         RecordingCallbacks host;
         Engine().CurrentLayout.reset();
-        EXPECT_EQ(RenderLayoutToFile(OutputUncompressedAvi, PathOf("a.avi").c_str(), ""), NoLayout);
+        EXPECT_EQ(RenderLayoutToFile(ToInt(OutputType::OutputUncompressedAvi),
+                                     PathOf("a.avi").c_str(), ""),
+                  NoLayout);
         EXPECT_TRUE(host.calls.empty());  // not even the closing report
         EXPECT_TRUE(OutputFileList().empty());
     }
@@ -226,11 +232,13 @@ TEST_F(RenderDriverTest, RefusedRendersReportAsTheyShould) {
         RecordingCallbacks host;
         UseLayout({});
         OutputFileList() = {"stale"};
-        EXPECT_EQ(RenderLayoutToFile(OutputUncompressedAvi, PathOf("a.avi").c_str(), ""), BadIndex);
+        EXPECT_EQ(RenderLayoutToFile(ToInt(OutputType::OutputUncompressedAvi),
+                                     PathOf("a.avi").c_str(), ""),
+                  BadIndex);
         EXPECT_THAT(host.calls, ElementsAre("ReportProgress(-1,)"));
         EXPECT_TRUE(OutputFileList().empty());
     }
-    for (int type : {int{OutputPrompt}, int{OutputQuickTime}, 12, -1}) {
+    for (int type : {ToInt(OutputType::OutputPrompt), ToInt(OutputType::OutputQuickTime), 12, -1}) {
         RecordingCallbacks host;
         UseLayout(kOneMorph);
         OutputFileList() = {"stale"};
@@ -246,11 +254,15 @@ TEST_F(RenderDriverTest, TimelineBeyondTheLargestIntIsRefused) {
     // Holds read from a file are unbounded; output indices and repeats travel as ints.
     RecordingCallbacks host;
     UseLayout({{MorphTypeMorph, INT_MAX - 10, 2, 0}, {MorphTypeMorph, 0, 2, 20}});
-    EXPECT_EQ(RenderLayoutToFile(OutputUncompressedAvi, PathOf("a.avi").c_str(), ""), InvalidParam);
+    EXPECT_EQ(
+        RenderLayoutToFile(ToInt(OutputType::OutputUncompressedAvi), PathOf("a.avi").c_str(), ""),
+        InvalidParam);
     // Within the limit one way, beyond it both ways.
     UseLayout({{MorphTypeMorph, INT_MAX / 2, 2, 0}}).settings.direction =
         ToInt(PlayDirection::PlayBoth);
-    EXPECT_EQ(RenderLayoutToFile(OutputUncompressedAvi, PathOf("a.avi").c_str(), ""), InvalidParam);
+    EXPECT_EQ(
+        RenderLayoutToFile(ToInt(OutputType::OutputUncompressedAvi), PathOf("a.avi").c_str(), ""),
+        InvalidParam);
     EXPECT_THAT(host.calls, ElementsAre("ReportProgress(-1,)", "ReportProgress(-1,)"));
     EXPECT_TRUE(fake.state().calls.empty());
     EXPECT_TRUE(std::filesystem::is_empty(dir));
@@ -308,7 +320,9 @@ TEST_P(RenderFailureTest, EndsWithTheFailingCode) {
     host.movieFinishResult = c.finishResult;
     fake.state().failAtCall = c.failRenderAt;
 
-    EXPECT_EQ(RenderLayoutToFile(OutputAvi, PathOf("movie.avi").c_str(), "none|0|0|0"), c.expected);
+    EXPECT_EQ(
+        RenderLayoutToFile(ToInt(OutputType::OutputAvi), PathOf("movie.avi").c_str(), "none|0|0|0"),
+        c.expected);
     const std::vector<std::string> calls = Summarise(host.calls);
     ASSERT_GE(calls.size(), c.tail.size());
     EXPECT_THAT(std::vector<std::string>(calls.end() - c.tail.size(), calls.end()),
@@ -338,8 +352,8 @@ std::map<std::string, std::string> FolderContents(const std::string& folder) {
 }
 
 TEST_F(RenderDriverTest, CancelAtTheThirdFrameKeepsEveryOlderFileAndClosesTheDialog) {
-    for (int type :
-         {int{OutputUncompressedAvi}, int{OutputPng}, int{OutputSwf}, int{OutputAnimatedGif}}) {
+    for (int type : {ToInt(OutputType::OutputUncompressedAvi), ToInt(OutputType::OutputPng),
+                     ToInt(OutputType::OutputSwf), ToInt(OutputType::OutputAnimatedGif)}) {
         SCOPED_TRACE(type);
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
@@ -366,7 +380,7 @@ TEST_F(RenderDriverTest, CancelAtTheThirdFrameKeepsEveryOlderFileAndClosesTheDia
         EXPECT_EQ(GetRenderSlot(1).pixels, nullptr);
         // A still is put in place as soon as it is written; the cancel removes the two this
         // render put there (output positions 1 and 3) and nothing else.
-        if (type == OutputPng) {
+        if (type == ToInt(OutputType::OutputPng)) {
             older.erase("movie1.out");
             older.erase("movie3.out");
         }
@@ -375,7 +389,8 @@ TEST_F(RenderDriverTest, CancelAtTheThirdFrameKeepsEveryOlderFileAndClosesTheDia
 }
 
 TEST_F(RenderDriverTest, ThroughALinkTheFileItPointsToIsReplacedOnlyOnSuccess) {
-    for (int type : {int{OutputUncompressedAvi}, int{OutputSwf}, int{OutputAnimatedGif}}) {
+    for (int type : {ToInt(OutputType::OutputUncompressedAvi), ToInt(OutputType::OutputSwf),
+                     ToInt(OutputType::OutputAnimatedGif)}) {
         SCOPED_TRACE(type);
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir + "real");
@@ -409,8 +424,9 @@ TEST_F(RenderDriverTest, OutputsThatAreNotRegularFilesAreRefusedWithoutBeingOpen
     ASSERT_TRUE(MakeFifo(fifo));
     ASSERT_TRUE(MakeFifo(pageFifo));
     constexpr std::chrono::seconds Limit(5);
-    for (int type : {int{OutputUncompressedAvi}, int{OutputPng}, int{OutputJpeg}, int{OutputSwf},
-                     int{OutputAnimatedGif}}) {
+    for (int type : {ToInt(OutputType::OutputUncompressedAvi), ToInt(OutputType::OutputPng),
+                     ToInt(OutputType::OutputJpeg), ToInt(OutputType::OutputSwf),
+                     ToInt(OutputType::OutputAnimatedGif)}) {
         SCOPED_TRACE(type);
         Settings().makehtml = 0;
         for (const std::string& path : {fifo, std::string("/dev/zero")}) {
@@ -449,7 +465,8 @@ TEST_F(RenderDriverTest, OutputsThatAreNotRegularFilesAreRefusedWithoutBeingOpen
 
 TEST_F(RenderDriverTest, WithoutAProgressCallbackNothingIsReportedOrCancelled) {
     UseLayout(kOneMorph);
-    ASSERT_EQ(RenderLayoutToFile(OutputPng, PathOf("still.png").c_str(), ""), Ok);
+    ASSERT_EQ(RenderLayoutToFile(ToInt(OutputType::OutputPng), PathOf("still.png").c_str(), ""),
+              Ok);
     EXPECT_EQ(fake.state().calls.size(), 3u);
     EXPECT_THAT(OutputFileList(),
                 ElementsAre(PathOf("still1.png"), PathOf("still4.png"), PathOf("still5.png")));
@@ -462,7 +479,8 @@ TEST_F(RenderDriverTest, FullDiskDuringTheMovieRemovesIt) {
     int result = Ok;
     {
         FileSizeCap cap(232 + 8 + 64 * 48 * 3 + 4000);
-        result = RenderLayoutToFile(OutputUncompressedAvi, PathOf("movie.avi").c_str(), "");
+        result = RenderLayoutToFile(ToInt(OutputType::OutputUncompressedAvi),
+                                    PathOf("movie.avi").c_str(), "");
     }
     EXPECT_EQ(result, FileWriteFailed);
     EXPECT_EQ(host.calls.back(), "ReportProgress(-1,)");
@@ -477,7 +495,8 @@ TEST_F(RenderDriverTest, MovieThatCannotBeClosedIsAFailure) {
     int result = Ok;
     {
         FileSizeCap cap(100);
-        result = RenderLayoutToFile(OutputUncompressedAvi, PathOf("movie.avi").c_str(), "");
+        result = RenderLayoutToFile(ToInt(OutputType::OutputUncompressedAvi),
+                                    PathOf("movie.avi").c_str(), "");
     }
     EXPECT_EQ(result, FileWriteFailed);
     EXPECT_TRUE(OutputFileList().empty());
@@ -488,7 +507,8 @@ TEST_F(RenderDriverTest, PageThatCannotBeWrittenKeepsTheOlderMovie) {
     UseLayout(kOneMorph).settings.makehtml = 1;
     { std::ofstream(PathOf("movie.avi")) << "older"; }
     std::filesystem::create_directory(PathOf("movie.html"));  // in the page's way
-    EXPECT_EQ(RenderLayoutToFile(OutputUncompressedAvi, PathOf("movie.avi").c_str(), ""),
+    EXPECT_EQ(RenderLayoutToFile(ToInt(OutputType::OutputUncompressedAvi),
+                                 PathOf("movie.avi").c_str(), ""),
               FileOpenFailed);
     EXPECT_EQ(ReadText(PathOf("movie.avi")), "older");
     EXPECT_TRUE(OutputFileList().empty());
@@ -498,7 +518,9 @@ TEST_F(RenderDriverTest, PageThatCannotBeWrittenKeepsTheOlderMovie) {
 
 TEST_F(RenderDriverTest, PageIsWrittenAndListedInsteadOfTheMovie) {
     UseLayout(kOneMorph).settings.makehtml = 1;
-    ASSERT_EQ(RenderLayoutToFile(OutputUncompressedAvi, PathOf("movie.avi").c_str(), ""), Ok);
+    ASSERT_EQ(RenderLayoutToFile(ToInt(OutputType::OutputUncompressedAvi),
+                                 PathOf("movie.avi").c_str(), ""),
+              Ok);
     EXPECT_THAT(OutputFileList(), ElementsAre(PathOf("movie.html")));
     EXPECT_NE(ReadText(PathOf("movie.html")).find("movie.avi"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(PathOf("movie.avi")));
@@ -550,15 +572,15 @@ std::vector<uint32_t> DecodedColours(const std::string& path, int width, int hei
 TEST_F(RenderDriverTest, MovieReadBackPlaysHoldsRepeatsAndDirections) {
     const std::vector<Item> items = {
         {MorphTypeMorph, 2, 3, 1}, {MorphTypeLinked, 0, 2, 1}, {MorphTypeComposite, 0, 1, 0}};
-    for (int direction :
-         {int{ToInt(PlayDirection::PlayForward)}, int{ToInt(PlayDirection::PlayBackward)},
-          int{ToInt(PlayDirection::PlayBoth)}}) {
+    for (int direction : {ToInt(PlayDirection::PlayForward), ToInt(PlayDirection::PlayBackward),
+                          ToInt(PlayDirection::PlayBoth)}) {
         Layout& layout = UseLayout(items);
         layout.settings.direction = direction;
         layout.settings.fps = 12.5f;
         fake.state().calls.clear();
         const std::string path = PathOf("movie" + std::to_string(direction) + ".avi");
-        ASSERT_EQ(RenderLayoutToFile(OutputUncompressedAvi, path.c_str(), ""), Ok);
+        ASSERT_EQ(RenderLayoutToFile(ToInt(OutputType::OutputUncompressedAvi), path.c_str(), ""),
+                  Ok);
 
         std::vector<uint32_t> expected = ForwardColours(layout);
         ASSERT_EQ(expected.size(), 10u);
@@ -582,7 +604,9 @@ TEST_F(RenderDriverTest, MovieReadBackPlaysHoldsRepeatsAndDirections) {
 TEST_F(RenderDriverTest, GifBothWaysRendersTheWayBackAgain) {
     // The GIF writer cannot repeat its pages, so the backward half is rendered anew.
     UseLayout({{MorphTypeMorph, 1, 3, 2}}).settings.direction = ToInt(PlayDirection::PlayBoth);
-    ASSERT_EQ(RenderLayoutToFile(OutputAnimatedGif, PathOf("anim.gif").c_str(), ""), Ok);
+    ASSERT_EQ(
+        RenderLayoutToFile(ToInt(OutputType::OutputAnimatedGif), PathOf("anim.gif").c_str(), ""),
+        Ok);
     std::vector<int> frames;
     for (const auto& call : fake.state().calls) frames.push_back(call.frame);
     EXPECT_THAT(frames, ElementsAre(1, 2, 3, 3, 2, 1));
@@ -610,7 +634,8 @@ TEST_F(RenderDriverTest, StillsCarryTheHoldFlagOnTheirFirstAndLastFrames) {
     Layout& layout = UseLayout({{MorphTypeMorph, 2, 4, 1}});
     layout.settings.quality = 95;
     layout.settings.endquality = 10;
-    ASSERT_EQ(RenderLayoutToFile(OutputJpeg, PathOf("still.jpg").c_str(), ""), Ok);
+    ASSERT_EQ(RenderLayoutToFile(ToInt(OutputType::OutputJpeg), PathOf("still.jpg").c_str(), ""),
+              Ok);
     ASSERT_THAT(OutputFileList(), ElementsAre(PathOf("still1.jpg"), PathOf("still4.jpg"),
                                               PathOf("still5.jpg"), PathOf("still6.jpg")));
     const int held = FirstQuantiser(ReadBytes(PathOf("still1.jpg")));
@@ -700,7 +725,7 @@ TEST_F(RealRenderTest, TwoPictureMorphToAviStartsAndEndsOnItsPictures) {
     const Morph& morph = *Engine().CurrentLayout->morphs[0];
 
     const std::string path = dir + "morph.avi";
-    ASSERT_EQ(RenderLayoutToFile(OutputUncompressedAvi, path.c_str(), ""), Ok);
+    ASSERT_EQ(RenderLayoutToFile(ToInt(OutputType::OutputUncompressedAvi), path.c_str(), ""), Ok);
     EXPECT_THAT(OutputFileList(), ElementsAre(path));
     EXPECT_EQ(GetRenderSlot(1).pixels, nullptr);
 
@@ -756,10 +781,11 @@ TEST_F(RealRenderTest, RenderingAheadWritesTheSameBytesAsRenderingInTurn) {
     for (auto& morph : Engine().CurrentLayout->morphs) morph->RebuildLinkGroupMeshes();
 
     for (const int direction :
-         {int{ToInt(PlayDirection::PlayForward)}, int{ToInt(PlayDirection::PlayBoth)}}) {
+         {ToInt(PlayDirection::PlayForward), ToInt(PlayDirection::PlayBoth)}) {
         Engine().CurrentLayout->settings.direction = direction;
         for (const int type :
-             {int{OutputUncompressedAvi}, int{OutputSwf}, int{OutputAnimatedGif}, int{OutputPng}}) {
+             {ToInt(OutputType::OutputUncompressedAvi), ToInt(OutputType::OutputSwf),
+              ToInt(OutputType::OutputAnimatedGif), ToInt(OutputType::OutputPng)}) {
             SCOPED_TRACE(testing::Message() << "type " << type << " direction " << direction);
             const std::string path = dir + "ahead" + std::to_string(type) + ".out";
             SetRenderAhead(false);
@@ -804,10 +830,11 @@ struct HoldCase {
 // memory per held frame. A watchdog ends the test binary if a writer hangs.
 TEST_F(RenderDriverTest, AHoldOfTwoBillionFramesAnswersPromptlyAndHonoursCancel) {
     const HoldCase cases[] = {
-        {OutputAnimatedGif, Cancelled},
-        {OutputPng, Ok},
-        {OutputUncompressedAvi, FileWriteFailed},  // past the 2 GiB an AVI index can hold
-        {OutputSwf, InvalidParam},                 // past the 65535 frames of a movie
+        {ToInt(OutputType::OutputAnimatedGif), Cancelled},
+        {ToInt(OutputType::OutputPng), Ok},
+        {ToInt(OutputType::OutputUncompressedAvi),
+         FileWriteFailed},                             // past the 2 GiB an AVI index can hold
+        {ToInt(OutputType::OutputSwf), InvalidParam},  // past the 65535 frames of a movie
     };
     for (const HoldCase& c : cases) {
         // At one frame a second the GIF's hold is three million pages: a fast machine wrote

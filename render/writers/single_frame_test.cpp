@@ -51,9 +51,12 @@ TEST_F(SingleFrameTest, RefusalsLeaveNothingBehind) {
         int frame;
         int type;
         int expected;
-    } cases[] = {{0, OutputPrompt, InvalidParam}, {0, OutputQuickTime, InvalidParam},
-                 {0, 12, InvalidParam},           {7, OutputPng, BadIndex},
-                 {-1, OutputPng, BadIndex},       {INT_MAX, OutputPng, BadIndex}};
+    } cases[] = {{0, ToInt(OutputType::OutputPrompt), InvalidParam},
+                 {0, ToInt(OutputType::OutputQuickTime), InvalidParam},
+                 {0, 12, InvalidParam},
+                 {7, ToInt(OutputType::OutputPng), BadIndex},
+                 {-1, ToInt(OutputType::OutputPng), BadIndex},
+                 {INT_MAX, ToInt(OutputType::OutputPng), BadIndex}};
     for (const auto& c : cases) {
         OutputFileList() = {"stale"};
         EXPECT_EQ(RenderFrameToFile(c.frame, c.type, PathOf("still.png").c_str(), ""), c.expected)
@@ -62,7 +65,8 @@ TEST_F(SingleFrameTest, RefusalsLeaveNothingBehind) {
     }
     Engine().CurrentLayout.reset();
     OutputFileList() = {"stale"};
-    EXPECT_EQ(RenderFrameToFile(0, OutputPng, PathOf("still.png").c_str(), ""), NoLayout);
+    EXPECT_EQ(RenderFrameToFile(0, ToInt(OutputType::OutputPng), PathOf("still.png").c_str(), ""),
+              NoLayout);
     EXPECT_TRUE(OutputFileList().empty());
     EXPECT_TRUE(fake.state().calls.empty());
     EXPECT_TRUE(std::filesystem::is_empty(dir));
@@ -75,7 +79,7 @@ TEST_F(SingleFrameTest, HoldFrameIsWrittenAsAnOrdinaryStill) {
     for (const int frame : {0, 5}) {
         fake.state().calls.clear();
         const std::string path = PathOf("still" + std::to_string(frame) + ".jpg");
-        ASSERT_EQ(RenderFrameToFile(frame, OutputJpeg, path.c_str(), ""), Ok);
+        ASSERT_EQ(RenderFrameToFile(frame, ToInt(OutputType::OutputJpeg), path.c_str(), ""), Ok);
         EXPECT_THAT(OutputFileList(), ElementsAre(path));
         ASSERT_EQ(fake.state().calls.size(), 1u);
         const fake_frames::Call& call = fake.state().calls[0];
@@ -109,7 +113,9 @@ TEST_F(SingleFrameTest, HoldFrameIsWrittenAsAnOrdinaryStill) {
 
 TEST_F(SingleFrameTest, OneFrameMovieHasOneFrameInEveryDirection) {
     Engine().CurrentLayout->settings.direction = ToInt(PlayDirection::PlayBoth);
-    ASSERT_EQ(RenderFrameToFile(6, OutputUncompressedAvi, PathOf("frame.avi").c_str(), ""), Ok);
+    ASSERT_EQ(RenderFrameToFile(6, ToInt(OutputType::OutputUncompressedAvi),
+                                PathOf("frame.avi").c_str(), ""),
+              Ok);
     EXPECT_EQ(fake.state().calls.at(0).morph, 1);
     EXPECT_EQ(fake.state().calls.at(0).frame, 0);
     EXPECT_EQ(RunCommand("/usr/bin/ffprobe -v error -select_streams v:0 -show_entries "
@@ -120,20 +126,23 @@ TEST_F(SingleFrameTest, OneFrameMovieHasOneFrameInEveryDirection) {
 
 TEST_F(SingleFrameTest, FailuresAbortTheWriter) {
     fake.state().failAtCall = 0;
-    EXPECT_EQ(RenderFrameToFile(0, OutputUncompressedAvi, PathOf("frame.avi").c_str(), ""),
+    EXPECT_EQ(RenderFrameToFile(0, ToInt(OutputType::OutputUncompressedAvi),
+                                PathOf("frame.avi").c_str(), ""),
               NoMemory);
     EXPECT_FALSE(std::filesystem::exists(PathOf("frame.avi")));  // created by Open, removed
     EXPECT_TRUE(OutputFileList().empty());
 
-    EXPECT_EQ(RenderFrameToFile(0, OutputPng, PathOf("missing/still.png").c_str(), ""),
-              FileOpenFailed);
+    EXPECT_EQ(
+        RenderFrameToFile(0, ToInt(OutputType::OutputPng), PathOf("missing/still.png").c_str(), ""),
+        FileOpenFailed);
     EXPECT_TRUE(OutputFileList().empty());
 
     // A full disk: the older file of that name stays as it was.
     { std::ofstream(PathOf("frame.avi")) << "older"; }
     {
         FileSizeCap cap(100);
-        EXPECT_EQ(RenderFrameToFile(0, OutputUncompressedAvi, PathOf("frame.avi").c_str(), ""),
+        EXPECT_EQ(RenderFrameToFile(0, ToInt(OutputType::OutputUncompressedAvi),
+                                    PathOf("frame.avi").c_str(), ""),
                   FileWriteFailed);
     }
     EXPECT_TRUE(OutputFileList().empty());
