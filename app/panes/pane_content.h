@@ -6,7 +6,7 @@
 class QWidget;
 
 // What the main frame's playback and frame stepping need of the preview: the preview pane
-// (CPreviewPane) implements it, and the placeholder while the preview module is not there.
+// (PreviewPane) implements it, and the placeholder while the preview module is not there.
 class PreviewViewer {
 public:
     virtual ~PreviewViewer() = default;
@@ -26,11 +26,11 @@ QWidget* MakePaneContent(int paneId, QWidget* parent);
 
 // The stand-in of a pane or window whose module is not there: it names what will be shown,
 // and for the preview keeps the frame the playback steps through.
-class CPanePlaceholder : public QLabel, public PreviewViewer {
+class PanePlaceholder : public QLabel, public PreviewViewer {
     Q_OBJECT
 
 public:
-    CPanePlaceholder(int paneId, QWidget* parent);
+    PanePlaceholder(int paneId, QWidget* parent);
     int currentFrame() const override { return m_frame; }
     void setCurrentFrame(int frame) override;
     void markForRedraw() override;

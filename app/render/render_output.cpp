@@ -8,14 +8,14 @@
 #include <QTemporaryFile>
 #include <memory>
 
-#include "app/core/ui_services.h"
 #include "app/frame/layout_guard.h"
 #include "app/render/render_thread.h"
-#include "app/util/text_helpers.h"
 #include "engine/core/engine_result.h"
 #include "engine/model/output_settings.h"
-#include "render/writers/render_driver.h"
-#include "render/writers/single_frame.h"
+#include "render/driver/render_driver.h"
+#include "render/driver/single_frame.h"
+#include "ui/services/ui_services.h"
+#include "ui/text/text_helpers.h"
 
 namespace {
 

@@ -2,14 +2,14 @@
 
 #include <QFile>
 
-#include "app/bridge/engine_facade.h"
-#include "app/core/ui_services.h"
-#include "app/util/text_helpers.h"
 #include "engine/core/engine_result.h"
 #include "engine/document/layout_document.h"
 #include "engine/model/output_settings.h"
 #include "engine/text/display_texts.h"
 #include "media/codec_list.h"
+#include "ui/bridge/engine_facade.h"
+#include "ui/services/ui_services.h"
+#include "ui/text/text_helpers.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "app/bridge/engine_facade.h"
-#include "app/commands/command_ids.h"
 #include "engine/model/morph.h"
+#include "ui/bridge/engine_facade.h"
+#include "ui/commands/command_ids.h"
 
 namespace {
 

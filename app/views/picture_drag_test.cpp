@@ -7,8 +7,8 @@
 #include <set>
 #include <sstream>
 
-#include "app/commands/command_ids.h"
 #include "app/views/picture_test_engine.h"
+#include "ui/commands/command_ids.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <charconv>
 
-#include "app/bridge/engine_facade.h"
-#include "app/util/text_helpers.h"
 #include "engine/model/morph.h"
+#include "ui/bridge/engine_facade.h"
+#include "ui/text/text_helpers.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <functional>
 #include <vector>
 
-#include "app/bridge/engine_facade.h"
-#include "app/commands/command_ids.h"
 #include "app/views/picture_drag.h"
+#include "ui/bridge/engine_facade.h"
+#include "ui/commands/command_ids.h"
 
 namespace {
 

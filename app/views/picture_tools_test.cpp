@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/commands/command_ids.h"
 #include "app/views/picture_drag.h"
 #include "app/views/picture_test_engine.h"
+#include "ui/commands/command_ids.h"
 
 namespace {
 
