@@ -25,14 +25,7 @@
 #include "engine/core/engine_core.h"
 #include "engine/pictures/picture_loader.h"
 #include "engine/text/builtin_language.h"
-
-namespace {
-
-constexpr char MovieFileFilterText[] =
-    "Audio Video Interleave|*.avi|MPEG Movies|*.mpg;*.mpeg;*.mpe;*.mpv;*.m1v|Windows Media "
-    "Videos|*.wmv;*.asf||";
-
-}  // namespace
+#include "media/movie_callbacks.h"
 
 CMainApp::CMainApp(const QString& instanceFolder) : m_instanceFolder(instanceFolder) {}
 
@@ -60,7 +53,7 @@ bool CMainApp::InitInstance(const std::optional<QString>& commandLine) {
     m_bridge = std::make_unique<EngineCallbackBridge>(nullptr);
     InstallEngineCallbacks(m_bridge.get());
     InstallHttpTransport(*m_bridge);
-    SetMovieFileFilters(MovieFileFilterText);
+    SetMovieFileFilters(kMovieFileFilter);
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 
     m_instance = std::make_unique<SingleInstance>(QStringLiteral("tavrolin"), m_instanceFolder);
