@@ -146,11 +146,16 @@ int LoadPictureFile(const char* path, const char** message, FIBITMAP** bitmap, i
         return InvalidPicture;
     }
     std::fseek(file.get(), 0, SEEK_SET);
+    const std::string before = LastEngineMessage();
     BitmapHandle loaded(FreeImage_LoadFromHandle(format, &io, file.get(), flags));
     if (!loaded) {
         if (message != nullptr) *message = LastEngineMessage();
         return InvalidPicture;
     }
+    // A JPEG decoder that warns while it still gives a picture (a file cut short, corrupt
+    // data) has filled what it could not read with grey: the load succeeds and its warning
+    // goes back as the message. Other formats' warnings (profiles, unknown tags) are benign.
+    const bool damaged = format == FIF_JPEG && LastEngineMessage() != before;
     if (FreeImage_GetBPP(loaded.get()) != 32) {
         loaded.reset(FreeImage_ConvertTo32Bits(loaded.get()));
         if (!loaded) {
@@ -158,7 +163,11 @@ int LoadPictureFile(const char* path, const char** message, FIBITMAP** bitmap, i
             return InvalidPicture;
         }
     }
-    SetLastEngineMessage("<success>");
+    if (damaged) {
+        if (message != nullptr) *message = LastEngineMessage();
+    } else {
+        SetLastEngineMessage("<success>");
+    }
     *width = static_cast<int>(FreeImage_GetWidth(loaded.get()));
     *height = static_cast<int>(FreeImage_GetHeight(loaded.get()));
     *bitmap = loaded.release();
