@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -477,6 +478,31 @@ TEST_F(LayoutDocumentTest, RelativePicturePathsLoadFromTheLayoutFolderWhereverTh
     // Saving in the same folder keeps the paths as written.
     ASSERT_EQ(SaveLayout(), Ok);
     EXPECT_EQ(CurrentLayout()->morphs[0]->Pictures[0].PicturePath, "../a/sub/p1.png");
+}
+
+TEST_F(LayoutDocumentTest, ACopyIsUntitledAndItsPicturesStillResolve) {
+    WriteTestPng(m_folder / "a" / "sub" / "p1.png", 40, 30);
+    WriteTestPng(m_folder / "a" / "sub" / "p2.png", 40, 30);
+    const std::string layoutPath = Write("a/l.tvl", RelativeLayoutXml());
+    fs::create_directories(m_folder / "b");
+    fs::current_path(m_folder / "b");
+    RecordingCallbacks host;
+    ASSERT_EQ(OpenLayoutCopy(layoutPath.c_str()), Ok);
+    EXPECT_TRUE(host.CallsStartingWith("ReportPictureLoadFailure").empty());
+    EXPECT_TRUE(BothPicturesLoaded(0));
+    EXPECT_EQ(GetLayoutPath(), nullptr);
+    EXPECT_EQ(IsLayoutUnchanged(), 1);
+    // Save has no name to write to; the original is left alone.
+    EXPECT_EQ(SaveLayout(), InvalidParam);
+    EXPECT_EQ(RevertLayout(), InvalidParam);
+    const std::string copyPath = (m_folder / "b" / "copy.tvl").string();
+    ASSERT_EQ(SaveLayoutAs(copyPath.c_str()), Ok);
+    EXPECT_EQ(CurrentLayout()->morphs[0]->Pictures[0].PicturePath, "../a/sub/p1.png");
+    EXPECT_EQ(std::string(GetLayoutPath()), copyPath);
+    std::ifstream in(layoutPath, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), RelativeLayoutXml());
+    EXPECT_EQ(OpenLayoutCopy(nullptr), FileOpenFailed);
+    EXPECT_EQ(OpenLayoutCopy((m_folder / "a").string().c_str()), FileOpenFailed);
 }
 
 TEST_F(LayoutDocumentTest, UndoAfterSaveAsIntoAnotherFolderFindsTheEarlierPictures) {
