@@ -23,6 +23,7 @@
 #include "render/frame/morph_frame.h"
 #include "render/writers/fake_frame_renderer.h"
 #include "render/writers/single_frame.h"
+#include "render/writers/uncompressed_avi_writer.h"
 #include "render/writers/writer_test_support.h"
 #include "tests/support/hostile_files.h"
 #include "tests/support/layout_builder.h"
@@ -830,4 +831,52 @@ TEST_F(RenderDriverTest, AHoldOfTwoBillionFramesAnswersPromptlyAndHonoursCancel)
         }
         EXPECT_TRUE(std::filesystem::is_empty(dir)) << c.type;
     }
+}
+
+// The length an uncompressed AVI will have is known before rendering, holds, alpha and both
+// directions included, so that a render past the format's limit is refused before it starts;
+// what fits instead fits.
+TEST_F(RenderDriverTest, UncompressedAviLengthIsKnownBeforeRendering) {
+    struct Case {
+        std::vector<Item> items;
+        int direction;
+        int alpha;
+        int width;
+    };
+    const Case cases[] = {
+        {{{MorphTypeMorph, 0, 3, 0}}, PlayForward, 0, 16},
+        {{{MorphTypeMorph, 4, 3, 2}, {MorphTypeWarp, 1, 2, 0}}, PlayForward, 0, 15},
+        {{{MorphTypeMorph, 2, 3, 1}}, PlayBoth, 1, 16},
+        {{{MorphTypeMorph, 0, 2, 3}, {MorphTypeComposite, 0, 1, 2}}, PlayBackward, 0, 13},
+    };
+    for (const Case& c : cases) {
+        Layout& layout = UseLayout(c.items, c.width, 12);
+        layout.settings.direction = c.direction;
+        layout.settings.morph_alpha = c.alpha;
+        const std::string path = PathOf("predicted.avi");
+        ASSERT_EQ(RenderLayoutToFile(OutputUncompressedAvi, path.c_str(), ""), Ok);
+        const UncompressedAviFit fit = CheckUncompressedAviFit(layout);
+        EXPECT_TRUE(fit.fits);
+        EXPECT_EQ(fit.length, static_cast<int64_t>(std::filesystem::file_size(path))) << &c - cases;
+    }
+
+    // Four minutes at 640 x 480: far past 2 GiB.
+    Layout& layout = UseLayout({{MorphTypeMorph, 0, 6000, 0}}, 640, 480);
+    const UncompressedAviFit tooLong = CheckUncompressedAviFit(layout);
+    EXPECT_FALSE(tooLong.fits);
+    EXPECT_EQ(tooLong.limit, int64_t{INT32_MAX});
+    EXPECT_EQ(tooLong.length, 232 + int64_t{6000} * (8 + 640 * 480 * 3) + 8 + 6000 * 16);
+    EXPECT_EQ(tooLong.framesThatFit, (int64_t{INT32_MAX} - 240) / (8 + 640 * 480 * 3 + 16));
+    layout.morphs[0]->Options.Frames = static_cast<int>(tooLong.framesThatFit);
+    EXPECT_TRUE(CheckUncompressedAviFit(layout).fits);
+    layout.morphs[0]->Options.Frames = static_cast<int>(tooLong.framesThatFit) + 1;
+    EXPECT_FALSE(CheckUncompressedAviFit(layout).fits);
+    layout.morphs[0]->Options.Frames = 6000;
+    EXPECT_EQ(tooLong.heightThatFits, tooLong.widthThatFits * 480 / 640);
+    layout.settings.width = tooLong.widthThatFits;
+    layout.settings.height = tooLong.heightThatFits;
+    EXPECT_TRUE(CheckUncompressedAviFit(layout).fits);
+    layout.settings.width = tooLong.widthThatFits + 4;
+    layout.settings.height = (tooLong.widthThatFits + 4) * 480 / 640;
+    EXPECT_FALSE(CheckUncompressedAviFit(layout).fits);
 }
