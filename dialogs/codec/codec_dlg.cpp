@@ -5,12 +5,15 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 
+#include "app/bridge/engine_facade.h"
 #include "app/util/text_helpers.h"
 #include "app/widgets/dialog_units.h"
 #include "app/widgets/spin_edit.h"
 #include "dialogs/codec/codec_settings.h"
 #include "dialogs/item_dialogs/dv_format_dlg.h"
+#include "media/movie_writer.h"
 
 namespace {
 
@@ -18,17 +21,27 @@ constexpr int kDefaultQuality = 75;
 constexpr int kDefaultDataRate = 750;
 constexpr int kDefaultKeyFrames = 15;
 
+QString RateText(double fps) {
+    return QString::number(fps, 'f', 3).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
+}
+
 }  // namespace
 
 CCodecDlg::CCodecDlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("CCodecDlg"));
     setWindowTitle(LookupText("DLGCODEC"));
+    EngineApi& engine = TheEngine();
+    if (engine.IsLayoutOpen()) {
+        engine.GetLayoutSize(&timeline.width, &timeline.height);
+        engine.GetFrameRate(&timeline.fps);
+        timeline.frames = engine.GetTotalFrameCount();
+    }
     BuildControls();
 }
 
 void CCodecDlg::BuildControls() {
     const DialogUnits du = DialogUnits::ForDialogs();
-    setFixedSize(du.size(376, 161));
+    setFixedSize(du.size(376, 189));
 
     auto* listLabel = new QLabel(LookupText("DLGCODEC_CODEC"), this);
     du.place(listLabel, 4, 6, 160, 8);
@@ -76,8 +89,10 @@ void CCodecDlg::BuildControls() {
     du.place(m_configure, 240, 100, 60, 16);
     m_configure->setEnabled(false);
     connect(m_configure, &QPushButton::clicked, this, [this] {
-        if (SelectedFlags() & CodecIsDvEncoder)
+        if (SelectedFlags() & CodecIsDvEncoder) {
             RunDVFormatDialog(this, &m_dv[0], &m_dv[1], &m_dv[2]);
+            UpdateControls();
+        }
     });
     m_about = new QPushButton(LookupText("DLGCODEC_OPTIONS_ABOUT"), this);
     du.place(m_about, 304, 100, 60, 16);
@@ -91,6 +106,13 @@ void CCodecDlg::BuildControls() {
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_list, &QListWidget::currentRowChanged, this, &CCodecDlg::UpdateControls);
+
+    m_dvNotice = new QLabel(this);
+    m_dvNotice->setObjectName(QStringLiteral("DvNotice"));
+    m_dvNotice->setWordWrap(true);
+    m_dvNotice->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    du.place(m_dvNotice, 4, 160, 368, 26);
+    m_dvNotice->hide();
 }
 
 int CCodecDlg::exec() {
@@ -157,6 +179,23 @@ void CCodecDlg::UpdateControls() {
     m_keyFrames->setEnabled(c.keyFrame);
     m_configure->setEnabled((SelectedFlags() & CodecIsDvEncoder) != 0);
     m_ok->setEnabled(m_list->currentRow() >= 0);
+
+    // DV silently changes the movie's size, rate and frame count; say so before OK.
+    DvOutput dv;
+    const bool notice = (SelectedFlags() & CodecIsDvEncoder) != 0 && timeline.width > 0 &&
+                        DvOutputOf(timeline.height, timeline.fps, timeline.frames, m_dv, &dv);
+    if (notice) {
+        m_dvNotice->setText(LookupText("DLGCODEC_DVNOTICE")
+                                .arg(dv.width)
+                                .arg(dv.height)
+                                .arg(RateText(dv.fps))
+                                .arg(timeline.width)
+                                .arg(timeline.height)
+                                .arg(RateText(timeline.fps))
+                                .arg(timeline.frames)
+                                .arg(dv.frames));
+    }
+    m_dvNotice->setVisible(notice);
 }
 
 void CCodecDlg::accept() {
