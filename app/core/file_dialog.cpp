@@ -1,9 +1,12 @@
 #include "app/core/file_dialog.h"
 
 #include <QDir>
-#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 
 #include "app/core/picture_preview.h"
+#include "app/core/ui_services.h"
+#include "app/util/text_helpers.h"
 
 QStringList ConvertFileFilter(const QString& filter) {
     const QStringList parts = filter.split(QLatin1Char('|'));
@@ -46,4 +49,43 @@ void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request) 
     if (request.thumbnails) AttachPicturePreview(dialog);
     dialog.setMinimumSize(kFileDialogMinWidth, kFileDialogMinHeight);
     dialog.resize(dialog.size().expandedTo(QSize(kFileDialogMinWidth, kFileDialogMinHeight)));
+}
+
+QString ProgramFileDialog::chosenPath() const {
+    if (!m_wholeName.isEmpty()) return m_wholeName;
+    const QStringList files = selectedFiles();
+    return files.isEmpty() ? QString() : files.front();
+}
+
+void ProgramFileDialog::accept() {
+    m_wholeName.clear();
+    const auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    const QString text = edit != nullptr ? edit->text() : QString();
+    const bool single =
+        fileMode() == QFileDialog::ExistingFile || fileMode() == QFileDialog::AnyFile;
+    if (!single || !text.contains(QLatin1Char('"'))) {
+        QFileDialog::accept();
+        return;
+    }
+    const QString path = QDir(directory()).absoluteFilePath(text);
+    const QFileInfo info(path);
+    // One name in quotes is Qt's own form of a single name; so is a list of names that do
+    // not exist as one file.
+    const bool quotedName = text.size() > 1 && text.startsWith(QLatin1Char('"')) &&
+                            text.endsWith(QLatin1Char('"')) && text.count(QLatin1Char('"')) == 2;
+    if (info.isDir() || (quotedName && !info.exists()) ||
+        (acceptMode() == QFileDialog::AcceptOpen && !info.isFile())) {
+        QFileDialog::accept();
+        return;
+    }
+    if (acceptMode() == QFileDialog::AcceptSave && info.exists() &&
+        !testOption(QFileDialog::DontConfirmOverwrite)) {
+        const QString question = LookupText("Q_RENDER_OVERWRITE1") +
+                                 QDir::toNativeSeparators(path) + LookupText("Q_RENDER_OVERWRITE2");
+        if (ShowMessage(this, question, MessageKind::Question, MessageButtons::YesNoDefaultNo) !=
+            MessageAnswer::Yes)
+            return;
+    }
+    m_wholeName = path;
+    QDialog::accept();
 }

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -83,6 +84,58 @@ TEST(FileDialogSetup, ChoiceReportsThePathAndTheChosenFilter) {
     const FileDialogChoice cancelled = TheFileDialogs().Choose(nullptr, request);
     EXPECT_TRUE(cancelled.path.isEmpty());
     EXPECT_EQ(cancelled.filterIndex, 0);
+}
+
+// Types a name into the modal file dialog's name field and accepts it, as a user does.
+void TypeNameAndAccept(const QString& text) {
+    QTimer::singleShot(0, [text] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(edit, nullptr);
+        edit->setText(text);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+        // A dialog that did not take the name stays open: close it, which is a cancel.
+        if (dialog->isVisible()) dialog->reject();
+    });
+}
+
+TEST(FileDialogNames, ANameWithDoubleQuotesIsTakenWhole) {
+    QTemporaryDir folder;
+    for (const char* name : {"say \"cheese\".tvl", "plain.tvl"}) {
+        QFile file(folder.filePath(QString::fromUtf8(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    struct Case {
+        bool save;
+        const char* typed;
+        const char* chosen;  // file name in the folder
+    };
+    const Case cases[] = {
+        {false, "say \"cheese\".tvl", "say \"cheese\".tvl"},
+        {false, "plain.tvl", "plain.tvl"},
+        // Qt's own form of one quoted name still works.
+        {false, "\"plain.tvl\"", "plain.tvl"},
+        {true, "two\"parts.gif", "two\"parts.gif"},
+        {true, "\"new.gif\"", "new.gif"},
+    };
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(folder.path());
+    for (const Case& c : cases) {
+        const QString expected = folder.filePath(QString::fromUtf8(c.chosen));
+        FileDialogRequest request;
+        request.save = c.save;
+        request.filter = QStringLiteral("Any|*|");
+        TypeNameAndAccept(QString::fromUtf8(c.typed));
+        EXPECT_EQ(TheFileDialogs().Choose(nullptr, request).path, expected) << c.typed;
+        // The plain open and save dialogs take names the same way.
+        TypeNameAndAccept(QString::fromUtf8(c.typed));
+        const QString plain =
+            c.save ? TheFileDialogs().SaveFile(nullptr, QString(), folder.path(), QString())
+                   : TheFileDialogs().OpenFile(nullptr, QString(), folder.path(), QString());
+        EXPECT_EQ(plain, expected) << c.typed;
+    }
+    QDir::setCurrent(previous);
 }
 
 TEST(PicturePreview, ShowsRegularPictureFilesScaledAndNothingElse) {
