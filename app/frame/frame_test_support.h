@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <deque>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ public:
     int loops = 0;
     std::map<std::string, int> loadResults;
     std::string loadReason;
+    std::set<std::string> damagedPictures;  // load, with loadReason as the damage
 
     int IsLayoutUnchanged() override { return unchanged; }
     int OpenLayout(const char* path) override {
@@ -88,8 +90,10 @@ public:
         calls.push_back("LoadPicture " + std::to_string(morph) + "," + std::to_string(side) + " " +
                         path);
         const auto found = loadResults.find(path);
-        *message = loadReason;
-        return found != loadResults.end() ? found->second : 0;
+        const int result = found != loadResults.end() ? found->second : 0;
+        // The engine gives a reason on failure, and on success only for a damaged picture.
+        *message = result != 0 || damagedPictures.count(path) != 0 ? loadReason : std::string();
+        return result;
     }
     int GetTotalFrameCount() override {
         int total = 0;

@@ -46,5 +46,6 @@ using CodecChooser = std::function<bool(std::string* codec)>;
 bool AskRenderTarget(QWidget* owner, RenderTargetSource& source, const CodecChooser& chooseCodec,
                      RenderTarget* target);
 
-// The compressed AVI output type.
+// The compressed and uncompressed AVI output types.
 constexpr int kCompressedAviType = 1;
+constexpr int kUncompressedAviType = 3;

@@ -228,6 +228,8 @@ std::string CStartupWizardDlg::BuildLayoutXml(int finishStep) const {
 
 void CStartupWizardDlg::OpenLayoutFromFile(bool sample) {
     const QString folder = sample ? m_host.samplesFolder() : m_host.documentsFolder();
+    // Dialogs after a cancel start where they did before, never in the program's samples.
+    const QString previous = QDir::currentPath();
     if (!folder.isEmpty()) QDir::setCurrent(folder);
     // A modal dialog cannot hide without ending; the file dialog opens over it instead.
     m_host.RepaintNow();
@@ -236,7 +238,10 @@ void CStartupWizardDlg::OpenLayoutFromFile(bool sample) {
     request.filter = LookupText("OPEN_LAYOUT_FILES") + QStringLiteral(" (*.tvl)|*.tvl|") +
                      LookupText("OPEN_ALL_FILES") + QStringLiteral(" (*.*)|*.*||");
     const FileDialogChoice chosen = TheFileDialogs().Choose(this, request);
-    if (chosen.path.isEmpty() || !m_host.AcquireLayout(this)) return;
+    if (chosen.path.isEmpty() || !m_host.AcquireLayout(this)) {
+        QDir::setCurrent(previous);
+        return;
+    }
     m_host.OpenLayoutFile(chosen.path);
     done(Accepted);
 }

@@ -197,10 +197,17 @@ TEST_F(StartupWizardTest, SeriesListOrdersRemovesAndClearsTheThumbnailFirst) {
 }
 
 TEST_F(StartupWizardTest, LayoutChoicesOpenTheChosenFileOrStayOnTheStartPage) {
-    Choose(StartupChoiceLoadLayout);
-    wizard->nextButton()->click();  // the file dialog cancelled
-    EXPECT_EQ(wizard->currentStep(), CStartupWizardDlg::StepStart);
+    const QString before = QString::fromStdString(folder.path().string());
+    QDir::setCurrent(before);
+    for (const int choice : {StartupChoiceLoadLayout, StartupChoiceLoadSample}) {
+        Choose(choice);
+        wizard->nextButton()->click();  // the file dialog cancelled
+        EXPECT_EQ(wizard->currentStep(), CStartupWizardDlg::StepStart);
+        // Later dialogs start where they did, not in the samples.
+        EXPECT_EQ(QDir::current().canonicalPath(), QDir(before).canonicalPath()) << choice;
+    }
     EXPECT_TRUE(host.calls.isEmpty());
+    Choose(StartupChoiceLoadLayout);
     dialogs.answers = {QStringLiteral("/tmp/x.tvl")};
     host.acquire = false;
     wizard->nextButton()->click();
@@ -211,7 +218,7 @@ TEST_F(StartupWizardTest, LayoutChoicesOpenTheChosenFileOrStayOnTheStartPage) {
     wizard->nextButton()->click();
     EXPECT_EQ(host.calls.last(), QStringLiteral("file /tmp/sample.tvl"));
     EXPECT_EQ(wizard->result(), QDialog::Accepted);
-    EXPECT_EQ(dialogs.opened, 3);
+    EXPECT_EQ(dialogs.opened, 4);
 }
 
 TEST_F(StartupWizardTest, ClosingWritesTheStartupActionAndBeginnerMode) {

@@ -500,11 +500,9 @@ bool JourneyDriver::OpenSampleFromTutorial() {
     middle.setPosition((link.selectionStart() + link.selectionEnd()) / 2);
     QTest::mouseClick(browser->viewport(), Qt::LeftButton, Qt::NoModifier,
                       browser->cursorRect(middle).center());
-    if (!WaitFor([] {
-            return QString::fromStdString(TheEngine().GetLayoutPath())
-                .endsWith(QStringLiteral("astronaut-to-cat.tvl"));
-        }))
-        return Fail(QStringLiteral("the tutorial's link opened no sample"));
+    // The sample opens as an untitled copy: saving it must not write into the program's data.
+    if (!WaitFor([] { return TheEngine().IsLayoutOpen() && TheEngine().GetLayoutPath().empty(); }))
+        return Fail(QStringLiteral("the tutorial's link opened no untitled copy of the sample"));
     return WaitFor([this] { return pictureViews().size() == 2; }) ||
            Fail(QStringLiteral("the sample's pictures did not show"));
 }
