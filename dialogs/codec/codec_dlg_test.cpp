@@ -181,6 +181,8 @@ TEST(CodecDlg, ChoosingDvSaysWhatItDoesToTheSizeRateAndFrames) {
               QStringLiteral("DV writes every movie at 720x576, 25 frames a second: the 320x200 "
                              "frames at 12.5 a second are scaled to that size, and the 40 frames "
                              "become 80."));
+    dialog.show();
+    KeepScreenshot(&dialog, QStringLiteral("codec_dv_notice"));
     // Another standard from the DV format dialog changes the notice at once.
     QTimer::singleShot(0, [] {
         auto* dv = qobject_cast<CDVFormatDlg*>(QApplication::activeModalWidget());
