@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -94,6 +95,11 @@ void TypeNameAndAccept(const QString& text) {
         auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(edit, nullptr);
         edit->setText(text);
+        // A name the dialog cannot find brings up its own message box: closed, a failure.
+        QTimer::singleShot(0, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->close();
+        });
         QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
         // A dialog that did not take the name stays open: close it, which is a cancel.
         if (dialog->isVisible()) dialog->reject();
@@ -127,13 +133,15 @@ TEST(FileDialogNames, ANameWithDoubleQuotesIsTakenWhole) {
         request.save = c.save;
         request.filter = QStringLiteral("Any|*|");
         TypeNameAndAccept(QString::fromUtf8(c.typed));
-        EXPECT_EQ(TheFileDialogs().Choose(nullptr, request).path, expected) << c.typed;
+        EXPECT_EQ(TheFileDialogs().Choose(nullptr, request).path.toStdString(),
+                  expected.toStdString())
+            << c.typed;
         // The plain open and save dialogs take names the same way.
         TypeNameAndAccept(QString::fromUtf8(c.typed));
         const QString plain =
             c.save ? TheFileDialogs().SaveFile(nullptr, QString(), folder.path(), QString())
                    : TheFileDialogs().OpenFile(nullptr, QString(), folder.path(), QString());
-        EXPECT_EQ(plain, expected) << c.typed;
+        EXPECT_EQ(plain.toStdString(), expected.toStdString()) << c.typed;
     }
     QDir::setCurrent(previous);
 }
