@@ -10,15 +10,15 @@
 #include <QTemporaryFile>
 #include <memory>
 
-#include "app/core/ui_services.h"
 #include "app/frame/layout_guard.h"
 #include "app/render/render_thread.h"
-#include "app/util/text_helpers.h"
 #include "engine/core/engine_globals.h"
 #include "engine/model/layout.h"
-#include "render/writers/render_driver.h"
-#include "render/writers/single_frame.h"
+#include "render/driver/render_driver.h"
+#include "render/driver/single_frame.h"
 #include "render/writers/uncompressed_avi_writer.h"
+#include "ui/services/ui_services.h"
+#include "ui/text/text_helpers.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "app/bridge/fake_engine_api.h"
-#include "app/core/ui_services.h"
 #include "app/frame/layout_guard.h"
 #include "app/render/after_render.h"
 #include "engine/core/engine_globals.h"
 #include "tests/support/layout_builder.h"
+#include "ui/bridge/fake_engine_api.h"
+#include "ui/services/ui_services.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "engine/core/engine_result.h"
 #include "engine/model/frame_arithmetic.h"
 #include "engine/model/layout.h"
+#include "render/driver/render_driver.h"
 #include "render/writers/html_page.h"
-#include "render/writers/render_driver.h"
 
 namespace {
 

@@ -1,0 +1,91 @@
+#include "ui/services/file_dialog.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+
+#include "ui/services/picture_preview.h"
+#include "ui/services/ui_services.h"
+#include "ui/text/text_helpers.h"
+
+QStringList ConvertFileFilter(const QString& filter) {
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList entries;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString description = parts[i].trimmed();
+        const QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        if (description.isEmpty() || patterns.isEmpty()) continue;
+        // A description that names its patterns in brackets would show them twice.
+        if (description.endsWith(QLatin1Char(')')) && description.contains(QLatin1Char('(')))
+            description = description.left(description.lastIndexOf(QLatin1Char('('))).trimmed();
+        QStringList all;
+        for (const QString& raw : patterns) {
+            const QString pattern = raw.trimmed();
+            if (pattern.isEmpty() || all.contains(pattern)) continue;
+            all << pattern;
+        }
+        for (const QString& pattern : QStringList(all)) {
+            const QString upper = pattern.toUpper();
+            if (!all.contains(upper)) all << upper;
+        }
+        entries << QStringLiteral("%1 (%2)").arg(description, all.join(QLatin1Char(' ')));
+    }
+    return entries;
+}
+
+void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request) {
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setWindowTitle(request.caption);
+    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.save || !request.overwritePrompt);
+    dialog.setOption(QFileDialog::ReadOnly, false);
+    const QStringList filters = ConvertFileFilter(request.filter);
+    if (!filters.isEmpty()) dialog.setNameFilters(filters);
+    // Opening a layout moves the current directory to its folder; every dialog starts there.
+    dialog.setDirectory(QDir::currentPath());
+    if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
+    dialog.setViewMode(request.thumbnails ? QFileDialog::List : QFileDialog::Detail);
+    if (request.thumbnails) AttachPicturePreview(dialog);
+    dialog.setMinimumSize(kFileDialogMinWidth, kFileDialogMinHeight);
+    dialog.resize(dialog.size().expandedTo(QSize(kFileDialogMinWidth, kFileDialogMinHeight)));
+}
+
+QString ProgramFileDialog::chosenPath() const {
+    if (!m_wholeName.isEmpty()) return m_wholeName;
+    const QStringList files = selectedFiles();
+    return files.isEmpty() ? QString() : files.front();
+}
+
+void ProgramFileDialog::accept() {
+    m_wholeName.clear();
+    const auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    const QString text = edit != nullptr ? edit->text() : QString();
+    const bool single =
+        fileMode() == QFileDialog::ExistingFile || fileMode() == QFileDialog::AnyFile;
+    if (!single || !text.contains(QLatin1Char('"'))) {
+        QFileDialog::accept();
+        return;
+    }
+    const QString path = QDir(directory()).absoluteFilePath(text);
+    const QFileInfo info(path);
+    // One name in quotes is Qt's own form of a single name; so is a list of names that do
+    // not exist as one file.
+    const bool quotedName = text.size() > 1 && text.startsWith(QLatin1Char('"')) &&
+                            text.endsWith(QLatin1Char('"')) && text.count(QLatin1Char('"')) == 2;
+    if (info.isDir() || (quotedName && !info.exists()) ||
+        (acceptMode() == QFileDialog::AcceptOpen && !info.isFile())) {
+        QFileDialog::accept();
+        return;
+    }
+    if (acceptMode() == QFileDialog::AcceptSave && info.exists() &&
+        !testOption(QFileDialog::DontConfirmOverwrite)) {
+        const QString question = LookupText("Q_RENDER_OVERWRITE1") +
+                                 QDir::toNativeSeparators(path) + LookupText("Q_RENDER_OVERWRITE2");
+        if (ShowMessage(this, question, MessageKind::Question, MessageButtons::YesNoDefaultNo) !=
+            MessageAnswer::Yes)
+            return;
+    }
+    m_wholeName = path;
+    QDialog::accept();
+}
