@@ -11,7 +11,7 @@
 #include "engine/core/engine_globals.h"
 #include "engine/core/render_slot.h"
 #include "engine/model/layout.h"
-#include "render/writers/render_driver.h"
+#include "render/driver/render_driver.h"
 
 namespace fake_frames {
 

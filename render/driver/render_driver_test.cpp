@@ -1,4 +1,4 @@
-#include "render/writers/render_driver.h"
+#include "render/driver/render_driver.h"
 
 #include <FreeImage.h>
 #include <gmock/gmock.h>
@@ -20,9 +20,9 @@
 #include "engine/model/output_file_list.h"
 #include "engine/text/builtin_language.h"
 #include "engine/text/language_table.h"
+#include "render/driver/fake_frame_renderer.h"
+#include "render/driver/single_frame.h"
 #include "render/frame/morph_frame.h"
-#include "render/writers/fake_frame_renderer.h"
-#include "render/writers/single_frame.h"
 #include "render/writers/writer_test_support.h"
 #include "tests/support/hostile_files.h"
 #include "tests/support/layout_builder.h"

@@ -1,4 +1,4 @@
-#include "render/writers/helper_thread.h"
+#include "render/driver/helper_thread.h"
 
 #include <system_error>
 #include <utility>

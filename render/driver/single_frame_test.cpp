@@ -1,4 +1,4 @@
-#include "render/writers/single_frame.h"
+#include "render/driver/single_frame.h"
 
 #include <FreeImage.h>
 #include <gmock/gmock.h>
@@ -12,7 +12,7 @@
 #include "engine/core/engine_result.h"
 #include "engine/core/render_slot.h"
 #include "engine/model/output_file_list.h"
-#include "render/writers/fake_frame_renderer.h"
+#include "render/driver/fake_frame_renderer.h"
 #include "render/writers/writer_test_support.h"
 #include "tests/support/layout_builder.h"
 

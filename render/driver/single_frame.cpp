@@ -1,4 +1,4 @@
-#include "render/writers/single_frame.h"
+#include "render/driver/single_frame.h"
 
 #include <FreeImage.h>
 
@@ -16,8 +16,8 @@
 #include "engine/files/replacement_file.h"
 #include "engine/model/layout.h"
 #include "engine/model/output_file_list.h"
+#include "render/driver/render_driver.h"
 #include "render/writers/output_writer.h"
-#include "render/writers/render_driver.h"
 #include "render/writers/writer_files.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "render/writers/render_driver.h"
+#include "render/driver/render_driver.h"
 
 #include <algorithm>
 #include <atomic>
@@ -19,8 +19,8 @@
 #include "engine/model/output_file_list.h"
 #include "engine/text/display_texts.h"
 #include "engine/text/language_table.h"
+#include "render/driver/helper_thread.h"
 #include "render/frame/morph_frame.h"
-#include "render/writers/helper_thread.h"
 #include "render/writers/output_writer.h"
 
 namespace {
