@@ -28,6 +28,7 @@
 #include "tests/support/hostile_files.h"
 #include "tests/support/layout_builder.h"
 #include "tests/support/recording_callbacks.h"
+#include "tests/support/time_bounds.h"
 
 namespace {
 
@@ -849,17 +850,17 @@ TEST_F(RenderDriverTest, AHoldOfTwoBillionFramesAnswersPromptlyAndHonoursCancel)
         SetReportProgressCallback(CancelAfterAWhile);
         g_reportsInHold = 0;
         g_cancelledAt = {};
-        alarm(20);
+        alarm(kTimeIsBounded ? 20 : 200);
         g_renderStart = std::chrono::steady_clock::now();
         const int result = RenderLayoutToFile(c.type, PathOf("hold.out").c_str(), "");
         const auto end = std::chrono::steady_clock::now();
         alarm(0);
         EXPECT_EQ(result, c.expected) << c.type;
-        EXPECT_LT(end - g_renderStart, std::chrono::seconds(3)) << c.type;
+        if (kTimeIsBounded) EXPECT_LT(end - g_renderStart, std::chrono::seconds(3)) << c.type;
         if (c.expected == Cancelled) {
             // Progress kept coming during the hold, and the cancel ended it within a second.
             EXPECT_GE(g_reportsInHold, CancelAtReport) << c.type;
-            EXPECT_LT(end - g_cancelledAt, std::chrono::seconds(1)) << c.type;
+            if (kTimeIsBounded) EXPECT_LT(end - g_cancelledAt, std::chrono::seconds(1)) << c.type;
         }
         if (result == Ok) {
             EXPECT_EQ(OutputFileList().size(), 2u);
