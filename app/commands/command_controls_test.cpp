@@ -1,4 +1,4 @@
-#include "app/commands/command_controls.h"
+#include "ui/commands/command_controls.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +11,13 @@
 #include <memory>
 
 #include "app/commands/command_bars.h"
-#include "app/commands/command_ids.h"
-#include "app/commands/command_registry.h"
 #include "app/commands/command_router.h"
 #include "app/commands/command_test_support.h"
-#include "app/theme/view_style.h"
 #include "engine/text/builtin_language.h"
 #include "engine/text/language_table.h"
+#include "ui/commands/command_ids.h"
+#include "ui/commands/command_registry.h"
+#include "ui/theme/view_style.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ TEST_F(CommandControlsTest, SliderFollowsItsBarAndRunsItsCommand) {
     EXPECT_EQ(slider->size(), QSize(34, 400));
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     EXPECT_EQ(slider->size(), QSize(34, 300));
-    EXPECT_EQ(CXTPControlSliderEx::ControlSize(Qt::Horizontal, Qt::ToolButtonTextBesideIcon),
+    EXPECT_EQ(ToolbarSlider::ControlSize(Qt::Horizontal, Qt::ToolButtonTextBesideIcon),
               QSize(200, 30));
 
     // An update sets range and position without running the command; the tick frequency is
@@ -120,10 +120,10 @@ TEST_F(CommandControlsTest, ItemColourButtonAndGrid) {
 }
 
 TEST(ColorPicker, PopupShowsOnlyTheStandardColoursEveryTime) {
-    CXTColorPickerEx picker;
+    ColorPickerButton picker;
     picker.SetShowAutomatic(true, QStringLiteral("Automatic"));
     int chosen = -5;
-    QObject::connect(&picker, &CXTColorPickerEx::colorChanged, [&](int rgb) { chosen = rgb; });
+    QObject::connect(&picker, &ColorPickerButton::colorChanged, [&](int rgb) { chosen = rgb; });
     for (int round = 0; round < 2; ++round) {
         QMenu* popup = picker.BuildPopup();
         QList<QAction*> actions = popup->actions();

@@ -5,9 +5,9 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/core/ui_services.h"
-#include "app/util/text_helpers.h"
-#include "app/widgets/dialog_units.h"
+#include "ui/services/ui_services.h"
+#include "ui/text/text_helpers.h"
+#include "ui/widgets/dialog_units.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ void OpenWebPage(const char* urlKey) {
     OpenUrl(LookupText(urlKey));
 }
 
-CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
+AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("AboutDialog"));
     setWindowTitle(QStringLiteral("DLGABOUT"));
     const DialogUnits units = DialogUnits::ForDialogs();

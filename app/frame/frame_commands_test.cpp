@@ -5,11 +5,11 @@
 #include <QSettings>
 #include <algorithm>
 
-#include "app/bridge/fake_engine_api.h"
-#include "app/commands/command_ids.h"
-#include "app/core/password_store.h"
-#include "app/core/ui_services.h"
 #include "app/frame/main_frame.h"
+#include "ui/bridge/fake_engine_api.h"
+#include "ui/commands/command_ids.h"
+#include "ui/services/ui_services.h"
+#include "ui/settings/password_store.h"
 
 namespace {
 
@@ -52,9 +52,9 @@ protected:
     ScopedEngineApi m_scope;
     RecordingLauncher launcher;
     ScopedUiServices m_services;
-    CMainFrame frame;
-    CFrameCommands::Hooks hooks;
-    CFrameCommands commands{frame, hooks};
+    MainFrame frame;
+    FrameCommands::Hooks hooks;
+    FrameCommands commands{frame, hooks};
     int rebuilds = 0;
     int repairs = 0;
 };

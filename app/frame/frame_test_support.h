@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/bridge/fake_engine_api.h"
-#include "app/core/ui_services.h"
 #include "app/frame/layout_guard.h"
+#include "ui/bridge/fake_engine_api.h"
+#include "ui/services/ui_services.h"
 
 // An engine for the main frame's tests: layout results, versions, control messages and a
 // timeline of morph spans on top of the shared fake.

@@ -11,11 +11,11 @@
 #include <QUrl>
 #include <algorithm>
 
-#include "app/commands/command_ids.h"
-#include "app/core/password_store.h"
 #include "app/frame/frame_test_support.h"
 #include "app/frame/main_frame.h"
 #include "app/workspace/picture_workspace.h"
+#include "ui/commands/command_ids.h"
+#include "ui/settings/password_store.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ protected:
     ScriptedFileDialogs dialogs;
     ScopedUiServices m_services;
     RecordingSink sink;
-    CMainFrame frame;
+    MainFrame frame;
 };
 
 TEST_F(LayoutLifecycleTest, ErrorTextTableCoversResultsWarningsAndUnknownCodes) {
@@ -327,7 +327,7 @@ TEST_F(LayoutLifecycleTest, AutomaticRenderRunsOnlyWhenConfirmedAndThenClosesAsA
 TEST_F(LayoutLifecycleTest, TemporaryRendersAreRemovedWithTheFrame) {
     QString path;
     {
-        CMainFrame other(nullptr, nullptr);
+        MainFrame other(nullptr, nullptr);
         other.renderHooks().renderLayout = [](const RenderTarget&) { return 0; };
         ASSERT_EQ(other.RenderOutput(true, 4, std::string(), &path), 1);
         EXPECT_TRUE(QFileInfo(path).isFile());

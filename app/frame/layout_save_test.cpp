@@ -9,12 +9,12 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include "app/bridge/engine_facade.h"
 #include "app/core/main_app.h"
-#include "app/core/password_store.h"
 #include "app/frame/frame_test_support.h"
 #include "app/frame/main_frame.h"
 #include "tests/support/engine_fixture.h"
+#include "ui/bridge/engine_facade.h"
+#include "ui/settings/password_store.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ private:
 
 TEST(LayoutSaveRealEngine, FailedSaveKeepsTheOldFileAndMovesOnToSaveAs) {
     EngineSession session;
-    CMainApp::LoadLanguage(QString());
+    MainApp::LoadLanguage(QString());
     QTemporaryDir scratch;
     ASSERT_TRUE(scratch.isValid());
     const QDir samples(QCoreApplication::applicationDirPath() + "/data/Samples");
@@ -77,7 +77,7 @@ TEST(LayoutSaveRealEngine, FailedSaveKeepsTheOldFileAndMovesOnToSaveAs) {
     ASSERT_FALSE(before.isEmpty());
 
     ScriptedMessageBoxes boxes;
-    CMainFrame frame(nullptr, nullptr);
+    MainFrame frame(nullptr, nullptr);
     ASSERT_TRUE(frame.AcquireLayout());
     frame.OpenLayoutFile(original);
     ASSERT_TRUE(TheEngine().IsLayoutOpen());

@@ -6,8 +6,8 @@
 
 #include <system_error>
 
-#include "app/bridge/render_progress.h"
 #include "app/render/rendering_dialog.h"
+#include "ui/bridge/render_progress.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ int RunRenderWithProgress(QWidget* owner, RenderJob job, const ThreadLauncher& l
         return 1;
     }
     {
-        CRenderingDlg dialog(owner);
+        RenderingDialog dialog(owner);
         dialog.exec();
     }
     if (worker.joinable()) worker.join();

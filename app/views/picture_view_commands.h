@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QPoint>
+#include <QString>
+#include <vector>
+
+#include "app/views/item_attributes.h"
+#include "engine/editing/editing_state.h"
+#include "ui/commands/command_target.h"
+
+class QMimeData;
+class QWidget;
+
+// What the picture window's commands need of the window and of the main frame around it.
+class PicViewHost {
+public:
+    virtual ~PicViewHost() = default;
+    virtual PictureRef pictureRef() const = 0;
+    virtual int currentTool() const = 0;
+    virtual void setCurrentTool(int tool) = 0;
+    // Whether a mouse drag of the view is in progress.
+    virtual bool dragging() const = 0;
+    // Switches the main frame's drawing off while many items change; on again redraws it once.
+    virtual void setFrameRedraw(bool on) = 0;
+    virtual void zoomToWindow() = 0;
+    // Fits the window of (morph, side) when one is open.
+    virtual void fitPictureWindow(int morph, int side) = 0;
+    virtual void browsePicture(int morph, int side) = 0;
+    // Loads a picture file as the main frame does (a failure is shown there).
+    virtual bool loadPictureFile(int morph, int side, const QString& path) = 0;
+    virtual QWidget* dialogParent() = 0;
+};
+
+// The edit, item attribute, morph and picture commands of one picture window, its context-menu
+// choice and its file drops. The dots or lines a command acts on are worked out anew for every
+// command and every update from the current tool and the engine's focus and selection, so this
+// class keeps no state of its own.
+class PicViewCommands : public CommandTarget {
+public:
+    explicit PicViewCommands(PicViewHost& host) : m_host(host) {}
+
+    AttributeTarget GetAttributeTarget() const;
+    // The focused item, or the selected items ascending; empty for no target.
+    std::vector<int> TargetItems(AttributeTarget target) const;
+
+    // Colours packed 0x00BBGGRR, -1 automatic; getters give ItemMixed for differing items or no
+    // target.
+    void SetItemColor(int color);
+    int GetItemColor() const;
+    void SetItemOpacity(int opacity);
+    int GetItemOpacity() const;
+    void SetItemStyle(int style);
+    int GetItemStyle() const;
+    void SetItemSize(int size);
+    int GetItemSize() const;
+
+    bool OnCommand(int id, const CommandArgs& args) override;
+    bool OnUpdateCommand(CommandUpdate& update) override;
+
+    // The context menu for the current tool (0: none) and, for a request from the keyboard,
+    // where it opens in content coordinates (add the picture origin).
+    struct ContextMenu {
+        int menu = 0;
+        QPoint keyboardPoint;
+    };
+    ContextMenu ChooseContextMenu() const;
+
+    // File drops: the first local file of the data, empty when there is none.
+    static QString DroppedFile(const QMimeData* data);
+    bool CanAcceptDrop(const QMimeData* data) const;
+    // Loads a dropped file into the window's picture; false when refused or failed.
+    bool DropFile(const QString& path);
+
+private:
+    // Runs an attribute change over the target's items (frame drawing suspended for a
+    // selection).
+    template <typename Apply>
+    void ForEachItem(AttributeTarget target, Apply apply);
+    int CommonValue(int (*read)(int morph, int item, bool line, int* value)) const;
+    void Paste();
+    void SelectNone(AttributeTarget target);
+    void ToggleShown(int id);
+    void CustomizeDefaults(int id);
+    void CustomizeSelected();
+    void Interpolate(AttributeTarget target);
+    void ClearPicture();
+    void ChooseMoreColors();
+    bool UpdateItemCommand(CommandUpdate& update, AttributeTarget target);
+    bool RunItemCommand(int id, const CommandArgs& args, AttributeTarget target);
+
+    PicViewHost& m_host;
+};

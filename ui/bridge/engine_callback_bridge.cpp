@@ -1,0 +1,552 @@
+#include "ui/bridge/engine_callback_bridge.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QThread>
+#include <cstring>
+
+#include "media/movie_callbacks.h"
+#include "ui/bridge/bridge_host.h"
+#include "ui/bridge/engine_facade.h"
+#include "ui/bridge/picture_window_rules.h"
+#include "ui/bridge/render_progress.h"
+#include "ui/services/ui_services.h"
+#include "ui/text/text_helpers.h"
+
+namespace {
+
+constexpr int ToolMoveDots = 1136;
+constexpr int ToolSelectDots = 1137;
+constexpr int ToolAddDots = 1138;
+constexpr int ToolMoveLines = 1139;
+constexpr int ToolSelectLines = 1140;
+constexpr int ToolConnectDots = 1141;
+constexpr int ToolDrawLines = 1142;
+
+constexpr int InvalidPictureCode = 6;
+constexpr int FileOpenFailCode = 101;
+
+std::atomic<EngineCallbackBridge*> g_bridge{nullptr};
+
+std::vector<PictureRef> RefsOf(const std::vector<PictureWindow*>& windows) {
+    std::vector<PictureRef> refs;
+    refs.reserve(windows.size());
+    for (const PictureWindow* window : windows) refs.push_back(window->pictureRef());
+    return refs;
+}
+
+// Runs the bridge member, or answers `failure` when there is no bridge or the member throws.
+template <typename Result, typename Call>
+Result Forward(Result failure, Call call) {
+    EngineCallbackBridge* bridge = g_bridge.load();
+    if (bridge == nullptr) return failure;
+    try {
+        return call(*bridge);
+    } catch (...) {
+        return failure;
+    }
+}
+
+template <typename Call>
+void ForwardVoid(Call call) {
+    EngineCallbackBridge* bridge = g_bridge.load();
+    if (bridge == nullptr) return;
+    try {
+        call(*bridge);
+    } catch (...) {
+    }
+}
+
+int RefreshViewsTrampoline(int kind, int morph, int side, int location) {
+    ForwardVoid([&](EngineCallbackBridge& b) { b.RefreshViews(kind, morph, side, location); });
+    return 0;
+}
+void InvalidatePictureRectTrampoline(int morph, int side, int location, int x, int y, int width,
+                                     int height) {
+    ForwardVoid([&](EngineCallbackBridge& b) {
+        b.InvalidatePictureRect(morph, side, location, x, y, width, height);
+    });
+}
+int QueryEditModeTrampoline() {
+    return Forward(0, [](EngineCallbackBridge& b) { return b.QueryEditMode(); });
+}
+void ShowPictureWindowTrampoline(int morph, int side, int location, int fit) {
+    ForwardVoid([&](EngineCallbackBridge& b) { b.ShowPictureWindow(morph, side, location, fit); });
+}
+void ClosePictureWindowsTrampoline(int morph, int side, int location) {
+    ForwardVoid([&](EngineCallbackBridge& b) { b.ClosePictureWindows(morph, side, location); });
+}
+void UpdatePictureTitlesTrampoline(int morph, int side, int location) {
+    ForwardVoid([&](EngineCallbackBridge& b) { b.UpdatePictureTitles(morph, side, location); });
+}
+void RenumberPictureWindowsTrampoline(int first, int last, int delta) {
+    ForwardVoid([&](EngineCallbackBridge& b) { b.RenumberPictureWindows(first, last, delta); });
+}
+
+// The movie slots need no window: they go straight to the media module, behind the same guard.
+int IsMovieFileTrampoline(const char* path) {
+    return Forward(0, [&](EngineCallbackBridge&) { return IsMovieFileCallback(path); });
+}
+MovieHandle OpenMovieTrampoline(const char* path) {
+    return Forward(MovieHandle{nullptr},
+                   [&](EngineCallbackBridge&) { return OpenMovieCallback(path); });
+}
+void CloseMovieTrampoline(MovieHandle movie) {
+    ForwardVoid([&](EngineCallbackBridge&) { CloseMovieCallback(movie); });
+}
+void QueryMovieInfoTrampoline(MovieHandle movie, int* width, int* height, double* seconds) {
+    ForwardVoid(
+        [&](EngineCallbackBridge&) { QueryMovieInfoCallback(movie, width, height, seconds); });
+}
+void ReadMovieFrameTrampoline(MovieHandle movie, double seconds, unsigned int* pixels) {
+    ForwardVoid([&](EngineCallbackBridge&) { ReadMovieFrameCallback(movie, seconds, pixels); });
+}
+void ReportPictureLoadFailureTrampoline(int morph, int side, int code, const char* path,
+                                        const char* reason) {
+    ForwardVoid([&](EngineCallbackBridge& b) {
+        b.ReportPictureLoadFailure(morph, side, code, path, reason);
+    });
+}
+int ReadClipboardTextTrampoline(char* buffer) {
+    return Forward(0, [&](EngineCallbackBridge& b) { return b.ReadClipboardText(buffer); });
+}
+int WriteClipboardTextTrampoline(const char* text) {
+    return Forward(0, [&](EngineCallbackBridge& b) { return b.WriteClipboardText(text); });
+}
+int ReportProgressTrampoline(int value, const char* text) {
+    return Forward(1, [&](EngineCallbackBridge& b) { return b.ReportProgress(value, text); });
+}
+void EnterLockTrampoline(int index) {
+    try {
+        if (index == 0) EngineLock().lock();
+    } catch (...) {
+    }
+}
+void LeaveLockTrampoline(int index) {
+    if (index == 0) EngineLock().unlock();
+}
+
+constexpr int NotSupported = 7;
+
+int OpenMovieWriterTrampoline(int kind, const char* path, const char* codec, int frames, int width,
+                              int height, unsigned char useAlpha, int loop, float fps,
+                              int* canRepeat, MovieWriterHandle* writer) {
+    return Forward(NotSupported, [&](EngineCallbackBridge&) {
+        return OpenMovieWriterCallback(kind, path, codec, frames, width, height, useAlpha, loop,
+                                       fps, canRepeat, writer);
+    });
+}
+int FinishMovieWriterTrampoline(MovieWriterHandle writer) {
+    return Forward(NotSupported,
+                   [&](EngineCallbackBridge&) { return FinishMovieWriterCallback(writer); });
+}
+void AbortMovieWriterTrampoline(MovieWriterHandle writer) {
+    ForwardVoid([&](EngineCallbackBridge&) { AbortMovieWriterCallback(writer); });
+}
+void DeleteMovieWriterTrampoline(MovieWriterHandle writer) {
+    ForwardVoid([&](EngineCallbackBridge&) { DeleteMovieWriterCallback(writer); });
+}
+int WriteMovieFrameTrampoline(MovieWriterHandle writer, const unsigned int* pixels, int index,
+                              int count) {
+    return Forward(NotSupported, [&](EngineCallbackBridge&) {
+        return WriteMovieFrameCallback(writer, pixels, index, count);
+    });
+}
+int RepeatMovieFramesTrampoline(MovieWriterHandle writer, int first, int count) {
+    return Forward(NotSupported, [&](EngineCallbackBridge&) {
+        return RepeatMovieFramesCallback(writer, first, count);
+    });
+}
+int BuildMovieEmbedHtmlTrampoline(MovieWriterHandle writer, const char* folder,
+                                  const char* fileName, char* buffer) {
+    return Forward(0, [&](EngineCallbackBridge&) {
+        return BuildMovieEmbedHtmlCallback(writer, folder, fileName, buffer);
+    });
+}
+
+void ClearLength(int* length) {
+    if (length != nullptr) *length = 0;
+}
+
+// The HTTP slots report no bytes whenever they answer failure without a transport's answer.
+template <typename Call>
+int ForwardHttp(int* length, Call call) {
+    EngineCallbackBridge* bridge = g_bridge.load();
+    if (bridge != nullptr) {
+        try {
+            return call(*bridge);
+        } catch (...) {
+        }
+    }
+    ClearLength(length);
+    return 0;
+}
+
+int HttpGetTrampoline(const char* url, char* buffer, int* length) {
+    return ForwardHttp(length,
+                       [&](EngineCallbackBridge& b) { return b.HttpGet(url, buffer, length); });
+}
+int HttpPostFormTrampoline(const char* url, const char** names, const char** fileNames,
+                           const char** values, const int* lengths, char* buffer, int* length,
+                           const char* cookies, char* cookieBuffer, int* cookieLength) {
+    return ForwardHttp(length, [&](EngineCallbackBridge& b) {
+        return b.HttpPostForm(url, names, fileNames, values, lengths, buffer, length, cookies,
+                              cookieBuffer, cookieLength);
+    });
+}
+int HttpPostRelatedTrampoline(const char* url, const char** headerLines, const char** contentTypes,
+                              const char** transferEncodings, const char** data, const int* lengths,
+                              char* buffer, int* length) {
+    return ForwardHttp(length, [&](EngineCallbackBridge& b) {
+        return b.HttpPostRelated(url, headerLines, contentTypes, transferEncodings, data, lengths,
+                                 buffer, length);
+    });
+}
+
+}  // namespace
+
+std::recursive_mutex& EngineLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+int ClipboardTextTwoCall(const std::string* clipboard, char* buffer) {
+    if (clipboard == nullptr) return 0;
+    if (buffer != nullptr) {
+        if (std::strlen(buffer) == clipboard->size()) {
+            std::memcpy(buffer, clipboard->c_str(), clipboard->size() + 1);
+        } else {
+            buffer[0] = '\0';
+        }
+    }
+    return static_cast<int>(clipboard->size()) + 1;
+}
+
+EngineCallbackBridge::EngineCallbackBridge(BridgeHost* host, QObject* parent)
+    : QObject(parent), m_host(host) {}
+
+EngineCallbackBridge::~EngineCallbackBridge() {
+    EngineCallbackBridge* self = this;
+    g_bridge.compare_exchange_strong(self, nullptr);
+}
+
+void EngineCallbackBridge::SetHttpFunctions(HttpGetFn get, HttpPostFormFn postForm,
+                                            HttpPostRelatedFn postRelated) {
+    m_httpGet = get;
+    m_httpPostForm = postForm;
+    m_httpPostRelated = postRelated;
+}
+
+bool EngineCallbackBridge::OnOwnThread() const {
+    return QThread::currentThread() == thread();
+}
+
+int EngineCallbackBridge::MorphTypeOf(int morph) const {
+    int type = -1;
+    return TheEngine().GetMorphType(morph, &type) == 0 ? type : -1;
+}
+
+void EngineCallbackBridge::RefreshViews(int kind, int morph, int side, int location) {
+    if (!OnOwnThread()) {
+        QMetaObject::invokeMethod(
+            this, [=, this] { RefreshViews(kind, morph, side, location); }, Qt::QueuedConnection);
+        return;
+    }
+    if (m_host == nullptr) return;
+    switch (kind) {
+        case PictureViews: {
+            const std::vector<PictureWindow*> windows = m_host->pictureWindows();
+            for (size_t i : SelectPictureWindows(RefsOf(windows), {morph, side, location})) {
+                const PictureRef ref = windows[i]->pictureRef();
+                int width = 0;
+                int height = 0;
+                if (TheEngine().GetPictureViewSize(ref.morph, ref.side, ref.location, &width,
+                                                   &height) == 0) {
+                    windows[i]->setScrollSize(width, height);
+                }
+                windows[i]->repaintNow();
+            }
+            break;
+        }
+        case Timeline:
+            m_host->refreshTimeline();
+            break;
+        case Preview:
+            m_host->markPreviewChanged();
+            break;
+        default:
+            break;
+    }
+}
+
+void EngineCallbackBridge::InvalidatePictureRect(int morph, int side, int location, int x, int y,
+                                                 int width, int height) {
+    if (!OnOwnThread()) {
+        QMetaObject::invokeMethod(
+            this, [=, this] { InvalidatePictureRect(morph, side, location, x, y, width, height); },
+            Qt::QueuedConnection);
+        return;
+    }
+    if (m_host == nullptr) return;
+    const std::vector<PictureWindow*> windows = m_host->pictureWindows();
+    const int found = FindPictureWindow(RefsOf(windows), {morph, side, location}, false, {});
+    if (found >= 0) windows[size_t(found)]->invalidatePictureRect(x, y, width, height);
+}
+
+int EngineCallbackBridge::QueryEditMode() {
+    if (!OnOwnThread() || m_host == nullptr) return EditModePanZoom;
+    switch (m_host->currentToolCommand()) {
+        case ToolMoveDots:
+        case ToolAddDots:
+            return EditModeDots;
+        case ToolSelectDots:
+            return EditModeSelectDots;
+        case ToolMoveLines:
+        case ToolConnectDots:
+        case ToolDrawLines:
+            return EditModeLines;
+        case ToolSelectLines:
+            return EditModeSelectLines;
+        default:
+            return EditModePanZoom;
+    }
+}
+
+void EngineCallbackBridge::ShowPictureWindow(int morph, int side, int location, int fitToWindow) {
+    if (!OnOwnThread()) {
+        QMetaObject::invokeMethod(
+            this, [=, this] { ShowPictureWindow(morph, side, location, fitToWindow); },
+            Qt::QueuedConnection);
+        return;
+    }
+    if (m_host == nullptr) return;
+    m_host->setFrameUpdatesEnabled(false);
+    const std::vector<PictureWindow*> windows = m_host->pictureWindows();
+    const int found = FindPictureWindow(RefsOf(windows), {morph, side, location}, true,
+                                        [this](int m) { return MorphTypeOf(m); });
+    PictureWindow* window = nullptr;
+    bool fit = fitToWindow != 0;
+    if (found >= 0) {
+        window = windows[size_t(found)];
+        window->activate();
+    } else {
+        window = m_host->openPictureFrame(morph, side, location);
+        fit = true;
+    }
+    if (window != nullptr) {
+        if (side != -1 && location != -1) {
+            PictureRef ref = window->pictureRef();
+            ref.location = location;
+            window->setPictureRef(ref);
+            EngineApi& engine = TheEngine();
+            int frame = 0;
+            if (engine.GetFrameOfKey(ref.morph, ref.side, location, &frame) == 0)
+                engine.SetInputMovieFrame(ref.morph, ref.side, frame);
+            engine.SetFocusPicture(ref.morph, ref.side, ref.location);
+        }
+        if (fit) {
+            m_host->refreshWindowTabs();
+            window->fitToWindow();
+        }
+    }
+    m_host->setFrameUpdatesEnabled(true);
+}
+
+void EngineCallbackBridge::ClosePictureWindows(int morph, int side, int location) {
+    if (!OnOwnThread()) {
+        QMetaObject::invokeMethod(
+            this, [=, this] { ClosePictureWindows(morph, side, location); }, Qt::QueuedConnection);
+        return;
+    }
+    if (m_host == nullptr) return;
+    const std::vector<PictureWindow*> windows = m_host->pictureWindows();
+    if (morph < 0 || (side < 0 && location < 0)) {
+        for (size_t i : SelectPictureWindows(RefsOf(windows), {morph, side, location}))
+            windows[i]->destroyWindow();
+        return;
+    }
+    const int found = FindPictureWindow(RefsOf(windows), {morph, side, location}, false, {});
+    if (found < 0) return;
+    PictureWindow* window = windows[size_t(found)];
+    if (side == -1 || location == -1) {
+        window->destroyWindow();
+        return;
+    }
+    // An input-movie key frame went away: the window stays, on the nearest remaining one.
+    EngineApi& engine = TheEngine();
+    PictureRef ref = window->pictureRef();
+    int frame = 0;
+    engine.GetInputMovieFrame(ref.morph, ref.side, &frame);
+    int nearest = -1;
+    if (engine.FindNearestMovieKeyFrame(ref.morph, ref.side, frame, &nearest) != 0) nearest = -1;
+    ref.location = nearest;
+    window->setPictureRef(ref);
+    engine.SetFocusPicture(ref.morph, ref.side, ref.location);
+    window->repaintNow();
+}
+
+void EngineCallbackBridge::UpdatePictureTitles(int morph, int side, int location) {
+    if (!OnOwnThread()) {
+        QMetaObject::invokeMethod(
+            this, [=, this] { UpdatePictureTitles(morph, side, location); }, Qt::QueuedConnection);
+        return;
+    }
+    if (m_host == nullptr) return;
+    const std::vector<PictureWindow*> windows = m_host->pictureWindows();
+    for (size_t i : SelectPictureWindows(RefsOf(windows), {morph, side, location})) {
+        const PictureRef ref = windows[i]->pictureRef();
+        std::string title;
+        EngineApi& engine = TheEngine();
+        if (QueryEngineText(
+                [&](char* buffer, int* size) {
+                    return engine.GetPictureTitleLong(ref.morph, ref.side, ref.location, buffer,
+                                                      size);
+                },
+                &title)) {
+            windows[i]->setCaption(PictureTitleToAnsi(title));
+        }
+    }
+}
+
+void EngineCallbackBridge::RenumberPictureWindows(int first, int last, int delta) {
+    if (!OnOwnThread()) {
+        QMetaObject::invokeMethod(
+            this, [=, this] { RenumberPictureWindows(first, last, delta); }, Qt::QueuedConnection);
+        return;
+    }
+    if (m_host == nullptr) return;
+    for (PictureWindow* window : m_host->pictureWindows()) {
+        PictureRef ref = window->pictureRef();
+        if (ref.morph >= first && ref.morph <= last) {
+            ref.morph += delta;
+            window->setPictureRef(ref);
+        }
+    }
+}
+
+void EngineCallbackBridge::ReportPictureLoadFailure(int morph, int side, int code, const char* path,
+                                                    const char* reason) {
+    // A prompt needs the UI thread and an answer; from elsewhere the load just fails.
+    if (!OnOwnThread()) return;
+    QString text = LookupText("ERR_PICTURE_LOADFAIL_FILENAME1") +
+                   QFile::decodeName(path != nullptr ? path : "") +
+                   LookupText("ERR_PICTURE_LOADFAIL_FILENAME2");
+    if (code == InvalidPictureCode) {
+        text += LookupText("ERR_PICTURE_LOADFAIL_REASON") +
+                QString::fromUtf8(reason != nullptr ? reason : "");
+    } else if (code == FileOpenFailCode) {
+        text += LookupText("ERR_FILE_OPENFAIL");
+    } else {
+        text += LookupText("ERR_PICTURE_LOADFAIL_GENERIC");
+    }
+    text += LookupText("ERR_PICTURE_LOADFAIL_PROMPT");
+
+    // The loading operation shows a wait cursor; the question gets the normal one.
+    const bool waitCursor = QApplication::overrideCursor() != nullptr;
+    if (waitCursor) QApplication::restoreOverrideCursor();
+    QWidget* parent = m_host != nullptr ? m_host->dialogParent() : nullptr;
+    const MessageAnswer answer =
+        ShowMessage(parent, text, MessageKind::Question, MessageButtons::YesNo);
+    if (waitCursor) QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (answer == MessageAnswer::Yes && m_host != nullptr) m_host->browsePicture(morph, side);
+}
+
+int EngineCallbackBridge::ReadClipboardText(char* buffer) {
+    if (!OnOwnThread()) return 0;
+    QClipboard* clipboard = QApplication::clipboard();
+    if (clipboard == nullptr) return 0;
+    const QString text = clipboard->text();
+    if (text.isNull()) return 0;
+    const std::string bytes = text.toUtf8().toStdString();
+    return ClipboardTextTwoCall(&bytes, buffer);
+}
+
+int EngineCallbackBridge::WriteClipboardText(const char* text) {
+    const QString copy = QString::fromUtf8(text != nullptr ? text : "");
+    if (!OnOwnThread()) {
+        QMetaObject::invokeMethod(
+            this, [copy] { QApplication::clipboard()->setText(copy); }, Qt::QueuedConnection);
+        return 1;
+    }
+    QApplication::clipboard()->setText(copy);
+    return 1;
+}
+
+int EngineCallbackBridge::ReportProgress(int value, const char* text) {
+    return RenderProgress().Report(value, text);
+}
+
+int EngineCallbackBridge::HttpGet(const char* url, char* buffer, int* length) {
+    const HttpGetFn get = m_httpGet.load();
+    if (get == nullptr) {
+        ClearLength(length);
+        return 0;
+    }
+    return get(url, buffer, length);
+}
+
+int EngineCallbackBridge::HttpPostForm(const char* url, const char** names, const char** fileNames,
+                                       const char** values, const int* lengths, char* buffer,
+                                       int* length, const char* cookies, char* cookieBuffer,
+                                       int* cookieLength) {
+    const HttpPostFormFn post = m_httpPostForm.load();
+    if (post == nullptr) {
+        ClearLength(length);
+        return 0;
+    }
+    return post(url, names, fileNames, values, lengths, buffer, length, cookies, cookieBuffer,
+                cookieLength);
+}
+
+int EngineCallbackBridge::HttpPostRelated(const char* url, const char** headerLines,
+                                          const char** contentTypes, const char** transferEncodings,
+                                          const char** data, const int* lengths, char* buffer,
+                                          int* length) {
+    const HttpPostRelatedFn post = m_httpPostRelated.load();
+    if (post == nullptr) {
+        ClearLength(length);
+        return 0;
+    }
+    return post(url, headerLines, contentTypes, transferEncodings, data, lengths, buffer, length);
+}
+
+void InstallEngineCallbacks(EngineCallbackBridge* bridge) {
+    g_bridge = bridge;
+    SetRefreshViewsCallback(RefreshViewsTrampoline);
+    SetInvalidatePictureRectCallback(InvalidatePictureRectTrampoline);
+    SetQueryEditModeCallback(QueryEditModeTrampoline);
+    SetShowPictureWindowCallback(ShowPictureWindowTrampoline);
+    SetClosePictureWindowsCallback(ClosePictureWindowsTrampoline);
+    SetUpdatePictureTitlesCallback(UpdatePictureTitlesTrampoline);
+    SetRenumberPictureWindowsCallback(RenumberPictureWindowsTrampoline);
+    SetIsMovieFileCallback(IsMovieFileTrampoline);
+    SetOpenMovieCallback(OpenMovieTrampoline);
+    SetCloseMovieCallback(CloseMovieTrampoline);
+    SetQueryMovieInfoCallback(QueryMovieInfoTrampoline);
+    SetReadMovieFrameCallback(ReadMovieFrameTrampoline);
+    SetReportPictureLoadFailureCallback(ReportPictureLoadFailureTrampoline);
+    SetReadClipboardTextCallback(ReadClipboardTextTrampoline);
+    SetWriteClipboardTextCallback(WriteClipboardTextTrampoline);
+    SetReportProgressCallback(ReportProgressTrampoline);
+    SetEnterLockCallback(EnterLockTrampoline);
+    SetLeaveLockCallback(LeaveLockTrampoline);
+    SetOpenMovieWriterCallback(OpenMovieWriterTrampoline);
+    SetFinishMovieWriterCallback(FinishMovieWriterTrampoline);
+    SetAbortMovieWriterCallback(AbortMovieWriterTrampoline);
+    SetDeleteMovieWriterCallback(DeleteMovieWriterTrampoline);
+    SetWriteMovieFrameCallback(WriteMovieFrameTrampoline);
+    SetRepeatMovieFramesCallback(RepeatMovieFramesTrampoline);
+    SetBuildMovieEmbedHtmlCallback(BuildMovieEmbedHtmlTrampoline);
+    SetHttpGetCallback(HttpGetTrampoline);
+    SetHttpPostFormCallback(HttpPostFormTrampoline);
+    SetHttpPostRelatedCallback(HttpPostRelatedTrampoline);
+}
+
+void DetachEngineCallbacks() {
+    g_bridge = nullptr;
+}
+
+EngineCallbackBridge* InstalledBridge() {
+    return g_bridge.load();
+}

@@ -1,0 +1,133 @@
+#include "ui/services/file_dialog.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "ui/services/picture_preview.h"
+#include "ui/services/ui_services.h"
+
+namespace {
+
+TEST(FileDialogFilter, ConvertsPairsAndAddsUpperCaseVariants) {
+    struct Case {
+        const char* filter;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"AVI movie|*.avi|", {"AVI movie (*.avi *.AVI)"}},
+        {"Pictures|*.jpg;*.png|All files|*.*||",
+         {"Pictures (*.jpg *.png *.JPG *.PNG)", "All files (*.*)"}},
+        // A description naming its patterns keeps them once; empty entries are dropped.
+        {"Layouts (*.tvl)|*.tvl||", {"Layouts (*.tvl *.TVL)"}},
+        {"|*.gif|Named|", {}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ConvertFileFilter(QString::fromUtf8(c.filter)), c.expected) << c.filter;
+    }
+}
+
+TEST(FileDialogSetup, IsTheWidgetDialogInTheCurrentFolderAtLeastTheLeastSize) {
+    QTemporaryDir folder;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(folder.path());
+    QFileDialog dialog;
+    FileDialogRequest request;
+    request.save = true;
+    request.filter = QStringLiteral("AVI movie|*.avi|Animated GIF|*.gif|");
+    ConfigureFileDialog(dialog, request);
+    QDir::setCurrent(previous);
+    EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_FALSE(dialog.testOption(QFileDialog::DontConfirmOverwrite));
+    EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(QDir(dialog.directory()).canonicalPath(), QDir(folder.path()).canonicalPath());
+    EXPECT_EQ(dialog.nameFilters().size(), 2);
+    EXPECT_GE(dialog.width(), kFileDialogMinWidth);
+    EXPECT_GE(dialog.height(), kFileDialogMinHeight);
+
+    QFileDialog openDialog;
+    request.save = false;
+    ConfigureFileDialog(openDialog, request);
+    EXPECT_EQ(openDialog.fileMode(), QFileDialog::ExistingFile);
+}
+
+TEST(FileDialogSetup, ChoiceReportsThePathAndTheChosenFilter) {
+    QTemporaryDir folder;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(folder.path());
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectNameFilter(dialog->nameFilters().at(1));
+        dialog->selectFile(QStringLiteral("out.gif"));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    FileDialogRequest request;
+    request.save = true;
+    request.filter = QStringLiteral("AVI movie|*.avi|Animated GIF|*.gif|");
+    const FileDialogChoice choice = TheFileDialogs().Choose(nullptr, request);
+    QDir::setCurrent(previous);
+    EXPECT_EQ(choice.filterIndex, 2);
+    EXPECT_EQ(QFileInfo(choice.path).fileName(), QStringLiteral("out.gif"));
+
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    const FileDialogChoice cancelled = TheFileDialogs().Choose(nullptr, request);
+    EXPECT_TRUE(cancelled.path.isEmpty());
+    EXPECT_EQ(cancelled.filterIndex, 0);
+}
+
+TEST(PicturePreview, ShowsRegularPictureFilesScaledAndNothingElse) {
+    QTemporaryDir folder;
+    const QString wide = folder.filePath(QStringLiteral("wide.png"));
+    QImage picture(800, 400, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(wide));
+    const QString small = folder.filePath(QStringLiteral("small.PNG"));
+    ASSERT_TRUE(picture.copy(0, 0, 40, 30).save(small, "PNG"));
+    const QString text = folder.filePath(QStringLiteral("notes.png"));
+    QFile notes(text);
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("not a picture");
+    notes.close();
+    const QString fifo = folder.filePath(QStringLiteral("pipe.png"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    EXPECT_EQ(LoadPreviewPicture(wide, 200).size(), QSize(200, 100));
+    EXPECT_EQ(LoadPreviewPicture(small, 200).size(), QSize(40, 30));
+    for (const QString& path : {text, fifo, folder.path(), folder.filePath(QStringLiteral("no"))})
+        EXPECT_TRUE(LoadPreviewPicture(path, 200).isNull()) << path.toStdString();
+
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(folder.path());
+    QFileDialog dialog;
+    FileDialogRequest request;
+    request.filter = QStringLiteral("Pictures|*.png|");
+    request.thumbnails = true;
+    ConfigureFileDialog(dialog, request);
+    auto* preview = dialog.findChild<PicturePreview*>();
+    ASSERT_NE(preview, nullptr);
+    emit dialog.currentChanged(wide);
+    EXPECT_EQ(preview->picture().size(), QSize(200, 100));
+    const QString shots = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(shots);
+    dialog.grab().save(shots + QStringLiteral("/file_dialog_preview.png"));
+    emit dialog.currentChanged(fifo);
+    EXPECT_TRUE(preview->picture().isNull());
+
+    QFileDialog plain;
+    request.thumbnails = false;
+    ConfigureFileDialog(plain, request);
+    EXPECT_EQ(plain.findChild<PicturePreview*>(), nullptr);
+    QDir::setCurrent(previous);
+}
+
+}  // namespace

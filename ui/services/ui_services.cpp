@@ -1,0 +1,171 @@
+#include "ui/services/ui_services.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QUrl>
+#include <algorithm>
+
+namespace {
+
+class QtMessageBoxes final : public MessageBoxes {
+public:
+    MessageAnswer Show(QWidget* parent, const QString& text, MessageKind kind,
+                       MessageButtons buttons) override {
+        QMessageBox box(parent);
+        box.setWindowTitle(QApplication::applicationDisplayName());
+        box.setText(text);
+        switch (kind) {
+            case MessageKind::Information:
+                box.setIcon(QMessageBox::Information);
+                break;
+            case MessageKind::Warning:
+                box.setIcon(QMessageBox::Warning);
+                break;
+            case MessageKind::Error:
+                box.setIcon(QMessageBox::Critical);
+                break;
+            case MessageKind::Question:
+                box.setIcon(QMessageBox::Question);
+                break;
+        }
+        switch (buttons) {
+            case MessageButtons::Ok:
+                box.setStandardButtons(QMessageBox::Ok);
+                break;
+            case MessageButtons::YesNo:
+                box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+                break;
+            case MessageButtons::YesNoCancel:
+                box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+                break;
+            case MessageButtons::OkCancel:
+                box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+                break;
+        }
+        switch (box.exec()) {
+            case QMessageBox::Yes:
+                return MessageAnswer::Yes;
+            case QMessageBox::No:
+                return MessageAnswer::No;
+            case QMessageBox::Cancel:
+                return MessageAnswer::Cancel;
+            default:
+                return buttons == MessageButtons::OkCancel ? MessageAnswer::Cancel
+                       : buttons == MessageButtons::Ok     ? MessageAnswer::Ok
+                       : buttons == MessageButtons::YesNo  ? MessageAnswer::No
+                                                           : MessageAnswer::Cancel;
+        }
+    }
+};
+
+class QtFileDialogs final : public FileDialogs {
+public:
+    QString OpenFile(QWidget* parent, const QString& caption, const QString& folder,
+                     const QString& filter) override {
+        return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+    }
+    QString SaveFile(QWidget* parent, const QString& caption, const QString& path,
+                     const QString& filter) override {
+        return QFileDialog::getSaveFileName(parent, caption, path, filter);
+    }
+    QString ChooseFolder(QWidget* parent, const QString& caption, const QString& folder) override {
+        return QFileDialog::getExistingDirectory(parent, caption, folder);
+    }
+    FileDialogChoice Choose(QWidget* parent, const FileDialogRequest& request) override {
+        QFileDialog dialog(parent);
+        ConfigureFileDialog(dialog, request);
+        const QStringList filters = dialog.nameFilters();
+        FileDialogChoice choice;
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return choice;
+        choice.path = dialog.selectedFiles().front();
+        choice.filterIndex =
+            std::max(0, static_cast<int>(filters.indexOf(dialog.selectedNameFilter()))) + 1;
+        return choice;
+    }
+};
+
+class DesktopUrlLauncher final : public UrlLauncher {
+public:
+    bool Launch(const QString& url) override {
+        return QDesktopServices::openUrl(QUrl(url, QUrl::StrictMode));
+    }
+};
+
+}  // namespace
+
+FileDialogChoice FileDialogs::Choose(QWidget* parent, const FileDialogRequest& request) {
+    const QString filter = ConvertFileFilter(request.filter).join(QStringLiteral(";;"));
+    FileDialogChoice choice;
+    choice.path = request.save ? SaveFile(parent, request.caption, request.fileName, filter)
+                               : OpenFile(parent, request.caption, request.fileName, filter);
+    if (!choice.path.isEmpty()) choice.filterIndex = 1;
+    return choice;
+}
+
+namespace {
+
+struct Services {
+    MessageBoxes* boxes;
+    FileDialogs* dialogs;
+    UrlLauncher* launcher;
+};
+
+Services& Current() {
+    static QtMessageBoxes boxes;
+    static QtFileDialogs dialogs;
+    static DesktopUrlLauncher launcher;
+    static Services services{&boxes, &dialogs, &launcher};
+    return services;
+}
+
+}  // namespace
+
+MessageBoxes& TheMessageBoxes() {
+    return *Current().boxes;
+}
+
+FileDialogs& TheFileDialogs() {
+    return *Current().dialogs;
+}
+
+MessageAnswer ShowMessage(QWidget* parent, const QString& text, MessageKind kind,
+                          MessageButtons buttons) {
+    return TheMessageBoxes().Show(parent, text, kind, buttons);
+}
+
+bool IsOpenableUrl(const QString& text) {
+    const QUrl url(text.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative()) return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("mailto")) return !url.path().isEmpty();
+    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !url.host().isEmpty();
+}
+
+bool OpenUrl(const QString& url) {
+    if (!IsOpenableUrl(url)) return false;
+    return Current().launcher->Launch(url.trimmed());
+}
+
+bool OpenLocalFile(const QString& path) {
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile() || info.isSymLink()) return false;
+    return Current().launcher->Launch(
+        QUrl::fromLocalFile(info.absoluteFilePath()).toString(QUrl::FullyEncoded));
+}
+
+ScopedUiServices::ScopedUiServices(MessageBoxes* boxes, FileDialogs* dialogs, UrlLauncher* launcher)
+    : m_boxes(Current().boxes), m_dialogs(Current().dialogs), m_launcher(Current().launcher) {
+    if (boxes != nullptr) Current().boxes = boxes;
+    if (dialogs != nullptr) Current().dialogs = dialogs;
+    if (launcher != nullptr) Current().launcher = launcher;
+}
+
+ScopedUiServices::~ScopedUiServices() {
+    Current().boxes = m_boxes;
+    Current().dialogs = m_dialogs;
+    Current().launcher = m_launcher;
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "ui/services/file_dialog.h"
+
+class QWidget;
+
+// Message boxes, file dialogs and URL opening go through these small interfaces so that tests
+// put a scripted stand-in in place and no modal box ever blocks them.
+
+enum class MessageKind { Information, Warning, Error, Question };
+// Buttons of a box and the answers it gives.
+enum class MessageButtons { Ok, YesNo, YesNoCancel, OkCancel };
+enum class MessageAnswer { Ok, Yes, No, Cancel };
+
+class MessageBoxes {
+public:
+    virtual ~MessageBoxes() = default;
+    virtual MessageAnswer Show(QWidget* parent, const QString& text, MessageKind kind,
+                               MessageButtons buttons) = 0;
+};
+
+class FileDialogs {
+public:
+    virtual ~FileDialogs() = default;
+    // Each gives the chosen path, or an empty text when the user cancelled.
+    virtual QString OpenFile(QWidget* parent, const QString& caption, const QString& folder,
+                             const QString& filter) = 0;
+    virtual QString SaveFile(QWidget* parent, const QString& caption, const QString& path,
+                             const QString& filter) = 0;
+    virtual QString ChooseFolder(QWidget* parent, const QString& caption,
+                                 const QString& folder) = 0;
+    // The full request, answering the chosen filter too. Stand-ins that only script paths get
+    // OpenFile or SaveFile called, with the first filter entry as the choice.
+    virtual FileDialogChoice Choose(QWidget* parent, const FileDialogRequest& request);
+};
+
+// Hands an address to the desktop's browser or mail program.
+class UrlLauncher {
+public:
+    virtual ~UrlLauncher() = default;
+    virtual bool Launch(const QString& url) = 0;
+};
+
+MessageBoxes& TheMessageBoxes();
+FileDialogs& TheFileDialogs();
+
+// Shows a box with the application's title as caption; the answer.
+MessageAnswer ShowMessage(QWidget* parent, const QString& text, MessageKind kind,
+                          MessageButtons buttons = MessageButtons::Ok);
+
+// Opens only http, https and mailto addresses, through the desktop (never a shell); anything
+// else, or a malformed address, does nothing and answers false.
+bool OpenUrl(const QString& url);
+// Whether OpenUrl would hand the address on.
+bool IsOpenableUrl(const QString& url);
+// Hands an existing regular local file to the desktop's program for its type, through the same
+// launcher; false for anything else.
+bool OpenLocalFile(const QString& path);
+
+// Put stand-ins in place for the lifetime of the object (tests), then restore the previous ones.
+class ScopedUiServices {
+public:
+    ScopedUiServices(MessageBoxes* boxes, FileDialogs* dialogs, UrlLauncher* launcher);
+    ~ScopedUiServices();
+    ScopedUiServices(const ScopedUiServices&) = delete;
+    ScopedUiServices& operator=(const ScopedUiServices&) = delete;
+
+private:
+    MessageBoxes* m_boxes;
+    FileDialogs* m_dialogs;
+    UrlLauncher* m_launcher;
+};
