@@ -30,7 +30,7 @@ void ReportStripAndPreview(CMainFrame* frame) {
     if (auto* view = frame->findChild<CTimelineView*>()) {
         int withThumbnails = 0;
         for (int j = 0; j < TheEngineColumnLimit; ++j) {
-            const CXTButtonThumb* button = view->columnButton(j);
+            const ThumbnailButton* button = view->columnButton(j);
             if (button != nullptr && button->hasThumbnail()) ++withThumbnails;
         }
         std::printf("timeline strip: %d morph buttons, %d column buttons with thumbnails\n",

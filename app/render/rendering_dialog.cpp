@@ -24,7 +24,7 @@ const char kPlacementKey[] = "CRenderingDlg/WindowPlacement";
 
 }  // namespace
 
-CRenderingDlg::CRenderingDlg(QWidget* parent) : CThemedDialog(parent) {
+CRenderingDlg::CRenderingDlg(QWidget* parent) : ThemedDialog(parent) {
     setObjectName(QStringLiteral("CRenderingDlg"));
     setModal(true);
     setFont(DialogFont());
@@ -64,7 +64,7 @@ CRenderingDlg::~CRenderingDlg() {
 }
 
 void CRenderingDlg::showEvent(QShowEvent* event) {
-    CThemedDialog::showEvent(event);
+    ThemedDialog::showEvent(event);
     if (m_registered) return;
     m_registered = true;
     RenderProgress().SetListener(this, [this] { OnProgress(); });
@@ -118,7 +118,7 @@ void CRenderingDlg::AskCancel() {
 }
 
 void CRenderingDlg::resizeEvent(QResizeEvent* event) {
-    CThemedDialog::resizeEvent(event);
+    ThemedDialog::resizeEvent(event);
     PlaceControls();
 }
 

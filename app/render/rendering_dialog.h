@@ -11,7 +11,7 @@ class QPushButton;
 // The modal dialog shown while a whole layout renders on the worker: a title, the progress
 // text and a bar fed from RenderProgress(), and a Cancel button. It closes with OK on the
 // render's final report and with Cancel on the first report after a confirmed cancel.
-class CRenderingDlg : public CThemedDialog {
+class CRenderingDlg : public ThemedDialog {
     Q_OBJECT
 
 public:

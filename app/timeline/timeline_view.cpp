@@ -86,8 +86,8 @@ CTimelineView::CTimelineView(QWidget* parent) : QAbstractScrollArea(parent) {
     setMinimumSize(80, 60);
 }
 
-CXTButtonThumb* CTimelineView::MakeButton(bool morphRow, int index) {
-    auto* button = new CXTButtonThumb(viewport());
+ThumbnailButton* CTimelineView::MakeButton(bool morphRow, int index) {
+    auto* button = new ThumbnailButton(viewport());
     button->setObjectName(morphRow ? QStringLiteral("TimelineMorphButton")
                                    : QStringLiteral("TimelineColumnButton"));
     button->setColumn(morphRow ? -1 : index);
@@ -95,24 +95,24 @@ CXTButtonThumb* CTimelineView::MakeButton(bool morphRow, int index) {
         m_morphMap.insert(button, index);
         connect(button, &QAbstractButton::clicked, this,
                 [this, button] { SelectMorphButton(button); });
-        connect(button, &CXTButtonThumb::doubleClicked, this,
+        connect(button, &ThumbnailButton::doubleClicked, this,
                 [this, button] { OnMorphDoubleClick(button); });
     } else {
         m_columnMap.insert(button, index);
         connect(button, &QAbstractButton::clicked, this,
                 [this, button] { SelectColumnButton(button); });
-        connect(button, &CXTButtonThumb::doubleClicked, this,
+        connect(button, &ThumbnailButton::doubleClicked, this,
                 [this, button] { OnColumnDoubleClick(button); });
     }
-    connect(button, &CXTButtonThumb::contextMenuRequested, this,
+    connect(button, &ThumbnailButton::contextMenuRequested, this,
             [this, button](QPoint at) { OnContextMenu(button, at); });
-    connect(button, &CXTButtonThumb::focused, this, [this, button] { m_focusChild = button; });
+    connect(button, &ThumbnailButton::focused, this, [this, button] { m_focusChild = button; });
     return button;
 }
 
-void CTimelineView::DestroyButton(std::vector<QPointer<CXTButtonThumb>>& list,
+void CTimelineView::DestroyButton(std::vector<QPointer<ThumbnailButton>>& list,
                                   QHash<QAbstractButton*, int>& map, size_t index) {
-    CXTButtonThumb* button = list[index];
+    ThumbnailButton* button = list[index];
     list[index] = nullptr;
     if (button == nullptr) return;
     // A command started from this button may still be running inside its signal.
@@ -121,7 +121,7 @@ void CTimelineView::DestroyButton(std::vector<QPointer<CXTButtonThumb>>& list,
     button->deleteLater();
 }
 
-void CTimelineView::ResizeList(std::vector<QPointer<CXTButtonThumb>>& list,
+void CTimelineView::ResizeList(std::vector<QPointer<ThumbnailButton>>& list,
                                QHash<QAbstractButton*, int>& map, int count, bool morphRow) {
     const size_t wanted = static_cast<size_t>(std::max(0, count));
     for (size_t i = wanted; i < list.size(); ++i) DestroyButton(list, map, i);
@@ -184,7 +184,7 @@ void CTimelineView::LayoutButtons(bool updateRange) {
             continue;
         }
         if (!m_morphButtons[k]) m_morphButtons[k] = MakeButton(true, i);
-        CXTButtonThumb* button = m_morphButtons[k];
+        ThumbnailButton* button = m_morphButtons[k];
         button->setSelected(i == m_selectedMorph);
         button->setGeometry(place.rect);
         button->setText(MorphName(i));
@@ -205,7 +205,7 @@ void CTimelineView::LayoutButtons(bool updateRange) {
             continue;
         }
         if (!m_columnButtons[k]) m_columnButtons[k] = MakeButton(false, j);
-        CXTButtonThumb* button = m_columnButtons[k];
+        ThumbnailButton* button = m_columnButtons[k];
         button->setSelected(j == m_selectedColumn);
         button->setImageSize(g.thumbnailSize);
         button->setGeometry(place.rect);
@@ -231,15 +231,15 @@ void CTimelineView::ClearSelections() {
     m_selectedColumn = -1;
 }
 
-CXTButtonThumb* CTimelineView::morphButton(int morph) const {
+ThumbnailButton* CTimelineView::morphButton(int morph) const {
     if (morph < 0 || morph >= static_cast<int>(m_morphButtons.size())) return nullptr;
-    CXTButtonThumb* b = m_morphButtons[static_cast<size_t>(morph)];
+    ThumbnailButton* b = m_morphButtons[static_cast<size_t>(morph)];
     return b != nullptr && !b->isHidden() ? b : nullptr;
 }
 
-CXTButtonThumb* CTimelineView::columnButton(int column) const {
+ThumbnailButton* CTimelineView::columnButton(int column) const {
     if (column < 0 || column >= static_cast<int>(m_columnButtons.size())) return nullptr;
-    CXTButtonThumb* b = m_columnButtons[static_cast<size_t>(column)];
+    ThumbnailButton* b = m_columnButtons[static_cast<size_t>(column)];
     return b != nullptr && !b->isHidden() ? b : nullptr;
 }
 
@@ -258,24 +258,24 @@ int CTimelineView::columnButtonCount() const {
 }
 
 void CTimelineView::SelectMorphButton(QAbstractButton* button) {
-    if (CXTButtonThumb* old = morphButton(m_selectedMorph)) old->setSelected(false);
+    if (ThumbnailButton* old = morphButton(m_selectedMorph)) old->setSelected(false);
     const auto found = m_morphMap.constFind(button);
     if (button == nullptr || found == m_morphMap.constEnd()) {
         m_selectedMorph = -1;
         return;
     }
-    static_cast<CXTButtonThumb*>(button)->setSelected(true);
+    static_cast<ThumbnailButton*>(button)->setSelected(true);
     m_selectedMorph = found.value();
 }
 
 void CTimelineView::SelectColumnButton(QAbstractButton* button) {
-    if (CXTButtonThumb* old = columnButton(m_selectedColumn)) old->setSelected(false);
+    if (ThumbnailButton* old = columnButton(m_selectedColumn)) old->setSelected(false);
     const auto found = m_columnMap.constFind(button);
     if (button == nullptr || found == m_columnMap.constEnd()) {
         m_selectedColumn = -1;
         return;
     }
-    static_cast<CXTButtonThumb*>(button)->setSelected(true);
+    static_cast<ThumbnailButton*>(button)->setSelected(true);
     m_selectedColumn = found.value();
 }
 
@@ -537,7 +537,7 @@ CTimelinePane::~CTimelinePane() = default;
 void CTimelinePane::refreshTimeline() {
     m_view->LayoutButtons(true);
     for (int j = 0; j < TheEngine().GetTimelineColumnCount(); ++j)
-        if (CXTButtonThumb* button = m_view->columnButton(j)) button->refreshThumbnail();
+        if (ThumbnailButton* button = m_view->columnButton(j)) button->refreshThumbnail();
     m_view->viewport()->update();
 }
 

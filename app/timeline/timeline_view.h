@@ -9,7 +9,7 @@
 
 #include "app/commands/command_target.h"
 #include "app/panes/timeline_window.h"
-#include "app/timeline/thumb_button.h"
+#include "app/timeline/thumbnail_button.h"
 #include "app/util/window_helpers.h"
 
 class PaneToolBars;
@@ -33,8 +33,8 @@ public:
     int morphRowHeight() const { return m_rowHeight; }
 
     // The buttons in sight (tests and the screenshot check); null where there is none.
-    CXTButtonThumb* morphButton(int morph) const;
-    CXTButtonThumb* columnButton(int column) const;
+    ThumbnailButton* morphButton(int morph) const;
+    ThumbnailButton* columnButton(int column) const;
     int morphButtonCount() const;
     int columnButtonCount() const;
 
@@ -54,10 +54,10 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
-    CXTButtonThumb* MakeButton(bool morphRow, int index);
-    void DestroyButton(std::vector<QPointer<CXTButtonThumb>>& list,
+    ThumbnailButton* MakeButton(bool morphRow, int index);
+    void DestroyButton(std::vector<QPointer<ThumbnailButton>>& list,
                        QHash<QAbstractButton*, int>& map, size_t index);
-    void ResizeList(std::vector<QPointer<CXTButtonThumb>>& list, QHash<QAbstractButton*, int>& map,
+    void ResizeList(std::vector<QPointer<ThumbnailButton>>& list, QHash<QAbstractButton*, int>& map,
                     int count, bool morphRow);
     void OnMorphDoubleClick(QAbstractButton* button);
     void OnColumnDoubleClick(QAbstractButton* button);
@@ -71,12 +71,12 @@ private:
     int m_rowHeight = 0;
     int m_selectedMorph = -1;
     int m_selectedColumn = -1;
-    std::vector<QPointer<CXTButtonThumb>> m_morphButtons;
-    std::vector<QPointer<CXTButtonThumb>> m_columnButtons;
+    std::vector<QPointer<ThumbnailButton>> m_morphButtons;
+    std::vector<QPointer<ThumbnailButton>> m_columnButtons;
     QHash<QAbstractButton*, int> m_morphMap;
     QHash<QAbstractButton*, int> m_columnMap;
     int m_columnWidth = 1;
-    QPointer<CXTButtonThumb> m_focusChild;
+    QPointer<ThumbnailButton> m_focusChild;
 };
 
 // The window that hosts the strip in the timeline pane or the undocked timeline window: its own

@@ -46,7 +46,7 @@ void CCodecDlg::BuildControls() {
         return label;
     };
     auto spin = [&](const char* name, int y, int lower, int upper, int chars) {
-        auto* edit = new CSpinEdit(this);
+        auto* edit = new SpinEdit(this);
         edit->setObjectName(QString::fromLatin1(name));
         edit->SetRange(lower, upper, chars);
         du.place(edit, 320, y, 44, 12);

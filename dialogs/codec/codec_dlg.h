@@ -6,7 +6,7 @@
 
 #include "media/codec_list.h"
 
-class CSpinEdit;
+class SpinEdit;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -39,9 +39,9 @@ public:
     void Load();
 
     QListWidget* list() const { return m_list; }
-    CSpinEdit* qualityEdit() const { return m_quality; }
-    CSpinEdit* dataRateEdit() const { return m_dataRate; }
-    CSpinEdit* keyFrameEdit() const { return m_keyFrames; }
+    SpinEdit* qualityEdit() const { return m_quality; }
+    SpinEdit* dataRateEdit() const { return m_dataRate; }
+    SpinEdit* keyFrameEdit() const { return m_keyFrames; }
     QCheckBox* dataRateBox() const { return m_useDataRate; }
     QCheckBox* keyFrameBox() const { return m_useKeyFrames; }
     QGroupBox* optionsGroup() const { return m_options; }
@@ -60,13 +60,13 @@ private:
     QListWidget* m_list = nullptr;
     QGroupBox* m_options = nullptr;
     QLabel* m_qualityLabel = nullptr;
-    CSpinEdit* m_quality = nullptr;
+    SpinEdit* m_quality = nullptr;
     QCheckBox* m_useDataRate = nullptr;
     QLabel* m_dataRateLabel = nullptr;
-    CSpinEdit* m_dataRate = nullptr;
+    SpinEdit* m_dataRate = nullptr;
     QCheckBox* m_useKeyFrames = nullptr;
     QLabel* m_keyFramesLabel = nullptr;
-    CSpinEdit* m_keyFrames = nullptr;
+    SpinEdit* m_keyFrames = nullptr;
     QPushButton* m_configure = nullptr;
     QPushButton* m_about = nullptr;
     QPushButton* m_ok = nullptr;

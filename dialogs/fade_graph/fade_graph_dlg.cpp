@@ -105,7 +105,7 @@ void CFadeGraphDlg::BuildControls() {
     // Spline points check neither button.
     types->setExclusive(false);
     m_fadeLabel = new QLabel(LookupText("DLGFADEGRAPH_FADE"), this);
-    m_fadeEdit = new CDecimalSpinEdit(this);
+    m_fadeEdit = new DecimalSpinEdit(this);
     m_fadeEdit->setObjectName(QStringLiteral("FadeEdit"));
     m_fadeEdit->SetRange(0.0, 100.0, 6);
     m_fadeLabel->setBuddy(m_fadeEdit);
@@ -143,8 +143,8 @@ void CFadeGraphDlg::BuildControls() {
     connect(m_graph, &CFadeGraphCtrl::pointDragged, this, &CFadeGraphDlg::OnPointDragged);
     connect(m_disabled, &QRadioButton::clicked, this, [this] { SetPointType(0); });
     connect(m_enabled, &QRadioButton::clicked, this, [this] { SetPointType(1); });
-    connect(m_fadeEdit, &CSpinEdit::committed, this, &CFadeGraphDlg::OnFadeEdited);
-    connect(m_fadeEdit, &CSpinEdit::spun, this,
+    connect(m_fadeEdit, &SpinEdit::committed, this, &CFadeGraphDlg::OnFadeEdited);
+    connect(m_fadeEdit, &SpinEdit::spun, this,
             [this](int, int position) { OnFadeEdited(position); });
     ResetPointControls();
 }

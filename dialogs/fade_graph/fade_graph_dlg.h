@@ -7,7 +7,7 @@
 #include "app/widgets/anchored_layout.h"
 #include "dialogs/fade_graph/fade_graph_groups.h"
 
-class CDecimalSpinEdit;
+class DecimalSpinEdit;
 class CFadeGraphCtrl;
 class CFadeGraphDotTree;
 class QLabel;
@@ -36,7 +36,7 @@ public:
     FadeGraphGroups& groups() { return m_groups; }
     QRadioButton* disabledButton() const { return m_disabled; }
     QRadioButton* enabledButton() const { return m_enabled; }
-    CDecimalSpinEdit* fadeEdit() const { return m_fadeEdit; }
+    DecimalSpinEdit* fadeEdit() const { return m_fadeEdit; }
 
     // The tree item of a group or dot (null when there is none).
     QTreeWidgetItem* GroupItem(int group) const;
@@ -75,7 +75,7 @@ private:
     QRadioButton* m_disabled = nullptr;
     QRadioButton* m_enabled = nullptr;
     QLabel* m_fadeLabel = nullptr;
-    CDecimalSpinEdit* m_fadeEdit = nullptr;
+    DecimalSpinEdit* m_fadeEdit = nullptr;
     QLabel* m_note = nullptr;
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;

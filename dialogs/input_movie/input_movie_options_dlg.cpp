@@ -80,25 +80,25 @@ CInputMovieOptionsDlg::CInputMovieOptionsDlg(int morph, int side, QWidget* paren
 void CInputMovieOptionsDlg::BuildControls() {
     const DialogUnits du = DialogUnits::ForDialogs();
     setFixedSize(du.size(308, 250));
-    auto* note = new CThemedStatic(LookupText("DLGINPUTMOVIEOPTIONS_NOTE"), this);
+    auto* note = new ThemedLabel(LookupText("DLGINPUTMOVIEOPTIONS_NOTE"), this);
     du.place(note, 4, 4, 300, 10);
     m_startMode = new QRadioButton(LookupText("DLGINPUTMOVIEOPTIONS_STARTTIME"), this);
     du.place(m_startMode, 4, 16, 80, 12);
-    m_startEdit = new CTimeEdit(this);
+    m_startEdit = new TimeEdit(this);
     m_startEdit->setObjectName(QStringLiteral("StartTime"));
     du.place(m_startEdit, 88, 16, 60, 12);
     m_endMode = new QRadioButton(LookupText("DLGINPUTMOVIEOPTIONS_ENDTIME"), this);
     du.place(m_endMode, 160, 16, 80, 12);
-    m_endEdit = new CTimeEdit(this);
+    m_endEdit = new TimeEdit(this);
     m_endEdit->setObjectName(QStringLiteral("EndTime"));
     du.place(m_endEdit, 244, 16, 60, 12);
-    m_durations = new CThemedStatic(QString(), this);
+    m_durations = new ThemedLabel(QString(), this);
     du.place(m_durations, 4, 32, 300, 10);
-    m_slider = new CSelectionSlider(Qt::Horizontal, this);
+    m_slider = new SelectionSlider(Qt::Horizontal, this);
     m_slider->setTickPosition(QSlider::TicksBelow);
     du.place(m_slider, 4, 44, 300, 24);
     for (int i = 0; i < 2; ++i) {
-        m_warnings[i] = new CThemedStatic(QString(), this);
+        m_warnings[i] = new ThemedLabel(QString(), this);
         du.place(m_warnings[i], 4, 72 + 12 * i, 300, 10);
     }
     m_preview = new CMovieFramePreview(this);
@@ -112,8 +112,8 @@ void CInputMovieOptionsDlg::BuildControls() {
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_slider, &QSlider::valueChanged, this, [this](int p) { UpdateTo(p); });
-    connect(m_startEdit, &CTimeEdit::committed, this, [this] { OnFieldCommitted(true); });
-    connect(m_endEdit, &CTimeEdit::committed, this, [this] { OnFieldCommitted(false); });
+    connect(m_startEdit, &TimeEdit::committed, this, [this] { OnFieldCommitted(true); });
+    connect(m_endEdit, &TimeEdit::committed, this, [this] { OnFieldCommitted(false); });
     connect(m_startMode, &QRadioButton::toggled, this, [this](bool on) {
         if (on) OnModeChanged(true);
     });
@@ -151,7 +151,7 @@ void CInputMovieOptionsDlg::UpdateTo(int p) {
 
 void CInputMovieOptionsDlg::OnFieldCommitted(bool startField) {
     if (startField != m_inStartMode) return;
-    const CTimeEdit* edit = startField ? m_startEdit : m_endEdit;
+    const TimeEdit* edit = startField ? m_startEdit : m_endEdit;
     UpdateTo(HundredthsFromSeconds(edit->seconds()));
 }
 

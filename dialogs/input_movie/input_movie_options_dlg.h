@@ -3,9 +3,9 @@
 #include <QDialog>
 #include <QFrame>
 
-class CSelectionSlider;
-class CThemedStatic;
-class CTimeEdit;
+class SelectionSlider;
+class ThemedLabel;
+class TimeEdit;
 class QRadioButton;
 
 // The frame of an input movie under the dialog's slider, scaled to fit and centred.
@@ -38,13 +38,13 @@ class CInputMovieOptionsDlg : public QDialog {
 public:
     CInputMovieOptionsDlg(int morph, int side, QWidget* parent = nullptr);
 
-    CTimeEdit* startEdit() const { return m_startEdit; }
-    CTimeEdit* endEdit() const { return m_endEdit; }
+    TimeEdit* startEdit() const { return m_startEdit; }
+    TimeEdit* endEdit() const { return m_endEdit; }
     QRadioButton* startMode() const { return m_startMode; }
     QRadioButton* endMode() const { return m_endMode; }
-    CSelectionSlider* slider() const { return m_slider; }
-    CThemedStatic* durations() const { return m_durations; }
-    CThemedStatic* warning(int i) const { return m_warnings[i]; }
+    SelectionSlider* slider() const { return m_slider; }
+    ThemedLabel* durations() const { return m_durations; }
+    ThemedLabel* warning(int i) const { return m_warnings[i]; }
     int morphLength() const { return m_morphLength; }
     int movieLength() const { return m_movieLength; }
 
@@ -66,13 +66,13 @@ private:
     bool m_inStartMode = true;
     double m_savedTime = 0.0;
     bool m_updating = false;
-    CTimeEdit* m_startEdit = nullptr;
-    CTimeEdit* m_endEdit = nullptr;
+    TimeEdit* m_startEdit = nullptr;
+    TimeEdit* m_endEdit = nullptr;
     QRadioButton* m_startMode = nullptr;
     QRadioButton* m_endMode = nullptr;
-    CThemedStatic* m_durations = nullptr;
-    CSelectionSlider* m_slider = nullptr;
-    CThemedStatic* m_warnings[2] = {};
+    ThemedLabel* m_durations = nullptr;
+    SelectionSlider* m_slider = nullptr;
+    ThemedLabel* m_warnings[2] = {};
     CMovieFramePreview* m_preview = nullptr;
 };
 

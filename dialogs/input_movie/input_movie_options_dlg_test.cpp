@@ -76,7 +76,7 @@ class InputMovieOptionsTest : public ::testing::Test {
 protected:
     InputMovieOptionsTest() { LoadLanguageText(BuiltInLanguageText()); }
 
-    static void Type(CTimeEdit* edit, const char* text) {
+    static void Type(TimeEdit* edit, const char* text) {
         edit->setFocus();
         edit->selectAll();
         QTest::keyClicks(edit, QString::fromLatin1(text));

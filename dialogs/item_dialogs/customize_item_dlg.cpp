@@ -103,7 +103,7 @@ CCustomizeItemDlg::CCustomizeItemDlg(const CustomizeItemValues& values, QWidget*
         QWidget* control;
         const int list = listOfRow[row];
         if (list < 0) {
-            m_color = new CXTColorPickerEx(this);
+            m_color = new ColorPickerButton(this);
             m_color->setObjectName(QStringLiteral("ItemColor"));
             control = m_color;
         } else {

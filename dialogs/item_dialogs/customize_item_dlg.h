@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-class CXTColorPickerEx;
+class ColorPickerButton;
 class QComboBox;
 class QLabel;
 
@@ -34,14 +34,14 @@ public:
     QComboBox* opacityList() const { return m_lists[1]; }
     QComboBox* styleList() const { return m_lists[2]; }
     QComboBox* sizeList() const { return m_lists[3]; }
-    CXTColorPickerEx* colorButton() const { return m_color; }
+    ColorPickerButton* colorButton() const { return m_color; }
 
     void accept() override;
 
 private:
     CustomizeItemValues m_values;
     QComboBox* m_lists[4] = {};
-    CXTColorPickerEx* m_color = nullptr;
+    ColorPickerButton* m_color = nullptr;
 };
 
 // Runs the dialog; true on OK with *values updated.

@@ -36,7 +36,7 @@ SignupOutcome SignupOutcomeOf(int result) {
 
 CEmailSignupDlg::CEmailSignupDlg(AppSettings& settings, QWidget* parent, SignupFunction signup,
                                  MessageFunction message)
-    : CThemedDialog(parent),
+    : ThemedDialog(parent),
       m_settings(settings),
       m_signup(std::move(signup)),
       m_message(std::move(message)) {
@@ -69,7 +69,7 @@ CEmailSignupDlg::CEmailSignupDlg(AppSettings& settings, QWidget* parent, SignupF
     auto* body = new QLabel(LookupText("DLGEMAIL_MSG"), this);
     body->setWordWrap(true);
     body->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_edit = new CThemedEdit(this);
+    m_edit = new ThemedEdit(this);
     m_edit->setObjectName(QStringLiteral("EmailAddress"));
     m_edit->setText(m_settings.emailAddress);
     auto* note = new QLabel(LookupText("DLGEMAIL_NOTE"), this);
@@ -119,7 +119,7 @@ CEmailSignupDlg::~CEmailSignupDlg() {
 }
 
 void CEmailSignupDlg::resizeEvent(QResizeEvent* event) {
-    CThemedDialog::resizeEvent(event);
+    ThemedDialog::resizeEvent(event);
     m_layout.Apply(size());
 }
 
@@ -127,7 +127,7 @@ bool CEmailSignupDlg::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_dontAskLabel && event->type() == QEvent::MouseButtonRelease &&
         m_dontAsk->isEnabled())
         m_dontAsk->toggle();
-    return CThemedDialog::eventFilter(watched, event);
+    return ThemedDialog::eventFilter(watched, event);
 }
 
 void CEmailSignupDlg::SetWaiting(bool waiting) {
@@ -176,14 +176,14 @@ void CEmailSignupDlg::OnResult(int result) {
 void CEmailSignupDlg::reject() {
     // The answer of a running submission must find the dialog still there.
     if (m_waiting) return;
-    CThemedDialog::reject();
+    ThemedDialog::reject();
 }
 
 void CEmailSignupDlg::done(int result) {
     if (m_closed) return;
     m_closed = true;
     m_settings.dontAskForEmail = m_dontAsk->isChecked() ? 1 : 0;
-    CThemedDialog::done(result);
+    ThemedDialog::done(result);
 }
 
 bool RunEmailSignupDialog(QWidget* parent, AppSettings& settings) {

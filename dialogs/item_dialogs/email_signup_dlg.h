@@ -11,7 +11,7 @@
 #include "app/widgets/themed_dialog.h"
 
 struct AppSettings;
-class CThemedEdit;
+class ThemedEdit;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -30,7 +30,7 @@ SignupOutcome SignupOutcomeOf(int result);
 // runs on a worker while the controls are disabled and "Please wait..." shows; its answer comes
 // back queued. The dialog reads and writes the main frame's settings: the address and the
 // signed-up flag after an accepted submission, the do-not-ask flag whenever it closes.
-class CEmailSignupDlg : public CThemedDialog {
+class CEmailSignupDlg : public ThemedDialog {
     Q_OBJECT
 
 public:
@@ -42,7 +42,7 @@ public:
                     MessageFunction message = {});
     ~CEmailSignupDlg() override;
 
-    CThemedEdit* addressEdit() const { return m_edit; }
+    ThemedEdit* addressEdit() const { return m_edit; }
     QPushButton* submitButton() const { return m_submit; }
     QPushButton* closeButton() const { return m_close; }
     QCheckBox* dontAskBox() const { return m_dontAsk; }
@@ -67,7 +67,7 @@ private:
     AppSettings& m_settings;
     SignupFunction m_signup;
     MessageFunction m_message;
-    CThemedEdit* m_edit = nullptr;
+    ThemedEdit* m_edit = nullptr;
     QPushButton* m_submit = nullptr;
     QPushButton* m_close = nullptr;
     QCheckBox* m_dontAsk = nullptr;

@@ -66,7 +66,7 @@ CInsertKeyFrameDlg::CInsertKeyFrameDlg(int morph, QWidget* parent)
     m_list = new QComboBox(this);
     du.place(m_list, 68, 4, 92, 12);
     AddLabel(this, du, "DLGINSERTKEYFRAME_MORPH", 6, m_list);
-    m_edit = new CDecimalSpinEdit(this);
+    m_edit = new DecimalSpinEdit(this);
     m_edit->SetRange(0.0, 100.0, 6);
     du.place(m_edit, 68, 20, 60, 12);
     AddLabel(this, du, "DLGINSERTKEYFRAME_LOCATION", 22, m_edit);

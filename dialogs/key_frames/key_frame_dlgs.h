@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-class CDecimalSpinEdit;
+class DecimalSpinEdit;
 class QComboBox;
 class QPushButton;
 
@@ -20,7 +20,7 @@ public:
     float location() const { return m_location; }
 
     QComboBox* morphList() const { return m_list; }
-    CDecimalSpinEdit* locationEdit() const { return m_edit; }
+    DecimalSpinEdit* locationEdit() const { return m_edit; }
     QPushButton* okButton() const { return m_ok; }
 
     void accept() override;
@@ -29,7 +29,7 @@ private:
     int m_morph;
     float m_location = 50.0f;
     QComboBox* m_list = nullptr;
-    CDecimalSpinEdit* m_edit = nullptr;
+    DecimalSpinEdit* m_edit = nullptr;
     QPushButton* m_ok = nullptr;
 };
 

@@ -49,7 +49,7 @@ TEST_F(KeyFrameDialogsTest, InsertOkGivesTheChosenMorphAndLocation) {
     CInsertKeyFrameDlg dialog(0, nullptr);
     dialog.show();
     dialog.morphList()->setCurrentIndex(1);
-    CDecimalSpinEdit* edit = dialog.locationEdit();
+    DecimalSpinEdit* edit = dialog.locationEdit();
     edit->setFocus();
     edit->selectAll();
     QTest::keyClicks(edit, "150");  // beyond the range: the position stays at 100.00

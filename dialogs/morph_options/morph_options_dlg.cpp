@@ -43,23 +43,23 @@ void CMorphOptionsDlg::BuildControls() {
         const int y = 16 + 16 * pair;
         auto* framesLabel = new QLabel(LookupText(framesKeys[pair]), this);
         du.place(framesLabel, 12, y + 2, 130, 8);
-        m_frames[pair] = new CSpinEdit(this);
+        m_frames[pair] = new SpinEdit(this);
         m_frames[pair]->setObjectName(QStringLiteral("Frames%1").arg(pair));
         m_frames[pair]->SetRange(pair == 0 ? 1 : 0, MaxFrames, 5);
         du.place(m_frames[pair], 144, y, 60, 12);
         framesLabel->setBuddy(m_frames[pair]);
         auto* timeLabel = new QLabel(LookupText(timeKeys[pair]), this);
         du.place(timeLabel, 208, y + 2, 130, 8);
-        m_times[pair] = new CTimeEdit(this);
+        m_times[pair] = new TimeEdit(this);
         m_times[pair]->setObjectName(QStringLiteral("Time%1").arg(pair));
         du.place(m_times[pair], 340, y, 60, 12);
         timeLabel->setBuddy(m_times[pair]);
         m_framesLabels.push_back(framesLabel);
         m_framesLabels.push_back(timeLabel);
 
-        connect(m_frames[pair], &CSpinEdit::committed, this, [this, pair] { FramesToTime(pair); });
-        connect(m_frames[pair], &CSpinEdit::spun, this, [this, pair] { FramesToTime(pair); });
-        connect(m_times[pair], &CTimeEdit::committed, this, [this, pair] { TimeToFrames(pair); });
+        connect(m_frames[pair], &SpinEdit::committed, this, [this, pair] { FramesToTime(pair); });
+        connect(m_frames[pair], &SpinEdit::spun, this, [this, pair] { FramesToTime(pair); });
+        connect(m_times[pair], &TimeEdit::committed, this, [this, pair] { TimeToFrames(pair); });
     }
     m_note = new QLabel(this);
     m_note->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -83,7 +83,7 @@ void CMorphOptionsDlg::BuildControls() {
     auto* colorLabel =
         new QLabel(LookupText("DLGMORPHOPTIONS_RENDEROPTIONS_BACKGROUNDCOLOR"), this);
     du.place(colorLabel, 148, 98, 86, 8);
-    m_color = new CXTColorPickerEx(this);
+    m_color = new ColorPickerButton(this);
     m_color->setObjectName(QStringLiteral("BackgroundColor"));
     du.place(m_color, 236, 96, 100, 12);
     colorLabel->setBuddy(m_color);
@@ -91,7 +91,7 @@ void CMorphOptionsDlg::BuildControls() {
     m_hideCornerDots = check("DLGMORPHOPTIONS_RENDEROPTIONS_HIDECORNERDOTS", 148, 124, 192);
     m_amountLabel = new QLabel(LookupText("DLGMORPHOPTIONS_RENDEROPTIONS_COMPOSITEAMOUNT"), this);
     du.place(m_amountLabel, 148, 142, 126, 8);
-    m_amount = new CDecimalSpinEdit(this);
+    m_amount = new DecimalSpinEdit(this);
     m_amount->setObjectName(QStringLiteral("CompositeAmount"));
     m_amount->SetRange(0.0, 100.0, 6);
     du.place(m_amount, 276, 140, 60, 12);
@@ -172,7 +172,7 @@ void CMorphOptionsDlg::FramesToTime(int pair) {
 }
 
 void CMorphOptionsDlg::TimeToFrames(int pair) {
-    CSpinEdit* frames = m_frames[pair];
+    SpinEdit* frames = m_frames[pair];
     frames->SetValue(
         FramesFromSeconds(m_times[pair]->seconds(), m_frameRate, frames->lower(), frames->upper()));
     // The time snaps to the whole frames actually set.

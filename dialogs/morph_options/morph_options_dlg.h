@@ -3,10 +3,10 @@
 #include <QDialog>
 #include <vector>
 
-class CDecimalSpinEdit;
-class CSpinEdit;
-class CTimeEdit;
-class CXTColorPickerEx;
+class DecimalSpinEdit;
+class SpinEdit;
+class TimeEdit;
+class ColorPickerButton;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -23,16 +23,16 @@ public:
     CMorphOptionsDlg(int morph, QWidget* parent = nullptr);
 
     // The three frames-and-time pairs: 0 transition, 1 start hold, 2 end hold.
-    CSpinEdit* framesEdit(int pair) const { return m_frames[pair]; }
-    CTimeEdit* timeEdit(int pair) const { return m_times[pair]; }
+    SpinEdit* framesEdit(int pair) const { return m_frames[pair]; }
+    TimeEdit* timeEdit(int pair) const { return m_times[pair]; }
     QCheckBox* drawPicture(int side) const { return m_drawPicture[side]; }
     QCheckBox* drawDots() const { return m_drawDots; }
     QCheckBox* drawLines() const { return m_drawLines; }
     QCheckBox* drawTriangles() const { return m_drawTriangles; }
     QCheckBox* smooth() const { return m_smooth; }
     QCheckBox* hideCornerDots() const { return m_hideCornerDots; }
-    CXTColorPickerEx* backgroundColor() const { return m_color; }
-    CDecimalSpinEdit* compositeAmount() const { return m_amount; }
+    ColorPickerButton* backgroundColor() const { return m_color; }
+    DecimalSpinEdit* compositeAmount() const { return m_amount; }
     QLabel* frameRateNote() const { return m_note; }
 
     void accept() override;
@@ -47,18 +47,18 @@ private:
     float m_frameRate = 15.0f;
     QGroupBox* m_framesGroup = nullptr;
     std::vector<QLabel*> m_framesLabels;
-    CSpinEdit* m_frames[3] = {};
-    CTimeEdit* m_times[3] = {};
+    SpinEdit* m_frames[3] = {};
+    TimeEdit* m_times[3] = {};
     QLabel* m_note = nullptr;
     QCheckBox* m_drawPicture[2] = {};
     QCheckBox* m_drawDots = nullptr;
     QCheckBox* m_drawLines = nullptr;
     QCheckBox* m_drawTriangles = nullptr;
-    CXTColorPickerEx* m_color = nullptr;
+    ColorPickerButton* m_color = nullptr;
     QCheckBox* m_smooth = nullptr;
     QCheckBox* m_hideCornerDots = nullptr;
     QLabel* m_amountLabel = nullptr;
-    CDecimalSpinEdit* m_amount = nullptr;
+    DecimalSpinEdit* m_amount = nullptr;
 };
 
 // Runs the dialog for a morph (the picture window's or the timeline's morph-options command);

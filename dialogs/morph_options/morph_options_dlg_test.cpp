@@ -30,7 +30,7 @@ protected:
     }
 
     void TypeTime(CMorphOptionsDlg& dialog, int pair, const char* text) {
-        CTimeEdit* edit = dialog.timeEdit(pair);
+        TimeEdit* edit = dialog.timeEdit(pair);
         edit->setFocus();
         edit->selectAll();
         QTest::keyClicks(edit, QString::fromLatin1(text));
@@ -96,7 +96,7 @@ TEST_F(MorphOptionsTest, TypedTimesSnapToWholeFramesWithinRange) {
 TEST_F(MorphOptionsTest, FramesTypedOrSpunUpdateTheirTime) {
     CMorphOptionsDlg dialog(0, nullptr);
     dialog.show();
-    CSpinEdit* start = dialog.framesEdit(1);
+    SpinEdit* start = dialog.framesEdit(1);
     start->setFocus();
     start->selectAll();
     QTest::keyClicks(start, "30");

@@ -113,7 +113,7 @@ void CPictureLayoutDlg::BuildControls() {
     for (const auto& f : fields) {
         auto* label = new QLabel(LookupText(f.key), this);
         du.place(label, f.labelX, f.y + 2, f.labelW, 8);
-        CSpinEdit* edit = new CSpinEdit(this);
+        SpinEdit* edit = new SpinEdit(this);
         edit->setObjectName(QString::fromLatin1(f.key + 24));
         edit->SetRange(f.lower, f.upper, f.chars);
         du.place(edit, f.editX, f.y, 60, 12);
@@ -128,8 +128,8 @@ void CPictureLayoutDlg::BuildControls() {
             else
                 OnEdgeChanged(horizontal);
         };
-        connect(edit, &CSpinEdit::committed, this, changed);
-        connect(edit, &CSpinEdit::spun, this, changed);
+        connect(edit, &SpinEdit::committed, this, changed);
+        connect(edit, &SpinEdit::spun, this, changed);
     }
 
     auto* note = new QLabel(LookupText("DLGPICTURELAYOUT_NOTE"), this);
@@ -163,8 +163,8 @@ void CPictureLayoutDlg::SetEdges(const PictureEdges& e) {
 }
 
 void CPictureLayoutDlg::OnEdgeChanged(bool horizontal) {
-    CSpinEdit* first = m_fields[horizontal ? Left : Top];
-    CSpinEdit* second = m_fields[horizontal ? Right : Bottom];
+    SpinEdit* first = m_fields[horizontal ? Left : Top];
+    SpinEdit* second = m_fields[horizontal ? Right : Bottom];
     int end = second->position();
     const int size = KeepOrdered(first->position(), &end);
     if (end != second->position() || second->text() != QString::number(end)) second->SetValue(end);
@@ -173,7 +173,7 @@ void CPictureLayoutDlg::OnEdgeChanged(bool horizontal) {
 }
 
 void CPictureLayoutDlg::OnSizeChanged(bool horizontal) {
-    CSpinEdit* first = m_fields[horizontal ? Left : Top];
+    SpinEdit* first = m_fields[horizontal ? Left : Top];
     const long long end = static_cast<long long>(first->position()) +
                           m_fields[horizontal ? Width : Height]->position() - 1;
     m_fields[horizontal ? Right : Bottom]->SetValue(

@@ -5,7 +5,7 @@
 #include "dialogs/picture_layout/picture_layout_geometry.h"
 
 class CPictureLayoutPreview;
-class CSpinEdit;
+class SpinEdit;
 class QRadioButton;
 class QToolButton;
 
@@ -22,7 +22,7 @@ public:
 
     CPictureLayoutDlg(int morph, int side, QWidget* parent = nullptr);
 
-    CSpinEdit* field(Field f) const { return m_fields[f]; }
+    SpinEdit* field(Field f) const { return m_fields[f]; }
     QRadioButton* fitButton(int fit) const { return m_fits[fit]; }
     // Alignment buttons in grid order: top-left, top, top-right, left, centre, right,
     // bottom-left, bottom, bottom-right.
@@ -46,7 +46,7 @@ private:
     int m_morph;
     int m_side;
     QSize m_frameSize;
-    CSpinEdit* m_fields[FieldCount] = {};
+    SpinEdit* m_fields[FieldCount] = {};
     QRadioButton* m_fits[4] = {};
     QToolButton* m_align[9] = {};
     CPictureLayoutPreview* m_preview = nullptr;

@@ -81,7 +81,7 @@ protected:
         EndEdit();
     }
 
-    static void Type(CSpinEdit* edit, const char* text) {
+    static void Type(SpinEdit* edit, const char* text) {
         edit->setFocus();
         edit->selectAll();
         QTest::keyClicks(edit, QString::fromLatin1(text));
@@ -193,7 +193,7 @@ TEST_F(PictureLayoutDialogTest, OkWritesOneStepAndCancelNothing) {
     CPictureLayoutDlg dialog(0, 0, nullptr);
     dialog.show();
     Type(dialog.field(CPictureLayoutDlg::Border), "7");
-    CSpinEdit* left = dialog.field(CPictureLayoutDlg::Left);
+    SpinEdit* left = dialog.field(CPictureLayoutDlg::Left);
     left->setFocus();
     left->selectAll();
     // Typed past the range and never committed: the clamped position is what OK writes.

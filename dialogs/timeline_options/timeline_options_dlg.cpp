@@ -66,7 +66,7 @@ void CTimelineOptionsDlg::BuildControls() {
     };
     auto spin = [&](const char* name, QLabel* buddy, int x, int y, int w, int lower, int upper,
                     int chars) {
-        auto* edit = new CSpinEdit(this);
+        auto* edit = new SpinEdit(this);
         edit->setObjectName(QString::fromLatin1(name));
         edit->SetRange(lower, upper, chars);
         du.place(edit, x, y, w, 12);

@@ -6,7 +6,7 @@
 
 #include "dialogs/timeline_options/output_settings.h"
 
-class CSpinEdit;
+class SpinEdit;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -36,12 +36,12 @@ public:
     QPushButton* browseButton() const { return m_browse; }
     QCheckBox* makeHtmlBox() const { return m_makeHtml; }
     QCheckBox* endQualityBox() const { return m_useEndQuality; }
-    CSpinEdit* qualityEdit() const { return m_quality; }
-    CSpinEdit* endQualityEdit() const { return m_endQuality; }
+    SpinEdit* qualityEdit() const { return m_quality; }
+    SpinEdit* endQualityEdit() const { return m_endQuality; }
     QComboBox* frameRateBox() const { return m_fps; }
     QComboBox* directionList() const { return m_direction; }
     QComboBox* loopList() const { return m_loop; }
-    CSpinEdit* loopCountEdit() const { return m_loopCount; }
+    SpinEdit* loopCountEdit() const { return m_loopCount; }
     QCheckBox* waitForLoadBox() const { return m_waitForLoad; }
 
 protected:
@@ -63,8 +63,8 @@ private:
     int m_codecValues[3] = {0, 0, 0};
     CodecEditor m_codecEditor;
 
-    CSpinEdit* m_width = nullptr;
-    CSpinEdit* m_height = nullptr;
+    SpinEdit* m_width = nullptr;
+    SpinEdit* m_height = nullptr;
     QComboBox* m_format = nullptr;
     QPushButton* m_codecButton = nullptr;
     QCheckBox* m_useFile = nullptr;
@@ -74,14 +74,14 @@ private:
     QCheckBox* m_openAfterRender = nullptr;
     QCheckBox* m_morphAlpha = nullptr;
     QLabel* m_thresholdLabel = nullptr;
-    CSpinEdit* m_threshold = nullptr;
+    SpinEdit* m_threshold = nullptr;
     QLabel* m_qualityLabel = nullptr;
-    CSpinEdit* m_quality = nullptr;
+    SpinEdit* m_quality = nullptr;
     QCheckBox* m_useEndQuality = nullptr;
     QLabel* m_endQualityLabel = nullptr;
-    CSpinEdit* m_endQuality = nullptr;
+    SpinEdit* m_endQuality = nullptr;
     QLabel* m_speedLabel = nullptr;
-    CSpinEdit* m_speed = nullptr;
+    SpinEdit* m_speed = nullptr;
     QLabel* m_fpsLabel = nullptr;
     QComboBox* m_fps = nullptr;
     QLabel* m_directionLabel = nullptr;
@@ -89,7 +89,7 @@ private:
     QLabel* m_loopLabel = nullptr;
     QComboBox* m_loop = nullptr;
     QLabel* m_loopCountLabel = nullptr;
-    CSpinEdit* m_loopCount = nullptr;
+    SpinEdit* m_loopCount = nullptr;
     QCheckBox* m_waitForLoad = nullptr;
 };
 

@@ -1,4 +1,4 @@
-#include "app/timeline/thumb_button.h"
+#include "app/timeline/thumbnail_button.h"
 
 #include <QContextMenuEvent>
 #include <QPainter>
@@ -47,46 +47,46 @@ QImage RenderColumnThumbnail(EngineApi& engine, int column) {
     return image;
 }
 
-CXTButtonThumb::CXTButtonThumb(QWidget* parent) : QAbstractButton(parent) {
+ThumbnailButton::ThumbnailButton(QWidget* parent) : QAbstractButton(parent) {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
 }
 
-void CXTButtonThumb::setColumn(int column) {
+void ThumbnailButton::setColumn(int column) {
     if (column == m_column) return;
     m_column = column;
     refreshThumbnail();
 }
 
-void CXTButtonThumb::setImageSize(int side) {
+void ThumbnailButton::setImageSize(int side) {
     if (side == m_imageSize) return;
     m_imageSize = side;
     refreshThumbnail();
 }
 
-void CXTButtonThumb::setSelected(bool selected) {
+void ThumbnailButton::setSelected(bool selected) {
     m_selected = selected;
     update();
 }
 
-void CXTButtonThumb::refreshThumbnail() {
+void ThumbnailButton::refreshThumbnail() {
     m_thumbnailValid = false;
     m_thumbnail = QImage();
     update();
 }
 
-QRect CXTButtonThumb::imageArea() const {
+QRect ThumbnailButton::imageArea() const {
     // The picture sits above the caption, inside the border gap.
     return QRect((width() - m_imageSize) / 2, ButtonBorderGap, m_imageSize, m_imageSize);
 }
 
-QSize CXTButtonThumb::sizeHint() const {
+QSize ThumbnailButton::sizeHint() const {
     const QFontMetrics metrics(font());
     return QSize(metrics.horizontalAdvance(text()) + 2 * ButtonBorderGap + 4,
                  MorphRowHeight(metrics.height()));
 }
 
-void CXTButtonThumb::paintEvent(QPaintEvent*) {
+void ThumbnailButton::paintEvent(QPaintEvent*) {
     const int style = CurrentVisualStyle();
     const bool pressed = isDown() || m_selected;
     const bool hovered = m_hovered || isDown();
@@ -159,7 +159,7 @@ void CXTButtonThumb::paintEvent(QPaintEvent*) {
     }
 }
 
-void CXTButtonThumb::mouseDoubleClickEvent(QMouseEvent* event) {
+void ThumbnailButton::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         emit doubleClicked();
         return;
@@ -167,25 +167,25 @@ void CXTButtonThumb::mouseDoubleClickEvent(QMouseEvent* event) {
     QAbstractButton::mouseDoubleClickEvent(event);
 }
 
-void CXTButtonThumb::contextMenuEvent(QContextMenuEvent* event) {
+void ThumbnailButton::contextMenuEvent(QContextMenuEvent* event) {
     // From the keyboard the menu opens at the button.
     emit contextMenuRequested(event->reason() == QContextMenuEvent::Keyboard
                                   ? mapToGlobal(QPoint(0, 0))
                                   : event->globalPos());
 }
 
-void CXTButtonThumb::focusInEvent(QFocusEvent* event) {
+void ThumbnailButton::focusInEvent(QFocusEvent* event) {
     QAbstractButton::focusInEvent(event);
     emit focused();
 }
 
-void CXTButtonThumb::enterEvent(QEnterEvent* event) {
+void ThumbnailButton::enterEvent(QEnterEvent* event) {
     m_hovered = true;
     update();
     QAbstractButton::enterEvent(event);
 }
 
-void CXTButtonThumb::leaveEvent(QEvent* event) {
+void ThumbnailButton::leaveEvent(QEvent* event) {
     m_hovered = false;
     update();
     QAbstractButton::leaveEvent(event);

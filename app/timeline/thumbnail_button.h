@@ -27,11 +27,11 @@ QImage RenderColumnThumbnail(EngineApi& engine, int column);
 // A button of the timeline strip: a morph's name (no thumbnail) or a column's thumbnail above
 // its caption, drawn in the program's visual style. It is selected like a checked button and
 // tells its double-clicks and context-menu requests.
-class CXTButtonThumb : public QAbstractButton {
+class ThumbnailButton : public QAbstractButton {
     Q_OBJECT
 
 public:
-    explicit CXTButtonThumb(QWidget* parent = nullptr);
+    explicit ThumbnailButton(QWidget* parent = nullptr);
 
     // The column whose thumbnail the button shows; negative for none.
     int column() const { return m_column; }

@@ -1,4 +1,4 @@
-#include "app/timeline/thumb_button.h"
+#include "app/timeline/thumbnail_button.h"
 
 #include <gtest/gtest.h>
 
