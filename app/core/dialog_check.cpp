@@ -56,7 +56,7 @@ void Cancel(QDialog* dialog) {
 
 class DialogCheck : public QObject {
 public:
-    DialogCheck(CMainFrame* frame, const QString& folder)
+    DialogCheck(MainFrame* frame, const QString& folder)
         : QObject(frame), m_frame(frame), m_folder(folder) {
         m_steps = {
             {[this] { Open(ID_MORPH_CUSTOMIZEDOTDEFAULT); }, "CCustomizeItemDlg",
@@ -157,7 +157,7 @@ private:
 
     void ReportHelpPane() {
         QString shown = QStringLiteral("none");
-        for (CHelpView* view : m_frame->findChildren<CHelpView*>()) {
+        for (HelpView* view : m_frame->findChildren<HelpView*>()) {
             if (!view->isVisible()) continue;
             const bool empty = view->browser()->document()->isEmpty();
             shown = empty ? QStringLiteral("empty") : view->browser()->source().fileName();
@@ -216,7 +216,7 @@ private:
         Later([frame = m_frame] { frame->close(); });
     }
 
-    CMainFrame* m_frame;
+    MainFrame* m_frame;
     QString m_folder;
     QTimer m_poll;
     std::vector<Step> m_steps;
@@ -228,6 +228,6 @@ private:
 
 }  // namespace
 
-void ScheduleDialogCheck(CMainFrame* frame, const QString& folder) {
+void ScheduleDialogCheck(MainFrame* frame, const QString& folder) {
     new DialogCheck(frame, folder);
 }

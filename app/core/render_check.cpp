@@ -33,7 +33,7 @@ constexpr int kAnimatedGif = 5;
 
 class RenderCheck : public QObject {
 public:
-    RenderCheck(CMainFrame* frame, const QString& folder)
+    RenderCheck(MainFrame* frame, const QString& folder)
         : QObject(frame), m_frame(frame), m_folder(folder) {
         connect(&m_poll, &QTimer::timeout, this, &RenderCheck::Step);
         QTimer::singleShot(kSettleMs, this, [this] {
@@ -133,7 +133,7 @@ private:
                 }
                 return;
             case State::Rendering:
-                if (auto* progress = qobject_cast<CRenderingDlg*>(modal)) {
+                if (auto* progress = qobject_cast<RenderingDialog*>(modal)) {
                     if (!m_shot && progress->progressBar()->value() > 0) {
                         m_shot =
                             Keep(progress, m_type == kUncompressedAvi ? "rendering_dialog_avi.png"
@@ -153,7 +153,7 @@ private:
         }
     }
 
-    CMainFrame* m_frame;
+    MainFrame* m_frame;
     QString m_folder;
     QTimer m_poll;
     State m_state = State::Options;
@@ -165,6 +165,6 @@ private:
 
 }  // namespace
 
-void ScheduleRenderCheck(CMainFrame* frame, const QString& folder) {
+void ScheduleRenderCheck(MainFrame* frame, const QString& folder) {
     new RenderCheck(frame, folder);
 }

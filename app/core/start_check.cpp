@@ -26,7 +26,7 @@ constexpr int TheEngineColumnLimit = 4096;
 
 // What the timeline strip and the preview show: the buttons in sight and whether the preview
 // has been drawing frames.
-void ReportStripAndPreview(CMainFrame* frame) {
+void ReportStripAndPreview(MainFrame* frame) {
     if (auto* view = frame->findChild<CTimelineView*>()) {
         int withThumbnails = 0;
         for (int j = 0; j < TheEngineColumnLimit; ++j) {
@@ -44,7 +44,7 @@ void ReportStripAndPreview(CMainFrame* frame) {
 
 }  // namespace
 
-void ScheduleStartCheck(CMainFrame* frame, const QString& pngPath) {
+void ScheduleStartCheck(MainFrame* frame, const QString& pngPath) {
     // TAVROLIN_START_PLAY starts the preview playing before the grab.
     if (!qEnvironmentVariableIsEmpty("TAVROLIN_START_PLAY"))
         QTimer::singleShot(300, frame, [frame] { frame->SendCommand(ID_PREVIEW_PLAY); });

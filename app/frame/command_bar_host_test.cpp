@@ -35,8 +35,8 @@ protected:
         LoadLanguageText(BuiltInLanguageText());
         store = std::make_unique<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat);
     }
-    std::unique_ptr<CMainFrame> MakeFrame(bool beginner) {
-        auto frame = std::make_unique<CMainFrame>(
+    std::unique_ptr<MainFrame> MakeFrame(bool beginner) {
+        auto frame = std::make_unique<MainFrame>(
             std::make_unique<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat),
             nullptr);
         TheEngine().SetBeginnerMode(beginner ? 1 : 0);

@@ -19,7 +19,7 @@ namespace {
 
 PreviewPlayback CurrentPlayback() {
     PreviewPlayback playback;
-    if (CMainFrame* frame = MainFrame()) {
+    if (MainFrame* frame = RunningMainFrame()) {
         playback.running = frame->IsPlaying();
         playback.state = frame->playback().state();
     }
@@ -151,11 +151,11 @@ bool CPreviewViewer::HandleCommand(int id, const CommandArgs& args) {
     switch (id) {
         case ID_PREVIEW_PLAY:
         case ID_PREVIEW_PLAYREV:
-            if (CMainFrame* frame = MainFrame())
+            if (MainFrame* frame = RunningMainFrame())
                 frame->StartPlayback(id == ID_PREVIEW_PLAY ? 1 : -1);
             return true;
         case ID_PREVIEW_STOP:
-            if (CMainFrame* frame = MainFrame()) frame->StopPlayback();
+            if (MainFrame* frame = RunningMainFrame()) frame->StopPlayback();
             return true;
         case ID_PREVIEW_PREVFRAME:
             if (m_frame > 0) {

@@ -282,7 +282,7 @@ void CTimelineView::SelectColumnButton(QAbstractButton* button) {
 void CTimelineView::OnMorphDoubleClick(QAbstractButton* button) {
     SelectMorphButton(button);
     if (m_selectedMorph < 0) return;
-    if (CMainFrame* frame = MainFrame()) frame->OpenMorphPictures(m_selectedMorph);
+    if (MainFrame* frame = RunningMainFrame()) frame->OpenMorphPictures(m_selectedMorph);
 }
 
 void CTimelineView::OnColumnDoubleClick(QAbstractButton* button) {
@@ -306,7 +306,7 @@ void CTimelineView::OnContextMenu(QAbstractButton* button, QPoint globalPos) {
 }
 
 QWidget* CTimelineView::DialogParent() {
-    if (CMainFrame* frame = MainFrame()) return frame;
+    if (MainFrame* frame = RunningMainFrame()) return frame;
     return window();
 }
 
@@ -339,7 +339,7 @@ void CTimelineView::DeleteSelectedKeyFrame() {
 void CTimelineView::PreviewSelectedFrame() {
     const ColumnInfo c = ReadColumn(TheEngine(), m_selectedColumn);
     if (c.frame < 0) return;
-    CMainFrame* frame = MainFrame();
+    MainFrame* frame = RunningMainFrame();
     PreviewViewer* viewer = frame != nullptr ? frame->GetPreviewViewer(true) : nullptr;
     if (viewer == nullptr) return;
     viewer->setCurrentFrame(TheEngine().MorphFrameToGlobalFrame(c.morph, c.frame, 1));
@@ -348,7 +348,7 @@ void CTimelineView::PreviewSelectedFrame() {
 
 bool CTimelineView::HandleCommand(int id, const CommandArgs&) {
     EngineApi& engine = TheEngine();
-    CMainFrame* frame = MainFrame();
+    MainFrame* frame = RunningMainFrame();
     const int morph = m_selectedMorph;
     int type = -1;
     if (morph >= 0) engine.GetMorphType(morph, &type);
@@ -453,7 +453,7 @@ bool CTimelineView::UpdateCommand(CommandUpdate& update) {
 }
 
 bool CTimelineView::DropFiles(int column, const QStringList& paths) {
-    CMainFrame* frame = MainFrame();
+    MainFrame* frame = RunningMainFrame();
     EngineApi& engine = TheEngine();
     const bool done = DropFilesOnColumns(
         engine, column, paths, [frame, &engine](int morph, int picture, const QString& path) {

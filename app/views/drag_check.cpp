@@ -35,9 +35,9 @@ void Send(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButton button,
     QApplication::processEvents();
 }
 
-void RunDragCheck(CMainFrame* frame, const QString& folder) {
+void RunDragCheck(MainFrame* frame, const QString& folder) {
     QDir().mkpath(folder);
-    CChildFrame* active = frame->workspace()->activeFrame();
+    ChildFrame* active = frame->workspace()->activeFrame();
     auto* view = active != nullptr ? qobject_cast<CPicView*>(active->view()) : nullptr;
     if (view == nullptr) {
         std::printf("drag: no picture window\n");
@@ -78,7 +78,7 @@ void RunDragCheck(CMainFrame* frame, const QString& folder) {
 
 }  // namespace
 
-void ScheduleDragCheck(CMainFrame* frame, const QString& folder) {
+void ScheduleDragCheck(MainFrame* frame, const QString& folder) {
     QTimer::singleShot(SettleMs, frame, [frame, folder] {
         RunDragCheck(frame, folder);
         std::fflush(stdout);

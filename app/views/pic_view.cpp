@@ -83,12 +83,12 @@ int16_t& CPicView::MouseWheelRemainder() {
 }
 
 void CPicView::RegisterWithChildFrames(std::function<int()> currentTool) {
-    CChildFrame::SetViewFactory(CChildFrame::Kind::Picture,
-                                [currentTool](CChildFrame& frame) -> QWidget* {
-                                    auto* view = new CPicView(frame.pictureRef(), &frame);
-                                    view->setToolProvider(currentTool);
-                                    return view;
-                                });
+    ChildFrame::SetViewFactory(ChildFrame::Kind::Picture,
+                               [currentTool](ChildFrame& frame) -> QWidget* {
+                                   auto* view = new CPicView(frame.pictureRef(), &frame);
+                                   view->setToolProvider(currentTool);
+                                   return view;
+                               });
 }
 
 QPoint CPicView::scrollPosition() const {

@@ -125,10 +125,10 @@ private:
     void ShowKeyLocation(const PictureRef& ref);
     bool OnNavigationCommand(int id, const CommandArgs& args);
     bool OnUpdateNavigationCommand(CommandUpdate& update);
-    void OnWorkspaceFrameActivated(CChildFrame* activated);
+    void OnWorkspaceFrameActivated(ChildFrame* activated);
     // The workspace's tab mode (no tabs outside a workspace) and the hosting child frame.
     int TabMode() const;
-    CChildFrame* frame() const;
+    ChildFrame* frame() const;
     void SetUpCommands();
 
     PictureRef m_ref;

@@ -44,7 +44,7 @@ bool RunCustomizeItem(QWidget* parent, CustomizeItemFields& fields) {
 PictureViewDialogs BuiltInPictureDialogs() {
     PictureViewDialogs dialogs;
     dialogs.fadeGraph = [](QWidget* parent, int morph, std::vector<int> dots) {
-        CMainFrame* frame = MainFrame();
+        MainFrame* frame = RunningMainFrame();
         RunFadeGraphDialog(parent, morph, std::move(dots),
                            frame != nullptr ? frame->currentTool() : 0,
                            frame != nullptr ? frame->settingsStore() : nullptr);

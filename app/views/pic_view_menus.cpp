@@ -21,30 +21,30 @@ public:
     PictureRef pictureRef() const override { return m_view.pictureRef(); }
     int currentTool() const override { return m_view.currentTool(); }
     void setCurrentTool(int tool) override {
-        if (CMainFrame* frame = MainFrame()) frame->setCurrentTool(tool);
+        if (MainFrame* frame = RunningMainFrame()) frame->setCurrentTool(tool);
     }
     bool dragging() const override { return m_view.drag().dragging(); }
     void setFrameRedraw(bool on) override {
-        CMainFrame* frame = MainFrame();
+        MainFrame* frame = RunningMainFrame();
         if (frame == nullptr) return;
         frame->SetRedraw(on);
         if (on) frame->RedrawAll();
     }
     void zoomToWindow() override { m_view.ZoomToWindow(); }
     void fitPictureWindow(int morph, int side) override {
-        if (CMainFrame* frame = MainFrame())
-            if (CChildFrame* window = frame->FindPictureFrame(morph, side, -1, true))
+        if (MainFrame* frame = RunningMainFrame())
+            if (ChildFrame* window = frame->FindPictureFrame(morph, side, -1, true))
                 window->fitToWindow();
     }
     void browsePicture(int morph, int side) override {
-        if (CMainFrame* frame = MainFrame()) frame->BrowsePicture(morph, side);
+        if (MainFrame* frame = RunningMainFrame()) frame->BrowsePicture(morph, side);
     }
     bool loadPictureFile(int morph, int side, const QString& path) override {
-        CMainFrame* frame = MainFrame();
+        MainFrame* frame = RunningMainFrame();
         return frame != nullptr && frame->LoadPictureFile(morph, side, path);
     }
     QWidget* dialogParent() override {
-        CMainFrame* frame = MainFrame();
+        MainFrame* frame = RunningMainFrame();
         return frame != nullptr ? static_cast<QWidget*>(frame) : m_view.window();
     }
 

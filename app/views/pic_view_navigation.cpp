@@ -35,18 +35,18 @@ bool IsLineTool(int id) {
 }  // namespace
 
 int CPicView::TabMode() const {
-    const CPictureWorkspace* workspace = Ancestor<CPictureWorkspace>(this);
-    return workspace != nullptr ? workspace->mode() : CPictureWorkspace::NoTabs;
+    const PictureWorkspace* workspace = Ancestor<PictureWorkspace>(this);
+    return workspace != nullptr ? workspace->mode() : PictureWorkspace::NoTabs;
 }
 
-CChildFrame* CPicView::frame() const {
-    return Ancestor<CChildFrame>(this);
+ChildFrame* CPicView::frame() const {
+    return Ancestor<ChildFrame>(this);
 }
 
 void CPicView::showEvent(QShowEvent* event) {
     QAbstractScrollArea::showEvent(event);
-    if (auto* workspace = Ancestor<CPictureWorkspace>(this)) {
-        connect(workspace, &CPictureWorkspace::frameActivated, this,
+    if (auto* workspace = Ancestor<PictureWorkspace>(this)) {
+        connect(workspace, &PictureWorkspace::frameActivated, this,
                 &CPicView::OnWorkspaceFrameActivated, Qt::UniqueConnection);
         // A frame may have been made current before it was first shown.
         if (workspace->activeFrame() == frame() && frame() != nullptr) OnActivateView();
@@ -67,7 +67,7 @@ void CPicView::InitialUpdate() {
     int height = 0;
     if (!m_ref.IsNone() && TheEngine().GetPictureViewSize(m_ref.morph, m_ref.side, m_ref.location,
                                                           &width, &height) == 0)
-        UpdateScrollSizes(width, height, TabMode() != CPictureWorkspace::TabGroups);
+        UpdateScrollSizes(width, height, TabMode() != PictureWorkspace::TabGroups);
     // A new window joins a maximised workspace maximised; its restored size is the fitted one.
     auto* sub = Ancestor<QMdiSubWindow>(this);
     if (sub == nullptr || sub->mdiArea() == nullptr) return;
@@ -79,7 +79,7 @@ void CPicView::InitialUpdate() {
     }
 }
 
-void CPicView::OnWorkspaceFrameActivated(CChildFrame* activated) {
+void CPicView::OnWorkspaceFrameActivated(ChildFrame* activated) {
     if (activated != nullptr && activated == frame())
         OnActivateView();
     else
@@ -101,13 +101,13 @@ void CPicView::OnDeactivateView() {
 }
 
 void CPicView::GoToPicture(int morph, int side, int location) {
-    CMainFrame* main = MainFrame();
+    MainFrame* main = RunningMainFrame();
     if (main == nullptr) return;
-    CChildFrame* found = main->FindPictureFrame(morph, side, location, true);
+    ChildFrame* found = main->FindPictureFrame(morph, side, location, true);
     main->SetRedraw(false);
     if (found != nullptr) {
         main->workspace()->activate(found);
-    } else if (CChildFrame* opened = main->OpenPictureFrame(morph, side, location, true)) {
+    } else if (ChildFrame* opened = main->OpenPictureFrame(morph, side, location, true)) {
         main->workspace()->activate(opened);
         main->RefreshTabs();
         opened->fitToWindow();
@@ -119,7 +119,7 @@ void CPicView::GoToPicture(int morph, int side, int location) {
 void CPicView::ShowKeyLocation(const PictureRef& ref) {
     if (!(ref == m_ref)) {
         // The frame keeps the reference its lookups use; it passes it on to the view.
-        if (CChildFrame* host = frame())
+        if (ChildFrame* host = frame())
             host->setPictureRef(ref);
         else
             setPictureRef(ref);
@@ -142,7 +142,7 @@ void CPicView::SnapWindow() {
 
 bool CPicView::CanSnapWindow() const {
     // Qt's tabbed view keeps every window maximised, so only free windows can be fitted.
-    if (TabMode() != CPictureWorkspace::NoTabs) return false;
+    if (TabMode() != PictureWorkspace::NoTabs) return false;
     auto* sub = Ancestor<QMdiSubWindow>(this);
     if (sub == nullptr || sub->mdiArea() == nullptr) return false;
     if (sub->isMaximized() || sub->isMinimized()) return true;

@@ -317,7 +317,7 @@ void CEmailMorphWizardDlg::done(int result) {
     CWizardDlg::done(result);
 }
 
-void RunEmailWizard(CMainFrame& frame, bool sendLayout) {
+void RunEmailWizard(MainFrame& frame, bool sendLayout) {
     const std::unique_ptr<SharingWizardHost> host = MakeMainFrameSharingHost(frame);
     CEmailMorphWizardDlg wizard(*host, sendLayout, SendWithSharingClients, &frame);
     wizard.exec();

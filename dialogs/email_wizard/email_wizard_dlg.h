@@ -11,7 +11,7 @@
 #include "dialogs/wizard/wizard_worker.h"
 
 struct AppSettings;
-class CMainFrame;
+class MainFrame;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -127,4 +127,4 @@ std::vector<QString> PushRecipientHistory(std::vector<QString> history, const QS
 const char* SendResultKey(int result);
 
 // Runs the wizard modally over the main frame: e-mail mode, or send-layout mode.
-void RunEmailWizard(CMainFrame& frame, bool sendLayout);
+void RunEmailWizard(MainFrame& frame, bool sendLayout);

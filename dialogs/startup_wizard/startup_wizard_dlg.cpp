@@ -45,7 +45,7 @@ std::string FileNameBytes(const QString& path) {
 
 class MainFrameStartupHost final : public StartupWizardHost {
 public:
-    explicit MainFrameStartupHost(CMainFrame& frame) : m_frame(frame) {}
+    explicit MainFrameStartupHost(MainFrame& frame) : m_frame(frame) {}
     bool AcquireLayout(QWidget* caller) override { return m_frame.AcquireLayout(caller); }
     void OpenLayoutFile(const QString& path) override { m_frame.OpenLayoutFile(path); }
     void OpenLayoutText(const QString& xml) override { m_frame.OpenLayoutText(xml); }
@@ -63,7 +63,7 @@ public:
     void RepaintNow() override { m_frame.repaint(); }
 
 private:
-    CMainFrame& m_frame;
+    MainFrame& m_frame;
 };
 
 }  // namespace
@@ -262,11 +262,11 @@ void CStartupWizardDlg::SaveSettings() {
     TheEngine().SetBeginnerMode(m_start.beginnerBox()->isChecked() ? 1 : 0);
 }
 
-std::unique_ptr<StartupWizardHost> MakeMainFrameStartupHost(CMainFrame& frame) {
+std::unique_ptr<StartupWizardHost> MakeMainFrameStartupHost(MainFrame& frame) {
     return std::make_unique<MainFrameStartupHost>(frame);
 }
 
-void RunStartupWizard(CMainFrame& frame) {
+void RunStartupWizard(MainFrame& frame) {
     const std::unique_ptr<StartupWizardHost> host = MakeMainFrameStartupHost(frame);
     CStartupWizardDlg wizard(*host, &frame);
     wizard.exec();

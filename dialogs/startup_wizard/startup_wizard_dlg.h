@@ -82,8 +82,8 @@ private:
 };
 
 // The host over the running main frame.
-class CMainFrame;
-std::unique_ptr<StartupWizardHost> MakeMainFrameStartupHost(CMainFrame& frame);
+class MainFrame;
+std::unique_ptr<StartupWizardHost> MakeMainFrameStartupHost(MainFrame& frame);
 
 // Runs the wizard modally over the main frame (the layout-wizard command).
-void RunStartupWizard(CMainFrame& frame);
+void RunStartupWizard(MainFrame& frame);

@@ -248,7 +248,7 @@ TEST(StartupWizardEndToEnd, TwoPhotosBecomeAnOpenMorph) {
     ScopedUiServices services(&boxes, &dialogs, nullptr);
     // The picture windows show their pictures, as in the program.
     CPicView::RegisterWithChildFrames([] { return 1134; });
-    CMainFrame frame(nullptr, nullptr);
+    MainFrame frame(nullptr, nullptr);
     frame.resize(900, 600);
     frame.show();
     {

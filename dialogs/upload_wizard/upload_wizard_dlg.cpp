@@ -230,7 +230,7 @@ void CUploadWizardDlg::SaveSettings() {
     }
 }
 
-void RunUploadWizard(CMainFrame& frame) {
+void RunUploadWizard(MainFrame& frame) {
     const std::unique_ptr<SharingWizardHost> host = MakeMainFrameSharingHost(frame);
     CUploadWizardDlg wizard(*host, UploadWithSharingClients, &frame);
     wizard.exec();

@@ -9,7 +9,7 @@
 #include "dialogs/wizard/wizard_send_page.h"
 #include "dialogs/wizard/wizard_worker.h"
 
-class CMainFrame;
+class MainFrame;
 class QTimer;
 class SharingWizardHost;
 
@@ -85,4 +85,4 @@ private:
 };
 
 // Runs the wizard modally over the main frame (the upload command).
-void RunUploadWizard(CMainFrame& frame);
+void RunUploadWizard(MainFrame& frame);

@@ -80,7 +80,7 @@ QAction* FindMenuItem(const QList<QAction*>& items, const QString& text) {
 
 }  // namespace
 
-JourneyDriver::JourneyDriver(CMainFrame* frame, const QDir& data, const QDir& out)
+JourneyDriver::JourneyDriver(MainFrame* frame, const QDir& data, const QDir& out)
     : m_frame(frame), m_data(data), m_out(out) {}
 
 JourneyDriver::~JourneyDriver() = default;
@@ -482,9 +482,9 @@ bool JourneyDriver::OpenSampleFromTutorial() {
     // The output options changed since the save; kept, so opening the sample asks nothing.
     m_frame->SendCommand(ID_FILE_SAVELAYOUT);
     m_frame->SendCommand(ID_HELP_TUTORIAL);
-    CHelpView* tutorial = nullptr;
+    HelpView* tutorial = nullptr;
     WaitFor([&] {
-        for (CHelpView* view : m_frame->findChildren<CHelpView*>()) {
+        for (HelpView* view : m_frame->findChildren<HelpView*>()) {
             if (view->isVisible() && view->pageName() == QStringLiteral("tutorial.html"))
                 tutorial = view;
         }
@@ -493,7 +493,7 @@ bool JourneyDriver::OpenSampleFromTutorial() {
     if (tutorial == nullptr) return Fail(QStringLiteral("Help > Tutorial showed no tutorial"));
     QTest::qWait(300);
     Shoot(QStringLiteral("tutorial"));
-    CHelpBrowser* browser = tutorial->browser();
+    HelpBrowser* browser = tutorial->browser();
     const QTextCursor link = browser->document()->find(QStringLiteral("the astronaut and the cat"));
     if (link.isNull()) return Fail(QStringLiteral("the tutorial names no sample"));
     QTextCursor middle(link);

@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <functional>
 
-class CMainFrame;
+class MainFrame;
 class CPicView;
 class QWidget;
 
@@ -15,7 +15,7 @@ class QWidget;
 class JourneyDriver {
 public:
     // `data` is the program's data folder (photos), `out` where files and screenshots go.
-    JourneyDriver(CMainFrame* frame, const QDir& data, const QDir& out);
+    JourneyDriver(MainFrame* frame, const QDir& data, const QDir& out);
     ~JourneyDriver();
 
     // Runs every step; false when one failed (the failures are printed).
@@ -57,7 +57,7 @@ private:
     // A point of the view's viewport that shows the picture at the fractions fx, fy.
     static QPoint PointOnPicture(CPicView* view, double fx, double fy);
 
-    CMainFrame* m_frame;
+    MainFrame* m_frame;
     QDir m_data;
     QDir m_out;
     QStringList m_failures;
