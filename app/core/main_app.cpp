@@ -18,10 +18,10 @@
 #include "app/frame/command_bar_host.h"
 #include "app/frame/main_frame.h"
 #include "app/help/frame_help_host.h"
-#include "app/preview/preview_viewer.h"
+#include "app/preview/preview_view.h"
 #include "app/timeline/timeline_view.h"
 #include "app/util/text_helpers.h"
-#include "app/views/pic_view.h"
+#include "app/views/picture_view.h"
 #include "engine/core/engine_core.h"
 #include "engine/pictures/picture_loader.h"
 #include "engine/text/builtin_language.h"
@@ -74,9 +74,10 @@ bool MainApp::InitInstance(const std::optional<QString>& commandLine) {
     auto settings = std::make_unique<QSettings>(QApplication::organizationName(),
                                                 QApplication::applicationName());
     LoadSharingSettings(*settings);
-    CPreviewPane::Register();
-    CTimelinePane::Register();
-    CPicView::RegisterWithChildFrames([this] { return m_frame ? m_frame->currentTool() : 1134; });
+    PreviewPane::Register();
+    TimelinePane::Register();
+    PictureView::RegisterWithChildFrames(
+        [this] { return m_frame ? m_frame->currentTool() : 1134; });
     m_frame = std::make_unique<MainFrame>(
         std::move(settings), MakeKeyringPasswordStore(QApplication::applicationName()));
     m_bridge->SetHost(m_frame.get());

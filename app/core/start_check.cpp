@@ -9,7 +9,7 @@
 
 #include "app/commands/command_ids.h"
 #include "app/frame/main_frame.h"
-#include "app/preview/preview_viewer.h"
+#include "app/preview/preview_view.h"
 #include "app/timeline/timeline_view.h"
 
 namespace {
@@ -27,7 +27,7 @@ constexpr int TheEngineColumnLimit = 4096;
 // What the timeline strip and the preview show: the buttons in sight and whether the preview
 // has been drawing frames.
 void ReportStripAndPreview(MainFrame* frame) {
-    if (auto* view = frame->findChild<CTimelineView*>()) {
+    if (auto* view = frame->findChild<TimelineView*>()) {
         int withThumbnails = 0;
         for (int j = 0; j < TheEngineColumnLimit; ++j) {
             const ThumbnailButton* button = view->columnButton(j);
@@ -36,7 +36,7 @@ void ReportStripAndPreview(MainFrame* frame) {
         std::printf("timeline strip: %d morph buttons, %d column buttons with thumbnails\n",
                     view->morphButtonCount(), withThumbnails);
     }
-    if (auto* viewer = frame->findChild<CPreviewViewer*>()) {
+    if (auto* viewer = frame->findChild<PreviewView*>()) {
         std::printf("preview: %s, %d frames drawn\n", frame->IsPlaying() ? "playing" : "stopped",
                     viewer->framesDrawn());
     }

@@ -17,11 +17,11 @@ class PaneToolBars;
 // The timeline strip: a row of morph buttons over a row of column buttons (pictures,
 // transition frames, key frames), scrolled sideways. Buttons exist only while they are in
 // sight (button 0 of each row stays, hidden); selections are indexes, kept across rebuilds.
-class CTimelineView : public QAbstractScrollArea, public ViewWindow {
+class TimelineView : public QAbstractScrollArea, public ViewWindow {
     Q_OBJECT
 
 public:
-    explicit CTimelineView(QWidget* parent = nullptr);
+    explicit TimelineView(QWidget* parent = nullptr);
 
     // Brings the buttons in line with the engine's table and the scroll position; with
     // updateRange the scroll range is computed anew.
@@ -81,17 +81,17 @@ private:
 
 // The window that hosts the strip in the timeline pane or the undocked timeline window: its own
 // copy of the timeline toolbar above the view.
-class CTimelinePane : public QMainWindow,
-                      public TimelineWindow,
-                      public CommandTarget,
-                      public ViewWindow {
+class TimelinePane : public QMainWindow,
+                     public TimelineWindow,
+                     public CommandTarget,
+                     public ViewWindow {
     Q_OBJECT
 
 public:
-    explicit CTimelinePane(QWidget* parent = nullptr);
-    ~CTimelinePane() override;
+    explicit TimelinePane(QWidget* parent = nullptr);
+    ~TimelinePane() override;
 
-    CTimelineView* view() const { return m_view; }
+    TimelineView* view() const { return m_view; }
 
     // TimelineWindow.
     void refreshTimeline() override;
@@ -105,6 +105,6 @@ public:
     static void Register();
 
 private:
-    CTimelineView* m_view = nullptr;
+    TimelineView* m_view = nullptr;
     std::unique_ptr<PaneToolBars> m_bars;
 };

@@ -45,7 +45,7 @@ protected:
     ScopedEngineApi scoped;
     ScriptedBoxes boxes;
     ScopedUiServices services;
-    CTimelineView view;
+    TimelineView view;
 };
 
 TEST_F(TimelineViewTest, EmptyLayoutShowsNoButtons) {

@@ -9,7 +9,7 @@
 class QLabel;
 class QVBoxLayout;
 
-// What a picture view offers its child frame; CPicView implements it. A frame whose view does
+// What a picture view offers its child frame; PictureView implements it. A frame whose view does
 // not (yet) implement it keeps the reference itself and ignores the drawing requests.
 class PictureViewContent {
 public:

@@ -15,7 +15,7 @@
 #include "app/core/password_store.h"
 #include "app/frame/frame_test_support.h"
 #include "app/frame/main_frame.h"
-#include "app/views/pic_view.h"
+#include "app/views/picture_view.h"
 #include "dialogs/wizard/wizard_test_support.h"
 #include "tests/support/picture_files.h"
 
@@ -247,7 +247,7 @@ TEST(StartupWizardEndToEnd, TwoPhotosBecomeAnOpenMorph) {
     ScriptedFileDialogs dialogs;
     ScopedUiServices services(&boxes, &dialogs, nullptr);
     // The picture windows show their pictures, as in the program.
-    CPicView::RegisterWithChildFrames([] { return 1134; });
+    PictureView::RegisterWithChildFrames([] { return 1134; });
     MainFrame frame(nullptr, nullptr);
     frame.resize(900, 600);
     frame.show();

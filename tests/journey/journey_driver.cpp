@@ -32,7 +32,7 @@
 #include "app/help/help_view.h"
 #include "app/panes/preview_viewer.h"
 #include "app/timeline/timeline_view.h"
-#include "app/views/pic_view.h"
+#include "app/views/picture_view.h"
 #include "dialogs/codec/codec_dlg.h"
 #include "dialogs/startup_wizard/startup_wizard_dlg.h"
 #include "dialogs/startup_wizard/startup_wizard_pages.h"
@@ -199,17 +199,18 @@ bool JourneyDriver::WaitFor(const std::function<bool()>& condition, int ms) {
     return true;
 }
 
-QList<CPicView*> JourneyDriver::pictureViews() const {
-    QList<CPicView*> views;
-    for (CPicView* view : m_frame->findChildren<CPicView*>()) {
+QList<PictureView*> JourneyDriver::pictureViews() const {
+    QList<PictureView*> views;
+    for (PictureView* view : m_frame->findChildren<PictureView*>()) {
         if (view->isVisible()) views << view;
     }
-    std::sort(views.begin(), views.end(),
-              [](CPicView* a, CPicView* b) { return a->pictureRef().side < b->pictureRef().side; });
+    std::sort(views.begin(), views.end(), [](PictureView* a, PictureView* b) {
+        return a->pictureRef().side < b->pictureRef().side;
+    });
     return views;
 }
 
-QPoint JourneyDriver::PointOnPicture(CPicView* view, double fx, double fy) {
+QPoint JourneyDriver::PointOnPicture(PictureView* view, double fx, double fy) {
     const QRect shown = view->GetVisiblePictureRect();
     return QPoint(shown.left() + static_cast<int>(fx * shown.width()),
                   shown.top() + static_cast<int>(fy * shown.height()));
@@ -251,7 +252,7 @@ bool JourneyDriver::MakeMorphOfTwoPhotos() {
 }
 
 bool JourneyDriver::AddDotsInBothPictures() {
-    const QList<CPicView*> views = pictureViews();
+    const QList<PictureView*> views = pictureViews();
     if (views.size() != 2) return Fail(QStringLiteral("expected two picture windows"));
     // Into the first picture's window, as a user does before picking a tool for it.
     QTest::mouseClick(views[0]->viewport(), Qt::LeftButton, Qt::NoModifier,
@@ -276,7 +277,7 @@ bool JourneyDriver::AddDotsInBothPictures() {
 
 bool JourneyDriver::DragOneDot() {
     m_frame->SendCommand(ID_TOOLS_MOVEDOTS);
-    CPicView* view = pictureViews().value(1);
+    PictureView* view = pictureViews().value(1);
     if (view == nullptr) return Fail(QStringLiteral("no second picture window"));
     const PictureRef ref = view->pictureRef();
     const int dot = GetDotCount(0) - 1;
@@ -331,7 +332,7 @@ bool JourneyDriver::SaveCloseAndReopen() {
 }
 
 bool JourneyDriver::DropPhotoOnTimeline() {
-    auto* timeline = m_frame->findChild<CTimelineView*>();
+    auto* timeline = m_frame->findChild<TimelineView*>();
     if (timeline == nullptr || !timeline->isVisible())
         return Fail(QStringLiteral("no timeline is shown"));
     // Right of the last column, where a dropped photo starts a new morph.

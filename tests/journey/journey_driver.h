@@ -7,7 +7,7 @@
 #include <functional>
 
 class MainFrame;
-class CPicView;
+class PictureView;
 class QWidget;
 
 // Drives the real program's widgets as a user would, step by step, keeping a screenshot of
@@ -53,9 +53,9 @@ private:
     void WatchForMessageBoxes();
     bool WaitFor(const std::function<bool()>& condition, int ms = 10000);
 
-    QList<CPicView*> pictureViews() const;
+    QList<PictureView*> pictureViews() const;
     // A point of the view's viewport that shows the picture at the fractions fx, fy.
-    static QPoint PointOnPicture(CPicView* view, double fx, double fy);
+    static QPoint PointOnPicture(PictureView* view, double fx, double fy);
 
     MainFrame* m_frame;
     QDir m_data;

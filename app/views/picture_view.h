@@ -20,12 +20,12 @@ class PicViewHost;
 // draws it (with its dots, lines and triangles), centred inside a frame when it is smaller than
 // the window, scrolled when larger, at the zoom the engine keeps for it. The view keeps no
 // picture data: every paint asks the engine for the exposed block.
-class CPicView : public QAbstractScrollArea, public PictureViewContent, public CommandTarget {
+class PictureView : public QAbstractScrollArea, public PictureViewContent, public CommandTarget {
     Q_OBJECT
 
 public:
-    explicit CPicView(const PictureRef& ref = {}, QWidget* parent = nullptr);
-    ~CPicView() override;
+    explicit PictureView(const PictureRef& ref = {}, QWidget* parent = nullptr);
+    ~PictureView() override;
 
     PictureRef pictureRef() const { return m_ref; }
 
@@ -74,7 +74,7 @@ public:
     void invalidatePictureRect(int x, int y, int width, int height) override;
     void fitToWindow() override { ZoomToWindow(); }
 
-    // Makes picture child frames host a CPicView; currentTool names the selected tool command.
+    // Makes picture child frames host a PictureView; currentTool names the selected tool command.
     static void RegisterWithChildFrames(std::function<int()> currentTool);
     void setToolProvider(std::function<int()> currentTool) {
         m_currentTool = std::move(currentTool);
@@ -85,8 +85,8 @@ public:
     // Another view became active: a drag in progress ends as with a lost capture.
     void OnDeactivateView();
 
-    // The view's own display and navigation commands (pic_view_navigation.cpp), then the edit,
-    // item, morph and picture commands, context menus and file drops (pic_view_menus.cpp).
+    // The view's own display and navigation commands (picture_view_navigation.cpp), then the edit,
+    // item, morph and picture commands, context menus and file drops (picture_view_menus.cpp).
     bool OnCommand(int id, const CommandArgs& args) override;
     bool OnUpdateCommand(CommandUpdate& update) override;
     PicViewCommands& commands() const { return *m_commands; }

@@ -9,8 +9,8 @@
 #include "app/bridge/engine_facade.h"
 #include "app/commands/command_ids.h"
 #include "app/frame/main_frame.h"
-#include "app/views/pic_view.h"
 #include "app/views/picture_navigation.h"
+#include "app/views/picture_view.h"
 #include "app/workspace/picture_workspace.h"
 
 namespace {
@@ -34,20 +34,20 @@ bool IsLineTool(int id) {
 
 }  // namespace
 
-int CPicView::TabMode() const {
+int PictureView::TabMode() const {
     const PictureWorkspace* workspace = Ancestor<PictureWorkspace>(this);
     return workspace != nullptr ? workspace->mode() : PictureWorkspace::NoTabs;
 }
 
-ChildFrame* CPicView::frame() const {
+ChildFrame* PictureView::frame() const {
     return Ancestor<ChildFrame>(this);
 }
 
-void CPicView::showEvent(QShowEvent* event) {
+void PictureView::showEvent(QShowEvent* event) {
     QAbstractScrollArea::showEvent(event);
     if (auto* workspace = Ancestor<PictureWorkspace>(this)) {
         connect(workspace, &PictureWorkspace::frameActivated, this,
-                &CPicView::OnWorkspaceFrameActivated, Qt::UniqueConnection);
+                &PictureView::OnWorkspaceFrameActivated, Qt::UniqueConnection);
         // A frame may have been made current before it was first shown.
         if (workspace->activeFrame() == frame() && frame() != nullptr) OnActivateView();
     }
@@ -62,7 +62,7 @@ void CPicView::showEvent(QShowEvent* event) {
         });
 }
 
-void CPicView::InitialUpdate() {
+void PictureView::InitialUpdate() {
     int width = 0;
     int height = 0;
     if (!m_ref.IsNone() && TheEngine().GetPictureViewSize(m_ref.morph, m_ref.side, m_ref.location,
@@ -79,14 +79,14 @@ void CPicView::InitialUpdate() {
     }
 }
 
-void CPicView::OnWorkspaceFrameActivated(ChildFrame* activated) {
+void PictureView::OnWorkspaceFrameActivated(ChildFrame* activated) {
     if (activated != nullptr && activated == frame())
         OnActivateView();
     else
         OnDeactivateView();
 }
 
-void CPicView::OnActivateView() {
+void PictureView::OnActivateView() {
     if (m_active) return;
     m_active = true;
     PreviousPictureMorph() = ActivePictureMorph();
@@ -94,13 +94,13 @@ void CPicView::OnActivateView() {
     if (!m_ref.IsNone()) TheEngine().SetFocusPicture(m_ref.morph, m_ref.side, m_ref.location);
 }
 
-void CPicView::OnDeactivateView() {
+void PictureView::OnDeactivateView() {
     if (!m_active) return;
     m_active = false;
     EndDrag();
 }
 
-void CPicView::GoToPicture(int morph, int side, int location) {
+void PictureView::GoToPicture(int morph, int side, int location) {
     MainFrame* main = RunningMainFrame();
     if (main == nullptr) return;
     ChildFrame* found = main->FindPictureFrame(morph, side, location, true);
@@ -116,7 +116,7 @@ void CPicView::GoToPicture(int morph, int side, int location) {
     main->RedrawAll();
 }
 
-void CPicView::ShowKeyLocation(const PictureRef& ref) {
+void PictureView::ShowKeyLocation(const PictureRef& ref) {
     if (!(ref == m_ref)) {
         // The frame keeps the reference its lookups use; it passes it on to the view.
         if (ChildFrame* host = frame())
@@ -127,7 +127,7 @@ void CPicView::ShowKeyLocation(const PictureRef& ref) {
     RepaintAll();
 }
 
-void CPicView::SnapWindow() {
+void PictureView::SnapWindow() {
     if (m_drag.dragging()) return;
     auto* sub = Ancestor<QMdiSubWindow>(this);
     if (sub == nullptr) return;
@@ -140,7 +140,7 @@ void CPicView::SnapWindow() {
     UpdateScrollSizes(m_content.width(), m_content.height(), true);
 }
 
-bool CPicView::CanSnapWindow() const {
+bool PictureView::CanSnapWindow() const {
     // Qt's tabbed view keeps every window maximised, so only free windows can be fitted.
     if (TabMode() != PictureWorkspace::NoTabs) return false;
     auto* sub = Ancestor<QMdiSubWindow>(this);
@@ -159,7 +159,7 @@ bool CPicView::CanSnapWindow() const {
                    largest.height());
 }
 
-bool CPicView::OnNavigationCommand(int id, const CommandArgs& args) {
+bool PictureView::OnNavigationCommand(int id, const CommandArgs& args) {
     switch (id) {
         case ID_PICTURE_ZOOM:
             SetZoomFromBox(args.text);
@@ -229,7 +229,7 @@ bool CPicView::OnNavigationCommand(int id, const CommandArgs& args) {
     }
 }
 
-bool CPicView::OnUpdateNavigationCommand(CommandUpdate& update) {
+bool PictureView::OnUpdateNavigationCommand(CommandUpdate& update) {
     const int id = update.id;
     EngineApi& engine = TheEngine();
     if (id >= ID_TOOLS_PAN && id <= ID_TOOLS_DRAWLINES) {

@@ -1,4 +1,4 @@
-#include "app/views/pic_view.h"
+#include "app/views/picture_view.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +47,7 @@ QRgb At(const QImage& image, QPoint p) {
 }  // namespace
 
 TEST_F(PicViewTest, SmallPictureIsCentredInsideItsFrameOnTheDarkenedBackground) {
-    CPicView view(PictureRef{0, 0, -1});
+    PictureView view(PictureRef{0, 0, -1});
     view.resize(400, 300);
     view.show();
     const QImage grab = view.viewport()->grab().toImage();
@@ -72,7 +72,7 @@ TEST_F(PicViewTest, SmallPictureIsCentredInsideItsFrameOnTheDarkenedBackground) 
 }
 
 TEST_F(PicViewTest, OnlyTheExposedBlockIsRenderedAndAFailureShowsTheWindowColour) {
-    CPicView view(PictureRef{0, 0, -1});
+    PictureView view(PictureRef{0, 0, -1});
     view.resize(400, 300);
     view.show();
     m_engine.calls.clear();
@@ -87,7 +87,7 @@ TEST_F(PicViewTest, OnlyTheExposedBlockIsRenderedAndAFailureShowsTheWindowColour
 
 TEST_F(PicViewTest, LargePictureScrollsAndZoomKeepsThePointUnderTheMouse) {
     m_engine.zoomText = "400";  // 800 x 400 content
-    CPicView view(PictureRef{0, 1, -1});
+    PictureView view(PictureRef{0, 1, -1});
     view.resize(300, 200);
     view.show();
     EXPECT_EQ(view.GetPictureOrigin(), QPoint(0, 0));
@@ -113,7 +113,7 @@ TEST_F(PicViewTest, LargePictureScrollsAndZoomKeepsThePointUnderTheMouse) {
 
 TEST_F(PicViewTest, ZoomCommandsPassTheLanguagesSeparator) {
     m_engine.texts["UNITS_DECSEP"] = ",";
-    CPicView view(PictureRef{0, 0, -1});
+    PictureView view(PictureRef{0, 0, -1});
     view.resize(300, 200);
     view.ZoomOut();
     EXPECT_EQ(m_engine.calls.back(), "SetPictureZoomText 0,0,-1,90,9091");
@@ -135,8 +135,8 @@ TEST_F(PicViewTest, ZoomCommandsPassTheLanguagesSeparator) {
 }
 
 TEST_F(PicViewTest, WheelZoomsOnWholeNotchesOnly) {
-    CPicView::MouseWheelRemainder() = 0;
-    CPicView view(PictureRef{0, 0, -1});
+    PictureView::MouseWheelRemainder() = 0;
+    PictureView view(PictureRef{0, 0, -1});
     view.resize(300, 200);
     const auto wheel = [&](int delta) {
         QWheelEvent event(QPointF(150, 100), QPointF(150, 100), QPoint(), QPoint(0, delta),
@@ -147,7 +147,7 @@ TEST_F(PicViewTest, WheelZoomsOnWholeNotchesOnly) {
     EXPECT_EQ(m_engine.zoomText, "100");
     wheel(60);
     EXPECT_EQ(m_engine.zoomText, "110");
-    EXPECT_EQ(CPicView::MouseWheelRemainder(), 0);
+    EXPECT_EQ(PictureView::MouseWheelRemainder(), 0);
 }
 
 namespace {
@@ -186,7 +186,7 @@ public:
 TEST(PicViewDrag, AMouseDragWithTheMoveDotsToolMovesTheDot) {
     OneDotEngine engine;
     ScopedEngineApi scope(engine);
-    CPicView view(PictureRef{0, 0, -1});
+    PictureView view(PictureRef{0, 0, -1});
     view.setToolProvider([] { return 1136; });
     view.resize(400, 300);
     view.show();
@@ -224,7 +224,7 @@ TEST(PicViewCommands, ZoomBoxAndToolsGoThroughTheRoute) {
     engine.texts = {{"UNITS_DECSEP", ","}, {"PICTURE_ZOOM_WINDOW", "Fit in Window"}};
     engine.zoomText = "33,33";
     ScopedEngineApi scope(engine);
-    CPicView view(PictureRef{0, 0, -1});
+    PictureView view(PictureRef{0, 0, -1});
     view.setToolProvider([] { return 1137; });
     view.resize(300, 200);
 
@@ -265,7 +265,7 @@ TEST(PicViewDrag, ADragNearTheEdgeKeepsScrollingThroughPostedMoves) {
     engine.layoutOpen = 1;
     engine.zoomText = "1000";  // 2000 x 1000 content
     ScopedEngineApi scope(engine);
-    CPicView view(PictureRef{0, 0, -1});
+    PictureView view(PictureRef{0, 0, -1});
     view.setToolProvider([] { return 1137; });
     view.resize(300, 200);
     view.show();
@@ -287,7 +287,7 @@ TEST(PicViewDrag, ADragNearTheEdgeKeepsScrollingThroughPostedMoves) {
 }
 
 TEST_F(PicViewTest, TheViewJoinsTheCommandRouteWithItsCommands) {
-    CPicView view(PictureRef{0, 0, -1});
+    PictureView view(PictureRef{0, 0, -1});
     view.setToolProvider([] { return 1134; });
     auto* target = dynamic_cast<CommandTarget*>(static_cast<QWidget*>(&view));
     ASSERT_NE(target, nullptr);
@@ -306,7 +306,7 @@ TEST(PicViewDrag, AFreeLineShowsItsDottedPreviewAndArrowKeysMoveTheFocusedDot) {
     engine.layoutOpen = 1;
     ScopedEngineApi scope(engine);
     int tool = 1142;
-    CPicView view(PictureRef{0, 0, -1});
+    PictureView view(PictureRef{0, 0, -1});
     view.setToolProvider([&tool] { return tool; });
     view.resize(400, 300);
     view.show();

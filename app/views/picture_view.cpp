@@ -1,4 +1,4 @@
-#include "app/views/pic_view.h"
+#include "app/views/picture_view.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -15,10 +15,10 @@
 #include "app/bridge/engine_facade.h"
 #include "app/commands/command_ids.h"
 #include "app/util/text_helpers.h"
-#include "app/views/pic_view_commands.h"
 #include "app/views/picture_cursors.h"
 #include "app/views/picture_geometry.h"
 #include "app/views/picture_tools.h"
+#include "app/views/picture_view_commands.h"
 #include "app/widgets/theme_colors.h"
 #include "app/workspace/picture_workspace.h"
 
@@ -49,7 +49,7 @@ public:
 
 }  // namespace
 
-CPicView::CPicView(const PictureRef& ref, QWidget* parent)
+PictureView::PictureView(const PictureRef& ref, QWidget* parent)
     : QAbstractScrollArea(parent), m_ref(ref), m_drag(ref) {
     setObjectName(QStringLiteral("PicView"));
     setFrameShape(QFrame::NoFrame);
@@ -65,52 +65,52 @@ CPicView::CPicView(const PictureRef& ref, QWidget* parent)
     RefreshContentSize();
 }
 
-CPicView::~CPicView() = default;
+PictureView::~PictureView() = default;
 
-int& CPicView::ActivePictureMorph() {
+int& PictureView::ActivePictureMorph() {
     static int morph = -1;
     return morph;
 }
 
-int& CPicView::PreviousPictureMorph() {
+int& PictureView::PreviousPictureMorph() {
     static int morph = -1;
     return morph;
 }
 
-int16_t& CPicView::MouseWheelRemainder() {
+int16_t& PictureView::MouseWheelRemainder() {
     static int16_t remainder = 0;
     return remainder;
 }
 
-void CPicView::RegisterWithChildFrames(std::function<int()> currentTool) {
+void PictureView::RegisterWithChildFrames(std::function<int()> currentTool) {
     ChildFrame::SetViewFactory(ChildFrame::Kind::Picture,
                                [currentTool](ChildFrame& frame) -> QWidget* {
-                                   auto* view = new CPicView(frame.pictureRef(), &frame);
+                                   auto* view = new PictureView(frame.pictureRef(), &frame);
                                    view->setToolProvider(currentTool);
                                    return view;
                                });
 }
 
-QPoint CPicView::scrollPosition() const {
+QPoint PictureView::scrollPosition() const {
     return {horizontalScrollBar()->value(), verticalScrollBar()->value()};
 }
 
-QPoint CPicView::GetPictureOrigin() const {
+QPoint PictureView::GetPictureOrigin() const {
     return PictureOrigin(viewport()->size(), m_content, scrollPosition());
 }
 
-QRect CPicView::GetVisiblePictureRect() const {
+QRect PictureView::GetVisiblePictureRect() const {
     return VisiblePictureRect(viewport()->size(), m_content, scrollPosition());
 }
 
-void CPicView::setPictureRef(const PictureRef& ref) {
+void PictureView::setPictureRef(const PictureRef& ref) {
     m_ref = ref;
     m_drag.setPictureRef(ref);
     RefreshContentSize();
     RepaintAll();
 }
 
-void CPicView::RefreshContentSize() {
+void PictureView::RefreshContentSize() {
     int width = 0;
     int height = 0;
     if (m_ref.IsNone() || TheEngine().GetPictureViewSize(m_ref.morph, m_ref.side, m_ref.location,
@@ -119,11 +119,11 @@ void CPicView::RefreshContentSize() {
     UpdateScrollSizes(width, height, false);
 }
 
-void CPicView::setScrollSize(int width, int height) {
+void PictureView::setScrollSize(int width, int height) {
     UpdateScrollSizes(width, height, false);
 }
 
-void CPicView::ApplyScrollRanges() {
+void PictureView::ApplyScrollRanges() {
     const QSize client = viewport()->size();
     const ScrollSteps steps = ComputeScrollSteps(m_content, client);
     horizontalScrollBar()->setRange(0, std::max(0, m_content.width() - client.width()));
@@ -134,7 +134,7 @@ void CPicView::ApplyScrollRanges() {
     verticalScrollBar()->setSingleStep(std::max(1, steps.line.height()));
 }
 
-void CPicView::UpdateScrollSizes(int width, int height, bool fitFrame) {
+void PictureView::UpdateScrollSizes(int width, int height, bool fitFrame) {
     m_content = QSize(std::max(0, width), std::max(0, height));
     // Twice: showing or hiding one scroll bar changes the room the other one has.
     ApplyScrollRanges();
@@ -144,7 +144,7 @@ void CPicView::UpdateScrollSizes(int width, int height, bool fitFrame) {
     RepaintAll();
 }
 
-void CPicView::FitFrameToContent() {
+void PictureView::FitFrameToContent() {
     // The hosting sub-window grows or shrinks to the content plus its own borders, never past
     // the workspace's bottom-right.
     QMdiSubWindow* sub = nullptr;
@@ -160,11 +160,11 @@ void CPicView::FitFrameToContent() {
     sub->resize(needed.boundedTo(available));
 }
 
-void CPicView::RepaintAll() {
+void PictureView::RepaintAll() {
     viewport()->update();
 }
 
-void CPicView::repaintNow() {
+void PictureView::repaintNow() {
     // Within one drag step the engine asks for a refresh after the move and again after the
     // highlight step; one repaint at the end of the step shows both.
     if (m_deferRepaint) {
@@ -174,22 +174,22 @@ void CPicView::repaintNow() {
     viewport()->repaint();
 }
 
-void CPicView::invalidatePictureRect(int x, int y, int width, int height) {
+void PictureView::invalidatePictureRect(int x, int y, int width, int height) {
     viewport()->update(QRect(QPoint(x, y) + GetPictureOrigin(), QSize(width, height)));
 }
 
-void CPicView::resizeEvent(QResizeEvent* event) {
+void PictureView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     ApplyScrollRanges();
     RepaintAll();
 }
 
-void CPicView::scrollContentsBy(int, int) {
+void PictureView::scrollContentsBy(int, int) {
     // The engine redraws the exposed picture; copying pixels would keep stale highlights.
     RepaintAll();
 }
 
-void CPicView::paintEvent(QPaintEvent* event) {
+void PictureView::paintEvent(QPaintEvent* event) {
     const QRect clip = event->rect();
     if (clip.width() < 1 || clip.height() < 1) return;
     QPainter painter(viewport());
@@ -232,7 +232,7 @@ void CPicView::paintEvent(QPaintEvent* event) {
     PaintDragOverlay(painter, content, style);
 }
 
-void CPicView::PaintDragOverlay(QPainter& painter, const QRect& content, int style) {
+void PictureView::PaintDragOverlay(QPainter& painter, const QRect& content, int style) {
     const int mode = m_drag.mode();
     if (mode == PictureDrag::DotBand || mode == PictureDrag::LineBand) {
         const QRect band = m_drag.band() & content;
@@ -262,7 +262,7 @@ void CPicView::PaintDragOverlay(QPainter& painter, const QRect& content, int sty
     painter.drawPoint(to);
 }
 
-QString CPicView::zoomText() const {
+QString PictureView::zoomText() const {
     std::string text;
     if (m_ref.IsNone() || !QueryEngineText(
                               [&](char* buffer, int* size) {
@@ -274,13 +274,13 @@ QString CPicView::zoomText() const {
     return QString::fromUtf8(text.c_str());
 }
 
-double CPicView::GetCurrentZoom() const {
+double PictureView::GetCurrentZoom() const {
     const QString text = zoomText();
     if (text.isEmpty()) return 100.0;
     return ReadZoomText(text.toUtf8().toStdString(), DecimalSeparator());
 }
 
-void CPicView::ZoomAtPoint(double percent, int x, int y) {
+void PictureView::ZoomAtPoint(double percent, int x, int y) {
     if (m_ref.IsNone()) return;
     const double before = GetCurrentZoom();
     WaitCursor wait;
@@ -302,26 +302,26 @@ void CPicView::ZoomAtPoint(double percent, int x, int y) {
     RepaintAll();
 }
 
-void CPicView::ZoomIn() {
+void PictureView::ZoomIn() {
     const QRect client = viewport()->rect();
     ZoomAtPoint(GetCurrentZoom() * 1.1, (client.left() + client.right() + 1) / 2,
                 (client.top() + client.bottom() + 1) / 2);
 }
 
-void CPicView::ZoomOut() {
+void PictureView::ZoomOut() {
     const QRect client = viewport()->rect();
     ZoomAtPoint(std::max(0.1, GetCurrentZoom() * 0.9090909),
                 (client.left() + client.right() + 1) / 2, (client.top() + client.bottom() + 1) / 2);
 }
 
-void CPicView::Zoom100() {
+void PictureView::Zoom100() {
     if (m_ref.IsNone()) return;
     TheEngine().SetPictureZoomText(m_ref.morph, m_ref.side, m_ref.location, "100");
     RefreshContentSize();
     RepaintAll();
 }
 
-void CPicView::ZoomToWindow() {
+void PictureView::ZoomToWindow() {
     if (m_ref.IsNone()) return;
     // A window opened before the main window shows has no size yet: it fits once shown.
     if (!isVisible()) {
@@ -346,7 +346,7 @@ void CPicView::ZoomToWindow() {
     RepaintAll();
 }
 
-void CPicView::SetZoomFromBox(const QString& text) {
+void PictureView::SetZoomFromBox(const QString& text) {
     if (m_ref.IsNone()) return;
     if (text == LookupText("PICTURE_ZOOM_WINDOW")) {
         ZoomToWindow();
@@ -359,7 +359,7 @@ void CPicView::SetZoomFromBox(const QString& text) {
     RepaintAll();
 }
 
-void CPicView::wheelEvent(QWheelEvent* event) {
+void PictureView::wheelEvent(QWheelEvent* event) {
     event->accept();
     if (m_drag.dragging()) return;
     bool zoomed = false;
@@ -397,7 +397,7 @@ int KeysAfter(const QKeyEvent* event, bool pressed) {
 
 }  // namespace
 
-void CPicView::Carry(const PictureDrag::Reply& reply, QPoint at) {
+void PictureView::Carry(const PictureDrag::Reply& reply, QPoint at) {
     // Qt keeps the mouse with the pressed widget until release, which stands in for capturing;
     // a line waiting for its second click follows the mouse through tracking.
     if (!reply.scrollBy.isNull()) {
@@ -410,16 +410,16 @@ void CPicView::Carry(const PictureDrag::Reply& reply, QPoint at) {
     UpdateCursor(at);
 }
 
-void CPicView::EndDrag() {
+void PictureView::EndDrag() {
     if (!m_drag.dragging()) return;
     Carry(m_drag.CaptureLost(GetPictureOrigin()), viewport()->mapFromGlobal(QCursor::pos()));
 }
 
-bool CPicView::UpdateCursor() {
+bool PictureView::UpdateCursor() {
     return UpdateCursor(viewport()->mapFromGlobal(QCursor::pos()));
 }
 
-bool CPicView::UpdateCursor(QPoint mouse) {
+bool PictureView::UpdateCursor(QPoint mouse) {
     if (!GetVisiblePictureRect().contains(mouse) && !m_drag.dragging()) {
         viewport()->setCursor(Qt::ArrowCursor);
         return false;
@@ -436,7 +436,7 @@ bool CPicView::UpdateCursor(QPoint mouse) {
     return true;
 }
 
-void CPicView::mousePressEvent(QMouseEvent* event) {
+void PictureView::mousePressEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
     m_liveKeys = DragKeys(event->modifiers());
     if (event->button() == Qt::LeftButton) {
@@ -454,7 +454,7 @@ void CPicView::mousePressEvent(QMouseEvent* event) {
     QAbstractScrollArea::mousePressEvent(event);
 }
 
-void CPicView::mouseMoveEvent(QMouseEvent* event) {
+void PictureView::mouseMoveEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
     m_liveKeys = DragKeys(event->modifiers());
     if (!m_drag.dragging()) {
@@ -477,7 +477,7 @@ void CPicView::mouseMoveEvent(QMouseEvent* event) {
     Carry(reply, at);
 }
 
-void CPicView::AutoScroll(QPoint p, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
+void PictureView::AutoScroll(QPoint p, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
     QScrollBar* h = horizontalScrollBar();
     QScrollBar* v = verticalScrollBar();
     const QSize line(h->singleStep(), v->singleStep());
@@ -501,29 +501,29 @@ void CPicView::AutoScroll(QPoint p, Qt::MouseButtons buttons, Qt::KeyboardModifi
     RepaintAll();
 }
 
-bool CPicView::viewportEvent(QEvent* event) {
+bool PictureView::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::MouseMove) m_autoScrollPosted = false;
     return QAbstractScrollArea::viewportEvent(event);
 }
 
-void CPicView::mouseReleaseEvent(QMouseEvent* event) {
+void PictureView::mouseReleaseEvent(QMouseEvent* event) {
     // A line waiting for its second click keeps going past the first release.
     if (event->button() == Qt::LeftButton && !m_drag.waitingForSecondClick()) EndDrag();
 }
 
-void CPicView::leaveEvent(QEvent* event) {
+void PictureView::leaveEvent(QEvent* event) {
     if (!m_ref.IsNone() && !m_drag.dragging()) LeavePicture(m_ref);
     QAbstractScrollArea::leaveEvent(event);
 }
 
-void CPicView::focusOutEvent(QFocusEvent* event) {
+void PictureView::focusOutEvent(QFocusEvent* event) {
     // A popup (a menu, a tooltip) takes the focus only for a while; anything else ends a drag
     // as the loss of the mouse capture would.
     if (event->reason() != Qt::PopupFocusReason) EndDrag();
     QAbstractScrollArea::focusOutEvent(event);
 }
 
-void CPicView::keyPressEvent(QKeyEvent* event) {
+void PictureView::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     m_liveKeys = KeysAfter(event, true);
     if (IsModifierKey(key)) {
@@ -562,7 +562,7 @@ void CPicView::keyPressEvent(QKeyEvent* event) {
                     (event->modifiers() & Qt::ShiftModifier) != 0);
 }
 
-void CPicView::keyReleaseEvent(QKeyEvent* event) {
+void PictureView::keyReleaseEvent(QKeyEvent* event) {
     const int key = event->key();
     m_liveKeys = KeysAfter(event, false);
     if (IsModifierKey(key)) {

@@ -1,5 +1,5 @@
 // The picture view's side of its commands: the route into them, the context menus and file
-// drops. The commands themselves are in pic_view_commands.cpp.
+// drops. The commands themselves are in picture_view_commands.cpp.
 
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
@@ -8,15 +8,15 @@
 
 #include "app/frame/main_frame.h"
 #include "app/util/window_helpers.h"
-#include "app/views/pic_view.h"
-#include "app/views/pic_view_commands.h"
+#include "app/views/picture_view.h"
+#include "app/views/picture_view_commands.h"
 
 namespace {
 
 // The picture commands' window and the main frame around it.
 class FramePicViewHost final : public PicViewHost {
 public:
-    explicit FramePicViewHost(CPicView& view) : m_view(view) {}
+    explicit FramePicViewHost(PictureView& view) : m_view(view) {}
 
     PictureRef pictureRef() const override { return m_view.pictureRef(); }
     int currentTool() const override { return m_view.currentTool(); }
@@ -49,27 +49,27 @@ public:
     }
 
 private:
-    CPicView& m_view;
+    PictureView& m_view;
 };
 
 }  // namespace
 
-void CPicView::SetUpCommands() {
+void PictureView::SetUpCommands() {
     m_commandHost = std::make_unique<FramePicViewHost>(*this);
     m_commands = std::make_unique<PicViewCommands>(*m_commandHost);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
 }
 
-bool CPicView::OnCommand(int id, const CommandArgs& args) {
+bool PictureView::OnCommand(int id, const CommandArgs& args) {
     return OnNavigationCommand(id, args) || m_commands->OnCommand(id, args);
 }
 
-bool CPicView::OnUpdateCommand(CommandUpdate& update) {
+bool PictureView::OnUpdateCommand(CommandUpdate& update) {
     return OnUpdateNavigationCommand(update) || m_commands->OnUpdateCommand(update);
 }
 
-void CPicView::contextMenuEvent(QContextMenuEvent* event) {
+void PictureView::contextMenuEvent(QContextMenuEvent* event) {
     event->accept();
     const PicViewCommands::ContextMenu menu = m_commands->ChooseContextMenu();
     if (menu.menu == 0) return;
@@ -79,11 +79,11 @@ void CPicView::contextMenuEvent(QContextMenuEvent* event) {
     ShowContextMenu(this, menu.menu, at.x(), at.y(), false);
 }
 
-void CPicView::dragEnterEvent(QDragEnterEvent* event) {
+void PictureView::dragEnterEvent(QDragEnterEvent* event) {
     dragMoveEvent(event);
 }
 
-void CPicView::dragMoveEvent(QDragMoveEvent* event) {
+void PictureView::dragMoveEvent(QDragMoveEvent* event) {
     if (m_commands->CanAcceptDrop(event->mimeData())) {
         event->setDropAction(Qt::LinkAction);
         event->accept();
@@ -92,7 +92,7 @@ void CPicView::dragMoveEvent(QDragMoveEvent* event) {
     }
 }
 
-void CPicView::dropEvent(QDropEvent* event) {
+void PictureView::dropEvent(QDropEvent* event) {
     const QString path = PicViewCommands::DroppedFile(event->mimeData());
     if (!m_commands->CanAcceptDrop(event->mimeData())) {
         event->ignore();

@@ -15,11 +15,11 @@ class PaneToolBars;
 
 // The preview's view: one frame of the whole layout, drawn by the renderer on every paint,
 // centred in the window, scrollable when it is larger (proof, or draft without stretch).
-class CPreviewViewer : public QAbstractScrollArea, public ViewWindow {
+class PreviewView : public QAbstractScrollArea, public ViewWindow {
     Q_OBJECT
 
 public:
-    explicit CPreviewViewer(QWidget* parent = nullptr);
+    explicit PreviewView(QWidget* parent = nullptr);
 
     int currentFrame() const { return m_frame; }
     void setCurrentFrame(int frame) { m_frame = frame; }
@@ -60,17 +60,17 @@ private:
 // The window that hosts the viewer in the preview pane or the undocked preview window: its own
 // copies of the two preview toolbars above the viewer. The main frame reaches the viewer and
 // routes commands through it.
-class CPreviewPane : public QMainWindow,
-                     public PreviewViewer,
-                     public CommandTarget,
-                     public ViewWindow {
+class PreviewPane : public QMainWindow,
+                    public PreviewViewer,
+                    public CommandTarget,
+                    public ViewWindow {
     Q_OBJECT
 
 public:
-    explicit CPreviewPane(QWidget* parent = nullptr);
-    ~CPreviewPane() override;
+    explicit PreviewPane(QWidget* parent = nullptr);
+    ~PreviewPane() override;
 
-    CPreviewViewer* viewer() const { return m_viewer; }
+    PreviewView* viewer() const { return m_viewer; }
     // Makes the toolbar copies anew from the main frame's command bars.
     void RebuildToolBars();
 
@@ -88,6 +88,6 @@ public:
     static void Register();
 
 private:
-    CPreviewViewer* m_viewer = nullptr;
+    PreviewView* m_viewer = nullptr;
     std::unique_ptr<PaneToolBars> m_bars;
 };

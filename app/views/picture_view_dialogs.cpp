@@ -1,4 +1,4 @@
-#include "app/views/pic_view_dialogs.h"
+#include "app/views/picture_view_dialogs.h"
 
 #include <QColorDialog>
 

@@ -1,4 +1,4 @@
-#include "app/preview/preview_viewer.h"
+#include "app/preview/preview_view.h"
 
 #include <gtest/gtest.h>
 
@@ -38,8 +38,8 @@ protected:
 };
 
 TEST_F(PreviewViewerTest, StepsAndTheTrackBarKeepTheFrameInside) {
-    CPreviewPane pane;
-    CPreviewViewer* viewer = pane.viewer();
+    PreviewPane pane;
+    PreviewView* viewer = pane.viewer();
     EXPECT_TRUE(pane.OnCommand(ID_PREVIEW_PREVFRAME, {}));
     EXPECT_EQ(pane.currentFrame(), 0);
     pane.OnCommand(ID_PREVIEW_NEXTFRAME, {});
@@ -61,7 +61,7 @@ TEST_F(PreviewViewerTest, StepsAndTheTrackBarKeepTheFrameInside) {
 }
 
 TEST_F(PreviewViewerTest, PaintsTheCurrentFrameOnceTheChangeIsServed) {
-    CPreviewPane pane;
+    PreviewPane pane;
     pane.resize(300, 300);
     pane.show();
     QApplication::processEvents();

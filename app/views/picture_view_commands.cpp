@@ -1,4 +1,4 @@
-#include "app/views/pic_view_commands.h"
+#include "app/views/picture_view_commands.h"
 
 #include <QFileInfo>
 #include <QMimeData>
@@ -7,7 +7,7 @@
 
 #include "app/bridge/engine_facade.h"
 #include "app/commands/command_ids.h"
-#include "app/views/pic_view_dialogs.h"
+#include "app/views/picture_view_dialogs.h"
 
 namespace {
 

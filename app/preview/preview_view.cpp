@@ -1,4 +1,4 @@
-#include "app/preview/preview_viewer.h"
+#include "app/preview/preview_view.h"
 
 #include <QLabel>
 #include <QPaintEvent>
@@ -55,7 +55,7 @@ private:
 
 }  // namespace
 
-CPreviewViewer::CPreviewViewer(QWidget* parent) : QAbstractScrollArea(parent) {
+PreviewView::PreviewView(QWidget* parent) : QAbstractScrollArea(parent) {
     setObjectName(QStringLiteral("PreviewViewer"));
     setFrameShape(QFrame::NoFrame);
     // Every pixel is painted by the view itself.
@@ -66,11 +66,11 @@ CPreviewViewer::CPreviewViewer(QWidget* parent) : QAbstractScrollArea(parent) {
     UpdateScrollSizes();
 }
 
-int CPreviewViewer::frameCount() const {
+int PreviewView::frameCount() const {
     return TheEngine().GetTotalFrameCount();
 }
 
-void CPreviewViewer::setChangeFlag(int flag) {
+void PreviewView::setChangeFlag(int flag) {
     m_change = std::max(m_change, flag);
     if (m_servePosted) return;
     m_servePosted = true;
@@ -80,7 +80,7 @@ void CPreviewViewer::setChangeFlag(int flag) {
     });
 }
 
-void CPreviewViewer::ServeChange() {
+void PreviewView::ServeChange() {
     if (m_change == 0) return;
     if (m_change == 2) UpdateScrollSizes();
     m_change = 0;
@@ -88,11 +88,11 @@ void CPreviewViewer::ServeChange() {
     UpdateFrameControls();
 }
 
-void CPreviewViewer::UpdateFrameControls() {
+void PreviewView::UpdateFrameControls() {
     UpdateCommandsNow({ID_PREVIEW_SLIDER, ID_PREVIEW_TIMELABEL});
 }
 
-void CPreviewViewer::UpdateScrollSizes() {
+void PreviewView::UpdateScrollSizes() {
     const PreviewSettings& s = ThePreviewSettings();
     int width = 0;
     int height = 0;
@@ -122,16 +122,16 @@ void CPreviewViewer::UpdateScrollSizes() {
     viewport()->update();
 }
 
-void CPreviewViewer::resizeEvent(QResizeEvent* event) {
+void PreviewView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     UpdateScrollSizes();
 }
 
-void CPreviewViewer::scrollContentsBy(int, int) {
+void PreviewView::scrollContentsBy(int, int) {
     viewport()->update();
 }
 
-void CPreviewViewer::paintEvent(QPaintEvent* event) {
+void PreviewView::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     const QPoint scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
     const QRect dirty = event->rect().translated(scroll);
@@ -146,7 +146,7 @@ void CPreviewViewer::paintEvent(QPaintEvent* event) {
     }
 }
 
-bool CPreviewViewer::HandleCommand(int id, const CommandArgs& args) {
+bool PreviewView::HandleCommand(int id, const CommandArgs& args) {
     const int count = frameCount();
     switch (id) {
         case ID_PREVIEW_PLAY:
@@ -187,7 +187,7 @@ bool CPreviewViewer::HandleCommand(int id, const CommandArgs& args) {
     return true;
 }
 
-bool CPreviewViewer::UpdateCommand(CommandUpdate& u) {
+bool PreviewView::UpdateCommand(CommandUpdate& u) {
     const int count = frameCount();
     if (!PreviewCommandState(u, ThePreviewSettings(), CurrentPlayback(), count)) return false;
     if (u.id == ID_PREVIEW_SLIDER) {
@@ -203,17 +203,17 @@ bool CPreviewViewer::UpdateCommand(CommandUpdate& u) {
     return true;
 }
 
-CPreviewPane::CPreviewPane(QWidget* parent) : QMainWindow(parent) {
+PreviewPane::PreviewPane(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("PreviewPaneWindow"));
     setWindowFlags(Qt::Widget);
-    m_viewer = new CPreviewViewer(this);
+    m_viewer = new PreviewView(this);
     setCentralWidget(m_viewer);
     RebuildToolBars();
 }
 
-CPreviewPane::~CPreviewPane() = default;
+PreviewPane::~PreviewPane() = default;
 
-void CPreviewPane::RebuildToolBars() {
+void PreviewPane::RebuildToolBars() {
     if (!m_bars) {
         m_bars = std::make_unique<PaneToolBars>(
             this, QStringList{QStringLiteral("TB_PREVIEWSLIDER"), QStringLiteral("TB_PREVIEW")},
@@ -225,15 +225,15 @@ void CPreviewPane::RebuildToolBars() {
     }
 }
 
-bool CPreviewPane::OnCommand(int id, const CommandArgs& args) {
+bool PreviewPane::OnCommand(int id, const CommandArgs& args) {
     return m_viewer->HandleCommand(id, args);
 }
 
-bool CPreviewPane::OnUpdateCommand(CommandUpdate& update) {
+bool PreviewPane::OnUpdateCommand(CommandUpdate& update) {
     return m_viewer->UpdateCommand(update);
 }
 
-void CPreviewPane::Register() {
-    SetPaneContentFactory(
-        PreviewPaneId, [](int, QWidget* parent) -> QWidget* { return new CPreviewPane(parent); });
+void PreviewPane::Register() {
+    SetPaneContentFactory(PreviewPaneId,
+                          [](int, QWidget* parent) -> QWidget* { return new PreviewPane(parent); });
 }

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/bridge/picture_window_rules.h"
-#include "app/views/pic_view.h"
+#include "app/views/picture_view.h"
 #include "engine/core/engine_callbacks.h"
 #include "engine/core/engine_core.h"
 #include "engine/core/engine_globals.h"
@@ -39,7 +39,7 @@ QApplication& App() {
 }
 
 // The windows of picture 1 and picture 2 of the morph.
-std::vector<CPicView*> TheViews;
+std::vector<PictureView*> TheViews;
 int Refreshes = 0;
 int Invalidations = 0;
 
@@ -48,7 +48,7 @@ int Invalidations = 0;
 // it addresses.
 std::vector<PictureRef> WindowRefs() {
     std::vector<PictureRef> refs;
-    for (CPicView* view : TheViews) refs.push_back(view->pictureRef());
+    for (PictureView* view : TheViews) refs.push_back(view->pictureRef());
     return refs;
 }
 
@@ -114,10 +114,10 @@ void BM_PictureDragStep(benchmark::State& state) {
     SetInvalidatePictureRectCallback(InvalidateRect);
     const bool band = state.range(0) != 0;
     {
-        CPicView view(PictureRef{0, 0, -1});
-        CPicView other(PictureRef{0, 1, -1});
+        PictureView view(PictureRef{0, 0, -1});
+        PictureView other(PictureRef{0, 1, -1});
         TheViews = {&view, &other};
-        for (CPicView* v : TheViews) {
+        for (PictureView* v : TheViews) {
             v->setToolProvider([band] { return band ? 1137 : 1136; });
             v->resize(1600, 1200);
             v->show();

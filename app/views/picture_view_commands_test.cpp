@@ -1,4 +1,4 @@
-#include "app/views/pic_view_commands.h"
+#include "app/views/picture_view_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "app/bridge/fake_engine_api.h"
 #include "app/commands/command_controls.h"
 #include "app/commands/command_ids.h"
-#include "app/views/pic_view_dialogs.h"
+#include "app/views/picture_view_dialogs.h"
 
 namespace {
 
