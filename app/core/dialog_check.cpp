@@ -20,8 +20,8 @@
 #include "app/frame/command_bar_host.h"
 #include "app/frame/main_frame.h"
 #include "app/help/help_view.h"
-#include "dialogs/codec/codec_dlg.h"
-#include "dialogs/timeline_options/timeline_options_dlg.h"
+#include "dialogs/codec/codec_dialog.h"
+#include "dialogs/timeline_options/timeline_options_dialog.h"
 
 namespace {
 
@@ -83,7 +83,7 @@ public:
              Cancel},
             {[this] { Open(ID_TIMELINE_OPTIONS); }, "CTimelineOptionsDlg", nullptr,
              [](QDialog* d) {
-                 auto* options = static_cast<CTimelineOptionsDlg*>(d);
+                 auto* options = static_cast<TimelineOptionsDialog*>(d);
                  QComboBox* formats = options->formatList();
                  formats->setCurrentIndex(formats->findData(1));  // compressed AVI
                  emit formats->activated(formats->currentIndex());
@@ -91,7 +91,7 @@ public:
              }},
             {nullptr, "CCodecDlg", nullptr,
              [this](QDialog* d) {
-                 auto* codec = static_cast<CCodecDlg*>(d);
+                 auto* codec = static_cast<CodecDialog*>(d);
                  QListWidget* list = codec->list();
                  for (int row = 0; row < list->count(); ++row) {
                      if (list->item(row)->text().startsWith(QStringLiteral("DV"))) {

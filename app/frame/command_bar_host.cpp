@@ -15,12 +15,12 @@
 #include "app/commands/customize_dialog.h"
 #include "app/frame/main_frame.h"
 #include "app/theme/view_style.h"
-#include "dialogs/email_wizard/email_wizard_dlg.h"
-#include "dialogs/item_dialogs/email_signup_dlg.h"
-#include "dialogs/preferences/preferences_dlg.h"
-#include "dialogs/startup_wizard/startup_wizard_dlg.h"
-#include "dialogs/timeline_options/timeline_options_dlg.h"
-#include "dialogs/upload_wizard/upload_wizard_dlg.h"
+#include "dialogs/email_wizard/email_wizard_dialog.h"
+#include "dialogs/item_dialogs/email_signup_dialog.h"
+#include "dialogs/preferences/preferences_dialog.h"
+#include "dialogs/startup_wizard/startup_wizard_dialog.h"
+#include "dialogs/timeline_options/timeline_options_dialog.h"
+#include "dialogs/upload_wizard/upload_wizard_dialog.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "app/frame/main_frame.h"
 #include "app/panes/preview_viewer.h"
 #include "app/render/after_render.h"
-#include "dialogs/codec/codec_dlg.h"
+#include "dialogs/codec/codec_dialog.h"
 #include "engine/document/layout_document.h"
 
 namespace {

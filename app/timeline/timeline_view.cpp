@@ -21,9 +21,9 @@
 #include "app/util/text_helpers.h"
 #include "app/widgets/theme_colors.h"
 #include "app/workspace/window_rules.h"
-#include "dialogs/key_frames/key_frame_dlgs.h"
-#include "dialogs/morph_options/morph_options_dlg.h"
-#include "dialogs/picture_layout/picture_layout_dlg.h"
+#include "dialogs/key_frames/key_frame_dialogs.h"
+#include "dialogs/morph_options/morph_options_dialog.h"
+#include "dialogs/picture_layout/picture_layout_dialog.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 
 #include "app/commands/command_controls.h"
 #include "app/frame/main_frame.h"
-#include "dialogs/fade_graph/fade_graph_dlg.h"
-#include "dialogs/input_movie/input_movie_options_dlg.h"
-#include "dialogs/item_dialogs/customize_item_dlg.h"
-#include "dialogs/key_frames/key_frame_dlgs.h"
-#include "dialogs/morph_options/morph_options_dlg.h"
-#include "dialogs/picture_layout/picture_layout_dlg.h"
+#include "dialogs/fade_graph/fade_graph_dialog.h"
+#include "dialogs/input_movie/input_movie_options_dialog.h"
+#include "dialogs/item_dialogs/customize_item_dialog.h"
+#include "dialogs/key_frames/key_frame_dialogs.h"
+#include "dialogs/morph_options/morph_options_dialog.h"
+#include "dialogs/picture_layout/picture_layout_dialog.h"
 
 namespace {
 

@@ -9,14 +9,14 @@
 
 #include "app/commands/command_controls.h"
 #include "app/commands/command_ids.h"
-#include "dialogs/item_dialogs/customize_item_dlg.h"
+#include "dialogs/item_dialogs/customize_item_dialog.h"
 
 namespace {
 
 // Answers the customise dialog once it is open: `edit` first, then OK or Cancel.
-void AnswerCustomizeDialog(bool ok, std::function<void(CCustomizeItemDlg&)> edit = {}) {
+void AnswerCustomizeDialog(bool ok, std::function<void(CustomizeItemDialog&)> edit = {}) {
     QTimer::singleShot(0, [ok, edit] {
-        auto* dialog = qobject_cast<CCustomizeItemDlg*>(QApplication::activeModalWidget());
+        auto* dialog = qobject_cast<CustomizeItemDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         if (edit) edit(*dialog);
         ok ? dialog->accept() : dialog->reject();
@@ -48,14 +48,14 @@ TEST(PictureDialogsCustomize, TheColourSentinelsSurviveTheDialog) {
     EXPECT_EQ(fields.color, CustomizeColorAutomatic);
 
     // A picked colour and size come back; Cancel leaves the fields alone.
-    AnswerCustomizeDialog(true, [](CCustomizeItemDlg& d) {
+    AnswerCustomizeDialog(true, [](CustomizeItemDialog& d) {
         d.colorButton()->SetColor(0x123456);
         d.sizeList()->setCurrentIndex(d.sizeList()->count() - 1);
     });
     ASSERT_TRUE(run(nullptr, fields));
     EXPECT_EQ(fields.color, 0x123456);
     EXPECT_EQ(fields.size, ID_EDIT_DOTSIZE_1);
-    AnswerCustomizeDialog(false, [](CCustomizeItemDlg& d) { d.colorButton()->SetColor(0); });
+    AnswerCustomizeDialog(false, [](CustomizeItemDialog& d) { d.colorButton()->SetColor(0); });
     EXPECT_FALSE(run(nullptr, fields));
     EXPECT_EQ(fields.color, 0x123456);
 }

@@ -33,10 +33,10 @@
 #include "app/panes/preview_viewer.h"
 #include "app/timeline/timeline_view.h"
 #include "app/views/picture_view.h"
-#include "dialogs/codec/codec_dlg.h"
-#include "dialogs/startup_wizard/startup_wizard_dlg.h"
+#include "dialogs/codec/codec_dialog.h"
+#include "dialogs/startup_wizard/startup_wizard_dialog.h"
 #include "dialogs/startup_wizard/startup_wizard_pages.h"
-#include "dialogs/timeline_options/timeline_options_dlg.h"
+#include "dialogs/timeline_options/timeline_options_dialog.h"
 #include "engine/document/layout_document.h"
 #include "engine/editing/dot_editing.h"
 #include "engine/model/frame_arithmetic.h"
@@ -220,13 +220,13 @@ bool JourneyDriver::MakeMorphOfTwoPhotos() {
     const QString photos[2] = {m_data.filePath(QStringLiteral("Samples/astronaut.jpg")),
                                m_data.filePath(QStringLiteral("Samples/cat.jpg"))};
     bool finished = false;
-    WhenModal("CStartupWizardDlg", [&](QWidget* dialog) {
-        auto* wizard = static_cast<CStartupWizardDlg*>(dialog);
+    WhenModal("StartupWizardDialog", [&](QWidget* dialog) {
+        auto* wizard = static_cast<StartupWizardDialog*>(dialog);
         wizard->startPage().choiceButton(StartupChoiceMorph)->click();
         Shoot(QStringLiteral("wizard_start"));
         wizard->nextButton()->click();
-        CStartupWizardPageLoadPic* pages[2] = {&wizard->firstPicturePage(),
-                                               &wizard->secondPicturePage()};
+        StartupWizardLoadPicturePage* pages[2] = {&wizard->firstPicturePage(),
+                                                  &wizard->secondPicturePage()};
         for (int side = 0; side < 2; ++side) {
             if (!ChooseFile([&] { pages[side]->loadButton()->click(); }, photos[side])) {
                 Fail(QStringLiteral("the wizard's picture %1 showed no file dialog").arg(side + 1));
@@ -239,7 +239,7 @@ bool JourneyDriver::MakeMorphOfTwoPhotos() {
         wizard->nextButton()->click();
         QTest::qWait(200);
         Shoot(QStringLiteral("wizard_finish"));
-        finished = wizard->currentStep() == CStartupWizardDlg::StepMorphFinish;
+        finished = wizard->currentStep() == StartupWizardDialog::StepMorphFinish;
         wizard->nextButton()->click();  // Finish
     });
     m_frame->SendCommand(ID_FILE_LAYOUTWIZARD);
@@ -388,8 +388,8 @@ bool JourneyDriver::RenderTo(const QString& typeName, const QString& fileName) {
             Fail(QStringLiteral("the file dialog did not take %1").arg(path));
     });
     if (typeName == QStringLiteral("Compressed AVI")) {
-        WhenModal("CCodecDlg", [this](QWidget* dialog) {
-            auto* codec = static_cast<CCodecDlg*>(dialog);
+        WhenModal("CodecDialog", [this](QWidget* dialog) {
+            auto* codec = static_cast<CodecDialog*>(dialog);
             QTest::qWait(200);
             Shoot(QStringLiteral("codec_dialog"));
             // The first compressor the list offers, at its shown settings.
@@ -439,8 +439,8 @@ bool JourneyDriver::RenderEveryKind() {
 
 bool JourneyDriver::AskForWebPage() {
     bool set = false;
-    WhenModal("CTimelineOptionsDlg", [&](QWidget* dialog) {
-        auto* options = static_cast<CTimelineOptionsDlg*>(dialog);
+    WhenModal("TimelineOptionsDialog", [&](QWidget* dialog) {
+        auto* options = static_cast<TimelineOptionsDialog*>(dialog);
         options->makeHtmlBox()->setChecked(true);
         options->waitForLoadBox()->setChecked(true);
         const int once = options->loopList()->findText(QStringLiteral("Once"));
