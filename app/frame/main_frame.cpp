@@ -15,6 +15,7 @@
 #include "app/core/ui_services.h"
 #include "app/frame/about_dialog.h"
 #include "app/util/text_helpers.h"
+#include "app/widgets/theme_colors.h"
 #include "engine/core/engine_result.h"
 
 namespace {
@@ -36,6 +37,7 @@ MainFrame::MainFrame(std::unique_ptr<QSettings> settings, std::unique_ptr<Passwo
                      QWidget* parent)
     : QMainWindow(parent), m_store(std::move(settings)), m_passwords(std::move(passwords)) {
     g_mainFrame = this;
+    SetVisualStyleSource([this] { return settingsView().viewStyle; });
     setObjectName(QStringLiteral("MainFrame"));
     setWindowTitle(QApplication::applicationName());
 
@@ -61,7 +63,10 @@ MainFrame::MainFrame(std::unique_ptr<QSettings> settings, std::unique_ptr<Passwo
 
 MainFrame::~MainFrame() {
     RemoveTemporaryRenderFolder();
-    if (g_mainFrame == this) g_mainFrame = nullptr;
+    if (g_mainFrame == this) {
+        g_mainFrame = nullptr;
+        SetVisualStyleSource({});
+    }
 }
 
 void MainFrame::SetCommandBarBuilder(CommandBarBuilder builder) {

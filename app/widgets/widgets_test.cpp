@@ -178,6 +178,17 @@ TEST(ThemedDialog, ShapeAndColoursFollowTheStyle) {
     EXPECT_EQ(image.pixelColor(0, 0), ThemedDialog::ColorsForStyle(StyleOffice2000).frame);
 }
 
+TEST(ThemeColors, TheCurrentStyleIsTheSourcesAndOffice2007WithoutOne) {
+    EXPECT_EQ(CurrentVisualStyle(), StyleOffice2007);
+    int style = StyleOffice2003;
+    SetVisualStyleSource([&style] { return style; });
+    EXPECT_EQ(CurrentVisualStyle(), StyleOffice2003);
+    style = StyleNative;
+    EXPECT_EQ(CurrentVisualStyle(), StyleNative);
+    SetVisualStyleSource({});
+    EXPECT_EQ(CurrentVisualStyle(), StyleOffice2007);
+}
+
 TEST(DialogUnits, ScaleWithTheFont) {
     QFont small = QApplication::font();
     small.setPixelSize(10);
