@@ -12,7 +12,7 @@
 
 #include "app/bridge/engine_facade.h"
 #include "app/bridge/fake_engine_api.h"
-#include "app/frame/frame_test_support.h"
+#include "app/core/ui_services_test_support.h"
 #include "dialogs/upload_wizard/upload_wizard_test_support.h"
 #include "dialogs/wizard/wizard_test_support.h"
 #include "sharing/clients/maker_services.h"

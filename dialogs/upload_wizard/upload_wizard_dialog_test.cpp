@@ -16,7 +16,7 @@
 #include "app/bridge/engine_facade.h"
 #include "app/bridge/fake_engine_api.h"
 #include "app/bridge/sharing_services.h"
-#include "app/frame/frame_test_support.h"
+#include "app/core/ui_services_test_support.h"
 #include "app/util/text_helpers.h"
 #include "dialogs/upload_wizard/upload_choices.h"
 #include "dialogs/upload_wizard/upload_wizard_test_support.h"
