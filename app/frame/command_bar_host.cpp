@@ -13,14 +13,13 @@
 #include "app/commands/command_registry.h"
 #include "app/commands/command_router.h"
 #include "app/commands/customize_dialog.h"
+#include "app/dialog_launch/sharing_wizard_launch.h"
+#include "app/dialog_launch/startup_wizard_launch.h"
 #include "app/frame/main_frame.h"
 #include "app/theme/view_style.h"
-#include "dialogs/email_wizard/email_wizard_dialog.h"
 #include "dialogs/item_dialogs/email_signup_dialog.h"
 #include "dialogs/preferences/preferences_dialog.h"
-#include "dialogs/startup_wizard/startup_wizard_dialog.h"
 #include "dialogs/timeline_options/timeline_options_dialog.h"
-#include "dialogs/upload_wizard/upload_wizard_dialog.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 
 #include "app/core/app_settings.h"
 #include "app/core/ui_services.h"
-#include "app/frame/main_frame.h"
 #include "app/util/text_helpers.h"
 #include "dialogs/wizard/sharing_wizard_host.h"
 #include "sharing/clients/maker_services.h"
@@ -314,10 +313,4 @@ void EmailWizardDialog::done(int result) {
         m_addresses.SaveAddresses();
     }
     WizardDialog::done(result);
-}
-
-void RunEmailWizard(MainFrame& frame, bool sendLayout) {
-    const std::unique_ptr<SharingWizardHost> host = MakeMainFrameSharingHost(frame);
-    EmailWizardDialog wizard(*host, sendLayout, SendWithSharingClients, &frame);
-    wizard.exec();
 }

@@ -6,10 +6,7 @@
 #include <QRadioButton>
 
 #include "app/bridge/engine_facade.h"
-#include "app/commands/command_ids.h"
 #include "app/core/ui_services.h"
-#include "app/frame/main_frame.h"
-#include "app/help/help_view.h"
 #include "app/util/text_helpers.h"
 
 namespace {
@@ -42,29 +39,6 @@ FinishTexts FinishTextsOf(int step) {
 std::string FileNameBytes(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
-
-class MainFrameStartupHost final : public StartupWizardHost {
-public:
-    explicit MainFrameStartupHost(MainFrame& frame) : m_frame(frame) {}
-    bool AcquireLayout(QWidget* caller) override { return m_frame.AcquireLayout(caller); }
-    void OpenLayoutFile(const QString& path) override { m_frame.OpenLayoutFile(path); }
-    void OpenLayoutText(const QString& xml) override { m_frame.OpenLayoutText(xml); }
-    void ShowStepsPane(const QString& text, const QString& caption,
-                       const QString& longCaption) override {
-        m_frame.ShowStepsPane(text, caption, longCaption);
-    }
-    void NewLayout() override {
-        if (!m_frame.SendCommand(ID_FILE_NEWLAYOUT)) m_frame.OnFileNew();
-    }
-    int startupAction() const override { return m_frame.settingsView().onStartup; }
-    void setStartupAction(int action) override { m_frame.settings().onStartup = action; }
-    QString documentsFolder() const override { return m_frame.folders().documents; }
-    QString samplesFolder() const override { return SamplesFolder(); }
-    void RepaintNow() override { m_frame.repaint(); }
-
-private:
-    MainFrame& m_frame;
-};
 
 }  // namespace
 
@@ -260,14 +234,4 @@ void StartupWizardDialog::SaveSettings() {
         m_host.setStartupAction(1);
     }
     TheEngine().SetBeginnerMode(m_start.beginnerBox()->isChecked() ? 1 : 0);
-}
-
-std::unique_ptr<StartupWizardHost> MakeMainFrameStartupHost(MainFrame& frame) {
-    return std::make_unique<MainFrameStartupHost>(frame);
-}
-
-void RunStartupWizard(MainFrame& frame) {
-    const std::unique_ptr<StartupWizardHost> host = MakeMainFrameStartupHost(frame);
-    StartupWizardDialog wizard(*host, &frame);
-    wizard.exec();
 }

@@ -8,7 +8,6 @@
 #include "app/bridge/engine_facade.h"
 #include "app/core/app_settings.h"
 #include "app/core/ui_services.h"
-#include "app/frame/main_frame.h"
 #include "app/util/text_helpers.h"
 #include "dialogs/upload_wizard/upload_choices.h"
 #include "dialogs/wizard/sharing_wizard_host.h"
@@ -228,10 +227,4 @@ void UploadWizardDialog::SaveSettings() {
             settings.uploadPassword[site].clear();
         }
     }
-}
-
-void RunUploadWizard(MainFrame& frame) {
-    const std::unique_ptr<SharingWizardHost> host = MakeMainFrameSharingHost(frame);
-    UploadWizardDialog wizard(*host, UploadWithSharingClients, &frame);
-    wizard.exec();
 }
