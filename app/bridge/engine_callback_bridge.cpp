@@ -10,9 +10,9 @@
 #include "app/bridge/engine_facade.h"
 #include "app/bridge/picture_window_rules.h"
 #include "app/bridge/render_progress.h"
-#include "app/core/ui_services.h"
 #include "app/util/text_helpers.h"
 #include "media/movie_callbacks.h"
+#include "ui/services/ui_services.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "app/bridge/fake_engine_api.h"
 #include "app/bridge/picture_window_rules.h"
 #include "app/bridge/render_progress.h"
-#include "app/core/ui_services.h"
 #include "engine/core/engine_callbacks.h"
 #include "tests/support/engine_fixture.h"
+#include "ui/services/ui_services.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/core/ui_services.h"
 #include "app/util/text_helpers.h"
 #include "app/widgets/dialog_units.h"
+#include "ui/services/ui_services.h"
 
 namespace {
 

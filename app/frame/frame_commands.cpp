@@ -4,9 +4,9 @@
 
 #include "app/bridge/engine_facade.h"
 #include "app/commands/command_ids.h"
-#include "app/core/ui_services.h"
 #include "app/frame/main_frame.h"
 #include "app/util/text_helpers.h"
+#include "ui/services/ui_services.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "app/bridge/fake_engine_api.h"
 #include "app/commands/command_ids.h"
 #include "app/core/password_store.h"
-#include "app/core/ui_services.h"
 #include "app/frame/main_frame.h"
+#include "ui/services/ui_services.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "app/bridge/fake_engine_api.h"
-#include "app/core/ui_services.h"
-#include "app/core/ui_services_test_support.h"
 #include "app/frame/layout_guard.h"
+#include "ui/services/ui_services.h"
+#include "ui/services/ui_services_test_support.h"
 
 // An engine for the main frame's tests: layout results, versions, control messages and a
 // timeline of morph spans on top of the shared fake.

@@ -15,10 +15,10 @@
 #include "app/core/highlight_ticker.h"
 #include "app/core/main_app.h"
 #include "app/core/password_store.h"
-#include "app/core/ui_services.h"
 #include "app/frame/about_dialog.h"
 #include "app/util/text_helpers.h"
 #include "tests/support/engine_fixture.h"
+#include "ui/services/ui_services.h"
 
 namespace {
 

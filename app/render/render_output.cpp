@@ -8,12 +8,12 @@
 #include <QTemporaryFile>
 #include <memory>
 
-#include "app/core/ui_services.h"
 #include "app/frame/layout_guard.h"
 #include "app/render/render_thread.h"
 #include "app/util/text_helpers.h"
 #include "render/writers/render_driver.h"
 #include "render/writers/single_frame.h"
+#include "ui/services/ui_services.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <QTemporaryDir>
 
 #include "app/bridge/fake_engine_api.h"
-#include "app/core/ui_services.h"
 #include "app/frame/layout_guard.h"
 #include "app/render/after_render.h"
+#include "ui/services/ui_services.h"
 
 namespace {
 

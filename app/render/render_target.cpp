@@ -3,11 +3,11 @@
 #include <QFile>
 
 #include "app/bridge/engine_facade.h"
-#include "app/core/ui_services.h"
 #include "app/util/text_helpers.h"
 #include "engine/document/layout_document.h"
 #include "engine/text/display_texts.h"
 #include "media/codec_list.h"
+#include "ui/services/ui_services.h"
 
 namespace {
 

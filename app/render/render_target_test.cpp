@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/ui_services.h"
+#include "ui/services/ui_services.h"
 
 namespace {
 

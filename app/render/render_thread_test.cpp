@@ -18,8 +18,8 @@
 
 #include "app/bridge/fake_engine_api.h"
 #include "app/bridge/render_progress.h"
-#include "app/core/ui_services.h"
 #include "app/render/rendering_dialog.h"
+#include "ui/services/ui_services.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <QShowEvent>
 
 #include "app/bridge/render_progress.h"
-#include "app/core/ui_services.h"
 #include "app/util/text_helpers.h"
 #include "app/widgets/dialog_units.h"
+#include "ui/services/ui_services.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 
 #include "app/bridge/engine_facade.h"
 #include "app/commands/command_ids.h"
-#include "app/core/ui_services.h"
 #include "app/frame/layout_guard.h"
 #include "app/frame/main_frame.h"
 #include "app/panes/pane_content.h"
@@ -24,6 +23,7 @@
 #include "dialogs/key_frames/key_frame_dialogs.h"
 #include "dialogs/morph_options/morph_options_dialog.h"
 #include "dialogs/picture_layout/picture_layout_dialog.h"
+#include "ui/services/ui_services.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <QUrl>
 
 #include "app/commands/command_ids.h"
-#include "app/core/ui_services.h"
 #include "app/timeline/timeline_test_engine.h"
+#include "ui/services/ui_services.h"
 
 namespace {
 

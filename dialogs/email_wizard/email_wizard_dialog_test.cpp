@@ -12,10 +12,10 @@
 
 #include "app/bridge/engine_facade.h"
 #include "app/bridge/fake_engine_api.h"
-#include "app/core/ui_services_test_support.h"
 #include "dialogs/upload_wizard/upload_wizard_test_support.h"
 #include "dialogs/wizard/wizard_test_support.h"
 #include "sharing/clients/maker_services.h"
+#include "ui/services/ui_services_test_support.h"
 
 namespace {
 

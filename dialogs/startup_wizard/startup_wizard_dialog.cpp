@@ -6,8 +6,8 @@
 #include <QRadioButton>
 
 #include "app/bridge/engine_facade.h"
-#include "app/core/ui_services.h"
 #include "app/util/text_helpers.h"
+#include "ui/services/ui_services.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <QSettings>
 
 #include "app/bridge/engine_facade.h"
-#include "app/core/ui_services_test_support.h"
 #include "dialogs/wizard/wizard_test_support.h"
 #include "tests/support/picture_files.h"
+#include "ui/services/ui_services_test_support.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <QToolButton>
 
 #include "app/bridge/engine_facade.h"
-#include "app/core/ui_services.h"
 #include "app/util/text_helpers.h"
 #include "dialogs/wizard/wizard_dialog.h"
 #include "engine/pictures/picture_loader.h"
+#include "ui/services/ui_services.h"
 
 namespace {
 

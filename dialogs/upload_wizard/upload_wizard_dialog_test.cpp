@@ -16,7 +16,6 @@
 #include "app/bridge/engine_facade.h"
 #include "app/bridge/fake_engine_api.h"
 #include "app/bridge/sharing_services.h"
-#include "app/core/ui_services_test_support.h"
 #include "app/util/text_helpers.h"
 #include "dialogs/upload_wizard/upload_choices.h"
 #include "dialogs/upload_wizard/upload_wizard_test_support.h"
@@ -27,6 +26,7 @@
 #include "sharing/settings/sharing_settings.h"
 #include "tests/support/http_stand_in.h"
 #include "tests/support/picture_files.h"
+#include "ui/services/ui_services_test_support.h"
 
 namespace {
 

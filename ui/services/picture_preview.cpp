@@ -1,4 +1,4 @@
-#include "app/core/picture_preview.h"
+#include "ui/services/picture_preview.h"
 
 #include <sys/stat.h>
 

@@ -5,7 +5,7 @@
 #include <deque>
 #include <vector>
 
-#include "app/core/ui_services.h"
+#include "ui/services/ui_services.h"
 
 // Message boxes that answer from a script and remember what they showed.
 struct ScriptedMessageBoxes : MessageBoxes {

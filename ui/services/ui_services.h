@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "app/core/file_dialog.h"
+#include "ui/services/file_dialog.h"
 
 class QWidget;
 

@@ -1,9 +1,9 @@
-#include "app/core/file_dialog.h"
+#include "ui/services/file_dialog.h"
 
 #include <QDir>
 #include <QFileDialog>
 
-#include "app/core/picture_preview.h"
+#include "ui/services/picture_preview.h"
 
 QStringList ConvertFileFilter(const QString& filter) {
     const QStringList parts = filter.split(QLatin1Char('|'));

@@ -1,4 +1,4 @@
-#include "app/core/file_dialog.h"
+#include "ui/services/file_dialog.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,8 +12,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "app/core/picture_preview.h"
-#include "app/core/ui_services.h"
+#include "ui/services/picture_preview.h"
+#include "ui/services/ui_services.h"
 
 namespace {
 

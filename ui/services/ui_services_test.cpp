@@ -1,4 +1,4 @@
-#include "app/core/ui_services.h"
+#include "ui/services/ui_services.h"
 
 #include <gtest/gtest.h>
 
