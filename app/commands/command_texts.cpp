@@ -1,7 +1,7 @@
 #include "app/commands/command_texts.h"
 
-#include "app/bridge/engine_facade.h"
-#include "app/util/text_helpers.h"
+#include "ui/bridge/engine_facade.h"
+#include "ui/text/text_helpers.h"
 
 QString CommandText(const QString& key) {
     return LookupText(key.toUtf8().constData());

@@ -1,6 +1,6 @@
 #include "app/core/highlight_ticker.h"
 
-#include "app/bridge/engine_facade.h"
+#include "ui/bridge/engine_facade.h"
 
 HighlightTicker::HighlightTicker(QObject* parent) : QObject(parent) {
     m_timer.setInterval(PeriodMs);

@@ -7,9 +7,6 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "app/bridge/engine_callback_bridge.h"
-#include "app/bridge/engine_facade.h"
-#include "app/bridge/sharing_services.h"
 #include "app/core/command_line.h"
 #include "app/core/file_association.h"
 #include "app/core/highlight_ticker.h"
@@ -20,11 +17,14 @@
 #include "app/help/frame_help_host.h"
 #include "app/preview/preview_view.h"
 #include "app/timeline/timeline_view.h"
-#include "app/util/text_helpers.h"
 #include "app/views/picture_view.h"
 #include "engine/core/engine_core.h"
 #include "engine/pictures/picture_loader.h"
 #include "engine/text/builtin_language.h"
+#include "ui/bridge/engine_callback_bridge.h"
+#include "ui/bridge/engine_facade.h"
+#include "ui/bridge/sharing_services.h"
+#include "ui/text/text_helpers.h"
 
 namespace {
 

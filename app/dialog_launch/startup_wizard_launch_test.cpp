@@ -7,13 +7,13 @@
 #include <QSettings>
 #include <memory>
 
-#include "app/bridge/engine_facade.h"
 #include "app/core/password_store.h"
 #include "app/frame/main_frame.h"
 #include "app/views/picture_view.h"
 #include "dialogs/startup_wizard/startup_wizard_dialog.h"
 #include "dialogs/wizard/wizard_test_support.h"
 #include "tests/support/picture_files.h"
+#include "ui/bridge/engine_facade.h"
 #include "ui/services/ui_services_test_support.h"
 
 namespace {

@@ -6,7 +6,6 @@
 #include <QStatusBar>
 #include <QToolBar>
 
-#include "app/bridge/engine_facade.h"
 #include "app/commands/bar_state.h"
 #include "app/commands/command_bars.h"
 #include "app/commands/command_ids.h"
@@ -20,6 +19,7 @@
 #include "dialogs/item_dialogs/email_signup_dialog.h"
 #include "dialogs/preferences/preferences_dialog.h"
 #include "dialogs/timeline_options/timeline_options_dialog.h"
+#include "ui/bridge/engine_facade.h"
 
 namespace {
 

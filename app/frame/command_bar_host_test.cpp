@@ -15,7 +15,6 @@
 #include <QTimer>
 #include <QToolBar>
 
-#include "app/bridge/engine_facade.h"
 #include "app/commands/command_bars.h"
 #include "app/commands/command_ids.h"
 #include "app/commands/command_registry.h"
@@ -26,6 +25,7 @@
 #include "dialogs/preferences/preferences_dialog.h"
 #include "engine/text/builtin_language.h"
 #include "engine/text/language_table.h"
+#include "ui/bridge/engine_facade.h"
 
 namespace {
 

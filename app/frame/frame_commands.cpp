@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "app/bridge/engine_facade.h"
 #include "app/commands/command_ids.h"
 #include "app/frame/main_frame.h"
-#include "app/util/text_helpers.h"
+#include "ui/bridge/engine_facade.h"
 #include "ui/services/ui_services.h"
+#include "ui/text/text_helpers.h"
 
 namespace {
 

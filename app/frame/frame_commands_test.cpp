@@ -5,10 +5,10 @@
 #include <QSettings>
 #include <algorithm>
 
-#include "app/bridge/fake_engine_api.h"
 #include "app/commands/command_ids.h"
 #include "app/core/password_store.h"
 #include "app/frame/main_frame.h"
+#include "ui/bridge/fake_engine_api.h"
 #include "ui/services/ui_services.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/bridge/fake_engine_api.h"
 #include "app/frame/layout_guard.h"
+#include "ui/bridge/fake_engine_api.h"
 #include "ui/services/ui_services.h"
 #include "ui/services/ui_services_test_support.h"
 

@@ -6,8 +6,6 @@
 #include <QPlainTextEdit>
 #include <QSettings>
 
-#include "app/bridge/engine_facade.h"
-#include "app/bridge/picture_window_rules.h"
 #include "app/commands/command_ids.h"
 #include "app/commands/command_router.h"
 #include "app/commands/command_target.h"
@@ -16,9 +14,11 @@
 #include "app/frame/window_manager_dialog.h"
 #include "app/panes/pane_content.h"
 #include "app/panes/timeline_window.h"
-#include "app/util/text_helpers.h"
 #include "app/workspace/picture_workspace.h"
 #include "app/workspace/window_rules.h"
+#include "ui/bridge/engine_facade.h"
+#include "ui/bridge/picture_window_rules.h"
+#include "ui/text/text_helpers.h"
 
 namespace {
 

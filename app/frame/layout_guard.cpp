@@ -4,9 +4,9 @@
 #include <QLoggingCategory>
 #include <QWidget>
 
-#include "app/bridge/engine_facade.h"
-#include "app/util/text_helpers.h"
 #include "engine/core/engine_result.h"
+#include "ui/bridge/engine_facade.h"
+#include "ui/text/text_helpers.h"
 
 namespace {
 

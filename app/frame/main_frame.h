@@ -7,7 +7,6 @@
 #include <functional>
 #include <memory>
 
-#include "app/bridge/bridge_host.h"
 #include "app/commands/command_target.h"
 #include "app/core/app_folders.h"
 #include "app/core/app_settings.h"
@@ -16,6 +15,7 @@
 #include "app/frame/playback_state.h"
 #include "app/render/render_output.h"
 #include "app/workspace/child_frame.h"
+#include "ui/bridge/bridge_host.h"
 
 class PictureWorkspace;
 class HighlightTicker;

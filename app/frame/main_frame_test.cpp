@@ -11,14 +11,14 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 
-#include "app/bridge/fake_engine_api.h"
 #include "app/core/highlight_ticker.h"
 #include "app/core/main_app.h"
 #include "app/core/password_store.h"
 #include "app/frame/about_dialog.h"
-#include "app/util/text_helpers.h"
 #include "tests/support/engine_fixture.h"
+#include "ui/bridge/fake_engine_api.h"
 #include "ui/services/ui_services.h"
+#include "ui/text/text_helpers.h"
 
 namespace {
 

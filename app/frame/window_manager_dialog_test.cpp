@@ -12,14 +12,14 @@
 #include <QPushButton>
 #include <memory>
 
-#include "app/bridge/engine_facade.h"
-#include "app/bridge/fake_engine_api.h"
 #include "app/core/main_app.h"
-#include "app/util/text_helpers.h"
 #include "app/workspace/child_frame.h"
 #include "app/workspace/mdi_background.h"
 #include "app/workspace/picture_workspace.h"
 #include "tests/support/engine_fixture.h"
+#include "ui/bridge/engine_facade.h"
+#include "ui/bridge/fake_engine_api.h"
+#include "ui/text/text_helpers.h"
 
 namespace {
 

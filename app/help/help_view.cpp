@@ -6,8 +6,8 @@
 
 #include "app/commands/command_ids.h"
 #include "app/core/app_folders.h"
-#include "app/util/text_helpers.h"
 #include "ui/services/ui_services.h"
+#include "ui/text/text_helpers.h"
 
 HelpBrowser::HelpBrowser(const HelpLinkClassifier& classifier, QWidget* parent)
     : QTextBrowser(parent), m_classifier(classifier) {

@@ -2,8 +2,8 @@
 
 #include <map>
 
-#include "app/bridge/engine_facade.h"
-#include "app/util/text_helpers.h"
+#include "ui/bridge/engine_facade.h"
+#include "ui/text/text_helpers.h"
 
 namespace {
 

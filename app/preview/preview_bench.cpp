@@ -8,13 +8,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/bridge/engine_facade.h"
 #include "app/preview/preview_frame.h"
 #include "engine/core/bitmap_handle.h"
 #include "engine/core/engine_core.h"
 #include "engine/core/engine_globals.h"
 #include "engine/model/layout.h"
 #include "engine/model/output_settings.h"
+#include "ui/bridge/engine_facade.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/commands/command_ids.h"
-#include "app/util/text_helpers.h"
+#include "ui/text/text_helpers.h"
 
 PreviewSettings& ThePreviewSettings() {
     static PreviewSettings settings;

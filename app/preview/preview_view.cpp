@@ -7,13 +7,13 @@
 #include <QTimer>
 #include <QToolBar>
 
-#include "app/bridge/engine_facade.h"
 #include "app/commands/command_ids.h"
 #include "app/frame/main_frame.h"
 #include "app/panes/pane_content.h"
 #include "app/panes/pane_toolbars.h"
 #include "app/widgets/theme_colors.h"
 #include "app/workspace/window_rules.h"
+#include "ui/bridge/engine_facade.h"
 
 namespace {
 

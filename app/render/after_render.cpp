@@ -3,8 +3,8 @@
 #include <QFile>
 #include <string>
 
-#include "app/bridge/engine_facade.h"
 #include "engine/model/layout_control_queries.h"
+#include "ui/bridge/engine_facade.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "app/bridge/fake_engine_api.h"
 #include "app/frame/layout_guard.h"
 #include "app/render/after_render.h"
+#include "ui/bridge/fake_engine_api.h"
 #include "ui/services/ui_services.h"
 
 namespace {

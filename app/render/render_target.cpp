@@ -2,12 +2,12 @@
 
 #include <QFile>
 
-#include "app/bridge/engine_facade.h"
-#include "app/util/text_helpers.h"
 #include "engine/document/layout_document.h"
 #include "engine/text/display_texts.h"
 #include "media/codec_list.h"
+#include "ui/bridge/engine_facade.h"
 #include "ui/services/ui_services.h"
+#include "ui/text/text_helpers.h"
 
 namespace {
 

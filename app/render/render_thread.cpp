@@ -6,8 +6,8 @@
 
 #include <system_error>
 
-#include "app/bridge/render_progress.h"
 #include "app/render/rendering_dialog.h"
+#include "ui/bridge/render_progress.h"
 
 namespace {
 

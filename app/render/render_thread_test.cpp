@@ -16,9 +16,9 @@
 #include <chrono>
 #include <system_error>
 
-#include "app/bridge/fake_engine_api.h"
-#include "app/bridge/render_progress.h"
 #include "app/render/rendering_dialog.h"
+#include "ui/bridge/fake_engine_api.h"
+#include "ui/bridge/render_progress.h"
 #include "ui/services/ui_services.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <QPainter>
 #include <QStyleOptionButton>
 
-#include "app/bridge/engine_facade.h"
 #include "app/timeline/timeline_rules.h"
 #include "app/widgets/theme_colors.h"
+#include "ui/bridge/engine_facade.h"
 
 namespace {
 

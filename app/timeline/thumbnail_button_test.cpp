@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/bridge/fake_engine_api.h"
 #include "app/widgets/theme_colors.h"
+#include "ui/bridge/fake_engine_api.h"
 
 namespace {
 

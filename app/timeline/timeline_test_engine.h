@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/bridge/fake_engine_api.h"
 #include "app/timeline/timeline_rules.h"
+#include "ui/bridge/fake_engine_api.h"
 
 // An engine with a timeline table: morphs of given types, each with its columns, and morphs
 // appended as the real engine does (a linked morph has no start picture column).

@@ -8,7 +8,6 @@
 #include <QScrollBar>
 #include <QUrl>
 
-#include "app/bridge/engine_facade.h"
 #include "app/commands/command_ids.h"
 #include "app/frame/layout_guard.h"
 #include "app/frame/main_frame.h"
@@ -17,13 +16,14 @@
 #include "app/panes/preview_viewer.h"
 #include "app/preview/preview_frame.h"
 #include "app/timeline/timeline_rules.h"
-#include "app/util/text_helpers.h"
 #include "app/widgets/theme_colors.h"
 #include "app/workspace/window_rules.h"
 #include "dialogs/key_frames/key_frame_dialogs.h"
 #include "dialogs/morph_options/morph_options_dialog.h"
 #include "dialogs/picture_layout/picture_layout_dialog.h"
+#include "ui/bridge/engine_facade.h"
 #include "ui/services/ui_services.h"
+#include "ui/text/text_helpers.h"
 
 namespace {
 

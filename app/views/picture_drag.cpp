@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/bridge/engine_facade.h"
 #include "app/views/picture_tools.h"
+#include "ui/bridge/engine_facade.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
-#include "app/bridge/engine_facade.h"
-#include "app/util/text_helpers.h"
+#include "ui/bridge/engine_facade.h"
+#include "ui/text/text_helpers.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <map>
 #include <set>
 
-#include "app/bridge/fake_engine_api.h"
+#include "ui/bridge/fake_engine_api.h"
 
 namespace {
 

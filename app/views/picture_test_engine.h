@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/bridge/fake_engine_api.h"
+#include "ui/bridge/fake_engine_api.h"
 
 // A picture for the tool tests: dots at view positions and lines between them, with their
 // selections, focus and hover, and every editing call recorded.

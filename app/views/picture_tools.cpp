@@ -3,8 +3,8 @@
 #include <functional>
 #include <vector>
 
-#include "app/bridge/engine_facade.h"
 #include "app/views/picture_drag.h"
+#include "ui/bridge/engine_facade.h"
 
 namespace {
 

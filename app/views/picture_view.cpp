@@ -12,15 +12,15 @@
 #include <QWheelEvent>
 #include <algorithm>
 
-#include "app/bridge/engine_facade.h"
 #include "app/commands/command_ids.h"
-#include "app/util/text_helpers.h"
 #include "app/views/picture_cursors.h"
 #include "app/views/picture_geometry.h"
 #include "app/views/picture_tools.h"
 #include "app/views/picture_view_commands.h"
 #include "app/widgets/theme_colors.h"
 #include "app/workspace/picture_workspace.h"
+#include "ui/bridge/engine_facade.h"
+#include "ui/text/text_helpers.h"
 
 namespace {
 

@@ -13,13 +13,13 @@
 #include <random>
 #include <vector>
 
-#include "app/bridge/picture_window_rules.h"
 #include "app/views/picture_view.h"
 #include "engine/core/engine_callbacks.h"
 #include "engine/core/engine_core.h"
 #include "engine/core/engine_globals.h"
 #include "engine/editing/dot_editing.h"
 #include "engine/model/layout.h"
+#include "ui/bridge/picture_window_rules.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include <QDialog>
 #include <QTimer>
 
-#include "app/bridge/engine_facade.h"
 #include "app/commands/command_controls.h"
 #include "app/commands/command_ids.h"
 #include "app/views/picture_view_commands.h"
@@ -21,6 +20,7 @@
 #include "tests/support/engine_fixture.h"
 #include "tests/support/layout_builder.h"
 #include "tests/support/recording_callbacks.h"
+#include "ui/bridge/engine_facade.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <memory>
 #include <tuple>
 
-#include "app/bridge/fake_engine_api.h"
 #include "app/views/picture_geometry.h"
 #include "app/widgets/theme_colors.h"
+#include "ui/bridge/fake_engine_api.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/util/text_helpers.h"
+#include "ui/text/text_helpers.h"
 
 namespace {
 

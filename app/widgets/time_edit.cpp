@@ -2,7 +2,7 @@
 
 #include <QKeyEvent>
 
-#include "app/util/text_helpers.h"
+#include "ui/text/text_helpers.h"
 
 TimeEdit::TimeEdit(QWidget* parent) : QLineEdit(parent) {}
 

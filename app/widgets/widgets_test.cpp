@@ -8,7 +8,6 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "app/bridge/fake_engine_api.h"
 #include "app/widgets/anchored_layout.h"
 #include "app/widgets/dialog_units.h"
 #include "app/widgets/spin_edit.h"
@@ -16,6 +15,7 @@
 #include "app/widgets/themed_controls.h"
 #include "app/widgets/themed_dialog.h"
 #include "app/widgets/time_edit.h"
+#include "ui/bridge/fake_engine_api.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 #include <map>
 
-#include "app/bridge/engine_facade.h"
+#include "ui/bridge/engine_facade.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "app/bridge/bridge_host.h"
+#include "ui/bridge/bridge_host.h"
 
 class QLabel;
 class QVBoxLayout;

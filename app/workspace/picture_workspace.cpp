@@ -5,9 +5,9 @@
 #include <QTabBar>
 #include <QTabWidget>
 
-#include "app/bridge/engine_facade.h"
 #include "app/workspace/mdi_background.h"
 #include "app/workspace/window_rules.h"
+#include "ui/bridge/engine_facade.h"
 
 namespace {
 

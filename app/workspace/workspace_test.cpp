@@ -2,10 +2,10 @@
 
 #include <QApplication>
 
-#include "app/bridge/fake_engine_api.h"
 #include "app/workspace/mdi_background.h"
 #include "app/workspace/picture_workspace.h"
 #include "app/workspace/window_rules.h"
+#include "ui/bridge/fake_engine_api.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <QTest>
 #include <future>
 
-#include "app/bridge/engine_facade.h"
-#include "app/bridge/fake_engine_api.h"
 #include "dialogs/upload_wizard/upload_wizard_test_support.h"
 #include "dialogs/wizard/wizard_test_support.h"
 #include "sharing/clients/maker_services.h"
+#include "ui/bridge/engine_facade.h"
+#include "ui/bridge/fake_engine_api.h"
 #include "ui/services/ui_services_test_support.h"
 
 namespace {

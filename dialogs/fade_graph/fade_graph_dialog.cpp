@@ -9,13 +9,13 @@
 #include <QSettings>
 #include <algorithm>
 
-#include "app/bridge/engine_facade.h"
 #include "app/commands/command_ids.h"
-#include "app/util/text_helpers.h"
 #include "app/widgets/dialog_units.h"
 #include "app/widgets/spin_edit.h"
 #include "dialogs/fade_graph/fade_graph_dot_tree.h"
 #include "dialogs/fade_graph/fade_graph_widget.h"
+#include "ui/bridge/engine_facade.h"
+#include "ui/text/text_helpers.h"
 
 namespace {
 

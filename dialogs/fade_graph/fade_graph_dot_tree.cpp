@@ -5,8 +5,8 @@
 #include <QMimeData>
 #include <QPainter>
 
-#include "app/util/text_helpers.h"
 #include "dialogs/fade_graph/fade_graph_groups.h"
+#include "ui/text/text_helpers.h"
 
 FadeGraphDotTree::FadeGraphDotTree(QWidget* parent) : QTreeWidget(parent) {
     setObjectName(QStringLiteral("DotTree"));

@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <algorithm>
 
-#include "app/bridge/engine_facade.h"
+#include "ui/bridge/engine_facade.h"
 
 int FadeGraphGroups::Load(int morph, std::vector<int> dots) {
     EngineApi& engine = TheEngine();

@@ -5,9 +5,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "app/util/text_helpers.h"
 #include "dialogs/fade_graph/fade_graph_groups.h"
 #include "render/views/fade_graph.h"
+#include "ui/text/text_helpers.h"
 
 FadeGraphWidget::FadeGraphWidget(QWidget* parent) : QFrame(parent) {
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);

@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 
-#include "app/util/text_helpers.h"
 #include "app/widgets/dialog_units.h"
+#include "ui/text/text_helpers.h"
 
 namespace {
 

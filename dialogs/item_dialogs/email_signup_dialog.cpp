@@ -6,10 +6,10 @@
 #include <QResizeEvent>
 
 #include "app/core/app_settings.h"
-#include "app/util/text_helpers.h"
 #include "app/widgets/dialog_units.h"
 #include "app/widgets/themed_controls.h"
 #include "sharing/clients/maker_services.h"
+#include "ui/text/text_helpers.h"
 
 SignupOutcome SignupOutcomeOf(int result) {
     switch (result) {

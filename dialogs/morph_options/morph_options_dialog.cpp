@@ -5,13 +5,13 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/bridge/engine_facade.h"
 #include "app/commands/command_controls.h"
-#include "app/util/text_helpers.h"
 #include "app/widgets/dialog_units.h"
 #include "app/widgets/spin_edit.h"
 #include "app/widgets/time_edit.h"
 #include "dialogs/common/frame_time.h"
+#include "ui/bridge/engine_facade.h"
+#include "ui/text/text_helpers.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/bridge/engine_facade.h"
 #include "app/commands/command_controls.h"
 #include "app/widgets/spin_edit.h"
 #include "app/widgets/time_edit.h"
 #include "dialogs/common/dialog_test_support.h"
+#include "ui/bridge/engine_facade.h"
 
 namespace {
 

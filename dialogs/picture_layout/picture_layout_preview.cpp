@@ -6,7 +6,7 @@
 #include <QPainterPath>
 #include <cmath>
 
-#include "app/bridge/engine_facade.h"
+#include "ui/bridge/engine_facade.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <QFile>
 #include <QRadioButton>
 
-#include "app/bridge/engine_facade.h"
-#include "app/util/text_helpers.h"
+#include "ui/bridge/engine_facade.h"
 #include "ui/services/ui_services.h"
+#include "ui/text/text_helpers.h"
 
 namespace {
 

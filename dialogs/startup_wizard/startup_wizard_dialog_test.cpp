@@ -11,9 +11,9 @@
 #include <QRadioButton>
 #include <QSettings>
 
-#include "app/bridge/engine_facade.h"
 #include "dialogs/wizard/wizard_test_support.h"
 #include "tests/support/picture_files.h"
+#include "ui/bridge/engine_facade.h"
 #include "ui/services/ui_services_test_support.h"
 
 namespace {

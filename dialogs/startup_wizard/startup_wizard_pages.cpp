@@ -11,11 +11,11 @@
 #include <QRadioButton>
 #include <QToolButton>
 
-#include "app/bridge/engine_facade.h"
-#include "app/util/text_helpers.h"
 #include "dialogs/wizard/wizard_dialog.h"
 #include "engine/pictures/picture_loader.h"
+#include "ui/bridge/engine_facade.h"
 #include "ui/services/ui_services.h"
+#include "ui/text/text_helpers.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <QTimer>
 #include <memory>
 
-#include "app/bridge/engine_facade.h"
 #include "app/core/app_settings.h"
-#include "app/util/text_helpers.h"
 #include "dialogs/upload_wizard/upload_choices.h"
 #include "dialogs/wizard/sharing_wizard_host.h"
 #include "sharing/clients/upload_clients.h"
+#include "ui/bridge/engine_facade.h"
 #include "ui/services/ui_services.h"
+#include "ui/text/text_helpers.h"
 
 namespace {
 

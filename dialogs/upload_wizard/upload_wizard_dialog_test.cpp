@@ -12,11 +12,6 @@
 #include <QTest>
 #include <future>
 
-#include "app/bridge/engine_callback_bridge.h"
-#include "app/bridge/engine_facade.h"
-#include "app/bridge/fake_engine_api.h"
-#include "app/bridge/sharing_services.h"
-#include "app/util/text_helpers.h"
 #include "dialogs/upload_wizard/upload_choices.h"
 #include "dialogs/upload_wizard/upload_wizard_test_support.h"
 #include "dialogs/wizard/wizard_test_support.h"
@@ -26,7 +21,12 @@
 #include "sharing/settings/sharing_settings.h"
 #include "tests/support/http_stand_in.h"
 #include "tests/support/picture_files.h"
+#include "ui/bridge/engine_callback_bridge.h"
+#include "ui/bridge/engine_facade.h"
+#include "ui/bridge/fake_engine_api.h"
+#include "ui/bridge/sharing_services.h"
 #include "ui/services/ui_services_test_support.h"
+#include "ui/text/text_helpers.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <QUrl>
 
 #include "app/core/app_settings.h"
-#include "app/util/text_helpers.h"
 #include "dialogs/upload_wizard/upload_choices.h"
 #include "dialogs/wizard/wizard_dialog.h"
 #include "ui/services/ui_services.h"
+#include "ui/text/text_helpers.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "app/util/text_helpers.h"
+#include "ui/text/text_helpers.h"
 
 namespace {
 

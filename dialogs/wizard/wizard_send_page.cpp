@@ -7,8 +7,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "app/util/text_helpers.h"
 #include "dialogs/wizard/wizard_dialog.h"
+#include "ui/text/text_helpers.h"
 
 namespace {
 

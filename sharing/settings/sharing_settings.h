@@ -4,7 +4,7 @@
 
 // Addresses and secrets of the services the sharing clients talk to. They are settings, not
 // built-in texts: the application fills them from its stored settings at start-up (see
-// app/bridge), and a value left empty falls back as each member says. Nothing here is logged
+// ui/bridge), and a value left empty falls back as each member says. Nothing here is logged
 // or shown.
 struct SharingSettings {
     // The maker's gallery server; the clients add "/upload.php", "/view.php" and "/anim/".

@@ -1,15 +1,15 @@
-#include "app/bridge/sharing_services.h"
+#include "ui/bridge/sharing_services.h"
 
 #include <gtest/gtest.h>
 
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include "app/bridge/engine_callback_bridge.h"
 #include "engine/core/engine_callbacks.h"
 #include "engine/core/engine_core.h"
 #include "sharing/settings/sharing_settings.h"
 #include "tests/support/http_stand_in.h"
+#include "ui/bridge/engine_callback_bridge.h"
 
 namespace {
 

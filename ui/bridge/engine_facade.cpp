@@ -1,4 +1,4 @@
-#include "app/bridge/engine_facade.h"
+#include "ui/bridge/engine_facade.h"
 
 #include "engine/core/beginner_mode.h"
 #include "engine/document/layout_document.h"

@@ -1,4 +1,4 @@
-#include "app/util/text_helpers.h"
+#include "ui/text/text_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <clocale>
 
-#include "app/bridge/fake_engine_api.h"
+#include "ui/bridge/fake_engine_api.h"
 
 namespace {
 

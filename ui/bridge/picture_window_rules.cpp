@@ -1,4 +1,4 @@
-#include "app/bridge/picture_window_rules.h"
+#include "ui/bridge/picture_window_rules.h"
 
 namespace {
 constexpr int LinkedMorphType = 1;

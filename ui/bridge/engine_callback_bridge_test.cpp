@@ -1,4 +1,4 @@
-#include "app/bridge/engine_callback_bridge.h"
+#include "ui/bridge/engine_callback_bridge.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +8,12 @@
 #include <cstring>
 #include <thread>
 
-#include "app/bridge/bridge_host.h"
-#include "app/bridge/fake_engine_api.h"
-#include "app/bridge/picture_window_rules.h"
-#include "app/bridge/render_progress.h"
 #include "engine/core/engine_callbacks.h"
 #include "tests/support/engine_fixture.h"
+#include "ui/bridge/bridge_host.h"
+#include "ui/bridge/fake_engine_api.h"
+#include "ui/bridge/picture_window_rules.h"
+#include "ui/bridge/render_progress.h"
 #include "ui/services/ui_services.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/bridge/render_progress.h"
+#include "ui/bridge/render_progress.h"
 
 #include <QMetaObject>
 

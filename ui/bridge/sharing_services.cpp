@@ -1,13 +1,13 @@
-#include "app/bridge/sharing_services.h"
+#include "ui/bridge/sharing_services.h"
 
 #include <QSettings>
 #include <QString>
 #include <string>
 
-#include "app/bridge/engine_callback_bridge.h"
 #include "engine/text/language_table.h"
 #include "sharing/http/http_client.h"
 #include "sharing/settings/sharing_settings.h"
+#include "ui/bridge/engine_callback_bridge.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/bridge/engine_callback_bridge.h"
+#include "ui/bridge/engine_callback_bridge.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -6,13 +6,13 @@
 #include <QThread>
 #include <cstring>
 
-#include "app/bridge/bridge_host.h"
-#include "app/bridge/engine_facade.h"
-#include "app/bridge/picture_window_rules.h"
-#include "app/bridge/render_progress.h"
-#include "app/util/text_helpers.h"
 #include "media/movie_callbacks.h"
+#include "ui/bridge/bridge_host.h"
+#include "ui/bridge/engine_facade.h"
+#include "ui/bridge/picture_window_rules.h"
+#include "ui/bridge/render_progress.h"
 #include "ui/services/ui_services.h"
+#include "ui/text/text_helpers.h"
 
 namespace {
 

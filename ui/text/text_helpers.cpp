@@ -1,4 +1,4 @@
-#include "app/util/text_helpers.h"
+#include "ui/text/text_helpers.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -8,8 +8,8 @@
 #include <charconv>
 #include <cmath>
 
-#include "app/bridge/engine_facade.h"
 #include "engine/text/text_utils.h"
+#include "ui/bridge/engine_facade.h"
 
 namespace {
 

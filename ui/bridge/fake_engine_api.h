@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/bridge/engine_facade.h"
+#include "ui/bridge/engine_facade.h"
 
 // An engine for window tests: a language table in a map, morph types in a vector, and a record
 // of the calls that change state. Put it in place with ScopedEngineApi.
