@@ -10,7 +10,6 @@
 #include "app/core/command_line.h"
 #include "app/core/file_association.h"
 #include "app/core/highlight_ticker.h"
-#include "app/core/password_store.h"
 #include "app/core/single_instance.h"
 #include "app/frame/command_bar_host.h"
 #include "app/frame/main_frame.h"
@@ -24,6 +23,7 @@
 #include "ui/bridge/engine_callback_bridge.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/bridge/sharing_services.h"
+#include "ui/settings/password_store.h"
 #include "ui/text/text_helpers.h"
 
 namespace {

@@ -2,7 +2,6 @@
 
 #include <QFile>
 
-#include "app/core/password_store.h"
 #include "app/frame/main_frame.h"
 #include "dialogs/email_wizard/email_wizard_dialog.h"
 #include "dialogs/upload_wizard/upload_wizard_dialog.h"
@@ -11,6 +10,7 @@
 #include "render/writers/single_frame.h"
 #include "sharing/requests/submission_checks.h"
 #include "ui/bridge/engine_facade.h"
+#include "ui/settings/password_store.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include <QSettings>
 #include <memory>
 
-#include "app/core/password_store.h"
 #include "app/frame/main_frame.h"
 #include "app/views/picture_view.h"
 #include "dialogs/startup_wizard/startup_wizard_dialog.h"
@@ -15,6 +14,7 @@
 #include "tests/support/picture_files.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/services/ui_services_test_support.h"
+#include "ui/settings/password_store.h"
 
 namespace {
 

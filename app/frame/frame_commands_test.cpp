@@ -6,10 +6,10 @@
 #include <algorithm>
 
 #include "app/commands/command_ids.h"
-#include "app/core/password_store.h"
 #include "app/frame/main_frame.h"
 #include "ui/bridge/fake_engine_api.h"
 #include "ui/services/ui_services.h"
+#include "ui/settings/password_store.h"
 
 namespace {
 

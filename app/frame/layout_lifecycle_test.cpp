@@ -12,10 +12,10 @@
 #include <algorithm>
 
 #include "app/commands/command_ids.h"
-#include "app/core/password_store.h"
 #include "app/frame/frame_test_support.h"
 #include "app/frame/main_frame.h"
 #include "app/workspace/picture_workspace.h"
+#include "ui/settings/password_store.h"
 
 namespace {
 

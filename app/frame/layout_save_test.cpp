@@ -10,11 +10,11 @@
 #include <QTemporaryDir>
 
 #include "app/core/main_app.h"
-#include "app/core/password_store.h"
 #include "app/frame/frame_test_support.h"
 #include "app/frame/main_frame.h"
 #include "tests/support/engine_fixture.h"
 #include "ui/bridge/engine_facade.h"
+#include "ui/settings/password_store.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 
 #include "app/commands/command_target.h"
 #include "app/core/app_folders.h"
-#include "app/core/app_settings.h"
 #include "app/core/recent_files.h"
 #include "app/frame/layout_guard.h"
 #include "app/frame/playback_state.h"
 #include "app/render/render_output.h"
 #include "app/workspace/child_frame.h"
 #include "ui/bridge/bridge_host.h"
+#include "ui/settings/app_settings.h"
 
 class PictureWorkspace;
 class HighlightTicker;

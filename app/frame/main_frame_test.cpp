@@ -13,11 +13,11 @@
 
 #include "app/core/highlight_ticker.h"
 #include "app/core/main_app.h"
-#include "app/core/password_store.h"
 #include "app/frame/about_dialog.h"
 #include "tests/support/engine_fixture.h"
 #include "ui/bridge/fake_engine_api.h"
 #include "ui/services/ui_services.h"
+#include "ui/settings/password_store.h"
 #include "ui/text/text_helpers.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <QRadioButton>
 #include <QTimer>
 
-#include "app/core/app_settings.h"
 #include "dialogs/wizard/sharing_wizard_host.h"
 #include "sharing/clients/maker_services.h"
 #include "sharing/requests/submission_checks.h"
 #include "ui/services/ui_services.h"
+#include "ui/settings/app_settings.h"
 #include "ui/text/text_helpers.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <QPushButton>
 #include <QResizeEvent>
 
-#include "app/core/app_settings.h"
 #include "app/widgets/dialog_units.h"
 #include "app/widgets/themed_controls.h"
 #include "sharing/clients/maker_services.h"
+#include "ui/settings/app_settings.h"
 #include "ui/text/text_helpers.h"
 
 SignupOutcome SignupOutcomeOf(int result) {

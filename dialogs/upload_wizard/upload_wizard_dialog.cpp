@@ -5,12 +5,12 @@
 #include <QTimer>
 #include <memory>
 
-#include "app/core/app_settings.h"
 #include "dialogs/upload_wizard/upload_choices.h"
 #include "dialogs/wizard/sharing_wizard_host.h"
 #include "sharing/clients/upload_clients.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/services/ui_services.h"
+#include "ui/settings/app_settings.h"
 #include "ui/text/text_helpers.h"
 
 namespace {

@@ -11,10 +11,10 @@
 #include <QToolTip>
 #include <QUrl>
 
-#include "app/core/app_settings.h"
 #include "dialogs/upload_wizard/upload_choices.h"
 #include "dialogs/wizard/wizard_dialog.h"
 #include "ui/services/ui_services.h"
+#include "ui/settings/app_settings.h"
 #include "ui/text/text_helpers.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <deque>
 #include <string>
 
-#include "app/core/app_settings.h"
 #include "dialogs/wizard/sharing_wizard_host.h"
+#include "ui/settings/app_settings.h"
 
 // A main window for the sharing wizards: renders write a file of the given size into a folder
 // of the test's own and are counted; codec choices come from a script.

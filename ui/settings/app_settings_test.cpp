@@ -1,4 +1,4 @@
-#include "app/core/app_settings.h"
+#include "ui/settings/app_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include "app/core/password_store.h"
+#include "ui/settings/password_store.h"
 
 namespace {
 

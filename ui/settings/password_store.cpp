@@ -1,4 +1,4 @@
-#include "app/core/password_store.h"
+#include "ui/settings/password_store.h"
 
 #include <qt6keychain/keychain.h>
 

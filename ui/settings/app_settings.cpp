@@ -1,10 +1,10 @@
-#include "app/core/app_settings.h"
+#include "ui/settings/app_settings.h"
 
 #include <QPointer>
 #include <QSettings>
 #include <QtEndian>
 
-#include "app/core/password_store.h"
+#include "ui/settings/password_store.h"
 
 namespace {
 
