@@ -15,9 +15,9 @@
 #include "app/commands/command_registry.h"
 #include "app/commands/command_router.h"
 #include "app/commands/command_test_support.h"
-#include "app/theme/view_style.h"
 #include "engine/text/builtin_language.h"
 #include "engine/text/language_table.h"
+#include "ui/theme/view_style.h"
 
 namespace {
 

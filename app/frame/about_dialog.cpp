@@ -5,9 +5,9 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/widgets/dialog_units.h"
 #include "ui/services/ui_services.h"
 #include "ui/text/text_helpers.h"
+#include "ui/widgets/dialog_units.h"
 
 namespace {
 

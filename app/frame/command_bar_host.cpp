@@ -15,11 +15,11 @@
 #include "app/dialog_launch/sharing_wizard_launch.h"
 #include "app/dialog_launch/startup_wizard_launch.h"
 #include "app/frame/main_frame.h"
-#include "app/theme/view_style.h"
 #include "dialogs/item_dialogs/email_signup_dialog.h"
 #include "dialogs/preferences/preferences_dialog.h"
 #include "dialogs/timeline_options/timeline_options_dialog.h"
 #include "ui/bridge/engine_facade.h"
+#include "ui/theme/view_style.h"
 
 namespace {
 

@@ -20,12 +20,12 @@
 #include "app/commands/command_registry.h"
 #include "app/commands/command_router.h"
 #include "app/frame/main_frame.h"
-#include "app/theme/view_style.h"
 #include "dialogs/preferences/preferences_dialog.h"
 #include "engine/text/builtin_language.h"
 #include "engine/text/language_table.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/settings/password_store.h"
+#include "ui/theme/view_style.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <QStatusBar>
 
 #include "app/frame/about_dialog.h"
-#include "app/widgets/theme_colors.h"
 #include "engine/core/engine_result.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/services/ui_services.h"
 #include "ui/settings/password_store.h"
 #include "ui/text/text_helpers.h"
+#include "ui/widgets/theme_colors.h"
 
 namespace {
 

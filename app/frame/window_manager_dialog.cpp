@@ -6,10 +6,10 @@
 #include <QPushButton>
 
 #include "app/commands/command_ids.h"
-#include "app/widgets/dialog_units.h"
 #include "app/workspace/child_frame.h"
 #include "app/workspace/picture_workspace.h"
 #include "ui/text/text_helpers.h"
+#include "ui/widgets/dialog_units.h"
 
 namespace {
 

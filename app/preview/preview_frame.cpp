@@ -3,8 +3,8 @@
 #include <QPainter>
 #include <QRegion>
 
-#include "app/widgets/theme_colors.h"
 #include "ui/bridge/engine_facade.h"
+#include "ui/widgets/theme_colors.h"
 
 PreviewFrameImage RenderPreviewFrame(EngineApi& engine, int frame, const PreviewSettings& s,
                                      QSize client, QRect dirty, QImage* reuse) {

@@ -11,9 +11,9 @@
 #include "app/frame/main_frame.h"
 #include "app/panes/pane_content.h"
 #include "app/panes/pane_toolbars.h"
-#include "app/widgets/theme_colors.h"
 #include "app/workspace/window_rules.h"
 #include "ui/bridge/engine_facade.h"
+#include "ui/widgets/theme_colors.h"
 
 namespace {
 

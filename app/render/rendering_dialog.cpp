@@ -8,10 +8,10 @@
 #include <QSettings>
 #include <QShowEvent>
 
-#include "app/widgets/dialog_units.h"
 #include "ui/bridge/render_progress.h"
 #include "ui/services/ui_services.h"
 #include "ui/text/text_helpers.h"
+#include "ui/widgets/dialog_units.h"
 
 namespace {
 

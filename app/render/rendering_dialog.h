@@ -2,7 +2,7 @@
 
 #include <QPointer>
 
-#include "app/widgets/themed_dialog.h"
+#include "ui/widgets/themed_dialog.h"
 
 class QLabel;
 class QProgressBar;

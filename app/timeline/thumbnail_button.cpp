@@ -5,8 +5,8 @@
 #include <QStyleOptionButton>
 
 #include "app/timeline/timeline_rules.h"
-#include "app/widgets/theme_colors.h"
 #include "ui/bridge/engine_facade.h"
+#include "ui/widgets/theme_colors.h"
 
 namespace {
 

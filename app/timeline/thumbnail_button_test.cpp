@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/widgets/theme_colors.h"
 #include "ui/bridge/fake_engine_api.h"
+#include "ui/widgets/theme_colors.h"
 
 namespace {
 

@@ -16,7 +16,6 @@
 #include "app/panes/preview_viewer.h"
 #include "app/preview/preview_frame.h"
 #include "app/timeline/timeline_rules.h"
-#include "app/widgets/theme_colors.h"
 #include "app/workspace/window_rules.h"
 #include "dialogs/key_frames/key_frame_dialogs.h"
 #include "dialogs/morph_options/morph_options_dialog.h"
@@ -24,6 +23,7 @@
 #include "ui/bridge/engine_facade.h"
 #include "ui/services/ui_services.h"
 #include "ui/text/text_helpers.h"
+#include "ui/widgets/theme_colors.h"
 
 namespace {
 

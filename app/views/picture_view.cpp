@@ -17,10 +17,10 @@
 #include "app/views/picture_geometry.h"
 #include "app/views/picture_tools.h"
 #include "app/views/picture_view_commands.h"
-#include "app/widgets/theme_colors.h"
 #include "app/workspace/picture_workspace.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/text/text_helpers.h"
+#include "ui/widgets/theme_colors.h"
 
 namespace {
 

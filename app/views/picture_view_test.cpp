@@ -12,8 +12,8 @@
 #include <tuple>
 
 #include "app/views/picture_geometry.h"
-#include "app/widgets/theme_colors.h"
 #include "ui/bridge/fake_engine_api.h"
+#include "ui/widgets/theme_colors.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QPixmap>
 
-#include "app/widgets/theme_colors.h"
+#include "ui/widgets/theme_colors.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "app/widgets/dialog_units.h"
-#include "app/widgets/spin_edit.h"
 #include "dialogs/codec/codec_settings.h"
 #include "dialogs/item_dialogs/dv_format_dialog.h"
 #include "ui/text/text_helpers.h"
+#include "ui/widgets/dialog_units.h"
+#include "ui/widgets/spin_edit.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/widgets/spin_edit.h"
 #include "dialogs/codec/codec_settings.h"
 #include "dialogs/item_dialogs/dv_format_dialog.h"
+#include "ui/widgets/spin_edit.h"
 
 namespace {
 

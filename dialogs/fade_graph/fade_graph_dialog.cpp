@@ -10,12 +10,12 @@
 #include <algorithm>
 
 #include "app/commands/command_ids.h"
-#include "app/widgets/dialog_units.h"
-#include "app/widgets/spin_edit.h"
 #include "dialogs/fade_graph/fade_graph_dot_tree.h"
 #include "dialogs/fade_graph/fade_graph_widget.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/text/text_helpers.h"
+#include "ui/widgets/dialog_units.h"
+#include "ui/widgets/spin_edit.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <QRectF>
 #include <vector>
 
-#include "app/widgets/anchored_layout.h"
 #include "dialogs/fade_graph/fade_graph_groups.h"
+#include "ui/widgets/anchored_layout.h"
 
 class DecimalSpinEdit;
 class FadeGraphWidget;

@@ -10,10 +10,10 @@
 #include <algorithm>
 #include <map>
 
-#include "app/widgets/spin_edit.h"
 #include "dialogs/fade_graph/fade_graph_dot_tree.h"
 #include "dialogs/fade_graph/fade_graph_widget.h"
 #include "ui/bridge/fake_engine_api.h"
+#include "ui/widgets/spin_edit.h"
 
 namespace {
 

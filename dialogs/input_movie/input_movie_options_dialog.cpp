@@ -5,13 +5,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "app/widgets/dialog_units.h"
-#include "app/widgets/theme_colors.h"
-#include "app/widgets/themed_controls.h"
-#include "app/widgets/time_edit.h"
 #include "dialogs/common/frame_time.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/text/text_helpers.h"
+#include "ui/widgets/dialog_units.h"
+#include "ui/widgets/theme_colors.h"
+#include "ui/widgets/themed_controls.h"
+#include "ui/widgets/time_edit.h"
 
 namespace {
 

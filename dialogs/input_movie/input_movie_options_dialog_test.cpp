@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/widgets/themed_controls.h"
-#include "app/widgets/time_edit.h"
 #include "dialogs/common/dialog_test_support.h"
 #include "engine/text/builtin_language.h"
 #include "engine/text/language_table.h"
 #include "ui/bridge/fake_engine_api.h"
+#include "ui/widgets/themed_controls.h"
+#include "ui/widgets/time_edit.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "app/commands/command_ids.h"
 #include "app/commands/command_layout.h"
 #include "app/commands/command_texts.h"
-#include "app/widgets/dialog_units.h"
 #include "ui/text/text_helpers.h"
+#include "ui/widgets/dialog_units.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 
-#include "app/widgets/dialog_units.h"
 #include "ui/text/text_helpers.h"
+#include "ui/widgets/dialog_units.h"
 
 namespace {
 

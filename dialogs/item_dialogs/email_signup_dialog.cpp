@@ -5,11 +5,11 @@
 #include <QPushButton>
 #include <QResizeEvent>
 
-#include "app/widgets/dialog_units.h"
-#include "app/widgets/themed_controls.h"
 #include "sharing/clients/maker_services.h"
 #include "ui/settings/app_settings.h"
 #include "ui/text/text_helpers.h"
+#include "ui/widgets/dialog_units.h"
+#include "ui/widgets/themed_controls.h"
 
 SignupOutcome SignupOutcomeOf(int result) {
     switch (result) {

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/widgets/anchored_layout.h"
-#include "app/widgets/themed_dialog.h"
+#include "ui/widgets/anchored_layout.h"
+#include "ui/widgets/themed_dialog.h"
 
 struct AppSettings;
 class ThemedEdit;

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/widgets/dialog_units.h"
-#include "app/widgets/spin_edit.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/text/text_helpers.h"
+#include "ui/widgets/dialog_units.h"
+#include "ui/widgets/spin_edit.h"
 
 namespace {
 

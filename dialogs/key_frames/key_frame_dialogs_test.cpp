@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/widgets/spin_edit.h"
 #include "dialogs/common/dialog_test_support.h"
+#include "ui/widgets/spin_edit.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <QPushButton>
 
 #include "app/commands/command_controls.h"
-#include "app/widgets/dialog_units.h"
-#include "app/widgets/spin_edit.h"
-#include "app/widgets/time_edit.h"
 #include "dialogs/common/frame_time.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/text/text_helpers.h"
+#include "ui/widgets/dialog_units.h"
+#include "ui/widgets/spin_edit.h"
+#include "ui/widgets/time_edit.h"
 
 namespace {
 

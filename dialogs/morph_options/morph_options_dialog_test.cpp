@@ -9,10 +9,10 @@
 #include <QTimer>
 
 #include "app/commands/command_controls.h"
-#include "app/widgets/spin_edit.h"
-#include "app/widgets/time_edit.h"
 #include "dialogs/common/dialog_test_support.h"
 #include "ui/bridge/engine_facade.h"
+#include "ui/widgets/spin_edit.h"
+#include "ui/widgets/time_edit.h"
 
 namespace {
 

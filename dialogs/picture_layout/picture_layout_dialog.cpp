@@ -8,11 +8,11 @@
 #include <QRadioButton>
 #include <QToolButton>
 
-#include "app/widgets/dialog_units.h"
-#include "app/widgets/spin_edit.h"
 #include "dialogs/picture_layout/picture_layout_preview.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/text/text_helpers.h"
+#include "ui/widgets/dialog_units.h"
+#include "ui/widgets/spin_edit.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "app/widgets/spin_edit.h"
 #include "dialogs/common/dialog_test_support.h"
 #include "dialogs/picture_layout/picture_layout_dialog.h"
 #include "dialogs/picture_layout/picture_layout_geometry.h"
 #include "dialogs/picture_layout/picture_layout_preview.h"
 #include "engine/pictures/morph_properties.h"
+#include "ui/widgets/spin_edit.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/widgets/dialog_units.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/text/text_helpers.h"
+#include "ui/widgets/dialog_units.h"
 
 PreferencesDialog::PreferencesDialog(int onStartup, int newLayout, QWidget* parent)
     : QDialog(parent), m_onStartup(onStartup), m_newLayout(newLayout) {

@@ -1,11 +1,11 @@
 #include "dialogs/timeline_options/output_settings.h"
 
-#include "app/widgets/spin_edit.h"
 #include "engine/document/layout_document.h"
 #include "engine/text/display_texts.h"
 #include "engine/undo/undo_manager.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/text/text_helpers.h"
+#include "ui/widgets/spin_edit.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/widgets/dialog_units.h"
-#include "app/widgets/spin_edit.h"
 #include "dialogs/codec/codec_dialog.h"
 #include "dialogs/codec/codec_settings.h"
 #include "ui/services/ui_services.h"
 #include "ui/text/text_helpers.h"
+#include "ui/widgets/dialog_units.h"
+#include "ui/widgets/spin_edit.h"
 
 namespace {
 

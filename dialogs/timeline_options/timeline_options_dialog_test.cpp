@@ -8,11 +8,11 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/widgets/spin_edit.h"
 #include "engine/core/engine_core.h"
 #include "engine/document/layout_document.h"
 #include "engine/undo/undo_manager.h"
 #include "ui/bridge/fake_engine_api.h"
+#include "ui/widgets/spin_edit.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QString>
 #include <vector>
 
-#include "app/widgets/dialog_units.h"
+#include "ui/widgets/dialog_units.h"
 
 class QLabel;
 class QPlainTextEdit;

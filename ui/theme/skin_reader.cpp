@@ -1,4 +1,4 @@
-#include "app/theme/skin_reader.h"
+#include "ui/theme/skin_reader.h"
 
 #include <QDir>
 #include <QFile>

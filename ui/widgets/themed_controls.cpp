@@ -1,11 +1,11 @@
-#include "app/widgets/themed_controls.h"
+#include "ui/widgets/themed_controls.h"
 
 #include <QEvent>
 #include <QPainter>
 #include <QStyleOptionSlider>
 #include <cmath>
 
-#include "app/widgets/theme_colors.h"
+#include "ui/widgets/theme_colors.h"
 
 ThemedEdit::ThemedEdit(QWidget* parent) : QLineEdit(parent) {
     ApplyColors();

@@ -1,4 +1,4 @@
-#include "app/widgets/dialog_units.h"
+#include "ui/widgets/dialog_units.h"
 
 #include <QApplication>
 #include <QFontMetrics>

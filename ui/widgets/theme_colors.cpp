@@ -1,10 +1,10 @@
-#include "app/widgets/theme_colors.h"
+#include "ui/widgets/theme_colors.h"
 
 #include <QApplication>
 #include <QPalette>
 #include <utility>
 
-#include "app/theme/view_style.h"
+#include "ui/theme/view_style.h"
 
 namespace {
 

@@ -31,7 +31,7 @@ enum ThemeColorIndex : int {
 
 // The colour of an entry of the style's command-bar theme; styles outside 1069..1073 read as
 // Office 2000, the native style takes the desktop's palette. Entries the themed dialogs read
-// come from their tables below; the others are the style's shades (app/theme/view_style.h).
+// come from their tables below; the others are the style's shades (ui/theme/view_style.h).
 QColor ThemeColor(int style, int index);
 
 // The current visual style: the main frame's, or Office 2007 when there is no frame.

@@ -4,11 +4,11 @@
 #include <QFont>
 #include <QPalette>
 
-#include "app/widgets/theme_colors.h"
+#include "ui/widgets/theme_colors.h"
 
 // The five visual styles (VisualStyle, the view-style commands 1069..1073) are Qt's Fusion style
 // with a palette of each style's own. The colour table that the program's drawing reads by number
-// is ThemeColor (app/widgets/theme_colors.h); this file gives the palettes and the style's own
+// is ThemeColor (ui/widgets/theme_colors.h); this file gives the palettes and the style's own
 // shades behind the table's entries.
 
 // A stored style number outside 1069..1073 reads as Office 2007.

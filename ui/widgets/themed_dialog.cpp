@@ -1,4 +1,4 @@
-#include "app/widgets/themed_dialog.h"
+#include "ui/widgets/themed_dialog.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -9,7 +9,7 @@
 #include <QPainterPath>
 #include <QScreen>
 
-#include "app/widgets/theme_colors.h"
+#include "ui/widgets/theme_colors.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/widgets/spin_edit.h"
+#include "ui/widgets/spin_edit.h"
 
 #include <QKeyEvent>
 #include <QStyle>

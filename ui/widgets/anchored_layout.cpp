@@ -1,4 +1,4 @@
-#include "app/widgets/anchored_layout.h"
+#include "ui/widgets/anchored_layout.h"
 
 #include <QWidget>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "app/widgets/time_edit.h"
+#include "ui/widgets/time_edit.h"
 
 #include <QKeyEvent>
 

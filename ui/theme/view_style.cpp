@@ -1,10 +1,10 @@
-#include "app/theme/view_style.h"
+#include "ui/theme/view_style.h"
 
 #include <QApplication>
 #include <QStyle>
 #include <QStyleFactory>
 
-#include "app/theme/skin_reader.h"
+#include "ui/theme/skin_reader.h"
 
 namespace {
 

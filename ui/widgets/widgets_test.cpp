@@ -8,14 +8,14 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "app/widgets/anchored_layout.h"
-#include "app/widgets/dialog_units.h"
-#include "app/widgets/spin_edit.h"
-#include "app/widgets/theme_colors.h"
-#include "app/widgets/themed_controls.h"
-#include "app/widgets/themed_dialog.h"
-#include "app/widgets/time_edit.h"
 #include "ui/bridge/fake_engine_api.h"
+#include "ui/widgets/anchored_layout.h"
+#include "ui/widgets/dialog_units.h"
+#include "ui/widgets/spin_edit.h"
+#include "ui/widgets/theme_colors.h"
+#include "ui/widgets/themed_controls.h"
+#include "ui/widgets/themed_dialog.h"
+#include "ui/widgets/time_edit.h"
 
 namespace {
 
