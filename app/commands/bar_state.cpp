@@ -4,7 +4,7 @@
 #include <QSettings>
 #include <QtEndian>
 
-#include "app/commands/command_registry.h"
+#include "ui/commands/command_registry.h"
 
 namespace {
 

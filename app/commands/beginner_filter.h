@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <vector>
 
-#include "app/commands/command_layout.h"
+#include "ui/commands/command_layout.h"
 
 // Beginner mode takes the advanced commands off the bars. A removed control that began a group
 // hands the group's start to the control after it, so no separator is doubled or left dangling.

@@ -8,10 +8,10 @@
 #include <QToolButton>
 
 #include "app/commands/beginner_filter.h"
-#include "app/commands/command_ids.h"
-#include "app/commands/command_registry.h"
 #include "app/commands/command_router.h"
-#include "app/commands/command_texts.h"
+#include "ui/commands/command_ids.h"
+#include "ui/commands/command_registry.h"
+#include "ui/commands/command_texts.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <QSet>
 #include <functional>
 
-#include "app/commands/command_layout.h"
+#include "ui/commands/command_layout.h"
 
 class CommandRegistry;
 class CommandRouter;

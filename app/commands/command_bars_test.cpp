@@ -22,14 +22,14 @@
 
 #include "app/commands/bar_state.h"
 #include "app/commands/beginner_filter.h"
-#include "app/commands/command_controls.h"
-#include "app/commands/command_ids.h"
-#include "app/commands/command_registry.h"
 #include "app/commands/command_router.h"
 #include "app/commands/command_test_support.h"
 #include "app/commands/customize_dialog.h"
 #include "engine/text/builtin_language.h"
 #include "engine/text/language_table.h"
+#include "ui/commands/command_controls.h"
+#include "ui/commands/command_ids.h"
+#include "ui/commands/command_registry.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/commands/command_controls.h"
+#include "ui/commands/command_controls.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +11,12 @@
 #include <memory>
 
 #include "app/commands/command_bars.h"
-#include "app/commands/command_ids.h"
-#include "app/commands/command_registry.h"
 #include "app/commands/command_router.h"
 #include "app/commands/command_test_support.h"
 #include "engine/text/builtin_language.h"
 #include "engine/text/language_table.h"
+#include "ui/commands/command_ids.h"
+#include "ui/commands/command_registry.h"
 #include "ui/theme/view_style.h"
 
 namespace {

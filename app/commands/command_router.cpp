@@ -6,7 +6,7 @@
 #include <QToolBar>
 #include <QWidget>
 
-#include "app/commands/command_registry.h"
+#include "ui/commands/command_registry.h"
 
 CommandRouter::CommandRouter(CommandRegistry& registry, QObject* parent)
     : QObject(parent), m_registry(registry) {

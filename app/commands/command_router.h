@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/commands/command_target.h"
+#include "ui/commands/command_target.h"
 
 class CommandRegistry;
 class QMenu;

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <vector>
 
-#include "app/commands/command_target.h"
+#include "ui/commands/command_target.h"
 
 // A route target for the command tests: handles the commands it is given, records what ran,
 // and answers updates from a table.

@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/commands/command_bars.h"
-#include "app/commands/command_texts.h"
+#include "ui/commands/command_texts.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <vector>
 
-#include "app/commands/command_registry.h"
+#include "ui/commands/command_registry.h"
 
 class CommandBars;
 class QKeySequenceEdit;

@@ -13,8 +13,6 @@
 #include <functional>
 #include <vector>
 
-#include "app/commands/command_ids.h"
-#include "app/commands/command_registry.h"
 #include "app/commands/command_router.h"
 #include "app/core/start_check.h"
 #include "app/frame/command_bar_host.h"
@@ -22,6 +20,8 @@
 #include "app/help/help_view.h"
 #include "dialogs/codec/codec_dialog.h"
 #include "dialogs/timeline_options/timeline_options_dialog.h"
+#include "ui/commands/command_ids.h"
+#include "ui/commands/command_registry.h"
 
 namespace {
 

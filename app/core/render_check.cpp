@@ -13,8 +13,6 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "app/commands/command_ids.h"
-#include "app/commands/command_registry.h"
 #include "app/core/start_check.h"
 #include "app/frame/command_bar_host.h"
 #include "app/frame/layout_guard.h"
@@ -23,6 +21,8 @@
 #include "app/render/rendering_dialog.h"
 #include "dialogs/codec/codec_dialog.h"
 #include "dialogs/timeline_options/timeline_options_dialog.h"
+#include "ui/commands/command_ids.h"
+#include "ui/commands/command_registry.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "app/commands/command_ids.h"
 #include "app/frame/main_frame.h"
 #include "app/preview/preview_view.h"
 #include "app/timeline/timeline_view.h"
+#include "ui/commands/command_ids.h"
 
 namespace {
 constexpr int SettleMs = 1500;

@@ -1,9 +1,9 @@
 #include "app/dialog_launch/startup_wizard_launch.h"
 
-#include "app/commands/command_ids.h"
 #include "app/frame/main_frame.h"
 #include "app/help/help_view.h"
 #include "dialogs/startup_wizard/startup_wizard_dialog.h"
+#include "ui/commands/command_ids.h"
 
 namespace {
 

@@ -8,8 +8,6 @@
 
 #include "app/commands/bar_state.h"
 #include "app/commands/command_bars.h"
-#include "app/commands/command_ids.h"
-#include "app/commands/command_registry.h"
 #include "app/commands/command_router.h"
 #include "app/commands/customize_dialog.h"
 #include "app/dialog_launch/sharing_wizard_launch.h"
@@ -19,6 +17,8 @@
 #include "dialogs/preferences/preferences_dialog.h"
 #include "dialogs/timeline_options/timeline_options_dialog.h"
 #include "ui/bridge/engine_facade.h"
+#include "ui/commands/command_ids.h"
+#include "ui/commands/command_registry.h"
 #include "ui/theme/view_style.h"
 
 namespace {

@@ -16,14 +16,14 @@
 #include <QToolBar>
 
 #include "app/commands/command_bars.h"
-#include "app/commands/command_ids.h"
-#include "app/commands/command_registry.h"
 #include "app/commands/command_router.h"
 #include "app/frame/main_frame.h"
 #include "dialogs/preferences/preferences_dialog.h"
 #include "engine/text/builtin_language.h"
 #include "engine/text/language_table.h"
 #include "ui/bridge/engine_facade.h"
+#include "ui/commands/command_ids.h"
+#include "ui/commands/command_registry.h"
 #include "ui/settings/password_store.h"
 #include "ui/theme/view_style.h"
 

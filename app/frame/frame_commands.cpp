@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "app/commands/command_ids.h"
 #include "app/frame/main_frame.h"
 #include "ui/bridge/engine_facade.h"
+#include "ui/commands/command_ids.h"
 #include "ui/services/ui_services.h"
 #include "ui/text/text_helpers.h"
 

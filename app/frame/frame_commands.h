@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "app/commands/command_target.h"
+#include "ui/commands/command_target.h"
 
 class MainFrame;
 

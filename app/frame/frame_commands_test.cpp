@@ -5,9 +5,9 @@
 #include <QSettings>
 #include <algorithm>
 
-#include "app/commands/command_ids.h"
 #include "app/frame/main_frame.h"
 #include "ui/bridge/fake_engine_api.h"
+#include "ui/commands/command_ids.h"
 #include "ui/services/ui_services.h"
 #include "ui/settings/password_store.h"
 

@@ -1,10 +1,10 @@
-#include "app/commands/command_ids.h"
 #include "app/frame/main_frame.h"
 #include "app/panes/preview_viewer.h"
 #include "app/render/after_render.h"
 #include "dialogs/codec/codec_dialog.h"
 #include "engine/document/layout_document.h"
 #include "ui/bridge/engine_facade.h"
+#include "ui/commands/command_ids.h"
 #include "ui/services/ui_services.h"
 
 namespace {

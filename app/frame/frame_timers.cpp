@@ -4,12 +4,12 @@
 #include <QKeyEvent>
 #include <QTimer>
 
-#include "app/commands/command_ids.h"
 #include "app/core/highlight_ticker.h"
 #include "app/frame/main_frame.h"
 #include "app/panes/preview_viewer.h"
 #include "app/workspace/child_frame.h"
 #include "ui/bridge/engine_facade.h"
+#include "ui/commands/command_ids.h"
 
 namespace {
 

@@ -6,9 +6,7 @@
 #include <QPlainTextEdit>
 #include <QSettings>
 
-#include "app/commands/command_ids.h"
 #include "app/commands/command_router.h"
-#include "app/commands/command_target.h"
 #include "app/frame/command_bar_host.h"
 #include "app/frame/main_frame.h"
 #include "app/frame/window_manager_dialog.h"
@@ -18,6 +16,8 @@
 #include "app/workspace/window_rules.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/bridge/picture_window_rules.h"
+#include "ui/commands/command_ids.h"
+#include "ui/commands/command_target.h"
 #include "ui/text/text_helpers.h"
 
 namespace {

@@ -5,12 +5,12 @@
 #include <QSettings>
 #include <QTimer>
 
-#include "app/commands/command_ids.h"
 #include "app/frame/frame_test_support.h"
 #include "app/frame/main_frame.h"
 #include "app/panes/pane_content.h"
 #include "app/panes/preview_viewer.h"
 #include "app/workspace/picture_workspace.h"
+#include "ui/commands/command_ids.h"
 #include "ui/settings/password_store.h"
 
 namespace {

@@ -12,12 +12,12 @@
 #include <QToolBar>
 #include <QUrl>
 
-#include "app/commands/command_ids.h"
 #include "app/commands/command_router.h"
 #include "app/frame/command_bar_host.h"
 #include "app/frame/file_filters.h"
 #include "app/frame/main_frame.h"
 #include "ui/bridge/engine_facade.h"
+#include "ui/commands/command_ids.h"
 #include "ui/services/ui_services.h"
 #include "ui/text/text_helpers.h"
 

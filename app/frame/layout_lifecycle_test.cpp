@@ -11,10 +11,10 @@
 #include <QUrl>
 #include <algorithm>
 
-#include "app/commands/command_ids.h"
 #include "app/frame/frame_test_support.h"
 #include "app/frame/main_frame.h"
 #include "app/workspace/picture_workspace.h"
+#include "ui/commands/command_ids.h"
 #include "ui/settings/password_store.h"
 
 namespace {

@@ -7,7 +7,6 @@
 #include <functional>
 #include <memory>
 
-#include "app/commands/command_target.h"
 #include "app/core/app_folders.h"
 #include "app/core/recent_files.h"
 #include "app/frame/layout_guard.h"
@@ -15,6 +14,7 @@
 #include "app/render/render_output.h"
 #include "app/workspace/child_frame.h"
 #include "ui/bridge/bridge_host.h"
+#include "ui/commands/command_target.h"
 #include "ui/settings/app_settings.h"
 
 class PictureWorkspace;

@@ -5,9 +5,9 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "app/commands/command_ids.h"
 #include "app/workspace/child_frame.h"
 #include "app/workspace/picture_workspace.h"
+#include "ui/commands/command_ids.h"
 #include "ui/text/text_helpers.h"
 #include "ui/widgets/dialog_units.h"
 

@@ -1,9 +1,9 @@
 #include "app/help/frame_help_host.h"
 
-#include "app/commands/command_ids.h"
 #include "app/frame/main_frame.h"
 #include "app/panes/pane_content.h"
 #include "app/workspace/window_rules.h"
+#include "ui/commands/command_ids.h"
 
 void FrameHelpHost::SendHelpCommand(int id) {
     if (id == ID_HELP_HELP || id == ID_HELP_TUTORIAL || id == ID_HELP_FAQ) {

@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
-#include "app/commands/command_ids.h"
+#include "ui/commands/command_ids.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/commands/command_ids.h"
 #include "app/core/app_folders.h"
+#include "ui/commands/command_ids.h"
 #include "ui/services/ui_services.h"
 #include "ui/text/text_helpers.h"
 

@@ -13,10 +13,10 @@
 #include <QTextDocument>
 #include <algorithm>
 
-#include "app/commands/command_ids.h"
 #include "app/frame/frame_test_support.h"
 #include "app/frame/main_frame.h"
 #include "app/help/frame_help_host.h"
+#include "ui/commands/command_ids.h"
 #include "ui/settings/password_store.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/commands/command_ids.h"
+#include "ui/commands/command_ids.h"
 #include "ui/text/text_helpers.h"
 
 PreviewSettings& ThePreviewSettings() {

@@ -4,7 +4,7 @@
 #include <QSize>
 #include <QString>
 
-#include "app/commands/command_target.h"
+#include "ui/commands/command_target.h"
 
 // The preview's settings. They belong to the program, not to one preview window, so they
 // survive closing and reopening it; they are not stored between runs.

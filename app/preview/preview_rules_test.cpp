@@ -5,10 +5,10 @@
 #include <QImage>
 #include <QPainter>
 
-#include "app/commands/command_ids.h"
 #include "app/frame/playback_state.h"
 #include "app/preview/preview_frame.h"
 #include "ui/bridge/fake_engine_api.h"
+#include "ui/commands/command_ids.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <QTimer>
 #include <QToolBar>
 
-#include "app/commands/command_ids.h"
 #include "app/frame/main_frame.h"
 #include "app/panes/pane_content.h"
 #include "app/panes/pane_toolbars.h"
 #include "app/workspace/window_rules.h"
 #include "ui/bridge/engine_facade.h"
+#include "ui/commands/command_ids.h"
 #include "ui/widgets/theme_colors.h"
 
 namespace {

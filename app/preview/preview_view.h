@@ -6,10 +6,10 @@
 #include <QPointer>
 #include <memory>
 
-#include "app/commands/command_target.h"
 #include "app/panes/preview_viewer.h"
 #include "app/preview/preview_frame.h"
 #include "app/util/window_helpers.h"
+#include "ui/commands/command_target.h"
 
 class PaneToolBars;
 

@@ -4,8 +4,8 @@
 
 #include <QApplication>
 
-#include "app/commands/command_ids.h"
 #include "ui/bridge/fake_engine_api.h"
+#include "ui/commands/command_ids.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/commands/command_ids.h"
 #include "ui/bridge/engine_facade.h"
+#include "ui/commands/command_ids.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <functional>
 
-#include "app/commands/command_target.h"
+#include "ui/commands/command_target.h"
 
 class EngineApi;
 

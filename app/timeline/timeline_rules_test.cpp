@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/commands/command_ids.h"
 #include "app/timeline/timeline_test_engine.h"
+#include "ui/commands/command_ids.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include <QScrollBar>
 #include <QUrl>
 
-#include "app/commands/command_ids.h"
 #include "app/frame/layout_guard.h"
 #include "app/frame/main_frame.h"
 #include "app/panes/pane_content.h"
@@ -21,6 +20,7 @@
 #include "dialogs/morph_options/morph_options_dialog.h"
 #include "dialogs/picture_layout/picture_layout_dialog.h"
 #include "ui/bridge/engine_facade.h"
+#include "ui/commands/command_ids.h"
 #include "ui/services/ui_services.h"
 #include "ui/text/text_helpers.h"
 #include "ui/widgets/theme_colors.h"

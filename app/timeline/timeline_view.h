@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "app/commands/command_target.h"
 #include "app/panes/timeline_window.h"
 #include "app/timeline/thumbnail_button.h"
 #include "app/util/window_helpers.h"
+#include "ui/commands/command_target.h"
 
 class PaneToolBars;
 

@@ -9,8 +9,8 @@
 #include <QScrollBar>
 #include <QUrl>
 
-#include "app/commands/command_ids.h"
 #include "app/timeline/timeline_test_engine.h"
+#include "ui/commands/command_ids.h"
 #include "ui/services/ui_services.h"
 
 namespace {

@@ -8,12 +8,12 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "app/commands/command_ids.h"
 #include "app/frame/main_frame.h"
 #include "app/views/picture_view.h"
 #include "app/workspace/picture_workspace.h"
 #include "engine/pictures/morph_properties.h"
 #include "ui/bridge/engine_facade.h"
+#include "ui/commands/command_ids.h"
 
 namespace {
 

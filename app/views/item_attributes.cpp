@@ -1,7 +1,7 @@
 #include "app/views/item_attributes.h"
 
-#include "app/commands/command_controls.h"
-#include "app/commands/command_ids.h"
+#include "ui/commands/command_controls.h"
+#include "ui/commands/command_ids.h"
 
 namespace {
 

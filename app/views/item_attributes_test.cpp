@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/commands/command_ids.h"
+#include "ui/commands/command_ids.h"
 
 TEST(ItemAttributes, OpacityBandsAtTheirEdgesAndBack) {
     struct Case {

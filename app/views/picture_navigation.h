@@ -2,8 +2,8 @@
 
 #include <QString>
 
-#include "app/commands/command_target.h"
 #include "engine/editing/editing_state.h"
+#include "ui/commands/command_target.h"
 
 // Where the jump commands of a picture window lead, and the input-movie controls: plain
 // functions over the engine, so tests check them with a fake one.

@@ -12,13 +12,13 @@
 #include <QWheelEvent>
 #include <algorithm>
 
-#include "app/commands/command_ids.h"
 #include "app/views/picture_cursors.h"
 #include "app/views/picture_geometry.h"
 #include "app/views/picture_tools.h"
 #include "app/views/picture_view_commands.h"
 #include "app/workspace/picture_workspace.h"
 #include "ui/bridge/engine_facade.h"
+#include "ui/commands/command_ids.h"
 #include "ui/text/text_helpers.h"
 #include "ui/widgets/theme_colors.h"
 

@@ -8,10 +8,10 @@
 #include <functional>
 #include <memory>
 
-#include "app/commands/command_target.h"
 #include "app/views/picture_drag.h"
 #include "app/workspace/child_frame.h"
 #include "engine/editing/editing_state.h"
+#include "ui/commands/command_target.h"
 
 class PicViewCommands;
 class PicViewHost;

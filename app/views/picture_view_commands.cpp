@@ -5,9 +5,9 @@
 #include <QUrl>
 #include <algorithm>
 
-#include "app/commands/command_ids.h"
 #include "app/views/picture_view_dialogs.h"
 #include "ui/bridge/engine_facade.h"
+#include "ui/commands/command_ids.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <QString>
 #include <vector>
 
-#include "app/commands/command_target.h"
 #include "app/views/item_attributes.h"
 #include "engine/editing/editing_state.h"
+#include "ui/commands/command_target.h"
 
 class QMimeData;
 class QWidget;

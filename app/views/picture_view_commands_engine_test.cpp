@@ -7,8 +7,6 @@
 #include <QDialog>
 #include <QTimer>
 
-#include "app/commands/command_controls.h"
-#include "app/commands/command_ids.h"
 #include "app/views/picture_view_commands.h"
 #include "app/views/picture_view_dialogs.h"
 #include "engine/core/engine_globals.h"
@@ -21,6 +19,8 @@
 #include "tests/support/layout_builder.h"
 #include "tests/support/recording_callbacks.h"
 #include "ui/bridge/engine_facade.h"
+#include "ui/commands/command_controls.h"
+#include "ui/commands/command_ids.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/commands/command_controls.h"
-#include "app/commands/command_ids.h"
 #include "app/views/picture_view_dialogs.h"
 #include "ui/bridge/fake_engine_api.h"
+#include "ui/commands/command_controls.h"
+#include "ui/commands/command_ids.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
 
 #include <QColorDialog>
 
-#include "app/commands/command_controls.h"
 #include "app/frame/main_frame.h"
 #include "dialogs/fade_graph/fade_graph_dialog.h"
 #include "dialogs/input_movie/input_movie_options_dialog.h"
@@ -10,6 +9,7 @@
 #include "dialogs/key_frames/key_frame_dialogs.h"
 #include "dialogs/morph_options/morph_options_dialog.h"
 #include "dialogs/picture_layout/picture_layout_dialog.h"
+#include "ui/commands/command_controls.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <QTimer>
 #include <functional>
 
-#include "app/commands/command_controls.h"
-#include "app/commands/command_ids.h"
 #include "dialogs/item_dialogs/customize_item_dialog.h"
+#include "ui/commands/command_controls.h"
+#include "ui/commands/command_ids.h"
 
 namespace {
 

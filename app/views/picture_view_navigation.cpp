@@ -6,12 +6,12 @@
 #include <QScrollBar>
 #include <QTimer>
 
-#include "app/commands/command_ids.h"
 #include "app/frame/main_frame.h"
 #include "app/views/picture_navigation.h"
 #include "app/views/picture_view.h"
 #include "app/workspace/picture_workspace.h"
 #include "ui/bridge/engine_facade.h"
+#include "ui/commands/command_ids.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <QSettings>
 #include <algorithm>
 
-#include "app/commands/command_ids.h"
 #include "dialogs/fade_graph/fade_graph_dot_tree.h"
 #include "dialogs/fade_graph/fade_graph_widget.h"
 #include "ui/bridge/engine_facade.h"
+#include "ui/commands/command_ids.h"
 #include "ui/text/text_helpers.h"
 #include "ui/widgets/dialog_units.h"
 #include "ui/widgets/spin_edit.h"

@@ -6,11 +6,11 @@
 #include <QRegularExpression>
 #include <vector>
 
-#include "app/commands/command_controls.h"
-#include "app/commands/command_icons.h"
-#include "app/commands/command_ids.h"
-#include "app/commands/command_layout.h"
-#include "app/commands/command_texts.h"
+#include "ui/commands/command_controls.h"
+#include "ui/commands/command_icons.h"
+#include "ui/commands/command_ids.h"
+#include "ui/commands/command_layout.h"
+#include "ui/commands/command_texts.h"
 #include "ui/text/text_helpers.h"
 #include "ui/widgets/dialog_units.h"
 

@@ -11,13 +11,13 @@
 #include <future>
 #include <vector>
 
-#include "app/commands/command_controls.h"
-#include "app/commands/command_ids.h"
 #include "dialogs/common/dialog_test_support.h"
 #include "dialogs/item_dialogs/customize_item_dialog.h"
 #include "dialogs/item_dialogs/dv_format_dialog.h"
 #include "dialogs/item_dialogs/email_signup_dialog.h"
 #include "sharing/clients/maker_services.h"
+#include "ui/commands/command_controls.h"
+#include "ui/commands/command_ids.h"
 #include "ui/settings/app_settings.h"
 #include "ui/widgets/themed_controls.h"
 

@@ -5,9 +5,9 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/commands/command_controls.h"
 #include "dialogs/common/frame_time.h"
 #include "ui/bridge/engine_facade.h"
+#include "ui/commands/command_controls.h"
 #include "ui/text/text_helpers.h"
 #include "ui/widgets/dialog_units.h"
 #include "ui/widgets/spin_edit.h"

@@ -8,9 +8,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/commands/command_controls.h"
 #include "dialogs/common/dialog_test_support.h"
 #include "ui/bridge/engine_facade.h"
+#include "ui/commands/command_controls.h"
 #include "ui/widgets/spin_edit.h"
 #include "ui/widgets/time_edit.h"
 

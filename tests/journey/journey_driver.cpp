@@ -25,7 +25,6 @@
 #include <QUrl>
 #include <cstdio>
 
-#include "app/commands/command_ids.h"
 #include "app/core/start_check.h"
 #include "app/frame/main_frame.h"
 #include "app/help/help_view.h"
@@ -40,6 +39,7 @@
 #include "engine/editing/dot_editing.h"
 #include "engine/model/frame_arithmetic.h"
 #include "ui/bridge/engine_facade.h"
+#include "ui/commands/command_ids.h"
 
 namespace {
 

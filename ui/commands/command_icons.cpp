@@ -1,8 +1,8 @@
-#include "app/commands/command_icons.h"
+#include "ui/commands/command_icons.h"
 
 #include <QFile>
 
-#include "app/commands/command_layout.h"
+#include "ui/commands/command_layout.h"
 
 QString CommandIconPath(const QString& commandName) {
     QString base = commandName.startsWith(QLatin1String("ID_")) ? commandName.mid(3) : commandName;

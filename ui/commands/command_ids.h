@@ -1,6 +1,6 @@
 #pragma once
 
-// Command numbers of the command-bar layout (app/commands/command_layout.json). They never
+// Command numbers of the command-bar layout (ui/commands/command_layout.json). They never
 // change: settings and saved bar states store them. A test checks this list against the file.
 
 #define TAVROLIN_COMMAND_IDS(X)                   \

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/commands/command_layout.h"
-#include "app/commands/command_target.h"
+#include "ui/commands/command_layout.h"
+#include "ui/commands/command_target.h"
 
 class QAction;
 class QSettings;

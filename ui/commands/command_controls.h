@@ -9,7 +9,7 @@
 #include <QWidgetAction>
 #include <array>
 
-#include "app/commands/command_target.h"
+#include "ui/commands/command_target.h"
 
 class CommandRegistry;
 class QMenu;

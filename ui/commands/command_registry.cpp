@@ -1,4 +1,4 @@
-#include "app/commands/command_registry.h"
+#include "ui/commands/command_registry.h"
 
 #include <QAction>
 #include <QApplication>
@@ -7,10 +7,10 @@
 #include <QSettings>
 #include <QWidget>
 
-#include "app/commands/command_controls.h"
-#include "app/commands/command_icons.h"
-#include "app/commands/command_ids.h"
-#include "app/commands/command_texts.h"
+#include "ui/commands/command_controls.h"
+#include "ui/commands/command_icons.h"
+#include "ui/commands/command_ids.h"
+#include "ui/commands/command_texts.h"
 
 QList<QKeySequence> AcceleratorKeys(const QString& key) {
     if (key == QLatin1String("Enter"))

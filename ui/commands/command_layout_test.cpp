@@ -1,4 +1,4 @@
-#include "app/commands/command_layout.h"
+#include "ui/commands/command_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <QSet>
 #include <map>
 
-#include "app/commands/command_icons.h"
-#include "app/commands/command_ids.h"
+#include "ui/commands/command_icons.h"
+#include "ui/commands/command_ids.h"
 
 namespace {
 

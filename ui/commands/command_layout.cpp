@@ -1,4 +1,4 @@
-#include "app/commands/command_layout.h"
+#include "ui/commands/command_layout.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,4 +1,4 @@
-#include "app/commands/command_controls.h"
+#include "ui/commands/command_controls.h"
 
 #include <QAbstractItemView>
 #include <QColorDialog>
@@ -11,8 +11,8 @@
 #include <QToolBar>
 #include <QWidgetAction>
 
-#include "app/commands/command_ids.h"
-#include "app/commands/command_registry.h"
+#include "ui/commands/command_ids.h"
+#include "ui/commands/command_registry.h"
 
 const std::array<int, 40>& ItemGridColors() {
     // Five rows of eight, the item colours the picture windows' colour popup offers.

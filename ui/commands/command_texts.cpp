@@ -1,4 +1,4 @@
-#include "app/commands/command_texts.h"
+#include "ui/commands/command_texts.h"
 
 #include "ui/bridge/engine_facade.h"
 #include "ui/text/text_helpers.h"
