@@ -30,13 +30,11 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void OnProgress();
     void AskCancel();
-    void PlaceControls();
     void SavePlacement();
 
     QLabel* m_title;

@@ -1,9 +1,10 @@
 #include "dialogs/item_dialogs/email_signup_dlg.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QResizeEvent>
 
 #include "app/core/app_settings.h"
 #include "app/util/text_helpers.h"
@@ -54,9 +55,7 @@ CEmailSignupDlg::CEmailSignupDlg(AppSettings& settings, QWidget* parent, SignupF
     }
 
     const DialogUnits du = DialogUnits::ForDialogs();
-    m_layout.setBaseSize(du.size(304, 168));
-    resize(m_layout.baseSize());
-    setMinimumSize(m_layout.baseSize());
+    resize(du.size(304, 168));
 
     QFont large = font();
     large.setPointSize(16);
@@ -88,25 +87,20 @@ CEmailSignupDlg::CEmailSignupDlg(AppSettings& settings, QWidget* parent, SignupF
     dontAskLabel->setFont(small);
     dontAskLabel->setBuddy(m_dontAsk);
 
-    const struct {
-        QWidget* widget;
-        int x, y, w, h;
-        QRectF anchor;
-    } layout[] = {
-        {heading, 20, 20, 264, 32, QRectF(0, 0, 1, 1)},
-        {body, 20, 56, 264, 44, QRectF(0, 0.5, 1, 1)},
-        {m_edit, 20, 100, 264, 12, QRectF(0, 1, 1, 1)},
-        {note, 20, 116, 136, 16, QRectF(0, 1, 1, 1)},
-        {m_submit, 160, 116, 60, 16, QRectF(1, 1, 1, 1)},
-        {m_close, 224, 116, 60, 16, QRectF(1, 1, 1, 1)},
-        {dontAskLabel, 32, 139, 124, 10, QRectF(0, 1, 1, 1)},
-        {m_dontAsk, 20, 138, 9, 10, QRectF(0, 1, 0, 1)},
-    };
-    for (const auto& item : layout) {
-        QRect base = du.rect(item.x, item.y, item.w, item.h);
-        if (item.widget == m_dontAsk) base.setWidth(std::max(base.width() - 1, 16));
-        m_layout.Add(item.widget, base, item.anchor);
-    }
+    auto* closing = new QHBoxLayout;
+    closing->addWidget(note, 1);
+    closing->addWidget(m_submit, 0, Qt::AlignTop);
+    closing->addWidget(m_close, 0, Qt::AlignTop);
+    auto* dontAsk = new QHBoxLayout;
+    dontAsk->addWidget(m_dontAsk);
+    dontAsk->addWidget(dontAskLabel, 1);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(du.x(20), du.y(20), du.x(20), du.y(12));
+    column->addWidget(heading);
+    column->addWidget(body, 1);
+    column->addWidget(m_edit);
+    column->addLayout(closing);
+    column->addLayout(dontAsk);
     ApplyThemeToChildren();
 
     connect(m_submit, &QPushButton::clicked, this, &CEmailSignupDlg::Submit);
@@ -116,11 +110,6 @@ CEmailSignupDlg::CEmailSignupDlg(AppSettings& settings, QWidget* parent, SignupF
 CEmailSignupDlg::~CEmailSignupDlg() {
     m_settings.dontAskForEmail = m_dontAsk->isChecked() ? 1 : 0;
     JoinWorker();
-}
-
-void CEmailSignupDlg::resizeEvent(QResizeEvent* event) {
-    CThemedDialog::resizeEvent(event);
-    m_layout.Apply(size());
 }
 
 bool CEmailSignupDlg::eventFilter(QObject* watched, QEvent* event) {

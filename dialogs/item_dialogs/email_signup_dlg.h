@@ -1,13 +1,11 @@
 #pragma once
 
 #include <QMessageBox>
-#include <QRectF>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "app/widgets/anchored_layout.h"
 #include "app/widgets/themed_dialog.h"
 
 struct AppSettings;
@@ -56,7 +54,6 @@ signals:
     void finishedSubmission(int result);
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -72,7 +69,6 @@ private:
     QPushButton* m_close = nullptr;
     QCheckBox* m_dontAsk = nullptr;
     QLabel* m_dontAskLabel = nullptr;
-    AnchoredLayout m_layout;
     bool m_waiting = false;
     bool m_closed = false;
     std::thread m_worker;

@@ -72,10 +72,10 @@ CUploadWizardDlg::CUploadWizardDlg(SharingWizardHost& host, Uploader uploader, Q
         m_info.SaveType(oldSite);
         m_info.UpdateTypes();
     };
-    AddPage(&m_website, 0, 0);
-    AddPage(&m_info, 0, 0);
-    AddPage(&m_send, 0, 0);
-    AddPage(&m_urls, 0, 0);
+    AddPage(&m_website, WholePage);
+    AddPage(&m_info, WholePage);
+    AddPage(&m_send, WholePage);
+    AddPage(&m_urls, WholePage);
     m_timer->setInterval(kTimerMs);
     connect(m_timer, &QTimer::timeout, this, [this] { m_send.Tick(); });
     Start();

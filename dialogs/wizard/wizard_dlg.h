@@ -6,6 +6,7 @@
 
 #include "app/widgets/dialog_units.h"
 
+class QGridLayout;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -21,9 +22,11 @@ public:
     explicit CWizardDlg(QWidget* parent = nullptr);
     ~CWizardDlg() override;
 
-    // Makes the page a child of the wizard, replaces the language keys in its texts and places
-    // its top-left corner at (x + 18, y + 40) dialog units; its size stays as the page made it.
-    void AddPage(QWidget* page, int x, int y);
+    // Where a page stands in the page area below the header: across it, or in one half.
+    enum PagePlace { WholePage, LeftHalfPage, RightHalfPage };
+    // Makes the page a child of the wizard, replaces the language keys in its texts and puts it
+    // in its place; the page area is as large as the largest page asks.
+    void AddPage(QWidget* page, PagePlace place);
     // Puts the buttons after every page control in the tab order and enters step 0.
     void Start();
     // Enters a step: appends it to the history, hides every page, resets the buttons (Back shown
@@ -76,6 +79,7 @@ private:
     std::vector<int> m_history;
     std::vector<QWidget*> m_pages;
     QWidget* m_header = nullptr;
+    QGridLayout* m_pageGrid = nullptr;
     QLabel* m_heading = nullptr;
     QLabel* m_subheading = nullptr;
     QLabel* m_icon = nullptr;
@@ -98,7 +102,7 @@ private:
     QPlainTextEdit* m_edit;
 };
 
-// The usual page area and the half-width page, in dialog units.
+// The least size of the page area and of a half-width page, in dialog units.
 constexpr int WizardPageWidth = 296;
 constexpr int WizardPageHeight = 144;
 constexpr int WizardHalfPageWidth = 144;
