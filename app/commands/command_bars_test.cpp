@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
+#include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -156,12 +157,21 @@ TEST_F(CommandBarsTest, ToolbarsAndTheirControls) {
     EXPECT_EQ(draft->popupMode(), QToolButton::MenuButtonPopup);
     EXPECT_EQ(preview->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
 
-    // The zoom box: 80 pixels at 96 dots per inch, the last entry from the language table.
+    // The zoom box: 80 pixels at 96 dots per inch, the last entry from the language table,
+    // and wide enough to show that entry whole.
     auto* zoom = standard->findChild<QComboBox*>("zoomBox");
     ASSERT_TRUE(zoom);
     EXPECT_EQ(zoom->count(), 9);
     EXPECT_EQ(zoom->itemText(8), QStringLiteral("Fit in Window"));
     EXPECT_EQ(zoom->itemText(0), QStringLiteral("10%"));
+    EXPECT_GE(zoom->width(), 80);
+    QStyleOptionComboBox box;
+    box.initFrom(zoom);
+    box.editable = true;
+    box.rect = QRect(QPoint(0, 0), zoom->size());
+    const QRect field = zoom->style()->subControlRect(QStyle::CC_ComboBox, &box,
+                                                      QStyle::SC_ComboBoxEditField, zoom);
+    EXPECT_GE(field.width(), zoom->fontMetrics().horizontalAdvance(zoom->itemText(8)));
 
     // Tear-offs: every popup of the menu bar and every drop-down, no context menu.
     for (const LayoutPopup& p : registry->layout().popups) {
