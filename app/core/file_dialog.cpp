@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QTreeView>
 
 #include "app/core/picture_preview.h"
 
@@ -43,6 +46,15 @@ void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request) 
     dialog.setDirectory(QDir::currentPath());
     if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
     dialog.setViewMode(request.thumbnails ? QFileDialog::List : QFileDialog::Detail);
+    // Once a folder is read, the size, type and date columns become as wide as their texts.
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto* files = dialog.findChild<QFileSystemModel*>();
+    if (view != nullptr && files != nullptr) {
+        QObject::connect(files, &QFileSystemModel::directoryLoaded, view, [view] {
+            for (int column = 1; column < view->header()->count(); ++column)
+                view->resizeColumnToContents(column);
+        });
+    }
     if (request.thumbnails) AttachPicturePreview(dialog);
     dialog.setMinimumSize(kFileDialogMinWidth, kFileDialogMinHeight);
     dialog.resize(dialog.size().expandedTo(QSize(kFileDialogMinWidth, kFileDialogMinHeight)));

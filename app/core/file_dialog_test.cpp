@@ -8,9 +8,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <QTreeView>
+#include <algorithm>
 
 #include "app/core/picture_preview.h"
 #include "app/core/ui_services.h"
@@ -58,6 +62,38 @@ TEST(FileDialogSetup, IsTheWidgetDialogInTheCurrentFolderAtLeastTheLeastSize) {
     request.save = false;
     ConfigureFileDialog(openDialog, request);
     EXPECT_EQ(openDialog.fileMode(), QFileDialog::ExistingFile);
+}
+
+TEST(FileDialogSetup, DetailColumnsShowTheirTextsWhole) {
+    QTemporaryDir folder;
+    for (const char* name : {"astronaut.jpeg", "a layout with a long name.tvl", "clip.avi"}) {
+        QFile file(folder.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("1234");
+    }
+    QDir(folder.path()).mkdir(QStringLiteral("Pictures"));
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(folder.path());
+    QFileDialog dialog;
+    FileDialogRequest request;
+    request.filter = QStringLiteral("All files|*.*|");
+    ConfigureFileDialog(dialog, request);
+    QDir::setCurrent(previous);
+    dialog.show();
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) == 4; }));
+    QApplication::processEvents();
+    const QFontMetrics metrics = view->fontMetrics();
+    for (int column = 1; column < view->header()->count(); ++column) {
+        const QString title = view->model()->headerData(column, Qt::Horizontal).toString();
+        int widest = view->header()->fontMetrics().horizontalAdvance(title);
+        for (int row = 0; row < 4; ++row) {
+            const QModelIndex cell = view->model()->index(row, column, view->rootIndex());
+            widest = std::max(widest, metrics.horizontalAdvance(cell.data().toString()));
+        }
+        EXPECT_GE(view->columnWidth(column), widest) << title.toStdString();
+    }
 }
 
 TEST(FileDialogSetup, ChoiceReportsThePathAndTheChosenFilter) {

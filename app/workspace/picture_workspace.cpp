@@ -55,8 +55,9 @@ QTabWidget* CPictureTabClient::AddGroup() {
     tabs->setDocumentMode(true);
     tabs->setMovable(true);
     tabs->setTabsClosable(m_closable);
-    tabs->tabBar()->setUsesScrollButtons(false);
-    tabs->setElideMode(Qt::ElideRight);
+    // Captions stay whole; when a group's tabs outgrow it, its bar scrolls.
+    tabs->tabBar()->setUsesScrollButtons(true);
+    tabs->setElideMode(Qt::ElideNone);
     connect(tabs, &QTabWidget::currentChanged, this, [this, tabs](int index) {
         if (auto* frame = qobject_cast<CChildFrame*>(tabs->widget(index))) {
             m_active = frame;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTabBar>
+#include <QTabWidget>
 
 #include "app/bridge/fake_engine_api.h"
 #include "app/workspace/mdi_background.h"
@@ -95,6 +97,21 @@ TEST_F(WorkspaceTest, TabGroupOperations) {
     EXPECT_EQ(tabs->GetTabGroupIndex(b), 0);
     CChildFrame loose(CChildFrame::Kind::Picture, PictureRef{3, 0, -1});
     EXPECT_EQ(tabs->GetTabGroupIndex(&loose), -1);
+}
+
+TEST_F(WorkspaceTest, TabCaptionsStayWholeInANarrowGroup) {
+    workspace.setMode(CPictureWorkspace::TabGroups);
+    workspace.resize(220, 300);
+    workspace.show();
+    for (int side = 0; side < 2; ++side)
+        for (int morph = 0; morph < 2; ++morph) Add(morph, side);
+    auto* group = workspace.tabClient()->findChild<QTabWidget*>(QStringLiteral("TabGroup"));
+    ASSERT_TRUE(group);
+    QTabBar* bar = group->tabBar();
+    ASSERT_EQ(bar->count(), 4);
+    for (int i = 0; i < bar->count(); ++i)
+        EXPECT_GE(bar->tabRect(i).width(), bar->fontMetrics().horizontalAdvance(bar->tabText(i)))
+            << bar->tabText(i).toStdString();
 }
 
 TEST_F(WorkspaceTest, SwitchingModesMovesEveryWindowAndMaximisesTheActiveOne) {
