@@ -65,9 +65,11 @@ CWizardDlg::CWizardDlg(QWidget* parent) : QDialog(parent), m_units(DialogUnits::
 
     m_pageGrid = new QGridLayout;
     m_pageGrid->setContentsMargins(m_units.x(18), m_units.y(4), m_units.x(18), m_units.y(4));
-    m_pageGrid->setHorizontalSpacing(m_units.x(8));
+    // Half pages stand in columns 0 and 2, with the gap between them as column 1.
+    m_pageGrid->setHorizontalSpacing(0);
+    m_pageGrid->setColumnMinimumWidth(1, m_units.x(8));
     m_pageGrid->setColumnStretch(0, 1);
-    m_pageGrid->setColumnStretch(1, 1);
+    m_pageGrid->setColumnStretch(2, 1);
 
     m_back = new QPushButton(QStringLiteral("DLGWIZARD_BACK"), this);
     m_back->setObjectName(QStringLiteral("WizardBack"));
@@ -114,7 +116,7 @@ void CWizardDlg::AddPage(QWidget* page, PagePlace place) {
     policy.setRetainSizeWhenHidden(true);
     page->setSizePolicy(policy);
     page->hide();
-    m_pageGrid->addWidget(page, 0, place == RightHalfPage ? 1 : 0, 1, place == WholePage ? 2 : 1);
+    m_pageGrid->addWidget(page, 0, place == RightHalfPage ? 2 : 0, 1, place == WholePage ? 3 : 1);
     m_pages.push_back(page);
 }
 
