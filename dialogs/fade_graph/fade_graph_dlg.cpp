@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -96,7 +97,6 @@ void CFadeGraphDlg::BuildControls() {
     setMinimumSize(400, 300);
 
     m_tree = new CFadeGraphDotTree(this);
-    m_tree->setMinimumWidth(du.x(80));
     m_graph = new CFadeGraphCtrl(this);
     m_pointLabel = new QLabel(LookupText("DLGFADEGRAPH_CONTROLPT"), this);
     m_disabled = new QRadioButton(LookupText("DLGFADEGRAPH_PTNONE"), this);
@@ -130,7 +130,7 @@ void CFadeGraphDlg::BuildControls() {
     auto* buttons = new QDialogButtonBox(Qt::Vertical, this);
     buttons->addButton(m_ok, QDialogButtonBox::AcceptRole);
     buttons->addButton(m_cancel, QDialogButtonBox::RejectRole);
-    side->addWidget(buttons);
+    side->addWidget(buttons, 0, Qt::AlignBottom);
     auto* grid = new QGridLayout(this);
     grid->addWidget(m_tree, 0, 0, 2, 1);
     grid->addWidget(m_graph, 0, 1);
@@ -166,6 +166,11 @@ void CFadeGraphDlg::FillTree() {
     newGroup->setData(0, Qt::UserRole, NewGroupItemData);
     newGroup->setForeground(0, palette().brush(QPalette::Disabled, QPalette::Text));
     m_tree->expandAll();
+    // As wide as its entries ask and no wider: the graph takes the rest of the room.
+    const auto* view = static_cast<const QAbstractItemView*>(m_tree);
+    m_tree->setFixedWidth(std::max(DialogUnits::ForDialogs().x(80),
+                                   view->sizeHintForColumn(0) + 2 * m_tree->frameWidth() +
+                                       m_tree->verticalScrollBar()->sizeHint().width()));
 }
 
 QTreeWidgetItem* CFadeGraphDlg::GroupItem(int group) const {
