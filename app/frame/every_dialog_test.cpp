@@ -37,21 +37,21 @@
 #include "app/frame/window_manager_dialog.h"
 #include "app/render/rendering_dialog.h"
 #include "app/workspace/picture_workspace.h"
-#include "dialogs/codec/codec_dlg.h"
-#include "dialogs/email_wizard/email_wizard_dlg.h"
-#include "dialogs/fade_graph/fade_graph_dlg.h"
-#include "dialogs/input_movie/input_movie_options_dlg.h"
-#include "dialogs/item_dialogs/customize_item_dlg.h"
-#include "dialogs/item_dialogs/dv_format_dlg.h"
-#include "dialogs/item_dialogs/email_signup_dlg.h"
-#include "dialogs/key_frames/key_frame_dlgs.h"
-#include "dialogs/morph_options/morph_options_dlg.h"
-#include "dialogs/picture_layout/picture_layout_dlg.h"
-#include "dialogs/preferences/preferences_dlg.h"
-#include "dialogs/startup_wizard/startup_wizard_dlg.h"
+#include "dialogs/codec/codec_dialog.h"
+#include "dialogs/email_wizard/email_wizard_dialog.h"
+#include "dialogs/fade_graph/fade_graph_dialog.h"
+#include "dialogs/input_movie/input_movie_options_dialog.h"
+#include "dialogs/item_dialogs/customize_item_dialog.h"
+#include "dialogs/item_dialogs/dv_format_dialog.h"
+#include "dialogs/item_dialogs/email_signup_dialog.h"
+#include "dialogs/key_frames/key_frame_dialogs.h"
+#include "dialogs/morph_options/morph_options_dialog.h"
+#include "dialogs/picture_layout/picture_layout_dialog.h"
+#include "dialogs/preferences/preferences_dialog.h"
+#include "dialogs/startup_wizard/startup_wizard_dialog.h"
 #include "dialogs/timeline_options/output_settings.h"
-#include "dialogs/timeline_options/timeline_options_dlg.h"
-#include "dialogs/upload_wizard/upload_wizard_dlg.h"
+#include "dialogs/timeline_options/timeline_options_dialog.h"
+#include "dialogs/upload_wizard/upload_wizard_dialog.h"
 #include "dialogs/upload_wizard/upload_wizard_test_support.h"
 #include "engine/text/builtin_language.h"
 #include "engine/text/language_table.h"
@@ -237,7 +237,7 @@ protected:
                 QStringLiteral("../screenshots/every_dialog/%1%2.png").arg(m_prefix, name));
             dialog.hide();
         };
-        auto wizard = [&](const QString& name, CWizardDlg& dialog,
+        auto wizard = [&](const QString& name, WizardDialog& dialog,
                           std::initializer_list<int> steps) {
             for (int step : steps) {
                 dialog.GoToPage(step);
@@ -245,82 +245,82 @@ protected:
             }
         };
         {
-            CCodecDlg dialog;
+            CodecDialog dialog;
             dialog.Load();
             show("codec", dialog);
         }
         {
-            CDVFormatDlg dialog(2000, 2007, 2012);
+            DvFormatDialog dialog(2000, 2007, 2012);
             show("dv_format", dialog);
         }
         {
-            CPreferencesDlg dialog(2, 0);
+            PreferencesDialog dialog(2, 0);
             show("preferences", dialog);
         }
         {
-            CInsertKeyFrameDlg dialog(0);
+            InsertKeyFrameDialog dialog(0);
             show("insert_key_frame", dialog);
         }
         {
-            CInterpolateDlg dialog(0, 0, 5000);
+            InterpolateDialog dialog(0, 0, 5000);
             show("interpolate", dialog);
         }
         for (int kind = 0; kind < 3; ++kind) {
             CustomizeItemValues values;
             values.kind = kind;
             values.isDefault = true;
-            CCustomizeItemDlg dialog(values);
+            CustomizeItemDialog dialog(values);
             show(QStringLiteral("customize_item%1").arg(kind), dialog);
         }
         for (int morph = 0; morph < 2; ++morph) {
-            CMorphOptionsDlg dialog(morph);
+            MorphOptionsDialog dialog(morph);
             show(QStringLiteral("morph_options%1").arg(morph), dialog);
         }
         {
-            CInputMovieOptionsDlg dialog(0, 0);
+            InputMovieOptionsDialog dialog(0, 0);
             show("input_movie_options", dialog);
         }
         {
-            CTimelineOptionsDlg dialog(LayoutOutputSettings());
+            TimelineOptionsDialog dialog(LayoutOutputSettings());
             show("timeline_options", dialog);
         }
         {
-            CPictureLayoutDlg dialog(0, 0);
+            PictureLayoutDialog dialog(0, 0);
             show("picture_layout", dialog);
         }
         {
-            CFadeGraphDlg dialog(0, {}, false, nullptr);
+            FadeGraphDialog dialog(0, {}, false, nullptr);
             show("fade_graph", dialog);
         }
         {
-            CEmailSignupDlg dialog(
+            EmailSignupDialog dialog(
                 m_host.values, nullptr, [](const std::string&) { return 0; },
                 [](QMessageBox::Icon, const QString&) {});
             show("email_signup", dialog);
         }
         {
-            CStartupWizardDlg dialog(m_startupHost);
+            StartupWizardDialog dialog(m_startupHost);
             wizard("startup_wizard", dialog, {0, 1, 2, 3, 4, 5, 6, 7, 8});
         }
         {
-            CUploadWizardDlg dialog(m_host, [](const UploadJob&, UploadOutputs*) { return 0; });
+            UploadWizardDialog dialog(m_host, [](const UploadJob&, UploadOutputs*) { return 0; });
             wizard("upload_wizard", dialog, {0, 1, 2, 3});
         }
         for (bool sendLayout : {false, true}) {
-            CEmailMorphWizardDlg dialog(m_host, sendLayout, [](const EmailJob&) { return 0; });
+            EmailWizardDialog dialog(m_host, sendLayout, [](const EmailJob&) { return 0; });
             wizard(sendLayout ? "email_layout_wizard" : "email_wizard", dialog, {0, 1, 2});
         }
         {
-            CAboutDlg dialog;
+            AboutDialog dialog;
             show("about", dialog);
         }
         {
-            CPictureWorkspace workspace;
-            CWindowManagerDlg dialog(&workspace);
+            PictureWorkspace workspace;
+            WindowManagerDialog dialog(&workspace);
             show("window_manager", dialog);
         }
         {
-            CRenderingDlg dialog;
+            RenderingDialog dialog;
             show("rendering", dialog);
         }
         {
@@ -328,7 +328,7 @@ protected:
             CommandRouter router(registry);
             CommandBars bars(registry, &router);
             QMainWindow window;
-            CCustomizeDialog dialog(registry, bars, &window);
+            CustomizeDialog dialog(registry, bars, &window);
             show("customize", dialog);
         }
     }

@@ -1,0 +1,183 @@
+#include "dialogs/item_dialogs/email_signup_dialog.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QEvent>
+#include <QLabel>
+#include <QPushButton>
+
+#include "app/core/app_settings.h"
+#include "app/util/text_helpers.h"
+#include "app/widgets/dialog_units.h"
+#include "app/widgets/themed_controls.h"
+#include "sharing/clients/maker_services.h"
+
+SignupOutcome SignupOutcomeOf(int result) {
+    switch (result) {
+        case SignupNoConnection:
+            return {"DLGEMAIL_MSG_INETFAIL", QMessageBox::Warning, false, false};
+        case SignupInvalid:
+            return {"DLGEMAIL_MSG_INVALID", QMessageBox::Warning, false, false};
+        case SignupSubmitLimit:
+            return {"DLGEMAIL_MSG_SUBMITLIMIT", QMessageBox::Warning, false, false};
+        case SignupRemoved:
+            return {"DLGEMAIL_MSG_REMOVED", QMessageBox::Warning, true, false};
+        case SignupBounced:
+            return {"DLGEMAIL_MSG_BOUNCED", QMessageBox::Warning, true, false};
+        case SignupJustAdded:
+            return {"DLGEMAIL_MSG_JUSTADDED", QMessageBox::Information, true, false};
+        case SignupAlreadyAdded:
+            return {"DLGEMAIL_MSG_ALREADYADDED", QMessageBox::Information, true, false};
+        case SignupOk:
+            return {"DLGEMAIL_MSG_OK", QMessageBox::Information, true, true};
+        default:
+            return {"DLGEMAIL_MSG_ERROR", QMessageBox::Warning, false, false};
+    }
+}
+
+EmailSignupDialog::EmailSignupDialog(AppSettings& settings, QWidget* parent, SignupFunction signup,
+                                     MessageFunction message)
+    : ThemedDialog(parent),
+      m_settings(settings),
+      m_signup(std::move(signup)),
+      m_message(std::move(message)) {
+    setObjectName(QStringLiteral("CEmailSignupDlg"));
+    setWindowTitle(LookupText("APP_TITLE"));
+    if (!m_signup)
+        m_signup = [](const std::string& address) {
+            return SignUpForUpdateNotices(address.c_str());
+        };
+    if (!m_message) {
+        m_message = [this](QMessageBox::Icon icon, const QString& text) {
+            QMessageBox box(icon, LookupText("APP_TITLE"), text, QMessageBox::Ok, this);
+            box.exec();
+        };
+    }
+
+    const DialogUnits du = DialogUnits::ForDialogs();
+    resize(du.size(304, 168));
+
+    QFont large = font();
+    large.setPointSize(16);
+    QFont small = font();
+    small.setPointSizeF(7.5);
+    auto* heading = new QLabel(LookupText("DLGEMAIL_MSGTOP"), this);
+    heading->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    heading->setWordWrap(true);
+    heading->setFont(large);
+    auto* body = new QLabel(LookupText("DLGEMAIL_MSG"), this);
+    body->setWordWrap(true);
+    body->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_edit = new ThemedEdit(this);
+    m_edit->setObjectName(QStringLiteral("EmailAddress"));
+    m_edit->setText(m_settings.emailAddress);
+    auto* note = new QLabel(LookupText("DLGEMAIL_NOTE"), this);
+    note->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    note->setWordWrap(true);
+    note->setFont(small);
+    m_submit = new QPushButton(LookupText("DLGEMAIL_SUBMIT"), this);
+    m_submit->setDefault(true);
+    m_close = new QPushButton(LookupText("DLGEMAIL_CLOSE"), this);
+    m_dontAsk = new QCheckBox(this);
+    m_dontAsk->setChecked(m_settings.dontAskForEmail != 0);
+    auto* dontAskLabel = new QLabel(LookupText("DLGEMAIL_DONTASK"), this);
+    m_dontAskLabel = dontAskLabel;
+    // The box has no text of its own; its label ticks it as well.
+    dontAskLabel->installEventFilter(this);
+    dontAskLabel->setFont(small);
+    dontAskLabel->setBuddy(m_dontAsk);
+
+    auto* closing = new QHBoxLayout;
+    closing->addWidget(note, 1);
+    closing->addWidget(m_submit, 0, Qt::AlignTop);
+    closing->addWidget(m_close, 0, Qt::AlignTop);
+    auto* dontAsk = new QHBoxLayout;
+    dontAsk->addWidget(m_dontAsk);
+    dontAsk->addWidget(dontAskLabel, 1);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(du.x(20), du.y(20), du.x(20), du.y(12));
+    column->addWidget(heading);
+    column->addWidget(body, 1);
+    column->addWidget(m_edit);
+    column->addLayout(closing);
+    column->addLayout(dontAsk);
+    ApplyThemeToChildren();
+
+    connect(m_submit, &QPushButton::clicked, this, &EmailSignupDialog::Submit);
+    connect(m_close, &QPushButton::clicked, this, &EmailSignupDialog::reject);
+}
+
+EmailSignupDialog::~EmailSignupDialog() {
+    m_settings.dontAskForEmail = m_dontAsk->isChecked() ? 1 : 0;
+    JoinWorker();
+}
+
+bool EmailSignupDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_dontAskLabel && event->type() == QEvent::MouseButtonRelease &&
+        m_dontAsk->isEnabled())
+        m_dontAsk->toggle();
+    return ThemedDialog::eventFilter(watched, event);
+}
+
+void EmailSignupDialog::SetWaiting(bool waiting) {
+    m_waiting = waiting;
+    m_edit->setEnabled(!waiting);
+    m_submit->setEnabled(!waiting);
+    m_close->setEnabled(!waiting);
+    m_submit->setText(LookupText(waiting ? "DLGEMAIL_SUBMIT_WAIT" : "DLGEMAIL_SUBMIT"));
+    repaint();
+}
+
+void EmailSignupDialog::JoinWorker() {
+    if (m_worker.joinable()) m_worker.join();
+}
+
+void EmailSignupDialog::Submit() {
+    if (m_waiting) return;
+    JoinWorker();
+    SetWaiting(true);
+    const std::string address = m_edit->text().trimmed().toStdString();
+    // The server may stall; the window keeps painting while the worker waits for it.
+    m_worker = std::thread([this, address] {
+        const int result = m_signup(address);
+        QMetaObject::invokeMethod(
+            this, [this, result] { OnResult(result); }, Qt::QueuedConnection);
+    });
+}
+
+void EmailSignupDialog::OnResult(int result) {
+    JoinWorker();
+    const SignupOutcome outcome = SignupOutcomeOf(result);
+    if (outcome.store) {
+        m_settings.emailAddress = m_edit->text().trimmed();
+        m_settings.emailSent = 1;
+    }
+    m_message(outcome.icon, LookupText(outcome.messageKey));
+    emit finishedSubmission(result);
+    if (outcome.close) {
+        m_waiting = false;
+        accept();
+        return;
+    }
+    SetWaiting(false);
+}
+
+void EmailSignupDialog::reject() {
+    // The answer of a running submission must find the dialog still there.
+    if (m_waiting) return;
+    ThemedDialog::reject();
+}
+
+void EmailSignupDialog::done(int result) {
+    if (m_closed) return;
+    m_closed = true;
+    m_settings.dontAskForEmail = m_dontAsk->isChecked() ? 1 : 0;
+    ThemedDialog::done(result);
+}
+
+bool RunEmailSignupDialog(QWidget* parent, AppSettings& settings) {
+    EmailSignupDialog dialog(settings, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+#include "moc_email_signup_dialog.cpp"
