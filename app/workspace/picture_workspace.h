@@ -98,6 +98,9 @@ public:
 signals:
     void frameActivated(CChildFrame* frame);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QMdiSubWindow* subWindowOf(CChildFrame* frame) const;
     void PutIntoMdi(CChildFrame* frame);
