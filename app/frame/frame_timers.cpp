@@ -140,6 +140,9 @@ bool CMainFrame::HandlePreviewKey(int key, Qt::KeyboardModifiers modifiers) {
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    TakePendingSplit(watched, event);
+    NotePaneClosed(watched, event);
+    FloatWaitingPanes(watched, event);
     if (event->type() == QEvent::KeyPress && QApplication::activeWindow() == this &&
         QApplication::activeModalWidget() == nullptr) {
         auto* key = static_cast<QKeyEvent*>(event);
