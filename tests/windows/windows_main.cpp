@@ -4,18 +4,22 @@
 //            the Window menu lists both pictures with it ticked; Windows... opens;
 //   notabs   without tabs the two pictures fill the left and right halves;
 //   floating the preview is made floating at a place, then File > Exit;
-//   restored the preview is back floating at that place, also after Ctrl+P twice.
+//   restored the preview is back floating at that place, also after Ctrl+P twice;
+//   keys     Customize asks before it moves Ctrl+S to Open Layout, the File menu then shows the
+//            keys as they are, and the Open Layout dialog's title is plain text.
 // Screenshots and the preview's place (place.txt) go to TAVROLIN_WINDOWS_OUT. Each check prints
 // "ok" or "FAILED" lines; the exit code is 0 only when none failed.
 #include <QApplication>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QKeySequenceEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -25,6 +29,7 @@
 #include "app/commands/command_bars.h"
 #include "app/commands/command_ids.h"
 #include "app/commands/command_registry.h"
+#include "app/commands/customize_dialog.h"
 #include "app/core/program.h"
 #include "app/frame/command_bar_host.h"
 #include "app/frame/main_frame.h"
@@ -180,6 +185,67 @@ void CheckRestored(CMainFrame* frame) {
     }
 }
 
+QPushButton* ButtonWithText(QWidget* parent, const QString& text) {
+    for (QPushButton* button : parent->findChildren<QPushButton*>())
+        if (button->text().remove(QLatin1Char('&')) == text) return button;
+    return nullptr;
+}
+
+void CheckKeys(CMainFrame* frame) {
+    QString question;
+    QTimer::singleShot(500, frame, [&question] {
+        auto* dialog = qobject_cast<CCustomizeDialog*>(QApplication::activeModalWidget());
+        Check(dialog != nullptr, "Customize opens");
+        if (dialog == nullptr) return;
+        dialog->findChild<QTabWidget*>()->setCurrentIndex(1);
+        dialog->SelectCommand(0, ID_FILE_OPENLAYOUT);
+        auto* edit = dialog->findChild<QKeySequenceEdit*>();
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier);
+        Settle(1200);
+        QTimer::singleShot(500, dialog, [&question] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            Check(box != nullptr, "assigning a taken key asks first");
+            if (box == nullptr) return;
+            question = box->text();
+            Shoot(QStringLiteral("keys_question.png"));
+            box->button(QMessageBox::Yes)->click();
+        });
+        QPushButton* assign = ButtonWithText(dialog, QStringLiteral("Assign"));
+        Check(assign != nullptr && assign->isEnabled(), "Assign is there");
+        if (assign != nullptr) QTest::mouseClick(assign, Qt::LeftButton);
+        Settle(300);
+        Shoot(QStringLiteral("keys_customize.png"));
+        dialog->accept();
+    });
+    frame->SendCommand(XTP_ID_CUSTOMIZE);
+    Check(question.contains(QStringLiteral("\"Save Layout\"")) &&
+              question.contains(QStringLiteral("\"Open Layout\"")),
+          QStringLiteral("the question names both commands: %1").arg(question));
+
+    CommandBarHost& host = CommandBarHost::For(*frame);
+    QMenu* file = host.bars().popupMenu(QStringLiteral("FILE"));
+    file->popup(frame->mapToGlobal(QPoint(10, 30)));
+    Settle(400);
+    const QString open = host.registry().action(ID_FILE_OPENLAYOUT)->text();
+    const QString save = host.registry().action(ID_FILE_SAVELAYOUT)->text();
+    Check(open.endsWith(QStringLiteral("\tCtrl+S")) && !save.contains(QLatin1Char('\t')),
+          QStringLiteral("the File menu shows the keys as they are: '%1', '%2'").arg(open, save));
+    Shoot(QStringLiteral("keys_file_menu.png"));
+    file->hide();
+
+    QString title;
+    QTimer::singleShot(800, frame, [&title] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        title = dialog != nullptr ? dialog->windowTitle() : QString();
+        Shoot(QStringLiteral("keys_open_layout_dialog.png"));
+        if (dialog != nullptr) dialog->close();
+    });
+    frame->SendCommand(ID_FILE_OPENLAYOUT);
+    Check(title == QStringLiteral("Open Layout"),
+          QStringLiteral("the file dialog's title is plain: '%1'").arg(title));
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -200,6 +266,8 @@ int main(int argc, char* argv[]) {
                     FloatPreview(frame);
                 } else if (check == QLatin1String("restored")) {
                     CheckRestored(frame);
+                } else if (check == QLatin1String("keys")) {
+                    CheckKeys(frame);
                 } else {
                     Check(false, QStringLiteral("unknown check '%1'").arg(check));
                 }
