@@ -724,8 +724,8 @@ void CMainFrame::OnActiveFrameChanged() {
 }
 
 void CMainFrame::UpdateFrameTitle() {
-    // In the MDI forms the area names a maximised window in the title itself.
-    if (m_workspace->mode() != CPictureWorkspace::TabGroups) return;
+    // Without tabs the MDI area names a maximised window in the title itself.
+    if (m_workspace->mode() == CPictureWorkspace::NoTabs) return;
     CChildFrame* active = m_workspace->activeFrame();
     const QString application = QApplication::applicationName();
     setWindowTitle(active != nullptr && !active->windowTitle().isEmpty()

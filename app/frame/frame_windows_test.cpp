@@ -20,6 +20,7 @@
 #include "app/frame/main_frame.h"
 #include "app/panes/pane_content.h"
 #include "app/panes/preview_viewer.h"
+#include "app/workspace/mdi_background.h"
 #include "app/workspace/picture_workspace.h"
 #include "app/workspace/window_rules.h"
 
@@ -119,16 +120,26 @@ TEST_F(FrameWindowsTest, ClickedPictureBecomesActiveAndTheWindowMenuFollows) {
     end->setCaption(QStringLiteral("Ending Picture - c.jpg"));
     CPictureWorkspace* workspace = frame.workspace();
     const QString application = QApplication::applicationName();
-    for (int mode : {ID_VIEW_TABS_GROUPS, ID_VIEW_TABS_NONE}) {
+    for (int mode : {ID_VIEW_TABS_GROUPS, ID_VIEW_TABS_REGULAR, ID_VIEW_TABS_NONE}) {
         frame.OnViewTabs(mode);
         if (mode == ID_VIEW_TABS_NONE) frame.OpenMorphPictures(0);
         QApplication::processEvents();
         workspace->activate(start);
         ASSERT_EQ(workspace->activeFrame(), start);
-        QTest::mouseClick(end->view(), Qt::LeftButton, {}, QPoint(10, 10));
+        if (mode == ID_VIEW_TABS_REGULAR) {
+            // One window shows at a time: the user picks the other by its tab.
+            auto* bar = workspace->mdiArea()->findChild<QTabBar*>();
+            ASSERT_NE(bar, nullptr);
+            for (int tab = 0; tab < bar->count(); ++tab)
+                if (bar->tabText(tab) == end->windowTitle())
+                    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
+        } else {
+            QTest::mouseClick(end->view(), Qt::LeftButton, {}, QPoint(10, 10));
+        }
         EXPECT_EQ(workspace->activeFrame(), end) << mode;
-        if (mode == ID_VIEW_TABS_GROUPS) {
+        if (mode != ID_VIEW_TABS_NONE)
             EXPECT_EQ(frame.windowTitle(), application + " - [" + end->windowTitle() + "]");
+        if (mode == ID_VIEW_TABS_GROUPS) {
             // The start picture's tab is already the current one of its group.
             auto* group = qobject_cast<QTabWidget*>(
                 workspace->tabClient()->widget(workspace->tabClient()->GetTabGroupIndex(start)));
