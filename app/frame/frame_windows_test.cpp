@@ -256,6 +256,22 @@ TEST_F(FrameWindowsTest, PanesComeBackWhereTheyWereAtTheNextStart) {
     EXPECT_TRUE(third->close());
 }
 
+// The preview as a window of the workspace comes back where the user last put it.
+TEST_F(FrameWindowsTest, UndockedPreviewComesBackWhereItWas) {
+    frame.settings().dockPreview = 0;
+    frame.OnViewTabs(ID_VIEW_TABS_NONE);
+    frame.show();
+    Open();
+    ASSERT_NE(frame.undockedPreview(), nullptr);
+    const QRect moved(200, 40, 260, 220);
+    frame.workspace()->setFrameGeometry(frame.undockedPreview(), moved);
+    EXPECT_TRUE(frame.CloseLayout(true));
+    EXPECT_EQ(frame.settingsView().rectPreview, moved);
+    Open();
+    ASSERT_NE(frame.undockedPreview(), nullptr);
+    EXPECT_EQ(frame.workspace()->frameGeometry(frame.undockedPreview()), moved);
+}
+
 TEST_F(FrameWindowsTest, HelpPanesBecomeTabsBesideThePreview) {
     frame.show();
     Open();
