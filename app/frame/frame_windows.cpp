@@ -5,6 +5,7 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QSettings>
+#include <QWindow>
 
 #include "app/bridge/engine_facade.h"
 #include "app/bridge/picture_window_rules.h"
@@ -369,8 +370,10 @@ bool CMainFrame::HasPaneState(int paneId) const {
 }
 
 void CMainFrame::FloatWaitingPanes(QObject* watched, QEvent* event) {
-    if (watched != this || event->type() != QEvent::Show || m_floatWhenShown.isEmpty()) return;
-    // Once the frame's window is up, so that the panes' windows stay in front of it.
+    if (m_floatWhenShown.isEmpty() || event->type() != QEvent::Expose ||
+        watched != windowHandle() || !windowHandle()->isExposed())
+        return;
+    // Once the frame's window is on the screen, so that the panes' windows stay in front of it.
     QMetaObject::invokeMethod(
         this,
         [this] {
@@ -380,6 +383,7 @@ void CMainFrame::FloatWaitingPanes(QObject* watched, QEvent* event) {
                 if (pane(paneId) == nullptr) continue;
                 RestorePaneState(paneId);
                 pane(paneId)->show();
+                pane(paneId)->raise();
             }
         },
         Qt::QueuedConnection);
