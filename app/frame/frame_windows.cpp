@@ -77,9 +77,9 @@ CommandTarget* TargetOf(QWidget* widget) {
 }
 
 // The frame's own window and layout commands.
-class CFrameWindowCommands : public CommandTarget {
+class FrameWindowCommands : public CommandTarget {
 public:
-    explicit CFrameWindowCommands(CMainFrame& frame) : m_frame(frame) {}
+    explicit FrameWindowCommands(MainFrame& frame) : m_frame(frame) {}
 
     bool OnCommand(int id, const CommandArgs&) override {
         AppSettings& s = m_frame.settings();
@@ -237,13 +237,13 @@ private:
         }
     }
 
-    CMainFrame& m_frame;
+    MainFrame& m_frame;
 };
 
 }  // namespace
 
-void CMainFrame::SetUpWorkspace() {
-    m_workspace = new CPictureWorkspace(this);
+void MainFrame::SetUpWorkspace() {
+    m_workspace = new PictureWorkspace(this);
     setCentralWidget(m_workspace);
     setAcceptDrops(true);
     // The timeline runs under the preview along the whole width.
@@ -251,9 +251,8 @@ void CMainFrame::SetUpWorkspace() {
     setCorner(Qt::BottomLeftCorner, Qt::BottomDockWidgetArea);
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks |
                    QMainWindow::AllowNestedDocks);
-    m_windowCommands = std::make_unique<CFrameWindowCommands>(*this);
-    connect(m_workspace, &CPictureWorkspace::frameActivated, this,
-            &CMainFrame::OnActiveFrameChanged);
+    m_windowCommands = std::make_unique<FrameWindowCommands>(*this);
+    connect(m_workspace, &PictureWorkspace::frameActivated, this, &MainFrame::OnActiveFrameChanged);
     m_startupHooks.emailSignup = [this] { SendCommand(ID_SHARE_KEEPINFORMED); };
     // Out-of-range values from the settings fall back to the defaults.
     if (m_settings.viewTabs < ID_VIEW_TABS_NONE || m_settings.viewTabs > ID_VIEW_TABS_GROUPS)
@@ -264,7 +263,7 @@ void CMainFrame::SetUpWorkspace() {
     QApplication::instance()->installEventFilter(this);
 }
 
-void CMainFrame::InstallCommandRoute() {
+void MainFrame::InstallCommandRoute() {
     auto* host =
         findChild<CommandBarHost*>(QStringLiteral("CommandBarHost"), Qt::FindDirectChildrenOnly);
     if (host == nullptr) return;
@@ -275,13 +274,13 @@ void CMainFrame::InstallCommandRoute() {
     });
 }
 
-std::vector<CommandTarget*> CMainFrame::CommandRoute() {
+std::vector<CommandTarget*> MainFrame::CommandRoute() {
     std::vector<CommandTarget*> route;
     auto add = [&route](QWidget* widget) {
         if (CommandTarget* target = TargetOf(widget)) route.push_back(target);
     };
-    if (CChildFrame* active = m_workspace->activeFrame();
-        active != nullptr && active->kind() == CChildFrame::Kind::Picture)
+    if (ChildFrame* active = m_workspace->activeFrame();
+        active != nullptr && active->kind() == ChildFrame::Kind::Picture)
         add(active->view());
     if (IsShown(pane(TimelinePaneId))) add(pane(TimelinePaneId)->widget());
     if (m_undockedTimeline) add(m_undockedTimeline->view());
@@ -290,20 +289,20 @@ std::vector<CommandTarget*> CMainFrame::CommandRoute() {
     return route;
 }
 
-int CMainFrame::PaneSlot(int paneId) const {
+int MainFrame::PaneSlot(int paneId) const {
     for (int i = 0; i < 6; ++i) {
         if (PaneIds[i] == paneId) return i;
     }
     return -1;
 }
 
-QDockWidget* CMainFrame::pane(int paneId) const {
+QDockWidget* MainFrame::pane(int paneId) const {
     const int slot = PaneSlot(paneId);
     return slot >= 0 ? m_panes[slot].data() : nullptr;
 }
 
-QDockWidget* CMainFrame::CreatePane(int paneId, const QString& title, Qt::DockWidgetArea area,
-                                    int size) {
+QDockWidget* MainFrame::CreatePane(int paneId, const QString& title, Qt::DockWidgetArea area,
+                                   int size) {
     auto* dock = new QDockWidget(title, this);
     dock->setObjectName(PaneObjectName(paneId));
     dock->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -326,7 +325,7 @@ QDockWidget* CMainFrame::CreatePane(int paneId, const QString& title, Qt::DockWi
     return dock;
 }
 
-bool CMainFrame::ClosePane(int paneId) {
+bool MainFrame::ClosePane(int paneId) {
     const int slot = PaneSlot(paneId);
     if (slot < 0 || !m_panes[slot]) return false;
     QDockWidget* dock = m_panes[slot];
@@ -339,14 +338,14 @@ bool CMainFrame::ClosePane(int paneId) {
     return true;
 }
 
-void CMainFrame::CloseHelpPanes() {
+void MainFrame::CloseHelpPanes() {
     ClosePane(TutorialPaneId);
     ClosePane(FaqPaneId);
     ClosePane(HelpPaneId);
     ClosePane(StepsPaneId);
 }
 
-void CMainFrame::SavePaneState(int paneId) {
+void MainFrame::SavePaneState(int paneId) {
     QDockWidget* dock = pane(paneId);
     // A pane still waiting for the frame keeps the place it had.
     if (m_floatWhenShown.removeAll(paneId) > 0) return;
@@ -363,13 +362,13 @@ void CMainFrame::SavePaneState(int paneId) {
     m_store->endGroup();
 }
 
-bool CMainFrame::HasPaneState(int paneId) const {
+bool MainFrame::HasPaneState(int paneId) const {
     return m_store && KeepsPlace(paneId) &&
            m_store->contains(QStringLiteral("Panes/") + PaneObjectName(paneId) +
                              QStringLiteral("/floating"));
 }
 
-void CMainFrame::FloatWaitingPanes(QObject* watched, QEvent* event) {
+void MainFrame::FloatWaitingPanes(QObject* watched, QEvent* event) {
     if (m_floatWhenShown.isEmpty() || event->type() != QEvent::Expose ||
         watched != windowHandle() || !windowHandle()->isExposed())
         return;
@@ -389,14 +388,14 @@ void CMainFrame::FloatWaitingPanes(QObject* watched, QEvent* event) {
         Qt::QueuedConnection);
 }
 
-void CMainFrame::NotePaneClosed(QObject* watched, QEvent* event) {
+void MainFrame::NotePaneClosed(QObject* watched, QEvent* event) {
     // Only the close box hides a pane for good; floating, docking and tabbing hide it a moment.
     if (event->type() != QEvent::Close || !TheEngine().IsLayoutOpen()) return;
     if (watched == pane(TimelinePaneId) && m_settings.dockTimeline) m_settings.showTimeline = 0;
     if (watched == pane(PreviewPaneId) && m_settings.dockPreview) m_settings.showPreview = 0;
 }
 
-bool CMainFrame::RestorePaneState(int paneId) {
+bool MainFrame::RestorePaneState(int paneId) {
     QDockWidget* dock = pane(paneId);
     if (!m_store || dock == nullptr || !KeepsPlace(paneId)) return false;
     m_store->beginGroup(QStringLiteral("Panes"));
@@ -430,19 +429,19 @@ bool CMainFrame::RestorePaneState(int paneId) {
     return true;
 }
 
-void CMainFrame::CloseUndockedWindow(int paneId) {
+void MainFrame::CloseUndockedWindow(int paneId) {
     const bool timeline = paneId == TimelinePaneId;
-    CChildFrame* frame = timeline ? m_undockedTimeline.data() : m_undockedPreview.data();
+    ChildFrame* frame = timeline ? m_undockedTimeline.data() : m_undockedPreview.data();
     if (frame == nullptr) return;
     // The window comes back where it was; a maximised or tabbed one keeps the last free place.
-    if (m_workspace->mode() != CPictureWorkspace::TabGroups && !m_workspace->isMaximized(frame)) {
+    if (m_workspace->mode() != PictureWorkspace::TabGroups && !m_workspace->isMaximized(frame)) {
         const QRect place = m_workspace->frameGeometry(frame);
         if (place.isValid()) (timeline ? m_settings.rectTimeline : m_settings.rectPreview) = place;
     }
     frame->destroyWindow();
 }
 
-void CMainFrame::CloseLayoutPanes() {
+void MainFrame::CloseLayoutPanes() {
     CloseHelpPanes();
     ClosePane(TimelinePaneId);
     ClosePane(PreviewPaneId);
@@ -456,13 +455,13 @@ void CMainFrame::CloseLayoutPanes() {
     }
 }
 
-void CMainFrame::DestroyPictureFrames() {
+void MainFrame::DestroyPictureFrames() {
     m_pendingSplit[0] = nullptr;
     m_pendingSplit[1] = nullptr;
     m_workspace->closeAll();
 }
 
-void CMainFrame::ShowTimeline() {
+void MainFrame::ShowTimeline() {
     if (!TheEngine().IsLayoutOpen() || !m_settings.showTimeline || TheEngine().GetBeginnerMode())
         return;
     if (m_settings.dockTimeline) {
@@ -478,7 +477,7 @@ void CMainFrame::ShowTimeline() {
         return;
     }
     if (!m_undockedTimeline) {
-        auto* frame = new CChildFrame(CChildFrame::Kind::Timeline, PictureRef{-1, -1, -1});
+        auto* frame = new ChildFrame(ChildFrame::Kind::Timeline, PictureRef{-1, -1, -1});
         frame->setView(MakePaneContent(TimelinePaneId, frame));
         frame->setCaption(LookupText("CAPTION_TIMELINE"));
         m_undockedTimeline = frame;
@@ -491,7 +490,7 @@ void CMainFrame::ShowTimeline() {
         timeline->resetTimeline();
 }
 
-void CMainFrame::ShowPreview() {
+void MainFrame::ShowPreview() {
     if (!TheEngine().IsLayoutOpen() || !m_settings.showPreview) return;
     if (m_settings.dockPreview) {
         if (QDockWidget* dock = pane(PreviewPaneId)) {
@@ -503,7 +502,7 @@ void CMainFrame::ShowPreview() {
         return;
     }
     if (!m_undockedPreview) {
-        auto* frame = new CChildFrame(CChildFrame::Kind::Preview, PictureRef{-1, -1, -1});
+        auto* frame = new ChildFrame(ChildFrame::Kind::Preview, PictureRef{-1, -1, -1});
         frame->setView(MakePaneContent(PreviewPaneId, frame));
         frame->setCaption(LookupText("CAPTION_PREVIEW"));
         m_undockedPreview = frame;
@@ -514,7 +513,7 @@ void CMainFrame::ShowPreview() {
     m_workspace->activate(m_undockedPreview);
 }
 
-PreviewViewer* CMainFrame::GetPreviewViewer(bool create) {
+PreviewViewer* MainFrame::GetPreviewViewer(bool create) {
     auto find = [this]() -> PreviewViewer* {
         if (!m_settings.showPreview) return nullptr;
         if (QDockWidget* dock = pane(PreviewPaneId); dock != nullptr && !dock->isHidden())
@@ -531,7 +530,7 @@ PreviewViewer* CMainFrame::GetPreviewViewer(bool create) {
     return viewer;
 }
 
-void CMainFrame::ShowHelpPane(int command) {
+void MainFrame::ShowHelpPane(int command) {
     const int paneId = command == ID_HELP_TUTORIAL ? TutorialPaneId
                        : command == ID_HELP_FAQ    ? FaqPaneId
                                                    : HelpPaneId;
@@ -562,8 +561,8 @@ void CMainFrame::ShowHelpPane(int command) {
     dock->raise();
 }
 
-void CMainFrame::ShowStepsPane(const QString& text, const QString& caption,
-                               const QString& longCaption) {
+void MainFrame::ShowStepsPane(const QString& text, const QString& caption,
+                              const QString& longCaption) {
     if (QDockWidget* dock = pane(StepsPaneId)) {
         dock->show();
         dock->setWindowTitle(caption);
@@ -585,11 +584,11 @@ void CMainFrame::ShowStepsPane(const QString& text, const QString& caption,
         splitDockWidget(neighbour, dock, Qt::Vertical);
 }
 
-CChildFrame* CMainFrame::FindPictureFrame(int morph, int side, int key, bool followLink) {
+ChildFrame* MainFrame::FindPictureFrame(int morph, int side, int key, bool followLink) {
     std::vector<PictureRef> refs;
-    std::vector<CChildFrame*> frames;
-    for (CChildFrame* frame : m_workspace->frames()) {
-        if (frame->kind() != CChildFrame::Kind::Picture) continue;
+    std::vector<ChildFrame*> frames;
+    for (ChildFrame* frame : m_workspace->frames()) {
+        if (frame->kind() != ChildFrame::Kind::Picture) continue;
         refs.push_back(frame->pictureRef());
         frames.push_back(frame);
     }
@@ -598,8 +597,8 @@ CChildFrame* CMainFrame::FindPictureFrame(int morph, int side, int key, bool fol
     return index >= 0 ? frames[static_cast<size_t>(index)] : nullptr;
 }
 
-CChildFrame* CMainFrame::OpenPictureFrame(int morph, int side, int key, bool followLink) {
-    if (CChildFrame* found = FindPictureFrame(morph, side, key, followLink)) return found;
+ChildFrame* MainFrame::OpenPictureFrame(int morph, int side, int key, bool followLink) {
+    if (ChildFrame* found = FindPictureFrame(morph, side, key, followLink)) return found;
     PictureRef ref{morph, side, key};
     if (followLink) ref = MapLinkedPicture(ref, MorphTypeOf);
     EngineApi& engine = TheEngine();
@@ -611,21 +610,21 @@ CChildFrame* CMainFrame::OpenPictureFrame(int morph, int side, int key, bool fol
             engine.FindNearestMovieKeyFrame(ref.morph, ref.side, frame, &location) == 0)
             ref.location = location;
     }
-    auto* frame = new CChildFrame(CChildFrame::Kind::Picture, ref);
+    auto* frame = new ChildFrame(ChildFrame::Kind::Picture, ref);
     frame->setCaption(LongTitle(ref));
-    connect(frame, &CChildFrame::captionChanged, this, [this](CChildFrame* retitled) {
+    connect(frame, &ChildFrame::captionChanged, this, [this](ChildFrame* retitled) {
         if (retitled == m_workspace->activeFrame()) UpdateFrameTitle();
     });
     m_workspace->addFrame(frame);
     return frame;
 }
 
-void CMainFrame::ShowPictureFrame(int morph, int side, int key) {
+void MainFrame::ShowPictureFrame(int morph, int side, int key) {
     SetRedraw(false);
-    CChildFrame* frame = OpenPictureFrame(morph, side, key, true);
+    ChildFrame* frame = OpenPictureFrame(morph, side, key, true);
     ArrangePictureFrames();
-    if (m_workspace->mode() == CPictureWorkspace::TabGroups) {
-        CPictureTabClient* tabs = m_workspace->tabClient();
+    if (m_workspace->mode() == PictureWorkspace::TabGroups) {
+        PictureTabClient* tabs = m_workspace->tabClient();
         tabs->MoveToTabGroup(frame, std::max(0, tabs->GetActiveTabGroupIndex()));
     }
     m_workspace->activate(frame);
@@ -636,12 +635,12 @@ void CMainFrame::ShowPictureFrame(int morph, int side, int key) {
     RedrawAll();
 }
 
-void CMainFrame::OpenMorphPictures(int morph) {
+void MainFrame::OpenMorphPictures(int morph) {
     SetRedraw(false);
-    CChildFrame* second = OpenPictureFrame(morph, 1, -1, true);
-    CChildFrame* first = OpenPictureFrame(morph, 0, -1, true);
-    if (m_workspace->mode() == CPictureWorkspace::TabGroups) {
-        CPictureTabClient* tabs = m_workspace->tabClient();
+    ChildFrame* second = OpenPictureFrame(morph, 1, -1, true);
+    ChildFrame* first = OpenPictureFrame(morph, 0, -1, true);
+    if (m_workspace->mode() == PictureWorkspace::TabGroups) {
+        PictureTabClient* tabs = m_workspace->tabClient();
         const auto [group1, group2] =
             MorphPictureGroups(tabs->GetActiveTabGroupIndex(), tabs->GetTabGroupIndex(first),
                                tabs->GetTabGroupIndex(second));
@@ -651,7 +650,7 @@ void CMainFrame::OpenMorphPictures(int morph) {
         tabs->SelectTab(second);
         tabs->SelectTab(first);
     } else {
-        if (CChildFrame* active = m_workspace->activeFrame(); m_workspace->isMaximized(active))
+        if (ChildFrame* active = m_workspace->activeFrame(); m_workspace->isMaximized(active))
             m_workspace->restore(active);
         ArrangePictureFrames();
         SplitSideBySide(first, second);
@@ -669,7 +668,7 @@ void CMainFrame::OpenMorphPictures(int morph) {
     RedrawAll();
 }
 
-void CMainFrame::SplitSideBySide(CChildFrame* first, CChildFrame* second) {
+void MainFrame::SplitSideBySide(ChildFrame* first, ChildFrame* second) {
     const auto [left, right] = SideBySideRects(m_workspace->clientRect());
     m_workspace->restore(first);
     m_workspace->restore(second);
@@ -677,7 +676,7 @@ void CMainFrame::SplitSideBySide(CChildFrame* first, CChildFrame* second) {
     m_workspace->setFrameGeometry(first, left);
 }
 
-void CMainFrame::TakePendingSplit(QObject* watched, QEvent* event) {
+void MainFrame::TakePendingSplit(QObject* watched, QEvent* event) {
     if (!m_pendingSplit[0] || !m_pendingSplit[1]) return;
     switch (event->type()) {
         case QEvent::MouseButtonPress:
@@ -687,7 +686,7 @@ void CMainFrame::TakePendingSplit(QObject* watched, QEvent* event) {
             break;
         case QEvent::Resize:
             if (watched == m_workspace->mdiArea()->viewport() && m_workspace->isVisible() &&
-                m_workspace->mode() == CPictureWorkspace::NoTabs)
+                m_workspace->mode() == PictureWorkspace::NoTabs)
                 SplitSideBySide(m_pendingSplit[0], m_pendingSplit[1]);
             break;
         default:
@@ -695,16 +694,16 @@ void CMainFrame::TakePendingSplit(QObject* watched, QEvent* event) {
     }
 }
 
-void CMainFrame::ArrangePictureFrames() {
+void MainFrame::ArrangePictureFrames() {
     m_workspace->arrangeInside();
 }
 
-QList<QAction*> CMainFrame::WindowListEntries(QObject* owner) {
+QList<QAction*> MainFrame::WindowListEntries(QObject* owner) {
     QList<QAction*> entries;
-    CChildFrame* active = m_workspace->activeFrame();
-    const QList<CChildFrame*> frames = m_workspace->frames();
+    ChildFrame* active = m_workspace->activeFrame();
+    const QList<ChildFrame*> frames = m_workspace->frames();
     for (int i = 0; i < frames.size(); ++i) {
-        CChildFrame* frame = frames[i];
+        ChildFrame* frame = frames[i];
         // The caption is a file name: an ampersand in it is not a mnemonic.
         QString caption = frame->windowTitle();
         caption.replace(QLatin1Char('&'), QLatin1String("&&"));
@@ -712,7 +711,7 @@ QList<QAction*> CMainFrame::WindowListEntries(QObject* owner) {
             new QAction(i < 9 ? QStringLiteral("&%1 %2").arg(i + 1).arg(caption) : caption, owner);
         entry->setCheckable(true);
         entry->setChecked(frame == active);
-        connect(entry, &QAction::triggered, this, [this, target = QPointer<CChildFrame>(frame)] {
+        connect(entry, &QAction::triggered, this, [this, target = QPointer<ChildFrame>(frame)] {
             if (target) m_workspace->activate(target);
         });
         entries << entry;
@@ -720,29 +719,29 @@ QList<QAction*> CMainFrame::WindowListEntries(QObject* owner) {
     return entries;
 }
 
-void CMainFrame::OnActiveFrameChanged() {
+void MainFrame::OnActiveFrameChanged() {
     UpdateFrameTitle();
     auto* host =
         findChild<CommandBarHost*>(QStringLiteral("CommandBarHost"), Qt::FindDirectChildrenOnly);
     if (host != nullptr) host->router().UpdateAll();
 }
 
-void CMainFrame::UpdateFrameTitle() {
+void MainFrame::UpdateFrameTitle() {
     // Without tabs the MDI area names a maximised window in the title itself.
-    if (m_workspace->mode() == CPictureWorkspace::NoTabs) return;
-    CChildFrame* active = m_workspace->activeFrame();
+    if (m_workspace->mode() == PictureWorkspace::NoTabs) return;
+    ChildFrame* active = m_workspace->activeFrame();
     const QString application = QApplication::applicationName();
     setWindowTitle(active != nullptr && !active->windowTitle().isEmpty()
                        ? QStringLiteral("%1 - [%2]").arg(application, active->windowTitle())
                        : application);
 }
 
-void CMainFrame::OnWindowManager() {
-    CWindowManagerDlg dialog(m_workspace, this);
+void MainFrame::OnWindowManager() {
+    WindowManagerDialog dialog(m_workspace, this);
     dialog.exec();
 }
 
-void CMainFrame::OnViewTabs(int mode) {
+void MainFrame::OnViewTabs(int mode) {
     if (mode == m_settings.viewTabs) return;
     const bool had = m_settings.viewTabs != 0;
     if (had) SetRedraw(false);
@@ -757,35 +756,35 @@ void CMainFrame::OnViewTabs(int mode) {
     }
 }
 
-void CMainFrame::SetRedraw(bool enabled) {
+void MainFrame::SetRedraw(bool enabled) {
     m_redrawEnabled = enabled;
     m_workspace->setUpdatesEnabled(enabled);
 }
 
-void CMainFrame::RedrawAll() {
+void MainFrame::RedrawAll() {
     update();
     m_workspace->update();
 }
 
-void CMainFrame::RefreshTabs() {
+void MainFrame::RefreshTabs() {
     if (m_settings.viewTabs != ID_VIEW_TABS_NONE) m_workspace->refreshTabs();
 }
 
 // BridgeHost.
 
-std::vector<PictureWindow*> CMainFrame::pictureWindows() {
+std::vector<PictureWindow*> MainFrame::pictureWindows() {
     std::vector<PictureWindow*> list;
-    for (CChildFrame* frame : m_workspace->frames()) {
-        if (frame->kind() == CChildFrame::Kind::Picture) list.push_back(frame);
+    for (ChildFrame* frame : m_workspace->frames()) {
+        if (frame->kind() == ChildFrame::Kind::Picture) list.push_back(frame);
     }
     return list;
 }
 
-PictureWindow* CMainFrame::openPictureFrame(int morph, int side, int location) {
+PictureWindow* MainFrame::openPictureFrame(int morph, int side, int location) {
     return OpenPictureFrame(morph, side, location, true);
 }
 
-void CMainFrame::refreshTimeline() {
+void MainFrame::refreshTimeline() {
     auto refresh = [](QWidget* widget) {
         if (widget == nullptr) return;
         if (auto* timeline = dynamic_cast<TimelineWindow*>(widget)) {
@@ -798,28 +797,28 @@ void CMainFrame::refreshTimeline() {
     if (m_undockedTimeline) refresh(m_undockedTimeline->view());
 }
 
-void CMainFrame::markPreviewChanged() {
+void MainFrame::markPreviewChanged() {
     if (PreviewViewer* viewer = GetPreviewViewer(false)) viewer->markLayoutChanged();
 }
 
-void CMainFrame::browsePicture(int morph, int side) {
+void MainFrame::browsePicture(int morph, int side) {
     BrowsePicture(morph, side);
 }
 
-void CMainFrame::refreshWindowTabs() {
+void MainFrame::refreshWindowTabs() {
     RefreshTabs();
 }
 
-void CMainFrame::setFrameUpdatesEnabled(bool enabled) {
+void MainFrame::setFrameUpdatesEnabled(bool enabled) {
     SetRedraw(enabled);
     if (enabled) RedrawAll();
 }
 
-QStringList CMainFrame::DescribeWindows() const {
+QStringList MainFrame::DescribeWindows() const {
     QStringList lines;
     QStringList pictures;
-    for (CChildFrame* frame : m_workspace->frames()) {
-        if (frame->kind() != CChildFrame::Kind::Picture) continue;
+    for (ChildFrame* frame : m_workspace->frames()) {
+        if (frame->kind() != ChildFrame::Kind::Picture) continue;
         const int group = m_workspace->tabClient()->GetTabGroupIndex(frame);
         pictures << QStringLiteral("%1 (group %2)").arg(frame->windowTitle()).arg(group);
     }

@@ -57,17 +57,17 @@ protected:
     ScriptedMessageBoxes boxes;
     ScriptedFileDialogs dialogs;
     ScopedUiServices m_services;
-    CMainFrame frame;
+    MainFrame frame;
 };
 
 TEST_F(FrameWindowsTest, LinkedMorphFirstPictureIsThePreviousMorphsSecond) {
     Open();
-    CChildFrame* end0 = frame.FindPictureFrame(0, 1, -1, false);
+    ChildFrame* end0 = frame.FindPictureFrame(0, 1, -1, false);
     ASSERT_NE(end0, nullptr);
     EXPECT_EQ(frame.FindPictureFrame(1, 0, -1, true), end0);
     EXPECT_EQ(frame.FindPictureFrame(1, 0, -1, false), nullptr);
     EXPECT_EQ(frame.OpenPictureFrame(1, 0, -1, true), end0);
-    CChildFrame* end1 = frame.OpenPictureFrame(1, 1, -1, true);
+    ChildFrame* end1 = frame.OpenPictureFrame(1, 1, -1, true);
     EXPECT_NE(end1, end0);
     EXPECT_EQ(frame.pictureWindows().size(), 3u);
 }
@@ -76,8 +76,8 @@ TEST_F(FrameWindowsTest, WithoutTabsTheMorphPicturesShareTheClientArea) {
     frame.OnViewTabs(ID_VIEW_TABS_NONE);
     frame.show();
     Open();
-    CChildFrame* first = frame.FindPictureFrame(0, 0, -1, false);
-    CChildFrame* second = frame.FindPictureFrame(0, 1, -1, false);
+    ChildFrame* first = frame.FindPictureFrame(0, 0, -1, false);
+    ChildFrame* second = frame.FindPictureFrame(0, 1, -1, false);
     const QRect client = frame.workspace()->clientRect();
     const QRect left = frame.workspace()->frameGeometry(first);
     const QRect right = frame.workspace()->frameGeometry(second);
@@ -114,11 +114,11 @@ TEST_F(FrameWindowsTest, ClickedPictureBecomesActiveAndTheWindowMenuFollows) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
     Open();
     CommandBarHost& host = CommandBarHost::For(frame);
-    CChildFrame* start = frame.FindPictureFrame(0, 0, -1, false);
-    CChildFrame* end = frame.FindPictureFrame(0, 1, -1, false);
+    ChildFrame* start = frame.FindPictureFrame(0, 0, -1, false);
+    ChildFrame* end = frame.FindPictureFrame(0, 1, -1, false);
     start->setCaption(QStringLiteral("Starting Picture - a&b.jpg"));
     end->setCaption(QStringLiteral("Ending Picture - c.jpg"));
-    CPictureWorkspace* workspace = frame.workspace();
+    PictureWorkspace* workspace = frame.workspace();
     const QString application = QApplication::applicationName();
     for (int mode : {ID_VIEW_TABS_GROUPS, ID_VIEW_TABS_REGULAR, ID_VIEW_TABS_NONE}) {
         frame.OnViewTabs(mode);
@@ -201,7 +201,7 @@ TEST_F(FrameWindowsTest, PanesComeBackWhereTheyWereAtTheNextStart) {
     const QString path = dir.filePath(QStringLiteral("settings.ini"));
     QSettings(path, QSettings::IniFormat).setValue(QStringLiteral("beginnermode"), 0);
     auto start = [&path] {
-        auto made = std::make_unique<CMainFrame>(
+        auto made = std::make_unique<MainFrame>(
             std::make_unique<QSettings>(path, QSettings::IniFormat), nullptr);
         made->resize(760, 560);
         made->show();

@@ -33,7 +33,7 @@
 #include "app/core/program.h"
 #include "app/frame/command_bar_host.h"
 #include "app/frame/main_frame.h"
-#include "app/views/pic_view.h"
+#include "app/views/picture_view.h"
 #include "app/workspace/picture_workspace.h"
 #include "app/workspace/window_rules.h"
 
@@ -59,19 +59,19 @@ void Settle(int ms) {
     QTest::qWait(ms);
 }
 
-CPicView* ViewOf(CChildFrame* frame) {
-    return frame != nullptr ? qobject_cast<CPicView*>(frame->view()) : nullptr;
+PictureView* ViewOf(ChildFrame* frame) {
+    return frame != nullptr ? qobject_cast<PictureView*>(frame->view()) : nullptr;
 }
 
 QString RectText(const QRect& r) {
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
 
-void CheckGroups(CMainFrame* frame) {
-    CChildFrame* start = frame->FindPictureFrame(0, 0, -1, false);
-    CChildFrame* end = frame->FindPictureFrame(0, 1, -1, false);
-    CPicView* startView = ViewOf(start);
-    CPicView* endView = ViewOf(end);
+void CheckGroups(MainFrame* frame) {
+    ChildFrame* start = frame->FindPictureFrame(0, 0, -1, false);
+    ChildFrame* end = frame->FindPictureFrame(0, 1, -1, false);
+    PictureView* startView = ViewOf(start);
+    PictureView* endView = ViewOf(end);
     Check(startView != nullptr && endView != nullptr, "both pictures are open");
     if (startView == nullptr || endView == nullptr) return;
     const double startZoom = startView->GetCurrentZoom();
@@ -125,9 +125,9 @@ void CheckGroups(CMainFrame* frame) {
     Check(dialogSeen, "Windows... opens its dialog in the tab groups");
 }
 
-void CheckNoTabs(CMainFrame* frame) {
-    CChildFrame* start = frame->FindPictureFrame(0, 0, -1, false);
-    CChildFrame* end = frame->FindPictureFrame(0, 1, -1, false);
+void CheckNoTabs(MainFrame* frame) {
+    ChildFrame* start = frame->FindPictureFrame(0, 0, -1, false);
+    ChildFrame* end = frame->FindPictureFrame(0, 1, -1, false);
     const auto [left, right] = SideBySideRects(frame->workspace()->clientRect());
     const QRect first = frame->workspace()->frameGeometry(start);
     const QRect second = frame->workspace()->frameGeometry(end);
@@ -142,7 +142,7 @@ QRect PreviewWindowPlace(QDockWidget* preview) {
     return preview->windowHandle() != nullptr ? preview->frameGeometry() : QRect();
 }
 
-void FloatPreview(CMainFrame* frame) {
+void FloatPreview(MainFrame* frame) {
     QDockWidget* preview = frame->pane(132);
     Check(preview != nullptr, "the preview pane is open");
     if (preview == nullptr) return;
@@ -158,7 +158,7 @@ void FloatPreview(CMainFrame* frame) {
     Shoot(QStringLiteral("floating_preview_before_exit.png"));
 }
 
-void CheckRestored(CMainFrame* frame) {
+void CheckRestored(MainFrame* frame) {
     QFile file(g_out.filePath(QStringLiteral("place.txt")));
     const QString place = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : "";
     for (int round = 0; round < 2; ++round) {
@@ -191,10 +191,10 @@ QPushButton* ButtonWithText(QWidget* parent, const QString& text) {
     return nullptr;
 }
 
-void CheckKeys(CMainFrame* frame) {
+void CheckKeys(MainFrame* frame) {
     QString question;
     QTimer::singleShot(500, frame, [&question] {
-        auto* dialog = qobject_cast<CCustomizeDialog*>(QApplication::activeModalWidget());
+        auto* dialog = qobject_cast<CustomizeDialog*>(QApplication::activeModalWidget());
         Check(dialog != nullptr, "Customize opens");
         if (dialog == nullptr) return;
         dialog->findChild<QTabWidget*>()->setCurrentIndex(1);
@@ -251,7 +251,7 @@ void CheckKeys(CMainFrame* frame) {
 int main(int argc, char* argv[]) {
     g_out = QDir(qEnvironmentVariable("TAVROLIN_WINDOWS_OUT", QStringLiteral(".")));
     const QString check = qEnvironmentVariable("TAVROLIN_WINDOWS_CHECK");
-    const int code = RunTavrolin(argc, argv, [&check](CMainFrame* frame) {
+    const int code = RunTavrolin(argc, argv, [&check](MainFrame* frame) {
         auto* shown = new QTimer(frame);
         QObject::connect(shown, &QTimer::timeout, frame, [frame, shown, check] {
             if (frame->windowHandle() == nullptr || !frame->windowHandle()->isExposed()) return;
