@@ -4,6 +4,7 @@
 #include <jpeglib.h>
 // After jpeglib.h, which it needs.
 #include <jerror.h>
+#include <malloc.h>
 
 #include <csetjmp>
 
@@ -69,7 +70,12 @@ JpegDecode Decode(FILE* file, FIBITMAP** bitmap) {
         jpeg_read_scanlines(&info, &row, 1);
     }
     jpeg_finish_decompress(&info);
+    const bool wholeImageBuffers = info.progressive_mode != 0;
     jpeg_destroy_decompress(&info);
+    // A progressive file's coefficients for the whole picture (36-72 MB for 12 megapixels) are
+    // given back to the system at once: kept by the allocator for the next decode, they added
+    // to the peak of a layout's open while the other pictures were still being decoded.
+    if (wholeImageBuffers) malloc_trim(0);
     return JpegDecode::Decoded;
 }
 
