@@ -170,7 +170,7 @@ BENCHMARK(BM_MorphFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// Arguments: grid cells across (9: 106 dots, 30: 1,019 dots), threads (0 = every core), and
+// Arguments: grid cells across (9: 106 dots, 30: 1,019 dots, 99: 10,096 dots), threads (0 = every core), and
 // whether the dots stray in proportion to the cells (else up to 58 pixels across, whatever
 // their number).
 void BM_MorphFrameDots(benchmark::State& state) {
@@ -189,6 +189,7 @@ BENCHMARK(BM_MorphFrameDots)
     ->ArgNames({"cells", "threads", "even"})
     ->ArgsProduct({{9}, {1, 0}, {0}})
     ->ArgsProduct({{30}, {1, 0}, {0, 1}})
+    ->ArgsProduct({{99}, {1, 2, 4, 8, 0}, {1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
