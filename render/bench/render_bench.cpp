@@ -170,9 +170,9 @@ BENCHMARK(BM_MorphFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// Arguments: grid cells across (9: 106 dots, 30: 1,019 dots, 99: 10,096 dots), threads (0 = every core), and
-// whether the dots stray in proportion to the cells (else up to 58 pixels across, whatever
-// their number).
+// Arguments: grid cells across (9: 106 dots, 30: 1,019 dots, 99: 10,096 dots), threads (0 = every
+// core), and whether the dots stray in proportion to the cells (else up to 58 pixels across,
+// whatever their number).
 void BM_MorphFrameDots(benchmark::State& state) {
     Scene& scene = GridScene(int(state.range(0)), state.range(2) != 0);
     MeshKernelInput in = scene.input(true, false, int(state.range(1)));
