@@ -47,7 +47,7 @@ echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 # The 21 photos are made once per build folder and kept there.
 photos="$build/bench-photos"
 if [ "$what" = open ] || [ "$what" = all ]; then
-    if [ "$(find "$photos" -name 'photo*.jpg' 2>/dev/null | wc -l)" -ne 21 ]; then
+    if [ "$(find -L "$photos" -name 'photo*.jpg' 2>/dev/null | wc -l)" -ne 21 ]; then
         echo "making 21 camera JPEGs of 4000 x 3000 in $photos"
         rm -rf "$photos"
         mkdir -p "$photos"
