@@ -26,7 +26,7 @@ public:
     virtual void destroyWindow() = 0;
 };
 
-// What the engine callbacks need of the main frame. CMainFrame implements it; tests give their
+// What the engine callbacks need of the main frame. MainFrame implements it; tests give their
 // own.
 class BridgeHost {
 public:

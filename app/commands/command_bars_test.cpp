@@ -436,7 +436,7 @@ TEST_F(CommandBarsTest, ContextMenusRunOrReturnTheChosenCommand) {
 
 TEST_F(CommandBarsTest, CustomizeDialogListsCategoriesAndSetsKeys) {
     Build(false);
-    CCustomizeDialog dialog(*registry, *bars, window.get());
+    CustomizeDialog dialog(*registry, *bars, window.get());
     const QStringList categories = dialog.categories();
     EXPECT_EQ(categories,
               (QStringList{"File", "Edit", "View", "Timeline", "Morph", "Picture", "Preview",

@@ -132,7 +132,7 @@ void CommandSlider::SetState(const SliderState& state) {
     m_settingState = false;
 }
 
-QSize CXTPControlSliderEx::ControlSize(Qt::Orientation orientation, Qt::ToolButtonStyle style) {
+QSize ToolbarSlider::ControlSize(Qt::Orientation orientation, Qt::ToolButtonStyle style) {
     int length = 400;
     if (style == Qt::ToolButtonTextOnly)
         length = 300;
@@ -141,10 +141,10 @@ QSize CXTPControlSliderEx::ControlSize(Qt::Orientation orientation, Qt::ToolButt
     return orientation == Qt::Horizontal ? QSize(length, 30) : QSize(34, length);
 }
 
-CXTPControlSliderEx::CXTPControlSliderEx(CommandRegistry& registry, int id, QObject* parent)
+ToolbarSlider::ToolbarSlider(CommandRegistry& registry, int id, QObject* parent)
     : QWidgetAction(parent), m_registry(registry), m_id(id) {}
 
-QWidget* CXTPControlSliderEx::createWidget(QWidget* parent) {
+QWidget* ToolbarSlider::createWidget(QWidget* parent) {
     auto* slider = new CommandSlider(parent);
     slider->setObjectName(QStringLiteral("commandSlider"));
     slider->setToolTip(toolTip());
@@ -268,19 +268,17 @@ QWidget* ColorGridAction::createWidget(QWidget* parent) {
 
 // ---- item colour button
 
-CXTPControlPopupColorNoSplit::CXTPControlPopupColorNoSplit(CommandRegistry& registry, int id,
-                                                           QObject* parent)
+ColorPopupButton::ColorPopupButton(CommandRegistry& registry, int id, QObject* parent)
     : QObject(parent), m_registry(registry), m_id(id), m_base(registry.action(id)->icon()) {
-    connect(&registry, &CommandRegistry::commandUpdated, this,
-            &CXTPControlPopupColorNoSplit::OnUpdate);
+    connect(&registry, &CommandRegistry::commandUpdated, this, &ColorPopupButton::OnUpdate);
 }
 
-void CXTPControlPopupColorNoSplit::ConfigureButton(QToolBar* bar, QAction* action) {
+void ColorPopupButton::ConfigureButton(QToolBar* bar, QAction* action) {
     if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action)))
         button->setPopupMode(QToolButton::InstantPopup);
 }
 
-void CXTPControlPopupColorNoSplit::OnUpdate(const CommandUpdate& update) {
+void ColorPopupButton::OnUpdate(const CommandUpdate& update) {
     if (update.id != m_id) return;
     const int color = update.color.value_or(0);
     if (color == m_color) return;
@@ -305,31 +303,31 @@ void CXTPControlPopupColorNoSplit::OnUpdate(const CommandUpdate& update) {
 
 // ---- colour picker button
 
-CXTColorPickerEx::CXTColorPickerEx(QWidget* parent) : QToolButton(parent) {
+ColorPickerButton::ColorPickerButton(QWidget* parent) : QToolButton(parent) {
     setPopupMode(QToolButton::InstantPopup);
     setToolButtonStyle(Qt::ToolButtonIconOnly);
     setIconSize(QSize(40, 14));
     setMinimumWidth(56);
-    connect(this, &QToolButton::pressed, this, &CXTColorPickerEx::ShowPopup);
+    connect(this, &QToolButton::pressed, this, &ColorPickerButton::ShowPopup);
     Repaint();
 }
 
-void CXTColorPickerEx::SetColor(int rgb) {
+void ColorPickerButton::SetColor(int rgb) {
     m_color = rgb;
     Repaint();
 }
 
-void CXTColorPickerEx::SetShowAutomatic(bool show, const QString& automaticText) {
+void ColorPickerButton::SetShowAutomatic(bool show, const QString& automaticText) {
     m_showAutomatic = show;
     m_automaticText = automaticText;
 }
 
-void CXTColorPickerEx::SetShowMoreColors(bool show, const QString& moreText) {
+void ColorPickerButton::SetShowMoreColors(bool show, const QString& moreText) {
     m_showMore = show;
     m_moreText = moreText;
 }
 
-void CXTColorPickerEx::Repaint() {
+void ColorPickerButton::Repaint() {
     QPixmap pixmap(iconSize());
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
@@ -349,13 +347,13 @@ void CXTColorPickerEx::Repaint() {
     setIcon(QIcon(pixmap));
 }
 
-void CXTColorPickerEx::Choose(int rgb) {
+void ColorPickerButton::Choose(int rgb) {
     if (m_popup) m_popup->close();
     SetColor(rgb);
     emit colorChanged(rgb);
 }
 
-QMenu* CXTColorPickerEx::BuildPopup() {
+QMenu* ColorPickerButton::BuildPopup() {
     // A new popup every time: colours chosen earlier are not carried into it.
     if (m_popup) m_popup->deleteLater();
     m_popup = new QMenu(this);
@@ -369,7 +367,7 @@ QMenu* CXTColorPickerEx::BuildPopup() {
     auto* gridAction = new QWidgetAction(m_popup);
     auto* grid = new ColorGrid(m_popup);
     grid->SetSelected(m_color);
-    connect(grid, &ColorGrid::colorPicked, this, &CXTColorPickerEx::Choose);
+    connect(grid, &ColorGrid::colorPicked, this, &ColorPickerButton::Choose);
     gridAction->setDefaultWidget(grid);
     m_popup->addAction(gridAction);
     if (m_showMore) {
@@ -382,7 +380,7 @@ QMenu* CXTColorPickerEx::BuildPopup() {
     return m_popup;
 }
 
-void CXTColorPickerEx::ShowPopup() {
+void ColorPickerButton::ShowPopup() {
     QMenu* popup = BuildPopup();
     setDown(false);
     popup->popup(mapToGlobal(QPoint(0, height())));

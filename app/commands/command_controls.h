@@ -83,11 +83,11 @@ private:
 // new position. In a bar docked horizontally it is `length` by 30 pixels, in a vertical bar 34
 // by `length`; the length follows the bar's button style (400 icons only, 300 captions only,
 // 200 both).
-class CXTPControlSliderEx : public QWidgetAction {
+class ToolbarSlider : public QWidgetAction {
     Q_OBJECT
 
 public:
-    CXTPControlSliderEx(CommandRegistry& registry, int id, QObject* parent);
+    ToolbarSlider(CommandRegistry& registry, int id, QObject* parent);
     static QSize ControlSize(Qt::Orientation orientation, Qt::ToolButtonStyle style);
 
 protected:
@@ -156,11 +156,11 @@ private:
 // The item colour button: a colour popup that opens from the whole button (no split part); the
 // button shows the common colour of the items as a swatch, the automatic picture for the
 // automatic colour and the more-colours picture for mixed colours.
-class CXTPControlPopupColorNoSplit : public QObject {
+class ColorPopupButton : public QObject {
     Q_OBJECT
 
 public:
-    CXTPControlPopupColorNoSplit(CommandRegistry& registry, int id, QObject* parent);
+    ColorPopupButton(CommandRegistry& registry, int id, QObject* parent);
     // Makes the bar's button for the command open the popup from anywhere on it.
     static void ConfigureButton(QToolBar* bar, QAction* action);
     int shownColor() const { return m_color; }
@@ -176,11 +176,11 @@ private:
 // The colour picker button of the dialogs. Its popup shows only the standard colours (with an
 // automatic-colour button above them when asked for), the current colour selected, every time
 // it opens: nothing chosen before is added to it.
-class CXTColorPickerEx : public QToolButton {
+class ColorPickerButton : public QToolButton {
     Q_OBJECT
 
 public:
-    explicit CXTColorPickerEx(QWidget* parent = nullptr);
+    explicit ColorPickerButton(QWidget* parent = nullptr);
     void SetColor(int rgb);  // -1 automatic, below -1 none shown
     int color() const { return m_color; }
     void SetShowAutomatic(bool show, const QString& automaticText = QString());

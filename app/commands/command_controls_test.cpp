@@ -57,7 +57,7 @@ TEST_F(CommandControlsTest, SliderFollowsItsBarAndRunsItsCommand) {
     EXPECT_EQ(slider->size(), QSize(34, 400));
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     EXPECT_EQ(slider->size(), QSize(34, 300));
-    EXPECT_EQ(CXTPControlSliderEx::ControlSize(Qt::Horizontal, Qt::ToolButtonTextBesideIcon),
+    EXPECT_EQ(ToolbarSlider::ControlSize(Qt::Horizontal, Qt::ToolButtonTextBesideIcon),
               QSize(200, 30));
 
     // An update sets range and position without running the command; the tick frequency is
@@ -120,10 +120,10 @@ TEST_F(CommandControlsTest, ItemColourButtonAndGrid) {
 }
 
 TEST(ColorPicker, PopupShowsOnlyTheStandardColoursEveryTime) {
-    CXTColorPickerEx picker;
+    ColorPickerButton picker;
     picker.SetShowAutomatic(true, QStringLiteral("Automatic"));
     int chosen = -5;
-    QObject::connect(&picker, &CXTColorPickerEx::colorChanged, [&](int rgb) { chosen = rgb; });
+    QObject::connect(&picker, &ColorPickerButton::colorChanged, [&](int rgb) { chosen = rgb; });
     for (int round = 0; round < 2; ++round) {
         QMenu* popup = picker.BuildPopup();
         QList<QAction*> actions = popup->actions();

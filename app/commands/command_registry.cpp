@@ -126,7 +126,7 @@ CommandRegistry::CommandRegistry(const CommandLayout& layout, QObject* parent)
         if (control == QLatin1String("zoom"))
             action = new ZoomBoxAction(*this, c.id, this);
         else if (control == QLatin1String("slider"))
-            action = new CXTPControlSliderEx(*this, c.id, this);
+            action = new ToolbarSlider(*this, c.id, this);
         else if (control == QLatin1String("label"))
             action = new CommandLabelAction(*this, c.id, this);
         else if (control == QLatin1String("colorgrid"))
@@ -142,7 +142,7 @@ CommandRegistry::CommandRegistry(const CommandLayout& layout, QObject* parent)
     }
     if (m_actions.contains(ID_EDIT_ITEMCOLOR) && m_actions.contains(ID_EDIT_ITEMCOLOR_AUTO) &&
         m_actions.contains(ID_EDIT_ITEMCOLOR_MORE))
-        new CXTPControlPopupColorNoSplit(*this, ID_EDIT_ITEMCOLOR, this);
+        new ColorPopupButton(*this, ID_EDIT_ITEMCOLOR, this);
     m_shortcuts = DefaultShortcuts(layout);
     Localize();
 }

@@ -24,7 +24,7 @@ QString PlainCaption(const CommandRegistry& registry, int id) {
 
 }  // namespace
 
-CCustomizeDialog::CCustomizeDialog(CommandRegistry& registry, CommandBars& bars, QWidget* parent)
+CustomizeDialog::CustomizeDialog(CommandRegistry& registry, CommandBars& bars, QWidget* parent)
     : QDialog(parent), m_registry(registry), m_bars(bars) {
     setObjectName(QStringLiteral("CustomizeDialog"));
     setWindowTitle(CommandText(QStringLiteral("DLGCUSTOMIZE_TITLE")));
@@ -84,11 +84,11 @@ CCustomizeDialog::CCustomizeDialog(CommandRegistry& registry, CommandBars& bars,
     m_commands->setMinimumWidth(200);
     tabs->addTab(commandPage, CommandText(QStringLiteral("DLGCUSTOMIZE_COMMANDS")));
 
-    connect(m_categories, &QListWidget::currentRowChanged, this, &CCustomizeDialog::FillCommands);
-    connect(m_commands, &QListWidget::currentRowChanged, this, &CCustomizeDialog::FillKeys);
+    connect(m_categories, &QListWidget::currentRowChanged, this, &CustomizeDialog::FillCommands);
+    connect(m_commands, &QListWidget::currentRowChanged, this, &CustomizeDialog::FillKeys);
     connect(m_assign, &QPushButton::clicked, this, [this] { AssignKeys(m_newKey->keySequence()); });
-    connect(m_remove, &QPushButton::clicked, this, &CCustomizeDialog::RemoveSelectedKeys);
-    connect(reset, &QPushButton::clicked, this, &CCustomizeDialog::ResetKeys);
+    connect(m_remove, &QPushButton::clicked, this, &CustomizeDialog::RemoveSelectedKeys);
+    connect(reset, &QPushButton::clicked, this, &CustomizeDialog::ResetKeys);
 
     auto* close = new QDialogButtonBox(this);
     close->addButton(CommandText(QStringLiteral("DLGCUSTOMIZE_CLOSE")),
@@ -101,14 +101,14 @@ CCustomizeDialog::CCustomizeDialog(CommandRegistry& registry, CommandBars& bars,
     resize(640, 420);
 }
 
-QStringList CCustomizeDialog::categories() const {
+QStringList CustomizeDialog::categories() const {
     QStringList names;
     for (const QString& key : m_categoryKeys) names << CommandText(key);
     names << CommandText(QStringLiteral("DLGCUSTOMIZE_ALLCOMMANDS"));
     return names;
 }
 
-QList<int> CCustomizeDialog::commandsOf(int categoryRow) const {
+QList<int> CustomizeDialog::commandsOf(int categoryRow) const {
     QList<int> ids;
     const bool all = categoryRow == m_categoryKeys.size();
     for (const LayoutCommand& c : m_registry.layout().commands) {
@@ -120,7 +120,7 @@ QList<int> CCustomizeDialog::commandsOf(int categoryRow) const {
     return ids;
 }
 
-void CCustomizeDialog::FillCommands() {
+void CustomizeDialog::FillCommands() {
     m_commands->clear();
     for (int id : commandsOf(m_categories->currentRow())) {
         auto* item =
@@ -131,12 +131,12 @@ void CCustomizeDialog::FillCommands() {
     m_commands->setCurrentRow(0);
 }
 
-int CCustomizeDialog::selectedCommand() const {
+int CustomizeDialog::selectedCommand() const {
     QListWidgetItem* item = m_commands->currentItem();
     return item ? item->data(Qt::UserRole).toInt() : 0;
 }
 
-void CCustomizeDialog::FillKeys() {
+void CustomizeDialog::FillKeys() {
     m_keys->clear();
     const int id = selectedCommand();
     for (const ShortcutBinding& b : m_registry.shortcuts())
@@ -145,13 +145,13 @@ void CCustomizeDialog::FillKeys() {
     m_remove->setEnabled(m_keys->count() > 0);
 }
 
-void CCustomizeDialog::SelectCommand(int categoryRow, int id) {
+void CustomizeDialog::SelectCommand(int categoryRow, int id) {
     m_categories->setCurrentRow(categoryRow);
     for (int row = 0; row < m_commands->count(); ++row)
         if (m_commands->item(row)->data(Qt::UserRole).toInt() == id) m_commands->setCurrentRow(row);
 }
 
-void CCustomizeDialog::AssignKeys(const QKeySequence& keys) {
+void CustomizeDialog::AssignKeys(const QKeySequence& keys) {
     const int id = selectedCommand();
     if (id == 0 || keys.isEmpty()) return;
     // A key belongs to one command: it leaves the command that had it.
@@ -164,7 +164,7 @@ void CCustomizeDialog::AssignKeys(const QKeySequence& keys) {
     FillKeys();
 }
 
-void CCustomizeDialog::RemoveSelectedKeys() {
+void CustomizeDialog::RemoveSelectedKeys() {
     const int id = selectedCommand();
     const int row = m_keys->currentRow() < 0 ? 0 : m_keys->currentRow();
     std::vector<ShortcutBinding> table;
@@ -177,7 +177,7 @@ void CCustomizeDialog::RemoveSelectedKeys() {
     FillKeys();
 }
 
-void CCustomizeDialog::ResetKeys() {
+void CustomizeDialog::ResetKeys() {
     m_registry.SetShortcuts(DefaultShortcuts(m_registry.layout()));
     FillKeys();
 }

@@ -13,11 +13,11 @@ class QPushButton;
 // The customisation dialog of the command bars: a page that shows and hides the toolbars, and a
 // page that lists the commands by category (the layout's categories, then all commands) and
 // gives the selected command its keyboard shortcuts.
-class CCustomizeDialog : public QDialog {
+class CustomizeDialog : public QDialog {
     Q_OBJECT
 
 public:
-    CCustomizeDialog(CommandRegistry& registry, CommandBars& bars, QWidget* parent = nullptr);
+    CustomizeDialog(CommandRegistry& registry, CommandBars& bars, QWidget* parent = nullptr);
 
     // The categories in the order of the layout, then the one with every command.
     QStringList categories() const;

@@ -113,7 +113,7 @@ TEST(PicturePreview, ShowsRegularPictureFilesScaledAndNothingElse) {
     request.filter = QStringLiteral("Pictures|*.png|");
     request.thumbnails = true;
     ConfigureFileDialog(dialog, request);
-    auto* preview = dialog.findChild<CPicturePreview*>();
+    auto* preview = dialog.findChild<PicturePreview*>();
     ASSERT_NE(preview, nullptr);
     emit dialog.currentChanged(wide);
     EXPECT_EQ(preview->picture().size(), QSize(200, 100));
@@ -126,7 +126,7 @@ TEST(PicturePreview, ShowsRegularPictureFilesScaledAndNothingElse) {
     QFileDialog plain;
     request.thumbnails = false;
     ConfigureFileDialog(plain, request);
-    EXPECT_EQ(plain.findChild<CPicturePreview*>(), nullptr);
+    EXPECT_EQ(plain.findChild<PicturePreview*>(), nullptr);
     QDir::setCurrent(previous);
 }
 

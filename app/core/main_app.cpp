@@ -18,10 +18,10 @@
 #include "app/frame/command_bar_host.h"
 #include "app/frame/main_frame.h"
 #include "app/help/frame_help_host.h"
-#include "app/preview/preview_viewer.h"
+#include "app/preview/preview_view.h"
 #include "app/timeline/timeline_view.h"
 #include "app/util/text_helpers.h"
-#include "app/views/pic_view.h"
+#include "app/views/picture_view.h"
 #include "engine/core/engine_core.h"
 #include "engine/pictures/picture_loader.h"
 #include "engine/text/builtin_language.h"
@@ -34,13 +34,13 @@ constexpr char MovieFileFilterText[] =
 
 }  // namespace
 
-CMainApp::CMainApp(const QString& instanceFolder) : m_instanceFolder(instanceFolder) {}
+MainApp::MainApp(const QString& instanceFolder) : m_instanceFolder(instanceFolder) {}
 
-CMainApp::~CMainApp() {
+MainApp::~MainApp() {
     if (m_engineStarted) ExitInstance(0);
 }
 
-void CMainApp::LoadLanguage(const QString& languageFile) {
+void MainApp::LoadLanguage(const QString& languageFile) {
     EngineApi& engine = TheEngine();
     // A language file that cannot be read must not leave the interface showing bare keys.
     if (!languageFile.isEmpty() &&
@@ -50,7 +50,7 @@ void CMainApp::LoadLanguage(const QString& languageFile) {
     engine.LoadLanguageText(BuiltInLanguageText());
 }
 
-bool CMainApp::InitInstance(const std::optional<QString>& commandLine) {
+bool MainApp::InitInstance(const std::optional<QString>& commandLine) {
     InitEngine();
     m_engineStarted = true;
     // The built-in names, before any language file: settings and folders never move with one.
@@ -74,10 +74,11 @@ bool CMainApp::InitInstance(const std::optional<QString>& commandLine) {
     auto settings = std::make_unique<QSettings>(QApplication::organizationName(),
                                                 QApplication::applicationName());
     LoadSharingSettings(*settings);
-    CPreviewPane::Register();
-    CTimelinePane::Register();
-    CPicView::RegisterWithChildFrames([this] { return m_frame ? m_frame->currentTool() : 1134; });
-    m_frame = std::make_unique<CMainFrame>(
+    PreviewPane::Register();
+    TimelinePane::Register();
+    PictureView::RegisterWithChildFrames(
+        [this] { return m_frame ? m_frame->currentTool() : 1134; });
+    m_frame = std::make_unique<MainFrame>(
         std::move(settings), MakeKeyringPasswordStore(QApplication::applicationName()));
     m_bridge->SetHost(m_frame.get());
     RegisterLayoutTypeWhenMissing();
@@ -99,11 +100,11 @@ bool CMainApp::InitInstance(const std::optional<QString>& commandLine) {
     m_frame->SetHighlightTicker(m_highlight);
     if (TheEngine().IsLayoutOpen()) m_highlight->Start();
     m_frame->StartStartupTimer();
-    connect(m_instance.get(), &SingleInstance::textReceived, this, &CMainApp::OnHandOver);
+    connect(m_instance.get(), &SingleInstance::textReceived, this, &MainApp::OnHandOver);
     return true;
 }
 
-void CMainApp::OnHandOver(const QString& text) {
+void MainApp::OnHandOver(const QString& text) {
     if (!m_frame || !IsAcceptableHandOverText(text)) return;
     if (m_frame->isMinimized()) m_frame->showNormal();
     QWidget* target = QApplication::activeModalWidget();
@@ -115,7 +116,7 @@ void CMainApp::OnHandOver(const QString& text) {
         m_frame->OpenCommandLineText(text);
 }
 
-int CMainApp::ExitInstance(int code) {
+int MainApp::ExitInstance(int code) {
     if (!m_engineStarted) return code;
     if (m_highlight != nullptr) m_highlight->Stop();
     if (m_bridge) m_bridge->SetHost(nullptr);

@@ -5,20 +5,20 @@
 #include <memory>
 #include <optional>
 
-class CMainFrame;
+class MainFrame;
 class EngineCallbackBridge;
 class HighlightTicker;
 class SingleInstance;
 
 // The program's start and end on the UI thread: engine start, callbacks, single instance, the
 // main frame, the language, the command line; and the shutdown in the reverse order.
-class CMainApp : public QObject {
+class MainApp : public QObject {
     Q_OBJECT
 
 public:
     // The folder for the single-instance lock and socket (tests); empty: the runtime folder.
-    explicit CMainApp(const QString& instanceFolder = QString());
-    ~CMainApp() override;
+    explicit MainApp(const QString& instanceFolder = QString());
+    ~MainApp() override;
 
     // false: end the program at once (a later start that handed over its command line, or the
     // main frame could not be made).
@@ -26,7 +26,7 @@ public:
     // Shuts the engine down after detaching the callbacks; answers `code`.
     int ExitInstance(int code);
 
-    CMainFrame* frame() const { return m_frame.get(); }
+    MainFrame* frame() const { return m_frame.get(); }
     HighlightTicker* highlight() const { return m_highlight; }
 
     // Loads the language file (the built-in texts when the path is empty or cannot be loaded).
@@ -38,7 +38,7 @@ private:
     QString m_instanceFolder;
     std::unique_ptr<EngineCallbackBridge> m_bridge;
     std::unique_ptr<SingleInstance> m_instance;
-    std::unique_ptr<CMainFrame> m_frame;
+    std::unique_ptr<MainFrame> m_frame;
     HighlightTicker* m_highlight = nullptr;
     bool m_engineStarted = false;
 };

@@ -41,7 +41,7 @@ QImage LoadPreviewPicture(const QString& path, int side) {
     return image;
 }
 
-CPicturePreview::CPicturePreview(QWidget* parent) : QFrame(parent) {
+PicturePreview::PicturePreview(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("PicturePreview"));
     setFrameShape(QFrame::StyledPanel);
     m_image = new QLabel(this);
@@ -55,7 +55,7 @@ CPicturePreview::CPicturePreview(QWidget* parent) : QFrame(parent) {
     layout->addStretch(1);
 }
 
-void CPicturePreview::ShowFile(const QString& path) {
+void PicturePreview::ShowFile(const QString& path) {
     m_picture = LoadPreviewPicture(path, kSide);
     if (m_picture.isNull()) {
         m_image->clear();
@@ -68,11 +68,11 @@ void CPicturePreview::ShowFile(const QString& path) {
                                    : QString());
 }
 
-CPicturePreview* AttachPicturePreview(QFileDialog& dialog) {
-    auto* preview = new CPicturePreview(&dialog);
+PicturePreview* AttachPicturePreview(QFileDialog& dialog) {
+    auto* preview = new PicturePreview(&dialog);
     // The widget dialog lays itself out on a grid: the file list sits in its second row.
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
         grid->addWidget(preview, 1, grid->columnCount(), 1, 1);
-    QObject::connect(&dialog, &QFileDialog::currentChanged, preview, &CPicturePreview::ShowFile);
+    QObject::connect(&dialog, &QFileDialog::currentChanged, preview, &PicturePreview::ShowFile);
     return preview;
 }

@@ -10,11 +10,11 @@ class QLabel;
 // The picture pickers' preview beside the file list: the file under the cursor, scaled to fit,
 // so that pictures can be picked by sight. Only regular files are read, and only their header
 // and a scaled-down decode, so a folder of large photos stays quick to browse.
-class CPicturePreview : public QFrame {
+class PicturePreview : public QFrame {
     Q_OBJECT
 
 public:
-    explicit CPicturePreview(QWidget* parent = nullptr);
+    explicit PicturePreview(QWidget* parent = nullptr);
 
     void ShowFile(const QString& path);
     // The picture shown; null when the file is no picture.
@@ -34,4 +34,4 @@ private:
 QImage LoadPreviewPicture(const QString& path, int side);
 
 // Puts a preview beside the dialog's file list, following the current file.
-CPicturePreview* AttachPicturePreview(QFileDialog& dialog);
+PicturePreview* AttachPicturePreview(QFileDialog& dialog);

@@ -60,7 +60,7 @@ int RunTavrolin(int argc, char* argv[], const ProgramStarted& started) {
     const auto commandLine =
         NormalizeCommandLine(application.arguments().mid(1), QDir::currentPath());
 
-    CMainApp mainApp;
+    MainApp mainApp;
     if (!mainApp.InitInstance(commandLine)) return mainApp.ExitInstance(0);
     if (started) started(mainApp.frame());
     const int code = application.exec();

@@ -29,7 +29,7 @@ void OpenWebPage(const char* urlKey) {
     OpenUrl(LookupText(urlKey));
 }
 
-CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
+AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("AboutDialog"));
     setWindowTitle(QStringLiteral("DLGABOUT"));
     const DialogUnits units = DialogUnits::ForDialogs();

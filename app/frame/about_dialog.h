@@ -6,11 +6,11 @@ class QLabel;
 
 // The About box: program version, copyright, the maker's web site and support forum (each
 // opened through the frame's web-page commands) and the credits.
-class CAboutDlg : public QDialog {
+class AboutDialog : public QDialog {
     Q_OBJECT
 
 public:
-    explicit CAboutDlg(QWidget* parent = nullptr);
+    explicit AboutDialog(QWidget* parent = nullptr);
 
     QLabel* webSiteLink() const { return m_webSite; }
     QLabel* supportLink() const { return m_support; }

@@ -15,19 +15,19 @@
 #include "app/commands/customize_dialog.h"
 #include "app/frame/main_frame.h"
 #include "app/theme/view_style.h"
-#include "dialogs/email_wizard/email_wizard_dlg.h"
-#include "dialogs/item_dialogs/email_signup_dlg.h"
-#include "dialogs/preferences/preferences_dlg.h"
-#include "dialogs/startup_wizard/startup_wizard_dlg.h"
-#include "dialogs/timeline_options/timeline_options_dlg.h"
-#include "dialogs/upload_wizard/upload_wizard_dlg.h"
+#include "dialogs/email_wizard/email_wizard_dialog.h"
+#include "dialogs/item_dialogs/email_signup_dialog.h"
+#include "dialogs/preferences/preferences_dialog.h"
+#include "dialogs/startup_wizard/startup_wizard_dialog.h"
+#include "dialogs/timeline_options/timeline_options_dialog.h"
+#include "dialogs/upload_wizard/upload_wizard_dialog.h"
 
 namespace {
 
 // The application's commands: the recent layouts, About and Exit.
-class CAppCommands : public CommandTarget {
+class AppCommands : public CommandTarget {
 public:
-    explicit CAppCommands(CMainFrame& frame) : m_frame(frame) {}
+    explicit AppCommands(MainFrame& frame) : m_frame(frame) {}
 
     bool OnCommand(int id, const CommandArgs&) override {
         switch (id) {
@@ -59,18 +59,18 @@ public:
     }
 
 private:
-    CMainFrame& m_frame;
+    MainFrame& m_frame;
 };
 
 }  // namespace
 
-CommandBarHost::CommandBarHost(CMainFrame& frame)
+CommandBarHost::CommandBarHost(MainFrame& frame)
     : QObject(&frame),
       m_frame(frame),
       m_registry(std::make_unique<CommandRegistry>(BuiltinCommandLayout())),
       m_router(std::make_unique<CommandRouter>(*m_registry)),
       m_bars(std::make_unique<CommandBars>(*m_registry, m_router.get())),
-      m_appCommands(std::make_unique<CAppCommands>(frame)) {
+      m_appCommands(std::make_unique<AppCommands>(frame)) {
     setObjectName(QStringLiteral("CommandBarHost"));
     // The command that changed the mode may be running from a menu that the rebuild replaces.
     m_hooks.rebuildCommandBars = [this] {
@@ -78,7 +78,7 @@ CommandBarHost::CommandBarHost(CMainFrame& frame)
     };
     m_hooks.applyViewStyle = [this](int style) { ApplyViewStyle(style); };
     m_hooks.customize = [this] {
-        CCustomizeDialog dialog(*m_registry, *m_bars, &m_frame);
+        CustomizeDialog dialog(*m_registry, *m_bars, &m_frame);
         dialog.exec();
     };
     m_hooks.preferences = [this] {
@@ -96,7 +96,7 @@ CommandBarHost::CommandBarHost(CMainFrame& frame)
         else
             m_frame.OnFileRender();
     };
-    m_frameCommands = std::make_unique<CFrameCommands>(frame, m_hooks);
+    m_frameCommands = std::make_unique<FrameCommands>(frame, m_hooks);
     m_router->SetRoute([this] {
         std::vector<CommandTarget*> route;
         if (m_viewRoute) route = m_viewRoute();
@@ -117,7 +117,7 @@ CommandBarHost::CommandBarHost(CMainFrame& frame)
         }
         return entries;
     });
-    connect(&frame, &CMainFrame::settingsWritten, this, &CommandBarHost::SaveState);
+    connect(&frame, &MainFrame::settingsWritten, this, &CommandBarHost::SaveState);
 }
 
 CommandBarHost::~CommandBarHost() {
@@ -126,10 +126,10 @@ CommandBarHost::~CommandBarHost() {
 }
 
 void CommandBarHost::Install() {
-    CMainFrame::SetCommandBarBuilder([](CMainFrame& frame) { For(frame).Build(); });
+    MainFrame::SetCommandBarBuilder([](MainFrame& frame) { For(frame).Build(); });
 }
 
-CommandBarHost& CommandBarHost::For(CMainFrame& frame) {
+CommandBarHost& CommandBarHost::For(MainFrame& frame) {
     if (auto* host = frame.findChild<CommandBarHost*>(QStringLiteral("CommandBarHost"),
                                                       Qt::FindDirectChildrenOnly))
         return *host;
@@ -167,7 +167,7 @@ void CommandBarHost::ApplyViewStyle(int style) {
 }
 
 int ShowContextMenu(QWidget* window, int menuId, QPoint position, bool returnCommand) {
-    CMainFrame* frame = MainFrame();
+    MainFrame* frame = RunningMainFrame();
     if (!frame) return 0;
     if (position.x() < 0 || position.y() < 0)
         position = window ? window->mapToGlobal(QPoint(0, 0)) : QPoint(0, 0);

@@ -8,7 +8,7 @@
 
 #include "app/frame/frame_commands.h"
 
-class CMainFrame;
+class MainFrame;
 class CommandBars;
 class CommandRegistry;
 class CommandRouter;
@@ -22,13 +22,13 @@ class CommandBarHost : public QObject {
     Q_OBJECT
 
 public:
-    explicit CommandBarHost(CMainFrame& frame);
+    explicit CommandBarHost(MainFrame& frame);
     ~CommandBarHost() override;
 
     // Makes every main frame build its bars through its host.
     static void Install();
     // The frame's host, made on first use.
-    static CommandBarHost& For(CMainFrame& frame);
+    static CommandBarHost& For(MainFrame& frame);
 
     // Builds (or rebuilds) the bars: localised, beginner-filtered, the saved state loaded when its
     // gate allows, the visual style applied.
@@ -37,7 +37,7 @@ public:
     void SaveState();
 
     void SetViewRoute(std::function<std::vector<CommandTarget*>()> route);
-    CFrameCommands::Hooks& hooks() { return m_hooks; }
+    FrameCommands::Hooks& hooks() { return m_hooks; }
 
     CommandRegistry& registry() { return *m_registry; }
     CommandRouter& router() { return *m_router; }
@@ -47,13 +47,13 @@ public:
     void ApplyViewStyle(int style);
 
 private:
-    CMainFrame& m_frame;
+    MainFrame& m_frame;
     std::unique_ptr<CommandRegistry> m_registry;
     std::unique_ptr<CommandRouter> m_router;
     std::unique_ptr<CommandBars> m_bars;
-    std::unique_ptr<CFrameCommands> m_frameCommands;
+    std::unique_ptr<FrameCommands> m_frameCommands;
     std::unique_ptr<CommandTarget> m_appCommands;
-    CFrameCommands::Hooks m_hooks;
+    FrameCommands::Hooks m_hooks;
     std::function<std::vector<CommandTarget*>()> m_viewRoute;
 };
 

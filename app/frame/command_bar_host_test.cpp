@@ -23,7 +23,7 @@
 #include "app/core/password_store.h"
 #include "app/frame/main_frame.h"
 #include "app/theme/view_style.h"
-#include "dialogs/preferences/preferences_dlg.h"
+#include "dialogs/preferences/preferences_dialog.h"
 #include "engine/text/builtin_language.h"
 #include "engine/text/language_table.h"
 
@@ -35,8 +35,8 @@ protected:
         LoadLanguageText(BuiltInLanguageText());
         store = std::make_unique<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat);
     }
-    std::unique_ptr<CMainFrame> MakeFrame(bool beginner) {
-        auto frame = std::make_unique<CMainFrame>(
+    std::unique_ptr<MainFrame> MakeFrame(bool beginner) {
+        auto frame = std::make_unique<MainFrame>(
             std::make_unique<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat),
             nullptr);
         TheEngine().SetBeginnerMode(beginner ? 1 : 0);
@@ -104,7 +104,7 @@ TEST_F(CommandBarHostTest, PreferencesOpenFromTheirCommand) {
     frame->settings().newLayout = 3;
     bool seen = false;
     QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<CPreferencesDlg*>(QApplication::activeModalWidget());
+        auto* dialog = qobject_cast<PreferencesDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         seen = true;
         EXPECT_EQ(dialog->layoutList()->currentData().toInt(), 3);

@@ -33,10 +33,10 @@ void Run(const std::function<void()>& hook) {
 
 }  // namespace
 
-CFrameCommands::CFrameCommands(CMainFrame& frame, const Hooks& hooks)
+FrameCommands::FrameCommands(MainFrame& frame, const Hooks& hooks)
     : m_frame(frame), m_hooks(hooks) {}
 
-const char* CFrameCommands::WebLinkKey(int id) {
+const char* FrameCommands::WebLinkKey(int id) {
     switch (id) {
         case ID_HELP_HOMEPAGE:
             return "URL_HOME";
@@ -53,13 +53,13 @@ const char* CFrameCommands::WebLinkKey(int id) {
     }
 }
 
-void CFrameCommands::RunAroundBeginnerMode(const std::function<void()>& dialog) {
+void FrameCommands::RunAroundBeginnerMode(const std::function<void()>& dialog) {
     const int before = TheEngine().GetBeginnerMode();
     Run(dialog);
     if (TheEngine().GetBeginnerMode() != before) Run(m_hooks.rebuildCommandBars);
 }
 
-void CFrameCommands::SelectTool(int id) {
+void FrameCommands::SelectTool(int id) {
     EngineApi& engine = TheEngine();
     engine.SetDotFocus(-1, -1, -1, -1);
     engine.SetLineFocus(-1, -1, -1, -1);
@@ -68,7 +68,7 @@ void CFrameCommands::SelectTool(int id) {
     m_frame.setCurrentTool(id);
 }
 
-bool CFrameCommands::OnCommand(int id, const CommandArgs&) {
+bool FrameCommands::OnCommand(int id, const CommandArgs&) {
     EngineApi& engine = TheEngine();
     if (IsTool(id)) {
         SelectTool(id);
@@ -148,7 +148,7 @@ bool CFrameCommands::OnCommand(int id, const CommandArgs&) {
     }
 }
 
-void CFrameCommands::UpdateUndoRedo(CommandUpdate& update, bool redo) {
+void FrameCommands::UpdateUndoRedo(CommandUpdate& update, bool redo) {
     EngineApi& engine = TheEngine();
     const char* key = redo ? "EDIT_REDO" : "EDIT_UNDO";
     const int count = redo ? engine.GetRedoCount() : engine.GetUndoCount();
@@ -172,7 +172,7 @@ void CFrameCommands::UpdateUndoRedo(CommandUpdate& update, bool redo) {
     update.description = LookupShortText(key) + name;
 }
 
-void CFrameCommands::UpdateLayoutSize(CommandUpdate& update) {
+void FrameCommands::UpdateLayoutSize(CommandUpdate& update) {
     EngineApi& engine = TheEngine();
     int state = 0;
     if (!engine.IsLayoutOpen() || engine.GetLayoutSizeState(&state) != 0) {
@@ -195,7 +195,7 @@ void CFrameCommands::UpdateLayoutSize(CommandUpdate& update) {
     update.checked = state != 2 && match;
 }
 
-bool CFrameCommands::OnUpdateCommand(CommandUpdate& update) {
+bool FrameCommands::OnUpdateCommand(CommandUpdate& update) {
     const int id = update.id;
     if (IsTool(id) || id == ID_MORPH_DOTSINPICS || id == ID_MORPH_LINESINPICS ||
         id == ID_MORPH_TRISINPICS) {

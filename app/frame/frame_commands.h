@@ -4,13 +4,13 @@
 
 #include "app/commands/command_target.h"
 
-class CMainFrame;
+class MainFrame;
 
 // The commands the main frame handles itself and the frame-level defaults that keep the picture
 // window commands disabled while no picture window takes them: wizards and preferences, undo and
 // redo with their changing captions, the timeline size, the editing tools, the sharing wizards,
 // the web links, the visual styles.
-class CFrameCommands : public CommandTarget {
+class FrameCommands : public CommandTarget {
 public:
     // The dialogs and windows this target starts; each may be left empty while its window does
     // not exist, and the command then does nothing.
@@ -33,7 +33,7 @@ public:
     };
 
     // The hooks are read at each command, so they may be filled in after construction.
-    CFrameCommands(CMainFrame& frame, const Hooks& hooks);
+    FrameCommands(MainFrame& frame, const Hooks& hooks);
 
     bool OnCommand(int id, const CommandArgs& args) override;
     bool OnUpdateCommand(CommandUpdate& update) override;
@@ -47,6 +47,6 @@ private:
     void UpdateUndoRedo(CommandUpdate& update, bool redo);
     void UpdateLayoutSize(CommandUpdate& update);
 
-    CMainFrame& m_frame;
+    MainFrame& m_frame;
     const Hooks& m_hooks;
 };

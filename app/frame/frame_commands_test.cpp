@@ -52,9 +52,9 @@ protected:
     ScopedEngineApi m_scope;
     RecordingLauncher launcher;
     ScopedUiServices m_services;
-    CMainFrame frame;
-    CFrameCommands::Hooks hooks;
-    CFrameCommands commands{frame, hooks};
+    MainFrame frame;
+    FrameCommands::Hooks hooks;
+    FrameCommands commands{frame, hooks};
     int rebuilds = 0;
     int repairs = 0;
 };

@@ -4,7 +4,7 @@
 #include "app/frame/main_frame.h"
 #include "app/panes/preview_viewer.h"
 #include "app/render/after_render.h"
-#include "dialogs/codec/codec_dlg.h"
+#include "dialogs/codec/codec_dialog.h"
 #include "engine/document/layout_document.h"
 
 namespace {
@@ -13,13 +13,13 @@ constexpr int kCloseAfterRender = 1;
 
 }  // namespace
 
-CodecChooser CMainFrame::RenderCodecChooser() {
+CodecChooser MainFrame::RenderCodecChooser() {
     if (m_renderHooks.chooseCodec) return m_renderHooks.chooseCodec;
     return [this](std::string* codec) { return ChooseRenderCodec(this, *codec, codec); };
 }
 
-int CMainFrame::RenderOutput(bool toTempFile, int outputType, const std::string& codec,
-                             QString* outPath) {
+int MainFrame::RenderOutput(bool toTempFile, int outputType, const std::string& codec,
+                            QString* outPath) {
     if (toTempFile) {
         TemporaryRenderPieces pieces;
         pieces.movie = m_renderHooks.renderLayout;
@@ -34,11 +34,11 @@ int CMainFrame::RenderOutput(bool toTempFile, int outputType, const std::string&
     return ::RenderOutput(this, pieces);
 }
 
-void CMainFrame::OnFileRender() {
+void MainFrame::OnFileRender() {
     RenderOutput(false, 0, std::string(), nullptr);
 }
 
-void CMainFrame::OnFileRenderFrame() {
+void MainFrame::OnFileRenderFrame() {
     // Without a shown preview there is no current frame; the first one is rendered then.
     PreviewViewer* viewer = GetPreviewViewer(false);
     const int frame = viewer != nullptr ? viewer->currentFrame() : 0;
@@ -50,7 +50,7 @@ void CMainFrame::OnFileRenderFrame() {
     RenderFrameOutput(this, frame, pieces);
 }
 
-void CMainFrame::RunAutomaticRender() {
+void MainFrame::RunAutomaticRender() {
     if (!TheEngine().IsLayoutOpen()) return;
     RenderOutputPieces pieces;
     pieces.source = m_renderHooks.source;
@@ -63,7 +63,7 @@ void CMainFrame::RunAutomaticRender() {
     ::RenderOutput(this, pieces);
 }
 
-void CMainFrame::AfterRender(bool closeAllowed) {
+void MainFrame::AfterRender(bool closeAllowed) {
     AfterRenderState state;
     int open = 0;
     state.openAfterRender = GetOpenAfterRender(&open) == 0 && open != 0;

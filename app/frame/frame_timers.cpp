@@ -30,19 +30,19 @@ public:
 
 }  // namespace
 
-void CMainFrame::StartHighlight() {
+void MainFrame::StartHighlight() {
     if (m_highlight != nullptr) m_highlight->Start();
 }
 
-void CMainFrame::StopHighlight() {
+void MainFrame::StopHighlight() {
     if (m_highlight != nullptr) m_highlight->Stop();
 }
 
-void CMainFrame::StartStartupTimer() {
-    QTimer::singleShot(0, this, &CMainFrame::RunStartupAction);
+void MainFrame::StartStartupTimer() {
+    QTimer::singleShot(0, this, &MainFrame::RunStartupAction);
 }
 
-void CMainFrame::RunStartupAction() {
+void MainFrame::RunStartupAction() {
     if (!m_settings.emailSent && !m_settings.dontAskForEmail && m_startupHooks.emailSignup)
         m_startupHooks.emailSignup();
     // Only when neither the command line nor a later start opened a layout.
@@ -56,7 +56,7 @@ void CMainFrame::RunStartupAction() {
     if (m_settings.showTutorial) ShowHelpPane(ID_HELP_TUTORIAL);
 }
 
-void CMainFrame::StartPlayback(int state) {
+void MainFrame::StartPlayback(int state) {
     StopPlayback();
     PreviewViewer* viewer = GetPreviewViewer(false);
     if (viewer == nullptr) return;
@@ -77,22 +77,22 @@ void CMainFrame::StartPlayback(int state) {
         m_playTimer = new QTimer(this);
         m_playTimer->setObjectName(QStringLiteral("PreviewPlayTimer"));
         m_playTimer->setTimerType(Qt::PreciseTimer);
-        connect(m_playTimer, &QTimer::timeout, this, &CMainFrame::OnPlayTimer);
+        connect(m_playTimer, &QTimer::timeout, this, &MainFrame::OnPlayTimer);
     }
     m_playClock.Start(interval);
     m_playStarted.start();
     m_playTimer->start(interval);
 }
 
-void CMainFrame::StopPlayback() {
+void MainFrame::StopPlayback() {
     if (m_playTimer != nullptr) m_playTimer->stop();
 }
 
-bool CMainFrame::IsPlaying() const {
+bool MainFrame::IsPlaying() const {
     return m_playTimer != nullptr && m_playTimer->isActive();
 }
 
-void CMainFrame::OnPlayTimer() {
+void MainFrame::OnPlayTimer() {
     PreviewViewer* viewer = GetPreviewViewer(false);
     if (viewer == nullptr) {
         StopPlayback();
@@ -122,7 +122,7 @@ void CMainFrame::OnPlayTimer() {
     if (stop) StopPlayback();
 }
 
-bool CMainFrame::HandlePreviewKey(int key, Qt::KeyboardModifiers modifiers) {
+bool MainFrame::HandlePreviewKey(int key, Qt::KeyboardModifiers modifiers) {
     if (!(modifiers & Qt::AltModifier)) return false;
     if (key == Qt::Key_Up || key == Qt::Key_Down) return true;
     if (key != Qt::Key_Left && key != Qt::Key_Right) return false;
@@ -139,7 +139,7 @@ bool CMainFrame::HandlePreviewKey(int key, Qt::KeyboardModifiers modifiers) {
     return true;
 }
 
-bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+bool MainFrame::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && QApplication::activeWindow() == this &&
         QApplication::activeModalWidget() == nullptr) {
         auto* key = static_cast<QKeyEvent*>(event);

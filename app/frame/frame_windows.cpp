@@ -70,9 +70,9 @@ CommandTarget* TargetOf(QWidget* widget) {
 }
 
 // The frame's own window and layout commands.
-class CFrameWindowCommands : public CommandTarget {
+class FrameWindowCommands : public CommandTarget {
 public:
-    explicit CFrameWindowCommands(CMainFrame& frame) : m_frame(frame) {}
+    explicit FrameWindowCommands(MainFrame& frame) : m_frame(frame) {}
 
     bool OnCommand(int id, const CommandArgs&) override {
         AppSettings& s = m_frame.settings();
@@ -206,7 +206,7 @@ private:
     void HideWindow(int paneId) {
         const bool timeline = paneId == TimelinePaneId;
         if (QDockWidget* dock = m_frame.pane(paneId)) dock->hide();
-        CChildFrame* undocked = timeline ? m_frame.undockedTimeline() : m_frame.undockedPreview();
+        ChildFrame* undocked = timeline ? m_frame.undockedTimeline() : m_frame.undockedPreview();
         if (undocked != nullptr) undocked->destroyWindow();
     }
 
@@ -218,7 +218,7 @@ private:
         if (dock) {
             if (QDockWidget* pane = m_frame.pane(paneId)) pane->hide();
         } else {
-            CChildFrame* undocked =
+            ChildFrame* undocked =
                 timeline ? m_frame.undockedTimeline() : m_frame.undockedPreview();
             if (undocked != nullptr) undocked->destroyWindow();
             show = 1;
@@ -231,13 +231,13 @@ private:
         }
     }
 
-    CMainFrame& m_frame;
+    MainFrame& m_frame;
 };
 
 }  // namespace
 
-void CMainFrame::SetUpWorkspace() {
-    m_workspace = new CPictureWorkspace(this);
+void MainFrame::SetUpWorkspace() {
+    m_workspace = new PictureWorkspace(this);
     setCentralWidget(m_workspace);
     setAcceptDrops(true);
     // The timeline runs under the preview along the whole width.
@@ -245,7 +245,7 @@ void CMainFrame::SetUpWorkspace() {
     setCorner(Qt::BottomLeftCorner, Qt::BottomDockWidgetArea);
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks |
                    QMainWindow::AllowNestedDocks);
-    m_windowCommands = std::make_unique<CFrameWindowCommands>(*this);
+    m_windowCommands = std::make_unique<FrameWindowCommands>(*this);
     m_startupHooks.emailSignup = [this] { SendCommand(ID_SHARE_KEEPINFORMED); };
     // Out-of-range values from the settings fall back to the defaults.
     if (m_settings.viewTabs < ID_VIEW_TABS_NONE || m_settings.viewTabs > ID_VIEW_TABS_GROUPS)
@@ -256,7 +256,7 @@ void CMainFrame::SetUpWorkspace() {
     QApplication::instance()->installEventFilter(this);
 }
 
-void CMainFrame::InstallCommandRoute() {
+void MainFrame::InstallCommandRoute() {
     auto* host =
         findChild<CommandBarHost*>(QStringLiteral("CommandBarHost"), Qt::FindDirectChildrenOnly);
     if (host == nullptr) return;
@@ -267,13 +267,13 @@ void CMainFrame::InstallCommandRoute() {
     });
 }
 
-std::vector<CommandTarget*> CMainFrame::CommandRoute() {
+std::vector<CommandTarget*> MainFrame::CommandRoute() {
     std::vector<CommandTarget*> route;
     auto add = [&route](QWidget* widget) {
         if (CommandTarget* target = TargetOf(widget)) route.push_back(target);
     };
-    if (CChildFrame* active = m_workspace->activeFrame();
-        active != nullptr && active->kind() == CChildFrame::Kind::Picture)
+    if (ChildFrame* active = m_workspace->activeFrame();
+        active != nullptr && active->kind() == ChildFrame::Kind::Picture)
         add(active->view());
     if (IsShown(pane(TimelinePaneId))) add(pane(TimelinePaneId)->widget());
     if (m_undockedTimeline) add(m_undockedTimeline->view());
@@ -282,20 +282,20 @@ std::vector<CommandTarget*> CMainFrame::CommandRoute() {
     return route;
 }
 
-int CMainFrame::PaneSlot(int paneId) const {
+int MainFrame::PaneSlot(int paneId) const {
     for (int i = 0; i < 6; ++i) {
         if (PaneIds[i] == paneId) return i;
     }
     return -1;
 }
 
-QDockWidget* CMainFrame::pane(int paneId) const {
+QDockWidget* MainFrame::pane(int paneId) const {
     const int slot = PaneSlot(paneId);
     return slot >= 0 ? m_panes[slot].data() : nullptr;
 }
 
-QDockWidget* CMainFrame::CreatePane(int paneId, const QString& title, Qt::DockWidgetArea area,
-                                    int size) {
+QDockWidget* MainFrame::CreatePane(int paneId, const QString& title, Qt::DockWidgetArea area,
+                                   int size) {
     auto* dock = new QDockWidget(title, this);
     dock->setObjectName(PaneObjectName(paneId));
     dock->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -325,7 +325,7 @@ QDockWidget* CMainFrame::CreatePane(int paneId, const QString& title, Qt::DockWi
     return dock;
 }
 
-bool CMainFrame::ClosePane(int paneId) {
+bool MainFrame::ClosePane(int paneId) {
     const int slot = PaneSlot(paneId);
     if (slot < 0 || !m_panes[slot]) return false;
     QDockWidget* dock = m_panes[slot];
@@ -337,14 +337,14 @@ bool CMainFrame::ClosePane(int paneId) {
     return true;
 }
 
-void CMainFrame::CloseHelpPanes() {
+void MainFrame::CloseHelpPanes() {
     ClosePane(TutorialPaneId);
     ClosePane(FaqPaneId);
     ClosePane(HelpPaneId);
     ClosePane(StepsPaneId);
 }
 
-void CMainFrame::SavePaneLayout() {
+void MainFrame::SavePaneLayout() {
     if (!m_store) return;
     m_store->beginGroup(QStringLiteral("Panes"));
     for (int paneId : {TimelinePaneId, PreviewPaneId}) {
@@ -358,7 +358,7 @@ void CMainFrame::SavePaneLayout() {
     m_store->endGroup();
 }
 
-void CMainFrame::RestorePaneLayout() {
+void MainFrame::RestorePaneLayout() {
     if (!m_store) return;
     m_store->beginGroup(QStringLiteral("Panes"));
     for (int paneId : {TimelinePaneId, PreviewPaneId}) {
@@ -383,7 +383,7 @@ void CMainFrame::RestorePaneLayout() {
     m_store->endGroup();
 }
 
-void CMainFrame::CloseLayoutPanes() {
+void MainFrame::CloseLayoutPanes() {
     CloseHelpPanes();
     SavePaneLayout();
     ClosePane(TimelinePaneId);
@@ -398,11 +398,11 @@ void CMainFrame::CloseLayoutPanes() {
     }
 }
 
-void CMainFrame::DestroyPictureFrames() {
+void MainFrame::DestroyPictureFrames() {
     m_workspace->closeAll();
 }
 
-void CMainFrame::ShowTimeline() {
+void MainFrame::ShowTimeline() {
     if (!TheEngine().IsLayoutOpen() || !m_settings.showTimeline || TheEngine().GetBeginnerMode())
         return;
     if (m_settings.dockTimeline) {
@@ -418,7 +418,7 @@ void CMainFrame::ShowTimeline() {
         return;
     }
     if (!m_undockedTimeline) {
-        auto* frame = new CChildFrame(CChildFrame::Kind::Timeline, PictureRef{-1, -1, -1});
+        auto* frame = new ChildFrame(ChildFrame::Kind::Timeline, PictureRef{-1, -1, -1});
         frame->setView(MakePaneContent(TimelinePaneId, frame));
         frame->setCaption(LookupText("CAPTION_TIMELINE"));
         m_undockedTimeline = frame;
@@ -431,7 +431,7 @@ void CMainFrame::ShowTimeline() {
         timeline->resetTimeline();
 }
 
-void CMainFrame::ShowPreview() {
+void MainFrame::ShowPreview() {
     if (!TheEngine().IsLayoutOpen() || !m_settings.showPreview) return;
     if (m_settings.dockPreview) {
         if (QDockWidget* dock = pane(PreviewPaneId)) {
@@ -443,7 +443,7 @@ void CMainFrame::ShowPreview() {
         return;
     }
     if (!m_undockedPreview) {
-        auto* frame = new CChildFrame(CChildFrame::Kind::Preview, PictureRef{-1, -1, -1});
+        auto* frame = new ChildFrame(ChildFrame::Kind::Preview, PictureRef{-1, -1, -1});
         frame->setView(MakePaneContent(PreviewPaneId, frame));
         frame->setCaption(LookupText("CAPTION_PREVIEW"));
         m_undockedPreview = frame;
@@ -454,7 +454,7 @@ void CMainFrame::ShowPreview() {
     m_workspace->activate(m_undockedPreview);
 }
 
-PreviewViewer* CMainFrame::GetPreviewViewer(bool create) {
+PreviewViewer* MainFrame::GetPreviewViewer(bool create) {
     auto find = [this]() -> PreviewViewer* {
         if (!m_settings.showPreview) return nullptr;
         if (QDockWidget* dock = pane(PreviewPaneId); dock != nullptr && !dock->isHidden())
@@ -471,7 +471,7 @@ PreviewViewer* CMainFrame::GetPreviewViewer(bool create) {
     return viewer;
 }
 
-void CMainFrame::ShowHelpPane(int command) {
+void MainFrame::ShowHelpPane(int command) {
     const int paneId = command == ID_HELP_TUTORIAL ? TutorialPaneId
                        : command == ID_HELP_FAQ    ? FaqPaneId
                                                    : HelpPaneId;
@@ -502,8 +502,8 @@ void CMainFrame::ShowHelpPane(int command) {
     dock->raise();
 }
 
-void CMainFrame::ShowStepsPane(const QString& text, const QString& caption,
-                               const QString& longCaption) {
+void MainFrame::ShowStepsPane(const QString& text, const QString& caption,
+                              const QString& longCaption) {
     if (QDockWidget* dock = pane(StepsPaneId)) {
         dock->show();
         dock->setWindowTitle(caption);
@@ -524,11 +524,11 @@ void CMainFrame::ShowStepsPane(const QString& text, const QString& caption,
     if (neighbour != nullptr) splitDockWidget(neighbour, dock, Qt::Vertical);
 }
 
-CChildFrame* CMainFrame::FindPictureFrame(int morph, int side, int key, bool followLink) {
+ChildFrame* MainFrame::FindPictureFrame(int morph, int side, int key, bool followLink) {
     std::vector<PictureRef> refs;
-    std::vector<CChildFrame*> frames;
-    for (CChildFrame* frame : m_workspace->frames()) {
-        if (frame->kind() != CChildFrame::Kind::Picture) continue;
+    std::vector<ChildFrame*> frames;
+    for (ChildFrame* frame : m_workspace->frames()) {
+        if (frame->kind() != ChildFrame::Kind::Picture) continue;
         refs.push_back(frame->pictureRef());
         frames.push_back(frame);
     }
@@ -537,8 +537,8 @@ CChildFrame* CMainFrame::FindPictureFrame(int morph, int side, int key, bool fol
     return index >= 0 ? frames[static_cast<size_t>(index)] : nullptr;
 }
 
-CChildFrame* CMainFrame::OpenPictureFrame(int morph, int side, int key, bool followLink) {
-    if (CChildFrame* found = FindPictureFrame(morph, side, key, followLink)) return found;
+ChildFrame* MainFrame::OpenPictureFrame(int morph, int side, int key, bool followLink) {
+    if (ChildFrame* found = FindPictureFrame(morph, side, key, followLink)) return found;
     PictureRef ref{morph, side, key};
     if (followLink) ref = MapLinkedPicture(ref, MorphTypeOf);
     EngineApi& engine = TheEngine();
@@ -550,18 +550,18 @@ CChildFrame* CMainFrame::OpenPictureFrame(int morph, int side, int key, bool fol
             engine.FindNearestMovieKeyFrame(ref.morph, ref.side, frame, &location) == 0)
             ref.location = location;
     }
-    auto* frame = new CChildFrame(CChildFrame::Kind::Picture, ref);
+    auto* frame = new ChildFrame(ChildFrame::Kind::Picture, ref);
     frame->setCaption(LongTitle(ref));
     m_workspace->addFrame(frame);
     return frame;
 }
 
-void CMainFrame::ShowPictureFrame(int morph, int side, int key) {
+void MainFrame::ShowPictureFrame(int morph, int side, int key) {
     SetRedraw(false);
-    CChildFrame* frame = OpenPictureFrame(morph, side, key, true);
+    ChildFrame* frame = OpenPictureFrame(morph, side, key, true);
     ArrangePictureFrames();
-    if (m_workspace->mode() == CPictureWorkspace::TabGroups) {
-        CPictureTabClient* tabs = m_workspace->tabClient();
+    if (m_workspace->mode() == PictureWorkspace::TabGroups) {
+        PictureTabClient* tabs = m_workspace->tabClient();
         tabs->MoveToTabGroup(frame, std::max(0, tabs->GetActiveTabGroupIndex()));
     }
     m_workspace->activate(frame);
@@ -572,12 +572,12 @@ void CMainFrame::ShowPictureFrame(int morph, int side, int key) {
     RedrawAll();
 }
 
-void CMainFrame::OpenMorphPictures(int morph) {
+void MainFrame::OpenMorphPictures(int morph) {
     SetRedraw(false);
-    CChildFrame* second = OpenPictureFrame(morph, 1, -1, true);
-    CChildFrame* first = OpenPictureFrame(morph, 0, -1, true);
-    if (m_workspace->mode() == CPictureWorkspace::TabGroups) {
-        CPictureTabClient* tabs = m_workspace->tabClient();
+    ChildFrame* second = OpenPictureFrame(morph, 1, -1, true);
+    ChildFrame* first = OpenPictureFrame(morph, 0, -1, true);
+    if (m_workspace->mode() == PictureWorkspace::TabGroups) {
+        PictureTabClient* tabs = m_workspace->tabClient();
         const auto [group1, group2] =
             MorphPictureGroups(tabs->GetActiveTabGroupIndex(), tabs->GetTabGroupIndex(first),
                                tabs->GetTabGroupIndex(second));
@@ -587,7 +587,7 @@ void CMainFrame::OpenMorphPictures(int morph) {
         tabs->SelectTab(second);
         tabs->SelectTab(first);
     } else {
-        if (CChildFrame* active = m_workspace->activeFrame(); m_workspace->isMaximized(active))
+        if (ChildFrame* active = m_workspace->activeFrame(); m_workspace->isMaximized(active))
             m_workspace->restore(active);
         ArrangePictureFrames();
         const auto [left, right] = SideBySideRects(m_workspace->clientRect());
@@ -605,16 +605,16 @@ void CMainFrame::OpenMorphPictures(int morph) {
     RedrawAll();
 }
 
-void CMainFrame::ArrangePictureFrames() {
+void MainFrame::ArrangePictureFrames() {
     m_workspace->arrangeInside();
 }
 
-void CMainFrame::OnWindowManager() {
-    CWindowManagerDlg dialog(m_workspace, this);
+void MainFrame::OnWindowManager() {
+    WindowManagerDialog dialog(m_workspace, this);
     dialog.exec();
 }
 
-void CMainFrame::OnViewTabs(int mode) {
+void MainFrame::OnViewTabs(int mode) {
     if (mode == m_settings.viewTabs) return;
     const bool had = m_settings.viewTabs != 0;
     if (had) SetRedraw(false);
@@ -627,35 +627,35 @@ void CMainFrame::OnViewTabs(int mode) {
     }
 }
 
-void CMainFrame::SetRedraw(bool enabled) {
+void MainFrame::SetRedraw(bool enabled) {
     m_redrawEnabled = enabled;
     m_workspace->setUpdatesEnabled(enabled);
 }
 
-void CMainFrame::RedrawAll() {
+void MainFrame::RedrawAll() {
     update();
     m_workspace->update();
 }
 
-void CMainFrame::RefreshTabs() {
+void MainFrame::RefreshTabs() {
     if (m_settings.viewTabs != ID_VIEW_TABS_NONE) m_workspace->refreshTabs();
 }
 
 // BridgeHost.
 
-std::vector<PictureWindow*> CMainFrame::pictureWindows() {
+std::vector<PictureWindow*> MainFrame::pictureWindows() {
     std::vector<PictureWindow*> list;
-    for (CChildFrame* frame : m_workspace->frames()) {
-        if (frame->kind() == CChildFrame::Kind::Picture) list.push_back(frame);
+    for (ChildFrame* frame : m_workspace->frames()) {
+        if (frame->kind() == ChildFrame::Kind::Picture) list.push_back(frame);
     }
     return list;
 }
 
-PictureWindow* CMainFrame::openPictureFrame(int morph, int side, int location) {
+PictureWindow* MainFrame::openPictureFrame(int morph, int side, int location) {
     return OpenPictureFrame(morph, side, location, true);
 }
 
-void CMainFrame::refreshTimeline() {
+void MainFrame::refreshTimeline() {
     auto refresh = [](QWidget* widget) {
         if (widget == nullptr) return;
         if (auto* timeline = dynamic_cast<TimelineWindow*>(widget)) {
@@ -668,28 +668,28 @@ void CMainFrame::refreshTimeline() {
     if (m_undockedTimeline) refresh(m_undockedTimeline->view());
 }
 
-void CMainFrame::markPreviewChanged() {
+void MainFrame::markPreviewChanged() {
     if (PreviewViewer* viewer = GetPreviewViewer(false)) viewer->markLayoutChanged();
 }
 
-void CMainFrame::browsePicture(int morph, int side) {
+void MainFrame::browsePicture(int morph, int side) {
     BrowsePicture(morph, side);
 }
 
-void CMainFrame::refreshWindowTabs() {
+void MainFrame::refreshWindowTabs() {
     RefreshTabs();
 }
 
-void CMainFrame::setFrameUpdatesEnabled(bool enabled) {
+void MainFrame::setFrameUpdatesEnabled(bool enabled) {
     SetRedraw(enabled);
     if (enabled) RedrawAll();
 }
 
-QStringList CMainFrame::DescribeWindows() const {
+QStringList MainFrame::DescribeWindows() const {
     QStringList lines;
     QStringList pictures;
-    for (CChildFrame* frame : m_workspace->frames()) {
-        if (frame->kind() != CChildFrame::Kind::Picture) continue;
+    for (ChildFrame* frame : m_workspace->frames()) {
+        if (frame->kind() != ChildFrame::Kind::Picture) continue;
         const int group = m_workspace->tabClient()->GetTabGroupIndex(frame);
         pictures << QStringLiteral("%1 (group %2)").arg(frame->windowTitle()).arg(group);
     }

@@ -46,17 +46,17 @@ protected:
     ScriptedMessageBoxes boxes;
     ScriptedFileDialogs dialogs;
     ScopedUiServices m_services;
-    CMainFrame frame;
+    MainFrame frame;
 };
 
 TEST_F(FrameWindowsTest, LinkedMorphFirstPictureIsThePreviousMorphsSecond) {
     Open();
-    CChildFrame* end0 = frame.FindPictureFrame(0, 1, -1, false);
+    ChildFrame* end0 = frame.FindPictureFrame(0, 1, -1, false);
     ASSERT_NE(end0, nullptr);
     EXPECT_EQ(frame.FindPictureFrame(1, 0, -1, true), end0);
     EXPECT_EQ(frame.FindPictureFrame(1, 0, -1, false), nullptr);
     EXPECT_EQ(frame.OpenPictureFrame(1, 0, -1, true), end0);
-    CChildFrame* end1 = frame.OpenPictureFrame(1, 1, -1, true);
+    ChildFrame* end1 = frame.OpenPictureFrame(1, 1, -1, true);
     EXPECT_NE(end1, end0);
     EXPECT_EQ(frame.pictureWindows().size(), 3u);
 }
@@ -65,8 +65,8 @@ TEST_F(FrameWindowsTest, WithoutTabsTheMorphPicturesShareTheClientArea) {
     frame.OnViewTabs(ID_VIEW_TABS_NONE);
     frame.show();
     Open();
-    CChildFrame* first = frame.FindPictureFrame(0, 0, -1, false);
-    CChildFrame* second = frame.FindPictureFrame(0, 1, -1, false);
+    ChildFrame* first = frame.FindPictureFrame(0, 0, -1, false);
+    ChildFrame* second = frame.FindPictureFrame(0, 1, -1, false);
     const QRect client = frame.workspace()->clientRect();
     const QRect left = frame.workspace()->frameGeometry(first);
     const QRect right = frame.workspace()->frameGeometry(second);

@@ -52,17 +52,17 @@ QString DroppedFile(const QMimeData* data) {
 
 }  // namespace
 
-void CMainFrame::ShowEngineError(int code) {
+void MainFrame::ShowEngineError(int code) {
     ShowMessage(this, ErrorText(code), code > 0 ? MessageKind::Error : MessageKind::Information);
 }
 
-bool CMainFrame::SendCommand(int id) {
+bool MainFrame::SendCommand(int id) {
     auto* host =
         findChild<CommandBarHost*>(QStringLiteral("CommandBarHost"), Qt::FindDirectChildrenOnly);
     return host != nullptr && host->router().Execute(id);
 }
 
-bool CMainFrame::AcquireLayout(QWidget* caller) {
+bool MainFrame::AcquireLayout(QWidget* caller) {
     if (!m_layoutBusy.TryTake(caller)) return false;
     if (isMinimized()) showNormal();
     if (!TheEngine().IsLayoutOpen()) return true;
@@ -71,7 +71,7 @@ bool CMainFrame::AcquireLayout(QWidget* caller) {
     return false;
 }
 
-void CMainFrame::OpenLayoutFile(const QString& path) {
+void MainFrame::OpenLayoutFile(const QString& path) {
     int result = 0;
     {
         WaitCursor wait;
@@ -90,7 +90,7 @@ void CMainFrame::OpenLayoutFile(const QString& path) {
     OnLayoutOpened();
 }
 
-void CMainFrame::OpenLayoutText(const QString& xml) {
+void MainFrame::OpenLayoutText(const QString& xml) {
     int result = 0;
     {
         WaitCursor wait;
@@ -105,11 +105,11 @@ void CMainFrame::OpenLayoutText(const QString& xml) {
     OnLayoutOpened();
 }
 
-void CMainFrame::ShowInputMovieBar(bool show) {
+void MainFrame::ShowInputMovieBar(bool show) {
     if (auto* bar = findChild<QToolBar*>(QStringLiteral("TB_INPUTMOVIE"))) bar->setVisible(show);
 }
 
-void CMainFrame::OnLayoutOpened() {
+void MainFrame::OnLayoutOpened() {
     EngineApi& engine = TheEngine();
     CloseHelpPanes();
     ShowTimeline();
@@ -134,13 +134,13 @@ void CMainFrame::OnLayoutOpened() {
     }
     if (keep) {
         if ((engine.GetLayoutControlFlags() & 2) != 0)
-            QMetaObject::invokeMethod(this, &CMainFrame::RunAutomaticRender, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, &MainFrame::RunAutomaticRender, Qt::QueuedConnection);
         StartHighlight();
     }
     m_layoutBusy.Release();
 }
 
-bool CMainFrame::CloseLayout(bool userClose) {
+bool MainFrame::CloseLayout(bool userClose) {
     EngineApi& engine = TheEngine();
     if (userClose && engine.IsLayoutOpen() && !engine.IsLayoutUnchanged()) {
         const MessageAnswer answer =
@@ -167,7 +167,7 @@ bool CMainFrame::CloseLayout(bool userClose) {
     return true;
 }
 
-void CMainFrame::OnFileNew() {
+void MainFrame::OnFileNew() {
     if (!AcquireLayout()) return;
     if (TheEngine().NewLayout(m_settings.newLayout) == 0) {
         OnLayoutOpened();
@@ -176,7 +176,7 @@ void CMainFrame::OnFileNew() {
     }
 }
 
-void CMainFrame::OnFileOpen() {
+void MainFrame::OnFileOpen() {
     // The file is chosen before the open layout is closed: the save prompt comes afterwards.
     const QString path = TheFileDialogs().OpenFile(this, LookupText("FILE_OPENLAYOUT"),
                                                    QDir::currentPath(), LayoutFilter());
@@ -184,11 +184,11 @@ void CMainFrame::OnFileOpen() {
     OpenLayoutFile(path);
 }
 
-void CMainFrame::OnFileSave() {
+void MainFrame::OnFileSave() {
     SaveLayout();
 }
 
-bool CMainFrame::SaveLayout() {
+bool MainFrame::SaveLayout() {
     int result = 0;
     {
         WaitCursor wait;
@@ -198,7 +198,7 @@ bool CMainFrame::SaveLayout() {
     return result == 0 || SaveLayoutAs();
 }
 
-bool CMainFrame::SaveLayoutAs() {
+bool MainFrame::SaveLayoutAs() {
     EngineApi& engine = TheEngine();
     const QString initial = QFile::decodeName(engine.GetLayoutPath().c_str());
     QString path =
@@ -219,7 +219,7 @@ bool CMainFrame::SaveLayoutAs() {
     return true;
 }
 
-void CMainFrame::OnFileRevert() {
+void MainFrame::OnFileRevert() {
     if (ShowMessage(this, LookupText("Q_LAYOUT_REVERT"), MessageKind::Question,
                     MessageButtons::YesNo) != MessageAnswer::Yes)
         return;
@@ -239,7 +239,7 @@ void CMainFrame::OnFileRevert() {
     OnLayoutOpened();
 }
 
-bool CMainFrame::OnCopyData(int tag, const QString& text) {
+bool MainFrame::OnCopyData(int tag, const QString& text) {
     if (tag != 0) return false;
     if (text.isEmpty() || !AcquireLayout()) return true;
     if (text.startsWith(QLatin1Char('*'))) {
@@ -250,15 +250,15 @@ bool CMainFrame::OnCopyData(int tag, const QString& text) {
     return true;
 }
 
-void CMainFrame::OpenCommandLineText(const QString& text) {
+void MainFrame::OpenCommandLineText(const QString& text) {
     OnCopyData(0, text);
 }
 
-bool CMainFrame::CanAcceptDrop(const QMimeData* data) const {
+bool MainFrame::CanAcceptDrop(const QMimeData* data) const {
     return QApplication::activeModalWidget() == nullptr && !DroppedFile(data).isEmpty();
 }
 
-void CMainFrame::HandleDrop(const QMimeData* data) {
+void MainFrame::HandleDrop(const QMimeData* data) {
     const QString path = DroppedFile(data);
     if (path.isEmpty() || QApplication::activeModalWidget() != nullptr) return;
     // The dragging program waits until the drop returns; a save prompt must not run inside it.
@@ -270,11 +270,11 @@ void CMainFrame::HandleDrop(const QMimeData* data) {
         Qt::QueuedConnection);
 }
 
-void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+void MainFrame::dragEnterEvent(QDragEnterEvent* event) {
     dragMoveEvent(event);
 }
 
-void CMainFrame::dragMoveEvent(QDragMoveEvent* event) {
+void MainFrame::dragMoveEvent(QDragMoveEvent* event) {
     if (CanAcceptDrop(event->mimeData())) {
         event->setDropAction(Qt::LinkAction);
         event->accept();
@@ -283,14 +283,14 @@ void CMainFrame::dragMoveEvent(QDragMoveEvent* event) {
     }
 }
 
-void CMainFrame::dropEvent(QDropEvent* event) {
+void MainFrame::dropEvent(QDropEvent* event) {
     HandleDrop(event->mimeData());
     // Reported as not accepted, so a move never deletes the dragged file.
     event->setDropAction(Qt::IgnoreAction);
     event->ignore();
 }
 
-void CMainFrame::ShowLoadFailure(const QString& path, int result, const std::string& reason) {
+void MainFrame::ShowLoadFailure(const QString& path, int result, const std::string& reason) {
     QString text = LookupText("ERR_PICTURE_LOADFAIL_FILENAME1") + path +
                    LookupText("ERR_PICTURE_LOADFAIL_FILENAME2");
     if (result == 6) {
@@ -303,7 +303,7 @@ void CMainFrame::ShowLoadFailure(const QString& path, int result, const std::str
     ShowMessage(this, text, MessageKind::Error);
 }
 
-bool CMainFrame::LoadPictureFile(int morph, int side, const QString& path) {
+bool MainFrame::LoadPictureFile(int morph, int side, const QString& path) {
     EngineApi& engine = TheEngine();
     std::string reason;
     int result = 0;
@@ -325,7 +325,7 @@ bool CMainFrame::LoadPictureFile(int morph, int side, const QString& path) {
     return true;
 }
 
-void CMainFrame::BrowsePicture(int morph, int side) {
+void MainFrame::BrowsePicture(int morph, int side) {
     std::string filter;
     if (!QueryEngineText(
             [](char* buffer, int* size) { return TheEngine().GetPictureOpenFilter(buffer, size); },

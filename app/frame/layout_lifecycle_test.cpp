@@ -52,7 +52,7 @@ protected:
     ScriptedFileDialogs dialogs;
     ScopedUiServices m_services;
     RecordingSink sink;
-    CMainFrame frame;
+    MainFrame frame;
 };
 
 TEST_F(LayoutLifecycleTest, ErrorTextTableCoversResultsWarningsAndUnknownCodes) {
@@ -327,7 +327,7 @@ TEST_F(LayoutLifecycleTest, AutomaticRenderRunsOnlyWhenConfirmedAndThenClosesAsA
 TEST_F(LayoutLifecycleTest, TemporaryRendersAreRemovedWithTheFrame) {
     QString path;
     {
-        CMainFrame other(nullptr, nullptr);
+        MainFrame other(nullptr, nullptr);
         other.renderHooks().renderLayout = [](const RenderTarget&) { return 0; };
         ASSERT_EQ(other.RenderOutput(true, 4, std::string(), &path), 1);
         EXPECT_TRUE(QFileInfo(path).isFile());

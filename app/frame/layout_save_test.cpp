@@ -64,7 +64,7 @@ private:
 
 TEST(LayoutSaveRealEngine, FailedSaveKeepsTheOldFileAndMovesOnToSaveAs) {
     EngineSession session;
-    CMainApp::LoadLanguage(QString());
+    MainApp::LoadLanguage(QString());
     QTemporaryDir scratch;
     ASSERT_TRUE(scratch.isValid());
     const QDir samples(QCoreApplication::applicationDirPath() + "/data/Samples");
@@ -77,7 +77,7 @@ TEST(LayoutSaveRealEngine, FailedSaveKeepsTheOldFileAndMovesOnToSaveAs) {
     ASSERT_FALSE(before.isEmpty());
 
     ScriptedMessageBoxes boxes;
-    CMainFrame frame(nullptr, nullptr);
+    MainFrame frame(nullptr, nullptr);
     ASSERT_TRUE(frame.AcquireLayout());
     frame.OpenLayoutFile(original);
     ASSERT_TRUE(TheEngine().IsLayoutOpen());

@@ -19,21 +19,21 @@
 
 namespace {
 
-CMainFrame* g_mainFrame = nullptr;
+MainFrame* g_mainFrame = nullptr;
 
-CMainFrame::CommandBarBuilder& Builder() {
-    static CMainFrame::CommandBarBuilder builder;
+MainFrame::CommandBarBuilder& Builder() {
+    static MainFrame::CommandBarBuilder builder;
     return builder;
 }
 
 }  // namespace
 
-CMainFrame* MainFrame() {
+MainFrame* RunningMainFrame() {
     return g_mainFrame;
 }
 
-CMainFrame::CMainFrame(std::unique_ptr<QSettings> settings,
-                       std::unique_ptr<PasswordStore> passwords, QWidget* parent)
+MainFrame::MainFrame(std::unique_ptr<QSettings> settings, std::unique_ptr<PasswordStore> passwords,
+                     QWidget* parent)
     : QMainWindow(parent), m_store(std::move(settings)), m_passwords(std::move(passwords)) {
     g_mainFrame = this;
     setObjectName(QStringLiteral("MainFrame"));
@@ -59,16 +59,16 @@ CMainFrame::CMainFrame(std::unique_ptr<QSettings> settings,
     SetUpWorkspace();
 }
 
-CMainFrame::~CMainFrame() {
+MainFrame::~MainFrame() {
     RemoveTemporaryRenderFolder();
     if (g_mainFrame == this) g_mainFrame = nullptr;
 }
 
-void CMainFrame::SetCommandBarBuilder(CommandBarBuilder builder) {
+void MainFrame::SetCommandBarBuilder(CommandBarBuilder builder) {
     Builder() = std::move(builder);
 }
 
-void CMainFrame::BuildCommandBars() {
+void MainFrame::BuildCommandBars() {
     menuBar()->clear();
     if (Builder()) {
         Builder()(*this);
@@ -78,7 +78,7 @@ void CMainFrame::BuildCommandBars() {
     InstallCommandRoute();
 }
 
-void CMainFrame::BuildDefaultMenus() {
+void MainFrame::BuildDefaultMenus() {
     QMenu* file = menuBar()->addMenu(LookupText("FILE"));
     file->setObjectName(QStringLiteral("FileMenu"));
     m_recentMenu = file;
@@ -87,10 +87,10 @@ void CMainFrame::BuildDefaultMenus() {
     QMenu* help = menuBar()->addMenu(LookupText("HELP"));
     help->setObjectName(QStringLiteral("HelpMenu"));
     QAction* about = help->addAction(LookupText("HELP_ABOUT"));
-    connect(about, &QAction::triggered, this, &CMainFrame::ShowAboutDialog);
+    connect(about, &QAction::triggered, this, &MainFrame::ShowAboutDialog);
 }
 
-void CMainFrame::RebuildRecentMenu() {
+void MainFrame::RebuildRecentMenu() {
     if (m_recentMenu == nullptr) return;
     m_recentMenu->clear();
     for (int i = 0; i < m_recentFiles.entries().size(); ++i) {
@@ -100,30 +100,30 @@ void CMainFrame::RebuildRecentMenu() {
     }
     QAction* clear = m_recentMenu->addAction(LookupText("FILE_CLEARMRU"));
     clear->setEnabled(!m_recentFiles.entries().isEmpty());
-    connect(clear, &QAction::triggered, this, &CMainFrame::ClearRecentLayouts);
+    connect(clear, &QAction::triggered, this, &MainFrame::ClearRecentLayouts);
     m_recentMenu->addSeparator();
     QAction* exit = m_recentMenu->addAction(LookupText("FILE_EXIT"));
     connect(exit, &QAction::triggered, this, &QWidget::close);
 }
 
-void CMainFrame::ShowAboutDialog() {
-    CAboutDlg dialog(this);
+void MainFrame::ShowAboutDialog() {
+    AboutDialog dialog(this);
     dialog.exec();
 }
 
-void CMainFrame::OpenRecentLayout(int index) {
+void MainFrame::OpenRecentLayout(int index) {
     if (index < 0 || index >= m_recentFiles.entries().size()) return;
     const QString path = m_recentFiles.entries()[index];
     if (!AcquireLayout()) return;
     OpenLayoutFile(path);
 }
 
-void CMainFrame::ClearRecentLayouts() {
+void MainFrame::ClearRecentLayouts() {
     m_recentFiles.Clear();
     RebuildRecentMenu();
 }
 
-void CMainFrame::closeEvent(QCloseEvent* event) {
+void MainFrame::closeEvent(QCloseEvent* event) {
     if (!CloseLayout(true)) {
         event->ignore();
         return;

@@ -17,7 +17,7 @@
 #include "app/render/render_output.h"
 #include "app/workspace/child_frame.h"
 
-class CPictureWorkspace;
+class PictureWorkspace;
 class HighlightTicker;
 class PasswordStore;
 class PreviewViewer;
@@ -29,20 +29,20 @@ class QSettings;
 
 // The program's main window. It keeps the settings (read when it is created, written when it
 // closes), the folders and the recent-layout list, and it is the engine callbacks' host.
-class CMainFrame : public QMainWindow, public BridgeHost {
+class MainFrame : public QMainWindow, public BridgeHost {
     Q_OBJECT
 
 public:
     // `settings` is the program's settings store (company and application names); `passwords`
     // the keyring, or null to keep no passwords.
-    CMainFrame(std::unique_ptr<QSettings> settings, std::unique_ptr<PasswordStore> passwords,
-               QWidget* parent = nullptr);
-    ~CMainFrame() override;
+    MainFrame(std::unique_ptr<QSettings> settings, std::unique_ptr<PasswordStore> passwords,
+              QWidget* parent = nullptr);
+    ~MainFrame() override;
 
     // Builds the menus and toolbars. The command bars are built by their own module; until it
     // has hooked in through SetCommandBarBuilder, a plain File and Help menu stand in.
     void BuildCommandBars();
-    using CommandBarBuilder = std::function<void(CMainFrame&)>;
+    using CommandBarBuilder = std::function<void(MainFrame&)>;
     static void SetCommandBarBuilder(CommandBarBuilder builder);
 
     // The settings members; dialogs and wizards read and change them directly.
@@ -101,8 +101,8 @@ public:
     QDockWidget* pane(int paneId) const;
     void ShowHelpPane(int command);
     void ShowStepsPane(const QString& text, const QString& caption, const QString& longCaption);
-    CChildFrame* FindPictureFrame(int morph, int side, int key, bool followLink);
-    CChildFrame* OpenPictureFrame(int morph, int side, int key, bool followLink);
+    ChildFrame* FindPictureFrame(int morph, int side, int key, bool followLink);
+    ChildFrame* OpenPictureFrame(int morph, int side, int key, bool followLink);
     void ShowPictureFrame(int morph, int side, int key);
     void OpenMorphPictures(int morph);
     void ArrangePictureFrames();
@@ -113,9 +113,9 @@ public:
     bool RedrawEnabled() const { return m_redrawEnabled; }
     void RedrawAll();
     void RefreshTabs();
-    CPictureWorkspace* workspace() const { return m_workspace; }
-    CChildFrame* undockedTimeline() const { return m_undockedTimeline; }
-    CChildFrame* undockedPreview() const { return m_undockedPreview; }
+    PictureWorkspace* workspace() const { return m_workspace; }
+    ChildFrame* undockedTimeline() const { return m_undockedTimeline; }
+    ChildFrame* undockedPreview() const { return m_undockedPreview; }
     // The command targets before the frame's own: the active picture view, then the timeline
     // and the preview windows that are shown.
     std::vector<CommandTarget*> CommandRoute();
@@ -224,10 +224,10 @@ private:
     void InstallCommandRoute();
     void StartHighlight();
     void StopHighlight();
-    CPictureWorkspace* m_workspace = nullptr;
+    PictureWorkspace* m_workspace = nullptr;
     QPointer<QDockWidget> m_panes[6];
-    QPointer<CChildFrame> m_undockedTimeline;
-    QPointer<CChildFrame> m_undockedPreview;
+    QPointer<ChildFrame> m_undockedTimeline;
+    QPointer<ChildFrame> m_undockedPreview;
     QString m_stepsText;
     bool m_redrawEnabled = true;
     HighlightTicker* m_highlight = nullptr;
@@ -241,4 +241,4 @@ private:
 };
 
 // The running main frame, or null.
-CMainFrame* MainFrame();
+MainFrame* RunningMainFrame();

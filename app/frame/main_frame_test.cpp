@@ -39,11 +39,11 @@ protected:
     }
     ~MainFrameTest() override { QDir::setCurrent(m_savedFolder); }
 
-    std::unique_ptr<CMainFrame> MakeFrame() {
+    std::unique_ptr<MainFrame> MakeFrame() {
         auto store = std::make_unique<QSettings>(SettingsPath(), QSettings::IniFormat);
         auto passwords = std::make_unique<MemoryPasswordStore>();
         m_passwords = passwords.get();
-        return std::make_unique<CMainFrame>(std::move(store), std::move(passwords));
+        return std::make_unique<MainFrame>(std::move(store), std::move(passwords));
     }
     QString SettingsPath() const { return m_dir.filePath("settings.ini"); }
     QStringList StoredKeys() const {
@@ -151,27 +151,27 @@ TEST_F(MainFrameTest, HighlightStepsOncePerIdlePassAndOnTheThirdBusyPeriod) {
 }
 
 TEST_F(MainFrameTest, UnreadableLanguageFileFallsBackToTheBuiltInTexts) {
-    CMainApp::LoadLanguage("/nonexistent/lang.txt");
+    MainApp::LoadLanguage("/nonexistent/lang.txt");
     ASSERT_EQ(m_engine.calls.size(), 2u);
     EXPECT_EQ(m_engine.calls[0], "LoadLanguageFile /nonexistent/lang.txt");
     EXPECT_EQ(m_engine.calls[1], "LoadLanguageText");
     m_engine.calls.clear();
     m_engine.languageFileResult = 0;
-    CMainApp::LoadLanguage("/good/lang.txt");
+    MainApp::LoadLanguage("/good/lang.txt");
     EXPECT_EQ(m_engine.calls.size(), 1u);
 }
 
 TEST(MainFrameRealEngine, BuiltInTextsShowInsteadOfKeys) {
     EngineSession session;
-    CMainApp::LoadLanguage("/nonexistent/lang.txt");
+    MainApp::LoadLanguage("/nonexistent/lang.txt");
     EXPECT_EQ(LookupText("DLG_OK"), QStringLiteral("&OK"));
     EXPECT_EQ(LookupText("UNITS_TIMESEP"), QStringLiteral(":"));
 }
 
 TEST(AboutDialog, ShowsEveryTextUnclippedAndOpensTheMakersPages) {
     EngineSession session;
-    CMainApp::LoadLanguage(QString());
-    CAboutDlg dialog;
+    MainApp::LoadLanguage(QString());
+    AboutDialog dialog;
     dialog.show();
     for (QLabel* label : dialog.findChildren<QLabel*>()) {
         if (label->pixmap().isNull() && !label->wordWrap()) {

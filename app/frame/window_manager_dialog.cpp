@@ -19,7 +19,7 @@ constexpr const char* ButtonKeys[] = {"DLGWINDOWS_ACTIVATE", "DLG_OK",          
 
 }  // namespace
 
-CWindowManagerDlg::CWindowManagerDlg(CPictureWorkspace* workspace, QWidget* parent)
+WindowManagerDialog::WindowManagerDialog(PictureWorkspace* workspace, QWidget* parent)
     : QDialog(parent), m_workspace(workspace) {
     setObjectName(QStringLiteral("WindowManagerDialog"));
     setWindowTitle(QStringLiteral("DLGWINDOWS"));
@@ -47,34 +47,34 @@ CWindowManagerDlg::CWindowManagerDlg(CPictureWorkspace* workspace, QWidget* pare
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(button("DLGWINDOWS_ACTIVATE"), &QPushButton::clicked, this,
-            &CWindowManagerDlg::OnActivate);
+            &WindowManagerDialog::OnActivate);
     connect(button("DLGWINDOWS_CLOSE"), &QPushButton::clicked, this,
-            &CWindowManagerDlg::OnCloseWindows);
+            &WindowManagerDialog::OnCloseWindows);
     connect(button("DLGWINDOWS_MINIMIZE"), &QPushButton::clicked, this,
-            &CWindowManagerDlg::OnMinimize);
+            &WindowManagerDialog::OnMinimize);
     connect(button("WINDOW_CASCADE"), &QPushButton::clicked, this,
             [this] { Arrange(ID_WINDOW_CASCADE); });
     connect(button("WINDOW_TILEHORZ"), &QPushButton::clicked, this,
             [this] { Arrange(ID_WINDOW_TILEHORZ); });
     connect(button("WINDOW_TILEVERT"), &QPushButton::clicked, this,
             [this] { Arrange(ID_WINDOW_TILEVERT); });
-    connect(m_list, &QListWidget::itemSelectionChanged, this, &CWindowManagerDlg::UpdateButtons);
-    connect(m_list, &QListWidget::itemDoubleClicked, this, &CWindowManagerDlg::OnActivate);
+    connect(m_list, &QListWidget::itemSelectionChanged, this, &WindowManagerDialog::UpdateButtons);
+    connect(m_list, &QListWidget::itemDoubleClicked, this, &WindowManagerDialog::OnActivate);
 
     FillList();
 }
 
-QPushButton* CWindowManagerDlg::button(const char* key) const {
+QPushButton* WindowManagerDialog::button(const char* key) const {
     return findChild<QPushButton*>(QString::fromLatin1(key));
 }
 
-void CWindowManagerDlg::FillList() {
+void WindowManagerDialog::FillList() {
     m_list->clear();
     m_rows.clear();
-    CChildFrame* active = m_workspace != nullptr ? m_workspace->activeFrame() : nullptr;
-    const QList<CChildFrame*> frames =
-        m_workspace != nullptr ? m_workspace->frames() : QList<CChildFrame*>();
-    for (CChildFrame* frame : frames) {
+    ChildFrame* active = m_workspace != nullptr ? m_workspace->activeFrame() : nullptr;
+    const QList<ChildFrame*> frames =
+        m_workspace != nullptr ? m_workspace->frames() : QList<ChildFrame*>();
+    for (ChildFrame* frame : frames) {
         auto* item = new QListWidgetItem(frame->windowIcon(), frame->windowTitle(), m_list);
         m_rows << frame;
         if (frame == active) m_list->setCurrentItem(item);
@@ -83,45 +83,45 @@ void CWindowManagerDlg::FillList() {
     UpdateButtons();
 }
 
-QList<CChildFrame*> CWindowManagerDlg::SelectedFrames() const {
-    QList<CChildFrame*> selected;
+QList<ChildFrame*> WindowManagerDialog::SelectedFrames() const {
+    QList<ChildFrame*> selected;
     for (int row = 0; row < m_list->count(); ++row) {
         if (m_list->item(row)->isSelected() && m_rows.value(row)) selected << m_rows[row].data();
     }
     return selected;
 }
 
-void CWindowManagerDlg::UpdateButtons() {
+void WindowManagerDialog::UpdateButtons() {
     const int selected = static_cast<int>(SelectedFrames().size());
     const bool any = m_list->count() > 0;
     button("DLGWINDOWS_ACTIVATE")->setEnabled(selected == 1);
     button("DLGWINDOWS_CLOSE")->setEnabled(selected > 0);
     // Tabs and tab groups have no minimised windows.
     button("DLGWINDOWS_MINIMIZE")
-        ->setEnabled(selected > 0 && m_workspace->mode() == CPictureWorkspace::NoTabs);
+        ->setEnabled(selected > 0 && m_workspace->mode() == PictureWorkspace::NoTabs);
     for (const char* key : {"WINDOW_CASCADE", "WINDOW_TILEHORZ", "WINDOW_TILEVERT"})
         button(key)->setEnabled(any);
 }
 
-void CWindowManagerDlg::OnActivate() {
-    const QList<CChildFrame*> selected = SelectedFrames();
+void WindowManagerDialog::OnActivate() {
+    const QList<ChildFrame*> selected = SelectedFrames();
     if (selected.size() != 1) return;
     m_workspace->activate(selected.front());
     accept();
 }
 
-void CWindowManagerDlg::OnCloseWindows() {
+void WindowManagerDialog::OnCloseWindows() {
     // A window that refuses (beginner mode) stays in the list.
-    for (CChildFrame* frame : SelectedFrames()) frame->close();
+    for (ChildFrame* frame : SelectedFrames()) frame->close();
     FillList();
 }
 
-void CWindowManagerDlg::OnMinimize() {
-    for (CChildFrame* frame : SelectedFrames()) m_workspace->minimize(frame);
+void WindowManagerDialog::OnMinimize() {
+    for (ChildFrame* frame : SelectedFrames()) m_workspace->minimize(frame);
     UpdateButtons();
 }
 
-void CWindowManagerDlg::Arrange(int command) {
+void WindowManagerDialog::Arrange(int command) {
     switch (command) {
         case ID_WINDOW_CASCADE:
             m_workspace->cascade();

@@ -4,18 +4,18 @@
 #include <QList>
 #include <QPointer>
 
-class CChildFrame;
-class CPictureWorkspace;
+class ChildFrame;
+class PictureWorkspace;
 class QListWidget;
 class QPushButton;
 
 // The list of open windows (Window > Windows...): activate, close, minimise or arrange them
 // without hunting for them in the workspace.
-class CWindowManagerDlg : public QDialog {
+class WindowManagerDialog : public QDialog {
     Q_OBJECT
 
 public:
-    explicit CWindowManagerDlg(CPictureWorkspace* workspace, QWidget* parent = nullptr);
+    explicit WindowManagerDialog(PictureWorkspace* workspace, QWidget* parent = nullptr);
 
     QListWidget* windowList() const { return m_list; }
     // The buttons by their language keys, for tests.
@@ -23,14 +23,14 @@ public:
 
 private:
     void FillList();
-    QList<CChildFrame*> SelectedFrames() const;
+    QList<ChildFrame*> SelectedFrames() const;
     void UpdateButtons();
     void OnActivate();
     void OnCloseWindows();
     void OnMinimize();
     void Arrange(int command);
 
-    CPictureWorkspace* m_workspace;
+    PictureWorkspace* m_workspace;
     QListWidget* m_list = nullptr;
-    QList<QPointer<CChildFrame>> m_rows;
+    QList<QPointer<ChildFrame>> m_rows;
 };

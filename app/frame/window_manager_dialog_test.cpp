@@ -38,12 +38,12 @@ class WindowManagerTest : public ::testing::Test {
 protected:
     WindowManagerTest() : m_scope(engine) {
         engine.beginnerMode = 0;
-        workspace.setMode(CPictureWorkspace::NoTabs);
+        workspace.setMode(PictureWorkspace::NoTabs);
         workspace.resize(800, 600);
         workspace.show();
     }
-    CChildFrame* Add(int morph, int side) {
-        auto* frame = new CChildFrame(CChildFrame::Kind::Picture, PictureRef{morph, side, -1});
+    ChildFrame* Add(int morph, int side) {
+        auto* frame = new ChildFrame(ChildFrame::Kind::Picture, PictureRef{morph, side, -1});
         frame->setCaption(QStringLiteral("Morph %1 - Picture %2").arg(morph + 1).arg(side + 1));
         workspace.addFrame(frame);
         workspace.restore(frame);
@@ -51,18 +51,18 @@ protected:
     }
     EngineSession session;
     // The built-in table, loaded into the real engine before the fake takes over.
-    bool m_language = (CMainApp::LoadLanguage(QString()), true);
+    bool m_language = (MainApp::LoadLanguage(QString()), true);
     LanguageFakeEngine engine;
     ScopedEngineApi m_scope;
-    CPictureWorkspace workspace;
+    PictureWorkspace workspace;
 };
 
 TEST_F(WindowManagerTest, ListsTheWindowsWithTheKitsButtonsButNoSave) {
     Add(0, 0);
-    CChildFrame* b = Add(0, 1);
+    ChildFrame* b = Add(0, 1);
     Add(1, 1);
     workspace.activate(b);
-    CWindowManagerDlg dialog(&workspace);
+    WindowManagerDialog dialog(&workspace);
     dialog.show();
     QApplication::processEvents();
 
@@ -84,11 +84,11 @@ TEST_F(WindowManagerTest, ListsTheWindowsWithTheKitsButtonsButNoSave) {
 }
 
 TEST_F(WindowManagerTest, ActivatesClosesAndMinimisesTheSelectedWindows) {
-    CChildFrame* a = Add(0, 0);
-    CChildFrame* b = Add(0, 1);
-    CChildFrame* c = Add(1, 1);
+    ChildFrame* a = Add(0, 0);
+    ChildFrame* b = Add(0, 1);
+    ChildFrame* c = Add(1, 1);
     workspace.activate(a);
-    CWindowManagerDlg dialog(&workspace);
+    WindowManagerDialog dialog(&workspace);
     QListWidget* list = dialog.windowList();
 
     // Several selected: no single window to activate.
@@ -101,7 +101,7 @@ TEST_F(WindowManagerTest, ActivatesClosesAndMinimisesTheSelectedWindows) {
     EXPECT_FALSE(b->parentWidget()->isMinimized());
 
     dialog.button("DLGWINDOWS_CLOSE")->click();
-    EXPECT_EQ(workspace.frames(), QList<CChildFrame*>{b});
+    EXPECT_EQ(workspace.frames(), QList<ChildFrame*>{b});
     ASSERT_EQ(list->count(), 1);
 
     // A window that may not close (beginner mode) stays listed.
@@ -110,8 +110,8 @@ TEST_F(WindowManagerTest, ActivatesClosesAndMinimisesTheSelectedWindows) {
     dialog.button("DLGWINDOWS_CLOSE")->click();
     EXPECT_EQ(list->count(), 1);
 
-    CChildFrame* d = Add(2, 0);
-    CWindowManagerDlg second(&workspace);
+    ChildFrame* d = Add(2, 0);
+    WindowManagerDialog second(&workspace);
     second.windowList()->clearSelection();
     second.windowList()->item(1)->setSelected(true);
     ASSERT_TRUE(second.button("DLGWINDOWS_ACTIVATE")->isEnabled());
@@ -120,15 +120,15 @@ TEST_F(WindowManagerTest, ActivatesClosesAndMinimisesTheSelectedWindows) {
     EXPECT_EQ(second.result(), QDialog::Accepted);
 
     // Tab forms have no minimised windows.
-    workspace.setMode(CPictureWorkspace::TabGroups);
-    CWindowManagerDlg tabbed(&workspace);
+    workspace.setMode(PictureWorkspace::TabGroups);
+    WindowManagerDialog tabbed(&workspace);
     tabbed.windowList()->item(0)->setSelected(true);
     EXPECT_FALSE(tabbed.button("DLGWINDOWS_MINIMIZE")->isEnabled());
     EXPECT_TRUE(tabbed.button("WINDOW_CASCADE")->isEnabled());
 }
 
 TEST_F(WindowManagerTest, TilingMakesRowsOrColumnsCoveringTheArea) {
-    const QList<CChildFrame*> frames = {Add(0, 0), Add(0, 1), Add(1, 1)};
+    const QList<ChildFrame*> frames = {Add(0, 0), Add(0, 1), Add(1, 1)};
     const QRect client = workspace.clientRect();
     struct Case {
         Qt::Orientation orientation;
@@ -137,7 +137,7 @@ TEST_F(WindowManagerTest, TilingMakesRowsOrColumnsCoveringTheArea) {
     for (const Case& c : {Case{Qt::Horizontal, true}, Case{Qt::Vertical, false}}) {
         workspace.tile(c.orientation);
         int edge = 0;
-        for (CChildFrame* frame : frames) {
+        for (ChildFrame* frame : frames) {
             const QRect r = workspace.frameGeometry(frame);
             if (c.columns) {
                 EXPECT_EQ(r.left(), edge);

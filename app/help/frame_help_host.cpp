@@ -5,7 +5,7 @@
 #include "app/panes/pane_content.h"
 #include "app/workspace/window_rules.h"
 
-void CFrameHelpHost::SendHelpCommand(int id) {
+void FrameHelpHost::SendHelpCommand(int id) {
     if (id == ID_HELP_HELP || id == ID_HELP_TUTORIAL || id == ID_HELP_FAQ) {
         m_frame.ShowHelpPane(id);
         return;
@@ -13,25 +13,25 @@ void CFrameHelpHost::SendHelpCommand(int id) {
     m_frame.SendCommand(id);
 }
 
-bool CFrameHelpHost::OpenSampleLayout(const QString& path) {
+bool FrameHelpHost::OpenSampleLayout(const QString& path) {
     if (!m_frame.AcquireLayout()) return false;
     m_frame.OpenLayoutFile(path);
     return true;
 }
 
-bool CFrameHelpHost::showTutorialAtStart() const {
+bool FrameHelpHost::showTutorialAtStart() const {
     return m_frame.settingsView().showTutorial != 0;
 }
 
-void CFrameHelpHost::setShowTutorialAtStart(bool show) {
+void FrameHelpHost::setShowTutorialAtStart(bool show) {
     m_frame.settings().showTutorial = show ? 1 : 0;
 }
 
 namespace {
 
-CMainFrame* FrameOf(QWidget* widget) {
+MainFrame* FrameOf(QWidget* widget) {
     for (QObject* o = widget; o != nullptr; o = o->parent()) {
-        if (auto* frame = qobject_cast<CMainFrame*>(o)) return frame;
+        if (auto* frame = qobject_cast<MainFrame*>(o)) return frame;
     }
     return nullptr;
 }
@@ -47,11 +47,11 @@ void InstallHelpPanes() {
     for (const auto& page : pages) {
         const QString name = QString::fromLatin1(page.page);
         SetPaneContentFactory(page.paneId, [name](int, QWidget* parent) -> QWidget* {
-            CMainFrame* frame = FrameOf(parent);
+            MainFrame* frame = FrameOf(parent);
             if (frame == nullptr) return nullptr;
             const HelpLinkClassifier classifier(HelpFolder(), SamplesFolder(), GalleryHost());
-            return new CHelpView(name, HelpFolder(), classifier,
-                                 std::make_shared<CFrameHelpHost>(*frame), parent);
+            return new HelpView(name, HelpFolder(), classifier,
+                                std::make_shared<FrameHelpHost>(*frame), parent);
         });
     }
 }

@@ -2,19 +2,19 @@
 
 #include "app/help/help_view.h"
 
-class CMainFrame;
+class MainFrame;
 
 // The main frame as the help views see it.
-class CFrameHelpHost : public HelpViewHost {
+class FrameHelpHost : public HelpViewHost {
 public:
-    explicit CFrameHelpHost(CMainFrame& frame) : m_frame(frame) {}
+    explicit FrameHelpHost(MainFrame& frame) : m_frame(frame) {}
     void SendHelpCommand(int id) override;
     bool OpenSampleLayout(const QString& path) override;
     bool showTutorialAtStart() const override;
     void setShowTutorialAtStart(bool show) override;
 
 private:
-    CMainFrame& m_frame;
+    MainFrame& m_frame;
 };
 
 // Makes the tutorial, FAQ and help panes (133, 134, 135) of main frames hold help views.

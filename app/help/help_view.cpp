@@ -9,7 +9,7 @@
 #include "app/core/ui_services.h"
 #include "app/util/text_helpers.h"
 
-CHelpBrowser::CHelpBrowser(const HelpLinkClassifier& classifier, QWidget* parent)
+HelpBrowser::HelpBrowser(const HelpLinkClassifier& classifier, QWidget* parent)
     : QTextBrowser(parent), m_classifier(classifier) {
     setOpenLinks(false);
     setOpenExternalLinks(false);
@@ -17,26 +17,26 @@ CHelpBrowser::CHelpBrowser(const HelpLinkClassifier& classifier, QWidget* parent
     setContextMenuPolicy(Qt::NoContextMenu);
 }
 
-QVariant CHelpBrowser::loadResource(int type, const QUrl& name) {
+QVariant HelpBrowser::loadResource(int type, const QUrl& name) {
     const QUrl resolved = name.isRelative() ? source().resolved(name) : name;
     if (!m_classifier.IsHelpFile(resolved)) return QVariant();
     return QTextBrowser::loadResource(type, resolved);
 }
 
-void CHelpBrowser::doSetSource(const QUrl& name, QTextDocument::ResourceType type) {
+void HelpBrowser::doSetSource(const QUrl& name, QTextDocument::ResourceType type) {
     const QUrl resolved = name.isRelative() ? source().resolved(name) : name;
     if (!m_classifier.IsHelpFile(resolved)) return;
     QTextBrowser::doSetSource(resolved, type);
 }
 
-CHelpView::CHelpView(const QString& pageName, const QString& helpFolder,
-                     const HelpLinkClassifier& classifier, std::shared_ptr<HelpViewHost> host,
-                     QWidget* parent)
+HelpView::HelpView(const QString& pageName, const QString& helpFolder,
+                   const HelpLinkClassifier& classifier, std::shared_ptr<HelpViewHost> host,
+                   QWidget* parent)
     : QWidget(parent), m_pageName(pageName), m_classifier(classifier), m_host(std::move(host)) {
     setObjectName(QStringLiteral("HelpView"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_browser = new CHelpBrowser(m_classifier, this);
+    m_browser = new HelpBrowser(m_classifier, this);
     layout->addWidget(m_browser, 1);
     if (pageName == QLatin1String("tutorial.html")) {
         m_startupCheck = new QCheckBox(LookupText("HELP_SHOWTUTORIAL"), this);
@@ -49,12 +49,12 @@ CHelpView::CHelpView(const QString& pageName, const QString& helpFolder,
         connect(m_startupCheck, &QCheckBox::toggled, this,
                 [this](bool checked) { m_host->setShowTutorialAtStart(checked); });
     }
-    connect(m_browser, &QTextBrowser::anchorClicked, this, &CHelpView::FollowLink);
+    connect(m_browser, &QTextBrowser::anchorClicked, this, &HelpView::FollowLink);
     if (!helpFolder.isEmpty())
         m_browser->setSource(QUrl::fromLocalFile(helpFolder + QLatin1Char('/') + pageName));
 }
 
-void CHelpView::FollowLink(const QUrl& link) {
+void HelpView::FollowLink(const QUrl& link) {
     const HelpLinkAction action = m_classifier.Classify(m_browser->source(), m_pageName, link);
     switch (action.kind) {
         case HelpLinkKind::Ignore:
@@ -82,7 +82,7 @@ void CHelpView::FollowLink(const QUrl& link) {
     }
 }
 
-void CHelpView::ApplyForm(const HelpLinkAction& action) {
+void HelpView::ApplyForm(const HelpLinkAction& action) {
     if (action.argument != QLatin1String("showtutorial")) return;
     const auto field = action.form.find(QStringLiteral("showtut"));
     const bool show = field != action.form.end() && field->second == QLatin1String("on");

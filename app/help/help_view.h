@@ -24,11 +24,11 @@ public:
 
 // The browser of a help pane: shows only pages of the help folder and loads no resource from
 // anywhere else; links go to the owning view.
-class CHelpBrowser : public QTextBrowser {
+class HelpBrowser : public QTextBrowser {
     Q_OBJECT
 
 public:
-    CHelpBrowser(const HelpLinkClassifier& classifier, QWidget* parent);
+    HelpBrowser(const HelpLinkClassifier& classifier, QWidget* parent);
     QVariant loadResource(int type, const QUrl& name) override;
 
 protected:
@@ -40,16 +40,16 @@ private:
 
 // A help pane's window: one page of the help folder, and under the tutorial the check box that
 // says whether it opens at start-up.
-class CHelpView : public QWidget {
+class HelpView : public QWidget {
     Q_OBJECT
 
 public:
-    CHelpView(const QString& pageName, const QString& helpFolder,
-              const HelpLinkClassifier& classifier, std::shared_ptr<HelpViewHost> host,
-              QWidget* parent = nullptr);
+    HelpView(const QString& pageName, const QString& helpFolder,
+             const HelpLinkClassifier& classifier, std::shared_ptr<HelpViewHost> host,
+             QWidget* parent = nullptr);
 
     const QString& pageName() const { return m_pageName; }
-    CHelpBrowser* browser() const { return m_browser; }
+    HelpBrowser* browser() const { return m_browser; }
     QCheckBox* startupCheck() const { return m_startupCheck; }
     // Acts on a link as a click on it would.
     void FollowLink(const QUrl& link);
@@ -60,7 +60,7 @@ private:
     QString m_pageName;
     HelpLinkClassifier m_classifier;
     std::shared_ptr<HelpViewHost> m_host;
-    CHelpBrowser* m_browser = nullptr;
+    HelpBrowser* m_browser = nullptr;
     QCheckBox* m_startupCheck = nullptr;
 };
 

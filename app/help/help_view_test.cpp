@@ -203,8 +203,8 @@ TEST(HelpViewTest, ShowsOnlyHelpFilesAndLoadsNoOutsideResource) {
     HelpFolders folders;
     const HelpLinkClassifier classifier(folders.html(), folders.samples(), QString());
     auto host = std::make_shared<RecordingHelpHost>();
-    CHelpView view(QStringLiteral("faq.html"), folders.html(), classifier, host);
-    CHelpBrowser* browser = view.browser();
+    HelpView view(QStringLiteral("faq.html"), folders.html(), classifier, host);
+    HelpBrowser* browser = view.browser();
     EXPECT_TRUE(browser->toPlainText().contains(QStringLiteral("faq.html")));
     EXPECT_TRUE(
         browser->loadResource(QTextDocument::StyleSheetResource, QUrl(QStringLiteral("style.css")))
@@ -240,8 +240,8 @@ TEST(HelpViewTest, ExternalLinksGoToTheOneUrlOpener) {
         }
     } launcher;
     ScopedUiServices services(nullptr, nullptr, &launcher);
-    CHelpView view(QStringLiteral("help.html"), folders.html(), classifier,
-                   std::make_shared<RecordingHelpHost>());
+    HelpView view(QStringLiteral("help.html"), folders.html(), classifier,
+                  std::make_shared<RecordingHelpHost>());
     view.FollowLink(QUrl(QStringLiteral("https://example.com/a b")));
     view.FollowLink(QUrl(QStringLiteral("javascript:alert(1)")));
     EXPECT_EQ(launcher.urls, QStringList{QStringLiteral("https://example.com/a%20b")});
@@ -268,9 +268,9 @@ protected:
         const std::string call = "OpenLayout " + path.toStdString();
         return std::find(engine.calls.begin(), engine.calls.end(), call) != engine.calls.end();
     }
-    CHelpView* HelpViewIn(int paneId) const {
+    HelpView* HelpViewIn(int paneId) const {
         QDockWidget* dock = frame.pane(paneId);
-        return dock ? qobject_cast<CHelpView*>(dock->widget()) : nullptr;
+        return dock ? qobject_cast<HelpView*>(dock->widget()) : nullptr;
     }
 
     FrameFakeEngine engine;
@@ -278,12 +278,12 @@ protected:
     ScriptedMessageBoxes boxes;
     ScriptedFileDialogs dialogs;
     ScopedUiServices m_services;
-    CMainFrame frame;
+    MainFrame frame;
 };
 
 TEST_F(HelpFrameTest, SampleFromTheTutorialOpensThroughTheFrameUnlessBusy) {
     frame.ShowHelpPane(ID_HELP_TUTORIAL);
-    CHelpView* view = HelpViewIn(133);
+    HelpView* view = HelpViewIn(133);
     ASSERT_NE(view, nullptr);
     ASSERT_FALSE(view->browser()->toPlainText().isEmpty());
     const QString sample = SamplesFolder() + QStringLiteral("/astronaut-to-cat.tvl");
@@ -303,7 +303,7 @@ TEST_F(HelpFrameTest, SampleFromTheTutorialOpensThroughTheFrameUnlessBusy) {
 TEST_F(HelpFrameTest, TutorialCheckBoxIsBoundToTheStartupSetting) {
     frame.settings().showTutorial = 1;
     frame.ShowHelpPane(ID_HELP_TUTORIAL);
-    CHelpView* view = HelpViewIn(133);
+    HelpView* view = HelpViewIn(133);
     ASSERT_NE(view, nullptr);
     ASSERT_NE(view->startupCheck(), nullptr);
     EXPECT_TRUE(view->startupCheck()->isChecked());
@@ -326,7 +326,7 @@ TEST_F(HelpFrameTest, HelpPaneBesideALayoutScreenshot) {
     frame.resize(1200, 760);
     frame.show();
     QTest::qWait(50);
-    CHelpView* view = HelpViewIn(135);
+    HelpView* view = HelpViewIn(135);
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->browser()->toPlainText().contains(QStringLiteral("animates")));
     const QString folder =

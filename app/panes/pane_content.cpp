@@ -23,10 +23,10 @@ QWidget* MakePaneContent(int paneId, QWidget* parent) {
     if (found != Factories().end() && found->second) {
         if (QWidget* widget = found->second(paneId, parent)) return widget;
     }
-    return new CPanePlaceholder(paneId, parent);
+    return new PanePlaceholder(paneId, parent);
 }
 
-CPanePlaceholder::CPanePlaceholder(int paneId, QWidget* parent) : QLabel(parent), m_paneId(paneId) {
+PanePlaceholder::PanePlaceholder(int paneId, QWidget* parent) : QLabel(parent), m_paneId(paneId) {
     setObjectName(QStringLiteral("PanePlaceholder"));
     setAlignment(Qt::AlignCenter);
     setWordWrap(true);
@@ -34,11 +34,11 @@ CPanePlaceholder::CPanePlaceholder(int paneId, QWidget* parent) : QLabel(parent)
     markForRedraw();
 }
 
-void CPanePlaceholder::setCurrentFrame(int frame) {
+void PanePlaceholder::setCurrentFrame(int frame) {
     m_frame = frame;
 }
 
-void CPanePlaceholder::markForRedraw() {
+void PanePlaceholder::markForRedraw() {
     switch (m_paneId) {
         case 131:
             setText(LookupText("CAPTION_TIMELINE") +

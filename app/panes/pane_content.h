@@ -15,11 +15,11 @@ QWidget* MakePaneContent(int paneId, QWidget* parent);
 
 // The stand-in of a pane or window whose module is not there: it names what will be shown,
 // and for the preview keeps the frame the playback steps through.
-class CPanePlaceholder : public QLabel, public PreviewViewer {
+class PanePlaceholder : public QLabel, public PreviewViewer {
     Q_OBJECT
 
 public:
-    CPanePlaceholder(int paneId, QWidget* parent);
+    PanePlaceholder(int paneId, QWidget* parent);
     int currentFrame() const override { return m_frame; }
     void setCurrentFrame(int frame) override;
     void markForRedraw() override;

@@ -11,7 +11,7 @@
 #include "app/frame/main_frame.h"
 
 CommandBarHost* FrameCommandBars() {
-    CMainFrame* frame = MainFrame();
+    MainFrame* frame = RunningMainFrame();
     if (frame == nullptr) return nullptr;
     return frame->findChild<CommandBarHost*>(QStringLiteral("CommandBarHost"),
                                              Qt::FindDirectChildrenOnly);
@@ -35,7 +35,7 @@ void PaneToolBars::Rebuild() {
     if (host == nullptr) {
         // A layout named on the command line opens before the frame has its bars: look again
         // once the start-up has finished.
-        if (!m_retried && MainFrame() != nullptr) {
+        if (!m_retried && RunningMainFrame() != nullptr) {
             m_retried = true;
             QTimer::singleShot(0, m_window, [this] { Rebuild(); });
         }

@@ -1,6 +1,6 @@
 #pragma once
 
-// What the main frame's playback and frame stepping need of the preview viewer; CPreviewViewer
+// What the main frame's playback and frame stepping need of the preview viewer; PreviewView
 // implements it.
 class PreviewViewer {
 public:

@@ -1,6 +1,6 @@
 #pragma once
 
-// What the main frame needs of the timeline window; CTimelinePane implements it.
+// What the main frame needs of the timeline window; TimelinePane implements it.
 class TimelineWindow {
 public:
     virtual ~TimelineWindow() = default;

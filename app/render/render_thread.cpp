@@ -47,7 +47,7 @@ int RunRenderWithProgress(QWidget* owner, RenderJob job, const ThreadLauncher& l
         return 1;
     }
     {
-        CRenderingDlg dialog(owner);
+        RenderingDialog dialog(owner);
         dialog.exec();
     }
     if (worker.joinable()) worker.join();

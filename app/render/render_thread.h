@@ -11,7 +11,7 @@ using RenderJob = std::function<int()>;
 // launcher of their own in place.
 using ThreadLauncher = std::function<std::thread(std::function<void()>)>;
 
-// Renders on a worker thread of lowered priority behind the modal CRenderingDlg and answers the
+// Renders on a worker thread of lowered priority behind the modal RenderingDialog and answers the
 // job's result once the worker has ended. The progress state is cleared first, so no cancel of
 // an earlier render carries over. When the thread cannot start, no dialog opens and the answer
 // is 1.

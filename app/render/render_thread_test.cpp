@@ -97,11 +97,11 @@ protected:
     }
 
     // Runs `check` on the open dialog once the modal loop is running.
-    static void WhenDialogOpen(std::function<void(CRenderingDlg*)> check) {
+    static void WhenDialogOpen(std::function<void(RenderingDialog*)> check) {
         auto* timer = new QTimer;
         timer->setInterval(5);
         QObject::connect(timer, &QTimer::timeout, [timer, check] {
-            auto* dialog = qobject_cast<CRenderingDlg*>(QApplication::activeModalWidget());
+            auto* dialog = qobject_cast<RenderingDialog*>(QApplication::activeModalWidget());
             if (dialog == nullptr) return;
             timer->stop();
             timer->deleteLater();
@@ -164,7 +164,7 @@ TEST_F(RenderThreadTest, ThreadThatCannotStartOpensNoDialogAndAnswersOne) {
 TEST_F(RenderThreadTest, ConfirmedCancelIsAskedOnceDisablesTheButtonAndEndsTheRender) {
     std::atomic<bool> finish{false};
     bool buttonDisabled = false;
-    WhenDialogOpen([&](CRenderingDlg* dialog) {
+    WhenDialogOpen([&](RenderingDialog* dialog) {
         dialog->cancelButton()->click();
         buttonDisabled = !dialog->cancelButton()->isEnabled();
         // Further requests ask nothing.
@@ -182,7 +182,7 @@ TEST_F(RenderThreadTest, DeclinedCancelLeavesTheRenderRunning) {
     m_boxes.answer = MessageAnswer::No;
     std::atomic<bool> finish{false};
     bool stillEnabled = false;
-    WhenDialogOpen([&](CRenderingDlg* dialog) {
+    WhenDialogOpen([&](RenderingDialog* dialog) {
         // Enter asks the question too instead of closing the dialog.
         dialog->accept();
         stillEnabled = dialog->cancelButton()->isEnabled() && dialog->isVisible();
@@ -198,7 +198,7 @@ TEST_F(RenderThreadTest, ProgressReachesTheDialogAndIsKeptAsAScreenshot) {
     std::atomic<bool> release{false};
     int shownValue = -1;
     QString shownText;
-    WhenDialogOpen([&](CRenderingDlg* dialog) {
+    WhenDialogOpen([&](RenderingDialog* dialog) {
         // Let the queued notices of the report arrive.
         auto* poll = new QTimer;
         poll->setInterval(5);

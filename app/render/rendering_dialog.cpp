@@ -24,7 +24,7 @@ const char kPlacementKey[] = "CRenderingDlg/WindowPlacement";
 
 }  // namespace
 
-CRenderingDlg::CRenderingDlg(QWidget* parent) : CThemedDialog(parent) {
+RenderingDialog::RenderingDialog(QWidget* parent) : ThemedDialog(parent) {
     setObjectName(QStringLiteral("CRenderingDlg"));
     setModal(true);
     setFont(DialogFont());
@@ -46,7 +46,7 @@ CRenderingDlg::CRenderingDlg(QWidget* parent) : CThemedDialog(parent) {
 
     m_cancel = new QPushButton(QStringLiteral("DLG_CANCEL"), this);
     m_cancel->setAutoDefault(false);
-    connect(m_cancel, &QPushButton::clicked, this, &CRenderingDlg::AskCancel);
+    connect(m_cancel, &QPushButton::clicked, this, &RenderingDialog::AskCancel);
 
     LocalizeWindow(this);
     ApplyThemeToChildren();
@@ -59,12 +59,12 @@ CRenderingDlg::CRenderingDlg(QWidget* parent) : CThemedDialog(parent) {
     PlaceControls();
 }
 
-CRenderingDlg::~CRenderingDlg() {
+RenderingDialog::~RenderingDialog() {
     if (m_registered) RenderProgress().SetListener(nullptr, nullptr);
 }
 
-void CRenderingDlg::showEvent(QShowEvent* event) {
-    CThemedDialog::showEvent(event);
+void RenderingDialog::showEvent(QShowEvent* event) {
+    ThemedDialog::showEvent(event);
     if (m_registered) return;
     m_registered = true;
     RenderProgress().SetListener(this, [this] { OnProgress(); });
@@ -73,7 +73,7 @@ void CRenderingDlg::showEvent(QShowEvent* event) {
         this, [this] { OnProgress(); }, Qt::QueuedConnection);
 }
 
-void CRenderingDlg::OnProgress() {
+void RenderingDialog::OnProgress() {
     if (m_ended) return;
     const RenderProgressState::Snapshot state = RenderProgress().Read();
     if (state.cancelled) {
@@ -96,20 +96,20 @@ void CRenderingDlg::OnProgress() {
     if (state.value >= 0) m_bar->setValue(std::min(state.value, kBarRange));
 }
 
-void CRenderingDlg::accept() {
+void RenderingDialog::accept() {
     AskCancel();
 }
 
-void CRenderingDlg::reject() {
+void RenderingDialog::reject() {
     AskCancel();
 }
 
-void CRenderingDlg::closeEvent(QCloseEvent* event) {
+void RenderingDialog::closeEvent(QCloseEvent* event) {
     event->ignore();
     if (!m_ended) AskCancel();
 }
 
-void CRenderingDlg::AskCancel() {
+void RenderingDialog::AskCancel() {
     if (m_cancelRequested || m_ended || m_asking) return;
     m_asking = true;
     const MessageAnswer answer = ShowMessage(this, LookupText("Q_RENDERING_CANCEL"),
@@ -121,12 +121,12 @@ void CRenderingDlg::AskCancel() {
     m_cancel->setEnabled(false);
 }
 
-void CRenderingDlg::resizeEvent(QResizeEvent* event) {
-    CThemedDialog::resizeEvent(event);
+void RenderingDialog::resizeEvent(QResizeEvent* event) {
+    ThemedDialog::resizeEvent(event);
     PlaceControls();
 }
 
-void CRenderingDlg::PlaceControls() {
+void RenderingDialog::PlaceControls() {
     const DialogUnits units(font());
     const int extraWidth = std::max(0, width() - units.x(kWidthUnits));
     const int extraHeight = std::max(0, height() - units.y(kHeightUnits));
@@ -140,6 +140,6 @@ void CRenderingDlg::PlaceControls() {
                           units.y(16));
 }
 
-void CRenderingDlg::SavePlacement() {
+void RenderingDialog::SavePlacement() {
     QSettings().setValue(QLatin1String(kPlacementKey), saveGeometry());
 }

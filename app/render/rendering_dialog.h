@@ -13,12 +13,12 @@ class QPushButton;
 // text and a bar fed from RenderProgress(), and a Cancel button. It closes with OK on the
 // render's final report and with Cancel on the first report after a confirmed cancel. The
 // program's taskbar button shows the progress too while the dialog is open.
-class CRenderingDlg : public CThemedDialog {
+class RenderingDialog : public ThemedDialog {
     Q_OBJECT
 
 public:
-    explicit CRenderingDlg(QWidget* parent = nullptr);
-    ~CRenderingDlg() override;
+    explicit RenderingDialog(QWidget* parent = nullptr);
+    ~RenderingDialog() override;
 
     QLabel* titleLabel() const { return m_title; }
     QLabel* progressLabel() const { return m_text; }

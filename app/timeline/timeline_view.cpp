@@ -21,9 +21,9 @@
 #include "app/util/text_helpers.h"
 #include "app/widgets/theme_colors.h"
 #include "app/workspace/window_rules.h"
-#include "dialogs/key_frames/key_frame_dlgs.h"
-#include "dialogs/morph_options/morph_options_dlg.h"
-#include "dialogs/picture_layout/picture_layout_dlg.h"
+#include "dialogs/key_frames/key_frame_dialogs.h"
+#include "dialogs/morph_options/morph_options_dialog.h"
+#include "dialogs/picture_layout/picture_layout_dialog.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ void ShowEngineFailure(QWidget* parent, int result) {
 
 }  // namespace
 
-CTimelineView::CTimelineView(QWidget* parent) : QAbstractScrollArea(parent) {
+TimelineView::TimelineView(QWidget* parent) : QAbstractScrollArea(parent) {
     setObjectName(QStringLiteral("TimelineView"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -86,8 +86,8 @@ CTimelineView::CTimelineView(QWidget* parent) : QAbstractScrollArea(parent) {
     setMinimumSize(80, 60);
 }
 
-CXTButtonThumb* CTimelineView::MakeButton(bool morphRow, int index) {
-    auto* button = new CXTButtonThumb(viewport());
+ThumbnailButton* TimelineView::MakeButton(bool morphRow, int index) {
+    auto* button = new ThumbnailButton(viewport());
     button->setObjectName(morphRow ? QStringLiteral("TimelineMorphButton")
                                    : QStringLiteral("TimelineColumnButton"));
     button->setColumn(morphRow ? -1 : index);
@@ -95,24 +95,24 @@ CXTButtonThumb* CTimelineView::MakeButton(bool morphRow, int index) {
         m_morphMap.insert(button, index);
         connect(button, &QAbstractButton::clicked, this,
                 [this, button] { SelectMorphButton(button); });
-        connect(button, &CXTButtonThumb::doubleClicked, this,
+        connect(button, &ThumbnailButton::doubleClicked, this,
                 [this, button] { OnMorphDoubleClick(button); });
     } else {
         m_columnMap.insert(button, index);
         connect(button, &QAbstractButton::clicked, this,
                 [this, button] { SelectColumnButton(button); });
-        connect(button, &CXTButtonThumb::doubleClicked, this,
+        connect(button, &ThumbnailButton::doubleClicked, this,
                 [this, button] { OnColumnDoubleClick(button); });
     }
-    connect(button, &CXTButtonThumb::contextMenuRequested, this,
+    connect(button, &ThumbnailButton::contextMenuRequested, this,
             [this, button](QPoint at) { OnContextMenu(button, at); });
-    connect(button, &CXTButtonThumb::focused, this, [this, button] { m_focusChild = button; });
+    connect(button, &ThumbnailButton::focused, this, [this, button] { m_focusChild = button; });
     return button;
 }
 
-void CTimelineView::DestroyButton(std::vector<QPointer<CXTButtonThumb>>& list,
-                                  QHash<QAbstractButton*, int>& map, size_t index) {
-    CXTButtonThumb* button = list[index];
+void TimelineView::DestroyButton(std::vector<QPointer<ThumbnailButton>>& list,
+                                 QHash<QAbstractButton*, int>& map, size_t index) {
+    ThumbnailButton* button = list[index];
     list[index] = nullptr;
     if (button == nullptr) return;
     // A command started from this button may still be running inside its signal.
@@ -121,8 +121,8 @@ void CTimelineView::DestroyButton(std::vector<QPointer<CXTButtonThumb>>& list,
     button->deleteLater();
 }
 
-void CTimelineView::ResizeList(std::vector<QPointer<CXTButtonThumb>>& list,
-                               QHash<QAbstractButton*, int>& map, int count, bool morphRow) {
+void TimelineView::ResizeList(std::vector<QPointer<ThumbnailButton>>& list,
+                              QHash<QAbstractButton*, int>& map, int count, bool morphRow) {
     const size_t wanted = static_cast<size_t>(std::max(0, count));
     for (size_t i = wanted; i < list.size(); ++i) DestroyButton(list, map, i);
     const bool wasEmpty = list.empty();
@@ -133,7 +133,7 @@ void CTimelineView::ResizeList(std::vector<QPointer<CXTButtonThumb>>& list,
     }
 }
 
-void CTimelineView::LayoutButtons(bool updateRange) {
+void TimelineView::LayoutButtons(bool updateRange) {
     EngineApi& engine = TheEngine();
     const bool open = engine.IsLayoutOpen() != 0;
     const int n = open ? engine.GetMorphCount() : 0;
@@ -184,7 +184,7 @@ void CTimelineView::LayoutButtons(bool updateRange) {
             continue;
         }
         if (!m_morphButtons[k]) m_morphButtons[k] = MakeButton(true, i);
-        CXTButtonThumb* button = m_morphButtons[k];
+        ThumbnailButton* button = m_morphButtons[k];
         button->setSelected(i == m_selectedMorph);
         button->setGeometry(place.rect);
         button->setText(MorphName(i));
@@ -205,7 +205,7 @@ void CTimelineView::LayoutButtons(bool updateRange) {
             continue;
         }
         if (!m_columnButtons[k]) m_columnButtons[k] = MakeButton(false, j);
-        CXTButtonThumb* button = m_columnButtons[k];
+        ThumbnailButton* button = m_columnButtons[k];
         button->setSelected(j == m_selectedColumn);
         button->setImageSize(g.thumbnailSize);
         button->setGeometry(place.rect);
@@ -222,7 +222,7 @@ void CTimelineView::LayoutButtons(bool updateRange) {
         if (button) button->update();
 }
 
-void CTimelineView::ClearSelections() {
+void TimelineView::ClearSelections() {
     for (auto* list : {&m_morphButtons, &m_columnButtons}) {
         for (const auto& button : *list)
             if (button) button->setSelected(false);
@@ -231,67 +231,67 @@ void CTimelineView::ClearSelections() {
     m_selectedColumn = -1;
 }
 
-CXTButtonThumb* CTimelineView::morphButton(int morph) const {
+ThumbnailButton* TimelineView::morphButton(int morph) const {
     if (morph < 0 || morph >= static_cast<int>(m_morphButtons.size())) return nullptr;
-    CXTButtonThumb* b = m_morphButtons[static_cast<size_t>(morph)];
+    ThumbnailButton* b = m_morphButtons[static_cast<size_t>(morph)];
     return b != nullptr && !b->isHidden() ? b : nullptr;
 }
 
-CXTButtonThumb* CTimelineView::columnButton(int column) const {
+ThumbnailButton* TimelineView::columnButton(int column) const {
     if (column < 0 || column >= static_cast<int>(m_columnButtons.size())) return nullptr;
-    CXTButtonThumb* b = m_columnButtons[static_cast<size_t>(column)];
+    ThumbnailButton* b = m_columnButtons[static_cast<size_t>(column)];
     return b != nullptr && !b->isHidden() ? b : nullptr;
 }
 
-int CTimelineView::morphButtonCount() const {
+int TimelineView::morphButtonCount() const {
     int count = 0;
     for (size_t i = 0; i < m_morphButtons.size(); ++i)
         count += morphButton(static_cast<int>(i)) != nullptr;
     return count;
 }
 
-int CTimelineView::columnButtonCount() const {
+int TimelineView::columnButtonCount() const {
     int count = 0;
     for (size_t i = 0; i < m_columnButtons.size(); ++i)
         count += columnButton(static_cast<int>(i)) != nullptr;
     return count;
 }
 
-void CTimelineView::SelectMorphButton(QAbstractButton* button) {
-    if (CXTButtonThumb* old = morphButton(m_selectedMorph)) old->setSelected(false);
+void TimelineView::SelectMorphButton(QAbstractButton* button) {
+    if (ThumbnailButton* old = morphButton(m_selectedMorph)) old->setSelected(false);
     const auto found = m_morphMap.constFind(button);
     if (button == nullptr || found == m_morphMap.constEnd()) {
         m_selectedMorph = -1;
         return;
     }
-    static_cast<CXTButtonThumb*>(button)->setSelected(true);
+    static_cast<ThumbnailButton*>(button)->setSelected(true);
     m_selectedMorph = found.value();
 }
 
-void CTimelineView::SelectColumnButton(QAbstractButton* button) {
-    if (CXTButtonThumb* old = columnButton(m_selectedColumn)) old->setSelected(false);
+void TimelineView::SelectColumnButton(QAbstractButton* button) {
+    if (ThumbnailButton* old = columnButton(m_selectedColumn)) old->setSelected(false);
     const auto found = m_columnMap.constFind(button);
     if (button == nullptr || found == m_columnMap.constEnd()) {
         m_selectedColumn = -1;
         return;
     }
-    static_cast<CXTButtonThumb*>(button)->setSelected(true);
+    static_cast<ThumbnailButton*>(button)->setSelected(true);
     m_selectedColumn = found.value();
 }
 
-void CTimelineView::OnMorphDoubleClick(QAbstractButton* button) {
+void TimelineView::OnMorphDoubleClick(QAbstractButton* button) {
     SelectMorphButton(button);
     if (m_selectedMorph < 0) return;
-    if (CMainFrame* frame = MainFrame()) frame->OpenMorphPictures(m_selectedMorph);
+    if (MainFrame* frame = RunningMainFrame()) frame->OpenMorphPictures(m_selectedMorph);
 }
 
-void CTimelineView::OnColumnDoubleClick(QAbstractButton* button) {
+void TimelineView::OnColumnDoubleClick(QAbstractButton* button) {
     SelectColumnButton(button);
     if (m_selectedColumn < 0) return;
     HandleCommand(ColumnDoubleClickCommand(ReadColumn(TheEngine(), m_selectedColumn)), {});
 }
 
-void CTimelineView::OnContextMenu(QAbstractButton* button, QPoint globalPos) {
+void TimelineView::OnContextMenu(QAbstractButton* button, QPoint globalPos) {
     int menu = 0;
     if (m_morphMap.contains(button)) {
         SelectMorphButton(button);
@@ -305,19 +305,19 @@ void CTimelineView::OnContextMenu(QAbstractButton* button, QPoint globalPos) {
     ShowContextMenu(this, menu, globalPos.x(), globalPos.y(), false);
 }
 
-QWidget* CTimelineView::DialogParent() {
-    if (CMainFrame* frame = MainFrame()) return frame;
+QWidget* TimelineView::DialogParent() {
+    if (MainFrame* frame = RunningMainFrame()) return frame;
     return window();
 }
 
-bool CTimelineView::ConfirmDelete(const QString& name) {
+bool TimelineView::ConfirmDelete(const QString& name) {
     const QString text =
         LookupText("Q_TIMELINE_MORPH_DELETE1") + name + LookupText("Q_TIMELINE_MORPH_DELETE2");
     return ShowMessage(DialogParent(), text, MessageKind::Question, MessageButtons::YesNo) ==
            MessageAnswer::Yes;
 }
 
-void CTimelineView::DeleteSelectedMorph() {
+void TimelineView::DeleteSelectedMorph() {
     if (!ConfirmDelete(MorphName(m_selectedMorph))) return;
     EngineApi& engine = TheEngine();
     const int result = engine.DeleteMorph(m_selectedMorph);
@@ -327,7 +327,7 @@ void CTimelineView::DeleteSelectedMorph() {
     ShowEngineFailure(DialogParent(), result);
 }
 
-void CTimelineView::DeleteSelectedKeyFrame() {
+void TimelineView::DeleteSelectedKeyFrame() {
     const ColumnInfo c = ReadColumn(TheEngine(), m_selectedColumn);
     if (c.location < 0) return;
     if (!ConfirmDelete(LongTitle(c.morph, -1, c.location))) return;
@@ -336,19 +336,19 @@ void CTimelineView::DeleteSelectedKeyFrame() {
     ShowEngineFailure(DialogParent(), result);
 }
 
-void CTimelineView::PreviewSelectedFrame() {
+void TimelineView::PreviewSelectedFrame() {
     const ColumnInfo c = ReadColumn(TheEngine(), m_selectedColumn);
     if (c.frame < 0) return;
-    CMainFrame* frame = MainFrame();
+    MainFrame* frame = RunningMainFrame();
     PreviewViewer* viewer = frame != nullptr ? frame->GetPreviewViewer(true) : nullptr;
     if (viewer == nullptr) return;
     viewer->setCurrentFrame(TheEngine().MorphFrameToGlobalFrame(c.morph, c.frame, 1));
     viewer->markForRedraw();
 }
 
-bool CTimelineView::HandleCommand(int id, const CommandArgs&) {
+bool TimelineView::HandleCommand(int id, const CommandArgs&) {
     EngineApi& engine = TheEngine();
-    CMainFrame* frame = MainFrame();
+    MainFrame* frame = RunningMainFrame();
     const int morph = m_selectedMorph;
     int type = -1;
     if (morph >= 0) engine.GetMorphType(morph, &type);
@@ -448,12 +448,12 @@ bool CTimelineView::HandleCommand(int id, const CommandArgs&) {
     }
 }
 
-bool CTimelineView::UpdateCommand(CommandUpdate& update) {
+bool TimelineView::UpdateCommand(CommandUpdate& update) {
     return TimelineCommandState(update, TheEngine(), m_selectedMorph, m_selectedColumn);
 }
 
-bool CTimelineView::DropFiles(int column, const QStringList& paths) {
-    CMainFrame* frame = MainFrame();
+bool TimelineView::DropFiles(int column, const QStringList& paths) {
+    MainFrame* frame = RunningMainFrame();
     EngineApi& engine = TheEngine();
     const bool done = DropFilesOnColumns(
         engine, column, paths, [frame, &engine](int morph, int picture, const QString& path) {
@@ -466,26 +466,26 @@ bool CTimelineView::DropFiles(int column, const QStringList& paths) {
     return done;
 }
 
-void CTimelineView::paintEvent(QPaintEvent* event) {
+void TimelineView::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     painter.fillRect(event->rect(), PreviewBackground(CurrentVisualStyle()));
 }
 
-void CTimelineView::resizeEvent(QResizeEvent* event) {
+void TimelineView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     LayoutButtons(true);
 }
 
-void CTimelineView::scrollContentsBy(int, int) {
+void TimelineView::scrollContentsBy(int, int) {
     LayoutButtons(false);
 }
 
-void CTimelineView::focusInEvent(QFocusEvent* event) {
+void TimelineView::focusInEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusInEvent(event);
     if (m_focusChild && !m_focusChild->isHidden()) m_focusChild->setFocus();
 }
 
-bool CTimelineView::viewportEvent(QEvent* event) {
+bool TimelineView::viewportEvent(QEvent* event) {
     switch (event->type()) {
         case QEvent::DragEnter:
         case QEvent::DragMove: {
@@ -523,38 +523,38 @@ bool CTimelineView::viewportEvent(QEvent* event) {
     }
 }
 
-CTimelinePane::CTimelinePane(QWidget* parent) : QMainWindow(parent) {
+TimelinePane::TimelinePane(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("TimelinePaneWindow"));
     setWindowFlags(Qt::Widget);
-    m_view = new CTimelineView(this);
+    m_view = new TimelineView(this);
     setCentralWidget(m_view);
     m_bars = std::make_unique<PaneToolBars>(this, QStringList{QStringLiteral("TB_TIMELINE")});
     m_view->LayoutButtons(true);
 }
 
-CTimelinePane::~CTimelinePane() = default;
+TimelinePane::~TimelinePane() = default;
 
-void CTimelinePane::refreshTimeline() {
+void TimelinePane::refreshTimeline() {
     m_view->LayoutButtons(true);
     for (int j = 0; j < TheEngine().GetTimelineColumnCount(); ++j)
-        if (CXTButtonThumb* button = m_view->columnButton(j)) button->refreshThumbnail();
+        if (ThumbnailButton* button = m_view->columnButton(j)) button->refreshThumbnail();
     m_view->viewport()->update();
 }
 
-void CTimelinePane::resetTimeline() {
+void TimelinePane::resetTimeline() {
     m_view->ClearSelections();
     refreshTimeline();
 }
 
-bool CTimelinePane::OnCommand(int id, const CommandArgs& args) {
+bool TimelinePane::OnCommand(int id, const CommandArgs& args) {
     return m_view->HandleCommand(id, args);
 }
 
-bool CTimelinePane::OnUpdateCommand(CommandUpdate& update) {
+bool TimelinePane::OnUpdateCommand(CommandUpdate& update) {
     return m_view->UpdateCommand(update);
 }
 
-void CTimelinePane::Register() {
+void TimelinePane::Register() {
     SetPaneContentFactory(
-        TimelinePaneId, [](int, QWidget* parent) -> QWidget* { return new CTimelinePane(parent); });
+        TimelinePaneId, [](int, QWidget* parent) -> QWidget* { return new TimelinePane(parent); });
 }

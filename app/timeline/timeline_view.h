@@ -9,7 +9,7 @@
 
 #include "app/commands/command_target.h"
 #include "app/panes/timeline_window.h"
-#include "app/timeline/thumb_button.h"
+#include "app/timeline/thumbnail_button.h"
 #include "app/util/window_helpers.h"
 
 class PaneToolBars;
@@ -17,11 +17,11 @@ class PaneToolBars;
 // The timeline strip: a row of morph buttons over a row of column buttons (pictures,
 // transition frames, key frames), scrolled sideways. Buttons exist only while they are in
 // sight (button 0 of each row stays, hidden); selections are indexes, kept across rebuilds.
-class CTimelineView : public QAbstractScrollArea, public ViewWindow {
+class TimelineView : public QAbstractScrollArea, public ViewWindow {
     Q_OBJECT
 
 public:
-    explicit CTimelineView(QWidget* parent = nullptr);
+    explicit TimelineView(QWidget* parent = nullptr);
 
     // Brings the buttons in line with the engine's table and the scroll position; with
     // updateRange the scroll range is computed anew.
@@ -33,8 +33,8 @@ public:
     int morphRowHeight() const { return m_rowHeight; }
 
     // The buttons in sight (tests and the screenshot check); null where there is none.
-    CXTButtonThumb* morphButton(int morph) const;
-    CXTButtonThumb* columnButton(int column) const;
+    ThumbnailButton* morphButton(int morph) const;
+    ThumbnailButton* columnButton(int column) const;
     int morphButtonCount() const;
     int columnButtonCount() const;
 
@@ -54,10 +54,10 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
-    CXTButtonThumb* MakeButton(bool morphRow, int index);
-    void DestroyButton(std::vector<QPointer<CXTButtonThumb>>& list,
+    ThumbnailButton* MakeButton(bool morphRow, int index);
+    void DestroyButton(std::vector<QPointer<ThumbnailButton>>& list,
                        QHash<QAbstractButton*, int>& map, size_t index);
-    void ResizeList(std::vector<QPointer<CXTButtonThumb>>& list, QHash<QAbstractButton*, int>& map,
+    void ResizeList(std::vector<QPointer<ThumbnailButton>>& list, QHash<QAbstractButton*, int>& map,
                     int count, bool morphRow);
     void OnMorphDoubleClick(QAbstractButton* button);
     void OnColumnDoubleClick(QAbstractButton* button);
@@ -71,27 +71,27 @@ private:
     int m_rowHeight = 0;
     int m_selectedMorph = -1;
     int m_selectedColumn = -1;
-    std::vector<QPointer<CXTButtonThumb>> m_morphButtons;
-    std::vector<QPointer<CXTButtonThumb>> m_columnButtons;
+    std::vector<QPointer<ThumbnailButton>> m_morphButtons;
+    std::vector<QPointer<ThumbnailButton>> m_columnButtons;
     QHash<QAbstractButton*, int> m_morphMap;
     QHash<QAbstractButton*, int> m_columnMap;
     int m_columnWidth = 1;
-    QPointer<CXTButtonThumb> m_focusChild;
+    QPointer<ThumbnailButton> m_focusChild;
 };
 
 // The window that hosts the strip in the timeline pane or the undocked timeline window: its own
 // copy of the timeline toolbar above the view.
-class CTimelinePane : public QMainWindow,
-                      public TimelineWindow,
-                      public CommandTarget,
-                      public ViewWindow {
+class TimelinePane : public QMainWindow,
+                     public TimelineWindow,
+                     public CommandTarget,
+                     public ViewWindow {
     Q_OBJECT
 
 public:
-    explicit CTimelinePane(QWidget* parent = nullptr);
-    ~CTimelinePane() override;
+    explicit TimelinePane(QWidget* parent = nullptr);
+    ~TimelinePane() override;
 
-    CTimelineView* view() const { return m_view; }
+    TimelineView* view() const { return m_view; }
 
     // TimelineWindow.
     void refreshTimeline() override;
@@ -105,6 +105,6 @@ public:
     static void Register();
 
 private:
-    CTimelineView* m_view = nullptr;
+    TimelineView* m_view = nullptr;
     std::unique_ptr<PaneToolBars> m_bars;
 };

@@ -45,7 +45,7 @@ protected:
     ScopedEngineApi scoped;
     ScriptedBoxes boxes;
     ScopedUiServices services;
-    CTimelineView view;
+    TimelineView view;
 };
 
 TEST_F(TimelineViewTest, EmptyLayoutShowsNoButtons) {
@@ -113,7 +113,7 @@ TEST_F(TimelineViewTest, SelectionsAreIndexesAndDeleteClearsThem) {
 
 TEST_F(TimelineViewTest, AButtonWhoseCommandRebuildsTheStripOutlivesItsOwnSignal) {
     Show(2, 1000);
-    QPointer<CXTButtonThumb> button = view.morphButton(1);
+    QPointer<ThumbnailButton> button = view.morphButton(1);
     ASSERT_NE(button, nullptr);
     QObject::connect(button, &QAbstractButton::clicked, &view, [this] {
         view.HandleCommand(ID_TIMELINE_MORPH_DELETE, {});

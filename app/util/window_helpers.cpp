@@ -33,7 +33,7 @@ QPoint ContextMenuPosition(const QWidget* window, int x, int y) {
 }
 
 int ShowContextMenu(QWidget* window, int menuId, int x, int y, bool returnCommand) {
-    CMainFrame* frame = MainFrame();
+    MainFrame* frame = RunningMainFrame();
     if (frame == nullptr) return 0;
     return CommandBarHost::For(*frame).bars().ShowContextMenu(
         menuId, ContextMenuPosition(window, x, y), returnCommand);

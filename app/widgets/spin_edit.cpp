@@ -61,7 +61,7 @@ double ReadDecimalPrefix(const QString& text) {
     return negative ? -value : value;
 }
 
-CSpinEdit::CSpinEdit(QWidget* parent) : QLineEdit(parent) {
+SpinEdit::SpinEdit(QWidget* parent) : QLineEdit(parent) {
     m_up = new QToolButton(this);
     m_down = new QToolButton(this);
     m_up->setArrowType(Qt::UpArrow);
@@ -82,37 +82,37 @@ CSpinEdit::CSpinEdit(QWidget* parent) : QLineEdit(parent) {
     PlaceButtons();
 }
 
-int CSpinEdit::Clamp(long long value) const {
+int SpinEdit::Clamp(long long value) const {
     const long long low = std::min(m_lower, m_upper);
     const long long high = std::max(m_lower, m_upper);
     return int(std::clamp(value, low, high));
 }
 
-void CSpinEdit::SetRange(int lower, int upper, int maxChars) {
+void SpinEdit::SetRange(int lower, int upper, int maxChars) {
     m_lower = std::clamp(lower, PositionMin, PositionMax);
     m_upper = std::clamp(upper, PositionMin, PositionMax);
     if (maxChars > 0) setMaxLength(maxChars);
     m_position = Clamp(m_position);
 }
 
-void CSpinEdit::SetValue(int value) {
+void SpinEdit::SetValue(int value) {
     SetPosition(value);
     setText(TextFromPosition(m_position));
 }
 
-bool CSpinEdit::AcceptsCharacter(QChar c) const {
+bool SpinEdit::AcceptsCharacter(QChar c) const {
     return (c.unicode() >= '0' && c.unicode() <= '9') || c == QLatin1Char('-');
 }
 
-int CSpinEdit::PositionFromText(const QString& text) const {
+int SpinEdit::PositionFromText(const QString& text) const {
     return Clamp(ReadIntegerPrefix(text));
 }
 
-QString CSpinEdit::TextFromPosition(int position) const {
+QString SpinEdit::TextFromPosition(int position) const {
     return QString::number(position);
 }
 
-void CSpinEdit::Step(int delta) {
+void SpinEdit::Step(int delta) {
     // The up arrow moves toward the upper bound, whichever way the range runs.
     const int direction = m_upper >= m_lower ? 1 : -1;
     SetPosition(m_position + delta * direction);
@@ -121,13 +121,13 @@ void CSpinEdit::Step(int delta) {
     emit spun(delta > 0 ? SpinLineUp : SpinLineDown, m_position);
 }
 
-void CSpinEdit::Commit() {
+void SpinEdit::Commit() {
     SetPosition(PositionFromText(text()));
     setText(TextFromPosition(m_position));
     emit committed(m_position);
 }
 
-void CSpinEdit::keyPressEvent(QKeyEvent* event) {
+void SpinEdit::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
         case Qt::Key_Up:
             Step(+1);
@@ -157,17 +157,17 @@ void CSpinEdit::keyPressEvent(QKeyEvent* event) {
     QLineEdit::keyPressEvent(event);
 }
 
-void CSpinEdit::focusOutEvent(QFocusEvent* event) {
+void SpinEdit::focusOutEvent(QFocusEvent* event) {
     Commit();
     QLineEdit::focusOutEvent(event);
 }
 
-void CSpinEdit::resizeEvent(QResizeEvent* event) {
+void SpinEdit::resizeEvent(QResizeEvent* event) {
     QLineEdit::resizeEvent(event);
     PlaceButtons();
 }
 
-void CSpinEdit::changeEvent(QEvent* event) {
+void SpinEdit::changeEvent(QEvent* event) {
     QLineEdit::changeEvent(event);
     if (event->type() == QEvent::EnabledChange) {
         m_up->setEnabled(isEnabled());
@@ -175,7 +175,7 @@ void CSpinEdit::changeEvent(QEvent* event) {
     }
 }
 
-void CSpinEdit::PlaceButtons() {
+void SpinEdit::PlaceButtons() {
     const int width = std::min(style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this),
                                std::max(8, this->width() / 2));
     const int half = height() / 2;
@@ -184,26 +184,26 @@ void CSpinEdit::PlaceButtons() {
     setTextMargins(0, 0, width, 0);
 }
 
-CDecimalSpinEdit::CDecimalSpinEdit(QWidget* parent) : CSpinEdit(parent) {
+DecimalSpinEdit::DecimalSpinEdit(QWidget* parent) : SpinEdit(parent) {
     setText(TextFromPosition(position()));
 }
 
-void CDecimalSpinEdit::SetRange(double lower, double upper, int maxChars) {
-    CSpinEdit::SetRange(int(std::trunc(lower * 100)), int(std::trunc(upper * 100)), maxChars);
+void DecimalSpinEdit::SetRange(double lower, double upper, int maxChars) {
+    SpinEdit::SetRange(int(std::trunc(lower * 100)), int(std::trunc(upper * 100)), maxChars);
 }
 
-void CDecimalSpinEdit::SetValue(double value) {
+void DecimalSpinEdit::SetValue(double value) {
     const double scaled = std::isfinite(value) ? value * 100 + 0.5 : 0.0;
     SetPosition(int(std::clamp(std::trunc(scaled), double(PositionMin), double(PositionMax))));
     setText(TextFromPosition(position()));
 }
 
-bool CDecimalSpinEdit::AcceptsCharacter(QChar c) const {
+bool DecimalSpinEdit::AcceptsCharacter(QChar c) const {
     const QString decimal = LookupText("UNITS_DECSEP");
-    return CSpinEdit::AcceptsCharacter(c) || (!decimal.isEmpty() && c == decimal[0]);
+    return SpinEdit::AcceptsCharacter(c) || (!decimal.isEmpty() && c == decimal[0]);
 }
 
-int CDecimalSpinEdit::PositionFromText(const QString& text) const {
+int DecimalSpinEdit::PositionFromText(const QString& text) const {
     QString plain = text;
     const QString decimal = LookupText("UNITS_DECSEP");
     if (!decimal.isEmpty()) plain.replace(decimal, QStringLiteral("."));
@@ -211,7 +211,7 @@ int CDecimalSpinEdit::PositionFromText(const QString& text) const {
     return Clamp(static_cast<long long>(std::clamp(std::trunc(scaled), -1e9, 1e9)));
 }
 
-QString CDecimalSpinEdit::TextFromPosition(int position) const {
+QString DecimalSpinEdit::TextFromPosition(int position) const {
     const int magnitude = std::abs(position);
     return (position < 0 ? QStringLiteral("-") : QString()) + QString::number(magnitude / 100) +
            LookupText("UNITS_DECSEP") +

@@ -12,11 +12,11 @@ enum SpinCode : int { SpinLineUp = 0, SpinLineDown = 1 };
 // and moves the position silently; the arrows and the Up and Down keys step it and announce the
 // step through `spun`, which dialogs use to react at once. Enter commits the text as leaving the
 // field does and never closes the dialog.
-class CSpinEdit : public QLineEdit {
+class SpinEdit : public QLineEdit {
     Q_OBJECT
 
 public:
-    explicit CSpinEdit(QWidget* parent = nullptr);
+    explicit SpinEdit(QWidget* parent = nullptr);
 
     void SetRange(int lower, int upper, int maxChars);
     void SetValue(int value);
@@ -59,11 +59,11 @@ private:
 
 // The same for numbers with two decimals: the position holds hundredths (1.5 is 150), the text
 // shows "%.2f" with the language file's decimal separator (UNITS_DECSEP).
-class CDecimalSpinEdit : public CSpinEdit {
+class DecimalSpinEdit : public SpinEdit {
     Q_OBJECT
 
 public:
-    explicit CDecimalSpinEdit(QWidget* parent = nullptr);
+    explicit DecimalSpinEdit(QWidget* parent = nullptr);
 
     void SetRange(double lower, double upper, int maxChars);
     void SetValue(double value);

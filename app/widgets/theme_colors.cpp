@@ -99,6 +99,6 @@ QColor ThemeColor(int style, int index) {
 }
 
 int CurrentVisualStyle() {
-    const CMainFrame* frame = MainFrame();
+    const MainFrame* frame = RunningMainFrame();
     return frame != nullptr ? frame->settingsView().viewStyle : StyleOffice2007;
 }

@@ -7,17 +7,17 @@
 
 #include "app/widgets/theme_colors.h"
 
-CThemedEdit::CThemedEdit(QWidget* parent) : QLineEdit(parent) {
+ThemedEdit::ThemedEdit(QWidget* parent) : QLineEdit(parent) {
     ApplyColors();
 }
 
-void CThemedEdit::changeEvent(QEvent* event) {
+void ThemedEdit::changeEvent(QEvent* event) {
     QLineEdit::changeEvent(event);
     if (event->type() == QEvent::EnabledChange || event->type() == QEvent::ReadOnlyChange)
         ApplyColors();
 }
 
-void CThemedEdit::ApplyColors() {
+void ThemedEdit::ApplyColors() {
     QPalette colors = palette();
     const bool editable = isEnabled() && !isReadOnly();
     const QColor background =
@@ -27,7 +27,7 @@ void CThemedEdit::ApplyColors() {
     setPalette(colors);
 }
 
-CThemedStatic::CThemedStatic(const QString& text, QWidget* parent) : QLabel(text, parent) {
+ThemedLabel::ThemedLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
     const int style = CurrentVisualStyle();
     QPalette colors = palette();
     colors.setColor(QPalette::Window, ThemeColor(style, Theme3DFace));
@@ -36,23 +36,23 @@ CThemedStatic::CThemedStatic(const QString& text, QWidget* parent) : QLabel(text
     setAutoFillBackground(true);
 }
 
-CSelectionSlider::CSelectionSlider(Qt::Orientation orientation, QWidget* parent)
+SelectionSlider::SelectionSlider(Qt::Orientation orientation, QWidget* parent)
     : QSlider(orientation, parent) {}
 
-void CSelectionSlider::setSelection(int start, int end) {
+void SelectionSlider::setSelection(int start, int end) {
     m_hasSelection = true;
     m_start = std::min(start, end);
     m_end = std::max(start, end);
     update();
 }
 
-void CSelectionSlider::clearSelection() {
+void SelectionSlider::clearSelection() {
     m_hasSelection = false;
     update();
 }
 
-QRect CSelectionSlider::SelectionBar(const QRect& channel, int minimum, int maximum, int start,
-                                     int end) {
+QRect SelectionSlider::SelectionBar(const QRect& channel, int minimum, int maximum, int start,
+                                    int end) {
     if (maximum <= minimum) return QRect();
     const QRect inset = channel.adjusted(6, 3, -6, -3);
     if (inset.width() <= 0 || inset.height() <= 0) return QRect();
@@ -64,7 +64,7 @@ QRect CSelectionSlider::SelectionBar(const QRect& channel, int minimum, int maxi
     return QRect(QPoint(at(start), inset.top()), QPoint(at(end) - 1, inset.bottom()));
 }
 
-void CSelectionSlider::paintEvent(QPaintEvent*) {
+void SelectionSlider::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     QStyleOptionSlider option;
     initStyleOption(&option);

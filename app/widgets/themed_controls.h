@@ -6,11 +6,11 @@
 
 // An edit on the style's background: the window colour while it can be edited, the 3D face
 // colour when it is disabled or read-only.
-class CThemedEdit : public QLineEdit {
+class ThemedEdit : public QLineEdit {
     Q_OBJECT
 
 public:
-    explicit CThemedEdit(QWidget* parent = nullptr);
+    explicit ThemedEdit(QWidget* parent = nullptr);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -20,20 +20,20 @@ private:
 };
 
 // A static text on the style's 3D face colour, in the style's text colour.
-class CThemedStatic : public QLabel {
+class ThemedLabel : public QLabel {
     Q_OBJECT
 
 public:
-    explicit CThemedStatic(const QString& text = QString(), QWidget* parent = nullptr);
+    explicit ThemedLabel(const QString& text = QString(), QWidget* parent = nullptr);
 };
 
 // A slider that shows its selection range as a bar in the highlight colour inside its channel
 // (the part of an input movie a morph uses).
-class CSelectionSlider : public QSlider {
+class SelectionSlider : public QSlider {
     Q_OBJECT
 
 public:
-    explicit CSelectionSlider(Qt::Orientation orientation, QWidget* parent = nullptr);
+    explicit SelectionSlider(Qt::Orientation orientation, QWidget* parent = nullptr);
 
     void setSelection(int start, int end);
     void clearSelection();

@@ -37,14 +37,14 @@ QPainterPath Rounded(int left, int top, int right, int bottom) {
 
 }  // namespace
 
-CThemedDialog::CThemedDialog(QWidget* parent) : CThemedDialog(CurrentVisualStyle(), parent) {}
+ThemedDialog::ThemedDialog(QWidget* parent) : ThemedDialog(CurrentVisualStyle(), parent) {}
 
-CThemedDialog::CThemedDialog(int visualStyle, QWidget* parent)
+ThemedDialog::ThemedDialog(int visualStyle, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_style(visualStyle) {
     setAttribute(Qt::WA_StyledBackground, false);
 }
 
-ThemedDialogColors CThemedDialog::ColorsForStyle(int style) {
+ThemedDialogColors ThemedDialog::ColorsForStyle(int style) {
     ThemedDialogColors colors;
     switch (style) {
         case StyleOfficeXP:
@@ -77,7 +77,7 @@ ThemedDialogColors CThemedDialog::ColorsForStyle(int style) {
     return colors;
 }
 
-ThemedDialogHit CThemedDialog::HitTest(const QSize& size, const QPoint& p) {
+ThemedDialogHit ThemedDialog::HitTest(const QSize& size, const QPoint& p) {
     const int w = size.width();
     const int h = size.height();
     if (p.y() < CornerZone) {
@@ -97,7 +97,7 @@ ThemedDialogHit CThemedDialog::HitTest(const QSize& size, const QPoint& p) {
     return ThemedDialogHit::Caption;
 }
 
-QRect CThemedDialog::KeepMovedInside(const QRect& rect, const QRect& area) {
+QRect ThemedDialog::KeepMovedInside(const QRect& rect, const QRect& area) {
     QRect moved = rect;
     if (moved.left() < area.left()) moved.moveLeft(area.left());
     if (moved.top() < area.top()) moved.moveTop(area.top());
@@ -106,20 +106,20 @@ QRect CThemedDialog::KeepMovedInside(const QRect& rect, const QRect& area) {
     return moved;
 }
 
-QRect CThemedDialog::KeepSizedInside(const QRect& rect, const QRect& area) {
+QRect ThemedDialog::KeepSizedInside(const QRect& rect, const QRect& area) {
     return QRect(
         QPoint(std::max(rect.left(), area.left()), std::max(rect.top(), area.top())),
         QPoint(std::min(rect.right(), area.right()), std::min(rect.bottom(), area.bottom())));
 }
 
-QRect CThemedDialog::ScreenArea() const {
+QRect ThemedDialog::ScreenArea() const {
     QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr) return QRect(-100000, -100000, 200000, 200000);
     const QRect virtualArea = screen->virtualGeometry();
     return virtualArea.isEmpty() ? screen->geometry() : virtualArea;
 }
 
-void CThemedDialog::ApplyThemeToChildren() {
+void ThemedDialog::ApplyThemeToChildren() {
     const QColor text = ThemeColor(m_style, ThemeStaticText);
     for (QLabel* label : findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
         QPalette colors = label->palette();
@@ -129,7 +129,7 @@ void CThemedDialog::ApplyThemeToChildren() {
     }
 }
 
-void CThemedDialog::UpdateRegion() {
+void ThemedDialog::UpdateRegion() {
     if (m_style == StyleOfficeXP || m_style == StyleOffice2003 || m_style == StyleOffice2007) {
         const QPainterPath path = Rounded(0, 0, width() + 1, height() + 1);
         setMask(QRegion(path.toFillPolygon().toPolygon()));
@@ -138,13 +138,13 @@ void CThemedDialog::UpdateRegion() {
     }
 }
 
-void CThemedDialog::resizeEvent(QResizeEvent* event) {
+void ThemedDialog::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     UpdateRegion();
     update();
 }
 
-void CThemedDialog::paintEvent(QPaintEvent*) {
+void ThemedDialog::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const ThemedDialogColors colors = ColorsForStyle(m_style);
     const int w = width();
@@ -203,7 +203,7 @@ void CThemedDialog::paintEvent(QPaintEvent*) {
     }
 }
 
-void CThemedDialog::mousePressEvent(QMouseEvent* event) {
+void ThemedDialog::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
         QDialog::mousePressEvent(event);
         return;
@@ -215,7 +215,7 @@ void CThemedDialog::mousePressEvent(QMouseEvent* event) {
     event->accept();
 }
 
-void CThemedDialog::mouseMoveEvent(QMouseEvent* event) {
+void ThemedDialog::mouseMoveEvent(QMouseEvent* event) {
     if (!m_dragging) return;
     const QPoint delta = event->globalPosition().toPoint() - m_pressGlobal;
     const QRect area = ScreenArea();
@@ -259,12 +259,12 @@ void CThemedDialog::mouseMoveEvent(QMouseEvent* event) {
     setGeometry(sized);
 }
 
-void CThemedDialog::mouseReleaseEvent(QMouseEvent* event) {
+void ThemedDialog::mouseReleaseEvent(QMouseEvent* event) {
     m_dragging = false;
     QDialog::mouseReleaseEvent(event);
 }
 
-void CThemedDialog::changeEvent(QEvent* event) {
+void ThemedDialog::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
     if (event->type() == QEvent::ActivationChange) update();
 }

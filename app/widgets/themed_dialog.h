@@ -29,13 +29,13 @@ struct ThemedDialogColors {
 // current when it was made, keeps rounded corners in the Office XP, 2003 and 2007 styles, is
 // moved by dragging any free spot and sized from its edges, and stays inside the screens.
 // Its labels draw in the style's static-text colour on that background.
-class CThemedDialog : public QDialog {
+class ThemedDialog : public QDialog {
     Q_OBJECT
 
 public:
-    explicit CThemedDialog(QWidget* parent = nullptr);
+    explicit ThemedDialog(QWidget* parent = nullptr);
     // With an explicit visual style (tests, previews).
-    CThemedDialog(int visualStyle, QWidget* parent);
+    ThemedDialog(int visualStyle, QWidget* parent);
 
     int visualStyle() const { return m_style; }
 

@@ -4,23 +4,23 @@
 
 #include "app/util/text_helpers.h"
 
-CTimeEdit::CTimeEdit(QWidget* parent) : QLineEdit(parent) {}
+TimeEdit::TimeEdit(QWidget* parent) : QLineEdit(parent) {}
 
-double CTimeEdit::seconds() const {
+double TimeEdit::seconds() const {
     return ParseTimeText(text());
 }
 
-void CTimeEdit::setSeconds(double seconds) {
+void TimeEdit::setSeconds(double seconds) {
     setText(FormatTimeText(seconds, false, false));
 }
 
-void CTimeEdit::Normalize() {
+void TimeEdit::Normalize() {
     const double value = ParseTimeText(text());
     setText(FormatTimeText(value, false, false));
     emit committed(value);
 }
 
-void CTimeEdit::keyPressEvent(QKeyEvent* event) {
+void TimeEdit::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         Normalize();
         event->accept();
@@ -44,7 +44,7 @@ void CTimeEdit::keyPressEvent(QKeyEvent* event) {
     QLineEdit::keyPressEvent(event);
 }
 
-void CTimeEdit::focusOutEvent(QFocusEvent* event) {
+void TimeEdit::focusOutEvent(QFocusEvent* event) {
     Normalize();
     QLineEdit::focusOutEvent(event);
 }

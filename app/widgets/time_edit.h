@@ -5,11 +5,11 @@
 // An edit for times in the localised clock form ("1:15.25"). Typing takes digits, '-', the time
 // separator and the decimal separator of the language file; leaving the field (or Enter, which
 // never closes the dialog) rewrites the text in the one normalised form.
-class CTimeEdit : public QLineEdit {
+class TimeEdit : public QLineEdit {
     Q_OBJECT
 
 public:
-    explicit CTimeEdit(QWidget* parent = nullptr);
+    explicit TimeEdit(QWidget* parent = nullptr);
 
     double seconds() const;
     void setSeconds(double seconds);

@@ -33,7 +33,7 @@ protected:
 };
 
 TEST_F(WidgetsTest, SpinEditFiltersTypingAndClampsWhenLeft) {
-    CSpinEdit edit;
+    SpinEdit edit;
     edit.SetRange(0, 100, 5);
     edit.SetValue(0);
     edit.clear();
@@ -50,10 +50,10 @@ TEST_F(WidgetsTest, SpinEditFiltersTypingAndClampsWhenLeft) {
 }
 
 TEST_F(WidgetsTest, SpinEditAnnouncesStepsButNotTyping) {
-    CSpinEdit edit;
+    SpinEdit edit;
     edit.SetRange(-5, 5, 3);
     edit.SetValue(4);
-    QSignalSpy spy(&edit, &CSpinEdit::spun);
+    QSignalSpy spy(&edit, &SpinEdit::spun);
     QTest::keyClick(&edit, Qt::Key_Up);
     QTest::keyClick(&edit, Qt::Key_Up);  // stays at the top
     QTest::keyClick(&edit, Qt::Key_Down);
@@ -73,7 +73,7 @@ TEST_F(WidgetsTest, SpinEditAnnouncesStepsButNotTyping) {
 TEST_F(WidgetsTest, EnterInAValueFieldCommitsAndNeverClosesTheDialog) {
     QDialog dialog;
     auto* layout = new QVBoxLayout(&dialog);
-    auto* edit = new CSpinEdit(&dialog);
+    auto* edit = new SpinEdit(&dialog);
     auto* ok = new QPushButton("OK", &dialog);
     ok->setDefault(true);
     QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
@@ -92,7 +92,7 @@ TEST_F(WidgetsTest, EnterInAValueFieldCommitsAndNeverClosesTheDialog) {
 
 TEST_F(WidgetsTest, DecimalSpinEditUsesTheLanguageDecimalSeparator) {
     m_engine.texts["UNITS_DECSEP"] = ",";
-    CDecimalSpinEdit edit;
+    DecimalSpinEdit edit;
     edit.SetRange(-10, 10, 8);
     edit.SetValue(1.5);
     EXPECT_EQ(edit.text(), QStringLiteral("1,50"));
@@ -110,7 +110,7 @@ TEST_F(WidgetsTest, DecimalSpinEditUsesTheLanguageDecimalSeparator) {
 }
 
 TEST_F(WidgetsTest, TimeEditNormalisesWhenLeft) {
-    CTimeEdit edit;
+    TimeEdit edit;
     QTest::keyClicks(&edit, "1:5x.5");
     EXPECT_EQ(edit.text(), QStringLiteral("1:5.5"));
     LoseFocus(&edit);
@@ -123,10 +123,10 @@ TEST_F(WidgetsTest, TimeEditNormalisesWhenLeft) {
 
 TEST(SelectionSlider, BarCoversTheSelectionInsideTheChannel) {
     const QRect channel(0, 0, 112, 10);  // inset: x 6..105 (100 wide), y 3..6
-    EXPECT_EQ(CSelectionSlider::SelectionBar(channel, 0, 100, 25, 75), QRect(31, 3, 50, 4));
-    EXPECT_EQ(CSelectionSlider::SelectionBar(channel, 0, 100, 0, 100), QRect(6, 3, 100, 4));
-    EXPECT_TRUE(CSelectionSlider::SelectionBar(channel, 5, 5, 5, 5).isNull());
-    EXPECT_TRUE(CSelectionSlider::SelectionBar(channel, 0, 100, 40, 40).isEmpty());
+    EXPECT_EQ(SelectionSlider::SelectionBar(channel, 0, 100, 25, 75), QRect(31, 3, 50, 4));
+    EXPECT_EQ(SelectionSlider::SelectionBar(channel, 0, 100, 0, 100), QRect(6, 3, 100, 4));
+    EXPECT_TRUE(SelectionSlider::SelectionBar(channel, 5, 5, 5, 5).isNull());
+    EXPECT_TRUE(SelectionSlider::SelectionBar(channel, 0, 100, 40, 40).isEmpty());
 }
 
 TEST(ThemedDialog, HitTestZones) {
@@ -143,33 +143,31 @@ TEST(ThemedDialog, HitTestZones) {
         {{150, 175}, ThemedDialogHit::Caption},    {{20, 180}, ThemedDialogHit::BottomLeft},
         {{290, 190}, ThemedDialogHit::BottomRight}};
     for (const Case& c : cases) {
-        EXPECT_EQ(CThemedDialog::HitTest(size, c.point), c.hit)
-            << c.point.x() << "," << c.point.y();
+        EXPECT_EQ(ThemedDialog::HitTest(size, c.point), c.hit) << c.point.x() << "," << c.point.y();
     }
 }
 
 TEST(ThemedDialog, StaysInsideTheScreenArea) {
     const QRect area(0, 0, 1000, 800);
-    EXPECT_EQ(CThemedDialog::KeepMovedInside(QRect(950, 100, 200, 100), area),
+    EXPECT_EQ(ThemedDialog::KeepMovedInside(QRect(950, 100, 200, 100), area),
               QRect(800, 100, 200, 100));
-    EXPECT_EQ(CThemedDialog::KeepMovedInside(QRect(-30, -5, 200, 100), area),
-              QRect(0, 0, 200, 100));
-    EXPECT_EQ(CThemedDialog::KeepSizedInside(QRect(900, 100, 300, 100), area),
+    EXPECT_EQ(ThemedDialog::KeepMovedInside(QRect(-30, -5, 200, 100), area), QRect(0, 0, 200, 100));
+    EXPECT_EQ(ThemedDialog::KeepSizedInside(QRect(900, 100, 300, 100), area),
               QRect(QPoint(900, 100), QPoint(999, 199)));
 }
 
 TEST(ThemedDialog, ShapeAndColoursFollowTheStyle) {
-    CThemedDialog plain(StyleOffice2000, nullptr);
+    ThemedDialog plain(StyleOffice2000, nullptr);
     plain.resize(200, 120);
     plain.show();
     EXPECT_TRUE(plain.mask().isEmpty());
-    CThemedDialog rounded(StyleOfficeXP, nullptr);
+    ThemedDialog rounded(StyleOfficeXP, nullptr);
     rounded.resize(200, 120);
     rounded.show();
     EXPECT_FALSE(rounded.mask().contains(QPoint(1, 1)));
     EXPECT_TRUE(rounded.mask().contains(QPoint(100, 60)));
 
-    const ThemedDialogColors c2007 = CThemedDialog::ColorsForStyle(StyleOffice2007);
+    const ThemedDialogColors c2007 = ThemedDialog::ColorsForStyle(StyleOffice2007);
     const QColor a = ThemeColor(StyleOffice2007, ThemeBase);
     const QColor b = ThemeColor(StyleOffice2007, ThemeDarkBase);
     const int d = (a.red() - b.red()) / 2;
@@ -177,7 +175,7 @@ TEST(ThemedDialog, ShapeAndColoursFollowTheStyle) {
     EXPECT_EQ(c2007.background.red(), std::max(0, b.red() - 2 * d));
     QImage image(plain.size(), QImage::Format_RGB32);
     plain.render(&image);
-    EXPECT_EQ(image.pixelColor(0, 0), CThemedDialog::ColorsForStyle(StyleOffice2000).frame);
+    EXPECT_EQ(image.pixelColor(0, 0), ThemedDialog::ColorsForStyle(StyleOffice2000).frame);
 }
 
 TEST(DialogUnits, ScaleWithTheFont) {

@@ -10,16 +10,16 @@
 
 namespace {
 
-std::map<CChildFrame::Kind, CChildFrame::ViewFactory>& Factories() {
-    static std::map<CChildFrame::Kind, CChildFrame::ViewFactory> factories;
+std::map<ChildFrame::Kind, ChildFrame::ViewFactory>& Factories() {
+    static std::map<ChildFrame::Kind, ChildFrame::ViewFactory> factories;
     return factories;
 }
 
-const char* KindName(CChildFrame::Kind kind) {
+const char* KindName(ChildFrame::Kind kind) {
     switch (kind) {
-        case CChildFrame::Kind::Timeline:
+        case ChildFrame::Kind::Timeline:
             return "TimelineFrame";
-        case CChildFrame::Kind::Preview:
+        case ChildFrame::Kind::Preview:
             return "PreviewFrame";
         default:
             return "PictureFrame";
@@ -28,7 +28,7 @@ const char* KindName(CChildFrame::Kind kind) {
 
 }  // namespace
 
-CChildFrame::CChildFrame(Kind kind, const PictureRef& ref, QWidget* parent)
+ChildFrame::ChildFrame(Kind kind, const PictureRef& ref, QWidget* parent)
     : QWidget(parent), m_kind(kind), m_ref(ref) {
     setObjectName(QString::fromLatin1(KindName(kind)));
     setWindowIcon(QIcon(QStringLiteral(":/icons/tavrolin.svg")));
@@ -43,15 +43,15 @@ CChildFrame::CChildFrame(Kind kind, const PictureRef& ref, QWidget* parent)
     }
 }
 
-CChildFrame::~CChildFrame() {
+ChildFrame::~ChildFrame() {
     if (!m_destroying) emit closing(this);
 }
 
-void CChildFrame::SetViewFactory(Kind kind, ViewFactory factory) {
+void ChildFrame::SetViewFactory(Kind kind, ViewFactory factory) {
     Factories()[kind] = std::move(factory);
 }
 
-void CChildFrame::MakePlaceholder() {
+void ChildFrame::MakePlaceholder() {
     auto* label = new QLabel(this);
     label->setObjectName(QStringLiteral("ViewPlaceholder"));
     label->setAlignment(Qt::AlignCenter);
@@ -66,7 +66,7 @@ void CChildFrame::MakePlaceholder() {
     setView(label);
 }
 
-void CChildFrame::setView(QWidget* view) {
+void ChildFrame::setView(QWidget* view) {
     if (m_view == view) return;
     if (m_view) m_view->deleteLater();
     m_view = view;
@@ -77,24 +77,24 @@ void CChildFrame::setView(QWidget* view) {
     if (PictureViewContent* c = content()) c->setPictureRef(m_ref);
 }
 
-PictureViewContent* CChildFrame::content() const {
+PictureViewContent* ChildFrame::content() const {
     return dynamic_cast<PictureViewContent*>(m_view.data());
 }
 
-bool CChildFrame::canClose() const {
+bool ChildFrame::canClose() const {
     return m_kind != Kind::Picture || TheEngine().GetBeginnerMode() == 0;
 }
 
-void CChildFrame::setPictureRef(const PictureRef& ref) {
+void ChildFrame::setPictureRef(const PictureRef& ref) {
     m_ref = ref;
     if (PictureViewContent* c = content()) c->setPictureRef(ref);
 }
 
-void CChildFrame::setScrollSize(int width, int height) {
+void ChildFrame::setScrollSize(int width, int height) {
     if (PictureViewContent* c = content()) c->setScrollSize(width, height);
 }
 
-void CChildFrame::repaintNow() {
+void ChildFrame::repaintNow() {
     if (PictureViewContent* c = content()) {
         c->repaintNow();
     } else if (m_view) {
@@ -102,11 +102,11 @@ void CChildFrame::repaintNow() {
     }
 }
 
-void CChildFrame::invalidatePictureRect(int x, int y, int width, int height) {
+void ChildFrame::invalidatePictureRect(int x, int y, int width, int height) {
     if (PictureViewContent* c = content()) c->invalidatePictureRect(x, y, width, height);
 }
 
-void CChildFrame::setCaption(const QString& caption) {
+void ChildFrame::setCaption(const QString& caption) {
     setWindowTitle(caption);
     setToolTip(caption);
     if (auto* label = qobject_cast<QLabel*>(m_view.data());
@@ -115,15 +115,15 @@ void CChildFrame::setCaption(const QString& caption) {
     emit captionChanged(this);
 }
 
-void CChildFrame::activate() {
+void ChildFrame::activate() {
     emit activationRequested(this);
 }
 
-void CChildFrame::fitToWindow() {
+void ChildFrame::fitToWindow() {
     if (PictureViewContent* c = content()) c->fitToWindow();
 }
 
-void CChildFrame::destroyWindow() {
+void ChildFrame::destroyWindow() {
     if (m_destroying) return;
     m_destroying = true;
     emit closing(this);
@@ -131,7 +131,7 @@ void CChildFrame::destroyWindow() {
     deleteLater();
 }
 
-void CChildFrame::closeEvent(QCloseEvent* event) {
+void ChildFrame::closeEvent(QCloseEvent* event) {
     // In beginner mode picture windows stay open.
     if (!canClose()) {
         event->ignore();

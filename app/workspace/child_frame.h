@@ -9,7 +9,7 @@
 class QLabel;
 class QVBoxLayout;
 
-// What a picture view offers its child frame; CPicView implements it. A frame whose view does
+// What a picture view offers its child frame; PictureView implements it. A frame whose view does
 // not (yet) implement it keeps the reference itself and ignores the drawing requests.
 class PictureViewContent {
 public:
@@ -24,18 +24,18 @@ public:
 // One window of the workspace: a picture window (one picture of a morph, or one of its key
 // frames), or the undocked timeline or preview. It hosts one view widget; until the view's
 // module supplies one through SetViewFactory, a placeholder names the picture.
-class CChildFrame : public QWidget, public PictureWindow {
+class ChildFrame : public QWidget, public PictureWindow {
     Q_OBJECT
 
 public:
     enum class Kind { Picture, Timeline, Preview };
 
-    CChildFrame(Kind kind, const PictureRef& ref, QWidget* parent = nullptr);
-    ~CChildFrame() override;
+    ChildFrame(Kind kind, const PictureRef& ref, QWidget* parent = nullptr);
+    ~ChildFrame() override;
 
     // Makes the view of a new picture frame (called once, after the reference is set); null
     // keeps the placeholder.
-    using ViewFactory = std::function<QWidget*(CChildFrame& frame)>;
+    using ViewFactory = std::function<QWidget*(ChildFrame& frame)>;
     static void SetViewFactory(Kind kind, ViewFactory factory);
 
     Kind kind() const { return m_kind; }
@@ -57,10 +57,10 @@ public:
     void destroyWindow() override;
 
 signals:
-    void captionChanged(CChildFrame* frame);
-    void activationRequested(CChildFrame* frame);
+    void captionChanged(ChildFrame* frame);
+    void activationRequested(ChildFrame* frame);
     // Just before the frame leaves every lookup.
-    void closing(CChildFrame* frame);
+    void closing(ChildFrame* frame);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

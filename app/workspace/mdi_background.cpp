@@ -72,13 +72,13 @@ void PaintWorkspaceBackground(QPainter& painter, const QRect& rect) {
     }
 }
 
-CMdiBackgroundWnd::CMdiBackgroundWnd(QWidget* parent) : QMdiArea(parent) {
+MdiBackground::MdiBackground(QWidget* parent) : QMdiArea(parent) {
     setObjectName(QStringLiteral("MdiBackground"));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
-void CMdiBackgroundWnd::paintEvent(QPaintEvent* event) {
+void MdiBackground::paintEvent(QPaintEvent* event) {
     // A change of the visual style shows at the next repaint.
     const QRgb tint = CurrentBackgroundTint().rgb();
     if (tint != m_tint || background().style() != Qt::TexturePattern) {

@@ -22,11 +22,11 @@ QColor CurrentBackgroundTint();
 void PaintWorkspaceBackground(QPainter& painter, const QRect& rect);
 
 // The workspace without tabs: the MDI area painted with the tinted texture.
-class CMdiBackgroundWnd : public QMdiArea {
+class MdiBackground : public QMdiArea {
     Q_OBJECT
 
 public:
-    explicit CMdiBackgroundWnd(QWidget* parent = nullptr);
+    explicit MdiBackground(QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

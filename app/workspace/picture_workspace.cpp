@@ -11,8 +11,8 @@
 
 namespace {
 
-QString ShortTitle(CChildFrame* frame) {
-    if (frame->kind() != CChildFrame::Kind::Picture) return frame->windowTitle();
+QString ShortTitle(ChildFrame* frame) {
+    if (frame->kind() != ChildFrame::Kind::Picture) return frame->windowTitle();
     const PictureRef ref = frame->pictureRef();
     std::string text;
     if (QueryEngineText(
@@ -27,29 +27,29 @@ QString ShortTitle(CChildFrame* frame) {
 
 }  // namespace
 
-// --- CPictureTabClient ---------------------------------------------------------------------
+// --- PictureTabClient ---------------------------------------------------------------------
 
-CPictureTabClient::CPictureTabClient(QWidget* parent) : QSplitter(Qt::Horizontal, parent) {
+PictureTabClient::PictureTabClient(QWidget* parent) : QSplitter(Qt::Horizontal, parent) {
     setObjectName(QStringLiteral("PictureTabClient"));
     setChildrenCollapsible(false);
     setHandleWidth(4);
 }
 
-void CPictureTabClient::paintEvent(QPaintEvent* event) {
+void PictureTabClient::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     PaintWorkspaceBackground(painter, rect());
     QSplitter::paintEvent(event);
 }
 
-int CPictureTabClient::groupCount() const {
+int PictureTabClient::groupCount() const {
     return count();
 }
 
-QTabWidget* CPictureTabClient::group(int index) const {
+QTabWidget* PictureTabClient::group(int index) const {
     return qobject_cast<QTabWidget*>(widget(index));
 }
 
-QTabWidget* CPictureTabClient::AddGroup() {
+QTabWidget* PictureTabClient::AddGroup() {
     auto* tabs = new QTabWidget;
     tabs->setObjectName(QStringLiteral("TabGroup"));
     tabs->setDocumentMode(true);
@@ -58,7 +58,7 @@ QTabWidget* CPictureTabClient::AddGroup() {
     tabs->tabBar()->setUsesScrollButtons(false);
     tabs->setElideMode(Qt::ElideRight);
     connect(tabs, &QTabWidget::currentChanged, this, [this, tabs](int index) {
-        if (auto* frame = qobject_cast<CChildFrame*>(tabs->widget(index))) {
+        if (auto* frame = qobject_cast<ChildFrame*>(tabs->widget(index))) {
             m_active = frame;
             emit frameActivated(frame);
         }
@@ -70,7 +70,7 @@ QTabWidget* CPictureTabClient::AddGroup() {
     return tabs;
 }
 
-int CPictureTabClient::GetTabGroupIndex(CChildFrame* frame) const {
+int PictureTabClient::GetTabGroupIndex(ChildFrame* frame) const {
     if (frame == nullptr) return -1;
     for (int i = 0; i < groupCount(); ++i) {
         if (group(i)->indexOf(frame) >= 0) return i;
@@ -78,15 +78,15 @@ int CPictureTabClient::GetTabGroupIndex(CChildFrame* frame) const {
     return -1;
 }
 
-int CPictureTabClient::GetActiveTabGroupIndex() const {
+int PictureTabClient::GetActiveTabGroupIndex() const {
     return GetTabGroupIndex(m_active.data());
 }
 
-CChildFrame* CPictureTabClient::activeFrame() const {
+ChildFrame* PictureTabClient::activeFrame() const {
     return m_active.data();
 }
 
-void CPictureTabClient::MoveToTabGroup(CChildFrame* frame, int index) {
+void PictureTabClient::MoveToTabGroup(ChildFrame* frame, int index) {
     if (frame == nullptr) return;
     const int current = GetTabGroupIndex(frame);
     if (current >= 0 && current == index) return;
@@ -112,7 +112,7 @@ void CPictureTabClient::MoveToTabGroup(CChildFrame* frame, int index) {
     DropEmptyGroups();
 }
 
-void CPictureTabClient::SelectTab(CChildFrame* frame) {
+void PictureTabClient::SelectTab(ChildFrame* frame) {
     const int index = GetTabGroupIndex(frame);
     if (index < 0) return;
     group(index)->setCurrentWidget(frame);
@@ -121,7 +121,7 @@ void CPictureTabClient::SelectTab(CChildFrame* frame) {
     emit frameActivated(frame);
 }
 
-void CPictureTabClient::TakeFrame(CChildFrame* frame) {
+void PictureTabClient::TakeFrame(ChildFrame* frame) {
     const int index = GetTabGroupIndex(frame);
     if (index < 0) return;
     group(index)->removeTab(group(index)->indexOf(frame));
@@ -130,13 +130,13 @@ void CPictureTabClient::TakeFrame(CChildFrame* frame) {
     DropEmptyGroups();
 }
 
-void CPictureTabClient::DropEmptyGroups() {
+void PictureTabClient::DropEmptyGroups() {
     for (int i = groupCount() - 1; i >= 0; --i) {
         if (group(i)->count() == 0) delete group(i);
     }
 }
 
-void CPictureTabClient::TileGroups(Qt::Orientation orientation) {
+void PictureTabClient::TileGroups(Qt::Orientation orientation) {
     setOrientation(orientation);
     QList<int> even;
     const int total = orientation == Qt::Horizontal ? width() : height();
@@ -144,12 +144,12 @@ void CPictureTabClient::TileGroups(Qt::Orientation orientation) {
     setSizes(even);
 }
 
-void CPictureTabClient::RefreshTabs() {
+void PictureTabClient::RefreshTabs() {
     for (int i = 0; i < groupCount(); ++i) {
         QTabWidget* tabs = group(i);
         tabs->setTabsClosable(m_closable);
         for (int t = 0; t < tabs->count(); ++t) {
-            if (auto* frame = qobject_cast<CChildFrame*>(tabs->widget(t))) {
+            if (auto* frame = qobject_cast<ChildFrame*>(tabs->widget(t))) {
                 tabs->setTabText(t, ShortTitle(frame));
                 tabs->setTabToolTip(t, frame->windowTitle());
             }
@@ -157,37 +157,37 @@ void CPictureTabClient::RefreshTabs() {
     }
 }
 
-void CPictureTabClient::setClosable(bool closable) {
+void PictureTabClient::setClosable(bool closable) {
     m_closable = closable;
     RefreshTabs();
 }
 
-// --- CPictureWorkspace ---------------------------------------------------------------------
+// --- PictureWorkspace ---------------------------------------------------------------------
 
-CPictureWorkspace::CPictureWorkspace(QWidget* parent) : QStackedWidget(parent) {
+PictureWorkspace::PictureWorkspace(QWidget* parent) : QStackedWidget(parent) {
     setObjectName(QStringLiteral("PictureWorkspace"));
-    m_mdi = new CMdiBackgroundWnd(this);
-    m_tabs = new CPictureTabClient(this);
+    m_mdi = new MdiBackground(this);
+    m_tabs = new PictureTabClient(this);
     addWidget(m_mdi);
     addWidget(m_tabs);
     connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
         if (window == nullptr) return;
-        if (auto* frame = qobject_cast<CChildFrame*>(window->widget())) emit frameActivated(frame);
+        if (auto* frame = qobject_cast<ChildFrame*>(window->widget())) emit frameActivated(frame);
     });
-    connect(m_tabs, &CPictureTabClient::frameActivated, this, &CPictureWorkspace::frameActivated);
+    connect(m_tabs, &PictureTabClient::frameActivated, this, &PictureWorkspace::frameActivated);
 }
 
-CPictureWorkspace::~CPictureWorkspace() {
+PictureWorkspace::~PictureWorkspace() {
     // The frames die with their windows below; they must not call back into a dying workspace.
-    for (CChildFrame* frame : frames()) disconnect(frame, nullptr, this, nullptr);
+    for (ChildFrame* frame : frames()) disconnect(frame, nullptr, this, nullptr);
 }
 
-QMdiSubWindow* CPictureWorkspace::subWindowOf(CChildFrame* frame) const {
+QMdiSubWindow* PictureWorkspace::subWindowOf(ChildFrame* frame) const {
     if (frame == nullptr) return nullptr;
     return qobject_cast<QMdiSubWindow*>(frame->parentWidget());
 }
 
-void CPictureWorkspace::PutIntoMdi(CChildFrame* frame) {
+void PictureWorkspace::PutIntoMdi(ChildFrame* frame) {
     QMdiSubWindow* window = m_mdi->addSubWindow(frame);
     window->setWindowIcon(frame->windowIcon());
     window->setWindowTitle(frame->windowTitle());
@@ -198,14 +198,14 @@ void CPictureWorkspace::PutIntoMdi(CChildFrame* frame) {
     frame->show();
 }
 
-void CPictureWorkspace::addFrame(CChildFrame* frame) {
+void PictureWorkspace::addFrame(ChildFrame* frame) {
     m_frames << frame;
-    connect(frame, &CChildFrame::closing, this, &CPictureWorkspace::Forget);
-    connect(frame, &CChildFrame::captionChanged, this, [this](CChildFrame* f) {
+    connect(frame, &ChildFrame::closing, this, &PictureWorkspace::Forget);
+    connect(frame, &ChildFrame::captionChanged, this, [this](ChildFrame* f) {
         if (QMdiSubWindow* window = subWindowOf(f)) window->setWindowTitle(f->windowTitle());
         if (m_mode == TabGroups) m_tabs->RefreshTabs();
     });
-    connect(frame, &CChildFrame::activationRequested, this, &CPictureWorkspace::activate);
+    connect(frame, &ChildFrame::activationRequested, this, &PictureWorkspace::activate);
     if (m_mode == TabGroups) {
         m_tabs->MoveToTabGroup(frame, std::max(0, m_tabs->GetActiveTabGroupIndex()));
     } else {
@@ -213,7 +213,7 @@ void CPictureWorkspace::addFrame(CChildFrame* frame) {
     }
 }
 
-void CPictureWorkspace::Forget(CChildFrame* frame) {
+void PictureWorkspace::Forget(ChildFrame* frame) {
     m_frames.removeAll(frame);
     m_frames.removeAll(nullptr);
     if (QMdiSubWindow* window = subWindowOf(frame)) {
@@ -223,21 +223,21 @@ void CPictureWorkspace::Forget(CChildFrame* frame) {
     m_tabs->TakeFrame(frame);
 }
 
-QList<CChildFrame*> CPictureWorkspace::frames() const {
-    QList<CChildFrame*> list;
+QList<ChildFrame*> PictureWorkspace::frames() const {
+    QList<ChildFrame*> list;
     for (const auto& frame : m_frames) {
         if (frame) list << frame.data();
     }
     return list;
 }
 
-CChildFrame* CPictureWorkspace::activeFrame() const {
+ChildFrame* PictureWorkspace::activeFrame() const {
     if (m_mode == TabGroups) return m_tabs->activeFrame();
     QMdiSubWindow* window = m_mdi->activeSubWindow();
-    return window != nullptr ? qobject_cast<CChildFrame*>(window->widget()) : nullptr;
+    return window != nullptr ? qobject_cast<ChildFrame*>(window->widget()) : nullptr;
 }
 
-void CPictureWorkspace::activate(CChildFrame* frame) {
+void PictureWorkspace::activate(ChildFrame* frame) {
     if (frame == nullptr) return;
     if (m_mode == TabGroups) {
         m_tabs->SelectTab(frame);
@@ -247,38 +247,38 @@ void CPictureWorkspace::activate(CChildFrame* frame) {
     }
 }
 
-void CPictureWorkspace::maximize(CChildFrame* frame) {
+void PictureWorkspace::maximize(ChildFrame* frame) {
     if (QMdiSubWindow* window = subWindowOf(frame)) window->showMaximized();
 }
 
-bool CPictureWorkspace::isMaximized(CChildFrame* frame) const {
+bool PictureWorkspace::isMaximized(ChildFrame* frame) const {
     QMdiSubWindow* window = subWindowOf(frame);
     return window != nullptr && window->isMaximized();
 }
 
-void CPictureWorkspace::minimize(CChildFrame* frame) {
+void PictureWorkspace::minimize(ChildFrame* frame) {
     if (m_mode != NoTabs) return;
     if (QMdiSubWindow* window = subWindowOf(frame)) window->showMinimized();
 }
 
-void CPictureWorkspace::restore(CChildFrame* frame) {
+void PictureWorkspace::restore(ChildFrame* frame) {
     if (QMdiSubWindow* window = subWindowOf(frame)) window->showNormal();
 }
 
-void CPictureWorkspace::setFrameGeometry(CChildFrame* frame, const QRect& rect) {
+void PictureWorkspace::setFrameGeometry(ChildFrame* frame, const QRect& rect) {
     if (QMdiSubWindow* window = subWindowOf(frame)) window->setGeometry(rect);
 }
 
-QRect CPictureWorkspace::frameGeometry(CChildFrame* frame) const {
+QRect PictureWorkspace::frameGeometry(ChildFrame* frame) const {
     QMdiSubWindow* window = subWindowOf(frame);
     return window != nullptr ? window->geometry() : QRect();
 }
 
-QRect CPictureWorkspace::clientRect() const {
+QRect PictureWorkspace::clientRect() const {
     return m_mdi->viewport()->rect();
 }
 
-void CPictureWorkspace::arrangeInside() {
+void PictureWorkspace::arrangeInside() {
     if (m_mode == TabGroups) return;
     const QRect client = clientRect();
     for (QMdiSubWindow* window : m_mdi->subWindowList()) {
@@ -289,15 +289,15 @@ void CPictureWorkspace::arrangeInside() {
     m_mdi->viewport()->update();
 }
 
-void CPictureWorkspace::setMode(int mode) {
+void PictureWorkspace::setMode(int mode) {
     if (mode == m_mode) return;
-    CChildFrame* active = activeFrame();
-    const QList<CChildFrame*> all = frames();
+    ChildFrame* active = activeFrame();
+    const QList<ChildFrame*> all = frames();
     // Leave the current form: every frame comes out of its window or tab.
     if (m_mode == TabGroups) {
-        for (CChildFrame* frame : all) m_tabs->TakeFrame(frame);
+        for (ChildFrame* frame : all) m_tabs->TakeFrame(frame);
     } else if (m_mode != 0) {
-        for (CChildFrame* frame : all) {
+        for (ChildFrame* frame : all) {
             if (QMdiSubWindow* window = subWindowOf(frame)) {
                 window->setWidget(nullptr);
                 frame->setParent(nullptr);
@@ -310,7 +310,7 @@ void CPictureWorkspace::setMode(int mode) {
     m_mode = mode;
     if (mode == TabGroups) {
         setCurrentWidget(m_tabs);
-        for (CChildFrame* frame : all)
+        for (ChildFrame* frame : all)
             m_tabs->MoveToTabGroup(frame, std::max(0, m_tabs->GetActiveTabGroupIndex()));
         m_tabs->setClosable(!m_beginner);
     } else {
@@ -319,22 +319,22 @@ void CPictureWorkspace::setMode(int mode) {
         m_mdi->setTabsClosable(!m_beginner);
         m_mdi->setTabsMovable(true);
         m_mdi->setDocumentMode(true);
-        for (CChildFrame* frame : all) PutIntoMdi(frame);
+        for (ChildFrame* frame : all) PutIntoMdi(frame);
         // Out of the groups every window gets its caption back and the active one fills the area.
         if (previous == TabGroups && active != nullptr) maximize(active);
     }
     activate(active);
 }
 
-void CPictureWorkspace::closeAll() {
-    for (CChildFrame* frame : frames()) frame->destroyWindow();
+void PictureWorkspace::closeAll() {
+    for (ChildFrame* frame : frames()) frame->destroyWindow();
     m_frames.clear();
     m_tabs->RefreshTabs();
 }
 
-void CPictureWorkspace::cascade() {
+void PictureWorkspace::cascade() {
     if (m_mode == TabGroups) {
-        const QList<CChildFrame*> all = frames();
+        const QList<ChildFrame*> all = frames();
         for (int i = static_cast<int>(all.size()) - 1; i >= 0; --i)
             m_tabs->MoveToTabGroup(all[i], 0);
         return;
@@ -342,7 +342,7 @@ void CPictureWorkspace::cascade() {
     m_mdi->cascadeSubWindows();
 }
 
-void CPictureWorkspace::tile(Qt::Orientation orientation) {
+void PictureWorkspace::tile(Qt::Orientation orientation) {
     if (m_mode == TabGroups) {
         m_tabs->TileGroups(orientation);
         return;
@@ -367,11 +367,11 @@ void CPictureWorkspace::tile(Qt::Orientation orientation) {
     }
 }
 
-void CPictureWorkspace::refreshTabs() {
+void PictureWorkspace::refreshTabs() {
     m_tabs->RefreshTabs();
 }
 
-void CPictureWorkspace::setBeginnerMode(bool beginner) {
+void PictureWorkspace::setBeginnerMode(bool beginner) {
     m_beginner = beginner;
     m_tabs->setClosable(!beginner);
     m_mdi->setTabsClosable(!beginner);

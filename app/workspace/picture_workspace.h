@@ -8,30 +8,30 @@
 
 #include "app/workspace/child_frame.h"
 
-class CMdiBackgroundWnd;
+class MdiBackground;
 class QMdiSubWindow;
 class QTabWidget;
 
 // The tab workspace in the groups mode: tab groups side by side (or stacked), one tab per
 // child window. An empty workspace shows the tinted texture.
-class CPictureTabClient : public QSplitter {
+class PictureTabClient : public QSplitter {
     Q_OBJECT
 
 public:
-    explicit CPictureTabClient(QWidget* parent = nullptr);
+    explicit PictureTabClient(QWidget* parent = nullptr);
 
     int groupCount() const;
     // The group holding the frame's tab; -1 for null or a frame without a tab.
-    int GetTabGroupIndex(CChildFrame* frame) const;
+    int GetTabGroupIndex(ChildFrame* frame) const;
     // The group holding the active frame's tab; -1 when there is none.
     int GetActiveTabGroupIndex() const;
     // Below the group count: into that group; otherwise into a new group after the last, which
     // takes half of the last group's width.
-    void MoveToTabGroup(CChildFrame* frame, int group);
-    void SelectTab(CChildFrame* frame);
+    void MoveToTabGroup(ChildFrame* frame, int group);
+    void SelectTab(ChildFrame* frame);
     // Takes a frame out of its tab (it keeps living); nothing without a tab.
-    void TakeFrame(CChildFrame* frame);
-    CChildFrame* activeFrame() const;
+    void TakeFrame(ChildFrame* frame);
+    ChildFrame* activeFrame() const;
     // Puts every group side by side (horizontal) or one above the other.
     void TileGroups(Qt::Orientation orientation);
     // Captions, tooltips and close buttons from the frames.
@@ -39,7 +39,7 @@ public:
     void setClosable(bool closable);
 
 signals:
-    void frameActivated(CChildFrame* frame);
+    void frameActivated(ChildFrame* frame);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -48,41 +48,41 @@ private:
     QTabWidget* group(int index) const;
     QTabWidget* AddGroup();
     void DropEmptyGroups();
-    QPointer<CChildFrame> m_active;
+    QPointer<ChildFrame> m_active;
     bool m_closable = true;
 };
 
 // The central workspace of the main frame in one of its three forms: the textured MDI area
 // without tabs, the MDI area in tabbed view, or the tab groups. Switching moves every window.
-class CPictureWorkspace : public QStackedWidget {
+class PictureWorkspace : public QStackedWidget {
     Q_OBJECT
 
 public:
     enum Mode { NoTabs = 1360, RegularTabs = 1361, TabGroups = 1362 };
 
-    explicit CPictureWorkspace(QWidget* parent = nullptr);
-    ~CPictureWorkspace() override;
+    explicit PictureWorkspace(QWidget* parent = nullptr);
+    ~PictureWorkspace() override;
 
     int mode() const { return m_mode; }
     void setMode(int mode);
 
     // Takes a new frame in (hidden until shown by the caller's arrangement); with groups it
     // lands in the active group (group 0 when there is none).
-    void addFrame(CChildFrame* frame);
-    QList<CChildFrame*> frames() const;
-    CChildFrame* activeFrame() const;
-    void activate(CChildFrame* frame);
-    void maximize(CChildFrame* frame);
+    void addFrame(ChildFrame* frame);
+    QList<ChildFrame*> frames() const;
+    ChildFrame* activeFrame() const;
+    void activate(ChildFrame* frame);
+    void maximize(ChildFrame* frame);
     // Destroys every frame.
     void closeAll();
 
     // MDI forms: the frame's window geometry in the area; groups: nothing.
-    void setFrameGeometry(CChildFrame* frame, const QRect& rect);
-    QRect frameGeometry(CChildFrame* frame) const;
-    bool isMaximized(CChildFrame* frame) const;
-    void restore(CChildFrame* frame);
+    void setFrameGeometry(ChildFrame* frame, const QRect& rect);
+    QRect frameGeometry(ChildFrame* frame) const;
+    bool isMaximized(ChildFrame* frame) const;
+    void restore(ChildFrame* frame);
     // Without tabs: shows the frame's window minimised; in the tab forms: nothing.
-    void minimize(CChildFrame* frame);
+    void minimize(ChildFrame* frame);
     QRect clientRect() const;
     // Pulls every window that is not maximised back inside the area.
     void arrangeInside();
@@ -92,20 +92,20 @@ public:
     void refreshTabs();
     void setBeginnerMode(bool beginner);
 
-    CMdiBackgroundWnd* mdiArea() const { return m_mdi; }
-    CPictureTabClient* tabClient() const { return m_tabs; }
+    MdiBackground* mdiArea() const { return m_mdi; }
+    PictureTabClient* tabClient() const { return m_tabs; }
 
 signals:
-    void frameActivated(CChildFrame* frame);
+    void frameActivated(ChildFrame* frame);
 
 private:
-    QMdiSubWindow* subWindowOf(CChildFrame* frame) const;
-    void PutIntoMdi(CChildFrame* frame);
-    void Forget(CChildFrame* frame);
+    QMdiSubWindow* subWindowOf(ChildFrame* frame) const;
+    void PutIntoMdi(ChildFrame* frame);
+    void Forget(ChildFrame* frame);
 
-    CMdiBackgroundWnd* m_mdi = nullptr;
-    CPictureTabClient* m_tabs = nullptr;
+    MdiBackground* m_mdi = nullptr;
+    PictureTabClient* m_tabs = nullptr;
     int m_mode = 0;
-    QList<QPointer<CChildFrame>> m_frames;
+    QList<QPointer<ChildFrame>> m_frames;
     bool m_beginner = false;
 };

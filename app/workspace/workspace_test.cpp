@@ -66,22 +66,22 @@ protected:
         engine.beginnerMode = 0;
         workspace.resize(800, 600);
     }
-    CChildFrame* Add(int morph, int side) {
-        auto* frame = new CChildFrame(CChildFrame::Kind::Picture, PictureRef{morph, side, -1});
+    ChildFrame* Add(int morph, int side) {
+        auto* frame = new ChildFrame(ChildFrame::Kind::Picture, PictureRef{morph, side, -1});
         frame->setCaption(QStringLiteral("Picture %1.%2").arg(morph).arg(side));
         workspace.addFrame(frame);
         return frame;
     }
     FakeEngineApi engine;
     ScopedEngineApi m_scope;
-    CPictureWorkspace workspace;
+    PictureWorkspace workspace;
 };
 
 TEST_F(WorkspaceTest, TabGroupOperations) {
-    workspace.setMode(CPictureWorkspace::TabGroups);
-    CPictureTabClient* tabs = workspace.tabClient();
-    CChildFrame* a = Add(0, 0);
-    CChildFrame* b = Add(0, 1);
+    workspace.setMode(PictureWorkspace::TabGroups);
+    PictureTabClient* tabs = workspace.tabClient();
+    ChildFrame* a = Add(0, 0);
+    ChildFrame* b = Add(0, 1);
     EXPECT_EQ(tabs->GetTabGroupIndex(nullptr), -1);
     EXPECT_EQ(tabs->GetTabGroupIndex(a), 0);
     EXPECT_EQ(tabs->groupCount(), 1);
@@ -93,24 +93,24 @@ TEST_F(WorkspaceTest, TabGroupOperations) {
     workspace.cascade();  // everything into group 0
     EXPECT_EQ(tabs->groupCount(), 1);
     EXPECT_EQ(tabs->GetTabGroupIndex(b), 0);
-    CChildFrame loose(CChildFrame::Kind::Picture, PictureRef{3, 0, -1});
+    ChildFrame loose(ChildFrame::Kind::Picture, PictureRef{3, 0, -1});
     EXPECT_EQ(tabs->GetTabGroupIndex(&loose), -1);
 }
 
 TEST_F(WorkspaceTest, SwitchingModesMovesEveryWindowAndMaximisesTheActiveOne) {
-    workspace.setMode(CPictureWorkspace::TabGroups);
-    CChildFrame* a = Add(0, 0);
-    CChildFrame* b = Add(0, 1);
+    workspace.setMode(PictureWorkspace::TabGroups);
+    ChildFrame* a = Add(0, 0);
+    ChildFrame* b = Add(0, 1);
     workspace.tabClient()->MoveToTabGroup(b, 1);
     workspace.activate(a);
-    workspace.setMode(CPictureWorkspace::NoTabs);
+    workspace.setMode(PictureWorkspace::NoTabs);
     EXPECT_EQ(workspace.mdiArea()->subWindowList().size(), 2);
     EXPECT_EQ(workspace.tabClient()->groupCount(), 0);
     EXPECT_TRUE(workspace.isMaximized(a));
-    workspace.setMode(CPictureWorkspace::RegularTabs);
+    workspace.setMode(PictureWorkspace::RegularTabs);
     EXPECT_EQ(workspace.mdiArea()->viewMode(), QMdiArea::TabbedView);
     EXPECT_EQ(workspace.frames().size(), 2);
-    workspace.setMode(CPictureWorkspace::TabGroups);
+    workspace.setMode(PictureWorkspace::TabGroups);
     EXPECT_EQ(workspace.mdiArea()->subWindowList().size(), 0);
     EXPECT_GE(workspace.tabClient()->GetTabGroupIndex(b), 0);
     b->destroyWindow();
@@ -118,9 +118,9 @@ TEST_F(WorkspaceTest, SwitchingModesMovesEveryWindowAndMaximisesTheActiveOne) {
 }
 
 TEST_F(WorkspaceTest, ArrangingPullsWindowsBackButLeavesMaximisedOnes) {
-    workspace.setMode(CPictureWorkspace::NoTabs);
+    workspace.setMode(PictureWorkspace::NoTabs);
     workspace.show();
-    CChildFrame* a = Add(0, 0);
+    ChildFrame* a = Add(0, 0);
     workspace.restore(a);
     const QRect client = workspace.clientRect();
     workspace.setFrameGeometry(a, QRect(client.width() - 50, 10, 200, 150));
@@ -131,8 +131,8 @@ TEST_F(WorkspaceTest, ArrangingPullsWindowsBackButLeavesMaximisedOnes) {
 
 TEST_F(WorkspaceTest, PictureWindowsStayOpenInBeginnerMode) {
     engine.beginnerMode = 1;
-    workspace.setMode(CPictureWorkspace::TabGroups);
-    CChildFrame* a = Add(0, 0);
+    workspace.setMode(PictureWorkspace::TabGroups);
+    ChildFrame* a = Add(0, 0);
     EXPECT_FALSE(a->close());
     EXPECT_EQ(workspace.frames().size(), 1);
     engine.beginnerMode = 0;

@@ -8,7 +8,7 @@
 #include "app/util/text_helpers.h"
 #include "dialogs/fade_graph/fade_graph_groups.h"
 
-CFadeGraphDotTree::CFadeGraphDotTree(QWidget* parent) : QTreeWidget(parent) {
+FadeGraphDotTree::FadeGraphDotTree(QWidget* parent) : QTreeWidget(parent) {
     setObjectName(QStringLiteral("DotTree"));
     setHeaderHidden(true);
     setRootIsDecorated(true);
@@ -20,17 +20,17 @@ CFadeGraphDotTree::CFadeGraphDotTree(QWidget* parent) : QTreeWidget(parent) {
     setAutoScrollMargin(10);
 }
 
-int CFadeGraphDotTree::ItemData(const QTreeWidgetItem* item) {
+int FadeGraphDotTree::ItemData(const QTreeWidgetItem* item) {
     return item ? item->data(0, Qt::UserRole).toInt() : NewGroupItemData;
 }
 
-QString CFadeGraphDotTree::DragText(const std::vector<int>& dots) {
+QString FadeGraphDotTree::DragText(const std::vector<int>& dots) {
     std::vector<int> numbers;
     for (int dot : dots) numbers.push_back(dot + 1);
     return LookupText("DLGFADEGRAPH_DOTTREE_DOT") + FadeGraphGroups::NumberRuns(numbers);
 }
 
-std::vector<int> CFadeGraphDotTree::DraggedDots(QTreeWidgetItem* dragged) {
+std::vector<int> FadeGraphDotTree::DraggedDots(QTreeWidgetItem* dragged) {
     std::vector<int> dots;
     if (dragged == nullptr || ItemData(dragged) < 0) return dots;
     dragged->setSelected(true);
@@ -44,7 +44,7 @@ std::vector<int> CFadeGraphDotTree::DraggedDots(QTreeWidgetItem* dragged) {
     return dots;
 }
 
-void CFadeGraphDotTree::startDrag(Qt::DropActions) {
+void FadeGraphDotTree::startDrag(Qt::DropActions) {
     m_dragged = DraggedDots(currentItem());
     if (m_dragged.empty()) return;
     const QString text = DragText(m_dragged);
@@ -71,7 +71,7 @@ void CFadeGraphDotTree::startDrag(Qt::DropActions) {
     viewport()->update();
 }
 
-void CFadeGraphDotTree::dragEnterEvent(QDragEnterEvent* event) {
+void FadeGraphDotTree::dragEnterEvent(QDragEnterEvent* event) {
     if (event->source() == this && !m_dragged.empty()) {
         event->acceptProposedAction();
     } else {
@@ -79,7 +79,7 @@ void CFadeGraphDotTree::dragEnterEvent(QDragEnterEvent* event) {
     }
 }
 
-void CFadeGraphDotTree::dragMoveEvent(QDragMoveEvent* event) {
+void FadeGraphDotTree::dragMoveEvent(QDragMoveEvent* event) {
     if (event->source() != this || m_dragged.empty()) {
         event->ignore();
         return;
@@ -95,13 +95,13 @@ void CFadeGraphDotTree::dragMoveEvent(QDragMoveEvent* event) {
     event->accept();
 }
 
-void CFadeGraphDotTree::dragLeaveEvent(QDragLeaveEvent* event) {
+void FadeGraphDotTree::dragLeaveEvent(QDragLeaveEvent* event) {
     m_dropTarget = nullptr;
     viewport()->update();
     QTreeWidget::dragLeaveEvent(event);
 }
 
-void CFadeGraphDotTree::dropEvent(QDropEvent* event) {
+void FadeGraphDotTree::dropEvent(QDropEvent* event) {
     QTreeWidgetItem* target = itemAt(event->position().toPoint());
     const std::vector<int> dots = m_dragged;
     m_dropTarget = nullptr;
@@ -111,7 +111,7 @@ void CFadeGraphDotTree::dropEvent(QDropEvent* event) {
     if (target != nullptr && !dots.empty()) emit dotsDropped(dots, target);
 }
 
-void CFadeGraphDotTree::paintEvent(QPaintEvent* event) {
+void FadeGraphDotTree::paintEvent(QPaintEvent* event) {
     QTreeWidget::paintEvent(event);
     if (m_dropTarget == nullptr) return;
     QPainter painter(viewport());

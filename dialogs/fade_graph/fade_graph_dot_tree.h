@@ -8,11 +8,11 @@ constexpr int NewGroupItemData = static_cast<int>(0x80000000u);
 
 // The tree of groups and their dots. Several items can be selected; dragging dots onto a group,
 // one of its dots or the new-group item asks the dialog to move them there.
-class CFadeGraphDotTree : public QTreeWidget {
+class FadeGraphDotTree : public QTreeWidget {
     Q_OBJECT
 
 public:
-    explicit CFadeGraphDotTree(QWidget* parent = nullptr);
+    explicit FadeGraphDotTree(QWidget* parent = nullptr);
 
     static int ItemData(const QTreeWidgetItem* item);
     // The text of the drag image for these dot indices ("Dot 1 - 3, 5").

@@ -18,9 +18,9 @@
 #include "app/core/app_settings.h"
 #include "app/widgets/themed_controls.h"
 #include "dialogs/common/dialog_test_support.h"
-#include "dialogs/item_dialogs/customize_item_dlg.h"
-#include "dialogs/item_dialogs/dv_format_dlg.h"
-#include "dialogs/item_dialogs/email_signup_dlg.h"
+#include "dialogs/item_dialogs/customize_item_dialog.h"
+#include "dialogs/item_dialogs/dv_format_dialog.h"
+#include "dialogs/item_dialogs/email_signup_dialog.h"
 #include "engine/core/engine_callbacks.h"
 #include "sharing/clients/maker_services.h"
 #include "sharing/http/http_client.h"
@@ -51,7 +51,7 @@ TEST_F(ItemDialogsTest, CustomizeSelectedDotsOffersMixedOnlyWhenMixed) {
     values.opacity = ID_EDIT_DOTOPACITY_MIX;
     values.style = ID_EDIT_DOTSTYLE_CIRCLE;
     values.size = ID_EDIT_DOTSIZE_AUTO;
-    CCustomizeItemDlg dialog(values, nullptr);
+    CustomizeItemDialog dialog(values, nullptr);
     EXPECT_EQ(dialog.windowTitle(), "Selected Dots");
     EXPECT_TRUE(dialog.schemeList()->isHidden());
     EXPECT_EQ(dialog.opacityList()->count(), 11);
@@ -81,7 +81,7 @@ TEST_F(ItemDialogsTest, CustomizeDotDefaultHasNeitherMixedNorAutomatic) {
     values.opacity = ID_EDIT_DOTOPACITY_255;
     values.style = ID_EDIT_DOTSTYLE_SQUARE;
     values.size = ID_EDIT_DOTSIZE_5;
-    CCustomizeItemDlg dialog(values, nullptr);
+    CustomizeItemDialog dialog(values, nullptr);
     EXPECT_EQ(dialog.windowTitle(), "Default Dots");
     EXPECT_EQ(dialog.schemeList()->count(), 7);
     EXPECT_EQ(dialog.opacityList()->itemData(0).toInt(), ID_EDIT_DOTOPACITY_255);
@@ -100,13 +100,13 @@ TEST_F(ItemDialogsTest, CustomizeDotDefaultHasNeitherMixedNorAutomatic) {
 TEST_F(ItemDialogsTest, CustomizeTrianglesHasNoStyleRowAndIsShorter) {
     CustomizeItemValues dots;
     dots.scheme = ID_EDIT_DOTSCHEME_SOLID;
-    CCustomizeItemDlg dotDialog(dots, nullptr);
+    CustomizeItemDialog dotDialog(dots, nullptr);
     CustomizeItemValues triangles;
     triangles.kind = 2;
     triangles.scheme = ID_EDIT_LINESCHEME_INVERSE;
     triangles.opacity = ID_EDIT_LINEOPACITY_128;
     triangles.size = 12345;  // matches no item: no selection, unchanged by OK
-    CCustomizeItemDlg dialog(triangles, nullptr);
+    CustomizeItemDialog dialog(triangles, nullptr);
     EXPECT_EQ(dialog.windowTitle(), "Triangles");
     EXPECT_TRUE(dialog.styleList()->isHidden());
     EXPECT_EQ(Data(dialog.schemeList()),
@@ -122,11 +122,11 @@ TEST_F(ItemDialogsTest, CustomizeTrianglesHasNoStyleRowAndIsShorter) {
 TEST_F(ItemDialogsTest, DvItemsMapBothWaysAndOnlyFullSizeDvsdIsOffered) {
     for (int item = 0; item < 8; ++item) {
         int standard = 0, resolution = 0;
-        CDVFormatDlg::FromResolutionItem(item, &standard, &resolution);
-        EXPECT_EQ(CDVFormatDlg::ResolutionItem(standard, resolution), item);
+        DvFormatDialog::FromResolutionItem(item, &standard, &resolution);
+        EXPECT_EQ(DvFormatDialog::ResolutionItem(standard, resolution), item);
     }
     int standard = 0, resolution = 0;
-    CDVFormatDlg::FromResolutionItem(6, &standard, &resolution);  // PAL 180x144
+    DvFormatDialog::FromResolutionItem(6, &standard, &resolution);  // PAL 180x144
     EXPECT_EQ(standard, 2001);
     EXPECT_EQ(resolution, 2014);
 
@@ -137,13 +137,13 @@ TEST_F(ItemDialogsTest, DvItemsMapBothWaysAndOnlyFullSizeDvsdIsOffered) {
         {2000, 2009, 2013, 0, 0}, {1234, 99, 0, 0, 0},
     };
     for (const auto& c : cases) {
-        CDVFormatDlg dialog(c.standard, c.format, c.resolution, nullptr);
+        DvFormatDialog dialog(c.standard, c.format, c.resolution, nullptr);
         EXPECT_EQ(dialog.resolutionList()->currentIndex(), c.shownResolution) << c.standard;
         EXPECT_EQ(dialog.formatList()->currentIndex(), c.shownFormat);
         auto* model = qobject_cast<QStandardItemModel*>(dialog.resolutionList()->model());
         for (int i = 0; i < 8; ++i) EXPECT_EQ(model->item(i)->isEnabled(), i == 0 || i == 4);
     }
-    CDVFormatDlg dialog(2001, 2007, 2012, nullptr);
+    DvFormatDialog dialog(2001, 2007, 2012, nullptr);
     EXPECT_EQ(dialog.windowTitle(), "DV Format");
     SaveDialogScreenshot(&dialog, "dv_format");
     dialog.accept();
@@ -187,7 +187,7 @@ TEST_F(ItemDialogsTest, SignupWaitsOnAWorkerAndKeepsTheDialogOpenUntilSuccess) {
     std::vector<std::string> sent;
     std::vector<QString> shown;
     {
-        CEmailSignupDlg dialog(
+        EmailSignupDialog dialog(
             settings, nullptr,
             [&](const std::string& address) {
                 sent.push_back(address);
@@ -205,7 +205,7 @@ TEST_F(ItemDialogsTest, SignupWaitsOnAWorkerAndKeepsTheDialogOpenUntilSuccess) {
         EXPECT_TRUE(dialog.closeButton()->isEnabled());
         EXPECT_EQ(dialog.submitButton()->text(), "Please wait...");
         answer.set_value(SignupAlreadyAdded);
-        QSignalSpy done(&dialog, &CEmailSignupDlg::finishedSubmission);
+        QSignalSpy done(&dialog, &EmailSignupDialog::finishedSubmission);
         ASSERT_TRUE(done.wait(5000));
         EXPECT_EQ(sent, (std::vector<std::string>{"me@example.org"}));
         ASSERT_EQ(shown.size(), 1u);
@@ -227,12 +227,12 @@ TEST_F(ItemDialogsTest, SignupWaitsOnAWorkerAndKeepsTheDialogOpenUntilSuccess) {
 TEST_F(ItemDialogsTest, SignupFailureStoresNothingAndSuccessCloses) {
     AppSettings settings;
     int next = SignupNoConnection;
-    CEmailSignupDlg dialog(
+    EmailSignupDialog dialog(
         settings, nullptr, [&](const std::string&) { return next; },
         [](QMessageBox::Icon, const QString&) {});
     dialog.show();
     dialog.addressEdit()->setText("me@example.org");
-    QSignalSpy done(&dialog, &CEmailSignupDlg::finishedSubmission);
+    QSignalSpy done(&dialog, &EmailSignupDialog::finishedSubmission);
     dialog.submitButton()->click();
     ASSERT_TRUE(done.wait(5000));
     EXPECT_EQ(settings.emailSent, 0);
@@ -261,9 +261,9 @@ TEST_F(ItemDialogsTest, ATricklingSignupLeavesTheWindowResponsiveAndCloseCancels
     AppSettings settings;
     std::vector<QString> shown;
     {
-        CEmailSignupDlg dialog(settings, nullptr, {}, [&](QMessageBox::Icon, const QString& text) {
-            shown.push_back(text);
-        });
+        EmailSignupDialog dialog(
+            settings, nullptr, {},
+            [&](QMessageBox::Icon, const QString& text) { shown.push_back(text); });
         dialog.show();
         dialog.addressEdit()->setText("me@example.org");
         int ticks = 0;

@@ -33,7 +33,7 @@ Qt::CursorShape CursorFor(int hit) {
 
 }  // namespace
 
-CPictureLayoutPreview::CPictureLayoutPreview(QWidget* parent) : QFrame(parent) {
+PictureLayoutPreview::PictureLayoutPreview(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("PictureLayoutPreview"));
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(1);
@@ -41,7 +41,7 @@ CPictureLayoutPreview::CPictureLayoutPreview(QWidget* parent) : QFrame(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void CPictureLayoutPreview::paintEvent(QPaintEvent* event) {
+void PictureLayoutPreview::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
     const QPalette& pal = palette();
     QPainter painter(this);
@@ -105,12 +105,12 @@ void CPictureLayoutPreview::paintEvent(QPaintEvent* event) {
     }
 }
 
-void CPictureLayoutPreview::UpdateCursor(QPoint point) {
+void PictureLayoutPreview::UpdateCursor(QPoint point) {
     const QRect client = contentsRect();
     setCursor(CursorFor(HitTestPreview(client.size(), m_picture, point - client.topLeft())));
 }
 
-void CPictureLayoutPreview::mousePressEvent(QMouseEvent* event) {
+void PictureLayoutPreview::mousePressEvent(QMouseEvent* event) {
     // Before the first paint there is no scale to turn mouse moves into pixels.
     if (event->button() != Qt::LeftButton || !(m_scale > 0.0) || !m_edges) return;
     const QRect client = contentsRect();
@@ -124,7 +124,7 @@ void CPictureLayoutPreview::mousePressEvent(QMouseEvent* event) {
     grabMouse();
 }
 
-void CPictureLayoutPreview::mouseMoveEvent(QMouseEvent* event) {
+void PictureLayoutPreview::mouseMoveEvent(QMouseEvent* event) {
     const QPoint point = event->position().toPoint();
     if (m_drag == HitNone) {
         UpdateCursor(point);
@@ -138,17 +138,17 @@ void CPictureLayoutPreview::mouseMoveEvent(QMouseEvent* event) {
     update();
 }
 
-void CPictureLayoutPreview::mouseReleaseEvent(QMouseEvent* event) {
+void PictureLayoutPreview::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) EndDrag();
 }
 
-void CPictureLayoutPreview::hideEvent(QHideEvent* event) {
+void PictureLayoutPreview::hideEvent(QHideEvent* event) {
     // The mouse is released with the window; so is the drag.
     EndDrag();
     QFrame::hideEvent(event);
 }
 
-void CPictureLayoutPreview::EndDrag() {
+void PictureLayoutPreview::EndDrag() {
     if (m_drag == HitNone) return;
     m_drag = HitNone;
     releaseMouse();

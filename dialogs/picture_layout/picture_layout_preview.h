@@ -7,11 +7,11 @@
 
 // The live preview of the picture layout dialog: the output frame and the picture placed on
 // it, the part hanging over the frame shaded, with handles to drag the picture and its edges.
-class CPictureLayoutPreview : public QFrame {
+class PictureLayoutPreview : public QFrame {
     Q_OBJECT
 
 public:
-    explicit CPictureLayoutPreview(QWidget* parent = nullptr);
+    explicit PictureLayoutPreview(QWidget* parent = nullptr);
 
     void SetPicture(int morph, int side) {
         m_morph = morph;

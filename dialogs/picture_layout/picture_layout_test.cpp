@@ -7,7 +7,7 @@
 
 #include "app/widgets/spin_edit.h"
 #include "dialogs/common/dialog_test_support.h"
-#include "dialogs/picture_layout/picture_layout_dlg.h"
+#include "dialogs/picture_layout/picture_layout_dialog.h"
 #include "dialogs/picture_layout/picture_layout_geometry.h"
 #include "dialogs/picture_layout/picture_layout_preview.h"
 #include "engine/pictures/morph_properties.h"
@@ -81,7 +81,7 @@ protected:
         EndEdit();
     }
 
-    static void Type(CSpinEdit* edit, const char* text) {
+    static void Type(SpinEdit* edit, const char* text) {
         edit->setFocus();
         edit->selectAll();
         QTest::keyClicks(edit, QString::fromLatin1(text));
@@ -90,26 +90,26 @@ protected:
 };
 
 TEST_F(PictureLayoutDialogTest, OpensOnTheCurrentPlacement) {
-    CPictureLayoutDlg dialog(0, 0, nullptr);
+    PictureLayoutDialog dialog(0, 0, nullptr);
     EXPECT_EQ(dialog.edges(), (PictureEdges{10, 20, 329, 139}));
-    EXPECT_EQ(dialog.field(CPictureLayoutDlg::Width)->position(), 320);
-    EXPECT_EQ(dialog.field(CPictureLayoutDlg::Height)->position(), 120);
-    EXPECT_EQ(dialog.field(CPictureLayoutDlg::Border)->position(), 4);
+    EXPECT_EQ(dialog.field(PictureLayoutDialog::Width)->position(), 320);
+    EXPECT_EQ(dialog.field(PictureLayoutDialog::Height)->position(), 120);
+    EXPECT_EQ(dialog.field(PictureLayoutDialog::Border)->position(), 4);
     EXPECT_TRUE(dialog.fitButton(0)->isChecked());
     EXPECT_TRUE(dialog.fitButton(1)->isEnabled());
     SaveDialogScreenshot(&dialog, "picture_layout");
     EXPECT_GT(dialog.preview()->paintedScale(), 0.0);
 
     // The second picture has the frame's aspect: fitting inside and filling coincide.
-    CPictureLayoutDlg same(0, 1, nullptr);
+    PictureLayoutDialog same(0, 1, nullptr);
     EXPECT_FALSE(same.fitButton(1)->isEnabled());
     EXPECT_FALSE(same.fitButton(2)->isEnabled());
 }
 
 TEST_F(PictureLayoutDialogTest, TypedEdgesAndSizesKeepTheirPartners) {
-    CPictureLayoutDlg dialog(0, 0, nullptr);
+    PictureLayoutDialog dialog(0, 0, nullptr);
     dialog.show();
-    using F = CPictureLayoutDlg;
+    using F = PictureLayoutDialog;
     Type(dialog.field(F::Right), "5");  // left of the left edge: joins it
     EXPECT_EQ(dialog.field(F::Right)->position(), 10);
     EXPECT_EQ(dialog.field(F::Width)->position(), 1);
@@ -127,7 +127,7 @@ TEST_F(PictureLayoutDialogTest, TypedEdgesAndSizesKeepTheirPartners) {
 }
 
 TEST_F(PictureLayoutDialogTest, FitsFollowTheEngineAndEnableTheirAlignments) {
-    CPictureLayoutDlg dialog(0, 0, nullptr);
+    PictureLayoutDialog dialog(0, 0, nullptr);
     // The first picture is relatively wider than the frame.
     ASSERT_EQ(ComparePictureAspect(0, 0), 1);
     const struct {
@@ -159,8 +159,8 @@ TEST_F(PictureLayoutDialogTest, FitsFollowTheEngineAndEnableTheirAlignments) {
 }
 
 TEST_F(PictureLayoutDialogTest, DraggingStartsOnlyAfterAPaintAndMovesThePicture) {
-    CPictureLayoutDlg dialog(0, 0, nullptr);
-    CPictureLayoutPreview* preview = dialog.preview();
+    PictureLayoutDialog dialog(0, 0, nullptr);
+    PictureLayoutPreview* preview = dialog.preview();
     // Not painted yet: no scale, so no drag.
     QTest::mousePress(preview, Qt::LeftButton, {}, preview->rect().center());
     EXPECT_EQ(preview->dragging(), HitNone);
@@ -185,15 +185,15 @@ TEST_F(PictureLayoutDialogTest, DraggingStartsOnlyAfterAPaintAndMovesThePicture)
 TEST_F(PictureLayoutDialogTest, OkWritesOneStepAndCancelNothing) {
     const int steps = GetUndoCount();
     {
-        CPictureLayoutDlg dialog(0, 0, nullptr);
-        dialog.field(CPictureLayoutDlg::Left)->SetValue(0);
+        PictureLayoutDialog dialog(0, 0, nullptr);
+        dialog.field(PictureLayoutDialog::Left)->SetValue(0);
         dialog.reject();
     }
     EXPECT_EQ(GetUndoCount(), steps);
-    CPictureLayoutDlg dialog(0, 0, nullptr);
+    PictureLayoutDialog dialog(0, 0, nullptr);
     dialog.show();
-    Type(dialog.field(CPictureLayoutDlg::Border), "7");
-    CSpinEdit* left = dialog.field(CPictureLayoutDlg::Left);
+    Type(dialog.field(PictureLayoutDialog::Border), "7");
+    SpinEdit* left = dialog.field(PictureLayoutDialog::Left);
     left->setFocus();
     left->selectAll();
     // Typed past the range and never committed: the clamped position is what OK writes.

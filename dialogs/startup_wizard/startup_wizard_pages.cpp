@@ -14,7 +14,7 @@
 #include "app/bridge/engine_facade.h"
 #include "app/core/ui_services.h"
 #include "app/util/text_helpers.h"
-#include "dialogs/wizard/wizard_dlg.h"
+#include "dialogs/wizard/wizard_dialog.h"
 #include "engine/pictures/picture_loader.h"
 
 namespace {
@@ -73,7 +73,7 @@ QString SeriesEntryName(const QString& path) {
     return cut < 0 ? path : path.mid(cut + 1);
 }
 
-CStartupWizardPageStart::CStartupWizardPageStart(CWizardDlg& wizard) : m_wizard(wizard) {
+StartupWizardStartPage::StartupWizardStartPage(WizardDialog& wizard) : m_wizard(wizard) {
     const DialogUnits& units = wizard.units();
     resize(units.size(WizardPageWidth, WizardPageHeight));
     auto* group = new QButtonGroup(this);
@@ -82,7 +82,7 @@ CStartupWizardPageStart::CStartupWizardPageStart(CWizardDlg& wizard) : m_wizard(
         units.place(button, 0, 12 * i, WizardPageWidth, 12);
         group->addButton(button, StartupChoiceMorph + i);
         m_choices.push_back(button);
-        connect(button, &QRadioButton::clicked, &wizard, &CWizardDlg::RefreshPage);
+        connect(button, &QRadioButton::clicked, &wizard, &WizardDialog::RefreshPage);
     }
     m_showWizard = new QCheckBox(QStringLiteral("DLGSTARTUPWIZARD_START_SHOWWIZARD"), this);
     units.place(m_showWizard, 0, 96, WizardPageWidth, 12);
@@ -92,24 +92,24 @@ CStartupWizardPageStart::CStartupWizardPageStart(CWizardDlg& wizard) : m_wizard(
     note->setWordWrap(true);
     note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     units.place(note, 0, 120, WizardPageWidth, 24);
-    connect(m_showWizard, &QCheckBox::clicked, &wizard, &CWizardDlg::RefreshPage);
-    connect(m_beginner, &QCheckBox::clicked, &wizard, &CWizardDlg::RefreshPage);
+    connect(m_showWizard, &QCheckBox::clicked, &wizard, &WizardDialog::RefreshPage);
+    connect(m_beginner, &QCheckBox::clicked, &wizard, &WizardDialog::RefreshPage);
 }
 
-int CStartupWizardPageStart::choice() const {
+int StartupWizardStartPage::choice() const {
     for (size_t i = 0; i < m_choices.size(); ++i) {
         if (m_choices[i]->isChecked()) return StartupChoiceMorph + static_cast<int>(i);
     }
     return 0;
 }
 
-QRadioButton* CStartupWizardPageStart::choiceButton(int id) const {
+QRadioButton* StartupWizardStartPage::choiceButton(int id) const {
     const int index = id - StartupChoiceMorph;
     if (index < 0 || index >= static_cast<int>(m_choices.size())) return nullptr;
     return m_choices[static_cast<size_t>(index)];
 }
 
-void CStartupWizardPageStart::ApplyBeginnerRule() {
+void StartupWizardStartPage::ApplyBeginnerRule() {
     QRadioButton* series = choiceButton(StartupChoiceSeries);
     if (!m_beginner->isChecked()) {
         series->setEnabled(true);
@@ -128,22 +128,23 @@ void CStartupWizardPageStart::ApplyBeginnerRule() {
     replacement->setChecked(true);
 }
 
-CStartupWizardPageLoadPic::CStartupWizardPageLoadPic(CWizardDlg& wizard) : m_wizard(wizard) {
+StartupWizardLoadPicturePage::StartupWizardLoadPicturePage(WizardDialog& wizard)
+    : m_wizard(wizard) {
     const DialogUnits& units = wizard.units();
     resize(units.size(WizardHalfPageWidth, WizardPageHeight));
     m_load = new QPushButton(QStringLiteral("DLGSTARTUPWIZARD_LOADPIC_LOADPIC"), this);
     m_load->setAutoDefault(false);
     units.place(m_load, 32, 0, 80, 16);
-    m_thumbnail = new CPictureThumbnailStatic(this);
+    m_thumbnail = new PictureThumbnail(this);
     units.place(m_thumbnail, 0, 20, WizardHalfPageWidth, 120);
-    connect(m_load, &QPushButton::clicked, this, &CStartupWizardPageLoadPic::OnLoadPicture);
+    connect(m_load, &QPushButton::clicked, this, &StartupWizardLoadPicturePage::OnLoadPicture);
 }
 
-CStartupWizardPageLoadPic::~CStartupWizardPageLoadPic() {
+StartupWizardLoadPicturePage::~StartupWizardLoadPicturePage() {
     m_thumbnail->ShowBitmap(nullptr);
 }
 
-void CStartupWizardPageLoadPic::OnLoadPicture() {
+void StartupWizardLoadPicturePage::OnLoadPicture() {
     std::string filter;
     EngineApi& engine = TheEngine();
     if (!QueryEngineText([&engine](char* b, int* s) { return engine.GetPictureOpenFilter(b, s); },
@@ -158,7 +159,7 @@ void CStartupWizardPageLoadPic::OnLoadPicture() {
     LoadPicture(chosen.path);
 }
 
-bool CStartupWizardPageLoadPic::LoadPicture(const QString& path) {
+bool StartupWizardLoadPicturePage::LoadPicture(const QString& path) {
     FIBITMAP* loaded = nullptr;
     const char* message = nullptr;
     int width = 0, height = 0;
@@ -192,11 +193,12 @@ bool CStartupWizardPageLoadPic::LoadPicture(const QString& path) {
     return true;
 }
 
-LoadedPicture CStartupWizardPageLoadPic::TakeBitmap() {
+LoadedPicture StartupWizardLoadPicturePage::TakeBitmap() {
     return std::move(m_bitmap);
 }
 
-CStartupWizardPagePicList::CStartupWizardPagePicList(CWizardDlg& wizard) : m_wizard(wizard) {
+StartupWizardPictureListPage::StartupWizardPictureListPage(WizardDialog& wizard)
+    : m_wizard(wizard) {
     const DialogUnits& units = wizard.units();
     resize(units.size(WizardHalfPageWidth, WizardPageHeight));
     m_remove = MakeListButton(this, ListIcon::Remove);
@@ -208,32 +210,32 @@ CStartupWizardPagePicList::CStartupWizardPagePicList(CWizardDlg& wizard) : m_wiz
     m_list = new QListWidget(this);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     units.place(m_list, 0, 20, WizardHalfPageWidth, 120);
-    connect(m_remove, &QToolButton::clicked, this, &CStartupWizardPagePicList::OnRemove);
-    connect(m_up, &QToolButton::clicked, this, &CStartupWizardPagePicList::OnMoveUp);
-    connect(m_down, &QToolButton::clicked, this, &CStartupWizardPagePicList::OnMoveDown);
-    connect(m_list, &QListWidget::currentRowChanged, &wizard, &CWizardDlg::RefreshPage);
+    connect(m_remove, &QToolButton::clicked, this, &StartupWizardPictureListPage::OnRemove);
+    connect(m_up, &QToolButton::clicked, this, &StartupWizardPictureListPage::OnMoveUp);
+    connect(m_down, &QToolButton::clicked, this, &StartupWizardPictureListPage::OnMoveDown);
+    connect(m_list, &QListWidget::currentRowChanged, &wizard, &WizardDialog::RefreshPage);
 }
 
-CStartupWizardPagePicList::~CStartupWizardPagePicList() = default;
+StartupWizardPictureListPage::~StartupWizardPictureListPage() = default;
 
-void CStartupWizardPagePicList::Append(const QString& path, LoadedPicture bitmap) {
+void StartupWizardPictureListPage::Append(const QString& path, LoadedPicture bitmap) {
     m_entries.push_back(Entry{path, std::move(bitmap)});
     m_list->addItem(SeriesEntryName(path));
     m_list->setCurrentRow(count() - 1);
 }
 
-int CStartupWizardPagePicList::selected() const {
+int StartupWizardPictureListPage::selected() const {
     const int row = m_list->currentRow();
     return row >= 0 && row < count() && m_list->item(row)->isSelected() ? row : -1;
 }
 
-std::vector<QString> CStartupWizardPagePicList::paths() const {
+std::vector<QString> StartupWizardPictureListPage::paths() const {
     std::vector<QString> out;
     for (const Entry& entry : m_entries) out.push_back(entry.path);
     return out;
 }
 
-void CStartupWizardPagePicList::OnRemove() {
+void StartupWizardPictureListPage::OnRemove() {
     const int row = selected();
     if (row < 0) return;
     Entry removed = std::move(m_entries[static_cast<size_t>(row)]);
@@ -247,17 +249,17 @@ void CStartupWizardPagePicList::OnRemove() {
     m_wizard.RefreshPage();
 }
 
-void CStartupWizardPagePicList::OnMoveUp() {
+void StartupWizardPictureListPage::OnMoveUp() {
     const int row = selected();
     if (row > 0) Swap(row, row - 1);
 }
 
-void CStartupWizardPagePicList::OnMoveDown() {
+void StartupWizardPictureListPage::OnMoveDown() {
     const int row = selected();
     if (row >= 0 && row + 1 < count()) Swap(row, row + 1);
 }
 
-void CStartupWizardPagePicList::Swap(int row, int other) {
+void StartupWizardPictureListPage::Swap(int row, int other) {
     std::swap(m_entries[static_cast<size_t>(row)], m_entries[static_cast<size_t>(other)]);
     const QSignalBlocker block(m_list);
     QListWidgetItem* item = m_list->takeItem(row);

@@ -5,9 +5,9 @@
 #include <functional>
 #include <vector>
 
-#include "dialogs/startup_wizard/picture_thumbnail_static.h"
+#include "dialogs/startup_wizard/picture_thumbnail.h"
 
-class CWizardDlg;
+class WizardDialog;
 class QCheckBox;
 class QLabel;
 class QListWidget;
@@ -28,11 +28,11 @@ enum StartupChoice : int {
 };
 
 // The start page: what to do, whether the wizard opens at start and beginner mode.
-class CStartupWizardPageStart : public QWidget {
+class StartupWizardStartPage : public QWidget {
     Q_OBJECT
 
 public:
-    explicit CStartupWizardPageStart(CWizardDlg& wizard);
+    explicit StartupWizardStartPage(WizardDialog& wizard);
 
     // The checked choice; 0 when none is.
     int choice() const;
@@ -44,19 +44,19 @@ public:
     void ApplyBeginnerRule();
 
 private:
-    CWizardDlg& m_wizard;
+    WizardDialog& m_wizard;
     std::vector<QRadioButton*> m_choices;  // 1141..1148
     QCheckBox* m_showWizard;
     QCheckBox* m_beginner;
 };
 
 // A page that loads one picture and shows it.
-class CStartupWizardPageLoadPic : public QWidget {
+class StartupWizardLoadPicturePage : public QWidget {
     Q_OBJECT
 
 public:
-    explicit CStartupWizardPageLoadPic(CWizardDlg& wizard);
-    ~CStartupWizardPageLoadPic() override;
+    explicit StartupWizardLoadPicturePage(WizardDialog& wizard);
+    ~StartupWizardLoadPicturePage() override;
 
     // The load button: asks for a file, loads it and shows it (a message on failure).
     void OnLoadPicture();
@@ -68,25 +68,25 @@ public:
     void clearNewPicture() { m_newPicture = false; }
     // Hands the loaded picture over (the series page gives its pictures to the list).
     LoadedPicture TakeBitmap();
-    CPictureThumbnailStatic* thumbnail() const { return m_thumbnail; }
+    PictureThumbnail* thumbnail() const { return m_thumbnail; }
     QPushButton* loadButton() const { return m_load; }
 
 private:
-    CWizardDlg& m_wizard;
+    WizardDialog& m_wizard;
     QPushButton* m_load;
-    CPictureThumbnailStatic* m_thumbnail;
+    PictureThumbnail* m_thumbnail;
     QString m_path;
     LoadedPicture m_bitmap;
     bool m_newPicture = false;
 };
 
 // The ordered pictures of a series; each entry owns its picture.
-class CStartupWizardPagePicList : public QWidget {
+class StartupWizardPictureListPage : public QWidget {
     Q_OBJECT
 
 public:
-    explicit CStartupWizardPagePicList(CWizardDlg& wizard);
-    ~CStartupWizardPagePicList() override;
+    explicit StartupWizardPictureListPage(WizardDialog& wizard);
+    ~StartupWizardPictureListPage() override;
 
     struct Entry {
         QString path;
@@ -114,7 +114,7 @@ public:
 private:
     void Swap(int row, int other);
 
-    CWizardDlg& m_wizard;
+    WizardDialog& m_wizard;
     QToolButton* m_remove;
     QToolButton* m_up;
     QToolButton* m_down;

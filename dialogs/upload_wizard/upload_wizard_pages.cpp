@@ -15,7 +15,7 @@
 #include "app/core/ui_services.h"
 #include "app/util/text_helpers.h"
 #include "dialogs/upload_wizard/upload_choices.h"
-#include "dialogs/wizard/wizard_dlg.h"
+#include "dialogs/wizard/wizard_dialog.h"
 
 namespace {
 
@@ -64,8 +64,8 @@ QString UploadLayoutName(const std::string& layoutPath) {
     return name;
 }
 
-CUploadWizardPageWebsite::CUploadWizardPageWebsite(CWizardDlg& wizard, AppSettings& settings,
-                                                   bool keepsPasswords)
+UploadWizardWebsitePage::UploadWizardWebsitePage(WizardDialog& wizard, AppSettings& settings,
+                                                 bool keepsPasswords)
     : m_settings(settings) {
     const DialogUnits& units = wizard.units();
     resize(units.size(WizardPageWidth, WizardPageHeight));
@@ -73,7 +73,7 @@ CUploadWizardPageWebsite::CUploadWizardPageWebsite(CWizardDlg& wizard, AppSettin
         m_sites[site] = new QRadioButton(QString::fromLatin1(kSiteKeys[site]), this);
         units.place(m_sites[site], 0, 16 * site, 296, 12);
         connect(m_sites[site], &QRadioButton::clicked, this,
-                &CUploadWizardPageWebsite::OnSiteClicked);
+                &UploadWizardWebsitePage::OnSiteClicked);
     }
     m_anonymous = new QCheckBox(QStringLiteral("DLGUPLOADWIZARD_WEBSITE_ANONYMOUS"), this);
     units.place(m_anonymous, 0, 54, 296, 12);
@@ -97,7 +97,7 @@ CUploadWizardPageWebsite::CUploadWizardPageWebsite(CWizardDlg& wizard, AppSettin
     units.place(needAccount, 0, 123, 296, 10);
     m_link = MakeLink(this);
     units.place(m_link, 0, 132, 296, 12);
-    connect(m_anonymous, &QCheckBox::clicked, this, &CUploadWizardPageWebsite::OnAnonymous);
+    connect(m_anonymous, &QCheckBox::clicked, this, &UploadWizardWebsitePage::OnAnonymous);
     connect(m_link, &QLabel::linkActivated, this,
             [this] { OpenUrl(SiteText("DLGUPLOADWIZARD_WEBSITE_SIGNUP_", m_site)); });
 
@@ -108,18 +108,18 @@ CUploadWizardPageWebsite::CUploadWizardPageWebsite(CWizardDlg& wizard, AppSettin
     LoadAccount();
 }
 
-int CUploadWizardPageWebsite::GetSelectedSite() const {
+int UploadWizardWebsitePage::GetSelectedSite() const {
     for (int site = 0; site < 3; ++site) {
         if (m_sites[site]->isChecked()) return site;
     }
     return 0;
 }
 
-const char* CUploadWizardPageWebsite::GetSiteWord() const {
+const char* UploadWizardWebsitePage::GetSiteWord() const {
     return UploadSiteWord(GetSelectedSite());
 }
 
-void CUploadWizardPageWebsite::SaveAccount(int site) {
+void UploadWizardWebsitePage::SaveAccount(int site) {
     if (site < 0) site = GetSelectedSite();
     const size_t s = static_cast<size_t>(site);
     m_settings.uploadWebsite = site;
@@ -129,7 +129,7 @@ void CUploadWizardPageWebsite::SaveAccount(int site) {
     m_settings.uploadRememberPassword[s] = m_remember->isChecked() ? 1 : 0;
 }
 
-void CUploadWizardPageWebsite::LoadAccount() {
+void UploadWizardWebsitePage::LoadAccount() {
     const size_t s = static_cast<size_t>(m_site);
     const bool gallery = m_site == 0;
     m_anonymous->setVisible(gallery);
@@ -141,7 +141,7 @@ void CUploadWizardPageWebsite::LoadAccount() {
     m_link->setText(LinkHtml(SiteText("DLGUPLOADWIZARD_WEBSITE_SIGNUP_", m_site, "_DISPLAY")));
 }
 
-void CUploadWizardPageWebsite::OnAnonymous() {
+void UploadWizardWebsitePage::OnAnonymous() {
     const bool account = !m_anonymous->isChecked();
     for (QWidget* control : {static_cast<QWidget*>(m_userLabel), static_cast<QWidget*>(m_user),
                              static_cast<QWidget*>(m_passwordLabel),
@@ -149,15 +149,15 @@ void CUploadWizardPageWebsite::OnAnonymous() {
         control->setEnabled(account);
 }
 
-QString CUploadWizardPageWebsite::userName() const {
+QString UploadWizardWebsitePage::userName() const {
     return m_anonymous->isChecked() ? QString() : m_user->text();
 }
 
-QString CUploadWizardPageWebsite::password() const {
+QString UploadWizardWebsitePage::password() const {
     return m_anonymous->isChecked() ? QString() : m_password->text();
 }
 
-void CUploadWizardPageWebsite::OnSiteClicked() {
+void UploadWizardWebsitePage::OnSiteClicked() {
     const int site = GetSelectedSite();
     if (site == m_site) return;
     const int old = m_site;
@@ -168,9 +168,9 @@ void CUploadWizardPageWebsite::OnSiteClicked() {
     LoadAccount();
 }
 
-CUploadWizardPageInfo::CUploadWizardPageInfo(CWizardDlg& wizard, AppSettings& settings,
-                                             int firstMorphType, const QString& layoutName,
-                                             std::function<int()> selectedSite)
+UploadWizardInfoPage::UploadWizardInfoPage(WizardDialog& wizard, AppSettings& settings,
+                                           int firstMorphType, const QString& layoutName,
+                                           std::function<int()> selectedSite)
     : m_settings(settings), m_morphType(firstMorphType), m_selectedSite(std::move(selectedSite)) {
     const DialogUnits& units = wizard.units();
     resize(units.size(WizardPageWidth, WizardPageHeight));
@@ -181,7 +181,7 @@ CUploadWizardPageInfo::CUploadWizardPageInfo(CWizardDlg& wizard, AppSettings& se
     for (int i = 0; i < 5; ++i) {
         m_types[i] = new QRadioButton(this);
         units.place(m_types[i], 20, rows[i], 276, 12);
-        connect(m_types[i], &QRadioButton::clicked, &wizard, &CWizardDlg::RefreshPage);
+        connect(m_types[i], &QRadioButton::clicked, &wizard, &WizardDialog::RefreshPage);
     }
     m_note = new QLabel(this);
     m_note->setWordWrap(true);
@@ -206,14 +206,14 @@ CUploadWizardPageInfo::CUploadWizardPageInfo(CWizardDlg& wizard, AppSettings& se
     UpdateTypes();
 }
 
-QRadioButton* CUploadWizardPageInfo::typeButton(int outputType) const {
+QRadioButton* UploadWizardInfoPage::typeButton(int outputType) const {
     for (int i = 0; i < 5; ++i) {
         if (UploadTypeOrder[i] == outputType) return m_types[i];
     }
     return nullptr;
 }
 
-int CUploadWizardPageInfo::GetSelectedType() const {
+int UploadWizardInfoPage::GetSelectedType() const {
     // Tested in the order of the buttons' ids on the page: AVI, SWF, GIF, JPG, PNG.
     for (int i = 0; i < 5; ++i) {
         if (m_types[i]->isChecked()) return UploadTypeOrder[i];
@@ -221,12 +221,12 @@ int CUploadWizardPageInfo::GetSelectedType() const {
     return 0;
 }
 
-void CUploadWizardPageInfo::SaveType(int site) {
+void UploadWizardInfoPage::SaveType(int site) {
     if (site < 0) site = m_selectedSite();
     m_settings.uploadType[static_cast<size_t>(site)] = GetSelectedType();
 }
 
-void CUploadWizardPageInfo::UpdateTypes() {
+void UploadWizardInfoPage::UpdateTypes() {
     const int site = m_selectedSite();
     const bool composite = m_morphType == kCompositeType;
     bool enabled[5];
@@ -252,14 +252,14 @@ void CUploadWizardPageInfo::UpdateTypes() {
         SiteText("DLGUPLOADWIZARD_INFO_TYPENOTE_", site, composite ? "_COMPOSITE" : ""));
 }
 
-CUploadWizardPageUrls::CUploadWizardPageUrls(CWizardDlg& wizard) {
+UploadWizardUrlsPage::UploadWizardUrlsPage(WizardDialog& wizard) {
     const DialogUnits& units = wizard.units();
     resize(units.size(WizardPageWidth, WizardPageHeight));
     auto* linkLabel = new QLabel(QStringLiteral("DLGUPLOADWIZARD_URLS_LINK"), this);
     units.place(linkLabel, 0, 0, 296, 9);
     m_link = MakeLink(this);
     units.place(m_link, 0, 9, 296, 12);
-    connect(m_link, &QLabel::linkActivated, this, &CUploadWizardPageUrls::OpenPageAddress);
+    connect(m_link, &QLabel::linkActivated, this, &UploadWizardUrlsPage::OpenPageAddress);
     const char* const labels[4] = {"DLGUPLOADWIZARD_URLS_PAGE", "DLGUPLOADWIZARD_URLS_DIRECT",
                                    "DLGUPLOADWIZARD_URLS_HTML", "DLGUPLOADWIZARD_URLS_FORUMSCODE"};
     for (int i = 0; i < 4; ++i) {
@@ -273,8 +273,8 @@ CUploadWizardPageUrls::CUploadWizardPageUrls(CWizardDlg& wizard) {
     setMouseTracking(true);
 }
 
-void CUploadWizardPageUrls::SetTexts(const QString& page, const QString& file, const QString& html,
-                                     const QString& forum) {
+void UploadWizardUrlsPage::SetTexts(const QString& page, const QString& file, const QString& html,
+                                    const QString& forum) {
     m_pageAddress = page;
     m_link->setText(LinkHtml(page));
     m_boxes[0]->setText(page);
@@ -284,17 +284,17 @@ void CUploadWizardPageUrls::SetTexts(const QString& page, const QString& file, c
     for (QLineEdit* box : m_boxes) box->setCursorPosition(0);
 }
 
-void CUploadWizardPageUrls::OpenPageAddress() {
+void UploadWizardUrlsPage::OpenPageAddress() {
     // The address came from the site's reply; only a web address may reach the browser.
     if (IsWebAddress(m_pageAddress)) OpenUrl(m_pageAddress);
 }
 
-void CUploadWizardPageUrls::mouseMoveEvent(QMouseEvent* event) {
+void UploadWizardUrlsPage::mouseMoveEvent(QMouseEvent* event) {
     QToolTip::hideText();
     QWidget::mouseMoveEvent(event);
 }
 
-bool CUploadWizardPageUrls::eventFilter(QObject* watched, QEvent* event) {
+bool UploadWizardUrlsPage::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn) {
         for (QLineEdit* box : m_boxes) {
             if (watched == box) OnBoxFocus(box);
@@ -305,7 +305,7 @@ bool CUploadWizardPageUrls::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void CUploadWizardPageUrls::OnBoxFocus(QLineEdit* box) {
+void UploadWizardUrlsPage::OnBoxFocus(QLineEdit* box) {
     box->selectAll();
     // A click places the cursor after the focus arrives; the selection is made again then.
     QTimer::singleShot(0, box, [box] { box->selectAll(); });

@@ -6,18 +6,18 @@
 #include <functional>
 
 struct AppSettings;
-class CWizardDlg;
+class WizardDialog;
 class QCheckBox;
 class QLabel;
 class QRadioButton;
 
 // Step 0: the site and its account.
-class CUploadWizardPageWebsite : public QWidget {
+class UploadWizardWebsitePage : public QWidget {
     Q_OBJECT
 
 public:
     // keepsPasswords: whether a keyring keeps passwords between runs (the page says when not).
-    CUploadWizardPageWebsite(CWizardDlg& wizard, AppSettings& settings, bool keepsPasswords);
+    UploadWizardWebsitePage(WizardDialog& wizard, AppSettings& settings, bool keepsPasswords);
 
     int GetSelectedSite() const;
     int currentSite() const { return m_site; }
@@ -59,14 +59,14 @@ private:
 };
 
 // Step 1: the file type and the title.
-class CUploadWizardPageInfo : public QWidget {
+class UploadWizardInfoPage : public QWidget {
     Q_OBJECT
 
 public:
     // firstMorphType: the type of the layout's first morph (3 a photo mix); layoutName: the name
     // the title starts with.
-    CUploadWizardPageInfo(CWizardDlg& wizard, AppSettings& settings, int firstMorphType,
-                          const QString& layoutName, std::function<int()> selectedSite);
+    UploadWizardInfoPage(WizardDialog& wizard, AppSettings& settings, int firstMorphType,
+                         const QString& layoutName, std::function<int()> selectedSite);
 
     // The type of the set button; 0 when none is set.
     int GetSelectedType() const;
@@ -89,11 +89,11 @@ private:
 };
 
 // Step 3: the links to share; a click into a box copies its text.
-class CUploadWizardPageUrls : public QWidget {
+class UploadWizardUrlsPage : public QWidget {
     Q_OBJECT
 
 public:
-    explicit CUploadWizardPageUrls(CWizardDlg& wizard);
+    explicit UploadWizardUrlsPage(WizardDialog& wizard);
 
     void SetTexts(const QString& page, const QString& file, const QString& html,
                   const QString& forum);

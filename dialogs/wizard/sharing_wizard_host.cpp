@@ -6,14 +6,14 @@
 #include "app/core/password_store.h"
 #include "app/frame/main_frame.h"
 #include "engine/document/layout_document.h"
-#include "render/writers/single_frame.h"
+#include "render/driver/single_frame.h"
 #include "sharing/requests/submission_checks.h"
 
 namespace {
 
 class MainFrameSharingHost final : public SharingWizardHost {
 public:
-    explicit MainFrameSharingHost(CMainFrame& frame) : m_frame(frame) {}
+    explicit MainFrameSharingHost(MainFrame& frame) : m_frame(frame) {}
     AppSettings& settings() override { return m_frame.settings(); }
     int RenderTemporary(QWidget*, int type, const std::string& codec, QString* path) override {
         return m_frame.RenderOutput(true, type, codec, path);
@@ -44,12 +44,12 @@ public:
     }
 
 private:
-    CMainFrame& m_frame;
+    MainFrame& m_frame;
 };
 
 }  // namespace
 
-std::unique_ptr<SharingWizardHost> MakeMainFrameSharingHost(CMainFrame& frame) {
+std::unique_ptr<SharingWizardHost> MakeMainFrameSharingHost(MainFrame& frame) {
     return std::make_unique<MainFrameSharingHost>(frame);
 }
 

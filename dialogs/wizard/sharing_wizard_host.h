@@ -5,7 +5,7 @@
 #include <string>
 
 struct AppSettings;
-class CMainFrame;
+class MainFrame;
 class QWidget;
 
 // What the upload and e-mail wizards need of the main window: its settings, its temporary
@@ -33,7 +33,7 @@ public:
     virtual bool KeepsPasswords() = 0;
 };
 
-std::unique_ptr<SharingWizardHost> MakeMainFrameSharingHost(CMainFrame& frame);
+std::unique_ptr<SharingWizardHost> MakeMainFrameSharingHost(MainFrame& frame);
 
 // Whether a file is bigger than one submission may be (2,000,000 bytes).
 bool IsOverSubmissionLimit(long long size);

@@ -8,7 +8,7 @@
 #include <QPushButton>
 
 #include "app/util/text_helpers.h"
-#include "dialogs/wizard/wizard_dlg.h"
+#include "dialogs/wizard/wizard_dialog.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ std::optional<double> EstimateSendSeconds(long long bytes, int speed) {
     return static_cast<double>(bytes) / static_cast<double>(speed) * 0.01;
 }
 
-CWizardSendPage::CWizardSendPage(CWizardDlg& wizard, const char* keyPrefix)
+WizardSendPage::WizardSendPage(WizardDialog& wizard, const char* keyPrefix)
     : m_wizard(wizard), m_prefix(QString::fromLatin1(keyPrefix)) {
     const DialogUnits& units = wizard.units();
     resize(units.size(WizardPageWidth, WizardPageHeight));
@@ -76,26 +76,26 @@ CWizardSendPage::CWizardSendPage(CWizardDlg& wizard, const char* keyPrefix)
         m_sendRequested = true;
         m_wizard.RefreshPage();
     });
-    connect(m_speed, &QComboBox::currentIndexChanged, &wizard, &CWizardDlg::RefreshPage);
+    connect(m_speed, &QComboBox::currentIndexChanged, &wizard, &WizardDialog::RefreshPage);
 }
 
-QString CWizardSendPage::Text(const char* suffix) const {
+QString WizardSendPage::Text(const char* suffix) const {
     const QByteArray key = (m_prefix + QString::fromLatin1(suffix)).toLatin1();
     return LookupText(key.constData());
 }
 
-bool CWizardSendPage::TakeSendRequest() {
+bool WizardSendPage::TakeSendRequest() {
     const bool requested = m_sendRequested;
     m_sendRequested = false;
     return requested;
 }
 
-void CWizardSendPage::SetSize(long long bytes) {
+void WizardSendPage::SetSize(long long bytes) {
     m_bytes = bytes;
     m_size->setText(Text("FILESIZE") + FormatByteCount(static_cast<uint64_t>(bytes), true));
 }
 
-void CWizardSendPage::UpdateEstimate() {
+void WizardSendPage::UpdateEstimate() {
     const std::optional<double> seconds =
         EstimateSendSeconds(m_bytes, LeadingSpeed(m_speed->currentText()));
     // A speed item without a number gives no estimate rather than a division by zero.
@@ -103,22 +103,22 @@ void CWizardSendPage::UpdateEstimate() {
                         (seconds ? FormatTimeText(*seconds, true, true) : QStringLiteral("-")));
 }
 
-void CWizardSendPage::StartProgress() {
+void WizardSendPage::StartProgress() {
     m_startSeconds = QDateTime::currentSecsSinceEpoch();
     m_progress->setRange(0, 0);
     m_elapsed->setText(Text("ELAPSED") + FormatTimeText(0, true, true));
 }
 
-void CWizardSendPage::StopProgress() {
+void WizardSendPage::StopProgress() {
     m_progress->setRange(1, kProgressSteps);
     m_progress->reset();
 }
 
-void CWizardSendPage::Tick() {
+void WizardSendPage::Tick() {
     const long long seconds = QDateTime::currentSecsSinceEpoch() - m_startSeconds;
     m_elapsed->setText(Text("ELAPSED") + FormatTimeText(static_cast<double>(seconds), true, true));
 }
 
-void CWizardSendPage::SetNote(const QString& text) {
+void WizardSendPage::SetNote(const QString& text) {
     m_note->setText(text);
 }

@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <optional>
 
-class CWizardDlg;
+class WizardDialog;
 class QComboBox;
 class QLabel;
 class QProgressBar;
@@ -14,11 +14,11 @@ class QPushButton;
 // elapsed time, the size to send and an estimate for a chosen connection speed. Its texts come
 // from the keys with the wizard's prefix ("DLGUPLOADWIZARD_SEND_" or
 // "DLGEMAILMORPHWIZARD_SEND_").
-class CWizardSendPage : public QWidget {
+class WizardSendPage : public QWidget {
     Q_OBJECT
 
 public:
-    CWizardSendPage(CWizardDlg& wizard, const char* keyPrefix);
+    WizardSendPage(WizardDialog& wizard, const char* keyPrefix);
 
     // Set by the send button until the wizard starts sending.
     bool TakeSendRequest();
@@ -43,7 +43,7 @@ public:
 private:
     QString Text(const char* suffix) const;
 
-    CWizardDlg& m_wizard;
+    WizardDialog& m_wizard;
     QString m_prefix;
     QLabel* m_note;
     QPushButton* m_send;

@@ -2,10 +2,10 @@
 
 #include <system_error>
 
-#include "dialogs/wizard/wizard_dlg.h"
+#include "dialogs/wizard/wizard_dialog.h"
 #include "sharing/http/http_client.h"
 
-WizardWorker::WizardWorker(CWizardDlg& wizard) : m_wizard(wizard) {}
+WizardWorker::WizardWorker(WizardDialog& wizard) : m_wizard(wizard) {}
 
 WizardWorker::~WizardWorker() {
     if (m_thread.joinable()) m_thread.join();

@@ -4,7 +4,7 @@
 #include <functional>
 #include <thread>
 
-class CWizardDlg;
+class WizardDialog;
 
 // One job of a wizard on a thread of its own. The thread never touches a widget: it runs the
 // job and hands the result back to the user-interface thread, queued. While it runs the wizard
@@ -14,7 +14,7 @@ class WizardWorker : public QObject {
     Q_OBJECT
 
 public:
-    explicit WizardWorker(CWizardDlg& wizard);
+    explicit WizardWorker(WizardDialog& wizard);
     ~WizardWorker() override;
 
     // Starts the job; `done` later receives its result on the user-interface thread. False (and
@@ -23,7 +23,7 @@ public:
     bool running() const { return m_running; }
 
 private:
-    CWizardDlg& m_wizard;
+    WizardDialog& m_wizard;
     std::thread m_thread;
     std::function<void(int)> m_done;
     bool m_running = false;

@@ -11,7 +11,7 @@
 #include "tests/checks/start_check.h"
 
 int main(int argc, char* argv[]) {
-    return RunTavrolin(argc, argv, [](CMainFrame* frame) {
+    return RunTavrolin(argc, argv, [](MainFrame* frame) {
         const QString screenshot = qEnvironmentVariable("TAVROLIN_START_SCREENSHOT");
         if (!screenshot.isEmpty()) ScheduleStartCheck(frame, screenshot);
         const QString dragFolder = qEnvironmentVariable("TAVROLIN_DRAG_CHECK");

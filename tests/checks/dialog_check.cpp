@@ -19,8 +19,8 @@
 #include "app/frame/command_bar_host.h"
 #include "app/frame/main_frame.h"
 #include "app/help/help_view.h"
-#include "dialogs/codec/codec_dlg.h"
-#include "dialogs/timeline_options/timeline_options_dlg.h"
+#include "dialogs/codec/codec_dialog.h"
+#include "dialogs/timeline_options/timeline_options_dialog.h"
 #include "tests/checks/start_check.h"
 
 namespace {
@@ -56,7 +56,7 @@ void Cancel(QDialog* dialog) {
 
 class DialogCheck : public QObject {
 public:
-    DialogCheck(CMainFrame* frame, const QString& folder)
+    DialogCheck(MainFrame* frame, const QString& folder)
         : QObject(frame), m_frame(frame), m_folder(folder) {
         m_steps = {
             {[this] { Open(ID_MORPH_CUSTOMIZEDOTDEFAULT); }, "CCustomizeItemDlg",
@@ -83,7 +83,7 @@ public:
              Cancel},
             {[this] { Open(ID_TIMELINE_OPTIONS); }, "CTimelineOptionsDlg", nullptr,
              [](QDialog* d) {
-                 auto* options = static_cast<CTimelineOptionsDlg*>(d);
+                 auto* options = static_cast<TimelineOptionsDialog*>(d);
                  QComboBox* formats = options->formatList();
                  formats->setCurrentIndex(formats->findData(1));  // compressed AVI
                  emit formats->activated(formats->currentIndex());
@@ -91,7 +91,7 @@ public:
              }},
             {nullptr, "CCodecDlg", nullptr,
              [this](QDialog* d) {
-                 auto* codec = static_cast<CCodecDlg*>(d);
+                 auto* codec = static_cast<CodecDialog*>(d);
                  QListWidget* list = codec->list();
                  for (int row = 0; row < list->count(); ++row) {
                      if (list->item(row)->text().startsWith(QStringLiteral("DV"))) {
@@ -157,7 +157,7 @@ private:
 
     void ReportHelpPane() {
         QString shown = QStringLiteral("none");
-        for (CHelpView* view : m_frame->findChildren<CHelpView*>()) {
+        for (HelpView* view : m_frame->findChildren<HelpView*>()) {
             if (!view->isVisible()) continue;
             const bool empty = view->browser()->document()->isEmpty();
             shown = empty ? QStringLiteral("empty") : view->browser()->source().fileName();
@@ -216,7 +216,7 @@ private:
         Later([frame = m_frame] { frame->close(); });
     }
 
-    CMainFrame* m_frame;
+    MainFrame* m_frame;
     QString m_folder;
     QTimer m_poll;
     std::vector<Step> m_steps;
@@ -228,6 +228,6 @@ private:
 
 }  // namespace
 
-void ScheduleDialogCheck(CMainFrame* frame, const QString& folder) {
+void ScheduleDialogCheck(MainFrame* frame, const QString& folder) {
     new DialogCheck(frame, folder);
 }

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-class CMainFrame;
+class MainFrame;
 
 // Dialog check: when TAVROLIN_DIALOG_CHECK names a folder, the check program opens, once the
 // layout has settled, its dialogs from their commands: the customise-item dialog (dot defaults),
@@ -12,4 +12,4 @@ class CMainFrame;
 // preferences and, through the timeline options and the codec dialog's configure button for
 // the DV encoder, the DV format dialog. It keeps a picture of each in that folder, cancels them
 // all, reports each on standard output and closes the window.
-void ScheduleDialogCheck(CMainFrame* frame, const QString& folder);
+void ScheduleDialogCheck(MainFrame* frame, const QString& folder);

@@ -11,7 +11,7 @@
 #include "app/bridge/engine_facade.h"
 #include "app/commands/command_ids.h"
 #include "app/frame/main_frame.h"
-#include "app/views/pic_view.h"
+#include "app/views/picture_view.h"
 #include "app/workspace/picture_workspace.h"
 #include "engine/pictures/morph_properties.h"
 
@@ -35,10 +35,10 @@ void Send(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButton button,
     QApplication::processEvents();
 }
 
-void RunDragCheck(CMainFrame* frame, const QString& folder) {
+void RunDragCheck(MainFrame* frame, const QString& folder) {
     QDir().mkpath(folder);
-    CChildFrame* active = frame->workspace()->activeFrame();
-    auto* view = active != nullptr ? qobject_cast<CPicView*>(active->view()) : nullptr;
+    ChildFrame* active = frame->workspace()->activeFrame();
+    auto* view = active != nullptr ? qobject_cast<PictureView*>(active->view()) : nullptr;
     if (view == nullptr) {
         std::printf("drag: no picture window\n");
         return;
@@ -78,7 +78,7 @@ void RunDragCheck(CMainFrame* frame, const QString& folder) {
 
 }  // namespace
 
-void ScheduleDragCheck(CMainFrame* frame, const QString& folder) {
+void ScheduleDragCheck(MainFrame* frame, const QString& folder) {
     QTimer::singleShot(SettleMs, frame, [frame, folder] {
         RunDragCheck(frame, folder);
         std::fflush(stdout);

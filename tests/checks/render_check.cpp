@@ -20,8 +20,8 @@
 #include "app/frame/main_frame.h"
 #include "app/render/render_target.h"
 #include "app/render/rendering_dialog.h"
-#include "dialogs/codec/codec_dlg.h"
-#include "dialogs/timeline_options/timeline_options_dlg.h"
+#include "dialogs/codec/codec_dialog.h"
+#include "dialogs/timeline_options/timeline_options_dialog.h"
 #include "tests/checks/start_check.h"
 
 namespace {
@@ -33,7 +33,7 @@ constexpr int kAnimatedGif = 5;
 
 class RenderCheck : public QObject {
 public:
-    RenderCheck(CMainFrame* frame, const QString& folder)
+    RenderCheck(MainFrame* frame, const QString& folder)
         : QObject(frame), m_frame(frame), m_folder(folder) {
         connect(&m_poll, &QTimer::timeout, this, &RenderCheck::Step);
         QTimer::singleShot(kSettleMs, this, [this] {
@@ -86,7 +86,7 @@ private:
         }
         switch (m_state) {
             case State::Options:
-                if (auto* options = qobject_cast<CTimelineOptionsDlg*>(modal)) {
+                if (auto* options = qobject_cast<TimelineOptionsDialog*>(modal)) {
                     if (m_ticks < 6) return;  // let it paint
                     Keep(options, "timeline_options_dialog.png");
                     QComboBox* formats = options->formatList();
@@ -99,7 +99,7 @@ private:
                 }
                 return;
             case State::Codec:
-                if (auto* codec = qobject_cast<CCodecDlg*>(modal)) {
+                if (auto* codec = qobject_cast<CodecDialog*>(modal)) {
                     if (m_ticks < 6) return;
                     Keep(codec, "codec_dialog.png");
                     Later([codec] { codec->reject(); });
@@ -107,7 +107,7 @@ private:
                 }
                 return;
             case State::CodecClosed:
-                if (auto* options = qobject_cast<CTimelineOptionsDlg*>(modal)) {
+                if (auto* options = qobject_cast<TimelineOptionsDialog*>(modal)) {
                     // Cancel: the layout keeps its own settings.
                     Later([options] { options->reject(); });
                     StartRender(kUncompressedAvi, "render-check.avi");
@@ -133,7 +133,7 @@ private:
                 }
                 return;
             case State::Rendering:
-                if (auto* progress = qobject_cast<CRenderingDlg*>(modal)) {
+                if (auto* progress = qobject_cast<RenderingDialog*>(modal)) {
                     if (!m_shot && progress->progressBar()->value() > 0) {
                         m_shot =
                             Keep(progress, m_type == kUncompressedAvi ? "rendering_dialog_avi.png"
@@ -153,7 +153,7 @@ private:
         }
     }
 
-    CMainFrame* m_frame;
+    MainFrame* m_frame;
     QString m_folder;
     QTimer m_poll;
     State m_state = State::Options;
@@ -165,6 +165,6 @@ private:
 
 }  // namespace
 
-void ScheduleRenderCheck(CMainFrame* frame, const QString& folder) {
+void ScheduleRenderCheck(MainFrame* frame, const QString& folder) {
     new RenderCheck(frame, folder);
 }

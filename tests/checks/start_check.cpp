@@ -9,7 +9,7 @@
 
 #include "app/commands/command_ids.h"
 #include "app/frame/main_frame.h"
-#include "app/preview/preview_viewer.h"
+#include "app/preview/preview_view.h"
 #include "app/timeline/timeline_view.h"
 
 namespace {
@@ -26,17 +26,17 @@ constexpr int TheEngineColumnLimit = 4096;
 
 // What the timeline strip and the preview show: the buttons in sight and whether the preview
 // has been drawing frames.
-void ReportStripAndPreview(CMainFrame* frame) {
-    if (auto* view = frame->findChild<CTimelineView*>()) {
+void ReportStripAndPreview(MainFrame* frame) {
+    if (auto* view = frame->findChild<TimelineView*>()) {
         int withThumbnails = 0;
         for (int j = 0; j < TheEngineColumnLimit; ++j) {
-            const CXTButtonThumb* button = view->columnButton(j);
+            const ThumbnailButton* button = view->columnButton(j);
             if (button != nullptr && button->hasThumbnail()) ++withThumbnails;
         }
         std::printf("timeline strip: %d morph buttons, %d column buttons with thumbnails\n",
                     view->morphButtonCount(), withThumbnails);
     }
-    if (auto* viewer = frame->findChild<CPreviewViewer*>()) {
+    if (auto* viewer = frame->findChild<PreviewView*>()) {
         std::printf("preview: %s, %d frames drawn\n", frame->IsPlaying() ? "playing" : "stopped",
                     viewer->framesDrawn());
     }
@@ -44,7 +44,7 @@ void ReportStripAndPreview(CMainFrame* frame) {
 
 }  // namespace
 
-void ScheduleStartCheck(CMainFrame* frame, const QString& pngPath) {
+void ScheduleStartCheck(MainFrame* frame, const QString& pngPath) {
     // TAVROLIN_START_PLAY starts the preview playing before the grab.
     if (!qEnvironmentVariableIsEmpty("TAVROLIN_START_PLAY"))
         QTimer::singleShot(300, frame, [frame] { frame->SendCommand(ID_PREVIEW_PLAY); });

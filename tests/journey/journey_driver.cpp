@@ -31,11 +31,11 @@
 #include "app/help/help_view.h"
 #include "app/panes/preview_viewer.h"
 #include "app/timeline/timeline_view.h"
-#include "app/views/pic_view.h"
-#include "dialogs/codec/codec_dlg.h"
-#include "dialogs/startup_wizard/startup_wizard_dlg.h"
+#include "app/views/picture_view.h"
+#include "dialogs/codec/codec_dialog.h"
+#include "dialogs/startup_wizard/startup_wizard_dialog.h"
 #include "dialogs/startup_wizard/startup_wizard_pages.h"
-#include "dialogs/timeline_options/timeline_options_dlg.h"
+#include "dialogs/timeline_options/timeline_options_dialog.h"
 #include "engine/document/layout_document.h"
 #include "engine/editing/dot_editing.h"
 #include "engine/model/frame_arithmetic.h"
@@ -80,7 +80,7 @@ QAction* FindMenuItem(const QList<QAction*>& items, const QString& text) {
 
 }  // namespace
 
-JourneyDriver::JourneyDriver(CMainFrame* frame, const QDir& data, const QDir& out)
+JourneyDriver::JourneyDriver(MainFrame* frame, const QDir& data, const QDir& out)
     : m_frame(frame), m_data(data), m_out(out) {}
 
 JourneyDriver::~JourneyDriver() = default;
@@ -199,17 +199,18 @@ bool JourneyDriver::WaitFor(const std::function<bool()>& condition, int ms) {
     return true;
 }
 
-QList<CPicView*> JourneyDriver::pictureViews() const {
-    QList<CPicView*> views;
-    for (CPicView* view : m_frame->findChildren<CPicView*>()) {
+QList<PictureView*> JourneyDriver::pictureViews() const {
+    QList<PictureView*> views;
+    for (PictureView* view : m_frame->findChildren<PictureView*>()) {
         if (view->isVisible()) views << view;
     }
-    std::sort(views.begin(), views.end(),
-              [](CPicView* a, CPicView* b) { return a->pictureRef().side < b->pictureRef().side; });
+    std::sort(views.begin(), views.end(), [](PictureView* a, PictureView* b) {
+        return a->pictureRef().side < b->pictureRef().side;
+    });
     return views;
 }
 
-QPoint JourneyDriver::PointOnPicture(CPicView* view, double fx, double fy) {
+QPoint JourneyDriver::PointOnPicture(PictureView* view, double fx, double fy) {
     const QRect shown = view->GetVisiblePictureRect();
     return QPoint(shown.left() + static_cast<int>(fx * shown.width()),
                   shown.top() + static_cast<int>(fy * shown.height()));
@@ -219,13 +220,13 @@ bool JourneyDriver::MakeMorphOfTwoPhotos() {
     const QString photos[2] = {m_data.filePath(QStringLiteral("Samples/astronaut.jpg")),
                                m_data.filePath(QStringLiteral("Samples/cat.jpg"))};
     bool finished = false;
-    WhenModal("CStartupWizardDlg", [&](QWidget* dialog) {
-        auto* wizard = static_cast<CStartupWizardDlg*>(dialog);
+    WhenModal("StartupWizardDialog", [&](QWidget* dialog) {
+        auto* wizard = static_cast<StartupWizardDialog*>(dialog);
         wizard->startPage().choiceButton(StartupChoiceMorph)->click();
         Shoot(QStringLiteral("wizard_start"));
         wizard->nextButton()->click();
-        CStartupWizardPageLoadPic* pages[2] = {&wizard->firstPicturePage(),
-                                               &wizard->secondPicturePage()};
+        StartupWizardLoadPicturePage* pages[2] = {&wizard->firstPicturePage(),
+                                                  &wizard->secondPicturePage()};
         for (int side = 0; side < 2; ++side) {
             if (!ChooseFile([&] { pages[side]->loadButton()->click(); }, photos[side])) {
                 Fail(QStringLiteral("the wizard's picture %1 showed no file dialog").arg(side + 1));
@@ -238,7 +239,7 @@ bool JourneyDriver::MakeMorphOfTwoPhotos() {
         wizard->nextButton()->click();
         QTest::qWait(200);
         Shoot(QStringLiteral("wizard_finish"));
-        finished = wizard->currentStep() == CStartupWizardDlg::StepMorphFinish;
+        finished = wizard->currentStep() == StartupWizardDialog::StepMorphFinish;
         wizard->nextButton()->click();  // Finish
     });
     m_frame->SendCommand(ID_FILE_LAYOUTWIZARD);
@@ -251,7 +252,7 @@ bool JourneyDriver::MakeMorphOfTwoPhotos() {
 }
 
 bool JourneyDriver::AddDotsInBothPictures() {
-    const QList<CPicView*> views = pictureViews();
+    const QList<PictureView*> views = pictureViews();
     if (views.size() != 2) return Fail(QStringLiteral("expected two picture windows"));
     // Into the first picture's window, as a user does before picking a tool for it.
     QTest::mouseClick(views[0]->viewport(), Qt::LeftButton, Qt::NoModifier,
@@ -276,7 +277,7 @@ bool JourneyDriver::AddDotsInBothPictures() {
 
 bool JourneyDriver::DragOneDot() {
     m_frame->SendCommand(ID_TOOLS_MOVEDOTS);
-    CPicView* view = pictureViews().value(1);
+    PictureView* view = pictureViews().value(1);
     if (view == nullptr) return Fail(QStringLiteral("no second picture window"));
     const PictureRef ref = view->pictureRef();
     const int dot = GetDotCount(0) - 1;
@@ -331,7 +332,7 @@ bool JourneyDriver::SaveCloseAndReopen() {
 }
 
 bool JourneyDriver::DropPhotoOnTimeline() {
-    auto* timeline = m_frame->findChild<CTimelineView*>();
+    auto* timeline = m_frame->findChild<TimelineView*>();
     if (timeline == nullptr || !timeline->isVisible())
         return Fail(QStringLiteral("no timeline is shown"));
     // Right of the last column, where a dropped photo starts a new morph.
@@ -387,8 +388,8 @@ bool JourneyDriver::RenderTo(const QString& typeName, const QString& fileName) {
             Fail(QStringLiteral("the file dialog did not take %1").arg(path));
     });
     if (typeName == QStringLiteral("Compressed AVI")) {
-        WhenModal("CCodecDlg", [this](QWidget* dialog) {
-            auto* codec = static_cast<CCodecDlg*>(dialog);
+        WhenModal("CodecDialog", [this](QWidget* dialog) {
+            auto* codec = static_cast<CodecDialog*>(dialog);
             QTest::qWait(200);
             Shoot(QStringLiteral("codec_dialog"));
             // The first compressor the list offers, at its shown settings.
@@ -438,8 +439,8 @@ bool JourneyDriver::RenderEveryKind() {
 
 bool JourneyDriver::AskForWebPage() {
     bool set = false;
-    WhenModal("CTimelineOptionsDlg", [&](QWidget* dialog) {
-        auto* options = static_cast<CTimelineOptionsDlg*>(dialog);
+    WhenModal("TimelineOptionsDialog", [&](QWidget* dialog) {
+        auto* options = static_cast<TimelineOptionsDialog*>(dialog);
         options->makeHtmlBox()->setChecked(true);
         options->waitForLoadBox()->setChecked(true);
         const int once = options->loopList()->findText(QStringLiteral("Once"));
@@ -482,9 +483,9 @@ bool JourneyDriver::OpenSampleFromTutorial() {
     // The output options changed since the save; kept, so opening the sample asks nothing.
     m_frame->SendCommand(ID_FILE_SAVELAYOUT);
     m_frame->SendCommand(ID_HELP_TUTORIAL);
-    CHelpView* tutorial = nullptr;
+    HelpView* tutorial = nullptr;
     WaitFor([&] {
-        for (CHelpView* view : m_frame->findChildren<CHelpView*>()) {
+        for (HelpView* view : m_frame->findChildren<HelpView*>()) {
             if (view->isVisible() && view->pageName() == QStringLiteral("tutorial.html"))
                 tutorial = view;
         }
@@ -493,7 +494,7 @@ bool JourneyDriver::OpenSampleFromTutorial() {
     if (tutorial == nullptr) return Fail(QStringLiteral("Help > Tutorial showed no tutorial"));
     QTest::qWait(300);
     Shoot(QStringLiteral("tutorial"));
-    CHelpBrowser* browser = tutorial->browser();
+    HelpBrowser* browser = tutorial->browser();
     const QTextCursor link = browser->document()->find(QStringLiteral("the astronaut and the cat"));
     if (link.isNull()) return Fail(QStringLiteral("the tutorial names no sample"));
     QTextCursor middle(link);

@@ -6,8 +6,8 @@
 #include <QStringList>
 #include <functional>
 
-class CMainFrame;
-class CPicView;
+class MainFrame;
+class PictureView;
 class QWidget;
 
 // Drives the real program's widgets as a user would, step by step, keeping a screenshot of
@@ -15,7 +15,7 @@ class QWidget;
 class JourneyDriver {
 public:
     // `data` is the program's data folder (photos), `out` where files and screenshots go.
-    JourneyDriver(CMainFrame* frame, const QDir& data, const QDir& out);
+    JourneyDriver(MainFrame* frame, const QDir& data, const QDir& out);
     ~JourneyDriver();
 
     // Runs every step; false when one failed (the failures are printed).
@@ -53,11 +53,11 @@ private:
     void WatchForMessageBoxes();
     bool WaitFor(const std::function<bool()>& condition, int ms = 10000);
 
-    QList<CPicView*> pictureViews() const;
+    QList<PictureView*> pictureViews() const;
     // A point of the view's viewport that shows the picture at the fractions fx, fy.
-    static QPoint PointOnPicture(CPicView* view, double fx, double fy);
+    static QPoint PointOnPicture(PictureView* view, double fx, double fy);
 
-    CMainFrame* m_frame;
+    MainFrame* m_frame;
     QDir m_data;
     QDir m_out;
     QStringList m_failures;

@@ -22,7 +22,7 @@ int main(int argc, char* argv[]) {
     bool passed = false;
     const QString declined = qEnvironmentVariable("TAVROLIN_JOURNEY_DECLINE_RENDER");
     std::unique_ptr<JourneyDriver> journey;
-    const int code = RunTavrolin(argc, argv, [&](CMainFrame* frame) {
+    const int code = RunTavrolin(argc, argv, [&](MainFrame* frame) {
         journey = std::make_unique<JourneyDriver>(frame, QDir(FindDataFolder()), out);
         if (!declined.isEmpty()) {
             // The question comes as soon as the layout has opened.

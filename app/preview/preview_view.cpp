@@ -1,0 +1,239 @@
+#include "app/preview/preview_view.h"
+
+#include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolBar>
+
+#include "app/bridge/engine_facade.h"
+#include "app/commands/command_ids.h"
+#include "app/frame/main_frame.h"
+#include "app/panes/pane_content.h"
+#include "app/panes/pane_toolbars.h"
+#include "app/widgets/theme_colors.h"
+#include "app/workspace/window_rules.h"
+
+namespace {
+
+PreviewPlayback CurrentPlayback() {
+    PreviewPlayback playback;
+    if (MainFrame* frame = RunningMainFrame()) {
+        playback.running = frame->IsPlaying();
+        playback.state = frame->playback().state();
+    }
+    return playback;
+}
+
+// Keeps the time label within the room the buttons leave in its bar, so that a longer text
+// while the preview plays never moves the label into the bar's overflow menu; a narrow window
+// cuts the text instead.
+class LabelFitter : public QObject {
+public:
+    LabelFitter(QToolBar* bar, QLabel* label) : QObject(bar), m_bar(bar), m_label(label) {
+        bar->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show) Fit();
+        return false;
+    }
+
+private:
+    void Fit() {
+        // The bar's own size hint holds the label at its present size.
+        const int label = std::min(m_label->sizeHint().width(), m_label->maximumWidth());
+        const int used = m_bar->sizeHint().width() - label;
+        m_label->setMaximumWidth(std::max(40, m_bar->width() - used));
+    }
+
+    QToolBar* m_bar;
+    QLabel* m_label;
+};
+
+}  // namespace
+
+PreviewView::PreviewView(QWidget* parent) : QAbstractScrollArea(parent) {
+    setObjectName(QStringLiteral("PreviewViewer"));
+    setFrameShape(QFrame::NoFrame);
+    // Every pixel is painted by the view itself.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setAutoFillBackground(false);
+    viewport()->setCursor(Qt::ArrowCursor);
+    setMinimumSize(80, 60);
+    UpdateScrollSizes();
+}
+
+int PreviewView::frameCount() const {
+    return TheEngine().GetTotalFrameCount();
+}
+
+void PreviewView::setChangeFlag(int flag) {
+    m_change = std::max(m_change, flag);
+    if (m_servePosted) return;
+    m_servePosted = true;
+    QTimer::singleShot(0, this, [this] {
+        m_servePosted = false;
+        ServeChange();
+    });
+}
+
+void PreviewView::ServeChange() {
+    if (m_change == 0) return;
+    if (m_change == 2) UpdateScrollSizes();
+    m_change = 0;
+    viewport()->update();
+    UpdateFrameControls();
+}
+
+void PreviewView::UpdateFrameControls() {
+    UpdateCommandsNow({ID_PREVIEW_SLIDER, ID_PREVIEW_TIMELABEL});
+}
+
+void PreviewView::UpdateScrollSizes() {
+    const PreviewSettings& s = ThePreviewSettings();
+    int width = 0;
+    int height = 0;
+    if (TheEngine().GetLayoutSize(&width, &height) != 0) width = height = 0;
+    const QSize client = viewport()->size();
+    const ScrollSizes sizes =
+        PreviewScrollSizes(s.proof != 0, s.stretch != 0, QSize(width, height), client);
+    // Applied twice: the bars that appear or go change the client, and with it the ranges.
+    for (int pass = 0; pass < 2; ++pass) {
+        const QSize now = viewport()->size();
+        if (!sizes.scrolls) {
+            setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            horizontalScrollBar()->setRange(0, 0);
+            verticalScrollBar()->setRange(0, 0);
+            continue;
+        }
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        horizontalScrollBar()->setRange(0, std::max(0, sizes.total.width() - now.width()));
+        verticalScrollBar()->setRange(0, std::max(0, sizes.total.height() - now.height()));
+        horizontalScrollBar()->setPageStep(sizes.page.width());
+        verticalScrollBar()->setPageStep(sizes.page.height());
+        horizontalScrollBar()->setSingleStep(sizes.line.width());
+        verticalScrollBar()->setSingleStep(sizes.line.height());
+    }
+    viewport()->update();
+}
+
+void PreviewView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    UpdateScrollSizes();
+}
+
+void PreviewView::scrollContentsBy(int, int) {
+    viewport()->update();
+}
+
+void PreviewView::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
+    const QPoint scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const QRect dirty = event->rect().translated(scroll);
+    const QColor background = PreviewBackground(CurrentVisualStyle());
+    QImage reuse = std::move(m_last.image);
+    m_last = RenderPreviewFrame(TheEngine(), m_frame, ThePreviewSettings(), viewport()->size(),
+                                dirty, &reuse);
+    PaintPreviewFrame(painter, m_last, dirty, scroll, background);
+    if (!m_last.image.isNull() && m_frame != m_lastDrawn) {
+        m_lastDrawn = m_frame;
+        ++m_framesDrawn;
+    }
+}
+
+bool PreviewView::HandleCommand(int id, const CommandArgs& args) {
+    const int count = frameCount();
+    switch (id) {
+        case ID_PREVIEW_PLAY:
+        case ID_PREVIEW_PLAYREV:
+            if (MainFrame* frame = RunningMainFrame())
+                frame->StartPlayback(id == ID_PREVIEW_PLAY ? 1 : -1);
+            return true;
+        case ID_PREVIEW_STOP:
+            if (MainFrame* frame = RunningMainFrame()) frame->StopPlayback();
+            return true;
+        case ID_PREVIEW_PREVFRAME:
+            if (m_frame > 0) {
+                --m_frame;
+                setChangeFlag(1);
+            }
+            return true;
+        case ID_PREVIEW_NEXTFRAME:
+            if (m_frame < count - 1) {
+                ++m_frame;
+                setChangeFlag(1);
+            }
+            return true;
+        case ID_PREVIEW_SLIDER:
+            if (args.position != m_frame) {
+                m_frame = args.position;
+                setChangeFlag(1);
+            }
+            return true;
+        case ID_PREVIEW_TIMELABEL:
+            return true;
+        default:
+            break;
+    }
+    const int change = ApplyPreviewSetting(id, ThePreviewSettings());
+    if (change == 0) return false;
+    if (change == 2) UpdateScrollSizes();
+    viewport()->update();
+    return true;
+}
+
+bool PreviewView::UpdateCommand(CommandUpdate& u) {
+    const int count = frameCount();
+    if (!PreviewCommandState(u, ThePreviewSettings(), CurrentPlayback(), count)) return false;
+    if (u.id == ID_PREVIEW_SLIDER) {
+        const SliderPass pass = PreviewSliderPass(count - 1, count, &m_frame);
+        if (pass.frameChanged) setChangeFlag(1);
+        u.slider = pass.state;
+    } else if (u.id == ID_PREVIEW_TIMELABEL) {
+        EngineApi& engine = TheEngine();
+        u.text = count > 0 ? PreviewTimeLabel(m_frame, count, engine.FrameToSeconds(m_frame),
+                                              engine.GetTotalDuration())
+                           : QString();
+    }
+    return true;
+}
+
+PreviewPane::PreviewPane(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("PreviewPaneWindow"));
+    setWindowFlags(Qt::Widget);
+    m_viewer = new PreviewView(this);
+    setCentralWidget(m_viewer);
+    RebuildToolBars();
+}
+
+PreviewPane::~PreviewPane() = default;
+
+void PreviewPane::RebuildToolBars() {
+    if (!m_bars) {
+        m_bars = std::make_unique<PaneToolBars>(
+            this, QStringList{QStringLiteral("TB_PREVIEWSLIDER"), QStringLiteral("TB_PREVIEW")},
+            [](QToolBar* bar) {
+                for (QLabel* label : bar->findChildren<QLabel*>()) new LabelFitter(bar, label);
+            });
+    } else {
+        m_bars->Rebuild();
+    }
+}
+
+bool PreviewPane::OnCommand(int id, const CommandArgs& args) {
+    return m_viewer->HandleCommand(id, args);
+}
+
+bool PreviewPane::OnUpdateCommand(CommandUpdate& update) {
+    return m_viewer->UpdateCommand(update);
+}
+
+void PreviewPane::Register() {
+    SetPaneContentFactory(PreviewPaneId,
+                          [](int, QWidget* parent) -> QWidget* { return new PreviewPane(parent); });
+}

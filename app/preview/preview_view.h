@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QImage>
+#include <QMainWindow>
+#include <QPointer>
+#include <memory>
+
+#include "app/commands/command_target.h"
+#include "app/panes/preview_viewer.h"
+#include "app/preview/preview_frame.h"
+#include "app/util/window_helpers.h"
+
+class PaneToolBars;
+
+// The preview's view: one frame of the whole layout, drawn by the renderer on every paint,
+// centred in the window, scrollable when it is larger (proof, or draft without stretch).
+class PreviewView : public QAbstractScrollArea, public ViewWindow {
+    Q_OBJECT
+
+public:
+    explicit PreviewView(QWidget* parent = nullptr);
+
+    int currentFrame() const { return m_frame; }
+    void setCurrentFrame(int frame) { m_frame = frame; }
+    // 1 repaint, 2 recompute the scroll sizes and repaint; served once the event queue is
+    // empty, so many changes give one paint.
+    void setChangeFlag(int flag);
+    int changeFlag() const { return m_change; }
+    // What a pending change flag asks, at once.
+    void ServeChange();
+    void UpdateScrollSizes();
+
+    // The preview's commands and their update rules.
+    bool HandleCommand(int id, const CommandArgs& args);
+    bool UpdateCommand(CommandUpdate& update);
+
+    // The last frame image drawn (tests and the screenshot check).
+    const PreviewFrameImage& lastFrame() const { return m_last; }
+    // Paints that showed another frame than the paint before.
+    int framesDrawn() const { return m_framesDrawn; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    int frameCount() const;
+    void UpdateFrameControls();
+
+    int m_frame = 0;
+    int m_change = 0;
+    bool m_servePosted = false;
+    PreviewFrameImage m_last;
+    int m_lastDrawn = -1;
+    int m_framesDrawn = 0;
+};
+
+// The window that hosts the viewer in the preview pane or the undocked preview window: its own
+// copies of the two preview toolbars above the viewer. The main frame reaches the viewer and
+// routes commands through it.
+class PreviewPane : public QMainWindow,
+                    public PreviewViewer,
+                    public CommandTarget,
+                    public ViewWindow {
+    Q_OBJECT
+
+public:
+    explicit PreviewPane(QWidget* parent = nullptr);
+    ~PreviewPane() override;
+
+    PreviewView* viewer() const { return m_viewer; }
+    // Makes the toolbar copies anew from the main frame's command bars.
+    void RebuildToolBars();
+
+    // PreviewViewer.
+    int currentFrame() const override { return m_viewer->currentFrame(); }
+    void setCurrentFrame(int frame) override { m_viewer->setCurrentFrame(frame); }
+    void markForRedraw() override { m_viewer->setChangeFlag(1); }
+    void markLayoutChanged() override { m_viewer->setChangeFlag(2); }
+
+    // CommandTarget.
+    bool OnCommand(int id, const CommandArgs& args) override;
+    bool OnUpdateCommand(CommandUpdate& update) override;
+
+    // Makes the main frame's preview pane and window hold this.
+    static void Register();
+
+private:
+    PreviewView* m_viewer = nullptr;
+    std::unique_ptr<PaneToolBars> m_bars;
+};

@@ -1,0 +1,132 @@
+// The picture commands against the real engine: what they change is read back from the layout,
+// and the undo history counts their steps.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+
+#include "app/bridge/engine_facade.h"
+#include "app/commands/command_controls.h"
+#include "app/commands/command_ids.h"
+#include "app/views/picture_view_commands.h"
+#include "app/views/picture_view_dialogs.h"
+#include "engine/core/engine_globals.h"
+#include "engine/editing/dot_editing.h"
+#include "engine/text/builtin_language.h"
+#include "engine/text/language_table.h"
+#include "engine/timeline/key_frames.h"
+#include "engine/undo/undo_manager.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/layout_builder.h"
+#include "tests/support/recording_callbacks.h"
+
+namespace {
+
+class StillHost : public PicViewHost {
+public:
+    PictureRef ref{0, 0, -1};
+    int tool = ID_TOOLS_SELECTDOTS;
+    PictureRef pictureRef() const override { return ref; }
+    int currentTool() const override { return tool; }
+    void setCurrentTool(int t) override { tool = t; }
+    bool dragging() const override { return false; }
+    void setFrameRedraw(bool) override {}
+    void zoomToWindow() override {}
+    void fitPictureWindow(int, int) override {}
+    void browsePicture(int, int) override {}
+    bool loadPictureFile(int, int, const QString&) override { return false; }
+    QWidget* dialogParent() override { return nullptr; }
+};
+
+class PicViewEngineTest : public ::testing::Test {
+protected:
+    PicViewEngineTest() {
+        LoadLanguageText(BuiltInLanguageText());
+        LayoutBuilder builder(320, 240);
+        builder.AddMorph().AddBitmap(0, 320, 240).AddBitmap(1, 320, 240);
+        builder.AddDot(20, 20).AddDot(100, 40).AddDot(200, 120).AddLine(0, 1);
+        Engine().CurrentLayout = builder.Build();
+        host.Clear();
+        SetFocusPicture(0, 0, -1);
+    }
+    Morph& TheMorph() { return *CurrentLayout()->morphs[0]; }
+    bool Run(int id, int color = -1) { return commands.OnCommand(id, CommandArgs{0, color, {}}); }
+
+    EngineSession engine;
+    RecordingCallbacks host;
+    ScopedPictureDialogs dialogs{PictureViewDialogs{}};
+    StillHost view;
+    PicViewCommands commands{view};
+};
+
+}  // namespace
+
+TEST_F(PicViewEngineTest, AColourForTwoSelectedDotsIsOneUndoStep) {
+    ASSERT_EQ(SelectDot(0, 0, -1, 0), 0);
+    ASSERT_EQ(SelectDot(0, 0, -1, 2), 0);
+    ASSERT_EQ(commands.GetAttributeTarget(), AttributeTarget::SelectedDots);
+    const int undoBefore = TheEngine().GetUndoCount();
+    ASSERT_TRUE(Run(ID_EDIT_ITEMCOLOR_COLORS, 0xFF6600));
+    EXPECT_EQ(TheMorph().Dots[0].Color, 0xFF6600);
+    EXPECT_EQ(TheMorph().Dots[1].Color, -1);
+    EXPECT_EQ(TheMorph().Dots[2].Color, 0xFF6600);
+    EXPECT_EQ(commands.GetItemColor(), 0x0066FF);  // packed red-low
+    EXPECT_EQ(TheEngine().GetUndoCount(), undoBefore + 1);
+    TheEngine().PerformUndo(0);
+    EXPECT_EQ(TheMorph().Dots[0].Color, -1);
+    EXPECT_EQ(TheMorph().Dots[2].Color, -1);
+
+    ASSERT_TRUE(Run(ID_EDIT_DOTOPACITY_64));
+    EXPECT_EQ(TheMorph().Dots[2].Opacity, 64);
+    ASSERT_TRUE(Run(ID_EDIT_DOTSTYLE_HEART));
+    EXPECT_EQ(TheMorph().Dots[0].Style, 3);
+    EXPECT_EQ(commands.GetItemStyle(), 3);
+}
+
+TEST_F(PicViewEngineTest, CopyThenPasteMovesTheFocusedDotAndCutRemovesTheSelection) {
+    SelectDot(0, 0, -1, 2);
+    ASSERT_TRUE(Run(ID_EDIT_COPY));
+    EXPECT_EQ(TheEngine().GetClipboardKind(), 1);
+    // The move-dots tool with dot 0 focused: the clipboard's dot moves onto it.
+    view.tool = ID_TOOLS_MOVEDOTS;
+    SetDotFocus(0, 0, -1, 0);
+    CommandUpdate paste;
+    paste.id = ID_EDIT_PASTE;
+    ASSERT_TRUE(commands.OnUpdateCommand(paste));
+    ASSERT_TRUE(paste.enabled);
+    ASSERT_TRUE(Run(ID_EDIT_PASTE));
+    EXPECT_EQ(TheMorph().Dots.size(), 3u);
+    EXPECT_FLOAT_EQ(TheMorph().Dots[0].X[0], 200.0f);
+    EXPECT_FLOAT_EQ(TheMorph().Dots[0].Y[0], 120.0f);
+
+    view.tool = ID_TOOLS_SELECTDOTS;
+    ClearDotSelection();
+    SelectDot(0, 0, -1, 1);
+    SelectDot(0, 0, -1, 2);
+    ASSERT_TRUE(Run(ID_EDIT_CUT));
+    EXPECT_EQ(TheMorph().Dots.size(), 1u);
+    TheEngine().PerformUndo(0);
+    EXPECT_EQ(TheMorph().Dots.size(), 3u);
+}
+
+TEST_F(PicViewEngineTest, TheCustomiseDialogKeepsAutomaticAndUnchangedApart) {
+    const auto customize = BuiltInPictureDialogs().customizeItem;
+    ASSERT_TRUE(customize);
+    for (int color : {CustomizeColorAutomatic, CustomizeColorUnchanged, 0x123456}) {
+        CustomizeItemFields fields;
+        fields.color = color;
+        fields.opacity = ID_EDIT_DOTOPACITY_MIX;
+        fields.style = ID_EDIT_DOTSTYLE_AUTO;
+        fields.size = ID_EDIT_DOTSIZE_5;
+        QTimer::singleShot(0, [] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                dialog->accept();
+        });
+        ASSERT_TRUE(customize(nullptr, fields));
+        EXPECT_EQ(fields.color, color);
+        EXPECT_EQ(fields.opacity, ID_EDIT_DOTOPACITY_MIX);
+        EXPECT_EQ(fields.size, ID_EDIT_DOTSIZE_5);
+    }
+}

@@ -1,0 +1,195 @@
+#include "dialogs/codec/codec_dialog.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "app/util/text_helpers.h"
+#include "app/widgets/dialog_units.h"
+#include "app/widgets/spin_edit.h"
+#include "dialogs/codec/codec_settings.h"
+#include "dialogs/item_dialogs/dv_format_dialog.h"
+
+namespace {
+
+constexpr int kDefaultQuality = 75;
+constexpr int kDefaultDataRate = 750;
+constexpr int kDefaultKeyFrames = 15;
+
+}  // namespace
+
+CodecDialog::CodecDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("CCodecDlg"));
+    setWindowTitle(LookupText("DLGCODEC"));
+    BuildControls();
+}
+
+void CodecDialog::BuildControls() {
+    const DialogUnits du = DialogUnits::ForDialogs();
+    setFixedSize(du.size(376, 161));
+
+    auto* listLabel = new QLabel(LookupText("DLGCODEC_CODEC"), this);
+    du.place(listLabel, 4, 6, 160, 8);
+    m_list = new QListWidget(this);
+    m_list->setObjectName(QStringLiteral("Compressors"));
+    du.place(m_list, 4, 16, 160, 140);
+    listLabel->setBuddy(m_list);
+
+    m_options = new QGroupBox(LookupText("DLGCODEC_OPTIONS"), this);
+    du.place(m_options, 172, 4, 200, 120);
+    auto rightLabel = [&](const char* key, int y) {
+        auto* label = new QLabel(LookupText(key), this);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        du.place(label, 176, y, 140, 8);
+        return label;
+    };
+    auto spin = [&](const char* name, int y, int lower, int upper, int chars) {
+        auto* edit = new SpinEdit(this);
+        edit->setObjectName(QString::fromLatin1(name));
+        edit->SetRange(lower, upper, chars);
+        du.place(edit, 320, y, 44, 12);
+        return edit;
+    };
+    auto check = [&](const char* key, int y) {
+        auto* box = new QCheckBox(LookupText(key), this);
+        du.place(box, 180, y, 184, 12);
+        connect(box, &QCheckBox::toggled, this, &CodecDialog::UpdateControls);
+        return box;
+    };
+    m_qualityLabel = rightLabel("DLGCODEC_OPTIONS_QUALITY", 18);
+    m_quality = spin("Quality", 16, 0, 100, 3);
+    m_qualityLabel->setBuddy(m_quality);
+    m_useDataRate = check("DLGCODEC_OPTIONS_USEDATARATE", 32);
+    m_dataRateLabel = rightLabel("DLGCODEC_OPTIONS_DATARATE", 50);
+    m_dataRate = spin("DataRate", 48, 1, 32767, 5);
+    m_dataRateLabel->setBuddy(m_dataRate);
+    m_useKeyFrames = check("DLGCODEC_OPTIONS_USEKEYFRAME", 64);
+    m_keyFramesLabel = rightLabel("DLGCODEC_OPTIONS_KEYFRAME", 82);
+    m_keyFrames = spin("KeyFrames", 80, 1, 100, 3);
+    m_keyFramesLabel->setBuddy(m_keyFrames);
+
+    // Of FFmpeg's encoders only DV has settings of its own to show (its format dialog).
+    m_configure = new QPushButton(LookupText("DLGCODEC_OPTIONS_CONFIG"), this);
+    m_configure->setObjectName(QStringLiteral("Configure"));
+    du.place(m_configure, 240, 100, 60, 16);
+    m_configure->setEnabled(false);
+    connect(m_configure, &QPushButton::clicked, this, [this] {
+        if (SelectedFlags() & CodecIsDvEncoder)
+            RunDVFormatDialog(this, &m_dv[0], &m_dv[1], &m_dv[2]);
+    });
+    m_about = new QPushButton(LookupText("DLGCODEC_OPTIONS_ABOUT"), this);
+    du.place(m_about, 304, 100, 60, 16);
+    m_about->setEnabled(false);
+
+    m_ok = new QPushButton(LookupText("DLG_OK"), this);
+    m_ok->setDefault(true);
+    du.place(m_ok, 248, 140, 60, 16);
+    auto* cancel = new QPushButton(LookupText("DLG_CANCEL"), this);
+    du.place(cancel, 312, 140, 60, 16);
+    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_list, &QListWidget::currentRowChanged, this, &CodecDialog::UpdateControls);
+}
+
+int CodecDialog::exec() {
+    if (!m_loaded) Load();
+    return QDialog::exec();
+}
+
+void CodecDialog::Load() {
+    m_loaded = true;
+    if (m_entries.empty())
+        m_entries = FillCodecList(withPrompt, LookupText("DLGCODEC_CODEC_RAW").toStdString(),
+                                  LookupText("DLGCODEC_CODEC_PROMPT").toStdString());
+    m_list->clear();
+    for (const CodecEntry& entry : m_entries)
+        m_list->addItem(QString::fromUtf8(entry.displayName.c_str()));
+
+    // Layouts written elsewhere name compressors their own way; the table in media/ maps them.
+    std::string wanted = identifier;
+    if (const CodecEntry* known = FindCompressor(identifier)) wanted = known->identifier;
+    int selected = -1;
+    for (size_t i = 0; i < m_entries.size() && selected < 0; ++i)
+        if (m_entries[i].identifier == wanted) selected = static_cast<int>(i);
+    int flags = selected >= 0 ? m_entries[static_cast<size_t>(selected)].capabilities : 0;
+    // Only a layout that names no compressor gets the preferred one; an unknown name is left
+    // for the user to replace.
+    if (selected < 0 && identifier.empty() && !m_entries.empty())
+        selected = static_cast<int>(PreferredCodecEntry(m_entries));
+
+    m_quality->SetValue((flags & CodecCanQuality) && quality != 0 ? quality : kDefaultQuality);
+    const int rate = (flags & CodecCanDataRate) ? dataRate : 0;
+    m_useDataRate->setChecked(rate != 0);
+    m_dataRate->SetValue(rate != 0 ? rate : kDefaultDataRate);
+    const int keys = (flags & CodecCanKeyFrame) ? keyFrames : 0;
+    m_useKeyFrames->setChecked(keys != 0);
+    m_keyFrames->SetValue(keys != 0 ? keys : kDefaultKeyFrames);
+    if (flags & CodecIsDvEncoder) {
+        m_dv[0] = quality;
+        m_dv[1] = dataRate;
+        m_dv[2] = keyFrames;
+    } else {
+        for (int i = 0; i < 3; ++i) m_dv[i] = kDvDefaults[i];
+    }
+    m_list->setCurrentRow(selected);
+    UpdateControls();
+}
+
+int CodecDialog::SelectedFlags() const {
+    const int row = m_list->currentRow();
+    if (row < 0 || row >= static_cast<int>(m_entries.size())) return 0;
+    return m_entries[static_cast<size_t>(row)].capabilities;
+}
+
+void CodecDialog::UpdateControls() {
+    const CodecControls c = EnabledCodecControls(SelectedFlags(), m_useDataRate->isChecked(),
+                                                 m_useKeyFrames->isChecked());
+    m_options->setEnabled(c.options);
+    m_qualityLabel->setEnabled(c.quality);
+    m_quality->setEnabled(c.quality);
+    m_useDataRate->setEnabled(c.dataRateBox);
+    m_dataRateLabel->setEnabled(c.dataRate);
+    m_dataRate->setEnabled(c.dataRate);
+    m_useKeyFrames->setEnabled(c.keyFrameBox);
+    m_keyFramesLabel->setEnabled(c.keyFrame);
+    m_keyFrames->setEnabled(c.keyFrame);
+    m_configure->setEnabled((SelectedFlags() & CodecIsDvEncoder) != 0);
+    m_ok->setEnabled(m_list->currentRow() >= 0);
+}
+
+void CodecDialog::accept() {
+    const int row = m_list->currentRow();
+    if (row < 0 || row >= static_cast<int>(m_entries.size())) return;
+    const int flags = m_entries[static_cast<size_t>(row)].capabilities;
+    const bool dv = (flags & CodecIsDvEncoder) != 0;
+    identifier = m_entries[static_cast<size_t>(row)].identifier;
+    quality = (flags & CodecCanQuality) ? m_quality->position() : dv ? m_dv[0] : 0;
+    dataRate = (flags & CodecCanDataRate)
+                   ? (m_useDataRate->isChecked() ? m_dataRate->position() : 0)
+               : dv ? m_dv[1]
+                    : 0;
+    keyFrames = (flags & CodecCanKeyFrame)
+                    ? (m_useKeyFrames->isChecked() ? m_keyFrames->position() : 0)
+                : dv ? m_dv[2]
+                     : 0;
+    QDialog::accept();
+}
+
+bool ChooseRenderCodec(QWidget* parent, const std::string& stored, std::string* codec) {
+    CodecDialog dialog(parent);
+    const CodecValues values = ParseCodecSettings(stored);
+    dialog.identifier = values.identifier;
+    dialog.quality = values.values[0];
+    dialog.dataRate = values.values[1];
+    dialog.keyFrames = values.values[2];
+    if (dialog.exec() != QDialog::Accepted) return false;
+    CodecValues chosen;
+    chosen.identifier = dialog.identifier;
+    chosen.values[0] = dialog.quality;
+    chosen.values[1] = dialog.dataRate;
+    chosen.values[2] = dialog.keyFrames;
+    *codec = FormatCodecSettings(chosen);
+    return true;
+}

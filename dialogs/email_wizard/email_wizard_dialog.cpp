@@ -1,0 +1,322 @@
+#include "dialogs/email_wizard/email_wizard_dialog.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include "app/core/app_settings.h"
+#include "app/core/ui_services.h"
+#include "app/frame/main_frame.h"
+#include "app/util/text_helpers.h"
+#include "dialogs/wizard/sharing_wizard_host.h"
+#include "sharing/clients/maker_services.h"
+#include "sharing/requests/submission_checks.h"
+
+namespace {
+
+constexpr int kTimerMs = 100;
+constexpr int kSwf = 4;
+constexpr int kAnimatedGif = 5;
+
+bool ValidAddress(const QString& text, bool list) {
+    return IsValidEmailAddress(text.toUtf8().constData(), list ? 1 : 0) != 0;
+}
+
+QLabel* MakeNote(const char* key, QWidget* parent) {
+    auto* note = new QLabel(QString::fromLatin1(key), parent);
+    note->setWordWrap(true);
+    note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return note;
+}
+
+}  // namespace
+
+std::vector<QString> PushRecipientHistory(std::vector<QString> history, const QString& entry) {
+    std::erase_if(history, [&entry](const QString& old) {
+        return old.compare(entry, Qt::CaseInsensitive) == 0;
+    });
+    history.insert(history.begin(), entry);
+    if (history.size() > AppSettings::RecipientCount) history.resize(AppSettings::RecipientCount);
+    return history;
+}
+
+const char* SendResultKey(int result) {
+    switch (result) {
+        case SendNoConnection:
+            return "DLGEMAILMORPHWIZARD_MSG_INETFAIL";
+        case SendFileError:
+            return "DLGEMAILMORPHWIZARD_MSG_FILE";
+        case SendInvalid:
+            return "DLGEMAILMORPHWIZARD_MSG_INVALID";
+        case SendSubmitLimit:
+            return "DLGEMAILMORPHWIZARD_MSG_SUBMITLIMIT";
+        case SendTooMany:
+            return "DLGEMAILMORPHWIZARD_MSG_TOOMANY";
+        case SendOk:
+            return "DLGEMAILMORPHWIZARD_MSG_OK";
+        default:
+            return "DLGEMAILMORPHWIZARD_MSG_ERROR";
+    }
+}
+
+int SendWithSharingClients(const EmailJob& job) {
+    if (job.sendLayout) return SubmitLayout(job.from.c_str());
+    return EmailAnimation(job.from.c_str(), job.to.c_str(), job.outputType, job.file.c_str());
+}
+
+EmailWizardAddressesPage::EmailWizardAddressesPage(WizardDialog& wizard, AppSettings& settings,
+                                                   bool sendLayout)
+    : m_settings(settings), m_sendLayout(sendLayout) {
+    const DialogUnits& units = wizard.units();
+    resize(units.size(WizardPageWidth, WizardPageHeight));
+    auto* fromLabel = new QLabel(QStringLiteral("DLGEMAILMORPHWIZARD_ADDRESSES_FROM"), this);
+    fromLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    units.place(fromLabel, 0, 32, 40, 12);
+    m_from = new QLineEdit(this);
+    fromLabel->setBuddy(m_from);
+    units.place(m_from, 44, 32, 252, 12);
+    auto* toLabel = new QLabel(QStringLiteral("DLGEMAILMORPHWIZARD_ADDRESSES_TO"), this);
+    toLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    units.place(toLabel, 0, 76, 40, 13);
+    m_to = new QComboBox(this);
+    m_to->setEditable(true);
+    m_to->setInsertPolicy(QComboBox::NoInsert);
+    toLabel->setBuddy(m_to);
+    units.place(m_to, 44, 76, 252, 13);
+    m_note = MakeNote("DLGEMAILMORPHWIZARD_ADDRESSES_TONOTE", this);
+    units.place(m_note, 44, 92, 252, 24);
+
+    m_from->setText(m_settings.emailAddress);
+    if (m_sendLayout) {
+        m_to->setEnabled(false);
+        m_to->setEditText(LookupText("APP_COMPANY"));
+        m_note->hide();
+    } else {
+        for (const QString& entry : m_settings.recipients) {
+            if (!entry.isEmpty()) m_to->addItem(entry);
+        }
+        if (m_to->count() == 0) m_to->addItem(QString());
+        m_to->setCurrentIndex(0);
+        m_to->setEditText(m_to->itemText(0));
+    }
+    connect(m_from, &QLineEdit::textChanged, &wizard, &WizardDialog::RefreshPage);
+    connect(m_to, &QComboBox::editTextChanged, &wizard, &WizardDialog::RefreshPage);
+    connect(m_to, &QComboBox::activated, this, [this, &wizard](int index) {
+        m_to->setEditText(m_to->itemText(index));
+        wizard.RefreshPage();
+    });
+}
+
+QString EmailWizardAddressesPage::from() const {
+    return m_from->text();
+}
+
+QString EmailWizardAddressesPage::to() const {
+    return m_to->currentText();
+}
+
+bool EmailWizardAddressesPage::AddressesValid() const {
+    return ValidAddress(from(), false) && (m_sendLayout || ValidAddress(to(), true));
+}
+
+void EmailWizardAddressesPage::SaveAddresses() {
+    if (ValidAddress(from(), false)) m_settings.emailAddress = from();
+    if (m_sendLayout || !ValidAddress(to(), true)) return;
+    const QString text = to();
+    std::vector<QString> history;
+    for (const QString& entry : m_settings.recipients) {
+        if (!entry.isEmpty()) history.push_back(entry);
+    }
+    history = PushRecipientHistory(std::move(history), text);
+    for (size_t i = 0; i < m_settings.recipients.size(); ++i)
+        m_settings.recipients[i] = i < history.size() ? history[i] : QString();
+    const QSignalBlocker block(m_to);
+    m_to->clear();
+    for (const QString& entry : history) m_to->addItem(entry);
+    m_to->setEditText(text);
+}
+
+EmailWizardTypePage::EmailWizardTypePage(WizardDialog& wizard) {
+    const DialogUnits& units = wizard.units();
+    resize(units.size(WizardPageWidth, WizardPageHeight));
+    m_swf = new QRadioButton(QStringLiteral("DLGEMAILMORPHWIZARD_TYPE_SWF"), this);
+    units.place(m_swf, 0, 12, 296, 12);
+    units.place(MakeNote("DLGEMAILMORPHWIZARD_TYPE_SWFNOTE", this), 20, 28, 276, 32);
+    m_gif = new QRadioButton(QStringLiteral("DLGEMAILMORPHWIZARD_TYPE_GIF"), this);
+    units.place(m_gif, 0, 64, 296, 12);
+    units.place(MakeNote("DLGEMAILMORPHWIZARD_TYPE_GIFNOTE", this), 20, 80, 276, 32);
+    units.place(MakeNote("DLGEMAILMORPHWIZARD_TYPE_RENDERNOTE", this), 0, 116, 296, 24);
+    m_swf->setChecked(true);
+}
+
+int EmailWizardTypePage::selectedType() const {
+    return m_swf->isChecked() ? kSwf : kAnimatedGif;
+}
+
+EmailWizardDialog::EmailWizardDialog(SharingWizardHost& host, bool sendLayout, EmailSender sender,
+                                     QWidget* parent)
+    : WizardDialog(parent),
+      m_host(host),
+      m_sendLayout(sendLayout),
+      m_sender(std::move(sender)),
+      m_addresses(*this, host.settings(), sendLayout),
+      m_type(*this),
+      m_send(*this, "DLGEMAILMORPHWIZARD_SEND_"),
+      m_timer(new QTimer(this)),
+      m_worker(*this) {
+    setWindowTitle(LookupText("DLGEMAILMORPHWIZARD"));
+    if (m_sendLayout) m_send.SetNote(LookupText("DLGEMAILMORPHWIZARD_SEND_SENDNOTE_SENDLAYOUT"));
+    AddPage(&m_addresses, 0, 0);
+    AddPage(&m_type, 0, 0);
+    AddPage(&m_send, 0, 0);
+    m_timer->setInterval(kTimerMs);
+    connect(m_timer, &QTimer::timeout, this, [this] { m_send.Tick(); });
+    Start();
+}
+
+EmailWizardDialog::~EmailWizardDialog() {
+    if (!m_saved) m_addresses.SaveAddresses();
+}
+
+void EmailWizardDialog::ShowPage(int step) {
+    switch (step) {
+        case StepAddresses:
+            if (m_sendLayout) {
+                SetHeadings("DLGEMAILMORPHWIZARD_ADDRESSES_HEADING_SENDLAYOUT",
+                            "DLGEMAILMORPHWIZARD_ADDRESSES_SUBHEADING_SENDLAYOUT");
+            } else {
+                SetHeadings("DLGEMAILMORPHWIZARD_ADDRESSES_HEADING",
+                            "DLGEMAILMORPHWIZARD_ADDRESSES_SUBHEADING");
+            }
+            m_addresses.show();
+            RefreshPage();
+            break;
+        case StepType:
+            SetHeadings("DLGEMAILMORPHWIZARD_TYPE_HEADING", "DLGEMAILMORPHWIZARD_TYPE_SUBHEADING");
+            m_type.show();
+            break;
+        case StepSend: {
+            SetHeadings("DLGEMAILMORPHWIZARD_SEND_HEADING", "DLGEMAILMORPHWIZARD_SEND_SUBHEADING");
+            m_send.show();
+            SetNextFinish(true);
+            nextButton()->setEnabled(false);
+            bool tooLarge = false;
+            long long size = 0;
+            if (m_sendLayout) {
+                size = m_host.SubmissionSize(&tooLarge);
+            } else {
+                size = ReadableFileSize(m_renderedFile);
+                tooLarge = IsOverSubmissionLimit(size);
+            }
+            m_send.SetSize(size);
+            RefreshPage();
+            if (!tooLarge) {
+                m_send.sendButton()->setFocus();
+            } else {
+                backButton()->setFocus();
+                repaint();
+                ShowMessage(this, LookupText("DLGEMAILMORPHWIZARD_SEND_TOOBIG"),
+                            MessageKind::Warning);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void EmailWizardDialog::UpdatePage(int step) {
+    if (step == StepAddresses) {
+        nextButton()->setEnabled(m_addresses.AddressesValid());
+    } else if (step == StepSend) {
+        if (m_send.TakeSendRequest()) {
+            StartSending();
+        } else {
+            m_send.UpdateEstimate();
+        }
+    }
+}
+
+void EmailWizardDialog::OnOK() {
+    switch (currentStep()) {
+        case StepAddresses:
+            m_addresses.SaveAddresses();
+            if (!m_sendLayout) {
+                GoToPage(StepType);
+            } else if (m_host.SaveLayout()) {
+                GoToPage(StepSend);
+            }
+            break;
+        case StepType:
+            if (RenderAnimation(m_type.selectedType()) == 1) GoToPage(StepSend);
+            break;
+        case StepSend:
+            done(Accepted);
+            break;
+        default:
+            break;
+    }
+}
+
+int EmailWizardDialog::RenderAnimation(int outputType) {
+    if (outputType == m_renderedType) return 1;
+    if (m_host.RenderTemporary(this, outputType, std::string(), &m_renderedFile) != 1) {
+        m_renderedType = 0;
+        return 0;
+    }
+    m_renderedType = outputType;
+    m_host.MakeThumbnail(m_renderedFile + QStringLiteral(".thm"));
+    return 1;
+}
+
+void EmailWizardDialog::StartSending() {
+    EmailJob job;
+    job.sendLayout = m_sendLayout;
+    job.from = m_addresses.from().toStdString();
+    job.to = m_addresses.to().toStdString();
+    job.outputType = m_renderedType;
+    job.file = QFile::encodeName(m_renderedFile).toStdString();
+    m_send.sendButton()->setEnabled(false);
+    m_send.StartProgress();
+    backButton()->setEnabled(false);
+    nextButton()->setEnabled(false);
+    m_timer->start();
+    const EmailSender sender = m_sender;
+    if (!m_worker.Start([sender, job] { return sender(job); },
+                        [this](int result) { OnSent(result); }))
+        OnSent(SendError);
+}
+
+void EmailWizardDialog::OnSent(int result) {
+    m_timer->stop();
+    m_send.StopProgress();
+    cancelButton()->setEnabled(true);
+    if (result == SendOk) {
+        nextButton()->setEnabled(true);
+        cancelButton()->hide();
+    } else {
+        m_send.sendButton()->setEnabled(true);
+        backButton()->setEnabled(true);
+    }
+    ShowMessage(this, LookupText(SendResultKey(result)),
+                result == SendOk ? MessageKind::Information : MessageKind::Warning);
+}
+
+void EmailWizardDialog::done(int result) {
+    if (workerRunning()) return;
+    if (!m_saved) {
+        m_saved = true;
+        m_addresses.SaveAddresses();
+    }
+    WizardDialog::done(result);
+}
+
+void RunEmailWizard(MainFrame& frame, bool sendLayout) {
+    const std::unique_ptr<SharingWizardHost> host = MakeMainFrameSharingHost(frame);
+    EmailWizardDialog wizard(*host, sendLayout, SendWithSharingClients, &frame);
+    wizard.exec();
+}

@@ -1,0 +1,363 @@
+#include "dialogs/fade_graph/fade_graph_dialog.h"
+
+#include <QButtonGroup>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QResizeEvent>
+#include <QSettings>
+#include <algorithm>
+
+#include "app/bridge/engine_facade.h"
+#include "app/commands/command_ids.h"
+#include "app/util/text_helpers.h"
+#include "app/widgets/dialog_units.h"
+#include "app/widgets/spin_edit.h"
+#include "dialogs/fade_graph/fade_graph_dot_tree.h"
+#include "dialogs/fade_graph/fade_graph_widget.h"
+
+namespace {
+
+const QString PlacementSection = QStringLiteral("CFadeGraphDlg");
+
+QString DotText(int dot) {
+    return LookupText("DLGFADEGRAPH_DOTTREE_DOT") + QString::number(dot + 1);
+}
+
+QString GroupText(int group) {
+    return LookupText("DLGFADEGRAPH_DOTTREE_GROUP") + QString::number(group + 1);
+}
+
+void RepaintMainWindow(QWidget* dialog) {
+    QWidget* main = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    if (main == nullptr) return;
+    main->setUpdatesEnabled(true);
+    main->update();
+    for (QWidget* child : main->findChildren<QWidget*>()) child->update();
+}
+
+}  // namespace
+
+FadeGraphDialog::FadeGraphDialog(int morph, std::vector<int> dots, bool selectDotsTool,
+                                 QSettings* store, QWidget* parent)
+    : QDialog(parent), m_selectDotsTool(selectDotsTool), m_store(store) {
+    setObjectName(QStringLiteral("CFadeGraphDlg"));
+    setWindowTitle(LookupText("DLGFADEGRAPH"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/tavrolin.svg")));
+    setSizeGripEnabled(true);
+    BuildControls();
+
+    EngineApi& engine = TheEngine();
+    engine.GetDotFocus(&m_focus[0], &m_focus[1], &m_focus[2], &m_focus[3]);
+    std::copy(std::begin(m_focus), std::end(m_focus), std::begin(m_savedFocus));
+    const int selected = engine.GetDotSelectionCount(&m_selectionPicture[0], &m_selectionPicture[1],
+                                                     &m_selectionPicture[2]);
+    if (selected > 0) {
+        m_savedSelection.assign(static_cast<size_t>(selected), -1);
+        if (engine.GetSelectedDots(m_savedSelection.data()) != 0) m_savedSelection.clear();
+    }
+    engine.SetDotFocus(-1, -1, -1, -1);
+    engine.ClearDotSelection();
+    // Without a focus picture the picks show on the morph's first picture.
+    if (m_focus[0] != morph) {
+        m_focus[0] = morph;
+        m_focus[1] = 0;
+        m_focus[2] = -1;
+    }
+
+    m_groups.Load(morph, std::move(dots));
+    m_graph->SetGroups(&m_groups);
+    FillTree();
+    connect(m_tree, &QTreeWidget::itemSelectionChanged, this, &FadeGraphDialog::OnSelectionChanged);
+    connect(m_tree, &FadeGraphDotTree::dotsDropped, this, &FadeGraphDialog::DropDots);
+    if (QTreeWidgetItem* first = m_tree->topLevelItem(0)) {
+        m_tree->setCurrentItem(first);
+        first->setSelected(true);
+    }
+    OnSelectionChanged();
+
+    if (m_store) {
+        m_store->beginGroup(PlacementSection);
+        const QByteArray placement =
+            m_store->value(QStringLiteral("WindowPlacement")).toByteArray();
+        m_store->endGroup();
+        if (!placement.isEmpty()) restoreGeometry(placement);
+    }
+}
+
+FadeGraphDialog::~FadeGraphDialog() = default;
+
+void FadeGraphDialog::BuildControls() {
+    const DialogUnits du = DialogUnits::ForDialogs();
+    m_layout.setBaseSize(du.size(492, 342));
+    resize(m_layout.baseSize());
+    setMinimumSize(400, 300);
+
+    m_tree = new FadeGraphDotTree(this);
+    m_graph = new FadeGraphWidget(this);
+    m_pointLabel = new QLabel(LookupText("DLGFADEGRAPH_CONTROLPT"), this);
+    m_disabled = new QRadioButton(LookupText("DLGFADEGRAPH_PTNONE"), this);
+    m_enabled = new QRadioButton(LookupText("DLGFADEGRAPH_PTLINE"), this);
+    auto* types = new QButtonGroup(this);
+    types->addButton(m_disabled, 0);
+    types->addButton(m_enabled, 1);
+    // Spline points check neither button.
+    types->setExclusive(false);
+    m_fadeLabel = new QLabel(LookupText("DLGFADEGRAPH_FADE"), this);
+    m_fadeEdit = new DecimalSpinEdit(this);
+    m_fadeEdit->setObjectName(QStringLiteral("FadeEdit"));
+    m_fadeEdit->SetRange(0.0, 100.0, 6);
+    m_fadeLabel->setBuddy(m_fadeEdit);
+    m_note = new QLabel(LookupText("DLGFADEGRAPH_NOTE"), this);
+    m_note->setWordWrap(true);
+    m_ok = new QPushButton(LookupText("DLG_OK"), this);
+    m_ok->setDefault(true);
+    m_cancel = new QPushButton(LookupText("DLG_CANCEL"), this);
+    m_graph->setFont(font());
+
+    const struct {
+        QWidget* widget;
+        int x, y, w, h;
+        QRectF anchor;
+    } layout[] = {
+        {m_tree, 4, 4, 80, 332, QRectF(0, 0, 0, 1)},
+        {m_graph, 88, 4, 336, 312, QRectF(0, 0, 1, 1)},
+        {m_pointLabel, 428, 4, 60, 8, QRectF(1, 0, 1, 0)},
+        {m_disabled, 428, 16, 60, 12, QRectF(1, 0, 1, 0)},
+        {m_enabled, 428, 28, 60, 12, QRectF(1, 0, 1, 0)},
+        {m_fadeLabel, 428, 44, 60, 8, QRectF(1, 0, 1, 0)},
+        {m_fadeEdit, 428, 56, 60, 12, QRectF(1, 0, 1, 0)},
+        {m_note, 88, 320, 336, 16, QRectF(0, 1, 1, 1)},
+        {m_ok, 428, 280, 60, 16, QRectF(1, 1, 1, 1)},
+        {m_cancel, 428, 301, 60, 16, QRectF(1, 1, 1, 1)},
+    };
+    for (const auto& item : layout) {
+        const QRect base = du.rect(item.x, item.y, item.w, item.h);
+        m_layout.Add(item.widget, base, item.anchor);
+    }
+
+    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_graph, &FadeGraphWidget::pointPicked, this, &FadeGraphDialog::OnPointPicked);
+    connect(m_graph, &FadeGraphWidget::pointDragged, this, &FadeGraphDialog::OnPointDragged);
+    connect(m_disabled, &QRadioButton::clicked, this, [this] { SetPointType(0); });
+    connect(m_enabled, &QRadioButton::clicked, this, [this] { SetPointType(1); });
+    connect(m_fadeEdit, &SpinEdit::committed, this, &FadeGraphDialog::OnFadeEdited);
+    connect(m_fadeEdit, &SpinEdit::spun, this,
+            [this](int, int position) { OnFadeEdited(position); });
+    ResetPointControls();
+}
+
+void FadeGraphDialog::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    m_layout.Apply(size());
+}
+
+void FadeGraphDialog::FillTree() {
+    m_tree->clear();
+    for (int g = 0; g < m_groups.groupCount(); ++g) {
+        auto* group = new QTreeWidgetItem(m_tree, QStringList{GroupText(g)});
+        group->setData(0, Qt::UserRole, -1 - g);
+        for (int dot : m_groups.dotsOf(g)) {
+            auto* item = new QTreeWidgetItem(group, QStringList{DotText(dot)});
+            item->setData(0, Qt::UserRole, dot);
+        }
+    }
+    auto* newGroup =
+        new QTreeWidgetItem(m_tree, QStringList{LookupText("DLGFADEGRAPH_DOTTREE_NEWGROUP")});
+    newGroup->setData(0, Qt::UserRole, NewGroupItemData);
+    newGroup->setForeground(0, palette().brush(QPalette::Disabled, QPalette::Text));
+    m_tree->expandAll();
+}
+
+QTreeWidgetItem* FadeGraphDialog::GroupItem(int group) const {
+    for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = m_tree->topLevelItem(i);
+        if (FadeGraphDotTree::ItemData(item) == -1 - group) return item;
+    }
+    return nullptr;
+}
+
+QTreeWidgetItem* FadeGraphDialog::DotItem(int dot) const {
+    const int g = m_groups.groupOfDot(dot);
+    QTreeWidgetItem* group = g < 0 ? nullptr : GroupItem(g);
+    if (group == nullptr) return nullptr;
+    for (int i = 0; i < group->childCount(); ++i) {
+        if (FadeGraphDotTree::ItemData(group->child(i)) == dot) return group->child(i);
+    }
+    return nullptr;
+}
+
+QTreeWidgetItem* FadeGraphDialog::NewGroupItem() const {
+    const int last = m_tree->topLevelItemCount() - 1;
+    return last < 0 ? nullptr : m_tree->topLevelItem(last);
+}
+
+void FadeGraphDialog::DropDots(const std::vector<int>& dots, QTreeWidgetItem* target) {
+    if (target == nullptr || dots.empty()) return;
+    int data = FadeGraphDotTree::ItemData(target);
+    int group;
+    if (data == NewGroupItemData) {
+        group = m_groups.AddGroupFrom(m_groups.groupOfDot(dots.front()));
+    } else if (data >= 0) {
+        group = m_groups.groupOfDot(data);
+    } else {
+        group = -1 - data;
+    }
+    if (group < 0 || group >= m_groups.groupCount()) return;
+    m_groups.MoveDots(dots, group);
+    {
+        const QSignalBlocker blocker(m_tree);
+        FillTree();
+        for (int dot : dots) {
+            if (QTreeWidgetItem* item = DotItem(dot)) item->setSelected(true);
+        }
+        if (QTreeWidgetItem* item = DotItem(dots.front()))
+            m_tree->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
+    }
+    OnSelectionChanged();
+}
+
+void FadeGraphDialog::OnSelectionChanged() {
+    const QList<QTreeWidgetItem*> selected = m_tree->selectedItems();
+    if (selected.isEmpty()) return;
+    EngineApi& engine = TheEngine();
+    QWidget* main = parentWidget() ? parentWidget()->window() : nullptr;
+    if (main) main->setUpdatesEnabled(false);
+    engine.ClearDotSelection();
+    int shown = -2;
+    bool mixed = false;
+    auto select = [&](int dot) { engine.SelectDot(m_focus[0], m_focus[1], m_focus[2], dot); };
+    for (QTreeWidgetItem* item : selected) {
+        const int data = FadeGraphDotTree::ItemData(item);
+        int group = -1;
+        if (data == NewGroupItemData) {
+            mixed = true;
+            continue;
+        }
+        if (data >= 0) {
+            select(data);
+            group = m_groups.groupOfDot(data);
+        } else {
+            group = -1 - data;
+            if (group < m_groups.groupCount())
+                for (int dot : m_groups.dotsOf(group)) select(dot);
+        }
+        if (shown == -2) {
+            shown = group;
+        } else if (shown != group) {
+            mixed = true;
+        }
+    }
+    if (mixed || shown < 0) shown = -1;
+    RepaintMainWindow(this);
+    if (shown != m_graph->shownGroup()) {
+        ResetPointControls();
+        m_graph->SetShownGroup(shown);
+    }
+}
+
+void FadeGraphDialog::ResetPointControls() {
+    m_pointLabel->setEnabled(false);
+    m_disabled->setChecked(true);
+    m_disabled->setEnabled(false);
+    m_enabled->setChecked(false);
+    m_enabled->setEnabled(false);
+    m_fadeLabel->setEnabled(false);
+    m_fadeEdit->setEnabled(false);
+    m_fadeEdit->SetValue(0.0);
+    m_graph->ClearSelectedPoint();
+}
+
+FadeGraphGroup* FadeGraphDialog::ShownGraph() {
+    const int g = m_graph->shownGroup();
+    if (g < 0 || g >= m_groups.groupCount()) return nullptr;
+    return &m_groups.graph(g);
+}
+
+void FadeGraphDialog::OnPointPicked(int point) {
+    FadeGraphGroup* graph = ShownGraph();
+    if (point < 0 || graph == nullptr) {
+        ResetPointControls();
+        return;
+    }
+    const size_t i = static_cast<size_t>(point);
+    const int type = graph->fadeTypes[i];
+    m_pointLabel->setEnabled(true);
+    m_disabled->setChecked(type == 0);
+    m_enabled->setChecked(type == 1);
+    m_disabled->setEnabled(true);
+    m_enabled->setEnabled(true);
+    m_fadeLabel->setEnabled(type > 0);
+    m_fadeEdit->setEnabled(type > 0);
+    m_fadeEdit->SetValue(graph->fades[i]);
+}
+
+void FadeGraphDialog::OnPointDragged(int point) {
+    FadeGraphGroup* graph = ShownGraph();
+    if (graph == nullptr || point < 0) return;
+    const size_t i = static_cast<size_t>(point);
+    if (graph->fadeTypes[i] == 1 && !m_enabled->isChecked()) {
+        m_disabled->setChecked(false);
+        m_enabled->setChecked(true);
+    }
+    m_fadeLabel->setEnabled(true);
+    m_fadeEdit->setEnabled(true);
+    m_fadeEdit->SetValue(graph->fades[i]);
+    m_fadeEdit->repaint();
+}
+
+void FadeGraphDialog::SetPointType(int type) {
+    FadeGraphGroup* graph = ShownGraph();
+    const int point = m_graph->selectedPoint();
+    if (graph == nullptr || point < 0) return;
+    const size_t i = static_cast<size_t>(point);
+    graph->fadeTypes[i] = type;
+    m_disabled->setChecked(type == 0);
+    m_enabled->setChecked(type == 1);
+    m_fadeLabel->setEnabled(type > 0);
+    m_fadeEdit->setEnabled(type > 0);
+    m_graph->update();
+    m_fadeEdit->SetValue(graph->fades[i]);
+}
+
+void FadeGraphDialog::OnFadeEdited(int position) {
+    FadeGraphGroup* graph = ShownGraph();
+    const int point = m_graph->selectedPoint();
+    if (graph == nullptr || point < 0 || !m_fadeEdit->isEnabled()) return;
+    graph->fades[static_cast<size_t>(point)] = static_cast<float>(position) / 100.0f;
+    m_graph->update();
+}
+
+void FadeGraphDialog::done(int result) {
+    if (m_closed) return;
+    m_closed = true;
+    if (result == QDialog::Accepted) m_groups.Apply();
+    if (m_store) {
+        m_store->beginGroup(PlacementSection);
+        m_store->setValue(QStringLiteral("WindowPlacement"), saveGeometry());
+        m_store->endGroup();
+    }
+    if (!m_selectDotsTool) RestoreFocusAndSelection();
+    RepaintMainWindow(this);
+    QDialog::done(result);
+}
+
+void FadeGraphDialog::RestoreFocusAndSelection() {
+    EngineApi& engine = TheEngine();
+    QWidget* main = parentWidget() ? parentWidget()->window() : nullptr;
+    if (main) main->setUpdatesEnabled(false);
+    engine.SetDotFocus(m_savedFocus[0], m_savedFocus[1], m_savedFocus[2], m_savedFocus[3]);
+    engine.ClearDotSelection();
+    for (int dot : m_savedSelection)
+        engine.SelectDot(m_selectionPicture[0], m_selectionPicture[1], m_selectionPicture[2], dot);
+    if (main) main->setUpdatesEnabled(true);
+}
+
+void RunFadeGraphDialog(QWidget* parent, int morph, std::vector<int> dots, int currentTool,
+                        QSettings* store) {
+    FadeGraphDialog dialog(morph, std::move(dots), currentTool == ID_TOOLS_SELECTDOTS, store,
+                           parent);
+    dialog.exec();
+}

@@ -1,0 +1,211 @@
+#include "dialogs/item_dialogs/email_signup_dialog.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
+
+#include "app/core/app_settings.h"
+#include "app/util/text_helpers.h"
+#include "app/widgets/dialog_units.h"
+#include "app/widgets/themed_controls.h"
+#include "sharing/clients/maker_services.h"
+#include "sharing/http/http_client.h"
+
+SignupOutcome SignupOutcomeOf(int result) {
+    switch (result) {
+        case SignupNoConnection:
+            return {"DLGEMAIL_MSG_INETFAIL", QMessageBox::Warning, false, false};
+        case SignupInvalid:
+            return {"DLGEMAIL_MSG_INVALID", QMessageBox::Warning, false, false};
+        case SignupSubmitLimit:
+            return {"DLGEMAIL_MSG_SUBMITLIMIT", QMessageBox::Warning, false, false};
+        case SignupRemoved:
+            return {"DLGEMAIL_MSG_REMOVED", QMessageBox::Warning, true, false};
+        case SignupBounced:
+            return {"DLGEMAIL_MSG_BOUNCED", QMessageBox::Warning, true, false};
+        case SignupJustAdded:
+            return {"DLGEMAIL_MSG_JUSTADDED", QMessageBox::Information, true, false};
+        case SignupAlreadyAdded:
+            return {"DLGEMAIL_MSG_ALREADYADDED", QMessageBox::Information, true, false};
+        case SignupOk:
+            return {"DLGEMAIL_MSG_OK", QMessageBox::Information, true, true};
+        default:
+            return {"DLGEMAIL_MSG_ERROR", QMessageBox::Warning, false, false};
+    }
+}
+
+EmailSignupDialog::EmailSignupDialog(AppSettings& settings, QWidget* parent, SignupFunction signup,
+                                     MessageFunction message)
+    : ThemedDialog(parent),
+      m_settings(settings),
+      m_signup(std::move(signup)),
+      m_message(std::move(message)) {
+    setObjectName(QStringLiteral("CEmailSignupDlg"));
+    setWindowTitle(LookupText("APP_TITLE"));
+    if (!m_signup)
+        m_signup = [](const std::string& address) {
+            return SignUpForUpdateNotices(address.c_str());
+        };
+    if (!m_message) {
+        m_message = [this](QMessageBox::Icon icon, const QString& text) {
+            QMessageBox box(icon, LookupText("APP_TITLE"), text, QMessageBox::Ok, this);
+            box.exec();
+        };
+    }
+
+    const DialogUnits du = DialogUnits::ForDialogs();
+    m_layout.setBaseSize(du.size(304, 168));
+    resize(m_layout.baseSize());
+    setMinimumSize(m_layout.baseSize());
+
+    QFont large = font();
+    large.setPointSize(16);
+    QFont small = font();
+    small.setPointSizeF(7.5);
+    auto* heading = new QLabel(LookupText("DLGEMAIL_MSGTOP"), this);
+    heading->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    heading->setWordWrap(true);
+    heading->setFont(large);
+    auto* body = new QLabel(LookupText("DLGEMAIL_MSG"), this);
+    body->setWordWrap(true);
+    body->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_edit = new ThemedEdit(this);
+    m_edit->setObjectName(QStringLiteral("EmailAddress"));
+    m_edit->setText(m_settings.emailAddress);
+    auto* note = new QLabel(LookupText("DLGEMAIL_NOTE"), this);
+    note->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    note->setWordWrap(true);
+    note->setFont(small);
+    m_submit = new QPushButton(LookupText("DLGEMAIL_SUBMIT"), this);
+    m_submit->setDefault(true);
+    m_close = new QPushButton(LookupText("DLGEMAIL_CLOSE"), this);
+    m_dontAsk = new QCheckBox(this);
+    m_dontAsk->setChecked(m_settings.dontAskForEmail != 0);
+    auto* dontAskLabel = new QLabel(LookupText("DLGEMAIL_DONTASK"), this);
+    m_dontAskLabel = dontAskLabel;
+    // The box has no text of its own; its label ticks it as well.
+    dontAskLabel->installEventFilter(this);
+    dontAskLabel->setFont(small);
+    dontAskLabel->setBuddy(m_dontAsk);
+
+    const struct {
+        QWidget* widget;
+        int x, y, w, h;
+        QRectF anchor;
+    } layout[] = {
+        {heading, 20, 20, 264, 32, QRectF(0, 0, 1, 1)},
+        {body, 20, 56, 264, 44, QRectF(0, 0.5, 1, 1)},
+        {m_edit, 20, 100, 264, 12, QRectF(0, 1, 1, 1)},
+        {note, 20, 116, 136, 16, QRectF(0, 1, 1, 1)},
+        {m_submit, 160, 116, 60, 16, QRectF(1, 1, 1, 1)},
+        {m_close, 224, 116, 60, 16, QRectF(1, 1, 1, 1)},
+        {dontAskLabel, 32, 139, 124, 10, QRectF(0, 1, 1, 1)},
+        {m_dontAsk, 20, 138, 9, 10, QRectF(0, 1, 0, 1)},
+    };
+    for (const auto& item : layout) {
+        QRect base = du.rect(item.x, item.y, item.w, item.h);
+        if (item.widget == m_dontAsk) base.setWidth(std::max(base.width() - 1, 16));
+        m_layout.Add(item.widget, base, item.anchor);
+    }
+    ApplyThemeToChildren();
+
+    connect(m_submit, &QPushButton::clicked, this, &EmailSignupDialog::Submit);
+    connect(m_close, &QPushButton::clicked, this, &EmailSignupDialog::reject);
+}
+
+EmailSignupDialog::~EmailSignupDialog() {
+    m_settings.dontAskForEmail = m_dontAsk->isChecked() ? 1 : 0;
+    m_cancel = true;
+    JoinWorker();
+}
+
+void EmailSignupDialog::resizeEvent(QResizeEvent* event) {
+    ThemedDialog::resizeEvent(event);
+    m_layout.Apply(size());
+}
+
+bool EmailSignupDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_dontAskLabel && event->type() == QEvent::MouseButtonRelease &&
+        m_dontAsk->isEnabled())
+        m_dontAsk->toggle();
+    return ThemedDialog::eventFilter(watched, event);
+}
+
+void EmailSignupDialog::SetWaiting(bool waiting) {
+    m_waiting = waiting;
+    m_edit->setEnabled(!waiting);
+    m_submit->setEnabled(!waiting);
+    m_close->setEnabled(true);
+    m_submit->setText(LookupText(waiting ? "DLGEMAIL_SUBMIT_WAIT" : "DLGEMAIL_SUBMIT"));
+    repaint();
+}
+
+void EmailSignupDialog::JoinWorker() {
+    if (m_worker.joinable()) m_worker.join();
+}
+
+void EmailSignupDialog::Submit() {
+    if (m_waiting) return;
+    JoinWorker();
+    m_cancel = false;
+    SetWaiting(true);
+    const std::string address = m_edit->text().trimmed().toStdString();
+    // The server may stall or trickle; the window stays usable while the worker waits for it,
+    // and Close cancels the request.
+    m_worker = std::thread([this, address] {
+        const HttpCancelScope cancellable(m_cancel);
+        const int result = m_signup(address);
+        QMetaObject::invokeMethod(
+            this, [this, result] { OnResult(result); }, Qt::QueuedConnection);
+    });
+}
+
+void EmailSignupDialog::OnResult(int result) {
+    JoinWorker();
+    if (m_closeWhenAnswered) {
+        // Cancelled by Close: whatever the request came to, the user asked for no more of it.
+        m_waiting = false;
+        ThemedDialog::reject();
+        return;
+    }
+    const SignupOutcome outcome = SignupOutcomeOf(result);
+    if (outcome.store) {
+        m_settings.emailAddress = m_edit->text().trimmed();
+        m_settings.emailSent = 1;
+    }
+    m_message(outcome.icon, LookupText(outcome.messageKey));
+    emit finishedSubmission(result);
+    if (outcome.close) {
+        m_waiting = false;
+        accept();
+        return;
+    }
+    SetWaiting(false);
+}
+
+void EmailSignupDialog::reject() {
+    if (m_waiting) {
+        // The answer of the running submission must find the dialog still there: it closes the
+        // dialog when it comes, at once after the cancel.
+        m_closeWhenAnswered = true;
+        m_cancel = true;
+        m_close->setEnabled(false);
+        return;
+    }
+    ThemedDialog::reject();
+}
+
+void EmailSignupDialog::done(int result) {
+    if (m_closed) return;
+    m_closed = true;
+    m_settings.dontAskForEmail = m_dontAsk->isChecked() ? 1 : 0;
+    ThemedDialog::done(result);
+}
+
+bool RunEmailSignupDialog(QWidget* parent, AppSettings& settings) {
+    EmailSignupDialog dialog(settings, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+#include "moc_email_signup_dialog.cpp"

@@ -1,0 +1,75 @@
+#include "dialogs/preferences/preferences_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include "app/bridge/engine_facade.h"
+#include "app/util/text_helpers.h"
+#include "app/widgets/dialog_units.h"
+
+PreferencesDialog::PreferencesDialog(int onStartup, int newLayout, QWidget* parent)
+    : QDialog(parent), m_onStartup(onStartup), m_newLayout(newLayout) {
+    setObjectName(QStringLiteral("CPreferencesDlg"));
+    setWindowTitle(LookupText("DLGPREFERENCES"));
+    const DialogUnits du = DialogUnits::ForDialogs();
+    setFixedSize(du.size(192, 85));
+
+    m_startup = new QComboBox(this);
+    du.place(m_startup, 88, 4, 100, 12);
+    auto* startupLabel = new QLabel(LookupText("DLGPREFERENCES_STARTUP"), this);
+    du.place(startupLabel, 4, 6, 80, 8);
+    startupLabel->setBuddy(m_startup);
+    m_layout = new QComboBox(this);
+    du.place(m_layout, 88, 20, 100, 12);
+    auto* layoutLabel = new QLabel(LookupText("DLGPREFERENCES_LAYOUT"), this);
+    du.place(layoutLabel, 4, 22, 80, 8);
+    layoutLabel->setBuddy(m_layout);
+    m_beginner = new QCheckBox(LookupText("DLGPREFERENCES_BEGINNER"), this);
+    du.place(m_beginner, 4, 36, 184, 12);
+    auto* ok = new QPushButton(LookupText("DLG_OK"), this);
+    ok->setDefault(true);
+    du.place(ok, 64, 64, 60, 16);
+    auto* cancel = new QPushButton(LookupText("DLG_CANCEL"), this);
+    du.place(cancel, 128, 64, 60, 16);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    AddLocalizedComboItem(m_startup, "DLGPREFERENCES_STARTUP_WIZARD", 2);
+    AddLocalizedComboItem(m_startup, "DLGPREFERENCES_STARTUP_LAYOUT", 1);
+    AddLocalizedComboItem(m_startup, "DLGPREFERENCES_STARTUP_NOTHING", 0);
+    SelectComboItemByData(m_startup, m_onStartup);
+    m_beginner->setChecked(TheEngine().GetBeginnerMode() != 0);
+    FillLayoutList(m_newLayout);
+    connect(m_beginner, &QCheckBox::toggled, this,
+            [this] { FillLayoutList(GetComboSelectionData(m_layout)); });
+}
+
+void PreferencesDialog::FillLayoutList(int selectType) {
+    m_layout->clear();
+    AddLocalizedComboItem(m_layout, "DLGPREFERENCES_LAYOUT_MORPH", 0);
+    AddLocalizedComboItem(m_layout, "DLGPREFERENCES_LAYOUT_WARP", 2);
+    AddLocalizedComboItem(m_layout, "DLGPREFERENCES_LAYOUT_COMPOSITE", 3);
+    // Beginner mode offers no empty layout.
+    if (!m_beginner->isChecked())
+        AddLocalizedComboItem(m_layout, "DLGPREFERENCES_LAYOUT_EMPTY", -1);
+    SelectComboItemByData(m_layout, selectType);
+}
+
+void PreferencesDialog::accept() {
+    m_onStartup = GetComboSelectionData(m_startup);
+    m_newLayout = GetComboSelectionData(m_layout);
+    TheEngine().SetBeginnerMode(m_beginner->isChecked() ? 1 : 0);
+    QDialog::accept();
+}
+
+bool RunPreferencesDialog(QWidget* parent, int* onStartup, int* newLayout) {
+    PreferencesDialog dialog(*onStartup, *newLayout, parent);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    *onStartup = dialog.onStartup();
+    *newLayout = dialog.newLayout();
+    return true;
+}
+
+#include "moc_preferences_dialog.cpp"

@@ -1,0 +1,273 @@
+#include "dialogs/startup_wizard/startup_wizard_dialog.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QRadioButton>
+
+#include "app/bridge/engine_facade.h"
+#include "app/commands/command_ids.h"
+#include "app/core/ui_services.h"
+#include "app/frame/main_frame.h"
+#include "app/help/help_view.h"
+#include "app/util/text_helpers.h"
+
+namespace {
+
+struct FinishTexts {
+    const char* heading;
+    const char* subheading;
+    const char* text;
+};
+
+FinishTexts FinishTextsOf(int step) {
+    switch (step) {
+        case StartupWizardDialog::StepSeriesFinish:
+            return {"DLGSTARTUPWIZARD_MORPHFINISH3_HEADING",
+                    "DLGSTARTUPWIZARD_MORPHFINISH3_SUBHEADING",
+                    "DLGSTARTUPWIZARD_MORPHFINISH3_TEXT"};
+        case StartupWizardDialog::StepWarpFinish:
+            return {"DLGSTARTUPWIZARD_WARPFINISH_HEADING", "DLGSTARTUPWIZARD_WARPFINISH_SUBHEADING",
+                    "DLGSTARTUPWIZARD_WARPFINISH_TEXT"};
+        case StartupWizardDialog::StepCompositeFinish:
+            return {"DLGSTARTUPWIZARD_COMPOSITEFINISH_HEADING",
+                    "DLGSTARTUPWIZARD_COMPOSITEFINISH_SUBHEADING",
+                    "DLGSTARTUPWIZARD_COMPOSITEFINISH_TEXT"};
+        default:
+            return {"DLGSTARTUPWIZARD_MORPHFINISH_HEADING",
+                    "DLGSTARTUPWIZARD_MORPHFINISH_SUBHEADING", "DLGSTARTUPWIZARD_MORPHFINISH_TEXT"};
+    }
+}
+
+std::string FileNameBytes(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+class MainFrameStartupHost final : public StartupWizardHost {
+public:
+    explicit MainFrameStartupHost(MainFrame& frame) : m_frame(frame) {}
+    bool AcquireLayout(QWidget* caller) override { return m_frame.AcquireLayout(caller); }
+    void OpenLayoutFile(const QString& path) override { m_frame.OpenLayoutFile(path); }
+    void OpenLayoutText(const QString& xml) override { m_frame.OpenLayoutText(xml); }
+    void ShowStepsPane(const QString& text, const QString& caption,
+                       const QString& longCaption) override {
+        m_frame.ShowStepsPane(text, caption, longCaption);
+    }
+    void NewLayout() override {
+        if (!m_frame.SendCommand(ID_FILE_NEWLAYOUT)) m_frame.OnFileNew();
+    }
+    int startupAction() const override { return m_frame.settingsView().onStartup; }
+    void setStartupAction(int action) override { m_frame.settings().onStartup = action; }
+    QString documentsFolder() const override { return m_frame.folders().documents; }
+    QString samplesFolder() const override { return SamplesFolder(); }
+    void RepaintNow() override { m_frame.repaint(); }
+
+private:
+    MainFrame& m_frame;
+};
+
+}  // namespace
+
+StartupWizardDialog::StartupWizardDialog(StartupWizardHost& host, QWidget* parent)
+    : WizardDialog(parent),
+      m_host(host),
+      m_start(*this),
+      m_first(*this),
+      m_second(*this),
+      m_seriesPicture(*this),
+      m_list(*this) {
+    setWindowTitle(LookupText("DLGSTARTUPWIZARD"));
+    AddPage(&m_start, 0, 0);
+    AddPage(&m_first, 0, 0);
+    AddPage(&m_second, 152, 0);
+    AddPage(&m_seriesPicture, 0, 0);
+    AddPage(&m_list, 152, 0);
+    AddPage(&m_text, 0, 0);
+    // The series picture page hands each picture to the list, which owns it from then on.
+    m_list.beforeFree = [this](FIBITMAP* bitmap) {
+        if (m_seriesPicture.thumbnail()->shownBitmap() == bitmap)
+            m_seriesPicture.thumbnail()->ShowBitmap(nullptr);
+    };
+
+    m_start.choiceButton(StartupChoiceMorph)->setChecked(true);
+    m_start.showWizardBox()->setChecked(m_host.startupAction() == 2);
+    m_start.beginnerBox()->setChecked(TheEngine().GetBeginnerMode() != 0);
+    m_start.ApplyBeginnerRule();
+    Start();
+}
+
+StartupWizardDialog::~StartupWizardDialog() {
+    SaveSettings();
+    m_seriesPicture.thumbnail()->ShowBitmap(nullptr);
+    m_list.beforeFree = nullptr;
+}
+
+void StartupWizardDialog::ShowPage(int step) {
+    switch (step) {
+        case StepStart:
+            SetHeadings("DLGSTARTUPWIZARD_START_HEADING", "DLGSTARTUPWIZARD_START_SUBHEADING");
+            m_start.show();
+            UpdatePage(StepStart);
+            break;
+        case StepMorphPictures:
+            SetHeadings("DLGSTARTUPWIZARD_MORPHPICS_HEADING",
+                        "DLGSTARTUPWIZARD_MORPHPICS_SUBHEADING");
+            m_first.show();
+            m_second.show();
+            break;
+        case StepSeriesPictures:
+            SetHeadings("DLGSTARTUPWIZARD_MORPHPICS3_HEADING",
+                        "DLGSTARTUPWIZARD_MORPHPICS3_SUBHEADING");
+            m_seriesPicture.show();
+            m_list.show();
+            break;
+        case StepWarpPicture:
+            SetHeadings("DLGSTARTUPWIZARD_WARPPICS_HEADING",
+                        "DLGSTARTUPWIZARD_WARPPICS_SUBHEADING");
+            m_first.show();
+            break;
+        case StepCompositePictures:
+            SetHeadings("DLGSTARTUPWIZARD_COMPOSITEPICS_HEADING",
+                        "DLGSTARTUPWIZARD_COMPOSITEPICS_SUBHEADING");
+            m_first.show();
+            m_second.show();
+            break;
+        case StepMorphFinish:
+        case StepSeriesFinish:
+        case StepWarpFinish:
+        case StepCompositeFinish: {
+            const FinishTexts texts = FinishTextsOf(step);
+            SetHeadings(texts.heading, texts.subheading);
+            m_text.SetText(LookupText(texts.text));
+            m_text.show();
+            SetNextFinish(true);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void StartupWizardDialog::UpdatePage(int step) {
+    if (step == StepStart) {
+        const int choice = m_start.choice();
+        SetNextFinish(choice == StartupChoiceNewLayout || choice == StartupChoiceNothing);
+        m_start.ApplyBeginnerRule();
+    } else if (step == StepSeriesPictures) {
+        if (m_seriesPicture.newPicture()) {
+            m_seriesPicture.clearNewPicture();
+            m_list.Append(m_seriesPicture.path(), m_seriesPicture.TakeBitmap());
+        }
+        const int row = m_list.selected();
+        m_seriesPicture.thumbnail()->ShowBitmap(row >= 0 ? m_list.entry(row).bitmap.get()
+                                                         : nullptr);
+    }
+}
+
+void StartupWizardDialog::OnOK() {
+    switch (currentStep()) {
+        case StepStart:
+            switch (m_start.choice()) {
+                case StartupChoiceMorph:
+                    GoToPage(StepMorphPictures);
+                    break;
+                case StartupChoiceSeries:
+                    GoToPage(StepSeriesPictures);
+                    break;
+                case StartupChoiceWarp:
+                    GoToPage(StepWarpPicture);
+                    break;
+                case StartupChoiceComposite:
+                    GoToPage(StepCompositePictures);
+                    break;
+                case StartupChoiceLoadLayout:
+                    OpenLayoutFromFile(false);
+                    break;
+                case StartupChoiceLoadSample:
+                    OpenLayoutFromFile(true);
+                    break;
+                case StartupChoiceNewLayout:
+                    // The wizard is gone before the new layout's windows open.
+                    done(Accepted);
+                    m_host.NewLayout();
+                    break;
+                case StartupChoiceNothing:
+                    done(Accepted);
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case StepMorphPictures:
+        case StepSeriesPictures:
+        case StepWarpPicture:
+        case StepCompositePictures:
+            GoToPage(currentStep() + 4);
+            break;
+        case StepMorphFinish:
+        case StepSeriesFinish:
+        case StepWarpFinish:
+        case StepCompositeFinish:
+            Finish();
+            break;
+        default:
+            break;
+    }
+}
+
+std::string StartupWizardDialog::BuildLayoutXml(int finishStep) const {
+    StartupLayoutKind kind = StartupLayoutKind::Morph;
+    if (finishStep == StepSeriesFinish) kind = StartupLayoutKind::Series;
+    if (finishStep == StepWarpFinish) kind = StartupLayoutKind::Warp;
+    if (finishStep == StepCompositeFinish) kind = StartupLayoutKind::Composite;
+    std::vector<std::string> series;
+    for (const QString& path : m_list.paths()) series.push_back(FileNameBytes(path));
+    return BuildStartupLayoutXml(kind, FileNameBytes(m_first.path()),
+                                 FileNameBytes(m_second.path()), series);
+}
+
+void StartupWizardDialog::OpenLayoutFromFile(bool sample) {
+    const QString folder = sample ? m_host.samplesFolder() : m_host.documentsFolder();
+    if (!folder.isEmpty()) QDir::setCurrent(folder);
+    // A modal dialog cannot hide without ending; the file dialog opens over it instead.
+    m_host.RepaintNow();
+    FileDialogRequest request;
+    request.caption = LookupText("FILE_OPENLAYOUT").remove(QLatin1Char('&'));
+    request.filter = LookupText("OPEN_LAYOUT_FILES") + QStringLiteral(" (*.tvl)|*.tvl|") +
+                     LookupText("OPEN_ALL_FILES") + QStringLiteral(" (*.*)|*.*||");
+    const FileDialogChoice chosen = TheFileDialogs().Choose(this, request);
+    if (chosen.path.isEmpty() || !m_host.AcquireLayout(this)) return;
+    m_host.OpenLayoutFile(chosen.path);
+    done(Accepted);
+}
+
+void StartupWizardDialog::Finish() {
+    const int step = currentStep();
+    const std::string xml = BuildLayoutXml(step);
+    if (!m_host.AcquireLayout(this)) return;
+    m_host.OpenLayoutText(QString::fromUtf8(xml));
+    m_host.ShowStepsPane(LookupText(FinishTextsOf(step).text), LookupText("CAPTION_STEPS"),
+                         LookupText("CAPTION_STEPS_LONG"));
+    done(Accepted);
+}
+
+void StartupWizardDialog::SaveSettings() {
+    if (m_settingsSaved) return;
+    m_settingsSaved = true;
+    if (m_start.showWizardBox()->isChecked()) {
+        m_host.setStartupAction(2);
+    } else if (m_host.startupAction() == 2) {
+        m_host.setStartupAction(1);
+    }
+    TheEngine().SetBeginnerMode(m_start.beginnerBox()->isChecked() ? 1 : 0);
+}
+
+std::unique_ptr<StartupWizardHost> MakeMainFrameStartupHost(MainFrame& frame) {
+    return std::make_unique<MainFrameStartupHost>(frame);
+}
+
+void RunStartupWizard(MainFrame& frame) {
+    const std::unique_ptr<StartupWizardHost> host = MakeMainFrameStartupHost(frame);
+    StartupWizardDialog wizard(*host, &frame);
+    wizard.exec();
+}

@@ -1,0 +1,291 @@
+#include "dialogs/startup_wizard/startup_wizard_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+
+#include "app/bridge/engine_facade.h"
+#include "app/core/password_store.h"
+#include "app/frame/frame_test_support.h"
+#include "app/frame/main_frame.h"
+#include "app/views/picture_view.h"
+#include "dialogs/wizard/wizard_test_support.h"
+#include "tests/support/picture_files.h"
+
+namespace {
+
+struct RecordingHost : StartupWizardHost {
+    bool acquire = true;
+    int action = 2;
+    QStringList calls;
+    QString xml;
+    bool AcquireLayout(QWidget*) override {
+        calls << QStringLiteral("acquire");
+        return acquire;
+    }
+    void OpenLayoutFile(const QString& path) override { calls << "file " + path; }
+    void OpenLayoutText(const QString& text) override {
+        calls << QStringLiteral("text");
+        xml = text;
+    }
+    void ShowStepsPane(const QString& text, const QString& caption, const QString&) override {
+        calls << "steps " + caption + " " + text.left(10);
+    }
+    void NewLayout() override { calls << QStringLiteral("new"); }
+    int startupAction() const override { return action; }
+    void setStartupAction(int value) override { action = value; }
+    QString documentsFolder() const override { return QDir::tempPath(); }
+    QString samplesFolder() const override { return QDir::tempPath(); }
+    void RepaintNow() override {}
+};
+
+class StartupWizardTest : public ::testing::Test {
+protected:
+    StartupWizardTest() : m_services(&boxes, &dialogs, nullptr) {
+        TheEngine().SetBeginnerMode(0);
+        wizard = std::make_unique<StartupWizardDialog>(host);
+    }
+    void Choose(int id) { wizard->startPage().choiceButton(id)->click(); }
+    QString Picture(const std::string& name, unsigned color) {
+        return QString::fromStdString(WriteTestPng(folder / name, 64, 48, color));
+    }
+
+    EnglishEngineSession m_engine;
+    ScratchFolder folder{"startup_wizard"};
+    ScriptedMessageBoxes boxes;
+    ScriptedFileDialogs dialogs;
+    ScopedUiServices m_services;
+    RecordingHost host;
+    std::unique_ptr<StartupWizardDialog> wizard;
+};
+
+TEST_F(StartupWizardTest, StartPageCaptionsNextByChoiceAndKeepsSeriesOutOfBeginnerMode) {
+    EXPECT_EQ(wizard->windowTitle(), QStringLiteral("Layout Wizard"));
+    EXPECT_EQ(wizard->startPage().choice(), StartupChoiceMorph);
+    EXPECT_TRUE(wizard->startPage().showWizardBox()->isChecked());
+    EXPECT_FALSE(wizard->startPage().beginnerBox()->isChecked());
+    const struct {
+        int choice;
+        const char* caption;
+    } cases[] = {{StartupChoiceNewLayout, "&Finish"},
+                 {StartupChoiceWarp, "&Next >"},
+                 {StartupChoiceNothing, "&Finish"},
+                 {StartupChoiceLoadSample, "&Next >"},
+                 {StartupChoiceSeries, "&Next >"}};
+    for (const auto& c : cases) {
+        Choose(c.choice);
+        EXPECT_EQ(wizard->nextButton()->text(), QString::fromLatin1(c.caption)) << c.choice;
+    }
+    // Beginner mode takes the series choice away and falls back to the morph above it.
+    wizard->startPage().beginnerBox()->click();
+    QRadioButton* series = wizard->startPage().choiceButton(StartupChoiceSeries);
+    EXPECT_FALSE(series->isEnabled());
+    EXPECT_EQ(wizard->startPage().choice(), StartupChoiceMorph);
+    wizard->startPage().beginnerBox()->click();
+    EXPECT_TRUE(series->isEnabled());
+    EXPECT_EQ(wizard->startPage().choice(), StartupChoiceMorph);
+}
+
+TEST_F(StartupWizardTest, MorphWithoutPicturesStillFinishesWithEmptyPaths) {
+    wizard->nextButton()->click();
+    EXPECT_EQ(wizard->currentStep(), StartupWizardDialog::StepMorphPictures);
+    EXPECT_FALSE(wizard->firstPicturePage().isHidden());
+    EXPECT_FALSE(wizard->secondPicturePage().isHidden());
+    wizard->nextButton()->click();
+    EXPECT_EQ(wizard->currentStep(), StartupWizardDialog::StepMorphFinish);
+    EXPECT_EQ(wizard->nextButton()->text(), QStringLiteral("&Finish"));
+    EXPECT_TRUE(wizard->textPage().edit()->toPlainText().startsWith(QStringLiteral("1. Add dots")));
+
+    host.acquire = false;  // the user kept the open layout
+    wizard->nextButton()->click();
+    EXPECT_EQ(wizard->currentStep(), StartupWizardDialog::StepMorphFinish);
+    EXPECT_EQ(host.calls, QStringList{"acquire"});
+
+    host.acquire = true;
+    wizard->nextButton()->click();
+    EXPECT_EQ(wizard->result(), QDialog::Accepted);
+    EXPECT_EQ(host.xml, QStringLiteral("<?xml version=\"1.0\"?><ilos_tavrolin_layout><morphs>"
+                                       "<morph pic1=\"\" pic2=\"\"/></morphs>"
+                                       "</ilos_tavrolin_layout>"));
+    ASSERT_EQ(host.calls.size(), 4);
+    EXPECT_EQ(host.calls[3], QStringLiteral("steps Steps 1. Add dot"));
+}
+
+TEST_F(StartupWizardTest, PicturesLoadIntoTheirPagesAndAFailureKeepsThePreviousOne) {
+    const QString first = Picture("first & one.png", 0xFF0000);
+    const QString second = Picture("second.png", 0x0000FF);
+    Choose(StartupChoiceComposite);
+    wizard->nextButton()->click();
+    dialogs.answers = {first};
+    wizard->firstPicturePage().loadButton()->click();
+    EXPECT_EQ(wizard->firstPicturePage().path(), first);
+    EXPECT_NE(wizard->firstPicturePage().thumbnail()->shownBitmap(), nullptr);
+    ASSERT_TRUE(wizard->secondPicturePage().LoadPicture(second));
+    // A file that is no picture: the message names it, the page keeps its picture.
+    const std::string junk = (folder / "junk.png").string();
+    FILE* out = std::fopen(junk.c_str(), "wb");
+    std::fputs("not a picture", out);
+    std::fclose(out);
+    EXPECT_FALSE(wizard->secondPicturePage().LoadPicture(QString::fromStdString(junk)));
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].toStdString(), "Failed to load the picture: " + junk +
+                                                "\r\n\r\nReason: File is not a valid PNG file.");
+    EXPECT_EQ(wizard->secondPicturePage().path(), second);
+    wizard->show();
+    KeepScreenshot(wizard.get(), QStringLiteral("startup_2_composite_pictures"));
+
+    wizard->nextButton()->click();
+    wizard->nextButton()->click();
+    EXPECT_EQ(host.xml.toStdString(),
+              "<?xml version=\"1.0\"?><ilos_tavrolin_layout><morphs><morph pic1=\"" +
+                  QFile::encodeName(first).toStdString().replace(
+                      QFile::encodeName(first).toStdString().find('&'), 1, "&amp;") +
+                  "\" pic2=\"" + second.toStdString() +
+                  "\" type=\"composite\"/></morphs></ilos_tavrolin_layout>");
+}
+
+TEST_F(StartupWizardTest, SeriesListOrdersRemovesAndClearsTheThumbnailFirst) {
+    Choose(StartupChoiceSeries);
+    wizard->nextButton()->click();
+    ASSERT_EQ(wizard->currentStep(), StartupWizardDialog::StepSeriesPictures);
+    StartupWizardPictureListPage& list = wizard->pictureListPage();
+    StartupWizardLoadPicturePage& loader = wizard->seriesPicturePage();
+    for (const char* name : {"a.png", "b.png", "c.png"})
+        ASSERT_TRUE(loader.LoadPicture(Picture(name, 0x336699)));
+    ASSERT_EQ(list.count(), 3);
+    EXPECT_EQ(list.selected(), 2);
+    EXPECT_EQ(list.list()->item(2)->text(), QStringLiteral("c.png"));
+    EXPECT_EQ(loader.thumbnail()->shownBitmap(), list.entry(2).bitmap.get());
+    wizard->show();
+    KeepScreenshot(wizard.get(), QStringLiteral("startup_3_series_pictures"));
+
+    list.OnMoveDown();  // already last
+    EXPECT_EQ(list.selected(), 2);
+    list.OnMoveUp();
+    list.OnMoveUp();
+    list.OnMoveUp();  // already first
+    EXPECT_EQ(list.selected(), 0);
+    EXPECT_EQ(list.list()->item(0)->text(), QStringLiteral("c.png"));
+    EXPECT_EQ(SeriesEntryName(list.entry(0).path), QStringLiteral("c.png"));
+
+    list.list()->setCurrentRow(2);
+    EXPECT_EQ(loader.thumbnail()->shownBitmap(), list.entry(2).bitmap.get());
+    list.OnRemove();  // the last entry: the new last one is selected and shown
+    ASSERT_EQ(list.count(), 2);
+    EXPECT_EQ(list.selected(), 1);
+    EXPECT_EQ(loader.thumbnail()->shownBitmap(), list.entry(1).bitmap.get());
+    list.OnRemove();
+    list.OnRemove();
+    EXPECT_EQ(list.count(), 0);
+    EXPECT_EQ(list.selected(), -1);
+    EXPECT_EQ(loader.thumbnail()->shownBitmap(), nullptr);
+
+    // Back to the start page and forward again keeps the list.
+    ASSERT_TRUE(loader.LoadPicture(Picture("d.png", 0x00FF00)));
+    wizard->OnBack();
+    wizard->nextButton()->click();
+    EXPECT_EQ(list.count(), 1);
+    wizard->nextButton()->click();
+    EXPECT_EQ(wizard->currentStep(), StartupWizardDialog::StepSeriesFinish);
+}
+
+TEST_F(StartupWizardTest, LayoutChoicesOpenTheChosenFileOrStayOnTheStartPage) {
+    Choose(StartupChoiceLoadLayout);
+    wizard->nextButton()->click();  // the file dialog cancelled
+    EXPECT_EQ(wizard->currentStep(), StartupWizardDialog::StepStart);
+    EXPECT_TRUE(host.calls.isEmpty());
+    dialogs.answers = {QStringLiteral("/tmp/x.tvl")};
+    host.acquire = false;
+    wizard->nextButton()->click();
+    EXPECT_EQ(host.calls, QStringList{"acquire"});
+    Choose(StartupChoiceLoadSample);
+    dialogs.answers = {QStringLiteral("/tmp/sample.tvl")};
+    host.acquire = true;
+    wizard->nextButton()->click();
+    EXPECT_EQ(host.calls.last(), QStringLiteral("file /tmp/sample.tvl"));
+    EXPECT_EQ(wizard->result(), QDialog::Accepted);
+    EXPECT_EQ(dialogs.opened, 3);
+}
+
+TEST_F(StartupWizardTest, ClosingWritesTheStartupActionAndBeginnerMode) {
+    wizard->startPage().showWizardBox()->click();  // untick
+    wizard->startPage().beginnerBox()->click();
+    wizard->reject();
+    wizard.reset();
+    EXPECT_EQ(host.action, 1);
+    EXPECT_EQ(TheEngine().GetBeginnerMode(), 1);
+
+    host.action = 0;
+    wizard = std::make_unique<StartupWizardDialog>(host);
+    EXPECT_FALSE(wizard->startPage().showWizardBox()->isChecked());
+    EXPECT_TRUE(wizard->startPage().beginnerBox()->isChecked());
+    Choose(StartupChoiceNewLayout);
+    wizard->nextButton()->click();
+    EXPECT_EQ(host.calls, QStringList{"new"});
+    EXPECT_EQ(wizard->result(), QDialog::Accepted);
+    wizard.reset();
+    EXPECT_EQ(host.action, 0);
+}
+
+// The whole road a new user takes: two photos become a morph in the main window.
+TEST(StartupWizardEndToEnd, TwoPhotosBecomeAnOpenMorph) {
+    EnglishEngineSession session;
+    TheEngine().SetBeginnerMode(1);
+    ScratchFolder folder("startup_wizard_e2e");
+    const QString first =
+        QString::fromStdString(WriteTestPng(folder / "face one.png", 120, 90, 0xC08040));
+    const QString second =
+        QString::fromStdString(WriteTestPng(folder / "face two.png", 120, 90, 0x4080C0));
+    ScriptedMessageBoxes boxes;
+    ScriptedFileDialogs dialogs;
+    ScopedUiServices services(&boxes, &dialogs, nullptr);
+    // The picture windows show their pictures, as in the program.
+    PictureView::RegisterWithChildFrames([] { return 1134; });
+    MainFrame frame(nullptr, nullptr);
+    frame.resize(900, 600);
+    frame.show();
+    {
+        const std::unique_ptr<StartupWizardHost> host = MakeMainFrameStartupHost(frame);
+        StartupWizardDialog wizard(*host, &frame);
+        wizard.show();
+        KeepScreenshot(&wizard, QStringLiteral("startup_0_start"));
+        wizard.nextButton()->click();
+        dialogs.answers = {first, second};
+        wizard.firstPicturePage().loadButton()->click();
+        wizard.secondPicturePage().loadButton()->click();
+        KeepScreenshot(&wizard, QStringLiteral("startup_1_morph_pictures"));
+        wizard.nextButton()->click();
+        KeepScreenshot(&wizard, QStringLiteral("startup_5_morph_finish"));
+        wizard.nextButton()->click();
+        EXPECT_EQ(wizard.result(), QDialog::Accepted);
+    }
+    EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.join('|').toStdString();
+    ASSERT_TRUE(TheEngine().IsLayoutOpen());
+    EXPECT_TRUE(TheEngine().GetLayoutPath().empty());
+    ASSERT_EQ(TheEngine().GetMorphCount(), 1);
+    int type = -1;
+    TheEngine().GetMorphType(0, &type);
+    EXPECT_EQ(type, 0);
+    for (int side : {0, 1}) {
+        std::string title;
+        ASSERT_TRUE(QueryEngineText(
+            [side](char* b, int* s) { return TheEngine().GetPictureTitleLong(0, side, -1, b, s); },
+            &title));
+        EXPECT_NE(title.find(side == 0 ? "face one.png" : "face two.png"), std::string::npos)
+            << title;
+    }
+    EXPECT_EQ(frame.pictureWindows().size(), 2u);
+    QApplication::processEvents();
+    KeepScreenshot(&frame, QStringLiteral("startup_opened_morph"));
+    frame.CloseLayout(false);
+    TheEngine().CloseLayout();
+}
+
+}  // namespace

@@ -1,0 +1,304 @@
+#include "dialogs/timeline_options/timeline_options_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/core/ui_services.h"
+#include "app/util/text_helpers.h"
+#include "app/widgets/dialog_units.h"
+#include "app/widgets/spin_edit.h"
+#include "dialogs/codec/codec_dialog.h"
+#include "dialogs/codec/codec_settings.h"
+
+namespace {
+
+constexpr int kCompressedAvi = 1;
+constexpr int kQuickTime = 2;
+constexpr int kLoopCountItem = 2;
+const char* const kFrameRates[] = {"8.00",  "10.00", "12.00", "15.00",
+                                   "24.00", "25.00", "29.97", "30.00"};
+
+bool RunCodecDialog(QWidget* parent, std::string* identifier, int values[3]) {
+    CodecDialog dialog(parent);
+    dialog.withPrompt = true;
+    dialog.identifier = *identifier;
+    dialog.quality = values[0];
+    dialog.dataRate = values[1];
+    dialog.keyFrames = values[2];
+    if (dialog.exec() != QDialog::Accepted) return false;
+    *identifier = dialog.identifier;
+    values[0] = dialog.quality;
+    values[1] = dialog.dataRate;
+    values[2] = dialog.keyFrames;
+    return true;
+}
+
+}  // namespace
+
+TimelineOptionsDialog::TimelineOptionsDialog(OutputSettingsStore& store, QWidget* parent)
+    : QDialog(parent), m_store(store), m_codecEditor(RunCodecDialog) {
+    setObjectName(QStringLiteral("CTimelineOptionsDlg"));
+    setWindowTitle(LookupText("DLGTIMELINEOPTIONS"));
+    m_decimalSeparator = LookupText("UNITS_DECSEP");
+    if (m_decimalSeparator.isEmpty()) m_decimalSeparator = QStringLiteral(".");
+    BuildControls();
+    Load();
+}
+
+void TimelineOptionsDialog::BuildControls() {
+    const DialogUnits du = DialogUnits::ForDialogs();
+    setFixedSize(du.size(496, 209));
+    auto group = [&](const char* key, int x, int y, int w, int h) {
+        auto* box = new QGroupBox(LookupText(key), this);
+        du.place(box, x, y, w, h);
+        return box;
+    };
+    auto label = [&](const char* key, int x, int y, int w) {
+        auto* text = new QLabel(LookupText(key), this);
+        du.place(text, x, y, w, 8);
+        return text;
+    };
+    auto spin = [&](const char* name, QLabel* buddy, int x, int y, int w, int lower, int upper,
+                    int chars) {
+        auto* edit = new SpinEdit(this);
+        edit->setObjectName(QString::fromLatin1(name));
+        edit->SetRange(lower, upper, chars);
+        du.place(edit, x, y, w, 12);
+        buddy->setBuddy(edit);
+        return edit;
+    };
+    auto check = [&](const char* key, int x, int y, int w) {
+        auto* box = new QCheckBox(LookupText(key), this);
+        du.place(box, x, y, w, 10);
+        return box;
+    };
+    auto list = [&](const char* name, QLabel* buddy, int x, int y, int w) {
+        auto* combo = new QComboBox(this);
+        combo->setObjectName(QString::fromLatin1(name));
+        du.place(combo, x, y, w, 12);
+        buddy->setBuddy(combo);
+        return combo;
+    };
+
+    group("DLGTIMELINEOPTIONS_SIZE", 4, 4, 284, 32);
+    m_width =
+        spin("Width", label("DLGTIMELINEOPTIONS_SIZE_WIDTH", 12, 18, 62), 76, 16, 60, 1, 32767, 5);
+    m_height = spin("Height", label("DLGTIMELINEOPTIONS_SIZE_HEIGHT", 156, 18, 62), 220, 16, 60, 1,
+                    32767, 5);
+
+    group("DLGTIMELINEOPTIONS_FILE", 4, 40, 284, 92);
+    m_format = list("Format", label("DLGTIMELINEOPTIONS_FILE_FORMAT", 12, 54, 62), 76, 52, 140);
+    m_codecButton = new QPushButton(LookupText("DLGTIMELINEOPTIONS_FILE_CODEC"), this);
+    du.place(m_codecButton, 220, 49, 60, 16);
+    m_useFile = check("DLGTIMELINEOPTIONS_FILE_USEFILE", 12, 72, 268);
+    m_file = new QLineEdit(this);
+    m_file->setObjectName(QStringLiteral("File"));
+    du.place(m_file, 12, 88, 268, 12);
+    m_browse = new QPushButton(LookupText("DLGTIMELINEOPTIONS_FILE_BROWSE"), this);
+    du.place(m_browse, 220, 104, 60, 16);
+    m_makeHtml = check("DLGTIMELINEOPTIONS_FILE_MAKEHTML", 12, 104, 204);
+    m_openAfterRender = check("DLGTIMELINEOPTIONS_FILE_OPEN", 12, 116, 204);
+
+    group("DLGTIMELINEOPTIONS_TRANSPARENCY", 4, 136, 284, 48);
+    m_morphAlpha = check("DLGTIMELINEOPTIONS_TRANSPARENCY_USEALPHA", 12, 148, 268);
+    m_thresholdLabel = label("DLGTIMELINEOPTIONS_TRANSPARENCY_THRESHHOLD", 12, 166, 82);
+    m_threshold = spin("Threshold", m_thresholdLabel, 96, 164, 40, 0, 255, 3);
+
+    group("DLGTIMELINEOPTIONS_QUALITY", 292, 4, 200, 80);
+    m_qualityLabel = label("DLGTIMELINEOPTIONS_QUALITY_QUALITY", 300, 18, 62);
+    m_quality = spin("Quality", m_qualityLabel, 364, 16, 40, 1, 100, 3);
+    m_useEndQuality = check("DLGTIMELINEOPTIONS_QUALITY_USEENDQUALITY", 300, 32, 188);
+    m_endQualityLabel = label("DLGTIMELINEOPTIONS_QUALITY_ENDQUALITY", 300, 50, 122);
+    m_endQuality = spin("EndQuality", m_endQualityLabel, 424, 48, 40, 1, 100, 3);
+    m_speedLabel = label("DLGTIMELINEOPTIONS_QUALITY_RENDERSPEED", 300, 66, 62);
+    m_speed = spin("RenderSpeed", m_speedLabel, 364, 64, 40, 1, 15, 2);
+
+    group("DLGTIMELINEOPTIONS_PLAYBACK", 292, 88, 200, 96);
+    m_fpsLabel = label("DLGTIMELINEOPTIONS_PLAYBACK_FPS", 300, 102, 82);
+    m_fps = list("FramesPerSecond", m_fpsLabel, 384, 100, 48);
+    m_fps->setEditable(true);
+    m_fps->setInsertPolicy(QComboBox::NoInsert);
+    for (const char* rate : kFrameRates)
+        m_fps->addItem(QString::fromLatin1(rate).replace(QLatin1Char('.'), m_decimalSeparator));
+    m_directionLabel = label("DLGTIMELINEOPTIONS_PLAYBACK_DIRECTION", 300, 118, 82);
+    m_direction = list("Direction", m_directionLabel, 384, 116, 100);
+    AddLocalizedComboItem(m_direction, "DLGTIMELINEOPTIONS_PLAYBACK_DIRECTION_FORWARD", 0);
+    AddLocalizedComboItem(m_direction, "DLGTIMELINEOPTIONS_PLAYBACK_DIRECTION_BACKWARD", 1);
+    AddLocalizedComboItem(m_direction, "DLGTIMELINEOPTIONS_PLAYBACK_DIRECTION_BOTH", 2);
+    m_loopLabel = label("DLGTIMELINEOPTIONS_PLAYBACK_LOOP", 300, 134, 82);
+    m_loop = list("Loop", m_loopLabel, 384, 132, 100);
+    AddLocalizedComboItem(m_loop, "DLGTIMELINEOPTIONS_PLAYBACK_LOOP_FOREVER", 0);
+    AddLocalizedComboItem(m_loop, "DLGTIMELINEOPTIONS_PLAYBACK_LOOP_ONCE", 1);
+    AddLocalizedComboItem(m_loop, "DLGTIMELINEOPTIONS_PLAYBACK_LOOP_MORE", 2);
+    m_loopCountLabel = label("DLGTIMELINEOPTIONS_PLAYBACK_LOOPCOUNT", 300, 150, 82);
+    m_loopCount = spin("LoopCount", m_loopCountLabel, 384, 148, 48, 2, 32767, 5);
+    m_waitForLoad = check("DLGTIMELINEOPTIONS_PLAYBACK_WAITLOAD", 300, 164, 188);
+
+    auto* note = new QLabel(LookupText("DLGTIMELINEOPTIONS_NOTE"), this);
+    note->setWordWrap(true);
+    du.place(note, 4, 188, 360, 16);
+    auto* ok = new QPushButton(LookupText("DLG_OK"), this);
+    ok->setDefault(true);
+    du.place(ok, 368, 188, 60, 16);
+    auto* cancel = new QPushButton(LookupText("DLG_CANCEL"), this);
+    du.place(cancel, 432, 188, 60, 16);
+
+    // Enter in a value field commits that field; it never closes the dialog.
+    m_file->installEventFilter(this);
+    m_fps->installEventFilter(this);
+    if (m_fps->lineEdit()) m_fps->lineEdit()->installEventFilter(this);
+
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_format, &QComboBox::activated, this, &TimelineOptionsDialog::OnFormatChosen);
+    connect(m_useFile, &QCheckBox::toggled, this, &TimelineOptionsDialog::UpdateControls);
+    connect(m_makeHtml, &QCheckBox::toggled, this, &TimelineOptionsDialog::UpdateControls);
+    connect(m_useEndQuality, &QCheckBox::toggled, this, &TimelineOptionsDialog::UpdateControls);
+    connect(m_loop, &QComboBox::currentIndexChanged, this, &TimelineOptionsDialog::UpdateControls);
+    connect(m_codecButton, &QPushButton::clicked, this, &TimelineOptionsDialog::EditCodec);
+    connect(m_browse, &QPushButton::clicked, this, &TimelineOptionsDialog::Browse);
+}
+
+void TimelineOptionsDialog::Load() {
+    const OutputSettings s = m_store.Read();
+    for (const auto& [label, type] : m_store.OutputTypes())
+        if (type != kQuickTime) m_format->addItem(label, type);
+    m_width->SetValue(s.width);
+    m_height->SetValue(s.height);
+    const int index = m_format->findData(s.type);
+    m_format->setCurrentIndex(index >= 0 ? index : 0);
+
+    const CodecValues codec = ParseCodecSettings(s.codec);
+    m_codecIdentifier = codec.identifier;
+    for (int i = 0; i < 3; ++i) m_codecValues[i] = codec.values[i];
+
+    m_useFile->setChecked(!s.file.empty());
+    m_file->setText(QFile::decodeName(s.file.c_str()));
+    m_makeHtml->setChecked(s.makeHtml);
+    m_openAfterRender->setChecked(s.openAfterRender);
+    m_morphAlpha->setChecked(s.morphAlpha);
+    m_threshold->SetValue(s.alphaThreshold);
+    m_quality->SetValue(s.quality);
+    m_useEndQuality->setChecked(s.endQuality != 0);
+    m_endQuality->SetValue(s.endQuality != 0 ? s.endQuality : s.quality);
+    m_speed->SetValue(s.renderSpeed);
+    m_fps->setEditText(FormatFrameRate(s.frameRate, m_decimalSeparator));
+    m_direction->setCurrentIndex(s.direction >= 0 && s.direction <= 2 ? s.direction : 0);
+    m_loop->setCurrentIndex(s.loopCount == 0 || s.loopCount == 1 ? s.loopCount : kLoopCountItem);
+    m_loopCount->SetValue(s.loopCount);
+    m_waitForLoad->setChecked(s.waitForLoad);
+    UpdateControls();
+}
+
+int TimelineOptionsDialog::SelectedType() const {
+    return m_format->currentIndex() >= 0 ? m_format->currentData().toInt() : 0;
+}
+
+void TimelineOptionsDialog::UpdateControls() {
+    const OutputControls c =
+        EnabledOutputControls(SelectedType(), m_useFile->isChecked(), m_makeHtml->isChecked(),
+                              m_useEndQuality->isChecked(), m_loop->currentIndex());
+    m_codecButton->setEnabled(c.codec);
+    m_useFile->setEnabled(c.useFile);
+    m_file->setEnabled(c.file);
+    m_browse->setEnabled(c.file);
+    m_qualityLabel->setEnabled(c.quality);
+    m_quality->setEnabled(c.quality);
+    m_useEndQuality->setEnabled(c.quality);
+    m_endQualityLabel->setEnabled(c.endQuality);
+    m_endQuality->setEnabled(c.endQuality);
+    m_fpsLabel->setEnabled(c.playback);
+    m_fps->setEnabled(c.playback);
+    m_directionLabel->setEnabled(c.playback);
+    m_direction->setEnabled(c.playback);
+    m_loopLabel->setEnabled(c.loop);
+    m_loop->setEnabled(c.loop);
+    m_loopCountLabel->setEnabled(c.loopCount);
+    m_loopCount->setEnabled(c.loopCount);
+    m_waitForLoad->setEnabled(c.waitForLoad);
+}
+
+void TimelineOptionsDialog::OnFormatChosen() {
+    // A name of the old type would not fit the new one.
+    m_file->clear();
+    UpdateControls();
+}
+
+void TimelineOptionsDialog::NormalizeFrameRateField() {
+    m_fps->setEditText(FormatFrameRate(NormalizeFrameRate(m_fps->currentText(), m_decimalSeparator),
+                                       m_decimalSeparator));
+}
+
+bool TimelineOptionsDialog::eventFilter(QObject* watched, QEvent* event) {
+    const bool fps = watched == m_fps || (m_fps && watched == m_fps->lineEdit());
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (fps) NormalizeFrameRateField();
+            return true;
+        }
+    } else if (event->type() == QEvent::FocusOut && fps) {
+        NormalizeFrameRateField();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TimelineOptionsDialog::EditCodec() {
+    std::string identifier = m_codecIdentifier;
+    int values[3] = {m_codecValues[0], m_codecValues[1], m_codecValues[2]};
+    if (!m_codecEditor || !m_codecEditor(this, &identifier, values)) return;
+    m_codecIdentifier = identifier;
+    for (int i = 0; i < 3; ++i) m_codecValues[i] = values[i];
+}
+
+void TimelineOptionsDialog::Browse() {
+    FileDialogRequest request;
+    request.save = true;
+    request.caption = LookupText("DLGTIMELINEOPTIONS_FILE_USEFILE");
+    request.filter = m_store.OutputTypeFilter(SelectedType());
+    request.fileName = m_file->text();
+    request.overwritePrompt = false;
+    const FileDialogChoice choice = TheFileDialogs().Choose(this, request);
+    if (!choice.path.isEmpty()) m_file->setText(choice.path);
+}
+
+void TimelineOptionsDialog::accept() {
+    // A rate typed and confirmed without leaving the field is taken as leaving it would.
+    NormalizeFrameRateField();
+    OutputSettings s;
+    s.type = SelectedType();
+    if (s.type == kCompressedAvi) {
+        CodecValues codec;
+        codec.identifier = m_codecIdentifier;
+        for (int i = 0; i < 3; ++i) codec.values[i] = m_codecValues[i];
+        s.codec = FormatStoredCodec(codec);
+    }
+    if (m_useFile->isChecked()) s.file = QFile::encodeName(m_file->text()).toStdString();
+    s.makeHtml = m_makeHtml->isChecked();
+    s.openAfterRender = m_openAfterRender->isChecked();
+    s.width = m_width->position();
+    s.height = m_height->position();
+    s.morphAlpha = m_morphAlpha->isChecked();
+    s.alphaThreshold = m_threshold->position();
+    s.quality = m_quality->position();
+    s.endQuality = m_useEndQuality->isChecked() ? m_endQuality->position() : 0;
+    s.renderSpeed = m_speed->position();
+    s.frameRate = static_cast<float>(NormalizeFrameRate(m_fps->currentText(), m_decimalSeparator));
+    s.direction = std::max(0, m_direction->currentIndex());
+    const int loop = m_loop->currentIndex();
+    s.loopCount = loop == kLoopCountItem ? m_loopCount->position() : std::max(0, loop);
+    s.waitForLoad = m_waitForLoad->isChecked();
+    m_store.Write(s);
+    QDialog::accept();
+}
+
+bool RunTimelineOptionsDialog(QWidget* parent) {
+    TimelineOptionsDialog dialog(LayoutOutputSettings(), parent);
+    return dialog.exec() == QDialog::Accepted;
+}

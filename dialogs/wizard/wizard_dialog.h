@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <atomic>
+#include <vector>
+
+#include "app/widgets/dialog_units.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+// The frame every wizard stands on: a white header band with a bold heading, a subheading and
+// the application icon, the Back, Next and Cancel buttons, the pages and the history of the
+// steps entered. A concrete wizard creates its pages, numbers its steps as it likes and fills in
+// ShowPage and UpdatePage; Next (also Enter) runs its OnOK.
+class WizardDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit WizardDialog(QWidget* parent = nullptr);
+    ~WizardDialog() override;
+
+    // Makes the page a child of the wizard, replaces the language keys in its texts and places
+    // its top-left corner at (x + 18, y + 40) dialog units; its size stays as the page made it.
+    void AddPage(QWidget* page, int x, int y);
+    // Puts the buttons after every page control in the tab order and enters step 0.
+    void Start();
+    // Enters a step: appends it to the history, hides every page, resets the buttons (Back shown
+    // from the second entry on, Next captioned "Next" with the focus) and lets ShowPage show it.
+    void GoToPage(int step);
+    // Re-checks the current step (pages call it when something on them changed).
+    void RefreshPage();
+    // Back: leaves the current step for the one entered before it.
+    void OnBack();
+
+    int currentStep() const { return m_currentStep; }
+    const std::vector<int>& history() const { return m_history; }
+    const std::vector<QWidget*>& pages() const { return m_pages; }
+
+    QPushButton* backButton() const { return m_back; }
+    QPushButton* nextButton() const { return m_next; }
+    QPushButton* cancelButton() const { return m_cancel; }
+    QLabel* headingLabel() const { return m_heading; }
+    QLabel* subheadingLabel() const { return m_subheading; }
+
+    // The heading and subheading from their language keys.
+    void SetHeadings(const char* headingKey, const char* subheadingKey);
+    // Next's caption: "Next" or "Finish".
+    void SetNextFinish(bool finish);
+
+    // While a worker runs, the wizard cannot be left at once: Cancel, Escape and the close
+    // button cancel the worker's requests instead (the worker then closes the wizard), and
+    // ending the dialog otherwise is refused.
+    void SetWorkerRunning(bool running);
+    bool workerRunning() const { return m_workerRunning; }
+    // Set by a cancel while the worker ran; the worker's requests watch the flag.
+    const std::atomic<bool>& workerCancel() const { return m_workerCancel; }
+    bool workerCancelled() const { return m_workerCancel; }
+
+    const DialogUnits& units() const { return m_units; }
+
+    void done(int result) override;
+    void reject() override;
+
+protected:
+    // Show the step's pages and set the headings (and, where needed, the Next caption).
+    virtual void ShowPage(int step);
+    // Re-check the step: Next caption, enabling, what a page changed.
+    virtual void UpdatePage(int step);
+    // The Next button and Enter; ends the dialog with OK unless a wizard decides otherwise.
+    virtual void OnOK();
+
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    DialogUnits m_units;
+    int m_currentStep = -1;
+    std::vector<int> m_history;
+    std::vector<QWidget*> m_pages;
+    QWidget* m_header = nullptr;
+    QLabel* m_heading = nullptr;
+    QLabel* m_subheading = nullptr;
+    QLabel* m_icon = nullptr;
+    QPushButton* m_back = nullptr;
+    QPushButton* m_next = nullptr;
+    QPushButton* m_cancel = nullptr;
+    bool m_workerRunning = false;
+    std::atomic<bool> m_workerCancel{false};
+};
+
+// A page that shows one block of read-only text (296 by 144 dialog units).
+class WizardTextPage : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit WizardTextPage(QWidget* parent = nullptr);
+    void SetText(const QString& text);
+    QPlainTextEdit* edit() const { return m_edit; }
+
+private:
+    QPlainTextEdit* m_edit;
+};
+
+// The usual page area and the half-width page, in dialog units.
+constexpr int WizardPageWidth = 296;
+constexpr int WizardPageHeight = 144;
+constexpr int WizardHalfPageWidth = 144;

@@ -1,0 +1,135 @@
+#include "dialogs/wizard/wizard_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "dialogs/wizard/wizard_test_support.h"
+
+namespace {
+
+// Two steps on two pages; step 2 shows both and captions Next "Finish".
+class TestWizard : public WizardDialog {
+public:
+    TestWizard() {
+        first.resize(units().size(WizardHalfPageWidth, WizardPageHeight));
+        second.resize(units().size(WizardHalfPageWidth, WizardPageHeight));
+        AddPage(&first, 0, 0);
+        AddPage(&second, 152, 0);
+        Start();
+    }
+    ~TestWizard() override {
+        first.setParent(nullptr);
+        second.setParent(nullptr);
+    }
+    QWidget first;
+    QWidget second;
+    int updates = 0;
+
+protected:
+    void ShowPage(int step) override {
+        SetHeadings("DLGSTARTUPWIZARD_START_HEADING", "DLGSTARTUPWIZARD_START_SUBHEADING");
+        if (step == 0 || step == 2) first.show();
+        if (step == 1 || step == 2) second.show();
+        if (step == 2) SetNextFinish(true);
+    }
+    void UpdatePage(int) override { ++updates; }
+    void OnOK() override {
+        if (currentStep() < 2) {
+            GoToPage(currentStep() + 1);
+        } else {
+            accept();
+        }
+    }
+};
+
+class WizardFrameTest : public ::testing::Test {
+protected:
+    EnglishEngineSession m_engine;
+};
+
+TEST_F(WizardFrameTest, BackAppearsFromTheSecondStepAndHistoryKeepsOnlyThePathTaken) {
+    TestWizard wizard;
+    EXPECT_EQ(wizard.history(), std::vector<int>{0});
+    EXPECT_TRUE(wizard.backButton()->isHidden());
+    EXPECT_EQ(wizard.nextButton()->text(), QStringLiteral("&Next >"));
+    EXPECT_EQ(wizard.backButton()->text(), QStringLiteral("< &Back"));
+    EXPECT_EQ(wizard.cancelButton()->text(), QStringLiteral("&Cancel"));
+    wizard.OnBack();  // nothing to go back to
+    EXPECT_EQ(wizard.history(), std::vector<int>{0});
+
+    wizard.GoToPage(1);
+    EXPECT_FALSE(wizard.backButton()->isHidden());
+    wizard.OnBack();
+    EXPECT_EQ(wizard.history(), std::vector<int>{0});
+    EXPECT_TRUE(wizard.backButton()->isHidden());
+    wizard.GoToPage(2);
+    EXPECT_EQ(wizard.history(), (std::vector<int>{0, 2}));
+
+    // The step already current is entered again; Back returns to it.
+    wizard.GoToPage(2);
+    EXPECT_EQ(wizard.history(), (std::vector<int>{0, 2, 2}));
+    wizard.OnBack();
+    EXPECT_EQ(wizard.currentStep(), 2);
+    EXPECT_EQ(wizard.history(), (std::vector<int>{0, 2}));
+}
+
+TEST_F(WizardFrameTest, EveryStepResetsNextAndPagesLandBelowTheHeader) {
+    TestWizard wizard;
+    wizard.show();
+    wizard.GoToPage(2);
+    EXPECT_EQ(wizard.nextButton()->text(), QStringLiteral("&Finish"));
+    EXPECT_FALSE(wizard.first.isHidden());
+    EXPECT_FALSE(wizard.second.isHidden());
+    wizard.nextButton()->setEnabled(false);
+    wizard.GoToPage(1);
+    EXPECT_EQ(wizard.nextButton()->text(), QStringLiteral("&Next >"));
+    EXPECT_TRUE(wizard.nextButton()->isEnabled());
+    EXPECT_TRUE(wizard.nextButton()->hasFocus() || !wizard.isActiveWindow());
+    EXPECT_TRUE(wizard.first.isHidden());
+    EXPECT_EQ(wizard.headingLabel()->text(), QStringLiteral("Welcome to Tavrolin"));
+
+    const DialogUnits& units = wizard.units();
+    EXPECT_EQ(wizard.first.pos(), QPoint(units.x(18), units.y(40)));
+    EXPECT_EQ(wizard.second.pos(), QPoint(units.x(170), units.y(40)));
+    EXPECT_EQ(wizard.size(), units.size(332, 218));
+
+    const int before = wizard.updates;
+    wizard.RefreshPage();
+    EXPECT_EQ(wizard.updates, before + 1);
+}
+
+TEST_F(WizardFrameTest, NoWayOutWhileTheWorkerRuns) {
+    TestWizard wizard;
+    wizard.show();
+    wizard.SetWorkerRunning(true);
+    wizard.reject();
+    EXPECT_TRUE(wizard.isVisible());
+    QCloseEvent close;
+    QApplication::sendEvent(&wizard, &close);
+    EXPECT_FALSE(close.isAccepted());
+    wizard.done(QDialog::Accepted);
+    EXPECT_TRUE(wizard.isVisible());
+    wizard.GoToPage(1);
+    wizard.OnBack();
+    EXPECT_EQ(wizard.currentStep(), 1);
+
+    wizard.SetWorkerRunning(false);
+    wizard.reject();
+    EXPECT_FALSE(wizard.isVisible());
+    EXPECT_EQ(wizard.result(), QDialog::Rejected);
+}
+
+TEST_F(WizardFrameTest, TextPageFillsThePageAreaReadOnly) {
+    WizardTextPage page;
+    page.SetText(QStringLiteral("one\ntwo"));
+    EXPECT_TRUE(page.edit()->isReadOnly());
+    EXPECT_EQ(page.edit()->toPlainText(), QStringLiteral("one\ntwo"));
+    EXPECT_EQ(page.edit()->size(), page.size());
+}
+
+}  // namespace
