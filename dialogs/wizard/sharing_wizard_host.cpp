@@ -6,7 +6,7 @@
 #include "app/core/password_store.h"
 #include "app/frame/main_frame.h"
 #include "engine/document/layout_document.h"
-#include "render/writers/single_frame.h"
+#include "render/driver/single_frame.h"
 #include "sharing/requests/submission_checks.h"
 
 namespace {
