@@ -141,6 +141,7 @@ void WizardDialog::SetNextFinish(bool finish) {
 
 void WizardDialog::SetWorkerRunning(bool running) {
     m_workerRunning = running;
+    if (running) m_workerCancel = false;
 }
 
 void WizardDialog::done(int result) {
@@ -150,7 +151,11 @@ void WizardDialog::done(int result) {
 }
 
 void WizardDialog::reject() {
-    if (m_workerRunning) return;
+    if (m_workerRunning) {
+        m_workerCancel = true;
+        m_cancel->setEnabled(false);
+        return;
+    }
     QDialog::reject();
 }
 
@@ -165,6 +170,7 @@ void WizardDialog::OnOK() {
 void WizardDialog::closeEvent(QCloseEvent* event) {
     if (m_workerRunning) {
         event->ignore();
+        reject();
         return;
     }
     QDialog::closeEvent(event);
@@ -173,6 +179,7 @@ void WizardDialog::closeEvent(QCloseEvent* event) {
 void WizardDialog::keyPressEvent(QKeyEvent* event) {
     if (m_workerRunning && event->key() == Qt::Key_Escape) {
         event->accept();
+        reject();
         return;
     }
     QDialog::keyPressEvent(event);
