@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <deque>
 #include <memory>
 
 #include "app/commands/bar_state.h"
@@ -29,10 +30,24 @@
 #include "app/commands/command_router.h"
 #include "app/commands/command_test_support.h"
 #include "app/commands/customize_dialog.h"
+#include "app/core/ui_services.h"
 #include "engine/text/builtin_language.h"
 #include "engine/text/language_table.h"
 
 namespace {
+
+// Answers message boxes from a list and keeps their texts.
+struct ScriptedAnswers : MessageBoxes {
+    std::deque<MessageAnswer> answers;
+    QStringList shown;
+    MessageAnswer Show(QWidget*, const QString& text, MessageKind, MessageButtons) override {
+        shown << text;
+        if (answers.empty()) return MessageAnswer::No;
+        const MessageAnswer answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
 
 // Screenshots stay beside the test binary, not in whatever folder the tests run from.
 QString BuildFolderFile(const char* name) {
@@ -125,7 +140,8 @@ TEST_F(CommandBarsTest, MenusFollowTheLayoutInOrder) {
     // Captions come from the language table with the layout's shortcut texts.
     EXPECT_EQ(registry->action(ID_FILE_SAVELAYOUT)->text(), QStringLiteral("&Save Layout\tCtrl+S"));
     EXPECT_EQ(registry->action(ID_PICTURE_ZOOMIN)->text(), QStringLiteral("Zoom &In\tNum +"));
-    EXPECT_EQ(registry->action(ID_MORPH_OPTIONS)->text(), QStringLiteral("Morph &Options..."));
+    EXPECT_EQ(registry->action(ID_MORPH_OPTIONS)->text(),
+              QStringLiteral("Morph &Options...\tCtrl+O"));
     EXPECT_EQ(registry->action(ID_FILE_SAVELAYOUT)->toolTip(), QStringLiteral("Save Layout"));
     EXPECT_EQ(registry->action(ID_FILE_SAVELAYOUT)->statusTip(),
               QStringLiteral("Save the current layout"));
@@ -454,19 +470,41 @@ TEST_F(CommandBarsTest, CustomizeDialogListsCategoriesAndSetsKeys) {
     EXPECT_EQ(dialog.commandsOf(categories.size() - 1).size(), CommandIdCount - 1);
     EXPECT_TRUE(dialog.commandsOf(0).contains(ID_FILE_SAVELAYOUT));
 
-    // Ctrl+S moves from Save Layout to Open Layout; Reset All brings the defaults back.
+    // Ctrl+S belongs to Save Layout: the dialog names it and asks before taking the key. No
+    // leaves it there; Yes moves it to Open Layout. Reset All brings the defaults back.
+    ScriptedAnswers boxes;
+    ScopedUiServices scripted(&boxes, nullptr, nullptr);
+    auto keysOf = [this](int id) {
+        int count = 0;
+        for (const ShortcutBinding& b : registry->shortcuts()) count += b.command == id;
+        return count;
+    };
     dialog.SelectCommand(0, ID_FILE_OPENLAYOUT);
-    dialog.AssignKeys(QKeySequence(Qt::CTRL | Qt::Key_S));
-    int saveKeys = 0, openKeys = 0;
-    for (const ShortcutBinding& b : registry->shortcuts()) {
-        saveKeys += b.command == ID_FILE_SAVELAYOUT;
-        openKeys += b.command == ID_FILE_OPENLAYOUT;
+    for (const MessageAnswer answer : {MessageAnswer::No, MessageAnswer::Yes}) {
+        boxes.answers.push_back(answer);
+        dialog.AssignKeys(QKeySequence(Qt::CTRL | Qt::Key_S));
+        const bool taken = answer == MessageAnswer::Yes;
+        EXPECT_EQ(keysOf(ID_FILE_SAVELAYOUT), taken ? 0 : 1);
+        EXPECT_EQ(keysOf(ID_FILE_OPENLAYOUT), taken ? 1 : 0);
     }
-    EXPECT_EQ(saveKeys, 0);
-    EXPECT_EQ(openKeys, 1);
+    ASSERT_EQ(boxes.shown.size(), 2);
+    EXPECT_TRUE(boxes.shown[0].contains(QStringLiteral("\"Save Layout\"")));
+    EXPECT_TRUE(boxes.shown[0].contains(QStringLiteral("\"Open Layout\"")));
+    EXPECT_TRUE(boxes.shown[0].contains(
+        QKeySequence(Qt::CTRL | Qt::Key_S).toString(QKeySequence::NativeText)));
+    // A free key is given without a question; the menus show the keys as they are now.
+    dialog.AssignKeys(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Y));
+    EXPECT_EQ(boxes.shown.size(), 2);
+    EXPECT_EQ(registry->action(ID_FILE_OPENLAYOUT)->text(),
+              "&Open Layout...\t" +
+                  QKeySequence(Qt::CTRL | Qt::Key_S).toString(QKeySequence::NativeText));
+    EXPECT_EQ(registry->action(ID_FILE_SAVELAYOUT)->text(), QStringLiteral("&Save Layout"));
+    EXPECT_EQ(registry->action(ID_EDIT_UNDO)->text(), QStringLiteral("&Undo\tCtrl+Z"));
     dialog.RemoveSelectedKeys();
     dialog.ResetKeys();
     EXPECT_EQ(registry->shortcuts(), DefaultShortcuts(registry->layout()));
+    EXPECT_EQ(registry->action(ID_FILE_SAVELAYOUT)->text(), QStringLiteral("&Save Layout\tCtrl+S"));
+    EXPECT_EQ(registry->action(ID_FILE_OPENLAYOUT)->text(), QStringLiteral("&Open Layout..."));
     dialog.resize(640, 420);
     dialog.show();
     EXPECT_TRUE(dialog.grab().toImage().save(BuildFolderFile("customize_dialog.png")));

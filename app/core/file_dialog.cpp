@@ -7,6 +7,7 @@
 #include <QTreeView>
 
 #include "app/core/picture_preview.h"
+#include "app/util/text_helpers.h"
 
 QStringList ConvertFileFilter(const QString& filter) {
     const QStringList parts = filter.split(QLatin1Char('|'));
@@ -35,7 +36,8 @@ QStringList ConvertFileFilter(const QString& filter) {
 
 void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request) {
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setWindowTitle(request.caption);
+    // Callers name the dialog after the command that opened it, a menu text.
+    dialog.setWindowTitle(PlainTitle(request.caption));
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.save || !request.overwritePrompt);

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <algorithm>
+#include <functional>
 
 #include "app/core/picture_preview.h"
 #include "app/core/ui_services.h"
@@ -119,6 +120,33 @@ TEST(FileDialogSetup, ChoiceReportsThePathAndTheChosenFilter) {
     const FileDialogChoice cancelled = TheFileDialogs().Choose(nullptr, request);
     EXPECT_TRUE(cancelled.path.isEmpty());
     EXPECT_EQ(cancelled.filterIndex, 0);
+}
+
+// Callers name a file dialog after the menu command that opened it; its window title shows
+// that name without the menu's mnemonic and ellipsis, whichever way the dialog is opened.
+TEST(FileDialogSetup, TitlesArePlainText) {
+    const QString menuText = QStringLiteral("Save Layout &As...");
+    const std::function<void()> opens[] = {
+        [&] {
+            FileDialogRequest request;
+            request.caption = menuText;
+            TheFileDialogs().Choose(nullptr, request);
+        },
+        [&] { TheFileDialogs().OpenFile(nullptr, menuText, QString(), QString()); },
+        [&] { TheFileDialogs().SaveFile(nullptr, menuText, QString(), QString()); },
+        [&] { TheFileDialogs().ChooseFolder(nullptr, menuText, QDir::tempPath()); },
+    };
+    for (size_t i = 0; i < std::size(opens); ++i) {
+        QString title;
+        QTimer::singleShot(0, [&title] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            title = dialog->windowTitle();
+            dialog->close();
+        });
+        opens[i]();
+        EXPECT_EQ(title, QStringLiteral("Save Layout As")) << i;
+    }
 }
 
 TEST(PicturePreview, ShowsRegularPictureFilesScaledAndNothingElse) {

@@ -91,14 +91,18 @@ void RenderingDialog::OnProgress() {
     if (state.cancelled) {
         // Only the worker's report after the cancel ends the dialog, so the render has seen it.
         m_ended = true;
+        m_launcher.Clear();
         SavePlacement();
         done(QDialog::Rejected);
         return;
     }
     if (state.value == -1) {
         m_ended = true;
+        m_launcher.Clear();
         SavePlacement();
         done(QDialog::Accepted);
+    } else if (state.value >= 0) {
+        m_launcher.Show(static_cast<double>(std::min(state.value, kBarRange)) / kBarRange);
     }
     m_text->setText(Utf8ToAnsi(state.text.c_str()));
     if (state.value >= 0) m_bar->setValue(std::min(state.value, kBarRange));

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 
 #include "app/bridge/fake_engine_api.h"
 #include "app/workspace/mdi_background.h"
@@ -112,6 +113,33 @@ TEST_F(WorkspaceTest, TabCaptionsStayWholeInANarrowGroup) {
     for (int i = 0; i < bar->count(); ++i)
         EXPECT_GE(bar->tabRect(i).width(), bar->fontMetrics().horizontalAdvance(bar->tabText(i)))
             << bar->tabText(i).toStdString();
+// The active window follows a click or the keyboard focus in any group: the commands act on
+// the active window, and the tab groups on their own would keep the one selected last.
+TEST_F(WorkspaceTest, ClickOrFocusInAnotherGroupActivatesItsWindow) {
+    workspace.setMode(PictureWorkspace::TabGroups);
+    ChildFrame* a = Add(0, 0);
+    ChildFrame* b = Add(0, 1);
+    workspace.tabClient()->MoveToTabGroup(b, 1);
+    workspace.show();
+    workspace.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&workspace));
+    std::vector<ChildFrame*> activated;
+    QObject::connect(&workspace, &PictureWorkspace::frameActivated,
+                     [&activated](ChildFrame* f) { activated.push_back(f); });
+    workspace.activate(a);
+    QTest::mouseClick(b->view(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(workspace.activeFrame(), b);
+    EXPECT_EQ(activated.back(), b);
+    // The current tab of the other group.
+    auto* group = qobject_cast<QTabWidget*>(workspace.tabClient()->widget(0));
+    ASSERT_NE(group, nullptr);
+    QTest::mouseClick(group->tabBar(), Qt::LeftButton, {}, group->tabBar()->tabRect(0).center());
+    EXPECT_EQ(workspace.activeFrame(), a);
+    // The keyboard focus moving into the other group.
+    b->view()->setFocusPolicy(Qt::StrongFocus);
+    b->view()->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(workspace.activeFrame(), b);
+    EXPECT_EQ(activated.back(), b);
 }
 
 TEST_F(WorkspaceTest, SwitchingModesMovesEveryWindowAndMaximisesTheActiveOne) {

@@ -294,7 +294,6 @@ void EmailWizardDialog::StartSending() {
     m_send.sendButton()->setEnabled(false);
     m_send.StartProgress();
     backButton()->setEnabled(false);
-    cancelButton()->setEnabled(false);
     nextButton()->setEnabled(false);
     m_timer->start();
     const EmailSender sender = m_sender;

@@ -11,6 +11,7 @@
 #include "app/widgets/dialog_units.h"
 #include "app/widgets/themed_controls.h"
 #include "sharing/clients/maker_services.h"
+#include "sharing/http/http_client.h"
 
 SignupOutcome SignupOutcomeOf(int result) {
     switch (result) {
@@ -109,9 +110,18 @@ EmailSignupDialog::EmailSignupDialog(AppSettings& settings, QWidget* parent, Sig
 
 EmailSignupDialog::~EmailSignupDialog() {
     m_settings.dontAskForEmail = m_dontAsk->isChecked() ? 1 : 0;
+    m_cancel = true;
     JoinWorker();
 }
 
+<<<<<<< HEAD
+=======
+void EmailSignupDialog::resizeEvent(QResizeEvent* event) {
+    ThemedDialog::resizeEvent(event);
+    m_layout.Apply(size());
+}
+
+>>>>>>> main
 bool EmailSignupDialog::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_dontAskLabel && event->type() == QEvent::MouseButtonRelease &&
         m_dontAsk->isEnabled())
@@ -123,7 +133,7 @@ void EmailSignupDialog::SetWaiting(bool waiting) {
     m_waiting = waiting;
     m_edit->setEnabled(!waiting);
     m_submit->setEnabled(!waiting);
-    m_close->setEnabled(!waiting);
+    m_close->setEnabled(true);
     m_submit->setText(LookupText(waiting ? "DLGEMAIL_SUBMIT_WAIT" : "DLGEMAIL_SUBMIT"));
     repaint();
 }
@@ -135,10 +145,13 @@ void EmailSignupDialog::JoinWorker() {
 void EmailSignupDialog::Submit() {
     if (m_waiting) return;
     JoinWorker();
+    m_cancel = false;
     SetWaiting(true);
     const std::string address = m_edit->text().trimmed().toStdString();
-    // The server may stall; the window keeps painting while the worker waits for it.
+    // The server may stall or trickle; the window stays usable while the worker waits for it,
+    // and Close cancels the request.
     m_worker = std::thread([this, address] {
+        const HttpCancelScope cancellable(m_cancel);
         const int result = m_signup(address);
         QMetaObject::invokeMethod(
             this, [this, result] { OnResult(result); }, Qt::QueuedConnection);
@@ -147,6 +160,12 @@ void EmailSignupDialog::Submit() {
 
 void EmailSignupDialog::OnResult(int result) {
     JoinWorker();
+    if (m_closeWhenAnswered) {
+        // Cancelled by Close: whatever the request came to, the user asked for no more of it.
+        m_waiting = false;
+        ThemedDialog::reject();
+        return;
+    }
     const SignupOutcome outcome = SignupOutcomeOf(result);
     if (outcome.store) {
         m_settings.emailAddress = m_edit->text().trimmed();
@@ -163,8 +182,19 @@ void EmailSignupDialog::OnResult(int result) {
 }
 
 void EmailSignupDialog::reject() {
+<<<<<<< HEAD
     // The answer of a running submission must find the dialog still there.
     if (m_waiting) return;
+=======
+    if (m_waiting) {
+        // The answer of the running submission must find the dialog still there: it closes the
+        // dialog when it comes, at once after the cancel.
+        m_closeWhenAnswered = true;
+        m_cancel = true;
+        m_close->setEnabled(false);
+        return;
+    }
+>>>>>>> main
     ThemedDialog::reject();
 }
 

@@ -141,7 +141,6 @@ void UploadWizardDialog::StartUpload() {
     m_send.sendButton()->setEnabled(false);
     m_send.StartProgress();
     backButton()->setEnabled(false);
-    cancelButton()->setEnabled(false);
     m_timer->start();
     auto outputs = std::make_shared<UploadOutputs>();
     const Uploader uploader = m_uploader;

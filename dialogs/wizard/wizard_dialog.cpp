@@ -108,7 +108,11 @@ WizardDialog::WizardDialog(QWidget* parent) : QDialog(parent), m_units(DialogUni
 
 WizardDialog::~WizardDialog() = default;
 
+<<<<<<< HEAD
 void WizardDialog::AddPage(QWidget* page, PagePlace place) {
+=======
+void WizardDialog::AddPage(QWidget* page, int x, int y) {
+>>>>>>> main
     page->setParent(this);
     LocalizeWindow(page);
     // Every page keeps its room while hidden, so the wizard keeps one size from step to step.
@@ -173,6 +177,7 @@ void WizardDialog::SetNextFinish(bool finish) {
 
 void WizardDialog::SetWorkerRunning(bool running) {
     m_workerRunning = running;
+    if (running) m_workerCancel = false;
 }
 
 void WizardDialog::done(int result) {
@@ -182,7 +187,15 @@ void WizardDialog::done(int result) {
 }
 
 void WizardDialog::reject() {
+<<<<<<< HEAD
     if (m_workerRunning) return;
+=======
+    if (m_workerRunning) {
+        m_workerCancel = true;
+        m_cancel->setEnabled(false);
+        return;
+    }
+>>>>>>> main
     QDialog::reject();
 }
 
@@ -197,6 +210,7 @@ void WizardDialog::OnOK() {
 void WizardDialog::closeEvent(QCloseEvent* event) {
     if (m_workerRunning) {
         event->ignore();
+        reject();
         return;
     }
     QDialog::closeEvent(event);
@@ -205,6 +219,7 @@ void WizardDialog::closeEvent(QCloseEvent* event) {
 void WizardDialog::keyPressEvent(QKeyEvent* event) {
     if (m_workerRunning && event->key() == Qt::Key_Escape) {
         event->accept();
+        reject();
         return;
     }
     QDialog::keyPressEvent(event);

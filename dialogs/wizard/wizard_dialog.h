@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <atomic>
 #include <vector>
 
 #include "app/widgets/dialog_units.h"
@@ -52,10 +53,14 @@ public:
     // Next's caption: "Next" or "Finish".
     void SetNextFinish(bool finish);
 
-    // While a worker runs, the wizard cannot be left: Cancel, Escape and the close button are
-    // refused, and so is ending the dialog.
+    // While a worker runs, the wizard cannot be left at once: Cancel, Escape and the close
+    // button cancel the worker's requests instead (the worker then closes the wizard), and
+    // ending the dialog otherwise is refused.
     void SetWorkerRunning(bool running);
     bool workerRunning() const { return m_workerRunning; }
+    // Set by a cancel while the worker ran; the worker's requests watch the flag.
+    const std::atomic<bool>& workerCancel() const { return m_workerCancel; }
+    bool workerCancelled() const { return m_workerCancel; }
 
     const DialogUnits& units() const { return m_units; }
 
@@ -87,6 +92,7 @@ private:
     QPushButton* m_next = nullptr;
     QPushButton* m_cancel = nullptr;
     bool m_workerRunning = false;
+    std::atomic<bool> m_workerCancel{false};
 };
 
 // A page that shows one block of read-only text (296 by 144 dialog units).

@@ -27,7 +27,6 @@
 
 #include "app/bridge/engine_facade.h"
 #include "app/commands/command_ids.h"
-#include "app/core/start_check.h"
 #include "app/frame/main_frame.h"
 #include "app/help/help_view.h"
 #include "app/panes/preview_viewer.h"
@@ -40,6 +39,7 @@
 #include "engine/document/layout_document.h"
 #include "engine/editing/dot_editing.h"
 #include "engine/model/frame_arithmetic.h"
+#include "tests/checks/start_check.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/core/render_check.h"
+#include "tests/checks/render_check.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,7 +15,6 @@
 
 #include "app/commands/command_ids.h"
 #include "app/commands/command_registry.h"
-#include "app/core/start_check.h"
 #include "app/frame/command_bar_host.h"
 #include "app/frame/layout_guard.h"
 #include "app/frame/main_frame.h"
@@ -23,6 +22,7 @@
 #include "app/render/rendering_dialog.h"
 #include "dialogs/codec/codec_dialog.h"
 #include "dialogs/timeline_options/timeline_options_dialog.h"
+#include "tests/checks/start_check.h"
 
 namespace {
 
