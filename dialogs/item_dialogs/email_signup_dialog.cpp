@@ -114,14 +114,6 @@ EmailSignupDialog::~EmailSignupDialog() {
     JoinWorker();
 }
 
-<<<<<<< HEAD
-=======
-void EmailSignupDialog::resizeEvent(QResizeEvent* event) {
-    ThemedDialog::resizeEvent(event);
-    m_layout.Apply(size());
-}
-
->>>>>>> main
 bool EmailSignupDialog::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_dontAskLabel && event->type() == QEvent::MouseButtonRelease &&
         m_dontAsk->isEnabled())
@@ -182,10 +174,6 @@ void EmailSignupDialog::OnResult(int result) {
 }
 
 void EmailSignupDialog::reject() {
-<<<<<<< HEAD
-    // The answer of a running submission must find the dialog still there.
-    if (m_waiting) return;
-=======
     if (m_waiting) {
         // The answer of the running submission must find the dialog still there: it closes the
         // dialog when it comes, at once after the cancel.
@@ -194,7 +182,6 @@ void EmailSignupDialog::reject() {
         m_close->setEnabled(false);
         return;
     }
->>>>>>> main
     ThemedDialog::reject();
 }
 

@@ -1,11 +1,8 @@
 #pragma once
 
 #include <QMessageBox>
-<<<<<<< HEAD
-=======
 #include <QRectF>
 #include <atomic>
->>>>>>> main
 #include <functional>
 #include <string>
 #include <thread>
@@ -31,15 +28,10 @@ SignupOutcome SignupOutcomeOf(int result);
 
 // Asks for the user's e-mail address to be told of new versions and submits it. The request
 // runs on a worker while the controls are disabled and "Please wait..." shows; its answer comes
-<<<<<<< HEAD
-// back queued. The dialog reads and writes the main frame's settings: the address and the
-// signed-up flag after an accepted submission, the do-not-ask flag whenever it closes.
-=======
 // back queued. Close (also Escape) stays available: while a request runs it cancels the request
 // and closes the dialog once the worker has let go of it, with no message. The dialog reads and
 // writes the main frame's settings: the address and the signed-up flag after an accepted
 // submission, the do-not-ask flag whenever it closes.
->>>>>>> main
 class EmailSignupDialog : public ThemedDialog {
     Q_OBJECT
 

@@ -108,11 +108,7 @@ WizardDialog::WizardDialog(QWidget* parent) : QDialog(parent), m_units(DialogUni
 
 WizardDialog::~WizardDialog() = default;
 
-<<<<<<< HEAD
 void WizardDialog::AddPage(QWidget* page, PagePlace place) {
-=======
-void WizardDialog::AddPage(QWidget* page, int x, int y) {
->>>>>>> main
     page->setParent(this);
     LocalizeWindow(page);
     // Every page keeps its room while hidden, so the wizard keeps one size from step to step.
@@ -187,15 +183,11 @@ void WizardDialog::done(int result) {
 }
 
 void WizardDialog::reject() {
-<<<<<<< HEAD
-    if (m_workerRunning) return;
-=======
     if (m_workerRunning) {
         m_workerCancel = true;
         m_cancel->setEnabled(false);
         return;
     }
->>>>>>> main
     QDialog::reject();
 }
 
