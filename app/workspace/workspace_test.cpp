@@ -113,6 +113,8 @@ TEST_F(WorkspaceTest, TabCaptionsStayWholeInANarrowGroup) {
     for (int i = 0; i < bar->count(); ++i)
         EXPECT_GE(bar->tabRect(i).width(), bar->fontMetrics().horizontalAdvance(bar->tabText(i)))
             << bar->tabText(i).toStdString();
+}
+
 // The active window follows a click or the keyboard focus in any group: the commands act on
 // the active window, and the tab groups on their own would keep the one selected last.
 TEST_F(WorkspaceTest, ClickOrFocusInAnotherGroupActivatesItsWindow) {
