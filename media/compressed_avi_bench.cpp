@@ -15,7 +15,7 @@
 #include "media/movie_callbacks.h"
 #include "media/movie_writer.h"
 #include "render/bench/bench_layout.h"
-#include "render/writers/render_driver.h"
+#include "render/driver/render_driver.h"
 
 extern "C" {
 #include <libavutil/log.h>

@@ -14,8 +14,8 @@
 #include "engine/core/engine_result.h"
 #include "engine/model/layout.h"
 #include "media/test_movie_maker.h"
-#include "render/writers/fake_frame_renderer.h"
-#include "render/writers/render_driver.h"
+#include "render/driver/fake_frame_renderer.h"
+#include "render/driver/render_driver.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/layout_builder.h"
 

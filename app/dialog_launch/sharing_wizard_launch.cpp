@@ -7,7 +7,7 @@
 #include "dialogs/upload_wizard/upload_wizard_dialog.h"
 #include "dialogs/wizard/sharing_wizard_host.h"
 #include "engine/document/layout_document.h"
-#include "render/writers/single_frame.h"
+#include "render/driver/single_frame.h"
 #include "sharing/requests/submission_checks.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/settings/password_store.h"

@@ -116,6 +116,8 @@ CommandBarHost::CommandBarHost(MainFrame& frame)
         }
         return entries;
     });
+    m_bars->SetListProvider(XTP_ID_WINDOWLIST,
+                            [this](QObject* owner) { return m_frame.WindowListEntries(owner); });
     connect(&frame, &MainFrame::settingsWritten, this, &CommandBarHost::SaveState);
 }
 

@@ -10,8 +10,8 @@
 
 #include "app/frame/layout_guard.h"
 #include "app/render/render_thread.h"
-#include "render/writers/render_driver.h"
-#include "render/writers/single_frame.h"
+#include "render/driver/render_driver.h"
+#include "render/driver/single_frame.h"
 #include "ui/services/ui_services.h"
 #include "ui/text/text_helpers.h"
 

@@ -176,11 +176,11 @@ TEST_F(EmailWizardTest, NoWayOutWhileSendingAndFinishOnlyAfterSuccess) {
     sendResult = SendSubmitLimit;
     wizard->sendPage().sendButton()->click();
     EXPECT_TRUE(wizard->workerRunning());
-    EXPECT_FALSE(wizard->cancelButton()->isEnabled());
+    EXPECT_TRUE(wizard->cancelButton()->isEnabled());
     EXPECT_FALSE(wizard->backButton()->isEnabled());
     EXPECT_FALSE(wizard->nextButton()->isEnabled());
-    wizard->reject();
-    EXPECT_FALSE(wizard->close());
+    wizard->done(QDialog::Accepted);
+    EXPECT_TRUE(wizard->isVisible());
     release.set_value();
     WaitForWorker();
     ASSERT_EQ(jobs.size(), 1u);

@@ -51,12 +51,12 @@ StartupWizardDialog::StartupWizardDialog(StartupWizardHost& host, QWidget* paren
       m_seriesPicture(*this),
       m_list(*this) {
     setWindowTitle(LookupText("DLGSTARTUPWIZARD"));
-    AddPage(&m_start, 0, 0);
-    AddPage(&m_first, 0, 0);
-    AddPage(&m_second, 152, 0);
-    AddPage(&m_seriesPicture, 0, 0);
-    AddPage(&m_list, 152, 0);
-    AddPage(&m_text, 0, 0);
+    AddPage(&m_start, WholePage);
+    AddPage(&m_first, LeftHalfPage);
+    AddPage(&m_second, RightHalfPage);
+    AddPage(&m_seriesPicture, LeftHalfPage);
+    AddPage(&m_list, RightHalfPage);
+    AddPage(&m_text, WholePage);
     // The series picture page hands each picture to the list, which owns it from then on.
     m_list.beforeFree = [this](FIBITMAP* bitmap) {
         if (m_seriesPicture.thumbnail()->shownBitmap() == bitmap)

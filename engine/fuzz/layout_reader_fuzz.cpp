@@ -20,7 +20,7 @@
 #include "engine/text/language_table.h"
 #include "engine/timeline/morph_list.h"
 #include "engine/undo/undo_manager.h"
-#include "render/writers/render_driver.h"
+#include "render/driver/render_driver.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <random>
 #include <vector>
 
-#include "render/writers/png_deflate.h"
-#include "render/writers/png_filter.h"
-#include "render/writers/zlib_reference_test_util.h"
+#include "render/encoding/png_deflate.h"
+#include "render/encoding/png_filter.h"
+#include "render/encoding/zlib_reference_test_util.h"
 
 namespace {
 

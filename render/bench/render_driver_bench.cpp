@@ -24,8 +24,8 @@
 #include "engine/model/layout.h"
 #include "engine/model/output_settings.h"
 #include "render/bench/bench_layout.h"
+#include "render/driver/render_driver.h"
 #include "render/frame/morph_frame.h"
-#include "render/writers/render_driver.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include "engine/core/engine_globals.h"
 #include "engine/model/layout.h"
 #include "engine/model/output_settings.h"
+#include "render/encoding/png_alpha.h"
+#include "render/encoding/png_encoder.h"
 #include "render/writers/output_writer.h"
-#include "render/writers/png_alpha.h"
-#include "render/writers/png_encoder.h"
 
 namespace {
 

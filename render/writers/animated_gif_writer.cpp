@@ -11,7 +11,7 @@
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
 #include "engine/model/layout.h"
-#include "render/writers/gif_encoder.h"
+#include "render/encoding/gif_encoder.h"
 #include "render/writers/gif_palette_sides.h"
 #include "render/writers/html_escape.h"
 

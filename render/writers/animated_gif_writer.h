@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "engine/core/bitmap_handle.h"
-#include "render/writers/gif_palette_map.h"
+#include "render/encoding/gif_palette_map.h"
+#include "render/encoding/still_encoder.h"
 #include "render/writers/output_writer.h"
-#include "render/writers/still_encoder.h"
 
 // One morph side that lends its picture to the global palette of an animated GIF.
 struct GifPaletteSide {

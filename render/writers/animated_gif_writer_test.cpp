@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "engine/core/engine_result.h"
-#include "render/writers/gif_reference_test_util.h"
+#include "render/encoding/gif_reference_test_util.h"
 #include "render/writers/writer_test_util.h"
 #include "tests/support/file_size_cap.h"
 

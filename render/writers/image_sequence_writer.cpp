@@ -14,9 +14,9 @@
 #include "engine/core/engine_result.h"
 #include "engine/core/freeimage_stdio.h"
 #include "engine/model/layout.h"
+#include "render/encoding/png_alpha.h"
+#include "render/encoding/png_encoder.h"
 #include "render/writers/html_page.h"
-#include "render/writers/png_alpha.h"
-#include "render/writers/png_encoder.h"
 
 namespace {
 

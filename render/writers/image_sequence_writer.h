@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "render/writers/bitmap_copies.h"
+#include "render/encoding/bitmap_copies.h"
+#include "render/encoding/still_encoder.h"
 #include "render/writers/output_writer.h"
-#include "render/writers/still_encoder.h"
 
 // Saves each rendered frame as one numbered still through the image library; a held or
 // repeated frame stays one file that is listed again. A one-frame render carries no number.

@@ -7,9 +7,9 @@
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
 #include "engine/model/layout.h"
-#include "render/writers/large_bitmap.h"
-#include "render/writers/large_buffer.h"
-#include "render/writers/pixel_shuffle.h"
+#include "render/encoding/large_bitmap.h"
+#include "render/encoding/large_buffer.h"
+#include "render/encoding/pixel_shuffle.h"
 
 // A bitmap as the library allocates it (same pitch, masks and resolution) over pixels of our
 // own; null when memory runs out.

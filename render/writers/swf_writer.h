@@ -3,8 +3,8 @@
 #include <map>
 #include <memory>
 
+#include "render/encoding/swf_movie_builder.h"
 #include "render/writers/output_writer.h"
-#include "render/writers/swf_movie_builder.h"
 
 // Writes a Flash movie (version 6): one JPEG bitmap and one rectangle shape per rendered
 // frame, held and repeated frames as place-and-show tags only. The movie is built in memory

@@ -9,8 +9,8 @@
 
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
+#include "render/encoding/swf_movie_builder.h"
 #include "render/writers/html_escape.h"
-#include "render/writers/swf_movie_builder.h"
 #include "render/writers/writer_test_util.h"
 #include "tests/support/file_size_cap.h"
 

@@ -38,6 +38,7 @@
 #include "engine/document/layout_document.h"
 #include "engine/editing/dot_editing.h"
 #include "engine/model/frame_arithmetic.h"
+#include "tests/checks/start_check.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/commands/command_ids.h"
 

@@ -18,9 +18,9 @@
 #include "engine/timeline/morph_list.h"
 #include "engine/timeline/timeline_table.h"
 #include "engine/undo/undo_manager.h"
+#include "render/driver/render_driver.h"
 #include "render/views/picture_view.h"
 #include "render/views/timeline_thumbnail.h"
-#include "render/writers/render_driver.h"
 
 namespace {
 

@@ -1,0 +1,429 @@
+#include "render/driver/render_driver.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "engine/core/engine_callbacks.h"
+#include "engine/core/engine_globals.h"
+#include "engine/core/engine_result.h"
+#include "engine/core/render_slot.h"
+#include "engine/files/replacement_file.h"
+#include "engine/model/frame_arithmetic.h"
+#include "engine/model/layout.h"
+#include "engine/model/output_file_list.h"
+#include "engine/text/display_texts.h"
+#include "engine/text/language_table.h"
+#include "render/driver/helper_thread.h"
+#include "render/frame/morph_frame.h"
+#include "render/writers/output_writer.h"
+
+namespace {
+
+constexpr FrameRenderFn DefaultFrameRenderer = RenderMorphFrame;
+
+FrameRenderFn g_frameRenderer = DefaultFrameRenderer;
+std::atomic<bool> g_renderAhead{true};
+
+int64_t WholeSecondsNow() {
+    // Monotonic, so that a clock change during a long render never shows a negative time.
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// How often long work inside a writer operation reports progress and looks for a cancel.
+constexpr std::chrono::milliseconds WriterReportInterval{100};
+
+void ReportFinalProgress() {
+    if (const ReportProgressFn report = Callbacks().ReportProgress) report(-1, "");
+}
+
+// The state of one RenderLayoutToFile call between its frames.
+class LayoutRender {
+public:
+    LayoutRender(const Layout& layout, OutputWriter& writer, int total)
+        : m_layout(layout), m_writer(writer), m_total(total) {}
+
+    int Run() {
+        const OutputSettings& settings = m_layout.settings;
+        const int direction = settings.direction;
+        for (const auto& morph : m_layout.morphs)
+            m_denominator += GetTransitionFrames(*morph).count;
+        m_width = settings.width;
+        m_height = settings.height;
+        m_start = WholeSecondsNow();
+        m_lastReport = std::chrono::steady_clock::now();
+        m_writer.SetProgressHook(
+            [this](int64_t outputIndex) { return WriterKeepsGoing(outputIndex); });
+
+        // A page name that no page can take (a FIFO, a device, a folder) is refused before
+        // anything is rendered, not after.
+        if (settings.makehtml != 0) {
+            if (const int checked = CheckOutputTarget(m_writer.HtmlPath()); checked != Ok)
+                return checked;
+        }
+        if (const int result = m_writer.Open(); result != Ok) return result;
+        const bool both = direction == PlayBoth;
+        const bool repeat = both && m_writer.CanRepeatFrames();
+        if (both && !repeat) m_denominator *= 2;
+
+        if (direction == PlayForward || both) {
+            if (const int result = ForwardPass(); result != Ok) return result;
+        }
+        if (direction == PlayBackward || (both && !repeat)) {
+            if (const int result = BackwardPass(); result != Ok) return result;
+        }
+        if (const int result = FlushPending(); result != Ok) return result;
+        if (repeat) {
+            if (const int result = RepeatPass(); result != Ok) return result;
+        }
+
+        if (const int result = m_writer.Finish(); result != Ok) return result;
+        const bool page = settings.makehtml != 0;
+        if (page) {
+            if (const int result = m_writer.WriteHtmlPage(); result != Ok) return result;
+        }
+        if (const int result = m_writer.PutOutputsInPlace(); result != Ok) return result;
+        m_writer.GetOutputFiles(OutputFileList(), page);
+        return Ok;
+    }
+
+private:
+    // The output index at which the forward pass writes transition frame k of a morph whose
+    // span starts at global frame spanStart.
+    static int64_t OutputStart(int64_t spanStart, const TransitionFrames& frames, int k) {
+        return k == 0 ? spanStart : spanStart + frames.startHold + k;
+    }
+
+    int ForwardPass() {
+        int64_t spanStart = 0;
+        for (int m = 0; m < m_layout.MorphCount(); ++m) {
+            const Morph& morph = *m_layout.morphs[m];
+            const TransitionFrames frames = GetTransitionFrames(morph);
+            for (int k = 0; k < frames.count; ++k) {
+                if (const int result = Feed({m, k, spanStart}); result != Ok) return result;
+            }
+            spanStart += MorphFrameSpan(morph);
+        }
+        return Ok;
+    }
+
+    int BackwardPass() {
+        int64_t spanStart = LastSpanStart();
+        for (int m = m_layout.MorphCount() - 1; m >= 0; --m) {
+            const TransitionFrames frames = GetTransitionFrames(*m_layout.morphs[m]);
+            for (int k = frames.count - 1; k >= 0; --k) {
+                if (const int result = Feed({m, k, spanStart}); result != Ok) return result;
+            }
+            if (m > 0) spanStart -= MorphFrameSpan(*m_layout.morphs[m - 1]);
+        }
+        return Ok;
+    }
+
+    // Replays the forward output backwards from the frames already written.
+    int RepeatPass() {
+        int64_t spanStart = LastSpanStart();
+        for (int m = m_layout.MorphCount() - 1; m >= 0; --m) {
+            const Morph& morph = *m_layout.morphs[m];
+            const TransitionFrames frames = GetTransitionFrames(morph);
+            for (int k = frames.count - 1; k >= 0; --k) {
+                const int64_t first = OutputStart(spanStart, frames, k);
+                const FrameRepeat repeat = GetFrameRepeat(morph, k);
+                if (!WriterKeepsGoing(m_nextOutput)) return Cancelled;
+                if (const int result = m_writer.RepeatFrames(static_cast<int>(first),
+                                                             static_cast<int>(repeat.count));
+                    result != Ok)
+                    return result;
+                m_nextOutput += repeat.count;
+            }
+            if (m > 0) spanStart -= MorphFrameSpan(*m_layout.morphs[m - 1]);
+        }
+        return Ok;
+    }
+
+    int64_t LastSpanStart() const {
+        int64_t start = 0;
+        for (int m = 0; m + 1 < m_layout.MorphCount(); ++m)
+            start += MorphFrameSpan(*m_layout.morphs[m]);
+        return start;
+    }
+
+    // The 1-based timeline frame shown for an output index: the way back of direction both
+    // and direction backward count down.
+    int64_t TimelineFrameNumber(int64_t outputIndex) const {
+        switch (m_layout.settings.direction) {
+            case PlayBackward:
+                return m_total - outputIndex;
+            case PlayBoth:
+                return outputIndex < m_total ? outputIndex + 1 : 2 * int64_t{m_total} - outputIndex;
+            default:
+                return outputIndex + 1;
+        }
+    }
+
+    // The writer's question during long work inside one operation: reports progress at most
+    // every WriterReportInterval, and once the user has cancelled answers false for good.
+    bool WriterKeepsGoing(int64_t outputIndex) {
+        if (m_cancelled) return false;
+        const ReportProgressFn report = Callbacks().ReportProgress;
+        if (report == nullptr) return true;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - m_lastReport < WriterReportInterval) return true;
+        m_lastReport = now;
+        const int value = static_cast<int>(m_done * 10000 / m_denominator);
+        const std::string text =
+            RenderProgressText(std::clamp<int64_t>(TimelineFrameNumber(outputIndex), 1, m_total),
+                               m_total, m_done, m_denominator, WholeSecondsNow() - m_start);
+        if (report(value, text.c_str()) == 0) m_cancelled = true;
+        return !m_cancelled;
+    }
+
+    // Transition frame k of morph m, whose span starts at global frame spanStart.
+    struct FrameJob {
+        int morph;
+        int k;
+        int64_t spanStart;
+    };
+
+    // Renders the job's frame while the frame before it is written: the writer never waits
+    // for a render, nor the renderer for the writer. Callbacks, progress and results come in
+    // the order of rendering and writing each frame in turn; only a cancel or a failure in
+    // the middle finds the next frame rendered already (and unused).
+    int Feed(const FrameJob& job) {
+        if (!m_ahead || !m_havePending) {
+            if (const int reported = ReportFrame(job); reported != Ok) return reported;
+            if (const int rendered = RenderFrame(job); rendered != Ok) return rendered;
+            if (!m_ahead) return WriteFrame(job, m_rendered);
+            m_pending = job;
+            m_havePending = true;
+            return Ok;
+        }
+        HoldPendingPixels();
+        m_renderer.Start([this, job] { return RenderFrame(job); });
+        int result = WriteFrame(m_pending, m_heldPixels);
+        if (result == Ok) result = ReportFrame(job);
+        const int rendered = m_renderer.Wait();
+        if (result != Ok) return result;
+        if (rendered != Ok) return rendered;
+        m_pending = job;
+        return Ok;
+    }
+
+    // Writes the last frame rendered, if it is waiting; nothing renders meanwhile.
+    int FlushPending() {
+        if (!m_havePending) return Ok;
+        m_havePending = false;
+        return WriteFrame(m_pending, m_rendered);
+    }
+
+    // Progress before a frame is rendered; Cancelled once the user has cancelled.
+    int ReportFrame(const FrameJob& job) {
+        if (m_cancelled) return Cancelled;
+        if (const ReportProgressFn report = Callbacks().ReportProgress) {
+            const TransitionFrames frames = GetTransitionFrames(*m_layout.morphs[job.morph]);
+            m_lastReport = std::chrono::steady_clock::now();
+            const int value = static_cast<int>(m_done * 10000 / m_denominator);
+            const std::string text =
+                RenderProgressText(OutputStart(job.spanStart, frames, job.k) + 1, m_total, m_done,
+                                   m_denominator, WholeSecondsNow() - m_start);
+            if (report(value, text.c_str()) == 0) return Cancelled;
+        }
+        return Ok;
+    }
+
+    // On the helper thread while the writer works: touches nothing but the renderer, slot 1
+    // and m_rendered.
+    int RenderFrame(const FrameJob& job) {
+        const TransitionFrames frames = GetTransitionFrames(*m_layout.morphs[job.morph]);
+        int width = m_width;
+        int height = m_height;
+        uint32_t* pixels = nullptr;
+        m_rendered = nullptr;
+        const int rendered =
+            g_frameRenderer(1, job.morph, frames.startHold + job.k, -1, &width, &height, 0, 0,
+                            width, height, 1, 1, 0, 0, 0, 0, &pixels);
+        if (rendered != Ok) return rendered;
+        // The writers read a whole frame of the layout's size from these pixels.
+        if (pixels == nullptr || width != m_width || height != m_height) return NoMemory;
+        m_rendered = pixels;
+        return Ok;
+    }
+
+    // Takes the pending frame's pixels out of slot 1, so the next frame can be rendered there:
+    // the slot's buffer and the held one change places, and no pixel is copied.
+    void HoldPendingPixels() {
+        RenderSlot& slot = GetRenderSlot(1);
+        const size_t frameBytes = static_cast<size_t>(m_width) * m_height * sizeof(uint32_t);
+        const uint32_t* base = slot.pixels;
+        if (base != nullptr && m_rendered >= base &&
+            static_cast<size_t>(m_rendered - base) * sizeof(uint32_t) + frameBytes <=
+                slot.capacityBytes) {
+            const ptrdiff_t offset = m_rendered - base;
+            std::swap(slot.pixels, m_held.pixels);
+            std::swap(slot.capacityBytes, m_held.capacityBytes);
+            m_heldPixels = m_held.pixels + offset;
+        } else {
+            // Pixels from elsewhere (a stand-in renderer) are copied.
+            m_copy.assign(m_rendered, m_rendered + frameBytes / sizeof(uint32_t));
+            m_heldPixels = m_copy.data();
+        }
+    }
+
+    int WriteFrame(const FrameJob& job, const uint32_t* pixels) {
+        const FrameRepeat repeat = GetFrameRepeat(*m_layout.morphs[job.morph], job.k);
+        if (const int result = m_writer.WriteFrame(pixels, static_cast<int>(m_nextOutput),
+                                                   static_cast<int>(repeat.count), repeat.hold);
+            result != Ok)
+            return result;
+        m_nextOutput += repeat.count;
+        ++m_done;
+        return Ok;
+    }
+
+    // A buffer taken from slot 1 and given back to it; freed as the slot frees its own.
+    struct HeldBuffer {
+        uint32_t* pixels = nullptr;
+        size_t capacityBytes = 0;
+        HeldBuffer() = default;
+        HeldBuffer(const HeldBuffer&) = delete;
+        HeldBuffer& operator=(const HeldBuffer&) = delete;
+        ~HeldBuffer() { std::free(pixels); }
+    };
+
+    const Layout& m_layout;
+    OutputWriter& m_writer;
+    const int m_total;
+    int64_t m_denominator = 0;
+    int64_t m_done = 0;
+    int64_t m_nextOutput = 0;
+    int64_t m_start = 0;
+    int m_width = 0;
+    int m_height = 0;
+    std::chrono::steady_clock::time_point m_lastReport;
+    bool m_cancelled = false;
+    const bool m_ahead = g_renderAhead;
+    FrameJob m_pending{};
+    bool m_havePending = false;
+    const uint32_t* m_rendered = nullptr;  // the frame the helper rendered last
+    const uint32_t* m_heldPixels = nullptr;
+    HeldBuffer m_held;
+    std::vector<uint32_t> m_copy;
+    // Last, so that it is destroyed first: a render still running ends before what it uses.
+    HelperThread m_renderer;
+};
+
+// Output frames of the whole render: the timeline once, twice for direction both.
+int64_t OutputFrameCount(const Layout& layout) {
+    int64_t total = 0;
+    for (const auto& morph : layout.morphs) total += MorphFrameSpan(*morph);
+    return layout.settings.direction == PlayBoth ? 2 * total : total;
+}
+
+}  // namespace
+
+FrameRenderFn SetFrameRenderer(FrameRenderFn renderer) {
+    const FrameRenderFn previous = g_frameRenderer;
+    g_frameRenderer = renderer != nullptr ? renderer : DefaultFrameRenderer;
+    return previous;
+}
+
+FrameRenderFn CurrentFrameRenderer() {
+    return g_frameRenderer;
+}
+
+void SetRenderAhead(bool ahead) {
+    g_renderAhead = ahead;
+}
+
+TransitionFrames GetTransitionFrames(const Morph& morph) {
+    if (morph.Type == MorphTypeComposite) return {1, 0};
+    const int count = std::max(morph.Options.Frames, 0);
+    if (morph.Type == MorphTypeLinked) return {count, 0};
+    return {count, morph.Options.HoldFrames[0]};
+}
+
+FrameRepeat GetFrameRepeat(const Morph& morph, int k) {
+    const int n = GetTransitionFrames(morph).count;
+    const MorphOptions& options = morph.Options;
+    if (k == 0 && morph.Type != MorphTypeLinked) {
+        if (morph.Type == MorphTypeComposite) return {1, true};
+        int64_t count = int64_t{options.HoldFrames[0]} + 1;
+        if (n == 1) count += options.HoldFrames[1];
+        return {count, true};
+    }
+    if (k == n - 1) return {int64_t{options.HoldFrames[1]} + 1, true};
+    return {1, false};
+}
+
+int FindLayoutFrame(int globalFrame, int* morph, int* localFrame) {
+    if (CurrentLayout() == nullptr) return NoLayout;
+    if (globalFrame < 0) return BadIndex;
+    return GlobalFrameToMorphFrame(globalFrame, morph, localFrame);
+}
+
+std::string RenderProgressText(int64_t frameNumber, int total, int64_t done, int64_t denominator,
+                               int64_t elapsedSeconds) {
+    const int64_t remaining = done == 0 ? 0 : (denominator - done) * elapsedSeconds / done;
+    const auto seconds = [](int64_t value) {
+        return static_cast<int>(std::clamp<int64_t>(value, 0, INT_MAX));
+    };
+    return GetLanguageText("_RENDERING_FRAME") + std::to_string(frameNumber) + "/" +
+           std::to_string(total) + GetLanguageText("_RENDERING_ELAPSED") +
+           FormatElapsedTime(seconds(elapsedSeconds)) + GetLanguageText("_RENDERING_REMAINING") +
+           FormatElapsedTime(seconds(remaining));
+}
+
+int RenderLayoutFrame(int globalFrame, int* width, int* height, int regionX, int regionY,
+                      int regionWidth, int regionHeight, int useOptions, int speed, int drawDots,
+                      int drawLines, int drawTriangles, uint32_t** pixels) {
+    int morph = 0;
+    int localFrame = 0;
+    if (const int found = FindLayoutFrame(globalFrame, &morph, &localFrame); found != Ok)
+        return found;
+    return g_frameRenderer(0, morph, localFrame, -1, width, height, regionX, regionY, regionWidth,
+                           regionHeight, useOptions, speed, 0, drawDots, drawLines, drawTriangles,
+                           pixels);
+}
+
+int RenderLayoutToFile(int type, const char* path, const char* codec) {
+    OutputFileList().clear();
+    const Layout* layout = CurrentLayout();
+    if (layout == nullptr) return NoLayout;
+    if (layout->MorphCount() == 0) {
+        ReportFinalProgress();
+        return BadIndex;
+    }
+    // Output indices and repeat counts cross the writer interface as ints.
+    if (OutputFrameCount(*layout) > INT_MAX) {
+        ReportFinalProgress();
+        return InvalidParam;
+    }
+
+    int result = Ok;
+    try {
+        const int total = GetTotalFrameCount();
+        std::unique_ptr<OutputWriter> writer = CreateOutputWriter(
+            type, path != nullptr ? path : "", codec != nullptr ? codec : "", total);
+        if (!writer) {
+            result = InvalidParam;
+        } else {
+            result =
+                CatchEngineFailure([&] { return LayoutRender(*layout, *writer, total).Run(); });
+            if (result != Ok) {
+                writer->Abort();
+                OutputFileList().clear();
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        result = NoMemory;
+    }
+    FreeScratchBuffer(1);
+    ReportFinalProgress();
+    return result;
+}

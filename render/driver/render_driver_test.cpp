@@ -1,0 +1,833 @@
+#include "render/driver/render_driver.h"
+
+#include <FreeImage.h>
+#include <gmock/gmock.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <tuple>
+
+#include "engine/core/bitmap_handle.h"
+#include "engine/core/engine_callbacks.h"
+#include "engine/core/engine_globals.h"
+#include "engine/core/engine_result.h"
+#include "engine/core/render_slot.h"
+#include "engine/model/output_file_list.h"
+#include "engine/text/builtin_language.h"
+#include "engine/text/language_table.h"
+#include "render/driver/fake_frame_renderer.h"
+#include "render/driver/single_frame.h"
+#include "render/frame/morph_frame.h"
+#include "render/writers/writer_test_support.h"
+#include "tests/support/hostile_files.h"
+#include "tests/support/layout_builder.h"
+#include "tests/support/recording_callbacks.h"
+
+namespace {
+
+using fake_frames::FrameColour;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+// One timeline item: type, start hold, transition frames, end hold.
+struct Item {
+    int type;
+    int startHold;
+    int frames;
+    int endHold;
+};
+
+class RenderDriverTest : public WriterTest {
+protected:
+    void SetUp() override {
+        WriterTest::SetUp();
+        LoadLanguageText(BuiltInLanguageText());
+        OutputFileList() = {"stale"};
+    }
+
+    std::string PathOf(const std::string& name) const { return dir + name; }
+
+    Layout& UseLayout(const std::vector<Item>& items, int width = 64, int height = 48) {
+        LayoutBuilder builder(width, height);
+        for (const Item& item : items) {
+            builder.AddMorph(item.type);
+            builder.CurrentOptions().HoldFrames[0] = item.startHold;
+            builder.CurrentOptions().Frames = item.frames;
+            builder.CurrentOptions().HoldFrames[1] = item.endHold;
+        }
+        Engine().CurrentLayout = builder.Build();
+        return *Engine().CurrentLayout;
+    }
+
+    fake_frames::Scope fake;
+};
+
+// What the host's movie writer saw, the pixels named by (morph, local frame), and the progress
+// reports cut to their value and frame number.
+std::vector<std::string> Summarise(const std::vector<std::string>& calls) {
+    std::vector<std::string> out;
+    static const std::regex progress(
+        R"(ReportProgress\((-?\d+),Frame: (\d+/\d+)   Elapsed: \d+:\d\d   Remaining: \d+:\d\d\))");
+    static const std::regex write(R"(WriteMovieFrame\(1,(\d+),(\d+),(\d+)\))");
+    std::smatch match;
+    for (const std::string& call : calls) {
+        if (std::regex_match(call, match, progress)) {
+            out.push_back(
+                std::string("P").append(match[1].str()).append(" ").append(match[2].str()));
+        } else if (std::regex_match(call, match, write)) {
+            const unsigned colour = static_cast<unsigned>(std::stoul(match[1].str()));
+            std::ostringstream text;
+            text << "W m" << ((colour >> 16) - 1) << " f"
+                 << (((colour >> 8) & 0xFF) | (colour & 0xFF) << 8) << " @" << match[2].str()
+                 << " x" << match[3].str();
+            out.push_back(text.str());
+        } else if (call.rfind("RepeatMovieFrames(1,", 0) == 0) {
+            out.push_back("R " + call.substr(20, call.size() - 21));
+        } else if (call.rfind("OpenMovieWriter", 0) != 0) {
+            out.push_back(call);
+        }
+    }
+    return out;
+}
+
+struct SequenceCase {
+    const char* name;
+    std::vector<Item> items;
+    int direction;
+    int canRepeat;
+    std::vector<std::string> expected;
+};
+
+class RenderSequenceTest : public RenderDriverTest,
+                           public ::testing::WithParamInterface<SequenceCase> {};
+
+// The morph of the worked examples: start hold 2, frames 3, end hold 1: six output frames.
+const std::vector<Item> kOneMorph = {{MorphTypeMorph, 2, 3, 1}};
+// Spans 4, 1 and 3: a morph, a composite and a linked morph.
+const std::vector<Item> kThreeItems = {
+    {MorphTypeMorph, 1, 2, 1}, {MorphTypeComposite, 5, 1, 7}, {MorphTypeLinked, 9, 2, 1}};
+
+const SequenceCase kSequenceCases[] = {
+    {"Forward",
+     kOneMorph,
+     PlayForward,
+     1,
+     {"P0 1/6", "W m0 f2 @0 x3", "P3333 4/6", "W m0 f3 @3 x1", "P6666 5/6", "W m0 f4 @4 x2",
+      "FinishMovieWriter(1)", "DeleteMovieWriter(1)", "ReportProgress(-1,)"}},
+    {"Backward",
+     kOneMorph,
+     PlayBackward,
+     1,
+     {"P0 5/6", "W m0 f4 @0 x2", "P3333 4/6", "W m0 f3 @2 x1", "P6666 1/6", "W m0 f2 @3 x3",
+      "FinishMovieWriter(1)", "DeleteMovieWriter(1)", "ReportProgress(-1,)"}},
+    {"BothRepeating",
+     kOneMorph,
+     PlayBoth,
+     1,
+     {"P0 1/6", "W m0 f2 @0 x3", "P3333 4/6", "W m0 f3 @3 x1", "P6666 5/6", "W m0 f4 @4 x2",
+      "R 4,2", "R 3,1", "R 0,3", "FinishMovieWriter(1)", "DeleteMovieWriter(1)",
+      "ReportProgress(-1,)"}},
+    {"BothRendering",
+     kOneMorph,
+     PlayBoth,
+     0,
+     {"P0 1/6", "W m0 f2 @0 x3", "P1666 4/6", "W m0 f3 @3 x1", "P3333 5/6", "W m0 f4 @4 x2",
+      "P5000 5/6", "W m0 f4 @6 x2", "P6666 4/6", "W m0 f3 @8 x1", "P8333 1/6", "W m0 f2 @9 x3",
+      "FinishMovieWriter(1)", "DeleteMovieWriter(1)", "ReportProgress(-1,)"}},
+    {"SingleTransitionFrameHoldsBothEnds",
+     {{MorphTypeMorph, 2, 1, 3}},
+     PlayForward,
+     1,
+     {"P0 1/6", "W m0 f2 @0 x6", "FinishMovieWriter(1)", "DeleteMovieWriter(1)",
+      "ReportProgress(-1,)"}},
+    {"LinkedMorphHasNoStartHold",
+     {{MorphTypeMorph, 1, 2, 0}, {MorphTypeLinked, 0, 4, 2}},
+     PlayForward,
+     1,
+     {"P0 1/9", "W m0 f1 @0 x2", "P1666 3/9", "W m0 f2 @2 x1", "P3333 4/9", "W m1 f0 @3 x1",
+      "P5000 5/9", "W m1 f1 @4 x1", "P6666 6/9", "W m1 f2 @5 x1", "P8333 7/9", "W m1 f3 @6 x3",
+      "FinishMovieWriter(1)", "DeleteMovieWriter(1)", "ReportProgress(-1,)"}},
+    {"ThreeItemsBothRepeating",
+     kThreeItems,
+     PlayBoth,
+     1,
+     {"P0 1/8", "W m0 f1 @0 x2", "P2000 3/8", "W m0 f2 @2 x2", "P4000 5/8", "W m1 f0 @4 x1",
+      "P6000 6/8", "W m2 f0 @5 x1", "P8000 7/8", "W m2 f1 @6 x2", "R 6,2", "R 5,1", "R 4,1",
+      "R 2,2", "R 0,2", "FinishMovieWriter(1)", "DeleteMovieWriter(1)", "ReportProgress(-1,)"}},
+    {"ThreeItemsBackward",
+     kThreeItems,
+     PlayBackward,
+     1,
+     {"P0 7/8", "W m2 f1 @0 x2", "P2000 6/8", "W m2 f0 @2 x1", "P4000 5/8", "W m1 f0 @3 x1",
+      "P6000 3/8", "W m0 f2 @4 x2", "P8000 1/8", "W m0 f1 @6 x2", "FinishMovieWriter(1)",
+      "DeleteMovieWriter(1)", "ReportProgress(-1,)"}},
+};
+
+TEST_P(RenderSequenceTest, FramesReachTheWriterInOutputOrder) {
+    const SequenceCase& c = GetParam();
+    UseLayout(c.items).settings.direction = c.direction;
+    RecordingCallbacks host;
+    host.InstallMovieWriter();
+    host.movieCanRepeat = c.canRepeat;
+
+    ASSERT_EQ(RenderLayoutToFile(OutputAvi, PathOf("movie.avi").c_str(), "none|0|0|0"), Ok);
+    EXPECT_THAT(Summarise(host.calls), ElementsAreArray(c.expected));
+    EXPECT_THAT(OutputFileList(), ElementsAre(PathOf("movie.avi")));
+    for (const fake_frames::Call& call : fake.state().calls) {
+        EXPECT_EQ(call.slot, 1);
+        EXPECT_EQ(call.keyLocation, -1);
+        EXPECT_EQ(std::tie(call.width, call.height, call.regionX, call.regionY, call.regionWidth,
+                           call.regionHeight),
+                  std::make_tuple(64, 48, 0, 0, 64, 48));
+        EXPECT_EQ(std::tie(call.useOptions, call.speed, call.exact, call.drawDots, call.drawLines,
+                           call.drawTriangles),
+                  std::make_tuple(1, 1, 0, 0, 0, 0));
+    }
+    EXPECT_EQ(GetRenderSlot(1).pixels, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Timelines, RenderSequenceTest, ::testing::ValuesIn(kSequenceCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RenderDriverTest, HostWriterHearsTheOneDirectionCountAndLayoutSize) {
+    UseLayout(kOneMorph).settings.direction = PlayBoth;
+    RecordingCallbacks host;
+    host.InstallMovieWriter();
+    ASSERT_EQ(RenderLayoutToFile(OutputAvi, PathOf("movie.avi").c_str(), "none|0|0|0"), Ok);
+    ASSERT_FALSE(host.calls.empty());
+    // The host writes into a new file beside the movie.
+    EXPECT_THAT(host.calls.front(),
+                ::testing::MatchesRegex("OpenMovieWriter\\(1," + PathOf("\\.movie\\.avi\\.") +
+                                        "[0-9a-f]+\\.tmp,none\\|0\\|0\\|0,6,64,48,.*"));
+}
+
+TEST_F(RenderDriverTest, ProgressTextOfTheWorkedExample) {
+    EXPECT_EQ(RenderProgressText(12, 300, 11, 300, 5),
+              "Frame: 12/300   Elapsed: 0:05   Remaining: 2:11");
+    EXPECT_EQ(RenderProgressText(1, 6, 0, 6, 0), "Frame: 1/6   Elapsed: 0:00   Remaining: 0:00");
+    EXPECT_EQ(RenderProgressText(250, 300, 200, 300, 4000),
+              "Frame: 250/300   Elapsed: 1:06:40   Remaining: 33:20");
+}
+
+TEST_F(RenderDriverTest, RefusedRendersReportAsTheyShould) {
+    {
+        RecordingCallbacks host;
+        Engine().CurrentLayout.reset();
+        EXPECT_EQ(RenderLayoutToFile(OutputUncompressedAvi, PathOf("a.avi").c_str(), ""), NoLayout);
+        EXPECT_TRUE(host.calls.empty());  // not even the closing report
+        EXPECT_TRUE(OutputFileList().empty());
+    }
+    {
+        RecordingCallbacks host;
+        UseLayout({});
+        OutputFileList() = {"stale"};
+        EXPECT_EQ(RenderLayoutToFile(OutputUncompressedAvi, PathOf("a.avi").c_str(), ""), BadIndex);
+        EXPECT_THAT(host.calls, ElementsAre("ReportProgress(-1,)"));
+        EXPECT_TRUE(OutputFileList().empty());
+    }
+    for (int type : {int{OutputPrompt}, int{OutputQuickTime}, 12, -1}) {
+        RecordingCallbacks host;
+        UseLayout(kOneMorph);
+        OutputFileList() = {"stale"};
+        EXPECT_EQ(RenderLayoutToFile(type, PathOf("a.avi").c_str(), ""), InvalidParam) << type;
+        EXPECT_THAT(host.calls, ElementsAre("ReportProgress(-1,)"));
+        EXPECT_TRUE(OutputFileList().empty());
+    }
+    EXPECT_TRUE(fake.state().calls.empty());
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+}
+
+TEST_F(RenderDriverTest, TimelineBeyondTheLargestIntIsRefused) {
+    // Holds read from a file are unbounded; output indices and repeats travel as ints.
+    RecordingCallbacks host;
+    UseLayout({{MorphTypeMorph, INT_MAX - 10, 2, 0}, {MorphTypeMorph, 0, 2, 20}});
+    EXPECT_EQ(RenderLayoutToFile(OutputUncompressedAvi, PathOf("a.avi").c_str(), ""), InvalidParam);
+    // Within the limit one way, beyond it both ways.
+    UseLayout({{MorphTypeMorph, INT_MAX / 2, 2, 0}}).settings.direction = PlayBoth;
+    EXPECT_EQ(RenderLayoutToFile(OutputUncompressedAvi, PathOf("a.avi").c_str(), ""), InvalidParam);
+    EXPECT_THAT(host.calls, ElementsAre("ReportProgress(-1,)", "ReportProgress(-1,)"));
+    EXPECT_TRUE(fake.state().calls.empty());
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+}
+
+// Failures of the host's movie writer and of the frame source: the code comes back, the
+// writer is aborted and destroyed, slot 1 freed, the host hears the end, nothing is listed.
+struct FailureCase {
+    const char* name;
+    int openResult;
+    int frameResult;
+    int finishResult;
+    int failRenderAt;
+    int expected;
+    std::vector<std::string> tail;
+};
+
+class RenderFailureTest : public RenderDriverTest,
+                          public ::testing::WithParamInterface<FailureCase> {};
+
+const FailureCase kFailureCases[] = {
+    {"OpenFails", CodecError, 0, 0, -1, CodecError, {"ReportProgress(-1,)"}},
+    {"WriteFails",
+     0,
+     FileWriteFailed,
+     0,
+     -1,
+     FileWriteFailed,
+     {"W m0 f2 @0 x3", "AbortMovieWriter(1)", "DeleteMovieWriter(1)", "ReportProgress(-1,)"}},
+    {"FinishFails",
+     0,
+     0,
+     FileWriteFailed,
+     -1,
+     FileWriteFailed,
+     {"FinishMovieWriter(1)", "AbortMovieWriter(1)", "DeleteMovieWriter(1)",
+      "ReportProgress(-1,)"}},
+    {"SecondFrameCannotBeRendered",
+     0,
+     0,
+     0,
+     1,
+     NoMemory,
+     {"W m0 f2 @0 x3", "P3333 4/6", "AbortMovieWriter(1)", "DeleteMovieWriter(1)",
+      "ReportProgress(-1,)"}},
+};
+
+TEST_P(RenderFailureTest, EndsWithTheFailingCode) {
+    const FailureCase& c = GetParam();
+    UseLayout(kOneMorph).settings.makehtml = 1;
+    RecordingCallbacks host;
+    host.InstallMovieWriter();
+    host.movieOpenResult = c.openResult;
+    host.movieFrameResult = c.frameResult;
+    host.movieFinishResult = c.finishResult;
+    fake.state().failAtCall = c.failRenderAt;
+
+    EXPECT_EQ(RenderLayoutToFile(OutputAvi, PathOf("movie.avi").c_str(), "none|0|0|0"), c.expected);
+    const std::vector<std::string> calls = Summarise(host.calls);
+    ASSERT_GE(calls.size(), c.tail.size());
+    EXPECT_THAT(std::vector<std::string>(calls.end() - c.tail.size(), calls.end()),
+                ElementsAreArray(c.tail));
+    EXPECT_TRUE(OutputFileList().empty());
+    EXPECT_EQ(GetRenderSlot(1).pixels, nullptr);
+    EXPECT_FALSE(std::filesystem::exists(PathOf("movie.html")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Writer, RenderFailureTest, ::testing::ValuesIn(kFailureCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+int g_progressCalls = 0;
+int CancelAtThirdFrame(int value, const char* text) {
+    RecordingCallbacks::Current().calls.push_back("ReportProgress(" + std::to_string(value) + "," +
+                                                  text + ")");
+    return value >= 0 && ++g_progressCalls == 3 ? 0 : 1;
+}
+
+// Every file of a folder with its bytes, so that a test can say nothing changed.
+std::map<std::string, std::string> FolderContents(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files[entry.path().filename().string()] =
+            entry.is_regular_file() ? ReadText(entry.path().string()) : "(not a file)";
+    return files;
+}
+
+TEST_F(RenderDriverTest, CancelAtTheThirdFrameKeepsEveryOlderFileAndClosesTheDialog) {
+    for (int type :
+         {int{OutputUncompressedAvi}, int{OutputPng}, int{OutputSwf}, int{OutputAnimatedGif}}) {
+        SCOPED_TRACE(type);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        // Older files at every name the render writes: the movie or the stills, and the page.
+        std::map<std::string, std::string> older;
+        for (const char* name : {"movie.out", "movie.html", "movie1.out", "movie2.out",
+                                 "movie3.out", "movie4.out", "movie5.out", "movie6.out"}) {
+            older[name] = std::string("older ") + name;
+            std::ofstream(PathOf(name)) << older[name];
+        }
+        UseLayout({{MorphTypeMorph, 1, 4, 1}}).settings.makehtml = 1;
+        RecordingCallbacks host;
+        SetReportProgressCallback(CancelAtThirdFrame);
+        g_progressCalls = 0;
+        fake.state().calls.clear();
+        OutputFileList() = {"stale"};
+
+        EXPECT_EQ(RenderLayoutToFile(type, PathOf("movie.out").c_str(), ""), Cancelled);
+        // The third frame was being rendered while the second was written; nothing after it.
+        EXPECT_EQ(fake.state().calls.size(), 3u);
+        ASSERT_EQ(host.calls.size(), 4u);
+        EXPECT_EQ(host.calls.back(), "ReportProgress(-1,)");
+        EXPECT_TRUE(OutputFileList().empty());
+        EXPECT_EQ(GetRenderSlot(1).pixels, nullptr);
+        // A still is put in place as soon as it is written; the cancel removes the two this
+        // render put there (output positions 1 and 3) and nothing else.
+        if (type == OutputPng) {
+            older.erase("movie1.out");
+            older.erase("movie3.out");
+        }
+        EXPECT_EQ(FolderContents(dir), older);
+    }
+}
+
+TEST_F(RenderDriverTest, ThroughALinkTheFileItPointsToIsReplacedOnlyOnSuccess) {
+    for (int type : {int{OutputUncompressedAvi}, int{OutputSwf}, int{OutputAnimatedGif}}) {
+        SCOPED_TRACE(type);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir + "real");
+        { std::ofstream(PathOf("real/target.out")) << "older"; }
+        std::filesystem::create_symlink("real/target.out", PathOf("movie.out"));
+        UseLayout({{MorphTypeMorph, 1, 4, 1}});
+        {
+            RecordingCallbacks host;
+            SetReportProgressCallback(CancelAtThirdFrame);
+            g_progressCalls = 0;
+            EXPECT_EQ(RenderLayoutToFile(type, PathOf("movie.out").c_str(), ""), Cancelled);
+        }
+        EXPECT_TRUE(std::filesystem::is_symlink(PathOf("movie.out")));
+        EXPECT_EQ(FolderContents(dir + "real"),
+                  (std::map<std::string, std::string>{{"target.out", "older"}}));
+
+        ASSERT_EQ(RenderLayoutToFile(type, PathOf("movie.out").c_str(), ""), Ok);
+        EXPECT_TRUE(std::filesystem::is_symlink(PathOf("movie.out")));
+        const auto real = FolderContents(dir + "real");
+        ASSERT_EQ(real.size(), 1u);
+        EXPECT_GT(real.at("target.out").size(), 100u);
+        EXPECT_THAT(OutputFileList(), ElementsAre(PathOf("movie.out")));
+    }
+}
+
+TEST_F(RenderDriverTest, OutputsThatAreNotRegularFilesAreRefusedWithoutBeingOpened) {
+    // One frame, so that a still is written under the output name itself.
+    UseLayout({{MorphTypeComposite, 0, 1, 0}});
+    const std::string fifo = PathOf("pipe.out");
+    const std::string pageFifo = PathOf("page.html");
+    ASSERT_TRUE(MakeFifo(fifo));
+    ASSERT_TRUE(MakeFifo(pageFifo));
+    constexpr std::chrono::seconds Limit(5);
+    for (int type : {int{OutputUncompressedAvi}, int{OutputPng}, int{OutputJpeg}, int{OutputSwf},
+                     int{OutputAnimatedGif}}) {
+        SCOPED_TRACE(type);
+        Settings().makehtml = 0;
+        for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+            EXPECT_EQ(FinishesWithin(
+                          Limit, [&] { return RenderLayoutToFile(type, path.c_str(), ""); },
+                          "a render into a FIFO"),
+                      FileOpenFailed)
+                << path;
+            EXPECT_EQ(FinishesWithin(
+                          Limit, [&] { return RenderFrameToFile(0, type, path.c_str(), ""); },
+                          "a single frame into a FIFO"),
+                      FileOpenFailed)
+                << path;
+        }
+        // The page's name is a FIFO: refused before anything is rendered.
+        Settings().makehtml = 1;
+        fake.state().calls.clear();
+        EXPECT_EQ(
+            FinishesWithin(
+                Limit, [&] { return RenderLayoutToFile(type, PathOf("page.out").c_str(), ""); },
+                "a render with its page into a FIFO"),
+            FileOpenFailed);
+        EXPECT_TRUE(fake.state().calls.empty());
+    }
+    // The sharing thumbnail too.
+    EXPECT_EQ(FinishesWithin(
+                  Limit, [&] { return MakeThumbnail(0, fifo.c_str()); }, "a thumbnail into a FIFO"),
+              FileOpenFailed);
+    EXPECT_EQ(MakeThumbnail(0, "/dev/zero"), FileOpenFailed);
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_TRUE(std::filesystem::is_fifo(pageFifo));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
+                            std::filesystem::directory_iterator()),
+              2);
+}
+
+TEST_F(RenderDriverTest, WithoutAProgressCallbackNothingIsReportedOrCancelled) {
+    UseLayout(kOneMorph);
+    ASSERT_EQ(RenderLayoutToFile(OutputPng, PathOf("still.png").c_str(), ""), Ok);
+    EXPECT_EQ(fake.state().calls.size(), 3u);
+    EXPECT_THAT(OutputFileList(),
+                ElementsAre(PathOf("still1.png"), PathOf("still4.png"), PathOf("still5.png")));
+}
+
+TEST_F(RenderDriverTest, FullDiskDuringTheMovieRemovesIt) {
+    // Room for the header and one 64 x 48 frame, not the second.
+    UseLayout({{MorphTypeMorph, 0, 4, 0}});
+    RecordingCallbacks host;
+    int result = Ok;
+    {
+        FileSizeCap cap(232 + 8 + 64 * 48 * 3 + 4000);
+        result = RenderLayoutToFile(OutputUncompressedAvi, PathOf("movie.avi").c_str(), "");
+    }
+    EXPECT_EQ(result, FileWriteFailed);
+    EXPECT_EQ(host.calls.back(), "ReportProgress(-1,)");
+    EXPECT_TRUE(OutputFileList().empty());
+    EXPECT_FALSE(std::filesystem::exists(PathOf("movie.avi")));
+}
+
+TEST_F(RenderDriverTest, MovieThatCannotBeClosedIsAFailure) {
+    // Everything fits the stream buffer; only flushing at the end meets the full disk.
+    UseLayout({{MorphTypeMorph, 0, 1, 0}}, 4, 4);
+    { std::ofstream(PathOf("movie.avi")) << "older"; }
+    int result = Ok;
+    {
+        FileSizeCap cap(100);
+        result = RenderLayoutToFile(OutputUncompressedAvi, PathOf("movie.avi").c_str(), "");
+    }
+    EXPECT_EQ(result, FileWriteFailed);
+    EXPECT_TRUE(OutputFileList().empty());
+    EXPECT_EQ(ReadText(PathOf("movie.avi")), "older");
+}
+
+TEST_F(RenderDriverTest, PageThatCannotBeWrittenKeepsTheOlderMovie) {
+    UseLayout(kOneMorph).settings.makehtml = 1;
+    { std::ofstream(PathOf("movie.avi")) << "older"; }
+    std::filesystem::create_directory(PathOf("movie.html"));  // in the page's way
+    EXPECT_EQ(RenderLayoutToFile(OutputUncompressedAvi, PathOf("movie.avi").c_str(), ""),
+              FileOpenFailed);
+    EXPECT_EQ(ReadText(PathOf("movie.avi")), "older");
+    EXPECT_TRUE(OutputFileList().empty());
+    // Refused before anything was rendered.
+    EXPECT_TRUE(fake.state().calls.empty());
+}
+
+TEST_F(RenderDriverTest, PageIsWrittenAndListedInsteadOfTheMovie) {
+    UseLayout(kOneMorph).settings.makehtml = 1;
+    ASSERT_EQ(RenderLayoutToFile(OutputUncompressedAvi, PathOf("movie.avi").c_str(), ""), Ok);
+    EXPECT_THAT(OutputFileList(), ElementsAre(PathOf("movie.html")));
+    EXPECT_NE(ReadText(PathOf("movie.html")).find("movie.avi"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(PathOf("movie.avi")));
+}
+
+// --- the files, read back by independent readers ------------------------------------------
+
+// The colour of every output frame of a timeline played forward: each morph's transition
+// frames with their repeats.
+std::vector<uint32_t> ForwardColours(const Layout& layout) {
+    std::vector<uint32_t> colours;
+    for (int m = 0; m < layout.MorphCount(); ++m) {
+        const Morph& morph = *layout.morphs[m];
+        const TransitionFrames frames = GetTransitionFrames(morph);
+        for (int k = 0; k < frames.count; ++k)
+            colours.insert(colours.end(), static_cast<size_t>(GetFrameRepeat(morph, k).count),
+                           FrameColour(m, frames.startHold + k));
+    }
+    return colours;
+}
+
+// The colour of every output frame of the movie as ffmpeg reads it. Its AVI reader merges a
+// run of index entries naming one chunk into one packet whose successor starts later by the
+// run's length, so each decoded packet stands until the next packet's time, the last one
+// until the frame count of the header.
+std::vector<uint32_t> DecodedColours(const std::string& path, int width, int height,
+                                     int frameCount) {
+    std::vector<int> starts;
+    std::istringstream times(
+        RunCommand("/usr/bin/ffprobe -v error -show_entries packet=pts "
+                   "-of csv=p=0 " +
+                   ShellQuote(path)));
+    for (std::string line; std::getline(times, line);) starts.push_back(std::stoi(line));
+    starts.push_back(frameCount);
+
+    const std::string raw = RunCommand("/usr/bin/ffmpeg -v error -i " + ShellQuote(path) +
+                                       " -fps_mode passthrough -f rawvideo -pix_fmt bgr24 -");
+    const size_t frameBytes = static_cast<size_t>(width) * height * 3;
+    std::vector<uint32_t> colours;
+    if (raw.size() != frameBytes * (starts.size() - 1)) return colours;
+    for (size_t i = 0; i + 1 < starts.size(); ++i) {
+        const auto* p = reinterpret_cast<const uint8_t*>(raw.data() + i * frameBytes);
+        colours.insert(colours.end(), static_cast<size_t>(starts[i + 1] - starts[i]),
+                       uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0]);
+    }
+    return colours;
+}
+
+TEST_F(RenderDriverTest, MovieReadBackPlaysHoldsRepeatsAndDirections) {
+    const std::vector<Item> items = {
+        {MorphTypeMorph, 2, 3, 1}, {MorphTypeLinked, 0, 2, 1}, {MorphTypeComposite, 0, 1, 0}};
+    for (int direction : {int{PlayForward}, int{PlayBackward}, int{PlayBoth}}) {
+        Layout& layout = UseLayout(items);
+        layout.settings.direction = direction;
+        layout.settings.fps = 12.5f;
+        fake.state().calls.clear();
+        const std::string path = PathOf("movie" + std::to_string(direction) + ".avi");
+        ASSERT_EQ(RenderLayoutToFile(OutputUncompressedAvi, path.c_str(), ""), Ok);
+
+        std::vector<uint32_t> expected = ForwardColours(layout);
+        ASSERT_EQ(expected.size(), 10u);
+        if (direction == PlayBackward) std::reverse(expected.begin(), expected.end());
+        if (direction == PlayBoth)
+            expected.insert(expected.end(), expected.rbegin(), expected.rend());
+        // Both directions repeat the written frames instead of rendering them again.
+        EXPECT_EQ(fake.state().calls.size(), 6u) << direction;
+
+        const std::string probe = RunCommand(
+            "/usr/bin/ffprobe -v error -select_streams v:0 -show_entries "
+            "stream=width,height,r_frame_rate,nb_frames -of csv=p=0 " +
+            ShellQuote(path));
+        EXPECT_EQ(probe, "64,48,25/2," + std::to_string(expected.size()) + "\n") << direction;
+        EXPECT_EQ(DecodedColours(path, 64, 48, static_cast<int>(expected.size())), expected)
+            << direction;
+    }
+}
+
+TEST_F(RenderDriverTest, GifBothWaysRendersTheWayBackAgain) {
+    // The GIF writer cannot repeat its pages, so the backward half is rendered anew.
+    UseLayout({{MorphTypeMorph, 1, 3, 2}}).settings.direction = PlayBoth;
+    ASSERT_EQ(RenderLayoutToFile(OutputAnimatedGif, PathOf("anim.gif").c_str(), ""), Ok);
+    std::vector<int> frames;
+    for (const auto& call : fake.state().calls) frames.push_back(call.frame);
+    EXPECT_THAT(frames, ElementsAre(1, 2, 3, 3, 2, 1));
+
+    FIMULTIBITMAP* gif =
+        FreeImage_OpenMultiBitmap(FIF_GIF, PathOf("anim.gif").c_str(), FALSE, TRUE, FALSE, 0);
+    ASSERT_NE(gif, nullptr);
+    EXPECT_EQ(FreeImage_GetPageCount(gif), 6);
+    FreeImage_CloseMultiBitmap(gif, 0);
+}
+
+// The first luminance quantiser of a JPEG file: small for high quality, large for low.
+int FirstQuantiser(const std::vector<uint8_t>& jpeg) {
+    for (size_t at = 2; at + 5 < jpeg.size();) {
+        if (jpeg[at] != 0xFF) return -1;
+        const int marker = jpeg[at + 1];
+        const size_t length = static_cast<size_t>(jpeg[at + 2]) << 8 | jpeg[at + 3];
+        if (marker == 0xDB) return jpeg[at + 5];
+        at += 2 + length;
+    }
+    return -1;
+}
+
+TEST_F(RenderDriverTest, StillsCarryTheHoldFlagOnTheirFirstAndLastFrames) {
+    Layout& layout = UseLayout({{MorphTypeMorph, 2, 4, 1}});
+    layout.settings.quality = 95;
+    layout.settings.endquality = 10;
+    ASSERT_EQ(RenderLayoutToFile(OutputJpeg, PathOf("still.jpg").c_str(), ""), Ok);
+    ASSERT_THAT(OutputFileList(), ElementsAre(PathOf("still1.jpg"), PathOf("still4.jpg"),
+                                              PathOf("still5.jpg"), PathOf("still6.jpg")));
+    const int held = FirstQuantiser(ReadBytes(PathOf("still1.jpg")));
+    const int moving = FirstQuantiser(ReadBytes(PathOf("still4.jpg")));
+    EXPECT_GT(held, 20);
+    EXPECT_LT(moving, 5);
+    EXPECT_EQ(FirstQuantiser(ReadBytes(PathOf("still5.jpg"))), moving);
+    EXPECT_EQ(FirstQuantiser(ReadBytes(PathOf("still6.jpg"))), held);
+
+    BitmapHandle still(FreeImage_Load(FIF_JPEG, PathOf("still5.jpg").c_str(), 0));
+    ASSERT_TRUE(still);
+    EXPECT_EQ(FreeImage_GetWidth(still.get()), 64u);
+    EXPECT_EQ(FreeImage_GetHeight(still.get()), 48u);
+    RGBQUAD pixel{};
+    ASSERT_TRUE(FreeImage_GetPixelColor(still.get(), 10, 10, &pixel));
+    const uint32_t colour = FrameColour(0, 4);
+    EXPECT_NEAR(pixel.rgbRed, (colour >> 16) & 0xFF, 3);
+    EXPECT_NEAR(pixel.rgbGreen, (colour >> 8) & 0xFF, 3);
+    EXPECT_NEAR(pixel.rgbBlue, colour & 0xFF, 3);
+}
+
+// --- the preview frame --------------------------------------------------------------------
+
+TEST_F(RenderDriverTest, PreviewFrameFindsItsMorphAndLocalFrame) {
+    UseLayout({{MorphTypeMorph, 1, 1, 1}, {MorphTypeMorph, 1, 2, 1}});  // spans 3 and 4
+    int width = 200;
+    int height = 100;
+    uint32_t* pixels = nullptr;
+    ASSERT_EQ(RenderLayoutFrame(5, &width, &height, 3, 4, 50, 60, 0, 7, 1, 0, 1, &pixels), Ok);
+    ASSERT_EQ(fake.state().calls.size(), 1u);
+    const fake_frames::Call& call = fake.state().calls[0];
+    EXPECT_EQ(std::tie(call.slot, call.morph, call.frame, call.keyLocation),
+              std::make_tuple(0, 1, 2, -1));
+    EXPECT_EQ(std::tie(call.width, call.height, call.regionX, call.regionY, call.regionWidth,
+                       call.regionHeight),
+              std::make_tuple(200, 100, 3, 4, 50, 60));
+    EXPECT_EQ(std::tie(call.useOptions, call.speed, call.exact, call.drawDots, call.drawLines,
+                       call.drawTriangles),
+              std::make_tuple(0, 7, 0, 1, 0, 1));
+    EXPECT_EQ(width, 133);  // the frame size comes back from the renderer
+    EXPECT_EQ(pixels, GetRenderSlot(0).pixels);
+
+    for (int outside : {7, 8, -1, INT_MIN})
+        EXPECT_EQ(RenderLayoutFrame(outside, &width, &height, 0, 0, 1, 1, 1, 1, 0, 0, 0, &pixels),
+                  BadIndex)
+            << outside;
+    fake.state().failAtCall = 1;
+    EXPECT_EQ(RenderLayoutFrame(0, &width, &height, 0, 0, 1, 1, 1, 1, 0, 0, 0, &pixels), NoMemory);
+    Engine().CurrentLayout.reset();
+    EXPECT_EQ(RenderLayoutFrame(0, &width, &height, 0, 0, 1, 1, 1, 1, 0, 0, 0, &pixels), NoLayout);
+}
+
+}  // namespace
+
+// --- with the real frame renderer --------------------------------------------------------
+
+namespace {
+
+class RealRenderTest : public WriterTest {};
+
+// Random pixels in a picture of the morph; the renderer's frames of a morph whose layout size
+// is the picture size show picture 1 exactly at the start and picture 2 at the end.
+void FillRandom(Morph& morph, int side, unsigned seed) {
+    FIBITMAP* bitmap = morph.Pictures[side].Bitmap.get();
+    auto* bits = reinterpret_cast<uint32_t*>(FreeImage_GetBits(bitmap));
+    const size_t count = size_t{FreeImage_GetWidth(bitmap)} * FreeImage_GetHeight(bitmap);
+    uint32_t state = seed;
+    for (size_t i = 0; i < count; ++i) {
+        state = state * 1664525u + 1013904223u;
+        bits[i] = state;
+    }
+}
+
+TEST_F(RealRenderTest, TwoPictureMorphToAviStartsAndEndsOnItsPictures) {
+    EXPECT_EQ(CurrentFrameRenderer(), &RenderMorphFrame);
+    const int w = 64, h = 48;
+    LayoutBuilder builder(w, h);
+    builder.AddMorph().AddBitmap(0, w, h).AddBitmap(1, w, h);
+    builder.CurrentOptions().HoldFrames[0] = 1;
+    builder.CurrentOptions().Frames = 4;
+    // Nearest sampling: the end frames are the pictures' own pixels, not bilinear mixes.
+    builder.CurrentOptions().Smooth = 0;
+    FillRandom(builder.CurrentMorph(), 0, 7);
+    FillRandom(builder.CurrentMorph(), 1, 11);
+    Engine().CurrentLayout = builder.Build();
+    for (auto& morph : Engine().CurrentLayout->morphs) morph->RebuildLinkGroupMeshes();
+    const Morph& morph = *Engine().CurrentLayout->morphs[0];
+
+    const std::string path = dir + "morph.avi";
+    ASSERT_EQ(RenderLayoutToFile(OutputUncompressedAvi, path.c_str(), ""), Ok);
+    EXPECT_THAT(OutputFileList(), ElementsAre(path));
+    EXPECT_EQ(GetRenderSlot(1).pixels, nullptr);
+
+    // ffmpeg's frames are top-down BGR; the pictures bottom-up 0xAARRGGBB.
+    const std::string raw = RunCommand("/usr/bin/ffmpeg -v error -i " + ShellQuote(path) +
+                                       " -fps_mode passthrough -f rawvideo -pix_fmt bgr24 -");
+    const size_t frameBytes = size_t{w} * h * 3;
+    ASSERT_EQ(raw.size(), 4 * frameBytes);  // the start hold is one packet with the first frame
+    const auto differing = [&](size_t frame, int side) {
+        const auto* bits =
+            reinterpret_cast<const uint32_t*>(FreeImage_GetBits(morph.Pictures[side].Bitmap.get()));
+        int wrong = 0;
+        for (int row = 0; row < h; ++row)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t p = bits[static_cast<size_t>(row) * w + x];
+                const auto* q = reinterpret_cast<const uint8_t*>(raw.data()) + frame * frameBytes +
+                                (static_cast<size_t>(h - 1 - row) * w + x) * 3;
+                wrong +=
+                    q[0] != (p & 0xFF) || q[1] != ((p >> 8) & 0xFF) || q[2] != ((p >> 16) & 0xFF);
+            }
+        return wrong;
+    };
+    EXPECT_EQ(differing(0, 0), 0);
+    EXPECT_EQ(differing(3, 1), 0);
+    EXPECT_GT(differing(1, 0), w * h / 2);  // the frames between are blends of both
+    EXPECT_EQ(RunCommand("/usr/bin/ffprobe -v error -select_streams v:0 -show_entries "
+                         "stream=nb_frames -of csv=p=0 " +
+                         ShellQuote(path)),
+              "5\n");
+}
+
+// Every file a render lists, by name, with its bytes.
+std::map<std::string, std::string> RenderedFiles(int type, const std::string& path) {
+    std::map<std::string, std::string> files;
+    if (RenderLayoutToFile(type, path.c_str(), "") != Ok) return files;
+    for (const std::string& name : OutputFileList()) files[name] = ReadText(name);
+    return files;
+}
+
+TEST_F(RealRenderTest, RenderingAheadWritesTheSameBytesAsRenderingInTurn) {
+    const int w = 96, h = 64;
+    LayoutBuilder builder(w, h);
+    builder.AddMorph().AddBitmap(0, w, h).AddBitmap(1, w, h);
+    builder.CurrentOptions().HoldFrames[0] = 2;
+    builder.CurrentOptions().Frames = 5;
+    builder.CurrentOptions().HoldFrames[1] = 1;
+    FillRandom(builder.CurrentMorph(), 0, 3);
+    FillRandom(builder.CurrentMorph(), 1, 5);
+    builder.AddMorph(MorphTypeLinked).AddBitmap(1, w / 2, h / 2);
+    builder.CurrentOptions().Frames = 3;
+    FillRandom(builder.CurrentMorph(), 1, 9);
+    Engine().CurrentLayout = builder.Build();
+    for (auto& morph : Engine().CurrentLayout->morphs) morph->RebuildLinkGroupMeshes();
+
+    for (const int direction : {int{PlayForward}, int{PlayBoth}}) {
+        Engine().CurrentLayout->settings.direction = direction;
+        for (const int type :
+             {int{OutputUncompressedAvi}, int{OutputSwf}, int{OutputAnimatedGif}, int{OutputPng}}) {
+            SCOPED_TRACE(testing::Message() << "type " << type << " direction " << direction);
+            const std::string path = dir + "ahead" + std::to_string(type) + ".out";
+            SetRenderAhead(false);
+            const std::map<std::string, std::string> inTurn = RenderedFiles(type, path);
+            SetRenderAhead(true);
+            const std::map<std::string, std::string> ahead = RenderedFiles(type, path);
+            ASSERT_FALSE(inTurn.empty());
+            EXPECT_TRUE(ahead == inTurn);
+            EXPECT_EQ(GetRenderSlot(1).pixels, nullptr);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Cancels at the fourth progress report, as a user pressing Cancel while the hold is being
+// written would; counting reports instead of time keeps the test steady on a loaded machine.
+constexpr int CancelAtReport = 4;
+std::chrono::steady_clock::time_point g_renderStart;
+std::chrono::steady_clock::time_point g_cancelledAt;
+int g_reportsInHold = 0;
+
+int CancelAfterAWhile(int value, const char* /*text*/) {
+    if (value < 0) return 1;
+    if (++g_reportsInHold < CancelAtReport) return 1;
+    if (g_cancelledAt == std::chrono::steady_clock::time_point{})
+        g_cancelledAt = std::chrono::steady_clock::now();
+    return 0;
+}
+
+struct HoldCase {
+    int type;
+    int expected;  // what a render of a two-billion-frame hold answers
+};
+
+}  // namespace
+
+// A layout file can ask for any hold: a render of one answers promptly (its code, or done
+// for stills whose holds cost nothing), honours a cancel within a second and never takes
+// memory per held frame. A watchdog ends the test binary if a writer hangs.
+TEST_F(RenderDriverTest, AHoldOfTwoBillionFramesAnswersPromptlyAndHonoursCancel) {
+    const HoldCase cases[] = {
+        {OutputAnimatedGif, Cancelled},
+        {OutputPng, Ok},
+        {OutputUncompressedAvi, FileWriteFailed},  // past the 2 GiB an AVI index can hold
+        {OutputSwf, InvalidParam},                 // past the 65535 frames of a movie
+    };
+    for (const HoldCase& c : cases) {
+        // At one frame a second the GIF's hold is three million pages: a fast machine wrote
+        // the hold at fifteen in under the four reports, and so never saw the cancel.
+        UseLayout({{MorphTypeMorph, 2'000'000'000, 2, 3}}, 16, 12).settings.fps = 1;
+        RecordingCallbacks host;
+        SetReportProgressCallback(CancelAfterAWhile);
+        g_reportsInHold = 0;
+        g_cancelledAt = {};
+        alarm(20);
+        g_renderStart = std::chrono::steady_clock::now();
+        const int result = RenderLayoutToFile(c.type, PathOf("hold.out").c_str(), "");
+        const auto end = std::chrono::steady_clock::now();
+        alarm(0);
+        EXPECT_EQ(result, c.expected) << c.type;
+        EXPECT_LT(end - g_renderStart, std::chrono::seconds(3)) << c.type;
+        if (c.expected == Cancelled) {
+            // Progress kept coming during the hold, and the cancel ended it within a second.
+            EXPECT_GE(g_reportsInHold, CancelAtReport) << c.type;
+            EXPECT_LT(end - g_cancelledAt, std::chrono::seconds(1)) << c.type;
+        }
+        if (result == Ok) {
+            EXPECT_EQ(OutputFileList().size(), 2u);
+            for (const std::string& file : OutputFileList()) std::filesystem::remove(file);
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(dir)) << c.type;
+    }
+}

@@ -1,0 +1,233 @@
+#include "tests/checks/dialog_check.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTextDocument>
+#include <QTimer>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "app/commands/command_router.h"
+#include "app/frame/command_bar_host.h"
+#include "app/frame/main_frame.h"
+#include "app/help/help_view.h"
+#include "dialogs/codec/codec_dialog.h"
+#include "dialogs/timeline_options/timeline_options_dialog.h"
+#include "tests/checks/start_check.h"
+#include "ui/commands/command_ids.h"
+#include "ui/commands/command_registry.h"
+
+namespace {
+
+constexpr int kSettleMs = 1500;
+constexpr int kPollMs = 50;
+constexpr int kPaintTicks = 6;
+constexpr int kGiveUpTicks = 200;
+
+// Where the layout given to the check keeps its key frame (half way) and its input movie.
+constexpr int kKeyFrameMorph = 0;
+constexpr int kKeyFrameLocation = 5000;
+constexpr int kMovieMorph = 1;
+constexpr int kMovieSide = 1;
+
+void Later(std::function<void()> action) {
+    QTimer::singleShot(0, qApp, std::move(action));
+}
+
+// One step: how it is opened (null when the previous step's action opens it), the dialog (by
+// object name) that must then be the modal window, or null for the main window with no dialog,
+// and what to do with it once it has painted.
+struct Step {
+    std::function<void()> open;
+    const char* dialog;
+    const char* screenshot;  // null: no picture
+    std::function<void(QDialog*)> act;
+};
+
+void Cancel(QDialog* dialog) {
+    dialog->reject();
+}
+
+class DialogCheck : public QObject {
+public:
+    DialogCheck(MainFrame* frame, const QString& folder)
+        : QObject(frame), m_frame(frame), m_folder(folder) {
+        m_steps = {
+            {[this] { Open(ID_MORPH_CUSTOMIZEDOTDEFAULT); }, "CCustomizeItemDlg",
+             "customize_item_dialog.png", Cancel},
+            {[this] { Open(ID_SHARE_KEEPINFORMED); }, "CEmailSignupDlg", "email_signup_dialog.png",
+             Cancel},
+            {[this] { Open(ID_MORPH_OPTIONS); }, "CMorphOptionsDlg", "morph_options_dialog.png",
+             Cancel},
+            {[this] { Open(ID_PICTURE_LAYOUT); }, "CPictureLayoutDlg", "picture_layout_dialog.png",
+             Cancel},
+            {[this] { Open(ID_MORPH_FADEGRAPH); }, "CFadeGraphDlg", "fade_graph_editor.png",
+             Cancel},
+            {[this] { Open(ID_HELP_HELP); }, nullptr, "help_beside_layout.png",
+             [this](QDialog*) { ReportHelpPane(); }},
+            {[this] { Open(ID_TIMELINE_INSERTKEYFRAME); }, "CInsertKeyFrameDlg",
+             "insert_key_frame_dialog.png", Cancel},
+            {[this] { OpenInterpolate(); }, "CInterpolateDlg", "interpolate_dialog.png", Cancel},
+            {[this] {
+                 m_frame->ShowPictureFrame(kMovieMorph, kMovieSide, -1);
+                 Open(ID_PICTURE_INPUTMOVIEOPTIONS);
+             },
+             "CInputMovieOptionsDlg", "input_movie_options_dialog.png", Cancel},
+            {[this] { Open(ID_EDIT_PREFERENCES); }, "CPreferencesDlg", "preferences_dialog.png",
+             Cancel},
+            {[this] { Open(ID_TIMELINE_OPTIONS); }, "CTimelineOptionsDlg", nullptr,
+             [](QDialog* d) {
+                 auto* options = static_cast<TimelineOptionsDialog*>(d);
+                 QComboBox* formats = options->formatList();
+                 formats->setCurrentIndex(formats->findData(1));  // compressed AVI
+                 emit formats->activated(formats->currentIndex());
+                 options->codecButton()->click();
+             }},
+            {nullptr, "CCodecDlg", nullptr,
+             [this](QDialog* d) {
+                 auto* codec = static_cast<CodecDialog*>(d);
+                 QListWidget* list = codec->list();
+                 for (int row = 0; row < list->count(); ++row) {
+                     if (list->item(row)->text().startsWith(QStringLiteral("DV"))) {
+                         list->setCurrentRow(row);
+                         break;
+                     }
+                 }
+                 ReportCheckLine(QStringLiteral("dv configure: %1")
+                                     .arg(codec->configureButton()->isEnabled()
+                                              ? QStringLiteral("enabled")
+                                              : QStringLiteral("disabled")));
+                 if (codec->configureButton()->isEnabled())
+                     codec->configureButton()->click();
+                 else
+                     Finish(false);
+             }},
+            {nullptr, "CDVFormatDlg", "dv_format_dialog.png", Cancel},
+            {nullptr, "CCodecDlg", nullptr, Cancel},
+            {nullptr, "CTimelineOptionsDlg", nullptr, [this](QDialog* d) {
+                 d->reject();
+                 Finish(true);
+             }}};
+        connect(&m_poll, &QTimer::timeout, this, &DialogCheck::Poll);
+        QTimer::singleShot(kSettleMs, this, [this] {
+            OpenStep();
+            m_poll.start(kPollMs);
+        });
+    }
+
+private:
+    // Brings the command's state up to date and reports it; false when it is disabled, which
+    // ends the check (its dialog would never come).
+    QAction* Enabled(int id) {
+        CommandBarHost& host = CommandBarHost::For(*m_frame);
+        host.router().Update(id);
+        QAction* action = host.registry().action(id);
+        const bool enabled = action != nullptr && action->isEnabled();
+        ReportCheckLine(QStringLiteral("command %1: %2")
+                            .arg(id)
+                            .arg(enabled ? QStringLiteral("enabled") : QStringLiteral("disabled")));
+        if (!enabled) Finish(false);
+        return enabled ? action : nullptr;
+    }
+
+    // Commands that open nothing modal run at once.
+    bool Run(int id) {
+        QAction* action = Enabled(id);
+        if (action != nullptr) action->trigger();
+        return action != nullptr;
+    }
+
+    // A command that opens a modal dialog runs from the event loop, so that the check keeps
+    // polling while the dialog waits.
+    void Open(int id) {
+        if (QAction* action = Enabled(id)) Later([action] { action->trigger(); });
+    }
+
+    // Interpolating works on the selected dots of a key frame's picture.
+    void OpenInterpolate() {
+        m_frame->ShowPictureFrame(kKeyFrameMorph, -1, kKeyFrameLocation);
+        if (Run(ID_TOOLS_SELECTDOTS) && Run(ID_EDIT_SELECTALL)) Open(ID_EDIT_INTERPOLATE);
+    }
+
+    void ReportHelpPane() {
+        QString shown = QStringLiteral("none");
+        for (HelpView* view : m_frame->findChildren<HelpView*>()) {
+            if (!view->isVisible()) continue;
+            const bool empty = view->browser()->document()->isEmpty();
+            shown = empty ? QStringLiteral("empty") : view->browser()->source().fileName();
+        }
+        ReportCheckLine(QStringLiteral("help pane: %1").arg(shown));
+    }
+
+    void OpenStep() {
+        if (m_step < m_steps.size() && m_steps[m_step].open) m_steps[m_step].open();
+    }
+
+    void Poll() {
+        if (m_step >= m_steps.size()) return;
+        auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        const Step& step = m_steps[m_step];
+        const bool shown =
+            step.dialog == nullptr
+                ? QApplication::activeModalWidget() == nullptr
+                : modal != nullptr && modal->objectName() == QLatin1String(step.dialog);
+        if (!shown) {
+            if (++m_waiting > kGiveUpTicks) {
+                ReportCheckLine(QStringLiteral("dialog missing: %1")
+                                    .arg(QLatin1String(step.dialog ? step.dialog : "main window")));
+                Finish(false);
+            }
+            return;
+        }
+        if (++m_ticks < kPaintTicks) return;
+        m_ticks = 0;
+        m_waiting = 0;
+        QWidget* window = step.dialog != nullptr ? static_cast<QWidget*>(modal) : m_frame;
+        if (step.dialog != nullptr)
+            ReportCheckLine(QStringLiteral("dialog: %1").arg(QLatin1String(step.dialog)));
+        if (step.screenshot != nullptr) {
+            const QString path = QDir(m_folder).filePath(QString::fromLatin1(step.screenshot));
+            ReportCheckLine(QStringLiteral("screenshot %1: %2")
+                                .arg(QLatin1String(step.screenshot),
+                                     window->grab().save(path, "PNG") ? QStringLiteral("saved")
+                                                                      : QStringLiteral("failed")));
+        }
+        const size_t next = ++m_step;
+        Later([act = step.act, modal, this, next] {
+            act(modal);
+            // An action that waits for a dialog of its own returns when later steps have run.
+            if (!m_finished && m_step == next) OpenStep();
+        });
+    }
+
+    void Finish(bool ok) {
+        if (m_finished) return;
+        m_finished = true;
+        m_poll.stop();
+        m_step = m_steps.size();
+        ReportCheckLine(QStringLiteral("dialog check: %1")
+                            .arg(ok ? QStringLiteral("done") : QStringLiteral("failed")));
+        Later([frame = m_frame] { frame->close(); });
+    }
+
+    MainFrame* m_frame;
+    QString m_folder;
+    QTimer m_poll;
+    std::vector<Step> m_steps;
+    size_t m_step = 0;
+    int m_ticks = 0;
+    int m_waiting = 0;
+    bool m_finished = false;
+};
+
+}  // namespace
+
+void ScheduleDialogCheck(MainFrame* frame, const QString& folder) {
+    new DialogCheck(frame, folder);
+}

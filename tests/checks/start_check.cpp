@@ -1,0 +1,76 @@
+#include "tests/checks/start_check.h"
+
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <cstdio>
+
+#include "app/frame/main_frame.h"
+#include "app/preview/preview_view.h"
+#include "app/timeline/timeline_view.h"
+#include "ui/commands/command_ids.h"
+
+namespace {
+constexpr int SettleMs = 1500;
+
+// A check that hands a layout over from a second start needs the window to stay a while.
+int SettleTime() {
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("TAVROLIN_START_CHECK_MS", &ok);
+    return ok && ms > 0 && ms <= 600000 ? ms : SettleMs;
+}
+
+constexpr int TheEngineColumnLimit = 4096;
+
+// What the timeline strip and the preview show: the buttons in sight and whether the preview
+// has been drawing frames.
+void ReportStripAndPreview(MainFrame* frame) {
+    if (auto* view = frame->findChild<TimelineView*>()) {
+        int withThumbnails = 0;
+        for (int j = 0; j < TheEngineColumnLimit; ++j) {
+            const ThumbnailButton* button = view->columnButton(j);
+            if (button != nullptr && button->hasThumbnail()) ++withThumbnails;
+        }
+        std::printf("timeline strip: %d morph buttons, %d column buttons with thumbnails\n",
+                    view->morphButtonCount(), withThumbnails);
+    }
+    if (auto* viewer = frame->findChild<PreviewView*>()) {
+        std::printf("preview: %s, %d frames drawn\n", frame->IsPlaying() ? "playing" : "stopped",
+                    viewer->framesDrawn());
+    }
+}
+
+}  // namespace
+
+void ScheduleStartCheck(MainFrame* frame, const QString& pngPath) {
+    // TAVROLIN_START_PLAY starts the preview playing before the grab.
+    if (!qEnvironmentVariableIsEmpty("TAVROLIN_START_PLAY"))
+        QTimer::singleShot(300, frame, [frame] { frame->SendCommand(ID_PREVIEW_PLAY); });
+    QTimer::singleShot(SettleTime(), frame, [frame, pngPath] {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        const bool saved = screen != nullptr && screen->grabWindow(0).save(pngPath, "PNG");
+        QStringList menus;
+        for (QAction* action : frame->menuBar()->actions()) {
+            if (action->menu() != nullptr) menus << action->text();
+        }
+        std::printf("screenshot: %s\n", saved ? "saved" : "failed");
+        std::printf("title: %s\n", frame->windowTitle().toUtf8().constData());
+        std::printf("menubar: %s %lld menus (%s)\n",
+                    frame->menuBar()->isVisible() ? "visible" : "hidden",
+                    static_cast<long long>(menus.size()), menus.join(", ").toUtf8().constData());
+        std::printf("statusbar: %s\n", frame->statusBar()->isVisible() ? "visible" : "hidden");
+        std::printf("maximized: %s\n", frame->isMaximized() ? "yes" : "no");
+        for (const QString& line : frame->DescribeWindows())
+            std::printf("%s\n", line.toUtf8().constData());
+        ReportStripAndPreview(frame);
+        std::fflush(stdout);
+        frame->close();
+    });
+}
+
+void ReportCheckLine(const QString& line) {
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}

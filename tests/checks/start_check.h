@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+class MainFrame;
+
+// Start check: when TAVROLIN_START_SCREENSHOT names a PNG path, the check program grabs the
+// screen once the main window has settled, writes the picture, reports the window's title, menu
+// bar and status bar on standard output, and closes the window as a user would.
+// TAVROLIN_START_CHECK_MS sets how long it waits first (1500 ms when unset); with
+// TAVROLIN_START_PLAY set the preview plays meanwhile.
+void ScheduleStartCheck(MainFrame* frame, const QString& pngPath);
+
+// One line of a check's report on standard output, flushed at once so that a script reading it
+// sees it even when the program is ended afterwards.
+void ReportCheckLine(const QString& line);
