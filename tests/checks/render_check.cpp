@@ -13,7 +13,6 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "app/core/start_check.h"
 #include "app/frame/command_bar_host.h"
 #include "app/frame/layout_guard.h"
 #include "app/frame/main_frame.h"

@@ -25,7 +25,6 @@
 #include <QUrl>
 #include <cstdio>
 
-#include "app/core/start_check.h"
 #include "app/frame/main_frame.h"
 #include "app/help/help_view.h"
 #include "app/panes/preview_viewer.h"
