@@ -8,6 +8,8 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "ui/text/text_helpers.h"
+
 namespace {
 
 class QtMessageBoxes final : public MessageBoxes {
@@ -65,14 +67,14 @@ class QtFileDialogs final : public FileDialogs {
 public:
     QString OpenFile(QWidget* parent, const QString& caption, const QString& folder,
                      const QString& filter) override {
-        return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+        return QFileDialog::getOpenFileName(parent, PlainTitle(caption), folder, filter);
     }
     QString SaveFile(QWidget* parent, const QString& caption, const QString& path,
                      const QString& filter) override {
-        return QFileDialog::getSaveFileName(parent, caption, path, filter);
+        return QFileDialog::getSaveFileName(parent, PlainTitle(caption), path, filter);
     }
     QString ChooseFolder(QWidget* parent, const QString& caption, const QString& folder) override {
-        return QFileDialog::getExistingDirectory(parent, caption, folder);
+        return QFileDialog::getExistingDirectory(parent, PlainTitle(caption), folder);
     }
     FileDialogChoice Choose(QWidget* parent, const FileDialogRequest& request) override {
         QFileDialog dialog(parent);
