@@ -127,7 +127,6 @@ void MainFrame::OnLayoutOpened() {
     CloseHelpPanes();
     ShowTimeline();
     ShowPreview();
-    RestorePaneLayout();
     m_currentTool = 1134;  // ID_TOOLS_PAN
 
     bool movies = false;

@@ -23,6 +23,7 @@
 #include "tests/support/layout_builder.h"
 #include "tests/support/picture_files.h"
 #include "tests/support/recording_callbacks.h"
+#include "tests/support/time_bounds.h"
 
 namespace fs = std::filesystem;
 
@@ -601,6 +602,9 @@ TEST_F(LayoutDocumentTest, PicturesThatAreNotRegularFilesFailWithoutWaiting) {
     }
 }
 
+// Only a hang ends these opens early; where time is not bounded, a much slower one is no hang.
+constexpr std::chrono::seconds OpenWatchdog(kTimeIsBounded ? 120 : 1200);
+
 TEST_F(LayoutDocumentTest, TwoHundredThousandEmptyMorphsOpenPromptly) {
     // Looking up each morph's place in the list walked the list from its start: 33 s for this.
     std::string xml =
@@ -611,11 +615,11 @@ TEST_F(LayoutDocumentTest, TwoHundredThousandEmptyMorphsOpenPromptly) {
     // Judged by the processor time of the opening thread: on a busy machine the wall time of
     // the linear form came near the old quadratic one.
     ExpectFinishesWithin(
-        std::chrono::seconds(120),
+        OpenWatchdog,
         [&] {
             const double start = ThreadSeconds();
             ASSERT_EQ(OpenLayoutFromText(xml.c_str()), Ok);
-            EXPECT_LT(ThreadSeconds() - start, 15.0);
+            if (kTimeIsBounded) EXPECT_LT(ThreadSeconds() - start, 15.0);
             EXPECT_EQ(CurrentLayout()->MorphCount(), 200000);
             EXPECT_EQ(IsLayoutUnchanged(), 1);
             CloseLayout();
@@ -629,11 +633,11 @@ TEST_F(LayoutDocumentTest, TwoHundredThousandEmptyMorphsOpenPromptly) {
     for (int i = 1; i < 20000; ++i) linked += "<morph type=\"morphlink\"/>";
     linked += "</morphs></ilos_tavrolin_layout>";
     ExpectFinishesWithin(
-        std::chrono::seconds(120),
+        OpenWatchdog,
         [&] {
             const double start = ThreadSeconds();
             ASSERT_EQ(OpenLayoutFromText(linked.c_str()), Ok);
-            EXPECT_LT(ThreadSeconds() - start, 15.0);
+            if (kTimeIsBounded) EXPECT_LT(ThreadSeconds() - start, 15.0);
             EXPECT_EQ(CurrentLayout()->MorphCount(), 20000);
             CloseLayout();
         },

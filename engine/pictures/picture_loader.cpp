@@ -19,6 +19,7 @@
 #include "engine/core/text_out.h"
 #include "engine/model/layout.h"
 #include "engine/pictures/decoded_pictures.h"
+#include "engine/pictures/jpeg_decoder.h"
 #include "engine/pictures/picture_header.h"
 #include "engine/text/language_table.h"
 
@@ -110,6 +111,16 @@ int LoadMovie(const char* path, const char** message, FIBITMAP** bitmap, int* wi
     return Ok;
 }
 
+// JPEGs of the colour spaces the JPEG decoder takes are decoded straight to 32 bits; the rest
+// go through the image library.
+BitmapHandle LoadStill(FREE_IMAGE_FORMAT format, FreeImageIO& io, FILE* file, int flags) {
+    if (format == FIF_JPEG) {
+        BitmapHandle decoded;
+        if (DecodeJpegTo32Bits(file, decoded) != JpegDecode::Declined) return decoded;
+    }
+    return BitmapHandle(FreeImage_LoadFromHandle(format, &io, file, flags));
+}
+
 }  // namespace
 
 int LoadPictureFile(const char* path, const char** message, FIBITMAP** bitmap, int* width,
@@ -147,7 +158,7 @@ int LoadPictureFile(const char* path, const char** message, FIBITMAP** bitmap, i
     }
     std::fseek(file.get(), 0, SEEK_SET);
     const std::string before = LastEngineMessage();
-    BitmapHandle loaded(FreeImage_LoadFromHandle(format, &io, file.get(), flags));
+    BitmapHandle loaded = LoadStill(format, io, file.get(), flags);
     if (!loaded) {
         if (message != nullptr) *message = LastEngineMessage();
         return InvalidPicture;

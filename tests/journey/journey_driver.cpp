@@ -25,7 +25,6 @@
 #include <QUrl>
 #include <cstdio>
 
-#include "app/core/start_check.h"
 #include "app/frame/main_frame.h"
 #include "app/help/help_view.h"
 #include "app/panes/preview_viewer.h"
@@ -38,6 +37,7 @@
 #include "engine/document/layout_document.h"
 #include "engine/editing/dot_editing.h"
 #include "engine/model/frame_arithmetic.h"
+#include "tests/checks/start_check.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/commands/command_ids.h"
 

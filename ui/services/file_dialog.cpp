@@ -1,8 +1,12 @@
 #include "ui/services/file_dialog.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QTreeView>
 
 #include "ui/services/picture_preview.h"
 #include "ui/services/ui_services.h"
@@ -35,7 +39,8 @@ QStringList ConvertFileFilter(const QString& filter) {
 
 void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request) {
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setWindowTitle(request.caption);
+    // Callers name the dialog after the command that opened it, a menu text.
+    dialog.setWindowTitle(PlainTitle(request.caption));
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.save || !request.overwritePrompt);
@@ -46,6 +51,15 @@ void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request) 
     dialog.setDirectory(QDir::currentPath());
     if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
     dialog.setViewMode(request.thumbnails ? QFileDialog::List : QFileDialog::Detail);
+    // Once a folder is read, the size, type and date columns become as wide as their texts.
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto* files = dialog.findChild<QFileSystemModel*>();
+    if (view != nullptr && files != nullptr) {
+        QObject::connect(files, &QFileSystemModel::directoryLoaded, view, [view] {
+            for (int column = 1; column < view->header()->count(); ++column)
+                view->resizeColumnToContents(column);
+        });
+    }
     if (request.thumbnails) AttachPicturePreview(dialog);
     dialog.setMinimumSize(kFileDialogMinWidth, kFileDialogMinHeight);
     dialog.resize(dialog.size().expandedTo(QSize(kFileDialogMinWidth, kFileDialogMinHeight)));

@@ -8,11 +8,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <QTreeView>
+#include <algorithm>
+#include <functional>
 
 #include "ui/services/picture_preview.h"
 #include "ui/services/ui_services.h"
@@ -60,6 +65,38 @@ TEST(FileDialogSetup, IsTheWidgetDialogInTheCurrentFolderAtLeastTheLeastSize) {
     request.save = false;
     ConfigureFileDialog(openDialog, request);
     EXPECT_EQ(openDialog.fileMode(), QFileDialog::ExistingFile);
+}
+
+TEST(FileDialogSetup, DetailColumnsShowTheirTextsWhole) {
+    QTemporaryDir folder;
+    for (const char* name : {"astronaut.jpeg", "a layout with a long name.tvl", "clip.avi"}) {
+        QFile file(folder.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("1234");
+    }
+    QDir(folder.path()).mkdir(QStringLiteral("Pictures"));
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(folder.path());
+    QFileDialog dialog;
+    FileDialogRequest request;
+    request.filter = QStringLiteral("All files|*.*|");
+    ConfigureFileDialog(dialog, request);
+    QDir::setCurrent(previous);
+    dialog.show();
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) == 4; }));
+    QApplication::processEvents();
+    const QFontMetrics metrics = view->fontMetrics();
+    for (int column = 1; column < view->header()->count(); ++column) {
+        const QString title = view->model()->headerData(column, Qt::Horizontal).toString();
+        int widest = view->header()->fontMetrics().horizontalAdvance(title);
+        for (int row = 0; row < 4; ++row) {
+            const QModelIndex cell = view->model()->index(row, column, view->rootIndex());
+            widest = std::max(widest, metrics.horizontalAdvance(cell.data().toString()));
+        }
+        EXPECT_GE(view->columnWidth(column), widest) << title.toStdString();
+    }
 }
 
 TEST(FileDialogSetup, ChoiceReportsThePathAndTheChosenFilter) {
@@ -144,6 +181,33 @@ TEST(FileDialogNames, ANameWithDoubleQuotesIsTakenWhole) {
         EXPECT_EQ(plain.toStdString(), expected.toStdString()) << c.typed;
     }
     QDir::setCurrent(previous);
+}
+
+// Callers name a file dialog after the menu command that opened it; its window title shows
+// that name without the menu's mnemonic and ellipsis, whichever way the dialog is opened.
+TEST(FileDialogSetup, TitlesArePlainText) {
+    const QString menuText = QStringLiteral("Save Layout &As...");
+    const std::function<void()> opens[] = {
+        [&] {
+            FileDialogRequest request;
+            request.caption = menuText;
+            TheFileDialogs().Choose(nullptr, request);
+        },
+        [&] { TheFileDialogs().OpenFile(nullptr, menuText, QString(), QString()); },
+        [&] { TheFileDialogs().SaveFile(nullptr, menuText, QString(), QString()); },
+        [&] { TheFileDialogs().ChooseFolder(nullptr, menuText, QDir::tempPath()); },
+    };
+    for (size_t i = 0; i < std::size(opens); ++i) {
+        QString title;
+        QTimer::singleShot(0, [&title] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            title = dialog->windowTitle();
+            dialog->close();
+        });
+        opens[i]();
+        EXPECT_EQ(title, QStringLiteral("Save Layout As")) << i;
+    }
 }
 
 TEST(PicturePreview, ShowsRegularPictureFilesScaledAndNothingElse) {

@@ -8,6 +8,8 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "ui/text/text_helpers.h"
+
 namespace {
 
 class QtMessageBoxes final : public MessageBoxes {
@@ -79,7 +81,7 @@ public:
         return Run(parent, caption, path, filter, QFileDialog::AcceptSave);
     }
     QString ChooseFolder(QWidget* parent, const QString& caption, const QString& folder) override {
-        return QFileDialog::getExistingDirectory(parent, caption, folder);
+        return QFileDialog::getExistingDirectory(parent, PlainTitle(caption), folder);
     }
     FileDialogChoice Choose(QWidget* parent, const FileDialogRequest& request) override {
         ProgramFileDialog dialog(parent);
@@ -97,7 +99,7 @@ private:
     // A dialog given its start (a folder, or a file path to select) and a filter in Qt's form.
     static QString Run(QWidget* parent, const QString& caption, const QString& start,
                        const QString& filter, QFileDialog::AcceptMode mode) {
-        ProgramFileDialog dialog(parent, caption, start, filter);
+        ProgramFileDialog dialog(parent, PlainTitle(caption), start, filter);
         dialog.setOption(QFileDialog::DontUseNativeDialog, true);
         dialog.setAcceptMode(mode);
         dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile
