@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "dialogs/fade_graph/fade_graph_groups.h"
-#include "ui/widgets/anchored_layout.h"
 
 class DecimalSpinEdit;
 class FadeGraphWidget;
