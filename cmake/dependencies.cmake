@@ -6,5 +6,8 @@ set_target_properties(FreeImage::FreeImage PROPERTIES
   IMPORTED_LOCATION ${FREEIMAGE_LIBRARY}
   INTERFACE_INCLUDE_DIRECTORIES ${FREEIMAGE_INCLUDE_DIR})
 
+# The image library's own JPEG decoder, which the engine also calls to decode photos to 32 bits.
+find_package(JPEG REQUIRED)
+
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libavutil)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)

@@ -96,6 +96,46 @@ TEST(CompressorPlaybackTest, EveryListedCompressorPlaysAnOddSizeAtTenFramesASeco
     }
 }
 
+// The movie keeps the layout's size wherever the encoder takes it: only an encoder that
+// refuses an odd size when it is opened (or is known to write what its decoder cannot read,
+// amv, cljr, vc2, zlib) gets frames padded to the next size it takes. The table names those
+// encoders and the size they store; every other listed one keeps 37 x 21.
+TEST(CompressorPlaybackTest, OddSizesArePaddedOnlyForEncodersThatRefuseThem) {
+    const struct {
+        const char* encoder;
+        const char* stored;  // "width,height" as ffprobe reads it
+    } padded[] = {
+        {"amv", "48,32"},       {"cfhd", "48,32"},    {"cinepak", "40,24"},  {"cljr", "40,24"},
+        {"dvvideo", "720,576"}, {"h263p", "40,24"},   {"msvideo1", "40,24"}, {"y41p", "40,24"},
+        {"zlib", "40,24"},      {"libx264", "38,22"}, {"libxvid", "38,22"},  {"v210", "38,22"},
+        {"v308", "38,22"},      {"v410", "38,22"},    {"vc2", "38,22"},      {"wmv1", "38,22"},
+        {"wmv2", "38,22"},
+    };
+    TestFolder folder("odd_sizes");
+    for (const CodecEntry& entry : FillCodecList(false, "raw", "prompt")) {
+        const std::string path = folder.File(entry.identifier + ".avi");
+        ASSERT_EQ(writeMovie(path, entry.identifier, 75, 37, 21, 10.0f), Ok) << entry.identifier;
+        std::string size = runCommand(
+            "ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0 '" +
+            path + "'");
+        while (!size.empty() && (size.back() == '\n' || size.back() == ',')) size.pop_back();
+        std::string expected = "37,21";
+        for (const auto& entryPadded : padded)
+            if (entry.identifier == entryPadded.encoder) expected = entryPadded.stored;
+        EXPECT_EQ(size, expected) << entry.identifier;
+    }
+    // The layout of the report: 741 x 500 stays so through both.
+    for (const char* encoder : {"mpeg4", "mjpeg"}) {
+        const std::string path = folder.File(std::string("wide_") + encoder + ".avi");
+        ASSERT_EQ(writeMovie(path, encoder, 75, 741, 500, 10.0f), Ok) << encoder;
+        EXPECT_EQ(runCommand("ffprobe -v error -select_streams v:0 -show_entries "
+                             "stream=width,height -of csv=p=0 '" +
+                             path + "'"),
+                  "741,500\n")
+            << encoder;
+    }
+}
+
 TEST(CompressorPlaybackTest, QualityReachesQuantiserEncodersAndPlayersGetFourTwoZero) {
     TestFolder folder("quality");
     const std::vector<std::string> encoders = {"mpeg4", "msmpeg4v2", "mjpeg", "libxvid"};

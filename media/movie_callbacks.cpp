@@ -21,9 +21,6 @@ namespace {
 constexpr std::array<unsigned char, 16> kAsfHeaderGuid = {
     0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11, 0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
 
-constexpr std::string_view kMovieExtensions[] = {"avi", "mpg", "mpeg", "mpe",
-                                                 "mpv", "m1v", "wmv",  "asf"};
-
 bool hasMovieSignature(const char* path) {
     // Only a plain file is read: opening a FIFO would wait for a writer.
     std::error_code error;
@@ -40,11 +37,27 @@ bool hasMovieSignature(const char* path) {
 
 bool hasMovieExtension(std::string_view path) {
     const std::size_t dot = path.rfind('.');
-    if (dot == std::string_view::npos) return false;
-    std::string extension(path.substr(dot + 1));
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return std::find(std::begin(kMovieExtensions), std::end(kMovieExtensions), extension) !=
-           std::end(kMovieExtensions);
+    if (dot == std::string_view::npos || path.find('/', dot) != std::string_view::npos)
+        return false;
+    std::string pattern = "*.";
+    for (char c : path.substr(dot + 1))
+        pattern += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    // The filter's pattern lists are every other piece between bars.
+    const std::string_view filter(kMovieFileFilter);
+    std::size_t start = filter.find('|');
+    while (start != std::string_view::npos && start + 1 < filter.size()) {
+        const std::size_t end = filter.find('|', start + 1);
+        std::string_view patterns = filter.substr(start + 1, end - start - 1);
+        while (!patterns.empty()) {
+            const std::size_t semicolon = patterns.find(';');
+            if (patterns.substr(0, semicolon) == pattern) return true;
+            if (semicolon == std::string_view::npos) break;
+            patterns.remove_prefix(semicolon + 1);
+        }
+        if (end == std::string_view::npos) break;
+        start = filter.find('|', end + 1);
+    }
+    return false;
 }
 
 int parseNumber(std::string_view text) {
@@ -61,6 +74,11 @@ CMovieWriter* writerOf(MovieWriterHandle writer) {
 }
 
 }  // namespace
+
+const char kMovieFileFilter[] =
+    "Audio Video Interleave|*.avi|MPEG Movies|*.mpg;*.mpeg;*.mpe;*.mpv;*.m1v;*.vob;*.ts|"
+    "MPEG-4 and QuickTime Movies|*.mp4;*.m4v;*.mov;*.qt;*.3gp|Matroska and WebM Movies|"
+    "*.mkv;*.webm|Windows Media Videos|*.wmv;*.asf||";
 
 CodecSettings ParseCodecSettings(const char* text) {
     CodecSettings settings;
@@ -83,7 +101,7 @@ CodecSettings ParseCodecSettings(const char* text) {
 int IsMovieFileCallback(const char* path) {
     if (!path) return 0;
     try {
-        return hasMovieSignature(path) || hasMovieExtension(path) ? 1 : 0;
+        return hasMovieSignature(path) || hasMovieExtension(path) || HasVideoStream(path) ? 1 : 0;
     } catch (...) {
         return 0;
     }

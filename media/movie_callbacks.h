@@ -8,6 +8,11 @@
 
 #include "engine/core/engine_callbacks.h"
 
+// The input-movie types of the picture dialogs ("description|patterns|...||"): the containers
+// the FFmpeg reader opens. A file is a movie by its content whatever its name; a damaged file
+// with one of these extensions still counts as one, so that its failure says so.
+extern const char kMovieFileFilter[];
+
 int IsMovieFileCallback(const char* path);
 MovieHandle OpenMovieCallback(const char* path);
 void CloseMovieCallback(MovieHandle movie);

@@ -73,7 +73,9 @@ TEST(IsMovieFileTest, SignatureFirstThenExtension) {
         {write("plain.txt", filler), 0},
         {write("noextension", filler), 0},
         {folder.File("missing.m1v"), 1},
-        {folder.File("missing.mp4"), 0},
+        {folder.File("missing.mp4"), 1},
+        {folder.File("missing.webm"), 1},
+        {folder.File("missing.mp4x"), 0},
         {folder.File("dir.avi/file"), 0},
     };
     for (const auto& c : cases) EXPECT_EQ(IsMovieFileCallback(c.path.c_str()), c.result) << c.path;

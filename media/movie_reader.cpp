@@ -48,6 +48,28 @@ constexpr std::int64_t kUnknownEnd = INT64_MAX;
 
 }  // namespace
 
+bool HasVideoStream(const char* path) {
+    if (!path || !*path || LooksLikeUrl(path)) return false;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return false;
+    AVFormatContext* context = avformat_alloc_context();
+    if (!context) return false;
+    DictionaryGuard options;
+    options.Set("protocol_whitelist", kLocalProtocolWhitelist);
+    options.Set("format_whitelist", kMovieFormats);
+    const std::string url = LocalFileUrl(path);
+    if (avformat_open_input(&context, url.c_str(), nullptr, options.Address()) < 0) return false;
+    const InputFormatPtr format(context);
+    if (avformat_find_stream_info(context, nullptr) < 0) return false;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream* stream = context->streams[i];
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+            !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            return true;
+    }
+    return false;
+}
+
 CMovieReader::CMovieReader() = default;
 
 CMovieReader::~CMovieReader() {

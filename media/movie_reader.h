@@ -22,6 +22,10 @@ enum MovieOpenResult : int {
     MovieOpenNoLength = 9,      // the movie has no length after its first frame
 };
 
+// Whether FFmpeg's movie demuxers take the local file, by its content, and find a video stream
+// in it: what tells an input movie from any other file, whatever its name.
+bool HasVideoStream(const char* path);
+
 class CMovieReader {
 public:
     CMovieReader();

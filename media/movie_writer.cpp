@@ -19,7 +19,6 @@
 
 extern "C" {
 #include <libavutil/opt.h>
-#include <libavutil/pixdesc.h>
 }
 
 namespace {
@@ -93,22 +92,27 @@ AVRational encoderFrameRate(const AVCodec* codec, AVRational rate) {
     return *best;
 }
 
-// The first alignment of the frame size to try: what the pixel format's chroma planes need,
-// or more for encoders known to write files their decoders cannot read otherwise.
-int minimumAlignment(const AVCodec* codec, AVPixelFormat format) {
+// The first alignment of the frame size to try: the layout's own size (many encoders take odd
+// sizes even at 4:2:0 and store them so), or more for encoders known to write files their
+// decoders cannot read otherwise (vc2 at odd sizes), or to open at a size and then fail on its
+// first frame (cljr packs four pixels a word).
+int minimumAlignment(const AVCodec* codec) {
     int alignment = 1;
-    if (const AVPixFmtDescriptor* pixel = av_pix_fmt_desc_get(format))
-        alignment = 1 << std::max(pixel->log2_chroma_w, pixel->log2_chroma_h);
     constexpr struct {
         std::string_view name;
         int alignment;
-    } known[] = {{"amv", 16}, {"zlib", 4}};
+    } known[] = {{"amv", 16}, {"cljr", 4}, {"vc2", 2}, {"zlib", 4}};
     for (const auto& entry : known)
         if (entry.name == codec->name) alignment = std::max(alignment, entry.alignment);
     return alignment;
 }
 
 std::atomic<int> g_encoderThreads{0};
+
+// Encoder time slots taken by the first `frames` frames when each spans `slotsPerFrame`.
+std::int64_t slotsOf(std::int64_t frames, AVRational slotsPerFrame) {
+    return av_rescale(frames, slotsPerFrame.num, slotsPerFrame.den);
+}
 
 // The most threads one encoder is given: beyond this the slices grow too thin to pay.
 constexpr int kMaxEncoderThreads = 16;
@@ -260,6 +264,16 @@ int CMovieWriter::openFile(const char* path, const char* codecName, const int co
     return Ok;
 }
 
+bool DvOutputOf(int height, float fps, long long frames, const int dvValues[3], DvOutput* output) {
+    DvFrame frame;
+    if (!(fps > 0.0f) || !dvFrameOf(height, dvValues, frame)) return false;
+    output->width = frame.width;
+    output->height = frame.height;
+    output->fps = av_q2d(frame.rate);
+    output->frames = slotsOf(frames, av_div_q(frame.rate, frameRateOf(fps)));
+    return true;
+}
+
 int CMovieWriter::openEncoder(const char* codecName, const int codecValues[3], bool useAlpha,
                               AVRational frameRate) {
     const CodecEntry* entry = FindCompressor(codecName);
@@ -303,11 +317,10 @@ int CMovieWriter::openEncoder(const char* codecName, const int codecValues[3], b
         m_encoder.reset();
         return false;
     };
-    // Frames of a size the encoder refuses (odd sizes for 4:2:0, multiples of 4 or 16 for
-    // some) are padded to the next size it takes, their edge pixels repeated. An encoder
-    // that refuses threads is opened with one.
-    for (int alignment = dv ? 1 : minimumAlignment(codec, pixelFormat); alignment <= 32;
-         alignment *= 2) {
+    // Frames of a size the encoder refuses when it is opened (odd sizes at 4:2:0 for some,
+    // multiples of 4 or 16 for others) are padded to the next size it takes, their edge pixels
+    // repeated. An encoder that refuses threads is opened with one.
+    for (int alignment = dv ? 1 : minimumAlignment(codec); alignment <= 32; alignment *= 2) {
         if (tryOpen(alignment, true) || tryOpen(alignment, false) || dv) break;
     }
     if (!m_encoder) return CodecError;
@@ -420,10 +433,9 @@ int CMovieWriter::WriteFrame(const unsigned int* pixels, int /*reserved*/, int c
         input->data[0] = nullptr;
         if (converted < 0) return m_error = CodecError;
         // Encoders held to standard rates take each frame in as many slots as its time spans.
-        const std::int64_t first =
-            av_rescale(m_frameIndex, m_slotsPerFrame.num, m_slotsPerFrame.den);
+        const std::int64_t first = slotsOf(m_frameIndex, m_slotsPerFrame);
         m_frameIndex += count;
-        const std::int64_t end = av_rescale(m_frameIndex, m_slotsPerFrame.num, m_slotsPerFrame.den);
+        const std::int64_t end = slotsOf(m_frameIndex, m_slotsPerFrame);
         for (std::int64_t slot = first; slot < end && result == Ok; ++slot) {
             m_frame->pts = slot;
             result = encodeAndWrite(m_frame.get());

@@ -15,6 +15,17 @@
 // every run with one count. 1 writes what one thread always wrote. Takes effect at Open.
 void SetMovieEncoderThreads(int threads);
 
+// What the DV encoder makes of a timeline: DV has one frame size and rate per video standard,
+// so frames are scaled to that size and shown as often as the rate needs (12.5 fps frames
+// twice at 25). False when the DV values name a form that cannot be written.
+struct DvOutput {
+    int width = 0;
+    int height = 0;
+    double fps = 0.0;
+    long long frames = 0;
+};
+bool DvOutputOf(int height, float fps, long long frames, const int dvValues[3], DvOutput* output);
+
 class CMovieWriter {
 public:
     CMovieWriter();

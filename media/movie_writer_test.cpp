@@ -252,6 +252,43 @@ TEST(MovieWriterTest, FullSizeDvAndStoredCompressorNames) {
     EXPECT_EQ(probeStream(cinepak), "cinepak,64,48,8");
 }
 
+// What DV will make of a timeline is known before writing, and is what the file holds.
+TEST(MovieWriterTest, DvOutputIsKnownBeforeWriting) {
+    struct Case {
+        int height;
+        float fps;
+        int frames;
+        int values[3];
+        const char* probed;
+    };
+    const Case cases[] = {
+        {20, 12.5f, 4, {0, 0, 0}, "dvvideo,720,576,8"},
+        {20, 12.5f, 4, {DvStandardNtsc, DvFormatDvsd, DvResolutionFull}, "dvvideo,720,480,10"},
+        {480, 29.97f, 3, {0, 0, 0}, "dvvideo,720,480,3"},
+        {20, 25.0f, 3, {DvStandardPal, 0, 0}, "dvvideo,720,576,3"},
+    };
+    TestFolder folder("writer_dv_output");
+    for (const Case& c : cases) {
+        DvOutput dv;
+        ASSERT_TRUE(DvOutputOf(c.height, c.fps, c.frames, c.values, &dv));
+        const std::string path = folder.File("dv" + std::to_string(&c - cases) + ".avi");
+        CMovieWriter writer;
+        ASSERT_EQ(
+            writer.Open(path.c_str(), "dvvideo", c.values, c.frames, 32, c.height, false, 0, c.fps),
+            Ok);
+        const std::vector<std::uint32_t> frame = TestFramePixels(1, 32, c.height);
+        for (int n = 0; n < c.frames; ++n) ASSERT_EQ(writer.WriteFrame(frame.data(), n, 1), Ok);
+        ASSERT_EQ(writer.Finish(), Ok);
+        EXPECT_EQ(probeStream(path), c.probed);
+        EXPECT_EQ("dvvideo," + std::to_string(dv.width) + "," + std::to_string(dv.height) + "," +
+                      std::to_string(dv.frames),
+                  c.probed);
+    }
+    const int other[3] = {0, 2008, 0};  // DVHD: not written
+    DvOutput dv;
+    EXPECT_FALSE(DvOutputOf(20, 25.0f, 3, other, &dv));
+}
+
 TEST(MovieWriterTest, ReplacesAnOldFileAndFinishesWithoutFrames) {
     TestFolder folder("writer_empty");
     const std::string path = folder.File("out.avi");

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those that are missing.
 set -euo pipefail
-packages=(build-essential cmake ninja-build pkg-config clang clang-format libfreeimage-dev qt6-base-dev
+packages=(build-essential cmake ninja-build pkg-config clang clang-format libfreeimage-dev libjpeg-dev qt6-base-dev
           libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libcurl4-openssl-dev
           libgtest-dev libgmock-dev libbenchmark-dev ffmpeg zlib1g-dev libpng-dev locales chromium
           qt6-svg-dev qtkeychain-qt6-dev xvfb xauth desktop-file-utils xdg-utils shared-mime-info
-          libfile-mimeinfo-perl "$@")
+          libfile-mimeinfo-perl dbus-daemon x11-utils openbox libclang-rt-dev "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

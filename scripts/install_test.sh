@@ -32,14 +32,27 @@ default="$(xdg-mime query default application/x-tavrolin-layout)"
 # The installed program finds its data beside it, not in the build folder.
 [ -d "$prefix/bin/data" ] && { echo "data installed beside the program"; exit 1; }
 
-# The installed program starts and shows its window.
+# The installed program starts and shows its window: the X server lists it by its title. The
+# program reads no test switches, so it is ended from outside.
 mkdir -p "$scratch/run" "$scratch/config/Tavrolin Software"; chmod 700 "$scratch/run"
 printf '[General]\ndontaskforemail=1\nonstartup=0\n' \
   >"$scratch/config/Tavrolin Software/Tavrolin Photo Morpher.conf"
-report="$(env -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$scratch/run" \
-  TAVROLIN_START_SCREENSHOT="$scratch/start.png" \
-  timeout 60 xvfb-run -a -s "-screen 0 1024x768x24" "$prefix/bin/tavrolin")"
-grep -q "^title: Tavrolin Photo Morpher$" <<<"$report" || { echo "installed program: $report"; exit 1; }
+cat >"$scratch/shows-window.sh" <<'INNER'
+"$1" >"$2" 2>&1 &
+program=$!
+for _ in $(seq 150); do
+  if xwininfo -root -tree | grep -q '"Tavrolin Photo Morpher"'; then
+    kill "$program"; wait "$program" 2>/dev/null; exit 0
+  fi
+  kill -0 "$program" 2>/dev/null || exit 1
+  sleep 0.2
+done
+kill "$program"; exit 1
+INNER
+env -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$scratch/run" \
+  timeout 60 xvfb-run -a -s "-screen 0 1024x768x24" bash "$scratch/shows-window.sh" \
+  "$prefix/bin/tavrolin" "$scratch/start.log" \
+  || { echo "the installed program showed no window: $(cat "$scratch/start.log")"; exit 1; }
 
 # The package: installs its files system-wide and removes them all again. Its dependencies are
 # read from the package database, which must not change meanwhile: one such test at a time.

@@ -14,4 +14,6 @@ mkdir -p "$root/build-test/locales"
 localedef -i de_DE -f UTF-8 "$root/build-test/locales/de_DE.UTF-8" 2>/dev/null || true
 export LOCPATH="$root/build-test/locales"
 ctest --test-dir "$root/build-test" --output-on-failure -j "$jobs" -LE benchmark
-"$root/scripts/fuzz-smoke.sh"
+# The Qt-free modules again under the address and undefined-behaviour sanitizers, with the
+# fuzz smoke runs.
+"$root/scripts/sanitize.sh"

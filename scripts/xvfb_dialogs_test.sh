@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Starts the real program under Xvfb with a sample layout and lets it open its dialogs from their
+# Starts the check program under Xvfb with a sample layout and lets it open its dialogs from their
 # commands (TAVROLIN_DIALOG_CHECK): the dot-default customise dialog, the e-mail sign-up, the
 # morph options, the picture layout, the fade graphs, the help pane beside the layout, insert key
 # frame, interpolate, the input movie options, the preferences and, through the timeline options
@@ -7,7 +7,7 @@
 # folder. The sample is given a key frame half way (with two fade graphs among its dots) and a
 # second morph from a photo to a short movie, so that interpolate and the input movie options
 # have something to open on.
-# Usage: xvfb_dialogs_test.sh PROGRAM LAYOUT OUTPUT_FOLDER
+# Usage: xvfb_dialogs_test.sh CHECK_PROGRAM LAYOUT OUTPUT_FOLDER
 set -euo pipefail
 program="$1"
 layout="$2"

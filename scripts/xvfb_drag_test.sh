@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Starts the real program under Xvfb on a copy of a sample layout (two photos), lets it drag the
+# Starts the check program under Xvfb on a copy of a sample layout (two photos), lets it drag the
 # first dot of the active picture window with the move-dots tool and save, and checks that the
 # saved layout holds the dot at its new place. The screenshots before and after the drag stay in
 # the output folder.
-# Usage: xvfb_drag_test.sh PROGRAM LAYOUT OUTPUT_FOLDER
+# Usage: xvfb_drag_test.sh CHECK_PROGRAM LAYOUT OUTPUT_FOLDER
 set -euo pipefail
 program="$1"
 layout="$2"

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Starts the real program under Xvfb with a sample layout on its command line (beginner mode
+# Starts the check program under Xvfb with a sample layout on its command line (beginner mode
 # off, no start-up dialogs) and checks that both pictures open side by side in two tab groups,
 # the timeline docked at the bottom and the preview at the right. The screenshot stays in the
 # output folder.
-# Usage: xvfb_layout_test.sh PROGRAM LAYOUT OUTPUT_FOLDER
+# Usage: xvfb_layout_test.sh CHECK_PROGRAM LAYOUT OUTPUT_FOLDER
 set -euo pipefail
 program="$1"
 layout="$2"

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Starts the real program under Xvfb with a sample layout, lets it drive its own windows
+# Starts the check program under Xvfb with a sample layout, lets it drive its own windows
 # (TAVROLIN_RENDER_CHECK): the timeline options and codec dialogs are opened and cancelled, then
 # the layout is rendered through File > Render to an AVI and an animated GIF, choosing type and
 # name in the file dialog. Both files are checked with ffprobe; the pictures of the dialogs stay
 # in the output folder.
-# Usage: xvfb_render_test.sh PROGRAM LAYOUT OUTPUT_FOLDER
+# Usage: xvfb_render_test.sh CHECK_PROGRAM LAYOUT OUTPUT_FOLDER
 set -euo pipefail
 program="$1"
 layout="$2"

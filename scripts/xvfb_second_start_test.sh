@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # A second start with a layout path while the program runs: the second start hands the path to
 # the first and exits at once; the first opens the layout (its window then lists both pictures).
-# Usage: xvfb_second_start_test.sh PROGRAM LAYOUT OUTPUT_FOLDER
+# The first start is the check program, which reports its windows; the second the program itself.
+# Usage: xvfb_second_start_test.sh PROGRAM CHECK_PROGRAM LAYOUT OUTPUT_FOLDER
 set -euo pipefail
 program="$1"
-layout="$2"
-out="$3"
+check="$2"
+layout="$3"
+out="$4"
 mkdir -p "$out"
 out="$(cd "$out" && pwd)"
 source "$(dirname "$0")/xvfb_common.sh"
@@ -17,8 +19,8 @@ rm -f "$shot"
 
 cat >"$scratch/both.sh" <<'INNER'
 set -euo pipefail
-program="$1"; scratch="$2"; shot="$3"
-TAVROLIN_START_SCREENSHOT="$shot" TAVROLIN_START_CHECK_MS=6000 "$program" >"$scratch/first.out" &
+program="$1"; check="$2"; scratch="$3"; shot="$4"
+TAVROLIN_START_SCREENSHOT="$shot" TAVROLIN_START_CHECK_MS=6000 "$check" >"$scratch/first.out" &
 first=$!
 # The first start listens once its window is up.
 for _ in $(seq 50); do
@@ -32,7 +34,7 @@ timeout 20 "$program" "$scratch/handed-over.tvl" >"$scratch/second.out" 2>&1 \
 echo "second start returned after $(( ($(date +%s%N) - start) / 1000000 )) ms"
 wait $first
 INNER
-xvfb_program 90 bash "$scratch/both.sh" "$program" "$scratch" "$shot"
+xvfb_program 90 bash "$scratch/both.sh" "$program" "$check" "$scratch" "$shot"
 report="$(cat "$scratch/first.out")"
 echo "$report"
 grep -q "^screenshot: saved" <<<"$report"

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Starts the real program under Xvfb with a scratch home, lets it grab a screenshot of its main
+# Starts the check program under Xvfb with a scratch home, lets it grab a screenshot of its main
 # window, and checks the title, menu bar and status bar it reports and the settings it writes at
 # close. Also checks that without any display the program says so instead of crashing.
-# Usage: xvfb_start_test.sh PROGRAM OUTPUT_FOLDER
+# Usage: xvfb_start_test.sh PROGRAM CHECK_PROGRAM OUTPUT_FOLDER
 set -euo pipefail
 program="$1"
-out="$2"
+check="$2"
+out="$3"
 mkdir -p "$out"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
@@ -30,7 +31,7 @@ rm -f "$shot"
 report="$(env -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS HOME="$scratch" \
   XDG_RUNTIME_DIR="$scratch/run" XDG_CONFIG_HOME="$scratch/config" \
   XDG_DATA_HOME="$scratch/data" TAVROLIN_START_SCREENSHOT="$shot" \
-  timeout 60 xvfb-run -a -s "-screen 0 1280x800x24" "$program")"
+  timeout 60 xvfb-run -a -s "-screen 0 1280x800x24" "$check")"
 echo "$report"
 grep -q "^screenshot: saved" <<<"$report"
 grep -q "^title: Tavrolin Photo Morpher$" <<<"$report"

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Starts the real program under Xvfb with a layout of three morphs made from the sample
+# Starts the check program under Xvfb with a layout of three morphs made from the sample
 # pictures, lets it start the preview playing, and checks that the timeline strip shows a
 # button per morph and thumbnail buttons for the columns, and that the preview has drawn frames
 # and moved on while playing. The screenshot stays in the output folder.
-# Usage: xvfb_timeline_test.sh PROGRAM SAMPLES_FOLDER OUTPUT_FOLDER
+# Usage: xvfb_timeline_test.sh CHECK_PROGRAM SAMPLES_FOLDER OUTPUT_FOLDER
 set -euo pipefail
 program="$1"
 samples="$2"

@@ -12,12 +12,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
+#include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <deque>
 #include <memory>
 
 #include "app/commands/bar_state.h"
@@ -30,8 +32,22 @@
 #include "ui/commands/command_controls.h"
 #include "ui/commands/command_ids.h"
 #include "ui/commands/command_registry.h"
+#include "ui/services/ui_services.h"
 
 namespace {
+
+// Answers message boxes from a list and keeps their texts.
+struct ScriptedAnswers : MessageBoxes {
+    std::deque<MessageAnswer> answers;
+    QStringList shown;
+    MessageAnswer Show(QWidget*, const QString& text, MessageKind, MessageButtons) override {
+        shown << text;
+        if (answers.empty()) return MessageAnswer::No;
+        const MessageAnswer answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
 
 // Screenshots stay beside the test binary, not in whatever folder the tests run from.
 QString BuildFolderFile(const char* name) {
@@ -124,7 +140,8 @@ TEST_F(CommandBarsTest, MenusFollowTheLayoutInOrder) {
     // Captions come from the language table with the layout's shortcut texts.
     EXPECT_EQ(registry->action(ID_FILE_SAVELAYOUT)->text(), QStringLiteral("&Save Layout\tCtrl+S"));
     EXPECT_EQ(registry->action(ID_PICTURE_ZOOMIN)->text(), QStringLiteral("Zoom &In\tNum +"));
-    EXPECT_EQ(registry->action(ID_MORPH_OPTIONS)->text(), QStringLiteral("Morph &Options..."));
+    EXPECT_EQ(registry->action(ID_MORPH_OPTIONS)->text(),
+              QStringLiteral("Morph &Options...\tCtrl+O"));
     EXPECT_EQ(registry->action(ID_FILE_SAVELAYOUT)->toolTip(), QStringLiteral("Save Layout"));
     EXPECT_EQ(registry->action(ID_FILE_SAVELAYOUT)->statusTip(),
               QStringLiteral("Save the current layout"));
@@ -156,12 +173,21 @@ TEST_F(CommandBarsTest, ToolbarsAndTheirControls) {
     EXPECT_EQ(draft->popupMode(), QToolButton::MenuButtonPopup);
     EXPECT_EQ(preview->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
 
-    // The zoom box: 80 pixels at 96 dots per inch, the last entry from the language table.
+    // The zoom box: 80 pixels at 96 dots per inch, the last entry from the language table,
+    // and wide enough to show that entry whole.
     auto* zoom = standard->findChild<QComboBox*>("zoomBox");
     ASSERT_TRUE(zoom);
     EXPECT_EQ(zoom->count(), 9);
     EXPECT_EQ(zoom->itemText(8), QStringLiteral("Fit in Window"));
     EXPECT_EQ(zoom->itemText(0), QStringLiteral("10%"));
+    EXPECT_GE(zoom->width(), 80);
+    QStyleOptionComboBox box;
+    box.initFrom(zoom);
+    box.editable = true;
+    box.rect = QRect(QPoint(0, 0), zoom->size());
+    const QRect field = zoom->style()->subControlRect(QStyle::CC_ComboBox, &box,
+                                                      QStyle::SC_ComboBoxEditField, zoom);
+    EXPECT_GE(field.width(), zoom->fontMetrics().horizontalAdvance(zoom->itemText(8)));
 
     // Tear-offs: every popup of the menu bar and every drop-down, no context menu.
     for (const LayoutPopup& p : registry->layout().popups) {
@@ -444,19 +470,41 @@ TEST_F(CommandBarsTest, CustomizeDialogListsCategoriesAndSetsKeys) {
     EXPECT_EQ(dialog.commandsOf(categories.size() - 1).size(), CommandIdCount - 1);
     EXPECT_TRUE(dialog.commandsOf(0).contains(ID_FILE_SAVELAYOUT));
 
-    // Ctrl+S moves from Save Layout to Open Layout; Reset All brings the defaults back.
+    // Ctrl+S belongs to Save Layout: the dialog names it and asks before taking the key. No
+    // leaves it there; Yes moves it to Open Layout. Reset All brings the defaults back.
+    ScriptedAnswers boxes;
+    ScopedUiServices scripted(&boxes, nullptr, nullptr);
+    auto keysOf = [this](int id) {
+        int count = 0;
+        for (const ShortcutBinding& b : registry->shortcuts()) count += b.command == id;
+        return count;
+    };
     dialog.SelectCommand(0, ID_FILE_OPENLAYOUT);
-    dialog.AssignKeys(QKeySequence(Qt::CTRL | Qt::Key_S));
-    int saveKeys = 0, openKeys = 0;
-    for (const ShortcutBinding& b : registry->shortcuts()) {
-        saveKeys += b.command == ID_FILE_SAVELAYOUT;
-        openKeys += b.command == ID_FILE_OPENLAYOUT;
+    for (const MessageAnswer answer : {MessageAnswer::No, MessageAnswer::Yes}) {
+        boxes.answers.push_back(answer);
+        dialog.AssignKeys(QKeySequence(Qt::CTRL | Qt::Key_S));
+        const bool taken = answer == MessageAnswer::Yes;
+        EXPECT_EQ(keysOf(ID_FILE_SAVELAYOUT), taken ? 0 : 1);
+        EXPECT_EQ(keysOf(ID_FILE_OPENLAYOUT), taken ? 1 : 0);
     }
-    EXPECT_EQ(saveKeys, 0);
-    EXPECT_EQ(openKeys, 1);
+    ASSERT_EQ(boxes.shown.size(), 2);
+    EXPECT_TRUE(boxes.shown[0].contains(QStringLiteral("\"Save Layout\"")));
+    EXPECT_TRUE(boxes.shown[0].contains(QStringLiteral("\"Open Layout\"")));
+    EXPECT_TRUE(boxes.shown[0].contains(
+        QKeySequence(Qt::CTRL | Qt::Key_S).toString(QKeySequence::NativeText)));
+    // A free key is given without a question; the menus show the keys as they are now.
+    dialog.AssignKeys(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Y));
+    EXPECT_EQ(boxes.shown.size(), 2);
+    EXPECT_EQ(registry->action(ID_FILE_OPENLAYOUT)->text(),
+              "&Open Layout...\t" +
+                  QKeySequence(Qt::CTRL | Qt::Key_S).toString(QKeySequence::NativeText));
+    EXPECT_EQ(registry->action(ID_FILE_SAVELAYOUT)->text(), QStringLiteral("&Save Layout"));
+    EXPECT_EQ(registry->action(ID_EDIT_UNDO)->text(), QStringLiteral("&Undo\tCtrl+Z"));
     dialog.RemoveSelectedKeys();
     dialog.ResetKeys();
     EXPECT_EQ(registry->shortcuts(), DefaultShortcuts(registry->layout()));
+    EXPECT_EQ(registry->action(ID_FILE_SAVELAYOUT)->text(), QStringLiteral("&Save Layout\tCtrl+S"));
+    EXPECT_EQ(registry->action(ID_FILE_OPENLAYOUT)->text(), QStringLiteral("&Open Layout..."));
     dialog.resize(640, 420);
     dialog.show();
     EXPECT_TRUE(dialog.grab().toImage().save(BuildFolderFile("customize_dialog.png")));

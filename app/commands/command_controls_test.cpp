@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QTest>
 #include <QToolBar>
 #include <QWidgetAction>
 #include <memory>
+#include <vector>
 
 #include "app/commands/command_bars.h"
 #include "app/commands/command_router.h"
@@ -138,6 +140,40 @@ TEST(ColorPicker, PopupShowsOnlyTheStandardColoursEveryTime) {
     }
     picker.BuildPopup()->actions()[0]->trigger();
     EXPECT_EQ(chosen, -1);
+}
+
+TEST(ColorPicker, ArrowsMoveTheHighlightAndReturnPicksIt) {
+    const auto& grid = ItemGridColors();
+    const struct {
+        int current;
+        std::vector<Qt::Key> keys;
+        int picked;
+    } cases[] = {
+        {grid[9], {Qt::Key_Right, Qt::Key_Down, Qt::Key_Return}, grid[18]},
+        {grid[39], {Qt::Key_Right, Qt::Key_Left, Qt::Key_Enter}, grid[38]},
+        // Below the bottom row the keys leave the grid for the popup's next entry.
+        {grid[37], {Qt::Key_Down, Qt::Key_Return}, -1},
+        {grid[3], {Qt::Key_Left, Qt::Key_Left, Qt::Key_Space}, grid[1]},
+        {-1, {Qt::Key_Down, Qt::Key_Right, Qt::Key_Return}, grid[1]},
+        {grid[2], {Qt::Key_Up, Qt::Key_Return}, -1},
+    };
+    for (const auto& c : cases) {
+        ColorPickerButton picker;
+        picker.SetShowAutomatic(true, QStringLiteral("Automatic"));
+        picker.SetColor(c.current);
+        picker.show();
+        int chosen = -5;
+        QObject::connect(&picker, &ColorPickerButton::colorChanged, [&](int rgb) { chosen = rgb; });
+        picker.click();
+        for (Qt::Key key : c.keys) {
+            // Keys reach the popup's focus widget, as the application delivers them.
+            QWidget* popup = QApplication::activePopupWidget();
+            ASSERT_TRUE(popup) << c.current;
+            QTest::keyClick(popup->focusWidget() ? popup->focusWidget() : popup, key);
+        }
+        EXPECT_EQ(chosen, c.picked) << c.current;
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << c.current;
+    }
 }
 
 TEST(ThemeColors, TableOfEachStyle) {

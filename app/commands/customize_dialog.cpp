@@ -14,6 +14,7 @@
 
 #include "app/commands/command_bars.h"
 #include "ui/commands/command_texts.h"
+#include "ui/services/ui_services.h"
 
 namespace {
 
@@ -154,7 +155,21 @@ void CustomizeDialog::SelectCommand(int categoryRow, int id) {
 void CustomizeDialog::AssignKeys(const QKeySequence& keys) {
     const int id = selectedCommand();
     if (id == 0 || keys.isEmpty()) return;
-    // A key belongs to one command: it leaves the command that had it.
+    // A key belongs to one command: taking it from another command needs the user's yes.
+    for (const ShortcutBinding& b : m_registry.shortcuts()) {
+        if (b.keys != keys || b.command == id) continue;
+        const QString question = CommandText(QStringLiteral("DLGCUSTOMIZE_KEYTAKEN1")) +
+                                 keys.toString(QKeySequence::NativeText) +
+                                 CommandText(QStringLiteral("DLGCUSTOMIZE_KEYTAKEN2")) +
+                                 PlainCaption(m_registry, b.command) +
+                                 CommandText(QStringLiteral("DLGCUSTOMIZE_KEYTAKEN3")) +
+                                 PlainCaption(m_registry, id) +
+                                 CommandText(QStringLiteral("DLGCUSTOMIZE_KEYTAKEN4"));
+        if (ShowMessage(this, question, MessageKind::Question, MessageButtons::YesNo) !=
+            MessageAnswer::Yes)
+            return;
+        break;
+    }
     std::vector<ShortcutBinding> table;
     for (const ShortcutBinding& b : m_registry.shortcuts())
         if (b.keys != keys) table.push_back(b);

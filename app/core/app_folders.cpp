@@ -16,8 +16,11 @@ AppFolders FindAppFolders(const QString& company, const QString& title) {
     AppFolders folders;
     folders.program = WithSlash(QCoreApplication::applicationDirPath());
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    folders.documents =
-        documents.isEmpty() || !QDir(documents).exists() ? folders.program : WithSlash(documents);
+    // A fresh account may have no documents folder; the home folder is the user's then, never
+    // the program's own folder.
+    folders.documents = documents.isEmpty() || !QDir(documents).exists()
+                            ? WithSlash(QDir::homePath())
+                            : WithSlash(documents);
     QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (data.isEmpty()) data = QDir::homePath() + QStringLiteral("/.local/share");
     folders.appData = WithSlash(WithSlash(data) + company) + title;
@@ -37,4 +40,11 @@ QString FindDataFolder() {
         if (QDir(candidate).exists()) return WithSlash(QDir(candidate).canonicalPath());
     }
     return QString();
+}
+
+bool IsInsideFolder(const QString& folder, const QString& file) {
+    if (folder.isEmpty()) return false;
+    const QString root = QDir(folder).canonicalPath();
+    const QString path = QFileInfo(file).canonicalFilePath();
+    return !root.isEmpty() && !path.isEmpty() && path.startsWith(WithSlash(root));
 }

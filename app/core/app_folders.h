@@ -5,7 +5,7 @@
 // The program's folders, each with a trailing '/'.
 struct AppFolders {
     QString program;    // the folder of the program file
-    QString documents;  // the user's documents folder, else the program folder
+    QString documents;  // the user's documents folder, else the home folder
     QString appData;    // XDG data folder + company + title, created on demand
 };
 
@@ -15,3 +15,6 @@ AppFolders FindAppFolders(const QString& company, const QString& title);
 // The folder of the program's own data (help pages, samples, icons): next to the program in the
 // build tree, else under the install prefix's share/tavrolin; empty when neither exists.
 QString FindDataFolder();
+
+// Whether the file lies inside the folder (links resolved); false for an empty folder.
+bool IsInsideFolder(const QString& folder, const QString& file);

@@ -20,20 +20,13 @@
 #include "engine/core/engine_core.h"
 #include "engine/pictures/picture_loader.h"
 #include "engine/text/builtin_language.h"
+#include "media/movie_callbacks.h"
 #include "ui/bridge/engine_callback_bridge.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/bridge/sharing_services.h"
 #include "ui/commands/command_ids.h"
 #include "ui/settings/password_store.h"
 #include "ui/text/text_helpers.h"
-
-namespace {
-
-constexpr char MovieFileFilterText[] =
-    "Audio Video Interleave|*.avi|MPEG Movies|*.mpg;*.mpeg;*.mpe;*.mpv;*.m1v|Windows Media "
-    "Videos|*.wmv;*.asf||";
-
-}  // namespace
 
 MainApp::MainApp(const QString& instanceFolder) : m_instanceFolder(instanceFolder) {}
 
@@ -61,7 +54,7 @@ bool MainApp::InitInstance(const std::optional<QString>& commandLine) {
     m_bridge = std::make_unique<EngineCallbackBridge>(nullptr);
     InstallEngineCallbacks(m_bridge.get());
     InstallHttpTransport(*m_bridge);
-    SetMovieFileFilters(MovieFileFilterText);
+    SetMovieFileFilters(kMovieFileFilter);
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 
     m_instance = std::make_unique<SingleInstance>(QStringLiteral("tavrolin"), m_instanceFolder);

@@ -1,6 +1,8 @@
 #include "app/frame/about_dialog.h"
 
+#include <QBoxLayout>
 #include <QFrame>
+#include <QGridLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
@@ -11,10 +13,10 @@
 
 namespace {
 
-QLabel* AddLabel(QWidget* parent, const DialogUnits& units, const char* key, int x, int y, int w,
-                 int h) {
+QLabel* AddLabel(QWidget* parent, QGridLayout* grid, const char* key, int row, int column,
+                 int columns) {
     auto* label = new QLabel(QString::fromLatin1(key), parent);
-    units.place(label, x, y, w, h);
+    grid->addWidget(label, row, column, 1, columns);
     return label;
 }
 
@@ -33,30 +35,42 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("AboutDialog"));
     setWindowTitle(QStringLiteral("DLGABOUT"));
     const DialogUnits units = DialogUnits::ForDialogs();
-    setFixedSize(units.size(240, 97));
 
     auto* frame = new QFrame(this);
     frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
-    units.place(frame, 4, 4, 184, 88);
-    AddLabel(this, units, "DLGABOUT_VERSION", 12, 12, 168, 8)->setObjectName("Version");
-    AddLabel(this, units, "DLGABOUT_COPYRIGHT", 12, 24, 168, 8)->setObjectName("Copyright");
-    AddLabel(this, units, "DLGABOUT_WEBSITE", 12, 40, 36, 8);
-    AddLabel(this, units, "DLGABOUT_SUPPORT", 12, 52, 36, 8);
-    QLabel* credits = AddLabel(this, units, "DLGABOUT_MESSAGE", 12, 68, 168, 20);
+    auto* grid = new QGridLayout(frame);
+    grid->setContentsMargins(units.x(8), units.y(8), units.x(8), units.y(4));
+    AddLabel(this, grid, "DLGABOUT_VERSION", 0, 0, 2)->setObjectName("Version");
+    AddLabel(this, grid, "DLGABOUT_COPYRIGHT", 1, 0, 2)->setObjectName("Copyright");
+    grid->setRowMinimumHeight(2, units.y(4));
+    AddLabel(this, grid, "DLGABOUT_WEBSITE", 3, 0, 1);
+    AddLabel(this, grid, "DLGABOUT_SUPPORT", 4, 0, 1);
+    grid->setRowMinimumHeight(5, units.y(4));
+    QLabel* credits = AddLabel(this, grid, "DLGABOUT_MESSAGE", 6, 0, 2);
     credits->setWordWrap(true);
     credits->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(7, 1);
 
     auto* picture = new QLabel(this);
     picture->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     picture->setAlignment(Qt::AlignCenter);
-    units.place(picture, 192, 4, 45, 42);
+    picture->setFixedSize(units.size(45, 42));
     const int side = std::min(picture->width(), picture->height()) - 6;
     picture->setPixmap(QIcon(QStringLiteral(":/icons/tavrolin.svg")).pixmap(side, side));
 
     auto* ok = new QPushButton(QStringLiteral("DLG_OK"), this);
     ok->setDefault(true);
-    units.place(ok, 192, 76, 44, 16);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* pictureColumn = new QVBoxLayout;
+    pictureColumn->addWidget(picture);
+    pictureColumn->addStretch();
+    pictureColumn->addWidget(ok);
+    auto* row = new QHBoxLayout(this);
+    row->setSizeConstraint(QLayout::SetFixedSize);
+    row->addWidget(frame, 1);
+    row->addLayout(pictureColumn);
 
     LocalizeWindow(this);
 
@@ -71,6 +85,6 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
             OpenWebPage(target.toLatin1().constData());
         });
     }
-    units.place(m_webSite, 48, 40, 132, 8);
-    units.place(m_support, 48, 52, 132, 8);
+    grid->addWidget(m_webSite, 3, 1);
+    grid->addWidget(m_support, 4, 1);
 }

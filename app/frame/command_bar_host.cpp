@@ -10,13 +10,12 @@
 #include "app/commands/command_bars.h"
 #include "app/commands/command_router.h"
 #include "app/commands/customize_dialog.h"
+#include "app/dialog_launch/sharing_wizard_launch.h"
+#include "app/dialog_launch/startup_wizard_launch.h"
 #include "app/frame/main_frame.h"
-#include "dialogs/email_wizard/email_wizard_dialog.h"
 #include "dialogs/item_dialogs/email_signup_dialog.h"
 #include "dialogs/preferences/preferences_dialog.h"
-#include "dialogs/startup_wizard/startup_wizard_dialog.h"
 #include "dialogs/timeline_options/timeline_options_dialog.h"
-#include "dialogs/upload_wizard/upload_wizard_dialog.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/commands/command_ids.h"
 #include "ui/commands/command_registry.h"
@@ -117,6 +116,8 @@ CommandBarHost::CommandBarHost(MainFrame& frame)
         }
         return entries;
     });
+    m_bars->SetListProvider(XTP_ID_WINDOWLIST,
+                            [this](QObject* owner) { return m_frame.WindowListEntries(owner); });
     connect(&frame, &MainFrame::settingsWritten, this, &CommandBarHost::SaveState);
 }
 

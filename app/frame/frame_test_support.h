@@ -3,12 +3,14 @@
 #include <QStringList>
 #include <deque>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/frame/layout_guard.h"
 #include "ui/bridge/fake_engine_api.h"
 #include "ui/services/ui_services.h"
+#include "ui/services/ui_services_test_support.h"
 
 // An engine for the main frame's tests: layout results, versions, control messages and a
 // timeline of morph spans on top of the shared fake.
@@ -28,6 +30,7 @@ public:
     int loops = 0;
     std::map<std::string, int> loadResults;
     std::string loadReason;
+    std::set<std::string> damagedPictures;  // load, with loadReason as the damage
 
     int IsLayoutUnchanged() override { return unchanged; }
     int OpenLayout(const char* path) override {
@@ -88,8 +91,10 @@ public:
         calls.push_back("LoadPicture " + std::to_string(morph) + "," + std::to_string(side) + " " +
                         path);
         const auto found = loadResults.find(path);
-        *message = loadReason;
-        return found != loadResults.end() ? found->second : 0;
+        const int result = found != loadResults.end() ? found->second : 0;
+        // The engine gives a reason on failure, and on success only for a damaged picture.
+        *message = result != 0 || damagedPictures.count(path) != 0 ? loadReason : std::string();
+        return result;
     }
     int GetTotalFrameCount() override {
         int total = 0;
@@ -129,44 +134,6 @@ public:
         *l = loops;
         return 0;
     }
-};
-
-// Message boxes that answer from a script and remember what they showed.
-struct ScriptedMessageBoxes : MessageBoxes {
-    std::deque<MessageAnswer> answers;
-    QStringList shown;
-    std::vector<MessageKind> kinds;
-    MessageAnswer Show(QWidget*, const QString& text, MessageKind kind,
-                       MessageButtons buttons) override {
-        shown << text;
-        kinds.push_back(kind);
-        if (!answers.empty()) {
-            const MessageAnswer answer = answers.front();
-            answers.pop_front();
-            return answer;
-        }
-        return buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::No;
-    }
-};
-
-// File dialogs that answer from a script (an empty text is a cancel).
-struct ScriptedFileDialogs : FileDialogs {
-    std::deque<QString> answers;
-    int opened = 0;
-    QString Next() {
-        ++opened;
-        if (answers.empty()) return QString();
-        const QString answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    QString OpenFile(QWidget*, const QString&, const QString&, const QString&) override {
-        return Next();
-    }
-    QString SaveFile(QWidget*, const QString&, const QString&, const QString&) override {
-        return Next();
-    }
-    QString ChooseFolder(QWidget*, const QString&, const QString&) override { return Next(); }
 };
 
 // Collects the control messages the frame skipped.

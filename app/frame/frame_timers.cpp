@@ -140,6 +140,9 @@ bool MainFrame::HandlePreviewKey(int key, Qt::KeyboardModifiers modifiers) {
 }
 
 bool MainFrame::eventFilter(QObject* watched, QEvent* event) {
+    TakePendingSplit(watched, event);
+    NotePaneClosed(watched, event);
+    FloatWaitingPanes(watched, event);
     if (event->type() == QEvent::KeyPress && QApplication::activeWindow() == this &&
         QApplication::activeModalWidget() == nullptr) {
         auto* key = static_cast<QKeyEvent*>(event);

@@ -5,6 +5,7 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QSettings>
+#include <QWindow>
 
 #include "app/commands/command_router.h"
 #include "app/frame/command_bar_host.h"
@@ -12,6 +13,7 @@
 #include "app/frame/window_manager_dialog.h"
 #include "app/panes/pane_content.h"
 #include "app/panes/timeline_window.h"
+#include "app/workspace/mdi_background.h"
 #include "app/workspace/picture_workspace.h"
 #include "app/workspace/window_rules.h"
 #include "ui/bridge/engine_facade.h"
@@ -41,6 +43,11 @@ QString PaneObjectName(int paneId) {
         default:
             return QStringLiteral("StepsPane");
     }
+}
+
+// The panes whose place is kept from one layout, and one run, to the next.
+bool KeepsPlace(int paneId) {
+    return paneId == TimelinePaneId || paneId == PreviewPaneId || paneId == StepsPaneId;
 }
 
 bool IsShown(QDockWidget* pane) {
@@ -193,9 +200,12 @@ public:
                 u.enabled = !m_frame.workspace()->frames().isEmpty();
                 return true;
             case ID_WINDOW_ARRANGEICONS:
-            case ID_WINDOW_WINDOWMGR:
                 u.enabled = s.viewTabs != ID_VIEW_TABS_GROUPS &&
                             m_frame.workspace()->activeFrame() != nullptr;
+                return true;
+            case ID_WINDOW_WINDOWMGR:
+                // The list works on tabs and tab groups as well as on windows.
+                u.enabled = !m_frame.workspace()->frames().isEmpty();
                 return true;
             default:
                 return false;
@@ -204,10 +214,8 @@ public:
 
 private:
     void HideWindow(int paneId) {
-        const bool timeline = paneId == TimelinePaneId;
         if (QDockWidget* dock = m_frame.pane(paneId)) dock->hide();
-        ChildFrame* undocked = timeline ? m_frame.undockedTimeline() : m_frame.undockedPreview();
-        if (undocked != nullptr) undocked->destroyWindow();
+        m_frame.CloseUndockedWindow(paneId);
     }
 
     void SwitchDocking(int paneId) {
@@ -218,9 +226,7 @@ private:
         if (dock) {
             if (QDockWidget* pane = m_frame.pane(paneId)) pane->hide();
         } else {
-            ChildFrame* undocked =
-                timeline ? m_frame.undockedTimeline() : m_frame.undockedPreview();
-            if (undocked != nullptr) undocked->destroyWindow();
+            m_frame.CloseUndockedWindow(paneId);
             show = 1;
         }
         dock = dock ? 0 : 1;
@@ -246,6 +252,7 @@ void MainFrame::SetUpWorkspace() {
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks |
                    QMainWindow::AllowNestedDocks);
     m_windowCommands = std::make_unique<FrameWindowCommands>(*this);
+    connect(m_workspace, &PictureWorkspace::frameActivated, this, &MainFrame::OnActiveFrameChanged);
     m_startupHooks.emailSignup = [this] { SendCommand(ID_SHARE_KEEPINFORMED); };
     // Out-of-range values from the settings fall back to the defaults.
     if (m_settings.viewTabs < ID_VIEW_TABS_NONE || m_settings.viewTabs > ID_VIEW_TABS_GROUPS)
@@ -313,15 +320,8 @@ QDockWidget* MainFrame::CreatePane(int paneId, const QString& title, Qt::DockWid
     // A pane made after the frame is shown stays hidden until asked.
     dock->show();
     resizeDocks({dock}, {size}, area == Qt::BottomDockWidgetArea ? Qt::Vertical : Qt::Horizontal);
-    // Closing the timeline or preview pane by its close box clears its setting.
-    if (paneId == TimelinePaneId || paneId == PreviewPaneId) {
-        connect(dock, &QDockWidget::visibilityChanged, this, [this, dock, paneId](bool) {
-            if (!dock->isHidden() || !TheEngine().IsLayoutOpen()) return;
-            if (paneId == TimelinePaneId && m_settings.dockTimeline) m_settings.showTimeline = 0;
-            if (paneId == PreviewPaneId && m_settings.dockPreview) m_settings.showPreview = 0;
-        });
-    }
     m_panes[PaneSlot(paneId)] = dock;
+    RestorePaneState(paneId);
     return dock;
 }
 
@@ -330,6 +330,7 @@ bool MainFrame::ClosePane(int paneId) {
     if (slot < 0 || !m_panes[slot]) return false;
     QDockWidget* dock = m_panes[slot];
     if (dock->isAncestorOf(QApplication::focusWidget())) setFocus();
+    SavePaneState(paneId);
     m_panes[slot] = nullptr;
     dock->blockSignals(true);
     removeDockWidget(dock);
@@ -344,61 +345,119 @@ void MainFrame::CloseHelpPanes() {
     ClosePane(StepsPaneId);
 }
 
-void MainFrame::SavePaneLayout() {
-    if (!m_store) return;
+void MainFrame::SavePaneState(int paneId) {
+    QDockWidget* dock = pane(paneId);
+    // A pane still waiting for the frame keeps the place it had.
+    if (m_floatWhenShown.removeAll(paneId) > 0) return;
+    if (!m_store || dock == nullptr || !KeepsPlace(paneId)) return;
     m_store->beginGroup(QStringLiteral("Panes"));
-    for (int paneId : {TimelinePaneId, PreviewPaneId}) {
-        QDockWidget* dock = pane(paneId);
-        if (dock == nullptr) continue;
-        const QString key = PaneObjectName(paneId);
-        m_store->setValue(key + QStringLiteral("/area"), static_cast<int>(dockWidgetArea(dock)));
-        m_store->setValue(key + QStringLiteral("/floating"), dock->isFloating());
-        m_store->setValue(key + QStringLiteral("/geometry"), dock->geometry());
+    const QString key = PaneObjectName(paneId) + QLatin1Char('/');
+    m_store->setValue(key + QStringLiteral("floating"), dock->isFloating());
+    if (dock->isFloating()) {
+        m_store->setValue(key + QStringLiteral("window"), dock->saveGeometry());
+    } else {
+        m_store->setValue(key + QStringLiteral("area"), static_cast<int>(dockWidgetArea(dock)));
+        m_store->setValue(key + QStringLiteral("geometry"), dock->geometry());
     }
     m_store->endGroup();
 }
 
-void MainFrame::RestorePaneLayout() {
-    if (!m_store) return;
+bool MainFrame::HasPaneState(int paneId) const {
+    return m_store && KeepsPlace(paneId) &&
+           m_store->contains(QStringLiteral("Panes/") + PaneObjectName(paneId) +
+                             QStringLiteral("/floating"));
+}
+
+void MainFrame::FloatWaitingPanes(QObject* watched, QEvent* event) {
+    if (m_floatWhenShown.isEmpty() || event->type() != QEvent::Expose ||
+        watched != windowHandle() || !windowHandle()->isExposed())
+        return;
+    // Once the frame's window is on the screen, so that the panes' windows stay in front of it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const QList<int> waiting = m_floatWhenShown;
+            m_floatWhenShown.clear();
+            for (int paneId : waiting) {
+                if (pane(paneId) == nullptr) continue;
+                RestorePaneState(paneId);
+                pane(paneId)->show();
+                pane(paneId)->raise();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void MainFrame::NotePaneClosed(QObject* watched, QEvent* event) {
+    // Only the close box hides a pane for good; floating, docking and tabbing hide it a moment.
+    if (event->type() != QEvent::Close || !TheEngine().IsLayoutOpen()) return;
+    if (watched == pane(TimelinePaneId) && m_settings.dockTimeline) m_settings.showTimeline = 0;
+    if (watched == pane(PreviewPaneId) && m_settings.dockPreview) m_settings.showPreview = 0;
+}
+
+bool MainFrame::RestorePaneState(int paneId) {
+    QDockWidget* dock = pane(paneId);
+    if (!m_store || dock == nullptr || !KeepsPlace(paneId)) return false;
     m_store->beginGroup(QStringLiteral("Panes"));
-    for (int paneId : {TimelinePaneId, PreviewPaneId}) {
-        QDockWidget* dock = pane(paneId);
-        const QString key = PaneObjectName(paneId);
-        if (dock == nullptr || !m_store->contains(key + QStringLiteral("/area"))) continue;
-        const auto area =
-            static_cast<Qt::DockWidgetArea>(m_store->value(key + QStringLiteral("/area")).toInt());
-        const QRect geometry = m_store->value(key + QStringLiteral("/geometry")).toRect();
-        if (m_store->value(key + QStringLiteral("/floating")).toBool()) {
-            dock->setFloating(true);
-            if (geometry.isValid()) dock->setGeometry(geometry);
-            continue;
-        }
-        if (area != Qt::NoDockWidgetArea && area != dockWidgetArea(dock)) addDockWidget(area, dock);
-        if (geometry.isValid()) {
-            const bool across = area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea;
-            resizeDocks({dock}, {across ? geometry.height() : geometry.width()},
-                        across ? Qt::Vertical : Qt::Horizontal);
-        }
-    }
+    const QString key = PaneObjectName(paneId) + QLatin1Char('/');
+    const bool floating = m_store->value(key + QStringLiteral("floating")).toBool();
+    const QByteArray window = m_store->value(key + QStringLiteral("window")).toByteArray();
+    const int areaValue = m_store->value(key + QStringLiteral("area"), 0).toInt();
+    const QRect geometry = m_store->value(key + QStringLiteral("geometry")).toRect();
+    const bool known = m_store->contains(key + QStringLiteral("floating"));
     m_store->endGroup();
+    if (!known) return false;
+    if (floating && !isVisible()) {
+        // A floating pane made before the frame has its own window would not be kept in front
+        // of it: it waits, hidden, until the frame is shown.
+        dock->hide();
+        m_floatWhenShown << paneId;
+        return true;
+    }
+    if (floating) {
+        dock->setFloating(true);
+        if (!window.isEmpty()) dock->restoreGeometry(window);
+        return true;
+    }
+    const auto area = static_cast<Qt::DockWidgetArea>(areaValue);
+    if (area != Qt::NoDockWidgetArea && area != dockWidgetArea(dock)) addDockWidget(area, dock);
+    if (geometry.isValid()) {
+        const bool across = area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea;
+        resizeDocks({dock}, {across ? geometry.height() : geometry.width()},
+                    across ? Qt::Vertical : Qt::Horizontal);
+    }
+    return true;
+}
+
+void MainFrame::CloseUndockedWindow(int paneId) {
+    const bool timeline = paneId == TimelinePaneId;
+    ChildFrame* frame = timeline ? m_undockedTimeline.data() : m_undockedPreview.data();
+    if (frame == nullptr) return;
+    // The window comes back where it was; a maximised or tabbed one keeps the last free place.
+    if (m_workspace->mode() != PictureWorkspace::TabGroups && !m_workspace->isMaximized(frame)) {
+        const QRect place = m_workspace->frameGeometry(frame);
+        if (place.isValid()) (timeline ? m_settings.rectTimeline : m_settings.rectPreview) = place;
+    }
+    frame->destroyWindow();
 }
 
 void MainFrame::CloseLayoutPanes() {
     CloseHelpPanes();
-    SavePaneLayout();
     ClosePane(TimelinePaneId);
     ClosePane(PreviewPaneId);
     if (m_undockedTimeline) {
-        m_undockedTimeline->destroyWindow();
+        CloseUndockedWindow(TimelinePaneId);
         m_settings.showTimeline = 1;
     }
     if (m_undockedPreview) {
-        m_undockedPreview->destroyWindow();
+        CloseUndockedWindow(PreviewPaneId);
         m_settings.showPreview = 1;
     }
 }
 
 void MainFrame::DestroyPictureFrames() {
+    m_pendingSplit[0] = nullptr;
+    m_pendingSplit[1] = nullptr;
     m_workspace->closeAll();
 }
 
@@ -521,7 +580,8 @@ void MainFrame::ShowStepsPane(const QString& text, const QString& caption,
     }
     QDockWidget* dock = CreatePane(StepsPaneId, caption, Qt::RightDockWidgetArea, HelpPaneSize);
     dock->setToolTip(longCaption);
-    if (neighbour != nullptr) splitDockWidget(neighbour, dock, Qt::Vertical);
+    if (neighbour != nullptr && !HasPaneState(StepsPaneId))
+        splitDockWidget(neighbour, dock, Qt::Vertical);
 }
 
 ChildFrame* MainFrame::FindPictureFrame(int morph, int side, int key, bool followLink) {
@@ -552,6 +612,9 @@ ChildFrame* MainFrame::OpenPictureFrame(int morph, int side, int key, bool follo
     }
     auto* frame = new ChildFrame(ChildFrame::Kind::Picture, ref);
     frame->setCaption(LongTitle(ref));
+    connect(frame, &ChildFrame::captionChanged, this, [this](ChildFrame* retitled) {
+        if (retitled == m_workspace->activeFrame()) UpdateFrameTitle();
+    });
     m_workspace->addFrame(frame);
     return frame;
 }
@@ -590,13 +653,13 @@ void MainFrame::OpenMorphPictures(int morph) {
         if (ChildFrame* active = m_workspace->activeFrame(); m_workspace->isMaximized(active))
             m_workspace->restore(active);
         ArrangePictureFrames();
-        const auto [left, right] = SideBySideRects(m_workspace->clientRect());
-        m_workspace->restore(first);
-        m_workspace->restore(second);
-        m_workspace->setFrameGeometry(second, right);
-        m_workspace->setFrameGeometry(first, left);
+        SplitSideBySide(first, second);
         m_workspace->activate(second);
         m_workspace->activate(first);
+        // A layout opened at start-up arrives before the frame has its size: the halves are
+        // taken again once the area has been laid out, until the user starts working.
+        m_pendingSplit[0] = m_workspace->isVisible() ? nullptr : first;
+        m_pendingSplit[1] = m_workspace->isVisible() ? nullptr : second;
     }
     RefreshTabs();
     second->fitToWindow();
@@ -605,8 +668,72 @@ void MainFrame::OpenMorphPictures(int morph) {
     RedrawAll();
 }
 
+void MainFrame::SplitSideBySide(ChildFrame* first, ChildFrame* second) {
+    const auto [left, right] = SideBySideRects(m_workspace->clientRect());
+    m_workspace->restore(first);
+    m_workspace->restore(second);
+    m_workspace->setFrameGeometry(second, right);
+    m_workspace->setFrameGeometry(first, left);
+}
+
+void MainFrame::TakePendingSplit(QObject* watched, QEvent* event) {
+    if (!m_pendingSplit[0] || !m_pendingSplit[1]) return;
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::KeyPress:
+            m_pendingSplit[0] = nullptr;
+            m_pendingSplit[1] = nullptr;
+            break;
+        case QEvent::Resize:
+            if (watched == m_workspace->mdiArea()->viewport() && m_workspace->isVisible() &&
+                m_workspace->mode() == PictureWorkspace::NoTabs)
+                SplitSideBySide(m_pendingSplit[0], m_pendingSplit[1]);
+            break;
+        default:
+            break;
+    }
+}
+
 void MainFrame::ArrangePictureFrames() {
     m_workspace->arrangeInside();
+}
+
+QList<QAction*> MainFrame::WindowListEntries(QObject* owner) {
+    QList<QAction*> entries;
+    ChildFrame* active = m_workspace->activeFrame();
+    const QList<ChildFrame*> frames = m_workspace->frames();
+    for (int i = 0; i < frames.size(); ++i) {
+        ChildFrame* frame = frames[i];
+        // The caption is a file name: an ampersand in it is not a mnemonic.
+        QString caption = frame->windowTitle();
+        caption.replace(QLatin1Char('&'), QLatin1String("&&"));
+        auto* entry =
+            new QAction(i < 9 ? QStringLiteral("&%1 %2").arg(i + 1).arg(caption) : caption, owner);
+        entry->setCheckable(true);
+        entry->setChecked(frame == active);
+        connect(entry, &QAction::triggered, this, [this, target = QPointer<ChildFrame>(frame)] {
+            if (target) m_workspace->activate(target);
+        });
+        entries << entry;
+    }
+    return entries;
+}
+
+void MainFrame::OnActiveFrameChanged() {
+    UpdateFrameTitle();
+    auto* host =
+        findChild<CommandBarHost*>(QStringLiteral("CommandBarHost"), Qt::FindDirectChildrenOnly);
+    if (host != nullptr) host->router().UpdateAll();
+}
+
+void MainFrame::UpdateFrameTitle() {
+    // Without tabs the MDI area names a maximised window in the title itself.
+    if (m_workspace->mode() == PictureWorkspace::NoTabs) return;
+    ChildFrame* active = m_workspace->activeFrame();
+    const QString application = QApplication::applicationName();
+    setWindowTitle(active != nullptr && !active->windowTitle().isEmpty()
+                       ? QStringLiteral("%1 - [%2]").arg(application, active->windowTitle())
+                       : application);
 }
 
 void MainFrame::OnWindowManager() {
@@ -620,7 +747,9 @@ void MainFrame::OnViewTabs(int mode) {
     if (had) SetRedraw(false);
     m_settings.viewTabs = mode;
     m_workspace->setBeginnerMode(TheEngine().GetBeginnerMode() != 0);
+    setWindowTitle(QApplication::applicationName());
     m_workspace->setMode(mode);
+    UpdateFrameTitle();
     if (had) {
         SetRedraw(true);
         RedrawAll();

@@ -2,14 +2,25 @@
 
 #include <QApplication>
 #include <QDockWidget>
+#include <QMenu>
 #include <QSettings>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
+#include "app/commands/command_bars.h"
+#include "app/commands/command_router.h"
+#include "app/frame/command_bar_host.h"
 #include "app/frame/frame_test_support.h"
 #include "app/frame/main_frame.h"
 #include "app/panes/pane_content.h"
+#include "app/workspace/mdi_background.h"
 #include "app/workspace/picture_workspace.h"
+#include "app/workspace/window_rules.h"
 #include "ui/commands/command_ids.h"
+#include "ui/commands/command_registry.h"
 #include "ui/settings/password_store.h"
 
 namespace {
@@ -85,12 +96,179 @@ TEST_F(FrameWindowsTest, RouteOffersTimelineAndPreviewUnlessHidden) {
     ASSERT_EQ(route.size(), 2u);
     EXPECT_EQ(dynamic_cast<QWidget*>(route[0])->objectName(), QStringLiteral("t"));
     EXPECT_EQ(dynamic_cast<QWidget*>(route[1])->objectName(), QStringLiteral("p"));
-    frame.pane(131)->hide();
+    frame.pane(131)->close();
     route = frame.CommandRoute();
     ASSERT_EQ(route.size(), 1u);
     EXPECT_EQ(dynamic_cast<QWidget*>(route[0])->objectName(), QStringLiteral("p"));
     // Closing the pane by its close box clears the setting; View Timeline brings it back.
     EXPECT_EQ(frame.settingsView().showTimeline, 0);
+}
+
+// A click in a picture, or on its tab, of any group or window makes it the active one: the
+// commands go to it, the title names it, and the Window menu lists every window with it ticked.
+TEST_F(FrameWindowsTest, ClickedPictureBecomesActiveAndTheWindowMenuFollows) {
+    CommandBarHost::Install();
+    frame.BuildCommandBars();
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    Open();
+    CommandBarHost& host = CommandBarHost::For(frame);
+    ChildFrame* start = frame.FindPictureFrame(0, 0, -1, false);
+    ChildFrame* end = frame.FindPictureFrame(0, 1, -1, false);
+    start->setCaption(QStringLiteral("Starting Picture - a&b.jpg"));
+    end->setCaption(QStringLiteral("Ending Picture - c.jpg"));
+    PictureWorkspace* workspace = frame.workspace();
+    const QString application = QApplication::applicationName();
+    for (int mode : {ID_VIEW_TABS_GROUPS, ID_VIEW_TABS_REGULAR, ID_VIEW_TABS_NONE}) {
+        frame.OnViewTabs(mode);
+        if (mode == ID_VIEW_TABS_NONE) frame.OpenMorphPictures(0);
+        QApplication::processEvents();
+        workspace->activate(start);
+        ASSERT_EQ(workspace->activeFrame(), start);
+        if (mode == ID_VIEW_TABS_REGULAR) {
+            // One window shows at a time: the user picks the other by its tab.
+            auto* bar = workspace->mdiArea()->findChild<QTabBar*>();
+            ASSERT_NE(bar, nullptr);
+            for (int tab = 0; tab < bar->count(); ++tab)
+                if (bar->tabText(tab) == end->windowTitle())
+                    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
+        } else {
+            QTest::mouseClick(end->view(), Qt::LeftButton, {}, QPoint(10, 10));
+        }
+        EXPECT_EQ(workspace->activeFrame(), end) << mode;
+        if (mode != ID_VIEW_TABS_NONE)
+            EXPECT_EQ(frame.windowTitle(), application + " - [" + end->windowTitle() + "]");
+        if (mode == ID_VIEW_TABS_GROUPS) {
+            // The start picture's tab is already the current one of its group.
+            auto* group = qobject_cast<QTabWidget*>(
+                workspace->tabClient()->widget(workspace->tabClient()->GetTabGroupIndex(start)));
+            ASSERT_NE(group, nullptr);
+            QTabBar* bar = group->tabBar();
+            QTest::mouseClick(bar, Qt::LeftButton, {},
+                              bar->tabRect(group->indexOf(start)).center());
+            EXPECT_EQ(workspace->activeFrame(), start);
+            EXPECT_EQ(frame.windowTitle(), application + " - [" + start->windowTitle() + "]");
+            workspace->activate(end);
+        }
+
+        // Windows... works in every mode; the menu's list names both windows, the active ticked.
+        host.router().UpdateAll();
+        EXPECT_TRUE(host.registry().action(ID_WINDOW_WINDOWMGR)->isEnabled()) << mode;
+        QMenu* menu = host.bars().popupMenu(QStringLiteral("WINDOW"));
+        emit menu->aboutToShow();
+        QList<QAction*> entries;
+        for (QAction* a : menu->actions())
+            if (a->isVisible() && !a->isSeparator() && host.registry().commandOf(a) == 0)
+                entries << a;
+        ASSERT_EQ(entries.size(), 2) << mode;
+        EXPECT_FALSE(host.registry().action(XTP_ID_WINDOWLIST)->isVisible());
+        QAction* startEntry = nullptr;
+        for (QAction* entry : entries) {
+            const bool isStart = entry->text().contains(QStringLiteral("a&&b.jpg"));
+            if (isStart) startEntry = entry;
+            EXPECT_EQ(entry->isChecked(), !isStart) << entry->text().toStdString();
+        }
+        ASSERT_NE(startEntry, nullptr);
+        startEntry->trigger();
+        EXPECT_EQ(workspace->activeFrame(), start) << mode;
+    }
+}
+
+// A layout opened while the frame is still hidden (the command line at start-up) is split into
+// halves once the frame has its size, as an open from the menu does.
+TEST_F(FrameWindowsTest, WithoutTabsALayoutOpenedBeforeTheFrameShowsSplitsOnceShown) {
+    frame.OnViewTabs(ID_VIEW_TABS_NONE);
+    Open();
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    QApplication::processEvents();
+    const QRect client = frame.workspace()->clientRect();
+    const auto [left, right] = SideBySideRects(client);
+    EXPECT_EQ(frame.workspace()->frameGeometry(frame.FindPictureFrame(0, 0, -1, false)), left);
+    EXPECT_EQ(frame.workspace()->frameGeometry(frame.FindPictureFrame(0, 1, -1, false)), right);
+    // Once the user works in them the windows stay where they are.
+    QTest::mouseClick(frame.FindPictureFrame(0, 1, -1, false)->view(), Qt::LeftButton);
+    frame.resize(900, 600);
+    QApplication::processEvents();
+    EXPECT_EQ(frame.workspace()->frameGeometry(frame.FindPictureFrame(0, 1, -1, false)), right);
+}
+
+// Every pane comes back at the next start as it was: shown or closed, docked or floating, at
+// its place; a pane brought back later in the run comes back there too.
+TEST_F(FrameWindowsTest, PanesComeBackWhereTheyWereAtTheNextStart) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.ini"));
+    QSettings(path, QSettings::IniFormat).setValue(QStringLiteral("beginnermode"), 0);
+    auto start = [&path] {
+        auto made = std::make_unique<MainFrame>(
+            std::make_unique<QSettings>(path, QSettings::IniFormat), nullptr);
+        made->resize(760, 560);
+        made->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(made.get()));
+        EXPECT_TRUE(made->AcquireLayout());
+        made->OpenLayoutFile(QStringLiteral("/tmp/two.tvl"));
+        QApplication::processEvents();
+        return made;
+    };
+    const QRect previewPlace(430, 120, 300, 240);
+    const QRect stepsPlace(60, 300, 260, 180);
+    {
+        auto first = start();
+        first->pane(PreviewPaneId)->setFloating(true);
+        first->pane(PreviewPaneId)->setGeometry(previewPlace);
+        first->addDockWidget(Qt::TopDockWidgetArea, first->pane(TimelinePaneId));
+        first->ShowStepsPane(QStringLiteral("1. Pick two photos"), QStringLiteral("Steps"),
+                             QStringLiteral("Wizard Steps"));
+        first->pane(StepsPaneId)->setFloating(true);
+        first->pane(StepsPaneId)->setGeometry(stepsPlace);
+        QApplication::processEvents();
+        EXPECT_EQ(first->settingsView().showPreview, 1);
+        first->ClosePane(StepsPaneId);
+        EXPECT_TRUE(first->close());
+    }
+    EXPECT_EQ(QSettings(path, QSettings::IniFormat).value("showpreview").toInt(), 1);
+    {
+        auto second = start();
+        QDockWidget* preview = second->pane(PreviewPaneId);
+        ASSERT_NE(preview, nullptr);
+        EXPECT_TRUE(preview->isFloating());
+        EXPECT_FALSE(preview->isHidden());
+        EXPECT_EQ(preview->geometry(), previewPlace);
+        EXPECT_EQ(second->dockWidgetArea(second->pane(TimelinePaneId)), Qt::TopDockWidgetArea);
+        second->ShowStepsPane(QStringLiteral("2."), QStringLiteral("Steps"), QString());
+        ASSERT_NE(second->pane(StepsPaneId), nullptr);
+        EXPECT_TRUE(second->pane(StepsPaneId)->isFloating());
+        EXPECT_EQ(second->pane(StepsPaneId)->geometry(), stepsPlace);
+        // Closed by its close box: gone at the next start.
+        preview->close();
+        EXPECT_EQ(second->settingsView().showPreview, 0);
+        EXPECT_TRUE(second->close());
+    }
+    auto third = start();
+    EXPECT_EQ(third->pane(PreviewPaneId), nullptr);
+    // View Preview brings it back floating where it was.
+    third->settings().showPreview = 1;
+    third->ShowPreview();
+    ASSERT_NE(third->pane(PreviewPaneId), nullptr);
+    EXPECT_TRUE(third->pane(PreviewPaneId)->isFloating());
+    EXPECT_EQ(third->pane(PreviewPaneId)->geometry(), previewPlace);
+    EXPECT_TRUE(third->close());
+}
+
+// The preview as a window of the workspace comes back where the user last put it.
+TEST_F(FrameWindowsTest, UndockedPreviewComesBackWhereItWas) {
+    frame.settings().dockPreview = 0;
+    frame.OnViewTabs(ID_VIEW_TABS_NONE);
+    frame.show();
+    Open();
+    ASSERT_NE(frame.undockedPreview(), nullptr);
+    const QRect moved(200, 40, 260, 220);
+    frame.workspace()->setFrameGeometry(frame.undockedPreview(), moved);
+    EXPECT_TRUE(frame.CloseLayout(true));
+    EXPECT_EQ(frame.settingsView().rectPreview, moved);
+    Open();
+    ASSERT_NE(frame.undockedPreview(), nullptr);
+    EXPECT_EQ(frame.workspace()->frameGeometry(frame.undockedPreview()), moved);
 }
 
 TEST_F(FrameWindowsTest, HelpPanesBecomeTabsBesideThePreview) {

@@ -13,9 +13,11 @@
 #include <QUrl>
 
 #include "app/commands/command_router.h"
+#include "app/core/app_folders.h"
 #include "app/frame/command_bar_host.h"
 #include "app/frame/file_filters.h"
 #include "app/frame/main_frame.h"
+#include "app/render/render_output.h"
 #include "engine/core/engine_result.h"
 #include "engine/model/morph.h"
 #include "ui/bridge/engine_facade.h"
@@ -74,10 +76,15 @@ bool MainFrame::AcquireLayout(QWidget* caller) {
 }
 
 void MainFrame::OpenLayoutFile(const QString& path) {
+    // The program's own layouts (the samples) are not the user's to overwrite: they open as
+    // untitled copies, and the file dialogs start in the user's folder instead.
+    const bool sample = IsInsideFolder(FindDataFolder(), path);
     int result = 0;
     {
         WaitCursor wait;
-        result = TheEngine().OpenLayout(QFile::encodeName(path).constData());
+        const QByteArray name = QFile::encodeName(path);
+        result = sample ? TheEngine().OpenLayoutCopy(name.constData())
+                        : TheEngine().OpenLayout(name.constData());
     }
     if (result > 0) {
         ShowEngineError(result);
@@ -85,10 +92,14 @@ void MainFrame::OpenLayoutFile(const QString& path) {
         return;
     }
     if (result < 0) ShowEngineError(result);
-    // Picture paths and file dialogs start from the layout's folder.
-    QDir::setCurrent(QFileInfo(path).absolutePath());
-    m_recentFiles.Add(QFileInfo(path).absoluteFilePath());
-    RebuildRecentMenu();
+    if (sample) {
+        QDir::setCurrent(m_folders.documents);
+    } else {
+        // Picture paths and file dialogs start from the layout's folder.
+        QDir::setCurrent(QFileInfo(path).absolutePath());
+        m_recentFiles.Add(QFileInfo(path).absoluteFilePath());
+        RebuildRecentMenu();
+    }
     OnLayoutOpened();
 }
 
@@ -113,10 +124,11 @@ void MainFrame::ShowInputMovieBar(bool show) {
 
 void MainFrame::OnLayoutOpened() {
     EngineApi& engine = TheEngine();
+    // Files the previous layout rendered are not this layout's to replace without asking.
+    ForgetRenderedFiles();
     CloseHelpPanes();
     ShowTimeline();
     ShowPreview();
-    RestorePaneLayout();
     m_currentTool = ID_TOOLS_PAN;
 
     bool movies = false;
@@ -316,6 +328,15 @@ bool MainFrame::LoadPictureFile(int morph, int side, const QString& path) {
     if (result != 0) {
         ShowLoadFailure(path, result, reason);
         return false;
+    }
+    // A picture that loaded only in part stays (Undo brings the previous one back), but the
+    // user is told which file is damaged and why.
+    if (!reason.empty()) {
+        ShowMessage(
+            this,
+            LookupText("WARN_PICTURE_DAMAGED1") + path + LookupText("WARN_PICTURE_DAMAGED2") +
+                LookupText("ERR_PICTURE_LOADFAIL_REASON") + QString::fromUtf8(reason.c_str()),
+            MessageKind::Warning);
     }
     if (PictureWindow* window = FindPictureFrame(morph, side, -1, false)) window->fitToWindow();
     int type = 0;

@@ -2,15 +2,18 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QDockWidget>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
 
+#include "app/core/app_folders.h"
 #include "app/frame/frame_test_support.h"
 #include "app/frame/main_frame.h"
 #include "app/workspace/picture_workspace.h"
@@ -170,6 +173,43 @@ TEST_F(LayoutLifecycleTest, FailedSaveFallsBackToSaveAsWithoutAMessage) {
     EXPECT_EQ(boxes.kinds[0], MessageKind::Error);
 }
 
+TEST_F(LayoutLifecycleTest, TheProgramsSamplesOpenAsUntitledCopiesAndDialogsStartAtTheUser) {
+    const QString data = FindDataFolder();
+    ASSERT_FALSE(data.isEmpty());
+    const QString sample = data + QStringLiteral("Samples/astronaut-to-cat.tvl");
+    ASSERT_TRUE(QFileInfo::exists(sample));
+    QTemporaryDir own;
+    const QString mine = own.filePath(QStringLiteral("mine.tvl"));
+    QFile(mine).open(QIODevice::WriteOnly);
+    struct Case {
+        QString path;
+        std::string call;
+        QString folder;  // where file dialogs start afterwards
+        bool recent;
+    };
+    const Case cases[] = {
+        {sample, "OpenLayoutCopy ", QDir(frame.folders().documents).absolutePath(), false},
+        {mine, "OpenLayout ", own.path(), true},
+    };
+    for (const Case& c : cases) {
+        frame.recentFiles().Clear();
+        ASSERT_TRUE(frame.AcquireLayout());
+        frame.OpenLayoutFile(c.path);
+        EXPECT_EQ(Count(c.call + QFile::encodeName(c.path).toStdString()), 1);
+        EXPECT_EQ(QDir::currentPath(), QDir(c.folder).absolutePath());
+        EXPECT_EQ(frame.recentFiles().entries().size(), c.recent ? 1 : 0);
+    }
+    // Save of the copy asks for a name instead of writing into the program's folder.
+    ASSERT_TRUE(frame.AcquireLayout());
+    frame.OpenLayoutFile(sample);
+    engine.calls.clear();
+    dialogs.answers = {QString()};
+    EXPECT_FALSE(frame.SaveLayout());
+    EXPECT_EQ(dialogs.opened, 1);
+    EXPECT_EQ(Count("SaveLayout"), 1);
+    EXPECT_TRUE(engine.layoutPath.empty());
+}
+
 TEST_F(LayoutLifecycleTest, CloseSendsAtCloseMessagesOnlyToTheSink) {
     OpenSample();
     engine.controlMessages = {{1, 10, 20, 30}, {2, 11, 74, 5}, {2, 12, 1024, 6}};
@@ -276,6 +316,17 @@ TEST_F(LayoutLifecycleTest, PictureLoadFailuresNameTheFileAndTheReason) {
               QStringLiteral("Failed to load the picture: /tmp/bad.png\n\nReason: broken header"));
     EXPECT_TRUE(boxes.shown[1].endsWith(QStringLiteral("Unable to open the file.")));
     EXPECT_TRUE(boxes.shown[2].endsWith(QStringLiteral("Not an image.")));
+
+    // A picture that loads only in part stays loaded, with a warning that names the file.
+    engine.texts["WARN_PICTURE_DAMAGED1"] = "Damaged: ";
+    engine.texts["WARN_PICTURE_DAMAGED2"] = "\n\n";
+    engine.damagedPictures = {"/tmp/cut.jpg"};
+    engine.loadReason = "Premature end of JPEG file";
+    EXPECT_TRUE(frame.LoadPictureFile(0, 0, QStringLiteral("/tmp/cut.jpg")));
+    ASSERT_EQ(boxes.shown.size(), 4);
+    EXPECT_EQ(boxes.shown[3],
+              QStringLiteral("Damaged: /tmp/cut.jpg\n\nReason: Premature end of JPEG file"));
+    EXPECT_EQ(boxes.kinds[3], MessageKind::Warning);
 }
 
 struct LayoutFileSource : RenderTargetSource {

@@ -16,6 +16,7 @@
 #include "ui/services/ui_services.h"
 #include "ui/settings/password_store.h"
 #include "ui/text/text_helpers.h"
+#include "ui/widgets/theme_colors.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ MainFrame::MainFrame(std::unique_ptr<QSettings> settings, std::unique_ptr<Passwo
                      QWidget* parent)
     : QMainWindow(parent), m_store(std::move(settings)), m_passwords(std::move(passwords)) {
     g_mainFrame = this;
+    SetVisualStyleSource([this] { return settingsView().viewStyle; });
     setObjectName(QStringLiteral("MainFrame"));
     setWindowTitle(QApplication::applicationName());
 
@@ -61,7 +63,10 @@ MainFrame::MainFrame(std::unique_ptr<QSettings> settings, std::unique_ptr<Passwo
 
 MainFrame::~MainFrame() {
     RemoveTemporaryRenderFolder();
-    if (g_mainFrame == this) g_mainFrame = nullptr;
+    if (g_mainFrame == this) {
+        g_mainFrame = nullptr;
+        SetVisualStyleSource({});
+    }
 }
 
 void MainFrame::SetCommandBarBuilder(CommandBarBuilder builder) {

@@ -22,6 +22,7 @@ class PictureWorkspace;
 class HighlightTicker;
 class PasswordStore;
 class PreviewViewer;
+class QAction;
 class QDockWidget;
 class QLabel;
 class QMimeData;
@@ -107,8 +108,13 @@ public:
     void ShowPictureFrame(int morph, int side, int key);
     void OpenMorphPictures(int morph);
     void ArrangePictureFrames();
+    // Closes the undocked timeline or preview window, keeping its place for the next time.
+    void CloseUndockedWindow(int paneId);
     // Window > Windows...: the list of open windows.
     void OnWindowManager();
+    // The Window menu's entries: one per open window, the active one checked; each activates
+    // its window. The entries belong to `owner`.
+    QList<QAction*> WindowListEntries(QObject* owner);
     void OnViewTabs(int mode);
     void SetRedraw(bool enabled);
     bool RedrawEnabled() const { return m_redrawEnabled; }
@@ -216,9 +222,23 @@ private:
     LayoutBusyGuard m_layoutBusy;
 
     void SetUpWorkspace();
+    // The active window changed: the title names it and the commands' states follow it.
+    void OnActiveFrameChanged();
+    void UpdateFrameTitle();
+    // Without tabs: the two pictures of a morph share the area, left and right.
+    void SplitSideBySide(ChildFrame* first, ChildFrame* second);
+    // The split of pictures opened before the frame was shown follows the area's first sizes.
+    void TakePendingSplit(QObject* watched, QEvent* event);
+    QPointer<ChildFrame> m_pendingSplit[2];
     void CloseHelpPanes();
-    void SavePaneLayout();
-    void RestorePaneLayout();
+    // A pane's place (docked side and size, or floating window) is kept when the pane closes and
+    // given back whenever it is made again, in this run or the next.
+    void SavePaneState(int paneId);
+    bool RestorePaneState(int paneId);
+    bool HasPaneState(int paneId) const;
+    void NotePaneClosed(QObject* watched, QEvent* event);
+    void FloatWaitingPanes(QObject* watched, QEvent* event);
+    QList<int> m_floatWhenShown;
     void DestroyPictureFrames();
     QDockWidget* CreatePane(int paneId, const QString& title, Qt::DockWidgetArea area, int size);
     int PaneSlot(int paneId) const;

@@ -1,5 +1,6 @@
 #include "app/frame/window_manager_dialog.h"
 
+#include <QBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QListWidget>
@@ -25,22 +26,29 @@ WindowManagerDialog::WindowManagerDialog(PictureWorkspace* workspace, QWidget* p
     setWindowTitle(QStringLiteral("DLGWINDOWS"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/tavrolin.svg")));
     const DialogUnits units = DialogUnits::ForDialogs();
-    setFixedSize(units.size(264, 138));
 
     auto* label = new QLabel(QStringLiteral("DLGWINDOWS_SELECT"), this);
-    units.place(label, 7, 7, 180, 8);
     m_list = new QListWidget(this);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    units.place(m_list, 7, 17, 180, 114);
+    m_list->setMinimumSize(units.size(180, 114));
     label->setBuddy(m_list);
+    auto* listColumn = new QVBoxLayout;
+    listColumn->addWidget(label);
+    listColumn->addWidget(m_list, 1);
 
-    int y = 7;
+    auto* buttonColumn = new QVBoxLayout;
     for (const char* key : ButtonKeys) {
         auto* button = new QPushButton(QString::fromLatin1(key), this);
         button->setObjectName(QString::fromLatin1(key));
-        units.place(button, 193, y, 64, 14);
-        y += key == ButtonKeys[1] ? 22 : 18;  // a gap after OK, as between button groups
+        button->setMinimumWidth(units.x(64));
+        buttonColumn->addWidget(button);
+        if (key == ButtonKeys[1]) buttonColumn->addSpacing(units.y(4));  // between button groups
     }
+    buttonColumn->addStretch();
+    auto* row = new QHBoxLayout(this);
+    row->setSizeConstraint(QLayout::SetFixedSize);
+    row->addLayout(listColumn, 1);
+    row->addLayout(buttonColumn);
     LocalizeWindow(this);
 
     QPushButton* ok = button("DLG_OK");

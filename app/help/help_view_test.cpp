@@ -264,8 +264,9 @@ protected:
                         {"Q_LAYOUT_NOTSAVED", "Save?"}};
         InstallHelpPanes();
     }
+    // Samples open as untitled copies, never as the installed file itself.
     bool Opened(const QString& path) const {
-        const std::string call = "OpenLayout " + path.toStdString();
+        const std::string call = "OpenLayoutCopy " + path.toStdString();
         return std::find(engine.calls.begin(), engine.calls.end(), call) != engine.calls.end();
     }
     HelpView* HelpViewIn(int paneId) const {

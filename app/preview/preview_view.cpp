@@ -1,9 +1,9 @@
 #include "app/preview/preview_view.h"
 
-#include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 
@@ -12,6 +12,7 @@
 #include "app/panes/pane_toolbars.h"
 #include "app/workspace/window_rules.h"
 #include "ui/bridge/engine_facade.h"
+#include "ui/commands/command_controls.h"
 #include "ui/commands/command_ids.h"
 #include "ui/widgets/theme_colors.h"
 
@@ -25,33 +26,6 @@ PreviewPlayback CurrentPlayback() {
     }
     return playback;
 }
-
-// Keeps the time label within the room the buttons leave in its bar, so that a longer text
-// while the preview plays never moves the label into the bar's overflow menu; a narrow window
-// cuts the text instead.
-class LabelFitter : public QObject {
-public:
-    LabelFitter(QToolBar* bar, QLabel* label) : QObject(bar), m_bar(bar), m_label(label) {
-        bar->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Resize || event->type() == QEvent::Show) Fit();
-        return false;
-    }
-
-private:
-    void Fit() {
-        // The bar's own size hint holds the label at its present size.
-        const int label = std::min(m_label->sizeHint().width(), m_label->maximumWidth());
-        const int used = m_bar->sizeHint().width() - label;
-        m_label->setMaximumWidth(std::max(40, m_bar->width() - used));
-    }
-
-    QToolBar* m_bar;
-    QLabel* m_label;
-};
 
 }  // namespace
 
@@ -213,13 +187,27 @@ PreviewPane::PreviewPane(QWidget* parent) : QMainWindow(parent) {
 
 PreviewPane::~PreviewPane() = default;
 
+void PreviewPane::TakeTimeLabel(QToolBar* bar) {
+    // Beside the buttons a pane of the usual width cuts the frame and time text or moves it into
+    // the bar's overflow menu; in a row of its own under the picture it shows whole.
+    for (QAction* action : bar->actions()) {
+        auto* label = qobject_cast<CommandLabelAction*>(action);
+        if (label == nullptr) continue;
+        bar->removeAction(label);
+        if (m_timeAction && m_timeLabel) m_timeAction->releaseWidget(m_timeLabel);
+        m_timeAction = label;
+        m_timeLabel = label->requestWidget(statusBar());
+        statusBar()->setSizeGripEnabled(false);
+        statusBar()->addWidget(m_timeLabel, 1);
+        m_timeLabel->show();
+    }
+}
+
 void PreviewPane::RebuildToolBars() {
     if (!m_bars) {
         m_bars = std::make_unique<PaneToolBars>(
             this, QStringList{QStringLiteral("TB_PREVIEWSLIDER"), QStringLiteral("TB_PREVIEW")},
-            [](QToolBar* bar) {
-                for (QLabel* label : bar->findChildren<QLabel*>()) new LabelFitter(bar, label);
-            });
+            [this](QToolBar* bar) { TakeTimeLabel(bar); });
     } else {
         m_bars->Rebuild();
     }

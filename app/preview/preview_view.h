@@ -12,6 +12,8 @@
 #include "ui/commands/command_target.h"
 
 class PaneToolBars;
+class QToolBar;
+class QWidgetAction;
 
 // The preview's view: one frame of the whole layout, drawn by the renderer on every paint,
 // centred in the window, scrollable when it is larger (proof, or draft without stretch).
@@ -58,8 +60,8 @@ private:
 };
 
 // The window that hosts the viewer in the preview pane or the undocked preview window: its own
-// copies of the two preview toolbars above the viewer. The main frame reaches the viewer and
-// routes commands through it.
+// copies of the two preview toolbars above the viewer and the time label in a row below it. The
+// main frame reaches the viewer and routes commands through it.
 class PreviewPane : public QMainWindow,
                     public PreviewViewer,
                     public CommandTarget,
@@ -71,6 +73,8 @@ public:
     ~PreviewPane() override;
 
     PreviewView* viewer() const { return m_viewer; }
+    // The frame and time text under the picture (null until the command bars exist).
+    QWidget* timeLabel() const { return m_timeLabel; }
     // Makes the toolbar copies anew from the main frame's command bars.
     void RebuildToolBars();
 
@@ -88,6 +92,10 @@ public:
     static void Register();
 
 private:
+    void TakeTimeLabel(QToolBar* bar);
+
     PreviewView* m_viewer = nullptr;
     std::unique_ptr<PaneToolBars> m_bars;
+    QPointer<QWidgetAction> m_timeAction;
+    QPointer<QWidget> m_timeLabel;
 };

@@ -4,20 +4,35 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <memory>
 
 #include "app/frame/layout_guard.h"
 #include "app/render/render_thread.h"
+#include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
+#include "engine/model/layout.h"
 #include "engine/model/output_settings.h"
 #include "render/driver/render_driver.h"
 #include "render/driver/single_frame.h"
+#include "render/writers/uncompressed_avi_writer.h"
 #include "ui/services/ui_services.h"
 #include "ui/text/text_helpers.h"
 
 namespace {
+
+// The files the open layout's renders wrote in this run, as absolute paths.
+QSet<QString>& RenderedFileRecord() {
+    static QSet<QString> files;
+    return files;
+}
+
+QString RecordedPath(const QString& file) {
+    return QDir::cleanPath(QFileInfo(file).absoluteFilePath());
+}
 
 std::unique_ptr<QTemporaryDir>& TemporaryFolder() {
     static std::unique_ptr<QTemporaryDir> folder;
@@ -41,19 +56,63 @@ int RenderFrameWithWaitCursor(const RenderTarget& target, int globalFrame) {
     return result;
 }
 
-// 1 on success; 0 after a cancel (silent) or a failure (the error shown).
+// 1 on success; 0 after a cancel (silent) or a failure (the error shown, with the writer's own
+// reason when it gave one: the engine's message, emptied before each render).
 int FinishRender(QWidget* owner, int result) {
     if (result == EngineResult::Ok) return 1;
-    if (result != EngineResult::Cancelled)
-        ShowMessage(owner, ErrorText(result), MessageKind::Error);
+    if (result == EngineResult::Cancelled) return 0;
+    QString text = ErrorText(result);
+    const QString reason = QString::fromUtf8(LastEngineMessage());
+    if (!reason.isEmpty() && reason != QLatin1String("<success>"))
+        text += QStringLiteral("\n\n") + LookupText("ERR_PICTURE_LOADFAIL_REASON") + reason;
+    ShowMessage(owner, text, MessageKind::Error);
     return 0;
 }
 
-bool AskYesNo(QWidget* owner, const char* keyBefore, const QString& file, const char* keyAfter) {
+// Runs a render with the engine's message emptied first, so that what is there afterwards is
+// the render's own reason.
+int RunRender(const std::function<int()>& render) {
+    SetLastEngineMessage("");
+    return render();
+}
+
+// An uncompressed AVI past the format's size limit fails only after minutes of rendering: the
+// frame count and size tell beforehand, and the user is told what would fit instead.
+bool OutputFits(QWidget* owner, int type) {
+    const Layout* layout = CurrentLayout();
+    if (type != ToInt(OutputType::OutputUncompressedAvi) || layout == nullptr) return true;
+    const UncompressedAviFit fit = CheckUncompressedAviFit(*layout);
+    if (fit.fits) return true;
+    const QLocale c = QLocale::c();
+    ShowMessage(owner,
+                LookupText("ERR_RENDER_AVI_TOOLARGE")
+                    .arg(c.formattedDataSize(fit.length, 1, QLocale::DataSizeTraditionalFormat),
+                         c.formattedDataSize(fit.limit, 1, QLocale::DataSizeTraditionalFormat))
+                    .arg(fit.framesThatFit)
+                    .arg(fit.widthThatFits)
+                    .arg(fit.heightThatFits),
+                MessageKind::Error);
+    return false;
+}
+
+bool AskYesNo(QWidget* owner, const char* keyBefore, const QString& file, const char* keyAfter,
+              MessageButtons buttons = MessageButtons::YesNo) {
     const QString text =
         LookupText(keyBefore) + QDir::toNativeSeparators(file) + LookupText(keyAfter);
-    return ShowMessage(owner, text, MessageKind::Question, MessageButtons::YesNo) ==
-           MessageAnswer::Yes;
+    return ShowMessage(owner, text, MessageKind::Question, buttons) == MessageAnswer::Yes;
+}
+
+// Runs a settled target's render (the whole layout, or one frame) with the size check and the
+// replace question first; 1 rendered, else 0.
+int RenderSettledTarget(QWidget* owner, const RenderTarget& target, bool wholeLayout,
+                        const RenderOutputPieces& pieces, const std::function<int()>& render) {
+    if (wholeLayout && !OutputFits(owner, target.type)) return 0;
+    if (pieces.confirm ? !pieces.confirm(target) : !ConfirmReplaceLayoutFile(owner, target))
+        return 0;
+    if (!FinishRender(owner, RunRender(render))) return 0;
+    RenderedFileRecord().insert(RecordedPath(target.file));
+    if (pieces.afterRender) pieces.afterRender();
+    return 1;
 }
 
 }  // namespace
@@ -69,11 +128,9 @@ int RenderOutput(QWidget* owner, const RenderOutputPieces& pieces) {
         pieces.source != nullptr ? *pieces.source : LayoutRenderTargetSource();
     RenderTarget target;
     if (!AskRenderTarget(owner, source, pieces.chooseCodec, &target)) return 0;
-    if (pieces.confirm && !pieces.confirm(target)) return 0;
-    const int result = pieces.render ? pieces.render(target) : RenderOnWorker(owner, target);
-    if (!FinishRender(owner, result)) return 0;
-    if (pieces.afterRender) pieces.afterRender();
-    return 1;
+    return RenderSettledTarget(owner, target, true, pieces, [&] {
+        return pieces.render ? pieces.render(target) : RenderOnWorker(owner, target);
+    });
 }
 
 int RenderFrameOutput(QWidget* owner, int globalFrame, const RenderOutputPieces& pieces) {
@@ -82,20 +139,26 @@ int RenderFrameOutput(QWidget* owner, int globalFrame, const RenderOutputPieces&
         pieces.source != nullptr ? *pieces.source : LayoutRenderTargetSource();
     RenderTarget target;
     if (!AskRenderTarget(owner, source, pieces.chooseCodec, &target)) return 0;
-    if (pieces.confirm && !pieces.confirm(target)) return 0;
-    const int result =
-        pieces.render ? pieces.render(target) : RenderFrameWithWaitCursor(target, globalFrame);
-    if (!FinishRender(owner, result)) return 0;
-    if (pieces.afterRender) pieces.afterRender();
-    return 1;
+    return RenderSettledTarget(owner, target, false, pieces, [&] {
+        return pieces.render ? pieces.render(target)
+                             : RenderFrameWithWaitCursor(target, globalFrame);
+    });
 }
 
 bool ConfirmAutomaticRender(QWidget* owner, const RenderTarget& target) {
     if (!AskYesNo(owner, "Q_RENDER_AUTOMATIC1", target.file, "Q_RENDER_AUTOMATIC2")) return false;
-    // A file picked in the save dialog was already confirmed there.
-    if (target.fileFromLayout && QFileInfo::exists(target.file))
-        return AskYesNo(owner, "Q_RENDER_OVERWRITE1", target.file, "Q_RENDER_OVERWRITE2");
-    return true;
+    return ConfirmReplaceLayoutFile(owner, target);
+}
+
+bool ConfirmReplaceLayoutFile(QWidget* owner, const RenderTarget& target) {
+    if (!target.fileFromLayout || !QFileInfo::exists(target.file)) return true;
+    if (RenderedFileRecord().contains(RecordedPath(target.file))) return true;
+    return AskYesNo(owner, "Q_RENDER_OVERWRITE1", target.file, "Q_RENDER_OVERWRITE2",
+                    MessageButtons::YesNoDefaultNo);
+}
+
+void ForgetRenderedFiles() {
+    RenderedFileRecord().clear();
 }
 
 int RenderTemporaryOutput(QWidget* owner, int type, const std::string& codec, QString* path,
@@ -106,14 +169,13 @@ int RenderTemporaryOutput(QWidget* owner, int type, const std::string& codec, QS
     target.codec = codec;
     target.file = CreateTemporaryRenderFile();
     if (path != nullptr) *path = target.file;
-    int result = 0;
-    if (target.file.isEmpty()) {
-        result = EngineResult::FileOpenFailed;
-    } else if (!IsStillOutputType(type)) {
-        result = pieces.movie ? pieces.movie(target) : RenderOnWorker(owner, target);
-    } else {
-        result = pieces.still ? pieces.still(target) : RenderFrameWithWaitCursor(target, 0);
-    }
+    if (!IsStillOutputType(type) && !OutputFits(owner, type)) return 0;
+    const int result = RunRender([&] {
+        if (target.file.isEmpty()) return int{EngineResult::FileOpenFailed};
+        if (!IsStillOutputType(type))
+            return pieces.movie ? pieces.movie(target) : RenderOnWorker(owner, target);
+        return pieces.still ? pieces.still(target) : RenderFrameWithWaitCursor(target, 0);
+    });
     return FinishRender(owner, result);
 }
 

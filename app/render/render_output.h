@@ -34,6 +34,13 @@ int RenderFrameOutput(QWidget* owner, int globalFrame, const RenderOutputPieces&
 // file it names, and a file the layout names is replaced only when the user agrees to that too.
 bool ConfirmAutomaticRender(QWidget* owner, const RenderTarget& target);
 
+// A layout may come from anyone, so an existing file that its output settings name is replaced
+// only when the user agrees (No is the default), unless this program wrote that file from the
+// open layout earlier in this run. Files picked in the save dialog were asked about there.
+bool ConfirmReplaceLayoutFile(QWidget* owner, const RenderTarget& target);
+// Forgets which files the renders of the open layout wrote; a layout is opened or closed.
+void ForgetRenderedFiles();
+
 struct TemporaryRenderPieces {
     TargetRenderer movie;  // null: the worker behind the progress dialog
     TargetRenderer still;  // null: frame 0 on the UI thread under a wait cursor

@@ -8,6 +8,8 @@
 
 #include "app/frame/layout_guard.h"
 #include "app/render/after_render.h"
+#include "engine/core/engine_globals.h"
+#include "tests/support/layout_builder.h"
 #include "ui/bridge/fake_engine_api.h"
 #include "ui/services/ui_services.h"
 
@@ -24,11 +26,14 @@ struct FixedSource : RenderTargetSource {
 struct CountingBoxes : MessageBoxes {
     int errors = 0;
     QStringList questions;
+    std::vector<MessageButtons> questionButtons;
     std::vector<MessageAnswer> answers;  // the questions' answers in turn; No when used up
-    MessageAnswer Show(QWidget*, const QString& text, MessageKind kind, MessageButtons) override {
+    MessageAnswer Show(QWidget*, const QString& text, MessageKind kind,
+                       MessageButtons buttons) override {
         if (kind == MessageKind::Error) ++errors;
         if (kind != MessageKind::Question) return MessageAnswer::Ok;
         questions << text;
+        questionButtons.push_back(buttons);
         const size_t i = static_cast<size_t>(questions.size() - 1);
         return i < answers.size() ? answers[i] : MessageAnswer::No;
     }
@@ -163,6 +168,140 @@ TEST(ConfirmAutomaticRender, NamesTheFileAndAsksBeforeReplacingTheLayoutsFile) {
                       QStringLiteral("Replace ") + c.file + QStringLiteral("?"));
         }
     }
+}
+
+// Records the texts of error boxes.
+struct ScriptedErrors : MessageBoxes {
+    QStringList errors;
+    MessageAnswer Show(QWidget*, const QString& text, MessageKind kind, MessageButtons) override {
+        if (kind == MessageKind::Error) errors << text;
+        return MessageAnswer::No;
+    }
+};
+
+// The layout's output file, existing or not.
+struct LayoutFileSource : FixedSource {
+    std::string file;
+    std::string OutputFile() override { return file; }
+};
+
+TEST(RenderOutput, AsksBeforeReplacingAFileTheLayoutNamesUnlessThisRunWroteIt) {
+    FakeEngineApi engine;
+    engine.texts = {{"Q_RENDER_OVERWRITE1", "Replace "}, {"Q_RENDER_OVERWRITE2", "?"}};
+    ScopedEngineApi scopedEngine(engine);
+    QTemporaryDir folder;
+    const QString existing = folder.filePath(QStringLiteral("thesis.odt"));
+    QFile file(existing);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString fresh = folder.filePath(QStringLiteral("new.gif"));
+    // Each step renders once, by the whole-layout or the single-frame command.
+    struct Step {
+        QString file;
+        bool frame;
+        bool forgetFirst;  // another layout was opened in between
+        MessageAnswer answer;
+        int questions;
+        int renders;
+    };
+    const Step steps[] = {
+        {existing, false, false, MessageAnswer::No, 1, 0},
+        {existing, true, false, MessageAnswer::No, 1, 0},
+        {existing, false, false, MessageAnswer::Yes, 1, 1},
+        // This layout's own render wrote it: replaced again without a word, frame or whole.
+        {existing, false, false, MessageAnswer::No, 0, 1},
+        {existing, true, false, MessageAnswer::No, 0, 1},
+        {existing, true, true, MessageAnswer::Yes, 1, 1},
+        {fresh, false, true, MessageAnswer::No, 0, 1},
+    };
+    for (const Step& step : steps) {
+        if (step.forgetFirst) ForgetRenderedFiles();
+        LayoutFileSource source;
+        source.file = step.file.toStdString();
+        CountingBoxes boxes;
+        boxes.answers = {step.answer};
+        ScopedUiServices services(&boxes, nullptr, nullptr);
+        int renders = 0;
+        RenderOutputPieces pieces;
+        pieces.source = &source;
+        pieces.render = [&](const RenderTarget& target) {
+            ++renders;
+            QFile out(target.file);
+            EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+            return 0;
+        };
+        const int rendered =
+            step.frame ? RenderFrameOutput(nullptr, 3, pieces) : RenderOutput(nullptr, pieces);
+        EXPECT_EQ(rendered, step.renders);
+        EXPECT_EQ(renders, step.renders);
+        ASSERT_EQ(boxes.questions.size(), step.questions) << &step - steps;
+        if (step.questions == 1) {
+            EXPECT_EQ(boxes.questions[0], QStringLiteral("Replace ") + step.file + "?");
+            EXPECT_EQ(boxes.questionButtons[0], MessageButtons::YesNoDefaultNo);
+        }
+    }
+    ForgetRenderedFiles();
+}
+
+struct UncompressedAviSource : FixedSource {
+    int OutputType() override { return 3; }
+    std::string OutputFile() override { return "/nonexistent/folder/long.avi"; }
+};
+
+TEST(RenderOutput, AnUncompressedAviPastItsLimitIsRefusedBeforeRendering) {
+    FakeEngineApi engine;
+    engine.texts = {{"ERR_RENDER_AVI_TOOLARGE", "%1 > %2; %3 frames or %4x%5"},
+                    {"ERR_FILE_WRITEFAIL", "Unable to write to the file."},
+                    {"ERR_PICTURE_LOADFAIL_REASON", "Reason: "}};
+    ScopedEngineApi scopedEngine(engine);
+    LayoutBuilder builder(640, 480);
+    builder.AddMorph().CurrentOptions().Frames = 6000;
+    Engine().CurrentLayout = builder.Build();
+    struct Case {
+        int frames;
+        const char* writerReason;  // what the writer says when it fails; null: it succeeds
+        const char* error;         // the one error shown; null: none
+        int renders;               // of the whole layout; a single frame always renders
+    };
+    const Case cases[] = {
+        {6000, nullptr, "5.1 GB > 2.0 GB; 2330 frames or 398x298", 0},
+        {2000, nullptr, nullptr, 1},
+        // A writer's own reason comes with the error of any failed render.
+        {2000, "The AVI file would exceed its size limit.",
+         "Unable to write to the file.\n\nReason: The AVI file would exceed its size limit.", 1},
+        {2000, "", "Unable to write to the file.", 1},
+    };
+    for (const Case& c : cases) {
+        Engine().CurrentLayout->morphs[0]->Options.Frames = c.frames;
+        UncompressedAviSource source;
+        ScriptedErrors boxes;
+        ScopedUiServices services(&boxes, nullptr, nullptr);
+        SetLastEngineMessage("stale text of an earlier load");
+        int renders = 0;
+        RenderOutputPieces pieces;
+        pieces.source = &source;
+        pieces.render = [&](const RenderTarget&) {
+            ++renders;
+            if (c.writerReason == nullptr) return 0;
+            SetLastEngineMessage(c.writerReason);
+            return 104;
+        };
+        for (const bool frame : {false, true}) {
+            boxes.errors.clear();
+            renders = 0;
+            if (frame)
+                RenderFrameOutput(nullptr, 0, pieces);
+            else
+                RenderOutput(nullptr, pieces);
+            const bool refused = c.renders == 0;
+            EXPECT_EQ(renders, frame ? 1 : c.renders) << c.frames;
+            EXPECT_EQ(boxes.errors, c.error && !(frame && refused)
+                                        ? QStringList{QString::fromUtf8(c.error)}
+                                        : QStringList())
+                << c.frames << frame;
+        }
+    }
+    Engine().CurrentLayout.reset();
 }
 
 TEST(RenderTemporaryOutput, MoviesAndStillsGoTheirWaysIntoNewFilesWithoutAfterRender) {

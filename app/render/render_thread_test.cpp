@@ -7,21 +7,74 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <system_error>
+#include <thread>
 
+#include "app/render/launcher_progress.h"
 #include "app/render/rendering_dialog.h"
 #include "ui/bridge/fake_engine_api.h"
 #include "ui/bridge/render_progress.h"
 #include "ui/services/ui_services.h"
 
+// The launcher-entry signals seen on a bus, in order.
+class LauncherUpdates : public QObject {
+    Q_OBJECT
+
+public:
+    struct Update {
+        QString path;
+        QString application;
+        double progress = -1;
+        bool visible = false;
+    };
+    QList<Update> updates;
+
+public slots:
+    void onUpdate(const QDBusMessage& message) {
+        const QList<QVariant> arguments = message.arguments();
+        if (arguments.size() != 2) return;
+        const auto properties = qdbus_cast<QVariantMap>(arguments[1]);
+        updates.push_back({message.path(), arguments[0].toString(),
+                           properties.value(QStringLiteral("progress"), -1.0).toDouble(),
+                           properties.value(QStringLiteral("progress-visible")).toBool()});
+    }
+};
+
 namespace {
+
+// A session bus of the test's own: the daemon prints its address and ends with the test.
+class PrivateSessionBus {
+public:
+    PrivateSessionBus() {
+        m_daemon.start(QStringLiteral("dbus-daemon"),
+                       {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                        QStringLiteral("--print-address")});
+        if (m_daemon.waitForStarted(5000) && m_daemon.waitForReadyRead(5000))
+            m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+    }
+    ~PrivateSessionBus() {
+        m_daemon.kill();
+        m_daemon.waitForFinished(5000);
+    }
+    const QString& address() const { return m_address; }
+
+private:
+    QProcess m_daemon;
+    QString m_address;
+};
 
 class CountingBoxes : public MessageBoxes {
 public:
@@ -173,6 +226,56 @@ TEST_F(RenderThreadTest, ProgressReachesTheDialogAndIsKeptAsAScreenshot) {
     EXPECT_EQ(shownText, QStringLiteral("Frame 13 of 30 - 0:04 elapsed, 0:06 left"));
 }
 
+TEST_F(RenderThreadTest, ProgressShowsOnTheLauncherEntryAFewTimesASecondAndIsClearedAtTheEnd) {
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    EXPECT_FALSE(LauncherProgress::SessionBus().isConnected());
+    PrivateSessionBus bus;
+    ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon gave no address";
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+    if (!QDBusConnection::sessionBus().isConnected())
+        GTEST_SKIP() << "this process opened its session bus before the private one ran";
+    const QString monitorName = QStringLiteral("launcher-monitor");
+    QDBusConnection monitor = QDBusConnection::connectToBus(bus.address(), monitorName);
+    LauncherUpdates seen;
+    ASSERT_TRUE(monitor.connect(QString(), QString(),
+                                QStringLiteral("com.canonical.Unity.LauncherEntry"),
+                                QStringLiteral("Update"), &seen, SLOT(onUpdate(QDBusMessage))));
+
+    // A second of reports, forty a second.
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(
+        RunRenderWithProgress(nullptr,
+                              [] {
+                                  for (int i = 0; i <= 40; ++i) {
+                                      RenderProgress().Report(i * 250, "Frame");
+                                      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+                                  }
+                                  return 0;
+                              }),
+        0);
+    const qint64 tookMs = clock.elapsed();
+    QTest::qWaitFor([&] { return !seen.updates.isEmpty() && !seen.updates.back().visible; }, 5000);
+    QDBusConnection::disconnectFromBus(monitorName);
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+
+    ASSERT_GE(seen.updates.size(), 3);
+    EXPECT_LE(seen.updates.size(), tookMs / LauncherProgress::MinIntervalMs + 3);
+    double last = 0;
+    for (qsizetype i = 0; i < seen.updates.size(); ++i) {
+        const LauncherUpdates::Update& update = seen.updates[i];
+        EXPECT_EQ(update.application, QStringLiteral("application://tavrolin.desktop"));
+        EXPECT_FALSE(update.path.isEmpty());
+        // Shown while rendering, hidden by the last signal only.
+        EXPECT_EQ(update.visible, i + 1 < seen.updates.size()) << i;
+        if (!update.visible) continue;
+        EXPECT_GE(update.progress, last);
+        EXPECT_LE(update.progress, 1.0);
+        last = update.progress;
+    }
+    EXPECT_GT(last, 0.0);
+}
+
 TEST(RenderThreadPriority, LoweringTouchesOnlyTheCallingThread) {
     const auto mainTid = static_cast<id_t>(syscall(SYS_gettid));
     const int before = getpriority(PRIO_PROCESS, mainTid);
@@ -190,3 +293,5 @@ TEST(RenderThreadPriority, LoweringTouchesOnlyTheCallingThread) {
 }
 
 }  // namespace
+
+#include "render_thread_test.moc"

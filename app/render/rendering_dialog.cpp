@@ -1,5 +1,6 @@
 #include "app/render/rendering_dialog.h"
 
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMetaObject>
@@ -15,7 +16,7 @@
 
 namespace {
 
-// The dialog's size in dialog units; the controls keep their offsets from its edges.
+// The dialog's least size in dialog units.
 constexpr int kWidthUnits = 324;
 constexpr int kHeightUnits = 112;
 constexpr int kBarRange = 10000;
@@ -52,11 +53,22 @@ RenderingDialog::RenderingDialog(QWidget* parent) : ThemedDialog(parent) {
     ApplyThemeToChildren();
 
     const DialogUnits units(font());
+    m_bar->setFixedHeight(units.y(12));
+    m_cancel->setMinimumWidth(units.x(60));
+    // The title stays at the top, the text keeps to the middle, bar and button to the bottom.
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(units.x(20), units.y(20), units.x(20), units.y(16));
+    column->addWidget(m_title);
+    column->addStretch();
+    column->addWidget(m_text);
+    column->addStretch();
+    column->addWidget(m_bar);
+    column->addSpacing(units.y(8));
+    column->addWidget(m_cancel, 0, Qt::AlignHCenter);
     resize(units.size(kWidthUnits, kHeightUnits));
     setMinimumSize(units.size(kWidthUnits, kHeightUnits));
     const QByteArray placement = QSettings().value(QLatin1String(kPlacementKey)).toByteArray();
     if (!placement.isEmpty()) restoreGeometry(placement);
-    PlaceControls();
 }
 
 RenderingDialog::~RenderingDialog() {
@@ -79,14 +91,18 @@ void RenderingDialog::OnProgress() {
     if (state.cancelled) {
         // Only the worker's report after the cancel ends the dialog, so the render has seen it.
         m_ended = true;
+        m_launcher.Clear();
         SavePlacement();
         done(QDialog::Rejected);
         return;
     }
     if (state.value == -1) {
         m_ended = true;
+        m_launcher.Clear();
         SavePlacement();
         done(QDialog::Accepted);
+    } else if (state.value >= 0) {
+        m_launcher.Show(static_cast<double>(std::min(state.value, kBarRange)) / kBarRange);
     }
     m_text->setText(Utf8ToAnsi(state.text.c_str()));
     if (state.value >= 0) m_bar->setValue(std::min(state.value, kBarRange));
@@ -115,25 +131,6 @@ void RenderingDialog::AskCancel() {
     m_cancelRequested = true;
     RenderProgress().Cancel();
     m_cancel->setEnabled(false);
-}
-
-void RenderingDialog::resizeEvent(QResizeEvent* event) {
-    ThemedDialog::resizeEvent(event);
-    PlaceControls();
-}
-
-void RenderingDialog::PlaceControls() {
-    const DialogUnits units(font());
-    const int extraWidth = std::max(0, width() - units.x(kWidthUnits));
-    const int extraHeight = std::max(0, height() - units.y(kHeightUnits));
-    // The title stays at the top, the text keeps to the middle, bar and button to the bottom.
-    m_title->setGeometry(units.x(20), units.y(20), units.x(284) + extraWidth, units.y(16));
-    m_text->setGeometry(units.x(20), units.y(44) + extraHeight / 2, units.x(284) + extraWidth,
-                        units.y(8) + 4);
-    m_bar->setGeometry(units.x(20), units.y(60) + extraHeight, units.x(284) + extraWidth,
-                       units.y(12));
-    m_cancel->setGeometry(units.x(132) + extraWidth / 2, units.y(80) + extraHeight, units.x(60),
-                          units.y(16));
 }
 
 void RenderingDialog::SavePlacement() {

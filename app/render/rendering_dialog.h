@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "app/render/launcher_progress.h"
 #include "ui/widgets/themed_dialog.h"
 
 class QLabel;
@@ -10,7 +11,8 @@ class QPushButton;
 
 // The modal dialog shown while a whole layout renders on the worker: a title, the progress
 // text and a bar fed from RenderProgress(), and a Cancel button. It closes with OK on the
-// render's final report and with Cancel on the first report after a confirmed cancel.
+// render's final report and with Cancel on the first report after a confirmed cancel. The
+// program's taskbar button shows the progress too while the dialog is open.
 class RenderingDialog : public ThemedDialog {
     Q_OBJECT
 
@@ -30,19 +32,18 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void OnProgress();
     void AskCancel();
-    void PlaceControls();
     void SavePlacement();
 
     QLabel* m_title;
     QLabel* m_text;
     QProgressBar* m_bar;
     QPushButton* m_cancel;
+    LauncherProgress m_launcher;
     bool m_registered = false;
     bool m_cancelRequested = false;
     bool m_ended = false;

@@ -28,15 +28,14 @@ constexpr int PictureWidth = 4000;
 constexpr int PictureHeight = 3000;
 constexpr int DotCount = 150;
 
-QApplication& App() {
+// The application lives for one run of the benchmark: kept in a static, it was destroyed at exit
+// after statics that Qt made while painting, and the program crashed on its way out.
+std::unique_ptr<QApplication> MakeApp() {
     static int argc = 1;
     static char name[] = "pic_view_bench";
     static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QApplication> app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return std::make_unique<QApplication>(argc, argv);
-    }();
-    return *app;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return std::make_unique<QApplication>(argc, argv);
 }
 
 // The windows of picture 1 and picture 2 of the morph.
@@ -108,7 +107,7 @@ void Send(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButton button,
 
 // range(0): 0 drags a dot, 1 drags a selection band over the empty corner of the picture.
 void BM_PictureDragStep(benchmark::State& state) {
-    App();
+    const std::unique_ptr<QApplication> app = MakeApp();
     InitEngine();
     InstallLayout();
     SetRefreshViewsCallback(RefreshViews);

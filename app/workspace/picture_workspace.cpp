@@ -1,5 +1,6 @@
 #include "app/workspace/picture_workspace.h"
 
+#include <QApplication>
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QTabBar>
@@ -55,13 +56,20 @@ QTabWidget* PictureTabClient::AddGroup() {
     tabs->setDocumentMode(true);
     tabs->setMovable(true);
     tabs->setTabsClosable(m_closable);
-    tabs->tabBar()->setUsesScrollButtons(false);
-    tabs->setElideMode(Qt::ElideRight);
+    // Captions stay whole; when a group's tabs outgrow it, its bar scrolls.
+    tabs->tabBar()->setUsesScrollButtons(true);
+    tabs->setElideMode(Qt::ElideNone);
     connect(tabs, &QTabWidget::currentChanged, this, [this, tabs](int index) {
         if (auto* frame = qobject_cast<ChildFrame*>(tabs->widget(index))) {
             m_active = frame;
             emit frameActivated(frame);
         }
+    });
+    // A click on the tab that is already current in its group changes no tab, but it still
+    // makes that group's window the one the commands act on.
+    connect(tabs, &QTabWidget::tabBarClicked, this, [this, tabs](int index) {
+        if (auto* frame = qobject_cast<ChildFrame*>(tabs->widget(index)); frame != m_active)
+            SelectTab(frame);
     });
     connect(tabs, &QTabWidget::tabCloseRequested, this, [tabs](int index) {
         if (QWidget* page = tabs->widget(index)) page->close();
@@ -175,9 +183,26 @@ PictureWorkspace::PictureWorkspace(QWidget* parent) : QStackedWidget(parent) {
         if (auto* frame = qobject_cast<ChildFrame*>(window->widget())) emit frameActivated(frame);
     });
     connect(m_tabs, &PictureTabClient::frameActivated, this, &PictureWorkspace::frameActivated);
+    // A click or the keyboard focus in any window makes it the active one: the MDI area does
+    // this for its own windows, but the tab groups have no notion of an active group.
+    qApp->installEventFilter(this);
+}
+
+bool PictureWorkspace::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::FocusIn) return false;
+    if (!watched->isWidgetType() || !isAncestorOf(static_cast<QWidget*>(watched))) return false;
+    for (QWidget* w = static_cast<QWidget*>(watched); w != nullptr && w != this;
+         w = w->parentWidget()) {
+        auto* frame = qobject_cast<ChildFrame*>(w);
+        if (frame == nullptr || !m_frames.contains(frame)) continue;
+        if (frame != activeFrame()) activate(frame);
+        break;
+    }
+    return false;
 }
 
 PictureWorkspace::~PictureWorkspace() {
+    qApp->removeEventFilter(this);
     // The frames die with their windows below; they must not call back into a dying workspace.
     for (ChildFrame* frame : frames()) disconnect(frame, nullptr, this, nullptr);
 }

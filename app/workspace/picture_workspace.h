@@ -103,6 +103,9 @@ public:
 signals:
     void frameActivated(ChildFrame* frame);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QMdiSubWindow* subWindowOf(ChildFrame* frame) const;
     void PutIntoMdi(ChildFrame* frame);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
 
 #include "app/workspace/mdi_background.h"
 #include "app/workspace/picture_workspace.h"
@@ -95,6 +98,50 @@ TEST_F(WorkspaceTest, TabGroupOperations) {
     EXPECT_EQ(tabs->GetTabGroupIndex(b), 0);
     ChildFrame loose(ChildFrame::Kind::Picture, PictureRef{3, 0, -1});
     EXPECT_EQ(tabs->GetTabGroupIndex(&loose), -1);
+}
+
+TEST_F(WorkspaceTest, TabCaptionsStayWholeInANarrowGroup) {
+    workspace.setMode(PictureWorkspace::TabGroups);
+    workspace.resize(220, 300);
+    workspace.show();
+    for (int side = 0; side < 2; ++side)
+        for (int morph = 0; morph < 2; ++morph) Add(morph, side);
+    auto* group = workspace.tabClient()->findChild<QTabWidget*>(QStringLiteral("TabGroup"));
+    ASSERT_TRUE(group);
+    QTabBar* bar = group->tabBar();
+    ASSERT_EQ(bar->count(), 4);
+    for (int i = 0; i < bar->count(); ++i)
+        EXPECT_GE(bar->tabRect(i).width(), bar->fontMetrics().horizontalAdvance(bar->tabText(i)))
+            << bar->tabText(i).toStdString();
+}
+
+// The active window follows a click or the keyboard focus in any group: the commands act on
+// the active window, and the tab groups on their own would keep the one selected last.
+TEST_F(WorkspaceTest, ClickOrFocusInAnotherGroupActivatesItsWindow) {
+    workspace.setMode(PictureWorkspace::TabGroups);
+    ChildFrame* a = Add(0, 0);
+    ChildFrame* b = Add(0, 1);
+    workspace.tabClient()->MoveToTabGroup(b, 1);
+    workspace.show();
+    workspace.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&workspace));
+    std::vector<ChildFrame*> activated;
+    QObject::connect(&workspace, &PictureWorkspace::frameActivated,
+                     [&activated](ChildFrame* f) { activated.push_back(f); });
+    workspace.activate(a);
+    QTest::mouseClick(b->view(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(workspace.activeFrame(), b);
+    EXPECT_EQ(activated.back(), b);
+    // The current tab of the other group.
+    auto* group = qobject_cast<QTabWidget*>(workspace.tabClient()->widget(0));
+    ASSERT_NE(group, nullptr);
+    QTest::mouseClick(group->tabBar(), Qt::LeftButton, {}, group->tabBar()->tabRect(0).center());
+    EXPECT_EQ(workspace.activeFrame(), a);
+    // The keyboard focus moving into the other group.
+    b->view()->setFocusPolicy(Qt::StrongFocus);
+    b->view()->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(workspace.activeFrame(), b);
+    EXPECT_EQ(activated.back(), b);
 }
 
 TEST_F(WorkspaceTest, SwitchingModesMovesEveryWindowAndMaximisesTheActiveOne) {

@@ -1,13 +1,20 @@
 #include "dialogs/codec/codec_dialog.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <algorithm>
 
 #include "dialogs/codec/codec_settings.h"
 #include "dialogs/item_dialogs/dv_format_dialog.h"
+#include "media/movie_writer.h"
+#include "ui/bridge/engine_facade.h"
 #include "ui/text/text_helpers.h"
 #include "ui/widgets/dialog_units.h"
 #include "ui/widgets/spin_edit.h"
@@ -18,79 +25,114 @@ constexpr int kDefaultQuality = 75;
 constexpr int kDefaultDataRate = 750;
 constexpr int kDefaultKeyFrames = 15;
 
+QString RateText(double fps) {
+    return QString::number(fps, 'f', 3).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
+}
+
 }  // namespace
 
 CodecDialog::CodecDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("CCodecDlg"));
     setWindowTitle(LookupText("DLGCODEC"));
+    EngineApi& engine = TheEngine();
+    if (engine.IsLayoutOpen()) {
+        engine.GetLayoutSize(&timeline.width, &timeline.height);
+        engine.GetFrameRate(&timeline.fps);
+        timeline.frames = engine.GetTotalFrameCount();
+    }
     BuildControls();
 }
 
 void CodecDialog::BuildControls() {
     const DialogUnits du = DialogUnits::ForDialogs();
-    setFixedSize(du.size(376, 161));
 
     auto* listLabel = new QLabel(LookupText("DLGCODEC_CODEC"), this);
-    du.place(listLabel, 4, 6, 160, 8);
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("Compressors"));
-    du.place(m_list, 4, 16, 160, 140);
+    m_list->setMinimumSize(du.size(160, 140));
     listLabel->setBuddy(m_list);
 
     m_options = new QGroupBox(LookupText("DLGCODEC_OPTIONS"), this);
-    du.place(m_options, 172, 4, 200, 120);
-    auto rightLabel = [&](const char* key, int y) {
+    auto* grid = new QGridLayout(m_options);
+    auto rightLabel = [&](const char* key, int row) {
         auto* label = new QLabel(LookupText(key), this);
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        du.place(label, 176, y, 140, 8);
+        grid->addWidget(label, row, 0, Qt::AlignRight);
         return label;
     };
-    auto spin = [&](const char* name, int y, int lower, int upper, int chars) {
+    auto spin = [&](const char* name, int row, int lower, int upper, int chars) {
         auto* edit = new SpinEdit(this);
         edit->setObjectName(QString::fromLatin1(name));
         edit->SetRange(lower, upper, chars);
-        du.place(edit, 320, y, 44, 12);
+        edit->setFixedWidth(du.x(44));
+        grid->addWidget(edit, row, 1);
         return edit;
     };
-    auto check = [&](const char* key, int y) {
+    auto check = [&](const char* key, int row) {
         auto* box = new QCheckBox(LookupText(key), this);
-        du.place(box, 180, y, 184, 12);
+        grid->addWidget(box, row, 0, 1, 2);
         connect(box, &QCheckBox::toggled, this, &CodecDialog::UpdateControls);
         return box;
     };
-    m_qualityLabel = rightLabel("DLGCODEC_OPTIONS_QUALITY", 18);
-    m_quality = spin("Quality", 16, 0, 100, 3);
+    m_qualityLabel = rightLabel("DLGCODEC_OPTIONS_QUALITY", 0);
+    m_quality = spin("Quality", 0, 0, 100, 3);
     m_qualityLabel->setBuddy(m_quality);
-    m_useDataRate = check("DLGCODEC_OPTIONS_USEDATARATE", 32);
-    m_dataRateLabel = rightLabel("DLGCODEC_OPTIONS_DATARATE", 50);
-    m_dataRate = spin("DataRate", 48, 1, 32767, 5);
+    m_useDataRate = check("DLGCODEC_OPTIONS_USEDATARATE", 1);
+    m_dataRateLabel = rightLabel("DLGCODEC_OPTIONS_DATARATE", 2);
+    m_dataRate = spin("DataRate", 2, 1, 32767, 5);
     m_dataRateLabel->setBuddy(m_dataRate);
-    m_useKeyFrames = check("DLGCODEC_OPTIONS_USEKEYFRAME", 64);
-    m_keyFramesLabel = rightLabel("DLGCODEC_OPTIONS_KEYFRAME", 82);
-    m_keyFrames = spin("KeyFrames", 80, 1, 100, 3);
+    m_useKeyFrames = check("DLGCODEC_OPTIONS_USEKEYFRAME", 3);
+    m_keyFramesLabel = rightLabel("DLGCODEC_OPTIONS_KEYFRAME", 4);
+    m_keyFrames = spin("KeyFrames", 4, 1, 100, 3);
     m_keyFramesLabel->setBuddy(m_keyFrames);
 
     // Of FFmpeg's encoders only DV has settings of its own to show (its format dialog).
     m_configure = new QPushButton(LookupText("DLGCODEC_OPTIONS_CONFIG"), this);
     m_configure->setObjectName(QStringLiteral("Configure"));
-    du.place(m_configure, 240, 100, 60, 16);
     m_configure->setEnabled(false);
     connect(m_configure, &QPushButton::clicked, this, [this] {
-        if (SelectedFlags() & CodecIsDvEncoder)
+        if (SelectedFlags() & CodecIsDvEncoder) {
             RunDVFormatDialog(this, &m_dv[0], &m_dv[1], &m_dv[2]);
+            UpdateControls();
+        }
     });
     m_about = new QPushButton(LookupText("DLGCODEC_OPTIONS_ABOUT"), this);
-    du.place(m_about, 304, 100, 60, 16);
     m_about->setEnabled(false);
+    auto* optionButtons = new QHBoxLayout;
+    optionButtons->addStretch();
+    optionButtons->addWidget(m_configure);
+    optionButtons->addWidget(m_about);
+    grid->addLayout(optionButtons, 5, 0, 1, 2);
+    grid->setRowStretch(6, 1);
 
     m_ok = new QPushButton(LookupText("DLG_OK"), this);
     m_ok->setDefault(true);
-    du.place(m_ok, 248, 140, 60, 16);
     auto* cancel = new QPushButton(LookupText("DLG_CANCEL"), this);
-    du.place(cancel, 312, 140, 60, 16);
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->addButton(m_ok, QDialogButtonBox::AcceptRole);
+    buttons->addButton(cancel, QDialogButtonBox::RejectRole);
+
+    auto* listColumn = new QVBoxLayout;
+    listColumn->addWidget(listLabel);
+    listColumn->addWidget(m_list, 1);
+    auto* rightColumn = new QVBoxLayout;
+    rightColumn->addWidget(m_options, 1);
+    rightColumn->addWidget(buttons);
+    auto* row = new QHBoxLayout;
+    row->addLayout(listColumn);
+    row->addLayout(rightColumn);
+    auto* page = new QVBoxLayout(this);
+    page->setSizeConstraint(QLayout::SetFixedSize);
+    page->addLayout(row);
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_list, &QListWidget::currentRowChanged, this, &CodecDialog::UpdateControls);
+
+    m_dvNotice = new QLabel(this);
+    m_dvNotice->setObjectName(QStringLiteral("DvNotice"));
+    m_dvNotice->setWordWrap(true);
+    m_dvNotice->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    page->addWidget(m_dvNotice);
+    m_dvNotice->hide();
 }
 
 int CodecDialog::exec() {
@@ -106,6 +148,10 @@ void CodecDialog::Load() {
     m_list->clear();
     for (const CodecEntry& entry : m_entries)
         m_list->addItem(QString::fromUtf8(entry.displayName.c_str()));
+    // Wide enough for the longest encoder name, with room for the scroll bar.
+    m_list->setMinimumWidth(
+        std::max(m_list->minimumWidth(), m_list->sizeHintForColumn(0) + 2 * m_list->frameWidth() +
+                                             m_list->verticalScrollBar()->sizeHint().width()));
 
     // Layouts written elsewhere name compressors their own way; the table in media/ maps them.
     std::string wanted = identifier;
@@ -157,6 +203,23 @@ void CodecDialog::UpdateControls() {
     m_keyFrames->setEnabled(c.keyFrame);
     m_configure->setEnabled((SelectedFlags() & CodecIsDvEncoder) != 0);
     m_ok->setEnabled(m_list->currentRow() >= 0);
+
+    // DV silently changes the movie's size, rate and frame count; say so before OK.
+    DvOutput dv;
+    const bool notice = (SelectedFlags() & CodecIsDvEncoder) != 0 && timeline.width > 0 &&
+                        DvOutputOf(timeline.height, timeline.fps, timeline.frames, m_dv, &dv);
+    if (notice) {
+        m_dvNotice->setText(LookupText("DLGCODEC_DVNOTICE")
+                                .arg(dv.width)
+                                .arg(dv.height)
+                                .arg(RateText(dv.fps))
+                                .arg(timeline.width)
+                                .arg(timeline.height)
+                                .arg(RateText(timeline.fps))
+                                .arg(timeline.frames)
+                                .arg(dv.frames));
+    }
+    m_dvNotice->setVisible(notice);
 }
 
 void CodecDialog::accept() {

@@ -29,6 +29,14 @@ public:
     int quality = 0;
     int dataRate = 0;
     int keyFrames = 0;
+    // The timeline the compressor is for: DV has a size and rate of its own, and the dialog
+    // says what it makes of these before OK. Filled from the open layout; zeros for none.
+    struct Timeline {
+        int width = 0;
+        int height = 0;
+        float fps = 0.0f;
+        int frames = 0;
+    } timeline;
 
     int exec() override;
     void accept() override;
@@ -48,6 +56,8 @@ public:
     QPushButton* okButton() const { return m_ok; }
     QPushButton* configureButton() const { return m_configure; }
     QPushButton* aboutButton() const { return m_about; }
+    // What DV makes of the timeline; hidden for every other compressor.
+    QLabel* dvNotice() const { return m_dvNotice; }
 
 private:
     void BuildControls();
@@ -70,6 +80,7 @@ private:
     QPushButton* m_configure = nullptr;
     QPushButton* m_about = nullptr;
     QPushButton* m_ok = nullptr;
+    QLabel* m_dvNotice = nullptr;
 };
 
 // Runs the dialog for a render whose layout leaves the compressor open (or names one this

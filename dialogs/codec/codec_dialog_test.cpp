@@ -6,12 +6,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
 
 #include "dialogs/codec/codec_settings.h"
 #include "dialogs/item_dialogs/dv_format_dialog.h"
+#include "dialogs/wizard/wizard_test_support.h"
 #include "ui/widgets/spin_edit.h"
 
 namespace {
@@ -165,6 +167,39 @@ TEST(CodecDlg, TheDvEncoderIsConfiguredInTheDvFormatDialog) {
     EXPECT_EQ(dialog.keyFrames, 2012);
     dialog.list()->setCurrentRow(1);
     EXPECT_FALSE(dialog.configureButton()->isEnabled());
+}
+
+TEST(CodecDlg, ChoosingDvSaysWhatItDoesToTheSizeRateAndFrames) {
+    EnglishEngineSession english;
+    CodecDialog dialog;
+    dialog.SetEntries(SampleEntries());
+    dialog.timeline = {320, 200, 12.5f, 40};
+    dialog.identifier = "dvvideo";
+    dialog.Load();
+    EXPECT_FALSE(dialog.dvNotice()->isHidden());
+    EXPECT_EQ(dialog.dvNotice()->text(),
+              QStringLiteral("DV writes every movie at 720x576, 25 frames a second: the 320x200 "
+                             "frames at 12.5 a second are scaled to that size, and the 40 frames "
+                             "become 80."));
+    dialog.show();
+    KeepScreenshot(&dialog, QStringLiteral("codec_dv_notice"));
+    // Another standard from the DV format dialog changes the notice at once.
+    QTimer::singleShot(0, [] {
+        auto* dv = qobject_cast<DvFormatDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dv, nullptr);
+        dv->resolutionList()->setCurrentIndex(0);  // NTSC 720x480
+        dv->accept();
+    });
+    dialog.configureButton()->click();
+    EXPECT_TRUE(dialog.dvNotice()->text().startsWith(
+        QStringLiteral("DV writes every movie at 720x480, 29.97 frames a second:")));
+    EXPECT_TRUE(dialog.dvNotice()->text().endsWith(QStringLiteral("the 40 frames become 96.")));
+    for (const int row : {0, 2}) {
+        dialog.list()->setCurrentRow(row);
+        EXPECT_TRUE(dialog.dvNotice()->isHidden()) << row;
+    }
+    dialog.list()->setCurrentRow(3);
+    EXPECT_FALSE(dialog.dvNotice()->isHidden());
 }
 
 }  // namespace

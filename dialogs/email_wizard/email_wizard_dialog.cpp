@@ -1,14 +1,15 @@
 #include "dialogs/email_wizard/email_wizard_dialog.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QFile>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
 
-#include "app/frame/main_frame.h"
 #include "dialogs/wizard/sharing_wizard_host.h"
 #include "sharing/clients/maker_services.h"
 #include "sharing/requests/submission_checks.h"
@@ -72,23 +73,27 @@ EmailWizardAddressesPage::EmailWizardAddressesPage(WizardDialog& wizard, AppSett
                                                    bool sendLayout)
     : m_settings(settings), m_sendLayout(sendLayout) {
     const DialogUnits& units = wizard.units();
-    resize(units.size(WizardPageWidth, WizardPageHeight));
+    setMinimumSize(units.size(WizardPageWidth, WizardPageHeight));
     auto* fromLabel = new QLabel(QStringLiteral("DLGEMAILMORPHWIZARD_ADDRESSES_FROM"), this);
-    fromLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    units.place(fromLabel, 0, 32, 40, 12);
     m_from = new QLineEdit(this);
     fromLabel->setBuddy(m_from);
-    units.place(m_from, 44, 32, 252, 12);
     auto* toLabel = new QLabel(QStringLiteral("DLGEMAILMORPHWIZARD_ADDRESSES_TO"), this);
-    toLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    units.place(toLabel, 0, 76, 40, 13);
     m_to = new QComboBox(this);
     m_to->setEditable(true);
     m_to->setInsertPolicy(QComboBox::NoInsert);
     toLabel->setBuddy(m_to);
-    units.place(m_to, 44, 76, 252, 13);
     m_note = MakeNote("DLGEMAILMORPHWIZARD_ADDRESSES_TONOTE", this);
-    units.place(m_note, 44, 92, 252, 24);
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setRowMinimumHeight(0, units.y(28));
+    grid->addWidget(fromLabel, 1, 0, Qt::AlignRight);
+    grid->addWidget(m_from, 1, 1);
+    grid->setRowMinimumHeight(2, units.y(28));
+    grid->addWidget(toLabel, 3, 0, Qt::AlignRight);
+    grid->addWidget(m_to, 3, 1);
+    grid->addWidget(m_note, 4, 1);
+    grid->setRowStretch(5, 1);
+    grid->setColumnStretch(1, 1);
 
     m_from->setText(m_settings.emailAddress);
     if (m_sendLayout) {
@@ -142,14 +147,19 @@ void EmailWizardAddressesPage::SaveAddresses() {
 
 EmailWizardTypePage::EmailWizardTypePage(WizardDialog& wizard) {
     const DialogUnits& units = wizard.units();
-    resize(units.size(WizardPageWidth, WizardPageHeight));
+    setMinimumSize(units.size(WizardPageWidth, WizardPageHeight));
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setColumnMinimumWidth(0, units.x(14));
+    grid->setRowMinimumHeight(0, units.y(8));
     m_swf = new QRadioButton(QStringLiteral("DLGEMAILMORPHWIZARD_TYPE_SWF"), this);
-    units.place(m_swf, 0, 12, 296, 12);
-    units.place(MakeNote("DLGEMAILMORPHWIZARD_TYPE_SWFNOTE", this), 20, 28, 276, 32);
+    grid->addWidget(m_swf, 1, 0, 1, 2);
+    grid->addWidget(MakeNote("DLGEMAILMORPHWIZARD_TYPE_SWFNOTE", this), 2, 1);
     m_gif = new QRadioButton(QStringLiteral("DLGEMAILMORPHWIZARD_TYPE_GIF"), this);
-    units.place(m_gif, 0, 64, 296, 12);
-    units.place(MakeNote("DLGEMAILMORPHWIZARD_TYPE_GIFNOTE", this), 20, 80, 276, 32);
-    units.place(MakeNote("DLGEMAILMORPHWIZARD_TYPE_RENDERNOTE", this), 0, 116, 296, 24);
+    grid->addWidget(m_gif, 3, 0, 1, 2);
+    grid->addWidget(MakeNote("DLGEMAILMORPHWIZARD_TYPE_GIFNOTE", this), 4, 1);
+    grid->addWidget(MakeNote("DLGEMAILMORPHWIZARD_TYPE_RENDERNOTE", this), 5, 0, 1, 2);
+    grid->setRowStretch(6, 1);
     m_swf->setChecked(true);
 }
 
@@ -170,9 +180,9 @@ EmailWizardDialog::EmailWizardDialog(SharingWizardHost& host, bool sendLayout, E
       m_worker(*this) {
     setWindowTitle(LookupText("DLGEMAILMORPHWIZARD"));
     if (m_sendLayout) m_send.SetNote(LookupText("DLGEMAILMORPHWIZARD_SEND_SENDNOTE_SENDLAYOUT"));
-    AddPage(&m_addresses, 0, 0);
-    AddPage(&m_type, 0, 0);
-    AddPage(&m_send, 0, 0);
+    AddPage(&m_addresses, WholePage);
+    AddPage(&m_type, WholePage);
+    AddPage(&m_send, WholePage);
     m_timer->setInterval(kTimerMs);
     connect(m_timer, &QTimer::timeout, this, [this] { m_send.Tick(); });
     Start();
@@ -283,7 +293,6 @@ void EmailWizardDialog::StartSending() {
     m_send.sendButton()->setEnabled(false);
     m_send.StartProgress();
     backButton()->setEnabled(false);
-    cancelButton()->setEnabled(false);
     nextButton()->setEnabled(false);
     m_timer->start();
     const EmailSender sender = m_sender;
@@ -314,10 +323,4 @@ void EmailWizardDialog::done(int result) {
         m_addresses.SaveAddresses();
     }
     WizardDialog::done(result);
-}
-
-void RunEmailWizard(MainFrame& frame, bool sendLayout) {
-    const std::unique_ptr<SharingWizardHost> host = MakeMainFrameSharingHost(frame);
-    EmailWizardDialog wizard(*host, sendLayout, SendWithSharingClients, &frame);
-    wizard.exec();
 }

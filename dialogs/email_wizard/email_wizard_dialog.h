@@ -11,7 +11,6 @@
 #include "dialogs/wizard/wizard_worker.h"
 
 struct AppSettings;
-class MainFrame;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -125,6 +124,3 @@ std::vector<QString> PushRecipientHistory(std::vector<QString> history, const QS
 
 // The message key of a sending result.
 const char* SendResultKey(int result);
-
-// Runs the wizard modally over the main frame: e-mail mode, or send-layout mode.
-void RunEmailWizard(MainFrame& frame, bool sendLayout);

@@ -10,12 +10,12 @@
 #include <QTest>
 #include <future>
 
-#include "app/frame/frame_test_support.h"
 #include "dialogs/upload_wizard/upload_wizard_test_support.h"
 #include "dialogs/wizard/wizard_test_support.h"
 #include "sharing/clients/maker_services.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/bridge/fake_engine_api.h"
+#include "ui/services/ui_services_test_support.h"
 
 namespace {
 
@@ -176,11 +176,11 @@ TEST_F(EmailWizardTest, NoWayOutWhileSendingAndFinishOnlyAfterSuccess) {
     sendResult = SendSubmitLimit;
     wizard->sendPage().sendButton()->click();
     EXPECT_TRUE(wizard->workerRunning());
-    EXPECT_FALSE(wizard->cancelButton()->isEnabled());
+    EXPECT_TRUE(wizard->cancelButton()->isEnabled());
     EXPECT_FALSE(wizard->backButton()->isEnabled());
     EXPECT_FALSE(wizard->nextButton()->isEnabled());
-    wizard->reject();
-    EXPECT_FALSE(wizard->close());
+    wizard->done(QDialog::Accepted);
+    EXPECT_TRUE(wizard->isVisible());
     release.set_value();
     WaitForWorker();
     ASSERT_EQ(jobs.size(), 1u);

@@ -1,12 +1,15 @@
 #include "dialogs/fade_graph/fade_graph_dialog.h"
 
 #include <QButtonGroup>
+#include <QDialogButtonBox>
+#include <QGridLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QResizeEvent>
+#include <QScrollBar>
 #include <QSettings>
+#include <QVBoxLayout>
 #include <algorithm>
 
 #include "dialogs/fade_graph/fade_graph_dot_tree.h"
@@ -90,8 +93,7 @@ FadeGraphDialog::~FadeGraphDialog() = default;
 
 void FadeGraphDialog::BuildControls() {
     const DialogUnits du = DialogUnits::ForDialogs();
-    m_layout.setBaseSize(du.size(492, 342));
-    resize(m_layout.baseSize());
+    resize(du.size(492, 342));
     setMinimumSize(400, 300);
 
     m_tree = new FadeGraphDotTree(this);
@@ -108,6 +110,7 @@ void FadeGraphDialog::BuildControls() {
     m_fadeEdit = new DecimalSpinEdit(this);
     m_fadeEdit->setObjectName(QStringLiteral("FadeEdit"));
     m_fadeEdit->SetRange(0.0, 100.0, 6);
+    m_fadeEdit->setFixedWidth(du.x(60));
     m_fadeLabel->setBuddy(m_fadeEdit);
     m_note = new QLabel(LookupText("DLGFADEGRAPH_NOTE"), this);
     m_note->setWordWrap(true);
@@ -116,26 +119,25 @@ void FadeGraphDialog::BuildControls() {
     m_cancel = new QPushButton(LookupText("DLG_CANCEL"), this);
     m_graph->setFont(font());
 
-    const struct {
-        QWidget* widget;
-        int x, y, w, h;
-        QRectF anchor;
-    } layout[] = {
-        {m_tree, 4, 4, 80, 332, QRectF(0, 0, 0, 1)},
-        {m_graph, 88, 4, 336, 312, QRectF(0, 0, 1, 1)},
-        {m_pointLabel, 428, 4, 60, 8, QRectF(1, 0, 1, 0)},
-        {m_disabled, 428, 16, 60, 12, QRectF(1, 0, 1, 0)},
-        {m_enabled, 428, 28, 60, 12, QRectF(1, 0, 1, 0)},
-        {m_fadeLabel, 428, 44, 60, 8, QRectF(1, 0, 1, 0)},
-        {m_fadeEdit, 428, 56, 60, 12, QRectF(1, 0, 1, 0)},
-        {m_note, 88, 320, 336, 16, QRectF(0, 1, 1, 1)},
-        {m_ok, 428, 280, 60, 16, QRectF(1, 1, 1, 1)},
-        {m_cancel, 428, 301, 60, 16, QRectF(1, 1, 1, 1)},
-    };
-    for (const auto& item : layout) {
-        const QRect base = du.rect(item.x, item.y, item.w, item.h);
-        m_layout.Add(item.widget, base, item.anchor);
-    }
+    auto* side = new QVBoxLayout;
+    side->addWidget(m_pointLabel);
+    side->addWidget(m_disabled);
+    side->addWidget(m_enabled);
+    side->addSpacing(du.y(4));
+    side->addWidget(m_fadeLabel);
+    side->addWidget(m_fadeEdit);
+    side->addStretch();
+    auto* buttons = new QDialogButtonBox(Qt::Vertical, this);
+    buttons->addButton(m_ok, QDialogButtonBox::AcceptRole);
+    buttons->addButton(m_cancel, QDialogButtonBox::RejectRole);
+    side->addWidget(buttons, 0, Qt::AlignBottom);
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(m_tree, 0, 0, 2, 1);
+    grid->addWidget(m_graph, 0, 1);
+    grid->addLayout(side, 0, 2);
+    grid->addWidget(m_note, 1, 1, 1, 2);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(0, 1);
 
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -147,11 +149,6 @@ void FadeGraphDialog::BuildControls() {
     connect(m_fadeEdit, &SpinEdit::spun, this,
             [this](int, int position) { OnFadeEdited(position); });
     ResetPointControls();
-}
-
-void FadeGraphDialog::resizeEvent(QResizeEvent* event) {
-    QDialog::resizeEvent(event);
-    m_layout.Apply(size());
 }
 
 void FadeGraphDialog::FillTree() {
@@ -169,6 +166,11 @@ void FadeGraphDialog::FillTree() {
     newGroup->setData(0, Qt::UserRole, NewGroupItemData);
     newGroup->setForeground(0, palette().brush(QPalette::Disabled, QPalette::Text));
     m_tree->expandAll();
+    // As wide as its entries ask and no wider: the graph takes the rest of the room.
+    const auto* view = static_cast<const QAbstractItemView*>(m_tree);
+    m_tree->setFixedWidth(std::max(DialogUnits::ForDialogs().x(80),
+                                   view->sizeHintForColumn(0) + 2 * m_tree->frameWidth() +
+                                       m_tree->verticalScrollBar()->sizeHint().width()));
 }
 
 QTreeWidgetItem* FadeGraphDialog::GroupItem(int group) const {

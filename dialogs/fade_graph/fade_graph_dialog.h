@@ -1,11 +1,9 @@
 #pragma once
 
 #include <QDialog>
-#include <QRectF>
 #include <vector>
 
 #include "dialogs/fade_graph/fade_graph_groups.h"
-#include "ui/widgets/anchored_layout.h"
 
 class DecimalSpinEdit;
 class FadeGraphWidget;
@@ -47,9 +45,6 @@ public:
 
     void done(int result) override;
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     void BuildControls();
     void FillTree();
@@ -79,7 +74,6 @@ private:
     QLabel* m_note = nullptr;
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
-    AnchoredLayout m_layout;
     bool m_closed = false;
 };
 

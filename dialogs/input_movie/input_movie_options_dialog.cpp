@@ -1,9 +1,12 @@
 #include "dialogs/input_movie/input_movie_options_dialog.h"
 
+#include <QDialogButtonBox>
+#include <QGridLayout>
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QVBoxLayout>
 
 #include "dialogs/common/frame_time.h"
 #include "ui/bridge/engine_facade.h"
@@ -79,35 +82,52 @@ InputMovieOptionsDialog::InputMovieOptionsDialog(int morph, int side, QWidget* p
 
 void InputMovieOptionsDialog::BuildControls() {
     const DialogUnits du = DialogUnits::ForDialogs();
-    setFixedSize(du.size(308, 250));
     auto* note = new ThemedLabel(LookupText("DLGINPUTMOVIEOPTIONS_NOTE"), this);
-    du.place(note, 4, 4, 300, 10);
+    note->setWordWrap(true);
     m_startMode = new QRadioButton(LookupText("DLGINPUTMOVIEOPTIONS_STARTTIME"), this);
-    du.place(m_startMode, 4, 16, 80, 12);
     m_startEdit = new TimeEdit(this);
     m_startEdit->setObjectName(QStringLiteral("StartTime"));
-    du.place(m_startEdit, 88, 16, 60, 12);
+    m_startEdit->setFixedWidth(du.x(60));
     m_endMode = new QRadioButton(LookupText("DLGINPUTMOVIEOPTIONS_ENDTIME"), this);
-    du.place(m_endMode, 160, 16, 80, 12);
     m_endEdit = new TimeEdit(this);
     m_endEdit->setObjectName(QStringLiteral("EndTime"));
-    du.place(m_endEdit, 244, 16, 60, 12);
+    m_endEdit->setFixedWidth(du.x(60));
     m_durations = new ThemedLabel(QString(), this);
-    du.place(m_durations, 4, 32, 300, 10);
     m_slider = new SelectionSlider(Qt::Horizontal, this);
     m_slider->setTickPosition(QSlider::TicksBelow);
-    du.place(m_slider, 4, 44, 300, 24);
+    m_slider->setMinimumHeight(du.y(24));
     for (int i = 0; i < 2; ++i) {
         m_warnings[i] = new ThemedLabel(QString(), this);
-        du.place(m_warnings[i], 4, 72 + 12 * i, 300, 10);
+        // A warning comes and goes as the slider moves; its line stays so nothing jumps.
+        m_warnings[i]->setMinimumHeight(m_warnings[i]->fontMetrics().height());
     }
     m_preview = new MovieFramePreview(this);
-    du.place(m_preview, 4, 96, 216, 150);
+    m_preview->setMinimumSize(du.size(216, 150));
     auto* ok = new QPushButton(LookupText("DLG_OK"), this);
     ok->setDefault(true);
-    du.place(ok, 224, 96, 80, 16);
     auto* cancel = new QPushButton(LookupText("DLG_CANCEL"), this);
-    du.place(cancel, 224, 116, 80, 16);
+    auto* buttons = new QDialogButtonBox(Qt::Vertical, this);
+    buttons->addButton(ok, QDialogButtonBox::AcceptRole);
+    buttons->addButton(cancel, QDialogButtonBox::RejectRole);
+
+    auto* times = new QHBoxLayout;
+    times->addWidget(m_startMode);
+    times->addWidget(m_startEdit);
+    times->addStretch();
+    times->addWidget(m_endMode);
+    times->addWidget(m_endEdit);
+    auto* lower = new QHBoxLayout;
+    lower->addWidget(m_preview, 1);
+    lower->addWidget(buttons, 0, Qt::AlignTop);
+    auto* column = new QVBoxLayout(this);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    column->addWidget(note);
+    column->addLayout(times);
+    column->addWidget(m_durations);
+    column->addWidget(m_slider);
+    column->addWidget(m_warnings[0]);
+    column->addWidget(m_warnings[1]);
+    column->addLayout(lower);
 
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

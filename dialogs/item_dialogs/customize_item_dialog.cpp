@@ -1,9 +1,12 @@
 #include "dialogs/item_dialogs/customize_item_dialog.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QVBoxLayout>
 #include <vector>
 
 #include "ui/commands/command_controls.h"
@@ -91,14 +94,14 @@ CustomizeItemDialog::CustomizeItemDialog(const CustomizeItemValues& values, QWid
                                         : "DLGCUSTITEM_TRIDEFAULT")
                          : (kind == 0 ? "DLGCUSTITEM_SELECTEDDOTS" : "DLGCUSTITEM_SELECTEDLINES");
     setWindowTitle(LookupText(caption));
-    const DialogUnits du = DialogUnits::ForDialogs();
 
     // Rows: scheme, colour, opacity, style, size; hidden rows close up.
     const bool rowShown[5] = {values.isDefault, true, true, kind == 0, true};
     const char* labels[5] = {"DLGCUSTITEM_SCHEME", "DLGCUSTITEM_COLOR", "DLGCUSTITEM_OPACITY",
                              "DLGCUSTITEM_STYLE", "DLGCUSTITEM_SIZE"};
     const int listOfRow[5] = {0, -1, 1, 2, 3};
-    int y = 4;
+    auto* form = new QFormLayout;
+    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
     for (int row = 0; row < 5; ++row) {
         QWidget* control;
         const int list = listOfRow[row];
@@ -124,16 +127,20 @@ CustomizeItemDialog::CustomizeItemDialog(const CustomizeItemValues& values, QWid
             control->hide();
             continue;
         }
-        du.place(label, 4, y + 2, 40, 8);
-        du.place(control, 48, y, 100, 12);
-        y += 16;
+        form->addRow(label, control);
     }
     auto* ok = new QPushButton(LookupText("DLG_OK"), this);
     ok->setDefault(true);
-    du.place(ok, 4, y + 4, 60, 16);
     auto* cancel = new QPushButton(LookupText("DLG_CANCEL"), this);
-    du.place(cancel, 88, y + 4, 60, 16);
-    setFixedSize(du.size(152, y + 25));
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->addButton(ok, QDialogButtonBox::AcceptRole);
+    buttons->addButton(cancel, QDialogButtonBox::RejectRole);
+    auto* column = new QVBoxLayout(this);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    column->addLayout(form);
+    column->addWidget(buttons);
+    // The size is known before the dialog shows: without the hidden rows it is shorter.
+    column->activate();
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 

@@ -1,9 +1,12 @@
 #include "dialogs/item_dialogs/dv_format_dialog.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QVBoxLayout>
 
 #include "ui/text/text_helpers.h"
 #include "ui/widgets/dialog_units.h"
@@ -41,25 +44,26 @@ DvFormatDialog::DvFormatDialog(int videoStandard, int dvFormat, int resolution, 
     : QDialog(parent), m_standard(videoStandard), m_format(dvFormat), m_resolution(resolution) {
     setObjectName(QStringLiteral("CDVFormatDlg"));
     setWindowTitle(LookupText("DLGDVCONFIG"));
-    const DialogUnits du = DialogUnits::ForDialogs();
-    setFixedSize(du.size(164, 57));
     m_resolutionList = new QComboBox(this);
-    du.place(m_resolutionList, 68, 4, 92, 12);
     auto* resolutionLabel = new QLabel(LookupText("DLGDVCONFIG_RESOLUTION"), this);
-    resolutionLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    du.place(resolutionLabel, 4, 6, 60, 8);
     resolutionLabel->setBuddy(m_resolutionList);
     m_formatList = new QComboBox(this);
-    du.place(m_formatList, 68, 20, 92, 12);
     auto* formatLabel = new QLabel(LookupText("DLGDVCONFIG_FORMAT"), this);
-    formatLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    du.place(formatLabel, 4, 22, 60, 8);
     formatLabel->setBuddy(m_formatList);
     auto* ok = new QPushButton(LookupText("DLG_OK"), this);
     ok->setDefault(true);
-    du.place(ok, 36, 36, 60, 16);
     auto* cancel = new QPushButton(LookupText("DLG_CANCEL"), this);
-    du.place(cancel, 100, 36, 60, 16);
+    auto* form = new QFormLayout;
+    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    form->addRow(resolutionLabel, m_resolutionList);
+    form->addRow(formatLabel, m_formatList);
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->addButton(ok, QDialogButtonBox::AcceptRole);
+    buttons->addButton(cancel, QDialogButtonBox::RejectRole);
+    auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 

@@ -1,11 +1,13 @@
 #include "dialogs/item_dialogs/email_signup_dialog.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QResizeEvent>
 
 #include "sharing/clients/maker_services.h"
+#include "sharing/http/http_client.h"
 #include "ui/settings/app_settings.h"
 #include "ui/text/text_helpers.h"
 #include "ui/widgets/dialog_units.h"
@@ -54,9 +56,7 @@ EmailSignupDialog::EmailSignupDialog(AppSettings& settings, QWidget* parent, Sig
     }
 
     const DialogUnits du = DialogUnits::ForDialogs();
-    m_layout.setBaseSize(du.size(304, 168));
-    resize(m_layout.baseSize());
-    setMinimumSize(m_layout.baseSize());
+    resize(du.size(304, 168));
 
     QFont large = font();
     large.setPointSize(16);
@@ -88,25 +88,20 @@ EmailSignupDialog::EmailSignupDialog(AppSettings& settings, QWidget* parent, Sig
     dontAskLabel->setFont(small);
     dontAskLabel->setBuddy(m_dontAsk);
 
-    const struct {
-        QWidget* widget;
-        int x, y, w, h;
-        QRectF anchor;
-    } layout[] = {
-        {heading, 20, 20, 264, 32, QRectF(0, 0, 1, 1)},
-        {body, 20, 56, 264, 44, QRectF(0, 0.5, 1, 1)},
-        {m_edit, 20, 100, 264, 12, QRectF(0, 1, 1, 1)},
-        {note, 20, 116, 136, 16, QRectF(0, 1, 1, 1)},
-        {m_submit, 160, 116, 60, 16, QRectF(1, 1, 1, 1)},
-        {m_close, 224, 116, 60, 16, QRectF(1, 1, 1, 1)},
-        {dontAskLabel, 32, 139, 124, 10, QRectF(0, 1, 1, 1)},
-        {m_dontAsk, 20, 138, 9, 10, QRectF(0, 1, 0, 1)},
-    };
-    for (const auto& item : layout) {
-        QRect base = du.rect(item.x, item.y, item.w, item.h);
-        if (item.widget == m_dontAsk) base.setWidth(std::max(base.width() - 1, 16));
-        m_layout.Add(item.widget, base, item.anchor);
-    }
+    auto* closing = new QHBoxLayout;
+    closing->addWidget(note, 1);
+    closing->addWidget(m_submit, 0, Qt::AlignTop);
+    closing->addWidget(m_close, 0, Qt::AlignTop);
+    auto* dontAsk = new QHBoxLayout;
+    dontAsk->addWidget(m_dontAsk);
+    dontAsk->addWidget(dontAskLabel, 1);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(du.x(20), du.y(20), du.x(20), du.y(12));
+    column->addWidget(heading);
+    column->addWidget(body, 1);
+    column->addWidget(m_edit);
+    column->addLayout(closing);
+    column->addLayout(dontAsk);
     ApplyThemeToChildren();
 
     connect(m_submit, &QPushButton::clicked, this, &EmailSignupDialog::Submit);
@@ -115,12 +110,8 @@ EmailSignupDialog::EmailSignupDialog(AppSettings& settings, QWidget* parent, Sig
 
 EmailSignupDialog::~EmailSignupDialog() {
     m_settings.dontAskForEmail = m_dontAsk->isChecked() ? 1 : 0;
+    m_cancel = true;
     JoinWorker();
-}
-
-void EmailSignupDialog::resizeEvent(QResizeEvent* event) {
-    ThemedDialog::resizeEvent(event);
-    m_layout.Apply(size());
 }
 
 bool EmailSignupDialog::eventFilter(QObject* watched, QEvent* event) {
@@ -134,7 +125,7 @@ void EmailSignupDialog::SetWaiting(bool waiting) {
     m_waiting = waiting;
     m_edit->setEnabled(!waiting);
     m_submit->setEnabled(!waiting);
-    m_close->setEnabled(!waiting);
+    m_close->setEnabled(true);
     m_submit->setText(LookupText(waiting ? "DLGEMAIL_SUBMIT_WAIT" : "DLGEMAIL_SUBMIT"));
     repaint();
 }
@@ -146,10 +137,13 @@ void EmailSignupDialog::JoinWorker() {
 void EmailSignupDialog::Submit() {
     if (m_waiting) return;
     JoinWorker();
+    m_cancel = false;
     SetWaiting(true);
     const std::string address = m_edit->text().trimmed().toStdString();
-    // The server may stall; the window keeps painting while the worker waits for it.
+    // The server may stall or trickle; the window stays usable while the worker waits for it,
+    // and Close cancels the request.
     m_worker = std::thread([this, address] {
+        const HttpCancelScope cancellable(m_cancel);
         const int result = m_signup(address);
         QMetaObject::invokeMethod(
             this, [this, result] { OnResult(result); }, Qt::QueuedConnection);
@@ -158,6 +152,12 @@ void EmailSignupDialog::Submit() {
 
 void EmailSignupDialog::OnResult(int result) {
     JoinWorker();
+    if (m_closeWhenAnswered) {
+        // Cancelled by Close: whatever the request came to, the user asked for no more of it.
+        m_waiting = false;
+        ThemedDialog::reject();
+        return;
+    }
     const SignupOutcome outcome = SignupOutcomeOf(result);
     if (outcome.store) {
         m_settings.emailAddress = m_edit->text().trimmed();
@@ -174,8 +174,14 @@ void EmailSignupDialog::OnResult(int result) {
 }
 
 void EmailSignupDialog::reject() {
-    // The answer of a running submission must find the dialog still there.
-    if (m_waiting) return;
+    if (m_waiting) {
+        // The answer of the running submission must find the dialog still there: it closes the
+        // dialog when it comes, at once after the cancel.
+        m_closeWhenAnswered = true;
+        m_cancel = true;
+        m_close->setEnabled(false);
+        return;
+    }
     ThemedDialog::reject();
 }
 

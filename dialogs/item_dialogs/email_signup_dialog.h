@@ -2,12 +2,12 @@
 
 #include <QMessageBox>
 #include <QRectF>
+#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "ui/widgets/anchored_layout.h"
 #include "ui/widgets/themed_dialog.h"
 
 struct AppSettings;
@@ -28,8 +28,10 @@ SignupOutcome SignupOutcomeOf(int result);
 
 // Asks for the user's e-mail address to be told of new versions and submits it. The request
 // runs on a worker while the controls are disabled and "Please wait..." shows; its answer comes
-// back queued. The dialog reads and writes the main frame's settings: the address and the
-// signed-up flag after an accepted submission, the do-not-ask flag whenever it closes.
+// back queued. Close (also Escape) stays available: while a request runs it cancels the request
+// and closes the dialog once the worker has let go of it, with no message. The dialog reads and
+// writes the main frame's settings: the address and the signed-up flag after an accepted
+// submission, the do-not-ask flag whenever it closes.
 class EmailSignupDialog : public ThemedDialog {
     Q_OBJECT
 
@@ -56,7 +58,6 @@ signals:
     void finishedSubmission(int result);
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -72,9 +73,10 @@ private:
     QPushButton* m_close = nullptr;
     QCheckBox* m_dontAsk = nullptr;
     QLabel* m_dontAskLabel = nullptr;
-    AnchoredLayout m_layout;
     bool m_waiting = false;
     bool m_closed = false;
+    bool m_closeWhenAnswered = false;
+    std::atomic<bool> m_cancel{false};
     std::thread m_worker;
 };
 

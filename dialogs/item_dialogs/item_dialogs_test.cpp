@@ -2,10 +2,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -15,7 +17,11 @@
 #include "dialogs/item_dialogs/customize_item_dialog.h"
 #include "dialogs/item_dialogs/dv_format_dialog.h"
 #include "dialogs/item_dialogs/email_signup_dialog.h"
+#include "engine/core/engine_callbacks.h"
 #include "sharing/clients/maker_services.h"
+#include "sharing/http/http_client.h"
+#include "sharing/settings/sharing_settings.h"
+#include "tests/support/http_stand_in.h"
 #include "ui/commands/command_controls.h"
 #include "ui/commands/command_ids.h"
 #include "ui/settings/app_settings.h"
@@ -193,13 +199,11 @@ TEST_F(ItemDialogsTest, SignupWaitsOnAWorkerAndKeepsTheDialogOpenUntilSuccess) {
         dialog.show();
         dialog.addressEdit()->setText(" me@example.org ");
         dialog.submitButton()->click();
-        // While the server answers nothing the window is usable but waiting.
+        // While the server answers nothing the window is usable but waiting; Close cancels.
         EXPECT_TRUE(dialog.waiting());
         EXPECT_FALSE(dialog.addressEdit()->isEnabled());
-        EXPECT_FALSE(dialog.closeButton()->isEnabled());
+        EXPECT_TRUE(dialog.closeButton()->isEnabled());
         EXPECT_EQ(dialog.submitButton()->text(), "Please wait...");
-        QTest::keyClick(&dialog, Qt::Key_Escape);
-        EXPECT_TRUE(dialog.isVisible());
         answer.set_value(SignupAlreadyAdded);
         QSignalSpy done(&dialog, &EmailSignupDialog::finishedSubmission);
         ASSERT_TRUE(done.wait(5000));
@@ -240,6 +244,50 @@ TEST_F(ItemDialogsTest, SignupFailureStoresNothingAndSuccessCloses) {
     EXPECT_EQ(settings.emailSent, 1);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_F(ItemDialogsTest, ATricklingSignupLeavesTheWindowResponsiveAndCloseCancelsIt) {
+    // The sign-up script answers one byte every 200 ms, for twenty seconds.
+    StandInReply trickle{200, {}, std::string(100, 'O')};
+    trickle.trickleMs = 200;
+    HttpStandIn server({trickle});
+    InitHttpClient("Tavrolin Test Agent");
+    const SharingSettings before = GetSharingSettings();
+    SharingSettings sharing = before;
+    sharing.signUpAddress = server.Url("/signup");
+    SetSharingSettings(sharing);
+    SetHttpGetCallback(HttpGetCallback);
+
+    AppSettings settings;
+    std::vector<QString> shown;
+    {
+        EmailSignupDialog dialog(
+            settings, nullptr, {},
+            [&](QMessageBox::Icon, const QString& text) { shown.push_back(text); });
+        dialog.show();
+        dialog.addressEdit()->setText("me@example.org");
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        ticker.start(50);
+        dialog.submitButton()->click();
+        QTest::qWait(1000);
+        // The interface thread went on handling its events while the request ran.
+        EXPECT_GE(ticks, 10);
+        EXPECT_TRUE(dialog.waiting());
+        EXPECT_EQ(server.Requests().size(), 1u);
+
+        QElapsedTimer clock;
+        clock.start();
+        dialog.closeButton()->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 3000));
+        EXPECT_LT(clock.elapsed(), 3000);
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    }
+    SetHttpGetCallback(nullptr);
+    SetSharingSettings(before);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(settings.emailSent, 0);
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "dialogs/key_frames/key_frame_dialogs.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <string>
 #include <vector>
 
@@ -15,22 +18,27 @@ namespace {
 
 constexpr int MorphTypeComposite = 3;
 
-QPushButton* AddButtons(QDialog* dialog, const DialogUnits& du, int okX, int cancelX, int y) {
+// The label and field rows above the OK and Cancel buttons; OK.
+QPushButton* LayOut(QDialog* dialog, std::initializer_list<std::pair<const char*, QWidget*>> rows) {
+    auto* form = new QFormLayout;
+    for (const auto& [key, field] : rows) {
+        auto* label = new QLabel(LookupText(key), dialog);
+        label->setBuddy(field);
+        form->addRow(label, field);
+    }
     auto* ok = new QPushButton(LookupText("DLG_OK"), dialog);
     ok->setDefault(true);
-    du.place(ok, okX, y, 60, 16);
     auto* cancel = new QPushButton(LookupText("DLG_CANCEL"), dialog);
-    du.place(cancel, cancelX, y, 60, 16);
     QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    auto* buttons = new QDialogButtonBox(dialog);
+    buttons->addButton(ok, QDialogButtonBox::AcceptRole);
+    buttons->addButton(cancel, QDialogButtonBox::RejectRole);
+    auto* column = new QVBoxLayout(dialog);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    column->addLayout(form);
+    column->addWidget(buttons);
     return ok;
-}
-
-QLabel* AddLabel(QDialog* dialog, const DialogUnits& du, const char* key, int y, QWidget* buddy) {
-    auto* label = new QLabel(LookupText(key), dialog);
-    du.place(label, 4, y, 60, 8);
-    label->setBuddy(buddy);
-    return label;
 }
 
 QString PictureTitle(int morph, int side, int location) {
@@ -61,16 +69,11 @@ InsertKeyFrameDialog::InsertKeyFrameDialog(int morph, QWidget* parent)
     : QDialog(parent), m_morph(morph) {
     setObjectName(QStringLiteral("CInsertKeyFrameDlg"));
     setWindowTitle(LookupText("DLGINSERTKEYFRAME"));
-    const DialogUnits du = DialogUnits::ForDialogs();
-    setFixedSize(du.size(164, 56));
     m_list = new QComboBox(this);
-    du.place(m_list, 68, 4, 92, 12);
-    AddLabel(this, du, "DLGINSERTKEYFRAME_MORPH", 6, m_list);
     m_edit = new DecimalSpinEdit(this);
     m_edit->SetRange(0.0, 100.0, 6);
-    du.place(m_edit, 68, 20, 60, 12);
-    AddLabel(this, du, "DLGINSERTKEYFRAME_LOCATION", 22, m_edit);
-    m_ok = AddButtons(this, du, 36, 100, 36);
+    m_ok =
+        LayOut(this, {{"DLGINSERTKEYFRAME_MORPH", m_list}, {"DLGINSERTKEYFRAME_LOCATION", m_edit}});
 
     EngineApi& engine = TheEngine();
     const int count = engine.GetMorphCount();
@@ -100,15 +103,9 @@ InterpolateDialog::InterpolateDialog(int morph, int side, int location, QWidget*
     : QDialog(parent) {
     setObjectName(QStringLiteral("CInterpolateDlg"));
     setWindowTitle(LookupText("DLGINTERPOLATE"));
-    const DialogUnits du = DialogUnits::ForDialogs();
-    setFixedSize(du.size(252, 56));
     m_fromList = new QComboBox(this);
-    du.place(m_fromList, 68, 4, 180, 12);
-    AddLabel(this, du, "DLGINTERPOLATE_PREV", 6, m_fromList);
     m_toList = new QComboBox(this);
-    du.place(m_toList, 68, 20, 180, 12);
-    AddLabel(this, du, "DLGINTERPOLATE_NEXT", 22, m_toList);
-    AddButtons(this, du, 124, 188, 36);
+    LayOut(this, {{"DLGINTERPOLATE_PREV", m_fromList}, {"DLGINTERPOLATE_NEXT", m_toList}});
 
     m_fromList->addItem(PictureTitle(morph, 0, -1), -1);
     for (int l : KeyFrameLocations(morph, side)) {

@@ -1,9 +1,12 @@
 #include "dialogs/morph_options/morph_options_dialog.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "dialogs/common/frame_time.h"
 #include "ui/bridge/engine_facade.h"
@@ -30,10 +33,9 @@ MorphOptionsDialog::MorphOptionsDialog(int morph, QWidget* parent)
 
 void MorphOptionsDialog::BuildControls() {
     const DialogUnits du = DialogUnits::ForDialogs();
-    setFixedSize(du.size(412, 165));
 
     m_framesGroup = new QGroupBox(LookupText("DLGMORPHOPTIONS_FRAMESTIME"), this);
-    du.place(m_framesGroup, 4, 4, 404, 76);
+    auto* framesGrid = new QGridLayout(m_framesGroup);
     const char* framesKeys[3] = {"DLGMORPHOPTIONS_FRAMESTIME_FRAMES",
                                  "DLGMORPHOPTIONS_FRAMESTIME_FRAMESSTART",
                                  "DLGMORPHOPTIONS_FRAMESTIME_FRAMESEND"};
@@ -41,19 +43,20 @@ void MorphOptionsDialog::BuildControls() {
                                "DLGMORPHOPTIONS_FRAMESTIME_TIMESTART",
                                "DLGMORPHOPTIONS_FRAMESTIME_TIMEEND"};
     for (int pair = 0; pair < 3; ++pair) {
-        const int y = 16 + 16 * pair;
         auto* framesLabel = new QLabel(LookupText(framesKeys[pair]), this);
-        du.place(framesLabel, 12, y + 2, 130, 8);
+        framesGrid->addWidget(framesLabel, pair, 0);
         m_frames[pair] = new SpinEdit(this);
         m_frames[pair]->setObjectName(QStringLiteral("Frames%1").arg(pair));
         m_frames[pair]->SetRange(pair == 0 ? 1 : 0, MaxFrames, 5);
-        du.place(m_frames[pair], 144, y, 60, 12);
+        m_frames[pair]->setFixedWidth(du.x(60));
+        framesGrid->addWidget(m_frames[pair], pair, 1);
         framesLabel->setBuddy(m_frames[pair]);
         auto* timeLabel = new QLabel(LookupText(timeKeys[pair]), this);
-        du.place(timeLabel, 208, y + 2, 130, 8);
+        framesGrid->addWidget(timeLabel, pair, 3);
         m_times[pair] = new TimeEdit(this);
         m_times[pair]->setObjectName(QStringLiteral("Time%1").arg(pair));
-        du.place(m_times[pair], 340, y, 60, 12);
+        m_times[pair]->setFixedWidth(du.x(60));
+        framesGrid->addWidget(m_times[pair], pair, 4);
         timeLabel->setBuddy(m_times[pair]);
         m_framesLabels.push_back(framesLabel);
         m_framesLabels.push_back(timeLabel);
@@ -62,47 +65,66 @@ void MorphOptionsDialog::BuildControls() {
         connect(m_frames[pair], &SpinEdit::spun, this, [this, pair] { FramesToTime(pair); });
         connect(m_times[pair], &TimeEdit::committed, this, [this, pair] { TimeToFrames(pair); });
     }
+    framesGrid->setColumnMinimumWidth(2, du.x(8));
+    framesGrid->setColumnStretch(2, 1);
     m_note = new QLabel(this);
     m_note->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    du.place(m_note, 12, 64, 388, 10);
+    m_note->setWordWrap(true);
+    framesGrid->addWidget(m_note, 3, 0, 1, 5);
 
     auto* render = new QGroupBox(LookupText("DLGMORPHOPTIONS_RENDER"), this);
-    du.place(render, 4, 84, 132, 76);
-    auto check = [&](const char* key, int x, int y, int w) {
+    auto* renderColumn = new QVBoxLayout(render);
+    auto check = [&](const char* key, QBoxLayout* column) {
         auto* box = new QCheckBox(LookupText(key), this);
-        du.place(box, x, y, w, 10);
+        column->addWidget(box);
         return box;
     };
-    m_drawPicture[0] = check("DLGMORPHOPTIONS_RENDER_STARTPIC", 12, 96, 120);
-    m_drawPicture[1] = check("DLGMORPHOPTIONS_RENDER_ENDPIC", 12, 108, 120);
-    m_drawDots = check("DLGMORPHOPTIONS_RENDER_DOTS", 12, 120, 120);
-    m_drawLines = check("DLGMORPHOPTIONS_RENDER_LINES", 12, 132, 120);
-    m_drawTriangles = check("DLGMORPHOPTIONS_RENDER_TRIS", 12, 144, 120);
+    m_drawPicture[0] = check("DLGMORPHOPTIONS_RENDER_STARTPIC", renderColumn);
+    m_drawPicture[1] = check("DLGMORPHOPTIONS_RENDER_ENDPIC", renderColumn);
+    m_drawDots = check("DLGMORPHOPTIONS_RENDER_DOTS", renderColumn);
+    m_drawLines = check("DLGMORPHOPTIONS_RENDER_LINES", renderColumn);
+    m_drawTriangles = check("DLGMORPHOPTIONS_RENDER_TRIS", renderColumn);
+    renderColumn->addStretch();
 
     auto* options = new QGroupBox(LookupText("DLGMORPHOPTIONS_RENDEROPTIONS"), this);
-    du.place(options, 140, 84, 204, 76);
+    auto* optionsGrid = new QGridLayout(options);
     auto* colorLabel =
         new QLabel(LookupText("DLGMORPHOPTIONS_RENDEROPTIONS_BACKGROUNDCOLOR"), this);
-    du.place(colorLabel, 148, 98, 86, 8);
+    optionsGrid->addWidget(colorLabel, 0, 0);
     m_color = new ColorPickerButton(this);
     m_color->setObjectName(QStringLiteral("BackgroundColor"));
-    du.place(m_color, 236, 96, 100, 12);
+    m_color->setFixedSize(du.size(100, 12));
+    optionsGrid->addWidget(m_color, 0, 1);
     colorLabel->setBuddy(m_color);
-    m_smooth = check("DLGMORPHOPTIONS_RENDEROPTIONS_SMOOTHPIXELS", 148, 112, 192);
-    m_hideCornerDots = check("DLGMORPHOPTIONS_RENDEROPTIONS_HIDECORNERDOTS", 148, 124, 192);
+    auto* optionChecks = new QVBoxLayout;
+    optionsGrid->addLayout(optionChecks, 1, 0, 1, 2);
+    m_smooth = check("DLGMORPHOPTIONS_RENDEROPTIONS_SMOOTHPIXELS", optionChecks);
+    m_hideCornerDots = check("DLGMORPHOPTIONS_RENDEROPTIONS_HIDECORNERDOTS", optionChecks);
     m_amountLabel = new QLabel(LookupText("DLGMORPHOPTIONS_RENDEROPTIONS_COMPOSITEAMOUNT"), this);
-    du.place(m_amountLabel, 148, 142, 126, 8);
+    optionsGrid->addWidget(m_amountLabel, 2, 0);
     m_amount = new DecimalSpinEdit(this);
     m_amount->setObjectName(QStringLiteral("CompositeAmount"));
     m_amount->SetRange(0.0, 100.0, 6);
-    du.place(m_amount, 276, 140, 60, 12);
+    m_amount->setFixedWidth(du.x(60));
+    optionsGrid->addWidget(m_amount, 2, 1);
     m_amountLabel->setBuddy(m_amount);
+    optionsGrid->setRowStretch(3, 1);
 
     auto* ok = new QPushButton(LookupText("DLG_OK"), this);
     ok->setDefault(true);
-    du.place(ok, 348, 124, 60, 16);
     auto* cancel = new QPushButton(LookupText("DLG_CANCEL"), this);
-    du.place(cancel, 348, 144, 60, 16);
+    auto* buttons = new QDialogButtonBox(Qt::Vertical, this);
+    buttons->addButton(ok, QDialogButtonBox::AcceptRole);
+    buttons->addButton(cancel, QDialogButtonBox::RejectRole);
+
+    auto* lower = new QHBoxLayout;
+    lower->addWidget(render);
+    lower->addWidget(options, 1);
+    lower->addWidget(buttons, 0, Qt::AlignBottom);
+    auto* column = new QVBoxLayout(this);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    column->addWidget(m_framesGroup);
+    column->addLayout(lower);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -1,12 +1,15 @@
 #include "dialogs/picture_layout/picture_layout_dialog.h"
 
 #include <QButtonGroup>
+#include <QDialogButtonBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "dialogs/picture_layout/picture_layout_preview.h"
 #include "ui/bridge/engine_facade.h"
@@ -68,55 +71,58 @@ PictureLayoutDialog::PictureLayoutDialog(int morph, int side, QWidget* parent)
 
 void PictureLayoutDialog::BuildControls() {
     const DialogUnits du = DialogUnits::ForDialogs();
-    setFixedSize(du.size(356, 354));
 
     auto* automatic = new QGroupBox(LookupText("DLGPICTURELAYOUT_AUTO"), this);
-    du.place(automatic, 4, 4, 348, 64);
+    auto* fitColumn = new QVBoxLayout;
     const char* fitKeys[4] = {"DLGPICTURELAYOUT_AUTO_ORIGSIZE", "DLGPICTURELAYOUT_AUTO_SCALEIN",
                               "DLGPICTURELAYOUT_AUTO_SCALEOUT", "DLGPICTURELAYOUT_AUTO_STRETCH"};
     auto* fits = new QButtonGroup(this);
     for (int fit = 0; fit < 4; ++fit) {
         m_fits[fit] = new QRadioButton(LookupText(fitKeys[fit]), this);
-        du.place(m_fits[fit], 12, 16 + 12 * fit, 276, 12);
+        fitColumn->addWidget(m_fits[fit]);
         fits->addButton(m_fits[fit], fit);
         connect(m_fits[fit], &QRadioButton::clicked, this, [this, fit] { OnFitClicked(fit); });
     }
-    const int columns[3] = {292, 310, 328};
-    const int rows[3] = {15, 32, 49};
+    auto* alignGrid = new QGridLayout;
+    alignGrid->setSpacing(0);
     for (int i = 0; i < 9; ++i) {
         m_align[i] = new QToolButton(this);
         m_align[i]->setAutoRaise(true);
         m_align[i]->setIcon(AlignmentIcon(i % 3, i / 3, palette()));
         m_align[i]->setIconSize(QSize(16, 16));
-        const QRect r = du.rect(columns[i % 3], rows[i / 3], 16, 15);
         // The buttons keep at least their picture's size.
-        m_align[i]->setGeometry(r.x(), r.y(), std::max(r.width(), 22), std::max(r.height(), 22));
+        m_align[i]->setMinimumSize(std::max(du.x(16), 22), std::max(du.y(15), 22));
+        alignGrid->addWidget(m_align[i], i / 3, i % 3);
         connect(m_align[i], &QToolButton::clicked, this,
                 [this, i] { ApplyFit(SelectedFit(), AlignCodes[i][0], AlignCodes[i][1]); });
     }
+    auto* automaticRow = new QHBoxLayout(automatic);
+    automaticRow->addLayout(fitColumn, 1);
+    automaticRow->addLayout(alignGrid);
 
     auto* manual = new QGroupBox(LookupText("DLGPICTURELAYOUT_MANUAL"), this);
-    du.place(manual, 4, 72, 348, 64);
+    auto* manualGrid = new QGridLayout(manual);
     const struct {
         Field field;
         const char* key;
-        int labelX, y, editX, labelW, lower, upper, chars;
+        int row, column, labelColumns, lower, upper, chars;
     } fields[] = {
-        {Left, "DLGPICTURELAYOUT_MANUAL_LEFT", 12, 84, 60, 46, MinEdge, MaxEdge, 6},
-        {Right, "DLGPICTURELAYOUT_MANUAL_RIGHT", 124, 84, 172, 46, MinEdge, MaxEdge, 6},
-        {Width, "DLGPICTURELAYOUT_MANUAL_WIDTH", 236, 84, 284, 46, 1, MaxSize, 5},
-        {Top, "DLGPICTURELAYOUT_MANUAL_TOP", 12, 100, 60, 46, MinEdge, MaxEdge, 6},
-        {Bottom, "DLGPICTURELAYOUT_MANUAL_BOTTOM", 124, 100, 172, 46, MinEdge, MaxEdge, 6},
-        {Height, "DLGPICTURELAYOUT_MANUAL_HEIGHT", 236, 100, 284, 46, 1, MaxSize, 5},
-        {Border, "DLGPICTURELAYOUT_MANUAL_DOTBORDER", 12, 116, 284, 268, 0, MaxSize, 5},
+        {Left, "DLGPICTURELAYOUT_MANUAL_LEFT", 0, 0, 1, MinEdge, MaxEdge, 6},
+        {Right, "DLGPICTURELAYOUT_MANUAL_RIGHT", 0, 2, 1, MinEdge, MaxEdge, 6},
+        {Width, "DLGPICTURELAYOUT_MANUAL_WIDTH", 0, 4, 1, 1, MaxSize, 5},
+        {Top, "DLGPICTURELAYOUT_MANUAL_TOP", 1, 0, 1, MinEdge, MaxEdge, 6},
+        {Bottom, "DLGPICTURELAYOUT_MANUAL_BOTTOM", 1, 2, 1, MinEdge, MaxEdge, 6},
+        {Height, "DLGPICTURELAYOUT_MANUAL_HEIGHT", 1, 4, 1, 1, MaxSize, 5},
+        {Border, "DLGPICTURELAYOUT_MANUAL_DOTBORDER", 2, 0, 5, 0, MaxSize, 5},
     };
     for (const auto& f : fields) {
         auto* label = new QLabel(LookupText(f.key), this);
-        du.place(label, f.labelX, f.y + 2, f.labelW, 8);
+        manualGrid->addWidget(label, f.row, f.column, 1, f.labelColumns);
         SpinEdit* edit = new SpinEdit(this);
         edit->setObjectName(QString::fromLatin1(f.key + 24));
         edit->SetRange(f.lower, f.upper, f.chars);
-        du.place(edit, f.editX, f.y, 60, 12);
+        edit->setFixedWidth(du.x(60));
+        manualGrid->addWidget(edit, f.row, f.column + f.labelColumns);
         label->setBuddy(edit);
         m_fields[f.field] = edit;
         if (f.field == Border) continue;
@@ -133,17 +139,29 @@ void PictureLayoutDialog::BuildControls() {
     }
 
     auto* note = new QLabel(LookupText("DLGPICTURELAYOUT_NOTE"), this);
-    du.place(note, 4, 140, 284, 10);
+    note->setWordWrap(true);
     m_preview = new PictureLayoutPreview(this);
-    du.place(m_preview, 4, 152, 284, 197);
+    m_preview->setMinimumSize(du.size(284, 197));
     connect(m_preview, &PictureLayoutPreview::edgesDragged, this,
             [this](const PictureEdges& e) { SetEdges(e); });
 
     auto* ok = new QPushButton(LookupText("DLG_OK"), this);
     ok->setDefault(true);
-    du.place(ok, 292, 312, 60, 16);
     auto* cancel = new QPushButton(LookupText("DLG_CANCEL"), this);
-    du.place(cancel, 292, 332, 60, 16);
+    auto* buttons = new QDialogButtonBox(Qt::Vertical, this);
+    buttons->addButton(ok, QDialogButtonBox::AcceptRole);
+    buttons->addButton(cancel, QDialogButtonBox::RejectRole);
+
+    auto* lower = new QGridLayout;
+    lower->addWidget(note, 0, 0);
+    lower->addWidget(m_preview, 1, 0);
+    lower->addWidget(buttons, 1, 1, Qt::AlignBottom);
+    lower->setColumnStretch(0, 1);
+    auto* column = new QVBoxLayout(this);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    column->addWidget(automatic);
+    column->addWidget(manual);
+    column->addLayout(lower);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -2,8 +2,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "ui/bridge/engine_facade.h"
 #include "ui/settings/app_settings.h"
@@ -14,26 +17,28 @@ PreferencesDialog::PreferencesDialog(int onStartup, int newLayout, QWidget* pare
     : QDialog(parent), m_onStartup(onStartup), m_newLayout(newLayout) {
     setObjectName(QStringLiteral("CPreferencesDlg"));
     setWindowTitle(LookupText("DLGPREFERENCES"));
-    const DialogUnits du = DialogUnits::ForDialogs();
-    setFixedSize(du.size(192, 85));
 
     m_startup = new QComboBox(this);
-    du.place(m_startup, 88, 4, 100, 12);
     auto* startupLabel = new QLabel(LookupText("DLGPREFERENCES_STARTUP"), this);
-    du.place(startupLabel, 4, 6, 80, 8);
     startupLabel->setBuddy(m_startup);
     m_layout = new QComboBox(this);
-    du.place(m_layout, 88, 20, 100, 12);
     auto* layoutLabel = new QLabel(LookupText("DLGPREFERENCES_LAYOUT"), this);
-    du.place(layoutLabel, 4, 22, 80, 8);
     layoutLabel->setBuddy(m_layout);
     m_beginner = new QCheckBox(LookupText("DLGPREFERENCES_BEGINNER"), this);
-    du.place(m_beginner, 4, 36, 184, 12);
     auto* ok = new QPushButton(LookupText("DLG_OK"), this);
     ok->setDefault(true);
-    du.place(ok, 64, 64, 60, 16);
     auto* cancel = new QPushButton(LookupText("DLG_CANCEL"), this);
-    du.place(cancel, 128, 64, 60, 16);
+    auto* form = new QFormLayout;
+    form->addRow(startupLabel, m_startup);
+    form->addRow(layoutLabel, m_layout);
+    form->addRow(m_beginner);
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->addButton(ok, QDialogButtonBox::AcceptRole);
+    buttons->addButton(cancel, QDialogButtonBox::RejectRole);
+    auto* column = new QVBoxLayout(this);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    column->addLayout(form);
+    column->addWidget(buttons);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 

@@ -5,10 +5,7 @@
 #include <QFile>
 #include <QRadioButton>
 
-#include "app/frame/main_frame.h"
-#include "app/help/help_view.h"
 #include "ui/bridge/engine_facade.h"
-#include "ui/commands/command_ids.h"
 #include "ui/services/ui_services.h"
 #include "ui/text/text_helpers.h"
 
@@ -43,29 +40,6 @@ std::string FileNameBytes(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
 
-class MainFrameStartupHost final : public StartupWizardHost {
-public:
-    explicit MainFrameStartupHost(MainFrame& frame) : m_frame(frame) {}
-    bool AcquireLayout(QWidget* caller) override { return m_frame.AcquireLayout(caller); }
-    void OpenLayoutFile(const QString& path) override { m_frame.OpenLayoutFile(path); }
-    void OpenLayoutText(const QString& xml) override { m_frame.OpenLayoutText(xml); }
-    void ShowStepsPane(const QString& text, const QString& caption,
-                       const QString& longCaption) override {
-        m_frame.ShowStepsPane(text, caption, longCaption);
-    }
-    void NewLayout() override {
-        if (!m_frame.SendCommand(ID_FILE_NEWLAYOUT)) m_frame.OnFileNew();
-    }
-    int startupAction() const override { return m_frame.settingsView().onStartup; }
-    void setStartupAction(int action) override { m_frame.settings().onStartup = action; }
-    QString documentsFolder() const override { return m_frame.folders().documents; }
-    QString samplesFolder() const override { return SamplesFolder(); }
-    void RepaintNow() override { m_frame.repaint(); }
-
-private:
-    MainFrame& m_frame;
-};
-
 }  // namespace
 
 StartupWizardDialog::StartupWizardDialog(StartupWizardHost& host, QWidget* parent)
@@ -77,12 +51,12 @@ StartupWizardDialog::StartupWizardDialog(StartupWizardHost& host, QWidget* paren
       m_seriesPicture(*this),
       m_list(*this) {
     setWindowTitle(LookupText("DLGSTARTUPWIZARD"));
-    AddPage(&m_start, 0, 0);
-    AddPage(&m_first, 0, 0);
-    AddPage(&m_second, 152, 0);
-    AddPage(&m_seriesPicture, 0, 0);
-    AddPage(&m_list, 152, 0);
-    AddPage(&m_text, 0, 0);
+    AddPage(&m_start, WholePage);
+    AddPage(&m_first, LeftHalfPage);
+    AddPage(&m_second, RightHalfPage);
+    AddPage(&m_seriesPicture, LeftHalfPage);
+    AddPage(&m_list, RightHalfPage);
+    AddPage(&m_text, WholePage);
     // The series picture page hands each picture to the list, which owns it from then on.
     m_list.beforeFree = [this](FIBITMAP* bitmap) {
         if (m_seriesPicture.thumbnail()->shownBitmap() == bitmap)
@@ -228,6 +202,8 @@ std::string StartupWizardDialog::BuildLayoutXml(int finishStep) const {
 
 void StartupWizardDialog::OpenLayoutFromFile(bool sample) {
     const QString folder = sample ? m_host.samplesFolder() : m_host.documentsFolder();
+    // Dialogs after a cancel start where they did before, never in the program's samples.
+    const QString previous = QDir::currentPath();
     if (!folder.isEmpty()) QDir::setCurrent(folder);
     // A modal dialog cannot hide without ending; the file dialog opens over it instead.
     m_host.RepaintNow();
@@ -236,7 +212,10 @@ void StartupWizardDialog::OpenLayoutFromFile(bool sample) {
     request.filter = LookupText("OPEN_LAYOUT_FILES") + QStringLiteral(" (*.tvl)|*.tvl|") +
                      LookupText("OPEN_ALL_FILES") + QStringLiteral(" (*.*)|*.*||");
     const FileDialogChoice chosen = TheFileDialogs().Choose(this, request);
-    if (chosen.path.isEmpty() || !m_host.AcquireLayout(this)) return;
+    if (chosen.path.isEmpty() || !m_host.AcquireLayout(this)) {
+        QDir::setCurrent(previous);
+        return;
+    }
     m_host.OpenLayoutFile(chosen.path);
     done(Accepted);
 }
@@ -260,14 +239,4 @@ void StartupWizardDialog::SaveSettings() {
         m_host.setStartupAction(1);
     }
     TheEngine().SetBeginnerMode(m_start.beginnerBox()->isChecked() ? 1 : 0);
-}
-
-std::unique_ptr<StartupWizardHost> MakeMainFrameStartupHost(MainFrame& frame) {
-    return std::make_unique<MainFrameStartupHost>(frame);
-}
-
-void RunStartupWizard(MainFrame& frame) {
-    const std::unique_ptr<StartupWizardHost> host = MakeMainFrameStartupHost(frame);
-    StartupWizardDialog wizard(*host, &frame);
-    wizard.exec();
 }

@@ -80,10 +80,3 @@ private:
     WizardTextPage m_text;
     bool m_settingsSaved = false;
 };
-
-// The host over the running main frame.
-class MainFrame;
-std::unique_ptr<StartupWizardHost> MakeMainFrameStartupHost(MainFrame& frame);
-
-// Runs the wizard modally over the main frame (the layout-wizard command).
-void RunStartupWizard(MainFrame& frame);

@@ -11,13 +11,10 @@
 #include <QRadioButton>
 #include <QSettings>
 
-#include "app/frame/frame_test_support.h"
-#include "app/frame/main_frame.h"
-#include "app/views/picture_view.h"
 #include "dialogs/wizard/wizard_test_support.h"
 #include "tests/support/picture_files.h"
 #include "ui/bridge/engine_facade.h"
-#include "ui/settings/password_store.h"
+#include "ui/services/ui_services_test_support.h"
 
 namespace {
 
@@ -197,10 +194,17 @@ TEST_F(StartupWizardTest, SeriesListOrdersRemovesAndClearsTheThumbnailFirst) {
 }
 
 TEST_F(StartupWizardTest, LayoutChoicesOpenTheChosenFileOrStayOnTheStartPage) {
-    Choose(StartupChoiceLoadLayout);
-    wizard->nextButton()->click();  // the file dialog cancelled
-    EXPECT_EQ(wizard->currentStep(), StartupWizardDialog::StepStart);
+    const QString before = QString::fromStdString(folder.path().string());
+    QDir::setCurrent(before);
+    for (const int choice : {StartupChoiceLoadLayout, StartupChoiceLoadSample}) {
+        Choose(choice);
+        wizard->nextButton()->click();  // the file dialog cancelled
+        EXPECT_EQ(wizard->currentStep(), StartupWizardDialog::StepStart);
+        // Later dialogs start where they did, not in the samples.
+        EXPECT_EQ(QDir::current().canonicalPath(), QDir(before).canonicalPath()) << choice;
+    }
     EXPECT_TRUE(host.calls.isEmpty());
+    Choose(StartupChoiceLoadLayout);
     dialogs.answers = {QStringLiteral("/tmp/x.tvl")};
     host.acquire = false;
     wizard->nextButton()->click();
@@ -211,7 +215,7 @@ TEST_F(StartupWizardTest, LayoutChoicesOpenTheChosenFileOrStayOnTheStartPage) {
     wizard->nextButton()->click();
     EXPECT_EQ(host.calls.last(), QStringLiteral("file /tmp/sample.tvl"));
     EXPECT_EQ(wizard->result(), QDialog::Accepted);
-    EXPECT_EQ(dialogs.opened, 3);
+    EXPECT_EQ(dialogs.opened, 4);
 }
 
 TEST_F(StartupWizardTest, ClosingWritesTheStartupActionAndBeginnerMode) {
@@ -232,60 +236,6 @@ TEST_F(StartupWizardTest, ClosingWritesTheStartupActionAndBeginnerMode) {
     EXPECT_EQ(wizard->result(), QDialog::Accepted);
     wizard.reset();
     EXPECT_EQ(host.action, 0);
-}
-
-// The whole road a new user takes: two photos become a morph in the main window.
-TEST(StartupWizardEndToEnd, TwoPhotosBecomeAnOpenMorph) {
-    EnglishEngineSession session;
-    TheEngine().SetBeginnerMode(1);
-    ScratchFolder folder("startup_wizard_e2e");
-    const QString first =
-        QString::fromStdString(WriteTestPng(folder / "face one.png", 120, 90, 0xC08040));
-    const QString second =
-        QString::fromStdString(WriteTestPng(folder / "face two.png", 120, 90, 0x4080C0));
-    ScriptedMessageBoxes boxes;
-    ScriptedFileDialogs dialogs;
-    ScopedUiServices services(&boxes, &dialogs, nullptr);
-    // The picture windows show their pictures, as in the program.
-    PictureView::RegisterWithChildFrames([] { return ID_TOOLS_PAN; });
-    MainFrame frame(nullptr, nullptr);
-    frame.resize(900, 600);
-    frame.show();
-    {
-        const std::unique_ptr<StartupWizardHost> host = MakeMainFrameStartupHost(frame);
-        StartupWizardDialog wizard(*host, &frame);
-        wizard.show();
-        KeepScreenshot(&wizard, QStringLiteral("startup_0_start"));
-        wizard.nextButton()->click();
-        dialogs.answers = {first, second};
-        wizard.firstPicturePage().loadButton()->click();
-        wizard.secondPicturePage().loadButton()->click();
-        KeepScreenshot(&wizard, QStringLiteral("startup_1_morph_pictures"));
-        wizard.nextButton()->click();
-        KeepScreenshot(&wizard, QStringLiteral("startup_5_morph_finish"));
-        wizard.nextButton()->click();
-        EXPECT_EQ(wizard.result(), QDialog::Accepted);
-    }
-    EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.join('|').toStdString();
-    ASSERT_TRUE(TheEngine().IsLayoutOpen());
-    EXPECT_TRUE(TheEngine().GetLayoutPath().empty());
-    ASSERT_EQ(TheEngine().GetMorphCount(), 1);
-    int type = -1;
-    TheEngine().GetMorphType(0, &type);
-    EXPECT_EQ(type, 0);
-    for (int side : {0, 1}) {
-        std::string title;
-        ASSERT_TRUE(QueryEngineText(
-            [side](char* b, int* s) { return TheEngine().GetPictureTitleLong(0, side, -1, b, s); },
-            &title));
-        EXPECT_NE(title.find(side == 0 ? "face one.png" : "face two.png"), std::string::npos)
-            << title;
-    }
-    EXPECT_EQ(frame.pictureWindows().size(), 2u);
-    QApplication::processEvents();
-    KeepScreenshot(&frame, QStringLiteral("startup_opened_morph"));
-    frame.CloseLayout(false);
-    TheEngine().CloseLayout();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "dialogs/startup_wizard/startup_wizard_pages.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFile>
@@ -76,23 +77,29 @@ QString SeriesEntryName(const QString& path) {
 
 StartupWizardStartPage::StartupWizardStartPage(WizardDialog& wizard) : m_wizard(wizard) {
     const DialogUnits& units = wizard.units();
-    resize(units.size(WizardPageWidth, WizardPageHeight));
+    setMinimumSize(units.size(WizardPageWidth, WizardPageHeight));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
     auto* group = new QButtonGroup(this);
     for (int i = 0; i < 8; ++i) {
         auto* button = new QRadioButton(QString::fromLatin1(kChoiceKeys[i]), this);
-        units.place(button, 0, 12 * i, WizardPageWidth, 12);
+        button->setMinimumHeight(units.y(12));
+        column->addWidget(button);
         group->addButton(button, StartupChoiceMorph + i);
         m_choices.push_back(button);
         connect(button, &QRadioButton::clicked, &wizard, &WizardDialog::RefreshPage);
     }
     m_showWizard = new QCheckBox(QStringLiteral("DLGSTARTUPWIZARD_START_SHOWWIZARD"), this);
-    units.place(m_showWizard, 0, 96, WizardPageWidth, 12);
+    m_showWizard->setMinimumHeight(units.y(12));
+    column->addWidget(m_showWizard);
     m_beginner = new QCheckBox(QStringLiteral("DLGSTARTUPWIZARD_START_BEGINNERMODE"), this);
-    units.place(m_beginner, 0, 108, WizardPageWidth, 12);
+    m_beginner->setMinimumHeight(units.y(12));
+    column->addWidget(m_beginner);
     auto* note = new QLabel(QStringLiteral("DLGSTARTUPWIZARD_START_BEGINNERNOTE"), this);
     note->setWordWrap(true);
     note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    units.place(note, 0, 120, WizardPageWidth, 24);
+    column->addWidget(note, 1);
     connect(m_showWizard, &QCheckBox::clicked, &wizard, &WizardDialog::RefreshPage);
     connect(m_beginner, &QCheckBox::clicked, &wizard, &WizardDialog::RefreshPage);
 }
@@ -132,12 +139,16 @@ void StartupWizardStartPage::ApplyBeginnerRule() {
 StartupWizardLoadPicturePage::StartupWizardLoadPicturePage(WizardDialog& wizard)
     : m_wizard(wizard) {
     const DialogUnits& units = wizard.units();
-    resize(units.size(WizardHalfPageWidth, WizardPageHeight));
+    setMinimumSize(units.size(WizardHalfPageWidth, WizardPageHeight));
     m_load = new QPushButton(QStringLiteral("DLGSTARTUPWIZARD_LOADPIC_LOADPIC"), this);
     m_load->setAutoDefault(false);
-    units.place(m_load, 32, 0, 80, 16);
+    m_load->setMinimumSize(units.size(80, 16));
     m_thumbnail = new PictureThumbnail(this);
-    units.place(m_thumbnail, 0, 20, WizardHalfPageWidth, 120);
+    m_thumbnail->setMinimumHeight(units.y(120));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_load, 0, Qt::AlignHCenter);
+    column->addWidget(m_thumbnail, 1);
     connect(m_load, &QPushButton::clicked, this, &StartupWizardLoadPicturePage::OnLoadPicture);
 }
 
@@ -201,16 +212,24 @@ LoadedPicture StartupWizardLoadPicturePage::TakeBitmap() {
 StartupWizardPictureListPage::StartupWizardPictureListPage(WizardDialog& wizard)
     : m_wizard(wizard) {
     const DialogUnits& units = wizard.units();
-    resize(units.size(WizardHalfPageWidth, WizardPageHeight));
+    setMinimumSize(units.size(WizardHalfPageWidth, WizardPageHeight));
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(units.x(2));
+    buttons->addStretch();
     m_remove = MakeListButton(this, ListIcon::Remove);
-    units.place(m_remove, 92, 2, 16, 15);
     m_up = MakeListButton(this, ListIcon::Up);
-    units.place(m_up, 110, 2, 16, 15);
     m_down = MakeListButton(this, ListIcon::Down);
-    units.place(m_down, 128, 2, 16, 15);
+    for (QToolButton* button : {m_remove, m_up, m_down}) {
+        button->setMinimumSize(units.size(16, 15));
+        buttons->addWidget(button);
+    }
     m_list = new QListWidget(this);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    units.place(m_list, 0, 20, WizardHalfPageWidth, 120);
+    m_list->setMinimumHeight(units.y(120));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(buttons);
+    column->addWidget(m_list, 1);
     connect(m_remove, &QToolButton::clicked, this, &StartupWizardPictureListPage::OnRemove);
     connect(m_up, &QToolButton::clicked, this, &StartupWizardPictureListPage::OnMoveUp);
     connect(m_down, &QToolButton::clicked, this, &StartupWizardPictureListPage::OnMoveDown);

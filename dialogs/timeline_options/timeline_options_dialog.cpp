@@ -2,12 +2,15 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "dialogs/codec/codec_dialog.h"
 #include "dialogs/codec/codec_settings.h"
@@ -51,101 +54,126 @@ TimelineOptionsDialog::TimelineOptionsDialog(OutputSettingsStore& store, QWidget
 
 void TimelineOptionsDialog::BuildControls() {
     const DialogUnits du = DialogUnits::ForDialogs();
-    setFixedSize(du.size(496, 209));
-    auto group = [&](const char* key, int x, int y, int w, int h) {
+    // Each group's controls sit in a grid: a label, then its field, in columns 0 and 1 (and 2
+    // and 3 for a second pair on the same row).
+    QGridLayout* grid = nullptr;
+    auto group = [&](const char* key) {
         auto* box = new QGroupBox(LookupText(key), this);
-        du.place(box, x, y, w, h);
+        grid = new QGridLayout(box);
         return box;
     };
-    auto label = [&](const char* key, int x, int y, int w) {
+    auto label = [&](const char* key, int row, int column) {
         auto* text = new QLabel(LookupText(key), this);
-        du.place(text, x, y, w, 8);
+        grid->addWidget(text, row, column);
         return text;
     };
-    auto spin = [&](const char* name, QLabel* buddy, int x, int y, int w, int lower, int upper,
-                    int chars) {
+    auto spin = [&](const char* name, QLabel* buddy, int row, int column, int w, int lower,
+                    int upper, int chars) {
         auto* edit = new SpinEdit(this);
         edit->setObjectName(QString::fromLatin1(name));
         edit->SetRange(lower, upper, chars);
-        du.place(edit, x, y, w, 12);
+        edit->setFixedWidth(du.x(w));
+        grid->addWidget(edit, row, column, Qt::AlignLeft);
         buddy->setBuddy(edit);
         return edit;
     };
-    auto check = [&](const char* key, int x, int y, int w) {
+    auto check = [&](const char* key, int row, int columns) {
         auto* box = new QCheckBox(LookupText(key), this);
-        du.place(box, x, y, w, 10);
+        grid->addWidget(box, row, 0, 1, columns);
         return box;
     };
-    auto list = [&](const char* name, QLabel* buddy, int x, int y, int w) {
+    auto list = [&](const char* name, QLabel* buddy, int row, int column) {
         auto* combo = new QComboBox(this);
         combo->setObjectName(QString::fromLatin1(name));
-        du.place(combo, x, y, w, 12);
+        grid->addWidget(combo, row, column);
         buddy->setBuddy(combo);
         return combo;
     };
 
-    group("DLGTIMELINEOPTIONS_SIZE", 4, 4, 284, 32);
-    m_width =
-        spin("Width", label("DLGTIMELINEOPTIONS_SIZE_WIDTH", 12, 18, 62), 76, 16, 60, 1, 32767, 5);
-    m_height = spin("Height", label("DLGTIMELINEOPTIONS_SIZE_HEIGHT", 156, 18, 62), 220, 16, 60, 1,
-                    32767, 5);
+    QGroupBox* size = group("DLGTIMELINEOPTIONS_SIZE");
+    m_width = spin("Width", label("DLGTIMELINEOPTIONS_SIZE_WIDTH", 0, 0), 0, 1, 60, 1, 32767, 5);
+    m_height = spin("Height", label("DLGTIMELINEOPTIONS_SIZE_HEIGHT", 0, 2), 0, 3, 60, 1, 32767, 5);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
 
-    group("DLGTIMELINEOPTIONS_FILE", 4, 40, 284, 92);
-    m_format = list("Format", label("DLGTIMELINEOPTIONS_FILE_FORMAT", 12, 54, 62), 76, 52, 140);
+    QGroupBox* file = group("DLGTIMELINEOPTIONS_FILE");
+    m_format = list("Format", label("DLGTIMELINEOPTIONS_FILE_FORMAT", 0, 0), 0, 1);
     m_codecButton = new QPushButton(LookupText("DLGTIMELINEOPTIONS_FILE_CODEC"), this);
-    du.place(m_codecButton, 220, 49, 60, 16);
-    m_useFile = check("DLGTIMELINEOPTIONS_FILE_USEFILE", 12, 72, 268);
+    grid->addWidget(m_codecButton, 0, 2);
+    m_useFile = check("DLGTIMELINEOPTIONS_FILE_USEFILE", 1, 3);
     m_file = new QLineEdit(this);
     m_file->setObjectName(QStringLiteral("File"));
-    du.place(m_file, 12, 88, 268, 12);
+    grid->addWidget(m_file, 2, 0, 1, 3);
     m_browse = new QPushButton(LookupText("DLGTIMELINEOPTIONS_FILE_BROWSE"), this);
-    du.place(m_browse, 220, 104, 60, 16);
-    m_makeHtml = check("DLGTIMELINEOPTIONS_FILE_MAKEHTML", 12, 104, 204);
-    m_openAfterRender = check("DLGTIMELINEOPTIONS_FILE_OPEN", 12, 116, 204);
+    grid->addWidget(m_browse, 3, 2);
+    m_makeHtml = check("DLGTIMELINEOPTIONS_FILE_MAKEHTML", 3, 2);
+    m_openAfterRender = check("DLGTIMELINEOPTIONS_FILE_OPEN", 4, 2);
+    grid->setColumnStretch(1, 1);
 
-    group("DLGTIMELINEOPTIONS_TRANSPARENCY", 4, 136, 284, 48);
-    m_morphAlpha = check("DLGTIMELINEOPTIONS_TRANSPARENCY_USEALPHA", 12, 148, 268);
-    m_thresholdLabel = label("DLGTIMELINEOPTIONS_TRANSPARENCY_THRESHHOLD", 12, 166, 82);
-    m_threshold = spin("Threshold", m_thresholdLabel, 96, 164, 40, 0, 255, 3);
+    QGroupBox* transparency = group("DLGTIMELINEOPTIONS_TRANSPARENCY");
+    m_morphAlpha = check("DLGTIMELINEOPTIONS_TRANSPARENCY_USEALPHA", 0, 2);
+    m_thresholdLabel = label("DLGTIMELINEOPTIONS_TRANSPARENCY_THRESHHOLD", 1, 0);
+    m_threshold = spin("Threshold", m_thresholdLabel, 1, 1, 40, 0, 255, 3);
+    grid->setColumnStretch(1, 1);
 
-    group("DLGTIMELINEOPTIONS_QUALITY", 292, 4, 200, 80);
-    m_qualityLabel = label("DLGTIMELINEOPTIONS_QUALITY_QUALITY", 300, 18, 62);
-    m_quality = spin("Quality", m_qualityLabel, 364, 16, 40, 1, 100, 3);
-    m_useEndQuality = check("DLGTIMELINEOPTIONS_QUALITY_USEENDQUALITY", 300, 32, 188);
-    m_endQualityLabel = label("DLGTIMELINEOPTIONS_QUALITY_ENDQUALITY", 300, 50, 122);
-    m_endQuality = spin("EndQuality", m_endQualityLabel, 424, 48, 40, 1, 100, 3);
-    m_speedLabel = label("DLGTIMELINEOPTIONS_QUALITY_RENDERSPEED", 300, 66, 62);
-    m_speed = spin("RenderSpeed", m_speedLabel, 364, 64, 40, 1, 15, 2);
+    QGroupBox* quality = group("DLGTIMELINEOPTIONS_QUALITY");
+    m_qualityLabel = label("DLGTIMELINEOPTIONS_QUALITY_QUALITY", 0, 0);
+    m_quality = spin("Quality", m_qualityLabel, 0, 1, 40, 1, 100, 3);
+    m_useEndQuality = check("DLGTIMELINEOPTIONS_QUALITY_USEENDQUALITY", 1, 2);
+    m_endQualityLabel = label("DLGTIMELINEOPTIONS_QUALITY_ENDQUALITY", 2, 0);
+    m_endQuality = spin("EndQuality", m_endQualityLabel, 2, 1, 40, 1, 100, 3);
+    m_speedLabel = label("DLGTIMELINEOPTIONS_QUALITY_RENDERSPEED", 3, 0);
+    m_speed = spin("RenderSpeed", m_speedLabel, 3, 1, 40, 1, 15, 2);
+    grid->setColumnStretch(1, 1);
 
-    group("DLGTIMELINEOPTIONS_PLAYBACK", 292, 88, 200, 96);
-    m_fpsLabel = label("DLGTIMELINEOPTIONS_PLAYBACK_FPS", 300, 102, 82);
-    m_fps = list("FramesPerSecond", m_fpsLabel, 384, 100, 48);
+    QGroupBox* playback = group("DLGTIMELINEOPTIONS_PLAYBACK");
+    m_fpsLabel = label("DLGTIMELINEOPTIONS_PLAYBACK_FPS", 0, 0);
+    m_fps = list("FramesPerSecond", m_fpsLabel, 0, 1);
     m_fps->setEditable(true);
     m_fps->setInsertPolicy(QComboBox::NoInsert);
     for (const char* rate : kFrameRates)
         m_fps->addItem(QString::fromLatin1(rate).replace(QLatin1Char('.'), m_decimalSeparator));
-    m_directionLabel = label("DLGTIMELINEOPTIONS_PLAYBACK_DIRECTION", 300, 118, 82);
-    m_direction = list("Direction", m_directionLabel, 384, 116, 100);
+    m_directionLabel = label("DLGTIMELINEOPTIONS_PLAYBACK_DIRECTION", 1, 0);
+    m_direction = list("Direction", m_directionLabel, 1, 1);
     AddLocalizedComboItem(m_direction, "DLGTIMELINEOPTIONS_PLAYBACK_DIRECTION_FORWARD", 0);
     AddLocalizedComboItem(m_direction, "DLGTIMELINEOPTIONS_PLAYBACK_DIRECTION_BACKWARD", 1);
     AddLocalizedComboItem(m_direction, "DLGTIMELINEOPTIONS_PLAYBACK_DIRECTION_BOTH", 2);
-    m_loopLabel = label("DLGTIMELINEOPTIONS_PLAYBACK_LOOP", 300, 134, 82);
-    m_loop = list("Loop", m_loopLabel, 384, 132, 100);
+    m_loopLabel = label("DLGTIMELINEOPTIONS_PLAYBACK_LOOP", 2, 0);
+    m_loop = list("Loop", m_loopLabel, 2, 1);
     AddLocalizedComboItem(m_loop, "DLGTIMELINEOPTIONS_PLAYBACK_LOOP_FOREVER", 0);
     AddLocalizedComboItem(m_loop, "DLGTIMELINEOPTIONS_PLAYBACK_LOOP_ONCE", 1);
     AddLocalizedComboItem(m_loop, "DLGTIMELINEOPTIONS_PLAYBACK_LOOP_MORE", 2);
-    m_loopCountLabel = label("DLGTIMELINEOPTIONS_PLAYBACK_LOOPCOUNT", 300, 150, 82);
-    m_loopCount = spin("LoopCount", m_loopCountLabel, 384, 148, 48, 2, 32767, 5);
-    m_waitForLoad = check("DLGTIMELINEOPTIONS_PLAYBACK_WAITLOAD", 300, 164, 188);
+    m_loopCountLabel = label("DLGTIMELINEOPTIONS_PLAYBACK_LOOPCOUNT", 3, 0);
+    m_loopCount = spin("LoopCount", m_loopCountLabel, 3, 1, 48, 2, 32767, 5);
+    m_waitForLoad = check("DLGTIMELINEOPTIONS_PLAYBACK_WAITLOAD", 4, 2);
+    grid->setRowStretch(5, 1);
 
     auto* note = new QLabel(LookupText("DLGTIMELINEOPTIONS_NOTE"), this);
     note->setWordWrap(true);
-    du.place(note, 4, 188, 360, 16);
     auto* ok = new QPushButton(LookupText("DLG_OK"), this);
     ok->setDefault(true);
-    du.place(ok, 368, 188, 60, 16);
     auto* cancel = new QPushButton(LookupText("DLG_CANCEL"), this);
-    du.place(cancel, 432, 188, 60, 16);
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->addButton(ok, QDialogButtonBox::AcceptRole);
+    buttons->addButton(cancel, QDialogButtonBox::RejectRole);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(size);
+    left->addWidget(file);
+    left->addWidget(transparency);
+    auto* right = new QVBoxLayout;
+    right->addWidget(quality);
+    right->addWidget(playback, 1);
+    auto* groups = new QHBoxLayout;
+    groups->addLayout(left, 3);
+    groups->addLayout(right, 2);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(note, 1);
+    bottom->addWidget(buttons);
+    auto* column = new QVBoxLayout(this);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    column->addLayout(groups);
+    column->addLayout(bottom);
 
     // Enter in a value field commits that field; it never closes the dialog.
     m_file->installEventFilter(this);

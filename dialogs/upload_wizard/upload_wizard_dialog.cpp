@@ -5,7 +5,6 @@
 #include <QTimer>
 #include <memory>
 
-#include "app/frame/main_frame.h"
 #include "dialogs/upload_wizard/upload_choices.h"
 #include "dialogs/wizard/sharing_wizard_host.h"
 #include "sharing/clients/upload_clients.h"
@@ -72,10 +71,10 @@ UploadWizardDialog::UploadWizardDialog(SharingWizardHost& host, Uploader uploade
         m_info.SaveType(oldSite);
         m_info.UpdateTypes();
     };
-    AddPage(&m_website, 0, 0);
-    AddPage(&m_info, 0, 0);
-    AddPage(&m_send, 0, 0);
-    AddPage(&m_urls, 0, 0);
+    AddPage(&m_website, WholePage);
+    AddPage(&m_info, WholePage);
+    AddPage(&m_send, WholePage);
+    AddPage(&m_urls, WholePage);
     m_timer->setInterval(kTimerMs);
     connect(m_timer, &QTimer::timeout, this, [this] { m_send.Tick(); });
     Start();
@@ -141,7 +140,6 @@ void UploadWizardDialog::StartUpload() {
     m_send.sendButton()->setEnabled(false);
     m_send.StartProgress();
     backButton()->setEnabled(false);
-    cancelButton()->setEnabled(false);
     m_timer->start();
     auto outputs = std::make_shared<UploadOutputs>();
     const Uploader uploader = m_uploader;
@@ -228,10 +226,4 @@ void UploadWizardDialog::SaveSettings() {
             settings.uploadPassword[site].clear();
         }
     }
-}
-
-void RunUploadWizard(MainFrame& frame) {
-    const std::unique_ptr<SharingWizardHost> host = MakeMainFrameSharingHost(frame);
-    UploadWizardDialog wizard(*host, UploadWithSharingClients, &frame);
-    wizard.exec();
 }

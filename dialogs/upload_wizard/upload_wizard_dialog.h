@@ -9,7 +9,6 @@
 #include "dialogs/wizard/wizard_send_page.h"
 #include "dialogs/wizard/wizard_worker.h"
 
-class MainFrame;
 class QTimer;
 class SharingWizardHost;
 
@@ -83,6 +82,3 @@ private:
     WizardWorker m_worker;
     bool m_settingsSaved = false;
 };
-
-// Runs the wizard modally over the main frame (the upload command).
-void RunUploadWizard(MainFrame& frame);

@@ -6,19 +6,20 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <future>
 
-#include "app/frame/frame_test_support.h"
 #include "dialogs/upload_wizard/upload_choices.h"
 #include "dialogs/upload_wizard/upload_wizard_test_support.h"
 #include "dialogs/wizard/wizard_test_support.h"
 #include "engine/core/engine_callbacks.h"
 #include "engine/document/layout_document.h"
 #include "sharing/clients/upload_clients.h"
+#include "sharing/http/http_client.h"
 #include "sharing/settings/sharing_settings.h"
 #include "tests/support/http_stand_in.h"
 #include "tests/support/picture_files.h"
@@ -26,6 +27,7 @@
 #include "ui/bridge/engine_facade.h"
 #include "ui/bridge/fake_engine_api.h"
 #include "ui/bridge/sharing_services.h"
+#include "ui/services/ui_services_test_support.h"
 #include "ui/text/text_helpers.h"
 
 namespace {
@@ -250,10 +252,9 @@ TEST_F(UploadWizardTest, TheWizardWaitsForItsUploadThreadAndLetsAFailureBeRetrie
     EXPECT_TRUE(wizard->workerRunning());
     EXPECT_FALSE(send.sendButton()->isEnabled());
     EXPECT_FALSE(wizard->backButton()->isEnabled());
-    EXPECT_FALSE(wizard->cancelButton()->isEnabled());
-    wizard->reject();
-    QTest::keyClick(wizard.get(), Qt::Key_Escape);
-    EXPECT_FALSE(wizard->close());
+    // Cancel stays offered; ending the dialog otherwise waits for the worker.
+    EXPECT_TRUE(wizard->cancelButton()->isEnabled());
+    wizard->done(QDialog::Accepted);
     EXPECT_TRUE(wizard->isVisible());
     release.set_value();
     WaitForWorker();
@@ -364,6 +365,37 @@ TEST(UploadWizardEndToEnd, GalleryUploadShowsTheLinksTheReplyGives) {
     DetachEngineCallbacks();
     SetSharingSettings(saved);
     TheEngine().CloseLayout();
+}
+
+TEST_F(UploadWizardTest, CancelWhileATricklingUploadRunsEndsItAndClosesWithNoMessage) {
+    // The site answers one byte every 200 ms, for twenty seconds.
+    StandInReply trickle{200, {}, std::string(100, 'x')};
+    trickle.trickleMs = 200;
+    HttpStandIn server({trickle});
+    InitHttpClient("Tavrolin Test Agent");
+    const std::string url = server.Url("/upload.php");
+    Make([&](const UploadJob&, UploadOutputs*) {
+        const HttpResult reply = HttpGetRequest(url.c_str(), HttpDefaultWaitMs, 64);
+        return reply.status == 200 ? UploadOk : UploadNoConnection;
+    });
+    host.renderBytes = 1000;
+    wizard->show();
+    wizard->nextButton()->click();
+    wizard->nextButton()->click();
+    ASSERT_EQ(wizard->currentStep(), UploadWizardDialog::StepSend);
+    wizard->sendPage().sendButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Requests().size() == 1; }, 5000));
+    EXPECT_TRUE(wizard->workerRunning());
+
+    QElapsedTimer clock;
+    clock.start();
+    wizard->cancelButton()->click();
+    EXPECT_FALSE(wizard->cancelButton()->isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !wizard->isVisible(); }, 3000));
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_FALSE(wizard->workerRunning());
+    EXPECT_EQ(wizard->result(), QDialog::Rejected);
+    EXPECT_TRUE(boxes.shown.isEmpty());
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "dialogs/upload_wizard/upload_wizard_pages.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QEvent>
 #include <QFile>
+#include <QGridLayout>
 #include <QLabel>
 #include <QRadioButton>
 #include <QTimer>
@@ -68,35 +70,43 @@ UploadWizardWebsitePage::UploadWizardWebsitePage(WizardDialog& wizard, AppSettin
                                                  bool keepsPasswords)
     : m_settings(settings) {
     const DialogUnits& units = wizard.units();
-    resize(units.size(WizardPageWidth, WizardPageHeight));
+    setMinimumSize(units.size(WizardPageWidth, WizardPageHeight));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(units.y(2));
     for (int site = 0; site < 3; ++site) {
         m_sites[site] = new QRadioButton(QString::fromLatin1(kSiteKeys[site]), this);
-        units.place(m_sites[site], 0, 16 * site, 296, 12);
+        column->addWidget(m_sites[site]);
         connect(m_sites[site], &QRadioButton::clicked, this,
                 &UploadWizardWebsitePage::OnSiteClicked);
     }
+    column->addSpacing(units.y(4));
     m_anonymous = new QCheckBox(QStringLiteral("DLGUPLOADWIZARD_WEBSITE_ANONYMOUS"), this);
-    units.place(m_anonymous, 0, 54, 296, 12);
+    column->addWidget(m_anonymous);
     m_userLabel = new QLabel(QStringLiteral("DLGUPLOADWIZARD_WEBSITE_USERNAME"), this);
-    m_userLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    units.place(m_userLabel, 0, 70, 60, 12);
     m_user = new QLineEdit(this);
-    units.place(m_user, 64, 70, 232, 12);
     m_passwordLabel = new QLabel(QStringLiteral("DLGUPLOADWIZARD_WEBSITE_PASSWORD"), this);
-    m_passwordLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    units.place(m_passwordLabel, 0, 86, 60, 12);
     m_password = new QLineEdit(this);
     m_password->setEchoMode(QLineEdit::Password);
-    units.place(m_password, 64, 86, 232, 12);
+    auto* account = new QGridLayout;
+    account->addWidget(m_userLabel, 0, 0, Qt::AlignRight);
+    account->addWidget(m_user, 0, 1);
+    account->addWidget(m_passwordLabel, 1, 0, Qt::AlignRight);
+    account->addWidget(m_password, 1, 1);
+    column->addLayout(account);
     m_remember = new QCheckBox(QStringLiteral("DLGUPLOADWIZARD_WEBSITE_REMEMBERPASSWORD"), this);
-    units.place(m_remember, 0, 101, 296, 12);
+    column->addWidget(m_remember);
     m_keyringNote = new QLabel(QStringLiteral("DLGUPLOADWIZARD_WEBSITE_NOKEYRING"), this);
-    units.place(m_keyringNote, 12, 112, 284, 10);
+    m_keyringNote->setWordWrap(true);
+    m_keyringNote->setIndent(units.x(12));
+    column->addWidget(m_keyringNote);
     m_keyringNote->setVisible(!keepsPasswords);
+    column->addStretch();
     auto* needAccount = new QLabel(QStringLiteral("DLGUPLOADWIZARD_WEBSITE_NEEDACNT"), this);
-    units.place(needAccount, 0, 123, 296, 10);
+    needAccount->setWordWrap(true);
+    column->addWidget(needAccount);
     m_link = MakeLink(this);
-    units.place(m_link, 0, 132, 296, 12);
+    column->addWidget(m_link);
     connect(m_anonymous, &QCheckBox::clicked, this, &UploadWizardWebsitePage::OnAnonymous);
     connect(m_link, &QLabel::linkActivated, this,
             [this] { OpenUrl(SiteText("DLGUPLOADWIZARD_WEBSITE_SIGNUP_", m_site)); });
@@ -169,26 +179,32 @@ UploadWizardInfoPage::UploadWizardInfoPage(WizardDialog& wizard, AppSettings& se
                                            std::function<int()> selectedSite)
     : m_settings(settings), m_morphType(firstMorphType), m_selectedSite(std::move(selectedSite)) {
     const DialogUnits& units = wizard.units();
-    resize(units.size(WizardPageWidth, WizardPageHeight));
+    setMinimumSize(units.size(WizardPageWidth, WizardPageHeight));
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setColumnMinimumWidth(0, units.x(14));
     auto* typeLabel = new QLabel(QStringLiteral("DLGUPLOADWIZARD_INFO_TYPE"), this);
-    units.place(typeLabel, 0, 0, 296, 12);
-    // The still types share the places of the first two movie types.
-    const int rows[5] = {16, 32, 48, 16, 32};
+    grid->addWidget(typeLabel, 0, 0, 1, 2);
+    // The still types share the rows of the first two movie types.
+    const int rows[5] = {1, 2, 3, 1, 2};
     for (int i = 0; i < 5; ++i) {
         m_types[i] = new QRadioButton(this);
-        units.place(m_types[i], 20, rows[i], 276, 12);
+        grid->addWidget(m_types[i], rows[i], 1);
         connect(m_types[i], &QRadioButton::clicked, &wizard, &WizardDialog::RefreshPage);
     }
     m_note = new QLabel(this);
     m_note->setWordWrap(true);
     m_note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    units.place(m_note, 20, 64, 276, 28);
+    m_note->setMinimumHeight(units.y(28));
+    grid->addWidget(m_note, 4, 1);
     auto* titleLabel = new QLabel(QStringLiteral("DLGUPLOADWIZARD_INFO_TITLE"), this);
-    units.place(titleLabel, 0, 99, 296, 10);
+    grid->addWidget(titleLabel, 5, 0, 1, 2);
     m_title = new QLineEdit(this);
-    units.place(m_title, 20, 111, 276, 12);
+    grid->addWidget(m_title, 6, 1);
     auto* renderNote = new QLabel(QStringLiteral("DLGUPLOADWIZARD_INFO_RENDERNOTE"), this);
-    units.place(renderNote, 0, 130, 296, 12);
+    renderNote->setWordWrap(true);
+    grid->addWidget(renderNote, 7, 0, 1, 2);
+    grid->setRowStretch(8, 1);
 
     const bool composite = m_morphType == kCompositeType;
     for (int i = 0; i < 5; ++i) {
@@ -250,22 +266,26 @@ void UploadWizardInfoPage::UpdateTypes() {
 
 UploadWizardUrlsPage::UploadWizardUrlsPage(WizardDialog& wizard) {
     const DialogUnits& units = wizard.units();
-    resize(units.size(WizardPageWidth, WizardPageHeight));
+    setMinimumSize(units.size(WizardPageWidth, WizardPageHeight));
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setColumnMinimumWidth(0, units.x(14));
     auto* linkLabel = new QLabel(QStringLiteral("DLGUPLOADWIZARD_URLS_LINK"), this);
-    units.place(linkLabel, 0, 0, 296, 9);
+    grid->addWidget(linkLabel, 0, 0, 1, 2);
     m_link = MakeLink(this);
-    units.place(m_link, 0, 9, 296, 12);
+    grid->addWidget(m_link, 1, 0, 1, 2);
     connect(m_link, &QLabel::linkActivated, this, &UploadWizardUrlsPage::OpenPageAddress);
     const char* const labels[4] = {"DLGUPLOADWIZARD_URLS_PAGE", "DLGUPLOADWIZARD_URLS_DIRECT",
                                    "DLGUPLOADWIZARD_URLS_HTML", "DLGUPLOADWIZARD_URLS_FORUMSCODE"};
     for (int i = 0; i < 4; ++i) {
         auto* label = new QLabel(QString::fromLatin1(labels[i]), this);
-        units.place(label, 0, 31 + 28 * i, 296, 10);
+        grid->addWidget(label, 2 + 2 * i, 0, 1, 2);
         m_boxes[i] = new QLineEdit(this);
         m_boxes[i]->setReadOnly(true);
-        units.place(m_boxes[i], 20, 43 + 28 * i, 276, 12);
+        grid->addWidget(m_boxes[i], 3 + 2 * i, 1);
         m_boxes[i]->installEventFilter(this);
     }
+    grid->setRowStretch(10, 1);
     setMouseTracking(true);
 }
 

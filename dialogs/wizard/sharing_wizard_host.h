@@ -5,7 +5,6 @@
 #include <string>
 
 struct AppSettings;
-class MainFrame;
 class QWidget;
 
 // What the upload and e-mail wizards need of the main window: its settings, its temporary
@@ -32,8 +31,6 @@ public:
     // Whether passwords can be kept between runs (a keyring service answers).
     virtual bool KeepsPasswords() = 0;
 };
-
-std::unique_ptr<SharingWizardHost> MakeMainFrameSharingHost(MainFrame& frame);
 
 // Whether a file is bigger than one submission may be (2,000,000 bytes).
 bool IsOverSubmissionLimit(long long size);

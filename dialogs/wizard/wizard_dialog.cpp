@@ -1,7 +1,9 @@
 #include "dialogs/wizard/wizard_dialog.h"
 
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QFrame>
+#include <QGridLayout>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
@@ -27,7 +29,6 @@ WizardDialog::WizardDialog(QWidget* parent) : QDialog(parent), m_units(DialogUni
     setWindowFlags((windowFlags() | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) &
                    ~Qt::WindowContextHelpButtonHint);
     setWindowIcon(QIcon(QString::fromLatin1(kAppIcon)));
-    setFixedSize(m_units.size(332, 218));
 
     m_header = new QWidget(this);
     m_header->setObjectName(QStringLiteral("WizardHeader"));
@@ -36,7 +37,6 @@ WizardDialog::WizardDialog(QWidget* parent) : QDialog(parent), m_units(DialogUni
     white.setColor(QPalette::Window, Qt::white);
     white.setColor(QPalette::WindowText, Qt::black);
     m_header->setPalette(white);
-    m_units.place(m_header, 0, 0, 332, 36);
 
     // The header's labels are its children, so the white band shows through them.
     m_heading = new QLabel(m_header);
@@ -44,33 +44,61 @@ WizardDialog::WizardDialog(QWidget* parent) : QDialog(parent), m_units(DialogUni
     QFont bold = DialogFont();
     bold.setBold(true);
     m_heading->setFont(bold);
-    m_units.place(m_heading, 6, 3, 272, 9);
     m_subheading = new QLabel(m_header);
     m_subheading->setObjectName(QStringLiteral("WizardSubheading"));
     m_subheading->setWordWrap(true);
     m_subheading->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_units.place(m_subheading, 18, 13, 262, 22);
+    m_subheading->setMinimumHeight(m_units.y(22));
     m_icon = new QLabel(m_header);
-    m_units.place(m_icon, 289, 3, 30, 30);
+    m_icon->setFixedSize(m_units.size(30, 30));
     const int iconSide = std::min(m_icon->width(), m_icon->height());
     m_icon->setPixmap(QIcon(QString::fromLatin1(kAppIcon)).pixmap(iconSide, iconSide));
     m_icon->setAlignment(Qt::AlignCenter);
+    auto* headerGrid = new QGridLayout(m_header);
+    headerGrid->setContentsMargins(m_units.x(6), m_units.y(3), m_units.x(6), m_units.y(2));
+    headerGrid->setSpacing(0);
+    headerGrid->setColumnMinimumWidth(0, m_units.x(12));
+    headerGrid->addWidget(m_heading, 0, 0, 1, 2);
+    headerGrid->addWidget(m_subheading, 1, 1);
+    headerGrid->addWidget(m_icon, 0, 2, 2, 1, Qt::AlignTop);
+    headerGrid->setColumnStretch(1, 1);
 
-    m_units.place(MakeEtchedLine(this), 0, 36, 334, 1);
-    m_units.place(MakeEtchedLine(this), 0, 186, 334, 1);
+    m_pageGrid = new QGridLayout;
+    m_pageGrid->setContentsMargins(m_units.x(18), m_units.y(4), m_units.x(18), m_units.y(4));
+    // Half pages stand in columns 0 and 2, with the gap between them as column 1.
+    m_pageGrid->setHorizontalSpacing(0);
+    m_pageGrid->setColumnMinimumWidth(1, m_units.x(8));
+    m_pageGrid->setColumnStretch(0, 1);
+    m_pageGrid->setColumnStretch(2, 1);
 
     m_back = new QPushButton(QStringLiteral("DLGWIZARD_BACK"), this);
     m_back->setObjectName(QStringLiteral("WizardBack"));
     m_back->setAutoDefault(false);
-    m_units.place(m_back, 165, 196, 50, 14);
     m_next = new QPushButton(QStringLiteral("DLGWIZARD_NEXT"), this);
     m_next->setObjectName(QStringLiteral("WizardNext"));
     m_next->setDefault(true);
-    m_units.place(m_next, 215, 196, 50, 14);
     m_cancel = new QPushButton(QStringLiteral("DLG_CANCEL"), this);
     m_cancel->setObjectName(QStringLiteral("WizardCancel"));
     m_cancel->setAutoDefault(false);
-    m_units.place(m_cancel, 272, 196, 50, 14);
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(m_units.x(7), m_units.y(7), m_units.x(10), m_units.y(7));
+    buttons->setSpacing(0);
+    buttons->addStretch();
+    for (QPushButton* button : {m_back, m_next, m_cancel}) {
+        button->setMinimumWidth(m_units.x(50));
+        buttons->addWidget(button);
+        if (button == m_next) buttons->addSpacing(m_units.x(7));
+    }
+
+    auto* column = new QVBoxLayout(this);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_header);
+    column->addWidget(MakeEtchedLine(this));
+    column->addLayout(m_pageGrid, 1);
+    column->addWidget(MakeEtchedLine(this));
+    column->addLayout(buttons);
     LocalizeWindow(this);
 
     connect(m_back, &QPushButton::clicked, this, &WizardDialog::OnBack);
@@ -80,11 +108,15 @@ WizardDialog::WizardDialog(QWidget* parent) : QDialog(parent), m_units(DialogUni
 
 WizardDialog::~WizardDialog() = default;
 
-void WizardDialog::AddPage(QWidget* page, int x, int y) {
+void WizardDialog::AddPage(QWidget* page, PagePlace place) {
     page->setParent(this);
     LocalizeWindow(page);
-    page->move(m_units.x(x + 18), m_units.y(y + 40));
+    // Every page keeps its room while hidden, so the wizard keeps one size from step to step.
+    QSizePolicy policy = page->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    page->setSizePolicy(policy);
     page->hide();
+    m_pageGrid->addWidget(page, 0, place == RightHalfPage ? 2 : 0, 1, place == WholePage ? 3 : 1);
     m_pages.push_back(page);
 }
 
@@ -141,6 +173,7 @@ void WizardDialog::SetNextFinish(bool finish) {
 
 void WizardDialog::SetWorkerRunning(bool running) {
     m_workerRunning = running;
+    if (running) m_workerCancel = false;
 }
 
 void WizardDialog::done(int result) {
@@ -150,7 +183,11 @@ void WizardDialog::done(int result) {
 }
 
 void WizardDialog::reject() {
-    if (m_workerRunning) return;
+    if (m_workerRunning) {
+        m_workerCancel = true;
+        m_cancel->setEnabled(false);
+        return;
+    }
     QDialog::reject();
 }
 
@@ -165,6 +202,7 @@ void WizardDialog::OnOK() {
 void WizardDialog::closeEvent(QCloseEvent* event) {
     if (m_workerRunning) {
         event->ignore();
+        reject();
         return;
     }
     QDialog::closeEvent(event);
@@ -173,6 +211,7 @@ void WizardDialog::closeEvent(QCloseEvent* event) {
 void WizardDialog::keyPressEvent(QKeyEvent* event) {
     if (m_workerRunning && event->key() == Qt::Key_Escape) {
         event->accept();
+        reject();
         return;
     }
     QDialog::keyPressEvent(event);
@@ -180,11 +219,14 @@ void WizardDialog::keyPressEvent(QKeyEvent* event) {
 
 WizardTextPage::WizardTextPage(QWidget* parent) : QWidget(parent) {
     const DialogUnits units = DialogUnits::ForDialogs();
-    resize(units.size(WizardPageWidth, WizardPageHeight));
+    setMinimumSize(units.size(WizardPageWidth, WizardPageHeight));
     m_edit = new QPlainTextEdit(this);
     m_edit->setReadOnly(true);
     m_edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_edit->setGeometry(rect());
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_edit);
+    column->activate();
 }
 
 void WizardTextPage::SetText(const QString& text) {

@@ -2,10 +2,12 @@
 
 #include <QDialog>
 #include <QString>
+#include <atomic>
 #include <vector>
 
 #include "ui/widgets/dialog_units.h"
 
+class QGridLayout;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -21,9 +23,11 @@ public:
     explicit WizardDialog(QWidget* parent = nullptr);
     ~WizardDialog() override;
 
-    // Makes the page a child of the wizard, replaces the language keys in its texts and places
-    // its top-left corner at (x + 18, y + 40) dialog units; its size stays as the page made it.
-    void AddPage(QWidget* page, int x, int y);
+    // Where a page stands in the page area below the header: across it, or in one half.
+    enum PagePlace { WholePage, LeftHalfPage, RightHalfPage };
+    // Makes the page a child of the wizard, replaces the language keys in its texts and puts it
+    // in its place; the page area is as large as the largest page asks.
+    void AddPage(QWidget* page, PagePlace place);
     // Puts the buttons after every page control in the tab order and enters step 0.
     void Start();
     // Enters a step: appends it to the history, hides every page, resets the buttons (Back shown
@@ -49,10 +53,14 @@ public:
     // Next's caption: "Next" or "Finish".
     void SetNextFinish(bool finish);
 
-    // While a worker runs, the wizard cannot be left: Cancel, Escape and the close button are
-    // refused, and so is ending the dialog.
+    // While a worker runs, the wizard cannot be left at once: Cancel, Escape and the close
+    // button cancel the worker's requests instead (the worker then closes the wizard), and
+    // ending the dialog otherwise is refused.
     void SetWorkerRunning(bool running);
     bool workerRunning() const { return m_workerRunning; }
+    // Set by a cancel while the worker ran; the worker's requests watch the flag.
+    const std::atomic<bool>& workerCancel() const { return m_workerCancel; }
+    bool workerCancelled() const { return m_workerCancel; }
 
     const DialogUnits& units() const { return m_units; }
 
@@ -76,6 +84,7 @@ private:
     std::vector<int> m_history;
     std::vector<QWidget*> m_pages;
     QWidget* m_header = nullptr;
+    QGridLayout* m_pageGrid = nullptr;
     QLabel* m_heading = nullptr;
     QLabel* m_subheading = nullptr;
     QLabel* m_icon = nullptr;
@@ -83,6 +92,7 @@ private:
     QPushButton* m_next = nullptr;
     QPushButton* m_cancel = nullptr;
     bool m_workerRunning = false;
+    std::atomic<bool> m_workerCancel{false};
 };
 
 // A page that shows one block of read-only text (296 by 144 dialog units).
@@ -98,7 +108,7 @@ private:
     QPlainTextEdit* m_edit;
 };
 
-// The usual page area and the half-width page, in dialog units.
+// The least size of the page area and of a half-width page, in dialog units.
 constexpr int WizardPageWidth = 296;
 constexpr int WizardPageHeight = 144;
 constexpr int WizardHalfPageWidth = 144;

@@ -16,10 +16,10 @@ namespace {
 class TestWizard : public WizardDialog {
 public:
     TestWizard() {
-        first.resize(units().size(WizardHalfPageWidth, WizardPageHeight));
-        second.resize(units().size(WizardHalfPageWidth, WizardPageHeight));
-        AddPage(&first, 0, 0);
-        AddPage(&second, 152, 0);
+        first.setMinimumSize(units().size(WizardHalfPageWidth, WizardPageHeight));
+        second.setMinimumSize(units().size(WizardHalfPageWidth, WizardPageHeight));
+        AddPage(&first, LeftHalfPage);
+        AddPage(&second, RightHalfPage);
         Start();
     }
     ~TestWizard() override {
@@ -93,10 +93,18 @@ TEST_F(WizardFrameTest, EveryStepResetsNextAndPagesLandBelowTheHeader) {
     EXPECT_TRUE(wizard.first.isHidden());
     EXPECT_EQ(wizard.headingLabel()->text(), QStringLiteral("Welcome to Tavrolin"));
 
-    const DialogUnits& units = wizard.units();
-    EXPECT_EQ(wizard.first.pos(), QPoint(units.x(18), units.y(40)));
-    EXPECT_EQ(wizard.second.pos(), QPoint(units.x(170), units.y(40)));
-    EXPECT_EQ(wizard.size(), units.size(332, 218));
+    // Side by side below the header band, at least as large as the pages ask; the wizard's
+    // size stays the same from step to step.
+    const QWidget* header = wizard.findChild<QWidget*>(QStringLiteral("WizardHeader"));
+    ASSERT_TRUE(header);
+    EXPECT_GT(wizard.first.y(), header->geometry().bottom());
+    EXPECT_EQ(wizard.second.y(), wizard.first.y());
+    EXPECT_GT(wizard.second.x(), wizard.first.geometry().right());
+    EXPECT_GE(wizard.first.width(), wizard.units().x(WizardHalfPageWidth));
+    EXPECT_LE(wizard.second.geometry().right(), wizard.width());
+    const QSize size = wizard.size();
+    wizard.GoToPage(0);
+    EXPECT_EQ(wizard.size(), size);
 
     const int before = wizard.updates;
     wizard.RefreshPage();

@@ -1,5 +1,6 @@
 #include "dialogs/wizard/wizard_send_page.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QDateTime>
 #include <QFrame>
@@ -37,41 +38,50 @@ std::optional<double> EstimateSendSeconds(long long bytes, int speed) {
 WizardSendPage::WizardSendPage(WizardDialog& wizard, const char* keyPrefix)
     : m_wizard(wizard), m_prefix(QString::fromLatin1(keyPrefix)) {
     const DialogUnits& units = wizard.units();
-    resize(units.size(WizardPageWidth, WizardPageHeight));
+    setMinimumSize(units.size(WizardPageWidth, WizardPageHeight));
     m_note = new QLabel(Text("SENDNOTE"), this);
     m_note->setWordWrap(true);
     m_note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    units.place(m_note, 0, 0, 296, 24);
     m_send = new QPushButton(Text("SEND"), this);
     m_send->setAutoDefault(false);
-    units.place(m_send, 106, 28, 84, 16);
+    m_send->setMinimumWidth(units.x(84));
     m_progress = new QProgressBar(this);
     m_progress->setRange(1, kProgressSteps);
     m_progress->setTextVisible(false);
     m_progress->reset();
-    units.place(m_progress, 0, 48, 296, 12);
+    m_progress->setFixedHeight(units.y(12));
     m_elapsed = new QLabel(Text("ELAPSED"), this);
-    units.place(m_elapsed, 0, 64, 296, 10);
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
-    units.place(line, 0, 80, 296, 1);
     auto* estimateNote = new QLabel(Text("ESTNOTE"), this);
-    units.place(estimateNote, 0, 88, 296, 10);
+    estimateNote->setWordWrap(true);
     m_size = new QLabel(Text("FILESIZE"), this);
-    units.place(m_size, 0, 102, 296, 10);
     auto* speedLabel = new QLabel(Text("SPEED"), this);
-    speedLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    units.place(speedLabel, 0, 116, 100, 12);
     m_speed = new QComboBox(this);
     for (int i = 1; i <= kSpeedItems; ++i) {
         const QByteArray key = (m_prefix + QStringLiteral("SPEED_%1").arg(i)).toLatin1();
         m_speed->addItem(LookupText(key.constData()));
     }
     m_speed->setCurrentIndex(kDefaultSpeedItem);
-    units.place(m_speed, 104, 115, 192, 14);
+    speedLabel->setBuddy(m_speed);
     m_estimate = new QLabel(Text("ESTIMATED"), this);
-    units.place(m_estimate, 0, 132, 296, 10);
+
+    auto* speed = new QHBoxLayout;
+    speed->addWidget(speedLabel);
+    speed->addWidget(m_speed, 1);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_note);
+    column->addWidget(m_send, 0, Qt::AlignHCenter);
+    column->addWidget(m_progress);
+    column->addWidget(m_elapsed);
+    column->addWidget(line);
+    column->addWidget(estimateNote);
+    column->addWidget(m_size);
+    column->addLayout(speed);
+    column->addWidget(m_estimate);
+    column->addStretch();
     connect(m_send, &QPushButton::clicked, this, [this] {
         m_sendRequested = true;
         m_wizard.RefreshPage();

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "dialogs/wizard/wizard_dialog.h"
+#include "sharing/http/http_client.h"
 
 WizardWorker::WizardWorker(WizardDialog& wizard) : m_wizard(wizard) {}
 
@@ -18,13 +19,21 @@ bool WizardWorker::Start(std::function<int()> job, std::function<void(int)> done
     m_wizard.SetWorkerRunning(true);
     try {
         m_thread = std::thread([this, job = std::move(job)] {
-            const int result = job();
+            const int result = [&] {
+                const HttpCancelScope cancellable(m_wizard.workerCancel());
+                return job();
+            }();
             QMetaObject::invokeMethod(
                 this,
                 [this, result] {
                     m_thread.join();
                     m_running = false;
+                    const bool cancelled = m_wizard.workerCancelled();
                     m_wizard.SetWorkerRunning(false);
+                    if (cancelled) {
+                        m_wizard.reject();
+                        return;
+                    }
                     if (m_done) m_done(result);
                 },
                 Qt::QueuedConnection);

@@ -8,7 +8,8 @@ class WizardDialog;
 
 // One job of a wizard on a thread of its own. The thread never touches a widget: it runs the
 // job and hands the result back to the user-interface thread, queued. While it runs the wizard
-// cannot be left.
+// cannot be left at once: a cancel ends the job's requests, and the wizard closes, with no
+// result handed on, when the job has returned.
 class WizardWorker : public QObject {
     Q_OBJECT
 

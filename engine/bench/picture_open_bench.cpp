@@ -1,7 +1,9 @@
 #include <FreeImage.h>
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -118,6 +120,44 @@ void BM_OpenTwentyPhotoMorphsOneByOne(benchmark::State& state) {
     ShutdownEngine();
 }
 
+// Twenty morphs over the 21 JPEGs (sorted by name) of the folder that TAVROLIN_BENCH_PHOTOS
+// names, such as the side-by-side script makes from camera photos: one open in a fresh
+// process, with the process's peak memory before it (MB_before) and after it (MB_peak).
+void BM_OpenCameraPhotos(benchmark::State& state) {
+    const char* folder = std::getenv("TAVROLIN_BENCH_PHOTOS");
+    std::vector<std::string> photos;
+    if (folder != nullptr && fs::is_directory(folder))
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() == ".jpg") photos.push_back(entry.path().string());
+    if (photos.size() != Morphs + 1) {
+        state.SkipWithError("TAVROLIN_BENCH_PHOTOS names no folder of 21 JPEGs");
+        return;
+    }
+    std::sort(photos.begin(), photos.end());
+    InitEngine();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double before = double(usage.ru_maxrss) * 1024 / 1e6;
+    double held = 0;
+    for (auto _ : state) {
+        auto layout = std::make_unique<Layout>();
+        for (int i = 0; i < Morphs; ++i) {
+            layout->morphs.push_back(std::make_unique<Morph>(layout.get()));
+            layout->morphs.back()->Pictures[0].PicturePath = photos[i];
+            layout->morphs.back()->Pictures[1].PicturePath = photos[i + 1];
+        }
+        Engine().CurrentLayout = std::move(layout);
+        ReloadAllPictures();
+        held = HeldBytes(*Engine().CurrentLayout);
+    }
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["MB_held"] = held / 1e6;
+    state.counters["MB_before"] = before;
+    state.counters["MB_peak"] = double(usage.ru_maxrss) * 1024 / 1e6;
+    Engine().CurrentLayout.reset();
+    ShutdownEngine();
+}
+
 // Both chains, open and looped, each opened twice.
 void ChainArguments(benchmark::internal::Benchmark* bench) {
     bench->ArgName("loop")->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
@@ -127,3 +167,4 @@ void ChainArguments(benchmark::internal::Benchmark* bench) {
 
 BENCHMARK(BM_OpenTwentyPhotoMorphs)->Apply(ChainArguments);
 BENCHMARK(BM_OpenTwentyPhotoMorphsOneByOne)->Apply(ChainArguments);
+BENCHMARK(BM_OpenCameraPhotos)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();

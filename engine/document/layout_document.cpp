@@ -257,7 +257,9 @@ int NewLayout(int type) {
     return Ok;
 }
 
-int OpenLayout(const char* path) {
+namespace {
+
+int OpenLayoutFileAs(const char* path, bool copy) {
     if (path == nullptr) {
         CloseLayout();
         return FileOpenFailed;
@@ -268,7 +270,18 @@ int OpenLayout(const char* path) {
         CloseLayout();
         return FileOpenFailed;
     }
-    return OpenWith([&](Layout& layout) { return OpenLayoutFile(absolute, layout); }, &absolute);
+    return OpenWith([&](Layout& layout) { return OpenLayoutFile(absolute, layout); },
+                    copy ? nullptr : &absolute);
+}
+
+}  // namespace
+
+int OpenLayout(const char* path) {
+    return OpenLayoutFileAs(path, false);
+}
+
+int OpenLayoutCopy(const char* path) {
+    return OpenLayoutFileAs(path, true);
 }
 
 int OpenLayoutFromText(const char* xml) {

@@ -22,6 +22,9 @@ int NewLayout(int type);
 int OpenLayout(const char* path);
 // As OpenLayout, from XML text; the layout is untitled.
 int OpenLayoutFromText(const char* xml);
+// As OpenLayout, but the layout is an untitled copy: its pictures still resolve from the file's
+// folder, and saving asks for a new name (the program's own sample layouts are opened so).
+int OpenLayoutCopy(const char* path);
 int SaveLayoutAs(const char* path);
 // 7 when the layout has no path.
 int SaveLayout();

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "tests/support/layout_builder.h"
 #include "tests/support/picture_files.h"
 #include "tests/support/recording_callbacks.h"
+#include "tests/support/time_bounds.h"
 
 namespace fs = std::filesystem;
 
@@ -479,6 +481,31 @@ TEST_F(LayoutDocumentTest, RelativePicturePathsLoadFromTheLayoutFolderWhereverTh
     EXPECT_EQ(CurrentLayout()->morphs[0]->Pictures[0].PicturePath, "../a/sub/p1.png");
 }
 
+TEST_F(LayoutDocumentTest, ACopyIsUntitledAndItsPicturesStillResolve) {
+    WriteTestPng(m_folder / "a" / "sub" / "p1.png", 40, 30);
+    WriteTestPng(m_folder / "a" / "sub" / "p2.png", 40, 30);
+    const std::string layoutPath = Write("a/l.tvl", RelativeLayoutXml());
+    fs::create_directories(m_folder / "b");
+    fs::current_path(m_folder / "b");
+    RecordingCallbacks host;
+    ASSERT_EQ(OpenLayoutCopy(layoutPath.c_str()), Ok);
+    EXPECT_TRUE(host.CallsStartingWith("ReportPictureLoadFailure").empty());
+    EXPECT_TRUE(BothPicturesLoaded(0));
+    EXPECT_EQ(GetLayoutPath(), nullptr);
+    EXPECT_EQ(IsLayoutUnchanged(), 1);
+    // Save has no name to write to; the original is left alone.
+    EXPECT_EQ(SaveLayout(), InvalidParam);
+    EXPECT_EQ(RevertLayout(), InvalidParam);
+    const std::string copyPath = (m_folder / "b" / "copy.tvl").string();
+    ASSERT_EQ(SaveLayoutAs(copyPath.c_str()), Ok);
+    EXPECT_EQ(CurrentLayout()->morphs[0]->Pictures[0].PicturePath, "../a/sub/p1.png");
+    EXPECT_EQ(std::string(GetLayoutPath()), copyPath);
+    std::ifstream in(layoutPath, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), RelativeLayoutXml());
+    EXPECT_EQ(OpenLayoutCopy(nullptr), FileOpenFailed);
+    EXPECT_EQ(OpenLayoutCopy((m_folder / "a").string().c_str()), FileOpenFailed);
+}
+
 TEST_F(LayoutDocumentTest, UndoAfterSaveAsIntoAnotherFolderFindsTheEarlierPictures) {
     WriteTestPng(m_folder / "a" / "sub" / "p1.png", 40, 30);
     WriteTestPng(m_folder / "a" / "sub" / "p2.png", 40, 30);
@@ -575,6 +602,9 @@ TEST_F(LayoutDocumentTest, PicturesThatAreNotRegularFilesFailWithoutWaiting) {
     }
 }
 
+// Only a hang ends these opens early; where time is not bounded, a much slower one is no hang.
+constexpr std::chrono::seconds OpenWatchdog(kTimeIsBounded ? 120 : 1200);
+
 TEST_F(LayoutDocumentTest, TwoHundredThousandEmptyMorphsOpenPromptly) {
     // Looking up each morph's place in the list walked the list from its start: 33 s for this.
     std::string xml =
@@ -585,11 +615,11 @@ TEST_F(LayoutDocumentTest, TwoHundredThousandEmptyMorphsOpenPromptly) {
     // Judged by the processor time of the opening thread: on a busy machine the wall time of
     // the linear form came near the old quadratic one.
     ExpectFinishesWithin(
-        std::chrono::seconds(120),
+        OpenWatchdog,
         [&] {
             const double start = ThreadSeconds();
             ASSERT_EQ(OpenLayoutFromText(xml.c_str()), Ok);
-            EXPECT_LT(ThreadSeconds() - start, 15.0);
+            if (kTimeIsBounded) EXPECT_LT(ThreadSeconds() - start, 15.0);
             EXPECT_EQ(CurrentLayout()->MorphCount(), 200000);
             EXPECT_EQ(IsLayoutUnchanged(), 1);
             CloseLayout();
@@ -603,11 +633,11 @@ TEST_F(LayoutDocumentTest, TwoHundredThousandEmptyMorphsOpenPromptly) {
     for (int i = 1; i < 20000; ++i) linked += "<morph type=\"morphlink\"/>";
     linked += "</morphs></ilos_tavrolin_layout>";
     ExpectFinishesWithin(
-        std::chrono::seconds(120),
+        OpenWatchdog,
         [&] {
             const double start = ThreadSeconds();
             ASSERT_EQ(OpenLayoutFromText(linked.c_str()), Ok);
-            EXPECT_LT(ThreadSeconds() - start, 15.0);
+            if (kTimeIsBounded) EXPECT_LT(ThreadSeconds() - start, 15.0);
             EXPECT_EQ(CurrentLayout()->MorphCount(), 20000);
             CloseLayout();
         },

@@ -19,6 +19,7 @@
 #include "engine/core/text_out.h"
 #include "engine/model/layout.h"
 #include "engine/pictures/decoded_pictures.h"
+#include "engine/pictures/jpeg_decoder.h"
 #include "engine/pictures/picture_header.h"
 #include "engine/text/language_table.h"
 
@@ -110,6 +111,16 @@ int LoadMovie(const char* path, const char** message, FIBITMAP** bitmap, int* wi
     return Ok;
 }
 
+// JPEGs of the colour spaces the JPEG decoder takes are decoded straight to 32 bits; the rest
+// go through the image library.
+BitmapHandle LoadStill(FREE_IMAGE_FORMAT format, FreeImageIO& io, FILE* file, int flags) {
+    if (format == FIF_JPEG) {
+        BitmapHandle decoded;
+        if (DecodeJpegTo32Bits(file, decoded) != JpegDecode::Declined) return decoded;
+    }
+    return BitmapHandle(FreeImage_LoadFromHandle(format, &io, file, flags));
+}
+
 }  // namespace
 
 int LoadPictureFile(const char* path, const char** message, FIBITMAP** bitmap, int* width,
@@ -146,11 +157,16 @@ int LoadPictureFile(const char* path, const char** message, FIBITMAP** bitmap, i
         return InvalidPicture;
     }
     std::fseek(file.get(), 0, SEEK_SET);
-    BitmapHandle loaded(FreeImage_LoadFromHandle(format, &io, file.get(), flags));
+    const std::string before = LastEngineMessage();
+    BitmapHandle loaded = LoadStill(format, io, file.get(), flags);
     if (!loaded) {
         if (message != nullptr) *message = LastEngineMessage();
         return InvalidPicture;
     }
+    // A JPEG decoder that warns while it still gives a picture (a file cut short, corrupt
+    // data) has filled what it could not read with grey: the load succeeds and its warning
+    // goes back as the message. Other formats' warnings (profiles, unknown tags) are benign.
+    const bool damaged = format == FIF_JPEG && LastEngineMessage() != before;
     if (FreeImage_GetBPP(loaded.get()) != 32) {
         loaded.reset(FreeImage_ConvertTo32Bits(loaded.get()));
         if (!loaded) {
@@ -158,7 +174,11 @@ int LoadPictureFile(const char* path, const char** message, FIBITMAP** bitmap, i
             return InvalidPicture;
         }
     }
-    SetLastEngineMessage("<success>");
+    if (damaged) {
+        if (message != nullptr) *message = LastEngineMessage();
+    } else {
+        SetLastEngineMessage("<success>");
+    }
     *width = static_cast<int>(FreeImage_GetWidth(loaded.get()));
     *height = static_cast<int>(FreeImage_GetHeight(loaded.get()));
     *bitmap = loaded.release();

@@ -6,7 +6,9 @@ struct FIBITMAP;
 
 // From a file to a 32-bit picture: an image the image library reads, or a frame of an input
 // movie opened through the host's movie callbacks. Outputs are reset first; on failure the
-// result is an EngineResult code (101, 5 or 6) and *message may point at LastEngineMessage.
+// result is an EngineResult code (101, 5 or 6) and *message may point at LastEngineMessage. A
+// damaged JPEG that still decodes in part loads (0) with *message pointing at the decoder's
+// warning; on any other success *message is left alone.
 int LoadPictureFile(const char* path, const char** message, FIBITMAP** bitmap, int* width,
                     int* height, float time, MovieHandle* movie, double* duration);
 

@@ -237,6 +237,45 @@ TEST_F(PictureSetTest, ReloadReportsMissingPictures) {
 
 namespace {
 
+// A JPEG cut short decodes in part (the rest grey): it loads, its message says why it is
+// damaged, and one undo brings the previous picture back. A whole JPEG gives no message.
+TEST_F(PictureSetTest, ATruncatedJpegLoadsWithItsDamageReported) {
+    LayoutBuilder builder;
+    builder.AddMorph();
+    Open(builder);
+    const std::string before = Picture("before.png", 64, 48);
+    ASSERT_EQ(0, LoadPicture(0, 0, before.c_str(), nullptr));
+    BitmapHandle photo(FreeImage_Allocate(64, 48, 24));
+    for (unsigned y = 0; y < 48; ++y)
+        for (unsigned x = 0; x < 64; ++x) {
+            RGBQUAD colour{static_cast<BYTE>(x * 4), static_cast<BYTE>(y * 5), 200, 0};
+            FreeImage_SetPixelColor(photo.get(), x, y, &colour);
+        }
+    const std::string whole = (m_folder / "whole.jpg").string();
+    ASSERT_TRUE(FreeImage_Save(FIF_JPEG, photo.get(), whole.c_str(), JPEG_QUALITYGOOD));
+    std::string bytes;
+    {
+        std::ifstream in(whole, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string cut = (m_folder / "cut.jpg").string();
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() * 6 / 10);
+
+    const char* message = nullptr;
+    ASSERT_EQ(0, LoadPicture(0, 0, whole.c_str(), &message));
+    EXPECT_EQ(nullptr, message);
+    const int undoSteps = GetUndoCount();
+    ASSERT_EQ(0, LoadPicture(0, 0, cut.c_str(), &message));
+    ASSERT_NE(nullptr, message);
+    EXPECT_NE(std::string(message), "");
+    EXPECT_NE(std::string(message), "<success>");
+    EXPECT_EQ(cut, At(0).Pictures[0].PicturePath);
+    EXPECT_NE(nullptr, At(0).Pictures[0].Bitmap);
+    EXPECT_EQ(undoSteps + 1, GetUndoCount());
+    PerformUndo(0);
+    EXPECT_EQ(whole, At(0).Pictures[0].PicturePath);
+}
+
 TEST_F(PictureSetTest, LoadAndClearAreUndoSteps) {
     LayoutBuilder builder;
     builder.AddMorph().AddDot(100, 100);

@@ -173,10 +173,10 @@ TEST_F(DisplayTextsTest, PictureTitles) {
     };
     const Case cases[] = {
         {0, 0, -1, "Morph 1 Starting Picture - dawn.jpg", "M1 Start"},
-        {0, 1, -1, "Morph 1/Morph 2 Transition Picture - noon.jpg", "M1/M2 Tr"},
+        {0, 1, -1, "Morph 1/Morph 2 Transition Picture - noon.jpg", "M1/M2 Transition"},
         {0, -1, 5000, "Morph 1 Key Frame at 50%", "M1 KF:50%"},
         {0, 0, 2500, "Morph 1 Starting Picture: Key Frame at 25% - dawn.jpg", "M1 Start"},
-        {1, 0, -1, "Morph 1/Morph 2 Transition Picture", "M1/M2 Tr"},
+        {1, 0, -1, "Morph 1/Morph 2 Transition Picture", "M1/M2 Transition"},
         {1, 1, -1, "Morph 2 Ending Picture", "M2 End"},
         {2, 1, -1, "Warp 3 Ending Picture - clip.avi", "W3 End"},
     };

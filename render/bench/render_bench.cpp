@@ -1,7 +1,7 @@
 // Frame rendering speed: a 1920 x 1080 frame of two 1920 x 1080 pictures with about 130
 // dots, for one thread and for every core, nearest and bilinear, alpha on and off; and the
-// bilinear frame with about 100 and about 1,000 dots, which shows the cost per span (also
-// drawn in turn, for the ratio of the two).
+// bilinear frame with about 100, 1,000 and 10,000 dots, which shows the cost per span (also
+// drawn in turn, for the ratio of the dense frames to the sparse one).
 // Report: ms per frame (Time) and time per pixel (per_pixel).
 
 #include <FreeImage.h>
@@ -10,9 +10,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine/core/bitmap_handle.h"
@@ -120,15 +123,20 @@ Scene& SharedScene() {
     return scene;
 }
 
-// 9 x 10 cells: 106 dots; 30 x 32 cells: 1,019 dots.
+// 9 x 10 cells: 106 dots; 30 x 32 cells: 1,019 dots; 99 x 100 cells: 10,096 dots.
 // With `even`, the dots of the finer grid stray as far for their cell size as those of the
 // 9 x 10 grid (a third as far in pixels), so both meshes are as distorted. Without it, 402 of
 // the finer grid's 1,920 triangles are turned over in picture A (4 of 180 in the 9 x 10 grid)
-// and its triangles there are a third larger than on the frame, so more of A is read.
+// and its triangles there are a third larger than on the frame, so more of A is read. The
+// 10,000-dot grid is always even: straying 58 pixels across cells of 19, it would be torn.
 Scene& GridScene(int cellsX, bool even) {
     static Scene few(9, 10);
     static Scene many(30, 32);
     static Scene manyEven(30, 32, 9.0f / 30.0f);
+    if (cellsX == 99) {
+        static Scene dense(99, 100, 9.0f / 99.0f);
+        return dense;
+    }
     return cellsX == 9 ? few : even ? manyEven : many;
 }
 
@@ -162,9 +170,9 @@ BENCHMARK(BM_MorphFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// Arguments: grid cells across (9: 106 dots, 30: 1,019 dots), threads (0 = every core), and
-// whether the dots stray in proportion to the cells (else up to 58 pixels across, whatever
-// their number).
+// Arguments: grid cells across (9: 106 dots, 30: 1,019 dots, 99: 10,096 dots), threads (0 = every
+// core), and whether the dots stray in proportion to the cells (else up to 58 pixels across,
+// whatever their number).
 void BM_MorphFrameDots(benchmark::State& state) {
     Scene& scene = GridScene(int(state.range(0)), state.range(2) != 0);
     MeshKernelInput in = scene.input(true, false, int(state.range(1)));
@@ -181,17 +189,20 @@ BENCHMARK(BM_MorphFrameDots)
     ->ArgNames({"cells", "threads", "even"})
     ->ArgsProduct({{9}, {1, 0}, {0}})
     ->ArgsProduct({{30}, {1, 0}, {0, 1}})
+    ->ArgsProduct({{99}, {1, 2, 4, 8, 0}, {1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The 1,019-dot frame over the 106-dot one, on one thread: the two drawn in turn over the same
+// The 1,019-dot or 10,096-dot frame over the 106-dot one: the two drawn in turn over the same
 // pictures into the same frame, so that a change of clock speed or a neighbour's load meets
-// both alike. Reports the median of each and of the pairs' ratios (the target is 1.2).
+// both alike. Reports the median of each and of the pairs' ratios. Arguments: grid cells
+// across of the dense frame, whether its dots stray in proportion, threads (0 = every core).
 void BM_ManyDotsOverFewDots(benchmark::State& state) {
     Scene& few = GridScene(9, false);
-    Scene& many = GridScene(30, state.range(0) != 0);
-    MeshKernelInput inFew = few.input(true, false, 1);
-    MeshKernelInput inMany = many.input(true, false, 1);
+    Scene& many = GridScene(int(state.range(0)), state.range(1) != 0);
+    const int threads = int(state.range(2));
+    MeshKernelInput inFew = few.input(true, false, threads);
+    MeshKernelInput inMany = many.input(true, false, threads);
     for (MeshKernelInput* in : {&inFew, &inMany}) {
         in->options.fillClip = true;
         in->buffer = few.frame.data();
@@ -219,15 +230,58 @@ void BM_ManyDotsOverFewDots(benchmark::State& state) {
     state.counters["few_ms"] = median(fewMs);
     state.counters["many_ms"] = median(manyMs);
     state.counters["ratio"] = median(ratios);
+    state.counters["dots"] = many.dotCount;
 }
 
 BENCHMARK(BM_ManyDotsOverFewDots)
-    ->ArgName("even")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"cells", "even", "threads"})
+    ->Args({30, 0, 1})
+    ->Args({30, 1, 1})
+    ->Args({99, 1, 1})
+    ->Args({99, 1, 0})
     ->MinTime(2.0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// Writes the pictures and meshes of the frames above into the folder named by
+// TAVROLIN_BENCH_SCENES, for the side-by-side script to run its anchors on the same data:
+// picture_a.bgra and picture_b.bgra (rows bottom-up, as the kernel reads them), and per mesh
+// a text of "width height points triangles t", then per point its frame column and row and
+// its places in pictures A and B, then per triangle its three points.
+void BM_SaveScenes(benchmark::State& state) {
+    const char* folder = std::getenv("TAVROLIN_BENCH_SCENES");
+    if (folder == nullptr) {
+        state.SkipWithError("TAVROLIN_BENCH_SCENES names no folder");
+        return;
+    }
+    for (auto _ : state) {
+        const std::string base(folder);
+        const Scene& shared = SharedScene();
+        for (const auto& [name, picture] :
+             {std::pair{"picture_a.bgra", &shared.pictureA}, {"picture_b.bgra", &shared.pictureB}})
+            std::ofstream(base + "/" + name, std::ios::binary)
+                .write(reinterpret_cast<const char*>(picture->data()),
+                       std::streamsize(picture->size() * 4));
+        const std::pair<const char*, const Scene*> meshes[] = {
+            {"mesh_frame.txt", &shared},
+            {"mesh_100.txt", &GridScene(9, false)},
+            {"mesh_10000.txt", &GridScene(99, true)}};
+        for (const auto& [name, scene] : meshes) {
+            std::ofstream out(base + "/" + name);
+            out << Width << ' ' << Height << ' ' << scene->vertices.size() / 2 << ' '
+                << scene->triangles.size() / 3 << " 0.4\n";
+            for (size_t i = 0; i < scene->vertices.size() / 2; ++i)
+                out << scene->vertices[2 * i] << ' ' << scene->vertices[2 * i + 1] << ' '
+                    << scene->sourceA[2 * i] << ' ' << scene->sourceA[2 * i + 1] << ' '
+                    << scene->sourceB[2 * i] << ' ' << scene->sourceB[2 * i + 1] << '\n';
+            for (size_t i = 0; i < scene->triangles.size(); i += 3)
+                out << scene->triangles[i] << ' ' << scene->triangles[i + 1] << ' '
+                    << scene->triangles[i + 2] << '\n';
+        }
+    }
+}
+
+BENCHMARK(BM_SaveScenes)->Iterations(1);
 
 }  // namespace
 

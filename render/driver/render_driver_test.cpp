@@ -8,6 +8,7 @@
 #include <climits>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <tuple>
@@ -23,10 +24,12 @@
 #include "render/driver/fake_frame_renderer.h"
 #include "render/driver/single_frame.h"
 #include "render/frame/morph_frame.h"
+#include "render/writers/uncompressed_avi_writer.h"
 #include "render/writers/writer_test_support.h"
 #include "tests/support/hostile_files.h"
 #include "tests/support/layout_builder.h"
 #include "tests/support/recording_callbacks.h"
+#include "tests/support/time_bounds.h"
 
 namespace {
 
@@ -351,70 +354,105 @@ std::map<std::string, std::string> FolderContents(const std::string& folder) {
     return files;
 }
 
-TEST_F(RenderDriverTest, CancelAtTheThirdFrameKeepsEveryOlderFileAndClosesTheDialog) {
-    for (int type : {ToInt(OutputType::OutputUncompressedAvi), ToInt(OutputType::OutputPng),
-                     ToInt(OutputType::OutputSwf), ToInt(OutputType::OutputAnimatedGif)}) {
-        SCOPED_TRACE(type);
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        // Older files at every name the render writes: the movie or the stills, and the page.
-        std::map<std::string, std::string> older;
-        for (const char* name : {"movie.out", "movie.html", "movie1.out", "movie2.out",
-                                 "movie3.out", "movie4.out", "movie5.out", "movie6.out"}) {
-            older[name] = std::string("older ") + name;
-            std::ofstream(PathOf(name)) << older[name];
-        }
-        UseLayout({{MorphTypeMorph, 1, 4, 1}}).settings.makehtml = 1;
-        RecordingCallbacks host;
-        SetReportProgressCallback(CancelAtThirdFrame);
-        g_progressCalls = 0;
-        fake.state().calls.clear();
-        OutputFileList() = {"stale"};
+// Every writer, the host's movie writer among them, and every still format.
+struct WriterCase {
+    const char* name;
+    int type;
+    bool still;
+    size_t writesAtLeast;  // bytes of a whole render (the fake host writes none)
+};
 
-        EXPECT_EQ(RenderLayoutToFile(type, PathOf("movie.out").c_str(), ""), Cancelled);
-        // The third frame was being rendered while the second was written; nothing after it.
-        EXPECT_EQ(fake.state().calls.size(), 3u);
-        ASSERT_EQ(host.calls.size(), 4u);
-        EXPECT_EQ(host.calls.back(), "ReportProgress(-1,)");
-        EXPECT_TRUE(OutputFileList().empty());
-        EXPECT_EQ(GetRenderSlot(1).pixels, nullptr);
-        // A still is put in place as soon as it is written; the cancel removes the two this
-        // render put there (output positions 1 and 3) and nothing else.
-        if (type == ToInt(OutputType::OutputPng)) {
-            older.erase("movie1.out");
-            older.erase("movie3.out");
-        }
-        EXPECT_EQ(FolderContents(dir), older);
-    }
+const WriterCase kEveryWriter[] = {
+    {"UncompressedAvi", OutputUncompressedAvi, false, 100},
+    {"HostMovie", OutputAvi, false, 0},
+    {"Swf", OutputSwf, false, 100},
+    {"AnimatedGif", OutputAnimatedGif, false, 100},
+    {"Png", OutputPng, true, 100},
+    {"Jpeg", OutputJpeg, true, 100},
+    {"Tiff", OutputTiff, true, 100},
+    {"Bmp", OutputBmp, true, 100},
+    {"Tga", OutputTga, true, 100},
+    {"Xpm", OutputXpm, true, 100},
+};
+
+void PrintTo(const WriterCase& c, std::ostream* out) {
+    *out << c.name;
 }
 
-TEST_F(RenderDriverTest, ThroughALinkTheFileItPointsToIsReplacedOnlyOnSuccess) {
-    for (int type : {ToInt(OutputType::OutputUncompressedAvi), ToInt(OutputType::OutputSwf),
-                     ToInt(OutputType::OutputAnimatedGif)}) {
-        SCOPED_TRACE(type);
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir + "real");
-        { std::ofstream(PathOf("real/target.out")) << "older"; }
-        std::filesystem::create_symlink("real/target.out", PathOf("movie.out"));
+class EveryWriterTest : public RenderDriverTest, public ::testing::WithParamInterface<WriterCase> {
+protected:
+    void SetUp() override {
+        RenderDriverTest::SetUp();
         UseLayout({{MorphTypeMorph, 1, 4, 1}});
-        {
-            RecordingCallbacks host;
-            SetReportProgressCallback(CancelAtThirdFrame);
-            g_progressCalls = 0;
-            EXPECT_EQ(RenderLayoutToFile(type, PathOf("movie.out").c_str(), ""), Cancelled);
-        }
-        EXPECT_TRUE(std::filesystem::is_symlink(PathOf("movie.out")));
-        EXPECT_EQ(FolderContents(dir + "real"),
-                  (std::map<std::string, std::string>{{"target.out", "older"}}));
+        host.emplace();
+        if (GetParam().type == OutputAvi) host->InstallMovieWriter();
+        g_progressCalls = 0;
+    }
+    void TearDown() override {
+        host.reset();
+        RenderDriverTest::TearDown();
+    }
 
-        ASSERT_EQ(RenderLayoutToFile(type, PathOf("movie.out").c_str(), ""), Ok);
-        EXPECT_TRUE(std::filesystem::is_symlink(PathOf("movie.out")));
-        const auto real = FolderContents(dir + "real");
-        ASSERT_EQ(real.size(), 1u);
-        EXPECT_GT(real.at("target.out").size(), 100u);
-        EXPECT_THAT(OutputFileList(), ElementsAre(PathOf("movie.out")));
+    int Render(const std::string& name, bool cancel) {
+        SetReportProgressCallback(cancel ? CancelAtThirdFrame : nullptr);
+        g_progressCalls = 0;
+        return RenderLayoutToFile(GetParam().type, PathOf(name).c_str(), "");
+    }
+
+    std::optional<RecordingCallbacks> host;
+};
+
+TEST_P(EveryWriterTest, CancelAtTheThirdFrameKeepsEveryOlderFileAndClosesTheDialog) {
+    // Older files at every name the render writes: the movie or the stills, and the page.
+    std::map<std::string, std::string> older;
+    for (const char* name : {"movie.out", "movie.html", "movie1.out", "movie2.out", "movie3.out",
+                             "movie4.out", "movie5.out", "movie6.out"}) {
+        older[name] = std::string("older ") + name;
+        std::ofstream(PathOf(name)) << older[name];
+    }
+    Engine().CurrentLayout->settings.makehtml = 1;
+    fake.state().calls.clear();
+
+    EXPECT_EQ(Render("movie.out", true), Cancelled);
+    // The third frame was being rendered while the second was written; nothing after it.
+    EXPECT_EQ(fake.state().calls.size(), 3u);
+    const std::vector<std::string> reports = host->CallsStartingWith("ReportProgress");
+    ASSERT_EQ(reports.size(), 4u);
+    EXPECT_EQ(reports.back(), "ReportProgress(-1,)");
+    EXPECT_TRUE(OutputFileList().empty());
+    EXPECT_EQ(GetRenderSlot(1).pixels, nullptr);
+    // Not one older file changed, and nothing of the render is left beside them.
+    EXPECT_EQ(FolderContents(dir), older);
+}
+
+TEST_P(EveryWriterTest, ThroughALinkTheFileItPointsToIsReplacedOnlyOnSuccess) {
+    // The link stands at the movie's name, or at the first still's.
+    const std::string link = GetParam().still ? "movie1.out" : "movie.out";
+    std::filesystem::create_directories(dir + "real");
+    { std::ofstream(PathOf("real/target.out")) << "older"; }
+    std::filesystem::create_symlink("real/target.out", PathOf(link));
+
+    EXPECT_EQ(Render("movie.out", true), Cancelled);
+    EXPECT_TRUE(std::filesystem::is_symlink(PathOf(link)));
+    EXPECT_EQ(FolderContents(dir + "real"),
+              (std::map<std::string, std::string>{{"target.out", "older"}}));
+
+    ASSERT_EQ(Render("movie.out", false), Ok);
+    EXPECT_TRUE(std::filesystem::is_symlink(PathOf(link)));
+    const auto real = FolderContents(dir + "real");
+    ASSERT_EQ(real.size(), 1u);
+    EXPECT_NE(real.at("target.out"), "older");
+    EXPECT_GE(real.at("target.out").size(), GetParam().writesAtLeast);
+    if (GetParam().still) {
+        ASSERT_FALSE(OutputFileList().empty());
+        EXPECT_EQ(OutputFileList().front(), PathOf(link));
+    } else {
+        EXPECT_THAT(OutputFileList(), ElementsAre(PathOf(link)));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Writer, EveryWriterTest, ::testing::ValuesIn(kEveryWriter),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RenderDriverTest, OutputsThatAreNotRegularFilesAreRefusedWithoutBeingOpened) {
     // One frame, so that a still is written under the output name itself.
@@ -844,17 +882,17 @@ TEST_F(RenderDriverTest, AHoldOfTwoBillionFramesAnswersPromptlyAndHonoursCancel)
         SetReportProgressCallback(CancelAfterAWhile);
         g_reportsInHold = 0;
         g_cancelledAt = {};
-        alarm(20);
+        alarm(kTimeIsBounded ? 20 : 200);
         g_renderStart = std::chrono::steady_clock::now();
         const int result = RenderLayoutToFile(c.type, PathOf("hold.out").c_str(), "");
         const auto end = std::chrono::steady_clock::now();
         alarm(0);
         EXPECT_EQ(result, c.expected) << c.type;
-        EXPECT_LT(end - g_renderStart, std::chrono::seconds(3)) << c.type;
+        if (kTimeIsBounded) EXPECT_LT(end - g_renderStart, std::chrono::seconds(3)) << c.type;
         if (c.expected == Cancelled) {
             // Progress kept coming during the hold, and the cancel ended it within a second.
             EXPECT_GE(g_reportsInHold, CancelAtReport) << c.type;
-            EXPECT_LT(end - g_cancelledAt, std::chrono::seconds(1)) << c.type;
+            if (kTimeIsBounded) EXPECT_LT(end - g_cancelledAt, std::chrono::seconds(1)) << c.type;
         }
         if (result == Ok) {
             EXPECT_EQ(OutputFileList().size(), 2u);
@@ -862,4 +900,52 @@ TEST_F(RenderDriverTest, AHoldOfTwoBillionFramesAnswersPromptlyAndHonoursCancel)
         }
         EXPECT_TRUE(std::filesystem::is_empty(dir)) << c.type;
     }
+}
+
+// The length an uncompressed AVI will have is known before rendering, holds, alpha and both
+// directions included, so that a render past the format's limit is refused before it starts;
+// what fits instead fits.
+TEST_F(RenderDriverTest, UncompressedAviLengthIsKnownBeforeRendering) {
+    struct Case {
+        std::vector<Item> items;
+        int direction;
+        int alpha;
+        int width;
+    };
+    const Case cases[] = {
+        {{{MorphTypeMorph, 0, 3, 0}}, PlayForward, 0, 16},
+        {{{MorphTypeMorph, 4, 3, 2}, {MorphTypeWarp, 1, 2, 0}}, PlayForward, 0, 15},
+        {{{MorphTypeMorph, 2, 3, 1}}, PlayBoth, 1, 16},
+        {{{MorphTypeMorph, 0, 2, 3}, {MorphTypeComposite, 0, 1, 2}}, PlayBackward, 0, 13},
+    };
+    for (const Case& c : cases) {
+        Layout& layout = UseLayout(c.items, c.width, 12);
+        layout.settings.direction = c.direction;
+        layout.settings.morph_alpha = c.alpha;
+        const std::string path = PathOf("predicted.avi");
+        ASSERT_EQ(RenderLayoutToFile(OutputUncompressedAvi, path.c_str(), ""), Ok);
+        const UncompressedAviFit fit = CheckUncompressedAviFit(layout);
+        EXPECT_TRUE(fit.fits);
+        EXPECT_EQ(fit.length, static_cast<int64_t>(std::filesystem::file_size(path))) << &c - cases;
+    }
+
+    // Four minutes at 640 x 480: far past 2 GiB.
+    Layout& layout = UseLayout({{MorphTypeMorph, 0, 6000, 0}}, 640, 480);
+    const UncompressedAviFit tooLong = CheckUncompressedAviFit(layout);
+    EXPECT_FALSE(tooLong.fits);
+    EXPECT_EQ(tooLong.limit, int64_t{INT32_MAX});
+    EXPECT_EQ(tooLong.length, 232 + int64_t{6000} * (8 + 640 * 480 * 3) + 8 + 6000 * 16);
+    EXPECT_EQ(tooLong.framesThatFit, (int64_t{INT32_MAX} - 240) / (8 + 640 * 480 * 3 + 16));
+    layout.morphs[0]->Options.Frames = static_cast<int>(tooLong.framesThatFit);
+    EXPECT_TRUE(CheckUncompressedAviFit(layout).fits);
+    layout.morphs[0]->Options.Frames = static_cast<int>(tooLong.framesThatFit) + 1;
+    EXPECT_FALSE(CheckUncompressedAviFit(layout).fits);
+    layout.morphs[0]->Options.Frames = 6000;
+    EXPECT_EQ(tooLong.heightThatFits, tooLong.widthThatFits * 480 / 640);
+    layout.settings.width = tooLong.widthThatFits;
+    layout.settings.height = tooLong.heightThatFits;
+    EXPECT_TRUE(CheckUncompressedAviFit(layout).fits);
+    layout.settings.width = tooLong.widthThatFits + 4;
+    layout.settings.height = (tooLong.widthThatFits + 4) * 480 / 640;
+    EXPECT_FALSE(CheckUncompressedAviFit(layout).fits);
 }

@@ -201,6 +201,16 @@ void DeflateBlockWriter::assignBitLengths(Tree& tree, const uint16_t* staticLen,
 // then send) must cut the runs the same way.
 namespace {
 
+// Stands for the length after the last code, so that the last run always ends there. It is
+// not stored in the tree: the codes past the last one keep their length 0, which the symbol
+// pass reads (and shifts by) for codes a block does not use.
+constexpr int PastLastCode = 0xffff;
+
+// The length after code n of a tree whose last used code is maxCode.
+int LengthAfter(const uint16_t* len, int n, int maxCode) {
+    return n < maxCode ? len[n + 1] : PastLastCode;
+}
+
 // How long the run after one of length `current` may grow, and how long it must be to be sent
 // as a repeat, given its first length `next`.
 void NextRunLimits(int current, int next, int& maxCount, int& minCount) {
@@ -217,10 +227,9 @@ void NextRunLimits(int current, int next, int& maxCount, int& minCount) {
 void DeflateBlockWriter::countRepeats(Tree& tree, int maxCode) {
     int previous = -1, next = tree.len[0], count = 0;
     int maxCount = next == 0 ? 138 : 7, minCount = next == 0 ? 3 : 4;
-    tree.len[maxCode + 1] = 0xffff;  // guard
     for (int n = 0; n <= maxCode; ++n) {
         const int current = next;
-        next = tree.len[n + 1];
+        next = LengthAfter(tree.len, n, maxCode);
         if (++count < maxCount && current == next) continue;
         if (count < minCount)
             m_bl.freq[current] += unsigned(count);
@@ -243,7 +252,7 @@ void DeflateBlockWriter::sendRepeats(Tree& tree, int maxCode) {
     int maxCount = next == 0 ? 138 : 7, minCount = next == 0 ? 3 : 4;
     for (int n = 0; n <= maxCode; ++n) {
         const int current = next;
-        next = tree.len[n + 1];
+        next = LengthAfter(tree.len, n, maxCode);
         if (++count < maxCount && current == next) continue;
         if (count < minCount) {
             for (; count > 0; --count) send(current);

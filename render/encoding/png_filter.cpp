@@ -1,5 +1,6 @@
 #include "render/encoding/png_filter.h"
 
+#include <cstddef>
 #include <cstdlib>
 
 #include "render/cpu/cpu_features.h"
@@ -18,10 +19,13 @@ int PaethPrediction(int left, int up, int upLeft) {
 
 uint8_t Residual(unsigned type, const uint8_t* row, const uint8_t* above, size_t i,
                  unsigned pixelBytes) {
+    // The left neighbours are reached backwards from the byte itself: for the first pixel they
+    // are the zeros before the row, and an index i - pixelBytes would wrap around instead.
+    const ptrdiff_t back = -static_cast<ptrdiff_t>(pixelBytes);
     const int x = row[i];
-    const int left = row[i - pixelBytes];
+    const int left = (row + i)[back];
     const int up = above[i];
-    const int upLeft = above[i - pixelBytes];
+    const int upLeft = (above + i)[back];
     int prediction = 0;
     switch (type) {
         case 1:

@@ -187,6 +187,13 @@ public:
         const size_t b = static_cast<size_t>(band);
         return {m_triangles.data() + m_first[b], m_triangles.data() + m_first[b + 1]};
     }
+    // The most triangles any band has.
+    size_t largest() const {
+        int most = 0;
+        for (size_t b = 0; b + 1 < m_first.size(); ++b)
+            most = std::max(most, m_first[b + 1] - m_first[b]);
+        return static_cast<size_t>(most);
+    }
 
 private:
     std::vector<int> m_first;
@@ -780,21 +787,25 @@ void RasteriseMesh(const MeshKernelInput& input) {
     // thread to even out rows of unequal cost.
     const int bandRows = CeilToMultiple(BandRows, bh);
     const int bandCount = (rows + bandRows - 1) / bandRows;
+    const BandTriangles reaching(triangles, start, bandRows, bandCount);
+    // A row's spans come from its band's triangles: lists sized for the whole mesh were cleared
+    // and faulted in for every thread and frame, and with ten thousand dots that took longer
+    // than drawing the frame on eight threads.
+    const size_t bandMost = reaching.largest();
     auto makeScratch = [&] {
         Scratch scratch;
         scratch.samples.resize(scratchSize);
         if (vector.spans != nullptr)
             for (std::vector<int>* found :
                  {&scratch.spanIndex, &scratch.spanLeft, &scratch.spanCount})
-                found->resize(triangles.size() + 16);
+                found->resize(bandMost + 16);
         if (input.options.fillClip)
             scratch.marks.resize(static_cast<size_t>(input.clipRight - input.clipLeft));
         scratch.batch.order.reserve(SpanBatch::Capacity);
         scratch.batch.runs.reserve(SpanBatch::Capacity);
-        scratch.batch.rowRuns.reserve(triangles.size() + SpanBatch::Capacity);
+        scratch.batch.rowRuns.reserve(bandMost + SpanBatch::Capacity);
         return scratch;
     };
-    const BandTriangles reaching(triangles, start, bandRows, bandCount);
     if (threads == 1 || bandCount == 1) {
         Scratch scratch = makeScratch();
         for (int band = 0; band < bandCount; ++band) {

@@ -79,6 +79,31 @@ TEST_F(HtmlPageTest, OneStillPageIsTheImageAlone) {
     EXPECT_EQ(files, std::vector<std::string>{dir + "still.html"});
 }
 
+// A backslash is a legal character of a name here: the page links and titles the whole name.
+TEST_F(HtmlPageTest, NamesWithABackslashAreLinkedAndTitledWhole) {
+    Settings().width = 4;
+    Settings().height = 4;
+    AnimatedGifWriter gif;
+    gif.paletteSource = [] { return std::vector<GifPaletteSide>{}; };
+    gif.Init(dir + "two\\parts.gif", "", 1);
+    ASSERT_EQ(gif.Open(), Ok);
+    const std::vector<uint32_t> red(16, 0xFFE01010u);
+    ASSERT_EQ(gif.WriteFrame(red.data(), 0, 1, true), Ok);
+    ASSERT_EQ(gif.Finish(), Ok);
+    ASSERT_EQ(gif.WriteHtmlPage(), Ok);
+    ASSERT_EQ(gif.PutOutputsInPlace(), Ok);
+    const std::string gifPage = ReadText(dir + "two\\parts.html");
+    EXPECT_TRUE(Contains(gifPage, "\t<title>two\\parts</title>\r\n")) << gifPage;
+    EXPECT_TRUE(Contains(gifPage, "<img src=\"two%5Cparts.gif\"")) << gifPage;
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir + "two\\parts.gif"));
+
+    WriteSequence(FIF_PNG, "two\\steps.png", {1, 1});
+    const std::string player = ReadText(dir + "two\\steps.html");
+    EXPECT_TRUE(Contains(player, "\t<title>two\\steps</title>\r\n")) << player;
+    EXPECT_TRUE(Contains(player, "\t\t\t[\"two%5Csteps1.png\", ")) << player;
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir + "two\\steps1.png"));
+}
+
 TEST_F(HtmlPageTest, MoviePageEmbedsTheMovieAndNeverReplacesAnHtmlOutput) {
     Settings().width = 8;
     Settings().height = 8;

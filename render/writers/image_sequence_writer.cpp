@@ -105,23 +105,17 @@ int ImageSequenceWriter::WriteBitmap(FIBITMAP* bitmap, int index, int repeat, bo
     frameRepeats.push_back(repeat);
     AddRun(index, repeat);
 
-    // Each still takes the place of an older file of its name once it is complete; a still
-    // that fails leaves the older one as it was.
+    // Each still is written beside the file of its name, which it replaces only when the
+    // whole render has succeeded (PutOutputsInPlace).
     const std::string path = folder + name;
     auto file = std::make_shared<ReplacementFile>();
-    if (const int created = file->Create(path); created != Ok) {
-        // As when each still is saved in turn: the stills before this one are in place.
-        if (const int placed = PlaceEncodedStills(true); placed != Ok) return placed;
-        return created;
-    }
+    if (const int created = file->Create(path); created != Ok) return created;
     const int flags = hold ? endQuality : quality;
     if (encoderThreads == 1) {
         if (const int saved = SaveStill(bitmap, *file, format, alpha, flags); saved != Ok)
             return saved;
-        if (!file->Commit()) return FileWriteFailed;
-        // Through a symbolic link the file it points to was replaced; that is the file to
-        // remove.
-        m_placedFiles.push_back(file->TargetPath());
+        if (!file->Complete()) return FileWriteFailed;
+        m_stills.push_back(std::move(file));
         return Ok;
     }
 
@@ -140,10 +134,10 @@ int ImageSequenceWriter::WriteBitmap(FIBITMAP* bitmap, int index, int repeat, bo
     }
     // A full queue waits for its oldest still, which rendering has then caught up with.
     if (m_encoder->Full()) {
-        if (const int placed = PlaceEncodedStills(false); placed != Ok) return placed;
+        if (const int taken = CollectEncodedStills(false); taken != Ok) return taken;
         StillEncoder::Result oldest;
         if (m_encoder->Full() && m_encoder->TakeOldest(oldest, true)) {
-            if (const int placed = PlaceStill(oldest); placed != Ok) return placed;
+            if (const int taken = CollectStill(oldest); taken != Ok) return taken;
         }
     }
     const int format_ = format;
@@ -157,32 +151,40 @@ int ImageSequenceWriter::WriteBitmap(FIBITMAP* bitmap, int index, int repeat, bo
             return target.Complete() ? Ok : FileWriteFailed;
         },
         file);
-    return PlaceEncodedStills(false);
+    return CollectEncodedStills(false);
 }
 
-int ImageSequenceWriter::PlaceStill(StillEncoder::Result& result) {
+int ImageSequenceWriter::CollectStill(StillEncoder::Result& result) {
     if (m_failure != Ok) return m_failure;
     if (result.hasMessage) SetLastEngineMessage(result.message);
     if (result.code != Ok) return m_failure = result.code;
-    auto* file = static_cast<ReplacementFile*>(result.payload.get());
-    if (!file->Commit()) return m_failure = FileWriteFailed;
-    m_placedFiles.push_back(file->TargetPath());
+    m_stills.push_back(std::static_pointer_cast<ReplacementFile>(std::move(result.payload)));
     return Ok;
 }
 
-int ImageSequenceWriter::PlaceEncodedStills(bool wait) {
+int ImageSequenceWriter::CollectEncodedStills(bool wait) {
     if (!m_encoder) return m_failure;
     StillEncoder::Result result;
     while (m_encoder->TakeOldest(result, wait)) {
-        if (const int placed = PlaceStill(result); placed != Ok) return placed;
+        if (const int taken = CollectStill(result); taken != Ok) return taken;
     }
     return m_failure;
 }
 
 int ImageSequenceWriter::Finish() {
-    const int placed = PlaceEncodedStills(true);
+    const int taken = CollectEncodedStills(true);
     m_encoder.reset();
-    return placed;
+    return taken;
+}
+
+int ImageSequenceWriter::PutOutputsInPlace() {
+    if (m_failure != Ok) return m_failure;
+    // The page last, so that it never names a still that is not in place yet.
+    for (const std::shared_ptr<ReplacementFile>& still : m_stills) {
+        if (!still->Commit()) return m_failure = FileWriteFailed;
+    }
+    m_stills.clear();
+    return OutputWriter::PutOutputsInPlace();
 }
 
 ImageSequenceWriter::~ImageSequenceWriter() {
@@ -203,12 +205,10 @@ int ImageSequenceWriter::RepeatFrames(int index, int count) {
 }
 
 void ImageSequenceWriter::Abort() {
-    // Stills still being encoded end as when each is saved in turn: those that complete are
-    // put in place, and then every still this render put in place is removed.
-    PlaceEncodedStills(true);
+    // Stills being encoded are finished or dropped with their files, and the complete ones
+    // removed: no file of an older render was touched.
     m_encoder.reset();
-    for (const std::string& path : m_placedFiles) std::remove(path.c_str());
-    m_placedFiles.clear();
+    m_stills.clear();
     DiscardOutputs();
 }
 

@@ -23,6 +23,8 @@ public:
 
     int Open() override;
     int Finish() override;
+    // The stills in output order, then the page.
+    int PutOutputsInPlace() override;
     void Abort() override;
     int WriteBitmap(FIBITMAP* bitmap, int index, int repeat, bool hold) override;
     bool CanRepeatFrames() override { return true; }
@@ -40,7 +42,7 @@ public:
     int endQuality;
     int digits = 1;
     // Threads that encode stills while rendering goes on (0: one per core); with 1 each still
-    // is encoded and put in place inside WriteBitmap. The files are the same either way.
+    // is encoded inside WriteBitmap. The files are the same either way.
     int encoderThreads = 0;
     std::vector<std::string> frameNames;
     std::vector<int> frameRepeats;
@@ -57,16 +59,18 @@ private:
     // The frameNames entry shown at an output index; false where no frame was written.
     bool FindEntry(int64_t index, size_t& entry) const;
 
-    // Puts finished stills in place in output order: all of them when wait is set, else
-    // those done so far. The first failure sticks and is answered from then on.
-    int PlaceEncodedStills(bool wait);
-    int PlaceStill(StillEncoder::Result& result);
+    // Takes the finished stills in output order: all of them when wait is set, else those
+    // done so far. The first failure sticks and is answered from then on.
+    int CollectEncodedStills(bool wait);
+    int CollectStill(StillEncoder::Result& result);
 
     BitmapCopies m_copies;                    // of the frames the helper threads encode
     std::unique_ptr<StillEncoder> m_encoder;  // while stills are encoded on helper threads
     int m_failure = 0;
     std::vector<OutputRun> m_runs;  // in increasing output order
     int64_t m_outputEnd = 0;        // one past the last output frame named
-    // The stills this writer put in place, the only files Abort removes.
-    std::vector<std::string> m_placedFiles;
+    // The complete stills, each still beside its target under a temporary name, in output
+    // order. Only a render that succeeds puts them in place; until then every older file of
+    // their names stays as it was, and a cancel or failure removes only these.
+    std::vector<std::shared_ptr<ReplacementFile>> m_stills;
 };

@@ -143,15 +143,16 @@ TEST_F(ImageSequenceTest, JpegHoldFramesTakeTheEndQuality) {
     ASSERT_EQ(writer->WriteFrame(frame.data(), 0, 1, false), Ok);
     ASSERT_EQ(writer->WriteFrame(frame.data(), 1, 1, true), Ok);
     ASSERT_EQ(writer->Finish(), Ok);
+    ASSERT_EQ(writer->PutOutputsInPlace(), Ok);
     EXPECT_GT(std::filesystem::file_size(dir + "q2.jpg"),
               2 * std::filesystem::file_size(dir + "q1.jpg"));
 }
 
-TEST_F(ImageSequenceTest, AbortRemovesOnlyTheStillsItWrote) {
+TEST_F(ImageSequenceTest, AbortLeavesEveryOlderFileAsItWas) {
     Settings().width = 4;
     Settings().height = 4;
-    // The second still's name is taken by a folder: it cannot be saved, and neither the
-    // folder nor a file this writer never reached may go; the still it put in place goes.
+    // The second still's name is taken by a folder: it cannot be saved. The still written
+    // before it never took its older file's place, and nothing of this render is left.
     std::filesystem::create_directory(dir + "s2.png");
     { std::ofstream(dir + "s1.png") << "older"; }
     { std::ofstream(dir + "s3.png") << "someone else's"; }
@@ -161,12 +162,12 @@ TEST_F(ImageSequenceTest, AbortRemovesOnlyTheStillsItWrote) {
     ASSERT_EQ(writer->WriteFrame(frame.data(), 0, 1, false), Ok);
     EXPECT_EQ(writer->WriteFrame(frame.data(), 1, 1, false), FileOpenFailed);
     writer->Abort();
-    EXPECT_FALSE(std::filesystem::exists(dir + "s1.png"));
+    EXPECT_EQ(ReadText(dir + "s1.png"), "older");
     EXPECT_TRUE(std::filesystem::is_directory(dir + "s2.png"));
     EXPECT_EQ(ReadText(dir + "s3.png"), "someone else's");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
                             std::filesystem::directory_iterator()),
-              2);
+              3);
 }
 
 TEST_F(ImageSequenceTest, ALibraryThatCannotSaveIsAFailure) {
@@ -219,6 +220,7 @@ TEST_F(ImageSequenceTest, PngWithMorphAlphaStays32BitWhenAFrameIsOpaque) {
     ASSERT_EQ(writer->WriteFrame(opaque.data(), 0, 1, true), Ok);
     ASSERT_EQ(writer->WriteFrame(holed.data(), 1, 1, true), Ok);
     ASSERT_EQ(writer->Finish(), Ok);
+    ASSERT_EQ(writer->PutOutputsInPlace(), Ok);
     // FreeImage reads both back as 32-bit with every channel, alpha included, unchanged.
     EXPECT_EQ(LargestDifference(opaque, 6, 5, dir + "alpha1.png", true), 0);
     EXPECT_EQ(LargestDifference(holed, 6, 5, dir + "alpha2.png", true), 0);
@@ -275,6 +277,7 @@ TEST_F(ImageSequenceTest, StillsEncodedOnManyThreadsAreTheFilesOneThreadWrites) 
                 ASSERT_EQ(writer->WriteFrame(frame.data(), i, 1, i % 5 == 0), Ok);
             }
             ASSERT_EQ(writer->Finish(), Ok);
+            ASSERT_EQ(writer->PutOutputsInPlace(), Ok);
             for (int i = 0; i < Frames; ++i) {
                 std::ifstream in(dir + writer->FrameName(i), std::ios::binary);
                 files[threads == 1 ? 0 : 1].emplace_back(std::istreambuf_iterator<char>(in),
@@ -306,6 +309,7 @@ TEST_F(ImageSequenceTest, PngStillsAreTheFilesTheLibrariesWrite) {
         for (int i = 0; i < 2; ++i)
             ASSERT_EQ(writer->WriteBitmap(bitmaps[i].get(), i, 1, false), Ok);
         ASSERT_EQ(writer->Finish(), Ok);
+        ASSERT_EQ(writer->PutOutputsInPlace(), Ok);
         for (int i = 0; i < 2; ++i)
             EXPECT_EQ(ReadBytes(dir + writer->FrameName(i)),
                       writer_test::LibraryPngFile(bitmaps[i].get(), alpha))

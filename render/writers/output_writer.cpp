@@ -85,8 +85,9 @@ void OutputWriter::Init(const std::string& path, const std::string& codec, int f
     baseName = path;
     codecSettings = codec;
     frameCount = frames;
-    size_t split = path.find_last_of("/\\");
-    if (split == std::string::npos) split = path.find(':');
+    // Only '/' separates folders here: a backslash or a colon is part of the name, and the
+    // page must link (and title) the whole name.
+    const size_t split = path.rfind('/');
     if (split != std::string::npos) {
         folder = path.substr(0, split + 1);
         baseName = path.substr(split + 1);

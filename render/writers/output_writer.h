@@ -41,7 +41,7 @@ public:
     // Puts the finished output and the page in place of any older files of their names, once
     // the whole render has succeeded: 0, or 104. Until then (and after a failure or cancel)
     // the older files stay exactly as they were.
-    int PutOutputsInPlace();
+    virtual int PutOutputsInPlace();
 
     // Long work inside one operation (a long hold, repeats, the GIF palette) asks the hook
     // whether to go on, with the output index it has reached; false means the user cancelled

@@ -45,14 +45,17 @@ TEST_F(OutputWriterTest, PathSplitsOnceIntoFolderNameAndExtension) {
         const char* page;
     };
     const Case cases[] = {
-        {"C:\\out\\movie.avi", "C:\\out\\", "movie", ".avi", "C:\\out\\movie.html"},
+        // A backslash or a colon is part of a name here, not a separator.
+        {"C:\\out\\movie.avi", "", "C:\\out\\movie", ".avi", "C:\\out\\movie.html"},
         {"movie", "", "movie", "", "movie.html"},
-        {"C:movie.swf", "C:", "movie", ".swf", "C:movie.html"},
-        {"D:\\a.b\\film", "D:\\a.b\\", "film", "", "D:\\a.b\\film.html"},
+        {"C:movie.swf", "", "C:movie", ".swf", "C:movie.html"},
+        {"D:\\a.b\\film", "", "D:\\a", ".b\\film", "D:\\a.html"},
+        {"/o/two\\parts.gif", "/o/", "two\\parts", ".gif", "/o/two\\parts.html"},
         {"/tmp/page.html", "/tmp/", "page", ".html", "/tmp/page.html.html"},
         {"/tmp/page.HTML", "/tmp/", "page", ".HTML", "/tmp/page.html"},
         {"/home/u/x.tar.gz", "/home/u/", "x.tar", ".gz", "/home/u/x.tar.html"},
         {"/mixed\\sep/name.jpg", "/mixed\\sep/", "name", ".jpg", "/mixed\\sep/name.html"},
+        {"/o/a\\b.c\\d.png", "/o/", "a\\b.c\\d", ".png", "/o/a\\b.c\\d.html"},
     };
     for (const Case& c : cases) {
         CapturingWriter writer;

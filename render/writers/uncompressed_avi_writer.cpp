@@ -8,7 +8,9 @@
 
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
+#include "engine/model/frame_arithmetic.h"
 #include "engine/model/layout.h"
+#include "render/driver/render_driver.h"
 #include "render/writers/html_page.h"
 
 namespace {
@@ -49,7 +51,57 @@ bool WriteAt(std::FILE* file, int64_t offset, uint32_t value) {
            std::fwrite(bytes, 1, 4, file) == 4;
 }
 
+int64_t FrameBytes(int width, int height, bool alpha) {
+    const int64_t bytesPerPixel = alpha ? 4 : 3;
+    return ((bytesPerPixel * width + 3) & ~int64_t{3}) * height;
+}
+
+// The file Finish writes for `written` frames of frameBytes and `entries` index entries.
+int64_t AviLength(int64_t frameBytes, int64_t written, int64_t entries) {
+    return HeaderSize + written * (8 + frameBytes) + 8 + IndexEntrySize * entries;
+}
+
 }  // namespace
+
+UncompressedAviFit CheckUncompressedAviFit(const Layout& layout, int64_t limit) {
+    const OutputSettings& settings = layout.settings;
+    const bool alpha = settings.morph_alpha != 0;
+    int64_t written = 0;
+    int64_t entries = 0;
+    for (const auto& morph : layout.morphs) {
+        written += GetTransitionFrames(*morph).count;
+        entries += MorphFrameSpan(*morph);
+    }
+    // Both directions add the backward half as index entries pointing at the forward frames.
+    if (settings.direction == PlayBoth) entries *= 2;
+    UncompressedAviFit fit;
+    fit.limit = limit;
+    fit.length = AviLength(FrameBytes(settings.width, settings.height, alpha), written, entries);
+    fit.fits = fit.length <= limit;
+    if (fit.fits || settings.width <= 0 || settings.height <= 0) return fit;
+    // Frames at this size, each rendered and indexed once.
+    const int64_t perFrame =
+        8 + FrameBytes(settings.width, settings.height, alpha) + IndexEntrySize;
+    fit.framesThatFit = std::max<int64_t>(0, (limit - HeaderSize - 8) / perFrame);
+    // The widest frame of the same shape for these frames.
+    int low = 0;
+    int high = settings.width;
+    while (low < high) {
+        const int width = (low + high + 1) / 2;
+        const int height = std::max<int>(
+            1, static_cast<int>(static_cast<int64_t>(width) * settings.height / settings.width));
+        if (AviLength(FrameBytes(width, height, alpha), written, entries) <= limit)
+            low = width;
+        else
+            high = width - 1;
+    }
+    fit.widthThatFits = low;
+    fit.heightThatFits = low == 0
+                             ? 0
+                             : std::max<int>(1, static_cast<int>(static_cast<int64_t>(low) *
+                                                                 settings.height / settings.width));
+    return fit;
+}
 
 int UncompressedAviWriter::Fail(int code, const char* message) {
     SetLastEngineMessage(message);
@@ -67,8 +119,7 @@ int UncompressedAviWriter::Open() {
     const float fps = layout->settings.fps;
     if (width <= 0 || height <= 0 || !std::isfinite(fps) || fps <= 0.0f) return InvalidParam;
 
-    const int64_t bytesPerPixel = alpha ? 4 : 3;
-    frameSize = ((bytesPerPixel * width + 3) & ~int64_t{3}) * height;
+    frameSize = FrameBytes(width, height, alpha);
     if (ProjectedLength(8 + frameSize, 1) > fileSizeLimit)
         return Fail(FileWriteFailed, "The frames are too large for an AVI file.");
     const int64_t total = static_cast<int64_t>(frameCount) *
@@ -123,7 +174,7 @@ int UncompressedAviWriter::Open() {
     out.U32(static_cast<uint32_t>(width));
     out.U32(static_cast<uint32_t>(height));  // positive: rows bottom-up
     out.U16(1);
-    out.U16(static_cast<uint16_t>(8 * bytesPerPixel));
+    out.U16(static_cast<uint16_t>(alpha ? 32 : 24));
     out.U32(0);
     out.U32(static_cast<uint32_t>(frameSize));
     out.Zeros(16);

@@ -6,6 +6,27 @@
 
 #include "render/writers/output_writer.h"
 
+class Layout;
+
+// RIFF and index sizes and offsets are 32-bit and several readers take them as signed: an
+// uncompressed AVI stays below 2 GiB.
+constexpr int64_t kUncompressedAviLimit = INT32_MAX;
+
+// What an uncompressed AVI of a layout would take, worked out before rendering: each rendered
+// frame stored once, an index entry for every output frame. When it passes the limit, what
+// would fit instead: this many output frames at the layout's size, or the largest size of the
+// same shape for its frames.
+struct UncompressedAviFit {
+    int64_t length = 0;
+    int64_t limit = kUncompressedAviLimit;
+    bool fits = true;
+    int64_t framesThatFit = 0;
+    int widthThatFits = 0;
+    int heightThatFits = 0;
+};
+UncompressedAviFit CheckUncompressedAviFit(const Layout& layout,
+                                           int64_t limit = kUncompressedAviLimit);
+
 // Writes a RIFF AVI of uncompressed bottom-up DIB frames itself. Each rendered frame is
 // stored once; held and repeated frames are further index entries pointing at its chunk.
 class UncompressedAviWriter : public OutputWriter {
@@ -18,9 +39,8 @@ public:
     int RepeatFrames(int index, int count) override;
     void WriteHtmlBody(std::ostream& stream) override;
 
-    // RIFF and index sizes and offsets are 32-bit and several readers take them as signed:
-    // the file stays below 2 GiB. Tests lower it to reach the limit with small frames.
-    int64_t fileSizeLimit = INT32_MAX;
+    // Tests lower it to reach the limit with small frames.
+    int64_t fileSizeLimit = kUncompressedAviLimit;
 
     static constexpr int64_t moviPosition = 228;
     int64_t frameSize = 0;

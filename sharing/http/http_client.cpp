@@ -44,6 +44,12 @@ std::string& UserAgentText() {
     return text;
 }
 
+thread_local const std::atomic<bool>* t_cancel = nullptr;
+
+bool CancelledHere() {
+    return t_cancel != nullptr && t_cancel->load();
+}
+
 std::string CurrentUserAgent() {
     std::lock_guard<std::mutex> lock(UserAgentMutex());
     return UserAgentText();
@@ -71,6 +77,8 @@ struct HttpRequestContext {
     int receiveTimeoutMs = HttpGetTimeoutMs;
     bool (*readsBody)(long status) = nullptr;
     bool wantCookies = false;
+    int64_t limitMs = HttpBaseLimitMs;
+    const std::atomic<bool>* cancel = nullptr;
 
     bool receiving = false;   // the answer has begun to arrive
     bool headerDone = false;  // the final answer's header is complete
@@ -168,6 +176,7 @@ size_t OnBodyBytes(char* data, size_t size, size_t count, void* user) {
 
 int OnProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
     auto& context = *static_cast<HttpRequestContext*>(user);
+    if (context.cancel != nullptr && context.cancel->load()) return 1;
     const Clock::time_point now = Clock::now();
     if (downloaded != context.lastDown || uploaded != context.lastUp) {
         context.lastDown = downloaded;
@@ -253,7 +262,8 @@ private:
 HttpResult Perform(const char* url, HeaderList headers, const std::string* body,
                    HttpRequestContext& context, bool redirectText) {
     HttpResult result;
-    if (url == nullptr) return result;
+    if (url == nullptr || CancelledHere()) return result;
+    context.cancel = t_cancel;
     CurlEasy handle(curl_easy_init());
     if (!handle) return result;
     CURL* h = handle.get();
@@ -275,6 +285,7 @@ HttpResult Perform(const char* url, HeaderList headers, const std::string* body,
     if (!userAgent.empty()) curl_easy_setopt(h, CURLOPT_USERAGENT, userAgent.c_str());
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList.get());
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(context.waitMs));
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(context.limitMs));
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeaderLine);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &context);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBodyBytes);
@@ -347,6 +358,21 @@ size_t CapacityOf(const char* buffer, const int* length) {
 
 }  // namespace
 
+int64_t HttpRequestLimitMs(size_t bodyBytes, int64_t baseLimitMs) {
+    constexpr uint64_t MaxMs = uint64_t{1} << 40;
+    const uint64_t sendMs =
+        std::min<uint64_t>(bodyBytes, MaxMs) * 1000 / HttpSlowSendBytesPerSecond;
+    return baseLimitMs + static_cast<int64_t>(std::min(sendMs, MaxMs));
+}
+
+HttpCancelScope::HttpCancelScope(const std::atomic<bool>& cancel) : m_outer(t_cancel) {
+    t_cancel = &cancel;
+}
+
+HttpCancelScope::~HttpCancelScope() {
+    t_cancel = m_outer;
+}
+
 void InitHttpClient(const std::string& userAgent) {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -354,8 +380,9 @@ void InitHttpClient(const std::string& userAgent) {
     UserAgentText() = IsSafeHeaderText(userAgent) ? userAgent : std::string();
 }
 
-HttpResult HttpGetRequest(const char* url, int waitMs, size_t capacity) {
+HttpResult HttpGetRequest(const char* url, int waitMs, size_t capacity, int64_t baseLimitMs) {
     HttpRequestContext context;
+    context.limitMs = HttpRequestLimitMs(0, baseLimitMs);
     context.capacity = capacity;
     context.waitMs = waitMs;
     context.receiveTimeoutMs = HttpGetTimeoutMs;
@@ -366,7 +393,7 @@ HttpResult HttpGetRequest(const char* url, int waitMs, size_t capacity) {
 HttpResult HttpPostFormRequest(const char* url, const char* const* names,
                                const char* const* fileNames, const char* const* values,
                                const int* lengths, const char* cookieHeader, bool wantCookies,
-                               int waitMs, size_t capacity) {
+                               int waitMs, size_t capacity, int64_t baseLimitMs) {
     HeaderList headers;
     if (cookieHeader != nullptr) {
         if (!IsSafeHeaderText(cookieHeader)) return {};
@@ -390,6 +417,7 @@ HttpResult HttpPostFormRequest(const char* url, const char* const* names,
     context.capacity = capacity;
     context.waitMs = waitMs;
     context.receiveTimeoutMs = HttpPostTimeoutMs;
+    context.limitMs = HttpRequestLimitMs(body.size(), baseLimitMs);
     context.readsBody = ReadsFormBody;
     context.wantCookies = wantCookies;
     return Perform(url, std::move(headers), &body, context, true);
@@ -398,7 +426,8 @@ HttpResult HttpPostFormRequest(const char* url, const char* const* names,
 HttpResult HttpPostRelatedRequest(const char* url, const char* const* headerLines,
                                   const char* const* contentTypes,
                                   const char* const* transferEncodings, const char* const* data,
-                                  const int* lengths, int waitMs, size_t capacity) {
+                                  const int* lengths, int waitMs, size_t capacity,
+                                  int64_t baseLimitMs) {
     HeaderList headers;
     for (int i = 0; headerLines != nullptr && headerLines[i] != nullptr; ++i) {
         const std::string_view line = headerLines[i];
@@ -433,6 +462,7 @@ HttpResult HttpPostRelatedRequest(const char* url, const char* const* headerLine
     context.capacity = capacity;
     context.waitMs = waitMs;
     context.receiveTimeoutMs = HttpPostTimeoutMs;
+    context.limitMs = HttpRequestLimitMs(body->size(), baseLimitMs);
     context.readsBody = ReadsRelatedBody;
     return Perform(url, std::move(headers), &*body, context, true);
 }

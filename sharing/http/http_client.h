@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,9 @@
 // Wait rule: before the answer begins, a request that makes no progress (nothing sent or
 // received) for waitMs is abandoned; once the answer has begun, its header may take up to the
 // request's receive time-out, and every stall while reading the body is again limited to waitMs.
+//
+// Overall limit: however steadily a server answers, a request ends (status 0) once its limit has
+// passed, so that a server trickling its reply cannot hold the caller for long.
 
 // Initialises libcurl once for the process and sets the user agent of every request (the
 // application's title). Call at start-up before any other thread may send; later calls only
@@ -31,9 +36,30 @@ constexpr int HttpGetTimeoutMs = 60000;
 constexpr int HttpPostTimeoutMs = 3600000;
 // Bytes read and dropped beyond a caller's capacity before the reading stops.
 constexpr size_t HttpMaxDroppedBytes = 64u << 20;
+// The overall limit of a request: a minute, and for a body as long again as it takes to send at
+// a slow but usable upstream (128 kbit/s).
+constexpr int64_t HttpBaseLimitMs = 60000;
+constexpr int64_t HttpSlowSendBytesPerSecond = 16 * 1024;
+int64_t HttpRequestLimitMs(size_t bodyBytes, int64_t baseLimitMs = HttpBaseLimitMs);
 
-// Status 200 reads the body; up to capacity bytes are kept and the rest is dropped.
-HttpResult HttpGetRequest(const char* url, int waitMs, size_t capacity);
+// Lets the user stop the requests of one thread: while a scope lives, every request made on its
+// thread ends soon after `cancel` turns true (within about a second), with status 0 as though no
+// connection could be had; a request begun after that sends nothing. Scopes nest.
+class HttpCancelScope {
+public:
+    explicit HttpCancelScope(const std::atomic<bool>& cancel);
+    ~HttpCancelScope();
+    HttpCancelScope(const HttpCancelScope&) = delete;
+    HttpCancelScope& operator=(const HttpCancelScope&) = delete;
+
+private:
+    const std::atomic<bool>* m_outer;
+};
+
+// Status 200 reads the body; up to capacity bytes are kept and the rest is dropped. Each request
+// below ends at HttpRequestLimitMs of what it sends and baseLimitMs.
+HttpResult HttpGetRequest(const char* url, int waitMs, size_t capacity,
+                          int64_t baseLimitMs = HttpBaseLimitMs);
 
 // names ends at its first null entry; fileNames[i] null marks a plain field; lengths[i] bytes
 // of values[i] are sent. A cookie header (also an empty one) is sent when not null. With
@@ -42,7 +68,7 @@ HttpResult HttpGetRequest(const char* url, int waitMs, size_t capacity);
 HttpResult HttpPostFormRequest(const char* url, const char* const* names,
                                const char* const* fileNames, const char* const* values,
                                const int* lengths, const char* cookieHeader, bool wantCookies,
-                               int waitMs, size_t capacity);
+                               int waitMs, size_t capacity, int64_t baseLimitMs = HttpBaseLimitMs);
 
 // headerLines (null, or ending at a null entry) are added as request headers, a later line
 // replacing an earlier one of the same name; contentTypes ends at its first null entry and
@@ -52,7 +78,8 @@ HttpResult HttpPostFormRequest(const char* url, const char* const* names,
 HttpResult HttpPostRelatedRequest(const char* url, const char* const* headerLines,
                                   const char* const* contentTypes,
                                   const char* const* transferEncodings, const char* const* data,
-                                  const int* lengths, int waitMs, size_t capacity);
+                                  const int* lengths, int waitMs, size_t capacity,
+                                  int64_t baseLimitMs = HttpBaseLimitMs);
 
 // The engine's three HTTP callback slots. *length holds the buffer's capacity on entry and the
 // bytes stored (no terminator) on return, 0 for a status that carries no text.

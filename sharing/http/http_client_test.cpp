@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/http_stand_in.h"
@@ -211,6 +214,63 @@ TEST_F(HttpClientTest, ASilentServerIsAbandonedAfterTheWait) {
     const HttpResult result = HttpGetRequest(server.Url("/").c_str(), 200, 64);
     EXPECT_EQ(result.status, 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+}
+
+TEST_F(HttpClientTest, ATricklingReplyEndsAtTheOverallLimitOrWhenTheUserCancels) {
+    // One byte every 200 ms: each byte counts as progress, so no stall rule ends the request.
+    StandInReply trickle{200, {}, std::string(100, 't')};
+    trickle.trickleMs = 200;
+    const struct {
+        const char* name;
+        int64_t baseLimitMs;
+        int cancelAfterMs;  // -1: never; 0: before the request starts
+        int endsAfterMs;
+    } cases[] = {
+        {"overall limit", 1500, -1, 1500},
+        {"cancelled while it trickles", HttpBaseLimitMs, 800, 800},
+        {"cancelled before it starts", HttpBaseLimitMs, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpStandIn server({trickle});
+        std::atomic<bool> cancel{c.cancelAfterMs == 0};
+        std::thread user;
+        if (c.cancelAfterMs > 0) {
+            user = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(c.cancelAfterMs));
+                cancel = true;
+            });
+        }
+        const auto start = std::chrono::steady_clock::now();
+        HttpResult result;
+        {
+            const HttpCancelScope scope(cancel);
+            result = HttpGetRequest(server.Url("/").c_str(), HttpDefaultWaitMs, 256, c.baseLimitMs);
+        }
+        const auto took = std::chrono::steady_clock::now() - start;
+        if (user.joinable()) user.join();
+        EXPECT_EQ(result.status, 0);
+        EXPECT_GE(took, std::chrono::milliseconds(c.endsAfterMs));
+        EXPECT_LT(took, std::chrono::milliseconds(c.endsAfterMs + 2000));
+        EXPECT_EQ(server.Requests().size(), c.cancelAfterMs == 0 ? 0u : 1u);
+    }
+}
+
+TEST(HttpRequestLimit, GrowsWithTheBodyAtASlowUpstream) {
+    const struct {
+        size_t bodyBytes;
+        int64_t baseLimitMs;
+        int64_t limitMs;
+    } cases[] = {
+        {0, HttpBaseLimitMs, 60000},
+        {2000, HttpBaseLimitMs, 60122},
+        {16u << 20, HttpBaseLimitMs, 60000 + 1024000},
+        {0, 1500, 1500},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HttpRequestLimitMs(c.bodyBytes, c.baseLimitMs), c.limitMs) << c.bodyBytes;
+    // However large the claim, the limit stays a finite time.
+    EXPECT_GT(HttpRequestLimitMs(SIZE_MAX), HttpBaseLimitMs);
 }
 
 }  // namespace

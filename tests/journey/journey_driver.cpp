@@ -25,7 +25,6 @@
 #include <QUrl>
 #include <cstdio>
 
-#include "app/core/start_check.h"
 #include "app/frame/main_frame.h"
 #include "app/help/help_view.h"
 #include "app/panes/pane_content.h"
@@ -38,6 +37,7 @@
 #include "engine/document/layout_document.h"
 #include "engine/editing/dot_editing.h"
 #include "engine/model/frame_arithmetic.h"
+#include "tests/checks/start_check.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/commands/command_ids.h"
 
@@ -501,11 +501,9 @@ bool JourneyDriver::OpenSampleFromTutorial() {
     middle.setPosition((link.selectionStart() + link.selectionEnd()) / 2);
     QTest::mouseClick(browser->viewport(), Qt::LeftButton, Qt::NoModifier,
                       browser->cursorRect(middle).center());
-    if (!WaitFor([] {
-            return QString::fromStdString(TheEngine().GetLayoutPath())
-                .endsWith(QStringLiteral("astronaut-to-cat.tvl"));
-        }))
-        return Fail(QStringLiteral("the tutorial's link opened no sample"));
+    // The sample opens as an untitled copy: saving it must not write into the program's data.
+    if (!WaitFor([] { return TheEngine().IsLayoutOpen() && TheEngine().GetLayoutPath().empty(); }))
+        return Fail(QStringLiteral("the tutorial's link opened no untitled copy of the sample"));
     return WaitFor([this] { return pictureViews().size() == 2; }) ||
            Fail(QStringLiteral("the sample's pictures did not show"));
 }

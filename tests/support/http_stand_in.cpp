@@ -249,7 +249,16 @@ void HttpStandIn::ServeConnection(int connection, const StandInReply& reply) {
     std::string answer = "HTTP/1.1 " + std::to_string(reply.status) + " Scripted\r\n";
     for (const std::string& line : reply.headers) answer += line + "\r\n";
     answer += "Content-Length: " + std::to_string(reply.body.size() + reply.extraBodyBytes) +
-              "\r\nConnection: close\r\n\r\n" + reply.body;
+              "\r\nConnection: close\r\n\r\n";
+    if (reply.trickleMs > 0) {
+        SendAll(connection, answer);
+        for (const char byte : reply.body) {
+            if (!alive() || send(connection, &byte, 1, MSG_NOSIGNAL) != 1) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(reply.trickleMs));
+        }
+        return;
+    }
+    answer += reply.body;
     SendAll(connection, answer);
     const std::string filler(64 * 1024, 'x');
     for (size_t left = reply.extraBodyBytes; left > 0 && alive();) {

@@ -34,7 +34,8 @@ struct StandInReply {
     size_t extraBodyBytes = 0;  // that many 'x' bytes follow the body
     int readPauseMs = 0;        // pause after each chunk of the request body (a slow reader)
     size_t readChunk = 16384;
-    int stallMs = 0;  // silence after the request before answering
+    int stallMs = 0;    // silence after the request before answering
+    int trickleMs = 0;  // the body goes out one byte at a time, this far apart
 };
 
 struct MultipartPiece {

@@ -47,6 +47,7 @@ public:
     int NewLayout(int type) override { return ::NewLayout(type); }
     int OpenLayout(const char* path) override { return ::OpenLayout(path); }
     int OpenLayoutFromText(const char* xml) override { return ::OpenLayoutFromText(xml); }
+    int OpenLayoutCopy(const char* path) override { return ::OpenLayoutCopy(path); }
     int SaveLayout() override { return ::SaveLayout(); }
     int SaveLayoutAs(const char* path) override { return ::SaveLayoutAs(path); }
     void CloseLayout() override { ::CloseLayout(); }

@@ -28,6 +28,7 @@ public:
     virtual int NewLayout(int type) = 0;
     virtual int OpenLayout(const char* path) = 0;
     virtual int OpenLayoutFromText(const char* xml) = 0;
+    virtual int OpenLayoutCopy(const char* path) = 0;
     virtual int SaveLayout() = 0;
     virtual int SaveLayoutAs(const char* path) = 0;
     virtual void CloseLayout() = 0;

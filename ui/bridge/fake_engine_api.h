@@ -75,6 +75,12 @@ public:
         layoutPath.clear();
         return 0;
     }
+    int OpenLayoutCopy(const char* path) override {
+        calls.push_back(std::string("OpenLayoutCopy ") + path);
+        layoutOpen = 1;
+        layoutPath.clear();
+        return 0;
+    }
     int SaveLayout() override {
         calls.push_back("SaveLayout");
         return saveResult;

@@ -7,8 +7,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QStyleOptionComboBox>
 #include <QToolBar>
 #include <QWidgetAction>
+#include <algorithm>
 
 #include "ui/commands/command_ids.h"
 #include "ui/commands/command_registry.h"
@@ -37,6 +39,21 @@ namespace {
 int ScaledWidth(QWidget* w, int width96) {
     const qreal dpi = w->screen() ? w->screen()->logicalDotsPerInchX() : 96.0;
     return int(width96 * dpi / 96.0);
+}
+
+// The box is its width at 96 dots per inch, or wider where its longest entry needs it.
+void FitZoomBox(QComboBox* box, int width96) {
+    int text = 0;
+    for (int i = 0; i < box->count(); ++i)
+        text = std::max(text, box->fontMetrics().horizontalAdvance(box->itemText(i)));
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    option.editable = box->isEditable();
+    const QSize needed = box->style()->sizeFromContents(
+        QStyle::CT_ComboBox, &option, QSize(text, box->fontMetrics().height()), box);
+    const int width = std::max(ScaledWidth(box, width96), needed.width());
+    box->setFixedWidth(width);
+    box->view()->setMinimumWidth(width);
 }
 
 }  // namespace
@@ -76,6 +93,7 @@ void ZoomBoxAction::SetItems(const QStringList& texts, int width96) {
         box->clear();
         box->addItems(m_items);
         box->setEditText(text);
+        FitZoomBox(box, m_width96);
     }
 }
 
@@ -90,9 +108,7 @@ QWidget* ZoomBoxAction::createWidget(QWidget* parent) {
     box->setEditText(m_text);
     box->setToolTip(toolTip());
     box->setStatusTip(statusTip());
-    const int width = ScaledWidth(box, m_width96);
-    box->setFixedWidth(width);
-    box->view()->setMinimumWidth(width);
+    FitZoomBox(box, m_width96);
     connect(box, &ZoomBox::confirmed, this, [this](const QString& text) {
         m_registry.Execute(m_id, CommandArgs{0, -1, text});
     });
@@ -196,7 +212,18 @@ QWidget* CommandLabelAction::createWidget(QWidget* parent) {
 
 ColorGrid::ColorGrid(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
     setFixedSize(8 * Cell + 4, 5 * Cell + 4);
+    // In a popup the grid takes the keys while its entry is the highlighted one, and gives them
+    // back to the popup when another entry is.
+    if (auto* menu = qobject_cast<QMenu*>(parent)) {
+        connect(menu, &QMenu::hovered, this, [this, menu](QAction* action) {
+            if (menu->actionAt(geometry().center()) == action)
+                setFocus(Qt::TabFocusReason);
+            else if (hasFocus())
+                menu->setFocus();
+        });
+    }
 }
 
 void ColorGrid::SetSelected(int rgb) {
@@ -208,6 +235,13 @@ int ColorGrid::CellAt(QPoint p) const {
     const int col = (p.x() - 2) / Cell, row = (p.y() - 2) / Cell;
     if (p.x() < 2 || p.y() < 2 || col >= 8 || row >= 5) return -1;
     return row * 8 + col;
+}
+
+int ColorGrid::SelectedCell() const {
+    const auto& colors = ItemGridColors();
+    for (int i = 0; i < 40; ++i)
+        if (colors[i] == m_selected) return i;
+    return -1;
 }
 
 void ColorGrid::paintEvent(QPaintEvent*) {
@@ -235,6 +269,50 @@ void ColorGrid::mouseMoveEvent(QMouseEvent* event) {
 
 void ColorGrid::leaveEvent(QEvent*) {
     m_hover = -1;
+    update();
+}
+
+void ColorGrid::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    // The keys start from the selected colour, or from the first one.
+    if (m_hover < 0) m_hover = std::max(SelectedCell(), 0);
+    update();
+}
+
+void ColorGrid::keyPressEvent(QKeyEvent* event) {
+    const int cell = m_hover >= 0 ? m_hover : std::max(SelectedCell(), 0);
+    int row = cell / 8;
+    int column = cell % 8;
+    switch (event->key()) {
+        case Qt::Key_Left:
+            column = std::max(column - 1, 0);
+            break;
+        case Qt::Key_Right:
+            column = std::min(column + 1, 7);
+            break;
+        case Qt::Key_Up:
+        case Qt::Key_Down: {
+            const int next = row + (event->key() == Qt::Key_Up ? -1 : 1);
+            // Beyond the top or bottom row the keys go on to the popup's other entries.
+            if (next < 0 || next > 4) {
+                m_hover = -1;
+                update();
+                event->ignore();
+                return;
+            }
+            row = next;
+            break;
+        }
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            emit colorPicked(ItemGridColors()[static_cast<size_t>(cell)]);
+            return;
+        default:
+            QWidget::keyPressEvent(event);
+            return;
+    }
+    m_hover = row * 8 + column;
     update();
 }
 
@@ -367,4 +445,12 @@ void ColorPickerButton::ShowPopup() {
     setDown(false);
     popup->popup(mapToGlobal(QPoint(0, height())));
     popup->setFocus();
+    // The keys start on the entry of the colour chosen: the automatic one, or the grid.
+    const bool automatic = m_showAutomatic && m_color == -1;
+    for (QAction* action : popup->actions()) {
+        if (automatic ? action->isCheckable() : qobject_cast<QWidgetAction*>(action) != nullptr) {
+            popup->setActiveAction(action);
+            break;
+        }
+    }
 }

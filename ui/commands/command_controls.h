@@ -111,7 +111,8 @@ private:
     QString m_text;
 };
 
-// The grid of the 40 standard colours; the selected one comes from the update passes.
+// The grid of the 40 standard colours; the selected one comes from the update passes. The
+// highlight follows the mouse and the arrow keys; a click, Return or Space picks its colour.
 class ColorGrid : public QWidget {
     Q_OBJECT
 
@@ -129,9 +130,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent*) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     int CellAt(QPoint p) const;
+    int SelectedCell() const;
     int m_selected = -1;
     int m_hover = -1;
 };

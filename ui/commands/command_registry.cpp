@@ -143,7 +143,8 @@ CommandRegistry::CommandRegistry(const CommandLayout& layout, QObject* parent)
     if (m_actions.contains(ID_EDIT_ITEMCOLOR) && m_actions.contains(ID_EDIT_ITEMCOLOR_AUTO) &&
         m_actions.contains(ID_EDIT_ITEMCOLOR_MORE))
         new ColorPopupButton(*this, ID_EDIT_ITEMCOLOR, this);
-    m_shortcuts = DefaultShortcuts(layout);
+    m_defaultShortcuts = DefaultShortcuts(layout);
+    m_shortcuts = m_defaultShortcuts;
     Localize();
 }
 
@@ -168,12 +169,28 @@ QString CommandRegistry::category(int id) const {
     return c && !c->category.isEmpty() ? CommandText(c->category) : QString();
 }
 
+QString CommandRegistry::shortcutText(int id) const {
+    auto keysOf = [id](const std::vector<ShortcutBinding>& table) {
+        QList<QKeySequence> keys;
+        for (const ShortcutBinding& b : table)
+            if (b.command == id) keys << b.keys;
+        return keys;
+    };
+    const QList<QKeySequence> keys = keysOf(m_shortcuts);
+    if (keys.isEmpty()) return QString();
+    const LayoutCommand* c = m_layout.command(id);
+    if (c && !c->shortcutText.isEmpty() && keys == keysOf(m_defaultShortcuts))
+        return c->shortcutText;
+    return keys.front().toString(QKeySequence::NativeText);
+}
+
 void CommandRegistry::SetCaption(int id, const QString& caption) {
     QAction* a = action(id);
     const LayoutCommand* c = m_layout.command(id);
     if (!a || !c) return;
+    m_shownCaptions.insert(id, caption);
     QString text = caption;
-    if (!c->shortcutText.isEmpty()) text += QLatin1Char('\t') + c->shortcutText;
+    if (const QString keys = shortcutText(id); !keys.isEmpty()) text += QLatin1Char('\t') + keys;
     a->setText(text);
     a->setIconText(StripMnemonic(caption));
 }
@@ -232,6 +249,9 @@ void CommandRegistry::ApplyUpdate(const CommandUpdate& update) {
 void CommandRegistry::SetShortcuts(std::vector<ShortcutBinding> table) {
     m_shortcuts = std::move(table);
     RebindShortcuts();
+    // The menus show the keys as they are now.
+    const QHash<int, QString> shown = m_shownCaptions;
+    for (auto it = shown.cbegin(); it != shown.cend(); ++it) SetCaption(it.key(), it.value());
 }
 
 void CommandRegistry::InstallShortcuts(QWidget* window) {

@@ -63,6 +63,9 @@ public:
 
     // Key bindings: the table, and the window whose shortcuts carry it.
     const std::vector<ShortcutBinding>& shortcuts() const { return m_shortcuts; }
+    // The shortcut a menu shows beside the command: the layout's own text while the command
+    // keeps its default keys, else its first key now; empty without a key.
+    QString shortcutText(int id) const;
     void SetShortcuts(std::vector<ShortcutBinding> table);
     void InstallShortcuts(QWidget* window);
 
@@ -80,7 +83,10 @@ private:
     const CommandLayout& m_layout;
     QHash<int, QAction*> m_actions;
     QHash<int, QString> m_captions;
+    // The caption each action shows now (an update pass may have changed it), without its key.
+    QHash<int, QString> m_shownCaptions;
     std::vector<ShortcutBinding> m_shortcuts;
+    std::vector<ShortcutBinding> m_defaultShortcuts;
     QPointer<QWidget> m_shortcutWindow;
     std::vector<QShortcut*> m_shortcutObjects;
 };

@@ -2,8 +2,15 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTreeView>
 
 #include "ui/services/picture_preview.h"
+#include "ui/services/ui_services.h"
+#include "ui/text/text_helpers.h"
 
 QStringList ConvertFileFilter(const QString& filter) {
     const QStringList parts = filter.split(QLatin1Char('|'));
@@ -32,7 +39,8 @@ QStringList ConvertFileFilter(const QString& filter) {
 
 void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request) {
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setWindowTitle(request.caption);
+    // Callers name the dialog after the command that opened it, a menu text.
+    dialog.setWindowTitle(PlainTitle(request.caption));
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.save || !request.overwritePrompt);
@@ -43,7 +51,55 @@ void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request) 
     dialog.setDirectory(QDir::currentPath());
     if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
     dialog.setViewMode(request.thumbnails ? QFileDialog::List : QFileDialog::Detail);
+    // Once a folder is read, the size, type and date columns become as wide as their texts.
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto* files = dialog.findChild<QFileSystemModel*>();
+    if (view != nullptr && files != nullptr) {
+        QObject::connect(files, &QFileSystemModel::directoryLoaded, view, [view] {
+            for (int column = 1; column < view->header()->count(); ++column)
+                view->resizeColumnToContents(column);
+        });
+    }
     if (request.thumbnails) AttachPicturePreview(dialog);
     dialog.setMinimumSize(kFileDialogMinWidth, kFileDialogMinHeight);
     dialog.resize(dialog.size().expandedTo(QSize(kFileDialogMinWidth, kFileDialogMinHeight)));
+}
+
+QString ProgramFileDialog::chosenPath() const {
+    if (!m_wholeName.isEmpty()) return m_wholeName;
+    const QStringList files = selectedFiles();
+    return files.isEmpty() ? QString() : files.front();
+}
+
+void ProgramFileDialog::accept() {
+    m_wholeName.clear();
+    const auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    const QString text = edit != nullptr ? edit->text() : QString();
+    const bool single =
+        fileMode() == QFileDialog::ExistingFile || fileMode() == QFileDialog::AnyFile;
+    if (!single || !text.contains(QLatin1Char('"'))) {
+        QFileDialog::accept();
+        return;
+    }
+    const QString path = QDir(directory()).absoluteFilePath(text);
+    const QFileInfo info(path);
+    // One name in quotes is Qt's own form of a single name; so is a list of names that do
+    // not exist as one file.
+    const bool quotedName = text.size() > 1 && text.startsWith(QLatin1Char('"')) &&
+                            text.endsWith(QLatin1Char('"')) && text.count(QLatin1Char('"')) == 2;
+    if (info.isDir() || (quotedName && !info.exists()) ||
+        (acceptMode() == QFileDialog::AcceptOpen && !info.isFile())) {
+        QFileDialog::accept();
+        return;
+    }
+    if (acceptMode() == QFileDialog::AcceptSave && info.exists() &&
+        !testOption(QFileDialog::DontConfirmOverwrite)) {
+        const QString question = LookupText("Q_RENDER_OVERWRITE1") +
+                                 QDir::toNativeSeparators(path) + LookupText("Q_RENDER_OVERWRITE2");
+        if (ShowMessage(this, question, MessageKind::Question, MessageButtons::YesNoDefaultNo) !=
+            MessageAnswer::Yes)
+            return;
+    }
+    m_wholeName = path;
+    QDialog::accept();
 }

@@ -1,9 +1,8 @@
 #pragma once
 
+#include <QFileDialog>
 #include <QString>
 #include <QStringList>
-
-class QFileDialog;
 
 // One open or save request, with its filter in the engine's "description|patterns|...|" form
 // (patterns separated by ";").
@@ -39,3 +38,20 @@ void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request);
 // The least size of a file dialog, in pixels.
 constexpr int kFileDialogMinWidth = 784;
 constexpr int kFileDialogMinHeight = 540;
+
+// The program's file dialog. Qt's widget dialog reads a double quote in the name field as the
+// start of a list of quoted names, so a file whose name holds one (a legal name) could not be
+// opened, and saving wrote to a part of the name; this one takes a single name whole.
+class ProgramFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+    // The file the user chose; empty when none.
+    QString chosenPath() const;
+
+protected:
+    void accept() override;
+
+private:
+    // The name field whole, as a path, when it was taken so.
+    QString m_wholeName;
+};

@@ -8,6 +8,8 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "ui/text/text_helpers.h"
+
 namespace {
 
 class QtMessageBoxes final : public MessageBoxes {
@@ -38,6 +40,11 @@ public:
             case MessageButtons::YesNo:
                 box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
                 break;
+            case MessageButtons::YesNoDefaultNo:
+                box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+                box.setDefaultButton(QMessageBox::No);
+                box.setEscapeButton(QMessageBox::No);
+                break;
             case MessageButtons::YesNoCancel:
                 box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
                 break;
@@ -55,8 +62,10 @@ public:
             default:
                 return buttons == MessageButtons::OkCancel ? MessageAnswer::Cancel
                        : buttons == MessageButtons::Ok     ? MessageAnswer::Ok
-                       : buttons == MessageButtons::YesNo  ? MessageAnswer::No
-                                                           : MessageAnswer::Cancel;
+                       : buttons == MessageButtons::YesNo ||
+                               buttons == MessageButtons::YesNoDefaultNo
+                           ? MessageAnswer::No
+                           : MessageAnswer::Cancel;
         }
     }
 };
@@ -65,25 +74,38 @@ class QtFileDialogs final : public FileDialogs {
 public:
     QString OpenFile(QWidget* parent, const QString& caption, const QString& folder,
                      const QString& filter) override {
-        return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+        return Run(parent, caption, folder, filter, QFileDialog::AcceptOpen);
     }
     QString SaveFile(QWidget* parent, const QString& caption, const QString& path,
                      const QString& filter) override {
-        return QFileDialog::getSaveFileName(parent, caption, path, filter);
+        return Run(parent, caption, path, filter, QFileDialog::AcceptSave);
     }
     QString ChooseFolder(QWidget* parent, const QString& caption, const QString& folder) override {
-        return QFileDialog::getExistingDirectory(parent, caption, folder);
+        return QFileDialog::getExistingDirectory(parent, PlainTitle(caption), folder);
     }
     FileDialogChoice Choose(QWidget* parent, const FileDialogRequest& request) override {
-        QFileDialog dialog(parent);
+        ProgramFileDialog dialog(parent);
         ConfigureFileDialog(dialog, request);
         const QStringList filters = dialog.nameFilters();
         FileDialogChoice choice;
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return choice;
-        choice.path = dialog.selectedFiles().front();
+        if (dialog.exec() != QDialog::Accepted || dialog.chosenPath().isEmpty()) return choice;
+        choice.path = dialog.chosenPath();
         choice.filterIndex =
             std::max(0, static_cast<int>(filters.indexOf(dialog.selectedNameFilter()))) + 1;
         return choice;
+    }
+
+private:
+    // A dialog given its start (a folder, or a file path to select) and a filter in Qt's form.
+    static QString Run(QWidget* parent, const QString& caption, const QString& start,
+                       const QString& filter, QFileDialog::AcceptMode mode) {
+        ProgramFileDialog dialog(parent, PlainTitle(caption), start, filter);
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+        dialog.setAcceptMode(mode);
+        dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile
+                                                           : QFileDialog::ExistingFile);
+        dialog.setMinimumSize(kFileDialogMinWidth, kFileDialogMinHeight);
+        return dialog.exec() == QDialog::Accepted ? dialog.chosenPath() : QString();
     }
 };
 

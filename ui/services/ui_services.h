@@ -12,7 +12,8 @@ class QWidget;
 
 enum class MessageKind { Information, Warning, Error, Question };
 // Buttons of a box and the answers it gives.
-enum class MessageButtons { Ok, YesNo, YesNoCancel, OkCancel };
+// YesNoDefaultNo: a question whose Yes does harm (replacing a file) has No as its default.
+enum class MessageButtons { Ok, YesNo, YesNoCancel, OkCancel, YesNoDefaultNo };
 enum class MessageAnswer { Ok, Yes, No, Cancel };
 
 class MessageBoxes {

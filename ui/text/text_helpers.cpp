@@ -161,6 +161,37 @@ int GetComboSelectionData(const QComboBox* combo) {
     return ok ? value : -1;
 }
 
+QString PlainTitle(const QString& text) {
+    QString title;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != QLatin1Char('&')) {
+            title += c;
+            continue;
+        }
+        if (i + 1 < text.size() && text[i + 1] == QLatin1Char('&')) {
+            title += c;
+            ++i;
+            continue;
+        }
+        // Languages without the letter in the word put it in brackets after the word.
+        if (i > 0 && text[i - 1] == QLatin1Char('(') && i + 2 < text.size() &&
+            text[i + 2] == QLatin1Char(')')) {
+            title.chop(1);
+            i += 2;
+        }
+    }
+    title = title.trimmed();
+    for (const QString& tail :
+         {QStringLiteral("..."), QStringLiteral("\u2026"), QStringLiteral(":")}) {
+        if (title.endsWith(tail)) {
+            title.chop(tail.size());
+            title = title.trimmed();
+        }
+    }
+    return title;
+}
+
 QString Utf8ToAnsi(const char* utf8) {
     return utf8 != nullptr ? QString::fromUtf8(utf8) : QString();
 }

@@ -30,6 +30,10 @@ int SelectComboItemByData(QComboBox* combo, int data);
 // The data of the selected item; -1 when nothing is selected.
 int GetComboSelectionData(const QComboBox* combo);
 
+// A menu text as a window title: no mnemonic marks ("&Open", "Open (&O)"), no trailing
+// ellipsis or colon; "&&" stays one ampersand.
+QString PlainTitle(const QString& text);
+
 // UTF-8 text from the engine for display.
 QString Utf8ToAnsi(const char* utf8);
 // A picture window caption: the words before the first " - " are UTF-8 language text, the file

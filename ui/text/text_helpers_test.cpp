@@ -71,6 +71,23 @@ TEST_F(TextHelpersTest, ComboItemsKeepOrderAndDataAndSelectByData) {
     EXPECT_EQ(GetComboSelectionData(&empty), -1);
 }
 
+TEST_F(TextHelpersTest, PlainTitleDropsMnemonicsEllipsisAndColon) {
+    const struct {
+        const char* menu;
+        const char* title;
+    } cases[] = {
+        {"&Open Layout...", "Open Layout"},
+        {"Save Layout &As...", "Save Layout As"},
+        {"Always render to this file:", "Always render to this file"},
+        {"Load Picture\u2026", "Load Picture"},
+        {"\xe9\x96\x8b\xe3\x81\x8f(&O)...", "\xe9\x96\x8b\xe3\x81\x8f"},
+        {"Salt && Pepper", "Salt & Pepper"},
+        {"Plain", "Plain"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PlainTitle(QString::fromUtf8(c.menu)), QString::fromUtf8(c.title)) << c.menu;
+}
+
 TEST_F(TextHelpersTest, SplitTextPieces) {
     using Pieces = std::vector<std::string>;
     EXPECT_EQ(SplitText("", "|"), Pieces{});

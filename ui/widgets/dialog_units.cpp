@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QFontMetrics>
-#include <QWidget>
 
 namespace {
 
@@ -44,8 +43,4 @@ QRect DialogUnits::rect(int left, int top, int width, int height) const {
 
 QSize DialogUnits::size(int width, int height) const {
     return QSize(x(width), y(height));
-}
-
-void DialogUnits::place(QWidget* child, int left, int top, int width, int height) const {
-    child->setGeometry(rect(left, top, width, height));
 }

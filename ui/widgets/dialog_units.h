@@ -4,11 +4,9 @@
 #include <QRect>
 #include <QSize>
 
-class QWidget;
-
-// Dialog layouts are given in dialog units: a horizontal unit is a quarter of the dialog font's
-// average character width, a vertical unit an eighth of its height. One converter serves every
-// dialog, so a layout scales with the font.
+// Least sizes of the dialogs' fields, lists and pictures are given in dialog units: a horizontal
+// unit is a quarter of the dialog font's average character width, a vertical unit an eighth of
+// its height. One converter serves every dialog, so those sizes scale with the font.
 class DialogUnits {
 public:
     explicit DialogUnits(const QFont& font);
@@ -19,8 +17,6 @@ public:
     int y(int units) const;
     QRect rect(int x, int y, int width, int height) const;
     QSize size(int width, int height) const;
-    // Places a child at a dialog-unit rectangle of its parent.
-    void place(QWidget* child, int x, int y, int width, int height) const;
 
     int baseWidth() const { return m_baseX; }
     int baseHeight() const { return m_baseY; }

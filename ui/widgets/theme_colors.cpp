@@ -2,8 +2,8 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <utility>
 
-#include "app/frame/main_frame.h"
 #include "ui/theme/view_style.h"
 
 namespace {
@@ -98,7 +98,20 @@ QColor ThemeColor(int style, int index) {
     return own.isValid() ? own : StyleTableColor(style, index);
 }
 
+namespace {
+
+std::function<int()>& VisualStyleSource() {
+    static std::function<int()> source;
+    return source;
+}
+
+}  // namespace
+
 int CurrentVisualStyle() {
-    const MainFrame* frame = RunningMainFrame();
-    return frame != nullptr ? frame->settingsView().viewStyle : StyleOffice2007;
+    const std::function<int()>& source = VisualStyleSource();
+    return source ? source() : StyleOffice2007;
+}
+
+void SetVisualStyleSource(std::function<int()> source) {
+    VisualStyleSource() = std::move(source);
 }

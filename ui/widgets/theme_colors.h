@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <functional>
 
 #include "ui/commands/command_ids.h"
 
@@ -38,3 +39,6 @@ QColor ThemeColor(int style, int index);
 
 // The current visual style: the main frame's, or Office 2007 when there is no frame.
 int CurrentVisualStyle();
+// The main frame hands in where its style is read while it lives, and an empty source when it
+// goes; the themed widgets stand below the frame and cannot ask it themselves.
+void SetVisualStyleSource(std::function<int()> source);

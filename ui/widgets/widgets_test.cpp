@@ -9,7 +9,6 @@
 #include <QVBoxLayout>
 
 #include "ui/bridge/fake_engine_api.h"
-#include "ui/widgets/anchored_layout.h"
 #include "ui/widgets/dialog_units.h"
 #include "ui/widgets/spin_edit.h"
 #include "ui/widgets/theme_colors.h"
@@ -178,6 +177,17 @@ TEST(ThemedDialog, ShapeAndColoursFollowTheStyle) {
     EXPECT_EQ(image.pixelColor(0, 0), ThemedDialog::ColorsForStyle(StyleOffice2000).frame);
 }
 
+TEST(ThemeColors, TheCurrentStyleIsTheSourcesAndOffice2007WithoutOne) {
+    EXPECT_EQ(CurrentVisualStyle(), StyleOffice2007);
+    int style = StyleOffice2003;
+    SetVisualStyleSource([&style] { return style; });
+    EXPECT_EQ(CurrentVisualStyle(), StyleOffice2003);
+    style = StyleNative;
+    EXPECT_EQ(CurrentVisualStyle(), StyleNative);
+    SetVisualStyleSource({});
+    EXPECT_EQ(CurrentVisualStyle(), StyleOffice2007);
+}
+
 TEST(DialogUnits, ScaleWithTheFont) {
     QFont small = QApplication::font();
     small.setPixelSize(10);
@@ -190,25 +200,6 @@ TEST(DialogUnits, ScaleWithTheFont) {
     EXPECT_EQ(a.x(4), a.baseWidth());
     EXPECT_EQ(a.rect(4, 8, 4, 8),
               QRect(a.baseWidth(), a.baseHeight(), a.baseWidth(), a.baseHeight()));
-}
-
-TEST(AnchoredLayout, EdgesFollowTheirFractionOfTheSizeChange) {
-    QWidget dialog;
-    QWidget list(&dialog), button(&dialog), note(&dialog);
-    AnchoredLayout layout;
-    layout.setBaseSize(QSize(200, 100));
-    layout.Add(&list, QRect(10, 10, 100, 80), QRectF(0, 0, 1, 1));    // grows both ways
-    layout.Add(&button, QRect(150, 70, 40, 20), QRectF(1, 1, 1, 1));  // keeps to the corner
-    layout.Add(&note, QRect(10, 90, 100, 8), QRectF(0, 1, 0.5, 1));   // half the widening
-    EXPECT_EQ(list.geometry(), QRect(10, 10, 100, 80));
-    layout.Apply(QSize(260, 130));
-    EXPECT_EQ(list.geometry(), QRect(10, 10, 160, 110));
-    EXPECT_EQ(button.geometry(), QRect(210, 100, 40, 20));
-    EXPECT_EQ(note.geometry(), QRect(10, 120, 130, 8));
-    // Smaller than the base: a control never gets a negative size.
-    layout.Apply(QSize(50, 20));
-    EXPECT_EQ(list.geometry().size(), QSize(0, 0));
-    EXPECT_EQ(button.geometry(), QRect(0, -10, 40, 20));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "app/core/start_check.h"
+#include "tests/checks/start_check.h"
 
 #include <QGuiApplication>
 #include <QMenuBar>

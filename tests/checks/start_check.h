@@ -4,7 +4,7 @@
 
 class MainFrame;
 
-// Start check for CI: when TAVROLIN_START_SCREENSHOT names a PNG path, the program grabs the
+// Start check: when TAVROLIN_START_SCREENSHOT names a PNG path, the check program grabs the
 // screen once the main window has settled, writes the picture, reports the window's title, menu
 // bar and status bar on standard output, and closes the window as a user would.
 // TAVROLIN_START_CHECK_MS sets how long it waits first (1500 ms when unset); with

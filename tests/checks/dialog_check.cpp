@@ -1,4 +1,4 @@
-#include "app/core/dialog_check.h"
+#include "tests/checks/dialog_check.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "app/commands/command_router.h"
-#include "app/core/start_check.h"
 #include "app/frame/command_bar_host.h"
 #include "app/frame/main_frame.h"
 #include "app/help/help_view.h"
 #include "dialogs/codec/codec_dialog.h"
 #include "dialogs/timeline_options/timeline_options_dialog.h"
+#include "tests/checks/start_check.h"
 #include "ui/commands/command_ids.h"
 #include "ui/commands/command_registry.h"
 

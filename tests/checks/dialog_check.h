@@ -4,7 +4,7 @@
 
 class MainFrame;
 
-// Dialog check for CI: when TAVROLIN_DIALOG_CHECK names a folder, the program opens, once the
+// Dialog check: when TAVROLIN_DIALOG_CHECK names a folder, the check program opens, once the
 // layout has settled, its dialogs from their commands: the customise-item dialog (dot defaults),
 // the e-mail sign-up, the morph options, the picture layout, the fade graphs, the help pane
 // beside the layout, the insert key frame dialog, the interpolate dialog on the first morph's

@@ -1,4 +1,4 @@
-#include "app/core/render_check.h"
+#include "tests/checks/render_check.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,7 +13,6 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "app/core/start_check.h"
 #include "app/frame/command_bar_host.h"
 #include "app/frame/layout_guard.h"
 #include "app/frame/main_frame.h"
@@ -21,6 +20,7 @@
 #include "app/render/rendering_dialog.h"
 #include "dialogs/codec/codec_dialog.h"
 #include "dialogs/timeline_options/timeline_options_dialog.h"
+#include "tests/checks/start_check.h"
 #include "ui/commands/command_ids.h"
 #include "ui/commands/command_registry.h"
 

@@ -1,4 +1,4 @@
-#include "app/views/drag_check.h"
+#include "tests/checks/drag_check.h"
 
 #include <QApplication>
 #include <QDir>

@@ -4,7 +4,7 @@
 
 class MainFrame;
 
-// Render check for CI: when TAVROLIN_RENDER_CHECK names a folder, the program drives its own
+// Render check: when TAVROLIN_RENDER_CHECK names a folder, the check program drives the
 // windows once the opened layout has settled, as a user would: it opens the timeline options
 // and, from there, the codec dialog (keeping a picture of each, then cancelling both), renders
 // the layout through File > Render to "render-check.avi" and then "render-check.gif" in that

@@ -1,0 +1,69 @@
+#include "app/dialog_launch/sharing_wizard_launch.h"
+
+#include <QFile>
+
+#include "app/frame/main_frame.h"
+#include "dialogs/email_wizard/email_wizard_dialog.h"
+#include "dialogs/upload_wizard/upload_wizard_dialog.h"
+#include "dialogs/wizard/sharing_wizard_host.h"
+#include "engine/document/layout_document.h"
+#include "render/driver/single_frame.h"
+#include "sharing/requests/submission_checks.h"
+#include "ui/bridge/engine_facade.h"
+#include "ui/settings/password_store.h"
+
+namespace {
+
+class MainFrameSharingHost final : public SharingWizardHost {
+public:
+    explicit MainFrameSharingHost(MainFrame& frame) : m_frame(frame) {}
+    AppSettings& settings() override { return m_frame.settings(); }
+    int RenderTemporary(QWidget*, int type, const std::string& codec, QString* path) override {
+        return m_frame.RenderOutput(true, type, codec, path);
+    }
+    std::string LayoutCodec() override {
+        std::string codec;
+        if (!QueryEngineText([](char* b, int* s) { return GetOutputCodec(b, s); }, &codec))
+            return std::string();
+        return codec;
+    }
+    bool ChooseCodec(QWidget*, std::string* codec) override {
+        const CodecChooser choose = m_frame.RenderCodecChooser();
+        return choose && choose(codec);
+    }
+    bool SaveLayout() override { return m_frame.SaveLayout(); }
+    void MakeThumbnail(const QString& path) override {
+        ::MakeThumbnail(0, QFile::encodeName(path).constData());
+    }
+    long long SubmissionSize(bool* tooLarge) override {
+        int large = 0;
+        const int size = GetSubmissionSize(&large);
+        *tooLarge = large != 0;
+        return size;
+    }
+    bool KeepsPasswords() override {
+        PasswordStore* store = m_frame.passwordStore();
+        return store != nullptr && store->Available();
+    }
+
+private:
+    MainFrame& m_frame;
+};
+
+}  // namespace
+
+std::unique_ptr<SharingWizardHost> MakeMainFrameSharingHost(MainFrame& frame) {
+    return std::make_unique<MainFrameSharingHost>(frame);
+}
+
+void RunUploadWizard(MainFrame& frame) {
+    const std::unique_ptr<SharingWizardHost> host = MakeMainFrameSharingHost(frame);
+    UploadWizardDialog wizard(*host, UploadWithSharingClients, &frame);
+    wizard.exec();
+}
+
+void RunEmailWizard(MainFrame& frame, bool sendLayout) {
+    const std::unique_ptr<SharingWizardHost> host = MakeMainFrameSharingHost(frame);
+    EmailWizardDialog wizard(*host, sendLayout, SendWithSharingClients, &frame);
+    wizard.exec();
+}

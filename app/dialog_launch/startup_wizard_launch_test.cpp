@@ -1,0 +1,75 @@
+#include "app/dialog_launch/startup_wizard_launch.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QSettings>
+#include <memory>
+
+#include "app/frame/main_frame.h"
+#include "app/views/picture_view.h"
+#include "dialogs/startup_wizard/startup_wizard_dialog.h"
+#include "dialogs/wizard/wizard_test_support.h"
+#include "tests/support/picture_files.h"
+#include "ui/bridge/engine_facade.h"
+#include "ui/services/ui_services_test_support.h"
+#include "ui/settings/password_store.h"
+
+namespace {
+
+// The whole road a new user takes: two photos become a morph in the main window.
+TEST(StartupWizardEndToEnd, TwoPhotosBecomeAnOpenMorph) {
+    EnglishEngineSession session;
+    TheEngine().SetBeginnerMode(1);
+    ScratchFolder folder("startup_wizard_e2e");
+    const QString first =
+        QString::fromStdString(WriteTestPng(folder / "face one.png", 120, 90, 0xC08040));
+    const QString second =
+        QString::fromStdString(WriteTestPng(folder / "face two.png", 120, 90, 0x4080C0));
+    ScriptedMessageBoxes boxes;
+    ScriptedFileDialogs dialogs;
+    ScopedUiServices services(&boxes, &dialogs, nullptr);
+    // The picture windows show their pictures, as in the program.
+    PictureView::RegisterWithChildFrames([] { return 1134; });
+    MainFrame frame(nullptr, nullptr);
+    frame.resize(900, 600);
+    frame.show();
+    {
+        const std::unique_ptr<StartupWizardHost> host = MakeMainFrameStartupHost(frame);
+        StartupWizardDialog wizard(*host, &frame);
+        wizard.show();
+        KeepScreenshot(&wizard, QStringLiteral("startup_0_start"));
+        wizard.nextButton()->click();
+        dialogs.answers = {first, second};
+        wizard.firstPicturePage().loadButton()->click();
+        wizard.secondPicturePage().loadButton()->click();
+        KeepScreenshot(&wizard, QStringLiteral("startup_1_morph_pictures"));
+        wizard.nextButton()->click();
+        KeepScreenshot(&wizard, QStringLiteral("startup_5_morph_finish"));
+        wizard.nextButton()->click();
+        EXPECT_EQ(wizard.result(), QDialog::Accepted);
+    }
+    EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.join('|').toStdString();
+    ASSERT_TRUE(TheEngine().IsLayoutOpen());
+    EXPECT_TRUE(TheEngine().GetLayoutPath().empty());
+    ASSERT_EQ(TheEngine().GetMorphCount(), 1);
+    int type = -1;
+    TheEngine().GetMorphType(0, &type);
+    EXPECT_EQ(type, 0);
+    for (int side : {0, 1}) {
+        std::string title;
+        ASSERT_TRUE(QueryEngineText(
+            [side](char* b, int* s) { return TheEngine().GetPictureTitleLong(0, side, -1, b, s); },
+            &title));
+        EXPECT_NE(title.find(side == 0 ? "face one.png" : "face two.png"), std::string::npos)
+            << title;
+    }
+    EXPECT_EQ(frame.pictureWindows().size(), 2u);
+    QApplication::processEvents();
+    KeepScreenshot(&frame, QStringLiteral("startup_opened_morph"));
+    frame.CloseLayout(false);
+    TheEngine().CloseLayout();
+}
+
+}  // namespace

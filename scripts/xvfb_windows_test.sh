@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The main window's windows under Xvfb with a window manager (openbox), driven by the windows
+# check program: the picture that the commands reach in the tab groups, the Window menu, the
+# pictures of a layout opened at start-up without tabs, and a floating preview that comes back
+# where it was after File > Exit, and a key moved in Customize. Screenshots stay in the output folder.
+# Usage: xvfb_windows_test.sh CHECK_PROGRAM LAYOUT OUTPUT_FOLDER
+set -euo pipefail
+program="$1"
+layout="$2"
+out="$3"
+rm -rf "$out"
+mkdir -p "$out"
+out="$(cd "$out" && pwd)"
+source "$(dirname "$0")/xvfb_common.sh"
+cp "$layout" "$scratch/layout.tvl"
+cp "$(dirname "$layout")"/*.jpg "$scratch/"
+
+cat >"$scratch/with_wm.sh" <<'INNER'
+set -euo pipefail
+openbox >/dev/null 2>&1 &
+wm=$!
+sleep 1
+status=0
+"$@" || status=$?
+kill "$wm" 2>/dev/null || true
+exit "$status"
+INNER
+
+failed=0
+run() {  # run CHECK
+  echo "== $1"
+  xvfb_program 90 TAVROLIN_WINDOWS_CHECK="$1" TAVROLIN_WINDOWS_OUT="$out" \
+    bash "$scratch/with_wm.sh" "$program" "$scratch/layout.tvl" | tee "$out/$1.log" \
+    || failed=1
+}
+quiet_settings
+run groups
+quiet_settings viewtabs=1360
+run notabs
+quiet_settings
+run floating
+grep -q '^showpreview=1$' "$settings_file" \
+  || { echo "File > Exit wrote $(grep showpreview "$settings_file")"; failed=1; }
+run restored
+quiet_settings
+run keys
+echo "screenshots kept in $out"
+exit "$failed"

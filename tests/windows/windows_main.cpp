@@ -1,0 +1,288 @@
+// The real program under a window manager, started as a user starts it with a layout, then one
+// check of its windows, named by TAVROLIN_WINDOWS_CHECK:
+//   groups   a click in the end picture makes it the one Ctrl+1 zooms, the title names it, and
+//            the Window menu lists both pictures with it ticked; Windows... opens;
+//   notabs   without tabs the two pictures fill the left and right halves;
+//   floating the preview is made floating at a place, then File > Exit;
+//   restored the preview is back floating at that place, also after Ctrl+P twice;
+//   keys     Customize asks before it moves Ctrl+S to Open Layout, the File menu then shows the
+//            keys as they are, and the Open Layout dialog's title is plain text.
+// Screenshots and the preview's place (place.txt) go to TAVROLIN_WINDOWS_OUT. Each check prints
+// "ok" or "FAILED" lines; the exit code is 0 only when none failed.
+#include <QApplication>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QKeySequenceEdit>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <cstdio>
+#include <functional>
+
+#include "app/commands/command_bars.h"
+#include "app/commands/customize_dialog.h"
+#include "app/core/program.h"
+#include "app/frame/command_bar_host.h"
+#include "app/frame/main_frame.h"
+#include "app/views/picture_view.h"
+#include "app/workspace/picture_workspace.h"
+#include "app/workspace/window_rules.h"
+#include "ui/commands/command_ids.h"
+#include "ui/commands/command_registry.h"
+
+namespace {
+
+int g_failures = 0;
+QDir g_out;
+
+void Check(bool passed, const QString& what) {
+    std::printf("%s: %s\n", passed ? "ok" : "FAILED", what.toUtf8().constData());
+    std::fflush(stdout);
+    if (!passed) ++g_failures;
+}
+
+void Shoot(const QString& name) {
+    QApplication::processEvents();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const bool saved = screen != nullptr && screen->grabWindow(0).save(g_out.filePath(name));
+    Check(saved, QStringLiteral("screenshot %1").arg(name));
+}
+
+void Settle(int ms) {
+    QTest::qWait(ms);
+}
+
+PictureView* ViewOf(ChildFrame* frame) {
+    return frame != nullptr ? qobject_cast<PictureView*>(frame->view()) : nullptr;
+}
+
+QString RectText(const QRect& r) {
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+void CheckGroups(MainFrame* frame) {
+    ChildFrame* start = frame->FindPictureFrame(0, 0, -1, false);
+    ChildFrame* end = frame->FindPictureFrame(0, 1, -1, false);
+    PictureView* startView = ViewOf(start);
+    PictureView* endView = ViewOf(end);
+    Check(startView != nullptr && endView != nullptr, "both pictures are open");
+    if (startView == nullptr || endView == nullptr) return;
+    const double startZoom = startView->GetCurrentZoom();
+    const double endZoom = endView->GetCurrentZoom();
+    // The user works in the start picture, then clicks into the end picture.
+    QTest::mouseClick(startView->viewport(), Qt::LeftButton, {}, QPoint(40, 40));
+    Settle(200);
+    QTest::mouseClick(endView->viewport(), Qt::LeftButton, {}, QPoint(40, 40));
+    Settle(200);
+    Check(frame->workspace()->activeFrame() == end, "the clicked end picture is the active one");
+    Check(frame->windowTitle().contains(end->windowTitle()),
+          QStringLiteral("the title names it: %1").arg(frame->windowTitle()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_1, Qt::ControlModifier);
+    Settle(300);
+    Check(qAbs(endView->GetCurrentZoom() - 100.0) < 0.01 && qAbs(endZoom - 100.0) > 0.01,
+          QStringLiteral("Ctrl+1 zoomed the end picture to 100 % (was %1 %)").arg(endZoom));
+    Check(qAbs(startView->GetCurrentZoom() - startZoom) < 0.01,
+          QStringLiteral("the start picture kept its zoom %1 %").arg(startZoom));
+    Shoot(QStringLiteral("groups_ctrl1_on_end_picture.png"));
+
+    CommandBarHost& host = CommandBarHost::For(*frame);
+    QMenu* windowMenu = host.bars().popupMenu(QStringLiteral("WINDOW"));
+    windowMenu->popup(frame->mapToGlobal(QPoint(300, 60)));
+    Settle(300);
+    QList<QAction*> entries;
+    for (QAction* a : windowMenu->actions())
+        if (a->isVisible() && !a->isSeparator() && host.registry().commandOf(a) == 0) entries << a;
+    Check(entries.size() == 2,
+          QStringLiteral("the Window menu lists %1 windows").arg(entries.size()));
+    Check(host.registry().action(ID_WINDOW_WINDOWMGR)->isEnabled(), "Windows... is enabled");
+    Shoot(QStringLiteral("groups_window_menu.png"));
+    windowMenu->hide();
+    for (QAction* entry : entries) {
+        if (entry->text().contains(start->windowTitle())) {
+            Check(!entry->isChecked(), "the start picture's entry is not ticked");
+            entry->trigger();
+        } else {
+            Check(entry->isChecked(), "the end picture's entry is ticked");
+        }
+    }
+    Settle(200);
+    Check(frame->workspace()->activeFrame() == start, "picking the start picture activates it");
+    bool dialogSeen = false;
+    QTimer::singleShot(500, frame, [&dialogSeen] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        dialogSeen = dialog != nullptr;
+        Shoot(QStringLiteral("groups_windows_dialog.png"));
+        if (dialog != nullptr) dialog->close();
+    });
+    frame->SendCommand(ID_WINDOW_WINDOWMGR);
+    Check(dialogSeen, "Windows... opens its dialog in the tab groups");
+}
+
+void CheckNoTabs(MainFrame* frame) {
+    ChildFrame* start = frame->FindPictureFrame(0, 0, -1, false);
+    ChildFrame* end = frame->FindPictureFrame(0, 1, -1, false);
+    const auto [left, right] = SideBySideRects(frame->workspace()->clientRect());
+    const QRect first = frame->workspace()->frameGeometry(start);
+    const QRect second = frame->workspace()->frameGeometry(end);
+    Check(first == left, QStringLiteral("the start picture fills the left half: %1, half %2")
+                             .arg(RectText(first), RectText(left)));
+    Check(second == right, QStringLiteral("the end picture fills the right half: %1, half %2")
+                               .arg(RectText(second), RectText(right)));
+    Shoot(QStringLiteral("notabs_start_up.png"));
+}
+
+QRect PreviewWindowPlace(QDockWidget* preview) {
+    return preview->windowHandle() != nullptr ? preview->frameGeometry() : QRect();
+}
+
+void FloatPreview(MainFrame* frame) {
+    QDockWidget* preview = frame->pane(132);
+    Check(preview != nullptr, "the preview pane is open");
+    if (preview == nullptr) return;
+    preview->setFloating(true);
+    Settle(300);
+    preview->move(520, 180);
+    preview->resize(380, 330);
+    Settle(600);
+    const QRect place = PreviewWindowPlace(preview);
+    QFile file(g_out.filePath(QStringLiteral("place.txt")));
+    Check(file.open(QIODevice::WriteOnly) && file.write(RectText(place).toUtf8()) > 0,
+          QStringLiteral("the floating preview stands at %1").arg(RectText(place)));
+    Shoot(QStringLiteral("floating_preview_before_exit.png"));
+}
+
+void CheckRestored(MainFrame* frame) {
+    QFile file(g_out.filePath(QStringLiteral("place.txt")));
+    const QString place = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : "";
+    for (int round = 0; round < 2; ++round) {
+        QDockWidget* preview = frame->pane(132);
+        const bool floating = preview != nullptr && preview->isFloating() && preview->isVisible();
+        if (floating) {
+            // In front of the main window, where the user can see it.
+            QWidget* seen = QApplication::widgetAt(preview->geometry().center());
+            Check(seen != nullptr && (seen == preview || preview->isAncestorOf(seen)),
+                  "the floating preview is in front of the main window");
+        }
+        const QString now = floating ? RectText(PreviewWindowPlace(preview)) : QString();
+        Check(floating && now == place,
+              QStringLiteral("%1 the preview floats at %2 (was %3)")
+                  .arg(round == 0 ? "after the restart" : "after Ctrl+P twice", now, place));
+        Shoot(round == 0 ? QStringLiteral("floating_preview_restored.png")
+                         : QStringLiteral("floating_preview_after_ctrl_p.png"));
+        QTest::keyClick(frame, Qt::Key_P, Qt::ControlModifier);
+        Settle(400);
+        Check(frame->pane(132) == nullptr || !frame->pane(132)->isVisible(),
+              "Ctrl+P hides the preview");
+        QTest::keyClick(frame, Qt::Key_P, Qt::ControlModifier);
+        Settle(600);
+    }
+}
+
+QPushButton* ButtonWithText(QWidget* parent, const QString& text) {
+    for (QPushButton* button : parent->findChildren<QPushButton*>())
+        if (button->text().remove(QLatin1Char('&')) == text) return button;
+    return nullptr;
+}
+
+void CheckKeys(MainFrame* frame) {
+    QString question;
+    QTimer::singleShot(500, frame, [&question] {
+        auto* dialog = qobject_cast<CustomizeDialog*>(QApplication::activeModalWidget());
+        Check(dialog != nullptr, "Customize opens");
+        if (dialog == nullptr) return;
+        dialog->findChild<QTabWidget*>()->setCurrentIndex(1);
+        dialog->SelectCommand(0, ID_FILE_OPENLAYOUT);
+        auto* edit = dialog->findChild<QKeySequenceEdit*>();
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier);
+        Settle(1200);
+        QTimer::singleShot(500, dialog, [&question] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            Check(box != nullptr, "assigning a taken key asks first");
+            if (box == nullptr) return;
+            question = box->text();
+            Shoot(QStringLiteral("keys_question.png"));
+            box->button(QMessageBox::Yes)->click();
+        });
+        QPushButton* assign = ButtonWithText(dialog, QStringLiteral("Assign"));
+        Check(assign != nullptr && assign->isEnabled(), "Assign is there");
+        if (assign != nullptr) QTest::mouseClick(assign, Qt::LeftButton);
+        Settle(300);
+        Shoot(QStringLiteral("keys_customize.png"));
+        dialog->accept();
+    });
+    frame->SendCommand(XTP_ID_CUSTOMIZE);
+    Check(question.contains(QStringLiteral("\"Save Layout\"")) &&
+              question.contains(QStringLiteral("\"Open Layout\"")),
+          QStringLiteral("the question names both commands: %1").arg(question));
+
+    CommandBarHost& host = CommandBarHost::For(*frame);
+    QMenu* file = host.bars().popupMenu(QStringLiteral("FILE"));
+    file->popup(frame->mapToGlobal(QPoint(10, 30)));
+    Settle(400);
+    const QString open = host.registry().action(ID_FILE_OPENLAYOUT)->text();
+    const QString save = host.registry().action(ID_FILE_SAVELAYOUT)->text();
+    Check(open.endsWith(QStringLiteral("\tCtrl+S")) && !save.contains(QLatin1Char('\t')),
+          QStringLiteral("the File menu shows the keys as they are: '%1', '%2'").arg(open, save));
+    Shoot(QStringLiteral("keys_file_menu.png"));
+    file->hide();
+
+    QString title;
+    QTimer::singleShot(800, frame, [&title] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        title = dialog != nullptr ? dialog->windowTitle() : QString();
+        Shoot(QStringLiteral("keys_open_layout_dialog.png"));
+        if (dialog != nullptr) dialog->close();
+    });
+    frame->SendCommand(ID_FILE_OPENLAYOUT);
+    Check(title == QStringLiteral("Open Layout"),
+          QStringLiteral("the file dialog's title is plain: '%1'").arg(title));
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    g_out = QDir(qEnvironmentVariable("TAVROLIN_WINDOWS_OUT", QStringLiteral(".")));
+    const QString check = qEnvironmentVariable("TAVROLIN_WINDOWS_CHECK");
+    const int code = RunTavrolin(argc, argv, [&check](MainFrame* frame) {
+        auto* shown = new QTimer(frame);
+        QObject::connect(shown, &QTimer::timeout, frame, [frame, shown, check] {
+            if (frame->windowHandle() == nullptr || !frame->windowHandle()->isExposed()) return;
+            shown->stop();
+            // The window manager's placing and the start-up timer's actions come first.
+            QTimer::singleShot(1500, frame, [frame, check] {
+                if (check == QLatin1String("groups")) {
+                    CheckGroups(frame);
+                } else if (check == QLatin1String("notabs")) {
+                    CheckNoTabs(frame);
+                } else if (check == QLatin1String("floating")) {
+                    FloatPreview(frame);
+                } else if (check == QLatin1String("restored")) {
+                    CheckRestored(frame);
+                } else if (check == QLatin1String("keys")) {
+                    CheckKeys(frame);
+                } else {
+                    Check(false, QStringLiteral("unknown check '%1'").arg(check));
+                }
+                // File > Exit as a user ends; a changed layout is not saved.
+                auto* answer = new QTimer(frame);
+                QObject::connect(answer, &QTimer::timeout, frame, [] {
+                    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                    if (box != nullptr && box->button(QMessageBox::No) != nullptr)
+                        box->button(QMessageBox::No)->click();
+                });
+                answer->start(200);
+                frame->SendCommand(ID_FILE_EXIT);
+            });
+        });
+        shown->start(5);
+    });
+    return code == 0 && g_failures == 0 ? 0 : 1;
+}

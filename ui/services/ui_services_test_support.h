@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <vector>
+
+#include "ui/services/ui_services.h"
+
+// Message boxes that answer from a script and remember what they showed.
+struct ScriptedMessageBoxes : MessageBoxes {
+    std::deque<MessageAnswer> answers;
+    QStringList shown;
+    std::vector<MessageKind> kinds;
+    MessageAnswer Show(QWidget*, const QString& text, MessageKind kind,
+                       MessageButtons buttons) override {
+        shown << text;
+        kinds.push_back(kind);
+        if (!answers.empty()) {
+            const MessageAnswer answer = answers.front();
+            answers.pop_front();
+            return answer;
+        }
+        return buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::No;
+    }
+};
+
+// File dialogs that answer from a script (an empty text is a cancel).
+struct ScriptedFileDialogs : FileDialogs {
+    std::deque<QString> answers;
+    int opened = 0;
+    QString Next() {
+        ++opened;
+        if (answers.empty()) return QString();
+        const QString answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    QString OpenFile(QWidget*, const QString&, const QString&, const QString&) override {
+        return Next();
+    }
+    QString SaveFile(QWidget*, const QString&, const QString&, const QString&) override {
+        return Next();
+    }
+    QString ChooseFolder(QWidget*, const QString&, const QString&) override { return Next(); }
+};
