@@ -363,16 +363,16 @@ struct WriterCase {
 };
 
 const WriterCase kEveryWriter[] = {
-    {"UncompressedAvi", OutputUncompressedAvi, false, 100},
-    {"HostMovie", OutputAvi, false, 0},
-    {"Swf", OutputSwf, false, 100},
-    {"AnimatedGif", OutputAnimatedGif, false, 100},
-    {"Png", OutputPng, true, 100},
-    {"Jpeg", OutputJpeg, true, 100},
-    {"Tiff", OutputTiff, true, 100},
-    {"Bmp", OutputBmp, true, 100},
-    {"Tga", OutputTga, true, 100},
-    {"Xpm", OutputXpm, true, 100},
+    {"UncompressedAvi", ToInt(OutputType::OutputUncompressedAvi), false, 100},
+    {"HostMovie", ToInt(OutputType::OutputAvi), false, 0},
+    {"Swf", ToInt(OutputType::OutputSwf), false, 100},
+    {"AnimatedGif", ToInt(OutputType::OutputAnimatedGif), false, 100},
+    {"Png", ToInt(OutputType::OutputPng), true, 100},
+    {"Jpeg", ToInt(OutputType::OutputJpeg), true, 100},
+    {"Tiff", ToInt(OutputType::OutputTiff), true, 100},
+    {"Bmp", ToInt(OutputType::OutputBmp), true, 100},
+    {"Tga", ToInt(OutputType::OutputTga), true, 100},
+    {"Xpm", ToInt(OutputType::OutputXpm), true, 100},
 };
 
 void PrintTo(const WriterCase& c, std::ostream* out) {
@@ -385,7 +385,7 @@ protected:
         RenderDriverTest::SetUp();
         UseLayout({{MorphTypeMorph, 1, 4, 1}});
         host.emplace();
-        if (GetParam().type == OutputAvi) host->InstallMovieWriter();
+        if (GetParam().type == ToInt(OutputType::OutputAvi)) host->InstallMovieWriter();
         g_progressCalls = 0;
     }
     void TearDown() override {
@@ -913,17 +913,24 @@ TEST_F(RenderDriverTest, UncompressedAviLengthIsKnownBeforeRendering) {
         int width;
     };
     const Case cases[] = {
-        {{{MorphTypeMorph, 0, 3, 0}}, PlayForward, 0, 16},
-        {{{MorphTypeMorph, 4, 3, 2}, {MorphTypeWarp, 1, 2, 0}}, PlayForward, 0, 15},
-        {{{MorphTypeMorph, 2, 3, 1}}, PlayBoth, 1, 16},
-        {{{MorphTypeMorph, 0, 2, 3}, {MorphTypeComposite, 0, 1, 2}}, PlayBackward, 0, 13},
+        {{{MorphTypeMorph, 0, 3, 0}}, ToInt(PlayDirection::PlayForward), 0, 16},
+        {{{MorphTypeMorph, 4, 3, 2}, {MorphTypeWarp, 1, 2, 0}},
+         ToInt(PlayDirection::PlayForward),
+         0,
+         15},
+        {{{MorphTypeMorph, 2, 3, 1}}, ToInt(PlayDirection::PlayBoth), 1, 16},
+        {{{MorphTypeMorph, 0, 2, 3}, {MorphTypeComposite, 0, 1, 2}},
+         ToInt(PlayDirection::PlayBackward),
+         0,
+         13},
     };
     for (const Case& c : cases) {
         Layout& layout = UseLayout(c.items, c.width, 12);
         layout.settings.direction = c.direction;
         layout.settings.morph_alpha = c.alpha;
         const std::string path = PathOf("predicted.avi");
-        ASSERT_EQ(RenderLayoutToFile(OutputUncompressedAvi, path.c_str(), ""), Ok);
+        ASSERT_EQ(RenderLayoutToFile(ToInt(OutputType::OutputUncompressedAvi), path.c_str(), ""),
+                  Ok);
         const UncompressedAviFit fit = CheckUncompressedAviFit(layout);
         EXPECT_TRUE(fit.fits);
         EXPECT_EQ(fit.length, static_cast<int64_t>(std::filesystem::file_size(path))) << &c - cases;

@@ -8,6 +8,7 @@
 
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
+#include "engine/core/enum_int.h"
 #include "engine/model/frame_arithmetic.h"
 #include "engine/model/layout.h"
 #include "render/driver/render_driver.h"
@@ -73,7 +74,7 @@ UncompressedAviFit CheckUncompressedAviFit(const Layout& layout, int64_t limit) 
         entries += MorphFrameSpan(*morph);
     }
     // Both directions add the backward half as index entries pointing at the forward frames.
-    if (settings.direction == PlayBoth) entries *= 2;
+    if (settings.direction == ToInt(PlayDirection::PlayBoth)) entries *= 2;
     UncompressedAviFit fit;
     fit.limit = limit;
     fit.length = AviLength(FrameBytes(settings.width, settings.height, alpha), written, entries);
