@@ -245,10 +245,11 @@ TEST_F(PictureSetTest, ATruncatedJpegLoadsWithItsDamageReported) {
     Open(builder);
     const std::string before = Picture("before.png", 64, 48);
     ASSERT_EQ(0, LoadPicture(0, 0, before.c_str(), nullptr));
-    BitmapHandle photo(FreeImage_Allocate(64, 48, 24));
-    for (unsigned y = 0; y < 48; ++y)
-        for (unsigned x = 0; x < 64; ++x) {
-            RGBQUAD colour{static_cast<BYTE>(x * 4), static_cast<BYTE>(y * 5), 200, 0};
+    // Large and busy enough that the cut falls inside the scan data, not in the headers.
+    BitmapHandle photo(FreeImage_Allocate(320, 240, 24));
+    for (unsigned y = 0; y < 240; ++y)
+        for (unsigned x = 0; x < 320; ++x) {
+            RGBQUAD colour{static_cast<BYTE>(x * 7), static_cast<BYTE>(y * 5 + x), 200, 0};
             FreeImage_SetPixelColor(photo.get(), x, y, &colour);
         }
     const std::string whole = (m_folder / "whole.jpg").string();
@@ -265,7 +266,7 @@ TEST_F(PictureSetTest, ATruncatedJpegLoadsWithItsDamageReported) {
     ASSERT_EQ(0, LoadPicture(0, 0, whole.c_str(), &message));
     EXPECT_EQ(nullptr, message);
     const int undoSteps = GetUndoCount();
-    ASSERT_EQ(0, LoadPicture(0, 0, cut.c_str(), &message));
+    ASSERT_EQ(0, LoadPicture(0, 0, cut.c_str(), &message)) << (message ? message : "");
     ASSERT_NE(nullptr, message);
     EXPECT_NE(std::string(message), "");
     EXPECT_NE(std::string(message), "<success>");
