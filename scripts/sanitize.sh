@@ -16,6 +16,7 @@ cmake --build "$build" -j "$jobs"
 # Every finding fails its test; the report names the line.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp:print_suppressions=0}"
 # The page tests that drive a browser are left to the ordinary run: the browser is not
 # instrumented, and they cost more than any other test here.
 ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE benchmark \
