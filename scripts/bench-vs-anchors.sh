@@ -24,19 +24,9 @@ for b in "$renderBench" "$engineBench"; do
     [ -x "$b" ] || { echo "build $b first (ninja -C $build render_bench engine_bench)"; exit 1; }
 done
 
-packages=(python3-opencv python3-numpy ffmpeg libjpeg-turbo-progs libimage-exiftool-perl
-          mate-backgrounds)
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    sudo_cmd=""
-    [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
-    echo "Installing: ${missing[*]}"
-    $sudo_cmd apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}" </dev/null
-fi
+# The anchors and the photos come from Debian's packages, installed beside the build's own.
+"$(dirname "$0")/deps.sh" python3-opencv python3-numpy libjpeg-turbo-progs \
+    libimage-exiftool-perl mate-backgrounds
 # Debian's OpenCV binding belongs to Debian's interpreter.
 python=/usr/bin/python3
 
