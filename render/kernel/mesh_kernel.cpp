@@ -5,113 +5,17 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <span>
 #include <system_error>
 #include <thread>
 #include <utility>
 
+#include "render/kernel/frame_triangles.h"
 #include "render/kernel/mesh_kernel_internal.h"
 
 namespace mesh_kernel {
-
-namespace {
-
-// Vertices farther out than this are pulled in, so that every integer expression of the
-// set-up stays in range.
-constexpr int VertexLimit = 1 << 26;
-
-int LimitVertex(int v) {
-    return std::clamp(v, -VertexLimit, VertexLimit);
-}
-
-}  // namespace
-
-std::vector<Triangle> SetUpTriangles(const MeshKernelInput& input) {
-    std::vector<Triangle> triangles;
-    if (input.triangles == nullptr || input.vertices == nullptr || input.triangleCount <= 0)
-        return triangles;
-    triangles.reserve(static_cast<size_t>(input.triangleCount));
-    const int blockHeight = BlockHeight(input.options.speed);
-    for (int i = 0; i < input.triangleCount; ++i) {
-        int v[3] = {input.triangles[3 * i], input.triangles[3 * i + 1], input.triangles[3 * i + 2]};
-        if (std::any_of(v, v + 3, [&](int p) { return p < 0 || p >= input.pointCount; })) continue;
-        auto row = [&](int p) { return LimitVertex(input.vertices[2 * p + 1]); };
-        // Three compare-exchanges, stable for equal rows.
-        if (row(v[0]) > row(v[1])) std::swap(v[0], v[1]);
-        if (row(v[1]) > row(v[2])) std::swap(v[1], v[2]);
-        if (row(v[0]) > row(v[1])) std::swap(v[0], v[1]);
-        Triangle tri{};
-        for (int k = 0; k < 3; ++k) {
-            tri.X[k] = LimitVertex(input.vertices[2 * v[k]]);
-            tri.Y[k] = row(v[k]);
-            if (input.sourceA != nullptr) {
-                tri.ax[k] = input.sourceA[2 * v[k]];
-                tri.ay[k] = input.sourceA[2 * v[k] + 1];
-            }
-            if (input.sourceB != nullptr) {
-                tri.bx[k] = input.sourceB[2 * v[k]];
-                tri.by[k] = input.sourceB[2 * v[k] + 1];
-            }
-            tri.isDot[k] = v[k] < input.dotCount && input.fades != nullptr;
-            tri.fade[k] = tri.isDot[k] ? input.fades[v[k]] : 0.0f;
-        }
-        const int64_t d = static_cast<int64_t>(tri.X[1] - tri.X[0]) * (tri.Y[2] - tri.Y[0]) -
-                          static_cast<int64_t>(tri.X[2] - tri.X[0]) * (tri.Y[1] - tri.Y[0]);
-        if (d >= -1 && d <= 1) continue;
-        tri.r = 1.0f / static_cast<float>(d);
-        const float x0 = static_cast<float>(tri.X[0]), x1 = static_cast<float>(tri.X[1]);
-        const float y0 = static_cast<float>(tri.Y[0]), y1 = static_cast<float>(tri.Y[1]);
-        if (tri.Y[2] == tri.Y[0]) {
-            tri.slopeLong = 0.0f;
-            tri.interceptLong = x1;
-            tri.middleLeft = false;
-        } else {
-            tri.slopeLong =
-                static_cast<float>(tri.X[2] - tri.X[0]) / static_cast<float>(tri.Y[2] - tri.Y[0]);
-            tri.interceptLong = x0 - y0 * tri.slopeLong;
-            tri.middleLeft = x1 < tri.slopeLong * y1 + tri.interceptLong;
-        }
-        if (tri.Y[1] == tri.Y[0]) {
-            tri.slope01 = 0.0f;
-            tri.intercept01 = x1;
-        } else {
-            tri.slope01 =
-                static_cast<float>(tri.X[1] - tri.X[0]) / static_cast<float>(tri.Y[1] - tri.Y[0]);
-            tri.intercept01 = x0 - y0 * tri.slope01;
-        }
-        if (tri.Y[2] == tri.Y[1]) {
-            tri.slope12 = 0.0f;
-            tri.intercept12 = x1;
-        } else {
-            tri.slope12 =
-                static_cast<float>(tri.X[2] - tri.X[1]) / static_cast<float>(tri.Y[2] - tri.Y[1]);
-            tri.intercept12 = x1 - y1 * tri.slope12;
-        }
-        tri.dotCount = tri.isDot[0] + tri.isDot[1] + tri.isDot[2];
-        double fadeSum = 0.0;
-        for (int k = 0; k < 3; ++k)
-            if (tri.isDot[k]) fadeSum += static_cast<double>(tri.fade[k]);
-        tri.meanFade = tri.dotCount > 0 ? fadeSum / tri.dotCount : 0.0;
-        const float* corners[4] = {tri.ax, tri.ay, tri.bx, tri.by};
-        const float dx1 = x1 - x0, dy1 = y1 - y0;
-        const float dx2 = static_cast<float>(tri.X[2]) - x0;
-        const float dy2 = static_cast<float>(tri.Y[2]) - y0;
-        for (int k = 0; k < 4; ++k) {
-            const float* p = corners[k];
-            const float dp1 = p[1] - p[0], dp2 = p[2] - p[0];
-            tri.plane[k][0] = p[0];
-            tri.plane[k][1] = (dp1 * dy2 - dp2 * dy1) * tri.r;
-            tri.plane[k][2] = (dx1 * dp2 - dx2 * dp1) * tri.r;
-        }
-        tri.firstRow = std::max(CeilToMultiple(tri.Y[0], blockHeight),
-                                FloorToMultiple(input.clipTop, blockHeight));
-        tri.lastRow = std::min(tri.Y[2], input.clipBottom - 1);
-        if (tri.firstRow > tri.lastRow) continue;
-        triangles.push_back(tri);
-    }
-    return triangles;
-}
 
 namespace {
 
@@ -160,46 +64,6 @@ struct Band {
     bool warmUp;
 };
 
-// The triangles reaching each band, in list order, found once per frame: with a thousand dots,
-// finding them band by band went through the whole list for every band.
-class BandTriangles {
-public:
-    // Bands of bandRows rows from row start on; each triangle's rows lie from start on.
-    BandTriangles(const std::vector<Triangle>& triangles, int start, int bandRows, int bandCount)
-        : m_first(static_cast<size_t>(bandCount) + 2, 0) {
-        auto forEachBand = [&](const Triangle& tri, auto&& f) {
-            const int last = std::min((tri.lastRow - start) / bandRows, bandCount - 1);
-            for (int band = (tri.firstRow - start) / bandRows; band <= last; ++band) f(band);
-        };
-        // Counted at index band + 2, so that after the running sum m_first[band + 1] is where
-        // the band's list starts while it is filled, and m_first[band] once it is.
-        for (const Triangle& tri : triangles)
-            forEachBand(tri, [&](int band) { ++m_first[static_cast<size_t>(band) + 2]; });
-        for (size_t i = 2; i < m_first.size(); ++i) m_first[i] += m_first[i - 1];
-        m_triangles.resize(static_cast<size_t>(m_first.back()));
-        for (const Triangle& tri : triangles)
-            forEachBand(tri, [&](int band) {
-                m_triangles[static_cast<size_t>(m_first[static_cast<size_t>(band) + 1]++)] = &tri;
-            });
-    }
-
-    std::span<const Triangle* const> operator[](int band) const {
-        const size_t b = static_cast<size_t>(band);
-        return {m_triangles.data() + m_first[b], m_triangles.data() + m_first[b + 1]};
-    }
-    // The most triangles any band has.
-    size_t largest() const {
-        int most = 0;
-        for (size_t b = 0; b + 1 < m_first.size(); ++b)
-            most = std::max(most, m_first[b + 1] - m_first[b]);
-        return static_cast<size_t>(most);
-    }
-
-private:
-    std::vector<int> m_first;
-    std::vector<const Triangle*> m_triangles;
-};
-
 // Sample points of one triangle on sample row y: x = left + k x block width, k < count.
 struct Span {
     int left;
@@ -214,7 +78,30 @@ struct Scratch {
     std::vector<int> spanIndex, spanLeft, spanCount;
     std::vector<uint8_t> marks;  // one per clip column: whether a span of the row covers it
     SpanBatch batch;
+
+    // Sizes the lists for a frame whose sample rows hold samplesPerRow points, clip columns
+    // marks, and whose bands reach at most bandMost triangles. Lists only grow: each thread
+    // keeps its own from frame to frame, so that a frame allocates and faults in nothing.
+    void Fit(size_t samplesPerRow, size_t clipColumns, size_t bandMost, bool findSpans) {
+        auto grow = [](auto& list, size_t size) {
+            if (list.size() < size) list.resize(size);
+        };
+        grow(samples, samplesPerRow);
+        grow(marks, clipColumns);
+        if (findSpans)
+            for (std::vector<int>* found : {&spanIndex, &spanLeft, &spanCount})
+                grow(*found, bandMost + 16);
+        batch.order.reserve(SpanBatch::Capacity);
+        batch.runs.reserve(SpanBatch::Capacity);
+        batch.rowRuns.reserve(bandMost + SpanBatch::Capacity);
+    }
 };
+
+// The lists of the thread drawing: the calling thread's, or a helper's.
+Scratch& ThreadScratch() {
+    thread_local Scratch scratch;
+    return scratch;
+}
 
 Span RowSpan(const Context& cx, const Triangle& tri, int y) {
     const MeshKernelInput& in = *cx.input;
@@ -744,7 +631,6 @@ void RasteriseMeshReference(const MeshKernelInput& input) {
 void RasteriseMesh(const MeshKernelInput& input) {
     if (!Drawable(input)) return;
     const Context cx = MakeContext(input);
-    const std::vector<Triangle> triangles = DrawnTriangles(input);
     const MeshKernelOptions& o = input.options;
     const ScalarFn shade = SelectScalar(o.alpha, o.bilinear, o.warp);
     VectorPaths vector;
@@ -782,32 +668,29 @@ void RasteriseMesh(const MeshKernelInput& input) {
     const int bh = cx.blockHeight;
     const int start = FloorToMultiple(input.clipTop, bh);
     const int rows = input.clipBottom - start;
-    const size_t scratchSize = ScratchSize(cx);
     // Short bands keep each band's list of triangles short, and give several bands per
     // thread to even out rows of unequal cost.
     const int bandRows = CeilToMultiple(BandRows, bh);
     const int bandCount = (rows + bandRows - 1) / bandRows;
-    const BandTriangles reaching(triangles, start, bandRows, bandCount);
+    // Kept by the calling thread from frame to frame: set up anew, the lists of a dense mesh
+    // were allocated and faulted in for every frame.
+    thread_local FrameTriangles frameTriangles;
+    FrameTriangles& reaching = frameTriangles;
+    reaching.Prepare(input, bh, start, bandRows, bandCount);
+    const size_t scratchSize = ScratchSize(cx);
+    const size_t clipColumns =
+        input.options.fillClip ? static_cast<size_t>(input.clipRight - input.clipLeft) : 0;
     // A row's spans come from its band's triangles: lists sized for the whole mesh were cleared
     // and faulted in for every thread and frame, and with ten thousand dots that took longer
     // than drawing the frame on eight threads.
-    const size_t bandMost = reaching.largest();
-    auto makeScratch = [&] {
-        Scratch scratch;
-        scratch.samples.resize(scratchSize);
-        if (vector.spans != nullptr)
-            for (std::vector<int>* found :
-                 {&scratch.spanIndex, &scratch.spanLeft, &scratch.spanCount})
-                found->resize(bandMost + 16);
-        if (input.options.fillClip)
-            scratch.marks.resize(static_cast<size_t>(input.clipRight - input.clipLeft));
-        scratch.batch.order.reserve(SpanBatch::Capacity);
-        scratch.batch.runs.reserve(SpanBatch::Capacity);
-        scratch.batch.rowRuns.reserve(bandMost + SpanBatch::Capacity);
-        return scratch;
+    auto fitScratch = [&] {
+        Scratch& own = ThreadScratch();
+        own.Fit(scratchSize, clipColumns, reaching.largest(), vector.spans != nullptr);
+        return &own;
     };
     if (threads == 1 || bandCount == 1) {
-        Scratch scratch = makeScratch();
+        if (!reaching.Build()) std::rethrow_exception(reaching.failure());
+        Scratch& scratch = *fitScratch();
         for (int band = 0; band < bandCount; ++band) {
             const int top = start + band * bandRows;
             RenderBand(
@@ -818,18 +701,25 @@ void RasteriseMesh(const MeshKernelInput& input) {
         return;
     }
     threads = std::min(threads, bandCount);
-    // Allocated here so that nothing can throw on a helper thread.
-    std::vector<Scratch> scratch;
-    scratch.reserve(static_cast<size_t>(threads));
-    for (int i = 0; i < threads; ++i) scratch.push_back(makeScratch());
     const BandShares shares(bandCount, threads, start, bandRows, bh, input.clipBottom);
     // Drawn on several threads, frames on an Intel processor drew 6 to 9 % faster without asking
     // for pixels ahead: there the asking cost more than it spared. It stays on one thread, where
     // it paid, and on other makers' processors.
     const bool askAhead = !IntelProcessor();
     std::atomic<int> next{0};
-    auto work = [&](int worker) {
-        Scratch& own = scratch[static_cast<size_t>(worker)];
+    // A thread's lists that cannot grow leave its bands undrawn; the calling thread throws why.
+    std::mutex failureLock;
+    std::exception_ptr failure;
+    auto work = [&](int) {
+        if (!reaching.Build()) return;
+        Scratch* own = nullptr;
+        try {
+            own = fitScratch();
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(failureLock);
+            if (!failure) failure = std::current_exception();
+            return;
+        }
         for (int item = next++; item < shares.count(); item = next++) {
             const BandShares::Share share = shares[item];
             // The second half of a band cut short by the clip can be empty.
@@ -837,10 +727,17 @@ void RasteriseMesh(const MeshKernelInput& input) {
             // A thread's next share is not the one below: each share asks for its own rows.
             const int prefetchEnd = askAhead ? share.bottom : share.top;
             RenderBand(cx, reaching[share.band],
-                       Band{share.top, share.bottom, prefetchEnd, askAhead}, shade, vector, own);
+                       Band{share.top, share.bottom, prefetchEnd, askAhead}, shade, vector, *own);
         }
     };
-    if (BandHelpers::Instance().Run(threads - 1, work)) return;
+    auto rethrow = [&] {
+        if (reaching.failure()) std::rethrow_exception(reaching.failure());
+        if (failure) std::rethrow_exception(failure);
+    };
+    if (BandHelpers::Instance().Run(threads - 1, work)) {
+        rethrow();
+        return;
+    }
     std::vector<std::thread> helpers;
     helpers.reserve(static_cast<size_t>(threads - 1));
     for (int i = 1; i < threads; ++i) {
@@ -852,4 +749,5 @@ void RasteriseMesh(const MeshKernelInput& input) {
     }
     work(0);
     for (std::thread& helper : helpers) helper.join();
+    rethrow();
 }

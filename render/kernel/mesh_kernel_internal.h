@@ -42,8 +42,11 @@ struct Context {
     int blockWidth, blockHeight;
 };
 
-// Builds the constants of every triangle that is drawn (|D| > 1, valid indices, some row
-// inside the clip).
+// Builds the constants of triangle `index` of the input into tri, every field; false when it is
+// not drawn (an index out of range, |D| <= 1, or no sample row inside the clip).
+bool SetUpTriangle(const MeshKernelInput& input, int index, int blockHeight, Triangle& tri);
+
+// The constants of every triangle that is drawn, in list order.
 std::vector<Triangle> SetUpTriangles(const MeshKernelInput& input);
 
 // A blended channel truncated toward zero and brought into 0..255 (not wrapped): at the
