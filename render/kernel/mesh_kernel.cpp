@@ -49,8 +49,9 @@ constexpr int BandRows = 16;
 struct VectorPaths {
     VectorRowFn wide = nullptr;
     VectorRowFn narrow = nullptr;
-    VectorBatchFn batch = nullptr;  // short spans of a row together, without blocks
-    VectorSpansFn spans = nullptr;  // a row's spans, without blocks; set only with a batch
+    VectorBatchFn batch = nullptr;    // short spans of a row together, without blocks
+    VectorSpansFn spans = nullptr;    // a row's spans, without blocks; set only with a batch
+    VectorPiecesFn pieces = nullptr;  // a row's pieces; set only with a batch
 };
 
 struct Band {
@@ -77,23 +78,32 @@ struct Scratch {
     // Spans of one row the vector sibling found: index among the triangles, left, count.
     std::vector<int> spanIndex, spanLeft, spanCount;
     std::vector<uint8_t> marks;  // one per clip column: whether a span of the row covers it
+    // One per clip column, one before and sixteen after: which of the row's spans shades it.
+    std::vector<int> owners;
+    std::vector<int> pieceStart, pieceOwner;  // the row's pieces
     SpanBatch batch;
 
     // Sizes the lists for a frame whose sample rows hold samplesPerRow points, clip columns
     // marks, and whose bands reach at most bandMost triangles. Lists only grow: each thread
     // keeps its own from frame to frame, so that a frame allocates and faults in nothing.
-    void Fit(size_t samplesPerRow, size_t clipColumns, size_t bandMost, bool findSpans) {
-        auto grow = [](auto& list, size_t size) {
-            if (list.size() < size) list.resize(size);
+    void Fit(size_t samplesPerRow, size_t clipColumns, size_t bandMost, bool batched) {
+        auto grow = [](auto& list, size_t size, auto value) {
+            if (list.size() < size) list.resize(size, value);
         };
-        grow(samples, samplesPerRow);
-        grow(marks, clipColumns);
-        if (findSpans)
+        grow(samples, samplesPerRow, 0u);
+        if (batched) {
+            if (owners.size() < clipColumns + 17) {
+                owners.assign(clipColumns + 17, NoOwner);
+                owners[0] = NoOwner - 1;
+            }
+            grow(pieceStart, clipColumns + 17, 0);
+            grow(pieceOwner, clipColumns + 17, 0);
             for (std::vector<int>* found : {&spanIndex, &spanLeft, &spanCount})
-                grow(*found, bandMost + 16);
-        batch.order.reserve(SpanBatch::Capacity);
+                grow(*found, bandMost + 16, 0);
+        } else {
+            grow(marks, clipColumns, uint8_t{0});
+        }
         batch.runs.reserve(SpanBatch::Capacity);
-        batch.rowRuns.reserve(bandMost + SpanBatch::Capacity);
     }
 };
 
@@ -317,19 +327,6 @@ void FillUnmarked(const Context& cx, int y, std::vector<uint8_t>& marks) {
     std::memset(mark, 0, width);
 }
 
-// Background over the clip columns of the rows of sample row y outside the runs, which lie in
-// the clip.
-void FillBetweenRuns(const Context& cx, int y, std::vector<SpanBatch::Run>& runs) {
-    const MeshKernelInput& in = *cx.input;
-    JoinRuns(runs);
-    int next = in.clipLeft;
-    for (const SpanBatch::Run& run : runs) {
-        if (run.left > next) FillRows(cx, y, next, run.left);
-        next = run.left + run.count;
-    }
-    if (next < in.clipRight) FillRows(cx, y, next, in.clipRight);
-}
-
 // Calls draw(triangle, span) for each of the triangles that has sample points on sample row
 // y, in list order.
 template <typename Draw>
@@ -370,35 +367,92 @@ void GatherEdges(std::span<const Triangle* const> reaching, BandEdges& edges) {
     edges.count = static_cast<int>(count);
 }
 
-// Adds the spans a vector sibling found from the band's edges on sample row y to the batch, drawing
-// it whenever it is full. Whole spans that fit are added with the counts kept in locals: through
-// the batch's fields, each entry stored might alias them and they were read again for every span.
-void BatchFoundSpans(const Context& cx, VectorSpansFn find,
-                     std::span<const Triangle* const> reaching, int y, const VectorPaths& vector,
-                     Scratch& scratch) {
+// Finds the spans of sample row y (no blocks) in list order: the index in the band's list, the
+// first column and the count of each, into the scratch lists. Returns how many.
+int FindRowSpans(const Context& cx, std::span<const Triangle* const> reaching, int y,
+                 const VectorPaths& vector, Scratch& scratch) {
     const MeshKernelInput& in = *cx.input;
-    const int found = find(scratch.edges, y, in.clipLeft, in.clipRight, scratch.spanIndex.data(),
-                           scratch.spanLeft.data(), scratch.spanCount.data());
+    int* const index = scratch.spanIndex.data();
+    int* const left = scratch.spanLeft.data();
+    int* const count = scratch.spanCount.data();
+    if (vector.spans != nullptr)
+        return vector.spans(scratch.edges, y, in.clipLeft, in.clipRight, index, left, count);
+    int found = 0;
+    for (size_t i = 0; i < reaching.size(); ++i) {
+        const Triangle& tri = *reaching[i];
+        if (y < tri.firstRow || y > tri.lastRow) continue;
+        const Span span = RowSpan(cx, tri, y);
+        if (span.count == 0) continue;
+        index[found] = static_cast<int>(i);
+        left[found] = span.left;
+        count[found] = span.count;
+        ++found;
+    }
+    return found;
+}
+
+}  // namespace
+
+int RowPieces(RowSpans spans, int clipLeft, int width, int* owners, int* start, int* owner) {
+    for (int i = 0; i < spans.found; ++i)
+        std::fill_n(owners + (spans.left[i] - clipLeft), spans.count[i], i);
+    int pieces = 0;
+    for (int c = 0; c < width; ++c) {
+        if (owners[c] == owners[c - 1]) continue;
+        start[pieces] = c;
+        owner[pieces] = owners[c];
+        ++pieces;
+    }
+    start[pieces] = width;
+    std::fill_n(owners, width, NoOwner);
+    return pieces;
+}
+
+namespace {
+
+// Shades the row's spans (found in list order) through the batch, as pieces that lie apart in
+// column order (RowPieces): neighbouring triangles share the columns of their edges, and sorting
+// the spans and trimming their overlaps took a seventh of a frame of ten thousand dots. The
+// columns no span covers get the background when the clip is to be filled.
+void BatchRow(const Context& cx, std::span<const Triangle* const> reaching, int y, int found,
+              const VectorPaths& vector, Scratch& scratch) {
+    const MeshKernelInput& in = *cx.input;
+    const int width = in.clipRight - in.clipLeft;
+    const RowSpans spans{scratch.spanLeft.data(), scratch.spanCount.data(), found};
+    int* const owners = scratch.owners.data() + 1;
+    int* const start = scratch.pieceStart.data();
+    int* const owner = scratch.pieceOwner.data();
+    const int pieces = vector.pieces != nullptr
+                           ? vector.pieces(spans, in.clipLeft, width, owners, start, owner)
+                           : RowPieces(spans, in.clipLeft, width, owners, start, owner);
     const int* const index = scratch.spanIndex.data();
-    const int* const left = scratch.spanLeft.data();
-    const int* const count = scratch.spanCount.data();
+    const bool fill = in.options.fillClip;
     SpanBatch& batch = scratch.batch;
-    for (int i = 0; i < found;) {
+    for (int p = 0; p < pieces;) {
+        // Whole pieces that fit are added with the counts kept in locals: through the batch's
+        // fields, each entry stored might alias them and they were read again for every piece.
         SpanBatch::Entry* const entries = batch.spans.data();
         int used = batch.used, points = batch.points;
-        for (; i < found && points + count[i] <= SpanBatch::Capacity; ++i) {
-            entries[used++] =
-                SpanBatch::Entry{reaching[static_cast<size_t>(index[i])], left[i], count[i], 0};
-            points += count[i];
+        for (; p < pieces; ++p) {
+            const int from = start[p], count = start[p + 1] - from;
+            if (owner[p] == NoOwner) {
+                if (fill) FillRows(cx, y, in.clipLeft + from, in.clipLeft + from + count);
+                continue;
+            }
+            if (points + count > SpanBatch::Capacity) break;
+            entries[used++] = SpanBatch::Entry{reaching[static_cast<size_t>(index[owner[p]])],
+                                               in.clipLeft + from, count, 0};
+            points += count;
         }
         batch.used = used;
         batch.points = points;
-        if (i == found) break;
+        if (p == pieces) break;
         // Split where the batch fills (a batch needs no scalar shading).
-        ShadeSpan(cx, *reaching[static_cast<size_t>(index[i])], y, Span{left[i], count[i]}, nullptr,
-                  vector, scratch);
-        ++i;
+        ShadeSpan(cx, *reaching[static_cast<size_t>(index[owner[p]])], y,
+                  Span{in.clipLeft + start[p], start[p + 1] - start[p]}, nullptr, vector, scratch);
+        ++p;
     }
+    FlushBatch(cx, y, vector, batch);
 }
 
 // Asks for the source pixels of the band's first sample rows, which the rows before it would
@@ -426,25 +480,20 @@ void RenderBand(const Context& cx, std::span<const Triangle* const> reaching, Ba
     // spans are drawn: the two write different columns. The batch keeps the columns it drew as
     // runs; spans drawn one by one mark theirs.
     const bool fill = in.options.fillClip;
-    const bool markSpans = fill && vector.batch == nullptr;
     for (int y = band.top; y < band.bottom; y += cx.blockHeight) {
         scratch.batch.prefetch = y + PrefetchRowsAhead * cx.blockHeight < band.prefetchEnd;
-        if (vector.spans != nullptr)
-            BatchFoundSpans(cx, vector.spans, reaching, y, vector, scratch);
-        else
-            ForEachSpan(cx, reaching, y, [&](const Triangle& tri, Span span) {
-                if (markSpans) MarkCovered(cx, span, scratch.marks);
-                // The batch asks for its points' pixels itself, from the positions it works out.
-                if (vector.batch == nullptr) PrefetchSpan(cx, tri, y, span, band.prefetchEnd);
-                ShadeSpan(cx, tri, y, span, shade, vector, scratch);
-            });
         if (vector.batch != nullptr) {
-            FlushBatch(cx, y, vector, scratch.batch);
-            if (fill) FillBetweenRuns(cx, y, scratch.batch.rowRuns);
-            scratch.batch.rowRuns.clear();
-        } else if (fill) {
-            FillUnmarked(cx, y, scratch.marks);
+            // The batch asks for its points' pixels itself, from the positions it works out.
+            BatchRow(cx, reaching, y, FindRowSpans(cx, reaching, y, vector, scratch), vector,
+                     scratch);
+            continue;
         }
+        ForEachSpan(cx, reaching, y, [&](const Triangle& tri, Span span) {
+            if (fill) MarkCovered(cx, span, scratch.marks);
+            PrefetchSpan(cx, tri, y, span, band.prefetchEnd);
+            ShadeSpan(cx, tri, y, span, shade, vector, scratch);
+        });
+        if (fill) FillUnmarked(cx, y, scratch.marks);
     }
 }
 
@@ -646,6 +695,7 @@ void RasteriseMesh(const MeshKernelInput& input) {
             if (batched) {
                 vector.batch = SelectAvx512Batch(o.alpha, o.bilinear, o.warp);
                 vector.spans = SelectAvx512Spans();
+                vector.pieces = SelectAvx512Pieces();
             }
         }
         if (Avx2Available() && o.simdWidth != 16) {
@@ -678,14 +728,13 @@ void RasteriseMesh(const MeshKernelInput& input) {
     FrameTriangles& reaching = frameTriangles;
     reaching.Prepare(input, bh, start, bandRows, bandCount);
     const size_t scratchSize = ScratchSize(cx);
-    const size_t clipColumns =
-        input.options.fillClip ? static_cast<size_t>(input.clipRight - input.clipLeft) : 0;
+    const size_t clipColumns = static_cast<size_t>(input.clipRight - input.clipLeft);
     // A row's spans come from its band's triangles: lists sized for the whole mesh were cleared
     // and faulted in for every thread and frame, and with ten thousand dots that took longer
     // than drawing the frame on eight threads.
     auto fitScratch = [&] {
         Scratch& own = ThreadScratch();
-        own.Fit(scratchSize, clipColumns, reaching.largest(), vector.spans != nullptr);
+        own.Fit(scratchSize, clipColumns, reaching.largest(), vector.batch != nullptr);
         return &own;
     };
     if (threads == 1 || bandCount == 1) {

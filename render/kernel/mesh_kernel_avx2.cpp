@@ -454,7 +454,6 @@ TAVROLIN_AVX2 void ShadeBatch8(const Context& cx, int y, SpanBatch& batch, uint3
             }
         }
     }
-    KeepRowRuns(batch);
     const int points = layout.points();
     if (pictureA.sampled) PadPositions(ax, ay, points);
     if (pictureB.sampled) PadPositions(bx, by, points);
@@ -478,13 +477,8 @@ TAVROLIN_AVX2 void ShadeBatch8(const Context& cx, int y, SpanBatch& batch, uint3
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(colours + k), result);
     }
-    if (layout.apart()) {
-        for (const SpanBatch::Run& run : batch.runs)
-            std::copy_n(colours + run.at, run.count, line + run.left);
-    } else {
-        for (const SpanBatch::Entry& span : batch.Spans())
-            std::copy_n(colours + span.at, span.count, line + span.left);
-    }
+    for (const SpanBatch::Run& run : batch.runs)
+        std::copy_n(colours + run.at, run.count, line + run.left);
 }
 
 }  // namespace

@@ -446,8 +446,7 @@ TAVROLIN_AVX512 inline void CopyColours(uint32_t* to, const uint32_t* from, int 
 // point's clamped positions and blend factor, one after another; the second samples and mixes
 // them sixteen at a time across span ends, so that only the last vector of the batch has idle
 // lanes and the per-triangle constants are set up once per span for the cheap part only. The
-// colours are then copied to the row in list order, so the last triangle covering a pixel
-// still gives its colour.
+// colours are then copied to the row.
 template <bool Alpha, bool Bilinear, bool Warp>
 TAVROLIN_AVX512 void ShadeBatch16(const Context& cx, int y, SpanBatch& batch, uint32_t* line) {
     const MeshKernelInput& in = *cx.input;
@@ -518,7 +517,6 @@ TAVROLIN_AVX512 void ShadeBatch16(const Context& cx, int y, SpanBatch& batch, ui
             }
         }
     }
-    KeepRowRuns(batch);
     const int points = layout.points();
     if (pictureA.sampled) PadPositions(ax, ay, points);
     if (pictureB.sampled) PadPositions(bx, by, points);
@@ -542,13 +540,8 @@ TAVROLIN_AVX512 void ShadeBatch16(const Context& cx, int y, SpanBatch& batch, ui
         }
         _mm512_storeu_si512(colours + k, result);
     }
-    if (layout.apart()) {
-        for (const SpanBatch::Run& run : batch.runs)
-            CopyColours(line + run.left, colours + run.at, run.count);
-    } else {
-        for (const SpanBatch::Entry& span : batch.Spans())
-            CopyColours(line + span.left, colours + span.at, span.count);
-    }
+    for (const SpanBatch::Run& run : batch.runs)
+        CopyColours(line + run.left, colours + run.at, run.count);
 }
 
 // x of sixteen edges at row y as EdgeX finds it: truncated toward zero, the ends of the int
@@ -603,6 +596,45 @@ TAVROLIN_AVX512 int FindSpans16(const BandEdges& e, int y, int clipLeft, int cli
     return found;
 }
 
+// RowPieces sixteen columns at a time: each span's columns marked with masked stores, and the
+// columns where the owner changes packed into the lists.
+TAVROLIN_AVX512 int RowPieces16(RowSpans spans, int clipLeft, int width, int* owners, int* start,
+                                int* owner) {
+    for (int i = 0; i < spans.found; ++i) {
+        const __m512i mark = _mm512_set1_epi32(i);
+        int* const columns = owners + (spans.left[i] - clipLeft);
+        const int count = spans.count[i];
+        for (int k = 0; k < count; k += 16) {
+            const int left = count - k;
+            const __mmask16 keep = left >= 16 ? static_cast<__mmask16>(0xFFFF)
+                                              : static_cast<__mmask16>((1u << left) - 1);
+            _mm512_mask_storeu_epi32(columns + k, keep, mark);
+        }
+    }
+    const __m512i lanes = LaneIndices();
+    const __m512i none = _mm512_set1_epi32(NoOwner);
+    __m512i previous = _mm512_set1_epi32(owners[-1]);
+    int pieces = 0;
+    for (int c = 0; c < width; c += 16) {
+        const __m512i current = _mm512_loadu_si512(owners + c);
+        // Lane i holds the owner of column c + i - 1.
+        const __m512i before = _mm512_alignr_epi32(current, previous, 15);
+        const int left = width - c;
+        const __mmask16 inside =
+            left >= 16 ? static_cast<__mmask16>(0xFFFF) : static_cast<__mmask16>((1u << left) - 1);
+        const __mmask16 changes = _mm512_mask_cmpneq_epi32_mask(inside, current, before);
+        _mm512_storeu_si512(
+            start + pieces,
+            _mm512_maskz_compress_epi32(changes, _mm512_add_epi32(lanes, _mm512_set1_epi32(c))));
+        _mm512_storeu_si512(owner + pieces, _mm512_maskz_compress_epi32(changes, current));
+        pieces += __builtin_popcount(changes);
+        _mm512_storeu_si512(owners + c, none);
+        previous = current;
+    }
+    start[pieces] = width;
+    return pieces;
+}
+
 }  // namespace
 
 VectorRowFn SelectAvx512Row(bool alpha, bool bilinear, bool warp) {
@@ -651,6 +683,10 @@ VectorBatchFn SelectAvx512Batch(bool alpha, bool bilinear, bool warp) {
 
 VectorSpansFn SelectAvx512Spans() {
     return FindSpans16;
+}
+
+VectorPiecesFn SelectAvx512Pieces() {
+    return RowPieces16;
 }
 
 }  // namespace mesh_kernel

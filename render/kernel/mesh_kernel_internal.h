@@ -211,7 +211,8 @@ using VectorRowFn = int (*)(const Context& cx, const Triangle& tri, float q0, fl
 
 // Spans of one sample row (no blocks), shaded together by a vector sibling so that its lanes
 // run on across span ends: with many dots most spans are a vector or two long, and drawn one
-// by one they left lanes idle and repeated the per-triangle set-up per vector.
+// by one they left lanes idle and repeated the per-triangle set-up per vector. The spans lie
+// apart, in column order.
 struct SpanBatch {
     // Sample points a batch holds; its working arrays stay in the first-level cache.
     static constexpr int Capacity = 512;
@@ -223,22 +224,15 @@ struct SpanBatch {
         int count;  // sample points, at most Capacity
         int at;     // where its points lie in the working arrays
     };
-    // In list order, the first `used` of them; room for a batch of one-point spans, so that
-    // adding one needs no check of the room.
+    // The first `used` of them; room for a batch of one-point spans, so that adding one needs no
+    // check of the room.
     std::vector<Entry> spans = std::vector<Entry>(Capacity);
     int used = 0;
-    std::span<Entry> Spans() { return {spans.data(), static_cast<size_t>(used)}; }
-    // The spans in column order: first column in the high half, index in the low one.
-    std::vector<uint64_t> order;
-    // Touching spans in column order, for copying them together.
+    // Touching spans, for copying them together.
     struct Run {
         int left, count, at;
     };
     std::vector<Run> runs;
-    // The columns of the row's batches drawn so far, as runs (at not used), for the background
-    // between them: marking each span's columns one by one cost more. Room for as many runs as
-    // the row has spans, and a batch's more: joined, they are no more than the spans.
-    std::vector<Run> rowRuns;
     int points = 0;  // their sample points together
     // Whether the spans' source pixels PrefetchRowsAhead rows on are asked for: not where
     // those rows are drawn on another thread, or not at all.
@@ -249,30 +243,7 @@ struct SpanBatch {
     std::vector<uint32_t> colours = std::vector<uint32_t>(Stride);
 };
 
-// Sorts runs by column and joins those that overlap or touch.
-inline void JoinRuns(std::vector<SpanBatch::Run>& runs) {
-    std::sort(runs.begin(), runs.end(),
-              [](const SpanBatch::Run& a, const SpanBatch::Run& b) { return a.left < b.left; });
-    size_t joined = 0;
-    for (const SpanBatch::Run& run : runs) {
-        if (joined > 0 && run.left <= runs[joined - 1].left + runs[joined - 1].count) {
-            SpanBatch::Run& last = runs[joined - 1];
-            last.count = std::max(last.count, run.left + run.count - last.left);
-        } else {
-            runs[joined++] = run;
-        }
-    }
-    runs.resize(joined);
-}
-
-// Adds the batch's runs to the row's, within the room kept for them.
-inline void KeepRowRuns(SpanBatch& batch) {
-    if (batch.rowRuns.size() + batch.runs.size() > batch.rowRuns.capacity())
-        JoinRuns(batch.rowRuns);
-    batch.rowRuns.insert(batch.rowRuns.end(), batch.runs.begin(), batch.runs.end());
-}
-
-// Draws the batch's spans onto `line` (the output row of sample row y) in list order.
+// Draws the batch's spans onto `line` (the output row of sample row y).
 using VectorBatchFn = void (*)(const Context& cx, int y, SpanBatch& batch, uint32_t* line);
 
 // The edges and rows of the triangles reaching a band, in list order, one array per field, so
@@ -290,6 +261,23 @@ struct BandEdges {
 using VectorSpansFn = int (*)(const BandEdges& edges, int y, int clipLeft, int clipRight,
                               int* index, int* left, int* count);
 
+// The spans of a row (found in list order) as pieces in column order: each column goes to the
+// last span in list order that covers it, as when each triangle is drawn whole before the next.
+struct RowSpans {
+    const int* left;   // first column of each span
+    const int* count;  // its columns
+    int found;         // spans
+};
+// Where a row's pieces lie: owners holds one entry per clip column (clip-relative) and sixteen
+// more, all NoOwner, and one before them that is not; it is left so. Writes each piece's first
+// clip-relative column to start, and the span it belongs to (NoOwner for columns no span covers)
+// to owner, in column order; start[pieces] is the clip width. Both with room for the clip width
+// and seventeen more. Returns the pieces.
+constexpr int NoOwner = -1;
+using VectorPiecesFn = int (*)(RowSpans spans, int clipLeft, int width, int* owners, int* start,
+                               int* owner);
+int RowPieces(RowSpans spans, int clipLeft, int width, int* owners, int* start, int* owner);
+
 VectorRowFn SelectAvx2Row(bool alpha, bool bilinear, bool warp);
 VectorRowFn SelectAvx512Row(bool alpha, bool bilinear, bool warp);
 // Null for nearest sampling: a nearest sample is one read, and with eight lanes storing and
@@ -298,5 +286,6 @@ VectorRowFn SelectAvx512Row(bool alpha, bool bilinear, bool warp);
 VectorBatchFn SelectAvx2Batch(bool alpha, bool bilinear, bool warp);
 VectorBatchFn SelectAvx512Batch(bool alpha, bool bilinear, bool warp);
 VectorSpansFn SelectAvx512Spans();
+VectorPiecesFn SelectAvx512Pieces();
 
 }  // namespace mesh_kernel

@@ -566,6 +566,57 @@ TEST(MeshKernelTest, FramesDrawnAtOnceMatchTheReference) {
 // among them standing apart in the gap: a row's spans fill its batches many times over, so
 // the columns they drew come as more runs than are kept room for, and are joined on the way.
 // Between the narrow triangles and at the ends the background is still drawn, and only there.
+// A mesh folded over itself, as a frame between two placements of crossing dots draws it:
+// triangles of every size overlap in any order, and the last one in list order that covers a
+// pixel gives its colour on every path.
+TEST(MeshKernelTest, FoldedMeshesMatchTheReference) {
+    std::mt19937 rng(4711);
+    const int w = 173, h = 121;
+    const Picture a = RandomPicture(rng, 90, 70);
+    const Picture b = RandomPicture(rng, 60, 80);
+    Mesh mesh;
+    for (int i = 0; i < 400; ++i) {
+        mesh.vertices.insert(mesh.vertices.end(), {static_cast<int>(rng() % (w + 40)) - 20,
+                                                   static_cast<int>(rng() % (h + 40)) - 20});
+        mesh.sourceA.insert(mesh.sourceA.end(), {float(rng() % 90), float(rng() % 70)});
+        mesh.sourceB.insert(mesh.sourceB.end(), {float(rng() % 60), float(rng() % 80)});
+        mesh.fades.push_back(static_cast<float>(rng() % 100) / 100.0f);
+    }
+    mesh.dotCount = 300;
+    for (int t = 0; t < 700; ++t) {
+        // Mostly small triangles near each other, some across the frame.
+        const int first = static_cast<int>(rng() % 400);
+        const int spread = t % 7 == 0 ? 400 : 12;
+        for (int k = 0; k < 3; ++k)
+            mesh.triangles.push_back((first + static_cast<int>(rng() % spread)) % 400);
+    }
+    for (int variant = 0; variant < 16; ++variant) {
+        Frame reference(w, h, 0x01020304);
+        MeshKernelInput in = MakeInput(reference, mesh, a, b);
+        in.options.alpha = variant & 1;
+        in.options.bilinear = variant & 2;
+        in.options.warp = variant & 4;
+        in.options.fillClip = variant & 8;
+        in.options.background = 0x00334455;
+        in.t = 0.3;
+        in.clipLeft = 3;
+        in.clipRight = w - 5;
+        RasteriseMeshReference(in);
+        for (const int width : {8, 16, 0}) {
+            for (const int threads : {1, 3}) {
+                Frame fast(w, h, 0x01020304);
+                in.buffer = fast.pixels.data();
+                in.options.simdWidth = width;
+                in.options.threads = threads;
+                RasteriseMesh(in);
+                ASSERT_EQ(fast.pixels, reference.pixels)
+                    << "variant " << variant << " lanes " << width << " threads " << threads;
+            }
+        }
+        in.buffer = reference.pixels.data();
+    }
+}
+
 TEST(MeshKernelTest, StackedWideTrianglesLeaveTheGapsToTheBackground) {
     std::mt19937 rng(29);
     const int w = 1200, h = 5;
