@@ -383,29 +383,47 @@ TAVROLIN_AVX512 int ShadeRow16(const Context& cx, const Triangle& tri, float q0,
     return count;
 }
 
-// Asks the cache for the pixels that lanes 0, `last` / 2 and `last` will read PrefetchRowsAhead
-// rows further down: both rows of their pairs at the positions moved by `ahead` (the change in
-// x and y over those rows) and clamped into the picture. Neighbouring lanes read the same lines
-// or the ones between; the points of short spans, which asking span by span left out as too
-// costly, are asked for too. The middle lane is for sheared triangles, whose sixteen points
-// cross several rows of the picture: the end lanes alone left the rows between to be waited
-// for (a frame of a torn mesh drew 4 to 8 % slower). Only a hint: nothing is read.
+// Lanes 0, last / 2, last and last again, for each last lane.
+alignas(16) constexpr int EndLanes[16][4] = {
+    {0, 0, 0, 0},   {0, 0, 1, 1},   {0, 1, 2, 2},   {0, 1, 3, 3},  {0, 2, 4, 4},   {0, 2, 5, 5},
+    {0, 3, 6, 6},   {0, 3, 7, 7},   {0, 4, 8, 8},   {0, 4, 9, 9},  {0, 5, 10, 10}, {0, 5, 11, 11},
+    {0, 6, 12, 12}, {0, 6, 13, 13}, {0, 7, 14, 14}, {0, 7, 15, 15}};
+
+// Asks the cache for the pixels that lanes 0 and `last` will read PrefetchRowsAhead rows further
+// down: both rows of their pairs at the positions moved by `ahead` (the change in x and y over
+// those rows) and clamped into the picture. Neighbouring lanes read the same lines or the ones
+// between; the points of short spans, which asking span by span left out as too costly, are
+// asked for too. Where the triangle is steep in the picture (its sixteen points cross rows), the
+// middle lane's are asked for as well: the end lanes alone left the rows between to be waited for
+// (a frame of a torn mesh drew 4 to 8 % slower), and asking for it everywhere made a frame of ten
+// thousand dots a few per cent slower. The three lanes are worked out in a quarter of a vector,
+// not stored and read back. Only a hint: nothing is read.
 TAVROLIN_AVX512 inline void PrefetchAhead(const Picture16& pic, __m512 sx, __m512 sy,
-                                          const __m512 ahead[2], int last) {
-    const __m512 x =
-        _mm512_min_ps(_mm512_max_ps(_mm512_add_ps(sx, ahead[0]), _mm512_setzero_ps()), pic.maxX);
-    const __m512 y =
-        _mm512_min_ps(_mm512_max_ps(_mm512_add_ps(sy, ahead[1]), _mm512_setzero_ps()), pic.maxY);
-    const __m512i iy = _mm512_cvttps_epi32(y);
-    const __m512i top = _mm512_add_epi32(_mm512_mullo_epi32(iy, pic.width), _mm512_cvttps_epi32(x));
-    const __m512i bottom =
-        _mm512_mask_add_epi32(top, _mm512_cmplt_epi32_mask(iy, pic.lastRow), top, pic.width);
-    alignas(64) int tops[16], bottoms[16];
-    _mm512_store_si512(tops, top);
-    _mm512_store_si512(bottoms, bottom);
-    for (const int lane : {0, last / 2, last}) {
-        _mm_prefetch(reinterpret_cast<const char*>(pic.base + tops[lane]), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char*>(pic.base + bottoms[lane]), _MM_HINT_T0);
+                                          const __m512 ahead[2], int last, bool steep) {
+    const __m512i pick =
+        _mm512_castsi128_si512(_mm_load_si128(reinterpret_cast<const __m128i*>(EndLanes[last])));
+    __m128 x = _mm512_castps512_ps128(_mm512_permutexvar_ps(pick, sx));
+    __m128 y = _mm512_castps512_ps128(_mm512_permutexvar_ps(pick, sy));
+    x = _mm_min_ps(_mm_max_ps(_mm_add_ps(x, _mm512_castps512_ps128(ahead[0])), _mm_setzero_ps()),
+                   _mm512_castps512_ps128(pic.maxX));
+    y = _mm_min_ps(_mm_max_ps(_mm_add_ps(y, _mm512_castps512_ps128(ahead[1])), _mm_setzero_ps()),
+                   _mm512_castps512_ps128(pic.maxY));
+    const __m128i iy = _mm_cvttps_epi32(y);
+    const __m128i width = _mm512_castsi512_si128(pic.width);
+    const __m128i top = _mm_add_epi32(_mm_mullo_epi32(iy, width), _mm_cvttps_epi32(x));
+    const __m128i below = _mm_cmplt_epi32(iy, _mm512_castsi512_si128(pic.lastRow));
+    const __m128i bottom = _mm_add_epi32(top, _mm_and_si128(below, width));
+    const char* const base = reinterpret_cast<const char*>(pic.base);
+    auto ask = [base](int pixel) {
+        _mm_prefetch(base + 4 * static_cast<int64_t>(pixel), _MM_HINT_T0);
+    };
+    ask(_mm_cvtsi128_si32(top));
+    ask(_mm_cvtsi128_si32(bottom));
+    ask(_mm_extract_epi32(top, 2));
+    ask(_mm_extract_epi32(bottom, 2));
+    if (steep) {
+        ask(_mm_extract_epi32(top, 1));
+        ask(_mm_extract_epi32(bottom, 1));
     }
 }
 
@@ -491,23 +509,24 @@ TAVROLIN_AVX512 void ShadeBatch16(const Context& cx, int y, SpanBatch& batch, ui
             const Weights16 w = WeightsAt(q, X, x);
             const int k = at + done;
             const int lastLane = std::min(15, count - done - 1);
-            // A span's short last vector reads next to the lines its previous vector and the
-            // next span ask for (asking again cost more than it spared). Written out at both
+            // A vector of fewer than nine points (a short span, or a span's short last vector)
+            // reads next to the lines that the spans beside it ask for: asking again cost more
+            // than it spared, with ten thousand dots a tenth of the frame. Written out at both
             // sides: as one flag kept for both, the loop compiled 1-2 % slower with many dots.
             __m512 sx, sy;
             if (pictureA.sampled) {
                 Position16(pictureA, cornersA, w, sx, sy);
                 _mm512_storeu_ps(ax + k, sx);
                 _mm512_storeu_ps(ay + k, sy);
-                if (prefetch && (done == 0 || lastLane >= 8))
-                    PrefetchAhead(pictureA, sx, sy, aheadA, lastLane);
+                if (prefetch && lastLane >= 8)
+                    PrefetchAhead(pictureA, sx, sy, aheadA, lastLane, tri.steep[0]);
             }
             if (pictureB.sampled) {
                 Position16(pictureB, cornersB, w, sx, sy);
                 _mm512_storeu_ps(bx + k, sx);
                 _mm512_storeu_ps(by + k, sy);
-                if (prefetch && (done == 0 || lastLane >= 8))
-                    PrefetchAhead(pictureB, sx, sy, aheadB, lastLane);
+                if (prefetch && lastLane >= 8)
+                    PrefetchAhead(pictureB, sx, sy, aheadB, lastLane, tri.steep[1]);
             }
             if (!Warp) {
                 __m512d blend[2];

@@ -34,6 +34,8 @@ struct Triangle {
     // Source positions as a plane over the output, for asking the cache for pixels ahead:
     // picture A's x, y, then picture B's, each at the first vertex and per column and row.
     float plane[4][3];
+    // Whether sixteen neighbouring points of a row cross rows of picture A, of picture B.
+    bool steep[2];
 };
 
 struct Context {

@@ -1,6 +1,7 @@
 // The constants of each triangle of a frame, worked out once before any row is drawn.
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "render/kernel/mesh_kernel_internal.h"
@@ -88,6 +89,8 @@ bool SetUpTriangle(const MeshKernelInput& input, int index, int blockHeight, Tri
         tri.plane[k][1] = (dp1 * dy2 - dp2 * dy1) * tri.r;
         tri.plane[k][2] = (dx1 * dp2 - dx2 * dp1) * tri.r;
     }
+    tri.steep[0] = std::abs(tri.plane[1][1]) * 15.0f >= 1.0f;
+    tri.steep[1] = std::abs(tri.plane[3][1]) * 15.0f >= 1.0f;
     tri.firstRow = std::max(CeilToMultiple(tri.Y[0], blockHeight),
                             FloorToMultiple(input.clipTop, blockHeight));
     tri.lastRow = std::min(tri.Y[2], input.clipBottom - 1);
