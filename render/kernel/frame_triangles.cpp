@@ -34,23 +34,26 @@ void WaitUntil(Ready&& ready) {
 }  // namespace
 
 void FrameTriangles::Prepare(const MeshKernelInput& input, int blockHeight, int start, int bandRows,
-                             int bandCount) {
+                             int bandCount, bool setUpAll) {
     m_input = &input;
     m_blockHeight = blockHeight;
     m_start = start;
     m_bandRows = bandRows;
     m_bandCount = bandCount;
+    m_setUpAll = setUpAll;
     // With neither picture drawn only the clip is filled.
     const bool any = (input.pictureA.draw || input.pictureB.draw) && input.triangles != nullptr &&
                      input.vertices != nullptr && input.triangleCount > 0 && bandCount > 0;
     const size_t count = any ? static_cast<size_t>(input.triangleCount) : 0;
     m_chunkCount = static_cast<int>((count + ChunkTriangles - 1) / ChunkTriangles);
-    if (count > m_capacity) {
+    if (setUpAll && count > m_capacity) {
         // Default-initialised: a triangle's fields are all written when it is set up.
         m_triangles.reset(new Triangle[count]);
         m_capacity = count;
     }
-    m_drawn.resize(count);
+    m_listed.resize(count);
+    m_firstRow.resize(count);
+    m_lastRow.resize(count);
     m_counts.assign(static_cast<size_t>(m_chunkCount) * static_cast<size_t>(bandCount), 0);
     m_first.assign(static_cast<size_t>(bandCount) + 1, 0);
     // Each triangle reaches a band or two as a rule; the list grows here, not while it is filled.
@@ -65,12 +68,13 @@ void FrameTriangles::Prepare(const MeshKernelInput& input, int blockHeight, int 
     if (m_chunkCount == 0) m_lists.clear();
 }
 
-int FrameTriangles::FirstBand(const Triangle& tri) const {
-    return (tri.firstRow - m_start) / m_bandRows;
+int FrameTriangles::FirstBand(int index) const {
+    return (m_firstRow[static_cast<size_t>(index)] - m_start) / m_bandRows;
 }
 
-int FrameTriangles::LastBand(const Triangle& tri) const {
-    return std::min((tri.lastRow - m_start) / m_bandRows, m_bandCount - 1);
+int FrameTriangles::LastBand(int index) const {
+    return std::min((m_lastRow[static_cast<size_t>(index)] - m_start) / m_bandRows,
+                    m_bandCount - 1);
 }
 
 void FrameTriangles::SetUpChunk(int chunk) {
@@ -78,11 +82,19 @@ void FrameTriangles::SetUpChunk(int chunk) {
     const int to = std::min(from + ChunkTriangles, m_input->triangleCount);
     int* const counts = m_counts.data() + static_cast<size_t>(chunk) * m_bandCount;
     for (int i = from; i < to; ++i) {
-        Triangle& tri = m_triangles[static_cast<size_t>(i)];
-        const bool drawn = SetUpTriangle(*m_input, i, m_blockHeight, tri);
-        m_drawn[static_cast<size_t>(i)] = drawn;
-        if (!drawn) continue;
-        for (int band = FirstBand(tri), last = LastBand(tri); band <= last; ++band) ++counts[band];
+        const size_t at = static_cast<size_t>(i);
+        bool listed;
+        if (m_setUpAll) {
+            Triangle& tri = m_triangles[at];
+            listed = SetUpTriangle(*m_input, i, m_blockHeight, tri);
+            m_firstRow[at] = tri.firstRow;
+            m_lastRow[at] = tri.lastRow;
+        } else {
+            listed = TriangleRows(*m_input, i, m_blockHeight, m_firstRow[at], m_lastRow[at]);
+        }
+        m_listed[at] = listed;
+        if (!listed) continue;
+        for (int band = FirstBand(i), last = LastBand(i); band <= last; ++band) ++counts[band];
     }
 }
 
@@ -115,10 +127,9 @@ void FrameTriangles::FillChunk(int chunk) {
     const int to = std::min(from + ChunkTriangles, m_input->triangleCount);
     int* const places = m_counts.data() + static_cast<size_t>(chunk) * m_bandCount;
     for (int i = from; i < to; ++i) {
-        if (!m_drawn[static_cast<size_t>(i)]) continue;
-        const Triangle& tri = m_triangles[static_cast<size_t>(i)];
-        for (int band = FirstBand(tri), last = LastBand(tri); band <= last; ++band)
-            m_lists[static_cast<size_t>(places[band]++)] = &tri;
+        if (!m_listed[static_cast<size_t>(i)]) continue;
+        for (int band = FirstBand(i), last = LastBand(i); band <= last; ++band)
+            m_lists[static_cast<size_t>(places[band]++)] = i;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <system_error>
@@ -82,11 +83,17 @@ struct Scratch {
     std::vector<int> owners;
     std::vector<int> pieceStart, pieceOwner;  // the row's pieces
     SpanBatch batch;
+    // The triangles of the band being drawn, and where they were set up when this thread set
+    // them up (default-initialised: set-up writes every field).
+    std::vector<const Triangle*> band;
+    std::unique_ptr<Triangle[]> bandTriangles;
+    size_t bandCapacity = 0;
 
     // Sizes the lists for a frame whose sample rows hold samplesPerRow points, clip columns
     // marks, and whose bands reach at most bandMost triangles. Lists only grow: each thread
     // keeps its own from frame to frame, so that a frame allocates and faults in nothing.
-    void Fit(size_t samplesPerRow, size_t clipColumns, size_t bandMost, bool batched) {
+    void Fit(size_t samplesPerRow, size_t clipColumns, size_t bandMost, bool batched,
+             bool setUpBands) {
         auto grow = [](auto& list, size_t size, auto value) {
             if (list.size() < size) list.resize(size, value);
         };
@@ -104,6 +111,11 @@ struct Scratch {
             grow(marks, clipColumns, uint8_t{0});
         }
         batch.runs.reserve(SpanBatch::Capacity);
+        band.reserve(bandMost);
+        if (setUpBands && bandCapacity < bandMost) {
+            bandTriangles.reset(new Triangle[bandMost]);
+            bandCapacity = bandMost;
+        }
     }
 };
 
@@ -497,6 +509,25 @@ void RenderBand(const Context& cx, std::span<const Triangle* const> reaching, Ba
     }
 }
 
+// The triangles of a band, in list order: those the frame set up, or set up here by the thread
+// that draws the band (see FrameTriangles), where those with |D| <= 1 drop out.
+std::span<const Triangle* const> BandList(const FrameTriangles& frame, int band,
+                                          const MeshKernelInput& input, int blockHeight,
+                                          bool setUpHere, Scratch& scratch) {
+    std::vector<const Triangle*>& list = scratch.band;
+    list.clear();
+    if (!setUpHere) {
+        for (const int index : frame[band]) list.push_back(&frame.triangle(index));
+        return list;
+    }
+    Triangle* const own = scratch.bandTriangles.get();
+    for (const int index : frame[band]) {
+        Triangle& tri = own[list.size()];
+        if (SetUpTriangle(input, index, blockHeight, tri)) list.push_back(&tri);
+    }
+    return list;
+}
+
 // How a frame's bands are handed to threads: whole, except the last round (a band per thread),
 // which goes in halves, so that the threads finish closer together. With whole bands the last
 // thread finished 0.2 ms after the first in a 2 ms frame on eight cores; halving the last round
@@ -722,11 +753,13 @@ void RasteriseMesh(const MeshKernelInput& input) {
     // thread to even out rows of unequal cost.
     const int bandRows = CeilToMultiple(BandRows, bh);
     const int bandCount = (rows + bandRows - 1) / bandRows;
-    // Kept by the calling thread from frame to frame: set up anew, the lists of a dense mesh
-    // were allocated and faulted in for every frame.
+    // Kept by the calling thread from frame to frame: made anew, the lists of a dense mesh were
+    // allocated and faulted in for every frame.
     thread_local FrameTriangles frameTriangles;
     FrameTriangles& reaching = frameTriangles;
-    reaching.Prepare(input, bh, start, bandRows, bandCount);
+    // One thread sets every triangle up once; several set up each band's themselves.
+    const bool oneThread = threads == 1 || bandCount == 1;
+    reaching.Prepare(input, bh, start, bandRows, bandCount, oneThread);
     const size_t scratchSize = ScratchSize(cx);
     const size_t clipColumns = static_cast<size_t>(input.clipRight - input.clipLeft);
     // A row's spans come from its band's triangles: lists sized for the whole mesh were cleared
@@ -734,16 +767,16 @@ void RasteriseMesh(const MeshKernelInput& input) {
     // than drawing the frame on eight threads.
     auto fitScratch = [&] {
         Scratch& own = ThreadScratch();
-        own.Fit(scratchSize, clipColumns, reaching.largest(), vector.batch != nullptr);
+        own.Fit(scratchSize, clipColumns, reaching.largest(), vector.batch != nullptr, !oneThread);
         return &own;
     };
-    if (threads == 1 || bandCount == 1) {
+    if (oneThread) {
         if (!reaching.Build()) std::rethrow_exception(reaching.failure());
         Scratch& scratch = *fitScratch();
         for (int band = 0; band < bandCount; ++band) {
             const int top = start + band * bandRows;
             RenderBand(
-                cx, reaching[band],
+                cx, BandList(reaching, band, input, bh, false, scratch),
                 Band{top, std::min(top + bandRows, input.clipBottom), input.clipBottom, band == 0},
                 shade, vector, scratch);
         }
@@ -775,7 +808,7 @@ void RasteriseMesh(const MeshKernelInput& input) {
             if (share.top == share.bottom) continue;
             // A thread's next share is not the one below: each share asks for its own rows.
             const int prefetchEnd = askAhead ? share.bottom : share.top;
-            RenderBand(cx, reaching[share.band],
+            RenderBand(cx, BandList(reaching, share.band, input, bh, true, *own),
                        Band{share.top, share.bottom, prefetchEnd, askAhead}, shade, vector, *own);
         }
     };

@@ -48,6 +48,11 @@ struct Context {
 // not drawn (an index out of range, |D| <= 1, or no sample row inside the clip).
 bool SetUpTriangle(const MeshKernelInput& input, int index, int blockHeight, Triangle& tri);
 
+// The first and last sample rows inside the clip of triangle `index` of the input, as
+// SetUpTriangle finds them; false when it has none or an index is out of range.
+bool TriangleRows(const MeshKernelInput& input, int index, int blockHeight, int& firstRow,
+                  int& lastRow);
+
 // The constants of every triangle that is drawn, in list order.
 std::vector<Triangle> SetUpTriangles(const MeshKernelInput& input);
 

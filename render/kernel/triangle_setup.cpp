@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 #include "render/kernel/mesh_kernel_internal.h"
@@ -19,6 +20,22 @@ int LimitVertex(int v) {
 }
 
 }  // namespace
+
+bool TriangleRows(const MeshKernelInput& input, int index, int blockHeight, int& firstRow,
+                  int& lastRow) {
+    int top = INT32_MAX, bottom = INT32_MIN;
+    for (int k = 0; k < 3; ++k) {
+        const int p = input.triangles[3 * index + k];
+        if (p < 0 || p >= input.pointCount) return false;
+        const int row = LimitVertex(input.vertices[2 * p + 1]);
+        top = std::min(top, row);
+        bottom = std::max(bottom, row);
+    }
+    firstRow =
+        std::max(CeilToMultiple(top, blockHeight), FloorToMultiple(input.clipTop, blockHeight));
+    lastRow = std::min(bottom, input.clipBottom - 1);
+    return firstRow <= lastRow;
+}
 
 bool SetUpTriangle(const MeshKernelInput& input, int index, int blockHeight, Triangle& tri) {
     int v[3] = {input.triangles[3 * index], input.triangles[3 * index + 1],
