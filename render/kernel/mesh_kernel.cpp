@@ -72,6 +72,12 @@ struct Span {
     int count;  // 0: nothing on this row
 };
 
+// The first entry of owners on a cache line.
+int* OwnersStart(std::vector<int>& owners) {
+    const uintptr_t address = reinterpret_cast<uintptr_t>(owners.data());
+    return owners.data() + ((64 - address % 64) % 64) / sizeof(int);
+}
+
 // Working lists of one thread.
 struct Scratch {
     std::vector<uint32_t> samples;  // one row of block samples
@@ -81,6 +87,8 @@ struct Scratch {
     std::vector<uint8_t> marks;  // one per clip column: whether a span of the row covers it
     // One per clip column, one before and sixteen after: which of the row's spans shades it.
     std::vector<int> owners;
+    int* ownersStart = nullptr;               // column 0 in owners
+    int ownerBase = 0;                        // the base of the next row's marks (see RowSpans)
     std::vector<int> pieceStart, pieceOwner;  // the row's pieces
     SpanBatch batch;
     // The triangles of the band being drawn, and where they were set up when this thread set
@@ -99,10 +107,12 @@ struct Scratch {
         };
         grow(samples, samplesPerRow, 0u);
         if (batched) {
-            if (owners.size() < clipColumns + 17) {
-                owners.assign(clipColumns + 17, NoOwner);
-                owners[0] = NoOwner - 1;
+            // Column 0 starts a cache line, so that vectors load whole lines.
+            if (owners.size() < clipColumns + 32) {
+                owners.assign(clipColumns + 32, NoOwner);
+                ownerBase = 0;
             }
+            ownersStart = OwnersStart(owners);
             grow(pieceStart, clipColumns + 17, 0);
             grow(pieceOwner, clipColumns + 17, 0);
             for (std::vector<int>* found : {&spanIndex, &spanLeft, &spanCount})
@@ -407,16 +417,18 @@ int FindRowSpans(const Context& cx, std::span<const Triangle* const> reaching, i
 
 int RowPieces(RowSpans spans, int clipLeft, int width, int* owners, int* start, int* owner) {
     for (int i = 0; i < spans.found; ++i)
-        std::fill_n(owners + (spans.left[i] - clipLeft), spans.count[i], i);
+        std::fill_n(owners + (spans.left[i] - clipLeft), spans.count[i], spans.base + i);
     int pieces = 0;
+    int previous = NoOwner - 1;
     for (int c = 0; c < width; ++c) {
-        if (owners[c] == owners[c - 1]) continue;
+        const int current = owners[c] < spans.base ? NoOwner : owners[c] - spans.base;
+        if (current == previous) continue;
         start[pieces] = c;
-        owner[pieces] = owners[c];
+        owner[pieces] = current;
         ++pieces;
+        previous = current;
     }
     start[pieces] = width;
-    std::fill_n(owners, width, NoOwner);
     return pieces;
 }
 
@@ -430,8 +442,15 @@ void BatchRow(const Context& cx, std::span<const Triangle* const> reaching, int 
               const VectorPaths& vector, Scratch& scratch) {
     const MeshKernelInput& in = *cx.input;
     const int width = in.clipRight - in.clipLeft;
-    const RowSpans spans{scratch.spanLeft.data(), scratch.spanCount.data(), found};
-    int* const owners = scratch.owners.data() + 1;
+    // Marks left from earlier rows lie under the base; before it could overflow, they are cleared.
+    if (scratch.ownerBase > INT32_MAX / 2 - found) {
+        std::fill(scratch.owners.begin(), scratch.owners.end(), NoOwner);
+        scratch.ownerBase = 0;
+    }
+    const RowSpans spans{scratch.spanLeft.data(), scratch.spanCount.data(), found,
+                         scratch.ownerBase};
+    scratch.ownerBase += found;
+    int* const owners = scratch.ownersStart;
     int* const start = scratch.pieceStart.data();
     int* const owner = scratch.pieceOwner.data();
     const int pieces = vector.pieces != nullptr

@@ -620,7 +620,7 @@ TAVROLIN_AVX512 int FindSpans16(const BandEdges& e, int y, int clipLeft, int cli
 TAVROLIN_AVX512 int RowPieces16(RowSpans spans, int clipLeft, int width, int* owners, int* start,
                                 int* owner) {
     for (int i = 0; i < spans.found; ++i) {
-        const __m512i mark = _mm512_set1_epi32(i);
+        const __m512i mark = _mm512_set1_epi32(spans.base + i);
         int* const columns = owners + (spans.left[i] - clipLeft);
         const int count = spans.count[i];
         for (int k = 0; k < count; k += 16) {
@@ -632,10 +632,14 @@ TAVROLIN_AVX512 int RowPieces16(RowSpans spans, int clipLeft, int width, int* ow
     }
     const __m512i lanes = LaneIndices();
     const __m512i none = _mm512_set1_epi32(NoOwner);
-    __m512i previous = _mm512_set1_epi32(owners[-1]);
+    const __m512i base = _mm512_set1_epi32(spans.base);
+    // Before the first column: a value no column has, so that a piece starts there.
+    __m512i previous = _mm512_set1_epi32(NoOwner - 1);
     int pieces = 0;
     for (int c = 0; c < width; c += 16) {
-        const __m512i current = _mm512_loadu_si512(owners + c);
+        const __m512i marks = _mm512_loadu_si512(owners + c);
+        const __m512i current = _mm512_mask_mov_epi32(_mm512_sub_epi32(marks, base),
+                                                      _mm512_cmplt_epi32_mask(marks, base), none);
         // Lane i holds the owner of column c + i - 1.
         const __m512i before = _mm512_alignr_epi32(current, previous, 15);
         const int left = width - c;
@@ -647,7 +651,6 @@ TAVROLIN_AVX512 int RowPieces16(RowSpans spans, int clipLeft, int width, int* ow
             _mm512_maskz_compress_epi32(changes, _mm512_add_epi32(lanes, _mm512_set1_epi32(c))));
         _mm512_storeu_si512(owner + pieces, _mm512_maskz_compress_epi32(changes, current));
         pieces += __builtin_popcount(changes);
-        _mm512_storeu_si512(owners + c, none);
         previous = current;
     }
     start[pieces] = width;

@@ -274,12 +274,15 @@ struct RowSpans {
     const int* left;   // first column of each span
     const int* count;  // its columns
     int found;         // spans
+    // Span i marks its columns base + i. Marks under base are left from earlier rows and stand for
+    // no span: clearing every column after each row cost a store per sixteen columns, and the
+    // stores held up the next row's marks.
+    int base;
 };
 // Where a row's pieces lie: owners holds one entry per clip column (clip-relative) and sixteen
-// more, all NoOwner, and one before them that is not; it is left so. Writes each piece's first
-// clip-relative column to start, and the span it belongs to (NoOwner for columns no span covers)
-// to owner, in column order; start[pieces] is the clip width. Both with room for the clip width
-// and seventeen more. Returns the pieces.
+// more, each under base. Writes each piece's first clip-relative column to start, and the span it
+// belongs to (NoOwner for columns no span covers) to owner, in column order; start[pieces] is the
+// clip width. Both with room for the clip width and seventeen more. Returns the pieces.
 constexpr int NoOwner = -1;
 using VectorPiecesFn = int (*)(RowSpans spans, int clipLeft, int width, int* owners, int* start,
                                int* owner);
