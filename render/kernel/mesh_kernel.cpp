@@ -488,12 +488,24 @@ void BatchRow(const Context& cx, std::span<const Triangle* const> reaching, int 
 
 // Asks for the source pixels of the band's first sample rows, which the rows before it would
 // have asked for.
-void WarmUp(const Context& cx, std::span<const Triangle* const> reaching, Band band) {
+void WarmUp(const Context& cx, std::span<const Triangle* const> reaching, Band band,
+            const VectorPaths& vector, Scratch& scratch) {
     const int end = std::min(band.top + PrefetchRowsAhead * cx.blockHeight, band.bottom);
-    for (int y = band.top; y < end; y += cx.blockHeight)
-        ForEachSpan(cx, reaching, y, [&](const Triangle& tri, Span span) {
-            PrefetchSpan(cx, tri, y - PrefetchRowsAhead * cx.blockHeight, span, band.prefetchEnd);
-        });
+    for (int y = band.top; y < end; y += cx.blockHeight) {
+        const int ahead = y - PrefetchRowsAhead * cx.blockHeight;
+        if (vector.spans == nullptr) {
+            ForEachSpan(cx, reaching, y, [&](const Triangle& tri, Span span) {
+                PrefetchSpan(cx, tri, ahead, span, band.prefetchEnd);
+            });
+            continue;
+        }
+        // The vector sibling finds the spans, as for drawing: with many small triangles, finding
+        // them one by one here cost more than asking for their pixels spared.
+        const int found = FindRowSpans(cx, reaching, y, vector, scratch);
+        for (int i = 0; i < found; ++i)
+            PrefetchSpan(cx, *reaching[static_cast<size_t>(scratch.spanIndex[i])], ahead,
+                         Span{scratch.spanLeft[i], scratch.spanCount[i]}, band.prefetchEnd);
+    }
 }
 
 // Draws the band row by row, each row across every triangle that reaches it in list order,
@@ -505,8 +517,8 @@ void WarmUp(const Context& cx, std::span<const Triangle* const> reaching, Band b
 void RenderBand(const Context& cx, std::span<const Triangle* const> reaching, Band band,
                 ScalarFn shade, const VectorPaths& vector, Scratch& scratch) {
     const MeshKernelInput& in = *cx.input;
-    if (band.warmUp) WarmUp(cx, reaching, band);
     if (vector.spans != nullptr) GatherEdges(reaching, scratch.edges);
+    if (band.warmUp) WarmUp(cx, reaching, band, vector, scratch);
     // With the clip to be filled, the columns no span covers get the background once the row's
     // spans are drawn: the two write different columns. The batch keeps the columns it drew as
     // runs; spans drawn one by one mark theirs.
