@@ -85,7 +85,8 @@ struct Scratch {
     // Spans of one row the vector sibling found: index among the triangles, left, count.
     std::vector<int> spanIndex, spanLeft, spanCount;
     std::vector<uint8_t> marks;  // one per clip column: whether a span of the row covers it
-    // One per clip column, one before and sixteen after: which of the row's spans shades it.
+    // From ownersStart, one per clip column and sixteen after: which of the row's spans shades it
+    // (see RowSpans).
     std::vector<int> owners;
     int* ownersStart = nullptr;               // column 0 in owners
     int ownerBase = 0;                        // the base of the next row's marks (see RowSpans)
