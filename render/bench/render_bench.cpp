@@ -196,7 +196,9 @@ BENCHMARK(BM_MorphFrameDots)
 // The 1,019-dot or 10,096-dot frame over the 106-dot one: the two drawn in turn over the same
 // pictures into the same frame, so that a change of clock speed or a neighbour's load meets
 // both alike. Reports the median of each and of the pairs' ratios. Arguments: grid cells
-// across of the dense frame, whether its dots stray in proportion, threads (0 = every core).
+// across of the dense frame, whether its dots stray in proportion, threads (0 = every core),
+// vector lanes (0 the best for each span; 8 the eight-lane sibling, as on processors without
+// sixteen lanes).
 void BM_ManyDotsOverFewDots(benchmark::State& state) {
     Scene& few = GridScene(9, false);
     Scene& many = GridScene(int(state.range(0)), state.range(1) != 0);
@@ -204,6 +206,7 @@ void BM_ManyDotsOverFewDots(benchmark::State& state) {
     MeshKernelInput inFew = few.input(true, false, threads);
     MeshKernelInput inMany = many.input(true, false, threads);
     for (MeshKernelInput* in : {&inFew, &inMany}) {
+        in->options.simdWidth = int(state.range(3));
         in->options.fillClip = true;
         in->buffer = few.frame.data();
         in->pictureA.pixels = few.pictureA.data();
@@ -234,11 +237,12 @@ void BM_ManyDotsOverFewDots(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ManyDotsOverFewDots)
-    ->ArgNames({"cells", "even", "threads"})
-    ->Args({30, 0, 1})
-    ->Args({30, 1, 1})
-    ->Args({99, 1, 1})
-    ->Args({99, 1, 0})
+    ->ArgNames({"cells", "even", "threads", "lanes"})
+    ->Args({30, 0, 1, 0})
+    ->Args({30, 1, 1, 0})
+    ->Args({99, 1, 1, 0})
+    ->Args({99, 1, 0, 0})
+    ->Args({99, 1, 1, 8})
     ->MinTime(2.0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

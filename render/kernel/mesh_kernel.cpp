@@ -13,6 +13,10 @@
 #include <thread>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "render/kernel/frame_triangles.h"
 #include "render/kernel/mesh_kernel_internal.h"
 
@@ -421,7 +425,32 @@ int RowPieces(RowSpans spans, int clipLeft, int width, int* owners, int* start, 
         std::fill_n(owners + (spans.left[i] - clipLeft), spans.count[i], spans.base + i);
     int pieces = 0;
     int previous = NoOwner - 1;
-    for (int c = 0; c < width; ++c) {
+    int c = 0;
+#if defined(__SSE2__)
+    // Four columns at a time, passing over those that keep the owner of the column before: a
+    // few long spans cover most rows, and column by column the scan cost a tenth of the frame.
+    const __m128i base = _mm_set1_epi32(spans.base);
+    const __m128i none = _mm_set1_epi32(NoOwner);
+    for (; c + 4 <= width; c += 4) {
+        const __m128i marks = _mm_loadu_si128(reinterpret_cast<const __m128i*>(owners + c));
+        const __m128i stale = _mm_cmplt_epi32(marks, base);
+        const __m128i current = _mm_or_si128(_mm_andnot_si128(stale, _mm_sub_epi32(marks, base)),
+                                             _mm_and_si128(stale, none));
+        const __m128i before =
+            _mm_or_si128(_mm_slli_si128(current, 4), _mm_cvtsi32_si128(previous));
+        int changes = ~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(current, before))) & 0xF;
+        alignas(16) int owned[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(owned), current);
+        for (; changes != 0; changes &= changes - 1) {
+            const int lane = __builtin_ctz(static_cast<unsigned>(changes));
+            start[pieces] = c + lane;
+            owner[pieces] = owned[lane];
+            ++pieces;
+        }
+        previous = owned[3];
+    }
+#endif
+    for (; c < width; ++c) {
         const int current = owners[c] < spans.base ? NoOwner : owners[c] - spans.base;
         if (current == previous) continue;
         start[pieces] = c;
@@ -434,6 +463,53 @@ int RowPieces(RowSpans spans, int clipLeft, int width, int* owners, int* start, 
 }
 
 namespace {
+
+// Rows of at most this many spans are made into pieces from the spans' ends alone.
+constexpr int SweptSpans = 64;
+
+// RowPieces for a row of few spans (a sparse mesh's, most rows of a large triangle): from the
+// spans' ends in column order, each piece going to the last span in list order that is open
+// there. Marking and scanning every column cost as much for these rows as for a row of two
+// hundred spans.
+int SweepPieces(RowSpans spans, int clipLeft, int width, int* start, int* owner) {
+    // Column, span, and whether the span ends there, in one key.
+    uint64_t ends[2 * SweptSpans];
+    int count = 0;
+    for (int i = 0; i < spans.found; ++i) {
+        const uint64_t first = static_cast<uint64_t>(spans.left[i] - clipLeft);
+        ends[count++] = first << 8 | static_cast<uint64_t>(i) << 1;
+        ends[count++] = (first + static_cast<uint64_t>(spans.count[i])) << 8 |
+                        static_cast<uint64_t>(i) << 1 | 1u;
+    }
+    std::sort(ends, ends + count);
+    uint64_t open = 0;  // bit i: span i covers the columns from here on
+    int pieces = 1;
+    start[0] = 0;
+    owner[0] = NoOwner;
+    for (int e = 0; e < count;) {
+        const int column = static_cast<int>(ends[e] >> 8);
+        if (column >= width) break;
+        for (; e < count && static_cast<int>(ends[e] >> 8) == column; ++e) {
+            const uint64_t bit = uint64_t{1} << (ends[e] >> 1 & 0x3F);
+            open = (ends[e] & 1u) != 0 ? open & ~bit : open | bit;
+        }
+        const int who = open != 0 ? 63 - __builtin_clzll(open) : NoOwner;
+        if (who == owner[pieces - 1]) continue;
+        if (start[pieces - 1] == column) {
+            // The piece before would be empty: it takes the new owner, or joins the one before.
+            if (pieces >= 2 && owner[pieces - 2] == who)
+                --pieces;
+            else
+                owner[pieces - 1] = who;
+            continue;
+        }
+        start[pieces] = column;
+        owner[pieces] = who;
+        ++pieces;
+    }
+    start[pieces] = width;
+    return pieces;
+}
 
 // Shades the row's spans (found in list order) through the batch, as pieces that lie apart in
 // column order (RowPieces): neighbouring triangles share the columns of their edges, and sorting
@@ -454,7 +530,8 @@ void BatchRow(const Context& cx, std::span<const Triangle* const> reaching, int 
     int* const owners = scratch.ownersStart;
     int* const start = scratch.pieceStart.data();
     int* const owner = scratch.pieceOwner.data();
-    const int pieces = vector.pieces != nullptr
+    const int pieces = found <= SweptSpans ? SweepPieces(spans, in.clipLeft, width, start, owner)
+                       : vector.pieces != nullptr
                            ? vector.pieces(spans, in.clipLeft, width, owners, start, owner)
                            : RowPieces(spans, in.clipLeft, width, owners, start, owner);
     const int* const index = scratch.spanIndex.data();

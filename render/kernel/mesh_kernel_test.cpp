@@ -583,37 +583,42 @@ TEST(MeshKernelTest, FoldedMeshesMatchTheReference) {
         mesh.fades.push_back(static_cast<float>(rng() % 100) / 100.0f);
     }
     mesh.dotCount = 300;
-    for (int t = 0; t < 700; ++t) {
-        // Mostly small triangles near each other, some across the frame.
-        const int first = static_cast<int>(rng() % 400);
-        const int spread = t % 7 == 0 ? 400 : 12;
-        for (int k = 0; k < 3; ++k)
-            mesh.triangles.push_back((first + static_cast<int>(rng() % spread)) % 400);
-    }
-    for (int variant = 0; variant < 16; ++variant) {
-        Frame reference(w, h, 0x01020304);
-        MeshKernelInput in = MakeInput(reference, mesh, a, b);
-        in.options.alpha = variant & 1;
-        in.options.bilinear = variant & 2;
-        in.options.warp = variant & 4;
-        in.options.fillClip = variant & 8;
-        in.options.background = 0x00334455;
-        in.t = 0.3;
-        in.clipLeft = 3;
-        in.clipRight = w - 5;
-        RasteriseMeshReference(in);
-        for (const int width : {8, 16, 0}) {
-            for (const int threads : {1, 3}) {
-                Frame fast(w, h, 0x01020304);
-                in.buffer = fast.pixels.data();
-                in.options.simdWidth = width;
-                in.options.threads = threads;
-                RasteriseMesh(in);
-                ASSERT_EQ(fast.pixels, reference.pixels)
-                    << "variant " << variant << " lanes " << width << " threads " << threads;
-            }
+    // Rows of a few dozen spans are made into pieces otherwise than rows of hundreds.
+    for (const int triangles : {40, 700}) {
+        mesh.triangles.clear();
+        for (int t = 0; t < triangles; ++t) {
+            // Mostly small triangles near each other, some across the frame.
+            const int first = static_cast<int>(rng() % 400);
+            const int spread = t % 7 == 0 ? 400 : 12;
+            for (int k = 0; k < 3; ++k)
+                mesh.triangles.push_back((first + static_cast<int>(rng() % spread)) % 400);
         }
-        in.buffer = reference.pixels.data();
+        for (int variant = 0; variant < 16; ++variant) {
+            Frame reference(w, h, 0x01020304);
+            MeshKernelInput in = MakeInput(reference, mesh, a, b);
+            in.options.alpha = variant & 1;
+            in.options.bilinear = variant & 2;
+            in.options.warp = variant & 4;
+            in.options.fillClip = variant & 8;
+            in.options.background = 0x00334455;
+            in.t = 0.3;
+            in.clipLeft = 3;
+            in.clipRight = w - 5;
+            RasteriseMeshReference(in);
+            for (const int width : {8, 16, 0}) {
+                for (const int threads : {1, 3}) {
+                    Frame fast(w, h, 0x01020304);
+                    in.buffer = fast.pixels.data();
+                    in.options.simdWidth = width;
+                    in.options.threads = threads;
+                    RasteriseMesh(in);
+                    ASSERT_EQ(fast.pixels, reference.pixels)
+                        << triangles << " triangles, variant " << variant << " lanes " << width
+                        << " threads " << threads;
+                }
+            }
+            in.buffer = reference.pixels.data();
+        }
     }
 }
 
