@@ -840,8 +840,10 @@ void RasteriseMesh(const MeshKernelInput& input) {
         }
         if (Avx2Available() && o.simdWidth != 16) {
             vector.narrow = SelectAvx2Row(o.alpha, o.bilinear, o.warp);
-            if (batched && vector.batch == nullptr)
+            if (batched && vector.batch == nullptr) {
                 vector.batch = SelectAvx2Batch(o.alpha, o.bilinear, o.warp);
+                if (vector.batch != nullptr) vector.spans = SelectAvx2Spans();
+            }
         }
     }
 

@@ -481,6 +481,93 @@ TAVROLIN_AVX2 void ShadeBatch8(const Context& cx, int y, SpanBatch& batch, uint3
         std::copy_n(colours + run.at, run.count, line + run.left);
 }
 
+// For each mask of eight lanes, the lanes it keeps, first, then the rest: what a compress
+// instruction does, which this width lacks.
+struct PackTable {
+    alignas(32) int lanes[256][8];
+    constexpr PackTable() : lanes() {
+        for (int mask = 0; mask < 256; ++mask) {
+            int at = 0;
+            for (int lane = 0; lane < 8; ++lane)
+                if ((mask >> lane & 1) != 0) lanes[mask][at++] = lane;
+            for (int lane = 0; lane < 8; ++lane)
+                if ((mask >> lane & 1) == 0) lanes[mask][at++] = lane;
+        }
+    }
+};
+constexpr PackTable Packs;
+
+// Stores the kept lanes of v one after another at out (all eight lanes are written).
+TAVROLIN_AVX2 inline void StorePacked(int* out, __m256i v, __m256i pack) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permutevar8x32_epi32(v, pack));
+}
+
+// x of eight edges at row y as EdgeX finds it: truncated toward zero, the ends of the int
+// range where the edge lies beyond them.
+TAVROLIN_AVX2 inline __m256i EdgeX8(__m256 slope, __m256 intercept, __m256 y) {
+    const __m256 v = _mm256_add_ps(_mm256_mul_ps(slope, y), intercept);
+    const __m256 low = _mm256_cmp_ps(v, _mm256_set1_ps(-2147483520.0f), _CMP_NGT_UQ);
+    const __m256 high = _mm256_cmp_ps(v, _mm256_set1_ps(2147483520.0f), _CMP_GE_OQ);
+    __m256i x = _mm256_cvttps_epi32(v);
+    x = _mm256_blendv_epi8(x, _mm256_set1_epi32(INT32_MIN), _mm256_castps_si256(low));
+    return _mm256_blendv_epi8(x, _mm256_set1_epi32(INT32_MAX), _mm256_castps_si256(high));
+}
+
+TAVROLIN_AVX2 inline __m256i Load8(const std::vector<int>& field, int i) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(field.data() + i));
+}
+
+TAVROLIN_AVX2 inline __m256 Load8(const std::vector<float>& field, int i) {
+    return _mm256_loadu_ps(field.data() + i);
+}
+
+// The spans of sample row y, eight triangles at a time, as RowSpan finds them without blocks:
+// found one triangle at a time, a row of a frame of ten thousand dots went through some five
+// hundred triangles for two hundred spans.
+TAVROLIN_AVX2 int FindSpans8(const BandEdges& e, int y, int clipLeft, int clipRight, int* index,
+                             int* left, int* count) {
+    const __m256i row = _mm256_set1_epi32(y);
+    const __m256 rowF = _mm256_set1_ps(static_cast<float>(y));
+    const __m256i firstColumn = _mm256_set1_epi32(clipLeft);
+    const __m256i lastColumn = _mm256_set1_epi32(clipRight - 1);
+    int found = 0;
+    for (int i = 0; i < e.count; i += 8) {
+        // On the row: first row <= y <= last row.
+        __m256i drawn = _mm256_andnot_si256(
+            _mm256_or_si256(_mm256_cmpgt_epi32(Load8(e.firstRow, i), row),
+                            _mm256_cmpgt_epi32(row, Load8(e.lastRow, i))),
+            _mm256_set1_epi32(-1));
+        if (_mm256_testz_si256(drawn, drawn)) continue;
+        // The short edge from the first vertex down to the middle one's row, then the other.
+        const __m256 upper =
+            _mm256_castsi256_ps(_mm256_cmpgt_epi32(row, Load8(e.middleRow, i)));
+        const __m256 slopeShort = _mm256_blendv_ps(Load8(e.slope01, i), Load8(e.slope12, i), upper);
+        const __m256 interceptShort =
+            _mm256_blendv_ps(Load8(e.intercept01, i), Load8(e.intercept12, i), upper);
+        const __m256i xLong = EdgeX8(Load8(e.slopeLong, i), Load8(e.interceptLong, i), rowF);
+        const __m256i xShort = EdgeX8(slopeShort, interceptShort, rowF);
+        const __m256i shortLeft =
+            _mm256_xor_si256(_mm256_cmpeq_epi32(Load8(e.middleLeft, i), _mm256_setzero_si256()),
+                             _mm256_set1_epi32(-1));
+        __m256i l = _mm256_blendv_epi8(xLong, xShort, shortLeft);
+        __m256i r = _mm256_blendv_epi8(xShort, xLong, shortLeft);
+        r = _mm256_min_epi32(r, lastColumn);
+        drawn = _mm256_andnot_si256(_mm256_cmpgt_epi32(l, r), drawn);
+        l = _mm256_max_epi32(l, firstColumn);
+        drawn = _mm256_andnot_si256(_mm256_cmpgt_epi32(l, r), drawn);
+        const int mask = _mm256_movemask_ps(_mm256_castsi256_ps(drawn));
+        if (mask == 0) continue;
+        const __m256i pack =
+            _mm256_load_si256(reinterpret_cast<const __m256i*>(Packs.lanes[mask]));
+        const __m256i n = _mm256_add_epi32(_mm256_sub_epi32(r, l), _mm256_set1_epi32(1));
+        StorePacked(index + found, _mm256_add_epi32(LaneIndices(), _mm256_set1_epi32(i)), pack);
+        StorePacked(left + found, l, pack);
+        StorePacked(count + found, n, pack);
+        found += __builtin_popcount(static_cast<unsigned>(mask));
+    }
+    return found;
+}
+
 }  // namespace
 
 VectorRowFn SelectAvx2Row(bool alpha, bool bilinear, bool warp) {
@@ -503,6 +590,10 @@ VectorRowFn SelectAvx2Row(bool alpha, bool bilinear, bool warp) {
         default:
             return ShadeRow<true, true, true>;
     }
+}
+
+VectorSpansFn SelectAvx2Spans() {
+    return FindSpans8;
 }
 
 VectorBatchFn SelectAvx2Batch(bool alpha, bool bilinear, bool warp) {

@@ -295,6 +295,7 @@ VectorRowFn SelectAvx512Row(bool alpha, bool bilinear, bool warp);
 // 8 % slower; bilinear frames drew 10 % faster, and 18 % with a thousand dots).
 VectorBatchFn SelectAvx2Batch(bool alpha, bool bilinear, bool warp);
 VectorBatchFn SelectAvx512Batch(bool alpha, bool bilinear, bool warp);
+VectorSpansFn SelectAvx2Spans();
 VectorSpansFn SelectAvx512Spans();
 VectorPiecesFn SelectAvx512Pieces();
 
