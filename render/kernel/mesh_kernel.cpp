@@ -842,7 +842,10 @@ void RasteriseMesh(const MeshKernelInput& input) {
             vector.narrow = SelectAvx2Row(o.alpha, o.bilinear, o.warp);
             if (batched && vector.batch == nullptr) {
                 vector.batch = SelectAvx2Batch(o.alpha, o.bilinear, o.warp);
-                if (vector.batch != nullptr) vector.spans = SelectAvx2Spans();
+                if (vector.batch != nullptr) {
+                    vector.spans = SelectAvx2Spans();
+                    vector.pieces = SelectAvx2Pieces();
+                }
             }
         }
     }

@@ -533,14 +533,13 @@ TAVROLIN_AVX2 int FindSpans8(const BandEdges& e, int y, int clipLeft, int clipRi
     int found = 0;
     for (int i = 0; i < e.count; i += 8) {
         // On the row: first row <= y <= last row.
-        __m256i drawn = _mm256_andnot_si256(
-            _mm256_or_si256(_mm256_cmpgt_epi32(Load8(e.firstRow, i), row),
-                            _mm256_cmpgt_epi32(row, Load8(e.lastRow, i))),
-            _mm256_set1_epi32(-1));
+        __m256i drawn =
+            _mm256_andnot_si256(_mm256_or_si256(_mm256_cmpgt_epi32(Load8(e.firstRow, i), row),
+                                                _mm256_cmpgt_epi32(row, Load8(e.lastRow, i))),
+                                _mm256_set1_epi32(-1));
         if (_mm256_testz_si256(drawn, drawn)) continue;
         // The short edge from the first vertex down to the middle one's row, then the other.
-        const __m256 upper =
-            _mm256_castsi256_ps(_mm256_cmpgt_epi32(row, Load8(e.middleRow, i)));
+        const __m256 upper = _mm256_castsi256_ps(_mm256_cmpgt_epi32(row, Load8(e.middleRow, i)));
         const __m256 slopeShort = _mm256_blendv_ps(Load8(e.slope01, i), Load8(e.slope12, i), upper);
         const __m256 interceptShort =
             _mm256_blendv_ps(Load8(e.intercept01, i), Load8(e.intercept12, i), upper);
@@ -557,8 +556,7 @@ TAVROLIN_AVX2 int FindSpans8(const BandEdges& e, int y, int clipLeft, int clipRi
         drawn = _mm256_andnot_si256(_mm256_cmpgt_epi32(l, r), drawn);
         const int mask = _mm256_movemask_ps(_mm256_castsi256_ps(drawn));
         if (mask == 0) continue;
-        const __m256i pack =
-            _mm256_load_si256(reinterpret_cast<const __m256i*>(Packs.lanes[mask]));
+        const __m256i pack = _mm256_load_si256(reinterpret_cast<const __m256i*>(Packs.lanes[mask]));
         const __m256i n = _mm256_add_epi32(_mm256_sub_epi32(r, l), _mm256_set1_epi32(1));
         StorePacked(index + found, _mm256_add_epi32(LaneIndices(), _mm256_set1_epi32(i)), pack);
         StorePacked(left + found, l, pack);
@@ -566,6 +564,48 @@ TAVROLIN_AVX2 int FindSpans8(const BandEdges& e, int y, int clipLeft, int clipRi
         found += __builtin_popcount(static_cast<unsigned>(mask));
     }
     return found;
+}
+
+// RowPieces eight columns at a time: each span's columns marked with masked stores, and the
+// columns where the owner changes packed into the lists. Column by column, the scan of the
+// marks took a fifth of a frame of ten thousand dots.
+TAVROLIN_AVX2 int RowPieces8(RowSpans spans, int clipLeft, int width, int* owners, int* start,
+                             int* owner) {
+    const __m256i lanes = LaneIndices();
+    for (int i = 0; i < spans.found; ++i) {
+        const __m256i mark = _mm256_set1_epi32(spans.base + i);
+        int* const columns = owners + (spans.left[i] - clipLeft);
+        const int count = spans.count[i];
+        for (int k = 0; k < count; k += 8) {
+            const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - k), lanes);
+            _mm256_maskstore_epi32(columns + k, keep, mark);
+        }
+    }
+    const __m256i none = _mm256_set1_epi32(NoOwner);
+    const __m256i base = _mm256_set1_epi32(spans.base);
+    const __m256i rotate = _mm256_setr_epi32(7, 0, 1, 2, 3, 4, 5, 6);
+    // Before the first column: a value no column has, so that a piece starts there.
+    __m256i previous = _mm256_set1_epi32(NoOwner - 1);
+    int pieces = 0;
+    for (int c = 0; c < width; c += 8) {
+        const __m256i marks = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(owners + c));
+        const __m256i current = _mm256_blendv_epi8(_mm256_sub_epi32(marks, base), none,
+                                                   _mm256_cmpgt_epi32(base, marks));
+        // Lane i holds the owner of column c + i - 1.
+        const __m256i before =
+            _mm256_blend_epi32(_mm256_permutevar8x32_epi32(current, rotate),
+                               _mm256_permutevar8x32_epi32(previous, rotate), 0x01);
+        const __m256i inside = _mm256_cmpgt_epi32(_mm256_set1_epi32(width - c), lanes);
+        const __m256i changes = _mm256_andnot_si256(_mm256_cmpeq_epi32(current, before), inside);
+        const int mask = _mm256_movemask_ps(_mm256_castsi256_ps(changes));
+        const __m256i pack = _mm256_load_si256(reinterpret_cast<const __m256i*>(Packs.lanes[mask]));
+        StorePacked(start + pieces, _mm256_add_epi32(lanes, _mm256_set1_epi32(c)), pack);
+        StorePacked(owner + pieces, current, pack);
+        pieces += __builtin_popcount(static_cast<unsigned>(mask));
+        previous = current;
+    }
+    start[pieces] = width;
+    return pieces;
 }
 
 }  // namespace
@@ -594,6 +634,10 @@ VectorRowFn SelectAvx2Row(bool alpha, bool bilinear, bool warp) {
 
 VectorSpansFn SelectAvx2Spans() {
     return FindSpans8;
+}
+
+VectorPiecesFn SelectAvx2Pieces() {
+    return RowPieces8;
 }
 
 VectorBatchFn SelectAvx2Batch(bool alpha, bool bilinear, bool warp) {

@@ -296,6 +296,7 @@ VectorRowFn SelectAvx512Row(bool alpha, bool bilinear, bool warp);
 VectorBatchFn SelectAvx2Batch(bool alpha, bool bilinear, bool warp);
 VectorBatchFn SelectAvx512Batch(bool alpha, bool bilinear, bool warp);
 VectorSpansFn SelectAvx2Spans();
+VectorPiecesFn SelectAvx2Pieces();
 VectorSpansFn SelectAvx512Spans();
 VectorPiecesFn SelectAvx512Pieces();
 
