@@ -3,6 +3,7 @@
 # - the 1080p bilinear morph frame on one thread, against OpenCV warping both pictures with
 #   warpAffine and blending them with addWeighted (the floor of any warp and blend);
 # - the frame with 10,096 dots over the frame with 106 dots, on one thread and on every core,
+#   and on one thread with eight-lane vectors (as processors without sixteen-lane ones draw),
 #   against the same growth of OpenCV's remap of both pictures along the same meshes;
 # - opening a layout of 20 morphs over 21 distinct 12-megapixel camera JPEGs, against OpenCV
 #   decoding the same files to BGRA on 8 threads;
@@ -238,9 +239,11 @@ ours() {
         figures median real_time
         ;;
     dots)
-        for threads in 1 0; do
+        # One thread, every core, and one thread on the eight-lane sibling (as a processor
+        # without sixteen-lane vectors draws).
+        for run in threads:1/lanes:0 threads:0/lanes:0 threads:1/lanes:8; do
             "$renderBench" \
-                --benchmark_filter="^BM_ManyDotsOverFewDots/cells:99/even:1/threads:$threads/" \
+                --benchmark_filter="^BM_ManyDotsOverFewDots/cells:99/even:1/$run/" \
                 --benchmark_format=json >"$work/ours.json"
             echo -n "$(figures first few_ms many_ms ratio) "
         done
@@ -299,7 +302,7 @@ if ("frame", "ours") in rows:
                   "OpenCV 2 warpAffine + addWeighted", f"{med(column('frame', 'anchor', 0)):.2f} ms",
                   f"{ratio('frame', 0):.2f}", "<= 0.65"))
 if ("dots", "ours") in rows:
-    for label, base in (("one thread", 0), ("every core", 3)):
+    for label, base in (("one thread", 0), ("every core", 3), ("one thread, 8 lanes", 6)):
         table.append((f"10,096 / 106 dots, {label}",
                       f"{med(column('dots', 'ours', base + 1)):.2f} / "
                       f"{med(column('dots', 'ours', base)):.2f} ms = "
