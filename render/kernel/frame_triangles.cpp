@@ -46,7 +46,7 @@ void FrameTriangles::Prepare(const MeshKernelInput& input, int blockHeight, int 
                      input.vertices != nullptr && input.triangleCount > 0 && bandCount > 0;
     const size_t count = any ? static_cast<size_t>(input.triangleCount) : 0;
     m_chunkCount = static_cast<int>((count + ChunkTriangles - 1) / ChunkTriangles);
-    if (setUpAll && count > m_capacity) {
+    if (setUpAll && Refit(m_capacity, count)) {
         // Default-initialised: a triangle's fields are all written when it is set up.
         m_triangles.reset(new Triangle[count]);
         m_capacity = count;

@@ -127,7 +127,7 @@ struct Scratch {
         }
         batch.runs.reserve(SpanBatch::Capacity);
         band.reserve(bandMost);
-        if (setUpBands && bandCapacity < bandMost) {
+        if (setUpBands && Refit(bandCapacity, bandMost)) {
             bandTriangles.reset(new Triangle[bandMost]);
             bandCapacity = bandMost;
         }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -37,6 +38,13 @@ struct Triangle {
     // Whether sixteen neighbouring points of a row cross rows of picture A, of picture B.
     bool steep[2];
 };
+
+// Whether storage of `capacity` triangles kept from frame to frame is to be made anew for
+// `needed`: when too small, or much too large, so that one huge mesh does not hold its memory
+// for as long as the program runs.
+inline bool Refit(size_t capacity, size_t needed) {
+    return needed > capacity || (capacity > 4 * needed && capacity > 4096);
+}
 
 struct Context {
     const MeshKernelInput* input;

@@ -566,6 +566,33 @@ TEST(MeshKernelTest, FramesDrawnAtOnceMatchTheReference) {
 // among them standing apart in the gap: a row's spans fill its batches many times over, so
 // the columns they drew come as more runs than are kept room for, and are joined on the way.
 // Between the narrow triangles and at the ends the background is still drawn, and only there.
+// Each thread keeps its lists from frame to frame: a frame of a large mesh, then of a small one
+// (the kept storage shrinks), then of the large one again, each gives the reference bytes.
+TEST(MeshKernelTest, FramesOfLargeAndSmallMeshesInTurnMatchTheReference) {
+    std::mt19937 rng(808);
+    const int w = 241, h = 187;
+    const Picture a = RandomPicture(rng, w, h);
+    const Picture b = RandomPicture(rng, w, h);
+    const Mesh large = RandomMesh(rng, w, h, a.width, a.height, b.width, b.height, 60);
+    const Mesh small = RandomMesh(rng, w, h, a.width, a.height, b.width, b.height, 3);
+    ASSERT_GT(large.triangles.size() / 3, 4096u);
+    for (const int threads : {1, 3})
+        for (const Mesh* mesh : {&large, &small, &large}) {
+            Frame reference(w, h, 0x01020304);
+            MeshKernelInput in = MakeInput(reference, *mesh, a, b);
+            in.options.bilinear = true;
+            in.options.fillClip = true;
+            in.t = 0.6;
+            RasteriseMeshReference(in);
+            Frame fast(w, h, 0x01020304);
+            in.buffer = fast.pixels.data();
+            in.options.threads = threads;
+            RasteriseMesh(in);
+            ASSERT_EQ(fast.pixels, reference.pixels)
+                << mesh->triangles.size() / 3 << " triangles, threads " << threads;
+        }
+}
+
 // A mesh folded over itself, as a frame between two placements of crossing dots draws it:
 // triangles of every size overlap in any order, and the last one in list order that covers a
 // pixel gives its colour on every path.
