@@ -4,8 +4,18 @@
 # GoogleTest's own main in the test binary (the Qt modules build a QApplication there).
 # FUZZ_DEPS are linked into the module's fuzzers besides the module itself (a fuzzer of the
 # engine may drive the renderer, which stands on the engine).
+# With TAVROLIN_PRECOMPILE_HEADERS, the headers that most files of every module include are
+# compiled once per library and once per test binary (with GoogleTest's there): parsing them
+# again in each file was most of a cold build's time. PRECOMPILE adds a module's own (the Qt
+# modules' widget headers).
+set(tavrolin_common_headers <algorithm> <cstdint> <cstring> <functional> <memory> <string>
+                            <vector>)
+# The widget headers of the Qt modules.
+set(tavrolin_qt_headers <QApplication> <QCheckBox> <QComboBox> <QDialog> <QDir> <QFile> <QLabel>
+                        <QPainter> <QPushButton> <QSettings> <QString> <QTimer> <QVBoxLayout>
+                        <QWidget>)
 function(tavrolin_module name)
-  cmake_parse_arguments(M "" "" "DEPS;TEST_DEPS;FUZZ_DEPS" ${ARGN})
+  cmake_parse_arguments(M "" "" "DEPS;TEST_DEPS;FUZZ_DEPS;PRECOMPILE" ${ARGN})
   file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   set(lib_sources "")
@@ -33,6 +43,9 @@ function(tavrolin_module name)
     add_library(tavrolin_${name} STATIC ${lib_sources})
     target_include_directories(tavrolin_${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(tavrolin_${name} PUBLIC ${M_DEPS})
+    if(TAVROLIN_PRECOMPILE_HEADERS)
+      target_precompile_headers(tavrolin_${name} PRIVATE ${tavrolin_common_headers} ${M_PRECOMPILE})
+    endif()
   else()
     add_library(tavrolin_${name} INTERFACE)
     target_include_directories(tavrolin_${name} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -48,6 +61,10 @@ function(tavrolin_module name)
     endif()
     target_link_libraries(${name}_tests PRIVATE tavrolin_${name} tavrolin_test_support
                           ${M_TEST_DEPS} GTest::gtest GTest::gmock ${gtest_main_lib})
+    if(TAVROLIN_PRECOMPILE_HEADERS)
+      target_precompile_headers(${name}_tests PRIVATE ${tavrolin_common_headers} <gtest/gtest.h>
+                                ${M_PRECOMPILE})
+    endif()
     gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
                          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
                          PROPERTIES ENVIRONMENT "TAVROLIN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
