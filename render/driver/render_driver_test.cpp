@@ -888,11 +888,15 @@ TEST_F(RenderDriverTest, AHoldOfTwoBillionFramesAnswersPromptlyAndHonoursCancel)
         const auto end = std::chrono::steady_clock::now();
         alarm(0);
         EXPECT_EQ(result, c.expected) << c.type;
-        if (kTimeIsBounded) EXPECT_LT(end - g_renderStart, std::chrono::seconds(3)) << c.type;
+        if (kTimeIsBounded) {
+            EXPECT_LT(end - g_renderStart, std::chrono::seconds(3)) << c.type;
+        }
         if (c.expected == Cancelled) {
             // Progress kept coming during the hold, and the cancel ended it within a second.
             EXPECT_GE(g_reportsInHold, CancelAtReport) << c.type;
-            if (kTimeIsBounded) EXPECT_LT(end - g_cancelledAt, std::chrono::seconds(1)) << c.type;
+            if (kTimeIsBounded) {
+                EXPECT_LT(end - g_cancelledAt, std::chrono::seconds(1)) << c.type;
+            }
         }
         if (result == Ok) {
             EXPECT_EQ(OutputFileList().size(), 2u);
