@@ -3,7 +3,7 @@
 // A frame's triangles listed per band of rows, built by every thread that draws the frame. Set
 // up on the calling thread alone, ten thousand dots took longer than drawing the frame on eight
 // threads. Drawn on one thread, the triangles are set up here, once; drawn on several, a thread
-// sets up each band's triangles itself when it draws the band (see SetUpBand): set up by
+// sets up each band's triangles itself when it draws the band (see BandList): set up by
 // whichever thread took them, most of them had to be fetched from another core's cache, and the
 // frame drew a sixth slower, though triangles that reach two bands are set up twice.
 

@@ -103,8 +103,9 @@ struct Scratch {
     size_t bandCapacity = 0;
 
     // Sizes the lists for a frame whose sample rows hold samplesPerRow points, clip columns
-    // marks, and whose bands reach at most bandMost triangles. Lists only grow: each thread
-    // keeps its own from frame to frame, so that a frame allocates and faults in nothing.
+    // marks, and whose bands reach at most bandMost triangles. Each thread keeps its own from
+    // frame to frame, so that a frame allocates and faults in nothing: the lists only grow, and
+    // the band's triangles are made anew only when much too small or too large (Refit).
     void Fit(size_t samplesPerRow, size_t clipColumns, size_t bandMost, bool batched,
              bool setUpBands) {
         auto grow = [](auto& list, size_t size, auto value) {
@@ -511,6 +512,25 @@ int SweepPieces(RowSpans spans, int clipLeft, int width, int* start, int* owner)
     return pieces;
 }
 
+// The pieces of the row's `found` spans into the scratch lists: swept from the spans' ends, or
+// marked and scanned column by column. Returns how many.
+int FindPieces(int clipLeft, int width, int found, const VectorPaths& vector, Scratch& scratch) {
+    int* const start = scratch.pieceStart.data();
+    int* const owner = scratch.pieceOwner.data();
+    RowSpans spans{scratch.spanLeft.data(), scratch.spanCount.data(), found, 0};
+    if (found <= SweptSpans) return SweepPieces(spans, clipLeft, width, start, owner);
+    // Marks left from earlier rows lie under the base; before it could overflow, they are cleared.
+    if (scratch.ownerBase > INT32_MAX / 2 - found) {
+        std::fill(scratch.owners.begin(), scratch.owners.end(), NoOwner);
+        scratch.ownerBase = 0;
+    }
+    spans.base = scratch.ownerBase;
+    scratch.ownerBase += found;
+    int* const owners = scratch.ownersStart;
+    return vector.pieces != nullptr ? vector.pieces(spans, clipLeft, width, owners, start, owner)
+                                    : RowPieces(spans, clipLeft, width, owners, start, owner);
+}
+
 // Shades the row's spans (found in list order) through the batch, as pieces that lie apart in
 // column order (RowPieces): neighbouring triangles share the columns of their edges, and sorting
 // the spans and trimming their overlaps took a seventh of a frame of ten thousand dots. The
@@ -519,21 +539,9 @@ void BatchRow(const Context& cx, std::span<const Triangle* const> reaching, int 
               const VectorPaths& vector, Scratch& scratch) {
     const MeshKernelInput& in = *cx.input;
     const int width = in.clipRight - in.clipLeft;
-    // Marks left from earlier rows lie under the base; before it could overflow, they are cleared.
-    if (scratch.ownerBase > INT32_MAX / 2 - found) {
-        std::fill(scratch.owners.begin(), scratch.owners.end(), NoOwner);
-        scratch.ownerBase = 0;
-    }
-    const RowSpans spans{scratch.spanLeft.data(), scratch.spanCount.data(), found,
-                         scratch.ownerBase};
-    scratch.ownerBase += found;
-    int* const owners = scratch.ownersStart;
     int* const start = scratch.pieceStart.data();
     int* const owner = scratch.pieceOwner.data();
-    const int pieces = found <= SweptSpans ? SweepPieces(spans, in.clipLeft, width, start, owner)
-                       : vector.pieces != nullptr
-                           ? vector.pieces(spans, in.clipLeft, width, owners, start, owner)
-                           : RowPieces(spans, in.clipLeft, width, owners, start, owner);
+    const int pieces = FindPieces(in.clipLeft, width, found, vector, scratch);
     const int* const index = scratch.spanIndex.data();
     const bool fill = in.options.fillClip;
     SpanBatch& batch = scratch.batch;
@@ -597,9 +605,9 @@ void RenderBand(const Context& cx, std::span<const Triangle* const> reaching, Ba
     const MeshKernelInput& in = *cx.input;
     if (vector.spans != nullptr) GatherEdges(reaching, scratch.edges);
     if (band.warmUp) WarmUp(cx, reaching, band, vector, scratch);
-    // With the clip to be filled, the columns no span covers get the background once the row's
-    // spans are drawn: the two write different columns. The batch keeps the columns it drew as
-    // runs; spans drawn one by one mark theirs.
+    // With the clip to be filled, the columns no span covers get the background: a batched row
+    // fills the gaps between its pieces; spans drawn one by one mark their columns, and the
+    // unmarked ones are filled once the row's spans are drawn.
     const bool fill = in.options.fillClip;
     for (int y = band.top; y < band.bottom; y += cx.blockHeight) {
         scratch.batch.prefetch = y + PrefetchRowsAhead * cx.blockHeight < band.prefetchEnd;
@@ -870,6 +878,8 @@ void RasteriseMesh(const MeshKernelInput& input) {
     // Kept by the calling thread from frame to frame: made anew, the lists of a dense mesh were
     // allocated and faulted in for every frame.
     thread_local FrameTriangles frameTriangles;
+    // Named through a reference, which the helpers' work captures: named directly, a
+    // thread_local is each thread's own.
     FrameTriangles& reaching = frameTriangles;
     // One thread sets every triangle up once; several set up each band's themselves.
     const bool oneThread = threads == 1 || bandCount == 1;
