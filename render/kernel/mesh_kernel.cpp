@@ -126,7 +126,6 @@ struct Scratch {
         } else {
             grow(marks, clipColumns, uint8_t{0});
         }
-        batch.runs.reserve(SpanBatch::Capacity);
         band.reserve(bandMost);
         if (setUpBands && Refit(bandCapacity, bandMost)) {
             bandTriangles.reset(new Triangle[bandMost]);
@@ -276,35 +275,28 @@ void PrefetchSpan(const Context& cx, const Triangle& tri, int y, Span span, int 
 }
 
 void FlushBatch(const Context& cx, int y, const VectorPaths& vector, SpanBatch& batch) {
-    if (batch.used == 0) return;
-    const MeshKernelInput& in = *cx.input;
-    vector.batch(cx, y, batch, in.buffer + static_cast<int64_t>(y) * in.pitch);
+    batch.CloseRun();
+    if (batch.used > 0) {
+        const MeshKernelInput& in = *cx.input;
+        vector.batch(cx, y, batch, in.buffer + static_cast<int64_t>(y) * in.pitch);
+    }
     batch.used = 0;
     batch.points = 0;
+    batch.runCount = 0;
+    batch.openAt = 0;
 }
 
-// Draws a span of the row y, or adds it to the row's batch (in pieces where it does not fit).
-// Spans go through the batch whatever their length: its second pass, free of per-span set-up
-// and of idle lanes at span ends, shades faster than drawing span by span.
-inline void ShadeSpan(const Context& cx, const Triangle& tri, int y, Span span, ScalarFn shade,
-                      const VectorPaths& vector, Scratch& scratch) {
-    if (vector.batch == nullptr) {
-        DrawSpan(cx, tri, y, span, shade, vector, scratch.samples.data());
-        return;
-    }
-    SpanBatch& batch = scratch.batch;
-    if (batch.points + span.count <= SpanBatch::Capacity) {
-        // Most spans fit whole; this part is kept small enough to go inline.
-        batch.spans[static_cast<size_t>(batch.used++)] =
-            SpanBatch::Entry{&tri, span.left, span.count, 0};
-        batch.points += span.count;
-        return;
-    }
+// Adds a span of the row y to the batch in parts, shading the batch each time it fills.
+void AddInParts(const Context& cx, const Triangle& tri, int y, Span span, const VectorPaths& vector,
+                SpanBatch& batch) {
     for (int done = 0; done < span.count;) {
-        if (batch.points == SpanBatch::Capacity) FlushBatch(cx, y, vector, batch);
+        if (batch.points == SpanBatch::Capacity) {
+            FlushBatch(cx, y, vector, batch);
+            batch.OpenRun(span.left + done);
+        }
         const int count = std::min(span.count - done, SpanBatch::Capacity - batch.points);
         batch.spans[static_cast<size_t>(batch.used++)] =
-            SpanBatch::Entry{&tri, span.left + done, count, 0};
+            SpanBatch::Entry{&tri, span.left + done, count, batch.points};
         batch.points += count;
         done += count;
     }
@@ -545,6 +537,7 @@ void BatchRow(const Context& cx, std::span<const Triangle* const> reaching, int 
     const int* const index = scratch.spanIndex.data();
     const bool fill = in.options.fillClip;
     SpanBatch& batch = scratch.batch;
+    if (pieces > 0) batch.OpenRun(in.clipLeft + start[0]);
     for (int p = 0; p < pieces;) {
         // Whole pieces that fit are added with the counts kept in locals: through the batch's
         // fields, each entry stored might alias them and they were read again for every piece.
@@ -554,19 +547,22 @@ void BatchRow(const Context& cx, std::span<const Triangle* const> reaching, int 
             const int from = start[p], count = start[p + 1] - from;
             if (owner[p] == NoOwner) {
                 if (fill) FillRows(cx, y, in.clipLeft + from, in.clipLeft + from + count);
+                batch.points = points;
+                batch.CloseRun();
+                batch.OpenRun(in.clipLeft + from + count);
                 continue;
             }
             if (points + count > SpanBatch::Capacity) break;
             entries[used++] = SpanBatch::Entry{reaching[static_cast<size_t>(index[owner[p]])],
-                                               in.clipLeft + from, count, 0};
+                                               in.clipLeft + from, count, points};
             points += count;
         }
         batch.used = used;
         batch.points = points;
         if (p == pieces) break;
         // Split where the batch fills (a batch needs no scalar shading).
-        ShadeSpan(cx, *reaching[static_cast<size_t>(index[owner[p]])], y,
-                  Span{in.clipLeft + start[p], start[p + 1] - start[p]}, nullptr, vector, scratch);
+        AddInParts(cx, *reaching[static_cast<size_t>(index[owner[p]])], y,
+                   Span{in.clipLeft + start[p], start[p + 1] - start[p]}, vector, batch);
         ++p;
     }
     FlushBatch(cx, y, vector, batch);
@@ -620,7 +616,7 @@ void RenderBand(const Context& cx, std::span<const Triangle* const> reaching, Ba
         ForEachSpan(cx, reaching, y, [&](const Triangle& tri, Span span) {
             if (fill) MarkCovered(cx, span, scratch.marks);
             PrefetchSpan(cx, tri, y, span, band.prefetchEnd);
-            ShadeSpan(cx, tri, y, span, shade, vector, scratch);
+            DrawSpan(cx, tri, y, span, shade, vector, scratch.samples.data());
         });
         if (fill) FillUnmarked(cx, y, scratch.marks);
     }

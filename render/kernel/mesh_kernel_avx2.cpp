@@ -8,7 +8,6 @@
 #include <algorithm>
 
 #include "render/kernel/mesh_kernel_internal.h"
-#include "render/kernel/span_batch_layout.h"
 
 namespace mesh_kernel {
 
@@ -403,12 +402,12 @@ TAVROLIN_AVX2 void ShadeBatch8(const Context& cx, int y, SpanBatch& batch, uint3
     float* const by = bx + SpanBatch::Stride;
     double* const blends = batch.blends.data();
     const bool prefetch = batch.prefetch;
-    BatchLayout layout(batch);
     const __m256i lanes = LaneIndices();
-    while (const SpanBatch::Entry* span = layout.Next()) {
+    const SpanBatch::Entry* const spans = batch.spans.data();
+    for (int s = 0, used = batch.used; s < used; ++s) {
         // Copied: the stores below may alias the entry, which would be read again after each.
-        const int left = span->left, count = span->count, at = span->at;
-        const Triangle& tri = *span->tri;
+        const int left = spans[s].left, count = spans[s].count, at = spans[s].at;
+        const Triangle& tri = *spans[s].tri;
         const __m256 q[3] = {_mm256_set1_ps(static_cast<float>(tri.Y[0] - y) * tri.r),
                              _mm256_set1_ps(static_cast<float>(tri.Y[1] - y) * tri.r),
                              _mm256_set1_ps(static_cast<float>(tri.Y[2] - y) * tri.r)};
@@ -454,7 +453,7 @@ TAVROLIN_AVX2 void ShadeBatch8(const Context& cx, int y, SpanBatch& batch, uint3
             }
         }
     }
-    const int points = layout.points();
+    const int points = batch.points;
     if (pictureA.sampled) PadPositions(ax, ay, points);
     if (pictureB.sampled) PadPositions(bx, by, points);
     const __m256i background = _mm256_set1_epi32(static_cast<int>(cx.background));
@@ -477,8 +476,10 @@ TAVROLIN_AVX2 void ShadeBatch8(const Context& cx, int y, SpanBatch& batch, uint3
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(colours + k), result);
     }
-    for (const SpanBatch::Run& run : batch.runs)
+    for (int r = 0; r < batch.runCount; ++r) {
+        const SpanBatch::Run& run = batch.runs[static_cast<size_t>(r)];
         std::copy_n(colours + run.at, run.count, line + run.left);
+    }
 }
 
 // For each mask of eight lanes, the lanes it keeps, first, then the rest: what a compress

@@ -11,7 +11,6 @@
 #include <algorithm>
 
 #include "render/kernel/mesh_kernel_internal.h"
-#include "render/kernel/span_batch_layout.h"
 
 namespace mesh_kernel {
 
@@ -480,12 +479,12 @@ TAVROLIN_AVX512 void ShadeBatch16(const Context& cx, int y, SpanBatch& batch, ui
     float* const by = bx + SpanBatch::Stride;
     double* const blends = batch.blends.data();
     const bool prefetch = batch.prefetch;
-    BatchLayout layout(batch);
     const __m512i lanes = LaneIndices();
-    while (const SpanBatch::Entry* span = layout.Next()) {
+    const SpanBatch::Entry* const spans = batch.spans.data();
+    for (int s = 0, used = batch.used; s < used; ++s) {
         // Copied: the stores below may alias the entry, which would be read again after each.
-        const int left = span->left, count = span->count, at = span->at;
-        const Triangle& tri = *span->tri;
+        const int left = spans[s].left, count = spans[s].count, at = spans[s].at;
+        const Triangle& tri = *spans[s].tri;
         const __m512 q[3] = {_mm512_set1_ps(static_cast<float>(tri.Y[0] - y) * tri.r),
                              _mm512_set1_ps(static_cast<float>(tri.Y[1] - y) * tri.r),
                              _mm512_set1_ps(static_cast<float>(tri.Y[2] - y) * tri.r)};
@@ -536,7 +535,7 @@ TAVROLIN_AVX512 void ShadeBatch16(const Context& cx, int y, SpanBatch& batch, ui
             }
         }
     }
-    const int points = layout.points();
+    const int points = batch.points;
     if (pictureA.sampled) PadPositions(ax, ay, points);
     if (pictureB.sampled) PadPositions(bx, by, points);
     const __m512i background = _mm512_set1_epi32(static_cast<int>(cx.background));
@@ -559,8 +558,10 @@ TAVROLIN_AVX512 void ShadeBatch16(const Context& cx, int y, SpanBatch& batch, ui
         }
         _mm512_storeu_si512(colours + k, result);
     }
-    for (const SpanBatch::Run& run : batch.runs)
+    for (int r = 0; r < batch.runCount; ++r) {
+        const SpanBatch::Run& run = batch.runs[static_cast<size_t>(r)];
         CopyColours(line + run.left, colours + run.at, run.count);
+    }
 }
 
 // x of sixteen edges at row y as EdgeX finds it: truncated toward zero, the ends of the int

@@ -227,7 +227,9 @@ using VectorRowFn = int (*)(const Context& cx, const Triangle& tri, float q0, fl
 // Spans of one sample row (no blocks), shaded together by a vector sibling so that its lanes
 // run on across span ends: with many dots most spans are a vector or two long, and drawn one
 // by one they left lanes idle and repeated the per-triangle set-up per vector. The spans lie
-// apart, in column order.
+// apart, in column order, and the points of each lie after those of the one before in the
+// working arrays, so that whole vectors written past a span's end are overwritten by the next
+// span's points.
 struct SpanBatch {
     // Sample points a batch holds; its working arrays stay in the first-level cache.
     static constexpr int Capacity = 512;
@@ -243,12 +245,29 @@ struct SpanBatch {
     // check of the room.
     std::vector<Entry> spans = std::vector<Entry>(Capacity);
     int used = 0;
-    // Touching spans, for copying them together.
+    int points = 0;  // their sample points together
+    // Touching spans make runs, whose points lie one after another as on the row and are copied
+    // together: the first `runCount`, and an open one from column openLeft and point openAt. A run
+    // ends only at a gap in the row or where the batch fills, so the spans are added with no
+    // check of whether they touch (laying them out in runs span by span weighed on frames of many
+    // dots).
     struct Run {
         int left, count, at;
     };
-    std::vector<Run> runs;
-    int points = 0;  // their sample points together
+    std::vector<Run> runs = std::vector<Run>(Capacity);
+    int runCount = 0;
+    int openLeft = 0, openAt = 0;
+    // Starts a run at column left, with the next span added.
+    void OpenRun(int left) {
+        openLeft = left;
+        openAt = points;
+    }
+    // Ends the open run at the points added so far.
+    void CloseRun() {
+        if (points > openAt)
+            runs[static_cast<size_t>(runCount++)] = Run{openLeft, points - openAt, openAt};
+        openAt = points;
+    }
     // Whether the spans' source pixels PrefetchRowsAhead rows on are asked for: not where
     // those rows are drawn on another thread, or not at all.
     bool prefetch = false;
