@@ -624,12 +624,14 @@ TAVROLIN_AVX512 int RowPieces16(RowSpans spans, int clipLeft, int width, int* ow
         const __m512i mark = _mm512_set1_epi32(spans.base + i);
         int* const columns = owners + (spans.left[i] - clipLeft);
         const int count = spans.count[i];
-        for (int k = 0; k < count; k += 16) {
-            const int left = count - k;
-            const __mmask16 keep = left >= 16 ? static_cast<__mmask16>(0xFFFF)
-                                              : static_cast<__mmask16>((1u << left) - 1);
-            _mm512_mask_storeu_epi32(columns + k, keep, mark);
-        }
+        // The first two vectors' stores always, masked, so that how long a span is sends no
+        // branch astray: with many dots a row's spans are one or two vectors long in turn.
+        auto keep = [count](int k) {
+            return static_cast<__mmask16>((1u << std::clamp(count - k, 0, 16)) - 1);
+        };
+        _mm512_mask_storeu_epi32(columns, keep(0), mark);
+        _mm512_mask_storeu_epi32(columns + 16, keep(16), mark);
+        for (int k = 32; k < count; k += 16) _mm512_mask_storeu_epi32(columns + k, keep(k), mark);
     }
     const __m512i lanes = LaneIndices();
     const __m512i none = _mm512_set1_epi32(NoOwner);
