@@ -200,13 +200,16 @@ inline int EdgeX(float slope, float intercept, int y) {
     return static_cast<int>(v);
 }
 
+// A block height of one, the usual one, takes no division: set-up runs these for every triangle.
 inline int FloorToMultiple(int v, int m) {
+    if (m == 1) return v;
     const int rem = v % m;
     return rem < 0 ? v - rem - m : v - rem;
 }
 
 // v + (m - v rem m) rem m with a remainder that keeps the sign of v.
 inline int CeilToMultiple(int v, int m) {
+    if (m == 1) return v;
     return v + (m - v % m) % m;
 }
 
