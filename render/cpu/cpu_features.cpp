@@ -13,8 +13,9 @@ bool Avx2Available() {
 }
 
 bool Avx512Available() {
-    static const bool available =
-        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    static const bool available = __builtin_cpu_supports("avx512f") &&
+                                  __builtin_cpu_supports("avx512bw") &&
+                                  __builtin_cpu_supports("avx512vl");
     return available;
 }
 

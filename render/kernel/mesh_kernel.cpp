@@ -57,6 +57,7 @@ struct VectorPaths {
     VectorBatchFn batch = nullptr;    // short spans of a row together, without blocks
     VectorSpansFn spans = nullptr;    // a row's spans, without blocks; set only with a batch
     VectorPiecesFn pieces = nullptr;  // a row's pieces; set only with a batch
+    bool splitShort = false;          // the batch takes short spans apart (SpanBatch)
 };
 
 struct Band {
@@ -276,11 +277,12 @@ void PrefetchSpan(const Context& cx, const Triangle& tri, int y, Span span, int 
 
 void FlushBatch(const Context& cx, int y, const VectorPaths& vector, SpanBatch& batch) {
     batch.CloseRun();
-    if (batch.used > 0) {
+    if (batch.used + batch.shortUsed > 0) {
         const MeshKernelInput& in = *cx.input;
         vector.batch(cx, y, batch, in.buffer + static_cast<int64_t>(y) * in.pitch);
     }
     batch.used = 0;
+    batch.shortUsed = 0;
     batch.points = 0;
     batch.runCount = 0;
     batch.openAt = 0;
@@ -542,7 +544,10 @@ void BatchRow(const Context& cx, std::span<const Triangle* const> reaching, int 
         // Whole pieces that fit are added with the counts kept in locals: through the batch's
         // fields, each entry stored might alias them and they were read again for every piece.
         SpanBatch::Entry* const entries = batch.spans.data();
-        int used = batch.used, points = batch.points;
+        SpanBatch::Entry* const shortEntries = batch.shortSpans.data();
+        // A short span is written to both lists and counted in its own: no branch.
+        const int shortest = batch.splitShort ? SpanBatch::ShortSpan : 0;
+        int used = batch.used, shortUsed = batch.shortUsed, points = batch.points;
         for (; p < pieces; ++p) {
             const int from = start[p], count = start[p + 1] - from;
             if (owner[p] == NoOwner) {
@@ -553,11 +558,17 @@ void BatchRow(const Context& cx, std::span<const Triangle* const> reaching, int 
                 continue;
             }
             if (points + count > SpanBatch::Capacity) break;
-            entries[used++] = SpanBatch::Entry{reaching[static_cast<size_t>(index[owner[p]])],
-                                               in.clipLeft + from, count, points};
+            const SpanBatch::Entry entry{reaching[static_cast<size_t>(index[owner[p]])],
+                                         in.clipLeft + from, count, points};
+            const bool isShort = count <= shortest;
+            entries[used] = entry;
+            shortEntries[shortUsed] = entry;
+            used += !isShort;
+            shortUsed += isShort;
             points += count;
         }
         batch.used = used;
+        batch.shortUsed = shortUsed;
         batch.points = points;
         if (p == pieces) break;
         // Split where the batch fills (a batch needs no scalar shading).
@@ -605,6 +616,7 @@ void RenderBand(const Context& cx, std::span<const Triangle* const> reaching, Ba
     // fills the gaps between its pieces; spans drawn one by one mark their columns, and the
     // unmarked ones are filled once the row's spans are drawn.
     const bool fill = in.options.fillClip;
+    scratch.batch.splitShort = vector.splitShort;
     for (int y = band.top; y < band.bottom; y += cx.blockHeight) {
         scratch.batch.prefetch = y + PrefetchRowsAhead * cx.blockHeight < band.prefetchEnd;
         if (vector.batch != nullptr) {
@@ -840,6 +852,7 @@ void RasteriseMesh(const MeshKernelInput& input) {
                 vector.batch = SelectAvx512Batch(o.alpha, o.bilinear, o.warp);
                 vector.spans = SelectAvx512Spans();
                 vector.pieces = SelectAvx512Pieces();
+                vector.splitShort = true;
             }
         }
         if (Avx2Available() && o.simdWidth != 16) {

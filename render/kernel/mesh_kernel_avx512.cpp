@@ -16,7 +16,7 @@ namespace mesh_kernel {
 
 namespace {
 
-#define TAVROLIN_AVX512 __attribute__((target("avx512f,avx512bw")))
+#define TAVROLIN_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl")))
 
 struct Weights16 {
     __m512 w0, w1, w2;
@@ -459,6 +459,62 @@ TAVROLIN_AVX512 inline void CopyColours(uint32_t* to, const uint32_t* from, int 
     }
 }
 
+// Position16 for the kept lanes of eight points, stored.
+TAVROLIN_AVX512 inline void StoreShortPositions(const Picture16& pic, const float* px,
+                                                const float* py, __m256 w0, __m256 w1, __m256 w2,
+                                                __mmask8 keep, float* toX, float* toY) {
+    __m256 sx = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(w2, _mm256_set1_ps(px[2])),
+                                            _mm256_mul_ps(w1, _mm256_set1_ps(px[1]))),
+                              _mm256_mul_ps(w0, _mm256_set1_ps(px[0])));
+    __m256 sy = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(w2, _mm256_set1_ps(py[2])),
+                                            _mm256_mul_ps(w1, _mm256_set1_ps(py[1]))),
+                              _mm256_mul_ps(w0, _mm256_set1_ps(py[0])));
+    sx = _mm256_min_ps(_mm256_max_ps(sx, _mm256_setzero_ps()), _mm512_castps512_ps256(pic.maxX));
+    sy = _mm256_min_ps(_mm256_max_ps(sy, _mm256_setzero_ps()), _mm512_castps512_ps256(pic.maxY));
+    _mm256_mask_storeu_ps(toX, keep, sx);
+    _mm256_mask_storeu_ps(toY, keep, sy);
+}
+
+// The positions and blend factors of a batch's short spans (at most eight points each), half a
+// vector at a time, stored lane by lane after the whole vectors of the other spans: with the
+// formulas of the sixteen-lane path, which its lanes give bit for bit. No pixels are asked for
+// ahead: a short span reads next to the lines that the spans beside it ask for.
+template <bool Warp>
+TAVROLIN_AVX512 void FirstPassShort(const Context& cx, int y, const SpanBatch& batch,
+                                    const Picture16& pictureA, const Picture16& pictureB) {
+    float* const ax = const_cast<float*>(batch.positions.data());
+    float* const ay = ax + SpanBatch::Stride;
+    float* const bx = ay + SpanBatch::Stride;
+    float* const by = bx + SpanBatch::Stride;
+    double* const blends = const_cast<double*>(batch.blends.data());
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const SpanBatch::Entry* const spans = batch.shortSpans.data();
+    for (int s = 0, used = batch.shortUsed; s < used; ++s) {
+        const int left = spans[s].left, count = spans[s].count, at = spans[s].at;
+        const Triangle& tri = *spans[s].tri;
+        const __m256 q[3] = {_mm256_set1_ps(static_cast<float>(tri.Y[0] - y) * tri.r),
+                             _mm256_set1_ps(static_cast<float>(tri.Y[1] - y) * tri.r),
+                             _mm256_set1_ps(static_cast<float>(tri.Y[2] - y) * tri.r)};
+        const __m256i x = _mm256_add_epi32(_mm256_set1_epi32(left), lanes);
+        const __m256 d0 = _mm256_cvtepi32_ps(_mm256_sub_epi32(_mm256_set1_epi32(tri.X[0]), x));
+        const __m256 d1 = _mm256_cvtepi32_ps(_mm256_sub_epi32(_mm256_set1_epi32(tri.X[1]), x));
+        const __m256 d2 = _mm256_cvtepi32_ps(_mm256_sub_epi32(_mm256_set1_epi32(tri.X[2]), x));
+        const __m256 w0 = _mm256_sub_ps(_mm256_mul_ps(q[2], d1), _mm256_mul_ps(q[1], d2));
+        const __m256 w1 = _mm256_sub_ps(_mm256_mul_ps(q[0], d2), _mm256_mul_ps(q[2], d0));
+        const __m256 w2 = _mm256_sub_ps(_mm256_mul_ps(q[1], d0), _mm256_mul_ps(q[0], d1));
+        const __mmask8 keep = static_cast<__mmask8>((1u << count) - 1);
+        if (pictureA.sampled)
+            StoreShortPositions(pictureA, tri.ax, tri.ay, w0, w1, w2, keep, ax + at, ay + at);
+        if (pictureB.sampled)
+            StoreShortPositions(pictureB, tri.bx, tri.by, w0, w1, w2, keep, bx + at, by + at);
+        if (!Warp) {
+            const __m512d w[3] = {_mm512_cvtps_pd(w0), _mm512_cvtps_pd(w1), _mm512_cvtps_pd(w2)};
+            _mm512_mask_storeu_pd(blends + at, keep,
+                                  BlendFactor8(PrepareBlend(tri, cx.input->t), w));
+        }
+    }
+}
+
 // The batch in two passes. The first goes span by span in column order and stores each
 // point's clamped positions and blend factor, one after another; the second samples and mixes
 // them sixteen at a time across span ends, so that only the last vector of the batch has idle
@@ -535,6 +591,7 @@ TAVROLIN_AVX512 void ShadeBatch16(const Context& cx, int y, SpanBatch& batch, ui
             }
         }
     }
+    FirstPassShort<Warp>(cx, y, batch, pictureA, pictureB);
     const int points = batch.points;
     if (pictureA.sampled) PadPositions(ax, ay, points);
     if (pictureB.sampled) PadPositions(bx, by, points);

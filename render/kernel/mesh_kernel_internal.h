@@ -248,6 +248,15 @@ struct SpanBatch {
     // check of the room.
     std::vector<Entry> spans = std::vector<Entry>(Capacity);
     int used = 0;
+    // Where the sibling asks for it (splitShort), spans of at most ShortSpan points go to a list
+    // of their own, which it shades half a vector at a time after the others: with many dots half
+    // the spans are that short, and a whole vector each left most of its lanes idle. Chosen per
+    // span as the row goes, shading them in the same loop sent a branch astray at every other
+    // span. The spans of either list lie in column order.
+    static constexpr int ShortSpan = 8;
+    bool splitShort = false;
+    std::vector<Entry> shortSpans = std::vector<Entry>(Capacity);
+    int shortUsed = 0;
     int points = 0;  // their sample points together
     // Touching spans make runs, whose points lie one after another as on the row and are copied
     // together: the first `runCount`, and an open one from column openLeft and point openAt. A run
