@@ -4,8 +4,14 @@
 
 #include <cstdint>
 
+#include "engine/core/pixel_blocks.h"
+
 void BitmapDeleter::operator()(FIBITMAP* bitmap) const {
-    if (bitmap != nullptr) FreeImage_Unload(bitmap);
+    if (bitmap == nullptr) return;
+    // A large bitmap of AllocateBitmap32 only borrows its pixels, which go back after it.
+    BYTE* const pixels = FreeImage_GetBits(bitmap);
+    FreeImage_Unload(bitmap);
+    UnmapPixelBlock(pixels);
 }
 
 bool FitsBitmapCap(long long width, long long height) {
@@ -15,7 +21,17 @@ bool FitsBitmapCap(long long width, long long height) {
 
 BitmapHandle AllocateBitmap32(int width, int height) {
     if (!FitsBitmapCap(width, height)) return {};
-    return BitmapHandle(FreeImage_Allocate(width, height, 32));
+    const size_t pitch = static_cast<size_t>(width) * 4;
+    const size_t bytes = pitch * static_cast<size_t>(height);
+    if (bytes < PixelBlockFrom) return BitmapHandle(FreeImage_Allocate(width, height, 32));
+    void* const pixels = MapPixelBlock(bytes);
+    if (pixels == nullptr) return {};
+    // Rows bottom-up from the block's start, as the library lays out its own.
+    FIBITMAP* const bitmap =
+        FreeImage_ConvertFromRawBitsEx(FALSE, static_cast<BYTE*>(pixels), FIT_BITMAP, width, height,
+                                       static_cast<int>(pitch), 32, 0, 0, 0, FALSE);
+    if (bitmap == nullptr) UnmapPixelBlock(pixels);
+    return BitmapHandle(bitmap);
 }
 
 void GetBitmapSizeOr320x240(const FIBITMAP* bitmap, int* width, int* height) {

@@ -199,7 +199,7 @@ int LoadPictureBitmap(const char* path, const char** message, FIBITMAP** bitmap,
 }
 
 void FreePictureBitmap(FIBITMAP* bitmap) {
-    if (bitmap != nullptr) FreeImage_Unload(bitmap);
+    BitmapDeleter{}(bitmap);
 }
 
 void SetMovieFileFilters(const char* text) {
