@@ -564,7 +564,7 @@ TEST(MeshKernelTest, FramesDrawnAtOnceMatchTheReference) {
 
 // A thousand wide triangles stacked on a short frame, on both sides of a gap, and narrow ones
 // among them standing apart in the gap: a row's spans fill its batches many times over, so
-// the columns they drew come as more runs than are kept room for, and are joined on the way.
+// the columns they drew are copied back in runs that end where a batch fills and at each gap.
 // Between the narrow triangles and at the ends the background is still drawn, and only there.
 // Each thread keeps its lists from frame to frame: a frame of a large mesh, then of a small one
 // (the kept storage shrinks), then of the large one again, each gives the reference bytes.
