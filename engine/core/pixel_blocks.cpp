@@ -9,6 +9,7 @@
 namespace {
 
 constexpr size_t HugePage = size_t{2} << 20;
+constexpr size_t Page = size_t{4} << 10;
 
 // The blocks handed out and their mapped lengths, so that a bitmap's deleter can tell them from
 // the image library's own memory.
@@ -26,7 +27,9 @@ Blocks& TheBlocks() {
 
 void* MapPixelBlock(size_t bytes) {
     if (bytes == 0 || bytes > SIZE_MAX / 2) return nullptr;
-    const size_t length = (bytes + HugePage - 1) / HugePage * HugePage;
+    // Whole pages only: the end of a block that fills no huge page of its own is faulted in page
+    // by page rather than held in a huge page half unused.
+    const size_t length = (bytes + Page - 1) / Page * Page;
     // Mapped one huge page longer, and trimmed to start on one.
     void* mapped = mmap(nullptr, length + HugePage, PROT_READ | PROT_WRITE,
                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
