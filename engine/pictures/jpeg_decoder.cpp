@@ -5,8 +5,12 @@
 // After jpeglib.h, which it needs.
 #include <jerror.h>
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <csetjmp>
+#include <cstdint>
+#include <cstdlib>
 
 #include "engine/core/engine_globals.h"
 #include "engine/text/language_table.h"
@@ -29,6 +33,35 @@ void ErrorExit(j_common_ptr info) {
     info->err->output_message(info);
     if (info->err->msg_code != JERR_UNKNOWN_MARKER)
         std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
+}
+
+// The bytes of a progressive decode's coefficients for the whole picture: a block of 64 of them
+// per 8 x 8 pixels of each component, in whole groups of its sampling factors.
+size_t CoefficientBytes(const jpeg_decompress_struct& info) {
+    size_t bytes = 0;
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info& component = info.comp_info[c];
+        auto whole = [](size_t n, size_t m) { return (n + m - 1) / m * m; };
+        bytes += whole(component.width_in_blocks, static_cast<size_t>(component.h_samp_factor)) *
+                 whole(component.height_in_blocks, static_cast<size_t>(component.v_samp_factor)) *
+                 sizeof(JBLOCK);
+    }
+    return bytes;
+}
+
+// Gives the system back about `bytes` that this thread has just freed. malloc_trim does so for
+// the main arena, but another thread's arena keeps the free top of its heap, where a decode's
+// large blocks end up: asked for again at once, they come from there, and are dropped from
+// memory before they are freed once more.
+void GiveBackFreedMemory(size_t bytes) {
+    malloc_trim(0);
+    void* const block = std::malloc(bytes);
+    if (block == nullptr) return;
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const auto start = (reinterpret_cast<uintptr_t>(block) + page - 1) / page * page;
+    const auto end = (reinterpret_cast<uintptr_t>(block) + bytes) / page * page;
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+    std::free(block);
 }
 
 // Nothing here has a destructor: the decoder's errors leave through longjmp.
@@ -69,13 +102,14 @@ JpegDecode Decode(FILE* file, FIBITMAP** bitmap) {
             *bitmap, static_cast<int>(info.output_height - info.output_scanline - 1));
         jpeg_read_scanlines(&info, &row, 1);
     }
+    // Before the decoder's finish, which frees the components' descriptions.
+    const size_t wholeImageBytes = info.progressive_mode != 0 ? CoefficientBytes(info) : 0;
     jpeg_finish_decompress(&info);
-    const bool wholeImageBuffers = info.progressive_mode != 0;
     jpeg_destroy_decompress(&info);
     // A progressive file's coefficients for the whole picture (36-72 MB for 12 megapixels) are
     // given back to the system at once: kept by the allocator for the next decode, they added
     // to the peak of a layout's open while the other pictures were still being decoded.
-    if (wholeImageBuffers) malloc_trim(0);
+    if (wholeImageBytes > 0) GiveBackFreedMemory(wholeImageBytes);
     return JpegDecode::Decoded;
 }
 
