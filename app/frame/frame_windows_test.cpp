@@ -136,8 +136,9 @@ TEST_F(FrameWindowsTest, ClickedPictureBecomesActiveAndTheWindowMenuFollows) {
             QTest::mouseClick(end->view(), Qt::LeftButton, {}, QPoint(10, 10));
         }
         EXPECT_EQ(workspace->activeFrame(), end) << mode;
-        if (mode != ID_VIEW_TABS_NONE)
+        if (mode != ID_VIEW_TABS_NONE) {
             EXPECT_EQ(frame.windowTitle(), application + " - [" + end->windowTitle() + "]");
+        }
         if (mode == ID_VIEW_TABS_GROUPS) {
             // The start picture's tab is already the current one of its group.
             auto* group = qobject_cast<QTabWidget*>(

@@ -255,7 +255,8 @@ TEST_F(RenderThreadTest, ProgressShowsOnTheLauncherEntryAFewTimesASecondAndIsCle
                               }),
         0);
     const qint64 tookMs = clock.elapsed();
-    QTest::qWaitFor([&] { return !seen.updates.isEmpty() && !seen.updates.back().visible; }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !seen.updates.isEmpty() && !seen.updates.back().visible; }, 5000));
     QDBusConnection::disconnectFromBus(monitorName);
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
 

@@ -127,7 +127,9 @@ TEST(TimelineRulesTest, CommandUpdateTable) {
         u.id = c.id;
         ASSERT_TRUE(TimelineCommandState(u, engine, c.morph, c.column)) << c.id;
         EXPECT_EQ(u.enabled, c.enabled) << c.id << " morph " << c.morph << " column " << c.column;
-        if (c.checked >= 0) EXPECT_EQ(u.checked.value_or(false), c.checked == 1) << c.id;
+        if (c.checked >= 0) {
+            EXPECT_EQ(u.checked.value_or(false), c.checked == 1) << c.id;
+        }
     }
     // Only composites: no key frame can be made.
     TimelineFakeEngine composites;

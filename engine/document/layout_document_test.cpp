@@ -619,7 +619,9 @@ TEST_F(LayoutDocumentTest, TwoHundredThousandEmptyMorphsOpenPromptly) {
         [&] {
             const double start = ThreadSeconds();
             ASSERT_EQ(OpenLayoutFromText(xml.c_str()), Ok);
-            if (kTimeIsBounded) EXPECT_LT(ThreadSeconds() - start, 15.0);
+            if (kTimeIsBounded) {
+                EXPECT_LT(ThreadSeconds() - start, 15.0);
+            }
             EXPECT_EQ(CurrentLayout()->MorphCount(), 200000);
             EXPECT_EQ(IsLayoutUnchanged(), 1);
             CloseLayout();
@@ -637,7 +639,9 @@ TEST_F(LayoutDocumentTest, TwoHundredThousandEmptyMorphsOpenPromptly) {
         [&] {
             const double start = ThreadSeconds();
             ASSERT_EQ(OpenLayoutFromText(linked.c_str()), Ok);
-            if (kTimeIsBounded) EXPECT_LT(ThreadSeconds() - start, 15.0);
+            if (kTimeIsBounded) {
+                EXPECT_LT(ThreadSeconds() - start, 15.0);
+            }
             EXPECT_EQ(CurrentLayout()->MorphCount(), 20000);
             CloseLayout();
         },

@@ -3,8 +3,11 @@
 // The functions carry their own target and run only where the processor reports AVX-512 F
 // and BW. No fused multiply-add is used.
 
-// GCC 12 warns about the deliberately undefined vectors inside its own AVX-512 headers.
+// GCC 12 warns about the deliberately undefined vectors inside its own AVX-512 headers; clang
+// has no such warning.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #include <immintrin.h>
 
