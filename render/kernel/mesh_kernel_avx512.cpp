@@ -1,7 +1,7 @@
 // AVX-512 sibling of the rasteriser's per-pixel work: sixteen sample points at a time, with
 // the operations, order and precision of the scalar formulas, so the bytes are the same.
-// The functions carry their own target and run only where the processor reports AVX-512 F
-// and BW. No fused multiply-add is used.
+// The functions carry their own target and run only where the processor reports AVX-512 F,
+// BW and VL. No fused multiply-add is used.
 
 // GCC 12 warns about the deliberately undefined vectors inside its own AVX-512 headers; clang
 // has no such warning.
@@ -483,13 +483,13 @@ TAVROLIN_AVX512 inline void StoreShortPositions(const Picture16& pic, const floa
 // formulas of the sixteen-lane path, which its lanes give bit for bit. No pixels are asked for
 // ahead: a short span reads next to the lines that the spans beside it ask for.
 template <bool Warp>
-TAVROLIN_AVX512 void FirstPassShort(const Context& cx, int y, const SpanBatch& batch,
+TAVROLIN_AVX512 void FirstPassShort(const Context& cx, int y, SpanBatch& batch,
                                     const Picture16& pictureA, const Picture16& pictureB) {
-    float* const ax = const_cast<float*>(batch.positions.data());
+    float* const ax = batch.positions.data();
     float* const ay = ax + SpanBatch::Stride;
     float* const bx = ay + SpanBatch::Stride;
     float* const by = bx + SpanBatch::Stride;
-    double* const blends = const_cast<double*>(batch.blends.data());
+    double* const blends = batch.blends.data();
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const SpanBatch::Entry* const spans = batch.shortSpans.data();
     for (int s = 0, used = batch.shortUsed; s < used; ++s) {
