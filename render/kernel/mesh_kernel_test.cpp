@@ -140,6 +140,13 @@ Mesh RandomMesh(std::mt19937& rng, int w, int h, int aw, int ah, int bw, int bh,
     return m;
 }
 
+// The kernel's eight kinds of frame, by the low three bits of `variant`: alpha, bilinear, warp.
+void SetVariant(MeshKernelOptions& options, int variant) {
+    options.alpha = variant & 1;
+    options.bilinear = variant & 2;
+    options.warp = variant & 4;
+}
+
 }  // namespace
 
 TEST(MeshKernelTest, CornerMeshReproducesEachPictureAtItsEnd) {
@@ -377,9 +384,7 @@ TEST(MeshKernelTest, FastPathsMatchTheReference) {
         for (int variant = 0; variant < 16; ++variant) {
             const int speeds[] = {1, 2, 3, 5, 8, 15};
             MeshKernelOptions options;
-            options.alpha = variant & 1;
-            options.bilinear = variant & 2;
-            options.warp = variant & 4;
+            SetVariant(options, variant);
             options.speed = speeds[rng() % 6];
             options.alphaThreshold = static_cast<int>(rng() % 256);
             options.background = static_cast<uint32_t>(rng());
@@ -446,9 +451,7 @@ TEST(MeshKernelTest, ManySmallTrianglesMatchTheReference) {
         for (int variant = 0; variant < 16; ++variant) {
             Frame reference(c.w, c.h, 0x01020304);
             MeshKernelInput in = MakeInput(reference, mesh, a, b);
-            in.options.alpha = variant & 1;
-            in.options.bilinear = variant & 2;
-            in.options.warp = variant & 4;
+            SetVariant(in.options, variant);
             in.options.fillClip = variant & 8;
             in.options.alphaThreshold = 100;
             in.options.background = 0x00445566;
@@ -491,9 +494,7 @@ TEST(MeshKernelTest, NarrowPicturesAndFilledClipsMatchTheReference) {
             MeshKernelInput in = MakeInput(reference, mesh, a, b);
             in.pictureA.draw = c.drawA;
             in.pictureB.draw = c.drawB;
-            in.options.alpha = variant & 1;
-            in.options.bilinear = variant & 2;
-            in.options.warp = variant & 4;
+            SetVariant(in.options, variant);
             in.options.fillClip = true;
             in.options.background = 0x00445566;
             in.t = 0.3;
@@ -623,9 +624,7 @@ TEST(MeshKernelTest, FoldedMeshesMatchTheReference) {
         for (int variant = 0; variant < 16; ++variant) {
             Frame reference(w, h, 0x01020304);
             MeshKernelInput in = MakeInput(reference, mesh, a, b);
-            in.options.alpha = variant & 1;
-            in.options.bilinear = variant & 2;
-            in.options.warp = variant & 4;
+            SetVariant(in.options, variant);
             in.options.fillClip = variant & 8;
             in.options.background = 0x00334455;
             in.t = 0.3;
