@@ -2,8 +2,6 @@
 # its benchmarks (*_bench.cpp) one benchmark binary and each *_fuzz.cpp one fuzzer.
 # A main.cpp belongs to the module's program, not its library; a *_test_main.cpp replaces
 # GoogleTest's own main in the test binary (the Qt modules build a QApplication there).
-# FUZZ_DEPS are linked into the module's fuzzers besides the module itself (a fuzzer of the
-# engine may drive the renderer, which stands on the engine).
 # With TAVROLIN_PRECOMPILE_HEADERS, the headers that most files of every module include are
 # compiled once per library and once per test binary (with GoogleTest's there): parsing them
 # again in each file was most of a cold build's time. PRECOMPILE adds a module's own (the Qt
@@ -15,7 +13,7 @@ set(tavrolin_qt_headers <QApplication> <QCheckBox> <QComboBox> <QDialog> <QDir> 
                         <QPainter> <QPushButton> <QSettings> <QString> <QTimer> <QVBoxLayout>
                         <QWidget>)
 function(tavrolin_module name)
-  cmake_parse_arguments(M "" "" "DEPS;TEST_DEPS;FUZZ_DEPS;PRECOMPILE" ${ARGN})
+  cmake_parse_arguments(M "" "" "DEPS;TEST_DEPS;PRECOMPILE" ${ARGN})
   file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   set(lib_sources "")
@@ -84,7 +82,7 @@ function(tavrolin_module name)
       add_executable(${fname} ${f})
       target_compile_options(${fname} PRIVATE -fsanitize=fuzzer,address)
       target_link_options(${fname} PRIVATE -fsanitize=fuzzer,address)
-      target_link_libraries(${fname} PRIVATE tavrolin_${name} ${M_FUZZ_DEPS})
+      target_link_libraries(${fname} PRIVATE tavrolin_${name})
     endforeach()
   endif()
 endfunction()

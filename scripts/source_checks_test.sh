@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Proves that the source checks catch what they are for: each kind of wrong include, and each way
+# of reading a test switch, is put into a scratch copy of the sources in turn, and the check must
+# fail naming it; the lines that are allowed must pass.
+# Usage: source_checks_test.sh SOURCE_DIR
+set -euo pipefail
+source_dir=$(cd "${1:?usage: source_checks_test.sh SOURCE_DIR}" && pwd)
+scripts="$source_dir/scripts"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+(cd "$source_dir" && find engine render media sharing ui dialogs app \
+  -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | tar -cf - --null -T -) | tar -xf - -C "$scratch"
+
+failures=0
+# expect CHECK FILE LINE pass|fail: adds LINE to FILE in the scratch copy, runs CHECK and restores.
+expect() {
+  local check=$1 file=$2 line=$3 wanted=$4 output verdict
+  cp "$scratch/$file" "$scratch/$file.orig"
+  printf '%s\n' "$line" >>"$scratch/$file"
+  if output=$(bash "$scripts/$check" "$scratch" 2>&1); then verdict=pass; else verdict=fail; fi
+  mv "$scratch/$file.orig" "$scratch/$file"
+  if [[ $verdict != "$wanted" ]]; then
+    echo "$check should $wanted on $file: $line"
+    echo "$output"
+    failures=$((failures + 1))
+  elif [[ $wanted == fail && $output != *"$file"* ]]; then
+    echo "$check failed on $file without naming it: $output"
+    failures=$((failures + 1))
+  fi
+}
+
+bash "$scripts/check_layers.sh" "$scratch" >/dev/null || { echo "the untouched sources fail"; exit 1; }
+bash "$scripts/no_test_switches_test.sh" "$scratch" >/dev/null ||
+  { echo "the untouched sources read test switches"; exit 1; }
+
+while IFS='|' read -r wanted file line; do
+  expect check_layers.sh "$file" "$line" "$wanted"
+done <<'EOF'
+fail|engine/core/engine_core.cpp|#include "ui/bridge/engine_facade.h"
+fail|engine/core/engine_core.cpp|#include "dialogs/codec/codec_dialog.h"
+fail|engine/core/engine_core.cpp|#include "app/frame/main_frame.h"
+fail|engine/core/engine_core.cpp|#include "render/driver/render_driver.h"
+fail|engine/core/engine_core.cpp|#include <QString>
+fail|engine/core/engine_core.cpp|#include <QtCore/QString>
+fail|engine/core/engine_core.cpp|#include "../../app/frame/main_frame.h"
+fail|engine/core/engine_core.cpp|#include "engine/../app/frame/main_frame.h"
+fail|render/driver/render_driver.cpp|#include "dialogs/codec/codec_dialog.h"
+fail|render/driver/render_driver.cpp|#include "media/codec_list.h"
+fail|render/driver/render_driver.cpp|#include <qglobal.h>
+fail|media/codec_list.cpp|#include "app/frame/main_frame.h"
+fail|media/codec_list.cpp|#include "render/driver/render_driver.h"
+fail|media/codec_list.cpp|#include <QObject>
+fail|sharing/clients/gallery_upload.cpp|#include "ui/bridge/engine_facade.h"
+fail|sharing/clients/gallery_upload.cpp|#include "render/driver/render_driver.h"
+fail|sharing/clients/gallery_upload.cpp|#include <qt6keychain/keychain.h>
+fail|ui/bridge/engine_facade.cpp|#include "dialogs/codec/codec_dialog.h"
+fail|ui/bridge/engine_facade.cpp|#include "app/frame/main_frame.h"
+fail|ui/bridge/engine_facade.cpp|#include "../../app/frame/main_frame.h"
+fail|dialogs/codec/codec_dialog.cpp|#include "app/frame/main_frame.h"
+fail|dialogs/codec/codec_dialog.cpp|#include "dialogs/../app/frame/main_frame.h"
+fail|dialogs/codec/codec_dialog.cpp|#include "../../app/frame/main_frame.h"
+fail|dialogs/codec/codec_dialog.cpp|#include "../../app/no_such_header.h"
+pass|media/codec_list_test.cpp|#include "render/driver/render_driver.h"
+pass|dialogs/codec/codec_dialog.cpp|#include "dialogs/../ui/bridge/engine_facade.h"
+pass|dialogs/codec/codec_dialog.cpp|#include "codec_settings.h"
+pass|app/frame/main_frame.cpp|#include "dialogs/codec/codec_dialog.h"
+pass|render/driver/render_driver.cpp|#include "engine/core/engine_core.h"
+EOF
+
+while IFS='|' read -r wanted file line; do
+  expect no_test_switches_test.sh "$file" "$line" "$wanted"
+done <<'EOF'
+fail|app/core/program.cpp|static bool slow = qEnvironmentVariableIsSet("TAVROLIN_SLOW");
+fail|ui/settings/app_settings.cpp|static const char* name = "TAVROLIN_ANY_NAME_AT_ALL";
+fail|dialogs/codec/codec_dialog.cpp|static auto value = qgetenv(QByteArray("TAVROLIN_") + "X");
+fail|app/frame/main_frame.cpp|static auto value = std::getenv(TAVROLIN_SWITCH_NAME);
+pass|app/frame/main_frame_test.cpp|static auto value = std::getenv("TAVROLIN_FIXTURE");
+pass|app/core/program.cpp|static auto value = std::getenv("QT_QPA_PLATFORM");
+EOF
+
+[[ $failures -eq 0 ]] && echo "the source checks catch every kind of wrong line" || exit 1
