@@ -29,6 +29,8 @@
 #include "app/commands/customize_dialog.h"
 #include "engine/text/builtin_language.h"
 #include "engine/text/language_table.h"
+#include "tests/support/longer_texts.h"
+#include "tests/support/shared_mnemonics.h"
 #include "ui/commands/command_controls.h"
 #include "ui/commands/command_ids.h"
 #include "ui/commands/command_registry.h"
@@ -122,7 +124,7 @@ TEST_F(CommandBarsTest, MenusFollowTheLayoutInOrder) {
     QStringList titles;
     for (QAction* a : window->menuBar()->actions()) titles << a->text();
     EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&View", "&Timeline", "&Morph", "&Picture",
-                                   "Pre&view", "T&ools", "&Share", "&Window", "&Help"}));
+                                   "P&review", "T&ools", "&Share", "&Window", "&Help"}));
     EXPECT_EQ(Controls(bars->popupMenu("FILE")),
               (QStringList{"ID_FILE_NEWLAYOUT", "ID_FILE_OPENLAYOUT", "ID_FILE_LAYOUTWIZARD",
                            "ID_FILE_CLOSELAYOUT", "ID_FILE_REVERTLAYOUT", "-", "ID_FILE_SAVELAYOUT",
@@ -434,6 +436,38 @@ TEST_F(CommandBarsTest, BarStateGate) {
     ASSERT_TRUE(LoadCommandBarState(settings, *window, *registry, false));
     EXPECT_FALSE(bars->toolBar("TB_TOOLS")->isVisibleTo(window.get()));
     EXPECT_EQ(registry->shortcuts(), keys);
+}
+
+// Alt and a letter choose an item only where no other item of its menu has that letter;
+// otherwise Qt just moves the highlight between them, and disabled items count too.
+TEST_F(CommandBarsTest, NoTwoItemsOfAMenuShareAnAccelerator) {
+    const CommandLayout& layout = registry->layout();
+    auto expectNoneShared = [](QWidget* menu, const QString& where) {
+        QStringList texts;
+        for (QAction* a : menu->actions())
+            if (a->isVisible() && !a->isSeparator()) texts << a->text();
+        const QStringList shared = SharedMnemonics(texts);
+        EXPECT_TRUE(shared.isEmpty()) << where.toStdString() << ":\n"
+                                      << shared.join(QLatin1Char('\n')).toStdString();
+    };
+    const std::string longer = LongerTexts(BuiltInLanguageText());
+    for (const char* language : {BuiltInLanguageText(), longer.c_str()}) {
+        ASSERT_EQ(LoadLanguageText(language), 0);
+        registry->Localize();
+        for (bool beginner : {false, true}) {
+            Build(beginner);
+            const QString set = QString::fromLatin1(beginner ? "beginner " : "full ") +
+                                (language == longer.c_str() ? "longer" : "English");
+            expectNoneShared(window->menuBar(), set + " menu bar");
+            for (const LayoutPopup& p : layout.popups) {
+                QMenu* menu = bars->popupMenu(p.name);
+                emit menu->aboutToShow();  // fills the lists and the item popups
+                expectNoneShared(menu, set + " " + p.name);
+            }
+            for (const LayoutContextMenu& m : layout.contextMenus)
+                expectNoneShared(bars->contextMenu(m.command), set + " " + m.caption);
+        }
+    }
 }
 
 TEST_F(CommandBarsTest, ContextMenusRunOrReturnTheChosenCommand) {

@@ -8,7 +8,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
-#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -20,7 +19,6 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QtMath>
-#include <cctype>
 #include <functional>
 #include <memory>
 #include <string>
@@ -52,43 +50,14 @@
 #include "engine/text/builtin_language.h"
 #include "engine/text/language_table.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/longer_texts.h"
+#include "tests/support/shared_mnemonics.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/commands/command_layout.h"
 #include "ui/commands/command_registry.h"
 #include "ui/settings/app_settings.h"
 
 namespace {
-
-// The language file with every text made 40 % longer by a tail of its own letters; the
-// separators of numbers and times stay as they are, so that fields still read their values.
-std::string LongerTexts(const std::string& english) {
-    std::string out;
-    size_t start = 0;
-    while (start < english.size()) {
-        size_t end = english.find('\n', start);
-        if (end == std::string::npos) end = english.size();
-        std::string line = english.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const size_t equals = line.find('=');
-        if (equals != std::string::npos && line.compare(0, 6, "UNITS_") != 0) {
-            std::string letters;
-            for (size_t i = equals + 1; i < line.size(); ++i) {
-                const char c = line[i];
-                if (c == '\\' && i + 1 < line.size()) {
-                    ++i;  // an escape (\n, \#NAME#) adds no letters of its own
-                } else if (std::isalnum(static_cast<unsigned char>(c)) || c == ' ') {
-                    letters += c;
-                }
-            }
-            const size_t extra = (letters.size() * 2 + 4) / 5;
-            for (size_t i = 0; i < extra; ++i) line += letters[i % letters.size()];
-        }
-        out += line;
-        out += '\n';
-        start = end + 1;
-    }
-    return out;
-}
 
 QString Visible(QString text) {
     return text.remove(QRegularExpression(QStringLiteral("&(?=[^&])")));
@@ -173,25 +142,20 @@ QStringList CutTexts(QWidget* window) {
     return cut;
 }
 
-// The mnemonics that more than one shown label, button or group of the window carries.
-QStringList SharedMnemonics(QWidget* window) {
-    QMap<QString, QStringList> owners;
+// The texts of the window's shown labels that name a field, its buttons and its groups.
+QStringList MnemonicTexts(QWidget* window) {
+    QStringList texts;
     for (QWidget* widget : window->findChildren<QWidget*>()) {
         if (!widget->isVisibleTo(window)) continue;
-        QString text;
-        if (auto* label = qobject_cast<QLabel*>(widget))
-            text = label->buddy() ? label->text() : QString();
-        else if (auto* button = qobject_cast<QAbstractButton*>(widget))
-            text = button->text();
-        else if (auto* group = qobject_cast<QGroupBox*>(widget))
-            text = group->title();
-        const QKeySequence key = QKeySequence::mnemonic(text);
-        if (!key.isEmpty()) owners[key.toString()] << text;
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            if (label->buddy()) texts << label->text();
+        } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            texts << button->text();
+        } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+            texts << group->title();
+        }
     }
-    QStringList shared;
-    for (auto it = owners.cbegin(); it != owners.cend(); ++it)
-        if (it->size() > 1) shared << it.key() + ": " + it->join(QStringLiteral(", "));
-    return shared;
+    return texts;
 }
 
 class EveryDialogTest : public ::testing::Test {
@@ -369,7 +333,7 @@ TEST_F(EveryDialogTest, TextsFortyPercentLongerAreNotCut) {
 TEST_F(EveryDialogTest, NoTwoControlsOfAWindowShareAMnemonic) {
     ASSERT_EQ(LoadLanguageText(BuiltInLanguageText()), 0);
     ForEveryDialog([](const QString& name, QDialog& dialog) {
-        const QStringList shared = SharedMnemonics(&dialog);
+        const QStringList shared = SharedMnemonics(MnemonicTexts(&dialog));
         EXPECT_TRUE(shared.isEmpty()) << name.toStdString() << ":\n"
                                       << shared.join(QLatin1Char('\n')).toStdString();
     });
