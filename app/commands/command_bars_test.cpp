@@ -35,6 +35,7 @@
 #include "ui/commands/command_ids.h"
 #include "ui/commands/command_registry.h"
 #include "ui/services/ui_services.h"
+#include "ui/text/text_helpers.h"
 
 namespace {
 
@@ -467,6 +468,19 @@ TEST_F(CommandBarsTest, NoTwoItemsOfAMenuShareAnAccelerator) {
             for (const LayoutContextMenu& m : layout.contextMenus)
                 expectNoneShared(bars->contextMenu(m.command), set + " " + m.caption);
         }
+    }
+}
+
+// The size entries of the Timeline menu set the layout's output size, and the menu says so.
+TEST_F(CommandBarsTest, TheSizeMenuNamesTheOutputSize) {
+    Build(false);
+    QMenu* size = bars->popupMenu("TIMELINE_SIZE");
+    for (const QString& text : {PlainTitle(size->title()), size->menuAction()->toolTip(),
+                                size->menuAction()->statusTip()}) {
+        EXPECT_TRUE(text.contains(QStringLiteral("output size"), Qt::CaseInsensitive))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("thumbnail"), Qt::CaseInsensitive))
+            << text.toStdString();
     }
 }
 
