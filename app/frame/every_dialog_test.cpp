@@ -1,20 +1,26 @@
 // Every dialog of the program opened on a small layout: with texts 40 % longer than English
-// nothing is cut, and in English no two controls of one window share a mnemonic.
+// nothing is cut, in English no two controls of one window share a mnemonic, and in the dialogs
+// that take values Alt reaches every field.
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QHash>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QTest>
 #include <QTextDocument>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -156,6 +162,58 @@ QStringList MnemonicTexts(QWidget* window) {
         }
     }
     return texts;
+}
+
+// A field that takes a value which a label names: text, a number, a list or a colour.
+bool IsValueField(const QWidget* widget) {
+    if (qobject_cast<const QLineEdit*>(widget))
+        return !qobject_cast<const QComboBox*>(widget->parentWidget());
+    return qobject_cast<const QComboBox*>(widget) ||
+           qobject_cast<const QAbstractSpinBox*>(widget) || widget->inherits("ColorPickerButton");
+}
+
+// What of the shown window Alt does not reach: a value field that no label with a mnemonic
+// names, a button without a mnemonic, or a mnemonic that leaves the focus elsewhere. Push
+// buttons and the colour picker are not pressed: that would act or open the colour popup.
+QStringList Unreached(QDialog& dialog) {
+    QHash<const QWidget*, QLabel*> labelOf;
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        if (label->isVisibleTo(&dialog) && label->buddy()) labelOf.insert(label->buddy(), label);
+    QStringList unreached;
+    for (QWidget* widget : dialog.findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(&dialog)) continue;
+        QString text;
+        auto* button = qobject_cast<QAbstractButton*>(widget);
+        if (IsValueField(widget)) {
+            // The file to render to sits under the check box that names it.
+            if (widget->objectName() == QLatin1String("File")) continue;
+            QLabel* label = labelOf.value(widget);
+            if (label == nullptr) {
+                unreached << QString::fromLatin1(widget->metaObject()->className()) + " " +
+                                 widget->objectName() + ": no label names it";
+                continue;
+            }
+            text = label->text();
+        } else if (button != nullptr && !button->text().isEmpty()) {
+            text = button->text();
+        } else {
+            continue;
+        }
+        const QKeySequence key = QKeySequence::mnemonic(text);
+        if (key.isEmpty()) {
+            unreached << text + ": no mnemonic";
+            continue;
+        }
+        if (!widget->isEnabled() || qobject_cast<QPushButton*>(widget) ||
+            widget->inherits("ColorPickerButton"))
+            continue;
+        QTest::keyClick(&dialog, key[0].key(), key[0].keyboardModifiers());
+        QWidget* focus = QApplication::focusWidget();
+        if (focus != widget && !widget->isAncestorOf(focus))
+            unreached << text + ": " + key.toString() + " leaves the focus on " +
+                             (focus ? focus->objectName() : QStringLiteral("nothing"));
+    }
+    return unreached;
 }
 
 class EveryDialogTest : public ::testing::Test {
@@ -337,6 +395,24 @@ TEST_F(EveryDialogTest, NoTwoControlsOfAWindowShareAMnemonic) {
         EXPECT_TRUE(shared.isEmpty()) << name.toStdString() << ":\n"
                                       << shared.join(QLatin1Char('\n')).toStdString();
     });
+}
+
+TEST_F(EveryDialogTest, AltReachesEveryFieldOfTheValueDialogs) {
+    ASSERT_EQ(LoadLanguageText(BuiltInLanguageText()), 0);
+    const QRegularExpression valueDialogs(QStringLiteral(
+        "^(timeline_options|morph_options\\d|preferences|insert_key_frame|interpolate|"
+        "startup_wizard\\d)$"));
+    int checked = 0;
+    ForEveryDialog([&](const QString& name, QDialog& dialog) {
+        if (!valueDialogs.match(name).hasMatch()) return;
+        ++checked;
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog)) << name.toStdString();
+        const QStringList unreached = Unreached(dialog);
+        EXPECT_TRUE(unreached.isEmpty()) << name.toStdString() << ":\n"
+                                         << unreached.join(QLatin1Char('\n')).toStdString();
+    });
+    EXPECT_EQ(checked, 15);
 }
 
 }  // namespace

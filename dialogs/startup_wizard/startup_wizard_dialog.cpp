@@ -47,7 +47,7 @@ StartupWizardDialog::StartupWizardDialog(StartupWizardHost& host, QWidget* paren
       m_host(host),
       m_start(*this),
       m_first(*this),
-      m_second(*this),
+      m_second(*this, "DLGSTARTUPWIZARD_LOADPIC_LOADSECOND"),
       m_seriesPicture(*this),
       m_list(*this) {
     setWindowTitle(LookupText("DLGSTARTUPWIZARD"));

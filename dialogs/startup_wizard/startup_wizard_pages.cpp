@@ -136,11 +136,12 @@ void StartupWizardStartPage::ApplyBeginnerRule() {
     replacement->setChecked(true);
 }
 
-StartupWizardLoadPicturePage::StartupWizardLoadPicturePage(WizardDialog& wizard)
-    : m_wizard(wizard) {
+StartupWizardLoadPicturePage::StartupWizardLoadPicturePage(WizardDialog& wizard,
+                                                           const char* loadKey)
+    : m_wizard(wizard), m_loadKey(loadKey) {
     const DialogUnits& units = wizard.units();
     setMinimumSize(units.size(WizardHalfPageWidth, WizardPageHeight));
-    m_load = new QPushButton(QStringLiteral("DLGSTARTUPWIZARD_LOADPIC_LOADPIC"), this);
+    m_load = new QPushButton(QString::fromLatin1(loadKey), this);
     m_load->setAutoDefault(false);
     m_load->setMinimumSize(units.size(80, 16));
     m_thumbnail = new PictureThumbnail(this);
@@ -163,7 +164,7 @@ void StartupWizardLoadPicturePage::OnLoadPicture() {
                          &filter))
         return;
     FileDialogRequest request;
-    request.caption = LookupText("DLGSTARTUPWIZARD_LOADPIC_LOADPIC").remove(QLatin1Char('&'));
+    request.caption = LookupText(m_loadKey).remove(QLatin1Char('&'));
     request.filter = Utf8ToAnsi(filter.c_str());
     request.thumbnails = true;
     const FileDialogChoice chosen = TheFileDialogs().Choose(this, request);

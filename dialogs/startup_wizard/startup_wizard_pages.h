@@ -55,7 +55,9 @@ class StartupWizardLoadPicturePage : public QWidget {
     Q_OBJECT
 
 public:
-    explicit StartupWizardLoadPicturePage(WizardDialog& wizard);
+    // The load button's text key: two pages side by side need buttons of their own mnemonics.
+    explicit StartupWizardLoadPicturePage(WizardDialog& wizard,
+                                          const char* loadKey = "DLGSTARTUPWIZARD_LOADPIC_LOADPIC");
     ~StartupWizardLoadPicturePage() override;
 
     // The load button: asks for a file, loads it and shows it (a message on failure).
@@ -73,6 +75,7 @@ public:
 
 private:
     WizardDialog& m_wizard;
+    const char* m_loadKey;
     QPushButton* m_load;
     PictureThumbnail* m_thumbnail;
     QString m_path;
