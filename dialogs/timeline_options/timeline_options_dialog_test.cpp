@@ -10,6 +10,8 @@
 
 #include "engine/core/engine_core.h"
 #include "engine/document/layout_document.h"
+#include "engine/text/builtin_language.h"
+#include "engine/text/language_table.h"
 #include "engine/undo/undo_manager.h"
 #include "ui/bridge/fake_engine_api.h"
 #include "ui/widgets/spin_edit.h"
@@ -231,6 +233,22 @@ TEST(TimelineOptionsUndo, OkIsOneUndoStepOfTheTimelineOptions) {
     const std::string step = text;
     EXPECT_TRUE(step == "_UNDO_TIMELINE_OPTION" || step == " Change Timeline Options") << step;
     CloseLayout();
+}
+
+// The playback lists say what each choice does.
+TEST(TimelineOptionsTexts, DirectionAndLoopListsReadAsTheLanguageFileWordsThem) {
+    ASSERT_EQ(InitEngine(), 0);
+    ASSERT_EQ(LoadLanguageText(BuiltInLanguageText()), 0);
+    FakeStore store;
+    TimelineOptionsDialog dialog(store);
+    auto items = [&dialog](const char* list) {
+        QStringList texts;
+        const auto* combo = dialog.findChild<QComboBox*>(QString::fromLatin1(list));
+        for (int i = 0; combo != nullptr && i < combo->count(); ++i) texts << combo->itemText(i);
+        return texts.join(QStringLiteral(" | ")).toStdString();
+    };
+    EXPECT_EQ(items("Direction"), "Forward | Backward | Both ways");
+    EXPECT_EQ(items("Loop"), "Loop forever | Stop after first time | Loop a number of times");
 }
 
 }  // namespace

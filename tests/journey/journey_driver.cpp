@@ -443,7 +443,7 @@ bool JourneyDriver::AskForWebPage() {
         auto* options = static_cast<TimelineOptionsDialog*>(dialog);
         options->makeHtmlBox()->setChecked(true);
         options->waitForLoadBox()->setChecked(true);
-        const int once = options->loopList()->findText(QStringLiteral("Once"));
+        const int once = options->loopList()->findData(1);  // stop after the first time
         if (once >= 0) options->loopList()->setCurrentIndex(once);
         QTest::qWait(200);
         Shoot(QStringLiteral("output_options"));
