@@ -50,3 +50,9 @@ QString RecentFileList::DisplayName(int index) const {
     const int tail = keep - keep / 3;
     return text.left(keep - tail) + ellipsis + text.right(tail);
 }
+
+QString RecentFileList::MenuText(int index) const {
+    QString name = DisplayName(index);
+    name.replace(QLatin1Char('&'), QLatin1String("&&"));
+    return QStringLiteral("&%1 %2").arg(index + 1).arg(name);
+}

@@ -21,6 +21,8 @@ public:
     const QStringList& entries() const { return m_entries; }
     // The entry's menu text, shortened in the middle to at most 30 characters.
     QString DisplayName(int index) const;
+    // "&1 name": the entry's number is its mnemonic, and an ampersand of the name shows as one.
+    QString MenuText(int index) const;
 
 private:
     QStringList m_entries;

@@ -107,9 +107,7 @@ CommandBarHost::CommandBarHost(MainFrame& frame)
     m_bars->SetListProvider(XTP_ID_FILE_MRU, [this](QObject* owner) {
         QList<QAction*> entries;
         for (int i = 0; i < m_frame.recentFiles().entries().size(); ++i) {
-            auto* entry = new QAction(
-                QStringLiteral("&%1 %2").arg(i + 1).arg(m_frame.recentFiles().DisplayName(i)),
-                owner);
+            auto* entry = new QAction(m_frame.recentFiles().MenuText(i), owner);
             connect(entry, &QAction::triggered, &m_frame,
                     [this, i] { m_frame.OpenRecentLayout(i); });
             entries << entry;

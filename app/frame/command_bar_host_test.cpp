@@ -83,6 +83,20 @@ TEST_F(CommandBarHostTest, FrameGetsItsBarsAndKeepsTheirState) {
     beginner->close();
 }
 
+// A recent layout's entry reads as its name: an ampersand in it is shown, not taken for the
+// entry's mnemonic.
+TEST_F(CommandBarHostTest, RecentLayoutsShowTheAmpersandsOfTheirNames) {
+    auto frame = MakeFrame(false);
+    frame->recentFiles().Add(QStringLiteral("/tmp/R&D/plan.tvl"));
+    QMenu* file = CommandBarHost::For(*frame).bars().popupMenu("FILE");
+    emit file->aboutToShow();
+    QStringList entries;
+    for (QAction* a : file->actions())
+        if (a->text().startsWith(QLatin1String("&1 "))) entries << a->text();
+    EXPECT_EQ(entries, QStringList{"&1 /tmp/R&&D/plan.tvl"});
+    frame->close();
+}
+
 TEST_F(CommandBarHostTest, ChangedBeginnerModeRebuildsTheBars) {
     auto frame = MakeFrame(true);
     CommandBarHost& host = CommandBarHost::For(*frame);

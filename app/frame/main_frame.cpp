@@ -99,8 +99,7 @@ void MainFrame::RebuildRecentMenu() {
     if (m_recentMenu == nullptr) return;
     m_recentMenu->clear();
     for (int i = 0; i < m_recentFiles.entries().size(); ++i) {
-        QAction* entry = m_recentMenu->addAction(
-            QStringLiteral("&%1 %2").arg(i + 1).arg(m_recentFiles.DisplayName(i)));
+        QAction* entry = m_recentMenu->addAction(m_recentFiles.MenuText(i));
         connect(entry, &QAction::triggered, this, [this, i] { OpenRecentLayout(i); });
     }
     QAction* clear = m_recentMenu->addAction(LookupText("FILE_CLEARMRU"));
