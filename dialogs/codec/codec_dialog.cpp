@@ -160,9 +160,9 @@ void CodecDialog::Load() {
     for (size_t i = 0; i < m_entries.size() && selected < 0; ++i)
         if (m_entries[i].identifier == wanted) selected = static_cast<int>(i);
     int flags = selected >= 0 ? m_entries[static_cast<size_t>(selected)].capabilities : 0;
-    // Only a layout that names no compressor gets the preferred one; an unknown name is left
-    // for the user to replace.
-    if (selected < 0 && identifier.empty() && !m_entries.empty())
+    // A layout that names no compressor, or one this machine lacks, gets the preferred one with
+    // its defaults: OK always stores a compressor the user sees selected.
+    if (selected < 0 && !m_entries.empty())
         selected = static_cast<int>(PreferredCodecEntry(m_entries));
 
     m_quality->SetValue((flags & CodecCanQuality) && quality != 0 ? quality : kDefaultQuality);

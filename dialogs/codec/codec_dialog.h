@@ -15,8 +15,8 @@ class QPushButton;
 
 // The "Video Compression" dialog: the compressors compressed AVI can use, with the quality,
 // data rate and key-frame interval of the one picked. The caller sets the public fields, runs
-// it and on OK reads them back. A stored identifier that names no compressor here selects
-// nothing, so the user picks one instead of getting a guess.
+// it and on OK reads them back. A stored identifier that names no compressor here selects the
+// preferred one, as an empty one does.
 class CodecDialog : public QDialog {
     Q_OBJECT
 

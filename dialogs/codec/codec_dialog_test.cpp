@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include "dialogs/codec/codec_settings.h"
@@ -64,14 +65,15 @@ TEST(CodecSettings, PreferenceRanksWordsNotListOrder) {
     EXPECT_EQ(PreferredCodecEntry({Entry("A", "a", 0), Entry("B", "b", 0)}), 0u);
 }
 
-TEST(CodecDlg, SelectsTheStoredOrPreferredCompressorAndAsksForAnUnknownOne) {
+TEST(CodecDlg, SelectsTheStoredCompressorElseThePreferredOne) {
     struct Case {
         const char* identifier;
         bool withPrompt;
         int row;
     };
-    const Case cases[] = {
-        {"ffv1", false, 4}, {"", false, 2}, {"", true, 0}, {"gone", false, -1}, {"none", false, 0}};
+    // The preferred "DivX-like MPEG-4" is row 2, row 3 below the prompt entry.
+    const Case cases[] = {{"ffv1", false, 4}, {"", false, 2},    {"", true, 0},
+                          {"gone", false, 2}, {"gone", true, 3}, {"none", false, 0}};
     for (const Case& c : cases) {
         CodecDialog dialog;
         std::vector<CodecEntry> entries = SampleEntries();
@@ -84,6 +86,26 @@ TEST(CodecDlg, SelectsTheStoredOrPreferredCompressorAndAsksForAnUnknownOne) {
         EXPECT_FALSE(dialog.configureButton()->isEnabled());
         EXPECT_FALSE(dialog.aboutButton()->isEnabled());
     }
+}
+
+// Enter on a layout whose compressor this machine lacks takes the preferred one, never the
+// empty "prompt each time" entry.
+TEST(CodecDlg, EnterOnAMissingCompressorTakesThePreferredOne) {
+    CodecDialog dialog;
+    std::vector<CodecEntry> entries = SampleEntries();
+    entries.insert(entries.begin(), Entry("(Prompt each time)", "", 0));
+    dialog.SetEntries(entries);
+    dialog.withPrompt = true;
+    dialog.identifier = "gone";
+    dialog.quality = 60;
+    QTimer::singleShot(0, [&dialog] {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus != nullptr ? focus : &dialog, Qt::Key_Return);
+        if (dialog.isVisible()) dialog.reject();
+    });
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+    EXPECT_EQ(dialog.identifier, "mpeg4");
+    EXPECT_EQ(dialog.quality, 75);  // the missing compressor's numbers are not carried over
 }
 
 TEST(CodecDlg, OkGivesTheValuesTheCompressorTakes) {
