@@ -117,6 +117,10 @@ TEST_F(EmailWizardTest, RendersOncePerTypeAndWarnsAboveTheSizeLimit) {
     EXPECT_TRUE(boxes.shown.isEmpty());
     EXPECT_EQ(wizard->nextButton()->text(), QStringLiteral("&Finish"));
     EXPECT_FALSE(wizard->nextButton()->isEnabled());
+    // 2,000,000 bytes at 1544K take 12.95 seconds.
+    wizard->sendPage().speedList()->setCurrentIndex(8);
+    EXPECT_EQ(wizard->sendPage().estimateLabel()->text(),
+              QStringLiteral("Estimated time: 13.0 sec"));
     KeepScreenshot(wizard.get(), QStringLiteral("email_2_send"));
     wizard->OnBack();
     wizard->nextButton()->click();  // SWF again: nothing new

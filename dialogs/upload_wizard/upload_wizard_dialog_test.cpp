@@ -82,8 +82,10 @@ protected:
             {"UNITS_MINUTE", "min"},
             {"UNITS_SECOND", "sec"},
             {"UNITS_HOUR", "hr"},
+            {"UNITS_DECSEP", "."},
             {"DLGUPLOADWIZARD_SEND_SPEED_1", "33K - 56K Modem"},
             {"DLGUPLOADWIZARD_SEND_SPEED_7", "512K - Cable, ADSL, SDSL"},
+            {"DLGUPLOADWIZARD_SEND_SPEED_9", "1544K - T1"},
             {"DLGUPLOADWIZARD_WEBSITE_SIGNUP_TAVROLIN", "https://gallery.example/join"}};
     }
     void Make(Uploader uploader = nullptr) {
@@ -219,6 +221,30 @@ TEST_F(UploadWizardTest, OneRenderPerTypeAndCodecWithTheGalleryThumbnail) {
     host.renderResult = 0;  // failed or cancelled: the next request renders again
     EXPECT_EQ(wizard->RenderUpload(4, false), 0);
     EXPECT_EQ(wizard->renderedType(), 0);
+}
+
+// A small file at a fast speed takes less than a second, which whole seconds would show as 0.
+TEST_F(UploadWizardTest, TheEstimateBelowAMinuteShowsTenthsOfASecond) {
+    struct Case {
+        long long bytes;
+        int speedItem;
+        const char* estimate;
+    };
+    const Case cases[] = {
+        {74339, 8, "0.5 sec"}, {1000000, 6, "19.5 sec"}, {1000000, 0, "5 min 3 sec"}};
+    for (const Case& c : cases) {
+        host.renderBytes = c.bytes;
+        Make();
+        wizard->show();
+        wizard->nextButton()->click();
+        wizard->nextButton()->click();
+        ASSERT_EQ(wizard->currentStep(), UploadWizardDialog::StepSend);
+        WizardSendPage& send = wizard->sendPage();
+        send.speedList()->setCurrentIndex(c.speedItem);
+        EXPECT_EQ(send.estimateLabel()->text(), QStringLiteral("DLGUPLOADWIZARD_SEND_ESTIMATED") +
+                                                    QString::fromLatin1(c.estimate))
+            << c.bytes;
+    }
 }
 
 TEST_F(UploadWizardTest, TheWizardWaitsForItsUploadThreadAndLetsAFailureBeRetried) {

@@ -110,7 +110,7 @@ void WizardSendPage::UpdateEstimate() {
         EstimateSendSeconds(m_bytes, LeadingSpeed(m_speed->currentText()));
     // A speed item without a number gives no estimate rather than a division by zero.
     m_estimate->setText(Text("ESTIMATED") +
-                        (seconds ? FormatTimeText(*seconds, true, true) : QStringLiteral("-")));
+                        (seconds ? FormatTimeText(*seconds, false, true) : QStringLiteral("-")));
 }
 
 void WizardSendPage::StartProgress() {
