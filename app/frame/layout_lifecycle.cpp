@@ -54,6 +54,15 @@ QString DroppedFile(const QMimeData* data) {
     return path.size() <= MaxDroppedPathChars ? path : QString();
 }
 
+// The folder an untitled layout is first offered for saving: the current one, unless that lies
+// in the program's own data (the start-up wizard shows the samples from there), then the
+// user's documents.
+QString UntitledSaveFolder(const QString& documents) {
+    const QString data = FindDataFolder();
+    const QString current = QDir::current().canonicalPath() + QLatin1Char('/');
+    return !data.isEmpty() && current.startsWith(data) ? documents : QDir::currentPath();
+}
+
 }  // namespace
 
 void MainFrame::ShowEngineError(int code) {
@@ -214,7 +223,9 @@ bool MainFrame::SaveLayout() {
 
 bool MainFrame::SaveLayoutAs() {
     EngineApi& engine = TheEngine();
-    const QString initial = QFile::decodeName(engine.GetLayoutPath().c_str());
+    QString initial = QFile::decodeName(engine.GetLayoutPath().c_str());
+    // A sample's copy is untitled too: it is saved where the user keeps files.
+    if (initial.isEmpty()) initial = UntitledSaveFolder(m_folders.documents);
     QString path =
         TheFileDialogs().SaveFile(this, LookupText("FILE_SAVELAYOUTAS"), initial, LayoutFilter());
     if (path.isEmpty()) return false;

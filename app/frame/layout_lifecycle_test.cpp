@@ -22,6 +22,11 @@
 
 namespace {
 
+// Whether a file dialog was given this folder to start in; an empty start names none.
+bool StartsIn(const QString& start, const QString& folder) {
+    return !start.isEmpty() && QDir(start).canonicalPath() == QDir(folder).canonicalPath();
+}
+
 class LayoutLifecycleTest : public ::testing::Test {
 protected:
     LayoutLifecycleTest()
@@ -199,15 +204,46 @@ TEST_F(LayoutLifecycleTest, TheProgramsSamplesOpenAsUntitledCopiesAndDialogsStar
         EXPECT_EQ(QDir::currentPath(), QDir(c.folder).absolutePath());
         EXPECT_EQ(frame.recentFiles().entries().size(), c.recent ? 1 : 0);
     }
-    // Save of the copy asks for a name instead of writing into the program's folder.
+    // Save of the copy asks for a name in the user's documents instead of writing into the
+    // program's folder.
     ASSERT_TRUE(frame.AcquireLayout());
     frame.OpenLayoutFile(sample);
     engine.calls.clear();
     dialogs.answers = {QString()};
     EXPECT_FALSE(frame.SaveLayout());
     EXPECT_EQ(dialogs.opened, 1);
+    EXPECT_TRUE(StartsIn(dialogs.starts.value(0), frame.folders().documents));
     EXPECT_EQ(Count("SaveLayout"), 1);
     EXPECT_TRUE(engine.layoutPath.empty());
+}
+
+TEST_F(LayoutLifecycleTest, AnUntitledLayoutIsOfferedTheCurrentFolderButNeverTheProgramsOwn) {
+    const QString data = FindDataFolder();
+    ASSERT_FALSE(data.isEmpty());
+    QTemporaryDir own;
+    struct Case {
+        QString current;
+        QString offered;
+    };
+    const Case cases[] = {
+        {own.path(), own.path()},
+        // The start-up wizard shows the samples from their folder, and opening one first asks
+        // to save the open layout.
+        {data + QStringLiteral("Samples"), frame.folders().documents},
+        {data, frame.folders().documents},
+    };
+    OpenSample();
+    engine.layoutPath.clear();
+    const QString previous = QDir::currentPath();
+    for (const Case& c : cases) {
+        ASSERT_TRUE(QDir::setCurrent(c.current));
+        dialogs.starts.clear();
+        dialogs.answers = {QString()};
+        EXPECT_FALSE(frame.SaveLayoutAs());
+        EXPECT_TRUE(StartsIn(dialogs.starts.value(0), c.offered))
+            << c.current.toStdString() << " offered " << dialogs.starts.value(0).toStdString();
+    }
+    QDir::setCurrent(previous);
 }
 
 TEST_F(LayoutLifecycleTest, CloseSendsAtCloseMessagesOnlyToTheSink) {

@@ -29,6 +29,8 @@ struct ScriptedMessageBoxes : MessageBoxes {
 struct ScriptedFileDialogs : FileDialogs {
     std::deque<QString> answers;
     int opened = 0;
+    // The folder or file each open or save dialog was given to start from.
+    QStringList starts;
     QString Next() {
         ++opened;
         if (answers.empty()) return QString();
@@ -36,10 +38,12 @@ struct ScriptedFileDialogs : FileDialogs {
         answers.pop_front();
         return answer;
     }
-    QString OpenFile(QWidget*, const QString&, const QString&, const QString&) override {
+    QString OpenFile(QWidget*, const QString&, const QString& folder, const QString&) override {
+        starts << folder;
         return Next();
     }
-    QString SaveFile(QWidget*, const QString&, const QString&, const QString&) override {
+    QString SaveFile(QWidget*, const QString&, const QString& path, const QString&) override {
+        starts << path;
         return Next();
     }
     QString ChooseFolder(QWidget*, const QString&, const QString&) override { return Next(); }
