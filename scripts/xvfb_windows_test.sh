@@ -2,7 +2,8 @@
 # The main window's windows under Xvfb with a window manager (openbox), driven by the windows
 # check program: the picture that the commands reach in the tab groups, the Window menu, the
 # pictures of a layout opened at start-up without tabs, and a floating preview that comes back
-# where it was after File > Exit, and a key moved in Customize. Screenshots stay in the output folder.
+# where it was after File > Exit, a key moved in Customize, and what the file dialogs show and where
+# they start. Screenshots stay in the output folder.
 # Usage: xvfb_windows_test.sh CHECK_PROGRAM LAYOUT OUTPUT_FOLDER
 set -euo pipefail
 program="$1"
@@ -44,5 +45,7 @@ grep -q '^showpreview=1$' "$settings_file" \
 run restored
 quiet_settings
 run keys
+quiet_settings
+run files
 echo "screenshots kept in $out"
 exit "$failed"

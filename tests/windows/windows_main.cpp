@@ -6,14 +6,20 @@
 //   floating the preview is made floating at a place, then File > Exit;
 //   restored the preview is back floating at that place, also after Ctrl+P twice;
 //   keys     Customize asks before it moves Ctrl+S to Open Layout, the File menu then shows the
-//            keys as they are, and the Open Layout dialog's title is plain text.
+//            keys as they are, and the Open Layout dialog's title is plain text;
+//   files    Open Layout, Save Layout As, Render and Load Picture show every text whole; a
+//            sample opened from its folder is offered the documents folder for saving, and each
+//            Load Picture starts where the last one took a picture.
 // Screenshots and the preview's place (place.txt) go to TAVROLIN_WINDOWS_OUT. Each check prints
 // "ok" or "FAILED" lines; the exit code is 0 only when none failed.
 #include <QApplication>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QKeySequenceEdit>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
@@ -28,6 +34,7 @@
 
 #include "app/commands/command_bars.h"
 #include "app/commands/customize_dialog.h"
+#include "app/core/app_folders.h"
 #include "app/core/program.h"
 #include "app/frame/command_bar_host.h"
 #include "app/frame/main_frame.h"
@@ -36,6 +43,7 @@
 #include "app/workspace/window_rules.h"
 #include "ui/commands/command_ids.h"
 #include "ui/commands/command_registry.h"
+#include "ui/services/file_dialog_test_support.h"
 
 namespace {
 
@@ -246,6 +254,102 @@ void CheckKeys(MainFrame* frame) {
           QStringLiteral("the file dialog's title is plain: '%1'").arg(title));
 }
 
+int ListedCount(QFileDialog* dialog) {
+    for (QAbstractItemView* view : dialog->findChildren<QAbstractItemView*>()) {
+        const QString name = view->objectName();
+        if (view->isVisible() &&
+            (name == QLatin1String("treeView") || name == QLatin1String("listView")))
+            return view->model()->rowCount(view->rootIndex());
+    }
+    return 0;
+}
+
+bool SameFolder(const QString& a, const QString& b) {
+    return QDir(a).canonicalPath() == QDir(b).canonicalPath();
+}
+
+// Runs `open`, which shows a file dialog; once the dialog lists its folder, checks that every
+// text shows whole, shoots it as `shot` and hands it to `answer`, which accepts or cancels it.
+void WithFileDialog(const QString& shot, const std::function<void()>& open,
+                    const std::function<void(QFileDialog*)>& answer) {
+    bool seen = false;
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, qApp, [poll, shot, answer, &seen] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !dialog->isVisible()) return;
+        poll->stop();
+        poll->deleteLater();
+        seen = true;
+        for (int waited = 0; ListedCount(dialog) == 0 && waited < 5000; waited += 100) Settle(100);
+        Settle(600);
+        const QStringList cut = CutFileDialogTexts(*dialog);
+        Check(cut.isEmpty(), QStringLiteral("%1 shows every text whole: %2")
+                                 .arg(dialog->windowTitle(), cut.join(QStringLiteral("; "))));
+        Shoot(shot);
+        answer(dialog);
+        if (dialog->isVisible()) dialog->reject();
+    });
+    poll->start(50);
+    open();
+    Check(seen, QStringLiteral("%1 opened a file dialog").arg(shot));
+    if (!seen) delete poll;
+}
+
+// Types the path into the name field and accepts it, as a user does.
+void AcceptFile(QFileDialog* dialog, const QString& path) {
+    if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        name->setText(path);
+    static_cast<QDialog*>(dialog)->accept();
+}
+
+void CheckFiles(MainFrame* frame) {
+    const QString sample = FindDataFolder() + QStringLiteral("Samples/astronaut-to-cat.tvl");
+    const QString documents = frame->folders().documents;
+    WithFileDialog(
+        QStringLiteral("files_open_layout.png"),
+        [frame] { frame->SendCommand(ID_FILE_OPENLAYOUT); },
+        [&sample](QFileDialog* dialog) {
+            // Into the samples' folder, as a user browses there.
+            dialog->setDirectory(QFileInfo(sample).absolutePath());
+            Settle(600);
+            AcceptFile(dialog, sample);
+        });
+    Settle(800);
+    WithFileDialog(
+        QStringLiteral("files_save_sample_copy_as.png"),
+        [frame] { frame->SendCommand(ID_FILE_SAVELAYOUTAS); },
+        [&documents](QFileDialog* dialog) {
+            const QString folder = dialog->directory().absolutePath();
+            Check(SameFolder(folder, documents),
+                  QStringLiteral("the sample's copy is offered %1 for saving (%2)")
+                      .arg(documents, folder));
+        });
+    WithFileDialog(
+        QStringLiteral("files_render.png"), [frame] { frame->SendCommand(ID_FILE_RENDER); },
+        [](QFileDialog*) {});
+
+    // Three Load Picture dialogs in a row: each starts where the one before took its picture.
+    const QString photos = QDir(documents).filePath(QStringLiteral("photo shoot"));
+    QDir().mkpath(photos);
+    const QString picture = QDir(photos).filePath(QStringLiteral("cat.jpg"));
+    QFile::copy(QFileInfo(sample).absolutePath() + QStringLiteral("/cat.jpg"), picture);
+    for (int round = 0; round < 3; ++round) {
+        WithFileDialog(
+            QStringLiteral("files_load_picture_%1.png").arg(round + 1),
+            [frame] { frame->BrowsePicture(0, 1); },
+            [round, &picture, &photos](QFileDialog* dialog) {
+                const QString folder = dialog->directory().absolutePath();
+                if (round > 0)
+                    Check(SameFolder(folder, photos),
+                          QStringLiteral("Load Picture %1 starts in %2 (%3)")
+                              .arg(round + 1)
+                              .arg(photos, folder));
+                AcceptFile(dialog, picture);
+            });
+        Settle(600);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -268,6 +372,8 @@ int main(int argc, char* argv[]) {
                     CheckRestored(frame);
                 } else if (check == QLatin1String("keys")) {
                     CheckKeys(frame);
+                } else if (check == QLatin1String("files")) {
+                    CheckFiles(frame);
                 } else {
                     Check(false, QStringLiteral("unknown check '%1'").arg(check));
                 }

@@ -6,8 +6,11 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListView>
 #include <QTreeView>
+#include <algorithm>
 
+#include "ui/services/file_dialog_folders.h"
 #include "ui/services/picture_preview.h"
 #include "ui/services/ui_services.h"
 #include "ui/text/text_helpers.h"
@@ -37,6 +40,39 @@ QStringList ConvertFileFilter(const QString& filter) {
     return entries;
 }
 
+namespace {
+
+// Once a folder is read, every column of the detail view becomes as wide as its texts, the
+// names and the file types the desktop gives (which can be long) included.
+void FitColumnsWhenRead(QFileDialog& dialog) {
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto* files = dialog.findChild<QFileSystemModel*>();
+    if (view == nullptr || files == nullptr) return;
+    QObject::connect(files, &QFileSystemModel::directoryLoaded, view, [view] {
+        for (int column = 0; column < view->header()->count(); ++column)
+            view->resizeColumnToContents(column);
+    });
+}
+
+// The places beside the listing as wide as their longest name (a home folder's, say), up to a
+// third of the least width.
+void FitPlaces(QFileDialog& dialog) {
+    auto* places = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
+    if (places == nullptr) return;
+    const int names = places->sizeHintForColumn(0) + 2 * places->frameWidth();
+    places->setMinimumWidth(std::min(names, kFileDialogMinWidth / 3));
+}
+
+}  // namespace
+
+void PrepareFileDialog(QFileDialog& dialog) {
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    FitColumnsWhenRead(dialog);
+    FitPlaces(dialog);
+    dialog.setMinimumSize(kFileDialogMinWidth, kFileDialogMinHeight);
+    dialog.resize(dialog.size().expandedTo(QSize(kFileDialogMinWidth, kFileDialogMinHeight)));
+}
+
 void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request) {
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     // Callers name the dialog after the command that opened it, a menu text.
@@ -47,22 +83,11 @@ void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request) 
     dialog.setOption(QFileDialog::ReadOnly, false);
     const QStringList filters = ConvertFileFilter(request.filter);
     if (!filters.isEmpty()) dialog.setNameFilters(filters);
-    // Opening a layout moves the current directory to its folder; every dialog starts there.
-    dialog.setDirectory(QDir::currentPath());
+    dialog.setDirectory(TheFileDialogFolders().StartFolder(KindOf(request)));
     if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
     dialog.setViewMode(request.thumbnails ? QFileDialog::List : QFileDialog::Detail);
-    // Once a folder is read, the size, type and date columns become as wide as their texts.
-    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
-    auto* files = dialog.findChild<QFileSystemModel*>();
-    if (view != nullptr && files != nullptr) {
-        QObject::connect(files, &QFileSystemModel::directoryLoaded, view, [view] {
-            for (int column = 1; column < view->header()->count(); ++column)
-                view->resizeColumnToContents(column);
-        });
-    }
     if (request.thumbnails) AttachPicturePreview(dialog);
-    dialog.setMinimumSize(kFileDialogMinWidth, kFileDialogMinHeight);
-    dialog.resize(dialog.size().expandedTo(QSize(kFileDialogMinWidth, kFileDialogMinHeight)));
+    PrepareFileDialog(dialog);
 }
 
 QString ProgramFileDialog::chosenPath() const {

@@ -9,12 +9,14 @@
 struct FileDialogRequest {
     bool save = false;
     QString caption;
-    // The initial file name (a bare name or a full path); empty for none.
+    // The initial file name (a bare name or a full path, whose folder the dialog then starts
+    // in); empty for none.
     QString fileName;
     QString filter;
     // Saving asks before replacing an existing file unless this is cleared.
     bool overwritePrompt = true;
-    // Picture pickers show a preview of the file under the cursor.
+    // Picture pickers show a preview of the file under the cursor. Whether a request saves or
+    // shows pictures also sets the kind whose last folder it starts in (FileDialogFolders).
     bool thumbnails = false;
 };
 
@@ -30,9 +32,13 @@ struct FileDialogChoice {
 // and files from cameras and other systems often carry upper-case extensions.
 QStringList ConvertFileFilter(const QString& filter);
 
-// The program's file dialogs are never the platform's own: previews and scripted tests need the
-// widget dialog. Sets mode, options, the filters, the initial folder (the current directory)
-// and the least size.
+// What every file dialog of the program shares: never the platform's own (previews and scripted
+// tests need the widget dialog), at least the least size, and detail columns and places as
+// wide as their texts.
+void PrepareFileDialog(QFileDialog& dialog);
+
+// Sets mode, options, the filters, the initial folder (where the last dialog of the request's
+// kind was left, see FileDialogFolders), the initial file and what PrepareFileDialog sets.
 void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request);
 
 // The least size of a file dialog, in pixels.

@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <functional>
 
+#include "ui/services/file_dialog_folders.h"
+#include "ui/services/file_dialog_test_support.h"
 #include "ui/services/picture_preview.h"
 #include "ui/services/ui_services.h"
 
@@ -67,9 +69,27 @@ TEST(FileDialogSetup, IsTheWidgetDialogInTheCurrentFolderAtLeastTheLeastSize) {
     EXPECT_EQ(openDialog.fileMode(), QFileDialog::ExistingFile);
 }
 
+// Runs `open`, which shows a modal file dialog, and hands the dialog to `look` once it shows;
+// then cancels it.
+void LookAtFileDialog(const std::function<void()>& open,
+                      const std::function<void(QFileDialog*)>& look) {
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        seen = dialog != nullptr;
+        if (dialog == nullptr) return;
+        look(dialog);
+        dialog->reject();
+    });
+    open();
+    EXPECT_TRUE(seen);
+}
+
+// Every way of opening a file dialog shows every column whole, names and file types included.
 TEST(FileDialogSetup, DetailColumnsShowTheirTextsWhole) {
     QTemporaryDir folder;
-    for (const char* name : {"astronaut.jpeg", "a layout with a long name.tvl", "clip.avi"}) {
+    for (const char* name :
+         {"astronaut.jpeg", "the astronaut into the cat, second try.tvl", "clip.avi"}) {
         QFile file(folder.filePath(QString::fromLatin1(name)));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("1234");
@@ -77,26 +97,124 @@ TEST(FileDialogSetup, DetailColumnsShowTheirTextsWhole) {
     QDir(folder.path()).mkdir(QStringLiteral("Pictures"));
     const QString previous = QDir::currentPath();
     QDir::setCurrent(folder.path());
-    QFileDialog dialog;
-    FileDialogRequest request;
-    request.filter = QStringLiteral("All files|*.*|");
-    ConfigureFileDialog(dialog, request);
-    QDir::setCurrent(previous);
-    dialog.show();
-    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
-    ASSERT_TRUE(view);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) == 4; }));
-    QApplication::processEvents();
-    const QFontMetrics metrics = view->fontMetrics();
-    for (int column = 1; column < view->header()->count(); ++column) {
-        const QString title = view->model()->headerData(column, Qt::Horizontal).toString();
-        int widest = view->header()->fontMetrics().horizontalAdvance(title);
-        for (int row = 0; row < 4; ++row) {
-            const QModelIndex cell = view->model()->index(row, column, view->rootIndex());
-            widest = std::max(widest, metrics.horizontalAdvance(cell.data().toString()));
-        }
-        EXPECT_GE(view->columnWidth(column), widest) << title.toStdString();
+    const std::function<void()> opens[] = {
+        [] {
+            FileDialogRequest request;
+            request.filter = QStringLiteral("All files|*.*|");
+            TheFileDialogs().Choose(nullptr, request);
+        },
+        [&] { TheFileDialogs().OpenFile(nullptr, QString(), folder.path(), QString()); },
+        [&] { TheFileDialogs().SaveFile(nullptr, QString(), QString(), QString()); },
+    };
+    for (size_t i = 0; i < std::size(opens); ++i) {
+        QStringList cut;
+        LookAtFileDialog(opens[i], [&cut](QFileDialog* dialog) {
+            auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+            ASSERT_TRUE(view);
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) == 4; }));
+            // The widths follow once the folder is read.
+            QTest::qWaitFor([&] { return CutFileDialogTexts(*dialog).isEmpty(); }, 1000);
+            cut = CutFileDialogTexts(*dialog);
+        });
+        EXPECT_TRUE(cut.isEmpty()) << i << ": " << cut.join(QStringLiteral(", ")).toStdString();
     }
+    QDir::setCurrent(previous);
+}
+
+// Qt's own dialog, given no folder, opens where the last one was (the samples, after a sample
+// was opened); the program's opens in the current directory.
+TEST(FileDialogSetup, ADialogGivenNoFolderOpensInTheCurrentDirectory) {
+    QTemporaryDir visited;
+    QTemporaryDir current;
+    LookAtFileDialog(
+        [&] { TheFileDialogs().OpenFile(nullptr, QString(), visited.path(), QString()); },
+        [](QFileDialog*) {});
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(current.path());
+    QString started;
+    LookAtFileDialog([] { TheFileDialogs().SaveFile(nullptr, QString(), QString(), QString()); },
+                     [&started](QFileDialog* dialog) { started = dialog->directory().path(); });
+    QDir::setCurrent(previous);
+    EXPECT_EQ(QDir(started).canonicalPath(), QDir(current.path()).canonicalPath());
+}
+
+TEST(FileDialogFolders, EachKindStartsWhereTheLastOfItsKindTookAFile) {
+    QTemporaryDir home;
+    QTemporaryDir elsewhere;
+    const QString photos = home.filePath(QStringLiteral("photos"));
+    const QString renders = home.filePath(QStringLiteral("renders"));
+    QDir().mkpath(photos);
+    QDir().mkpath(renders);
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(home.path());
+    FileDialogFolders folders;
+    const FileDialogKind kinds[] = {FileDialogKind::Layouts, FileDialogKind::Pictures,
+                                    FileDialogKind::Outputs};
+    for (FileDialogKind kind : kinds) EXPECT_EQ(folders.StartFolder(kind), QDir::currentPath());
+    folders.Remember(FileDialogKind::Pictures, photos + QStringLiteral("/cat.jpg"));
+    // A save names a file that is not there yet.
+    folders.Remember(FileDialogKind::Outputs, renders + QStringLiteral("/new.avi"));
+    EXPECT_EQ(folders.StartFolder(FileDialogKind::Pictures), photos);
+    EXPECT_EQ(folders.StartFolder(FileDialogKind::Outputs), renders);
+    EXPECT_EQ(folders.StartFolder(FileDialogKind::Layouts), QDir::currentPath());
+
+    // A layout opened elsewhere moves the current directory: every kind starts beside it.
+    QDir::setCurrent(elsewhere.path());
+    for (FileDialogKind kind : kinds) EXPECT_EQ(folders.StartFolder(kind), QDir::currentPath());
+    folders.Remember(FileDialogKind::Pictures, photos + QStringLiteral("/cat.jpg"));
+    EXPECT_EQ(folders.StartFolder(FileDialogKind::Pictures), photos);
+    // A folder since removed is not offered.
+    QDir(photos).removeRecursively();
+    EXPECT_EQ(folders.StartFolder(FileDialogKind::Pictures), QDir::currentPath());
+    QDir::setCurrent(previous);
+
+    FileDialogRequest request;
+    EXPECT_EQ(KindOf(request), FileDialogKind::Layouts);
+    request.save = true;
+    EXPECT_EQ(KindOf(request), FileDialogKind::Outputs);
+    request.thumbnails = true;
+    EXPECT_EQ(KindOf(request), FileDialogKind::Pictures);
+}
+
+// Three Load Picture dialogs in a row: the second and third start where the first took its
+// picture; a render's dialog keeps its own folder.
+TEST(FileDialogFolders, PictureDialogsInARowStartWhereTheLastTookAPicture) {
+    TheFileDialogFolders().Forget();
+    QTemporaryDir home;
+    const QString photos = home.filePath(QStringLiteral("photo shoot"));
+    QDir().mkpath(photos);
+    const QString photo = photos + QStringLiteral("/cat.png");
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    ASSERT_TRUE(picture.save(photo));
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(home.path());
+    FileDialogRequest pictures;
+    pictures.thumbnails = true;
+    pictures.filter = QStringLiteral("Pictures|*.png|");
+    QStringList started;
+    for (int round = 0; round < 3; ++round) {
+        QTimer::singleShot(0, [&started, &photo] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            started << dialog->directory().absolutePath();
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(photo);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        EXPECT_EQ(TheFileDialogs().Choose(nullptr, pictures).path, photo) << round;
+    }
+    FileDialogRequest render;
+    render.save = true;
+    QString renderStart;
+    LookAtFileDialog(
+        [&render] { TheFileDialogs().Choose(nullptr, render); },
+        [&renderStart](QFileDialog* dialog) { renderStart = dialog->directory().absolutePath(); });
+    const QString current = QDir::currentPath();
+    QDir::setCurrent(previous);
+    EXPECT_EQ(started, QStringList({current, photos, photos}));
+    EXPECT_EQ(renderStart, current);
+    TheFileDialogFolders().Forget();
 }
 
 TEST(FileDialogSetup, ChoiceReportsThePathAndTheChosenFilter) {

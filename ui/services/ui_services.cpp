@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QUrl>
 #include <algorithm>
 
+#include "ui/services/file_dialog_folders.h"
 #include "ui/text/text_helpers.h"
 
 namespace {
@@ -90,6 +92,7 @@ public:
         FileDialogChoice choice;
         if (dialog.exec() != QDialog::Accepted || dialog.chosenPath().isEmpty()) return choice;
         choice.path = dialog.chosenPath();
+        TheFileDialogFolders().Remember(KindOf(request), choice.path);
         choice.filterIndex =
             std::max(0, static_cast<int>(filters.indexOf(dialog.selectedNameFilter()))) + 1;
         return choice;
@@ -97,14 +100,16 @@ public:
 
 private:
     // A dialog given its start (a folder, or a file path to select) and a filter in Qt's form.
+    // Without a start it opens in the current directory, never in the folder Qt remembers from
+    // the last dialog (which may be the program's own samples).
     static QString Run(QWidget* parent, const QString& caption, const QString& start,
                        const QString& filter, QFileDialog::AcceptMode mode) {
-        ProgramFileDialog dialog(parent, PlainTitle(caption), start, filter);
-        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+        ProgramFileDialog dialog(parent, PlainTitle(caption),
+                                 start.isEmpty() ? QDir::currentPath() : start, filter);
         dialog.setAcceptMode(mode);
         dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile
                                                            : QFileDialog::ExistingFile);
-        dialog.setMinimumSize(kFileDialogMinWidth, kFileDialogMinHeight);
+        PrepareFileDialog(dialog);
         return dialog.exec() == QDialog::Accepted ? dialog.chosenPath() : QString();
     }
 };
