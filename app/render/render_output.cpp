@@ -95,11 +95,11 @@ bool OutputFits(QWidget* owner, int type) {
     return false;
 }
 
-bool AskYesNo(QWidget* owner, const char* keyBefore, const QString& file, const char* keyAfter,
-              MessageButtons buttons = MessageButtons::YesNo) {
+bool AskYesNo(QWidget* owner, const char* keyBefore, const QString& file, const char* keyAfter) {
     const QString text =
         LookupText(keyBefore) + QDir::toNativeSeparators(file) + LookupText(keyAfter);
-    return ShowMessage(owner, text, MessageKind::Question, buttons) == MessageAnswer::Yes;
+    return ShowMessage(owner, text, MessageKind::Question, MessageButtons::YesNo) ==
+           MessageAnswer::Yes;
 }
 
 // Runs a settled target's render (the whole layout, or one frame) with the size check and the
@@ -153,8 +153,7 @@ bool ConfirmAutomaticRender(QWidget* owner, const RenderTarget& target) {
 bool ConfirmReplaceLayoutFile(QWidget* owner, const RenderTarget& target) {
     if (!target.fileFromLayout || !QFileInfo::exists(target.file)) return true;
     if (RenderedFileRecord().contains(RecordedPath(target.file))) return true;
-    return AskYesNo(owner, "Q_RENDER_OVERWRITE1", target.file, "Q_RENDER_OVERWRITE2",
-                    MessageButtons::YesNoDefaultNo);
+    return AskYesNo(owner, "Q_RENDER_OVERWRITE1", target.file, "Q_RENDER_OVERWRITE2");
 }
 
 void ForgetRenderedFiles() {

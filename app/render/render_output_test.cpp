@@ -237,7 +237,7 @@ TEST(RenderOutput, AsksBeforeReplacingAFileTheLayoutNamesUnlessThisRunWroteIt) {
         ASSERT_EQ(boxes.questions.size(), step.questions) << &step - steps;
         if (step.questions == 1) {
             EXPECT_EQ(boxes.questions[0], QStringLiteral("Replace ") + step.file + "?");
-            EXPECT_EQ(boxes.questionButtons[0], MessageButtons::YesNoDefaultNo);
+            EXPECT_EQ(boxes.questionButtons[0], MessageButtons::YesNo);
         }
     }
     ForgetRenderedFiles();

@@ -121,7 +121,7 @@ void ProgramFileDialog::accept() {
         !testOption(QFileDialog::DontConfirmOverwrite)) {
         const QString question = LookupText("Q_RENDER_OVERWRITE1") +
                                  QDir::toNativeSeparators(path) + LookupText("Q_RENDER_OVERWRITE2");
-        if (ShowMessage(this, question, MessageKind::Question, MessageButtons::YesNoDefaultNo) !=
+        if (ShowMessage(this, question, MessageKind::Question, MessageButtons::YesNo) !=
             MessageAnswer::Yes)
             return;
     }

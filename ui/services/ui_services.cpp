@@ -41,14 +41,13 @@ public:
                 break;
             case MessageButtons::YesNo:
                 box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-                break;
-            case MessageButtons::YesNoDefaultNo:
-                box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
                 box.setDefaultButton(QMessageBox::No);
                 box.setEscapeButton(QMessageBox::No);
                 break;
             case MessageButtons::YesNoCancel:
                 box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+                box.setDefaultButton(QMessageBox::Cancel);
+                box.setEscapeButton(QMessageBox::Cancel);
                 break;
             case MessageButtons::OkCancel:
                 box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
@@ -64,10 +63,8 @@ public:
             default:
                 return buttons == MessageButtons::OkCancel ? MessageAnswer::Cancel
                        : buttons == MessageButtons::Ok     ? MessageAnswer::Ok
-                       : buttons == MessageButtons::YesNo ||
-                               buttons == MessageButtons::YesNoDefaultNo
-                           ? MessageAnswer::No
-                           : MessageAnswer::Cancel;
+                       : buttons == MessageButtons::YesNo  ? MessageAnswer::No
+                                                           : MessageAnswer::Cancel;
         }
     }
 };

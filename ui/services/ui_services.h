@@ -11,9 +11,10 @@ class QWidget;
 // put a scripted stand-in in place and no modal box ever blocks them.
 
 enum class MessageKind { Information, Warning, Error, Question };
-// Buttons of a box and the answers it gives.
-// YesNoDefaultNo: a question whose Yes does harm (replacing a file) has No as its default.
-enum class MessageButtons { Ok, YesNo, YesNoCancel, OkCancel, YesNoDefaultNo };
+// Buttons of a box and the answers it gives. A question's default button (the one Enter
+// presses) and its Escape are its safe answer, the one that loses, deletes and replaces nothing:
+// No in YesNo, Cancel in YesNoCancel.
+enum class MessageButtons { Ok, YesNo, YesNoCancel, OkCancel };
 enum class MessageAnswer { Ok, Yes, No, Cancel };
 
 class MessageBoxes {
