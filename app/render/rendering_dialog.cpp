@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QShowEvent>
 
+#include "engine/core/engine_callbacks.h"
 #include "ui/bridge/render_progress.h"
 #include "ui/services/ui_services.h"
 #include "ui/text/text_helpers.h"
@@ -19,7 +20,7 @@ namespace {
 // The dialog's least size in dialog units.
 constexpr int kWidthUnits = 324;
 constexpr int kHeightUnits = 112;
-constexpr int kBarRange = 10000;
+constexpr int kBarRange = ProgressRange;
 
 const char kPlacementKey[] = "CRenderingDlg/WindowPlacement";
 
@@ -100,6 +101,8 @@ void RenderingDialog::OnProgress() {
         m_ended = true;
         m_launcher.Clear();
         SavePlacement();
+        // A render that ended under the cancel question has nothing left to cancel.
+        if (m_asking) CloseQuestion();
         done(QDialog::Accepted);
     } else if (state.value >= 0) {
         m_launcher.Show(static_cast<double>(std::min(state.value, kBarRange)) / kBarRange);
@@ -124,13 +127,21 @@ void RenderingDialog::closeEvent(QCloseEvent* event) {
 void RenderingDialog::AskCancel() {
     if (m_cancelRequested || m_ended || m_asking) return;
     m_asking = true;
+    RenderProgress().OpenQuestion();
     const MessageAnswer answer = ShowMessage(this, LookupText("Q_RENDERING_CANCEL"),
                                              MessageKind::Question, MessageButtons::YesNo);
     m_asking = false;
-    if (answer != MessageAnswer::Yes || m_ended) return;
+    const bool cancel = answer == MessageAnswer::Yes && !m_ended;
+    RenderProgress().AnswerQuestion(cancel);
+    if (!cancel) return;
     m_cancelRequested = true;
-    RenderProgress().Cancel();
     m_cancel->setEnabled(false);
+}
+
+void RenderingDialog::CloseQuestion() {
+    // The question is the one dialog this dialog owns.
+    for (QDialog* question : findChildren<QDialog*>(Qt::FindDirectChildrenOnly))
+        if (question->isVisible()) question->reject();
 }
 
 void RenderingDialog::SavePlacement() {

@@ -37,6 +37,7 @@ protected:
 private:
     void OnProgress();
     void AskCancel();
+    void CloseQuestion();
     void SavePlacement();
 
     QLabel* m_title;

@@ -38,7 +38,10 @@ using ReportPictureLoadFailureFn = void (*)(int morph, int picture, int code, co
                                             const char* reason);
 using ReadClipboardTextFn = int (*)(char* buffer);
 using WriteClipboardTextFn = int (*)(const char* text);
+// value: 0 up to ProgressRange while a render runs, ProgressRange once every frame is written,
+// -1 when the render has ended. An answer of 0 cancels the render.
 using ReportProgressFn = int (*)(int value, const char* text);
+constexpr int ProgressRange = 10000;
 using EnterLockFn = void (*)(int index);
 using LeaveLockFn = void (*)(int index);
 using OpenMovieWriterFn = int (*)(int kind, const char* path, const char* codecSettings,

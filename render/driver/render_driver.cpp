@@ -89,6 +89,7 @@ public:
         if (page) {
             if (const int result = m_writer.WriteHtmlPage(); result != Ok) return result;
         }
+        if (const int result = ReportAllWritten(); result != Ok) return result;
         if (const int result = m_writer.PutOutputsInPlace(); result != Ok) return result;
         m_writer.GetOutputFiles(OutputFileList(), page);
         return Ok;
@@ -176,12 +177,31 @@ private:
         const auto now = std::chrono::steady_clock::now();
         if (now - m_lastReport < WriterReportInterval) return true;
         m_lastReport = now;
-        const int value = static_cast<int>(m_done * 10000 / m_denominator);
-        const std::string text =
-            RenderProgressText(std::clamp<int64_t>(TimelineFrameNumber(outputIndex), 1, m_total),
-                               m_total, m_done, m_denominator, WholeSecondsNow() - m_start);
-        if (report(value, text.c_str()) == 0) m_cancelled = true;
+        if (report(ProgressValue(), TextAtOutput(outputIndex).c_str()) == 0) m_cancelled = true;
         return !m_cancelled;
+    }
+
+    // The last report, once the outputs are complete beside their targets: a cancel until its
+    // answer still leaves every older file as it was, and a host that is still asking the
+    // user whether to cancel holds the render here until the answer.
+    int ReportAllWritten() {
+        if (m_cancelled) return Cancelled;
+        const ReportProgressFn report = Callbacks().ReportProgress;
+        if (report == nullptr) return Ok;
+        return report(ProgressValue(), TextAtOutput(m_nextOutput - 1).c_str()) == 0 ? Cancelled
+                                                                                    : Ok;
+    }
+
+    // The progress text while the writer works at an output index.
+    std::string TextAtOutput(int64_t outputIndex) const {
+        return RenderProgressText(std::clamp<int64_t>(TimelineFrameNumber(outputIndex), 1, m_total),
+                                  m_total, m_done, m_denominator, WholeSecondsNow() - m_start);
+    }
+
+    // A timeline of morphs without transition frames has nothing to count: it is all written.
+    int ProgressValue() const {
+        return m_denominator > 0 ? static_cast<int>(m_done * ProgressRange / m_denominator)
+                                 : ProgressRange;
     }
 
     // Transition frame k of morph m, whose span starts at global frame spanStart.
@@ -228,11 +248,10 @@ private:
         if (const ReportProgressFn report = Callbacks().ReportProgress) {
             const TransitionFrames frames = GetTransitionFrames(*m_layout.morphs[job.morph]);
             m_lastReport = std::chrono::steady_clock::now();
-            const int value = static_cast<int>(m_done * 10000 / m_denominator);
             const std::string text =
                 RenderProgressText(OutputStart(job.spanStart, frames, job.k) + 1, m_total, m_done,
                                    m_denominator, WholeSecondsNow() - m_start);
-            if (report(value, text.c_str()) == 0) return Cancelled;
+            if (report(ProgressValue(), text.c_str()) == 0) return Cancelled;
         }
         return Ok;
     }

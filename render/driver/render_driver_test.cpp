@@ -121,19 +121,19 @@ const SequenceCase kSequenceCases[] = {
      ToInt(PlayDirection::PlayForward),
      1,
      {"P0 1/6", "W m0 f2 @0 x3", "P3333 4/6", "W m0 f3 @3 x1", "P6666 5/6", "W m0 f4 @4 x2",
-      "FinishMovieWriter(1)", "DeleteMovieWriter(1)", "ReportProgress(-1,)"}},
+      "FinishMovieWriter(1)", "P10000 6/6", "DeleteMovieWriter(1)", "ReportProgress(-1,)"}},
     {"Backward",
      kOneMorph,
      ToInt(PlayDirection::PlayBackward),
      1,
      {"P0 5/6", "W m0 f4 @0 x2", "P3333 4/6", "W m0 f3 @2 x1", "P6666 1/6", "W m0 f2 @3 x3",
-      "FinishMovieWriter(1)", "DeleteMovieWriter(1)", "ReportProgress(-1,)"}},
+      "FinishMovieWriter(1)", "P10000 1/6", "DeleteMovieWriter(1)", "ReportProgress(-1,)"}},
     {"BothRepeating",
      kOneMorph,
      ToInt(PlayDirection::PlayBoth),
      1,
      {"P0 1/6", "W m0 f2 @0 x3", "P3333 4/6", "W m0 f3 @3 x1", "P6666 5/6", "W m0 f4 @4 x2",
-      "R 4,2", "R 3,1", "R 0,3", "FinishMovieWriter(1)", "DeleteMovieWriter(1)",
+      "R 4,2", "R 3,1", "R 0,3", "FinishMovieWriter(1)", "P10000 1/6", "DeleteMovieWriter(1)",
       "ReportProgress(-1,)"}},
     {"BothRendering",
      kOneMorph,
@@ -141,12 +141,12 @@ const SequenceCase kSequenceCases[] = {
      0,
      {"P0 1/6", "W m0 f2 @0 x3", "P1666 4/6", "W m0 f3 @3 x1", "P3333 5/6", "W m0 f4 @4 x2",
       "P5000 5/6", "W m0 f4 @6 x2", "P6666 4/6", "W m0 f3 @8 x1", "P8333 1/6", "W m0 f2 @9 x3",
-      "FinishMovieWriter(1)", "DeleteMovieWriter(1)", "ReportProgress(-1,)"}},
+      "FinishMovieWriter(1)", "P10000 1/6", "DeleteMovieWriter(1)", "ReportProgress(-1,)"}},
     {"SingleTransitionFrameHoldsBothEnds",
      {{MorphTypeMorph, 2, 1, 3}},
      ToInt(PlayDirection::PlayForward),
      1,
-     {"P0 1/6", "W m0 f2 @0 x6", "FinishMovieWriter(1)", "DeleteMovieWriter(1)",
+     {"P0 1/6", "W m0 f2 @0 x6", "FinishMovieWriter(1)", "P10000 6/6", "DeleteMovieWriter(1)",
       "ReportProgress(-1,)"}},
     {"LinkedMorphHasNoStartHold",
      {{MorphTypeMorph, 1, 2, 0}, {MorphTypeLinked, 0, 4, 2}},
@@ -154,21 +154,22 @@ const SequenceCase kSequenceCases[] = {
      1,
      {"P0 1/9", "W m0 f1 @0 x2", "P1666 3/9", "W m0 f2 @2 x1", "P3333 4/9", "W m1 f0 @3 x1",
       "P5000 5/9", "W m1 f1 @4 x1", "P6666 6/9", "W m1 f2 @5 x1", "P8333 7/9", "W m1 f3 @6 x3",
-      "FinishMovieWriter(1)", "DeleteMovieWriter(1)", "ReportProgress(-1,)"}},
+      "FinishMovieWriter(1)", "P10000 9/9", "DeleteMovieWriter(1)", "ReportProgress(-1,)"}},
     {"ThreeItemsBothRepeating",
      kThreeItems,
      ToInt(PlayDirection::PlayBoth),
      1,
      {"P0 1/8", "W m0 f1 @0 x2", "P2000 3/8", "W m0 f2 @2 x2", "P4000 5/8", "W m1 f0 @4 x1",
       "P6000 6/8", "W m2 f0 @5 x1", "P8000 7/8", "W m2 f1 @6 x2", "R 6,2", "R 5,1", "R 4,1",
-      "R 2,2", "R 0,2", "FinishMovieWriter(1)", "DeleteMovieWriter(1)", "ReportProgress(-1,)"}},
+      "R 2,2", "R 0,2", "FinishMovieWriter(1)", "P10000 1/8", "DeleteMovieWriter(1)",
+      "ReportProgress(-1,)"}},
     {"ThreeItemsBackward",
      kThreeItems,
      ToInt(PlayDirection::PlayBackward),
      1,
      {"P0 7/8", "W m2 f1 @0 x2", "P2000 6/8", "W m2 f0 @2 x1", "P4000 5/8", "W m1 f0 @3 x1",
       "P6000 3/8", "W m0 f2 @4 x2", "P8000 1/8", "W m0 f1 @6 x2", "FinishMovieWriter(1)",
-      "DeleteMovieWriter(1)", "ReportProgress(-1,)"}},
+      "P10000 1/8", "DeleteMovieWriter(1)", "ReportProgress(-1,)"}},
 };
 
 TEST_P(RenderSequenceTest, FramesReachTheWriterInOutputOrder) {
@@ -345,6 +346,13 @@ int CancelAtThirdFrame(int value, const char* text) {
     return value >= 0 && ++g_progressCalls == 3 ? 0 : 1;
 }
 
+// A user who answers the cancel question only once every frame is written.
+int CancelOnceEveryFrameIsWritten(int value, const char* text) {
+    RecordingCallbacks::Current().calls.push_back("ReportProgress(" + std::to_string(value) + "," +
+                                                  text + ")");
+    return value == ProgressRange ? 0 : 1;
+}
+
 // Every file of a folder with its bytes, so that a test can say nothing changed.
 std::map<std::string, std::string> FolderContents(const std::string& folder) {
     std::map<std::string, std::string> files;
@@ -399,19 +407,25 @@ protected:
         return RenderLayoutToFile(GetParam().type, PathOf(name).c_str(), "");
     }
 
+    // Older files at every name the render writes: the movie or the stills, and the page,
+    // which the render is asked to write too. Answers the folder's contents.
+    std::map<std::string, std::string> PlaceOlderFiles() {
+        std::map<std::string, std::string> older;
+        for (const char* name : {"movie.out", "movie.html", "movie1.out", "movie2.out",
+                                 "movie3.out", "movie4.out", "movie5.out", "movie6.out"}) {
+            older[name] = std::string("older ") + name;
+            std::ofstream(PathOf(name)) << older[name];
+        }
+        Engine().CurrentLayout->settings.makehtml = 1;
+        fake.state().calls.clear();
+        return older;
+    }
+
     std::optional<RecordingCallbacks> host;
 };
 
 TEST_P(EveryWriterTest, CancelAtTheThirdFrameKeepsEveryOlderFileAndClosesTheDialog) {
-    // Older files at every name the render writes: the movie or the stills, and the page.
-    std::map<std::string, std::string> older;
-    for (const char* name : {"movie.out", "movie.html", "movie1.out", "movie2.out", "movie3.out",
-                             "movie4.out", "movie5.out", "movie6.out"}) {
-        older[name] = std::string("older ") + name;
-        std::ofstream(PathOf(name)) << older[name];
-    }
-    Engine().CurrentLayout->settings.makehtml = 1;
-    fake.state().calls.clear();
+    const std::map<std::string, std::string> older = PlaceOlderFiles();
 
     EXPECT_EQ(Render("movie.out", true), Cancelled);
     // The third frame was being rendered while the second was written; nothing after it.
@@ -422,6 +436,18 @@ TEST_P(EveryWriterTest, CancelAtTheThirdFrameKeepsEveryOlderFileAndClosesTheDial
     EXPECT_TRUE(OutputFileList().empty());
     EXPECT_EQ(GetRenderSlot(1).pixels, nullptr);
     // Not one older file changed, and nothing of the render is left beside them.
+    EXPECT_EQ(FolderContents(dir), older);
+}
+
+TEST_P(EveryWriterTest, CancelAnsweredOnceEveryFrameIsWrittenStillKeepsEveryOlderFile) {
+    const std::map<std::string, std::string> older = PlaceOlderFiles();
+    SetReportProgressCallback(CancelOnceEveryFrameIsWritten);
+    EXPECT_EQ(RenderLayoutToFile(GetParam().type, PathOf("movie.out").c_str(), ""), Cancelled);
+    EXPECT_EQ(fake.state().calls.size(), 4u);
+    const std::vector<std::string> reports = host->CallsStartingWith("ReportProgress");
+    ASSERT_GE(reports.size(), 2u);
+    EXPECT_EQ(reports.end()[-2].rfind("ReportProgress(10000,", 0), 0u);
+    EXPECT_TRUE(OutputFileList().empty());
     EXPECT_EQ(FolderContents(dir), older);
 }
 

@@ -2,20 +2,22 @@
 
 #include <QMetaObject>
 
+#include "engine/core/engine_callbacks.h"
+
 int RenderProgressState::Report(int value, const char* text) {
     QPointer<QObject> receiver;
     std::function<void()> notify;
-    bool cancelled = false;
     {
         std::lock_guard<std::mutex> hold(m_lock);
         m_state.value = value;
         m_state.text = text != nullptr ? text : "";
-        cancelled = m_state.cancelled;
         receiver = m_receiver;
         notify = m_notify;
     }
     if (receiver && notify) QMetaObject::invokeMethod(receiver, notify, Qt::QueuedConnection);
-    return cancelled ? 0 : 1;
+    std::unique_lock<std::mutex> hold(m_lock);
+    if (value == ProgressRange) m_answered.wait(hold, [this] { return !m_asking; });
+    return m_state.cancelled ? 0 : 1;
 }
 
 RenderProgressState::Snapshot RenderProgressState::Read() const {
@@ -28,9 +30,27 @@ void RenderProgressState::Cancel() {
     m_state.cancelled = true;
 }
 
-void RenderProgressState::Reset() {
+void RenderProgressState::OpenQuestion() {
     std::lock_guard<std::mutex> hold(m_lock);
-    m_state = Snapshot{};
+    m_asking = true;
+}
+
+void RenderProgressState::AnswerQuestion(bool cancel) {
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_asking = false;
+        if (cancel) m_state.cancelled = true;
+    }
+    m_answered.notify_all();
+}
+
+void RenderProgressState::Reset() {
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_state = Snapshot{};
+        m_asking = false;
+    }
+    m_answered.notify_all();
 }
 
 void RenderProgressState::SetListener(QObject* receiver, std::function<void()> notify) {

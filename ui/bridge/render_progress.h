@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -13,24 +14,32 @@
 class RenderProgressState {
 public:
     struct Snapshot {
-        int value = 0;  // 0..10000, -1 at the end
+        int value = 0;  // 0..ProgressRange, -1 at the end
         std::string text;
         bool cancelled = false;
     };
 
-    // Worker side: 0 after a confirmed cancel, else 1.
+    // Worker side: 0 after a confirmed cancel, else 1. A report of the whole range (every frame
+    // written, the files not yet in place) waits while the cancel question is open, so that the
+    // answer decides whether the new files replace the older ones.
     int Report(int value, const char* text);
 
     Snapshot Read() const;
     void Cancel();
-    // Clears value, text and cancel flag before a render starts.
+    // User-interface side, around the cancel question; a Yes is stored as a cancel before a
+    // waiting report is let go.
+    void OpenQuestion();
+    void AnswerQuestion(bool cancel);
+    // Clears value, text, cancel flag and question before a render starts.
     void Reset();
     // The receiver gets `notify` called on its own thread after every report; null to detach.
     void SetListener(QObject* receiver, std::function<void()> notify);
 
 private:
     mutable std::mutex m_lock;
+    std::condition_variable m_answered;
     Snapshot m_state;
+    bool m_asking = false;
     QPointer<QObject> m_receiver;
     std::function<void()> m_notify;
 };

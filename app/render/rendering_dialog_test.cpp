@@ -1,0 +1,173 @@
+// The cancel question of a render: a render that has written every frame while the question is
+// open waits for the answer before its files take the place of older ones, and a render that
+// ends under the question takes the question with it.
+
+#include "app/render/rendering_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "app/core/main_app.h"
+#include "app/render/render_thread.h"
+#include "engine/core/engine_callbacks.h"
+#include "engine/core/engine_result.h"
+#include "engine/model/output_settings.h"
+#include "render/driver/render_driver.h"
+#include "tests/support/engine_fixture.h"
+#include "ui/bridge/engine_callback_bridge.h"
+#include "ui/bridge/engine_facade.h"
+#include "ui/bridge/render_progress.h"
+
+namespace {
+
+// Calls `step` every few milliseconds on the UI thread until it answers true, or until
+// `scope` goes.
+void Poll(QObject* scope, std::function<bool()> step) {
+    auto* timer = new QTimer(scope);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, step] {
+        if (!step()) return;
+        timer->stop();
+        timer->deleteLater();
+    });
+    timer->start();
+}
+
+// Presses the dialog's Cancel button once the render's dialog is open, which asks the question.
+void AskToCancelOnceOpen(QObject* scope) {
+    Poll(scope, [] {
+        auto* dialog = qobject_cast<RenderingDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return false;
+        // Later, so that this poll has ended before the question's own loop runs.
+        QTimer::singleShot(0, dialog->cancelButton(), &QPushButton::click);
+        return true;
+    });
+}
+
+QMessageBox* OpenQuestion() {
+    return qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+}
+
+bool AnyQuestionShown() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (qobject_cast<QMessageBox*>(window) != nullptr && window->isVisible()) return true;
+    return false;
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class RenderCancelQuestionTest : public ::testing::Test {
+protected:
+    RenderCancelQuestionTest() {
+        MainApp::LoadLanguage(QString());
+        InstallEngineCallbacks(&m_bridge);
+    }
+    ~RenderCancelQuestionTest() override { DetachEngineCallbacks(); }
+
+    EngineSession m_engine;
+    EngineCallbackBridge m_bridge{nullptr};
+};
+
+TEST_F(RenderCancelQuestionTest, OpenWhenEveryFrameIsWrittenItDecidesWhetherOlderFilesAreReplaced) {
+    const QString samples = QCoreApplication::applicationDirPath() + "/data/Samples/";
+    const QString layout =
+        QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?><ilos_tavrolin_layout "
+            "xmlns:ilos_tavrolin_layout=\"https://www.ilos-tavrolin.example/\"><options><size "
+            "width=\"64\" height=\"48\"/><fps value=\"10\"/><makehtml value=\"1\"/></options>"
+            "<morphs><morph pic1=\"%1astronaut.jpg\" pic2=\"%1cat.jpg\"><options><frames "
+            "morph=\"4\"/></options></morph></morphs></ilos_tavrolin_layout>")
+            .arg(samples);
+    ASSERT_EQ(TheEngine().OpenLayoutFromText(layout.toUtf8().constData()), 0);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString movie = folder.filePath("morph.gif");
+    const QString page = folder.filePath("morph.html");
+    const QByteArray olderMovie("the older animation");
+    const QByteArray olderPage("the older page");
+
+    struct Case {
+        QMessageBox::StandardButton answer;
+        int result;
+        bool replaced;
+    };
+    for (const Case c : {Case{QMessageBox::Yes, EngineResult::Cancelled, false},
+                         Case{QMessageBox::No, EngineResult::Ok, true}}) {
+        for (const auto& [path, bytes] :
+             {std::pair{movie, olderMovie}, std::pair{page, olderPage}}) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        QObject scope;
+        bool olderUntilAnswered = false;
+        AskToCancelOnceOpen(&scope);
+        // Answered once the worker has written every frame (or, failing that, has ended).
+        Poll(&scope, [&] {
+            QMessageBox* question = OpenQuestion();
+            const int value = RenderProgress().Read().value;
+            if (question == nullptr || (value != ProgressRange && value != -1)) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            olderUntilAnswered = ReadAll(movie) == olderMovie && ReadAll(page) == olderPage;
+            question->button(c.answer)->click();
+            return true;
+        });
+        const QByteArray path = QFile::encodeName(movie);
+        const int result = RunRenderWithProgress(nullptr, [&] {
+            return RenderLayoutToFile(ToInt(OutputType::OutputAnimatedGif), path.constData(), "");
+        });
+        EXPECT_EQ(result, c.result) << c.answer;
+        EXPECT_TRUE(olderUntilAnswered) << c.answer;
+        EXPECT_EQ(ReadAll(movie).startsWith("GIF89a"), c.replaced) << c.answer;
+        EXPECT_EQ(ReadAll(page) != olderPage, c.replaced) << c.answer;
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 2)
+            << "new files left beside the older ones";
+        EXPECT_FALSE(AnyQuestionShown()) << c.answer;
+    }
+}
+
+TEST_F(RenderCancelQuestionTest, ARenderThatEndsUnderTheQuestionClosesIt) {
+    QObject scope;
+    std::atomic<bool> asked{false};
+    bool leftOpen = false;
+    AskToCancelOnceOpen(&scope);
+    Poll(&scope, [&] {
+        if (OpenQuestion() == nullptr) return false;
+        asked = true;
+        return true;
+    });
+    // Should the question outlive the render, it is answered late so that the test ends.
+    QTimer::singleShot(5000, &scope, [&] {
+        if (QMessageBox* question = OpenQuestion()) {
+            leftOpen = true;
+            question->button(QMessageBox::No)->click();
+        }
+    });
+    const int result = RunRenderWithProgress(nullptr, [&] {
+        RenderProgress().Report(2500, "Frame");
+        while (!asked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return int{EngineResult::FileWriteFailed};
+    });
+    EXPECT_EQ(result, EngineResult::FileWriteFailed);
+    EXPECT_FALSE(leftOpen);
+    EXPECT_FALSE(AnyQuestionShown());
+    EXPECT_FALSE(RenderProgress().Read().cancelled);
+}
+
+}  // namespace
