@@ -39,6 +39,7 @@
 #include "ui/commands/command_layout.h"
 #include "ui/commands/command_registry.h"
 #include "ui/services/file_dialog.h"
+#include "ui/services/modal_test_support.h"
 #include "ui/services/ui_services_test_support.h"
 #include "ui/settings/password_store.h"
 #include "ui/text/text_helpers.h"
@@ -81,21 +82,6 @@ private:
     QTimer m_timer;
     int m_shown = 0;
 };
-
-// Runs `act` on the first modal window of type T, once the modal loop runs.
-template <typename T>
-void WhenModal(std::function<void(T*)> act) {
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        auto* window = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (window == nullptr) return;
-        timer->stop();
-        timer->deleteLater();
-        act(window);
-    });
-    timer->start();
-}
 
 QByteArray ReadAll(const QString& path) {
     QFile file(path);

@@ -27,6 +27,7 @@
 #include "app/render/rendering_dialog.h"
 #include "ui/bridge/fake_engine_api.h"
 #include "ui/bridge/render_progress.h"
+#include "ui/services/modal_test_support.h"
 #include "ui/services/ui_services.h"
 
 // The launcher-entry signals seen on a bus, in order.
@@ -98,16 +99,7 @@ protected:
 
     // Runs `check` on the open dialog once the modal loop is running.
     static void WhenDialogOpen(std::function<void(RenderingDialog*)> check) {
-        auto* timer = new QTimer;
-        timer->setInterval(5);
-        QObject::connect(timer, &QTimer::timeout, [timer, check] {
-            auto* dialog = qobject_cast<RenderingDialog*>(QApplication::activeModalWidget());
-            if (dialog == nullptr) return;
-            timer->stop();
-            timer->deleteLater();
-            check(dialog);
-        });
-        timer->start();
+        WhenModal<RenderingDialog>(std::move(check));
     }
 
     // A render that reports until it is told to stop or cancelled; -2 when cancelled.

@@ -30,31 +30,14 @@
 #include "ui/bridge/engine_callback_bridge.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/bridge/render_progress.h"
+#include "ui/services/modal_test_support.h"
 
 namespace {
 
-// Calls `step` every few milliseconds on the UI thread until it answers true, or until
-// `scope` goes.
-void Poll(QObject* scope, std::function<bool()> step) {
-    auto* timer = new QTimer(scope);
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, step] {
-        if (!step()) return;
-        timer->stop();
-        timer->deleteLater();
-    });
-    timer->start();
-}
-
 // Presses the dialog's Cancel button once the render's dialog is open, which asks the question.
 void AskToCancelOnceOpen(QObject* scope) {
-    Poll(scope, [] {
-        auto* dialog = qobject_cast<RenderingDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr) return false;
-        // Later, so that this poll has ended before the question's own loop runs.
-        QTimer::singleShot(0, dialog->cancelButton(), &QPushButton::click);
-        return true;
-    });
+    WhenModal<RenderingDialog>([](RenderingDialog* dialog) { dialog->cancelButton()->click(); },
+                               scope);
 }
 
 QMessageBox* OpenQuestion() {
@@ -119,15 +102,17 @@ TEST_F(RenderCancelQuestionTest, OpenWhenEveryFrameIsWrittenItDecidesWhetherOlde
         bool olderUntilAnswered = false;
         AskToCancelOnceOpen(&scope);
         // Answered once the worker has written every frame (or, failing that, has ended).
-        Poll(&scope, [&] {
-            QMessageBox* question = OpenQuestion();
-            const int value = RenderProgress().Read().value;
-            if (question == nullptr || (value != ProgressRange && value != -1)) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            olderUntilAnswered = ReadAll(movie) == olderMovie && ReadAll(page) == olderPage;
-            question->button(c.answer)->click();
-            return true;
-        });
+        PollUntil(
+            [&] {
+                QMessageBox* question = OpenQuestion();
+                const int value = RenderProgress().Read().value;
+                if (question == nullptr || (value != ProgressRange && value != -1)) return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                olderUntilAnswered = ReadAll(movie) == olderMovie && ReadAll(page) == olderPage;
+                question->button(c.answer)->click();
+                return true;
+            },
+            &scope);
         const QByteArray path = QFile::encodeName(movie);
         const int result = RunRenderWithProgress(nullptr, [&] {
             return RenderLayoutToFile(ToInt(OutputType::OutputAnimatedGif), path.constData(), "");
@@ -147,11 +132,13 @@ TEST_F(RenderCancelQuestionTest, ARenderThatEndsUnderTheQuestionClosesIt) {
     std::atomic<bool> asked{false};
     bool leftOpen = false;
     AskToCancelOnceOpen(&scope);
-    Poll(&scope, [&] {
-        if (OpenQuestion() == nullptr) return false;
-        asked = true;
-        return true;
-    });
+    PollUntil(
+        [&] {
+            if (OpenQuestion() == nullptr) return false;
+            asked = true;
+            return true;
+        },
+        &scope);
     // Should the question outlive the render, it is answered late so that the test ends.
     QTimer::singleShot(5000, &scope, [&] {
         if (QMessageBox* question = OpenQuestion()) {
