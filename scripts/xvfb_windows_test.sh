@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The main window's windows under Xvfb with a window manager (openbox), driven by the windows
 # check program: the picture that the commands reach in the tab groups, the Window menu, the
-# pictures of a layout opened at start-up without tabs, and a floating preview that comes back
-# where it was after File > Exit, a key moved in Customize, and what the file dialogs show and where
-# they start. Screenshots stay in the output folder.
+# pictures of a layout opened at start-up without tabs, a floating preview that comes back where
+# it was after File > Exit, a key moved in Customize, what the file dialogs show and where they
+# start, and a timeline that a small window squeezed, back at its height once the window is
+# maximised and after a restart. Screenshots stay in the output folder.
 # Usage: xvfb_windows_test.sh CHECK_PROGRAM LAYOUT OUTPUT_FOLDER
 set -euo pipefail
 program="$1"
@@ -47,5 +48,8 @@ quiet_settings
 run keys
 quiet_settings
 run files
+quiet_settings
+run squeeze
+run squeezed
 echo "screenshots kept in $out"
 exit "$failed"

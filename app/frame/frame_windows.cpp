@@ -10,6 +10,7 @@
 #include "app/commands/command_router.h"
 #include "app/frame/command_bar_host.h"
 #include "app/frame/main_frame.h"
+#include "app/frame/pane_sizes.h"
 #include "app/frame/window_manager_dialog.h"
 #include "app/panes/pane_content.h"
 #include "app/panes/timeline_window.h"
@@ -252,6 +253,7 @@ void MainFrame::SetUpWorkspace() {
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks |
                    QMainWindow::AllowNestedDocks);
     m_windowCommands = std::make_unique<FrameWindowCommands>(*this);
+    m_paneSizes = new PaneSizeKeeper(this);
     connect(m_workspace, &PictureWorkspace::frameActivated, this, &MainFrame::OnActiveFrameChanged);
     m_startupHooks.emailSignup = [this] { SendCommand(ID_SHARE_KEEPINFORMED); };
     // Out-of-range values from the settings fall back to the defaults.
@@ -319,7 +321,7 @@ QDockWidget* MainFrame::CreatePane(int paneId, const QString& title, Qt::DockWid
     addDockWidget(area, dock);
     // A pane made after the frame is shown stays hidden until asked.
     dock->show();
-    resizeDocks({dock}, {size}, area == Qt::BottomDockWidgetArea ? Qt::Vertical : Qt::Horizontal);
+    m_paneSizes->Resize(dock, size);
     m_panes[PaneSlot(paneId)] = dock;
     RestorePaneState(paneId);
     return dock;
@@ -356,8 +358,16 @@ void MainFrame::SavePaneState(int paneId) {
     if (dock->isFloating()) {
         m_store->setValue(key + QStringLiteral("window"), dock->saveGeometry());
     } else {
-        m_store->setValue(key + QStringLiteral("area"), static_cast<int>(dockWidgetArea(dock)));
-        m_store->setValue(key + QStringLiteral("geometry"), dock->geometry());
+        const Qt::DockWidgetArea area = dockWidgetArea(dock);
+        // The size chosen for the pane, not the one a small window may have squeezed it to.
+        QRect place = dock->geometry();
+        if (area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea) {
+            place.setHeight(m_paneSizes->chosenExtent(dock));
+        } else {
+            place.setWidth(m_paneSizes->chosenExtent(dock));
+        }
+        m_store->setValue(key + QStringLiteral("area"), static_cast<int>(area));
+        m_store->setValue(key + QStringLiteral("geometry"), place);
     }
     m_store->endGroup();
 }
@@ -421,11 +431,12 @@ bool MainFrame::RestorePaneState(int paneId) {
     }
     const auto area = static_cast<Qt::DockWidgetArea>(areaValue);
     if (area != Qt::NoDockWidgetArea && area != dockWidgetArea(dock)) addDockWidget(area, dock);
-    if (geometry.isValid()) {
-        const bool across = area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea;
-        resizeDocks({dock}, {across ? geometry.height() : geometry.width()},
-                    across ? Qt::Vertical : Qt::Horizontal);
-    }
+    const bool across = area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea;
+    const int extent = across ? geometry.height() : geometry.width();
+    // A size too small for the pane to be of use, as a small window once squeezed it to, gives
+    // way to the pane's first size.
+    if (geometry.isValid() && extent >= m_paneSizes->usableExtent(dock))
+        m_paneSizes->Resize(dock, extent);
     return true;
 }
 

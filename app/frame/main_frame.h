@@ -20,6 +20,7 @@
 
 class PictureWorkspace;
 class HighlightTicker;
+class PaneSizeKeeper;
 class PasswordStore;
 class PreviewViewer;
 class QAction;
@@ -242,6 +243,7 @@ private:
     void DestroyPictureFrames();
     QDockWidget* CreatePane(int paneId, const QString& title, Qt::DockWidgetArea area, int size);
     int PaneSlot(int paneId) const;
+    PaneSizeKeeper* m_paneSizes = nullptr;
     void InstallCommandRoute();
     void StartHighlight();
     void StopHighlight();

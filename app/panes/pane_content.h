@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QSize>
 #include <functional>
 
 class QWidget;
@@ -16,6 +17,14 @@ public:
     virtual void markForRedraw() = 0;
     // The layout changed (size, frames): recompute the scroll sizes, then draw.
     virtual void markLayoutChanged() { markForRedraw(); }
+};
+
+// A pane's window that is of no use well before it reaches its least size (a timeline whose
+// thumbnails shrink to nothing): a pane is not given back a stored size below this one.
+class PaneUsableSize {
+public:
+    virtual ~PaneUsableSize() = default;
+    virtual QSize usableSize() const = 0;
 };
 
 // Makes the window a docking pane holds (131 timeline, 132 preview, 133..135 help pages); the

@@ -187,6 +187,12 @@ PreviewPane::PreviewPane(QWidget* parent) : QMainWindow(parent) {
 
 PreviewPane::~PreviewPane() = default;
 
+QSize PreviewPane::usableSize() const {
+    // A frame one can still make out: the 160 x 120 of the timeline's output sizes.
+    constexpr QSize UsablePicture(160, 120);
+    return minimumSizeHint() - m_viewer->minimumSize() + UsablePicture;
+}
+
 void PreviewPane::TakeTimeLabel(QToolBar* bar) {
     // Beside the buttons a pane of the usual width cuts the frame and time text or moves it into
     // the bar's overflow menu; in a row of its own under the picture it shows whole.

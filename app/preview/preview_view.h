@@ -64,6 +64,7 @@ private:
 // main frame reaches the viewer and routes commands through it.
 class PreviewPane : public QMainWindow,
                     public PreviewViewer,
+                    public PaneUsableSize,
                     public CommandTarget,
                     public ViewWindow {
     Q_OBJECT
@@ -83,6 +84,9 @@ public:
     void setCurrentFrame(int frame) override { m_viewer->setCurrentFrame(frame); }
     void markForRedraw() override { m_viewer->setChangeFlag(1); }
     void markLayoutChanged() override { m_viewer->setChangeFlag(2); }
+
+    // PaneUsableSize: room for the toolbars, the time row and a picture one can make out.
+    QSize usableSize() const override;
 
     // CommandTarget.
     bool OnCommand(int id, const CommandArgs& args) override;

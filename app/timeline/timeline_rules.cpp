@@ -41,6 +41,10 @@ TimelineGeometry ComputeTimelineGeometry(int clientHeight, int rowHeight) {
     return g;
 }
 
+int TimelineClientHeight(int thumbnailSize, int rowHeight) {
+    return std::max(thumbnailSize, 0) + ButtonImageGap + 2 * rowHeight;
+}
+
 TimelineScrollRange ComputeTimelineScroll(int totalWidth, int clientWidth, int morphCount) {
     TimelineScrollRange range;
     const int overflow = std::max(totalWidth - clientWidth, 0);

@@ -35,6 +35,12 @@ struct TimelineGeometry {
 TimelineGeometry ComputeTimelineGeometry(int clientHeight, int rowHeight);
 // The morph row's height for a caption font of text height `textHeight`.
 int MorphRowHeight(int textHeight);
+// The client height that gives thumbnails of side `thumbnailSize` under a morph row of
+// `rowHeight`; the inverse of ComputeTimelineGeometry.
+int TimelineClientHeight(int thumbnailSize, int rowHeight);
+// The least thumbnail side at which the strip is of use: a picture one can make out, over a
+// caption that is not cut.
+constexpr int UsableThumbnailSize = 48;
 
 // The horizontal scroll range: positions 0..maximum, a page of `page` (at least 1), the bar
 // disabled (not hidden) when nothing is out of sight.

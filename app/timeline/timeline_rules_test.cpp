@@ -21,6 +21,9 @@ TEST(TimelineRulesTest, GeometryOfRowsAndColumns) {
     EXPECT_EQ(g.thumbnailSize, 0);
     EXPECT_EQ(g.columnWidth, 25);
     EXPECT_EQ(MorphRowHeight(13), 25);
+    for (int thumbnail : {0, 48, 142})
+        EXPECT_EQ(ComputeTimelineGeometry(TimelineClientHeight(thumbnail, 25), 25).thumbnailSize,
+                  thumbnail);
 }
 
 TEST(TimelineRulesTest, ScrollRange) {

@@ -222,6 +222,12 @@ void TimelineView::LayoutButtons(bool updateRange) {
         if (button) button->update();
 }
 
+int TimelineView::usableHeight() const {
+    const int client =
+        TimelineClientHeight(UsableThumbnailSize, MorphRowHeight(fontMetrics().height()));
+    return client + horizontalScrollBar()->sizeHint().height() + 2 * frameWidth();
+}
+
 void TimelineView::ClearSelections() {
     for (auto* list : {&m_morphButtons, &m_columnButtons}) {
         for (const auto& button : *list)
@@ -546,6 +552,12 @@ void TimelinePane::refreshTimeline() {
 void TimelinePane::resetTimeline() {
     m_view->ClearSelections();
     refreshTimeline();
+}
+
+QSize TimelinePane::usableSize() const {
+    // The toolbar and the rest around the view stay as they are at the least size.
+    const QSize least = minimumSizeHint();
+    return QSize(least.width(), least.height() - m_view->minimumHeight() + m_view->usableHeight());
 }
 
 bool TimelinePane::OnCommand(int id, const CommandArgs& args) {

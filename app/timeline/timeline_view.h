@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/panes/pane_content.h"
 #include "app/panes/timeline_window.h"
 #include "app/timeline/thumbnail_button.h"
 #include "app/util/window_helpers.h"
@@ -31,6 +32,8 @@ public:
     int selectedColumn() const { return m_selectedColumn; }
     int columnWidth() const { return m_columnWidth; }
     int morphRowHeight() const { return m_rowHeight; }
+    // The height that gives thumbnails of UsableThumbnailSize, with the scroll bar below them.
+    int usableHeight() const;
 
     // The buttons in sight (tests and the screenshot check); null where there is none.
     ThumbnailButton* morphButton(int morph) const;
@@ -83,6 +86,7 @@ private:
 // copy of the timeline toolbar above the view.
 class TimelinePane : public QMainWindow,
                      public TimelineWindow,
+                     public PaneUsableSize,
                      public CommandTarget,
                      public ViewWindow {
     Q_OBJECT
@@ -96,6 +100,9 @@ public:
     // TimelineWindow.
     void refreshTimeline() override;
     void resetTimeline() override;
+
+    // PaneUsableSize: high enough for the toolbar and thumbnails of UsableThumbnailSize.
+    QSize usableSize() const override;
 
     // CommandTarget.
     bool OnCommand(int id, const CommandArgs& args) override;

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QUrl>
 
+#include "app/timeline/timeline_rules.h"
 #include "app/timeline/timeline_test_engine.h"
 #include "ui/commands/command_ids.h"
 #include "ui/services/ui_services.h"
@@ -179,6 +180,18 @@ TEST_F(TimelineViewTest, FilesDroppedOnAColumnLoadIntoItsPictures) {
     QDragEnterEvent other(at.toPoint(), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view.viewport(), &other);
     EXPECT_FALSE(other.isAccepted());
+}
+
+// The pane's usable size is the height at which its thumbnails reach the usable side.
+TEST_F(TimelineViewTest, AtItsUsableSizeThePaneShowsThumbnailsOfTheUsableSide) {
+    engine.AddMorph(0);
+    TimelinePane pane;
+    pane.resize(600, pane.usableSize().height());
+    pane.show();
+    QApplication::processEvents();
+    pane.view()->LayoutButtons(true);
+    ASSERT_NE(pane.view()->columnButton(0), nullptr);
+    EXPECT_EQ(pane.view()->columnButton(0)->imageSize(), UsableThumbnailSize);
 }
 
 }  // namespace

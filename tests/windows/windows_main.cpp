@@ -9,7 +9,11 @@
 //            keys as they are, and the Open Layout dialog's title is plain text;
 //   files    Open Layout, Save Layout As, Render and Load Picture show every text whole; a
 //            sample opened from its folder is offered the documents folder for saving, and each
-//            Load Picture starts where the last one took a picture.
+//            Load Picture starts where the last one took a picture;
+//   squeeze  the window made small, then maximised: the timeline grows back to the height it
+//            had, with thumbnails as large; then File > Exit;
+//   squeezed after that restart the timeline comes back at that height, not squashed.
+// The timeline's height at the start of squeeze goes to timeline.txt.
 // Screenshots and the preview's place (place.txt) go to TAVROLIN_WINDOWS_OUT. Each check prints
 // "ok" or "FAILED" lines; the exit code is 0 only when none failed.
 #include <QApplication>
@@ -38,6 +42,7 @@
 #include "app/core/program.h"
 #include "app/frame/command_bar_host.h"
 #include "app/frame/main_frame.h"
+#include "app/timeline/timeline_view.h"
 #include "app/views/picture_view.h"
 #include "app/workspace/picture_workspace.h"
 #include "app/workspace/window_rules.h"
@@ -350,6 +355,61 @@ void CheckFiles(MainFrame* frame) {
     }
 }
 
+struct TimelineSize {
+    int pane = 0;       // the pane's height
+    int thumbnail = 0;  // the side of the first column's thumbnail
+};
+
+TimelineSize MeasureTimeline(MainFrame* frame) {
+    TimelineSize size;
+    QDockWidget* dock = frame->pane(TimelinePaneId);
+    if (dock == nullptr || dock->isHidden()) return size;
+    size.pane = dock->height();
+    if (auto* timeline = dynamic_cast<TimelinePane*>(dock->widget()))
+        if (ThumbnailButton* button = timeline->view()->columnButton(0))
+            size.thumbnail = button->imageSize();
+    return size;
+}
+
+QString SizeText(const TimelineSize& size) {
+    return QStringLiteral("%1 px high, thumbnails %2 px").arg(size.pane).arg(size.thumbnail);
+}
+
+void Squeeze(MainFrame* frame) {
+    const TimelineSize before = MeasureTimeline(frame);
+    Check(before.pane > 0 && before.thumbnail > 0,
+          QStringLiteral("the timeline is shown: %1").arg(SizeText(before)));
+    QFile file(g_out.filePath(QStringLiteral("timeline.txt")));
+    if (file.open(QIODevice::WriteOnly)) file.write(QByteArray::number(before.pane));
+    Shoot(QStringLiteral("squeeze_0_before.png"));
+    frame->showNormal();
+    Settle(400);
+    frame->resize(frame->minimumSizeHint());
+    Settle(800);
+    const TimelineSize small = MeasureTimeline(frame);
+    Check(small.pane < before.pane,
+          QStringLiteral("the small window squeezes the timeline: %1").arg(SizeText(small)));
+    Shoot(QStringLiteral("squeeze_1_small.png"));
+    frame->showMaximized();
+    Settle(1200);
+    const TimelineSize after = MeasureTimeline(frame);
+    Check(after.pane >= before.pane && after.thumbnail >= before.thumbnail,
+          QStringLiteral("maximised, the timeline grows back: %1 (was %2)")
+              .arg(SizeText(after), SizeText(before)));
+    Shoot(QStringLiteral("squeeze_2_maximised.png"));
+}
+
+void CheckSqueezed(MainFrame* frame) {
+    QFile file(g_out.filePath(QStringLiteral("timeline.txt")));
+    const int before = file.open(QIODevice::ReadOnly) ? file.readAll().toInt() : 0;
+    const TimelineSize now = MeasureTimeline(frame);
+    Check(now.pane >= before,
+          QStringLiteral("after the restart the timeline is %1 (was %2 px high)")
+              .arg(SizeText(now))
+              .arg(before));
+    Shoot(QStringLiteral("squeeze_3_restarted.png"));
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -374,6 +434,10 @@ int main(int argc, char* argv[]) {
                     CheckKeys(frame);
                 } else if (check == QLatin1String("files")) {
                     CheckFiles(frame);
+                } else if (check == QLatin1String("squeeze")) {
+                    Squeeze(frame);
+                } else if (check == QLatin1String("squeezed")) {
+                    CheckSqueezed(frame);
                 } else {
                     Check(false, QStringLiteral("unknown check '%1'").arg(check));
                 }

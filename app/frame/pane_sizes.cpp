@@ -1,0 +1,121 @@
+#include "app/frame/pane_sizes.h"
+
+#include <QDockWidget>
+#include <QLayout>
+#include <QMainWindow>
+#include <QResizeEvent>
+#include <QWidgetItem>
+#include <algorithm>
+
+#include "app/panes/pane_content.h"
+
+namespace {
+
+int Along(Qt::Orientation side, QSize size) {
+    return side == Qt::Vertical ? size.height() : size.width();
+}
+
+// The least size a layout gives the widget: its minimum size, else its minimum size hint.
+QSize LeastSize(QWidget* widget) {
+    return QWidgetItem(widget).minimumSize();
+}
+
+}  // namespace
+
+PaneSizeKeeper::PaneSizeKeeper(QMainWindow* frame) : QObject(frame), m_frame(frame) {
+    frame->installEventFilter(this);
+}
+
+void PaneSizeKeeper::Resize(QDockWidget* pane, int extent) {
+    Watch(pane);
+    m_chosen[pane] = extent;
+    if (!IsDocked(pane)) return;
+    m_resizing = true;
+    m_frame->resizeDocks({pane}, {extent}, SideOf(pane));
+    LayOutNow();
+    m_resizing = false;
+}
+
+int PaneSizeKeeper::chosenExtent(QDockWidget* pane) const {
+    return m_chosen.value(pane, ExtentOf(pane));
+}
+
+int PaneSizeKeeper::usableExtent(QDockWidget* pane) const {
+    const Qt::Orientation side = SideOf(pane);
+    const int least = Along(side, LeastSize(pane));
+    QWidget* content = pane->widget();
+    const auto* usable = dynamic_cast<const PaneUsableSize*>(content);
+    if (usable == nullptr) return least;
+    // The pane's title and frame come on top of its window.
+    const int around = least - Along(side, LeastSize(content));
+    return std::max(least, around + Along(side, usable->usableSize()));
+}
+
+bool PaneSizeKeeper::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::Resize) return false;
+    const auto* resize = static_cast<QResizeEvent*>(event);
+    if (watched == m_frame) {
+        // The frame's layout has fitted the panes to the new size by now, unless it was waiting
+        // for its turn; either way those sizes are the frame's doing.
+        m_resizing = true;
+        LayOutNow();
+        m_resizing = false;
+        m_laidOut = resize->size();
+        if (resize->oldSize().isValid()) GrowSqueezedPanes(resize->oldSize());
+    } else if (auto* pane = qobject_cast<QDockWidget*>(watched)) {
+        NoteChosen(pane, resize->oldSize());
+    }
+    return false;
+}
+
+Qt::Orientation PaneSizeKeeper::SideOf(QDockWidget* pane) const {
+    const Qt::DockWidgetArea area = m_frame->dockWidgetArea(pane);
+    return area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea ? Qt::Vertical
+                                                                             : Qt::Horizontal;
+}
+
+int PaneSizeKeeper::ExtentOf(QDockWidget* pane) const {
+    return Along(SideOf(pane), pane->size());
+}
+
+bool PaneSizeKeeper::IsDocked(QDockWidget* pane) const {
+    return !pane->isFloating() && m_frame->dockWidgetArea(pane) != Qt::NoDockWidgetArea;
+}
+
+void PaneSizeKeeper::Watch(QDockWidget* pane) {
+    if (m_chosen.contains(pane)) return;
+    pane->installEventFilter(this);
+    connect(pane, &QObject::destroyed, this, [this, pane] { m_chosen.remove(pane); });
+}
+
+void PaneSizeKeeper::NoteChosen(QDockWidget* pane, QSize oldSize) {
+    // A pane's first size when it is shown, and the sizes the frame gives, are nobody's choice.
+    if (m_resizing || !oldSize.isValid() || m_frame->size() != m_laidOut) return;
+    if (!IsDocked(pane) || pane->isHidden()) return;
+    m_chosen[pane] = ExtentOf(pane);
+}
+
+void PaneSizeKeeper::GrowSqueezedPanes(QSize oldFrameSize) {
+    const QSize now = m_frame->size();
+    for (Qt::Orientation side : {Qt::Vertical, Qt::Horizontal}) {
+        if (Along(side, now) <= Along(side, oldFrameSize)) continue;
+        QList<QDockWidget*> panes;
+        QList<int> extents;
+        for (auto it = m_chosen.cbegin(); it != m_chosen.cend(); ++it) {
+            QDockWidget* pane = it.key();
+            if (!IsDocked(pane) || pane->isHidden() || SideOf(pane) != side) continue;
+            if (ExtentOf(pane) >= it.value()) continue;
+            panes << pane;
+            extents << it.value();
+        }
+        if (panes.isEmpty()) continue;
+        m_resizing = true;
+        m_frame->resizeDocks(panes, extents, side);
+        LayOutNow();
+        m_resizing = false;
+    }
+}
+
+void PaneSizeKeeper::LayOutNow() {
+    if (QLayout* layout = m_frame->layout()) layout->activate();
+}
