@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QStyle>
 #include <QStyleFactory>
+#include <memory>
 
 #include "ui/theme/skin_reader.h"
 
@@ -13,6 +14,16 @@ struct StyleColors {
         light, mid, link;
     QColor toolbarFace, workspace, accent;
 };
+
+// The native style's colours: Fusion's own palette. The drawing asks for them on every paint,
+// so the style that answers is made once, and freed at once.
+const QPalette& FusionPalette() {
+    static const QPalette palette = [] {
+        const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+        return fusion->standardPalette();
+    }();
+    return palette;
+}
 
 StyleColors ColorsOf(int style) {
     switch (style) {
@@ -64,7 +75,7 @@ StyleColors ColorsOf(int style) {
         }
         case StyleNative:
         default: {
-            const QPalette p = QStyleFactory::create(QStringLiteral("Fusion"))->standardPalette();
+            const QPalette p = FusionPalette();
             return {p.color(QPalette::Window),
                     p.color(QPalette::Button),
                     p.color(QPalette::Base),
