@@ -139,6 +139,9 @@ QPalette ViewStylePalette(int style) {
     p.setColor(QPalette::LinkVisited, Mix(c.link, Qt::magenta, 0.3));
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         p.setColor(QPalette::Disabled, role, c.mid.darker(130));
+    // A disabled field shows the face of the dialog around it, not the white of one that takes
+    // typing.
+    p.setColor(QPalette::Disabled, QPalette::Base, c.window);
     return p;
 }
 

@@ -3,10 +3,47 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <QApplication>
+#include <QImage>
+#include <QLineEdit>
+
+#include "ui/bridge/fake_engine_api.h"
+#include "ui/widgets/spin_edit.h"
+
 namespace {
 
 constexpr int Styles[] = {StyleOffice2000, StyleOfficeXP, StyleOffice2003, StyleOffice2007,
                           StyleNative};
+
+// The colour a field shows inside its frame, left of where a spin edit's arrows stand.
+QString FieldColour(QLineEdit& field) {
+    field.resize(120, 24);
+    return field.grab().toImage().pixelColor(12, 12).name();
+}
+
+// A field that cannot be edited looks it in every style: it shows the dialog's face, not the
+// white of a field that can, whether it is a plain text field or a spin edit.
+TEST(ViewStyleTest, DisabledFieldsShowTheDialogsFace) {
+    FakeEngineApi engine;
+    ScopedEngineApi scope(engine);
+    engine.texts = {{"UNITS_DECSEP", "."}};
+    const QPalette before = QApplication::palette();
+    for (int style : Styles) {
+        ApplyViewStyle(style);
+        const QString face = QApplication::palette().color(QPalette::Window).name();
+        const QString white = QApplication::palette().color(QPalette::Base).name();
+        QLineEdit enabled;
+        QLineEdit text;
+        SpinEdit spin;
+        text.setEnabled(false);
+        spin.setEnabled(false);
+        EXPECT_EQ(FieldColour(enabled), white) << style;
+        EXPECT_EQ(FieldColour(text), face) << style;
+        EXPECT_EQ(FieldColour(spin), face) << style;
+        EXPECT_NE(face, white) << style;
+    }
+    QApplication::setPalette(before);
+}
 
 // Bytes the process holds on its heap.
 long long HeapInUse() {
