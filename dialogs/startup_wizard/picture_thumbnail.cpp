@@ -12,8 +12,9 @@ void LoadedPictureDeleter::operator()(FIBITMAP* bitmap) const {
 }
 
 PictureThumbnail::PictureThumbnail(QWidget* parent) : QFrame(parent) {
-    setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    setLineWidth(1);
+    // The style's own frame: a plain sunken panel draws its lower and right edges in the light
+    // shade, which vanishes against the white inside.
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
 }
 
 void PictureThumbnail::ShowBitmap(FIBITMAP* bitmap) {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QImage>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -146,6 +147,36 @@ TEST_F(StartupWizardTest, PicturesLoadIntoTheirPagesAndAFailureKeepsThePreviousO
                       QFile::encodeName(first).toStdString().find('&'), 1, "&amp;") +
                   "\" pic2=\"" + second.toStdString() +
                   "\" type=\"composite\"/></morphs></ilos_tavrolin_layout>");
+}
+
+// Each picture box shows whole: a frame on every side that stands out from the white inside and
+// from the dialog around it, the whole box inside the wizard.
+TEST_F(StartupWizardTest, ThePictureBoxesShowTheirFrameOnEverySide) {
+    Choose(StartupChoiceMorph);
+    wizard->nextButton()->click();
+    wizard->show();
+    const QImage shown = wizard->grab().toImage();
+    for (StartupWizardLoadPicturePage* page :
+         {&wizard->firstPicturePage(), &wizard->secondPicturePage()}) {
+        PictureThumbnail* box = page->thumbnail();
+        const QRect place(box->mapTo(wizard.get(), QPoint(0, 0)), box->size());
+        ASSERT_TRUE(wizard->rect().contains(place));
+        const QColor inside = box->palette().color(QPalette::Base);
+        const QColor around = wizard->palette().color(QPalette::Window);
+        const QPoint middle = place.center();
+        const struct {
+            const char* side;
+            QPoint at;
+        } edges[] = {{"left", {place.left(), middle.y()}},
+                     {"right", {place.right(), middle.y()}},
+                     {"top", {middle.x(), place.top()}},
+                     {"bottom", {middle.x(), place.bottom()}}};
+        for (const auto& edge : edges) {
+            const std::string frame = shown.pixelColor(edge.at).name().toStdString();
+            EXPECT_NE(frame, inside.name().toStdString()) << edge.side;
+            EXPECT_NE(frame, around.name().toStdString()) << edge.side;
+        }
+    }
 }
 
 TEST_F(StartupWizardTest, SeriesListOrdersRemovesAndClearsTheThumbnailFirst) {
