@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QString>
 #include <QWidget>
@@ -20,10 +21,10 @@ struct EnglishEngineSession {
     EnglishEngineSession& operator=(const EnglishEngineSession&) = delete;
 };
 
-// Keeps a picture of the window in the build folder's screenshots/wizards (the tests run in
-// build/dialogs), for a person to look at.
+// Keeps a picture of the window in the build folder's screenshots/wizards, found from the test
+// program's own folder (build/dialogs, build/app): the main frame moves the current folder.
 inline void KeepScreenshot(QWidget* window, const QString& name) {
-    QDir folder(QDir::current());
+    QDir folder(QCoreApplication::applicationDirPath());
     folder.mkpath(QStringLiteral("../screenshots/wizards"));
     window->grab().save(folder.filePath(QStringLiteral("../screenshots/wizards/") + name + ".png"));
 }
