@@ -111,8 +111,8 @@ std::vector<CodecEntry> probeCompressors() {
         entry.capabilities = CompressorCapabilities(codec);
         entries.push_back(std::move(entry));
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const CodecEntry& a, const CodecEntry& b) {
-        return a.displayName < b.displayName;
+    std::sort(entries.begin(), entries.end(), [](const CodecEntry& a, const CodecEntry& b) {
+        return CompressorNameBefore(a.displayName, b.displayName);
     });
     return entries;
 }
@@ -191,6 +191,19 @@ int CompressorCapabilities(const AVCodec* codec) {
         capabilities |= CodecCanKeyFrame;
     if (capabilities) capabilities |= CodecConfigurable;
     return capabilities;
+}
+
+bool CompressorNameBefore(std::string_view a, std::string_view b) {
+    // ASCII folding, without the process locale: the names are FFmpeg's English ones.
+    auto folded = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    const auto [ia, ib] = std::mismatch(a.begin(), a.end(), b.begin(), b.end(),
+                                        [&](char x, char y) { return folded(x) == folded(y); });
+    if (ia != a.end() && ib != b.end())
+        return static_cast<unsigned char>(folded(*ia)) < static_cast<unsigned char>(folded(*ib));
+    if (a.size() != b.size()) return a.size() < b.size();
+    return a < b;
 }
 
 const std::vector<CodecEntry>& ListVideoCompressors() {

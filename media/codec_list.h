@@ -4,6 +4,7 @@
 // AVI muxer takes, and what each lets the codec dialog set.
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -47,8 +48,14 @@ struct CodecEntry {
     int capabilities = 0;
 };
 
-// Every usable compressor, sorted byte-wise by display name; probed once per process.
+// Every usable compressor, sorted by display name with CompressorNameBefore; probed once per
+// process.
 const std::vector<CodecEntry>& ListVideoCompressors();
+
+// The order of the list: letters compare without regard to case, so that the encoders that
+// FFmpeg names in lower case ("libx264 H.264 ...") stand among the others instead of after "Z";
+// names that differ in case alone keep byte order.
+bool CompressorNameBefore(std::string_view a, std::string_view b);
 
 // The codec dialog's list: the prompt entry (when asked for), the raw entry, then
 // ListVideoCompressors. The two fixed entries take the caller's (language) texts.

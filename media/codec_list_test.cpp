@@ -30,13 +30,31 @@ TEST(CodecListTest, PromptAndRawComeFirstThenCompressorsByName) {
     EXPECT_EQ(withPrompt[1].displayName, "(Raw)");
     EXPECT_EQ(withPrompt[1].identifier, "none");
     EXPECT_EQ(withPrompt[0].capabilities | withPrompt[1].capabilities, 0);
-    EXPECT_TRUE(std::is_sorted(
-        withPrompt.begin() + 2, withPrompt.end(),
-        [](const CodecEntry& a, const CodecEntry& b) { return a.displayName < b.displayName; }));
+    EXPECT_TRUE(std::is_sorted(withPrompt.begin() + 2, withPrompt.end(),
+                               [](const CodecEntry& a, const CodecEntry& b) {
+                                   return CompressorNameBefore(a.displayName, b.displayName);
+                               }));
 
     const std::vector<CodecEntry> withoutPrompt = FillCodecList(false, "(Raw)", "(Prompt)");
     EXPECT_EQ(withoutPrompt.size(), withPrompt.size() - 1);
     EXPECT_EQ(withoutPrompt[0].identifier, "none");
+}
+
+// Names sort without regard to case: FFmpeg's lower-case names stand among the others.
+TEST(CodecListTest, NamesSortWithoutRegardToCase) {
+    std::vector<std::string> names = {"Zip Motion Blocks Video",
+                                      "libx264 H.264 / AVC / MPEG-4 AVC / MPEG-4 part 10",
+                                      "Huffyuv / HuffYUV",
+                                      "huffyuv FFmpeg variant",
+                                      "MPEG-4 part 2",
+                                      "mpeg-4 part 2",
+                                      "MPEG-4",
+                                      "DV (Digital Video)"};
+    std::sort(names.begin(), names.end(), CompressorNameBefore);
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "DV (Digital Video)", "Huffyuv / HuffYUV", "huffyuv FFmpeg variant",
+                         "libx264 H.264 / AVC / MPEG-4 AVC / MPEG-4 part 10", "MPEG-4",
+                         "MPEG-4 part 2", "mpeg-4 part 2", "Zip Motion Blocks Video"}));
 }
 
 TEST(CodecListTest, OffersSoftwareEncodersTheAviMuxerTakes) {
