@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QScreen>
 #include <QSettings>
+#include <QTimer>
 #include <cstdlib>
 #include <ctime>
 
@@ -25,6 +26,7 @@
 #include "ui/bridge/engine_facade.h"
 #include "ui/bridge/sharing_services.h"
 #include "ui/commands/command_ids.h"
+#include "ui/services/ui_services.h"
 #include "ui/settings/password_store.h"
 #include "ui/text/text_helpers.h"
 
@@ -57,12 +59,14 @@ bool MainApp::InitInstance(const std::optional<QString>& commandLine) {
     SetMovieFileFilters(kMovieFileFilter);
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 
-    m_instance = std::make_unique<SingleInstance>(QStringLiteral("tavrolin"), m_instanceFolder);
-    if (!m_instance->TryBecomeFirst()) {
+    const QStringList instanceFolders =
+        m_instanceFolder.isEmpty() ? QStringList() : QStringList{m_instanceFolder};
+    m_instance = std::make_unique<SingleInstance>(QStringLiteral("tavrolin"), instanceFolders);
+    const InstanceRole role = m_instance->TryBecomeFirst();
+    if (role == InstanceRole::Later) {
         const QString text =
             commandLine && IsAcceptableHandOverText(*commandLine) ? *commandLine : QString();
-        m_instance->HandOver(text);
-        return false;
+        if (m_instance->HandOver(text)) return false;
     }
 
     auto settings = std::make_unique<QSettings>(QApplication::organizationName(),
@@ -77,6 +81,7 @@ bool MainApp::InitInstance(const std::optional<QString>& commandLine) {
     m_bridge->SetHost(m_frame.get());
     RegisterLayoutTypeWhenMissing();
     LoadLanguage(m_frame->settings().languageFile);
+    const QString notice = InstanceNotice(role);
 
     // The layout opens into the still hidden frame, before the command bars exist.
     if (commandLine) m_frame->OpenCommandLineText(*commandLine);
@@ -93,9 +98,31 @@ bool MainApp::InitInstance(const std::optional<QString>& commandLine) {
     // The highlight runs while a layout is open; the frame starts and stops it from now on.
     m_frame->SetHighlightTicker(m_highlight);
     if (TheEngine().IsLayoutOpen()) m_highlight->Start();
-    m_frame->StartStartupTimer();
+    if (notice.isEmpty()) {
+        m_frame->StartStartupTimer();
+    } else {
+        // Said once the window is up, before the start-up action, which would open over it.
+        QTimer::singleShot(0, m_frame.get(), [this, notice] {
+            ShowMessage(m_frame.get(), notice, MessageKind::Warning);
+            m_frame->RunStartupAction();
+        });
+    }
     connect(m_instance.get(), &SingleInstance::textReceived, this, &MainApp::OnHandOver);
     return true;
+}
+
+QString MainApp::InstanceNotice(InstanceRole role) const {
+    switch (role) {
+        case InstanceRole::First:
+            return {};
+        case InstanceRole::Later:
+            // The running copy keeps its lock and socket: this start runs beside it, and later
+            // starts still go to it once it answers again.
+            return LookupText("ERR_INSTANCE_NOANSWER").arg(m_instance->lockOwner());
+        case InstanceRole::Alone:
+            return LookupText("ERR_INSTANCE_NOLOCK").arg(m_instance->refusals().join('\n'));
+    }
+    return {};
 }
 
 void MainApp::OnHandOver(const QString& text) {

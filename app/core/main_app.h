@@ -9,6 +9,7 @@ class MainFrame;
 class EngineCallbackBridge;
 class HighlightTicker;
 class SingleInstance;
+enum class InstanceRole;
 
 // The program's start and end on the UI thread: engine start, callbacks, single instance, the
 // main frame, the language, the command line; and the shutdown in the reverse order.
@@ -21,7 +22,8 @@ public:
     ~MainApp() override;
 
     // false: end the program at once (a later start that handed over its command line, or the
-    // main frame could not be made).
+    // main frame could not be made). A later start whose running copy does not answer, and a
+    // start that could not make its lock anywhere, run as well and say so once the window is up.
     bool InitInstance(const std::optional<QString>& commandLine);
     // Shuts the engine down after detaching the callbacks; answers `code`.
     int ExitInstance(int code);
@@ -34,6 +36,8 @@ public:
 
 private:
     void OnHandOver(const QString& text);
+    // What a start in this role tells the user; empty for the first copy.
+    QString InstanceNotice(InstanceRole role) const;
 
     QString m_instanceFolder;
     std::unique_ptr<EngineCallbackBridge> m_bridge;

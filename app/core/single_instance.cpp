@@ -1,18 +1,25 @@
 #include "app/core/single_instance.h"
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
+#include <QSysInfo>
 #include <QThread>
 #include <QTimer>
 #include <QtEndian>
+#include <cerrno>
+#include <csignal>
+
+#include "ui/services/folder_refusal.h"
 
 namespace {
 
@@ -22,10 +29,41 @@ constexpr char Acknowledge = 1;
 // A peer that has not sent a whole frame by then is dropped.
 constexpr int ConnectionTimeoutMs = 5000;
 
-QString RuntimeFolder() {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty()) folder = QDir::tempPath();
-    return folder;
+// A lock that names no live process is being written or taken over by a copy that starts at the
+// same moment, or it cannot be removed (a read-only folder): a short wait tells them apart.
+constexpr int StaleLockRetryMs = 500;
+
+QStringList DefaultFolders(const QString& name) {
+    QStringList folders;
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!runtime.isEmpty()) folders << runtime;
+    folders << QDir(QDir::tempPath()).filePath(name + QLatin1Char('-') + QString::number(getuid()));
+    return folders;
+}
+
+// Makes the folder when missing, for this user only as the runtime folder is: in a folder that
+// another user made or may write to, that user could answer in this program's place. Empty when
+// the folder is fit, else why not.
+QString MakePrivateFolder(const QString& folder) {
+    QDir().mkpath(QFileInfo(folder).path());
+    const QByteArray path = QFile::encodeName(folder);
+    if (mkdir(path.constData(), 0700) != 0 && errno != EEXIST) return qt_error_string(errno);
+    struct stat info {};
+    if (lstat(path.constData(), &info) != 0) return qt_error_string(errno);
+    if (!S_ISDIR(info.st_mode) || info.st_uid != getuid()) return qt_error_string(EACCES);
+    if ((info.st_mode & 077) != 0 && chmod(path.constData(), 0700) != 0)
+        return qt_error_string(errno);
+    return {};
+}
+
+bool HolderIsAlive(const QLockFile& lock) {
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (!lock.getLockInfo(&pid, &host, &application) || pid <= 0) return false;
+    // Another machine's process (a shared home) cannot be asked.
+    if (host != QSysInfo::machineHostName()) return true;
+    return kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
 }  // namespace
@@ -66,35 +104,71 @@ bool PeerIsSameUser(const QLocalSocket& socket) {
     return size == sizeof credentials && credentials.uid == getuid();
 }
 
-SingleInstance::SingleInstance(const QString& name, const QString& folder, QObject* parent)
-    : QObject(parent) {
-    const QString base = folder.isEmpty() ? RuntimeFolder() : folder;
-    QDir().mkpath(base);
-    m_lockPath = QDir(base).absoluteFilePath(name + QStringLiteral(".lock"));
-    m_serverPath = QDir(base).absoluteFilePath(name + QStringLiteral(".socket"));
+SingleInstance::SingleInstance(const QString& name, const QStringList& folders, QObject* parent)
+    : QObject(parent), m_name(name), m_folders(folders.isEmpty() ? DefaultFolders(name) : folders) {
+    UseFolder(m_folders.first());
 }
 
 SingleInstance::~SingleInstance() {
     if (m_server != nullptr) m_server->close();
 }
 
-bool SingleInstance::TryBecomeFirst() {
-    m_lock = std::make_unique<QLockFile>(m_lockPath);
+void SingleInstance::UseFolder(const QString& folder) {
+    m_lockPath = QDir(folder).absoluteFilePath(m_name + QStringLiteral(".lock"));
+    m_serverPath = QDir(folder).absoluteFilePath(m_name + QStringLiteral(".socket"));
+}
+
+InstanceRole SingleInstance::TryBecomeFirst() {
+    m_refusals.clear();
+    for (const QString& folder : m_folders) {
+        const QString reason = TryFolder(folder);
+        if (reason.isEmpty()) return m_role;
+        m_refusals << QDir::toNativeSeparators(folder) + QStringLiteral(": ") + reason;
+    }
+    UseFolder(m_folders.first());
+    m_role = InstanceRole::Alone;
+    return m_role;
+}
+
+QString SingleInstance::TryFolder(const QString& folder) {
+    if (const QString reason = MakePrivateFolder(folder); !reason.isEmpty()) return reason;
+    UseFolder(folder);
+    auto lock = std::make_unique<QLockFile>(m_lockPath);
     // Never stale by age: the first instance may run for days. A lock whose process is gone is
     // still taken over.
-    m_lock->setStaleLockTime(0);
-    if (!m_lock->tryLock(0)) {
-        m_lock.reset();
-        return false;
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0) && lock->error() == QLockFile::LockFailedError && !HolderIsAlive(*lock))
+        lock->tryLock(StaleLockRetryMs);
+    if (lock->isLocked()) {
+        // A socket file left by a killed instance would make listen() fail.
+        QLocalServer::removeServer(m_serverPath);
+        auto server = std::make_unique<QLocalServer>();
+        server->setSocketOptions(QLocalServer::UserAccessOption);
+        // A lock that later starts would find without anyone listening is no use: the lock is
+        // given back with the folder.
+        if (!server->listen(m_serverPath)) return server->errorString();
+        m_server = server.release();
+        m_server->setParent(this);
+        connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::AcceptConnection);
+        m_lock = std::move(lock);
+        m_role = InstanceRole::First;
+        return {};
     }
-    // A socket file left by a killed instance would make listen() fail.
-    QLocalServer::removeServer(m_serverPath);
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::AcceptConnection);
-    // Without a server the program still runs, only without the hand-over.
-    m_server->listen(m_serverPath);
-    return true;
+    if (lock->error() == QLockFile::LockFailedError && HolderIsAlive(*lock)) {
+        m_role = InstanceRole::Later;
+        return {};
+    }
+    // Only the system knows why the lock could not be made; ask it with a file of our own.
+    const QString reason = WhyFolderRefusesFiles(folder);
+    if (!reason.isEmpty()) return reason;
+    return qt_error_string(lock->error() == QLockFile::PermissionError ? EACCES : EIO);
+}
+
+qint64 SingleInstance::lockOwner() const {
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    return QLockFile(m_lockPath).getLockInfo(&pid, &host, &application) ? pid : 0;
 }
 
 void SingleInstance::AcceptConnection() {

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class QLocalServer;
@@ -23,24 +24,37 @@ enum class HandOverStatus { Complete, NeedMore, Invalid };
 // the cap, bytes beyond the frame, or text that is not UTF-8.
 HandOverStatus DecodeHandOver(const QByteArray& bytes, QString* text);
 
+// How a start stands to the other copies of the program.
+enum class InstanceRole {
+    First,  // holds the lock and listens for later starts
+    Later,  // another copy holds the lock: this start hands over to it
+    Alone,  // no folder could hold the lock: runs without the hand-over (refusals() says why)
+};
+
 class SingleInstance : public QObject {
     Q_OBJECT
 
 public:
-    // Lock and socket live in `folder` (the user's runtime folder when empty), named after
-    // `name`.
-    explicit SingleInstance(const QString& name, const QString& folder = QString(),
+    // Lock and socket live in the first of `folders` that can hold them, named after `name`.
+    // Without folders: the user's runtime folder, then a private folder of the user's in the
+    // temporary folder, so that a full or read-only runtime folder does not stop the program.
+    explicit SingleInstance(const QString& name, const QStringList& folders = {},
                             QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // Takes the lock (a lock left by a killed instance is taken over) and listens; false when
-    // another instance holds the lock.
-    bool TryBecomeFirst();
+    // Takes the lock (a lock left by a killed instance is taken over) and listens, in the first
+    // folder that can hold both. Only a lock that a live copy holds makes this a later start: a
+    // folder where the lock or the socket cannot be made is passed over.
+    InstanceRole TryBecomeFirst();
 
     // Later instance: hands the text to the first one, retrying the connection for up to
     // `retryMs`; true once the first instance acknowledged it.
     bool HandOver(const QString& text, int retryMs = 3000) const;
 
+    // The process that holds the lock, 0 when unknown.
+    qint64 lockOwner() const;
+    // One line per folder passed over: the folder and the system's reason.
+    const QStringList& refusals() const { return m_refusals; }
     QString serverPath() const { return m_serverPath; }
     QString lockPath() const { return m_lockPath; }
 
@@ -49,9 +63,17 @@ signals:
     void textReceived(const QString& text);
 
 private:
+    // Empty when the folder now holds this start's lock and socket, or another copy's lock
+    // (m_role says which); else why the folder cannot hold them.
+    QString TryFolder(const QString& folder);
+    void UseFolder(const QString& folder);
     void AcceptConnection();
     void ReadFrom(QLocalSocket* socket);
 
+    QString m_name;
+    QStringList m_folders;
+    QStringList m_refusals;
+    InstanceRole m_role = InstanceRole::Alone;
     QString m_lockPath;
     QString m_serverPath;
     std::unique_ptr<QLockFile> m_lock;

@@ -102,14 +102,14 @@ bool WaitFor(Condition condition) {
 
 TEST(SingleInstance, SecondStartHandsItsTextToTheFirst) {
     QTemporaryDir dir;
-    SingleInstance first("tavrolin", dir.path());
-    ASSERT_TRUE(first.TryBecomeFirst());
+    SingleInstance first("tavrolin", {dir.path()});
+    ASSERT_EQ(first.TryBecomeFirst(), InstanceRole::First);
     QStringList received;
     QObject::connect(&first, &SingleInstance::textReceived,
                      [&](const QString& text) { received << text; });
 
-    SingleInstance second("tavrolin", dir.path());
-    EXPECT_FALSE(second.TryBecomeFirst());
+    SingleInstance second("tavrolin", {dir.path()});
+    EXPECT_EQ(second.TryBecomeFirst(), InstanceRole::Later);
     bool acknowledged = false;
     const QString path = QString::fromUtf8("/home/u/Grüße 2.tvl");
     std::thread later([&] { acknowledged = second.HandOver(path); });
@@ -121,8 +121,8 @@ TEST(SingleInstance, SecondStartHandsItsTextToTheFirst) {
 
 TEST(SingleInstance, MalformedFrameIsDroppedWithoutEffect) {
     QTemporaryDir dir;
-    SingleInstance first("tavrolin", dir.path());
-    ASSERT_TRUE(first.TryBecomeFirst());
+    SingleInstance first("tavrolin", {dir.path()});
+    ASSERT_EQ(first.TryBecomeFirst(), InstanceRole::First);
     int received = 0;
     QObject::connect(&first, &SingleInstance::textReceived, [&] { ++received; });
     bool closed = false;
@@ -144,7 +144,7 @@ TEST(SingleInstance, MalformedFrameIsDroppedWithoutEffect) {
 
 TEST(SingleInstance, LaterStartGivesUpWhenNobodyAnswers) {
     QTemporaryDir dir;
-    SingleInstance later("tavrolin", dir.path());
+    SingleInstance later("tavrolin", {dir.path()});
     QElapsedTimer timer;
     timer.start();
     EXPECT_FALSE(later.HandOver("/x.tvl", 400));
@@ -164,8 +164,40 @@ TEST(SingleInstance, LockOfAKilledInstanceIsTakenOver) {
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(QFile::exists(lockPath));
-    SingleInstance next("tavrolin", dir.path());
-    EXPECT_TRUE(next.TryBecomeFirst());
+    SingleInstance next("tavrolin", {dir.path()});
+    EXPECT_EQ(next.TryBecomeFirst(), InstanceRole::First);
+}
+
+// A folder that cannot hold the lock is never taken for another copy: the next one holds it, and
+// a later start finds the first copy there. With no folder left the start runs alone and says
+// why for each folder.
+TEST(SingleInstance, FolderThatCannotHoldTheLockIsPassedOver) {
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath("not-a-folder"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    const QString unusable = dir.filePath("not-a-folder/run");
+    const QStringList folders = {unusable, dir.filePath("private")};
+
+    SingleInstance first("tavrolin", folders);
+    ASSERT_EQ(first.TryBecomeFirst(), InstanceRole::First);
+    EXPECT_EQ(first.lockPath(), dir.filePath("private/tavrolin.lock"));
+    EXPECT_EQ(QFile::permissions(dir.filePath("private")) & (QFile::ReadGroup | QFile::ReadOther),
+              QFile::Permissions());
+    QStringList received;
+    QObject::connect(&first, &SingleInstance::textReceived,
+                     [&](const QString& text) { received << text; });
+    SingleInstance second("tavrolin", folders);
+    EXPECT_EQ(second.TryBecomeFirst(), InstanceRole::Later);
+    EXPECT_EQ(second.lockOwner(), QCoreApplication::applicationPid());
+    std::thread later([&] { second.HandOver("/a.tvl"); });
+    EXPECT_TRUE(WaitFor([&] { return !received.isEmpty(); }));
+    later.join();
+
+    SingleInstance alone("tavrolin", {unusable});
+    EXPECT_EQ(alone.TryBecomeFirst(), InstanceRole::Alone);
+    ASSERT_EQ(alone.refusals().size(), 1);
+    EXPECT_TRUE(alone.refusals()[0].startsWith(unusable + ": "));
+    EXPECT_TRUE(alone.refusals()[0].endsWith(qt_error_string(ENOTDIR)));
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "tests/checks/start_check.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
@@ -42,9 +45,39 @@ void ReportStripAndPreview(MainFrame* frame) {
     }
 }
 
+constexpr int MessagePollMs = 200;
+
+// Each message box that opens while the check waits is reported, shot beside the screenshot
+// (the box seen first) and answered with OK, once it has been up for a poll period.
+void AnswerMessages(MainFrame* frame, const QString& pngPath) {
+    auto* poll = new QTimer(frame);
+    QObject::connect(
+        poll, &QTimer::timeout, frame,
+        [pngPath, seen = QPointer<QMessageBox>(), shots = 0]() mutable {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || box != seen) {
+                seen = box;
+                return;
+            }
+            if (shots++ == 0) {
+                QString shot = pngPath;
+                shot.replace(QStringLiteral(".png"), QStringLiteral("_message.png"));
+                if (QScreen* screen = QGuiApplication::primaryScreen())
+                    screen->grabWindow(0).save(shot, "PNG");
+            }
+            QString text = box->text();
+            text.remove(QLatin1Char('\r')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            ReportCheckLine(QStringLiteral("message: ") + text);
+            seen = nullptr;
+            box->done(QMessageBox::Ok);
+        });
+    poll->start(MessagePollMs);
+}
+
 }  // namespace
 
 void ScheduleStartCheck(MainFrame* frame, const QString& pngPath) {
+    if (!qEnvironmentVariableIsEmpty("TAVROLIN_START_MESSAGES")) AnswerMessages(frame, pngPath);
     // TAVROLIN_START_PLAY starts the preview playing before the grab.
     if (!qEnvironmentVariableIsEmpty("TAVROLIN_START_PLAY"))
         QTimer::singleShot(300, frame, [frame] { frame->SendCommand(ID_PREVIEW_PLAY); });

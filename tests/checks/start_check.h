@@ -8,7 +8,8 @@ class MainFrame;
 // screen once the main window has settled, writes the picture, reports the window's title, menu
 // bar and status bar on standard output, and closes the window as a user would.
 // TAVROLIN_START_CHECK_MS sets how long it waits first (1500 ms when unset); with
-// TAVROLIN_START_PLAY set the preview plays meanwhile.
+// TAVROLIN_START_PLAY set the preview plays meanwhile; with TAVROLIN_START_MESSAGES set, each
+// message box is reported ("message: " and its text on one line) and answered with OK.
 void ScheduleStartCheck(MainFrame* frame, const QString& pngPath);
 
 // One line of a check's report on standard output, flushed at once so that a script reading it

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The runtime folder cannot hold the lock (full, read-only): the program starts all the same,
+# with its lock and socket in a private folder of the temporary folder, and a second start hands
+# its layout over to it there. With that folder read-only too it still starts, opens its layout
+# and says why later starts open windows of their own.
+# Usage: xvfb_runtime_folder_test.sh PROGRAM CHECK_PROGRAM LAYOUT OUTPUT_FOLDER
+set -euo pipefail
+source "$(dirname "$0")/private_mounts.sh"
+program="$1"
+check="$2"
+layout="$3"
+out="$4"
+mkdir -p "$out"
+out="$(cd "$out" && pwd)"
+source "$(dirname "$0")/xvfb_common.sh"
+trap 'unmount_all; rm -rf "$scratch"' EXIT
+quiet_settings
+mkdir -p "$scratch/tmp"
+private="$scratch/tmp/tavrolin-$(id -u)"
+
+# The first start (the check program) takes the role; the second (the program) hands its layout
+# over, or with TAVROLIN_SECOND unset nothing more starts.
+cat >"$scratch/starts.sh" <<'INNER'
+set -euo pipefail
+program="$1"; check="$2"; layout="$3"; scratch="$4"; shot="$5"; second="$6"
+export TMPDIR="$scratch/tmp"
+if [ "$second" = no ]; then
+  TAVROLIN_START_SCREENSHOT="$shot" TAVROLIN_START_MESSAGES=1 "$check" "$layout"
+  exit
+fi
+TAVROLIN_START_SCREENSHOT="$shot" TAVROLIN_START_MESSAGES=1 TAVROLIN_START_CHECK_MS=6000 \
+  "$check" >"$scratch/first.out" &
+first=$!
+for _ in $(seq 100); do
+  [ -S "$scratch/tmp/tavrolin-$(id -u)/tavrolin.socket" ] && break
+  sleep 0.1
+done
+sleep 1
+timeout 20 "$program" "$layout" || echo "second start failed"
+wait $first
+cat "$scratch/first.out"
+INNER
+
+run_case() {
+  local name="$1" second="$2"
+  local shot="$out/tavrolin_runtime_$name.png"
+  rm -f "$shot" "${shot%.png}_message.png"
+  xvfb_program 90 bash "$scratch/starts.sh" "$program" "$check" "$layout" "$scratch" "$shot" \
+    "$second" | tee "$scratch/$name.out"
+  unmount_all
+  grep -q "^screenshot: saved" "$scratch/$name.out" || { echo "$name: no window"; exit 1; }
+  grep -Eq "^pictures: 2: .*Starting Picture - astronaut.jpg" "$scratch/$name.out" \
+    || { echo "$name: the layout did not open"; exit 1; }
+}
+
+mount_full "$scratch/run"
+run_case full yes
+if grep -q "^message:" "$scratch/full.out"; then echo "full: a message came"; exit 1; fi
+
+mount_tmpfs "$scratch/run" ro
+run_case read-only yes
+if grep -q "^message:" "$scratch/read-only.out"; then echo "read-only: a message came"; exit 1; fi
+
+mount_tmpfs "$scratch/run" ro
+rm -rf "$private"
+mount_read_only "$scratch/tmp"
+run_case nowhere no
+grep -q "^message: Tavrolin cannot keep its lock file in any of these folders:  $scratch/run: Read-only file system $private: Read-only file system " \
+  "$scratch/nowhere.out" || { echo "nowhere: the start did not say why"; exit 1; }
+echo "screenshots kept in $out"
