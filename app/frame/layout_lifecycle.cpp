@@ -107,7 +107,7 @@ void MainFrame::OpenLayoutFile(const QString& path) {
         // Picture paths and file dialogs start from the layout's folder.
         QDir::setCurrent(QFileInfo(path).absolutePath());
         m_recentFiles.Add(QFileInfo(path).absoluteFilePath());
-        RebuildRecentMenu();
+        OnRecentFilesChanged();
     }
     OnLayoutOpened();
 }
@@ -240,7 +240,7 @@ bool MainFrame::SaveLayoutAs() {
         return false;
     }
     m_recentFiles.Add(QFileInfo(path).absoluteFilePath());
-    RebuildRecentMenu();
+    OnRecentFilesChanged();
     return true;
 }
 

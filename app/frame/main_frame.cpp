@@ -15,6 +15,7 @@
 #include "ui/bridge/engine_facade.h"
 #include "ui/services/ui_services.h"
 #include "ui/settings/password_store.h"
+#include "ui/settings/settings_keeper.h"
 #include "ui/text/text_helpers.h"
 #include "ui/widgets/theme_colors.h"
 
@@ -54,6 +55,12 @@ MainFrame::MainFrame(std::unique_ptr<QSettings> settings, std::unique_ptr<Passwo
     if (m_store) {
         ReadSettings(*m_store, m_settings);
         m_recentFiles.Read(*m_store);
+        m_storedSettings = m_settings;
+        m_storedRecentFiles = m_recentFiles.entries();
+        m_settingsKeeper = new SettingsKeeper(
+            *m_store, [this] { PutChangedSettings(); }, this);
+        connect(m_settingsKeeper, &SettingsKeeper::refused, this,
+                &MainFrame::ReportSettingsRefused);
     }
     if (m_passwords) ReadPasswords(*m_passwords, m_settings, this);
     TheEngine().SetBeginnerMode(m_settings.beginnerMode);
@@ -110,6 +117,29 @@ void MainFrame::RebuildRecentMenu() {
     connect(exit, &QAction::triggered, this, &QWidget::close);
 }
 
+void MainFrame::OnRecentFilesChanged() {
+    RebuildRecentMenu();
+    if (m_settingsKeeper != nullptr) m_settingsKeeper->SaveSoon();
+}
+
+void MainFrame::PutChangedSettings() {
+    m_settings.beginnerMode = TheEngine().GetBeginnerMode();
+    if (SameFileValues(m_settings, m_storedSettings) &&
+        m_recentFiles.entries() == m_storedRecentFiles)
+        return;
+    // The keyring is written at close only: asking it on every change could bring up its unlock
+    // prompt again and again.
+    WriteSettings(*m_store, m_settings, nullptr);
+    m_recentFiles.Write(*m_store);
+    m_storedSettings = m_settings;
+    m_storedRecentFiles = m_recentFiles.entries();
+}
+
+void MainFrame::ReportSettingsRefused(const QString& folder, const QString& reason) {
+    ShowMessage(this, LookupText("ERR_SETTINGS_WRITEFAIL").arg(folder, reason),
+                MessageKind::Warning);
+}
+
 void MainFrame::ShowAboutDialog() {
     AboutDialog dialog(this);
     dialog.exec();
@@ -124,7 +154,7 @@ void MainFrame::OpenRecentLayout(int index) {
 
 void MainFrame::ClearRecentLayouts() {
     m_recentFiles.Clear();
-    RebuildRecentMenu();
+    OnRecentFilesChanged();
 }
 
 void MainFrame::closeEvent(QCloseEvent* event) {
@@ -136,7 +166,7 @@ void MainFrame::closeEvent(QCloseEvent* event) {
         m_settings.beginnerMode = TheEngine().GetBeginnerMode();
         WriteSettings(*m_store, m_settings, m_passwords.get());
         m_recentFiles.Write(*m_store);
-        m_store->sync();
+        m_settingsKeeper->WriteOut();
         m_settingsWritten = true;
         emit settingsWritten();
     }

@@ -29,9 +29,11 @@ class QLabel;
 class QMimeData;
 class QTimer;
 class QSettings;
+class SettingsKeeper;
 
-// The program's main window. It keeps the settings (read when it is created, written when it
-// closes), the folders and the recent-layout list, and it is the engine callbacks' host.
+// The program's main window. It keeps the settings (read when it is created, written when they
+// change and when it closes), the folders and the recent-layout list, and it is the engine
+// callbacks' host.
 class MainFrame : public QMainWindow, public BridgeHost {
     Q_OBJECT
 
@@ -203,12 +205,21 @@ protected:
 private:
     void BuildDefaultMenus();
     void RebuildRecentMenu();
+    // Every change of the recent list: the menu follows it, and the settings file soon after.
+    void OnRecentFilesChanged();
+    // Puts the settings into the store when they differ from what was last put there.
+    void PutChangedSettings();
+    void ReportSettingsRefused(const QString& folder, const QString& reason);
     void StartHighlightTimer();
     void ShowEngineError(int code);
 
     std::unique_ptr<QSettings> m_store;
     std::unique_ptr<PasswordStore> m_passwords;
     AppSettings m_settings;
+    // What the store last got, to write only when something changed.
+    AppSettings m_storedSettings;
+    QStringList m_storedRecentFiles;
+    SettingsKeeper* m_settingsKeeper = nullptr;
     AppFolders m_folders;
     RecentFileList m_recentFiles;
     QLabel* m_statusPane = nullptr;

@@ -78,6 +78,14 @@ void ReadSettings(QSettings& settings, AppSettings& v) {
     if (barState.size() == 12) v.barState = barState;
 }
 
+bool SameFileValues(const AppSettings& a, const AppSettings& b) {
+    AppSettings left = a;
+    AppSettings right = b;
+    left.uploadPassword = {};
+    right.uploadPassword = {};
+    return left == right;
+}
+
 void ReadPasswords(PasswordStore& passwords, AppSettings& values, QObject* owner) {
     for (int i = 0; i < AppSettings::UploadSiteCount; ++i) {
         QString* slot = &values.uploadPassword[size_t(i)];

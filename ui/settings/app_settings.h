@@ -16,8 +16,9 @@ class QSettings;
 // What the program does when it starts and no layout was opened.
 enum StartupAction : int { StartupNothing = 0, StartupNewLayout = 1, StartupLayoutWizard = 2 };
 
-// Every setting the main frame keeps, with its default. Read once when the frame is created,
-// written once when it closes; in between the dialogs and views change the members directly.
+// Every setting the main frame keeps, with its default. Read once when the frame is created; in
+// between the dialogs and views change the members directly. The frame writes them when they
+// changed and when it closes.
 struct AppSettings {
     static constexpr int UploadSiteCount = 3;
     static constexpr int RecipientCount = 10;
@@ -49,6 +50,8 @@ struct AppSettings {
     int beginnerMode = 1;
     QString languageFile;  // read at start only, never written
     QByteArray barState;   // 12 bytes when the command bars have stored their state
+
+    bool operator==(const AppSettings&) const = default;
 };
 
 // Reads every value of the settings' root section, in table order; a missing or malformed value
@@ -57,6 +60,9 @@ void ReadSettings(QSettings& settings, AppSettings& values);
 // Writes every value except languagefile, and the passwords of the sites that remember theirs to
 // the store (the others are removed from it).
 void WriteSettings(QSettings& settings, const AppSettings& values, PasswordStore* passwords);
+// Whether WriteSettings would put the same values into the settings file for both (passwords go
+// to the keyring, not the file).
+bool SameFileValues(const AppSettings& a, const AppSettings& b);
 // Asks the store for each site's password; each answer lands in values.uploadPassword unless
 // `owner` (which owns `values`) is gone by then.
 void ReadPasswords(PasswordStore& passwords, AppSettings& values, QObject* owner);
