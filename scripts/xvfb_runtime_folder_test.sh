@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The runtime folder cannot hold the lock (full, read-only): the program starts all the same,
-# with its lock and socket in a private folder of the temporary folder, and a second start hands
-# its layout over to it there. With that folder read-only too it still starts, opens its layout
-# and says why later starts open windows of their own.
+# The runtime folder cannot hold the lock (full, read-only, read-only with the lock of a killed
+# copy in it): the program starts all the same, with its lock and socket in a private folder of
+# the temporary folder, and a second start hands its layout over to it there. With that folder
+# read-only too it still starts, opens its layout and says why later starts open windows of their
+# own.
 # Usage: xvfb_runtime_folder_test.sh PROGRAM CHECK_PROGRAM LAYOUT OUTPUT_FOLDER
 set -euo pipefail
 source "$(dirname "$0")/private_mounts.sh"
@@ -18,8 +19,8 @@ quiet_settings
 mkdir -p "$scratch/tmp"
 private="$scratch/tmp/tavrolin-$(id -u)"
 
-# The first start (the check program) takes the role; the second (the program) hands its layout
-# over, or with TAVROLIN_SECOND unset nothing more starts.
+# The first start (the check program) takes the role and the second (the program) hands its
+# layout over; with "no" as the last argument the first start alone runs, with the layout.
 cat >"$scratch/starts.sh" <<'INNER'
 set -euo pipefail
 program="$1"; check="$2"; layout="$3"; scratch="$4"; shot="$5"; second="$6"
@@ -51,15 +52,23 @@ run_case() {
   grep -q "^screenshot: saved" "$scratch/$name.out" || { echo "$name: no window"; exit 1; }
   grep -Eq "^pictures: 2: .*Starting Picture - astronaut.jpg" "$scratch/$name.out" \
     || { echo "$name: the layout did not open"; exit 1; }
+  if [ "$second" = yes ] && grep -q "^message:" "$scratch/$name.out"; then
+    echo "$name: a message came"; exit 1
+  fi
 }
 
 mount_full "$scratch/run"
 run_case full yes
-if grep -q "^message:" "$scratch/full.out"; then echo "full: a message came"; exit 1; fi
 
 mount_tmpfs "$scratch/run" ro
 run_case read-only yes
-if grep -q "^message:" "$scratch/read-only.out"; then echo "read-only: a message came"; exit 1; fi
+
+# A lock left by a copy that was killed before the folder turned read-only cannot be taken over:
+# nobody holds it all the same.
+mount_tmpfs "$scratch/run"
+printf '%s\n' "$(sh -c 'echo $$')" tavrolin "$(hostname)" >"$scratch/run/tavrolin.lock"
+mount -o remount,ro "$scratch/run"
+run_case stale-lock yes
 
 mount_tmpfs "$scratch/run" ro
 rm -rf "$private"
