@@ -62,11 +62,13 @@ bool MainApp::InitInstance(const std::optional<QString>& commandLine) {
     const QStringList instanceFolders =
         m_instanceFolder.isEmpty() ? QStringList() : QStringList{m_instanceFolder};
     m_instance = std::make_unique<SingleInstance>(QStringLiteral("tavrolin"), instanceFolders);
-    const InstanceRole role = m_instance->TryBecomeFirst();
+    InstanceRole role = m_instance->TryBecomeFirst();
     if (role == InstanceRole::Later) {
         const QString text =
             commandLine && IsAcceptableHandOverText(*commandLine) ? *commandLine : QString();
         if (m_instance->HandOver(text)) return false;
+        // The running copy may have ended meanwhile; if not, it does not answer.
+        role = m_instance->TryBecomeFirst();
     }
 
     auto settings = std::make_unique<QSettings>(QApplication::organizationName(),
