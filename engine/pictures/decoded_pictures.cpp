@@ -7,6 +7,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "engine/core/bitmap_handle.h"
@@ -120,7 +121,13 @@ std::vector<std::shared_ptr<FIBITMAP>> DecodePicturesInParallel(
     const size_t threads =
         std::min<size_t>(unique.size(), std::max(1u, std::thread::hardware_concurrency()));
     std::vector<std::thread> helpers;
-    for (size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+    for (size_t t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // short of memory for another thread: fewer helpers decode the rest
+        }
+    }
     work();
     for (std::thread& helper : helpers) helper.join();
     return decoded;

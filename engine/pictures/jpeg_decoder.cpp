@@ -20,6 +20,7 @@ namespace {
 struct ErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
+    bool outOfMemory;
 };
 
 void PassMessage(j_common_ptr info) {
@@ -31,8 +32,10 @@ void PassMessage(j_common_ptr info) {
 // As the image library does: an unknown marker is passed over; any other error ends the decode.
 void ErrorExit(j_common_ptr info) {
     info->err->output_message(info);
-    if (info->err->msg_code != JERR_UNKNOWN_MARKER)
-        std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
+    if (info->err->msg_code == JERR_UNKNOWN_MARKER) return;
+    auto* errors = reinterpret_cast<ErrorManager*>(info->err);
+    errors->outOfMemory = info->err->msg_code == JERR_OUT_OF_MEMORY;
+    std::longjmp(errors->jump, 1);
 }
 
 // The bytes of a progressive decode's coefficients for the whole picture: a block of 64 of them
@@ -73,7 +76,7 @@ JpegDecode Decode(FILE* file, FIBITMAP** bitmap) {
     errors.pub.output_message = PassMessage;
     if (setjmp(errors.jump) != 0) {
         jpeg_destroy_decompress(&info);
-        return JpegDecode::Failed;
+        return errors.outOfMemory ? JpegDecode::OutOfMemory : JpegDecode::Failed;
     }
     jpeg_create_decompress(&info);
     jpeg_stdio_src(&info, file);
@@ -95,7 +98,7 @@ JpegDecode Decode(FILE* file, FIBITMAP** bitmap) {
     if (*bitmap == nullptr) {
         SetLastEngineMessage(GetLanguageText("ERR_NOMEM"));
         jpeg_destroy_decompress(&info);
-        return JpegDecode::Failed;
+        return JpegDecode::OutOfMemory;
     }
     while (info.output_scanline < info.output_height) {
         JSAMPROW row = FreeImage_GetScanLine(

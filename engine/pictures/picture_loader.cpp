@@ -15,6 +15,7 @@
 #include "engine/core/engine_result.h"
 #include "engine/core/file_handle.h"
 #include "engine/core/freeimage_stdio.h"
+#include "engine/core/memory_headroom.h"
 #include "engine/core/regular_file.h"
 #include "engine/core/text_out.h"
 #include "engine/model/layout.h"
@@ -57,6 +58,18 @@ void SetKeyedMessage(const char** message, const char* key) {
     *message = LastEngineMessage();
 }
 
+// A 32-bit picture of that size keeps four bytes a pixel; while it is decoded, a 24-bit picture
+// on its way to 32 bits or a progressive JPEG's coefficients take about three more.
+constexpr int64_t BytesKeptPerPixel = 4;
+constexpr int64_t BytesWhileDecodingPerPixel = 3;
+
+// Refused before a pixel is decoded: the picture would take the memory the program keeps to
+// stay usable.
+int RefuseForMemory(const char** message) {
+    SetKeyedMessage(message, "_PICTURE_NO_MEMORY");
+    return NoMemory;
+}
+
 void SetPlainMessage(const char** message, const char* text) {
     if (message == nullptr) return;
     SetLastEngineMessage(text);
@@ -96,11 +109,16 @@ int LoadMovie(const char* path, const char** message, FIBITMAP** bitmap, int* wi
         SetKeyedMessage(message, "_PICTURE_TOO_LARGE");
         return InvalidPicture;
     }
+    const MemoryClaim claim(int64_t{w} * h * BytesKeptPerPixel);
+    if (!claim.Granted()) {
+        closeMovie();
+        return RefuseForMemory(message);
+    }
     BitmapHandle frame = AllocateBitmap32(w, h);
     if (!frame) {
         closeMovie();
         SetKeyedMessage(message, "ERR_NOMEM");
-        return InvalidPicture;
+        return NoMemory;
     }
     host.ReadMovieFrame(*movie, static_cast<double>(time),
                         reinterpret_cast<unsigned int*>(FreeImage_GetBits(frame.get())));
@@ -112,11 +130,15 @@ int LoadMovie(const char* path, const char** message, FIBITMAP** bitmap, int* wi
 }
 
 // JPEGs of the colour spaces the JPEG decoder takes are decoded straight to 32 bits; the rest
-// go through the image library.
-BitmapHandle LoadStill(FREE_IMAGE_FORMAT format, FreeImageIO& io, FILE* file, int flags) {
+// go through the image library. outOfMemory tells a decode that ran out of memory.
+BitmapHandle LoadStill(FREE_IMAGE_FORMAT format, FreeImageIO& io, FILE* file, int flags,
+                       bool& outOfMemory) {
+    outOfMemory = false;
     if (format == FIF_JPEG) {
         BitmapHandle decoded;
-        if (DecodeJpegTo32Bits(file, decoded) != JpegDecode::Declined) return decoded;
+        const JpegDecode result = DecodeJpegTo32Bits(file, decoded);
+        outOfMemory = result == JpegDecode::OutOfMemory;
+        if (result != JpegDecode::Declined) return decoded;
     }
     return BitmapHandle(FreeImage_LoadFromHandle(format, &io, file, flags));
 }
@@ -151,17 +173,26 @@ int LoadPictureFile(const char* path, const char** message, FIBITMAP** bitmap, i
     // the image library decodes it and asks for gigabytes.
     long long claimedWidth = 0;
     long long claimedHeight = 0;
-    if (ReadPictureHeaderSize(format, file.get(), flags, claimedWidth, claimedHeight) &&
-        claimedWidth > 0 && claimedHeight > 0 && !FitsBitmapCap(claimedWidth, claimedHeight)) {
+    const bool sized =
+        ReadPictureHeaderSize(format, file.get(), flags, claimedWidth, claimedHeight) &&
+        claimedWidth > 0 && claimedHeight > 0;
+    if (sized && !FitsBitmapCap(claimedWidth, claimedHeight)) {
         SetKeyedMessage(message, "_PICTURE_TOO_LARGE");
         return InvalidPicture;
     }
+    // Held until the picture is decoded. A size the header does not tell claims nothing, but
+    // still finds no room once the reserve is reached.
+    const MemoryClaim claim(sized ? claimedWidth * claimedHeight *
+                                        (BytesKeptPerPixel + BytesWhileDecodingPerPixel)
+                                  : 0);
+    if (!claim.Granted()) return RefuseForMemory(message);
     std::fseek(file.get(), 0, SEEK_SET);
     const std::string before = LastEngineMessage();
-    BitmapHandle loaded = LoadStill(format, io, file.get(), flags);
+    bool outOfMemory = false;
+    BitmapHandle loaded = LoadStill(format, io, file.get(), flags, outOfMemory);
     if (!loaded) {
         if (message != nullptr) *message = LastEngineMessage();
-        return InvalidPicture;
+        return outOfMemory ? NoMemory : InvalidPicture;
     }
     // A JPEG decoder that warns while it still gives a picture (a file cut short, corrupt
     // data) has filled what it could not read with grey: the load succeeds and its warning
@@ -171,7 +202,7 @@ int LoadPictureFile(const char* path, const char** message, FIBITMAP** bitmap, i
         loaded.reset(FreeImage_ConvertTo32Bits(loaded.get()));
         if (!loaded) {
             SetKeyedMessage(message, "ERR_NOMEM");
-            return InvalidPicture;
+            return NoMemory;
         }
     }
     if (damaged) {

@@ -13,9 +13,12 @@
 
 #include "engine/core/bitmap_handle.h"
 #include "engine/core/engine_globals.h"
+#include "engine/core/engine_result.h"
+#include "engine/core/memory_headroom.h"
 #include "engine/model/layout.h"
 #include "engine/text/builtin_language.h"
 #include "engine/text/language_table.h"
+#include "tests/support/address_space_limit.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/hostile_files.h"
 #include "tests/support/layout_builder.h"
@@ -158,6 +161,42 @@ TEST_F(PictureLoaderTest, FailuresAndTheirMessages) {
     ASSERT_EQ(6, LoadPictureFile(badJpeg.c_str(), &message, &bitmap, &width, &height, 0.0f, &movie,
                                  &duration));
     EXPECT_FALSE(std::string(message).empty());
+}
+
+// Under a real address-space limit: a picture that would leave the program less than its
+// reserve is refused before it is decoded, saying so; with room beside the reserve it loads.
+TEST_F(PictureLoaderTest, APictureThatLeavesTooLittleMemoryIsRefused) {
+    const std::string still = Save("still.png", FIF_PNG, 24);
+    struct Case {
+        int64_t room;
+        int result;
+    };
+    const Case cases[] = {
+        {UsableMemoryReserve / 2, NoMemory},
+        {UsableMemoryReserve + (int64_t{64} << 20), Ok},
+    };
+    for (const Case& c : cases) {
+        FIBITMAP* bitmap = nullptr;
+        int width = 0, height = 0;
+        MovieHandle movie = nullptr;
+        double duration = 0;
+        const char* message = nullptr;
+        int result = 0;
+        {
+            const AddressSpaceLimit limit(c.room);
+            result = LoadPictureFile(still.c_str(), &message, &bitmap, &width, &height, 0.0f,
+                                     &movie, &duration);
+        }
+        EXPECT_EQ(c.result, result) << c.room;
+        if (c.result == NoMemory) {
+            EXPECT_EQ(nullptr, bitmap);
+            ASSERT_NE(nullptr, message);
+            EXPECT_EQ(GetLanguageText("_PICTURE_NO_MEMORY"), message);
+        } else {
+            EXPECT_EQ(16, width);
+        }
+        FreePictureBitmap(bitmap);
+    }
 }
 
 TEST_F(PictureLoaderTest, OnlyRegularFilesAreOpened) {

@@ -14,9 +14,12 @@
 #include "engine/core/bitmap_handle.h"
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
+#include "engine/core/memory_headroom.h"
 #include "engine/model/layout.h"
 #include "engine/pictures/picture_loader.h"
+#include "engine/text/language_table.h"
 #include "engine/undo/undo_manager.h"
+#include "tests/support/address_space_limit.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/layout_builder.h"
 #include "tests/support/recording_callbacks.h"
@@ -231,6 +234,40 @@ TEST_F(PictureSetTest, ReloadReportsMissingPictures) {
               host.CallsStartingWith("ReportPictureLoadFailure"));
     EXPECT_EQ(10, At(0).KeyFrames.at(5000).ZoomedWidth);
     EXPECT_FALSE(InPictureLoadFailurePrompt());
+}
+
+// A layout opened where memory has run short: no helper thread can start and no picture fits
+// beside the reserve. Each picture is refused and reported as such, once; the layout opens
+// without them.
+TEST_F(PictureSetTest, ReloadReportsPicturesRefusedForMemory) {
+    LayoutBuilder builder(20, 10);
+    std::vector<std::string> paths;
+    for (const char* name : {"a.png", "b.png", "c.png", "d.png"})
+        paths.push_back(Picture(name, 20, 10));
+    for (size_t i = 0; i < paths.size(); i += 2) {
+        builder.AddMorph();
+        builder.CurrentMorph().Pictures[0].PicturePath = paths[i];
+        builder.CurrentMorph().Pictures[1].PicturePath = paths[i + 1];
+    }
+    Open(builder);
+    RecordingCallbacks host;
+    {
+        // Less than one thread's stack.
+        const AddressSpaceLimit limit(int64_t{4} << 20);
+        ReloadAllPictures();
+    }
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < paths.size(); ++i)
+        expected.push_back("ReportPictureLoadFailure(" + std::to_string(i / 2) + "," +
+                           std::to_string(i % 2) + ",1," + paths[i] + "," +
+                           GetLanguageText("_PICTURE_NO_MEMORY") + ")");
+    EXPECT_EQ(expected, host.CallsStartingWith("ReportPictureLoadFailure"));
+    for (int m = 0; m < 2; ++m) {
+        for (const MorphPicture& picture : At(m).Pictures) {
+            EXPECT_TRUE(picture.PicturePath.empty());
+            EXPECT_EQ(nullptr, picture.Bitmap);
+        }
+    }
 }
 
 }  // namespace
