@@ -318,7 +318,7 @@ void MainFrame::dropEvent(QDropEvent* event) {
 void MainFrame::ShowLoadFailure(const QString& path, int result, const std::string& reason) {
     QString text = LookupText("ERR_PICTURE_LOADFAIL_FILENAME1") + path +
                    LookupText("ERR_PICTURE_LOADFAIL_FILENAME2");
-    if (result == EngineResult::InvalidPicture) {
+    if (result == EngineResult::InvalidPicture || result == EngineResult::NoMemory) {
         text += LookupText("ERR_PICTURE_LOADFAIL_REASON") + QString::fromUtf8(reason.c_str());
     } else if (result == EngineResult::FileOpenFailed) {
         text += LookupText("ERR_FILE_OPENFAIL");

@@ -185,7 +185,7 @@ bool StartupWizardLoadPicturePage::LoadPicture(const QString& path) {
     if (result != 0 || loaded == nullptr) {
         QString text = LookupText("ERR_PICTURE_LOADFAIL_FILENAME1") + path +
                        LookupText("ERR_PICTURE_LOADFAIL_FILENAME2");
-        if (result == EngineResult::InvalidPicture) {
+        if (result == EngineResult::InvalidPicture || result == EngineResult::NoMemory) {
             text += LookupText("ERR_PICTURE_LOADFAIL_REASON") +
                     Utf8ToAnsi(message != nullptr ? message : "");
         } else if (result == EngineResult::FileOpenFailed) {

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QThread>
 #include <cstring>
+#include <utility>
 
 #include "engine/core/engine_result.h"
 #include "media/movie_callbacks.h"
@@ -17,6 +18,10 @@
 #include "ui/text/text_helpers.h"
 
 namespace {
+
+// Pictures the memory message names; it tells how many more there are, so that it fits on the
+// screen.
+constexpr qsizetype ListedMemoryRefusals = 12;
 
 std::atomic<EngineCallbackBridge*> g_bridge{nullptr};
 
@@ -420,6 +425,15 @@ void EngineCallbackBridge::ReportPictureLoadFailure(int morph, int side, int cod
                                                     const char* reason) {
     // A prompt needs the UI thread and an answer; from elsewhere the load just fails.
     if (!OnOwnThread()) return;
+    // Another file would not fit either: the pictures refused for lack of memory are told in
+    // one message once the load that refused them has ended, instead of a prompt for each.
+    if (code == EngineResult::NoMemory) {
+        if (m_memoryRefusals.isEmpty())
+            QMetaObject::invokeMethod(this, &EngineCallbackBridge::ShowMemoryRefusals,
+                                      Qt::QueuedConnection);
+        m_memoryRefusals << QFile::decodeName(path != nullptr ? path : "");
+        return;
+    }
     QString text = LookupText("ERR_PICTURE_LOADFAIL_FILENAME1") +
                    QFile::decodeName(path != nullptr ? path : "") +
                    LookupText("ERR_PICTURE_LOADFAIL_FILENAME2");
@@ -441,6 +455,17 @@ void EngineCallbackBridge::ReportPictureLoadFailure(int morph, int side, int cod
         ShowMessage(parent, text, MessageKind::Question, MessageButtons::YesNo);
     if (waitCursor) QApplication::setOverrideCursor(Qt::WaitCursor);
     if (answer == MessageAnswer::Yes && m_host != nullptr) m_host->browsePicture(morph, side);
+}
+
+void EngineCallbackBridge::ShowMemoryRefusals() {
+    const QStringList files = std::exchange(m_memoryRefusals, {});
+    if (files.isEmpty()) return;
+    QString text =
+        LookupText("ERR_PICTURES_NOMEM1") + files.mid(0, ListedMemoryRefusals).join('\n');
+    if (files.size() > ListedMemoryRefusals)
+        text += LookupText("ERR_PICTURES_NOMEM_MORE").arg(files.size() - ListedMemoryRefusals);
+    text += LookupText("ERR_PICTURES_NOMEM2");
+    ShowMessage(m_host != nullptr ? m_host->dialogParent() : nullptr, text, MessageKind::Warning);
 }
 
 int EngineCallbackBridge::ReadClipboardText(char* buffer) {

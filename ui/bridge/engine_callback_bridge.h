@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QStringList>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -53,11 +54,14 @@ public:
 private:
     bool OnOwnThread() const;
     int MorphTypeOf(int morph) const;
+    // The one message for the pictures refused for lack of memory since it was last shown.
+    void ShowMemoryRefusals();
 
     BridgeHost* m_host;
     std::atomic<HttpGetFn> m_httpGet{nullptr};
     std::atomic<HttpPostFormFn> m_httpPostForm{nullptr};
     std::atomic<HttpPostRelatedFn> m_httpPostRelated{nullptr};
+    QStringList m_memoryRefusals;  // their paths, in the order they were refused
 };
 
 // Makes the bridge the target of the trampolines and registers all 28 slots with the engine, in

@@ -232,6 +232,34 @@ TEST_F(BridgeTest, PictureLoadFailurePromptWordsTheReasonAndBrowsesOnYes) {
     EXPECT_EQ(m_host.browsed, (std::vector<std::pair<int, int>>{{2, 1}}));
 }
 
+// Pictures refused for lack of memory while a layout opens are told in one message once the
+// load has ended, naming the files (twelve, then how many more); nobody is asked to locate them.
+TEST_F(BridgeTest, PicturesRefusedForMemoryAreToldInOneMessage) {
+    ScriptedBoxes boxes;
+    boxes.answer = MessageAnswer::Yes;
+    ScopedUiServices ui(&boxes, nullptr, nullptr);
+    m_engine.texts = {{"ERR_PICTURES_NOMEM1", "No room for:\n"},
+                      {"ERR_PICTURES_NOMEM_MORE", "\nand %1 more"},
+                      {"ERR_PICTURES_NOMEM2", "\nSaved without them."}};
+    QStringList listed;
+    for (int i = 0; i < 14; ++i) {
+        const std::string path = "/p/" + std::to_string(i) + ".jpg";
+        Callbacks().ReportPictureLoadFailure(i / 2, i % 2, 1, path.c_str(), "no room");
+        if (i < 12) listed << QString::fromStdString(path);
+    }
+    EXPECT_TRUE(boxes.shown.isEmpty());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0],
+              "No room for:\n" + listed.join('\n') + "\nand 2 more\nSaved without them.");
+    EXPECT_TRUE(m_host.browsed.empty());
+    // A later load's refusals have a message of their own.
+    Callbacks().ReportPictureLoadFailure(0, 0, 1, "/p/again.jpg", "no room");
+    QCoreApplication::processEvents();
+    ASSERT_EQ(boxes.shown.size(), 2);
+    EXPECT_EQ(boxes.shown[1], QStringLiteral("No room for:\n/p/again.jpg\nSaved without them."));
+}
+
 TEST_F(BridgeTest, ClipboardTwoCallProtocol) {
     const std::string text = "dots";
     EXPECT_EQ(ClipboardTextTwoCall(nullptr, nullptr), 0);
