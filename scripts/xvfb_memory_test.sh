@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Opens a layout of sixteen 6000 x 4000 photos in the check program under Xvfb, its address space
+# limited to 1.5 GiB by ulimit -v, where they cannot all fit (TAVROLIN_MEMORY_CHECK): the pictures
+# that do not fit are refused and named in one message, the window paints and answers, and the
+# layout is saved without them. A program that stops answering never reports that it is done.
+# The screenshot stays in the output folder.
+# Usage: xvfb_memory_test.sh CHECK_PROGRAM PHOTO OUTPUT_FOLDER
+set -euo pipefail
+program="$1"
+photo="$2"
+out="$3"
+mkdir -p "$out"
+source "$(dirname "$0")/xvfb_common.sh"
+quiet_settings
+limit_kib=$((1536 * 1024))
+pictures=16
+
+folder="$scratch/layout"
+mkdir -p "$folder"
+for i in $(seq -w 1 "$pictures"); do ln -s "$photo" "$folder/p$i.jpg"; done
+{
+  echo '<?xml version="1.0" encoding="utf-8"?>'
+  echo '<ilos_tavrolin_layout xmlns:ilos_tavrolin_layout="https://www.ilos-tavrolin.example/">'
+  echo '<options><version value="3.16"/><size width="6000" height="4000"/></options><morphs>'
+  for i in $(seq 1 2 "$pictures"); do
+    printf '<morph pic1="p%02d.jpg" pic2="p%02d.jpg"/>\n' "$i" $((i + 1))
+  done
+  echo '</morphs></ilos_tavrolin_layout>'
+} >"$folder/layout.tvl"
+
+report="$(xvfb_program 90 TAVROLIN_MEMORY_CHECK="$folder" \
+  bash -c 'ulimit -v "$1" && exec "$0"' "$program" "$limit_kib")"
+echo "$report"
+grep -q "^memory check: done$" <<<"$report"
+grep -q "^screenshot: saved$" <<<"$report"
+loaded="$(sed -n 's/^pictures: \([0-9]*\) of 16 loaded$/\1/p' <<<"$report")"
+[ -n "$loaded" ] && [ "$loaded" -lt "$pictures" ] || { echo "not refused: $loaded"; exit 1; }
+refused=$((pictures - loaded))
+messages="$(grep -c "^message: " <<<"$report" || true)"
+[ "$messages" = 1 ] || { echo "$messages messages instead of one"; exit 1; }
+message="$(grep "^message: " <<<"$report")"
+grep -q "not enough memory" <<<"$message"
+if grep -q "locate" <<<"$message"; then echo "asked to locate a picture"; exit 1; fi
+named="$(grep -o 'p[0-9][0-9]\.jpg' <<<"$message" | sort -u | wc -l)"
+listed=$((refused < 12 ? refused : 12))
+[ "$named" = "$listed" ] || { echo "$named pictures named, $refused refused"; exit 1; }
+[ "$refused" -le 12 ] || grep -q "and $((refused - 12)) more" <<<"$message"
+# Saved without the refused pictures: the layout names the ones that loaded.
+saved="$(grep -o 'p[0-9][0-9]\.jpg"' "$folder/layout.tvl" | wc -l)"
+[ "$saved" = "$loaded" ] || { echo "the saved layout names $saved pictures"; exit 1; }
+cp "$folder/memory_check.png" "$out/tavrolin_memory.png"
+echo "$loaded of $pictures pictures loaded under ulimit -v $limit_kib; screenshot kept at" \
+  "$out/tavrolin_memory.png"
