@@ -12,6 +12,7 @@
 #include "engine/core/engine_callbacks.h"
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
+#include "engine/core/memory_headroom.h"
 #include "engine/core/render_slot.h"
 #include "engine/files/replacement_file.h"
 #include "engine/model/frame_arithmetic.h"
@@ -29,6 +30,7 @@ constexpr FrameRenderFn DefaultFrameRenderer = RenderMorphFrame;
 
 FrameRenderFn g_frameRenderer = DefaultFrameRenderer;
 std::atomic<bool> g_renderAhead{true};
+std::atomic<int64_t> g_framesInFlightBudget{DefaultFramesInFlightBudget};
 
 int64_t WholeSecondsNow() {
     // Monotonic, so that a clock change during a long render never shows a negative time.
@@ -57,6 +59,7 @@ public:
             m_denominator += GetTransitionFrames(*morph).count;
         m_width = settings.width;
         m_height = settings.height;
+        PlanFramesInFlight();
         m_start = WholeSecondsNow();
         m_lastReport = std::chrono::steady_clock::now();
         m_writer.SetProgressHook(
@@ -153,6 +156,20 @@ private:
         for (int m = 0; m + 1 < m_layout.MorphCount(); ++m)
             start += MorphFrameSpan(*m_layout.morphs[m]);
         return start;
+    }
+
+    // The frame rendered ahead and the writer's frames in flight share the budget, as far as
+    // the memory left beside the program's reserve allows; the frame being drawn and the one
+    // the writer converts are needed whatever the budget.
+    void PlanFramesInFlight() {
+        const int64_t frameBytes = int64_t{m_width} * m_height * sizeof(uint32_t);
+        const int64_t writerFrame = std::max<int64_t>(m_writer.FrameInFlightBytes(), 1);
+        const int64_t spare = MemoryHeadroom() - UsableMemoryReserve - 2 * frameBytes;
+        const int64_t budget = std::clamp<int64_t>(spare, 0, g_framesInFlightBudget);
+        m_ahead = g_renderAhead && budget >= frameBytes + writerFrame;
+        const int64_t left = budget - (m_ahead ? frameBytes : 0);
+        m_writer.framesInFlight =
+            static_cast<int>(std::clamp<int64_t>(left / writerFrame, 1, INT_MAX));
     }
 
     // The 1-based timeline frame shown for an output index: the way back of direction both
@@ -326,7 +343,7 @@ private:
     int m_height = 0;
     std::chrono::steady_clock::time_point m_lastReport;
     bool m_cancelled = false;
-    const bool m_ahead = g_renderAhead;
+    bool m_ahead = false;  // the next frame renders while the writer writes this one
     FrameJob m_pending{};
     bool m_havePending = false;
     const uint32_t* m_rendered = nullptr;  // the frame the helper rendered last
@@ -358,6 +375,10 @@ FrameRenderFn CurrentFrameRenderer() {
 
 void SetRenderAhead(bool ahead) {
     g_renderAhead = ahead;
+}
+
+void SetFramesInFlightBudget(int64_t bytes) {
+    g_framesInFlightBudget = bytes > 0 ? bytes : DefaultFramesInFlightBudget;
 }
 
 TransitionFrames GetTransitionFrames(const Morph& morph) {

@@ -24,6 +24,14 @@ FrameRenderFn CurrentFrameRenderer();
 // thread. The output is the same either way. Tests and benchmarks only, between renders.
 void SetRenderAhead(bool ahead);
 
+// Memory a render gives to frames in flight: the frame rendered ahead while the writer writes
+// the one before, and the copies the writer's helper threads encode. A few frames at the largest
+// output size; at ordinary sizes the number of helper threads bounds them first. Less when the
+// machine has less to spare beside what the program keeps free.
+constexpr int64_t DefaultFramesInFlightBudget = int64_t{2} << 30;
+// Replaces that budget; 0 puts the default back. Tests and benchmarks only, between renders.
+void SetFramesInFlightBudget(int64_t bytes);
+
 // How the morph's transition frames fill the output: n frames rendered, transition frame k
 // being local frame startHold + k.
 struct TransitionFrames {

@@ -28,6 +28,7 @@
 #include "render/writers/writer_test_support.h"
 #include "tests/support/hostile_files.h"
 #include "tests/support/layout_builder.h"
+#include "tests/support/peak_memory.h"
 #include "tests/support/recording_callbacks.h"
 #include "tests/support/time_bounds.h"
 
@@ -719,6 +720,39 @@ TEST_F(RenderDriverTest, StillsCarryTheHoldFlagOnTheirFirstAndLastFrames) {
     EXPECT_NEAR(pixel.rgbRed, (colour >> 16) & 0xFF, 3);
     EXPECT_NEAR(pixel.rgbGreen, (colour >> 8) & 0xFF, 3);
     EXPECT_NEAR(pixel.rgbBlue, colour & 0xFF, 3);
+}
+
+// Frames in flight are bounded by the render's memory budget, not by the number of cores: with
+// a budget of two frames, rendering large frames to PNG stills or to an animated GIF takes little
+// more than the frame being drawn, the one the writer converts and the budget.
+TEST_F(RenderDriverTest, FramesInFlightStayWithinTheMemoryBudget) {
+    constexpr int Side = 2048;
+    constexpr int64_t FrameBytes = int64_t{Side} * Side * 4;
+    constexpr int64_t Budget = 2 * FrameBytes;
+    // The GIF writer's table of the colours it has mapped (32 MiB) and the encoders' others.
+    constexpr int64_t EncoderTables = int64_t{40} << 20;
+    UseLayout({{MorphTypeMorph, 0, 12, 0}}, Side, Side);
+    SetFramesInFlightBudget(Budget);
+    const std::pair<OutputType, const char*> outputs[] = {
+        {OutputType::OutputPng, "still.png"}, {OutputType::OutputAnimatedGif, "movie.gif"}};
+    for (const auto& [type, name] : outputs) {
+        const PeakMemory peak;
+        ASSERT_EQ(RenderLayoutToFile(ToInt(type), PathOf(name).c_str(), ""), Ok) << name;
+        // Unbounded, a frame in flight for each core and two more took 300 and 170 MiB on eight
+        // cores; about 120 on two.
+        EXPECT_LT(peak.Growth(), FrameBytes * 7 / 4 + Budget + EncoderTables) << name;
+    }
+    SetFramesInFlightBudget(0);
+}
+
+// The largest output (16384 x 16384, a gibibyte a frame) renders to PNG stills within 5 GiB of
+// address space, which frames in flight for every core overran. It takes 4 GB of memory and tens
+// of seconds, so it is left out of the ordinary run: the memory test runs it alone under
+// ulimit -v.
+TEST_F(RenderDriverTest, DISABLED_TheLargestOutputRendersWithinItsBudget) {
+    UseLayout({{MorphTypeMorph, 0, 2, 0}}, 16384, 16384);
+    EXPECT_EQ(RenderLayoutToFile(ToInt(OutputType::OutputPng), PathOf("still.png").c_str(), ""),
+              Ok);
 }
 
 // --- the preview frame --------------------------------------------------------------------

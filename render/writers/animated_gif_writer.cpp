@@ -232,8 +232,9 @@ int AnimatedGifWriter::WriteBitmap(FIBITMAP* bitmap, int index, int repeat, bool
         const int threads =
             mapThreads > 0 ? mapThreads
                            : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-        // Each frame waiting holds a copy: a few per thread keep every thread busy.
-        m_mapper = std::make_unique<StillEncoder>(threads, threads + 2);
+        // Each frame waiting holds a copy: a few beyond the threads keep every thread busy.
+        const FramePipeline pipeline = PipelineFor(threads);
+        m_mapper = std::make_unique<StillEncoder>(pipeline.threads, pipeline.frames);
     }
     // A full queue waits for its oldest frame, which rendering has then caught up with.
     if (m_mapper->Full()) {

@@ -119,9 +119,6 @@ int ImageSequenceWriter::WriteBitmap(FIBITMAP* bitmap, int index, int repeat, bo
         return Ok;
     }
 
-    // The caller's bitmap is reused for the next frame: the helper encodes a copy.
-    const std::shared_ptr<FIBITMAP> copy = m_copies.Copy(bitmap);
-    if (copy == nullptr) return NoMemory;
     if (!m_encoder) {
         int threads = encoderThreads > 0
                           ? encoderThreads
@@ -129,8 +126,9 @@ int ImageSequenceWriter::WriteBitmap(FIBITMAP* bitmap, int index, int repeat, bo
         // The image library's XPM writer keeps state between calls: one helper saves them.
         if (format == FIF_XPM) threads = 1;
         // Each still waiting holds a copy of its frame, whose fresh memory is slow to fault in
-        // at the start: two beyond the threads keep every thread busy.
-        m_encoder = std::make_unique<StillEncoder>(threads, threads + 2);
+        // at the start: a few beyond the threads keep every thread busy.
+        const FramePipeline pipeline = PipelineFor(threads);
+        m_encoder = std::make_unique<StillEncoder>(pipeline.threads, pipeline.frames);
     }
     // A full queue waits for its oldest still, which rendering has then caught up with.
     if (m_encoder->Full()) {
@@ -140,6 +138,10 @@ int ImageSequenceWriter::WriteBitmap(FIBITMAP* bitmap, int index, int repeat, bo
             if (const int taken = CollectStill(oldest); taken != Ok) return taken;
         }
     }
+    // The caller's bitmap is reused for the next frame: the helper encodes a copy, made once
+    // the queue has room so that no more copies are held than frames may be in flight.
+    const std::shared_ptr<FIBITMAP> copy = m_copies.Copy(bitmap);
+    if (copy == nullptr) return NoMemory;
     const int format_ = format;
     const bool alpha_ = alpha;
     m_encoder->Queue(

@@ -2,6 +2,7 @@
 
 #include <FreeImage.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/core/engine_globals.h"
@@ -53,6 +54,22 @@ int OutputWriter::WriteFrame(const uint32_t* pixels, int index, int repeat, bool
 void OutputWriter::FrameBitmapDeleter::operator()(FIBITMAP* bitmap) const {
     FreeImage_Unload(bitmap);
     FreeLarge(pixels);
+}
+
+int64_t OutputWriter::FrameInFlightBytes() const {
+    const int64_t pitch = (int64_t{width} * (alpha ? 32 : 24) / 8 + 3) / 4 * 4;
+    return 2 * pitch * height;
+}
+
+OutputWriter::FramePipeline OutputWriter::PipelineFor(int threads) const {
+    // Frames queued beyond the threads spare each thread waiting for its next frame.
+    constexpr int QueuedBeyondThreads = 2;
+    FramePipeline pipeline{std::max(threads, 1), std::max(threads, 1) + QueuedBeyondThreads};
+    if (framesInFlight > 0) {
+        pipeline.frames = std::min(pipeline.frames, framesInFlight);
+        pipeline.threads = std::min(pipeline.threads, pipeline.frames);
+    }
+    return pipeline;
 }
 
 int OutputWriter::WriteBitmap(FIBITMAP* /*bitmap*/, int /*index*/, int /*repeat*/, bool /*hold*/) {

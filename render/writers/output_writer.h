@@ -52,6 +52,11 @@ public:
         return !m_progressHook || m_progressHook(outputIndex);
     }
 
+    // What one frame in flight takes: the copy a helper thread works on and as much again for
+    // the encoder's own memory (a PNG still's filtered rows, a GIF page's palette indices and
+    // its compressed data).
+    int64_t FrameInFlightBytes() const;
+
     std::string OutputPath() const { return folder + baseName + extension; }
     std::string HtmlPath() const { return folder + baseName + htmlExtension; }
 
@@ -64,8 +69,20 @@ public:
     int width = 0;
     int height = 0;
     bool alpha = false;
+    // Frames the writer may hold at once beyond the one it is given, queued for or being
+    // encoded by its helper threads; the render driver sets it from its memory budget. 0 leaves
+    // the writer a few per core.
+    int framesInFlight = 0;
 
 protected:
+    // Helper threads of a writer that wants `threads`, and the frames they may hold: two beyond
+    // the threads keep each of them busy, within framesInFlight.
+    struct FramePipeline {
+        int threads;
+        int frames;
+    };
+    FramePipeline PipelineFor(int threads) const;
+
     // The new output file (for writers that make one file) and the new page; each is
     // written beside its target and put in place by PutOutputsInPlace.
     ReplacementFile m_outputFile;
