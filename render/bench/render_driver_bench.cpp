@@ -4,7 +4,9 @@
 // source). "Morph" renders a two-picture morph with a dot mesh through the real frame
 // renderer, "Pattern" paints frames without one, which shows the writer alone. The third
 // argument is 1 where the next frame renders while the writer writes this one (as users
-// render), 0 where each frame is rendered and written in turn.
+// render), 0 where each frame is rendered and written in turn. At the largest output size
+// (16384 x 16384, a gibibyte a frame) a few patterned frames go to PNG stills and an animated
+// GIF once: run under /usr/bin/time -v, the peak memory shows what the frames in flight take.
 
 #include <FreeImage.h>
 #include <benchmark/benchmark.h>
@@ -30,6 +32,7 @@
 namespace {
 
 constexpr int FramesPerRender = 100;
+constexpr int FramesAtTheLargestSize = 6;
 
 using Clock = std::chrono::steady_clock;
 Clock::duration g_renderTime{};
@@ -63,11 +66,12 @@ int TimedFrame(int slot, int morph, int frame, int keyLocation, int* width, int*
     return result;
 }
 
-void RenderLayout(benchmark::State& state, FrameRenderFn source, int type, const char* name) {
+void RenderLayout(benchmark::State& state, FrameRenderFn source, int type, const char* name,
+                  int frames = FramesPerRender) {
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
     InitEngine();
-    UseBenchLayout(width, height, source != PatternFrame, FramesPerRender);
+    UseBenchLayout(width, height, source != PatternFrame, frames);
     // The side-by-side script keeps the frames of a render to hand them to ffmpeg.
     const char* keep = std::getenv("TAVROLIN_BENCH_KEEP_FRAMES");
     char pattern[] = "/tmp/tavrolin_driver_bench_XXXXXX";
@@ -88,8 +92,8 @@ void RenderLayout(benchmark::State& state, FrameRenderFn source, int type, const
         }
         total += Clock::now() - start;
     }
-    state.counters["fps"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * FramesPerRender, benchmark::Counter::kIsRate);
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()) * frames,
+                                               benchmark::Counter::kIsRate);
     const double seconds = std::chrono::duration<double>(total).count();
     const double rendering = std::chrono::duration<double>(g_renderTime).count();
     state.counters["writer_share"] = seconds > 0 ? (seconds - rendering) / seconds : 0.0;
@@ -121,6 +125,14 @@ void BM_PatternToUncompressedAvi(benchmark::State& state) {
 }
 void BM_PatternToJpegStills(benchmark::State& state) {
     RenderLayout(state, PatternFrame, ToInt(OutputType::OutputJpeg), "still.jpg");
+}
+void BM_PatternToPngStills(benchmark::State& state) {
+    RenderLayout(state, PatternFrame, ToInt(OutputType::OutputPng), "still.png",
+                 FramesAtTheLargestSize);
+}
+void BM_PatternToAnimatedGif(benchmark::State& state) {
+    RenderLayout(state, PatternFrame, ToInt(OutputType::OutputAnimatedGif), "movie.gif",
+                 FramesAtTheLargestSize);
 }
 
 }  // namespace
@@ -173,4 +185,14 @@ BENCHMARK(BM_PatternToJpegStills)
     ->Args({1920, 1080, 0})
     ->Args({1920, 1080, 1})
     ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_PatternToPngStills)
+    ->Args({16384, 16384, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+BENCHMARK(BM_PatternToAnimatedGif)
+    ->Args({16384, 16384, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
     ->UseRealTime();
