@@ -3,7 +3,7 @@
 # limited to 1.5 GiB by ulimit -v, where they cannot all fit (TAVROLIN_MEMORY_CHECK): the pictures
 # that do not fit are refused and named in one message, the window paints and answers, and the
 # layout is saved without them. A program that stops answering never reports that it is done.
-# The screenshot stays in the output folder.
+# The screenshots of the window and of the message stay in the output folder.
 # Usage: xvfb_memory_test.sh CHECK_PROGRAM PHOTO OUTPUT_FOLDER
 set -euo pipefail
 program="$1"
@@ -49,5 +49,6 @@ listed=$((refused < 12 ? refused : 12))
 saved="$(grep -o 'p[0-9][0-9]\.jpg"' "$folder/layout.tvl" | wc -l)"
 [ "$saved" = "$loaded" ] || { echo "the saved layout names $saved pictures"; exit 1; }
 cp "$folder/memory_check.png" "$out/tavrolin_memory.png"
-echo "$loaded of $pictures pictures loaded under ulimit -v $limit_kib; screenshot kept at" \
-  "$out/tavrolin_memory.png"
+cp "$folder/memory_message.png" "$out/tavrolin_memory_message.png"
+echo "$loaded of $pictures pictures loaded under ulimit -v $limit_kib; screenshots kept at" \
+  "$out/tavrolin_memory.png and $out/tavrolin_memory_message.png"

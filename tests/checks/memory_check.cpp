@@ -40,6 +40,8 @@ private:
         QString text = box->text();
         text.replace(QLatin1Char('\n'), QStringLiteral(" / "));
         ReportCheckLine(QStringLiteral("message: %1").arg(text));
+        if (!m_boxKept)
+            m_boxKept = box->grab().save(m_folder.filePath(QStringLiteral("memory_message.png")));
         QTimer::singleShot(0, box, [box] {
             if (QAbstractButton* no = box->button(QMessageBox::No))
                 no->click();
@@ -77,6 +79,7 @@ private:
     MainFrame* m_frame;
     QDir m_folder;
     QTimer m_poll;
+    bool m_boxKept = false;
 };
 
 }  // namespace

@@ -6,8 +6,9 @@ class MainFrame;
 
 // Memory check: when TAVROLIN_MEMORY_CHECK names a folder, the check program opens
 // "layout.tvl" from it as a second start would hand it over (the script runs the program under
-// a memory limit), answers No to every message box, reporting its text, and once the layout has
-// settled reports how many of its pictures loaded, keeps a picture of the main window in
-// "memory_check.png", saves the layout with File > Save, reports the result and closes the
-// window. A window that stops answering never reports "memory check: done".
+// a memory limit), answers No to every message box, reporting its text and keeping a picture of
+// the first in "memory_message.png". Once the layout has settled it reports how many of its
+// pictures loaded, keeps a picture of the main window in "memory_check.png", saves the layout
+// with File > Save, reports that and closes the window. A window that stops answering never
+// reports "memory check: done".
 void ScheduleMemoryCheck(MainFrame* frame, const QString& folder);
