@@ -740,7 +740,9 @@ TEST_F(RenderDriverTest, FramesInFlightStayWithinTheMemoryBudget) {
         ASSERT_EQ(RenderLayoutToFile(ToInt(type), PathOf(name).c_str(), ""), Ok) << name;
         // Unbounded, a frame in flight for each core and two more took 300 and 170 MiB on eight
         // cores; about 120 on two.
-        EXPECT_LT(peak.Growth(), FrameBytes * 7 / 4 + Budget + EncoderTables) << name;
+        if (kMemoryIsBounded) {
+            EXPECT_LT(peak.Growth(), FrameBytes * 7 / 4 + Budget + EncoderTables) << name;
+        }
     }
     SetFramesInFlightBudget(0);
 }

@@ -8,6 +8,14 @@
 #include <fstream>
 #include <string>
 
+// The sanitizer build keeps freed memory in quarantine before it is used again: tests that
+// bound the memory their work takes check only its result there.
+#if defined(TAVROLIN_SANITIZED)
+inline constexpr bool kMemoryIsBounded = false;
+#else
+inline constexpr bool kMemoryIsBounded = true;
+#endif
+
 class PeakMemory {
 public:
     PeakMemory() {
