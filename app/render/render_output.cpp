@@ -138,7 +138,7 @@ int RenderFrameOutput(QWidget* owner, int globalFrame, const RenderOutputPieces&
     RenderTargetSource& source =
         pieces.source != nullptr ? *pieces.source : LayoutRenderTargetSource();
     RenderTarget target;
-    if (!AskRenderTarget(owner, source, pieces.chooseCodec, &target)) return 0;
+    if (!AskRenderTarget(owner, source, pieces.chooseCodec, &target, "FILE_RENDERFRAME")) return 0;
     return RenderSettledTarget(owner, target, false, pieces, [&] {
         return pieces.render ? pieces.render(target)
                              : RenderFrameWithWaitCursor(target, globalFrame);

@@ -1,6 +1,10 @@
 #include "app/render/render_target.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <array>
+#include <utility>
 
 #include "engine/core/engine_result.h"
 #include "engine/document/layout_document.h"
@@ -46,7 +50,44 @@ public:
     }
 };
 
+// Longer spellings of an offered type's extension.
+constexpr std::array<std::pair<const char*, const char*>, 3> kExtensionSpellings = {{
+    {"jpeg", "jpg"},
+    {"jpe", "jpg"},
+    {"tiff", "tif"},
+}};
+
+QString CanonicalExtension(const QString& file) {
+    const QString suffix = QFileInfo(file).suffix().toLower();
+    for (const auto& [spelling, extension] : kExtensionSpellings)
+        if (suffix == QLatin1String(spelling)) return QString::fromLatin1(extension);
+    return suffix;
+}
+
+// Whether a filter entry's patterns ("*.jpg;*.jpeg") include the extension.
+bool PatternsTake(const QString& patterns, const QString& extension) {
+    for (const QString& pattern : patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (pattern.trimmed().toLower() == QStringLiteral("*.") + extension) return true;
+    return false;
+}
+
 }  // namespace
+
+int TypeForTypedName(RenderTargetSource& source, const QString& file, int chosen) {
+    const QString extension = CanonicalExtension(file);
+    if (extension.isEmpty()) return chosen;
+    const int every = ToInt(OutputType::OutputPrompt);
+    const QStringList parts =
+        QString::fromUtf8(source.OutputTypeFilter(every).c_str()).split(QLatin1Char('|'));
+    const std::vector<int> types = source.OutputTypes(every);
+    int first = chosen;
+    for (size_t i = 0; i < types.size() && 2 * i + 1 < static_cast<size_t>(parts.size()); ++i) {
+        if (!PatternsTake(parts[static_cast<qsizetype>(2 * i + 1)], extension)) continue;
+        if (types[i] == chosen) return chosen;
+        if (first == chosen) first = types[i];
+    }
+    return first;
+}
 
 bool NamesKnownCompressor(const std::string& codec) {
     const std::string identifier = codec.substr(0, codec.find('|'));
@@ -59,7 +100,7 @@ RenderTargetSource& LayoutRenderTargetSource() {
 }
 
 bool AskRenderTarget(QWidget* owner, RenderTargetSource& source, const CodecChooser& chooseCodec,
-                     RenderTarget* target) {
+                     RenderTarget* target, const char* captionKey) {
     target->type = source.OutputType();
     target->file.clear();
     target->codec.clear();
@@ -71,10 +112,7 @@ bool AskRenderTarget(QWidget* owner, RenderTargetSource& source, const CodecChoo
     if (target->file.isEmpty()) {
         FileDialogRequest request;
         request.save = true;
-        QString caption = LookupText("FILE_RENDER");
-        caption.remove(QLatin1Char('&'));
-        if (caption.endsWith(QLatin1String("..."))) caption.chop(3);
-        request.caption = caption;
+        request.caption = LookupText(captionKey);
         request.filter = QString::fromUtf8(source.OutputTypeFilter(target->type).c_str());
         const FileDialogChoice choice = TheFileDialogs().Choose(owner, request);
         if (choice.path.isEmpty()) return false;
@@ -85,6 +123,7 @@ bool AskRenderTarget(QWidget* owner, RenderTargetSource& source, const CodecChoo
             if (index < 0 || index >= static_cast<int>(types.size())) return false;
             target->type = types[static_cast<size_t>(index)];
         }
+        target->type = TypeForTypedName(source, target->file, target->type);
     }
     if (target->type == ToInt(OutputType::OutputAvi)) {
         target->codec = source.OutputCodec();

@@ -40,8 +40,15 @@ bool NamesKnownCompressor(const std::string& codec);
 // *codec; false when cancelled.
 using CodecChooser = std::function<bool(std::string* codec)>;
 
-// Settles whatever the layout leaves open: the file through the save dialog (whose chosen
-// filter decides the type when the layout says "ask"), and the codec settings of compressed AVI.
-// False when the user cancelled either dialog.
+// Settles whatever the layout leaves open: the file through the save dialog, titled after the
+// command `captionKey` names (whose chosen filter decides the type when the layout says "ask",
+// and a typed extension of another offered type over that), and the codec settings of
+// compressed AVI. False when the user cancelled either dialog.
 bool AskRenderTarget(QWidget* owner, RenderTargetSource& source, const CodecChooser& chooseCodec,
-                     RenderTarget* target);
+                     RenderTarget* target, const char* captionKey = "FILE_RENDER");
+
+// The type a file name picked in the save dialog renders: an extension that another offered
+// type writes picks that type (the first of them, unless `chosen` is one), since a user who
+// types "clip.gif" means a GIF whichever entry the dialog was left at. Any other name keeps
+// `chosen`.
+int TypeForTypedName(RenderTargetSource& source, const QString& file, int chosen);

@@ -1,8 +1,22 @@
 #include "app/render/render_target.h"
 
+#include <FreeImage.h>
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "app/render/render_output.h"
+#include "engine/core/engine_core.h"
+#include "engine/core/engine_globals.h"
+#include "engine/model/output_settings.h"
+#include "engine/text/builtin_language.h"
+#include "engine/text/language_table.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/layout_builder.h"
 #include "ui/services/ui_services.h"
+#include "ui/text/text_helpers.h"
 
 namespace {
 
@@ -69,6 +83,9 @@ TEST(AskRenderTarget, SettlesTypeFileAndCodecAsTheLayoutLeavesThem) {
         {"codec asked", 1, "/l/c.avi", "", "", 0, 1, true, 0, 1, "/l/c.avi", "ffv1|0|100|0"},
         {"codec cancelled", 1, "/l/c.avi", "", "", 0, 0, false, 0, 1, "/l/c.avi", ""},
         {"ask then codec", 0, "", "", "/o/z.avi", 1, 1, true, 1, 1, "/o/z.avi", "ffv1|0|100|0"},
+        // A typed extension of another type renders that type, whichever entry was left.
+        {"typed gif", 0, "", "", "/o/typed-name.gif", 1, -1, true, 1, 4, "/o/typed-name.gif", ""},
+        {"fixed, typed gif", 2, "", "", "/o/b.gif", 1, -1, true, 1, 4, "/o/b.gif", ""},
     };
     for (const Case& c : cases) {
         FakeSource source;
@@ -93,13 +110,137 @@ TEST(AskRenderTarget, SettlesTypeFileAndCodecAsTheLayoutLeavesThem) {
         if (dialogs.asked > 0) {
             EXPECT_TRUE(dialogs.last.save) << c.name;
             EXPECT_TRUE(dialogs.last.overwritePrompt) << c.name;
-            EXPECT_EQ(source.askedFilters, std::vector<int>{c.type}) << c.name;
+            ASSERT_FALSE(source.askedFilters.empty()) << c.name;
+            EXPECT_EQ(source.askedFilters.front(), c.type) << c.name;
         }
         if (!c.settled) continue;
         EXPECT_EQ(target.type, c.finalType) << c.name;
         EXPECT_EQ(target.file, c.finalFile) << c.name;
         EXPECT_EQ(target.codec, c.finalCodec) << c.name;
     }
+}
+
+TEST(TypeForTypedName, AnExtensionOfAnOfferedTypePicksItAndTheTwoAvisKeepTheChosenOne) {
+    EngineSession engine;
+    LoadLanguageText(BuiltInLanguageText());
+    auto type = [](OutputType t) { return ToInt(t); };
+    const struct {
+        const char* name;
+        OutputType chosen;
+        OutputType renders;
+    } cases[] = {
+        {"/o/typed-name.gif", OutputType::OutputAvi, OutputType::OutputAnimatedGif},
+        {"/o/SHOUT.GIF", OutputType::OutputAvi, OutputType::OutputAnimatedGif},
+        {"/o/m.swf", OutputType::OutputAnimatedGif, OutputType::OutputSwf},
+        {"/o/s.png", OutputType::OutputUncompressedAvi, OutputType::OutputPng},
+        {"/o/s.jpg", OutputType::OutputAvi, OutputType::OutputJpeg},
+        {"/o/s.jpeg", OutputType::OutputAvi, OutputType::OutputJpeg},
+        {"/o/s.tif", OutputType::OutputAvi, OutputType::OutputTiff},
+        {"/o/s.tiff", OutputType::OutputPng, OutputType::OutputTiff},
+        {"/o/s.bmp", OutputType::OutputAvi, OutputType::OutputBmp},
+        {"/o/s.tga", OutputType::OutputAvi, OutputType::OutputTga},
+        {"/o/s.xpm", OutputType::OutputAvi, OutputType::OutputXpm},
+        // Both AVIs write .avi: the chosen one stays; from another type, compressed AVI.
+        {"/o/raw.avi", OutputType::OutputUncompressedAvi, OutputType::OutputUncompressedAvi},
+        {"/o/small.avi", OutputType::OutputAvi, OutputType::OutputAvi},
+        {"/o/anim.avi", OutputType::OutputAnimatedGif, OutputType::OutputAvi},
+        // Names that no offered type writes keep the chosen entry.
+        {"/o/clip.mp4", OutputType::OutputAnimatedGif, OutputType::OutputAnimatedGif},
+        {"/o/clip.mov", OutputType::OutputPng, OutputType::OutputPng},
+        {"/o/no-extension", OutputType::OutputSwf, OutputType::OutputSwf},
+        {"/o/clip.gif.part", OutputType::OutputAvi, OutputType::OutputAvi},
+        {"/o.gif/clip", OutputType::OutputAvi, OutputType::OutputAvi},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(
+            TypeForTypedName(LayoutRenderTargetSource(), QString::fromUtf8(c.name), type(c.chosen)),
+            type(c.renders))
+            << c.name;
+    }
+}
+
+// A save dialog left at its first entry in which the user typed a name.
+struct TypedNameDialogs : FileDialogs {
+    QString typed;
+    QString caption;
+    QString OpenFile(QWidget*, const QString&, const QString&, const QString&) override {
+        return {};
+    }
+    QString SaveFile(QWidget*, const QString&, const QString&, const QString&) override {
+        return {};
+    }
+    QString ChooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
+    FileDialogChoice Choose(QWidget*, const FileDialogRequest& request) override {
+        caption = PlainTitle(request.caption);
+        return {typed, 1};
+    }
+};
+
+// What ffprobe takes the file for by its content ("png_pipe", "gif", "swf"); a movie of
+// bitmaps has no stream ffprobe decodes, so its word on the format is read from its log.
+QString ProbedFormat(const QString& file) {
+    QProcess probe;
+    probe.start(QStringLiteral("/usr/bin/ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("debug"), file});
+    probe.waitForFinished();
+    const QRegularExpression format(QStringLiteral("Format (\\w+) probed"));
+    return format.match(QString::fromUtf8(probe.readAllStandardError())).captured(1);
+}
+
+TEST(RenderFrameOutput, ATypedNameRendersTheTypeItsExtensionNamesAndTheDialogSaysRenderFrame) {
+    EngineSession engine;
+    LoadLanguageText(BuiltInLanguageText());
+    LayoutBuilder builder(64, 48);
+    builder.AddMorph().AddBitmap(0, 64, 48).AddBitmap(1, 64, 48);
+    Engine().CurrentLayout = builder.Build();
+    QTemporaryDir folder;
+    // The dialog's first entry is compressed AVI; its codec dialog is cancelled, so an AVI
+    // would not even be written.
+    const struct {
+        const char* name;
+        const char* probed;  // null: ffprobe cannot tell the format by content
+        FREE_IMAGE_FORMAT read;
+    } cases[] = {
+        {"typed-name.gif", "gif", FIF_GIF},        {"typed-name.swf", "swf", FIF_UNKNOWN},
+        {"typed-name.png", "png_pipe", FIF_PNG},   {"typed-name.jpg", "jpeg_pipe", FIF_JPEG},
+        {"typed-name.tif", "tiff_pipe", FIF_TIFF}, {"typed-name.bmp", "bmp_pipe", FIF_BMP},
+        {"typed-name.tga", nullptr, FIF_TARGA},    {"typed-name.xpm", nullptr, FIF_XPM},
+    };
+    for (const auto& c : cases) {
+        TypedNameDialogs dialogs;
+        dialogs.typed = folder.filePath(QString::fromLatin1(c.name));
+        ScopedUiServices services(nullptr, &dialogs, nullptr);
+        int codecAsked = 0;
+        RenderOutputPieces pieces;
+        pieces.chooseCodec = [&](std::string*) {
+            ++codecAsked;
+            return false;
+        };
+        EXPECT_EQ(RenderFrameOutput(nullptr, 0, pieces), 1) << c.name;
+        EXPECT_EQ(codecAsked, 0) << c.name;
+        EXPECT_EQ(dialogs.caption, QStringLiteral("Render Frame")) << c.name;
+        const QByteArray path = QFile::encodeName(dialogs.typed);
+        if (c.probed != nullptr) {
+            EXPECT_EQ(ProbedFormat(dialogs.typed), QString::fromLatin1(c.probed)) << c.name;
+        }
+        if (c.read == FIF_TARGA) {
+            // A TGA has no signature to tell it by; it must read as one.
+            FIBITMAP* picture = FreeImage_Load(FIF_TARGA, path.constData(), 0);
+            EXPECT_NE(picture, nullptr) << c.name;
+            if (picture != nullptr) {
+                EXPECT_EQ(FreeImage_GetWidth(picture), 64u) << c.name;
+            }
+            FreeImage_Unload(picture);
+        } else if (c.read != FIF_UNKNOWN) {
+            EXPECT_EQ(FreeImage_GetFileType(path.constData(), 0), c.read) << c.name;
+        }
+    }
+    // The whole timeline's dialog keeps its own name.
+    TypedNameDialogs dialogs;
+    ScopedUiServices services(nullptr, &dialogs, nullptr);
+    RenderOutput(nullptr, RenderOutputPieces{});
+    EXPECT_EQ(dialogs.caption, QStringLiteral("Render Timeline"));
+    Engine().CurrentLayout.reset();
 }
 
 }  // namespace
