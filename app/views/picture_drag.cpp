@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "app/views/edit_refusal.h"
 #include "app/views/picture_tools.h"
+#include "engine/core/engine_result.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/commands/command_ids.h"
 
@@ -84,13 +86,13 @@ PictureDrag::Reply PictureDrag::Press(QPoint p, QPoint origin, const QRect& visi
             break;
         case ID_TOOLS_ADDDOTS:
             if (engine.HitTestDot(r.morph, r.side, r.location, vx, vy) == -1)
-                engine.AddDot(r.morph, r.side, r.location, vx, vy);
+                AddDotAt(v, false, reply);
             break;
         case ID_TOOLS_MOVEDOTS:
         case ID_TOOLS_SELECTDOTS: {
             const int d = engine.HitTestDot(r.morph, r.side, r.location, vx, vy);
             if ((keys & Alt) != 0) {
-                if (d == -1) engine.AddDot(r.morph, r.side, r.location, vx, vy);
+                if (d == -1) AddDotAt(v, false, reply);
                 break;
             }
             engine.SetDotFocus(r.morph, r.side, r.location, d);
@@ -436,24 +438,30 @@ PictureDrag::Reply PictureDrag::CaptureLost(QPoint origin) {
     return reply;
 }
 
+bool PictureDrag::AddDotAt(QPointF v, bool forLine, Reply& reply) {
+    EngineApi& engine = TheEngine();
+    const PictureRef& r = m_ref;
+    const float x = static_cast<float>(v.x());
+    const float y = static_cast<float>(v.y());
+    return RunRefusableEdit(
+               [&] {
+                   return forLine ? engine.AddDotForLine(r.morph, r.side, r.location, x, y)
+                                  : engine.AddDot(r.morph, r.side, r.location, x, y);
+               },
+               &reply.refusal) == EngineResult::Ok;
+}
+
 PictureDrag::Reply PictureDrag::FinishLine(QPoint origin) {
     Reply reply;
     EngineApi& engine = TheEngine();
     const PictureRef& r = m_ref;
     if (m_mode == DrawLine) {
         // A free end becomes a new dot; both new dots and the line make one undo step.
-        if (m_startDot == -1) {
-            const QPoint at = m_start - origin;
-            if (engine.AddDotForLine(r.morph, r.side, r.location, static_cast<float>(at.x()),
-                                     static_cast<float>(at.y())) == 0)
-                m_startDot = engine.GetDotCount(r.morph) - 1;
-        }
-        if (m_endDot == -1) {
-            const QPoint at = m_lineEnd - origin;
-            if (engine.AddDotForLine(r.morph, r.side, r.location, static_cast<float>(at.x()),
-                                     static_cast<float>(at.y())) == 0)
-                m_endDot = engine.GetDotCount(r.morph) - 1;
-        }
+        if (m_startDot == -1 && AddDotAt(ViewPoint(m_start, origin), true, reply))
+            m_startDot = engine.GetDotCount(r.morph) - 1;
+        if (m_endDot == -1 && reply.refusal.isEmpty() &&
+            AddDotAt(ViewPoint(m_lineEnd, origin), true, reply))
+            m_endDot = engine.GetDotCount(r.morph) - 1;
     }
     m_mode = None;
     if (m_startDot >= 0 && m_endDot >= 0)

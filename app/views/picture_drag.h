@@ -2,6 +2,7 @@
 
 #include <QPoint>
 #include <QRect>
+#include <QString>
 #include <vector>
 
 #include "engine/editing/editing_state.h"
@@ -28,6 +29,7 @@ public:
         QRect update;             // a client rectangle to repaint at once (a band, a line)
         QPoint scrollBy;          // panning
         double zoomFactor = 0;    // a zoom-tool click: zoom by this about the press point
+        QString refusal;          // why the engine refused a new dot, to tell the user
     };
 
     explicit PictureDrag(const PictureRef& ref) : m_ref(ref) {}
@@ -69,6 +71,9 @@ private:
     QPoint DotClientPoint(int dot, QPoint origin, bool* found) const;
     QRect LinePreviewRect() const;
     Reply FinishLine(QPoint origin);
+    // Adds a dot at a view point of the picture (for a line's free end in the line's undo
+    // group); a refusal's text goes to the reply. Whether it was added.
+    bool AddDotAt(QPointF v, bool forLine, Reply& reply);
     QPointF ViewPoint(QPoint p, QPoint origin) const { return QPointF(p - origin); }
 
     PictureRef m_ref;

@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "app/views/edit_refusal.h"
 #include "app/views/picture_cursors.h"
 #include "app/views/picture_geometry.h"
 #include "app/views/picture_tools.h"
@@ -408,6 +409,12 @@ void PictureView::Carry(const PictureDrag::Reply& reply, QPoint at) {
     if (!reply.update.isEmpty()) viewport()->repaint(reply.update);
     if (reply.repaint) RepaintAll();
     UpdateCursor(at);
+    // Told once the mouse event is over, so the box does not open inside the press.
+    if (!reply.refusal.isEmpty()) {
+        QMetaObject::invokeMethod(
+            this, [this, refusal = reply.refusal] { ShowEditRefusal(window(), refusal); },
+            Qt::QueuedConnection);
+    }
 }
 
 void PictureView::EndDrag() {

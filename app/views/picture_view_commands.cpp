@@ -5,7 +5,9 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "app/views/edit_refusal.h"
 #include "app/views/picture_view_dialogs.h"
+#include "engine/core/engine_result.h"
 #include "engine/editing/dots_clipboard.h"
 #include "engine/model/morph.h"
 #include "ui/bridge/engine_facade.h"
@@ -330,7 +332,7 @@ void PicViewCommands::ChooseMoreColors() {
     TheEngine().EndEdit();
 }
 
-void PicViewCommands::Paste() {
+int PicViewCommands::Paste() {
     EngineApi& engine = TheEngine();
     const PictureRef v = m_host.pictureRef();
     const int tool = m_host.currentTool();
@@ -339,28 +341,26 @@ void PicViewCommands::Paste() {
     if (tool == ID_TOOLS_MOVEDOTS) {
         engine.GetDotFocus(&at.morph, &at.side, &at.location, &item);
         // The clipboard's first dot moves onto the focused dot of this picture.
-        if (at == v && item >= 0)
-            engine.PasteDots(v.morph, v.side, v.location, 1, &item, 0);
-        else
-            engine.PasteDots(v.morph, v.side, v.location, 0, nullptr, 0);
-    } else if (tool == ID_TOOLS_SELECTDOTS) {
+        if (at == v && item >= 0) return engine.PasteDots(v.morph, v.side, v.location, 1, &item, 0);
+        return engine.PasteDots(v.morph, v.side, v.location, 0, nullptr, 0);
+    }
+    if (tool == ID_TOOLS_SELECTDOTS) {
         const std::vector<int> dots = TargetItems(GetAttributeTarget());
-        engine.PasteDots(v.morph, v.side, v.location, static_cast<int>(dots.size()),
-                         dots.empty() ? nullptr : dots.data(), 1);
-    } else if (tool == ID_TOOLS_MOVELINES) {
+        return engine.PasteDots(v.morph, v.side, v.location, static_cast<int>(dots.size()),
+                                dots.empty() ? nullptr : dots.data(), 1);
+    }
+    if (tool == ID_TOOLS_MOVELINES) {
         engine.GetLineFocus(&at.morph, &at.side, &at.location, &item);
         if (at == v && item >= 0)
-            engine.PasteLines(v.morph, v.side, v.location, 1, &item, 0);
-        else
-            engine.PasteLines(v.morph, v.side, v.location, 0, nullptr, 0);
-    } else if (tool == ID_TOOLS_SELECTLINES) {
-        const std::vector<int> lines = TargetItems(GetAttributeTarget());
-        engine.PasteLines(v.morph, v.side, v.location, static_cast<int>(lines.size()),
-                          lines.empty() ? nullptr : lines.data(), 1);
-    } else {
-        return;
+            return engine.PasteLines(v.morph, v.side, v.location, 1, &item, 0);
+        return engine.PasteLines(v.morph, v.side, v.location, 0, nullptr, 0);
     }
-    engine.EndEdit();
+    if (tool == ID_TOOLS_SELECTLINES) {
+        const std::vector<int> lines = TargetItems(GetAttributeTarget());
+        return engine.PasteLines(v.morph, v.side, v.location, static_cast<int>(lines.size()),
+                                 lines.empty() ? nullptr : lines.data(), 1);
+    }
+    return EngineResult::Ok;
 }
 
 void PicViewCommands::SelectNone(AttributeTarget target) {
@@ -548,37 +548,56 @@ bool PicViewCommands::OnCommand(int id, const CommandArgs& args) {
     const int* data = items.empty() ? nullptr : items.data();
     switch (id) {
         case ID_EDIT_CUT:
-        case ID_EDIT_COPY:
+        case ID_EDIT_COPY: {
             if (items.empty()) return true;
-            if (IsDotTarget(target))
-                id == ID_EDIT_CUT ? engine.CutDots(v.morph, v.side, v.location, count, data)
-                                  : engine.CopyDots(v.morph, v.side, v.location, count, data);
-            else
-                id == ID_EDIT_CUT ? engine.CutLines(v.morph, v.side, v.location, count, data)
-                                  : engine.CopyLines(v.morph, v.side, v.location, count, data);
+            QString refusal;
+            RunRefusableEdit(
+                [&] {
+                    if (IsDotTarget(target))
+                        return id == ID_EDIT_CUT
+                                   ? engine.CutDots(v.morph, v.side, v.location, count, data)
+                                   : engine.CopyDots(v.morph, v.side, v.location, count, data);
+                    return id == ID_EDIT_CUT
+                               ? engine.CutLines(v.morph, v.side, v.location, count, data)
+                               : engine.CopyLines(v.morph, v.side, v.location, count, data);
+                },
+                &refusal);
             engine.EndEdit();
+            ShowEditRefusal(m_host.dialogParent(), refusal);
             return true;
-        case ID_EDIT_PASTE:
-            Paste();
+        }
+        case ID_EDIT_PASTE: {
+            QString refusal;
+            // A clipboard that no longer holds items of the tool's kind (changed since the
+            // menu was updated) pastes nothing, as the disabled command would.
+            if (RunRefusableEdit([this] { return Paste(); }, &refusal) ==
+                EngineResult::BufferTooSmall)
+                refusal.clear();
+            engine.EndEdit();
+            ShowEditRefusal(m_host.dialogParent(), refusal);
             return true;
-        case ID_EDIT_DELETE:
+        }
+        case ID_EDIT_DELETE: {
             if (items.empty()) return true;
-            switch (target) {
-                case AttributeTarget::FocusedDot:
-                    engine.DeleteDot(v.morph, v.side, v.location, items[0]);
-                    break;
-                case AttributeTarget::SelectedDots:
-                    engine.DeleteDots(v.morph, v.side, v.location, count, data);
-                    break;
-                case AttributeTarget::FocusedLine:
-                    engine.DeleteLine(v.morph, v.side, v.location, items[0]);
-                    break;
-                default:
-                    engine.DeleteLines(v.morph, v.side, v.location, count, data);
-                    break;
-            }
+            QString refusal;
+            RunRefusableEdit(
+                [&] {
+                    switch (target) {
+                        case AttributeTarget::FocusedDot:
+                            return engine.DeleteDot(v.morph, v.side, v.location, items[0]);
+                        case AttributeTarget::SelectedDots:
+                            return engine.DeleteDots(v.morph, v.side, v.location, count, data);
+                        case AttributeTarget::FocusedLine:
+                            return engine.DeleteLine(v.morph, v.side, v.location, items[0]);
+                        default:
+                            return engine.DeleteLines(v.morph, v.side, v.location, count, data);
+                    }
+                },
+                &refusal);
             engine.EndEdit();
+            ShowEditRefusal(m_host.dialogParent(), refusal);
             return true;
+        }
         case ID_EDIT_SELECTALL:
             if (m_host.currentTool() == ID_TOOLS_SELECTDOTS)
                 engine.SelectAllDots(v.morph, v.side, v.location);

@@ -77,7 +77,8 @@ private:
     template <typename Apply>
     void ForEachItem(AttributeTarget target, Apply apply);
     int CommonValue(int (*read)(int morph, int item, bool line, int* value)) const;
-    void Paste();
+    // Pastes by the current tool; the engine's result.
+    int Paste();
     void SelectNone(AttributeTarget target);
     void ToggleShown(int id);
     void CustomizeDefaults(int id);

@@ -7,11 +7,13 @@
 #include <QDialog>
 #include <QTimer>
 
+#include "app/views/picture_drag.h"
 #include "app/views/picture_view_commands.h"
 #include "app/views/picture_view_dialogs.h"
 #include "engine/core/engine_globals.h"
 #include "engine/editing/dot_editing.h"
 #include "engine/editing/dots_clipboard.h"
+#include "engine/model/morph.h"
 #include "engine/text/builtin_language.h"
 #include "engine/text/language_table.h"
 #include "engine/timeline/key_frames.h"
@@ -22,6 +24,7 @@
 #include "ui/bridge/engine_facade.h"
 #include "ui/commands/command_controls.h"
 #include "ui/commands/command_ids.h"
+#include "ui/services/ui_services_test_support.h"
 
 namespace {
 
@@ -130,4 +133,47 @@ TEST_F(PicViewEngineTest, TheCustomiseDialogKeepsAutomaticAndUnchangedApart) {
         EXPECT_EQ(fields.opacity, ID_EDIT_DOTOPACITY_MIX);
         EXPECT_EQ(fields.size, ID_EDIT_DOTSIZE_5);
     }
+}
+
+TEST_F(PicViewEngineTest, APasteOrANewDotPastTheDotCapSaysWhy) {
+    TheMorph().Dots.resize(MaxDotsPerMorph);
+    ScriptedMessageBoxes boxes;
+    ScopedUiServices services(&boxes, nullptr, nullptr);
+    const QString why = QStringLiteral(
+        "Out of memory!\n\nReason: A morph may hold at most 10000 dots; there is no room for "
+        "more.");
+
+    // The clipboard's dot is beyond the morph's dots, so the paste would add one.
+    SetClipboardText(
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<tavrolin_clipboard version=\"3.16\" "
+        "type=\"dots\">\r\n\t<dot id=\"10000\" x=\"5\" y=\"6\"/>\r\n</tavrolin_clipboard>\r\n");
+    for (int tool : {ID_TOOLS_MOVEDOTS, ID_TOOLS_SELECTDOTS}) {
+        view.tool = tool;
+        boxes.shown.clear();
+        ASSERT_TRUE(Run(ID_EDIT_PASTE));
+        EXPECT_EQ(boxes.shown, QStringList{why}) << tool;
+    }
+
+    // A click that adds a dot, alone or as a free line's end.
+    const struct {
+        int tool;
+        int keys;
+    } clicks[] = {
+        {ID_TOOLS_ADDDOTS, 0},
+        {ID_TOOLS_MOVEDOTS, PictureDrag::Alt},
+        {ID_TOOLS_SELECTDOTS, PictureDrag::Alt},
+        {ID_TOOLS_DRAWLINES, 0},
+    };
+    const QRect visible(0, 0, 320, 240);
+    for (const auto& click : clicks) {
+        PictureDrag drag(view.ref);
+        PictureDrag::Reply reply =
+            drag.Press(QPoint(300, 200), QPoint(0, 0), visible, click.tool, click.keys);
+        if (drag.dragging()) {
+            drag.Move(QPoint(250, 150), QPoint(0, 0));
+            reply = drag.CaptureLost(QPoint(0, 0));
+        }
+        EXPECT_EQ(reply.refusal, why) << click.tool;
+    }
+    EXPECT_EQ(TheMorph().Dots.size(), static_cast<size_t>(MaxDotsPerMorph));
 }

@@ -7,11 +7,14 @@
 
 #include "engine/core/engine_callbacks.h"
 #include "engine/core/engine_globals.h"
+#include "engine/core/engine_result.h"
 #include "engine/editing/dirty_rect.h"
 #include "engine/editing/editing_state.h"
 #include "engine/editing/mesh_change.h"
 #include "engine/model/layout.h"
 #include "engine/model/morph.h"
+#include "engine/text/language_table.h"
+#include "engine/text/number_text.h"
 #include "engine/timeline/timeline_table.h"
 #include "engine/undo/undo_commands.h"
 #include "engine/undo/undo_manager.h"
@@ -704,12 +707,18 @@ int InterpolateKeyFrameDots(int morph, int side, int location, int startLocation
 
 // --- additions and deletions -------------------------------------------------------------------
 
+int RefuseDotsPastCap() {
+    SetLastEngineMessage(GetLanguageText("_DOTS_TOOMANY1") + FormatIntText(MaxDotsPerMorph) +
+                         GetLanguageText("_DOTS_TOOMANY2"));
+    return NoMemory;
+}
+
 int AddDotInGroup(int morph, int side, int location, float x, float y, int undoType) {
     PictureTarget target;
     const int result = CheckPicture(morph, side, location, target);
     if (result != 0) return result;
     Morph& m = *target.morph;
-    if (m.Dots.size() >= static_cast<size_t>(MaxDotsPerMorph)) return 1;
+    if (m.Dots.size() >= static_cast<size_t>(MaxDotsPerMorph)) return RefuseDotsPastCap();
     ViewTransform t;
     float left = 0.0f, right = 0.0f, top = 0.0f, bottom = 0.0f;
     GetBoundedTransform(target, t, left, right, top, bottom);

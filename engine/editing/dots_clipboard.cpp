@@ -343,7 +343,7 @@ int PasteDots(int morph, int side, int location, int count, const int* dots, int
 
     Morph& m = *target.morph;
     const int before = static_cast<int>(m.Dots.size());
-    if (count < 1 && !RoomForPastedDots(before, points)) return 1;
+    if (count < 1 && !RoomForPastedDots(before, points)) return RefuseDotsPastCap();
     BeginUndoGroup(UndoDotsPaste);
     std::map<int, int> idMap;
     for (int i = 0; i < before; ++i) idMap.emplace(i, i);
@@ -432,7 +432,7 @@ int PasteLines(int morph, int side, int location, int count, const int* lines, i
     }
 
     const int before = static_cast<int>(m.Dots.size());
-    if (count < 1 && !RoomForPastedDots(before, points)) return 1;
+    if (count < 1 && !RoomForPastedDots(before, points)) return RefuseDotsPastCap();
     BeginUndoGroup(UndoLinesPaste);
     std::map<int, int> idMap;
     for (int i = 0; i < before; ++i) idMap.emplace(i, i);

@@ -11,9 +11,12 @@
 #include <vector>
 
 #include "engine/core/engine_callbacks.h"
+#include "engine/core/engine_globals.h"
 #include "engine/editing/dot_editing.h"
 #include "engine/editing/editing_state.h"
 #include "engine/editing/line_editing.h"
+#include "engine/text/builtin_language.h"
+#include "engine/text/language_table.h"
 #include "engine/undo/undo_manager.h"
 #include "tests/support/editing_fixture.h"
 #include "tests/support/hostile_files.h"
@@ -342,14 +345,24 @@ TEST_F(ClipboardTest, DotsBeyondTheCapAreRefusedWhole) {
         document += "\t<dot id=\"" + std::to_string(id) + "\" x=\"1\" y=\"2\"/>\r\n";
     document += "</tavrolin_clipboard>\r\n";
     SetClipboardText(document);
+    LoadLanguageText(BuiltInLanguageText());
+    // The refusal names the cap, so the user learns why nothing was pasted.
+    const std::string why = "A morph may hold at most 10000 dots; there is no room for more.";
     const Layout before(Current());
-    EXPECT_EQ(PasteDots(1, 0, -1, 0, nullptr, 1), 1);
-    EXPECT_EQ(PasteDots(0, 0, -1, 0, nullptr, 1), 1);
+    for (int morph : {1, 0}) {
+        SetLastEngineMessage("");
+        EXPECT_EQ(PasteDots(morph, 0, -1, 0, nullptr, 1), 1);
+        EXPECT_EQ(LastEngineMessage(), why);
+    }
     EndEdit();
     EXPECT_TRUE(LayoutsDeepEqual(before, Current()));
 
-    // Adding one dot to a morph at the cap is refused too.
+    // Adding one dot to a morph at the cap is refused too, alone or for a line's end.
     Open(ManyDotsLayout(MaxDotsPerMorph, false));
-    EXPECT_EQ(AddDot(0, 0, -1, 10.0f, 10.0f), 1);
+    for (int undoType : {UndoDotsAdd, UndoLinesAdd}) {
+        SetLastEngineMessage("");
+        EXPECT_EQ(AddDotInGroup(0, 0, -1, 10.0f, 10.0f, undoType), 1);
+        EXPECT_EQ(LastEngineMessage(), why);
+    }
     EXPECT_EQ(MorphAt(0).Dots.size(), static_cast<size_t>(MaxDotsPerMorph));
 }

@@ -1,6 +1,7 @@
 #include "ui/bridge/engine_facade.h"
 
 #include "engine/core/beginner_mode.h"
+#include "engine/core/engine_globals.h"
 #include "engine/document/layout_document.h"
 #include "engine/editing/dot_editing.h"
 #include "engine/editing/dots_clipboard.h"
@@ -434,6 +435,12 @@ public:
         return ::GetControlMessages(count, triggers, windows, messages, datas);
     }
     int IsInputMovie(int morph, int side) override { return ::IsInputMovie(morph, side); }
+    std::string GetEngineMessage() override {
+        const std::string message = ::LastEngineMessage();
+        // The picture loader leaves this word behind a load that went well.
+        return message == "<success>" ? std::string() : message;
+    }
+    void ClearEngineMessage() override { ::SetLastEngineMessage(""); }
     int LoadPicture(int morph, int side, const char* path, std::string* message) override {
         const char* reason = nullptr;
         const int result = ::LoadPicture(morph, side, path, &reason);

@@ -83,6 +83,11 @@ public:
         return 4;
     }
     virtual int IsInputMovie(int, int) { return 0; }
+    // The engine's own reason for the last call it refused or that failed (an edit past a
+    // morph's dot cap, a writer's error), in the user's language; empty when it gave none.
+    // ClearEngineMessage empties it before a call whose reason is wanted.
+    virtual std::string GetEngineMessage() { return {}; }
+    virtual void ClearEngineMessage() {}
     // message receives the reader's reason text for result 6.
     virtual int LoadPicture(int, int, const char*, std::string* message) {
         message->clear();
