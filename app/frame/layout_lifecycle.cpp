@@ -23,6 +23,7 @@
 #include "ui/bridge/engine_facade.h"
 #include "ui/commands/command_ids.h"
 #include "ui/services/ui_services.h"
+#include "ui/text/picture_messages.h"
 #include "ui/text/text_helpers.h"
 
 namespace {
@@ -343,11 +344,10 @@ bool MainFrame::LoadPictureFile(int morph, int side, const QString& path) {
     // A picture that loaded only in part stays (Undo brings the previous one back), but the
     // user is told which file is damaged and why.
     if (!reason.empty()) {
-        ShowMessage(
-            this,
-            LookupText("WARN_PICTURE_DAMAGED1") + path + LookupText("WARN_PICTURE_DAMAGED2") +
-                LookupText("ERR_PICTURE_LOADFAIL_REASON") + QString::fromUtf8(reason.c_str()),
-            MessageKind::Warning);
+        ShowMessage(this,
+                    DamagedPictureWarning(path, QString::fromUtf8(reason.c_str())) +
+                        LookupText("WARN_PICTURE_DAMAGED_UNDO"),
+                    MessageKind::Warning);
     }
     if (PictureWindow* window = FindPictureFrame(morph, side, -1, false)) window->fitToWindow();
     int type = 0;

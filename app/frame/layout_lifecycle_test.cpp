@@ -356,12 +356,13 @@ TEST_F(LayoutLifecycleTest, PictureLoadFailuresNameTheFileAndTheReason) {
     // A picture that loads only in part stays loaded, with a warning that names the file.
     engine.texts["WARN_PICTURE_DAMAGED1"] = "Damaged: ";
     engine.texts["WARN_PICTURE_DAMAGED2"] = "\n\n";
+    engine.texts["WARN_PICTURE_DAMAGED_UNDO"] = " Undo.";
     engine.damagedPictures = {"/tmp/cut.jpg"};
     engine.loadReason = "Premature end of JPEG file";
     EXPECT_TRUE(frame.LoadPictureFile(0, 0, QStringLiteral("/tmp/cut.jpg")));
     ASSERT_EQ(boxes.shown.size(), 4);
     EXPECT_EQ(boxes.shown[3],
-              QStringLiteral("Damaged: /tmp/cut.jpg\n\nReason: Premature end of JPEG file"));
+              QStringLiteral("Damaged: /tmp/cut.jpg\n\nReason: Premature end of JPEG file Undo."));
     EXPECT_EQ(boxes.kinds[3], MessageKind::Warning);
 }
 

@@ -1,10 +1,12 @@
 #include "dialogs/startup_wizard/startup_wizard_dialog.h"
 
+#include <FreeImage.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -177,6 +179,42 @@ TEST_F(StartupWizardTest, ThePictureBoxesShowTheirFrameOnEverySide) {
             EXPECT_NE(frame, around.name().toStdString()) << edge.side;
         }
     }
+}
+
+TEST_F(StartupWizardTest, APictureCutShortLoadsWithTheWarningPictureLoadGives) {
+    // A JPEG cut in half: its first rows decode, the rest shows grey.
+    FIBITMAP* photo = FreeImage_Allocate(320, 240, 24);
+    for (unsigned y = 0; y < 240; ++y)
+        for (unsigned x = 0; x < 320; ++x) {
+            RGBQUAD colour{static_cast<BYTE>(x * 7), static_cast<BYTE>(y * 5 + x), 200, 0};
+            FreeImage_SetPixelColor(photo, x, y, &colour);
+        }
+    const QString whole = QString::fromStdString((folder / "whole.jpg").string());
+    ASSERT_TRUE(FreeImage_Save(FIF_JPEG, photo, QFile::encodeName(whole).constData(), 0));
+    FreeImage_Unload(photo);
+    QFile in(whole);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    const QString cut = QString::fromStdString((folder / "cut.jpg").string());
+    QFile out(cut);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes.left(bytes.size() / 2));
+    out.close();
+
+    Choose(StartupChoiceMorph);
+    wizard->nextButton()->click();
+    StartupWizardLoadPicturePage& page = wizard->firstPicturePage();
+    ASSERT_TRUE(page.LoadPicture(whole));
+    EXPECT_TRUE(boxes.shown.isEmpty());
+    ASSERT_TRUE(page.LoadPicture(cut));
+    EXPECT_EQ(page.path(), cut);
+    EXPECT_NE(page.thumbnail()->shownBitmap(), nullptr);
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0], QStringLiteral("The picture ") + cut +
+                                  QStringLiteral(" is damaged: only part of it could be read, and "
+                                                 "the rest shows grey or blank.\r\n\r\nReason: "
+                                                 "Premature end of JPEG file"));
+    EXPECT_EQ(boxes.kinds[0], MessageKind::Warning);
 }
 
 TEST_F(StartupWizardTest, SeriesListOrdersRemovesAndClearsTheThumbnailFirst) {

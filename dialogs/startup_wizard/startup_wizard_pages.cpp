@@ -17,6 +17,7 @@
 #include "engine/pictures/picture_loader.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/services/ui_services.h"
+#include "ui/text/picture_messages.h"
 #include "ui/text/text_helpers.h"
 
 namespace {
@@ -196,6 +197,10 @@ bool StartupWizardLoadPicturePage::LoadPicture(const QString& path) {
         ShowMessage(this, text, MessageKind::Error);
         return false;
     }
+    // A picture that loaded only in part is kept, as Picture > Load Picture keeps it, and the
+    // user is told which file is damaged and why.
+    if (message != nullptr)
+        ShowMessage(this, DamagedPictureWarning(path, Utf8ToAnsi(message)), MessageKind::Warning);
     // The box shows the new picture before the old one is freed.
     LoadedPicture bitmap(loaded);
     m_thumbnail->ShowBitmap(bitmap.get());

@@ -4,12 +4,16 @@
 
 namespace {
 
+thread_local int t_shortReads = 0;
+
 std::FILE* FileOf(fi_handle handle) {
     return static_cast<std::FILE*>(handle);
 }
 
 unsigned DLL_CALLCONV ReadProc(void* buffer, unsigned size, unsigned count, fi_handle handle) {
-    return static_cast<unsigned>(std::fread(buffer, size, count, FileOf(handle)));
+    const size_t read = std::fread(buffer, size, count, FileOf(handle));
+    if (read < count) ++t_shortReads;
+    return static_cast<unsigned>(read);
 }
 unsigned DLL_CALLCONV WriteProc(void* buffer, unsigned size, unsigned count, fi_handle handle) {
     return static_cast<unsigned>(std::fwrite(buffer, size, count, FileOf(handle)));
@@ -25,4 +29,10 @@ long DLL_CALLCONV TellProc(fi_handle handle) {
 
 FreeImageIO StdioFreeImageIO() {
     return FreeImageIO{ReadProc, WriteProc, SeekProc, TellProc};
+}
+
+int TakeShortReads() {
+    const int reads = t_shortReads;
+    t_shortReads = 0;
+    return reads;
 }

@@ -5,3 +5,7 @@
 // Image-library I/O through a FILE* opened by us, so the library is never handed a path
 // (its message for a file it cannot open overflows a fixed buffer on long paths).
 FreeImageIO StdioFreeImageIO();
+
+// How many reads through StdioFreeImageIO on this thread found the file's end before the bytes
+// they asked for, since the last call; the count starts again at 0.
+int TakeShortReads();

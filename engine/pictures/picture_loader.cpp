@@ -129,6 +129,27 @@ int LoadMovie(const char* path, const char** message, FIBITMAP** bitmap, int* wi
     return Ok;
 }
 
+// Readers that ask for just the bytes their header promises and fill what they cannot read
+// themselves: a read that finds the file's end means the file was cut short. The Targa reader
+// may read once past the end of a whole run-length file. Other readers either read ahead or
+// refuse a file cut short; -1 for those.
+int ShortReadsOfAWholeFile(FREE_IMAGE_FORMAT format) {
+    switch (format) {
+        case FIF_BMP:
+        case FIF_PBM:
+        case FIF_PBMRAW:
+        case FIF_PGM:
+        case FIF_PGMRAW:
+        case FIF_PPM:
+        case FIF_PPMRAW:
+            return 0;
+        case FIF_TARGA:
+            return 1;
+        default:
+            return -1;
+    }
+}
+
 // JPEGs of the colour spaces the JPEG decoder takes are decoded straight to 32 bits; the rest
 // go through the image library. outOfMemory tells a decode that ran out of memory.
 BitmapHandle LoadStill(FREE_IMAGE_FORMAT format, FreeImageIO& io, FILE* file, int flags,
@@ -165,10 +186,6 @@ int LoadPictureFile(const char* path, const char** message, FIBITMAP** bitmap, i
     }
 
     const int flags = format == FIF_ICO ? ICO_MAKEALPHA : format == FIF_JPEG ? JPEG_ACCURATE : 0;
-    const char* formatName = FreeImage_GetFormatFromFIF(format);
-    SetLastEngineMessage(GetLanguageText("_PICTURE_INVALID_MSG1") +
-                         (formatName != nullptr ? formatName : "") +
-                         GetLanguageText("_PICTURE_INVALID_MSG2"));
     // A few header bytes may claim any size; a picture past the bitmap cap is refused before
     // the image library decodes it and asks for gigabytes.
     long long claimedWidth = 0;
@@ -187,17 +204,28 @@ int LoadPictureFile(const char* path, const char** message, FIBITMAP** bitmap, i
                                   : 0);
     if (!claim.Granted()) return RefuseForMemory(message);
     std::fseek(file.get(), 0, SEEK_SET);
+    // Set after the header is read, which may warn too (a progressive JPEG's header read meets
+    // the end of a file cut short): only the decode's own warning marks the picture damaged.
+    const char* formatName = FreeImage_GetFormatFromFIF(format);
+    SetLastEngineMessage(GetLanguageText("_PICTURE_INVALID_MSG1") +
+                         (formatName != nullptr ? formatName : "") +
+                         GetLanguageText("_PICTURE_INVALID_MSG2"));
     const std::string before = LastEngineMessage();
     bool outOfMemory = false;
+    TakeShortReads();
     BitmapHandle loaded = LoadStill(format, io, file.get(), flags, outOfMemory);
     if (!loaded) {
         if (message != nullptr) *message = LastEngineMessage();
         return outOfMemory ? NoMemory : InvalidPicture;
     }
     // A JPEG decoder that warns while it still gives a picture (a file cut short, corrupt
-    // data) has filled what it could not read with grey: the load succeeds and its warning
-    // goes back as the message. Other formats' warnings (profiles, unknown tags) are benign.
-    const bool damaged = format == FIF_JPEG && LastEngineMessage() != before;
+    // data) has filled what it could not read with grey, and the readers that read no further
+    // than their header promises leave the part past a file's end blank: the load succeeds and
+    // says why. Other formats' warnings (profiles, unknown tags) are benign.
+    const int wholeFileShortReads = ShortReadsOfAWholeFile(format);
+    const bool cutShort = wholeFileShortReads >= 0 && TakeShortReads() > wholeFileShortReads;
+    if (cutShort) SetLastEngineMessage(GetLanguageText("_PICTURE_CUT_SHORT"));
+    const bool damaged = cutShort || (format == FIF_JPEG && LastEngineMessage() != before);
     if (FreeImage_GetBPP(loaded.get()) != 32) {
         loaded.reset(FreeImage_ConvertTo32Bits(loaded.get()));
         if (!loaded) {

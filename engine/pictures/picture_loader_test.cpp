@@ -199,6 +199,78 @@ TEST_F(PictureLoaderTest, APictureThatLeavesTooLittleMemoryIsRefused) {
     }
 }
 
+// A file cut in half: the readers that read as far as the file goes give the picture with the
+// rest grey or blank and a message saying why, the others refuse it; whole files of the same
+// kinds load without a word.
+TEST_F(PictureLoaderTest, PicturesCutShortLoadAsFarAsTheyCanBeReadWithAWordOrAreRefused) {
+    // Large and busy enough that a cut falls inside the picture data, not in the headers.
+    BitmapHandle photo(FreeImage_Allocate(320, 240, 24));
+    for (unsigned y = 0; y < 240; ++y)
+        for (unsigned x = 0; x < 320; ++x) {
+            RGBQUAD colour{static_cast<BYTE>(x * 7), static_cast<BYTE>(y * 5 + x), 200, 0};
+            FreeImage_SetPixelColor(photo.get(), x, y, &colour);
+        }
+    BitmapHandle grey(FreeImage_ConvertToGreyscale(photo.get()));
+    const std::string cutShort = "The file ends before the picture does.";
+    const std::string jpegEnd = "Premature end of JPEG file";
+    struct Case {
+        const char* name;
+        FREE_IMAGE_FORMAT format;
+        int flags;
+        bool greyscale;
+        int cutResult;       // 0 loads in part, 6 refused
+        std::string reason;  // for a cut file that loads
+    };
+    const Case cases[] = {
+        {"baseline.jpg", FIF_JPEG, JPEG_QUALITYGOOD, false, 0, jpegEnd},
+        {"progressive.jpg", FIF_JPEG, JPEG_PROGRESSIVE, false, 0, jpegEnd},
+        {"a.bmp", FIF_BMP, 0, false, 0, cutShort},
+        {"a.tga", FIF_TARGA, 0, false, 0, cutShort},
+        {"run-length.tga", FIF_TARGA, TARGA_SAVE_RLE, false, 0, cutShort},
+        {"a.ppm", FIF_PPM, 0, false, 0, cutShort},
+        {"a.pgm", FIF_PGM, 0, true, 0, cutShort},
+        {"a.png", FIF_PNG, 0, false, 6, ""},
+        {"a.tif", FIF_TIFF, 0, false, 6, ""},
+        {"a.webp", FIF_WEBP, 0, false, 6, ""},
+        {"a.jp2", FIF_JP2, 0, false, 6, ""},
+        {"a.ascii.ppm", FIF_PPM, PNM_SAVE_ASCII, false, 6, ""},
+    };
+    for (const Case& c : cases) {
+        const std::string whole = (m_folder / c.name).string();
+        ASSERT_TRUE(FreeImage_Save(c.format, c.greyscale ? grey.get() : photo.get(), whole.c_str(),
+                                   c.flags))
+            << c.name;
+        std::string bytes;
+        {
+            std::ifstream in(whole, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        const std::string cut =
+            Write((std::string("cut-") + c.name).c_str(), bytes.substr(0, bytes.size() / 2));
+        for (const bool isCut : {false, true}) {
+            const char* message = nullptr;
+            FIBITMAP* bitmap = nullptr;
+            int width = 0, height = 0;
+            const int result = LoadPictureBitmap((isCut ? cut : whole).c_str(), &message, &bitmap,
+                                                 &width, &height);
+            const BitmapHandle owned(bitmap);
+            const std::string said = message != nullptr ? message : "";
+            if (!isCut) {
+                EXPECT_EQ(result, 0) << c.name;
+                EXPECT_EQ(said, "") << c.name;
+                continue;
+            }
+            EXPECT_EQ(result, c.cutResult) << c.name << ": " << said;
+            if (c.cutResult == 0) {
+                EXPECT_EQ(said, c.reason) << c.name;
+                EXPECT_EQ(width, 320) << c.name;
+            } else {
+                EXPECT_NE(said, "") << c.name;
+            }
+        }
+    }
+}
+
 TEST_F(PictureLoaderTest, OnlyRegularFilesAreOpened) {
     // A FIFO once held the load until a writer came; /dev/zero fed the image library forever.
     const SpecialFilesFolder special;
