@@ -5,13 +5,20 @@
 #include <QGridLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "app/frame/library_credits.h"
 #include "ui/services/ui_services.h"
 #include "ui/text/text_helpers.h"
 #include "ui/widgets/dialog_units.h"
 
 namespace {
+
+// The libraries' text area, in dialog units: wide enough for a line of a notice, high enough
+// for a few of them.
+constexpr int kLibrariesWidth = 240;
+constexpr int kLibrariesHeight = 100;
 
 QLabel* AddLabel(QWidget* parent, QGridLayout* grid, const char* key, int row, int column,
                  int columns) {
@@ -49,6 +56,13 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     QLabel* credits = AddLabel(this, grid, "DLGABOUT_MESSAGE", 6, 0, 2);
     credits->setWordWrap(true);
     credits->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The libraries' notices are long; they scroll in a box of their own.
+    m_libraries = new QPlainTextEdit(this);
+    m_libraries->setObjectName(QStringLiteral("Libraries"));
+    m_libraries->setReadOnly(true);
+    m_libraries->setTabChangesFocus(true);
+    m_libraries->setMinimumSize(units.size(kLibrariesWidth, kLibrariesHeight));
+    grid->addWidget(m_libraries, 7, 0, 1, 2);
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(7, 1);
 
@@ -73,6 +87,7 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     row->addLayout(pictureColumn);
 
     LocalizeWindow(this);
+    m_libraries->setPlainText(LibraryCreditsText());
 
     // The links' own opening is off: the dialog decides what a click opens.
     m_webSite = new QLabel(LinkText("DLGABOUT_WEBSITE_URL", "URL_HOME"), this);
