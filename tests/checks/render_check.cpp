@@ -43,7 +43,7 @@ public:
     }
 
 private:
-    enum class State { Options, Codec, CodecClosed, Render, Rendering, Done };
+    enum class State { Options, Codec, CodecClosed, Render, Rendering, Frame, Done };
 
     static void Later(std::function<void()> action) {
         QTimer::singleShot(0, qApp, std::move(action));
@@ -67,6 +67,15 @@ private:
                                      ? QStringLiteral("enabled")
                                      : QStringLiteral("disabled")));
         if (render != nullptr) Later([render] { render->trigger(); });
+    }
+    // File > Render Frame with a name typed in its file dialog, which is left at its first
+    // entry (compressed AVI): the name's extension decides what is written.
+    void StartFrameRender(const char* name) {
+        m_target = QDir(m_folder).filePath(QString::fromLatin1(name));
+        m_state = State::Frame;
+        m_ticks = 0;
+        QAction* frame = CommandBarHost::For(*m_frame).registry().action(ID_FILE_RENDERFRAME);
+        if (frame != nullptr) Later([frame] { frame->trigger(); });
     }
     void Finish(bool ok) {
         m_poll.stop();
@@ -146,9 +155,33 @@ private:
                 if (m_type == kUncompressedAvi)
                     StartRender(kAnimatedGif, "render-check.gif");
                 else
-                    Finish(true);
+                    StartFrameRender("render-check-frame.png");
+                return;
+            case State::Frame:
+                if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+                    if (m_ticks < 4) return;
+                    ReportCheckLine(QStringLiteral("frame dialog: %1").arg(files->windowTitle()));
+                    files->setDirectory(m_folder);
+                    if (auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                        name->setText(QFileInfo(m_target).fileName());
+                    Keep(files, "render_frame_dialog.png");
+                    Later([files] { QMetaObject::invokeMethod(files, "accept"); });
+                    m_state = State::Done;
+                    m_ticks = 0;
+                }
                 return;
             case State::Done:
+                // A typed .png is no AVI: a codec question means the name was not heeded.
+                if (auto* codec = qobject_cast<CodecDialog*>(modal)) {
+                    ReportCheckLine(QStringLiteral("frame render asked for a codec"));
+                    Later([codec] { codec->reject(); });
+                    Finish(false);
+                    return;
+                }
+                // The frame renders on the UI thread; once its dialog is gone it is written.
+                if (modal != nullptr || m_ticks < 4) return;
+                ReportCheckLine(QStringLiteral("rendered: %1").arg(m_target));
+                Finish(true);
                 return;
         }
     }
