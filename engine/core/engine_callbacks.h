@@ -34,6 +34,8 @@ using OpenMovieFn = MovieHandle (*)(const char* path);
 using CloseMovieFn = void (*)(MovieHandle movie);
 using QueryMovieInfoFn = void (*)(MovieHandle movie, int* width, int* height, double* seconds);
 using ReadMovieFrameFn = void (*)(MovieHandle movie, double seconds, unsigned int* pixels);
+// A layout's picture that failed to load (code: its EngineResult), or that loaded only in part
+// (code 0), with the reader's reason.
 using ReportPictureLoadFailureFn = void (*)(int morph, int picture, int code, const char* path,
                                             const char* reason);
 using ReadClipboardTextFn = int (*)(char* buffer);

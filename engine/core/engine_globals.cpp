@@ -18,13 +18,14 @@ EngineGlobals& Engine() {
     return globals;
 }
 
-const char* LastEngineMessage() {
-    return g_lastEngineMessage;
-}
-
 namespace {
 thread_local std::string* g_messageSink = nullptr;
 }  // namespace
+
+const char* LastEngineMessage() {
+    // A thread that keeps its messages reads back its own.
+    return g_messageSink != nullptr ? g_messageSink->c_str() : g_lastEngineMessage;
+}
 
 void KeepEngineMessagesOnThisThread(std::string* sink) {
     g_messageSink = sink;

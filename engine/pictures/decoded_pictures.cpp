@@ -41,6 +41,7 @@ bool StampOf(const std::string& path, FileStamp* stamp) {
 struct Entry {
     FileStamp stamp;
     std::weak_ptr<FIBITMAP> pixels;
+    std::string damage;
 };
 
 struct Store {
@@ -64,7 +65,7 @@ bool IsStillPicture(const std::string& path) {
 
 }  // namespace
 
-std::shared_ptr<FIBITMAP> FindDecodedPicture(const std::string& path) {
+std::shared_ptr<FIBITMAP> FindDecodedPicture(const std::string& path, std::string* damage) {
     FileStamp stamp;
     if (!StampOf(path, &stamp)) return nullptr;
     Store& store = TheStore();
@@ -76,17 +77,19 @@ std::shared_ptr<FIBITMAP> FindDecodedPicture(const std::string& path) {
         store.entries.erase(it);
         return nullptr;
     }
+    if (damage != nullptr) *damage = it->second.damage;
     return pixels;
 }
 
-void RememberDecodedPicture(const std::string& path, const std::shared_ptr<FIBITMAP>& pixels) {
+void RememberDecodedPicture(const std::string& path, const std::shared_ptr<FIBITMAP>& pixels,
+                            const std::string& damage) {
     FileStamp stamp;
     if (pixels == nullptr || !StampOf(path, &stamp)) return;
     Store& store = TheStore();
     std::lock_guard<std::mutex> guard(store.lock);
     // Entries whose pictures are all gone are dropped as new ones come.
     std::erase_if(store.entries, [](const auto& item) { return item.second.pixels.expired(); });
-    store.entries[path] = {stamp, pixels};
+    store.entries[path] = {stamp, pixels, damage};
 }
 
 std::vector<std::shared_ptr<FIBITMAP>> DecodePicturesInParallel(
@@ -97,9 +100,10 @@ std::vector<std::shared_ptr<FIBITMAP>> DecodePicturesInParallel(
     std::vector<std::shared_ptr<FIBITMAP>> decoded(unique.size());
     std::atomic<size_t> next{0};
     auto work = [&] {
-        // Failures are reported by the caller's own load of the file; messages here go nowhere.
-        std::string ignored;
-        KeepEngineMessagesOnThisThread(&ignored);
+        // Failures are reported by the caller's own load of the file; messages stay on this
+        // thread, and a damaged file's is filed with its pixels.
+        std::string messages;
+        KeepEngineMessagesOnThisThread(&messages);
         for (size_t i = next++; i < unique.size(); i = next++) {
             decoded[i] = FindDecodedPicture(unique[i]);
             if (decoded[i] != nullptr || !IsStillPicture(unique[i])) continue;
@@ -107,14 +111,15 @@ std::vector<std::shared_ptr<FIBITMAP>> DecodePicturesInParallel(
             int width = 0, height = 0;
             MovieHandle movie = nullptr;
             double duration = 0.0;
-            if (LoadPictureFile(unique[i].c_str(), nullptr, &loaded, &width, &height, 0.0f, &movie,
+            const char* damage = nullptr;
+            if (LoadPictureFile(unique[i].c_str(), &damage, &loaded, &width, &height, 0.0f, &movie,
                                 &duration) != Ok ||
                 movie != nullptr) {
                 FreePictureBitmap(loaded);
                 continue;
             }
             decoded[i] = PictureBitmap(BitmapHandle(loaded)).Shared();
-            RememberDecodedPicture(unique[i], decoded[i]);
+            RememberDecodedPicture(unique[i], decoded[i], damage != nullptr ? damage : "");
         }
         KeepEngineMessagesOnThisThread(nullptr);
     };

@@ -71,16 +71,22 @@ int SetPicture(int morph, int side, const char* path, const char** message, bool
         double duration = 0.0;
         // A relative path names a file in the layout's folder, wherever the process is.
         const std::string file = ResolvePicturePath(layout->folder, path);
-        // Pixels of a file another morph already shows are shared, not decoded again.
-        std::shared_ptr<FIBITMAP> shared = FindDecodedPicture(file);
+        // Pixels of a file another morph already shows are shared, not decoded again; a file
+        // that decoded only in part says so again.
+        std::string damage;
+        std::shared_ptr<FIBITMAP> shared = FindDecodedPicture(file, &damage);
         if (shared != nullptr) {
             width = static_cast<int>(FreeImage_GetWidth(shared.get()));
             height = static_cast<int>(FreeImage_GetHeight(shared.get()));
-            SetLastEngineMessage("<success>");
+            SetLastEngineMessage(damage.empty() ? std::string("<success>") : damage);
+            if (!damage.empty() && message != nullptr) *message = LastEngineMessage();
         } else {
-            const int result = LoadPictureFile(file.c_str(), message, &loaded, &width, &height,
+            const char* reason = nullptr;
+            const int result = LoadPictureFile(file.c_str(), &reason, &loaded, &width, &height,
                                                start, &movie, &duration);
+            if (message != nullptr && reason != nullptr) *message = reason;
             if (result != Ok) return result;
+            if (reason != nullptr) damage = reason;
         }
         PictureBitmap bitmap;
         if (shared != nullptr) {
@@ -89,7 +95,7 @@ int SetPicture(int morph, int side, const char* path, const char** message, bool
             bitmap = BitmapHandle(loaded);
         } else {
             bitmap = PictureBitmap(PictureBitmap(BitmapHandle(loaded)).Shared());
-            RememberDecodedPicture(file, bitmap.Shared());
+            RememberDecodedPicture(file, bitmap.Shared(), damage);
         }
         if (movie != nullptr) {
             picture.CloseMovie();
@@ -202,7 +208,12 @@ void ReloadMorphPictures(int morph) {
         if (path.empty()) continue;
         const char* message = nullptr;
         const int result = SetPicture(morph, side, path.c_str(), &message, false, false);
-        if (result == Ok) continue;
+        // A picture that loaded only in part stays; the host tells the user which and why.
+        if (result == Ok) {
+            if (message != nullptr && Callbacks().ReportPictureLoadFailure != nullptr)
+                Callbacks().ReportPictureLoadFailure(morph, side, Ok, path.c_str(), message);
+            continue;
+        }
         item->Pictures[side].PicturePath.clear();
         if (Callbacks().ReportPictureLoadFailure != nullptr) {
             SetInPictureLoadFailurePrompt(true);

@@ -17,6 +17,7 @@
 #include "engine/core/memory_headroom.h"
 #include "engine/model/layout.h"
 #include "engine/pictures/picture_loader.h"
+#include "engine/text/builtin_language.h"
 #include "engine/text/language_table.h"
 #include "engine/undo/undo_manager.h"
 #include "tests/support/address_space_limit.h"
@@ -312,6 +313,51 @@ TEST_F(PictureSetTest, ATruncatedJpegLoadsWithItsDamageReported) {
     EXPECT_EQ(undoSteps + 1, GetUndoCount());
     PerformUndo(0);
     EXPECT_EQ(whole, At(0).Pictures[0].PicturePath);
+}
+
+// A layout's pictures damaged since it was saved open as far as they can be read, each with one
+// report of its damage; a picture shared by two morphs is decoded once but reported for each,
+// and a later Load Picture of the same file says so too.
+TEST_F(PictureSetTest, ALayoutsDamagedPicturesOpenWithTheirDamageReported) {
+    LoadLanguageText(BuiltInLanguageText());
+    BitmapHandle photo(FreeImage_Allocate(320, 240, 24));
+    for (unsigned y = 0; y < 240; ++y)
+        for (unsigned x = 0; x < 320; ++x) {
+            RGBQUAD colour{static_cast<BYTE>(x * 7), static_cast<BYTE>(y * 5 + x), 200, 0};
+            FreeImage_SetPixelColor(photo.get(), x, y, &colour);
+        }
+    auto cutInHalf = [&](const char* name, FREE_IMAGE_FORMAT format) {
+        const std::string path = (m_folder / name).string();
+        EXPECT_TRUE(FreeImage_Save(format, photo.get(), path.c_str(), 0));
+        fs::resize_file(path, fs::file_size(path) / 2);
+        return path;
+    };
+    const std::string jpeg = cutInHalf("cut.jpg", FIF_JPEG);
+    const std::string bmp = cutInHalf("cut.bmp", FIF_BMP);
+    const std::string whole = Picture("whole.png", 320, 240);
+    LayoutBuilder builder(320, 240);
+    builder.AddMorph();
+    builder.CurrentMorph().Pictures[0].PicturePath = jpeg;
+    builder.CurrentMorph().Pictures[1].PicturePath = bmp;
+    builder.AddMorph();
+    builder.CurrentMorph().Pictures[0].PicturePath = whole;
+    builder.CurrentMorph().Pictures[1].PicturePath = jpeg;
+    Open(builder);
+    RecordingCallbacks host;
+    ReloadAllPictures();
+    const std::string jpegEnd = "Premature end of JPEG file";
+    const std::string cutShort = "The file ends before the picture does.";
+    EXPECT_EQ(host.CallsStartingWith("ReportPictureLoadFailure"),
+              (std::vector<std::string>{
+                  "ReportPictureLoadFailure(0,0,0," + jpeg + "," + jpegEnd + ")",
+                  "ReportPictureLoadFailure(0,1,0," + bmp + "," + cutShort + ")",
+                  "ReportPictureLoadFailure(1,1,0," + jpeg + "," + jpegEnd + ")",
+              }));
+    EXPECT_EQ(At(0).Pictures[0].PicturePath, jpeg);
+    EXPECT_NE(At(0).Pictures[1].Bitmap, nullptr);
+    const char* message = nullptr;
+    ASSERT_EQ(0, LoadPicture(1, 0, jpeg.c_str(), &message));
+    EXPECT_EQ(message != nullptr ? std::string(message) : std::string(), jpegEnd);
 }
 
 TEST_F(PictureSetTest, LoadAndClearAreUndoSteps) {

@@ -15,6 +15,7 @@
 #include "ui/bridge/render_progress.h"
 #include "ui/commands/command_ids.h"
 #include "ui/services/ui_services.h"
+#include "ui/text/picture_messages.h"
 #include "ui/text/text_helpers.h"
 
 namespace {
@@ -425,17 +426,25 @@ void EngineCallbackBridge::ReportPictureLoadFailure(int morph, int side, int cod
                                                     const char* reason) {
     // A prompt needs the UI thread and an answer; from elsewhere the load just fails.
     if (!OnOwnThread()) return;
+    QWidget* parent = m_host != nullptr ? m_host->dialogParent() : nullptr;
+    const QString file = QFile::decodeName(path != nullptr ? path : "");
+    // A picture that loaded only in part stays, as Load Picture keeps it: a warning, no prompt.
+    if (code == EngineResult::Ok) {
+        ShowMessage(parent,
+                    DamagedPictureWarning(file, QString::fromUtf8(reason != nullptr ? reason : "")),
+                    MessageKind::Warning);
+        return;
+    }
     // Another file would not fit either: the pictures refused for lack of memory are told in
     // one message once the load that refused them has ended, instead of a prompt for each.
     if (code == EngineResult::NoMemory) {
         if (m_memoryRefusals.isEmpty())
             QMetaObject::invokeMethod(this, &EngineCallbackBridge::ShowMemoryRefusals,
                                       Qt::QueuedConnection);
-        m_memoryRefusals << QFile::decodeName(path != nullptr ? path : "");
+        m_memoryRefusals << file;
         return;
     }
-    QString text = LookupText("ERR_PICTURE_LOADFAIL_FILENAME1") +
-                   QFile::decodeName(path != nullptr ? path : "") +
+    QString text = LookupText("ERR_PICTURE_LOADFAIL_FILENAME1") + file +
                    LookupText("ERR_PICTURE_LOADFAIL_FILENAME2");
     if (code == EngineResult::InvalidPicture) {
         text += LookupText("ERR_PICTURE_LOADFAIL_REASON") +
@@ -450,7 +459,6 @@ void EngineCallbackBridge::ReportPictureLoadFailure(int morph, int side, int cod
     // The loading operation shows a wait cursor; the question gets the normal one.
     const bool waitCursor = QApplication::overrideCursor() != nullptr;
     if (waitCursor) QApplication::restoreOverrideCursor();
-    QWidget* parent = m_host != nullptr ? m_host->dialogParent() : nullptr;
     const MessageAnswer answer =
         ShowMessage(parent, text, MessageKind::Question, MessageButtons::YesNo);
     if (waitCursor) QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -78,8 +78,10 @@ struct FakeHost : BridgeHost {
 struct ScriptedBoxes : MessageBoxes {
     MessageAnswer answer = MessageAnswer::No;
     QStringList shown;
-    MessageAnswer Show(QWidget*, const QString& text, MessageKind, MessageButtons) override {
+    std::vector<MessageKind> kinds;
+    MessageAnswer Show(QWidget*, const QString& text, MessageKind kind, MessageButtons) override {
         shown << text;
+        kinds.push_back(kind);
         return answer;
     }
 };
@@ -230,6 +232,16 @@ TEST_F(BridgeTest, PictureLoadFailurePromptWordsTheReasonAndBrowsesOnYes) {
     EXPECT_EQ(boxes.shown[1], QStringLiteral("Failed: /p/b.png\n\nUnable to open.\n\nLocate?"));
     EXPECT_EQ(boxes.shown[2], QStringLiteral("Failed: /p/c.png\n\nNot a picture.\n\nLocate?"));
     EXPECT_EQ(m_host.browsed, (std::vector<std::pair<int, int>>{{2, 1}}));
+
+    // A picture that loaded only in part is kept: a warning naming it, nothing asked.
+    m_engine.texts["WARN_PICTURE_DAMAGED1"] = "Damaged: ";
+    m_engine.texts["WARN_PICTURE_DAMAGED2"] = "\n\n";
+    Callbacks().ReportPictureLoadFailure(0, 1, 0, "/p/cut.jpg", "Premature end of JPEG file");
+    ASSERT_EQ(boxes.shown.size(), 4);
+    EXPECT_EQ(boxes.shown[3],
+              QStringLiteral("Damaged: /p/cut.jpg\n\nReason: Premature end of JPEG file"));
+    EXPECT_EQ(boxes.kinds.back(), MessageKind::Warning);
+    EXPECT_EQ(m_host.browsed.size(), 1u);
 }
 
 // Pictures refused for lack of memory while a layout opens are told in one message once the
