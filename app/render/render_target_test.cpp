@@ -159,23 +159,6 @@ TEST(TypeForTypedName, AnExtensionOfAnOfferedTypePicksItAndTheTwoAvisKeepTheChos
     }
 }
 
-// A save dialog left at its first entry in which the user typed a name.
-struct TypedNameDialogs : FileDialogs {
-    QString typed;
-    QString caption;
-    QString OpenFile(QWidget*, const QString&, const QString&, const QString&) override {
-        return {};
-    }
-    QString SaveFile(QWidget*, const QString&, const QString&, const QString&) override {
-        return {};
-    }
-    QString ChooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
-    FileDialogChoice Choose(QWidget*, const FileDialogRequest& request) override {
-        caption = PlainTitle(request.caption);
-        return {typed, 1};
-    }
-};
-
 // What ffprobe takes the file for by its content ("png_pipe", "gif", "swf"); a movie of
 // bitmaps has no stream ffprobe decodes, so its word on the format is read from its log.
 QString ProbedFormat(const QString& file) {
@@ -207,8 +190,9 @@ TEST(RenderFrameOutput, ATypedNameRendersTheTypeItsExtensionNamesAndTheDialogSay
         {"typed-name.tga", nullptr, FIF_TARGA},    {"typed-name.xpm", nullptr, FIF_XPM},
     };
     for (const auto& c : cases) {
-        TypedNameDialogs dialogs;
-        dialogs.typed = folder.filePath(QString::fromLatin1(c.name));
+        // A save dialog left at its first entry in which the user typed a name.
+        ScriptedChooser dialogs;
+        dialogs.answer = {folder.filePath(QString::fromLatin1(c.name)), 1};
         ScopedUiServices services(nullptr, &dialogs, nullptr);
         int codecAsked = 0;
         RenderOutputPieces pieces;
@@ -218,10 +202,10 @@ TEST(RenderFrameOutput, ATypedNameRendersTheTypeItsExtensionNamesAndTheDialogSay
         };
         EXPECT_EQ(RenderFrameOutput(nullptr, 0, pieces), 1) << c.name;
         EXPECT_EQ(codecAsked, 0) << c.name;
-        EXPECT_EQ(dialogs.caption, QStringLiteral("Render Frame")) << c.name;
-        const QByteArray path = QFile::encodeName(dialogs.typed);
+        EXPECT_EQ(PlainTitle(dialogs.last.caption), QStringLiteral("Render Frame")) << c.name;
+        const QByteArray path = QFile::encodeName(dialogs.answer.path);
         if (c.probed != nullptr) {
-            EXPECT_EQ(ProbedFormat(dialogs.typed), QString::fromLatin1(c.probed)) << c.name;
+            EXPECT_EQ(ProbedFormat(dialogs.answer.path), QString::fromLatin1(c.probed)) << c.name;
         }
         if (c.read == FIF_TARGA) {
             // A TGA has no signature to tell it by; it must read as one.
@@ -236,10 +220,10 @@ TEST(RenderFrameOutput, ATypedNameRendersTheTypeItsExtensionNamesAndTheDialogSay
         }
     }
     // The whole timeline's dialog keeps its own name.
-    TypedNameDialogs dialogs;
+    ScriptedChooser dialogs;
     ScopedUiServices services(nullptr, &dialogs, nullptr);
     RenderOutput(nullptr, RenderOutputPieces{});
-    EXPECT_EQ(dialogs.caption, QStringLiteral("Render Timeline"));
+    EXPECT_EQ(PlainTitle(dialogs.last.caption), QStringLiteral("Render Timeline"));
     Engine().CurrentLayout.reset();
 }
 
