@@ -12,6 +12,7 @@
 #include "engine/core/engine_callbacks.h"
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
+#include "engine/files/file_failure.h"
 #include "engine/model/output_file_list.h"
 #include "media/movie_callbacks.h"
 #include "media/movie_reader.h"
@@ -20,6 +21,7 @@
 #include "render/driver/fake_frame_renderer.h"
 #include "render/driver/render_driver.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/fault_folders.h"
 #include "tests/support/hostile_files.h"
 #include "tests/support/layout_builder.h"
 
@@ -131,4 +133,26 @@ TEST_F(CompressedAviRenderTest, RenderingAheadWritesTheSameMovie) {
     SetRenderAhead(true);
     SetMovieEncoderThreads(0);
     EXPECT_TRUE(movies.at("ahead") == movies.at("in turn"));
+}
+
+// A compressed AVI that meets a full disk fails with the write failure, naming the movie (not
+// the new file the encoder was writing) and the system's reason; nothing is left behind.
+TEST_F(CompressedAviRenderTest, AFullDiskNamesTheMovieAndTheReason) {
+    Engine().CurrentLayout->settings.makehtml = 0;
+    FaultFolder folder;
+    const std::string movie = folder.file("movie.avi");
+    for (const char* codec : {"none|0|0|0", "mpeg4|80|0|0"}) {
+        SCOPED_TRACE(codec);
+        int result = Ok;
+        int expected = 0;
+        {
+            FullDisk full(folder);
+            expected = full.error();
+            result = RenderLayoutToFile(ToInt(OutputType::OutputAvi), movie.c_str(), codec);
+        }
+        EXPECT_EQ(result, FileWriteFailed);
+        EXPECT_EQ(LastFileFailure().path, movie);
+        EXPECT_EQ(LastFileFailure().error, expected);
+        EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+    }
 }

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "engine/core/engine_result.h"
+#include "engine/files/file_failure.h"
 #include "engine/files/replacement_file.h"
 #include "engine/text/text_utils.h"
 #include "media/codec_list.h"
@@ -214,10 +215,14 @@ int CMovieWriter::openFile(const char* path, const char* codecName, const int co
     m_scaled = false;
     m_error = 0;
     m_finished = false;
+    m_path = path ? path : "";
     // Only a regular file (or a new name) is written: opening a FIFO or a device would block
     // or never end. The render hands over a new file of its own, which is truncated here.
-    if (!path || !*path || LooksLikeUrl(path) || CheckOutputTarget(path) != Ok)
+    if (!path || !*path || LooksLikeUrl(path)) return FileOpenFailed;
+    if (int refusal = 0; CheckOutputTarget(path, nullptr, &refusal) != Ok) {
+        RecordFileFailure(m_path, refusal);
         return FileOpenFailed;
+    }
     if (!codecName || width <= 0 || height <= 0 || width > kMaxFrameSide ||
         height > kMaxFrameSide || !std::isfinite(fps) || fps <= 0 || fps > 1000)
         return CodecError;
@@ -255,12 +260,14 @@ int CMovieWriter::openFile(const char* path, const char* codecName, const int co
     DictionaryGuard ioOptions;
     ioOptions.Set("protocol_whitelist", kLocalProtocolWhitelist);
     const std::string url = LocalFileUrl(path);
-    if (avio_open2(&output->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, ioOptions.Address()) < 0)
-        return FileOpenFailed;
+    if (const int opened =
+            avio_open2(&output->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, ioOptions.Address());
+        opened < 0)
+        return fileFailure(FileOpenFailed, opened);
     DictionaryGuard muxerOptions;
     if (raw) muxerOptions.Set("flipped_raw_rgb", "1");
     if (avformat_write_header(output, muxerOptions.Address()) < 0)
-        return output->pb->error ? FileOpenFailed : CodecError;
+        return output->pb->error ? fileFailure(FileOpenFailed, output->pb->error) : CodecError;
     return Ok;
 }
 
@@ -365,8 +372,17 @@ void CMovieWriter::padFrame(const unsigned int* pixels) {
 int CMovieWriter::writePacket(AVPacket* packet) {
     packet->stream_index = m_stream->index;
     av_packet_rescale_ts(packet, m_timeBase, m_stream->time_base);
-    if (av_interleaved_write_frame(m_output.get(), packet) < 0) return FileWriteFailed;
+    if (const int written = av_interleaved_write_frame(m_output.get(), packet); written < 0)
+        return fileFailure(FileWriteFailed, written);
     return Ok;
+}
+
+int CMovieWriter::fileFailure(int code, int averror) {
+    // FFmpeg gives a system error e as AVERROR(e); its own errors lie far below those.
+    constexpr int MaxSystemError = 4095;
+    const int error = averror < 0 && averror >= -MaxSystemError ? AVUNERROR(averror) : 0;
+    RecordFileFailure(m_path, error);
+    return code;
 }
 
 int CMovieWriter::encodeAndWrite(const AVFrame* frame) {
@@ -441,7 +457,8 @@ int CMovieWriter::WriteFrame(const unsigned int* pixels, int /*reserved*/, int c
             result = encodeAndWrite(m_frame.get());
         }
     }
-    if (result == Ok && m_output->pb && m_output->pb->error) result = FileWriteFailed;
+    if (result == Ok && m_output->pb && m_output->pb->error)
+        result = fileFailure(FileWriteFailed, m_output->pb->error);
     m_error = result;
     return result;
 }
@@ -452,11 +469,16 @@ int CMovieWriter::Finish() {
     m_finished = true;
     int result = m_error;
     if (result == Ok && m_encoder) result = encodeAndWrite(nullptr);
-    if (result == Ok && av_write_trailer(m_output.get()) < 0) result = FileWriteFailed;
+    if (result == Ok) {
+        if (const int trailer = av_write_trailer(m_output.get()); trailer < 0)
+            result = fileFailure(FileWriteFailed, trailer);
+    }
     if (m_output->pb) {
         avio_flush(m_output->pb);
-        if (result == Ok && m_output->pb->error) result = FileWriteFailed;
-        if (avio_closep(&m_output->pb) < 0 && result == Ok) result = FileWriteFailed;
+        if (result == Ok && m_output->pb->error)
+            result = fileFailure(FileWriteFailed, m_output->pb->error);
+        if (const int closed = avio_closep(&m_output->pb); closed < 0 && result == Ok)
+            result = fileFailure(FileWriteFailed, closed);
     }
     release();
     m_error = result;

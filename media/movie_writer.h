@@ -60,8 +60,11 @@ private:
     // Copies the frame top-down into m_padded at the coded size, edges repeated.
     void padFrame(const unsigned int* pixels);
     int writePacket(AVPacket* packet);
+    // Records the file and the system's error behind an FFmpeg failure; answers code.
+    int fileFailure(int code, int averror);
     void release();
 
+    std::string m_path;
     int m_width = 0;
     int m_height = 0;
     int m_loop = 0;

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -14,6 +16,8 @@
 #include "engine/core/engine_result.h"
 #include "engine/core/text_out.h"
 #include "engine/editing/editing_state_hook.h"
+#include "engine/files/file_failure.h"
+#include "engine/files/file_identity.h"
 #include "engine/files/layout_reader.h"
 #include "engine/files/layout_writer.h"
 #include "engine/model/layout.h"
@@ -28,6 +32,13 @@
 namespace {
 
 constexpr float kLayoutVersion = 3.16f;
+
+// The layout's file as this process last read or wrote it; none for an untitled layout or a
+// file that could not be looked at.
+std::optional<FileIdentity>& LayoutFileAsKnown() {
+    static std::optional<FileIdentity> identity;
+    return identity;
+}
 
 // The path made absolute, so that opening (which changes the current directory) and later
 // saves address the same file whatever the current directory is then.
@@ -64,6 +75,9 @@ int GuardedBuild(Build build) {
 template <typename Read>
 int OpenWith(Read read, const std::string* path) {
     CloseLayout();
+    // Looked at before it is read: a change made while it is read then counts as a change.
+    const std::optional<FileIdentity> identity =
+        path != nullptr ? ReadFileIdentity(*path) : std::nullopt;
     int result = GuardedBuild([&]() -> int {
         EngineGlobals& globals = Engine();
         globals.CurrentLayout = std::make_unique<Layout>();
@@ -76,7 +90,10 @@ int OpenWith(Read read, const std::string* path) {
         ReloadAllPictures();
         layout.Validate();
         globals.SavedLayout = std::make_unique<Layout>(layout);
-        if (path != nullptr) globals.CurrentLayoutPath = *path;
+        if (path != nullptr) {
+            globals.CurrentLayoutPath = *path;
+            LayoutFileAsKnown() = identity;
+        }
         return layout.settings.version > kLayoutVersion ? NewerVersion : Ok;
     });
     if (result > 0) return result;
@@ -237,6 +254,7 @@ void CloseLayout() {
     globals.CurrentLayout.reset();
     globals.SavedLayout.reset();
     globals.CurrentLayoutPath.reset();
+    LayoutFileAsKnown().reset();
 }
 
 int NewLayout(int type) {
@@ -290,19 +308,24 @@ int OpenLayoutFromText(const char* xml) {
 }
 
 int SaveLayoutAs(const char* path) {
+    ClearFileFailure();
     EngineGlobals& globals = Engine();
     if (globals.CurrentLayout == nullptr) return NoLayout;
     if (path == nullptr) return InvalidParam;
     const std::string target = AbsolutePath(path);
     std::error_code error;
-    if (std::filesystem::is_directory(target, error)) return FileOpenFailed;
+    if (std::filesystem::is_directory(target, error)) {
+        RecordFileFailure(target, EISDIR);
+        return FileOpenFailed;
+    }
     Layout& layout = *globals.CurrentLayout;
     // A save that fails changes nothing, so what the save changes in the layout is kept.
     const SavedState kept(layout);
     layout.settings.version = kLayoutVersion;
     const std::string newFolder = GetPathFolder(target);
     const std::string oldFolder = RelocateRelativePictures(layout, newFolder);
-    const int result = WriteLayoutFile(target, layout);
+    std::optional<FileIdentity> written;
+    const int result = WriteLayoutFile(target, layout, &written);
     if (result != Ok) {
         kept.Restore(layout);
         return result;
@@ -310,12 +333,22 @@ int SaveLayoutAs(const char* path) {
     if (!oldFolder.empty()) UndoManager().RelocatePictures(oldFolder, newFolder);
     globals.SavedLayout.reset();
     globals.CurrentLayoutPath.reset();
+    LayoutFileAsKnown().reset();
     try {
         globals.SavedLayout = std::make_unique<Layout>(layout);
         globals.CurrentLayoutPath = target;
+        LayoutFileAsKnown() = written;
     } catch (const std::bad_alloc&) {
     }
     return Ok;
+}
+
+int IsLayoutFileChanged() {
+    const EngineGlobals& globals = Engine();
+    const std::optional<FileIdentity>& known = LayoutFileAsKnown();
+    if (globals.CurrentLayout == nullptr || !globals.CurrentLayoutPath || !known) return 0;
+    const std::optional<FileIdentity> now = ReadFileIdentity(*globals.CurrentLayoutPath);
+    return now && *now != *known ? 1 : 0;
 }
 
 int SaveLayout() {

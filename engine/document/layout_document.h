@@ -25,9 +25,15 @@ int OpenLayoutFromText(const char* xml);
 // As OpenLayout, but the layout is an untitled copy: its pictures still resolve from the file's
 // folder, and saving asks for a new name (the program's own sample layouts are opened so).
 int OpenLayoutCopy(const char* path);
+// 0, 4, 7, 101 the file cannot be created, 104 it cannot be written, or 1. A failure records
+// the file and the system's reason (file_failure.h).
 int SaveLayoutAs(const char* path);
 // 7 when the layout has no path.
 int SaveLayout();
+// 1 when the open layout's file was changed or replaced by another program (or another copy
+// of this one) since this copy opened or last saved it; 0 when it is as this copy left it, when
+// it is gone, and for an untitled layout.
+int IsLayoutFileChanged();
 int RevertLayout();
 
 int GetLayoutSize(int* width, int* height);

@@ -1,8 +1,11 @@
 #include "engine/document/layout_document.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <time.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -13,12 +16,14 @@
 #include "engine/core/engine_core.h"
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
+#include "engine/files/file_failure.h"
 #include "engine/files/layout_writer.h"
 #include "engine/model/layout.h"
 #include "engine/pictures/picture_set.h"
 #include "engine/timeline/morph_list.h"
 #include "engine/undo/undo_manager.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/fault_folders.h"
 #include "tests/support/hostile_files.h"
 #include "tests/support/layout_builder.h"
 #include "tests/support/picture_files.h"
@@ -325,6 +330,94 @@ TEST_F(LayoutDocumentTest, FailedSaveKeepsTheLayoutPathAndSavedCopy) {
     // A failed save changes nothing in the layout, not even the version.
     EXPECT_FLOAT_EQ(CurrentLayout()->settings.version, 2.5f);
     EXPECT_FLOAT_EQ(Engine().SavedLayout->settings.version, 2.5f);
+}
+
+TEST_F(LayoutDocumentTest, AFailedSaveNamesTheFileAndTheSystemsReason) {
+    FaultFolder folder;
+    const std::string path = folder.file("kept.tvl");
+    { std::ofstream(path) << LayoutXml("2.5"); }
+    ASSERT_EQ(OpenLayout(path.c_str()), Ok);
+    SetQuality(20);
+    EndEdit();
+    {
+        FullDisk full(folder);
+        // A write that fails is a write failure, not a malformed layout.
+        EXPECT_EQ(SaveLayout(), FileWriteFailed);
+        EXPECT_EQ(LastFileFailure().path, path);
+        EXPECT_EQ(LastFileFailure().error, full.error());
+    }
+    EXPECT_EQ(SaveLayout(), Ok);
+    EXPECT_TRUE(LastFileFailure().path.empty());  // each save begins afresh
+
+    fs::create_directory(folder.file("folder.tvl"));
+    EXPECT_EQ(SaveLayoutAs(folder.file("folder.tvl").c_str()), FileOpenFailed);
+    EXPECT_EQ(LastFileFailure().path, folder.file("folder.tvl"));
+    EXPECT_EQ(LastFileFailure().error, EISDIR);
+
+    ReadOnlyFolder readOnly(folder);
+    if (!readOnly.active()) GTEST_SKIP() << "no way to make a folder read-only here";
+    EXPECT_EQ(SaveLayout(), FileOpenFailed);
+    EXPECT_EQ(LastFileFailure().path, path);
+    EXPECT_EQ(LastFileFailure().error, readOnly.error());
+}
+
+// What another program may do to the file between this copy's open or save and its next save,
+// and whether that counts as a change.
+TEST_F(LayoutDocumentTest, AFileChangedByAnotherProgramIsToldApart) {
+    const std::string path = Write("shared.tvl", LayoutXml());
+    const std::string other = LayoutXml("3.16", 100);  // longer
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        int changed;
+    };
+    const Case cases[] = {
+        {"left alone", [] {}, 0},
+        {"rewritten in place", [&] { std::ofstream(path, std::ios::binary) << other; }, 1},
+        {"same size, another time",
+         [&] {
+             struct stat info {};
+             ::stat(path.c_str(), &info);
+             timespec times[2] = {{0, UTIME_OMIT}, info.st_mtim};
+             times[1].tv_sec += 1;
+             ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+         },
+         1},
+        {"replaced by another file with the same size and time",
+         [&] {
+             const std::string twin = Write("twin.tvl", LayoutXml("3.15"));
+             struct stat info {};
+             ::stat(path.c_str(), &info);
+             const timespec times[2] = {info.st_atim, info.st_mtim};
+             ::utimensat(AT_FDCWD, twin.c_str(), times, 0);
+             fs::rename(twin, path);
+         },
+         1},
+        {"permissions changed",
+         [&] { fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write); }, 0},
+        {"removed", [&] { fs::remove(path); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write("shared.tvl", LayoutXml());
+        ASSERT_EQ(OpenLayout(path.c_str()), Ok);
+        EXPECT_EQ(IsLayoutFileChanged(), 0);
+        c.change();
+        EXPECT_EQ(IsLayoutFileChanged(), c.changed);
+        // This copy's own save is what it knows from then on.
+        ASSERT_EQ(SaveLayout(), Ok);
+        EXPECT_EQ(IsLayoutFileChanged(), 0);
+        SetQuality(40);
+        EndEdit();
+        ASSERT_EQ(SaveLayout(), Ok);
+        EXPECT_EQ(IsLayoutFileChanged(), 0);
+    }
+    // An untitled layout has no file to compare.
+    ASSERT_EQ(OpenLayoutFromText(LayoutXml().c_str()), Ok);
+    EXPECT_EQ(IsLayoutFileChanged(), 0);
+    ASSERT_EQ(OpenLayout(path.c_str()), Ok);
+    CloseLayout();
+    EXPECT_EQ(IsLayoutFileChanged(), 0);
 }
 
 TEST_F(LayoutDocumentTest, RelativePathStillNamesTheFileAfterOpening) {

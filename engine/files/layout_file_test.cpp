@@ -481,7 +481,7 @@ TEST_F(LayoutFileTest, FailedWriteKeepsThePreviousFile) {
     setrlimit(RLIMIT_FSIZE, &previousLimit);
     sigaction(SIGXFSZ, &previousAction, nullptr);
 
-    EXPECT_EQ(result, NotALayout);
+    EXPECT_EQ(result, FileWriteFailed);
     EXPECT_EQ(ReadWholeFile(path), "previous content");
     int files = 0;
     for (const auto& entry : fs::directory_iterator(m_folder)) files += entry.is_regular_file();

@@ -90,7 +90,7 @@ std::string LayoutToXml(const Layout& layout) {
     return out;
 }
 
-int WriteLayoutFile(const std::string& path, Layout& layout) {
+int WriteLayoutFile(const std::string& path, Layout& layout, std::optional<FileIdentity>* written) {
     std::string text;
     try {
         layout.folder = GetPathFolder(path);
@@ -103,6 +103,7 @@ int WriteLayoutFile(const std::string& path, Layout& layout) {
     // save never loses the previous layout.
     ReplacementFile file;
     if (file.Create(path) != Ok) return FileOpenFailed;
-    if (!file.Write(text) || !file.Commit()) return NotALayout;
+    if (!file.Write(text) || !file.Commit()) return FileWriteFailed;
+    if (written) *written = file.CompletedIdentity();
     return Ok;
 }

@@ -1,6 +1,7 @@
 #include "engine/files/replacement_file.h"
 
 #include <fcntl.h>
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,34 +10,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <random>
 
 #include "engine/core/engine_result.h"
+#include "engine/files/file_failure.h"
 
 namespace {
-
-// The new file's name keeps the target's name in front (shortened so that the whole name
-// stays within the file system's limit) and ends in a random part, so that no one can guess
-// it and place something there first. Libraries that write by name derive their own spool
-// and cache names by replacing the last extension, which keeps those unique too.
-constexpr size_t MaxKeptNameBytes = 160;
-
-std::string RandomHex() {
-    static constexpr char Digits[] = "0123456789abcdef";
-    std::random_device device;
-    const uint64_t value = (uint64_t{device()} << 32) ^ device();
-    std::string text(16, '0');
-    for (int i = 0; i < 16; ++i) text[static_cast<size_t>(i)] = Digits[(value >> (4 * i)) & 15];
-    return text;
-}
-
-std::string TemporaryName(const std::string& target) {
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    if (name.size() > MaxKeptNameBytes) name.resize(MaxKeptNameBytes);
-    return folder + "." + name + "." + RandomHex() + ".tmp";
-}
 
 // Gives the completed file the target's permissions and, where the process may, its owner.
 void TakeOverAttributes(int fd, const std::string& target) {
@@ -53,15 +31,63 @@ void TakeOverAttributes(int fd, const std::string& target) {
     (void)::fchmod(fd, old.st_mode & 07777);
 }
 
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+int Refuse(int* error, int value) {
+    if (error) *error = value;
+    return FileOpenFailed;
+}
+
 }  // namespace
 
-int CheckOutputTarget(const std::string& path, std::string* target) {
-    if (path.empty()) return FileOpenFailed;
+// The stream over the new file: the file's own handle through the C library's buffering,
+// with every failing write recorded as it happens, whoever writes (our writers or the image
+// library), while the system's error is still known.
+struct ReplacementStream {
+    static ReplacementFile& Owner(void* cookie) { return *static_cast<ReplacementFile*>(cookie); }
+
+    static ssize_t Read(void* cookie, char* buffer, size_t size) {
+        for (;;) {
+            const ssize_t got = ::read(Owner(cookie).m_fd, buffer, size);
+            if (got >= 0 || errno != EINTR) return got;
+        }
+    }
+    static ssize_t Write(void* cookie, const char* bytes, size_t size) {
+        ReplacementFile& owner = Owner(cookie);
+        size_t done = 0;
+        while (done < size) {
+            const ssize_t written = ::write(owner.m_fd, bytes + done, size - done);
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) {
+                owner.NoteFailure(written < 0 ? errno : EIO);
+                break;
+            }
+            done += static_cast<size_t>(written);
+        }
+        // Fewer bytes than asked marks the stream as failed.
+        return static_cast<ssize_t>(done);
+    }
+    static int Seek(void* cookie, off64_t* offset, int whence) {
+        const off_t at = ::lseek(Owner(cookie).m_fd, static_cast<off_t>(*offset), whence);
+        if (at < 0) return -1;
+        *offset = at;
+        return 0;
+    }
+    // The handle is the file object's to close.
+    static int Close(void* /*cookie*/) { return 0; }
+};
+
+int CheckOutputTarget(const std::string& path, std::string* target, int* error) {
+    if (error) *error = 0;
+    if (path.empty()) return Refuse(error, ENOENT);
     struct stat link {};
     if (::lstat(path.c_str(), &link) != 0) {
         // Nothing there yet: the file is made; any other failure (a file named as a folder
         // on the way, no access) refuses the path.
-        if (errno != ENOENT) return FileOpenFailed;
+        if (errno != ENOENT) return Refuse(error, errno);
         if (target) *target = path;
         return Ok;
     }
@@ -69,15 +95,16 @@ int CheckOutputTarget(const std::string& path, std::string* target) {
     struct stat info = link;
     if (S_ISLNK(link.st_mode)) {
         // A dangling or looping link fails here: the write would land somewhere unexpected.
-        if (::stat(path.c_str(), &info) != 0) return FileOpenFailed;
+        if (::stat(path.c_str(), &info) != 0) return Refuse(error, errno);
         std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr),
                                                          &std::free);
-        if (!real) return FileOpenFailed;
+        if (!real) return Refuse(error, errno);
         resolved = real.get();
     }
-    if (!S_ISREG(info.st_mode)) return FileOpenFailed;
+    if (S_ISDIR(info.st_mode)) return Refuse(error, EISDIR);
+    if (!S_ISREG(info.st_mode)) return Refuse(error, 0);
     // A file the user may not write is refused, as opening it for writing would be.
-    if (::access(resolved.c_str(), W_OK) != 0) return FileOpenFailed;
+    if (::access(resolved.c_str(), W_OK) != 0) return Refuse(error, errno);
     if (target) *target = resolved;
     return Ok;
 }
@@ -91,10 +118,18 @@ int ReplacementFile::Create(const std::string& path) {
     m_failed = false;
     m_completed = false;
     m_byName = false;
+    m_identity.reset();
     std::string target;
-    if (const int checked = CheckOutputTarget(path, &target); checked != Ok) return checked;
+    int refusal = 0;
+    if (const int checked = CheckOutputTarget(path, &target, &refusal); checked != Ok) {
+        RecordFileFailure(path, refusal);
+        return checked;
+    }
+    // Claimed before the file is made, so that no other copy takes it for a killed one's.
+    m_claim.Claim(FolderOf(target));
+    int error = 0;
     for (int attempt = 0; attempt < 8; ++attempt) {
-        const std::string name = TemporaryName(target);
+        const std::string name = TemporaryNameFor(target);
         const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             m_fd = fd;
@@ -102,15 +137,19 @@ int ReplacementFile::Create(const std::string& path) {
             m_temporaryPath = name;
             return Ok;
         }
-        if (errno != EEXIST) break;
+        error = errno;
+        if (error != EEXIST) break;
     }
+    m_claim.Release();
+    RecordFileFailure(target, error);
     return FileOpenFailed;
 }
 
 std::FILE* ReplacementFile::Stream() {
     if (!m_stream && m_fd >= 0) {
-        m_stream = ::fdopen(m_fd, "w+b");
-        if (m_stream) m_fd = -1;
+        const cookie_io_functions_t functions{ReplacementStream::Read, ReplacementStream::Write,
+                                              ReplacementStream::Seek, ReplacementStream::Close};
+        m_stream = ::fopencookie(this, "w+", functions);
     }
     return m_stream;
 }
@@ -118,7 +157,7 @@ std::FILE* ReplacementFile::Stream() {
 bool ReplacementFile::Write(std::string_view bytes) {
     if (m_stream) {
         if (std::fwrite(bytes.data(), 1, bytes.size(), m_stream) == bytes.size()) return true;
-        m_failed = true;
+        NoteFailure(errno);
         return false;
     }
     if (m_fd < 0) return false;
@@ -126,7 +165,7 @@ bool ReplacementFile::Write(std::string_view bytes) {
         const ssize_t written = ::write(m_fd, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) {
-            m_failed = true;
+            NoteFailure(written < 0 ? errno : EIO);
             return false;
         }
         bytes.remove_prefix(static_cast<size_t>(written));
@@ -135,18 +174,26 @@ bool ReplacementFile::Write(std::string_view bytes) {
 }
 
 const std::string& ReplacementFile::PathForLibrary() {
-    CloseHandles();
+    CloseHandles(true);
     m_byName = IsPending();
     return m_temporaryPath;
 }
 
-void ReplacementFile::CloseHandles() {
+void ReplacementFile::NoteFailure(int error) {
+    m_failed = true;
+    RecordFileFailure(m_targetPath, error);
+}
+
+void ReplacementFile::CloseHandles(bool report) {
     if (m_stream) {
+        // A file being dropped gets none of what is still buffered; a failing flush has
+        // recorded its error through the stream already.
+        if (!report) ::__fpurge(m_stream);
         if (std::fclose(m_stream) != 0) m_failed = true;
         m_stream = nullptr;
     }
     if (m_fd >= 0) {
-        if (::close(m_fd) != 0) m_failed = true;
+        if (::close(m_fd) != 0 && report) NoteFailure(errno);
         m_fd = -1;
     }
 }
@@ -155,34 +202,43 @@ bool ReplacementFile::Complete() {
     if (!IsPending()) return false;
     if (m_completed) return !m_failed;
     m_completed = true;
-    if (m_stream) {
-        if (std::fflush(m_stream) != 0 || std::ferror(m_stream)) m_failed = true;
-        m_fd = ::fileno(m_stream);
-    } else if (m_byName) {
+    if (m_stream && (std::fflush(m_stream) != 0 || std::ferror(m_stream))) m_failed = true;
+    if (m_byName) {
         m_fd = ::open(m_temporaryPath.c_str(), O_RDONLY | O_CLOEXEC);
-        if (m_fd < 0) m_failed = true;
+        if (m_fd < 0) NoteFailure(errno);
     }
     if (m_fd >= 0) {
         TakeOverAttributes(m_fd, m_targetPath);
-        if (::fsync(m_fd) != 0) m_failed = true;
+        if (::fsync(m_fd) != 0) NoteFailure(errno);
+        m_identity = ReadFileIdentity(m_fd);
     }
-    if (m_stream) m_fd = -1;  // closed with the stream
-    CloseHandles();
+    CloseHandles(true);
     return !m_failed;
 }
 
 bool ReplacementFile::Commit() {
     if (!IsPending()) return false;
-    if (!Complete() || ::rename(m_temporaryPath.c_str(), m_targetPath.c_str()) != 0) {
+    if (!Complete()) {
+        Discard();
+        return false;
+    }
+    if (::rename(m_temporaryPath.c_str(), m_targetPath.c_str()) != 0) {
+        NoteFailure(errno);
         Discard();
         return false;
     }
     m_temporaryPath.clear();
+    m_claim.Release();
     return true;
 }
 
 void ReplacementFile::Discard() {
-    CloseHandles();
-    if (!m_temporaryPath.empty()) ::unlink(m_temporaryPath.c_str());
+    CloseHandles(false);
+    if (!m_temporaryPath.empty()) {
+        RenameFileFailure(m_temporaryPath, m_targetPath);
+        ::unlink(m_temporaryPath.c_str());
+    }
     m_temporaryPath.clear();
+    m_identity.reset();
+    m_claim.Release();
 }

@@ -1,20 +1,27 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "engine/files/file_identity.h"
+#include "engine/files/temporary_files.h"
 
 // 0 when path names a regular file or nothing yet, following symbolic links; 101 for anything
 // else: a folder, a FIFO, a device, a dangling or looping link. Only stat calls are made, so a
 // FIFO or device is refused without ever being opened (an open could block or never end).
-// target receives the file a write would replace: path itself, or the end of its link chain.
-int CheckOutputTarget(const std::string& path, std::string* target = nullptr);
+// target receives the file a write would replace: path itself, or the end of its link chain;
+// error the system's error of a refusal (0 when it gave none).
+int CheckOutputTarget(const std::string& path, std::string* target = nullptr, int* error = nullptr);
 
 // A file written beside its target that takes the target's place only when it is complete,
 // so that a failed or cancelled write leaves the older file exactly as it was. Through a
 // symbolic link the file it points to is replaced and the link stays. A replaced file keeps
 // its permissions (and its owner where the process may set it). Every output of the program
-// (layouts, movies, pictures, pages, thumbnails) is written this way.
+// (layouts, movies, pictures, pages, thumbnails) is written this way. The new file's name is a
+// temporary name (temporary_files.h), and the folder is claimed while the file exists.
+// Every failure records the target's path and the system's error (file_failure.h).
 class ReplacementFile {
 public:
     ReplacementFile() = default;
@@ -28,13 +35,15 @@ public:
     int Create(const std::string& path);
 
     // The new file as a C stream (read and write), owned by this object; null when there is
-    // no open file.
+    // no open file. A write that fails through it records its error.
     std::FILE* Stream();
     // Writes all bytes at the current position; false on any failure.
     bool Write(std::string_view bytes);
 
     // For a library that writes the file by its name: closes this object's handle and
-    // returns the new file's path. Complete then syncs what the library left under it.
+    // returns the new file's path. Complete then syncs what the library left under it. A
+    // failure the library records under this path is told under the target's when the file
+    // is discarded.
     const std::string& PathForLibrary();
 
     const std::string& TemporaryPath() const { return m_temporaryPath; }
@@ -51,8 +60,17 @@ public:
     // Removes the new file; the target stays as it was.
     void Discard();
 
+    // The completed file's identity, which stays the target's once the file is put in place;
+    // none before Complete.
+    const std::optional<FileIdentity>& CompletedIdentity() const { return m_identity; }
+
 private:
-    void CloseHandles();
+    friend struct ReplacementStream;
+
+    // Records the system's error as this file's failure.
+    void NoteFailure(int error);
+    // Closes the stream and the handle; `report` records what fails on the way.
+    void CloseHandles(bool report);
 
     std::string m_targetPath;
     std::string m_temporaryPath;
@@ -61,4 +79,6 @@ private:
     bool m_byName = false;
     bool m_completed = false;
     bool m_failed = false;
+    std::optional<FileIdentity> m_identity;
+    TemporaryFolderClaim m_claim;
 };

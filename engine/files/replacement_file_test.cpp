@@ -6,13 +6,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "engine/core/engine_result.h"
+#include "engine/files/file_failure.h"
+#include "tests/support/fault_folders.h"
 #include "tests/support/hostile_files.h"
 
 namespace fs = std::filesystem;
@@ -186,6 +191,68 @@ TEST_F(ReplacementFileTest, ALibraryWritingByNameIsSyncedAndPutInPlace) {
     EXPECT_FALSE(nothing.Commit());
     EXPECT_EQ(Read(path), "from the library");
     EXPECT_EQ(Names(), std::vector<std::string>{"anim.gif"});
+}
+
+// Every way a replacement can fail on a full disk or a read-only folder records the target's
+// path (never the new file's) and the system's own error.
+TEST(ReplacementFileFailureTest, AFailureNamesTheTargetAndTheSystemsError) {
+    FaultFolder folder;
+    const std::string target = folder.file("out.avi");
+    const std::string bytes(256 << 10, 'x');  // more than any stream buffer
+    struct Case {
+        const char* name;
+        std::function<bool(ReplacementFile&)> write;
+    };
+    const Case cases[] = {
+        {"through the handle", [&](ReplacementFile& file) { return file.Write(bytes); }},
+        {"through the stream",
+         [&](ReplacementFile& file) {
+             std::fwrite(bytes.data(), 1, bytes.size(), file.Stream());
+             return true;
+         }},
+        {"buffered until complete",
+         [&](ReplacementFile& file) { return std::fputs("tail", file.Stream()) >= 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearFileFailure();
+        int expected = 0;
+        bool committed = true;
+        {
+            ReplacementFile file;
+            ASSERT_EQ(file.Create(target), Ok);
+            FullDisk full(folder);
+            expected = full.error();
+            committed = c.write(file) && file.Commit();
+        }
+        EXPECT_FALSE(committed);
+        EXPECT_EQ(LastFileFailure().path, target);
+        EXPECT_EQ(LastFileFailure().error, expected);
+        EXPECT_TRUE(TemporaryFilesIn(folder.path()).empty());
+    }
+
+    ReadOnlyFolder readOnly(folder);
+    if (!readOnly.active()) GTEST_SKIP() << "no way to make a folder read-only here";
+    ClearFileFailure();
+    ReplacementFile file;
+    EXPECT_EQ(file.Create(target), FileOpenFailed);
+    EXPECT_EQ(LastFileFailure().path, target);
+    EXPECT_EQ(LastFileFailure().error, readOnly.error());
+}
+
+TEST(ReplacementFileFailureTest, TheFirstFailureIsKeptUntilCleared) {
+    ClearFileFailure();
+    EXPECT_TRUE(LastFileFailure().path.empty());
+    RecordFileFailure("/a/first.avi", ENOSPC);
+    RecordFileFailure("/a/second.avi", EIO);
+    EXPECT_EQ(LastFileFailure().path, "/a/first.avi");
+    EXPECT_EQ(LastFileFailure().error, ENOSPC);
+    // A library's name for the new file is told as the file it replaces.
+    RenameFileFailure("/a/first.avi", "/a/movie.avi");
+    EXPECT_EQ(LastFileFailure().path, "/a/movie.avi");
+    ClearFileFailure();
+    EXPECT_TRUE(LastFileFailure().path.empty());
+    EXPECT_EQ(LastFileFailure().error, 0);
 }
 
 }  // namespace

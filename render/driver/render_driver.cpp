@@ -14,6 +14,7 @@
 #include "engine/core/engine_result.h"
 #include "engine/core/memory_headroom.h"
 #include "engine/core/render_slot.h"
+#include "engine/files/file_failure.h"
 #include "engine/files/replacement_file.h"
 #include "engine/model/frame_arithmetic.h"
 #include "engine/model/layout.h"
@@ -433,6 +434,7 @@ int RenderLayoutFrame(int globalFrame, int* width, int* height, int regionX, int
 
 int RenderLayoutToFile(int type, const char* path, const char* codec) {
     OutputFileList().clear();
+    ClearFileFailure();
     const Layout* layout = CurrentLayout();
     if (layout == nullptr) return NoLayout;
     if (layout->MorphCount() == 0) {

@@ -66,6 +66,7 @@ int RenderLayoutFrame(int globalFrame, int* width, int* height, int regionX, int
 // Renders the whole layout in its play direction through the writer of the output type, in
 // slot 1, with progress and cancel through the ReportProgress callback. EngineResult: 0; -2
 // cancelled; 2 no morph; 4 no layout; 7 no writer for the type or a timeline longer than the
-// largest int; 1 a frame could not be rendered; or a writer's failing code. Only success
-// fills OutputFileList; every other outcome leaves no file of this render behind.
+// largest int; 1 a frame could not be rendered; or a writer's failing code, with the file
+// and the system's reason recorded (file_failure.h). Only success fills OutputFileList; every
+// other outcome leaves no file of this render behind.
 int RenderLayoutToFile(int type, const char* path, const char* codec);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <climits>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <regex>
@@ -18,6 +19,7 @@
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
 #include "engine/core/render_slot.h"
+#include "engine/files/file_failure.h"
 #include "engine/model/output_file_list.h"
 #include "engine/text/builtin_language.h"
 #include "engine/text/language_table.h"
@@ -26,6 +28,7 @@
 #include "render/frame/morph_frame.h"
 #include "render/writers/uncompressed_avi_writer.h"
 #include "render/writers/writer_test_support.h"
+#include "tests/support/fault_folders.h"
 #include "tests/support/hostile_files.h"
 #include "tests/support/layout_builder.h"
 #include "tests/support/peak_memory.h"
@@ -535,6 +538,70 @@ TEST_F(RenderDriverTest, WithoutAProgressCallbackNothingIsReportedOrCancelled) {
     EXPECT_EQ(fake.state().calls.size(), 3u);
     EXPECT_THAT(OutputFileList(),
                 ElementsAre(PathOf("still1.png"), PathOf("still4.png"), PathOf("still5.png")));
+}
+
+// On a full disk every writer fails with the write failure, and the file it was writing and
+// the system's reason are recorded for the message the user sees; nothing is left behind.
+TEST_F(RenderDriverTest, EveryWriterNamesItsFileAndTheReasonOnAFullDisk) {
+    UseLayout({{MorphTypeMorph, 0, 1, 0}});
+    FaultFolder folder;
+    struct Case {
+        const char* name;
+        std::function<int(const std::string&)> render;
+        const char* file;
+    };
+    const auto whole = [](OutputType type) {
+        return [type](const std::string& path) {
+            return RenderLayoutToFile(ToInt(type), path.c_str(), "");
+        };
+    };
+    const Case cases[] = {
+        {"uncompressed AVI", whole(OutputType::OutputUncompressedAvi), "movie.avi"},
+        {"SWF", whole(OutputType::OutputSwf), "movie.swf"},
+        {"animated GIF", whole(OutputType::OutputAnimatedGif), "movie.gif"},
+        {"PNG", whole(OutputType::OutputPng), "still.png"},
+        {"JPEG", whole(OutputType::OutputJpeg), "still.jpg"},
+        {"TIFF", whole(OutputType::OutputTiff), "still.tif"},
+        {"BMP", whole(OutputType::OutputBmp), "still.bmp"},
+        {"TGA", whole(OutputType::OutputTga), "still.tga"},
+        {"XPM", whole(OutputType::OutputXpm), "still.xpm"},
+        {"single frame",
+         [](const std::string& path) {
+             return RenderFrameToFile(0, ToInt(OutputType::OutputPng), path.c_str(), "");
+         },
+         "frame.png"},
+        {"thumbnail", [](const std::string& path) { return MakeThumbnail(0, path.c_str()); },
+         "movie.thm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.file(c.file);
+        int result = Ok;
+        int expected = 0;
+        {
+            FullDisk full(folder);
+            expected = full.error();
+            result = c.render(path);
+        }
+        EXPECT_EQ(result, FileWriteFailed);
+        EXPECT_EQ(LastFileFailure().path, path);
+        EXPECT_EQ(LastFileFailure().error, expected);
+        EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+    }
+}
+
+TEST_F(RenderDriverTest, TheNextRenderRemovesWhatAKilledRenderLeft) {
+    UseLayout({{MorphTypeMorph, 0, 200, 0}});
+    const std::string movie = PathOf("movie.avi");
+    StoppedWriter killed(dir, [&] {
+        RenderLayoutToFile(ToInt(OutputType::OutputUncompressedAvi), movie.c_str(), "");
+    });
+    ASSERT_TRUE(killed.caught());
+    killed.Kill();
+    ASSERT_EQ(TemporaryFilesIn(dir).size(), 1u);
+    ASSERT_EQ(RenderFrameToFile(0, ToInt(OutputType::OutputPng), PathOf("still.png").c_str(), ""),
+              Ok);
+    EXPECT_TRUE(TemporaryFilesIn(dir).empty());
 }
 
 TEST_F(RenderDriverTest, FullDiskDuringTheMovieRemovesIt) {

@@ -13,6 +13,7 @@
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
 #include "engine/core/freeimage_stdio.h"
+#include "engine/files/file_failure.h"
 #include "engine/files/replacement_file.h"
 #include "engine/model/layout.h"
 #include "engine/model/output_file_list.h"
@@ -47,6 +48,7 @@ int WriteSingleFrame(OutputWriter& writer, int morph, int localFrame) {
 
 int RenderFrameToFile(int globalFrame, int type, const char* path, const char* codec) {
     OutputFileList().clear();
+    ClearFileFailure();
     int morph = 0;
     int localFrame = 0;
     if (const int found = FindLayoutFrame(globalFrame, &morph, &localFrame); found != Ok)
@@ -68,6 +70,7 @@ int RenderFrameToFile(int globalFrame, int type, const char* path, const char* c
 }
 
 int MakeThumbnail(int globalFrame, const char* path) {
+    ClearFileFailure();
     int morph = 0;
     int localFrame = 0;
     if (const int found = FindLayoutFrame(globalFrame, &morph, &localFrame); found != Ok)

@@ -10,6 +10,7 @@
 
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
+#include "engine/files/file_failure.h"
 #include "engine/model/layout.h"
 #include "render/encoding/gif_encoder.h"
 #include "render/writers/gif_palette_sides.h"
@@ -337,6 +338,7 @@ int AnimatedGifWriter::Finish() {
     if (appended != Ok) return appended;
     if (m_pages == 0) {
         SetLastEngineMessage("The animated GIF has no frames.");
+        RecordFileFailure(OutputPath(), 0);
         return FileWriteFailed;
     }
     if (!m_outputFile.Write(std::string(1, GifTrailer))) return FileWriteFailed;

@@ -6,11 +6,13 @@
 #include <sstream>
 
 #include "engine/core/engine_result.h"
+#include "engine/files/file_failure.h"
 #include "render/writers/animated_gif_writer.h"
 #include "render/writers/image_sequence_writer.h"
 #include "render/writers/uncompressed_avi_writer.h"
 #include "render/writers/writer_files.h"
 #include "render/writers/writer_test_support.h"
+#include "tests/support/fault_folders.h"
 
 namespace {
 
@@ -141,6 +143,24 @@ TEST_F(HtmlPageTest, MoviePageEmbedsTheMovieAndNeverReplacesAnHtmlOutput) {
     blocked.Init(dir + "taken.avi", "", 1);
     EXPECT_EQ(blocked.WriteHtmlPage(), FileOpenFailed);
     EXPECT_TRUE(std::filesystem::is_directory(dir + "taken.html"));
+}
+
+TEST_F(HtmlPageTest, APageOnAFullDiskNamesItselfAndTheReason) {
+    Settings().width = 8;
+    Settings().height = 8;
+    FaultFolder folder;
+    UncompressedAviWriter writer;
+    writer.Init(folder.file("clip.avi"), "", 1);
+    ASSERT_EQ(writer.Open(), Ok);
+    const auto frame = MakeFrame(8, 8, 0);
+    ASSERT_EQ(writer.WriteFrame(frame.data(), 0, 1, false), Ok);
+    ASSERT_EQ(writer.Finish(), Ok);
+    ClearFileFailure();
+    FullDisk full(folder);
+    EXPECT_EQ(writer.WriteHtmlPage(), FileWriteFailed);
+    EXPECT_EQ(LastFileFailure().path, folder.file("clip.html"));
+    EXPECT_EQ(LastFileFailure().error, full.error());
+    writer.Abort();
 }
 
 TEST_F(HtmlPageTest, PlayerFrameListAndOptionalParts) {

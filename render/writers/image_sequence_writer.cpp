@@ -43,7 +43,7 @@ int SaveStill(FIBITMAP* bitmap, ReplacementFile& file, int format, bool alpha, i
             EncodePng(bitmap, alpha, png);
             const bool written = std::fwrite(png.data(), 1, png.size(), stream) == png.size();
             GiveBackIfOutsized(png);
-            return written ? Ok : FileOpenFailed;
+            return written ? Ok : FileWriteFailed;
         } catch (const std::bad_alloc&) {
             return NoMemory;
         }
@@ -53,7 +53,10 @@ int SaveStill(FIBITMAP* bitmap, ReplacementFile& file, int format, bool alpha, i
                            ? SavePngWithAlpha(bitmap, stream)
                            : FreeImage_SaveToHandle(static_cast<FREE_IMAGE_FORMAT>(format), bitmap,
                                                     &io, stream, flags) != FALSE;
-    return saved ? Ok : FileOpenFailed;
+    if (saved) return Ok;
+    // A write that failed (a full disk) is told as such, with its reason recorded by the
+    // stream; otherwise the library refused the picture.
+    return std::ferror(stream) ? FileWriteFailed : FileOpenFailed;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
 #include "engine/core/enum_int.h"
+#include "engine/files/file_failure.h"
 #include "engine/model/frame_arithmetic.h"
 #include "engine/model/layout.h"
 #include "render/driver/render_driver.h"
@@ -106,6 +107,8 @@ UncompressedAviFit CheckUncompressedAviFit(const Layout& layout, int64_t limit) 
 
 int UncompressedAviWriter::Fail(int code, const char* message) {
     SetLastEngineMessage(message);
+    // The file is named with the writer's own reason; the system gave none.
+    RecordFileFailure(OutputPath(), 0);
     return code;
 }
 

@@ -1,0 +1,53 @@
+#include "engine/files/file_failure.h"
+
+#include <mutex>
+#include <new>
+
+namespace {
+
+struct FailureRecord {
+    std::mutex lock;
+    FileFailure failure;
+    bool recorded = false;
+};
+
+FailureRecord& Record() {
+    static FailureRecord record;
+    return record;
+}
+
+}  // namespace
+
+void ClearFileFailure() {
+    FailureRecord& record = Record();
+    const std::lock_guard<std::mutex> guard(record.lock);
+    record.failure = FileFailure();
+    record.recorded = false;
+}
+
+void RecordFileFailure(const std::string& path, int error) noexcept {
+    FailureRecord& record = Record();
+    const std::lock_guard<std::mutex> guard(record.lock);
+    if (record.recorded) return;
+    record.recorded = true;
+    record.failure.error = error;
+    // Called from inside stream callbacks, which nothing may leave by an exception: without
+    // memory for the name, the cause is still told.
+    try {
+        record.failure.path = path;
+    } catch (const std::bad_alloc&) {
+        record.failure.path.clear();
+    }
+}
+
+FileFailure LastFileFailure() {
+    FailureRecord& record = Record();
+    const std::lock_guard<std::mutex> guard(record.lock);
+    return record.failure;
+}
+
+void RenameFileFailure(const std::string& from, const std::string& to) {
+    FailureRecord& record = Record();
+    const std::lock_guard<std::mutex> guard(record.lock);
+    if (record.recorded && record.failure.path == from) record.failure.path = to;
+}

@@ -1,0 +1,132 @@
+#include "tests/support/fault_folders.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include "engine/files/temporary_files.h"
+#include "tests/support/file_size_cap.h"
+
+namespace {
+
+constexpr auto CatchTime = std::chrono::seconds(60);
+
+// Writes the file until the file system refuses another byte.
+void FillUp(int fd) {
+    const std::vector<char> block(64 << 10, 'x');
+    for (size_t size = block.size(); size > 0; size /= 16) {
+        while (::write(fd, block.data(), size) > 0) {
+        }
+    }
+}
+
+}  // namespace
+
+FaultFolder::FaultFolder(size_t bytes) {
+    char pattern[] = "/tmp/tavrolin_fault_XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) std::abort();
+    m_path = pattern;
+    const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
+    m_mounted =
+        ::mount("tmpfs", m_path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+}
+
+FaultFolder::~FaultFolder() {
+    if (m_mounted) ::umount2(m_path.c_str(), MNT_DETACH);
+    std::error_code ignored;
+    std::filesystem::remove_all(m_path, ignored);
+}
+
+FullDisk::FullDisk(const FaultFolder& folder) {
+    if (!folder.mounted()) {
+        m_cap = std::make_unique<FileSizeCap>(0);
+        m_error = EFBIG;
+        return;
+    }
+    m_filler = folder.file("filler");
+    const int fd = ::open(m_filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) std::abort();
+    FillUp(fd);
+    ::close(fd);
+    m_error = ENOSPC;
+}
+
+FullDisk::~FullDisk() {
+    if (!m_filler.empty()) ::unlink(m_filler.c_str());
+}
+
+ReadOnlyFolder::ReadOnlyFolder(const FaultFolder& folder) : m_path(folder.path()) {
+    if (folder.mounted()) {
+        m_remounted =
+            ::mount(nullptr, m_path.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+        m_active = m_remounted;
+        m_error = EROFS;
+    } else if (::geteuid() != 0) {
+        m_active = ::chmod(m_path.c_str(), 0500) == 0;
+        m_error = EACCES;
+    }
+}
+
+ReadOnlyFolder::~ReadOnlyFolder() {
+    if (m_remounted) {
+        ::mount(nullptr, m_path.c_str(), nullptr, MS_REMOUNT, nullptr);
+    } else if (m_active) {
+        ::chmod(m_path.c_str(), 0700);
+    }
+}
+
+std::vector<std::string> TemporaryFilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (IsTemporaryName(name)) names.push_back(name);
+    }
+    return names;
+}
+
+StoppedWriter::StoppedWriter(const std::string& folder, const std::function<void()>& work) {
+    m_child = ::fork();
+    if (m_child == 0) {
+        for (;;) work();
+    }
+    if (m_child < 0) return;
+    const auto until = std::chrono::steady_clock::now() + CatchTime;
+    while (std::chrono::steady_clock::now() < until) {
+        if (TemporaryFilesIn(folder).empty()) {
+            std::this_thread::yield();
+            continue;
+        }
+        ::kill(m_child, SIGSTOP);
+        int status = 0;
+        ::waitpid(m_child, &status, WUNTRACED);
+        if (!TemporaryFilesIn(folder).empty()) {
+            m_caught = true;
+            return;
+        }
+        ::kill(m_child, SIGCONT);
+    }
+}
+
+StoppedWriter::~StoppedWriter() {
+    Kill();
+}
+
+void StoppedWriter::Kill() {
+    if (m_child <= 0) return;
+    ::kill(m_child, SIGKILL);
+    int status = 0;
+    ::waitpid(m_child, &status, 0);
+    m_child = -1;
+}
