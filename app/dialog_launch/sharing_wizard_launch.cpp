@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include "app/frame/layout_guard.h"
 #include "app/frame/main_frame.h"
 #include "dialogs/email_wizard/email_wizard_dialog.h"
 #include "dialogs/upload_wizard/upload_wizard_dialog.h"
@@ -10,6 +11,7 @@
 #include "render/driver/single_frame.h"
 #include "sharing/requests/submission_checks.h"
 #include "ui/bridge/engine_facade.h"
+#include "ui/services/ui_services.h"
 #include "ui/settings/password_store.h"
 
 namespace {
@@ -32,8 +34,11 @@ public:
         return choose && choose(codec);
     }
     bool SaveLayout() override { return m_frame.SaveLayout(); }
-    void MakeThumbnail(const QString& path) override {
-        ::MakeThumbnail(0, QFile::encodeName(path).constData());
+    bool MakeThumbnail(QWidget* owner, const QString& path) override {
+        const int result = ::MakeThumbnail(0, QFile::encodeName(path).constData());
+        if (result == 0) return true;
+        ShowMessage(owner, FileFailureText(result), MessageKind::Error);
+        return false;
     }
     long long SubmissionSize(bool* tooLarge) override {
         int large = 0;

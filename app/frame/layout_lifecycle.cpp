@@ -16,6 +16,7 @@
 #include "app/core/app_folders.h"
 #include "app/frame/command_bar_host.h"
 #include "app/frame/file_filters.h"
+#include "app/frame/layout_guard.h"
 #include "app/frame/main_frame.h"
 #include "app/render/render_output.h"
 #include "engine/core/engine_result.h"
@@ -62,6 +63,21 @@ QString UntitledSaveFolder(const QString& documents) {
     const QString data = FindDataFolder();
     const QString current = QDir::current().canonicalPath() + QLatin1Char('/');
     return !data.isEmpty() && current.startsWith(data) ? documents : QDir::currentPath();
+}
+
+// A save that failed: which file, why, and what became of it.
+void ShowSaveFailure(QWidget* owner, int code, const char* keptKey) {
+    ShowMessage(owner, FileFailureText(code) + QStringLiteral("\n\n") + LookupText(keptKey),
+                MessageKind::Error);
+}
+
+// Another program (or another copy of this one) changed the layout's file since this copy
+// read or wrote it: replacing it loses that version, so only the user's Yes replaces it.
+bool AgreesToReplaceChangedLayout(QWidget* owner, const QString& path) {
+    const QString text = LookupText("Q_LAYOUT_CHANGED1") + QDir::toNativeSeparators(path) +
+                         LookupText("Q_LAYOUT_CHANGED2");
+    return ShowMessage(owner, text, MessageKind::Question, MessageButtons::YesNo) ==
+           MessageAnswer::Yes;
 }
 
 }  // namespace
@@ -213,13 +229,22 @@ void MainFrame::OnFileSave() {
 }
 
 bool MainFrame::SaveLayout() {
+    EngineApi& engine = TheEngine();
+    // Keeping the other version leaves this one to be saved under another name.
+    if (engine.IsLayoutFileChanged() != 0 &&
+        !AgreesToReplaceChangedLayout(this, QFile::decodeName(engine.GetLayoutPath().c_str())))
+        return SaveLayoutAs();
     int result = 0;
     {
         WaitCursor wait;
-        result = TheEngine().SaveLayout();
+        result = engine.SaveLayout();
     }
-    // No path yet, or the file could not be written: ask for another name, no message first.
-    return result == 0 || SaveLayoutAs();
+    if (result == 0) return true;
+    // No path yet: straight on to Save As. The file could not be written: the user hears
+    // which file and why before choosing another name.
+    if (result != EngineResult::InvalidParam)
+        ShowSaveFailure(this, result, "ERR_LAYOUT_SAVEELSEWHERE");
+    return SaveLayoutAs();
 }
 
 bool MainFrame::SaveLayoutAs() {
@@ -237,7 +262,7 @@ bool MainFrame::SaveLayoutAs() {
         result = engine.SaveLayoutAs(QFile::encodeName(path).constData());
     }
     if (result != 0) {
-        ShowEngineError(result);
+        ShowSaveFailure(this, result, "ERR_LAYOUT_NOTSAVED");
         return false;
     }
     m_recentFiles.Add(QFileInfo(path).absoluteFilePath());

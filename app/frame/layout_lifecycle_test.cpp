@@ -163,19 +163,31 @@ TEST_F(LayoutLifecycleTest, OpenChoosesTheFileBeforeTheSavePrompt) {
     EXPECT_EQ(engine.layoutPath, "/tmp/other.tvl");
 }
 
-TEST_F(LayoutLifecycleTest, FailedSaveFallsBackToSaveAsWithoutAMessage) {
+TEST_F(LayoutLifecycleTest, FailedSaveSaysWhyThenFallsBackToSaveAs) {
     OpenSample();
     engine.saveResults = {104};
     dialogs.answers = {QStringLiteral("/tmp/copy")};
     EXPECT_TRUE(frame.SaveLayout());
-    EXPECT_TRUE(boxes.shown.isEmpty());
+    // The failure comes first (the missing texts show as their keys), then Save As.
+    EXPECT_EQ(boxes.shown,
+              QStringList{QStringLiteral("ERR_FILE_WRITEFAIL\n\nERR_LAYOUT_SAVEELSEWHERE")});
+    EXPECT_EQ(dialogs.opened, 1);
     EXPECT_EQ(engine.layoutPath, "/tmp/copy.tvl");
 
     engine.saveAsResult = 104;
     dialogs.answers = {QStringLiteral("/tmp/readonly.tvl")};
     EXPECT_FALSE(frame.SaveLayoutAs());
-    ASSERT_EQ(boxes.kinds.size(), 1u);
-    EXPECT_EQ(boxes.kinds[0], MessageKind::Error);
+    ASSERT_EQ(boxes.kinds.size(), 2u);
+    EXPECT_EQ(boxes.kinds[1], MessageKind::Error);
+    EXPECT_EQ(boxes.shown[1], QStringLiteral("ERR_FILE_WRITEFAIL\n\nERR_LAYOUT_NOTSAVED"));
+
+    // No name yet is no failure: straight on to Save As.
+    engine.layoutPath.clear();
+    engine.saveAsResult = 0;
+    dialogs.answers = {QStringLiteral("/tmp/named")};
+    EXPECT_TRUE(frame.SaveLayout());
+    EXPECT_EQ(boxes.shown.size(), 2);
+    EXPECT_EQ(dialogs.opened, 3);
 }
 
 TEST_F(LayoutLifecycleTest, TheProgramsSamplesOpenAsUntitledCopiesAndDialogsStartAtTheUser) {

@@ -1,18 +1,19 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <cstring>
+#include <optional>
+#include <vector>
 
 #include "app/core/main_app.h"
 #include "app/frame/frame_test_support.h"
 #include "app/frame/main_frame.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/fault_folders.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/settings/password_store.h"
 
@@ -23,58 +24,62 @@ QByteArray ReadAll(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Keeps writes in the layout's folder failing until the Save As dialog opens. The folder is
-// made read-only; a privileged run writes there anyway, so it also gets a tiny file-size limit
-// (EFBIG instead of SIGXFSZ while the signal is ignored).
-class FailingFolder : public ScriptedFileDialogs {
+bool WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
+// Copies the sample layout and its pictures into the folder; the layout's path.
+QString CopySample(const QString& folder) {
+    const QDir samples(QCoreApplication::applicationDirPath() + "/data/Samples");
+    for (const char* name : {"astronaut-to-cat.tvl", "astronaut.jpg", "cat.jpg"}) {
+        if (!QFile::copy(samples.filePath(name), QDir(folder).filePath(name))) return QString();
+    }
+    return QDir(folder).filePath("astronaut-to-cat.tvl");
+}
+
+// Keeps the layout's folder full until the Save As dialog opens.
+class FullUntilSaveAs : public ScriptedFileDialogs {
 public:
-    explicit FailingFolder(const QString& folder) : m_folder(folder) {
-        QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::ExeOwner);
-        if (::geteuid() == 0) {
-            m_oldSignal = ::signal(SIGXFSZ, SIG_IGN);
-            ::getrlimit(RLIMIT_FSIZE, &m_oldLimit);
-            rlimit tiny = m_oldLimit;
-            tiny.rlim_cur = 64;
-            m_limited = ::setrlimit(RLIMIT_FSIZE, &tiny) == 0;
-        }
+    explicit FullUntilSaveAs(const FaultFolder& folder) {
+        m_full.emplace(folder);
+        m_error = m_full->error();
     }
-    ~FailingFolder() override { Lift(); }
-    void Lift() {
-        if (m_limited) {
-            ::setrlimit(RLIMIT_FSIZE, &m_oldLimit);
-            ::signal(SIGXFSZ, m_oldSignal);
-            m_limited = false;
-        }
-        QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
+    int error() const { return m_error; }
     QString SaveFile(QWidget* parent, const QString& caption, const QString& path,
                      const QString& filter) override {
         initialPath = path;
-        Lift();
+        m_full.reset();
         return ScriptedFileDialogs::SaveFile(parent, caption, path, filter);
     }
     QString initialPath;
 
 private:
-    QString m_folder;
-    bool m_limited = false;
-    rlimit m_oldLimit{};
-    sighandler_t m_oldSignal = SIG_DFL;
+    std::optional<FullDisk> m_full;
+    int m_error = 0;
 };
 
-TEST(LayoutSaveRealEngine, FailedSaveKeepsTheOldFileAndMovesOnToSaveAs) {
+// Message boxes that also remember which buttons each one offered.
+struct ButtonRecordingBoxes : ScriptedMessageBoxes {
+    std::vector<MessageButtons> buttons;
+    MessageAnswer Show(QWidget* parent, const QString& text, MessageKind kind,
+                       MessageButtons offered) override {
+        buttons.push_back(offered);
+        return ScriptedMessageBoxes::Show(parent, text, kind, offered);
+    }
+};
+
+TEST(LayoutSaveRealEngine, AFailedSaveSaysWhichFileAndWhyThenMovesOnToSaveAs) {
     EngineSession session;
     MainApp::LoadLanguage(QString());
-    QTemporaryDir scratch;
-    ASSERT_TRUE(scratch.isValid());
-    const QDir samples(QCoreApplication::applicationDirPath() + "/data/Samples");
-    const QDir locked(scratch.filePath("locked"));
-    ASSERT_TRUE(QDir().mkpath(locked.path()));
-    for (const char* name : {"astronaut-to-cat.tvl", "astronaut.jpg", "cat.jpg"})
-        ASSERT_TRUE(QFile::copy(samples.filePath(name), locked.filePath(name))) << name;
-    const QString original = locked.filePath("astronaut-to-cat.tvl");
+    FaultFolder folder;
+    const QString original = CopySample(QString::fromStdString(folder.path()));
+    ASSERT_FALSE(original.isEmpty());
     const QByteArray before = ReadAll(original);
     ASSERT_FALSE(before.isEmpty());
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
 
     ScriptedMessageBoxes boxes;
     MainFrame frame(nullptr, nullptr);
@@ -84,20 +89,76 @@ TEST(LayoutSaveRealEngine, FailedSaveKeepsTheOldFileAndMovesOnToSaveAs) {
     ASSERT_TRUE(boxes.shown.isEmpty());
 
     const QString copy = scratch.filePath("copy");
+    int error = 0;
     {
-        FailingFolder dialogs(locked.path());
+        FullUntilSaveAs dialogs(folder);
+        error = dialogs.error();
         dialogs.answers = {copy};
         ScopedUiServices services(&boxes, &dialogs, nullptr);
         EXPECT_TRUE(frame.SaveLayout());
-        EXPECT_EQ(dialogs.opened, 1);  // straight on to Save As, no message first
+        EXPECT_EQ(dialogs.opened, 1);  // on to Save As once the user knows why
         EXPECT_EQ(dialogs.initialPath, original);
     }
-    EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.join('|').toStdString();
+    ASSERT_NE(error, 0);
+    EXPECT_EQ(
+        boxes.shown,
+        QStringList{QStringLiteral("Unable to write to the file.\n\n") + original +
+                    QStringLiteral("\n\nReason: ") + QString::fromLocal8Bit(std::strerror(error)) +
+                    QStringLiteral("\n\nNothing was replaced. Choose another name or "
+                                   "folder for the layout.")});
     EXPECT_EQ(ReadAll(original), before);
     // Nothing half-written is left beside the old file.
-    EXPECT_EQ(locked.entryList(QDir::Files | QDir::Hidden).size(), 3);
+    EXPECT_EQ(QDir(QString::fromStdString(folder.path())).entryList(QDir::Files | QDir::Hidden),
+              QStringList({"astronaut-to-cat.tvl", "astronaut.jpg", "cat.jpg"}));
     EXPECT_EQ(QFile::decodeName(TheEngine().GetLayoutPath().c_str()), copy + ".tvl");
     EXPECT_FALSE(ReadAll(copy + ".tvl").isEmpty());
+    frame.CloseLayout(false);
+}
+
+TEST(LayoutSaveRealEngine, ALayoutAnotherProgramChangedIsReplacedOnlyWhenTheUserSays) {
+    EngineSession session;
+    MainApp::LoadLanguage(QString());
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString path = CopySample(scratch.path());
+    ASSERT_FALSE(path.isEmpty());
+
+    ButtonRecordingBoxes boxes;
+    ScriptedFileDialogs dialogs;  // Save As is cancelled
+    ScopedUiServices services(&boxes, &dialogs, nullptr);
+    MainFrame frame(nullptr, nullptr);
+    ASSERT_TRUE(frame.AcquireLayout());
+    frame.OpenLayoutFile(path);
+    ASSERT_TRUE(TheEngine().IsLayoutOpen());
+
+    // Only this copy has written the file: saving asks nothing, again and again.
+    EXPECT_TRUE(frame.SaveLayout());
+    EXPECT_TRUE(frame.SaveLayout());
+    EXPECT_TRUE(boxes.shown.isEmpty());
+    EXPECT_EQ(dialogs.opened, 0);
+
+    // Another program (or another copy) saves its own version.
+    const QByteArray theirs = ReadAll(path).replace("<options>", "<options>\n\t\t<!-- theirs -->");
+    ASSERT_TRUE(WriteAll(path, theirs));
+
+    // The question names the file, and its default keeps the other version; this one may then
+    // be saved under another name (here cancelled).
+    EXPECT_FALSE(frame.SaveLayout());
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown[0].contains(QDir::toNativeSeparators(path)));
+    EXPECT_TRUE(boxes.shown[0].contains(QStringLiteral("changed by another program")));
+    EXPECT_EQ(boxes.kinds[0], MessageKind::Question);
+    EXPECT_EQ(boxes.buttons[0], MessageButtons::YesNo);
+    EXPECT_EQ(dialogs.opened, 1);
+    EXPECT_EQ(ReadAll(path), theirs);
+
+    // Yes replaces it; from then on this copy's save is what it knows of the file.
+    boxes.answers = {MessageAnswer::Yes};
+    EXPECT_TRUE(frame.SaveLayout());
+    EXPECT_NE(ReadAll(path), theirs);
+    EXPECT_TRUE(frame.SaveLayout());
+    EXPECT_EQ(boxes.shown.size(), 2);
+    EXPECT_EQ(dialogs.opened, 1);
     frame.CloseLayout(false);
 }
 

@@ -14,6 +14,7 @@
 #include "app/render/render_thread.h"
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
+#include "engine/files/file_failure.h"
 #include "engine/model/layout.h"
 #include "engine/model/output_settings.h"
 #include "render/driver/render_driver.h"
@@ -56,23 +57,23 @@ int RenderFrameWithWaitCursor(const RenderTarget& target, int globalFrame) {
     return result;
 }
 
-// 1 on success; 0 after a cancel (silent) or a failure (the error shown, with the writer's own
-// reason when it gave one: the engine's message, emptied before each render).
+// 1 on success; 0 after a cancel (silent) or a failure (the error shown with the file that
+// failed and the system's reason, or the writer's own reason when it gave one: the engine's
+// message, emptied before each render).
 int FinishRender(QWidget* owner, int result) {
     if (result == EngineResult::Ok) return 1;
     if (result == EngineResult::Cancelled) return 0;
-    QString text = ErrorText(result);
-    const QString reason = QString::fromUtf8(LastEngineMessage());
-    if (!reason.isEmpty() && reason != QLatin1String("<success>"))
-        text += QStringLiteral("\n\n") + LookupText("ERR_PICTURE_LOADFAIL_REASON") + reason;
-    ShowMessage(owner, text, MessageKind::Error);
+    QString reason = QString::fromUtf8(LastEngineMessage());
+    if (reason == QLatin1String("<success>")) reason.clear();
+    ShowMessage(owner, FileFailureText(result, reason), MessageKind::Error);
     return 0;
 }
 
-// Runs a render with the engine's message emptied first, so that what is there afterwards is
-// the render's own reason.
+// Runs a render with the engine's message and file failure emptied first, so that what is
+// there afterwards is the render's own.
 int RunRender(const std::function<int()>& render) {
     SetLastEngineMessage("");
+    ClearFileFailure();
     return render();
 }
 

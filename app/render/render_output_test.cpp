@@ -3,12 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cstring>
+#include <memory>
 
 #include "app/frame/layout_guard.h"
 #include "app/render/after_render.h"
 #include "engine/core/engine_globals.h"
+#include "engine/text/builtin_language.h"
+#include "engine/text/language_table.h"
+#include "render/driver/render_driver.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/fault_folders.h"
 #include "tests/support/layout_builder.h"
 #include "ui/bridge/fake_engine_api.h"
 #include "ui/services/ui_services.h"
@@ -302,6 +310,41 @@ TEST(RenderOutput, AnUncompressedAviPastItsLimitIsRefusedBeforeRendering) {
         }
     }
     Engine().CurrentLayout.reset();
+}
+
+// A render that meets a full disk says which file failed and why, in the system's words.
+TEST(RenderOutput, AFailedRenderNamesTheFileAndTheSystemsReason) {
+    EngineSession session;
+    LoadLanguageText(BuiltInLanguageText());
+    const std::unique_ptr<EngineApi> real = MakeRealEngineApi();
+    ScopedEngineApi scopedEngine(*real);
+    LayoutBuilder builder(64, 48);
+    builder.AddMorph().CurrentOptions().Frames = 2;
+    Engine().CurrentLayout = builder.Build();
+    FaultFolder folder;
+    struct FolderSource : FixedSource {
+        std::string file;
+        int OutputType() override { return 3; }
+        std::string OutputFile() override { return file; }
+    } source;
+    source.file = folder.file("movie.avi");
+    ScriptedErrors boxes;
+    ScopedUiServices services(&boxes, nullptr, nullptr);
+    RenderOutputPieces pieces;
+    pieces.source = &source;
+    pieces.render = [](const RenderTarget& target) {
+        return RenderLayoutToFile(target.type, QFile::encodeName(target.file).constData(), "");
+    };
+    int error = 0;
+    {
+        FullDisk full(folder);
+        error = full.error();
+        EXPECT_EQ(RenderOutput(nullptr, pieces), 0);
+    }
+    EXPECT_EQ(boxes.errors,
+              QStringList{QStringLiteral("Unable to write to the file.\n\n") +
+                          QString::fromStdString(source.file) + QStringLiteral("\n\nReason: ") +
+                          QString::fromLocal8Bit(std::strerror(error))});
 }
 
 TEST(RenderTemporaryOutput, MoviesAndStillsGoTheirWaysIntoNewFilesWithoutAfterRender) {

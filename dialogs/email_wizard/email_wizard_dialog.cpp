@@ -278,8 +278,11 @@ int EmailWizardDialog::RenderAnimation(int outputType) {
         m_renderedType = 0;
         return 0;
     }
+    if (!m_host.MakeThumbnail(this, m_renderedFile + QStringLiteral(".thm"))) {
+        m_renderedType = 0;
+        return 0;
+    }
     m_renderedType = outputType;
-    m_host.MakeThumbnail(m_renderedFile + QStringLiteral(".thm"));
     return 1;
 }
 

@@ -202,9 +202,12 @@ int UploadWizardDialog::RenderUpload(int outputType, bool withThumbnail) {
         m_renderedType = 0;
         return 0;
     }
+    if (withThumbnail && !m_host.MakeThumbnail(this, m_renderedFile + QStringLiteral(".thm"))) {
+        m_renderedType = 0;
+        return 0;
+    }
     m_renderedType = outputType;
     m_renderedCodec = codec;
-    if (withThumbnail) m_host.MakeThumbnail(m_renderedFile + QStringLiteral(".thm"));
     return 1;
 }
 

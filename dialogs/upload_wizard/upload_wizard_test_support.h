@@ -53,10 +53,10 @@ struct FakeSharingHost : SharingWizardHost {
         saveAnswers.pop_front();
         return saved;
     }
-    void MakeThumbnail(const QString& path) override {
+    bool MakeThumbnail(QWidget*, const QString& path) override {
         ++thumbnails;
         QFile file(path);
-        if (file.open(QIODevice::WriteOnly)) file.write("JPEGTHUMB");
+        return file.open(QIODevice::WriteOnly) && file.write("JPEGTHUMB") > 0;
     }
     long long submissionSize = 0;
     bool submissionTooLarge = false;

@@ -23,8 +23,9 @@ public:
     virtual bool ChooseCodec(QWidget* owner, std::string* codec) = 0;
     // Saves the layout, asking for a name when it has none; true when saved.
     virtual bool SaveLayout() = 0;
-    // Writes the sharing thumbnail of the first frame to the path.
-    virtual void MakeThumbnail(const QString& path) = 0;
+    // Writes the sharing thumbnail of the first frame to the path; false when it cannot be
+    // written (the message, naming the file and the reason, already shown).
+    virtual bool MakeThumbnail(QWidget* owner, const QString& path) = 0;
     // The size of the saved layout file and its pictures; tooLarge when one of them is above
     // the submission limit.
     virtual long long SubmissionSize(bool* tooLarge) = 0;

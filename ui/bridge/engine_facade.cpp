@@ -1,5 +1,7 @@
 #include "ui/bridge/engine_facade.h"
 
+#include <utility>
+
 #include "engine/core/beginner_mode.h"
 #include "engine/core/engine_globals.h"
 #include "engine/document/layout_document.h"
@@ -8,6 +10,7 @@
 #include "engine/editing/editing_state.h"
 #include "engine/editing/fade_graph_editing.h"
 #include "engine/editing/line_editing.h"
+#include "engine/files/file_failure.h"
 #include "engine/model/frame_arithmetic.h"
 #include "engine/model/layout_control_queries.h"
 #include "engine/pictures/morph_properties.h"
@@ -428,6 +431,12 @@ public:
     }
 
     int RevertLayout() override { return ::RevertLayout(); }
+    int IsLayoutFileChanged() override { return ::IsLayoutFileChanged(); }
+    void GetFileFailure(std::string* path, int* error) override {
+        FileFailure failure = LastFileFailure();
+        *path = std::move(failure.path);
+        *error = failure.error;
+    }
     double GetRequiredVersion() override { return ::GetRequiredVersion(); }
     int GetLayoutControlFlags() override { return ::GetLayoutControlFlags(); }
     int GetControlMessages(int* count, int* triggers, int* windows, int* messages,

@@ -74,6 +74,15 @@ public:
     // Layout life as the main frame drives it, and what playback reads. Each answers as the
     // engine does without a layout, so test engines override only what they use.
     virtual int RevertLayout() { return 4; }
+    // 1 when another program (or another copy) changed the layout's file since this copy
+    // opened or last saved it.
+    virtual int IsLayoutFileChanged() { return 0; }
+    // The file and the system's error (an errno value, 0 when none) behind the last failed
+    // save or render; an empty path when none was recorded.
+    virtual void GetFileFailure(std::string* path, int* error) {
+        path->clear();
+        *error = 0;
+    }
     virtual double GetRequiredVersion() { return 0.0; }
     // Bit 0 close after render, bit 1 render once opened.
     virtual int GetLayoutControlFlags() { return 0; }
