@@ -221,6 +221,12 @@ TEST_F(UploadWizardTest, OneRenderPerTypeAndCodecWithTheGalleryThumbnail) {
     host.renderResult = 0;  // failed or cancelled: the next request renders again
     EXPECT_EQ(wizard->RenderUpload(4, false), 0);
     EXPECT_EQ(wizard->renderedType(), 0);
+
+    // A thumbnail that cannot be written (the host has said why) stops the upload too.
+    host.renderResult = 1;
+    host.thumbnailWrites = false;
+    EXPECT_EQ(wizard->RenderUpload(4, true), 0);
+    EXPECT_EQ(wizard->renderedType(), 0);
 }
 
 // A small file at a fast speed takes less than a second, which whole seconds would show as 0.

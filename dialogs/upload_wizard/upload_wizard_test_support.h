@@ -24,6 +24,7 @@ struct FakeSharingHost : SharingWizardHost {
     std::deque<bool> saveAnswers;
     int saves = 0;
     int thumbnails = 0;
+    bool thumbnailWrites = true;
     bool keepsPasswords = true;
     std::string lastCodec;
 
@@ -56,7 +57,7 @@ struct FakeSharingHost : SharingWizardHost {
     bool MakeThumbnail(QWidget*, const QString& path) override {
         ++thumbnails;
         QFile file(path);
-        return file.open(QIODevice::WriteOnly) && file.write("JPEGTHUMB") > 0;
+        return thumbnailWrites && file.open(QIODevice::WriteOnly) && file.write("JPEGTHUMB") > 0;
     }
     long long submissionSize = 0;
     bool submissionTooLarge = false;
