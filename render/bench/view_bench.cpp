@@ -11,7 +11,7 @@
 #include "engine/core/engine_core.h"
 #include "engine/core/engine_globals.h"
 #include "engine/model/layout.h"
-#include "render/views/picture_view.h"
+#include "render/views/picture_view_drawing.h"
 
 namespace {
 

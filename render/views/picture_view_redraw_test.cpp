@@ -10,7 +10,7 @@
 #include "engine/editing/editing_state.h"
 #include "engine/editing/line_editing.h"
 #include "engine/model/layout.h"
-#include "render/views/picture_view.h"
+#include "render/views/picture_view_drawing.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/layout_builder.h"
 

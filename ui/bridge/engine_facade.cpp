@@ -23,7 +23,7 @@
 #include "engine/timeline/timeline_table.h"
 #include "engine/undo/undo_manager.h"
 #include "render/driver/render_driver.h"
-#include "render/views/picture_view.h"
+#include "render/views/picture_view_drawing.h"
 #include "render/views/timeline_thumbnail.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "render/views/picture_view.h"
+#include "render/views/picture_view_drawing.h"
 
 #include <FreeImage.h>
 
