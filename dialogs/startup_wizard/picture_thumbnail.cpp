@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "engine/pictures/picture_loader.h"
-#include "render/views/picture_thumbnail.h"
+#include "render/views/picture_thumbnail_drawing.h"
 
 void LoadedPictureDeleter::operator()(FIBITMAP* bitmap) const {
     FreePictureBitmap(bitmap);

@@ -1,4 +1,4 @@
-#include "render/views/picture_thumbnail.h"
+#include "render/views/picture_thumbnail_drawing.h"
 
 #include <FreeImage.h>
 #include <gtest/gtest.h>
