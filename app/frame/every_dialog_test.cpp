@@ -49,7 +49,7 @@
 #include "dialogs/picture_layout/picture_layout_dialog.h"
 #include "dialogs/preferences/preferences_dialog.h"
 #include "dialogs/startup_wizard/startup_wizard_dialog.h"
-#include "dialogs/timeline_options/output_settings.h"
+#include "dialogs/timeline_options/output_settings_store.h"
 #include "dialogs/timeline_options/timeline_options_dialog.h"
 #include "dialogs/upload_wizard/upload_wizard_dialog.h"
 #include "dialogs/upload_wizard/upload_wizard_test_support.h"

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "dialogs/timeline_options/output_settings.h"
+#include "dialogs/timeline_options/output_settings_store.h"
 
 class SpinEdit;
 class QCheckBox;

@@ -1,4 +1,4 @@
-#include "dialogs/timeline_options/output_settings.h"
+#include "dialogs/timeline_options/output_settings_store.h"
 
 #include "engine/document/layout_document.h"
 #include "engine/text/display_texts.h"
