@@ -31,7 +31,6 @@
 #include "engine/text/language_table.h"
 #include "tests/support/longer_texts.h"
 #include "tests/support/shared_mnemonics.h"
-#include "ui/commands/command_controls.h"
 #include "ui/commands/command_ids.h"
 #include "ui/commands/command_registry.h"
 #include "ui/services/ui_services.h"

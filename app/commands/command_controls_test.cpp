@@ -1,5 +1,3 @@
-#include "ui/commands/command_controls.h"
-
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -17,8 +15,13 @@
 #include "app/commands/command_test_support.h"
 #include "engine/text/builtin_language.h"
 #include "engine/text/language_table.h"
+#include "ui/commands/color_grid.h"
+#include "ui/commands/color_picker_button.h"
 #include "ui/commands/command_ids.h"
 #include "ui/commands/command_registry.h"
+#include "ui/commands/command_slider.h"
+#include "ui/commands/item_grid_colors.h"
+#include "ui/commands/toolbar_slider.h"
 #include "ui/theme/view_style.h"
 
 namespace {

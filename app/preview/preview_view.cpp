@@ -12,8 +12,8 @@
 #include "app/panes/pane_toolbars.h"
 #include "app/workspace/window_rules.h"
 #include "ui/bridge/engine_facade.h"
-#include "ui/commands/command_controls.h"
 #include "ui/commands/command_ids.h"
+#include "ui/commands/command_label_action.h"
 #include "ui/widgets/theme_colors.h"
 
 namespace {

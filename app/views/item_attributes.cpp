@@ -1,7 +1,7 @@
 #include "app/views/item_attributes.h"
 
-#include "ui/commands/command_controls.h"
 #include "ui/commands/command_ids.h"
+#include "ui/commands/item_grid_colors.h"
 
 namespace {
 

@@ -22,7 +22,6 @@
 #include "tests/support/layout_builder.h"
 #include "tests/support/recording_callbacks.h"
 #include "ui/bridge/engine_facade.h"
-#include "ui/commands/command_controls.h"
 #include "ui/commands/command_ids.h"
 #include "ui/services/ui_services_test_support.h"
 

@@ -10,8 +10,8 @@
 
 #include "app/views/picture_view_dialogs.h"
 #include "ui/bridge/fake_engine_api.h"
-#include "ui/commands/command_controls.h"
 #include "ui/commands/command_ids.h"
+#include "ui/commands/item_grid_colors.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "dialogs/key_frames/key_frame_dialogs.h"
 #include "dialogs/morph_options/morph_options_dialog.h"
 #include "dialogs/picture_layout/picture_layout_dialog.h"
-#include "ui/commands/command_controls.h"
+#include "ui/commands/item_grid_colors.h"
 
 namespace {
 

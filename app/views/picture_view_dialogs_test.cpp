@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "dialogs/item_dialogs/customize_item_dialog.h"
-#include "ui/commands/command_controls.h"
+#include "ui/commands/color_picker_button.h"
 #include "ui/commands/command_ids.h"
 
 namespace {

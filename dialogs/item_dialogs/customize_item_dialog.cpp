@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 #include <vector>
 
-#include "ui/commands/command_controls.h"
+#include "ui/commands/color_picker_button.h"
 #include "ui/commands/command_icons.h"
 #include "ui/commands/command_ids.h"
 #include "ui/commands/command_layout.h"

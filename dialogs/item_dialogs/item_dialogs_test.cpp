@@ -22,7 +22,7 @@
 #include "sharing/http/http_client.h"
 #include "sharing/settings/sharing_settings.h"
 #include "tests/support/http_stand_in.h"
-#include "ui/commands/command_controls.h"
+#include "ui/commands/color_picker_button.h"
 #include "ui/commands/command_ids.h"
 #include "ui/settings/app_settings.h"
 #include "ui/widgets/themed_controls.h"

@@ -10,7 +10,7 @@
 
 #include "dialogs/common/frame_time.h"
 #include "ui/bridge/engine_facade.h"
-#include "ui/commands/command_controls.h"
+#include "ui/commands/color_picker_button.h"
 #include "ui/text/text_helpers.h"
 #include "ui/widgets/dialog_units.h"
 #include "ui/widgets/spin_edit.h"

@@ -10,7 +10,7 @@
 
 #include "dialogs/common/dialog_test_support.h"
 #include "ui/bridge/engine_facade.h"
-#include "ui/commands/command_controls.h"
+#include "ui/commands/color_picker_button.h"
 #include "ui/widgets/spin_edit.h"
 #include "ui/widgets/time_edit.h"
 

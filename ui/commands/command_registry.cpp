@@ -7,10 +7,14 @@
 #include <QSettings>
 #include <QWidget>
 
-#include "ui/commands/command_controls.h"
+#include "ui/commands/color_grid_action.h"
+#include "ui/commands/color_popup_button.h"
 #include "ui/commands/command_icons.h"
 #include "ui/commands/command_ids.h"
+#include "ui/commands/command_label_action.h"
 #include "ui/commands/command_texts.h"
+#include "ui/commands/toolbar_slider.h"
+#include "ui/commands/zoom_box_action.h"
 
 QList<QKeySequence> AcceleratorKeys(const QString& key) {
     if (key == QLatin1String("Enter"))
