@@ -1,24 +1,26 @@
 #!/usr/bin/env bash
-# Proves that the source checks catch what they are for: each kind of wrong include, and each way
-# of reading a test switch, is put into a scratch copy of the sources in turn, and the check must
-# fail naming it; the lines that are allowed must pass.
+# Proves that the source checks catch what they are for: each kind of wrong include, each way of
+# reading a test switch, and each file named like one in another folder, is put into a scratch
+# copy of the sources in turn, and the check must fail naming it; what is allowed must pass.
 # Usage: source_checks_test.sh SOURCE_DIR
 set -euo pipefail
 source_dir=$(cd "${1:?usage: source_checks_test.sh SOURCE_DIR}" && pwd)
 scripts="$source_dir/scripts"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-(cd "$source_dir" && find engine render media sharing ui dialogs app \
+(cd "$source_dir" && find engine render media sharing ui dialogs app tests \
   -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | tar -cf - --null -T -) | tar -xf - -C "$scratch"
 
 failures=0
-# expect CHECK FILE LINE pass|fail: adds LINE to FILE in the scratch copy, runs CHECK and restores.
+# expect CHECK FILE LINE pass|fail: adds LINE to FILE in the scratch copy (a new FILE holds only
+# LINE), runs CHECK and restores.
 expect() {
   local check=$1 file=$2 line=$3 wanted=$4 output verdict
-  cp "$scratch/$file" "$scratch/$file.orig"
+  if [[ -e $scratch/$file ]]; then cp "$scratch/$file" "$scratch/$file.orig"; fi
   printf '%s\n' "$line" >>"$scratch/$file"
   if output=$(bash "$scripts/$check" "$scratch" 2>&1); then verdict=pass; else verdict=fail; fi
-  mv "$scratch/$file.orig" "$scratch/$file"
+  if [[ -e $scratch/$file.orig ]]; then mv "$scratch/$file.orig" "$scratch/$file"
+  else rm "$scratch/$file"; fi
   if [[ $verdict != "$wanted" ]]; then
     echo "$check should $wanted on $file: $line"
     echo "$output"
@@ -30,6 +32,8 @@ expect() {
 }
 
 bash "$scripts/check_layers.sh" "$scratch" >/dev/null || { echo "the untouched sources fail"; exit 1; }
+bash "$scripts/check_file_names.sh" "$scratch" >/dev/null ||
+  { echo "the untouched sources share file names"; exit 1; }
 bash "$scripts/no_test_switches_test.sh" "$scratch" >/dev/null ||
   { echo "the untouched sources read test switches"; exit 1; }
 
@@ -76,6 +80,19 @@ fail|dialogs/codec/codec_dialog.cpp|static auto value = qgetenv(QByteArray("TAVR
 fail|app/frame/main_frame.cpp|static auto value = std::getenv(TAVROLIN_SWITCH_NAME);
 pass|app/frame/main_frame_test.cpp|static auto value = std::getenv("TAVROLIN_FIXTURE");
 pass|app/core/program.cpp|static auto value = std::getenv("QT_QPA_PLATFORM");
+EOF
+
+while IFS='|' read -r wanted file line; do
+  expect check_file_names.sh "$file" "$line" "$wanted"
+done <<'EOF'
+fail|render/views/main_frame.h|#pragma once
+fail|engine/core/codec_dialog.cpp|
+fail|app/frame/engine_core.h|#pragma once
+fail|tests/support/main_frame.cpp|
+fail|ui/commands/windows_main.cpp|
+fail|engine/core/check_main.h|#pragma once
+pass|app/frame/main_frame_layout.cpp|
+pass|tests/checks/check_main.h|#pragma once
 EOF
 
 [[ $failures -eq 0 ]] && echo "the source checks catch every kind of wrong line" || exit 1
