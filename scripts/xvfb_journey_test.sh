@@ -2,7 +2,7 @@
 # Runs the journey (the real program driven as a new user would) under Xvfb with a scratch home,
 # then checks what it wrote with independent readers. Screenshots of every step stay in the
 # output folder.
-# Usage: xvfb_journey_test.sh JOURNEY_PROGRAM OUTPUT_FOLDER
+# Usage: xvfb_journey_test.sh JOURNEY_PROGRAM OUTPUT_FOLDER LARGE_LAYOUT_FOLDER
 set -euo pipefail
 program="$1"
 out="$2"
@@ -11,23 +11,9 @@ mkdir -p "$out"
 out="$(cd "$out" && pwd)"
 source "$(dirname "$0")/xvfb_common.sh"
 quiet_settings
-# For the speed figures: 20 morphs over 21 photos of 4000x3000, 100 frames at 1280x720.
-large="$scratch/large"
-mkdir -p "$large"
-photos="$(dirname "$program")/data/Samples"
-for i in $(seq -w 0 20); do
-  ffmpeg -v error -i "$photos/$([ $((10#$i % 2)) = 0 ] && echo astronaut || echo cat).jpg" \
-    -vf "scale=4000:3000,hue=h=$((10#$i * 17))" -q:v 3 -y "$large/p$i.jpg"
-done
-{
-  echo '<?xml version="1.0" encoding="utf-8"?><ilos_tavrolin_layout><options>'
-  echo '<size width="1280" height="720"/><fps value="25"/></options><morphs>'
-  for i in $(seq 0 19); do
-    printf '<morph pic1="p%02d.jpg" pic2="p%02d.jpg"><options><frames morph="5" pic1="0" pic2="0"/></options></morph>\n' "$i" "$((i + 1))"
-  done
-  echo '</morphs></ilos_tavrolin_layout>'
-} >"$large/large.tvl"
-
+# For the speed figures: 20 morphs over 21 photos of 4000x3000, made once per build (its layout
+# is only opened and rendered, never saved).
+large="$3"
 xvfb_program 240 TAVROLIN_JOURNEY_OUT="$out" TAVROLIN_JOURNEY_LARGE_LAYOUT="$large/large.tvl" \
   "$program" | tee "$out/journey.log"
 grep -q "ilos_tavrolin_layout" "$out/journey.tvl"
