@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -36,6 +37,9 @@ public:
     RenderCheck(MainFrame* frame, const QString& folder)
         : QObject(frame), m_frame(frame), m_folder(folder) {
         connect(&m_poll, &QTimer::timeout, this, &RenderCheck::Step);
+        // A short render can open and close its dialog between two polls on a busy machine:
+        // its screenshot is taken when the dialog first shows progress.
+        qApp->installEventFilter(this);
         QTimer::singleShot(kSettleMs, this, [this] {
             Later([this] { m_frame->SendCommand(ID_TIMELINE_OPTIONS); });
             m_poll.start(kPollMs);
@@ -44,6 +48,19 @@ public:
 
 private:
     enum class State { Options, Codec, CodecClosed, Render, Rendering, Frame, Done };
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* progress = qobject_cast<RenderingDialog*>(watched);
+        if (progress != nullptr && event->type() == QEvent::Show && m_state == State::Rendering)
+            connect(progress->progressBar(), &QProgressBar::valueChanged, progress,
+                    [this, progress](int value) {
+                        if (m_shot || value <= 0) return;
+                        m_shot =
+                            Keep(progress, m_type == kUncompressedAvi ? "rendering_dialog_avi.png"
+                                                                      : "rendering_dialog_gif.png");
+                    });
+        return QObject::eventFilter(watched, event);
+    }
 
     static void Later(std::function<void()> action) {
         QTimer::singleShot(0, qApp, std::move(action));
@@ -142,14 +159,6 @@ private:
                 }
                 return;
             case State::Rendering:
-                if (auto* progress = qobject_cast<RenderingDialog*>(modal)) {
-                    if (!m_shot && progress->progressBar()->value() > 0) {
-                        m_shot =
-                            Keep(progress, m_type == kUncompressedAvi ? "rendering_dialog_avi.png"
-                                                                      : "rendering_dialog_gif.png");
-                    }
-                    return;
-                }
                 if (modal != nullptr || IsRenderRunning()) return;
                 ReportCheckLine(QStringLiteral("rendered: %1").arg(m_target));
                 if (m_type == kUncompressedAvi)
