@@ -9,6 +9,7 @@
 
 #include "app/frame/main_frame.h"
 #include "app/views/picture_view.h"
+#include "app/workspace/child_frame.h"
 #include "dialogs/startup_wizard/startup_wizard_dialog.h"
 #include "dialogs/wizard/wizard_test_support.h"
 #include "tests/support/picture_files.h"
@@ -32,6 +33,10 @@ TEST(StartupWizardEndToEnd, TwoPhotosBecomeAnOpenMorph) {
     ScopedUiServices services(&boxes, &dialogs, nullptr);
     // The picture windows show their pictures, as in the program.
     PictureView::RegisterWithChildFrames([] { return 1134; });
+    // The frame tests that run after this one in the same program expect the placeholder view.
+    struct PlaceholderViewsAfterwards {
+        ~PlaceholderViewsAfterwards() { ChildFrame::SetViewFactory(ChildFrame::Kind::Picture, {}); }
+    } placeholderViewsAfterwards;
     MainFrame frame(nullptr, nullptr);
     frame.resize(900, 600);
     frame.show();
