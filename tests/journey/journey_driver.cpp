@@ -459,6 +459,9 @@ void JourneyDriver::DeclineAutomaticRender() {
     WhenModal("QMessageBox", [this](QWidget* dialog) {
         auto* box = static_cast<QMessageBox*>(dialog);
         m_question = box->text();
+        // The question is shot once it shows, over the window that asks it.
+        QTest::qWaitForWindowExposed(box);
+        QTest::qWait(300);
         Shoot(QStringLiteral("automatic_render_question"));
         if (QAbstractButton* no = box->button(QMessageBox::No))
             no->click();
