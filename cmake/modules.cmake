@@ -1,7 +1,7 @@
 # Each module folder is one library; its tests (*_test.cpp) form one test binary,
 # its benchmarks (*_bench.cpp) one benchmark binary and each *_fuzz.cpp one fuzzer.
-# A main.cpp belongs to the module's program, not its library; a *_test_main.cpp replaces
-# GoogleTest's own main in the test binary (the Qt modules build a QApplication there).
+# A main.cpp belongs to the module's program, not its library. WIDGET_TESTS replaces GoogleTest's
+# own main in the test binary by the shared one that builds a QApplication (the Qt modules).
 # With TAVROLIN_PRECOMPILE_HEADERS, the headers that most files of every module include are
 # compiled once per library and once per test binary (with GoogleTest's there): parsing them
 # again in each file was most of a cold build's time. PRECOMPILE adds a module's own (the Qt
@@ -13,7 +13,7 @@ set(tavrolin_qt_headers <QApplication> <QCheckBox> <QComboBox> <QDialog> <QDir> 
                         <QPainter> <QPushButton> <QSettings> <QString> <QTimer> <QVBoxLayout>
                         <QWidget>)
 function(tavrolin_module name)
-  cmake_parse_arguments(M "" "" "DEPS;TEST_DEPS;PRECOMPILE" ${ARGN})
+  cmake_parse_arguments(M "WIDGET_TESTS" "" "DEPS;TEST_DEPS;PRECOMPILE" ${ARGN})
   file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   set(lib_sources "")
@@ -21,11 +21,12 @@ function(tavrolin_module name)
   set(bench_sources "")
   set(fuzz_sources "")
   set(test_main "")
+  if(M_WIDGET_TESTS)
+    set(test_main ${PROJECT_SOURCE_DIR}/tests/support/widget_test_main.cpp)
+  endif()
   foreach(f ${all_sources})
     if(f MATCHES "/main\\.cpp$")
       continue()
-    elseif(f MATCHES "_test_main\\.cpp$")
-      set(test_main ${f})
     elseif(f MATCHES "_test\\.cpp$")
       list(APPEND test_sources ${f})
     elseif(f MATCHES "_bench\\.cpp$")
