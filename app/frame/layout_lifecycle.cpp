@@ -24,6 +24,7 @@
 #include "ui/bridge/engine_facade.h"
 #include "ui/commands/command_ids.h"
 #include "ui/services/ui_services.h"
+#include "ui/services/wait_cursor.h"
 #include "ui/text/picture_messages.h"
 #include "ui/text/text_helpers.h"
 
@@ -32,15 +33,6 @@ namespace {
 // The newest layout version this program understands.
 constexpr float ProgramVersion = 3.16f;
 constexpr int MaxDroppedPathChars = 260;
-
-// Switches the wait cursor on for a scope.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 QString LayoutFilter() {
     return PipeFilterToQt(LookupText("OPEN_LAYOUT_FILES") + QStringLiteral(" (*.tvl)|*.tvl|") +

@@ -1,6 +1,5 @@
 #include "app/render/render_output.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +20,7 @@
 #include "render/driver/single_frame.h"
 #include "render/writers/uncompressed_avi_writer.h"
 #include "ui/services/ui_services.h"
+#include "ui/services/wait_cursor.h"
 #include "ui/text/text_helpers.h"
 
 namespace {
@@ -50,11 +50,9 @@ int RenderOnWorker(QWidget* owner, const RenderTarget& target) {
 }
 
 int RenderFrameWithWaitCursor(const RenderTarget& target, int globalFrame) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const int result = RenderFrameToFile(
-        globalFrame, target.type, QFile::encodeName(target.file).constData(), target.codec.c_str());
-    QApplication::restoreOverrideCursor();
-    return result;
+    WaitCursor wait;
+    return RenderFrameToFile(globalFrame, target.type, QFile::encodeName(target.file).constData(),
+                             target.codec.c_str());
 }
 
 // 1 on success; 0 after a cancel (silent) or a failure (the error shown with the file that

@@ -1,7 +1,6 @@
 #include "app/views/picture_view.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -20,6 +19,7 @@
 #include "app/workspace/picture_workspace.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/commands/command_ids.h"
+#include "ui/services/wait_cursor.h"
 #include "ui/text/text_helpers.h"
 #include "ui/widgets/theme_colors.h"
 
@@ -38,15 +38,6 @@ QColor Darkened(QColor color) {
     return QColor(static_cast<int>(color.red() * 0.95), static_cast<int>(color.green() * 0.95),
                   static_cast<int>(color.blue() * 0.95));
 }
-
-// Keeps the pointer a wait cursor while a zoom re-renders.
-class WaitCursor {
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 }  // namespace
 

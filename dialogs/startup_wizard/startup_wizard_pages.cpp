@@ -1,6 +1,5 @@
 #include "dialogs/startup_wizard/startup_wizard_pages.h"
 
-#include <QApplication>
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -17,6 +16,7 @@
 #include "engine/pictures/picture_loader.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/services/ui_services.h"
+#include "ui/services/wait_cursor.h"
 #include "ui/text/picture_messages.h"
 #include "ui/text/text_helpers.h"
 
@@ -27,14 +27,6 @@ const char* const kChoiceKeys[] = {
     "DLGSTARTUPWIZARD_START_WARP",       "DLGSTARTUPWIZARD_START_COMPOSITE",
     "DLGSTARTUPWIZARD_START_LOADLAYOUT", "DLGSTARTUPWIZARD_START_LOADSAMPLE",
     "DLGSTARTUPWIZARD_START_NEWLAYOUT",  "DLGSTARTUPWIZARD_START_NOTHING",
-};
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
 enum class ListIcon { Remove, Up, Down };
