@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/engine_result.h"
+
 // The thin layer between the windows and the engine's flat functions. Windows call the engine
 // only through EngineApi, so their logic runs against a fake engine in tests. Texts cross this
 // line as UTF-8; file names as byte strings (QFile::encodeName on the widget side). Functions
@@ -73,7 +75,7 @@ public:
 
     // Layout life as the main frame drives it, and what playback reads. Each answers as the
     // engine does without a layout, so test engines override only what they use.
-    virtual int RevertLayout() { return 4; }
+    virtual int RevertLayout() { return NoLayout; }
     // 1 when another program (or another copy) changed the layout's file since this copy
     // opened or last saved it.
     virtual int IsLayoutFileChanged() { return 0; }
@@ -89,7 +91,7 @@ public:
     // Size protocol: ask with *count = 0 and null arrays, then with four arrays of *count.
     virtual int GetControlMessages(int* count, int*, int*, int*, int*) {
         *count = 0;
-        return 4;
+        return NoLayout;
     }
     virtual int IsInputMovie(int, int) { return 0; }
     // The engine's own reason for the last call it refused or that failed (an edit past a
@@ -100,66 +102,70 @@ public:
     // message receives the reader's reason text for result 6.
     virtual int LoadPicture(int, int, const char*, std::string* message) {
         message->clear();
-        return 4;
+        return NoLayout;
     }
-    virtual int GetPictureOpenFilter(char*, int*) { return 4; }
+    virtual int GetPictureOpenFilter(char*, int*) { return NoLayout; }
     virtual int GetTotalFrameCount() { return 0; }
     virtual int GetMorphFrameCount(int) { return 0; }
-    virtual int GlobalFrameToMorphFrame(int, int*, int*) { return 4; }
+    virtual int GlobalFrameToMorphFrame(int, int*, int*) { return NoLayout; }
     virtual int MorphFrameToGlobalFrame(int, int, int) { return 0; }
-    virtual int GetFrameRate(float*) { return 4; }
-    virtual int GetPlayDirection(int*) { return 4; }
-    virtual int GetLoopCount(int*) { return 4; }
-    virtual int GetPictureTitleShort(int, int, int, char*, int*) { return 2; }
+    virtual int GetFrameRate(float*) { return NoLayout; }
+    virtual int GetPlayDirection(int*) { return NoLayout; }
+    virtual int GetLoopCount(int*) { return NoLayout; }
+    virtual int GetPictureTitleShort(int, int, int, char*, int*) { return BadIndex; }
 
     // Morph, picture and input-movie options (the option dialogs). The setters record undo
     // steps that the dialog closes with EndEdit.
-    virtual int GetMorphFrames(int, int*) { return 4; }
-    virtual int SetMorphFrames(int, int) { return 4; }
-    virtual int GetMorphHoldFrames(int, int, int*) { return 4; }
-    virtual int SetMorphHoldFrames(int, int, int) { return 4; }
-    virtual int GetMorphDrawPicture(int, int, int*) { return 4; }
-    virtual int SetMorphDrawPicture(int, int, int) { return 4; }
-    virtual int GetMorphDrawDots(int, int*) { return 4; }
-    virtual int SetMorphDrawDots(int, int) { return 4; }
-    virtual int GetMorphDrawLines(int, int*) { return 4; }
-    virtual int SetMorphDrawLines(int, int) { return 4; }
-    virtual int GetMorphDrawTriangles(int, int*) { return 4; }
-    virtual int SetMorphDrawTriangles(int, int) { return 4; }
-    virtual int GetMorphBackgroundColor(int, int*, int*, int*) { return 4; }
-    virtual int SetMorphBackgroundColor(int, int, int, int) { return 4; }
-    virtual int GetMorphSmooth(int, int*) { return 4; }
-    virtual int SetMorphSmooth(int, int) { return 4; }
-    virtual int GetMorphHideCornerDots(int, int*) { return 4; }
-    virtual int SetMorphHideCornerDots(int, int) { return 4; }
-    virtual int GetMorphCompositeAmount(int, float*) { return 4; }
-    virtual int SetMorphCompositeAmount(int, float) { return 4; }
-    virtual int GetMorphName(int, char*, int*) { return 4; }
+    virtual int GetMorphFrames(int, int*) { return NoLayout; }
+    virtual int SetMorphFrames(int, int) { return NoLayout; }
+    virtual int GetMorphHoldFrames(int, int, int*) { return NoLayout; }
+    virtual int SetMorphHoldFrames(int, int, int) { return NoLayout; }
+    virtual int GetMorphDrawPicture(int, int, int*) { return NoLayout; }
+    virtual int SetMorphDrawPicture(int, int, int) { return NoLayout; }
+    virtual int GetMorphDrawDots(int, int*) { return NoLayout; }
+    virtual int SetMorphDrawDots(int, int) { return NoLayout; }
+    virtual int GetMorphDrawLines(int, int*) { return NoLayout; }
+    virtual int SetMorphDrawLines(int, int) { return NoLayout; }
+    virtual int GetMorphDrawTriangles(int, int*) { return NoLayout; }
+    virtual int SetMorphDrawTriangles(int, int) { return NoLayout; }
+    virtual int GetMorphBackgroundColor(int, int*, int*, int*) { return NoLayout; }
+    virtual int SetMorphBackgroundColor(int, int, int, int) { return NoLayout; }
+    virtual int GetMorphSmooth(int, int*) { return NoLayout; }
+    virtual int SetMorphSmooth(int, int) { return NoLayout; }
+    virtual int GetMorphHideCornerDots(int, int*) { return NoLayout; }
+    virtual int SetMorphHideCornerDots(int, int) { return NoLayout; }
+    virtual int GetMorphCompositeAmount(int, float*) { return NoLayout; }
+    virtual int SetMorphCompositeAmount(int, float) { return NoLayout; }
+    virtual int GetMorphName(int, char*, int*) { return NoLayout; }
     virtual int ComparePictureAspect(int, int) { return 0; }
-    virtual int GetPictureBounds(int, int, int*, int*, int*, int*) { return 4; }
-    virtual int SetPictureBounds(int, int, int, int, int, int) { return 4; }
-    virtual int GetPictureDotBorder(int, int, int*) { return 4; }
-    virtual int SetPictureDotBorder(int, int, int) { return 4; }
-    virtual int GetPictureFitRect(int, int, int, int, int, int*, int*, int*, int*) { return 4; }
+    virtual int GetPictureBounds(int, int, int*, int*, int*, int*) { return NoLayout; }
+    virtual int SetPictureBounds(int, int, int, int, int, int) { return NoLayout; }
+    virtual int GetPictureDotBorder(int, int, int*) { return NoLayout; }
+    virtual int SetPictureDotBorder(int, int, int) { return NoLayout; }
+    virtual int GetPictureFitRect(int, int, int, int, int, int*, int*, int*, int*) {
+        return NoLayout;
+    }
     // A picture scaled into a width x height box for a dialog, rows bottom-up in slot 0.
-    virtual int RenderPicturePreview(int, int, int*, int*, bool, const uint32_t**) { return 4; }
+    virtual int RenderPicturePreview(int, int, int*, int*, bool, const uint32_t**) {
+        return NoLayout;
+    }
     virtual double GetInputMovieLength(int, int) { return 0.0; }
-    virtual int GetInputMovieTime(int, int, double*) { return 4; }
-    virtual int SetInputMovieTime(int, int, double) { return 4; }
-    virtual int GetInputMovieStartTime(int, int, float*) { return 4; }
-    virtual int SetInputMovieStartTime(int, int, float) { return 4; }
+    virtual int GetInputMovieTime(int, int, double*) { return NoLayout; }
+    virtual int SetInputMovieTime(int, int, double) { return NoLayout; }
+    virtual int GetInputMovieStartTime(int, int, float*) { return NoLayout; }
+    virtual int SetInputMovieStartTime(int, int, float) { return NoLayout; }
     // Size protocol as the engine's: *count too small answers 3 with the count needed.
     virtual int GetKeyFrameLocations(int, int, int* count, int*) {
         *count = 0;
-        return 4;
+        return NoLayout;
     }
 
     // Dots and their fade graphs (the fade-graph editor).
     virtual int GetDotCount(int) { return -1; }
-    virtual int CountFadeGraphGroups(int, int, const int*, int*, int*) { return 4; }
-    virtual int GetFadeGraphGroups(int, int, const int*, int*) { return 4; }
-    virtual int GetDotFadeGraph(int, int, float*, int*, float*) { return 4; }
-    virtual int SetDotsFadeGraph(int, int, const int*, int*, float*) { return 4; }
+    virtual int CountFadeGraphGroups(int, int, const int*, int*, int*) { return NoLayout; }
+    virtual int GetFadeGraphGroups(int, int, const int*, int*) { return NoLayout; }
+    virtual int GetDotFadeGraph(int, int, float*, int*, float*) { return NoLayout; }
+    virtual int SetDotsFadeGraph(int, int, const int*, int*, float*) { return NoLayout; }
 
     // The picture windows' item commands: line focus and selection, dot and line attributes
     // (colours as components, -1 each for automatic), the clipboard, deletions, interpolation,
@@ -171,97 +177,99 @@ public:
     virtual int GetSelectedLines(int*) { return 0; }
     virtual int AreAllDotsSelected(int, int, int) { return -1; }
     virtual int AreAllLinesSelected(int, int, int) { return -1; }
-    virtual int SelectAllDots(int, int, int) { return 4; }
-    virtual int SelectAllLines(int, int, int) { return 4; }
-    virtual int ToggleDotSelection(int, int, int, int) { return 4; }
-    virtual int ToggleLineSelection(int, int, int, int) { return 4; }
-    virtual int SetLineHover(int, int, int, int) { return 4; }
-    virtual int GetLineDots(int, int, int*, int*) { return 4; }
-    virtual int GetDotColor(int, int, int*, int*, int*) { return 4; }
-    virtual int GetDotOpacity(int, int, int*) { return 4; }
-    virtual int GetDotStyle(int, int, int*) { return 4; }
-    virtual int GetDotSize(int, int, int*) { return 4; }
-    virtual int SetDotColor(int, int, int, int, int) { return 4; }
-    virtual int SetDotOpacity(int, int, int) { return 4; }
-    virtual int SetDotStyle(int, int, int) { return 4; }
-    virtual int SetDotSize(int, int, int) { return 4; }
-    virtual int NextDotColor(int, int) { return 4; }
-    virtual int PrevDotColor(int, int) { return 4; }
-    virtual int NextDotStyle(int, int) { return 4; }
-    virtual int PrevDotStyle(int, int) { return 4; }
-    virtual int GetLineColor(int, int, int*, int*, int*) { return 4; }
-    virtual int GetLineOpacity(int, int, int*) { return 4; }
-    virtual int GetLineSize(int, int, int*) { return 4; }
-    virtual int SetLineColor(int, int, int, int, int) { return 4; }
-    virtual int SetLineOpacity(int, int, int) { return 4; }
-    virtual int SetLineSize(int, int, int) { return 4; }
-    virtual int NextLineColor(int, int) { return 4; }
-    virtual int PrevLineColor(int, int) { return 4; }
-    virtual int CutDots(int, int, int, int, const int*) { return 4; }
-    virtual int CopyDots(int, int, int, int, const int*) { return 4; }
-    virtual int CutLines(int, int, int, int, const int*) { return 4; }
-    virtual int CopyLines(int, int, int, int, const int*) { return 4; }
+    virtual int SelectAllDots(int, int, int) { return NoLayout; }
+    virtual int SelectAllLines(int, int, int) { return NoLayout; }
+    virtual int ToggleDotSelection(int, int, int, int) { return NoLayout; }
+    virtual int ToggleLineSelection(int, int, int, int) { return NoLayout; }
+    virtual int SetLineHover(int, int, int, int) { return NoLayout; }
+    virtual int GetLineDots(int, int, int*, int*) { return NoLayout; }
+    virtual int GetDotColor(int, int, int*, int*, int*) { return NoLayout; }
+    virtual int GetDotOpacity(int, int, int*) { return NoLayout; }
+    virtual int GetDotStyle(int, int, int*) { return NoLayout; }
+    virtual int GetDotSize(int, int, int*) { return NoLayout; }
+    virtual int SetDotColor(int, int, int, int, int) { return NoLayout; }
+    virtual int SetDotOpacity(int, int, int) { return NoLayout; }
+    virtual int SetDotStyle(int, int, int) { return NoLayout; }
+    virtual int SetDotSize(int, int, int) { return NoLayout; }
+    virtual int NextDotColor(int, int) { return NoLayout; }
+    virtual int PrevDotColor(int, int) { return NoLayout; }
+    virtual int NextDotStyle(int, int) { return NoLayout; }
+    virtual int PrevDotStyle(int, int) { return NoLayout; }
+    virtual int GetLineColor(int, int, int*, int*, int*) { return NoLayout; }
+    virtual int GetLineOpacity(int, int, int*) { return NoLayout; }
+    virtual int GetLineSize(int, int, int*) { return NoLayout; }
+    virtual int SetLineColor(int, int, int, int, int) { return NoLayout; }
+    virtual int SetLineOpacity(int, int, int) { return NoLayout; }
+    virtual int SetLineSize(int, int, int) { return NoLayout; }
+    virtual int NextLineColor(int, int) { return NoLayout; }
+    virtual int PrevLineColor(int, int) { return NoLayout; }
+    virtual int CutDots(int, int, int, int, const int*) { return NoLayout; }
+    virtual int CopyDots(int, int, int, int, const int*) { return NoLayout; }
+    virtual int CutLines(int, int, int, int, const int*) { return NoLayout; }
+    virtual int CopyLines(int, int, int, int, const int*) { return NoLayout; }
     // 0 nothing, 1 dots, 2 lines.
     virtual int GetClipboardKind() { return 0; }
-    virtual int PasteDots(int, int, int, int, const int*, int) { return 4; }
-    virtual int PasteLines(int, int, int, int, const int*, int) { return 4; }
-    virtual int DeleteDot(int, int, int, int) { return 4; }
-    virtual int DeleteDots(int, int, int, int, const int*) { return 4; }
-    virtual int DeleteLine(int, int, int, int) { return 4; }
-    virtual int DeleteLines(int, int, int, int, const int*) { return 4; }
-    virtual int InterpolateKeyFrameDot(int, int, int, int, int, int) { return 4; }
-    virtual int InterpolateKeyFrameDots(int, int, int, int, int, int, const int*) { return 4; }
-    virtual int ResetDotsFadeGraph(int, int, const int*, int) { return 4; }
+    virtual int PasteDots(int, int, int, int, const int*, int) { return NoLayout; }
+    virtual int PasteLines(int, int, int, int, const int*, int) { return NoLayout; }
+    virtual int DeleteDot(int, int, int, int) { return NoLayout; }
+    virtual int DeleteDots(int, int, int, int, const int*) { return NoLayout; }
+    virtual int DeleteLine(int, int, int, int) { return NoLayout; }
+    virtual int DeleteLines(int, int, int, int, const int*) { return NoLayout; }
+    virtual int InterpolateKeyFrameDot(int, int, int, int, int, int) { return NoLayout; }
+    virtual int InterpolateKeyFrameDots(int, int, int, int, int, int, const int*) {
+        return NoLayout;
+    }
+    virtual int ResetDotsFadeGraph(int, int, const int*, int) { return NoLayout; }
     virtual int HasPictureFile(int, int) { return 0; }
-    virtual int GetMorphDotsInPictures(int, int*) { return 4; }
-    virtual int SetMorphDotsInPictures(int, int) { return 4; }
-    virtual int GetMorphLinesInPictures(int, int*) { return 4; }
-    virtual int SetMorphLinesInPictures(int, int) { return 4; }
-    virtual int GetMorphTrianglesInPictures(int, int*) { return 4; }
-    virtual int SetMorphTrianglesInPictures(int, int) { return 4; }
-    virtual int GetMorphDotScheme(int, int*) { return 4; }
-    virtual int SetMorphDotScheme(int, int) { return 4; }
-    virtual int GetMorphDotColor(int, int*, int*, int*) { return 4; }
-    virtual int SetMorphDotColor(int, int, int, int) { return 4; }
-    virtual int GetMorphDotOpacity(int, int*) { return 4; }
-    virtual int SetMorphDotOpacity(int, int) { return 4; }
-    virtual int GetMorphDotStyle(int, int*) { return 4; }
-    virtual int SetMorphDotStyle(int, int) { return 4; }
-    virtual int GetMorphDotSize(int, int*) { return 4; }
-    virtual int SetMorphDotSize(int, int) { return 4; }
-    virtual int GetMorphLineScheme(int, int*) { return 4; }
-    virtual int SetMorphLineScheme(int, int) { return 4; }
-    virtual int GetMorphLineColor(int, int*, int*, int*) { return 4; }
-    virtual int SetMorphLineColor(int, int, int, int) { return 4; }
-    virtual int GetMorphLineOpacity(int, int*) { return 4; }
-    virtual int SetMorphLineOpacity(int, int) { return 4; }
-    virtual int GetMorphLineSize(int, int*) { return 4; }
-    virtual int SetMorphLineSize(int, int) { return 4; }
-    virtual int GetMorphTriangleScheme(int, int*) { return 4; }
-    virtual int SetMorphTriangleScheme(int, int) { return 4; }
-    virtual int GetMorphTriangleColor(int, int*, int*, int*) { return 4; }
-    virtual int SetMorphTriangleColor(int, int, int, int) { return 4; }
-    virtual int GetMorphTriangleOpacity(int, int*) { return 4; }
-    virtual int SetMorphTriangleOpacity(int, int) { return 4; }
-    virtual int GetMorphTriangleSize(int, int*) { return 4; }
-    virtual int SetMorphTriangleSize(int, int) { return 4; }
+    virtual int GetMorphDotsInPictures(int, int*) { return NoLayout; }
+    virtual int SetMorphDotsInPictures(int, int) { return NoLayout; }
+    virtual int GetMorphLinesInPictures(int, int*) { return NoLayout; }
+    virtual int SetMorphLinesInPictures(int, int) { return NoLayout; }
+    virtual int GetMorphTrianglesInPictures(int, int*) { return NoLayout; }
+    virtual int SetMorphTrianglesInPictures(int, int) { return NoLayout; }
+    virtual int GetMorphDotScheme(int, int*) { return NoLayout; }
+    virtual int SetMorphDotScheme(int, int) { return NoLayout; }
+    virtual int GetMorphDotColor(int, int*, int*, int*) { return NoLayout; }
+    virtual int SetMorphDotColor(int, int, int, int) { return NoLayout; }
+    virtual int GetMorphDotOpacity(int, int*) { return NoLayout; }
+    virtual int SetMorphDotOpacity(int, int) { return NoLayout; }
+    virtual int GetMorphDotStyle(int, int*) { return NoLayout; }
+    virtual int SetMorphDotStyle(int, int) { return NoLayout; }
+    virtual int GetMorphDotSize(int, int*) { return NoLayout; }
+    virtual int SetMorphDotSize(int, int) { return NoLayout; }
+    virtual int GetMorphLineScheme(int, int*) { return NoLayout; }
+    virtual int SetMorphLineScheme(int, int) { return NoLayout; }
+    virtual int GetMorphLineColor(int, int*, int*, int*) { return NoLayout; }
+    virtual int SetMorphLineColor(int, int, int, int) { return NoLayout; }
+    virtual int GetMorphLineOpacity(int, int*) { return NoLayout; }
+    virtual int SetMorphLineOpacity(int, int) { return NoLayout; }
+    virtual int GetMorphLineSize(int, int*) { return NoLayout; }
+    virtual int SetMorphLineSize(int, int) { return NoLayout; }
+    virtual int GetMorphTriangleScheme(int, int*) { return NoLayout; }
+    virtual int SetMorphTriangleScheme(int, int) { return NoLayout; }
+    virtual int GetMorphTriangleColor(int, int*, int*, int*) { return NoLayout; }
+    virtual int SetMorphTriangleColor(int, int, int, int) { return NoLayout; }
+    virtual int GetMorphTriangleOpacity(int, int*) { return NoLayout; }
+    virtual int SetMorphTriangleOpacity(int, int) { return NoLayout; }
+    virtual int GetMorphTriangleSize(int, int*) { return NoLayout; }
+    virtual int SetMorphTriangleSize(int, int) { return NoLayout; }
 
     // Picture windows: zoom texts (the language's decimal separator) and the drawing of a
     // block of a window's content into render slot 0, rows bottom-up, 32 bits a pixel.
-    virtual int GetPictureZoomText(int, int, int, char*, int*) { return 4; }
-    virtual int SetPictureZoomText(int, int, int, const char*) { return 4; }
-    virtual int GetFitZoomText(int, int, int, int, int, char*, int*) { return 4; }
+    virtual int GetPictureZoomText(int, int, int, char*, int*) { return NoLayout; }
+    virtual int SetPictureZoomText(int, int, int, const char*) { return NoLayout; }
+    virtual int GetFitZoomText(int, int, int, int, int, char*, int*) { return NoLayout; }
     virtual int RenderPictureView(int, int, int, int*, int*, int*, int*, const uint32_t**) {
-        return 4;
+        return NoLayout;
     }
 
     // Dot editing in a picture window, positions in view coordinates.
     virtual int HitTestDot(int, int, int, float, float) { return -1; }
-    virtual int AddDot(int, int, int, float, float) { return 4; }
-    virtual int GetDotViewPosition(int, int, int, int, float*, float*) { return 4; }
-    virtual int SetDotHover(int, int, int, int) { return 4; }
-    virtual int SelectDot(int, int, int, int) { return 4; }
-    virtual int DeselectDot(int, int, int, int) { return 4; }
+    virtual int AddDot(int, int, int, float, float) { return NoLayout; }
+    virtual int GetDotViewPosition(int, int, int, int, float*, float*) { return NoLayout; }
+    virtual int SetDotHover(int, int, int, int) { return NoLayout; }
+    virtual int SelectDot(int, int, int, int) { return NoLayout; }
+    virtual int DeselectDot(int, int, int, int) { return NoLayout; }
     virtual int IsDotSelected(int, int, int, int) { return 0; }
     // The selection's picture and size; the dots ascending (dots holds the count).
     virtual int GetDotSelectionCount(int*, int*, int*) { return 0; }
@@ -269,11 +277,13 @@ public:
     virtual void GetDotFocus(int* morph, int* side, int* location, int* dot) {
         *morph = *side = *location = *dot = -1;
     }
-    virtual int MoveDot(int, int, int, int, float, float) { return 4; }
-    virtual int MoveDots(int, int, int, int, const int*, const float*, const float*) { return 4; }
-    virtual int SelectDotsInRect(int, int, int, float, float, float, float) { return 4; }
-    virtual int AddDotsInRect(int, int, int, float, float, float, float) { return 4; }
-    virtual int ToggleDotsInRect(int, int, int, float, float, float, float) { return 4; }
+    virtual int MoveDot(int, int, int, int, float, float) { return NoLayout; }
+    virtual int MoveDots(int, int, int, int, const int*, const float*, const float*) {
+        return NoLayout;
+    }
+    virtual int SelectDotsInRect(int, int, int, float, float, float, float) { return NoLayout; }
+    virtual int AddDotsInRect(int, int, int, float, float, float, float) { return NoLayout; }
+    virtual int ToggleDotsInRect(int, int, int, float, float, float, float) { return NoLayout; }
     virtual void TickFocusHighlight() {}
 
     // Hover, focus moves and the line tools in a picture window, positions in view coordinates.
@@ -281,33 +291,35 @@ public:
     virtual void GetDotHover(int* morph, int* side, int* location, int* dot) {
         *morph = *side = *location = *dot = -1;
     }
-    virtual int MoveDotFocus(int, int, int, int, int) { return 4; }
+    virtual int MoveDotFocus(int, int, int, int, int) { return NoLayout; }
     virtual int HitTestLine(int, int, int, float, float) { return -1; }
     virtual void GetLineHover(int* morph, int* side, int* location, int* line) {
         *morph = *side = *location = *line = -1;
     }
-    virtual int MoveLineFocus(int, int, int, int, int) { return 4; }
-    virtual int SelectLine(int, int, int, int) { return 4; }
-    virtual int DeselectLine(int, int, int, int) { return 4; }
+    virtual int MoveLineFocus(int, int, int, int, int) { return NoLayout; }
+    virtual int SelectLine(int, int, int, int) { return NoLayout; }
+    virtual int DeselectLine(int, int, int, int) { return NoLayout; }
     virtual int IsLineSelected(int, int, int, int) { return 0; }
     // The distinct end dots, ascending; 3 with *size set to their number when it is smaller.
-    virtual int GetDotsOfLines(int, int, const int*, int*, int*) { return 4; }
-    virtual int MoveLine(int, int, int, int, const int*, const float*, const float*) { return 4; }
+    virtual int GetDotsOfLines(int, int, const int*, int*, int*) { return NoLayout; }
+    virtual int MoveLine(int, int, int, int, const int*, const float*, const float*) {
+        return NoLayout;
+    }
     virtual int MoveLines(int, int, int, int, const int*, int, const int*, const float*,
                           const float*) {
-        return 4;
+        return NoLayout;
     }
-    virtual int SelectLinesInRect(int, int, int, float, float, float, float) { return 4; }
-    virtual int AddLinesInRect(int, int, int, float, float, float, float) { return 4; }
-    virtual int ToggleLinesInRect(int, int, int, float, float, float, float) { return 4; }
-    virtual int AddLine(int, int, int, int, int) { return 4; }
-    virtual int AddDotForLine(int, int, int, float, float) { return 4; }
+    virtual int SelectLinesInRect(int, int, int, float, float, float, float) { return NoLayout; }
+    virtual int AddLinesInRect(int, int, int, float, float, float, float) { return NoLayout; }
+    virtual int ToggleLinesInRect(int, int, int, float, float, float, float) { return NoLayout; }
+    virtual int AddLine(int, int, int, int, int) { return NoLayout; }
+    virtual int AddDotForLine(int, int, int, float, float) { return NoLayout; }
 
     // Stops of a morph and the key frames and time of input-movie pictures.
-    virtual int FindNextKeyFrame(int, int*, int*) { return 4; }
-    virtual int FindPreviousKeyFrame(int, int*, int*) { return 4; }
-    virtual int GetNextKeyFrame(int, int, int*) { return 4; }
-    virtual int GetPrevKeyFrame(int, int, int*) { return 4; }
+    virtual int FindNextKeyFrame(int, int*, int*) { return NoLayout; }
+    virtual int FindPreviousKeyFrame(int, int*, int*) { return NoLayout; }
+    virtual int GetNextKeyFrame(int, int, int*) { return NoLayout; }
+    virtual int GetPrevKeyFrame(int, int, int*) { return NoLayout; }
     virtual int KeyFrameExists(int, int, int) { return 0; }
     virtual int KeyFrameExistsAtFrame(int, int, int) { return 0; }
     virtual int ClampKeyLocation(int, int atEnd, int location) {
@@ -317,30 +329,30 @@ public:
     // each drawn into render slot 0, rows bottom-up, 32 bits a pixel.
     virtual int RenderLayoutFrame(int, int*, int*, int, int, int, int, int, int, int, int, int,
                                   const uint32_t**) {
-        return 4;
+        return NoLayout;
     }
-    virtual int RenderTimelineThumbnail(int, int*, int*, const uint32_t**) { return 4; }
+    virtual int RenderTimelineThumbnail(int, int*, int*, const uint32_t**) { return NoLayout; }
     virtual double FrameToSeconds(int) { return 0.0; }
     virtual double GetTotalDuration() { return 0.0; }
     virtual int GetTimelineColumn(int, int* morph, int* picture, int* location, int* frame) {
         *morph = *picture = *location = *frame = -1;
-        return 4;
+        return NoLayout;
     }
     // morphLeft and morphWidth hold one entry per morph.
     virtual void LayoutTimelineColumns(int, int, int, int* totalWidth, int*, int*) {
         *totalWidth = 0;
     }
-    virtual int GetTimelineColumnLabel(int, char*, int*) { return 4; }
+    virtual int GetTimelineColumnLabel(int, char*, int*) { return NoLayout; }
     virtual int GetShowMorphFrames() { return 0; }
     virtual int GetShowKeyFrames() { return 0; }
     virtual void SetShowMorphFrames(int) {}
     virtual void SetShowKeyFrames(int) {}
-    virtual int InsertMorph(int, int) { return 4; }
-    virtual int DeleteMorph(int) { return 4; }
-    virtual int SetMorphType(int, int) { return 4; }
-    virtual int CreateKeyFrame(int, int, float) { return 4; }
-    virtual int CreateKeyFrameAtFrame(int, int, int) { return 4; }
-    virtual int DeleteKeyFrame(int, int, int) { return 4; }
+    virtual int InsertMorph(int, int) { return NoLayout; }
+    virtual int DeleteMorph(int) { return NoLayout; }
+    virtual int SetMorphType(int, int) { return NoLayout; }
+    virtual int CreateKeyFrame(int, int, float) { return NoLayout; }
+    virtual int CreateKeyFrameAtFrame(int, int, int) { return NoLayout; }
+    virtual int DeleteKeyFrame(int, int, int) { return NoLayout; }
 };
 
 // The engine the program runs against: the real one unless a test put another in place.
@@ -366,9 +378,9 @@ template <typename Fill>
 bool QueryEngineText(Fill fill, std::string* text) {
     int size = 0;
     const int first = fill(nullptr, &size);
-    if ((first != 0 && first != 3) || size <= 0) return false;
+    if ((first != Ok && first != BufferTooSmall) || size <= 0) return false;
     std::string buffer(static_cast<size_t>(size), '\0');
-    if (fill(buffer.data(), &size) != 0) return false;
+    if (fill(buffer.data(), &size) != Ok) return false;
     const size_t end = buffer.find('\0');
     if (end != std::string::npos) buffer.resize(end);
     *text = std::move(buffer);
