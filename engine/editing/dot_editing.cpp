@@ -41,7 +41,7 @@ int CheckPictureDot(int morph, int side, int location, int dot, PictureTarget& t
     if (result != 0) return result;
     if (dot < 0 || dot >= PictureDotCount(target) ||
         dot >= static_cast<int>(target.morph->Dots.size()))
-        return 2;
+        return BadIndex;
     return 0;
 }
 
@@ -180,11 +180,11 @@ int ChangeDotSelection(int morph, int side, int location, int dot, SelectMode mo
 
 int CheckDotAttribute(int morph, int dot, Morph*& head) {
     Layout* layout = CurrentLayout();
-    if (layout == nullptr) return 4;
+    if (layout == nullptr) return NoLayout;
     Morph* m = layout->MorphAt(morph);
-    if (m == nullptr || dot < 0 || dot >= static_cast<int>(m->Dots.size())) return 2;
+    if (m == nullptr || dot < 0 || dot >= static_cast<int>(m->Dots.size())) return BadIndex;
     head = &m->GetLinkHead();
-    if (dot >= static_cast<int>(head->Dots.size())) return 2;
+    if (dot >= static_cast<int>(head->Dots.size())) return BadIndex;
     return 0;
 }
 
@@ -299,7 +299,7 @@ int GetDotSelectionCount(int* morph, int* side, int* location) {
 
 int GetSelectedDots(int* dots) {
     const EditingState& s = Editing();
-    if (s.FocusPicture.IsNone() || s.DotSelection.empty()) return 2;
+    if (s.FocusPicture.IsNone() || s.DotSelection.empty()) return BadIndex;
     if (dots != nullptr) std::copy(s.DotSelection.begin(), s.DotSelection.end(), dots);
     return 0;
 }
@@ -561,7 +561,7 @@ int SetDotPositions(int morph, int side, int location, int count, const int* dot
     const int result = CheckPicture(morph, side, location, target);
     if (result != 0) return result;
     if (!ValidDots(target, count, dots) || (count > 0 && (xs == nullptr || ys == nullptr)))
-        return 2;
+        return BadIndex;
     if (count <= 0) return 0;
     ViewTransform t;
     float left = 0.0f, right = 0.0f, top = 0.0f, bottom = 0.0f;
@@ -641,7 +641,7 @@ int MoveDots(int morph, int side, int location, int count, const int* dots, cons
     const int result = CheckPicture(morph, side, location, target);
     if (result != 0) return result;
     if (!ValidDots(target, count, dots) || (count > 0 && (xs == nullptr || ys == nullptr)))
-        return 2;
+        return BadIndex;
     BeginUndoGroup(UndoDotsMove);
     DropDotHover();
     SetDotPositions(morph, side, location, count, dots, xs, ys, true);
@@ -658,12 +658,12 @@ int InterpolatedViewPoint(const PictureTarget& target, int startLocation, int en
                           float& vx, float& vy) {
     if (dot < 0 || dot >= PictureDotCount(target) ||
         dot >= static_cast<int>(target.morph->Dots.size()))
-        return 2;
+        return BadIndex;
     float x = 0.0f;
     float y = 0.0f;
     if (!target.morph->InterpolateKeyDotPosition(target.ref.side, target.ref.location, dot,
                                                  startLocation, endLocation, x, y))
-        return 2;
+        return BadIndex;
     const ViewTransform t = PictureViewTransform(*target.morph, target.ref.side, target.keyFrame);
     vx = ViewPoint(x, t);
     vy = ViewPoint(y, t);
@@ -674,7 +674,7 @@ int InterpolatedViewPoint(const PictureTarget& target, int startLocation, int en
 
 int InterpolateKeyFrameDot(int morph, int side, int location, int startLocation, int endLocation,
                            int dot) {
-    if (location == NoLocation) return 2;
+    if (location == NoLocation) return BadIndex;
     PictureTarget target;
     int result = CheckPicture(morph, side, location, target);
     if (result != 0) return result;
@@ -689,11 +689,11 @@ int InterpolateKeyFrameDot(int morph, int side, int location, int startLocation,
 
 int InterpolateKeyFrameDots(int morph, int side, int location, int startLocation, int endLocation,
                             int count, const int* dots) {
-    if (location == NoLocation) return 2;
+    if (location == NoLocation) return BadIndex;
     PictureTarget target;
     int result = CheckPicture(morph, side, location, target);
     if (result != 0) return result;
-    if (count > 0 && dots == nullptr) return 2;
+    if (count > 0 && dots == nullptr) return BadIndex;
     std::vector<float> xs(count > 0 ? count : 0);
     std::vector<float> ys(xs.size());
     for (int i = 0; i < count; ++i) {
@@ -814,7 +814,7 @@ int DeleteDots(int morph, int side, int location, int count, const int* dots) {
     PictureTarget target;
     const int result = CheckPicture(morph, side, location, target);
     if (result != 0) return result;
-    if (!ValidDots(target, count, dots)) return 2;
+    if (!ValidDots(target, count, dots)) return BadIndex;
     const std::set<int> deleted = DotSet(count, dots);
     SetDotHover(-1, -1, -1, -1);
     SetDotFocus(-1, -1, -1, -1);

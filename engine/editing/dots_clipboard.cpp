@@ -13,6 +13,7 @@
 
 #include "engine/core/engine_callbacks.h"
 #include "engine/core/engine_globals.h"
+#include "engine/core/engine_result.h"
 #include "engine/core/rounding.h"
 #include "engine/editing/dot_editing.h"
 #include "engine/editing/editing_state.h"
@@ -230,7 +231,7 @@ int CopyDots(int morph, int side, int location, int count, const int* dots) {
     PictureTarget target;
     const int result = CheckPicture(morph, side, location, target);
     if (result != 0) return result;
-    if (!ValidIndices(count, dots, DotLimit(target))) return 2;
+    if (!ValidIndices(count, dots, DotLimit(target))) return BadIndex;
     std::vector<int> ids(target.morph->Dots.size());
     for (size_t i = 0; i < ids.size(); ++i) ids[i] = static_cast<int>(i);
     SetClipboardText(DotsDocument(target, count, dots, ids));
@@ -241,7 +242,7 @@ int CutDots(int morph, int side, int location, int count, const int* dots) {
     PictureTarget target;
     const int result = CheckPicture(morph, side, location, target);
     if (result != 0) return result;
-    if (!ValidIndices(count, dots, DotLimit(target))) return 2;
+    if (!ValidIndices(count, dots, DotLimit(target))) return BadIndex;
     // The ids are the indices the dots have after the cut, the cut ones at the end of the list,
     // so that a paste right after the cut recreates them and reconnects their lines.
     const int n = static_cast<int>(target.morph->Dots.size());
@@ -268,14 +269,14 @@ int CopyLines(int morph, int side, int location, int count, const int* lines) {
     const int result = CheckPicture(morph, side, location, target);
     if (result != 0) return result;
     const Morph& head = target.morph->GetLinkHead();
-    if (!ValidIndices(count, lines, static_cast<int>(head.Lines.size()))) return 2;
+    if (!ValidIndices(count, lines, static_cast<int>(head.Lines.size()))) return BadIndex;
     const int dotLimit = DotLimit(target);
     std::string out;
     AppendDeclaration(out, "lines");
     for (int i = 0; i < count; ++i) {
         const Line& line = head.Lines[lines[i]];
         if (line.Dot1 < 0 || line.Dot1 >= dotLimit || line.Dot2 < 0 || line.Dot2 >= dotLimit)
-            return 2;
+            return BadIndex;
         float x1 = 0.0f, y1 = 0.0f, x2 = 0.0f, y2 = 0.0f;
         PictureDotPosition(target, line.Dot1, x1, y1);
         PictureDotPosition(target, line.Dot2, x2, y2);
@@ -312,10 +313,10 @@ int PasteDots(int morph, int side, int location, int count, const int* dots, int
     PictureTarget target;
     const int result = CheckPicture(morph, side, location, target);
     if (result != 0) return result;
-    if (count >= 1 && !ValidIndices(count, dots, DotLimit(target))) return 2;
+    if (count >= 1 && !ValidIndices(count, dots, DotLimit(target))) return BadIndex;
     XmlElement document;
     const XmlElement* root = ParseClipboard(document, "dots");
-    if (root == nullptr) return 3;
+    if (root == nullptr) return BufferTooSmall;
 
     // Read and check everything before the layout changes.
     std::map<int, PastePoint> points;  // by id; the first element of an id wins
@@ -325,7 +326,7 @@ int PasteDots(int morph, int side, int location, int count, const int* dots, int
         const std::optional<int> id = ReadInt(child, "id");
         const std::optional<float> x = ReadFloat(child, "x");
         const std::optional<float> y = ReadFloat(child, "y");
-        if (!id || !x || !y) return 3;
+        if (!id || !x || !y) return BufferTooSmall;
         if (*id < 0) continue;  // names no dot
         if (points.count(*id) == 0) points.emplace(*id, ToViewPoint(target, *x, *y));
     }
@@ -336,7 +337,7 @@ int PasteDots(int morph, int side, int location, int count, const int* dots, int
             if (child.name != "line") continue;
             const std::optional<int> dot1 = ReadInt(child, "dot1");
             const std::optional<int> dot2 = ReadInt(child, "dot2");
-            if (!dot1 || !dot2) return 3;
+            if (!dot1 || !dot2) return BufferTooSmall;
             touching.push_back({*dot1, *dot2});
         }
     }
@@ -400,17 +401,18 @@ int PasteLines(int morph, int side, int location, int count, const int* lines, i
     if (result != 0) return result;
     Morph& m = *target.morph;
     Morph& head = m.GetLinkHead();
-    if (count >= 1 && !ValidIndices(count, lines, static_cast<int>(head.Lines.size()))) return 2;
+    if (count >= 1 && !ValidIndices(count, lines, static_cast<int>(head.Lines.size())))
+        return BadIndex;
     const int dotLimit = DotLimit(target);
     if (count >= 1)
         for (int j = 0; j < count; ++j) {
             const Line& line = head.Lines[lines[j]];
             if (line.Dot1 < 0 || line.Dot1 >= dotLimit || line.Dot2 < 0 || line.Dot2 >= dotLimit)
-                return 2;
+                return BadIndex;
         }
     XmlElement document;
     const XmlElement* root = ParseClipboard(document, "lines");
-    if (root == nullptr) return 3;
+    if (root == nullptr) return BufferTooSmall;
 
     std::vector<ClipboardLine> elements;
     std::map<int, PastePoint> points;  // by id; the first position seen wins
@@ -424,7 +426,7 @@ int PasteLines(int morph, int side, int location, int count, const int* lines, i
         const std::optional<float> y1 = ReadFloat(child, "y1");
         const std::optional<float> x2 = ReadFloat(child, "x2");
         const std::optional<float> y2 = ReadFloat(child, "y2");
-        if (!dot1 || !dot2 || !x1 || !y1 || !x2 || !y2) return 3;
+        if (!dot1 || !dot2 || !x1 || !y1 || !x2 || !y2) return BufferTooSmall;
         if (*dot1 < 0 || *dot2 < 0) continue;  // names no dot
         elements.push_back({*dot1, *dot2});
         if (points.count(*dot1) == 0) points.emplace(*dot1, ToViewPoint(target, *x1, *y1));

@@ -6,6 +6,7 @@
 
 #include "engine/core/engine_callbacks.h"
 #include "engine/core/engine_globals.h"
+#include "engine/core/engine_result.h"
 #include "engine/editing/dirty_rect.h"
 #include "engine/editing/mesh_change.h"
 #include "engine/model/key_frame.h"
@@ -228,13 +229,13 @@ float PictureFromView(float v, const ViewTransform& t) {
 
 int CheckPicture(int morph, int side, int location, PictureTarget& target) {
     Layout* layout = CurrentLayout();
-    if (layout == nullptr) return 4;
+    if (layout == nullptr) return NoLayout;
     Morph* m = layout->MorphAt(morph);
-    if (m == nullptr || side < -1 || side > 1) return 2;
+    if (m == nullptr || side < -1 || side > 1) return BadIndex;
     KeyFrame* keyFrame = nullptr;
     if (side == MorphSide || location != NoLocation) {
         keyFrame = m->FindKeyFrame(side, location);
-        if (keyFrame == nullptr) return 2;
+        if (keyFrame == nullptr) return BadIndex;
     }
     target = PictureTarget{PictureRef{morph, side, location}, m, keyFrame};
     return 0;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/engine_globals.h"
+#include "engine/core/engine_result.h"
 #include "engine/model/layout.h"
 #include "engine/model/morph.h"
 #include "engine/undo/undo_commands.h"
@@ -27,7 +28,7 @@ using FadeGraph = std::vector<FadePoint>;
 
 int CheckMorph(int morph, Morph*& out) {
     Layout* layout = CurrentLayout();
-    if (layout == nullptr) return 4;
+    if (layout == nullptr) return NoLayout;
     out = layout->MorphAt(morph);
     return out != nullptr ? 0 : 2;
 }
@@ -75,7 +76,7 @@ int GetDotFadeGraph(int morph, int dot, float* locations, int* fadeTypes, float*
     Morph* m = nullptr;
     const int result = CheckMorph(morph, m);
     if (result != 0) return result;
-    if (!ValidDots(*m, 1, &dot)) return 2;
+    if (!ValidDots(*m, 1, &dot)) return BadIndex;
     int k = 0;
     for (const FadePoint& point : GraphOf(*m, dot)) {
         if (locations != nullptr) locations[k] = static_cast<float>(point.location * 0.01);
@@ -90,8 +91,9 @@ int SetDotsFadeGraph(int morph, int count, const int* dots, int* fadeTypes, floa
     Morph* m = nullptr;
     const int result = CheckMorph(morph, m);
     if (result != 0) return result;
-    if (!ValidDots(*m, count, dots)) return 2;
-    if (count > 0 && !m->KeyFrames.empty() && (fadeTypes == nullptr || fades == nullptr)) return 2;
+    if (!ValidDots(*m, count, dots)) return BadIndex;
+    if (count > 0 && !m->KeyFrames.empty() && (fadeTypes == nullptr || fades == nullptr))
+        return BadIndex;
     BeginUndoGroup(UndoFadeGraph);
     for (int i = 0; i < count; ++i) {
         int k = 0;
@@ -115,7 +117,7 @@ int ResetDotsFadeGraph(int morph, int count, const int* dots, int preset) {
     Morph* m = nullptr;
     const int result = CheckMorph(morph, m);
     if (result != 0) return result;
-    if (!ValidDots(*m, count, dots)) return 2;
+    if (!ValidDots(*m, count, dots)) return BadIndex;
     float fade = 50.0f;
     int fadeType = ToInt(FadeType::FadeTypeNone);
     if (preset == 0)
@@ -134,7 +136,7 @@ int CountFadeGraphGroups(int morph, int count, const int* dots, int* groups, int
     Morph* m = nullptr;
     const int result = CheckMorph(morph, m);
     if (result != 0) return result;
-    if (!ValidDots(*m, count, dots)) return 2;
+    if (!ValidDots(*m, count, dots)) return BadIndex;
     if (groups != nullptr) *groups = static_cast<int>(GroupGraphs(*m, count, dots).size());
     if (keyFrames != nullptr) *keyFrames = static_cast<int>(m->KeyFrames.size());
     return 0;
@@ -144,7 +146,7 @@ int GetFadeGraphGroups(int morph, int count, const int* dots, int* groupOfDot) {
     Morph* m = nullptr;
     const int result = CheckMorph(morph, m);
     if (result != 0) return result;
-    if (!ValidDots(*m, count, dots) || (count > 0 && groupOfDot == nullptr)) return 2;
+    if (!ValidDots(*m, count, dots) || (count > 0 && groupOfDot == nullptr)) return BadIndex;
     const std::map<FadeGraph, std::vector<int>> groups = GroupGraphs(*m, count, dots);
     const int g = static_cast<int>(groups.size());
     int r = 0;

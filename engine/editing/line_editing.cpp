@@ -7,6 +7,7 @@
 
 #include "engine/core/engine_callbacks.h"
 #include "engine/core/engine_globals.h"
+#include "engine/core/engine_result.h"
 #include "engine/editing/dirty_rect.h"
 #include "engine/editing/dot_editing.h"
 #include "engine/editing/editing_state.h"
@@ -32,18 +33,18 @@ bool ValidLines(const Morph& head, int count, const int* lines) {
 int CheckPictureLine(int morph, int side, int location, int line, PictureTarget& target) {
     const int result = CheckPicture(morph, side, location, target);
     if (result != 0) return result;
-    if (line < 0 || line >= LineCount(target.morph->GetLinkHead())) return 2;
+    if (line < 0 || line >= LineCount(target.morph->GetLinkHead())) return BadIndex;
     return 0;
 }
 
 // The line query checks: layout, morph and line index of the head.
 int CheckLine(int morph, int line, Morph*& head) {
     Layout* layout = CurrentLayout();
-    if (layout == nullptr) return 4;
+    if (layout == nullptr) return NoLayout;
     Morph* m = layout->MorphAt(morph);
-    if (m == nullptr) return 2;
+    if (m == nullptr) return BadIndex;
     head = &m->GetLinkHead();
-    if (line < 0 || line >= LineCount(*head)) return 2;
+    if (line < 0 || line >= LineCount(*head)) return BadIndex;
     return 0;
 }
 
@@ -233,7 +234,7 @@ int GetLineSelectionCount(int* morph, int* side, int* location) {
 
 int GetSelectedLines(int* lines) {
     const EditingState& s = Editing();
-    if (s.FocusPicture.IsNone() || s.LineSelection.empty()) return 2;
+    if (s.FocusPicture.IsNone() || s.LineSelection.empty()) return BadIndex;
     if (lines != nullptr) std::copy(s.LineSelection.begin(), s.LineSelection.end(), lines);
     return 0;
 }
@@ -291,11 +292,11 @@ int GetLineSize(int morph, int line, int* size) {
 
 int GetDotsOfLines(int morph, int count, const int* lines, int* size, int* dots) {
     Layout* layout = CurrentLayout();
-    if (layout == nullptr) return 4;
+    if (layout == nullptr) return NoLayout;
     Morph* m = layout->MorphAt(morph);
-    if (m == nullptr) return 2;
+    if (m == nullptr) return BadIndex;
     const Morph& head = m->GetLinkHead();
-    if (!ValidLines(head, count, lines) || size == nullptr) return 2;
+    if (!ValidLines(head, count, lines) || size == nullptr) return BadIndex;
     std::set<int> ends;
     for (int i = 0; i < count; ++i) {
         ends.insert(head.Lines[lines[i]].Dot1);
@@ -305,9 +306,9 @@ int GetDotsOfLines(int morph, int count, const int* lines, int* size, int* dots)
     // A negative size is no room at all, not a huge buffer.
     if (*size < n) {
         *size = n;
-        return 3;
+        return BufferTooSmall;
     }
-    if (n > 0 && dots == nullptr) return 2;
+    if (n > 0 && dots == nullptr) return BadIndex;
     std::copy(ends.begin(), ends.end(), dots);
     return 0;
 }
@@ -520,7 +521,7 @@ int MoveLine(int morph, int side, int location, int line, const int* dots, const
     PictureTarget target;
     const int result = CheckPictureLine(morph, side, location, line, target);
     if (result != 0) return result;
-    if (!ValidMoveDots(target, 2, dots) || xs == nullptr || ys == nullptr) return 2;
+    if (!ValidMoveDots(target, 2, dots) || xs == nullptr || ys == nullptr) return BadIndex;
     BeginUndoGroup(UndoLinesMove);
     if (Editing().HoverLine.index != -1) SetLineHover(-1, -1, -1, -1);
     SetDotPositions(morph, side, location, 2, dots, xs, ys, true);
@@ -537,7 +538,7 @@ int MoveLines(int morph, int side, int location, int lineCount, const int* lines
     if (!ValidLines(target.morph->GetLinkHead(), lineCount, lines) ||
         !ValidMoveDots(target, dotCount, dots) ||
         (dotCount > 0 && (xs == nullptr || ys == nullptr)))
-        return 2;
+        return BadIndex;
     BeginUndoGroup(UndoLinesMove);
     if (Editing().HoverLine.index != -1) SetLineHover(-1, -1, -1, -1);
     SetDotPositions(morph, side, location, dotCount, dots, xs, ys, true);
@@ -552,11 +553,11 @@ int AddLineInGroup(int morph, int side, int location, int dot1, int dot2, int un
     if (result != 0) return result;
     Morph& head = target.morph->GetLinkHead();
     const int dotCount = static_cast<int>(head.Dots.size());
-    if (dot1 < 0 || dot1 >= dotCount || dot2 < 0 || dot2 >= dotCount) return 2;
-    if (dot1 == dot2) return 7;
+    if (dot1 < 0 || dot1 >= dotCount || dot2 < 0 || dot2 >= dotCount) return BadIndex;
+    if (dot1 == dot2) return InvalidParam;
     for (const Line& line : head.Lines)
         if ((line.Dot1 == dot1 && line.Dot2 == dot2) || (line.Dot1 == dot2 && line.Dot2 == dot1))
-            return 7;
+            return InvalidParam;
     Line line;
     line.Dot1 = dot1;
     line.Dot2 = dot2;
@@ -616,7 +617,7 @@ int DeleteLines(int morph, int side, int location, int count, const int* lines) 
     const int result = CheckPicture(morph, side, location, target);
     if (result != 0) return result;
     Morph& head = target.morph->GetLinkHead();
-    if (!ValidLines(head, count, lines)) return 2;
+    if (!ValidLines(head, count, lines)) return BadIndex;
     const std::set<int> deleted = IndexSet(count, lines);
     SetLineHover(-1, -1, -1, -1);
     SetLineFocus(-1, -1, -1, -1);
