@@ -44,7 +44,7 @@ int ReadOpacity(int morph, int item, bool line, int* value) {
 }
 
 int ReadStyle(int morph, int item, bool line, int* value) {
-    if (line) return 7;
+    if (line) return InvalidParam;
     return TheEngine().GetDotStyle(morph, item, value);
 }
 

@@ -124,7 +124,7 @@ void LeaveLockTrampoline(int index) {
     if (index == 0) EngineLock().unlock();
 }
 
-constexpr int NotSupported = 7;
+constexpr int NotSupported = InvalidParam;
 
 int OpenMovieWriterTrampoline(int kind, const char* path, const char* codec, int frames, int width,
                               int height, unsigned char useAlpha, int loop, float fps,
