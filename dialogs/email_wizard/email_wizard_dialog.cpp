@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "dialogs/wizard/sharing_wizard_host.h"
+#include "engine/model/output_settings.h"
 #include "sharing/clients/maker_services.h"
 #include "sharing/requests/submission_checks.h"
 #include "ui/services/ui_services.h"
@@ -20,8 +21,6 @@
 namespace {
 
 constexpr int kTimerMs = 100;
-constexpr int kSwf = 4;
-constexpr int kAnimatedGif = 5;
 
 bool ValidAddress(const QString& text, bool list) {
     return IsValidEmailAddress(text.toUtf8().constData(), list ? 1 : 0) != 0;
@@ -164,7 +163,7 @@ EmailWizardTypePage::EmailWizardTypePage(WizardDialog& wizard) {
 }
 
 int EmailWizardTypePage::selectedType() const {
-    return m_swf->isChecked() ? kSwf : kAnimatedGif;
+    return m_swf->isChecked() ? ToInt(OutputType::OutputSwf) : ToInt(OutputType::OutputAnimatedGif);
 }
 
 EmailWizardDialog::EmailWizardDialog(SharingWizardHost& host, bool sendLayout, EmailSender sender,

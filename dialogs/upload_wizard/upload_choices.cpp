@@ -13,20 +13,20 @@ const char* UploadSiteWord(int site) {
     }
 }
 
-int PickUploadType(int storedType, const bool enabled[5]) {
+int PickUploadType(int storedType, const bool enabled[UploadTypeCount]) {
     int start = 0;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < UploadTypeCount; ++i) {
         if (UploadTypeOrder[i] == storedType) start = i;
     }
-    for (int n = 0; n < 5; ++n) {
-        const int i = (start + n) % 5;
+    for (int n = 0; n < UploadTypeCount; ++n) {
+        const int i = (start + n) % UploadTypeCount;
         if (enabled[i]) return UploadTypeOrder[i];
     }
     return 0;
 }
 
 bool SiteTakesType(int site, int outputType) {
-    if (site == UploadSiteVideo) return outputType == 1;
+    if (site == UploadSiteVideo) return outputType == ToInt(OutputType::OutputAvi);
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include "dialogs/upload_wizard/upload_choices.h"
 #include "dialogs/wizard/sharing_wizard_host.h"
+#include "engine/model/output_settings.h"
 #include "sharing/clients/upload_clients.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/services/ui_services.h"
@@ -16,7 +17,6 @@
 namespace {
 
 constexpr int kTimerMs = 100;
-constexpr int kCompressedAvi = 1;
 
 int FirstMorphType() {
     int type = 0;
@@ -192,7 +192,7 @@ void UploadWizardDialog::OnOK() {
 int UploadWizardDialog::RenderUpload(int outputType, bool withThumbnail) {
     if (outputType == 0) return 0;
     std::string codec;
-    if (outputType == kCompressedAvi) {
+    if (outputType == ToInt(OutputType::OutputAvi)) {
         codec = m_host.LayoutCodec();
         // The compressor chosen here is for this upload only; the layout keeps its settings.
         if (codec.empty() && !m_host.ChooseCodec(this, &codec)) return 0;

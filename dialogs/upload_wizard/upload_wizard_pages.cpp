@@ -15,6 +15,7 @@
 
 #include "dialogs/upload_wizard/upload_choices.h"
 #include "dialogs/wizard/wizard_dialog.h"
+#include "engine/model/morph.h"
 #include "ui/services/ui_services.h"
 #include "ui/settings/app_settings.h"
 #include "ui/text/text_helpers.h"
@@ -25,10 +26,9 @@ const char* const kSiteKeys[3] = {"DLGUPLOADWIZARD_WEBSITE_TAVROLIN",
                                   "DLGUPLOADWIZARD_WEBSITE_YOUTUBE",
                                   "DLGUPLOADWIZARD_WEBSITE_PHOTOBUCKET"};
 // In UploadTypeOrder: AVI, SWF, GIF, JPG, PNG.
-const char* const kTypeKeys[5] = {"DLGUPLOADWIZARD_INFO_AVI", "DLGUPLOADWIZARD_INFO_SWF",
-                                  "DLGUPLOADWIZARD_INFO_GIF", "DLGUPLOADWIZARD_INFO_JPG",
-                                  "DLGUPLOADWIZARD_INFO_PNG"};
-constexpr int kCompositeType = 3;
+const char* const kTypeKeys[UploadTypeCount] = {
+    "DLGUPLOADWIZARD_INFO_AVI", "DLGUPLOADWIZARD_INFO_SWF", "DLGUPLOADWIZARD_INFO_GIF",
+    "DLGUPLOADWIZARD_INFO_JPG", "DLGUPLOADWIZARD_INFO_PNG"};
 constexpr int kCopiedTipMs = 750;
 
 QLabel* MakeLink(QWidget* parent) {
@@ -206,7 +206,7 @@ UploadWizardInfoPage::UploadWizardInfoPage(WizardDialog& wizard, AppSettings& se
     grid->addWidget(renderNote, 7, 0, 1, 2);
     grid->setRowStretch(8, 1);
 
-    const bool composite = m_morphType == kCompositeType;
+    const bool composite = m_morphType == MorphTypeComposite;
     for (int i = 0; i < 5; ++i) {
         const bool still = i >= 3;
         if (still != composite) {
@@ -219,7 +219,7 @@ UploadWizardInfoPage::UploadWizardInfoPage(WizardDialog& wizard, AppSettings& se
 }
 
 QRadioButton* UploadWizardInfoPage::typeButton(int outputType) const {
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < UploadTypeCount; ++i) {
         if (UploadTypeOrder[i] == outputType) return m_types[i];
     }
     return nullptr;
@@ -227,7 +227,7 @@ QRadioButton* UploadWizardInfoPage::typeButton(int outputType) const {
 
 int UploadWizardInfoPage::GetSelectedType() const {
     // Tested in the order of the buttons' ids on the page: AVI, SWF, GIF, JPG, PNG.
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < UploadTypeCount; ++i) {
         if (m_types[i]->isChecked()) return UploadTypeOrder[i];
     }
     return 0;
@@ -240,9 +240,9 @@ void UploadWizardInfoPage::SaveType(int site) {
 
 void UploadWizardInfoPage::UpdateTypes() {
     const int site = m_selectedSite();
-    const bool composite = m_morphType == kCompositeType;
-    bool enabled[5];
-    for (int i = 0; i < 5; ++i) {
+    const bool composite = m_morphType == MorphTypeComposite;
+    bool enabled[UploadTypeCount];
+    for (int i = 0; i < UploadTypeCount; ++i) {
         const bool shown = (i >= 3) == composite;
         QString label = LookupText(kTypeKeys[i]);
         const bool taken = SiteTakesType(site, UploadTypeOrder[i]);

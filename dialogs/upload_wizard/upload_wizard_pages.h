@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "dialogs/upload_wizard/upload_choices.h"
+
 struct AppSettings;
 class WizardDialog;
 class QCheckBox;
@@ -82,7 +84,7 @@ private:
     AppSettings& m_settings;
     int m_morphType;
     std::function<int()> m_selectedSite;
-    QRadioButton* m_types[5];  // in UploadTypeOrder
+    QRadioButton* m_types[UploadTypeCount];  // in UploadTypeOrder
     QLabel* m_note;
     QLineEdit* m_title;
 };

@@ -12,6 +12,7 @@
 #include "engine/core/engine_result.h"
 #include "engine/core/text_out.h"
 #include "engine/model/layout.h"
+#include "engine/model/output_settings.h"
 #include "engine/pictures/morph_properties.h"
 #include "engine/text/language_table.h"
 #include "engine/text/number_text.h"
@@ -39,11 +40,19 @@ constexpr std::array<OutputTypeName, 12> OutputTypeNames = {{
     {"_OUTPUT_XPM", "*.xpm"},
 }};
 
-constexpr std::array<int, 11> OfferedOutputTypes = {0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+using enum OutputType;
+
+// Every type but QuickTime, which is not offered.
+constexpr std::array<int, 11> OfferedOutputTypes = {
+    ToInt(OutputPrompt), ToInt(OutputAvi),         ToInt(OutputUncompressedAvi),
+    ToInt(OutputSwf),    ToInt(OutputAnimatedGif), ToInt(OutputPng),
+    ToInt(OutputJpeg),   ToInt(OutputTiff),        ToInt(OutputBmp),
+    ToInt(OutputTga),    ToInt(OutputXpm)};
 
 std::vector<int> OutputTypeList(int type) {
     if (type == -1) return {OfferedOutputTypes.begin(), OfferedOutputTypes.end()};
-    if (type == 0) return {OfferedOutputTypes.begin() + 1, OfferedOutputTypes.end()};
+    if (type == ToInt(OutputPrompt))
+        return {OfferedOutputTypes.begin() + 1, OfferedOutputTypes.end()};
     return {type};
 }
 

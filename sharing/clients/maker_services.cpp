@@ -6,6 +6,7 @@
 #include "engine/core/engine_callbacks.h"
 #include "engine/core/engine_globals.h"
 #include "engine/model/layout.h"
+#include "engine/model/output_settings.h"
 #include "engine/text/language_table.h"
 #include "engine/text/text_utils.h"
 #include "sharing/requests/file_bytes.h"
@@ -109,7 +110,9 @@ int SubmitLayout(const char* fromAddress) {
 int EmailAnimation(const char* fromAddress, const char* toAddresses, int outputType,
                    const char* file) {
     if (Callbacks().HttpPostForm == nullptr) return SendNoConnection;
-    const char* typeWord = outputType == 4 ? "swf" : outputType == 5 ? "gif" : nullptr;
+    const char* typeWord = outputType == ToInt(OutputType::OutputSwf)           ? "swf"
+                           : outputType == ToInt(OutputType::OutputAnimatedGif) ? "gif"
+                                                                                : nullptr;
     if (typeWord == nullptr) return SendError;
     const Layout* layout = CurrentLayout();
     const std::string path = file != nullptr ? file : "";

@@ -5,16 +5,22 @@
 #include "engine/core/engine_callbacks.h"
 #include "engine/core/engine_globals.h"
 #include "engine/model/layout.h"
+#include "engine/model/output_settings.h"
 #include "engine/text/language_table.h"
 #include "sharing/clients/upload_clients.h"
 #include "sharing/clients/upload_types.h"
 
 namespace {
 
+using enum OutputType;
+
 const UploadTypeWords UploadTypes[] = {
-    {1, ".avi", "avi", "uploadvideo"}, {2, ".mov", "qt", "uploadvideo"},
-    {4, ".swf", "swf", "upload"},      {5, ".gif", "gif", "upload"},
-    {6, ".png", "png", "upload"},      {7, ".jpg", "jpg", "upload"},
+    {ToInt(OutputAvi), ".avi", "avi", "uploadvideo"},
+    {ToInt(OutputQuickTime), ".mov", "qt", "uploadvideo"},
+    {ToInt(OutputSwf), ".swf", "swf", "upload"},
+    {ToInt(OutputAnimatedGif), ".gif", "gif", "upload"},
+    {ToInt(OutputPng), ".png", "png", "upload"},
+    {ToInt(OutputJpeg), ".jpg", "jpg", "upload"},
 };
 
 void CopyOut(char* buffer, const std::string& text) {
@@ -25,7 +31,7 @@ void CopyOut(char* buffer, const std::string& text) {
 }
 
 bool IsMovieForm(int outputType) {
-    return outputType == 1 || outputType == 2 || outputType == 4;
+    return IsVideoOutputType(outputType) || outputType == ToInt(OutputSwf);
 }
 
 std::string BuildHtmlTag(int outputType, const std::string& fileAddress) {
@@ -42,14 +48,14 @@ std::string BuildHtmlTag(int outputType, const std::string& fileAddress) {
     std::string closing;
     int extraHeight = 0;
     switch (outputType) {
-        case 1:
+        case ToInt(OutputAvi):
             opening = "<embed type=\"application/x-mplayer2\" src=\"";
             closing =
                 "\" showcontrols=\"1\" showpositioncontrols=\"0\" showstatusbar=\"1\" "
                 "autostart=\"1\" autorewind=\"0\" playcount=\"1\"></embed>";
             extraHeight = 69;  // the player's control bar
             break;
-        case 2:
+        case ToInt(OutputQuickTime):
             opening = "<embed type=\"video/quicktime\" src=\"";
             closing = "\"></embed>";
             extraHeight = 16;

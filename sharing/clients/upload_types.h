@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/model/output_settings.h"
+
 // The words each uploadable output type is sent with.
 struct UploadTypeWords {
     int outputType;
@@ -11,7 +13,8 @@ struct UploadTypeWords {
 // The words of an output type the sites take, or null.
 const UploadTypeWords* FindUploadType(int outputType);
 
-// Output types 1 (compressed AVI) and 2 (QuickTime).
+// Compressed AVI and QuickTime.
 inline bool IsVideoOutputType(int outputType) {
-    return outputType == 1 || outputType == 2;
+    return outputType == ToInt(OutputType::OutputAvi) ||
+           outputType == ToInt(OutputType::OutputQuickTime);
 }

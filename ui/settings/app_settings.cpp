@@ -62,7 +62,7 @@ void ReadSettings(QSettings& settings, AppSettings& v) {
         v.uploadUserName[s] = ReadText(settings, Indexed("uploadusername", i));
         v.uploadAnonymous[s] = ReadNumber(settings, Indexed("uploadanonymous", i), 0);
         v.uploadRememberPassword[s] = ReadNumber(settings, Indexed("uploadrememberpassword", i), 1);
-        v.uploadType[s] = ReadNumber(settings, Indexed("uploadtype", i), i == 0 ? 4 : 1);
+        v.uploadType[s] = ReadNumber(settings, Indexed("uploadtype", i), v.uploadType[s]);
     }
     v.viewStyle = ReadNumber(settings, "viewstyle", v.viewStyle);
     v.viewTabs = ReadNumber(settings, "viewtabs", v.viewTabs);

@@ -7,6 +7,7 @@
 
 #include "engine/document/layout_document.h"
 #include "engine/model/morph.h"
+#include "engine/model/output_settings.h"
 #include "ui/commands/command_ids.h"
 
 class PasswordStore;
@@ -37,7 +38,8 @@ struct AppSettings {
     std::array<QString, UploadSiteCount> uploadPassword;
     std::array<int, UploadSiteCount> uploadAnonymous{0, 0, 0};
     std::array<int, UploadSiteCount> uploadRememberPassword{1, 1, 1};
-    std::array<int, UploadSiteCount> uploadType{4, 1, 1};
+    std::array<int, UploadSiteCount> uploadType{
+        ToInt(OutputType::OutputSwf), ToInt(OutputType::OutputAvi), ToInt(OutputType::OutputAvi)};
     int viewStyle = ID_VIEW_STYLE_OFFICE2007;  // ID_VIEW_STYLE_OFFICE2000 .. ID_VIEW_STYLE_NATIVE
     int viewTabs = ID_VIEW_TABS_GROUPS;        // ID_VIEW_TABS_NONE .. ID_VIEW_TABS_GROUPS
     int showTimeline = 1;
