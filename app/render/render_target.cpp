@@ -7,9 +7,7 @@
 #include <utility>
 
 #include "engine/core/engine_result.h"
-#include "engine/document/layout_document.h"
 #include "engine/model/output_settings.h"
-#include "engine/text/display_texts.h"
 #include "media/codec_list.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/services/ui_services.h"
@@ -21,18 +19,22 @@ class EngineRenderTargetSource final : public RenderTargetSource {
 public:
     int OutputType() override {
         int type = 0;
-        return GetOutputType(&type) == EngineResult::Ok ? type : ToInt(::OutputType::OutputPrompt);
+        return TheEngine().GetOutputType(&type) == EngineResult::Ok
+                   ? type
+                   : ToInt(::OutputType::OutputPrompt);
     }
     std::string OutputTypeFilter(int type) override {
         std::string text;
-        QueryEngineText([type](char* b, int* s) { return GetOutputTypeText(type, b, s); }, &text);
+        QueryEngineText(
+            [type](char* b, int* s) { return TheEngine().GetOutputTypeText(type, b, s); }, &text);
         return text;
     }
     std::vector<int> OutputTypes(int type) override {
+        EngineApi& engine = TheEngine();
         int count = 0;
-        GetOutputTypes(type, &count, nullptr);
+        engine.GetOutputTypes(type, &count, nullptr);
         std::vector<int> types(static_cast<size_t>(std::max(count, 0)));
-        if (count > 0 && GetOutputTypes(type, &count, types.data()) == 0)
+        if (count > 0 && engine.GetOutputTypes(type, &count, types.data()) == EngineResult::Ok)
             types.resize(static_cast<size_t>(count));
         else
             types.clear();
@@ -40,12 +42,12 @@ public:
     }
     std::string OutputFile() override {
         std::string text;
-        QueryEngineText([](char* b, int* s) { return GetOutputFile(b, s); }, &text);
+        QueryEngineText([](char* b, int* s) { return TheEngine().GetOutputFile(b, s); }, &text);
         return text;
     }
     std::string OutputCodec() override {
         std::string text;
-        QueryEngineText([](char* b, int* s) { return GetOutputCodec(b, s); }, &text);
+        QueryEngineText([](char* b, int* s) { return TheEngine().GetOutputCodec(b, s); }, &text);
         return text;
     }
 };

@@ -664,6 +664,15 @@ public:
     int ClampKeyLocation(int morph, int atEnd, int location) override {
         return ::ClampKeyLocation(morph, atEnd, location);
     }
+    int GetOutputType(int* type) override { return ::GetOutputType(type); }
+    int GetOutputFile(char* buffer, int* size) override { return ::GetOutputFile(buffer, size); }
+    int GetOutputCodec(char* buffer, int* size) override { return ::GetOutputCodec(buffer, size); }
+    int GetOutputTypeText(int type, char* buffer, int* size) override {
+        return ::GetOutputTypeText(type, buffer, size);
+    }
+    int GetOutputTypes(int type, int* count, int* types) override {
+        return ::GetOutputTypes(type, count, types);
+    }
 };
 
 EngineApi*& CurrentEngine() {

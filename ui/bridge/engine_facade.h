@@ -353,6 +353,17 @@ public:
     virtual int CreateKeyFrame(int, int, float) { return NoLayout; }
     virtual int CreateKeyFrameAtFrame(int, int, int) { return NoLayout; }
     virtual int DeleteKeyFrame(int, int, int) { return NoLayout; }
+
+    // The layout's output settings and the output types offered, as the render commands read
+    // them. Type texts and lists as the engine's GetOutputTypeText and GetOutputTypes.
+    virtual int GetOutputType(int*) { return NoLayout; }
+    virtual int GetOutputFile(char*, int*) { return NoLayout; }
+    virtual int GetOutputCodec(char*, int*) { return NoLayout; }
+    virtual int GetOutputTypeText(int, char*, int*) { return BadIndex; }
+    virtual int GetOutputTypes(int, int* count, int*) {
+        *count = 0;
+        return Ok;
+    }
 };
 
 // The engine the program runs against: the real one unless a test put another in place.
