@@ -2,7 +2,6 @@
 #include "app/panes/pane_content.h"
 #include "app/render/after_render.h"
 #include "dialogs/codec/codec_dialog.h"
-#include "engine/document/layout_document.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/commands/command_ids.h"
 #include "ui/services/ui_services.h"
@@ -66,7 +65,7 @@ void MainFrame::RunAutomaticRender() {
 void MainFrame::AfterRender(bool closeAllowed) {
     AfterRenderState state;
     int open = 0;
-    state.openAfterRender = GetOpenAfterRender(&open) == 0 && open != 0;
+    state.openAfterRender = TheEngine().GetOpenAfterRender(&open) == EngineResult::Ok && open != 0;
     state.files = RenderedFiles();
     state.messages = ReadControlMessages();
     state.closeAfterRender =

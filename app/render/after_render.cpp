@@ -3,7 +3,6 @@
 #include <QFile>
 #include <string>
 
-#include "engine/model/layout_control_queries.h"
 #include "ui/bridge/engine_facade.h"
 
 namespace {
@@ -24,10 +23,12 @@ void RunAfterRender(const AfterRenderState& state, const AfterRenderActions& act
 
 QStringList RenderedFiles() {
     QStringList files;
-    const int count = GetOutputFileCount();
+    EngineApi& engine = TheEngine();
+    const int count = engine.GetOutputFileCount();
     for (int i = 0; i < count; ++i) {
         std::string name;
-        if (QueryEngineText([i](char* b, int* s) { return GetOutputFileName(i, b, s); }, &name))
+        if (QueryEngineText(
+                [&engine, i](char* b, int* s) { return engine.GetOutputFileName(i, b, s); }, &name))
             files << QFile::decodeName(name.c_str());
     }
     return files;

@@ -673,6 +673,11 @@ public:
     int GetOutputTypes(int type, int* count, int* types) override {
         return ::GetOutputTypes(type, count, types);
     }
+    int GetOutputFileCount() override { return ::GetOutputFileCount(); }
+    int GetOutputFileName(int index, char* buffer, int* size) override {
+        return ::GetOutputFileName(index, buffer, size);
+    }
+    int GetOpenAfterRender(int* value) override { return ::GetOpenAfterRender(value); }
 };
 
 EngineApi*& CurrentEngine() {

@@ -364,6 +364,11 @@ public:
         *count = 0;
         return Ok;
     }
+
+    // What a render leaves behind: the files it wrote and whether the layout opens them.
+    virtual int GetOutputFileCount() { return 0; }
+    virtual int GetOutputFileName(int, char*, int*) { return BadIndex; }
+    virtual int GetOpenAfterRender(int*) { return NoLayout; }
 };
 
 // The engine the program runs against: the real one unless a test put another in place.
