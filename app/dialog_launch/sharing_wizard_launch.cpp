@@ -7,9 +7,6 @@
 #include "dialogs/email_wizard/email_wizard_dialog.h"
 #include "dialogs/upload_wizard/upload_wizard_dialog.h"
 #include "dialogs/wizard/sharing_wizard_host.h"
-#include "engine/document/layout_document.h"
-#include "render/driver/single_frame.h"
-#include "sharing/requests/submission_checks.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/services/ui_services.h"
 #include "ui/settings/password_store.h"
@@ -25,7 +22,8 @@ public:
     }
     std::string LayoutCodec() override {
         std::string codec;
-        if (!QueryEngineText([](char* b, int* s) { return GetOutputCodec(b, s); }, &codec))
+        if (!QueryEngineText([](char* b, int* s) { return TheEngine().GetOutputCodec(b, s); },
+                             &codec))
             return std::string();
         return codec;
     }
@@ -35,14 +33,14 @@ public:
     }
     bool SaveLayout() override { return m_frame.SaveLayout(); }
     bool MakeThumbnail(QWidget* owner, const QString& path) override {
-        const int result = ::MakeThumbnail(0, QFile::encodeName(path).constData());
+        const int result = TheEngine().MakeThumbnail(0, QFile::encodeName(path).constData());
         if (result == 0) return true;
         ShowMessage(owner, FileFailureText(result), MessageKind::Error);
         return false;
     }
     long long SubmissionSize(bool* tooLarge) override {
         int large = 0;
-        const int size = GetSubmissionSize(&large);
+        const int size = TheEngine().GetSubmissionSize(&large);
         *tooLarge = large != 0;
         return size;
     }

@@ -23,8 +23,10 @@
 #include "engine/timeline/timeline_table.h"
 #include "engine/undo/undo_manager.h"
 #include "render/driver/render_driver.h"
+#include "render/driver/single_frame.h"
 #include "render/views/picture_view_drawing.h"
 #include "render/views/timeline_thumbnail.h"
+#include "sharing/requests/submission_checks.h"
 
 namespace {
 
@@ -678,6 +680,10 @@ public:
         return ::GetOutputFileName(index, buffer, size);
     }
     int GetOpenAfterRender(int* value) override { return ::GetOpenAfterRender(value); }
+    int MakeThumbnail(int globalFrame, const char* path) override {
+        return ::MakeThumbnail(globalFrame, path);
+    }
+    int GetSubmissionSize(int* tooLarge) override { return ::GetSubmissionSize(tooLarge); }
 };
 
 EngineApi*& CurrentEngine() {

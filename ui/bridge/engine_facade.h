@@ -369,6 +369,11 @@ public:
     virtual int GetOutputFileCount() { return 0; }
     virtual int GetOutputFileName(int, char*, int*) { return BadIndex; }
     virtual int GetOpenAfterRender(int*) { return NoLayout; }
+
+    // What the sharing wizards send: a thumbnail of a frame written to a file, and the size of
+    // the layout with its pictures (*tooLarge set when one file is above the sites' limit).
+    virtual int MakeThumbnail(int, const char*) { return NoLayout; }
+    virtual int GetSubmissionSize(int*) { return 0; }
 };
 
 // The engine the program runs against: the real one unless a test put another in place.
