@@ -11,14 +11,9 @@
 
 #include "app/frame/layout_guard.h"
 #include "app/render/render_thread.h"
-#include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
-#include "engine/files/file_failure.h"
-#include "engine/model/layout.h"
 #include "engine/model/output_settings.h"
-#include "render/driver/render_driver.h"
-#include "render/driver/single_frame.h"
-#include "render/writers/uncompressed_avi_writer.h"
+#include "ui/bridge/engine_facade.h"
 #include "ui/services/ui_services.h"
 #include "ui/services/wait_cursor.h"
 #include "ui/text/text_helpers.h"
@@ -45,14 +40,14 @@ int RenderOnWorker(QWidget* owner, const RenderTarget& target) {
     const int type = target.type;
     const std::string codec = target.codec;
     return RunRenderWithProgress(owner, [type, path, codec] {
-        return RenderLayoutToFile(type, path.constData(), codec.c_str());
+        return TheEngine().RenderLayoutToFile(type, path.constData(), codec.c_str());
     });
 }
 
 int RenderFrameWithWaitCursor(const RenderTarget& target, int globalFrame) {
     WaitCursor wait;
-    return RenderFrameToFile(globalFrame, target.type, QFile::encodeName(target.file).constData(),
-                             target.codec.c_str());
+    return TheEngine().RenderFrameToFile(
+        globalFrame, target.type, QFile::encodeName(target.file).constData(), target.codec.c_str());
 }
 
 // 1 on success; 0 after a cancel (silent) or a failure (the error shown with the file that
@@ -61,8 +56,7 @@ int RenderFrameWithWaitCursor(const RenderTarget& target, int globalFrame) {
 int FinishRender(QWidget* owner, int result) {
     if (result == EngineResult::Ok) return 1;
     if (result == EngineResult::Cancelled) return 0;
-    QString reason = QString::fromUtf8(LastEngineMessage());
-    if (reason == QLatin1String("<success>")) reason.clear();
+    const QString reason = QString::fromStdString(TheEngine().GetEngineMessage());
     ShowMessage(owner, FileFailureText(result, reason), MessageKind::Error);
     return 0;
 }
@@ -70,17 +64,17 @@ int FinishRender(QWidget* owner, int result) {
 // Runs a render with the engine's message and file failure emptied first, so that what is
 // there afterwards is the render's own.
 int RunRender(const std::function<int()>& render) {
-    SetLastEngineMessage("");
-    ClearFileFailure();
+    EngineApi& engine = TheEngine();
+    engine.ClearEngineMessage();
+    engine.ClearFileFailure();
     return render();
 }
 
 // An uncompressed AVI past the format's size limit fails only after minutes of rendering: the
 // frame count and size tell beforehand, and the user is told what would fit instead.
 bool OutputFits(QWidget* owner, int type) {
-    const Layout* layout = CurrentLayout();
-    if (type != ToInt(OutputType::OutputUncompressedAvi) || layout == nullptr) return true;
-    const UncompressedAviFit fit = CheckUncompressedAviFit(*layout);
+    if (type != ToInt(OutputType::OutputUncompressedAvi)) return true;
+    const UncompressedAviFit fit = TheEngine().CheckUncompressedAviFit();
     if (fit.fits) return true;
     const QLocale c = QLocale::c();
     ShowMessage(owner,

@@ -12,6 +12,7 @@
 #include "engine/editing/line_editing.h"
 #include "engine/files/file_failure.h"
 #include "engine/model/frame_arithmetic.h"
+#include "engine/model/layout.h"
 #include "engine/model/layout_control_queries.h"
 #include "engine/pictures/morph_properties.h"
 #include "engine/pictures/picture_loader.h"
@@ -26,6 +27,7 @@
 #include "render/driver/single_frame.h"
 #include "render/views/picture_view_drawing.h"
 #include "render/views/timeline_thumbnail.h"
+#include "render/writers/uncompressed_avi_writer.h"
 #include "sharing/requests/submission_checks.h"
 
 namespace {
@@ -684,6 +686,17 @@ public:
         return ::MakeThumbnail(globalFrame, path);
     }
     int GetSubmissionSize(int* tooLarge) override { return ::GetSubmissionSize(tooLarge); }
+    int RenderLayoutToFile(int type, const char* path, const char* codec) override {
+        return ::RenderLayoutToFile(type, path, codec);
+    }
+    int RenderFrameToFile(int globalFrame, int type, const char* path, const char* codec) override {
+        return ::RenderFrameToFile(globalFrame, type, path, codec);
+    }
+    void ClearFileFailure() override { ::ClearFileFailure(); }
+    UncompressedAviFit CheckUncompressedAviFit() override {
+        const Layout* layout = CurrentLayout();
+        return layout != nullptr ? ::CheckUncompressedAviFit(*layout) : UncompressedAviFit{};
+    }
 };
 
 EngineApi*& CurrentEngine() {

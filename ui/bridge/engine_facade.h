@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/engine_result.h"
+#include "render/writers/uncompressed_avi_fit.h"
 
 // The thin layer between the windows and the engine's flat functions. Windows call the engine
 // only through EngineApi, so their logic runs against a fake engine in tests. Texts cross this
@@ -374,6 +375,14 @@ public:
     // the layout with its pictures (*tooLarge set when one file is above the sites' limit).
     virtual int MakeThumbnail(int, const char*) { return NoLayout; }
     virtual int GetSubmissionSize(int*) { return 0; }
+
+    // Renders to a file, the whole layout or one global frame, as the render driver does; the
+    // file failure is emptied before each, so that what is there afterwards is the render's.
+    virtual int RenderLayoutToFile(int, const char*, const char*) { return NoLayout; }
+    virtual int RenderFrameToFile(int, int, const char*, const char*) { return NoLayout; }
+    virtual void ClearFileFailure() {}
+    // Whether an uncompressed AVI of the open layout fits the format; it does without a layout.
+    virtual UncompressedAviFit CheckUncompressedAviFit() { return UncompressedAviFit{}; }
 };
 
 // The engine the program runs against: the real one unless a test put another in place.

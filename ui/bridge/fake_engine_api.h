@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -221,7 +222,18 @@ public:
         return 0;
     }
 
+    // The engine's message, the clearing of the file failure and the size check of the layout a
+    // test built stay the real engine's, so that render tests set them as the render driver does.
+    std::string GetEngineMessage() override { return m_real->GetEngineMessage(); }
+    void ClearEngineMessage() override { m_real->ClearEngineMessage(); }
+    void ClearFileFailure() override { m_real->ClearFileFailure(); }
+    UncompressedAviFit CheckUncompressedAviFit() override {
+        return m_real->CheckUncompressedAviFit();
+    }
+
 private:
+    std::unique_ptr<EngineApi> m_real = MakeRealEngineApi();
+
     static int Step(const std::vector<std::string>& steps, int n, char* buffer, int* size) {
         if (n < 0 || n >= static_cast<int>(steps.size())) return 2;
         const std::string& text = steps[static_cast<size_t>(n)];
