@@ -18,9 +18,6 @@
 #include "app/preview/preview_view.h"
 #include "app/timeline/timeline_view.h"
 #include "app/views/picture_view.h"
-#include "engine/core/engine_core.h"
-#include "engine/pictures/picture_loader.h"
-#include "engine/text/builtin_language.h"
 #include "media/movie_callbacks.h"
 #include "ui/bridge/engine_callback_bridge.h"
 #include "ui/bridge/engine_facade.h"
@@ -43,11 +40,11 @@ void MainApp::LoadLanguage(const QString& languageFile) {
         engine.LoadLanguageFile(QFile::encodeName(languageFile).constData()) == 0) {
         return;
     }
-    engine.LoadLanguageText(BuiltInLanguageText());
+    engine.LoadBuiltInLanguage();
 }
 
 bool MainApp::InitInstance(const std::optional<QString>& commandLine) {
-    InitEngine();
+    TheEngine().InitEngine();
     m_engineStarted = true;
     // The built-in names, before any language file: settings and folders never move with one.
     QApplication::setApplicationName(LookupText("APP_TITLE"));
@@ -56,7 +53,7 @@ bool MainApp::InitInstance(const std::optional<QString>& commandLine) {
     m_bridge = std::make_unique<EngineCallbackBridge>(nullptr);
     InstallEngineCallbacks(m_bridge.get());
     InstallHttpTransport(*m_bridge);
-    SetMovieFileFilters(kMovieFileFilter);
+    TheEngine().SetMovieFileFilters(kMovieFileFilter);
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 
     const QStringList instanceFolders =
@@ -146,7 +143,7 @@ int MainApp::ExitInstance(int code) {
     m_frame.reset();
     m_instance.reset();
     DetachEngineCallbacks();
-    ShutdownEngine();
+    TheEngine().ShutdownEngine();
     m_bridge.reset();
     m_engineStarted = false;
     return code;

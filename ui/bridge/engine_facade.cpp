@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/core/beginner_mode.h"
+#include "engine/core/engine_core.h"
 #include "engine/core/engine_globals.h"
 #include "engine/document/layout_document.h"
 #include "engine/editing/dot_editing.h"
@@ -17,6 +18,7 @@
 #include "engine/pictures/morph_properties.h"
 #include "engine/pictures/picture_loader.h"
 #include "engine/pictures/picture_set.h"
+#include "engine/text/builtin_language.h"
 #include "engine/text/display_texts.h"
 #include "engine/text/language_table.h"
 #include "engine/timeline/key_frames.h"
@@ -697,6 +699,9 @@ public:
         const Layout* layout = CurrentLayout();
         return layout != nullptr ? ::CheckUncompressedAviFit(*layout) : UncompressedAviFit{};
     }
+    void InitEngine() override { ::InitEngine(); }
+    void ShutdownEngine() override { ::ShutdownEngine(); }
+    void SetMovieFileFilters(const char* text) override { ::SetMovieFileFilters(text); }
 };
 
 EngineApi*& CurrentEngine() {
@@ -706,6 +711,10 @@ EngineApi*& CurrentEngine() {
 }
 
 }  // namespace
+
+int EngineApi::LoadBuiltInLanguage() {
+    return LoadLanguageText(::BuiltInLanguageText());
+}
 
 EngineApi& TheEngine() {
     return *CurrentEngine();

@@ -383,6 +383,13 @@ public:
     virtual void ClearFileFailure() {}
     // Whether an uncompressed AVI of the open layout fits the format; it does without a layout.
     virtual UncompressedAviFit CheckUncompressedAviFit() { return UncompressedAviFit{}; }
+
+    // The engine's life, which the program starts before its windows and ends after them, and
+    // what it starts with: the built-in texts and the movie types offered beside the pictures.
+    virtual void InitEngine() {}
+    virtual void ShutdownEngine() {}
+    virtual int LoadBuiltInLanguage();
+    virtual void SetMovieFileFilters(const char*) {}
 };
 
 // The engine the program runs against: the real one unless a test put another in place.
