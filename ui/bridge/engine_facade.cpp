@@ -702,6 +702,47 @@ public:
     void InitEngine() override { ::InitEngine(); }
     void ShutdownEngine() override { ::ShutdownEngine(); }
     void SetMovieFileFilters(const char* text) override { ::SetMovieFileFilters(text); }
+    OutputSettings ReadOutputSettings() override {
+        OutputSettings s;
+        ::GetLayoutSize(&s.width, &s.height);
+        ::GetOutputType(&s.output);
+        QueryEngineText([](char* b, int* n) { return ::GetOutputCodec(b, n); }, &s.codec);
+        QueryEngineText([](char* b, int* n) { return ::GetOutputFile(b, n); }, &s.file);
+        int flag = 0;
+        if (::GetMakeHtml(&flag) == Ok) s.makehtml = flag != 0 ? 1 : 0;
+        flag = 0;
+        if (::GetOpenAfterRender(&flag) == Ok) s.open_after_render = flag != 0 ? 1 : 0;
+        flag = 0;
+        if (::GetMorphAlpha(&flag) == Ok) s.morph_alpha = flag != 0 ? 1 : 0;
+        ::GetAlphaThreshold(&s.treshhold);
+        ::GetQuality(&s.quality);
+        ::GetEndQuality(&s.endquality);
+        ::GetRenderSpeed(&s.render_speed);
+        ::GetFrameRate(&s.fps);
+        ::GetPlayDirection(&s.direction);
+        ::GetLoopCount(&s.loop);
+        flag = 0;
+        if (::GetWaitForLoad(&flag) == Ok) s.waitload = flag != 0 ? 1 : 0;
+        return s;
+    }
+    void WriteOutputSettings(const OutputSettings& s) override {
+        ::SetOutputType(s.output);
+        ::SetOutputCodec(s.codec.c_str());
+        ::SetOutputFile(s.file.c_str());
+        ::SetMakeHtml(s.makehtml != 0 ? 1 : 0);
+        ::SetOpenAfterRender(s.open_after_render != 0 ? 1 : 0);
+        ::SetLayoutSize(s.width, s.height);
+        ::SetMorphAlpha(s.morph_alpha != 0 ? 1 : 0);
+        ::SetAlphaThreshold(s.treshhold);
+        ::SetQuality(s.quality);
+        ::SetEndQuality(s.endquality);
+        ::SetRenderSpeed(s.render_speed);
+        ::SetFrameRate(s.fps);
+        ::SetPlayDirection(s.direction);
+        ::SetLoopCount(s.loop);
+        ::SetWaitForLoad(s.waitload != 0 ? 1 : 0);
+        ::EndEdit();
+    }
 };
 
 EngineApi*& CurrentEngine() {

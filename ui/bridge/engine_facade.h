@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/engine_result.h"
+#include "engine/model/output_settings.h"
 #include "render/writers/uncompressed_avi_fit.h"
 
 // The thin layer between the windows and the engine's flat functions. Windows call the engine
@@ -390,6 +391,11 @@ public:
     virtual void ShutdownEngine() {}
     virtual int LoadBuiltInLanguage();
     virtual void SetMovieFileFilters(const char*) {}
+
+    // Every output setting of the layout at once, as the timeline options edit them. The write
+    // sets each, changed or not, and closes them into one undo step.
+    virtual OutputSettings ReadOutputSettings() { return OutputSettings{}; }
+    virtual void WriteOutputSettings(const OutputSettings&) {}
 };
 
 // The engine the program runs against: the real one unless a test put another in place.
