@@ -4,11 +4,10 @@
 #include <QPainter>
 #include <cstring>
 
-#include "engine/pictures/picture_loader.h"
-#include "render/views/picture_thumbnail_drawing.h"
+#include "ui/bridge/engine_facade.h"
 
 void LoadedPictureDeleter::operator()(FIBITMAP* bitmap) const {
-    FreePictureBitmap(bitmap);
+    TheEngine().FreePictureBitmap(bitmap);
 }
 
 PictureThumbnail::PictureThumbnail(QWidget* parent) : QFrame(parent) {
@@ -31,8 +30,8 @@ void PictureThumbnail::paintEvent(QPaintEvent* event) {
     int height = box.height();
     uint32_t* pixels = nullptr;
     if (width <= 0 || height <= 0 ||
-        DrawPictureThumbnail(m_bitmap, &width, &height, &pixels) != 0 || pixels == nullptr ||
-        width <= 0 || height <= 0)
+        TheEngine().DrawPictureThumbnail(m_bitmap, &width, &height, &pixels) != Ok ||
+        pixels == nullptr || width <= 0 || height <= 0)
         return;
     // The drawing's rows run bottom-up, 32 bits a pixel.
     QImage image(width, height, QImage::Format_RGB32);

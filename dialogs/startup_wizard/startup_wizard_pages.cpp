@@ -13,7 +13,6 @@
 
 #include "dialogs/wizard/wizard_dialog.h"
 #include "engine/core/engine_result.h"
-#include "engine/pictures/picture_loader.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/services/ui_services.h"
 #include "ui/services/wait_cursor.h"
@@ -172,8 +171,8 @@ bool StartupWizardLoadPicturePage::LoadPicture(const QString& path) {
     int result = 0;
     {
         WaitCursor wait;
-        result = LoadPictureBitmap(QFile::encodeName(path).constData(), &message, &loaded, &width,
-                                   &height);
+        result = TheEngine().LoadPictureBitmap(QFile::encodeName(path).constData(), &message,
+                                               &loaded, &width, &height);
     }
     if (result != 0 || loaded == nullptr) {
         QString text = LookupText("ERR_PICTURE_LOADFAIL_FILENAME1") + path +

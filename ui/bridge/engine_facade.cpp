@@ -27,6 +27,7 @@
 #include "engine/undo/undo_manager.h"
 #include "render/driver/render_driver.h"
 #include "render/driver/single_frame.h"
+#include "render/views/picture_thumbnail_drawing.h"
 #include "render/views/picture_view_drawing.h"
 #include "render/views/timeline_thumbnail.h"
 #include "render/writers/uncompressed_avi_writer.h"
@@ -755,6 +756,19 @@ EngineApi*& CurrentEngine() {
 
 int EngineApi::LoadBuiltInLanguage() {
     return LoadLanguageText(::BuiltInLanguageText());
+}
+
+int EngineApi::LoadPictureBitmap(const char* path, const char** message, FIBITMAP** bitmap,
+                                 int* width, int* height) {
+    return ::LoadPictureBitmap(path, message, bitmap, width, height);
+}
+
+void EngineApi::FreePictureBitmap(FIBITMAP* bitmap) {
+    ::FreePictureBitmap(bitmap);
+}
+
+int EngineApi::DrawPictureThumbnail(FIBITMAP* bitmap, int* width, int* height, uint32_t** pixels) {
+    return ::DrawPictureThumbnail(bitmap, width, height, pixels);
 }
 
 EngineApi& TheEngine() {

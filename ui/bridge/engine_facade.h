@@ -8,6 +8,8 @@
 #include "engine/model/output_settings.h"
 #include "render/writers/uncompressed_avi_fit.h"
 
+struct FIBITMAP;
+
 // The thin layer between the windows and the engine's flat functions. Windows call the engine
 // only through EngineApi, so their logic runs against a fake engine in tests. Texts cross this
 // line as UTF-8; file names as byte strings (QFile::encodeName on the widget side). Functions
@@ -396,6 +398,13 @@ public:
     // sets each, changed or not, and closes them into one undo step.
     virtual OutputSettings ReadOutputSettings() { return OutputSettings{}; }
     virtual void WriteOutputSettings(const OutputSettings&) {}
+
+    // A picture for a dialog, outside the layout, and its drawing into render slot 0 scaled into
+    // a box (rows bottom-up). They need no layout, so every engine loads and draws for real.
+    virtual int LoadPictureBitmap(const char* path, const char** message, FIBITMAP** bitmap,
+                                  int* width, int* height);
+    virtual void FreePictureBitmap(FIBITMAP* bitmap);
+    virtual int DrawPictureThumbnail(FIBITMAP* bitmap, int* width, int* height, uint32_t** pixels);
 };
 
 // The engine the program runs against: the real one unless a test put another in place.
