@@ -6,7 +6,7 @@
 #include <QPainter>
 
 #include "dialogs/fade_graph/fade_graph_groups.h"
-#include "render/views/fade_graph.h"
+#include "ui/bridge/engine_facade.h"
 #include "ui/text/text_helpers.h"
 
 FadeGraphWidget::FadeGraphWidget(QWidget* parent) : QFrame(parent) {
@@ -48,8 +48,9 @@ void FadeGraphWidget::FetchHitRects() {
     const int n = m_groups->pointCount();
     const QRect area = graphRect();
     std::vector<int> x(n), y(n), w(n), h(n);
-    GetFadeGraphDotRects(n, graph.locations.data(), graph.fadeTypes.data(), graph.fades.data(),
-                         area.width(), area.height(), x.data(), y.data(), w.data(), h.data());
+    TheEngine().GetFadeGraphDotRects(n, graph.locations.data(), graph.fadeTypes.data(),
+                                     graph.fades.data(), area.width(), area.height(), x.data(),
+                                     y.data(), w.data(), h.data());
     for (int i = 0; i < n; ++i) m_hitRects.emplace_back(x[i], y[i], w[i], h[i]);
 }
 
@@ -98,9 +99,10 @@ void FadeGraphWidget::paintEvent(QPaintEvent* event) {
         } else {
             FadeGraphGroup& graph = m_groups->graph(m_shownGroup);
             uint32_t* pixels = nullptr;
-            if (DrawFadeGraph(m_groups->pointCount(), m_selectedPoint, graph.locations.data(),
-                              graph.fadeTypes.data(), graph.fades.data(), area.width(),
-                              area.height(), &pixels) == 0 &&
+            if (TheEngine().DrawFadeGraph(m_groups->pointCount(), m_selectedPoint,
+                                          graph.locations.data(), graph.fadeTypes.data(),
+                                          graph.fades.data(), area.width(), area.height(),
+                                          &pixels) == 0 &&
                 pixels != nullptr) {
                 // The chart's rows run bottom-up.
                 const QImage chart(reinterpret_cast<const uchar*>(pixels), area.width(),

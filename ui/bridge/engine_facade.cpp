@@ -27,6 +27,7 @@
 #include "engine/undo/undo_manager.h"
 #include "render/driver/render_driver.h"
 #include "render/driver/single_frame.h"
+#include "render/views/fade_graph.h"
 #include "render/views/picture_thumbnail_drawing.h"
 #include "render/views/picture_view_drawing.h"
 #include "render/views/timeline_thumbnail.h"
@@ -769,6 +770,17 @@ void EngineApi::FreePictureBitmap(FIBITMAP* bitmap) {
 
 int EngineApi::DrawPictureThumbnail(FIBITMAP* bitmap, int* width, int* height, uint32_t** pixels) {
     return ::DrawPictureThumbnail(bitmap, width, height, pixels);
+}
+
+int EngineApi::DrawFadeGraph(int n, int selected, const float* locations, const int* fadeTypes,
+                             float* fades, int width, int height, uint32_t** pixels) {
+    return ::DrawFadeGraph(n, selected, locations, fadeTypes, fades, width, height, pixels);
+}
+
+void EngineApi::GetFadeGraphDotRects(int n, const float* locations, const int* fadeTypes,
+                                     float* fades, int width, int height, int x[], int y[], int w[],
+                                     int h[]) {
+    ::GetFadeGraphDotRects(n, locations, fadeTypes, fades, width, height, x, y, w, h);
 }
 
 EngineApi& TheEngine() {

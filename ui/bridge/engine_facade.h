@@ -405,6 +405,14 @@ public:
                                   int* width, int* height);
     virtual void FreePictureBitmap(FIBITMAP* bitmap);
     virtual int DrawPictureThumbnail(FIBITMAP* bitmap, int* width, int* height, uint32_t** pixels);
+
+    // The fade-graph chart drawn into render slot 0 (rows bottom-up) and its points' hit
+    // rectangles, from the caller's points alone: every engine draws it for real.
+    virtual int DrawFadeGraph(int n, int selected, const float* locations, const int* fadeTypes,
+                              float* fades, int width, int height, uint32_t** pixels);
+    virtual void GetFadeGraphDotRects(int n, const float* locations, const int* fadeTypes,
+                                      float* fades, int width, int height, int x[], int y[],
+                                      int w[], int h[]);
 };
 
 // The engine the program runs against: the real one unless a test put another in place.
