@@ -20,7 +20,7 @@
 #include "app/frame/main_frame.h"
 #include "app/render/render_output.h"
 #include "engine/core/engine_result.h"
-#include "engine/model/morph.h"
+#include "engine/model/morph_type.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/commands/command_ids.h"
 #include "ui/services/ui_services.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/model/morph.h"
+#include "engine/model/morph_type.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/commands/command_ids.h"
 

@@ -18,7 +18,7 @@
 #include "dialogs/key_frames/key_frame_dialogs.h"
 #include "dialogs/morph_options/morph_options_dialog.h"
 #include "dialogs/picture_layout/picture_layout_dialog.h"
-#include "engine/model/morph.h"
+#include "engine/model/morph_type.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/commands/command_ids.h"
 #include "ui/services/ui_services.h"

@@ -5,7 +5,7 @@
 #include <QString>
 #include <vector>
 
-#include "engine/editing/editing_state.h"
+#include "engine/editing/picture_ref.h"
 
 QRect SpanRect(QPoint a, QPoint b);
 

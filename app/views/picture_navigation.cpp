@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "engine/model/morph.h"
+#include "engine/model/morph_type.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/text/text_helpers.h"
 

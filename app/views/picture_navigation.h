@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "engine/editing/editing_state.h"
+#include "engine/editing/picture_ref.h"
 #include "ui/commands/command_target.h"
 
 // Where the jump commands of a picture window lead, and the input-movie controls: plain

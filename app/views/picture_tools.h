@@ -3,7 +3,7 @@
 #include <QPointF>
 #include <vector>
 
-#include "engine/editing/editing_state.h"
+#include "engine/editing/picture_ref.h"
 
 // What a picture window's tools do outside a drag: hovering, the right button, the arrow keys
 // and the choice of cursor. Plain functions over the engine, so tests drive them with a fake.

@@ -10,7 +10,7 @@
 
 #include "app/views/picture_drag.h"
 #include "app/workspace/child_frame.h"
-#include "engine/editing/editing_state.h"
+#include "engine/editing/picture_ref.h"
 #include "ui/commands/command_ids.h"
 #include "ui/commands/command_target.h"
 

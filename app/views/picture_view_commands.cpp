@@ -8,8 +8,8 @@
 #include "app/views/edit_refusal.h"
 #include "app/views/picture_view_dialogs.h"
 #include "engine/core/engine_result.h"
-#include "engine/editing/dots_clipboard.h"
-#include "engine/model/morph.h"
+#include "engine/editing/clipboard_kind.h"
+#include "engine/model/morph_type.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/commands/command_ids.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/views/item_attributes.h"
-#include "engine/editing/editing_state.h"
+#include "engine/editing/picture_ref.h"
 #include "ui/commands/command_target.h"
 
 class QMimeData;

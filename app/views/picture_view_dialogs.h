@@ -3,7 +3,7 @@
 #include <functional>
 #include <vector>
 
-#include "engine/editing/editing_state.h"
+#include "engine/editing/picture_ref.h"
 
 class QWidget;
 

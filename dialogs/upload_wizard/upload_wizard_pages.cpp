@@ -15,7 +15,7 @@
 
 #include "dialogs/upload_wizard/upload_choices.h"
 #include "dialogs/wizard/wizard_dialog.h"
-#include "engine/model/morph.h"
+#include "engine/model/morph_type.h"
 #include "ui/services/ui_services.h"
 #include "ui/settings/app_settings.h"
 #include "ui/text/text_helpers.h"

@@ -3,13 +3,11 @@
 #include <string>
 
 #include "engine/core/enum_int.h"
+#include "engine/editing/clipboard_kind.h"
 
 // Copying, cutting and pasting dots and lines as "tavrolin_clipboard" documents (UTF-8 XML,
 // CR LF line ends, TAB indentation), carried through the host's clipboard callbacks or kept by
 // the engine when the host registered none. Results are EngineResult codes unless stated.
-
-// What the clipboard holds.
-enum class ClipboardKind : int { ClipboardNone = 0, ClipboardDots = 1, ClipboardLines = 2 };
 
 // The clipboard text; empty when there is none or the host's answer does not fit.
 std::string GetClipboardText();

@@ -5,13 +5,11 @@
 #include "engine/core/bitmap_handle.h"
 #include "engine/core/enum_int.h"
 #include "engine/mesh/mesh.h"
+#include "engine/model/fade_type.h"
 
 // The path a dot follows through a key frame. Stored and kept, but positions are always
 // interpolated on straight lines.
 enum class KeyDotPath : int { KeyDotPathLine = 0, KeyDotPathCircle = 1, KeyDotPathSpline = 2 };
-
-// The kind of a fade-graph point.
-enum class FadeType : int { FadeTypeNone = 0, FadeTypeLine = 1, FadeTypeSpline = 2 };
 
 // One dot's entry in a key frame: its position there and its fade-graph point.
 struct KeyDot {

@@ -12,15 +12,9 @@
 #include "engine/model/line.h"
 #include "engine/model/morph_options.h"
 #include "engine/model/morph_picture.h"
+#include "engine/model/morph_type.h"
 
 class Layout;
-
-enum MorphType : int {
-    MorphTypeMorph = 0,
-    MorphTypeLinked = 1,  // continues the previous morph from its end picture
-    MorphTypeWarp = 2,
-    MorphTypeComposite = 3,
-};
 
 // Key frames of one timeline, by location (hundredths of a percent, 0..10000), ascending.
 // The key and the key frame's Location are always equal.

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "engine/core/engine_result.h"
+#include "engine/core/enum_int.h"
+#include "engine/editing/clipboard_kind.h"
 #include "engine/model/output_settings.h"
 #include "render/writers/uncompressed_avi_fit.h"
 
@@ -211,8 +213,8 @@ public:
     virtual int CopyDots(int, int, int, int, const int*) { return NoLayout; }
     virtual int CutLines(int, int, int, int, const int*) { return NoLayout; }
     virtual int CopyLines(int, int, int, int, const int*) { return NoLayout; }
-    // 0 nothing, 1 dots, 2 lines.
-    virtual int GetClipboardKind() { return 0; }
+    // A ClipboardKind.
+    virtual int GetClipboardKind() { return ToInt(ClipboardKind::ClipboardNone); }
     virtual int PasteDots(int, int, int, int, const int*, int) { return NoLayout; }
     virtual int PasteLines(int, int, int, int, const int*, int) { return NoLayout; }
     virtual int DeleteDot(int, int, int, int) { return NoLayout; }

@@ -6,7 +6,7 @@
 #include <array>
 
 #include "engine/document/layout_document.h"
-#include "engine/model/morph.h"
+#include "engine/model/morph_type.h"
 #include "engine/model/output_settings.h"
 #include "ui/commands/command_ids.h"
 

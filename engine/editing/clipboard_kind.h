@@ -1,0 +1,4 @@
+#pragma once
+
+// What the clipboard holds.
+enum class ClipboardKind : int { ClipboardNone = 0, ClipboardDots = 1, ClipboardLines = 2 };
