@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Proves that the source checks catch what they are for: each kind of wrong include, each way of
-# reading a test switch, and each file named like one in another folder, is put into a scratch
-# copy of the sources in turn, and the check must fail naming it; what is allowed must pass.
+# Proves that the source checks catch what they are for: each kind of wrong include, each way
+# around the engine facade, each way of reading a test switch, and each file named like one in
+# another folder, is put into a scratch copy of the sources in turn, and the check must fail
+# naming it; what is allowed must pass.
 # Usage: source_checks_test.sh SOURCE_DIR
 set -euo pipefail
 source_dir=$(cd "${1:?usage: source_checks_test.sh SOURCE_DIR}" && pwd)
@@ -34,6 +35,8 @@ expect() {
 bash "$scripts/check_layers.sh" "$scratch" >/dev/null || { echo "the untouched sources fail"; exit 1; }
 bash "$scripts/check_file_names.sh" "$scratch" >/dev/null ||
   { echo "the untouched sources share file names"; exit 1; }
+bash "$scripts/check_engine_facade.sh" "$scratch" >/dev/null ||
+  { echo "the untouched sources go around the engine facade"; exit 1; }
 bash "$scripts/no_test_switches_test.sh" "$scratch" >/dev/null ||
   { echo "the untouched sources read test switches"; exit 1; }
 
@@ -69,6 +72,23 @@ pass|dialogs/codec/codec_dialog.cpp|#include "dialogs/../ui/bridge/engine_facade
 pass|dialogs/codec/codec_dialog.cpp|#include "codec_settings.h"
 pass|app/frame/main_frame.cpp|#include "dialogs/codec/codec_dialog.h"
 pass|render/driver/render_driver.cpp|#include "engine/core/engine_core.h"
+EOF
+
+while IFS='|' read -r wanted file line; do
+  expect check_engine_facade.sh "$file" "$line" "$wanted"
+done <<'EOF'
+fail|app/render/render_output.cpp|#include "render/driver/render_driver.h"
+fail|app/views/picture_view.h|#include "engine/editing/editing_state.h"
+fail|dialogs/codec/codec_dialog.cpp|#include "engine/document/layout_document.h"
+fail|dialogs/codec/codec_dialog.h|#include "engine/no_such_header.h"
+fail|app/frame/main_frame.cpp|#include "../../engine/model/layout.h"
+fail|app/frame/main_frame.cpp|#include "dialogs/../engine/core/engine_globals.h"
+pass|app/frame/main_frame.cpp|#include "engine/core/engine_result.h"
+pass|app/frame/main_frame.cpp|#include "../../engine/model/output_settings.h"
+pass|dialogs/codec/codec_dialog.cpp|#include "media/codec_list.h"
+pass|app/render/render_output_test.cpp|#include "render/driver/render_driver.h"
+pass|app/views/picture_test_engine.h|#include "engine/editing/editing_state.h"
+pass|ui/bridge/engine_facade.cpp|#include "engine/document/layout_document.h"
 EOF
 
 while IFS='|' read -r wanted file line; do
