@@ -8,12 +8,6 @@
 #include "ui/bridge/engine_facade.h"
 #include "ui/widgets/theme_colors.h"
 
-namespace {
-
-constexpr int ThemeButtonText = 18;
-
-}  // namespace
-
 ThumbnailPlacement PlaceThumbnail(int style, QRect area, QSize thumbnail, bool pressed,
                                   bool hovered) {
     const bool classic =

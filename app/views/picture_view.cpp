@@ -25,9 +25,6 @@
 
 namespace {
 
-constexpr int ThemeWindowBackground = 5;
-constexpr int ThemeButtonText = 18;
-
 std::string DecimalSeparator() {
     const std::string separator = LookupText("UNITS_DECSEP").toUtf8().toStdString();
     // A language without the key would otherwise read every zoom as 100.

@@ -17,10 +17,12 @@ enum VisualStyle : int {
 // Entries 0..29 are the system colour numbers, 30..62 the style's own colours; a number above 62
 // is not looked up and stands for itself as a 0x00BBGGRR colour.
 enum ThemeColorIndex : int {
+    ThemeWindowBackground = 5,
     ThemeWindowFrame = 6,
     ThemeHighlight = 13,
     Theme3DFace = 15,
     ThemeButtonShadow = 16,
+    ThemeButtonText = 18,
     ThemeButtonHighlight = 20,
     ThemeToolbarFace = 30,
     ThemeIconShadow = 34,
