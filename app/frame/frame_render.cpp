@@ -2,15 +2,10 @@
 #include "app/panes/pane_content.h"
 #include "app/render/after_render.h"
 #include "dialogs/codec/codec_dialog.h"
+#include "engine/model/output_settings.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/commands/command_ids.h"
 #include "ui/services/ui_services.h"
-
-namespace {
-
-constexpr int kCloseAfterRender = 1;
-
-}  // namespace
 
 CodecChooser MainFrame::RenderCodecChooser() {
     if (m_renderHooks.chooseCodec) return m_renderHooks.chooseCodec;
@@ -68,8 +63,8 @@ void MainFrame::AfterRender(bool closeAllowed) {
     state.openAfterRender = TheEngine().GetOpenAfterRender(&open) == EngineResult::Ok && open != 0;
     state.files = RenderedFiles();
     state.messages = ReadControlMessages();
-    state.closeAfterRender =
-        closeAllowed && (TheEngine().GetLayoutControlFlags() & kCloseAfterRender) != 0;
+    state.closeAfterRender = closeAllowed && (TheEngine().GetLayoutControlFlags() &
+                                              ToInt(LayoutControlFlag::FlagCloseAfterRender)) != 0;
     AfterRenderActions actions;
     actions.openFile = [this](const QString& file) {
         if (m_renderHooks.openFile)

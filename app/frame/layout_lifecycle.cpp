@@ -21,6 +21,7 @@
 #include "app/render/render_output.h"
 #include "engine/core/engine_result.h"
 #include "engine/model/morph_type.h"
+#include "engine/model/output_settings.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/commands/command_ids.h"
 #include "ui/services/ui_services.h"
@@ -165,7 +166,7 @@ void MainFrame::OnLayoutOpened() {
         }
     }
     if (keep) {
-        if ((engine.GetLayoutControlFlags() & 2) != 0)
+        if ((engine.GetLayoutControlFlags() & ToInt(LayoutControlFlag::FlagAutomaticRender)) != 0)
             QMetaObject::invokeMethod(this, &MainFrame::RunAutomaticRender, Qt::QueuedConnection);
         StartHighlight();
     }
@@ -189,7 +190,7 @@ bool MainFrame::CloseLayout(bool userClose) {
     CloseLayoutPanes();
     DestroyPictureFrames();
     if (userClose && engine.IsLayoutOpen()) {
-        SendControlMessages(2);
+        SendControlMessages(ToInt(MessageTrigger::TriggerAtClose));
         engine.CloseLayout();
     }
     if (shown) {

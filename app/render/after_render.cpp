@@ -3,20 +3,15 @@
 #include <QFile>
 #include <string>
 
+#include "engine/model/output_settings.h"
 #include "ui/bridge/engine_facade.h"
-
-namespace {
-
-constexpr int kAfterRenderTrigger = 1;
-
-}  // namespace
 
 void RunAfterRender(const AfterRenderState& state, const AfterRenderActions& actions) {
     if (state.openAfterRender && actions.openFile)
         for (const QString& file : state.files) actions.openFile(file);
     if (actions.tellWindow)
         for (const LayoutControlMessage& message : state.messages)
-            if (message.trigger == kAfterRenderTrigger)
+            if (message.trigger == ToInt(MessageTrigger::TriggerAfterRender))
                 for (const QString& file : state.files) actions.tellWindow(message, file);
     if (state.closeAfterRender && actions.close) actions.close();
 }

@@ -5,6 +5,7 @@
 #include "engine/core/text_out.h"
 #include "engine/model/layout.h"
 #include "engine/model/output_file_list.h"
+#include "engine/model/output_settings.h"
 
 int GetOutputFileCount() {
     return static_cast<int>(OutputFileList().size());
@@ -24,8 +25,9 @@ double GetRequiredVersion() {
 int GetLayoutControlFlags() {
     const Layout* layout = CurrentLayout();
     if (layout == nullptr) return 0;
-    return (layout->control.close_after_render != 0 ? 1 : 0) |
-           (layout->control.automatic_render != 0 ? 2 : 0);
+    using enum LayoutControlFlag;
+    return (layout->control.close_after_render != 0 ? ToInt(FlagCloseAfterRender) : 0) |
+           (layout->control.automatic_render != 0 ? ToInt(FlagAutomaticRender) : 0);
 }
 
 int GetControlMessages(int* count, int* triggers, int* hwnds, int* msgs, int* datas) {

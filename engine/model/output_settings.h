@@ -67,6 +67,9 @@ struct ControlMessage {
     bool operator==(const ControlMessage&) const = default;
 };
 
+// The bits of GetLayoutControlFlags: close the program after a render, render once opened.
+enum class LayoutControlFlag : int { FlagCloseAfterRender = 1, FlagAutomaticRender = 2 };
+
 // The layout's control block: read from files, never written back.
 struct LayoutControl {
     float require_version = 1.0f;

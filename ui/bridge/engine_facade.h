@@ -92,7 +92,7 @@ public:
         *error = 0;
     }
     virtual double GetRequiredVersion() { return 0.0; }
-    // Bit 0 close after render, bit 1 render once opened.
+    // LayoutControlFlag bits.
     virtual int GetLayoutControlFlags() { return 0; }
     // Size protocol: ask with *count = 0 and null arrays, then with four arrays of *count.
     virtual int GetControlMessages(int* count, int*, int*, int*, int*) {
