@@ -2,8 +2,26 @@
 
 #include <algorithm>
 
+#include "engine/model/output_settings.h"
+
+namespace {
+
+// The states of the header's comment.
+constexpr int PlayingForward = 1;
+constexpr int EndReached = 2;
+constexpr int RestartForward = 3;
+constexpr int PlayingBackward = -1;
+constexpr int StartReached = -2;
+constexpr int RestartBackward = -3;
+
+constexpr int Forward = ToInt(PlayDirection::PlayForward);
+constexpr int Backward = ToInt(PlayDirection::PlayBackward);
+constexpr int BothWays = ToInt(PlayDirection::PlayBoth);
+
+}  // namespace
+
 void PlaybackStateMachine::Start(int state) {
-    m_state = state < 0 ? -1 : 1;
+    m_state = state < 0 ? PlayingBackward : PlayingForward;
     m_loopsDone = 0;
 }
 
@@ -14,7 +32,7 @@ PlaybackStateMachine::Step PlaybackStateMachine::EndOfPass(Step step, int loopCo
         again = m_loopsDone < loopCount;
     }
     if (again) {
-        m_state = m_state < 0 ? -3 : 3;
+        m_state = m_state < 0 ? RestartBackward : RestartForward;
     } else {
         step.stop = true;
     }
@@ -27,41 +45,41 @@ PlaybackStateMachine::Step PlaybackStateMachine::Advance(int frame, int frameCou
     step.frame = frame;
     const int last = frameCount - 1;
     switch (m_state) {
-        case 1:
+        case PlayingForward:
             if (step.frame < last) {
                 ++step.frame;
                 step.redraw = true;
             }
             if (step.frame < last) return step;
-            if (direction == 1 || direction == 2) {
-                m_state = 2;
+            if (direction == Backward || direction == BothWays) {
+                m_state = EndReached;
                 return step;
             }
             return EndOfPass(step, loopCount);
-        case 2:
-            m_state = -1;
+        case EndReached:
+            m_state = PlayingBackward;
             return step;
-        case -1:
+        case PlayingBackward:
             if (step.frame > 0) {
                 --step.frame;
                 step.redraw = true;
             }
             if (step.frame > 0) return step;
-            if (direction == 0) {
-                m_state = -2;
+            if (direction == Forward) {
+                m_state = StartReached;
                 return step;
             }
             return EndOfPass(step, loopCount);
-        case -2:
-            m_state = 1;
+        case StartReached:
+            m_state = PlayingForward;
             return step;
         default:
-            if (direction == 1) {
+            if (direction == Backward) {
                 step.frame = std::max(0, last);
-                m_state = -1;
+                m_state = PlayingBackward;
             } else {
                 step.frame = 0;
-                m_state = 1;
+                m_state = PlayingForward;
             }
             step.redraw = true;
             return step;
