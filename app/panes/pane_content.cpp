@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "app/workspace/window_rules.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/text/text_helpers.h"
 
@@ -40,11 +41,11 @@ void PanePlaceholder::setCurrentFrame(int frame) {
 
 void PanePlaceholder::markForRedraw() {
     switch (m_paneId) {
-        case 131:
+        case TimelinePaneId:
             setText(LookupText("CAPTION_TIMELINE") +
                     QStringLiteral(" (%1)").arg(TheEngine().GetMorphCount()));
             break;
-        case 132:
+        case PreviewPaneId:
             setText(
                 LookupText("CAPTION_PREVIEW") +
                 QStringLiteral("\n%1 / %2").arg(m_frame + 1).arg(TheEngine().GetTotalFrameCount()));
