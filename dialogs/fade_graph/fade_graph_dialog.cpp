@@ -14,10 +14,13 @@
 
 #include "dialogs/fade_graph/fade_graph_dot_tree.h"
 #include "dialogs/fade_graph/fade_graph_widget.h"
+#include "engine/core/enum_int.h"
+#include "engine/model/fade_type.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/commands/command_ids.h"
 #include "ui/text/text_helpers.h"
 #include "ui/widgets/dialog_units.h"
+#include "ui/widgets/ok_cancel_buttons.h"
 #include "ui/widgets/spin_edit.h"
 
 namespace {
@@ -102,8 +105,8 @@ void FadeGraphDialog::BuildControls() {
     m_disabled = new QRadioButton(LookupText("DLGFADEGRAPH_PTNONE"), this);
     m_enabled = new QRadioButton(LookupText("DLGFADEGRAPH_PTLINE"), this);
     auto* types = new QButtonGroup(this);
-    types->addButton(m_disabled, 0);
-    types->addButton(m_enabled, 1);
+    types->addButton(m_disabled, ToInt(FadeType::FadeTypeNone));
+    types->addButton(m_enabled, ToInt(FadeType::FadeTypeLine));
     // Spline points check neither button.
     types->setExclusive(false);
     m_fadeLabel = new QLabel(LookupText("DLGFADEGRAPH_FADE"), this);
@@ -114,9 +117,10 @@ void FadeGraphDialog::BuildControls() {
     m_fadeLabel->setBuddy(m_fadeEdit);
     m_note = new QLabel(LookupText("DLGFADEGRAPH_NOTE"), this);
     m_note->setWordWrap(true);
-    m_ok = new QPushButton(LookupText("DLG_OK"), this);
-    m_ok->setDefault(true);
-    m_cancel = new QPushButton(LookupText("DLG_CANCEL"), this);
+    const OkCancelButtons okCancel = MakeOkCancelButtons(this, Qt::Vertical);
+    m_ok = okCancel.ok;
+    m_cancel = okCancel.cancel;
+    QDialogButtonBox* buttons = okCancel.box;
     m_graph->setFont(font());
 
     auto* side = new QVBoxLayout;
@@ -127,9 +131,6 @@ void FadeGraphDialog::BuildControls() {
     side->addWidget(m_fadeLabel);
     side->addWidget(m_fadeEdit);
     side->addStretch();
-    auto* buttons = new QDialogButtonBox(Qt::Vertical, this);
-    buttons->addButton(m_ok, QDialogButtonBox::AcceptRole);
-    buttons->addButton(m_cancel, QDialogButtonBox::RejectRole);
     side->addWidget(buttons, 0, Qt::AlignBottom);
     auto* grid = new QGridLayout(this);
     grid->addWidget(m_tree, 0, 0, 2, 1);
@@ -143,8 +144,10 @@ void FadeGraphDialog::BuildControls() {
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_graph, &FadeGraphWidget::pointPicked, this, &FadeGraphDialog::OnPointPicked);
     connect(m_graph, &FadeGraphWidget::pointDragged, this, &FadeGraphDialog::OnPointDragged);
-    connect(m_disabled, &QRadioButton::clicked, this, [this] { SetPointType(0); });
-    connect(m_enabled, &QRadioButton::clicked, this, [this] { SetPointType(1); });
+    connect(m_disabled, &QRadioButton::clicked, this,
+            [this] { SetPointType(ToInt(FadeType::FadeTypeNone)); });
+    connect(m_enabled, &QRadioButton::clicked, this,
+            [this] { SetPointType(ToInt(FadeType::FadeTypeLine)); });
     connect(m_fadeEdit, &SpinEdit::committed, this, &FadeGraphDialog::OnFadeEdited);
     connect(m_fadeEdit, &SpinEdit::spun, this,
             [this](int, int position) { OnFadeEdited(position); });
@@ -287,12 +290,12 @@ void FadeGraphDialog::OnPointPicked(int point) {
     const size_t i = static_cast<size_t>(point);
     const int type = graph->fadeTypes[i];
     m_pointLabel->setEnabled(true);
-    m_disabled->setChecked(type == 0);
-    m_enabled->setChecked(type == 1);
+    m_disabled->setChecked(type == ToInt(FadeType::FadeTypeNone));
+    m_enabled->setChecked(type == ToInt(FadeType::FadeTypeLine));
     m_disabled->setEnabled(true);
     m_enabled->setEnabled(true);
-    m_fadeLabel->setEnabled(type > 0);
-    m_fadeEdit->setEnabled(type > 0);
+    m_fadeLabel->setEnabled(type > ToInt(FadeType::FadeTypeNone));
+    m_fadeEdit->setEnabled(type > ToInt(FadeType::FadeTypeNone));
     m_fadeEdit->SetValue(graph->fades[i]);
 }
 
@@ -300,7 +303,7 @@ void FadeGraphDialog::OnPointDragged(int point) {
     FadeGraphGroup* graph = ShownGraph();
     if (graph == nullptr || point < 0) return;
     const size_t i = static_cast<size_t>(point);
-    if (graph->fadeTypes[i] == 1 && !m_enabled->isChecked()) {
+    if (graph->fadeTypes[i] == ToInt(FadeType::FadeTypeLine) && !m_enabled->isChecked()) {
         m_disabled->setChecked(false);
         m_enabled->setChecked(true);
     }
@@ -316,10 +319,10 @@ void FadeGraphDialog::SetPointType(int type) {
     if (graph == nullptr || point < 0) return;
     const size_t i = static_cast<size_t>(point);
     graph->fadeTypes[i] = type;
-    m_disabled->setChecked(type == 0);
-    m_enabled->setChecked(type == 1);
-    m_fadeLabel->setEnabled(type > 0);
-    m_fadeEdit->setEnabled(type > 0);
+    m_disabled->setChecked(type == ToInt(FadeType::FadeTypeNone));
+    m_enabled->setChecked(type == ToInt(FadeType::FadeTypeLine));
+    m_fadeLabel->setEnabled(type > ToInt(FadeType::FadeTypeNone));
+    m_fadeEdit->setEnabled(type > ToInt(FadeType::FadeTypeNone));
     m_graph->update();
     m_fadeEdit->SetValue(graph->fades[i]);
 }

@@ -6,6 +6,8 @@
 #include <QPainter>
 
 #include "dialogs/fade_graph/fade_graph_groups.h"
+#include "engine/core/enum_int.h"
+#include "engine/model/fade_type.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/text/text_helpers.h"
 
@@ -158,7 +160,8 @@ void FadeGraphWidget::mouseMoveEvent(QMouseEvent* event) {
     m_lastPosition = position;
     FadeGraphGroup& graph = m_groups->graph(m_shownGroup);
     const size_t i = static_cast<size_t>(m_selectedPoint);
-    if (graph.fadeTypes[i] == 0) graph.fadeTypes[i] = 1;
+    if (graph.fadeTypes[i] == ToInt(FadeType::FadeTypeNone))
+        graph.fadeTypes[i] = ToInt(FadeType::FadeTypeLine);
     const QRect area = graphRect();
     graph.fades[i] =
         FadeGraphGroups::FadeAtRow(position.y(), area.top(), area.top() + area.height());
