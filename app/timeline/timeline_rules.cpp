@@ -86,6 +86,14 @@ int ColumnContextMenu(const ColumnInfo& c) {
     return c.frame < 0 ? IDR_POPTIMELINEKEYFRAME : IDR_POPTIMELINEKEYFRAMEMORPHFRAME;
 }
 
+bool IsTimelineContextMenu(int id) {
+    static constexpr int Menus[] = {
+        IDR_POPTIMELINEMORPH,           IDR_POPTIMELINEPICTURE,
+        IDR_POPTIMELINEKEYFRAME,        IDR_POPTIMELINEMORPHFRAME,
+        IDR_POPTIMELINEPICTUREKEYFRAME, IDR_POPTIMELINEKEYFRAMEMORPHFRAME};
+    return std::find(std::begin(Menus), std::end(Menus), id) != std::end(Menus);
+}
+
 int ColumnDoubleClickCommand(const ColumnInfo& c) {
     if (c.picture >= 0) return ID_TIMELINE_PICTURE_SHOW;
     if (c.location < 0) return ID_TIMELINE_MORPHFRAME_PREVIEW;
@@ -115,20 +123,15 @@ bool TimelineCommandState(CommandUpdate& u, EngineApi& engine, int selectedMorph
     const bool hasMorph = selectedMorph >= 0 && selectedMorph < morphs;
     const int type = hasMorph ? TypeOf(engine, selectedMorph) : -1;
     const ColumnInfo column = ReadColumn(engine, selectedColumn);
+    if (IsTimelineContextMenu(u.id)) return true;
     switch (u.id) {
         case ID_TIMELINE_ADDMORPH:
         case ID_TIMELINE_ADDWARP:
         case ID_TIMELINE_ADDCOMPOSITE:
-        case IDR_POPTIMELINEMORPH:
-        case IDR_POPTIMELINEPICTURE:
-        case IDR_POPTIMELINEKEYFRAME:
-        case IDR_POPTIMELINEMORPHFRAME:
-        case IDR_POPTIMELINEPICTUREKEYFRAME:
-        case IDR_POPTIMELINEKEYFRAMEMORPHFRAME:
             return true;
         case ID_TIMELINE_INSERTKEYFRAME: {
             bool any = false;
-            for (int m = 0; m < morphs && !any; ++m) any = TypeOf(engine, m) != 3;
+            for (int m = 0; m < morphs && !any; ++m) any = TypeOf(engine, m) != MorphTypeComposite;
             u.enabled = any;
             return true;
         }
@@ -177,8 +180,8 @@ bool TimelineCommandState(CommandUpdate& u, EngineApi& engine, int selectedMorph
             u.enabled = column.frame >= 0;
             return true;
         case ID_TIMELINE_MORPHFRAME_MAKEKEY:
-            u.enabled =
-                column.frame >= 0 && column.location < 0 && TypeOf(engine, column.morph) != 3;
+            u.enabled = column.frame >= 0 && column.location < 0 &&
+                        TypeOf(engine, column.morph) != MorphTypeComposite;
             return true;
         default:
             return false;

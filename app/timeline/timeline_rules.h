@@ -63,6 +63,8 @@ ButtonPlace PlaceColumnButton(int column, int columnWidth, int scroll, int clien
 
 // The context menu of a column button; the morph row's is IDR_POPTIMELINEMORPH.
 int ColumnContextMenu(const ColumnInfo& column);
+// Whether the id is one of the timeline's context menus (the morph row's and the columns').
+bool IsTimelineContextMenu(int id);
 // The command a double-click on a column button runs.
 int ColumnDoubleClickCommand(const ColumnInfo& column);
 

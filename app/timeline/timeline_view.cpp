@@ -444,15 +444,8 @@ bool TimelineView::HandleCommand(int id, const CommandArgs&) {
             if (column.frame >= 0)
                 edit(engine.CreateKeyFrameAtFrame(column.morph, -1, column.frame));
             return true;
-        case IDR_POPTIMELINEMORPH:
-        case IDR_POPTIMELINEPICTURE:
-        case IDR_POPTIMELINEKEYFRAME:
-        case IDR_POPTIMELINEMORPHFRAME:
-        case IDR_POPTIMELINEPICTUREKEYFRAME:
-        case IDR_POPTIMELINEKEYFRAMEMORPHFRAME:
-            return true;
         default:
-            return false;
+            return IsTimelineContextMenu(id);
     }
 }
 
