@@ -17,6 +17,7 @@
 #include "ui/bridge/engine_facade.h"
 #include "ui/text/text_helpers.h"
 #include "ui/widgets/dialog_units.h"
+#include "ui/widgets/ok_cancel_buttons.h"
 #include "ui/widgets/spin_edit.h"
 
 namespace {
@@ -104,12 +105,10 @@ void CodecDialog::BuildControls() {
     grid->addLayout(optionButtons, 5, 0, 1, 2);
     grid->setRowStretch(6, 1);
 
-    m_ok = new QPushButton(LookupText("DLG_OK"), this);
-    m_ok->setDefault(true);
-    auto* cancel = new QPushButton(LookupText("DLG_CANCEL"), this);
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(m_ok, QDialogButtonBox::AcceptRole);
-    buttons->addButton(cancel, QDialogButtonBox::RejectRole);
+    const OkCancelButtons okCancel = MakeOkCancelButtons(this);
+    m_ok = okCancel.ok;
+    QPushButton* cancel = okCancel.cancel;
+    QDialogButtonBox* buttons = okCancel.box;
 
     auto* listColumn = new QVBoxLayout;
     listColumn->addWidget(listLabel);

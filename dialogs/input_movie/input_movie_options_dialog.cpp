@@ -12,6 +12,7 @@
 #include "ui/bridge/engine_facade.h"
 #include "ui/text/text_helpers.h"
 #include "ui/widgets/dialog_units.h"
+#include "ui/widgets/ok_cancel_buttons.h"
 #include "ui/widgets/theme_colors.h"
 #include "ui/widgets/themed_controls.h"
 #include "ui/widgets/time_edit.h"
@@ -103,12 +104,7 @@ void InputMovieOptionsDialog::BuildControls() {
     }
     m_preview = new MovieFramePreview(this);
     m_preview->setMinimumSize(du.size(216, 150));
-    auto* ok = new QPushButton(LookupText("DLG_OK"), this);
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(LookupText("DLG_CANCEL"), this);
-    auto* buttons = new QDialogButtonBox(Qt::Vertical, this);
-    buttons->addButton(ok, QDialogButtonBox::AcceptRole);
-    buttons->addButton(cancel, QDialogButtonBox::RejectRole);
+    const auto [buttons, ok, cancel] = MakeOkCancelButtons(this, Qt::Vertical);
 
     auto* times = new QHBoxLayout;
     times->addWidget(m_startMode);

@@ -16,6 +16,7 @@
 #include "ui/commands/command_texts.h"
 #include "ui/text/text_helpers.h"
 #include "ui/widgets/dialog_units.h"
+#include "ui/widgets/ok_cancel_buttons.h"
 
 namespace {
 
@@ -129,12 +130,7 @@ CustomizeItemDialog::CustomizeItemDialog(const CustomizeItemValues& values, QWid
         }
         form->addRow(label, control);
     }
-    auto* ok = new QPushButton(LookupText("DLG_OK"), this);
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(LookupText("DLG_CANCEL"), this);
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(ok, QDialogButtonBox::AcceptRole);
-    buttons->addButton(cancel, QDialogButtonBox::RejectRole);
+    const auto [buttons, ok, cancel] = MakeOkCancelButtons(this);
     auto* column = new QVBoxLayout(this);
     column->setSizeConstraint(QLayout::SetFixedSize);
     column->addLayout(form);

@@ -10,6 +10,7 @@
 
 #include "ui/text/text_helpers.h"
 #include "ui/widgets/dialog_units.h"
+#include "ui/widgets/ok_cancel_buttons.h"
 
 namespace {
 
@@ -50,16 +51,11 @@ DvFormatDialog::DvFormatDialog(int videoStandard, int dvFormat, int resolution, 
     m_formatList = new QComboBox(this);
     auto* formatLabel = new QLabel(LookupText("DLGDVCONFIG_FORMAT"), this);
     formatLabel->setBuddy(m_formatList);
-    auto* ok = new QPushButton(LookupText("DLG_OK"), this);
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(LookupText("DLG_CANCEL"), this);
+    const auto [buttons, ok, cancel] = MakeOkCancelButtons(this);
     auto* form = new QFormLayout;
     form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
     form->addRow(resolutionLabel, m_resolutionList);
     form->addRow(formatLabel, m_formatList);
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(ok, QDialogButtonBox::AcceptRole);
-    buttons->addButton(cancel, QDialogButtonBox::RejectRole);
     auto* layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addLayout(form);

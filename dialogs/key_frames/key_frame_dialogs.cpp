@@ -12,6 +12,7 @@
 #include "ui/bridge/engine_facade.h"
 #include "ui/text/text_helpers.h"
 #include "ui/widgets/dialog_units.h"
+#include "ui/widgets/ok_cancel_buttons.h"
 #include "ui/widgets/spin_edit.h"
 
 namespace {
@@ -26,14 +27,9 @@ QPushButton* LayOut(QDialog* dialog, std::initializer_list<std::pair<const char*
         label->setBuddy(field);
         form->addRow(label, field);
     }
-    auto* ok = new QPushButton(LookupText("DLG_OK"), dialog);
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(LookupText("DLG_CANCEL"), dialog);
+    const auto [buttons, ok, cancel] = MakeOkCancelButtons(dialog);
     QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    auto* buttons = new QDialogButtonBox(dialog);
-    buttons->addButton(ok, QDialogButtonBox::AcceptRole);
-    buttons->addButton(cancel, QDialogButtonBox::RejectRole);
     auto* column = new QVBoxLayout(dialog);
     column->setSizeConstraint(QLayout::SetFixedSize);
     column->addLayout(form);

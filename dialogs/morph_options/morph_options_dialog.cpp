@@ -13,6 +13,7 @@
 #include "ui/commands/color_picker_button.h"
 #include "ui/text/text_helpers.h"
 #include "ui/widgets/dialog_units.h"
+#include "ui/widgets/ok_cancel_buttons.h"
 #include "ui/widgets/spin_edit.h"
 #include "ui/widgets/time_edit.h"
 
@@ -110,12 +111,7 @@ void MorphOptionsDialog::BuildControls() {
     m_amountLabel->setBuddy(m_amount);
     optionsGrid->setRowStretch(3, 1);
 
-    auto* ok = new QPushButton(LookupText("DLG_OK"), this);
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(LookupText("DLG_CANCEL"), this);
-    auto* buttons = new QDialogButtonBox(Qt::Vertical, this);
-    buttons->addButton(ok, QDialogButtonBox::AcceptRole);
-    buttons->addButton(cancel, QDialogButtonBox::RejectRole);
+    const auto [buttons, ok, cancel] = MakeOkCancelButtons(this, Qt::Vertical);
 
     auto* lower = new QHBoxLayout;
     lower->addWidget(render);

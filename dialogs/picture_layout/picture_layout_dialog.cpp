@@ -15,6 +15,7 @@
 #include "ui/bridge/engine_facade.h"
 #include "ui/text/text_helpers.h"
 #include "ui/widgets/dialog_units.h"
+#include "ui/widgets/ok_cancel_buttons.h"
 #include "ui/widgets/spin_edit.h"
 
 namespace {
@@ -145,12 +146,7 @@ void PictureLayoutDialog::BuildControls() {
     connect(m_preview, &PictureLayoutPreview::edgesDragged, this,
             [this](const PictureEdges& e) { SetEdges(e); });
 
-    auto* ok = new QPushButton(LookupText("DLG_OK"), this);
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(LookupText("DLG_CANCEL"), this);
-    auto* buttons = new QDialogButtonBox(Qt::Vertical, this);
-    buttons->addButton(ok, QDialogButtonBox::AcceptRole);
-    buttons->addButton(cancel, QDialogButtonBox::RejectRole);
+    const auto [buttons, ok, cancel] = MakeOkCancelButtons(this, Qt::Vertical);
 
     auto* lower = new QGridLayout;
     lower->addWidget(note, 0, 0);

@@ -12,6 +12,7 @@
 #include "ui/settings/app_settings.h"
 #include "ui/text/text_helpers.h"
 #include "ui/widgets/dialog_units.h"
+#include "ui/widgets/ok_cancel_buttons.h"
 
 PreferencesDialog::PreferencesDialog(int onStartup, int newLayout, QWidget* parent)
     : QDialog(parent), m_onStartup(onStartup), m_newLayout(newLayout) {
@@ -25,16 +26,11 @@ PreferencesDialog::PreferencesDialog(int onStartup, int newLayout, QWidget* pare
     auto* layoutLabel = new QLabel(LookupText("DLGPREFERENCES_LAYOUT"), this);
     layoutLabel->setBuddy(m_layout);
     m_beginner = new QCheckBox(LookupText("DLGPREFERENCES_BEGINNER"), this);
-    auto* ok = new QPushButton(LookupText("DLG_OK"), this);
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(LookupText("DLG_CANCEL"), this);
+    const auto [buttons, ok, cancel] = MakeOkCancelButtons(this);
     auto* form = new QFormLayout;
     form->addRow(startupLabel, m_startup);
     form->addRow(layoutLabel, m_layout);
     form->addRow(m_beginner);
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(ok, QDialogButtonBox::AcceptRole);
-    buttons->addButton(cancel, QDialogButtonBox::RejectRole);
     auto* column = new QVBoxLayout(this);
     column->setSizeConstraint(QLayout::SetFixedSize);
     column->addLayout(form);

@@ -17,6 +17,7 @@
 #include "ui/services/ui_services.h"
 #include "ui/text/text_helpers.h"
 #include "ui/widgets/dialog_units.h"
+#include "ui/widgets/ok_cancel_buttons.h"
 #include "ui/widgets/spin_edit.h"
 
 namespace {
@@ -150,12 +151,7 @@ void TimelineOptionsDialog::BuildControls() {
 
     auto* note = new QLabel(LookupText("DLGTIMELINEOPTIONS_NOTE"), this);
     note->setWordWrap(true);
-    auto* ok = new QPushButton(LookupText("DLG_OK"), this);
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(LookupText("DLG_CANCEL"), this);
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(ok, QDialogButtonBox::AcceptRole);
-    buttons->addButton(cancel, QDialogButtonBox::RejectRole);
+    const auto [buttons, ok, cancel] = MakeOkCancelButtons(this);
 
     auto* left = new QVBoxLayout;
     left->addWidget(size);
