@@ -15,6 +15,7 @@ cd "$source_dir"
 value_headers=(
   engine/core/engine_result.h
   engine/core/enum_int.h
+  engine/core/progress_range.h
   engine/editing/clipboard_kind.h
   engine/editing/picture_ref.h
   engine/model/fade_type.h

@@ -9,7 +9,7 @@
 #include <QSettings>
 #include <QShowEvent>
 
-#include "engine/core/engine_callbacks.h"
+#include "engine/core/progress_range.h"
 #include "ui/bridge/render_progress.h"
 #include "ui/services/ui_services.h"
 #include "ui/text/text_helpers.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/enum_int.h"
+#include "engine/core/progress_range.h"
 
 // The table of 28 host functions through which the engine reaches the user interface.
 // Every slot may be empty; the engine reads a slot at the moment of the call and skips it
@@ -43,7 +44,6 @@ using WriteClipboardTextFn = int (*)(const char* text);
 // value: 0 up to ProgressRange while a render runs, ProgressRange once every frame is written,
 // -1 when the render has ended. An answer of 0 cancels the render.
 using ReportProgressFn = int (*)(int value, const char* text);
-constexpr int ProgressRange = 10000;
 using EnterLockFn = void (*)(int index);
 using LeaveLockFn = void (*)(int index);
 using OpenMovieWriterFn = int (*)(int kind, const char* path, const char* codecSettings,
