@@ -105,12 +105,7 @@ void MainFrame::OpenLayoutFile(const QString& path) {
         result = sample ? TheEngine().OpenLayoutCopy(name.constData())
                         : TheEngine().OpenLayout(name.constData());
     }
-    if (result > 0) {
-        ShowEngineError(result);
-        m_layoutBusy.Release();
-        return;
-    }
-    if (result < 0) ShowEngineError(result);
+    if (!AcceptLoadResult(result)) return;
     if (sample) {
         QDir::setCurrent(m_folders.documents);
     } else {
@@ -128,13 +123,14 @@ void MainFrame::OpenLayoutText(const QString& xml) {
         WaitCursor wait;
         result = TheEngine().OpenLayoutFromText(xml.toUtf8().constData());
     }
-    if (result > 0) {
-        ShowEngineError(result);
-        m_layoutBusy.Release();
-        return;
-    }
-    if (result < 0) ShowEngineError(result);
+    if (!AcceptLoadResult(result)) return;
     OnLayoutOpened();
+}
+
+bool MainFrame::AcceptLoadResult(int result) {
+    if (result != EngineResult::Ok) ShowEngineError(result);
+    if (result > 0) m_layoutBusy.Release();
+    return result <= 0;
 }
 
 void MainFrame::ShowInputMovieBar(bool show) {
@@ -274,12 +270,7 @@ void MainFrame::OnFileRevert() {
         WaitCursor wait;
         result = TheEngine().RevertLayout();
     }
-    if (result > 0) {
-        ShowEngineError(result);
-        m_layoutBusy.Release();
-        return;
-    }
-    if (result < 0) ShowEngineError(result);
+    if (!AcceptLoadResult(result)) return;
     OnLayoutOpened();
 }
 

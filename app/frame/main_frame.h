@@ -212,6 +212,8 @@ private:
     void ReportSettingsRefused(const QString& folder, const QString& reason);
     void StartHighlightTimer();
     void ShowEngineError(int code);
+    // Shows what an open or a revert answered; on a failure lets the layout go and answers false.
+    bool AcceptLoadResult(int result);
 
     std::unique_ptr<QSettings> m_store;
     std::unique_ptr<PasswordStore> m_passwords;
