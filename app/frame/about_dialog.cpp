@@ -22,7 +22,7 @@ constexpr int kLibrariesHeight = 100;
 
 QLabel* AddLabel(QWidget* parent, QGridLayout* grid, const char* key, int row, int column,
                  int columns) {
-    auto* label = new QLabel(QString::fromLatin1(key), parent);
+    auto* label = new QLabel(LookupText(key), parent);
     grid->addWidget(label, row, column, 1, columns);
     return label;
 }
@@ -40,7 +40,7 @@ void OpenWebPage(const char* urlKey) {
 
 AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("AboutDialog"));
-    setWindowTitle(QStringLiteral("DLGABOUT"));
+    setWindowTitle(LookupText("DLGABOUT"));
     const DialogUnits units = DialogUnits::ForDialogs();
 
     auto* frame = new QFrame(this);
@@ -73,7 +73,7 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     const int side = std::min(picture->width(), picture->height()) - 6;
     picture->setPixmap(QIcon(QStringLiteral(":/icons/tavrolin.svg")).pixmap(side, side));
 
-    auto* ok = new QPushButton(QStringLiteral("DLG_OK"), this);
+    auto* ok = new QPushButton(LookupText("DLG_OK"), this);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
@@ -86,7 +86,6 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     row->addWidget(frame, 1);
     row->addLayout(pictureColumn);
 
-    LocalizeWindow(this);
     m_libraries->setPlainText(LibraryCreditsText());
 
     // The links' own opening is off: the dialog decides what a click opens.

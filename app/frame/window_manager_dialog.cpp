@@ -23,11 +23,11 @@ constexpr const char* ButtonKeys[] = {"DLGWINDOWS_ACTIVATE", "DLG_OK",          
 WindowManagerDialog::WindowManagerDialog(PictureWorkspace* workspace, QWidget* parent)
     : QDialog(parent), m_workspace(workspace) {
     setObjectName(QStringLiteral("WindowManagerDialog"));
-    setWindowTitle(QStringLiteral("DLGWINDOWS"));
+    setWindowTitle(LookupText("DLGWINDOWS"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/tavrolin.svg")));
     const DialogUnits units = DialogUnits::ForDialogs();
 
-    auto* label = new QLabel(QStringLiteral("DLGWINDOWS_SELECT"), this);
+    auto* label = new QLabel(LookupText("DLGWINDOWS_SELECT"), this);
     m_list = new QListWidget(this);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setMinimumSize(units.size(180, 114));
@@ -38,7 +38,7 @@ WindowManagerDialog::WindowManagerDialog(PictureWorkspace* workspace, QWidget* p
 
     auto* buttonColumn = new QVBoxLayout;
     for (const char* key : ButtonKeys) {
-        auto* button = new QPushButton(QString::fromLatin1(key), this);
+        auto* button = new QPushButton(LookupText(key), this);
         button->setObjectName(QString::fromLatin1(key));
         button->setMinimumWidth(units.x(64));
         buttonColumn->addWidget(button);
@@ -49,7 +49,6 @@ WindowManagerDialog::WindowManagerDialog(PictureWorkspace* workspace, QWidget* p
     row->setSizeConstraint(QLayout::SetFixedSize);
     row->addLayout(listColumn, 1);
     row->addLayout(buttonColumn);
-    LocalizeWindow(this);
 
     QPushButton* ok = button("DLG_OK");
     ok->setDefault(true);

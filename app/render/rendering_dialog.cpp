@@ -31,7 +31,7 @@ RenderingDialog::RenderingDialog(QWidget* parent) : ThemedDialog(parent) {
     setModal(true);
     setFont(DialogFont());
 
-    m_title = new QLabel(QStringLiteral("DLGRENDERING_TITLE"), this);
+    m_title = new QLabel(LookupText("DLGRENDERING_TITLE"), this);
     m_title->setAlignment(Qt::AlignCenter);
     QFont big = font();
     big.setPointSizeF(14.0);
@@ -46,11 +46,10 @@ RenderingDialog::RenderingDialog(QWidget* parent) : ThemedDialog(parent) {
     m_bar->setValue(0);
     m_bar->setTextVisible(false);
 
-    m_cancel = new QPushButton(QStringLiteral("DLG_CANCEL"), this);
+    m_cancel = new QPushButton(LookupText("DLG_CANCEL"), this);
     m_cancel->setAutoDefault(false);
     connect(m_cancel, &QPushButton::clicked, this, &RenderingDialog::AskCancel);
 
-    LocalizeWindow(this);
     ApplyThemeToChildren();
 
     const DialogUnits units(font());

@@ -27,7 +27,7 @@ bool ValidAddress(const QString& text, bool list) {
 }
 
 QLabel* MakeNote(const char* key, QWidget* parent) {
-    auto* note = new QLabel(QString::fromLatin1(key), parent);
+    auto* note = new QLabel(LookupText(key), parent);
     note->setWordWrap(true);
     note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return note;
@@ -73,10 +73,10 @@ EmailWizardAddressesPage::EmailWizardAddressesPage(WizardDialog& wizard, AppSett
     : m_settings(settings), m_sendLayout(sendLayout) {
     const DialogUnits& units = wizard.units();
     setMinimumSize(units.size(WizardPageWidth, WizardPageHeight));
-    auto* fromLabel = new QLabel(QStringLiteral("DLGEMAILMORPHWIZARD_ADDRESSES_FROM"), this);
+    auto* fromLabel = new QLabel(LookupText("DLGEMAILMORPHWIZARD_ADDRESSES_FROM"), this);
     m_from = new QLineEdit(this);
     fromLabel->setBuddy(m_from);
-    auto* toLabel = new QLabel(QStringLiteral("DLGEMAILMORPHWIZARD_ADDRESSES_TO"), this);
+    auto* toLabel = new QLabel(LookupText("DLGEMAILMORPHWIZARD_ADDRESSES_TO"), this);
     m_to = new QComboBox(this);
     m_to->setEditable(true);
     m_to->setInsertPolicy(QComboBox::NoInsert);
@@ -151,10 +151,10 @@ EmailWizardTypePage::EmailWizardTypePage(WizardDialog& wizard) {
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setColumnMinimumWidth(0, units.x(14));
     grid->setRowMinimumHeight(0, units.y(8));
-    m_swf = new QRadioButton(QStringLiteral("DLGEMAILMORPHWIZARD_TYPE_SWF"), this);
+    m_swf = new QRadioButton(LookupText("DLGEMAILMORPHWIZARD_TYPE_SWF"), this);
     grid->addWidget(m_swf, 1, 0, 1, 2);
     grid->addWidget(MakeNote("DLGEMAILMORPHWIZARD_TYPE_SWFNOTE", this), 2, 1);
-    m_gif = new QRadioButton(QStringLiteral("DLGEMAILMORPHWIZARD_TYPE_GIF"), this);
+    m_gif = new QRadioButton(LookupText("DLGEMAILMORPHWIZARD_TYPE_GIF"), this);
     grid->addWidget(m_gif, 3, 0, 1, 2);
     grid->addWidget(MakeNote("DLGEMAILMORPHWIZARD_TYPE_GIFNOTE", this), 4, 1);
     grid->addWidget(MakeNote("DLGEMAILMORPHWIZARD_TYPE_RENDERNOTE", this), 5, 0, 1, 2);

@@ -75,20 +75,20 @@ StartupWizardStartPage::StartupWizardStartPage(WizardDialog& wizard) : m_wizard(
     column->setSpacing(0);
     auto* group = new QButtonGroup(this);
     for (int i = 0; i < 8; ++i) {
-        auto* button = new QRadioButton(QString::fromLatin1(kChoiceKeys[i]), this);
+        auto* button = new QRadioButton(LookupText(kChoiceKeys[i]), this);
         button->setMinimumHeight(units.y(12));
         column->addWidget(button);
         group->addButton(button, StartupChoiceMorph + i);
         m_choices.push_back(button);
         connect(button, &QRadioButton::clicked, &wizard, &WizardDialog::RefreshPage);
     }
-    m_showWizard = new QCheckBox(QStringLiteral("DLGSTARTUPWIZARD_START_SHOWWIZARD"), this);
+    m_showWizard = new QCheckBox(LookupText("DLGSTARTUPWIZARD_START_SHOWWIZARD"), this);
     m_showWizard->setMinimumHeight(units.y(12));
     column->addWidget(m_showWizard);
-    m_beginner = new QCheckBox(QStringLiteral("DLGSTARTUPWIZARD_START_BEGINNERMODE"), this);
+    m_beginner = new QCheckBox(LookupText("DLGSTARTUPWIZARD_START_BEGINNERMODE"), this);
     m_beginner->setMinimumHeight(units.y(12));
     column->addWidget(m_beginner);
-    auto* note = new QLabel(QStringLiteral("DLGSTARTUPWIZARD_START_BEGINNERNOTE"), this);
+    auto* note = new QLabel(LookupText("DLGSTARTUPWIZARD_START_BEGINNERNOTE"), this);
     note->setWordWrap(true);
     note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     column->addWidget(note, 1);
@@ -133,7 +133,7 @@ StartupWizardLoadPicturePage::StartupWizardLoadPicturePage(WizardDialog& wizard,
     : m_wizard(wizard), m_loadKey(loadKey) {
     const DialogUnits& units = wizard.units();
     setMinimumSize(units.size(WizardHalfPageWidth, WizardPageHeight));
-    m_load = new QPushButton(QString::fromLatin1(loadKey), this);
+    m_load = new QPushButton(LookupText(loadKey), this);
     m_load->setAutoDefault(false);
     m_load->setMinimumSize(units.size(80, 16));
     m_thumbnail = new PictureThumbnail(this);

@@ -75,17 +75,17 @@ UploadWizardWebsitePage::UploadWizardWebsitePage(WizardDialog& wizard, AppSettin
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(units.y(2));
     for (int site = 0; site < 3; ++site) {
-        m_sites[site] = new QRadioButton(QString::fromLatin1(kSiteKeys[site]), this);
+        m_sites[site] = new QRadioButton(LookupText(kSiteKeys[site]), this);
         column->addWidget(m_sites[site]);
         connect(m_sites[site], &QRadioButton::clicked, this,
                 &UploadWizardWebsitePage::OnSiteClicked);
     }
     column->addSpacing(units.y(4));
-    m_anonymous = new QCheckBox(QStringLiteral("DLGUPLOADWIZARD_WEBSITE_ANONYMOUS"), this);
+    m_anonymous = new QCheckBox(LookupText("DLGUPLOADWIZARD_WEBSITE_ANONYMOUS"), this);
     column->addWidget(m_anonymous);
-    m_userLabel = new QLabel(QStringLiteral("DLGUPLOADWIZARD_WEBSITE_USERNAME"), this);
+    m_userLabel = new QLabel(LookupText("DLGUPLOADWIZARD_WEBSITE_USERNAME"), this);
     m_user = new QLineEdit(this);
-    m_passwordLabel = new QLabel(QStringLiteral("DLGUPLOADWIZARD_WEBSITE_PASSWORD"), this);
+    m_passwordLabel = new QLabel(LookupText("DLGUPLOADWIZARD_WEBSITE_PASSWORD"), this);
     m_password = new QLineEdit(this);
     m_password->setEchoMode(QLineEdit::Password);
     auto* account = new QGridLayout;
@@ -94,15 +94,15 @@ UploadWizardWebsitePage::UploadWizardWebsitePage(WizardDialog& wizard, AppSettin
     account->addWidget(m_passwordLabel, 1, 0, Qt::AlignRight);
     account->addWidget(m_password, 1, 1);
     column->addLayout(account);
-    m_remember = new QCheckBox(QStringLiteral("DLGUPLOADWIZARD_WEBSITE_REMEMBERPASSWORD"), this);
+    m_remember = new QCheckBox(LookupText("DLGUPLOADWIZARD_WEBSITE_REMEMBERPASSWORD"), this);
     column->addWidget(m_remember);
-    m_keyringNote = new QLabel(QStringLiteral("DLGUPLOADWIZARD_WEBSITE_NOKEYRING"), this);
+    m_keyringNote = new QLabel(LookupText("DLGUPLOADWIZARD_WEBSITE_NOKEYRING"), this);
     m_keyringNote->setWordWrap(true);
     m_keyringNote->setIndent(units.x(12));
     column->addWidget(m_keyringNote);
     m_keyringNote->setVisible(!keepsPasswords);
     column->addStretch();
-    auto* needAccount = new QLabel(QStringLiteral("DLGUPLOADWIZARD_WEBSITE_NEEDACNT"), this);
+    auto* needAccount = new QLabel(LookupText("DLGUPLOADWIZARD_WEBSITE_NEEDACNT"), this);
     needAccount->setWordWrap(true);
     column->addWidget(needAccount);
     m_link = MakeLink(this);
@@ -183,7 +183,7 @@ UploadWizardInfoPage::UploadWizardInfoPage(WizardDialog& wizard, AppSettings& se
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setColumnMinimumWidth(0, units.x(14));
-    auto* typeLabel = new QLabel(QStringLiteral("DLGUPLOADWIZARD_INFO_TYPE"), this);
+    auto* typeLabel = new QLabel(LookupText("DLGUPLOADWIZARD_INFO_TYPE"), this);
     grid->addWidget(typeLabel, 0, 0, 1, 2);
     // The still types share the rows of the first two movie types.
     const int rows[5] = {1, 2, 3, 1, 2};
@@ -197,11 +197,11 @@ UploadWizardInfoPage::UploadWizardInfoPage(WizardDialog& wizard, AppSettings& se
     m_note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_note->setMinimumHeight(units.y(28));
     grid->addWidget(m_note, 4, 1);
-    auto* titleLabel = new QLabel(QStringLiteral("DLGUPLOADWIZARD_INFO_TITLE"), this);
+    auto* titleLabel = new QLabel(LookupText("DLGUPLOADWIZARD_INFO_TITLE"), this);
     grid->addWidget(titleLabel, 5, 0, 1, 2);
     m_title = new QLineEdit(this);
     grid->addWidget(m_title, 6, 1);
-    auto* renderNote = new QLabel(QStringLiteral("DLGUPLOADWIZARD_INFO_RENDERNOTE"), this);
+    auto* renderNote = new QLabel(LookupText("DLGUPLOADWIZARD_INFO_RENDERNOTE"), this);
     renderNote->setWordWrap(true);
     grid->addWidget(renderNote, 7, 0, 1, 2);
     grid->setRowStretch(8, 1);
@@ -270,7 +270,7 @@ UploadWizardUrlsPage::UploadWizardUrlsPage(WizardDialog& wizard) {
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setColumnMinimumWidth(0, units.x(14));
-    auto* linkLabel = new QLabel(QStringLiteral("DLGUPLOADWIZARD_URLS_LINK"), this);
+    auto* linkLabel = new QLabel(LookupText("DLGUPLOADWIZARD_URLS_LINK"), this);
     grid->addWidget(linkLabel, 0, 0, 1, 2);
     m_link = MakeLink(this);
     grid->addWidget(m_link, 1, 0, 1, 2);
@@ -278,7 +278,7 @@ UploadWizardUrlsPage::UploadWizardUrlsPage(WizardDialog& wizard) {
     const char* const labels[4] = {"DLGUPLOADWIZARD_URLS_PAGE", "DLGUPLOADWIZARD_URLS_DIRECT",
                                    "DLGUPLOADWIZARD_URLS_HTML", "DLGUPLOADWIZARD_URLS_FORUMSCODE"};
     for (int i = 0; i < 4; ++i) {
-        auto* label = new QLabel(QString::fromLatin1(labels[i]), this);
+        auto* label = new QLabel(LookupText(labels[i]), this);
         grid->addWidget(label, 2 + 2 * i, 0, 1, 2);
         m_boxes[i] = new QLineEdit(this);
         m_boxes[i]->setReadOnly(true);

@@ -71,13 +71,13 @@ WizardDialog::WizardDialog(QWidget* parent) : QDialog(parent), m_units(DialogUni
     m_pageGrid->setColumnStretch(0, 1);
     m_pageGrid->setColumnStretch(2, 1);
 
-    m_back = new QPushButton(QStringLiteral("DLGWIZARD_BACK"), this);
+    m_back = new QPushButton(LookupText("DLGWIZARD_BACK"), this);
     m_back->setObjectName(QStringLiteral("WizardBack"));
     m_back->setAutoDefault(false);
-    m_next = new QPushButton(QStringLiteral("DLGWIZARD_NEXT"), this);
+    m_next = new QPushButton(LookupText("DLGWIZARD_NEXT"), this);
     m_next->setObjectName(QStringLiteral("WizardNext"));
     m_next->setDefault(true);
-    m_cancel = new QPushButton(QStringLiteral("DLG_CANCEL"), this);
+    m_cancel = new QPushButton(LookupText("DLG_CANCEL"), this);
     m_cancel->setObjectName(QStringLiteral("WizardCancel"));
     m_cancel->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;
@@ -99,7 +99,6 @@ WizardDialog::WizardDialog(QWidget* parent) : QDialog(parent), m_units(DialogUni
     column->addLayout(m_pageGrid, 1);
     column->addWidget(MakeEtchedLine(this));
     column->addLayout(buttons);
-    LocalizeWindow(this);
 
     connect(m_back, &QPushButton::clicked, this, &WizardDialog::OnBack);
     connect(m_next, &QPushButton::clicked, this, [this] { OnOK(); });
@@ -110,7 +109,6 @@ WizardDialog::~WizardDialog() = default;
 
 void WizardDialog::AddPage(QWidget* page, PagePlace place) {
     page->setParent(this);
-    LocalizeWindow(page);
     // Every page keeps its room while hidden, so the wizard keeps one size from step to step.
     QSizePolicy policy = page->sizePolicy();
     policy.setRetainSizeWhenHidden(true);
