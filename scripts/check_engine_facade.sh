@@ -33,19 +33,7 @@ value_headers=(
     ! -name '*_test_engine.h' -print0 |
     xargs -0 -r grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]+"' /dev/null |
     sed 's/^/INCLUDE /'
-} | awk '
-function normalise(path,    n, parts, out, count, i) {
-  n = split(path, parts, "/")
-  count = 0
-  for (i = 1; i <= n; i++) {
-    if (parts[i] == "" || parts[i] == ".") continue
-    if (parts[i] == ".." && count > 0 && out[count] != "..") { count--; continue }
-    out[++count] = parts[i]
-  }
-  path = ""
-  for (i = 1; i <= count; i++) path = path (i > 1 ? "/" : "") out[i]
-  return path
-}
+} | awk "$(cat "$(dirname "${BASH_SOURCE[0]}")/include_paths.awk")"'
 $1 == "VALUE" { value[$2] = 1; next }
 $1 == "FILE" { exists[substr($0, 6)] = 1; next }
 $1 == "INCLUDE" {

@@ -16,7 +16,7 @@ include_pattern='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"][^>"]+[>"]'
 {
   find "${modules[@]}" -type f \( -name '*.h' -o -name '*.cpp' \) -printf 'FILE %p\n'
   grep -rnE --include='*.h' --include='*.cpp' "$include_pattern" "${modules[@]}" | sed 's/^/INCLUDE /'
-} | awk '
+} | awk "$(cat "$(dirname "${BASH_SOURCE[0]}")/include_paths.awk")"'
 BEGIN {
   # What each module may include besides itself.
   allowed["engine"] = ""
@@ -29,19 +29,6 @@ BEGIN {
   # Tests and benchmarks may also include what their module'"'"'s test binary links.
   allowed_in_tests["media"] = "render"
   status = 0
-}
-# Collapses "." and ".." in a relative path; a path that climbs out of the root keeps its "..".
-function normalise(path,    n, parts, out, count, i) {
-  n = split(path, parts, "/")
-  count = 0
-  for (i = 1; i <= n; i++) {
-    if (parts[i] == "" || parts[i] == ".") continue
-    if (parts[i] == ".." && count > 0 && out[count] != "..") { count--; continue }
-    out[++count] = parts[i]
-  }
-  path = ""
-  for (i = 1; i <= count; i++) path = path (i > 1 ? "/" : "") out[i]
-  return path
 }
 # The layer an include lands in: a module name, Qt, or "" for the standard library and outside
 # libraries. The compiler takes the first candidate that exists; a missing file counts where the
