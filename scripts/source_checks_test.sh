@@ -32,6 +32,12 @@ expect() {
   fi
 }
 
+# expect_each CHECK: expect for every "pass|FILE|LINE" or "fail|FILE|LINE" on standard input.
+expect_each() {
+  local wanted file line
+  while IFS='|' read -r wanted file line; do expect "$1" "$file" "$line" "$wanted"; done
+}
+
 bash "$scripts/check_layers.sh" "$scratch" >/dev/null || { echo "the untouched sources fail"; exit 1; }
 bash "$scripts/check_file_names.sh" "$scratch" >/dev/null ||
   { echo "the untouched sources share file names"; exit 1; }
@@ -40,9 +46,7 @@ bash "$scripts/check_engine_facade.sh" "$scratch" >/dev/null ||
 bash "$scripts/no_test_switches_test.sh" "$scratch" >/dev/null ||
   { echo "the untouched sources read test switches"; exit 1; }
 
-while IFS='|' read -r wanted file line; do
-  expect check_layers.sh "$file" "$line" "$wanted"
-done <<'EOF'
+expect_each check_layers.sh <<'EOF'
 fail|engine/core/engine_core.cpp|#include "ui/bridge/engine_facade.h"
 fail|engine/core/engine_core.cpp|#include "dialogs/codec/codec_dialog.h"
 fail|engine/core/engine_core.cpp|#include "app/frame/main_frame.h"
@@ -74,9 +78,7 @@ pass|app/frame/main_frame.cpp|#include "dialogs/codec/codec_dialog.h"
 pass|render/driver/render_driver.cpp|#include "engine/core/engine_core.h"
 EOF
 
-while IFS='|' read -r wanted file line; do
-  expect check_engine_facade.sh "$file" "$line" "$wanted"
-done <<'EOF'
+expect_each check_engine_facade.sh <<'EOF'
 fail|app/render/render_output.cpp|#include "render/driver/render_driver.h"
 fail|app/views/picture_view.h|#include "engine/editing/editing_state.h"
 fail|dialogs/codec/codec_dialog.cpp|#include "engine/document/layout_document.h"
@@ -91,9 +93,7 @@ pass|app/views/picture_test_engine.h|#include "engine/editing/editing_state.h"
 pass|ui/bridge/engine_facade.cpp|#include "engine/document/layout_document.h"
 EOF
 
-while IFS='|' read -r wanted file line; do
-  expect no_test_switches_test.sh "$file" "$line" "$wanted"
-done <<'EOF'
+expect_each no_test_switches_test.sh <<'EOF'
 fail|app/core/program.cpp|static bool slow = qEnvironmentVariableIsSet("TAVROLIN_SLOW");
 fail|ui/settings/app_settings.cpp|static const char* name = "TAVROLIN_ANY_NAME_AT_ALL";
 fail|dialogs/codec/codec_dialog.cpp|static auto value = qgetenv(QByteArray("TAVROLIN_") + "X");
