@@ -7,6 +7,7 @@
 
 #include "ui/bridge/engine_facade.h"
 #include "ui/services/ui_services.h"
+#include "ui/settings/app_settings.h"
 #include "ui/text/text_helpers.h"
 
 namespace {
@@ -64,7 +65,7 @@ StartupWizardDialog::StartupWizardDialog(StartupWizardHost& host, QWidget* paren
     };
 
     m_start.choiceButton(StartupChoiceMorph)->setChecked(true);
-    m_start.showWizardBox()->setChecked(m_host.startupAction() == 2);
+    m_start.showWizardBox()->setChecked(m_host.startupAction() == StartupLayoutWizard);
     m_start.beginnerBox()->setChecked(TheEngine().GetBeginnerMode() != 0);
     m_start.ApplyBeginnerRule();
     Start();
@@ -234,9 +235,9 @@ void StartupWizardDialog::SaveSettings() {
     if (m_settingsSaved) return;
     m_settingsSaved = true;
     if (m_start.showWizardBox()->isChecked()) {
-        m_host.setStartupAction(2);
-    } else if (m_host.startupAction() == 2) {
-        m_host.setStartupAction(1);
+        m_host.setStartupAction(StartupLayoutWizard);
+    } else if (m_host.startupAction() == StartupLayoutWizard) {
+        m_host.setStartupAction(StartupNewLayout);
     }
     TheEngine().SetBeginnerMode(m_start.beginnerBox()->isChecked() ? 1 : 0);
 }
