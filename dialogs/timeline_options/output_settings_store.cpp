@@ -70,7 +70,7 @@ OutputControls EnabledOutputControls(int t, bool useFile, bool html, bool endQua
     c.playback = !still || html;
     c.loop = In(type, {OutputPrompt, OutputSwf, OutputAnimatedGif}) ||
              ((In(type, {OutputAvi, OutputUncompressedAvi}) || still) && html);
-    c.loopCount = c.loop && loopItem == 2;
+    c.loopCount = c.loop && loopItem == LoopCountItem;
     c.waitForLoad = In(type, {OutputPrompt, OutputSwf}) || (still && html);
     return c;
 }

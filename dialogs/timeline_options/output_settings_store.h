@@ -22,7 +22,10 @@ public:
 
 OutputSettingsStore& LayoutOutputSettings();
 
-// Which controls the chosen format and boxes enable. loopItem: 0 forever, 1 once, 2 a count.
+// The playback loop choices, in list order.
+enum LoopItem : int { LoopForeverItem = 0, LoopOnceItem = 1, LoopCountItem = 2 };
+
+// Which controls the chosen format and boxes enable; loopItem a LoopItem.
 struct OutputControls {
     bool codec = false;
     bool useFile = false;

@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr int kLoopCountItem = 2;
 const char* const kFrameRates[] = {"8.00",  "10.00", "12.00", "15.00",
                                    "24.00", "25.00", "29.97", "30.00"};
 
@@ -212,7 +211,7 @@ void TimelineOptionsDialog::Load() {
     m_speed->SetValue(s.render_speed);
     m_fps->setEditText(FormatFrameRate(s.fps, m_decimalSeparator));
     m_direction->setCurrentIndex(s.direction >= 0 && s.direction <= 2 ? s.direction : 0);
-    m_loop->setCurrentIndex(s.loop == 0 || s.loop == 1 ? s.loop : kLoopCountItem);
+    m_loop->setCurrentIndex(s.loop == 0 || s.loop == 1 ? s.loop : LoopCountItem);
     m_loopCount->SetValue(s.loop);
     m_waitForLoad->setChecked(s.waitload != 0);
     UpdateControls();
@@ -314,7 +313,7 @@ void TimelineOptionsDialog::accept() {
     s.fps = static_cast<float>(NormalizeFrameRate(m_fps->currentText(), m_decimalSeparator));
     s.direction = std::max(0, m_direction->currentIndex());
     const int loop = m_loop->currentIndex();
-    s.loop = loop == kLoopCountItem ? m_loopCount->position() : std::max(0, loop);
+    s.loop = loop == LoopCountItem ? m_loopCount->position() : std::max(0, loop);
     s.waitload = m_waitForLoad->isChecked() ? 1 : 0;
     m_store.Write(s);
     QDialog::accept();
