@@ -37,11 +37,8 @@ value_headers=(
 $1 == "VALUE" { value[$2] = 1; next }
 $1 == "FILE" { exists[substr($0, 6)] = 1; next }
 $1 == "INCLUDE" {
-  hit = substr($0, 9)
-  file = hit; sub(/:.*/, "", file)
-  rest = substr(hit, length(file) + 2)
-  line = rest; sub(/:.*/, "", line)
-  text = substr(rest, length(line) + 2)
+  read_include($0)
+  file = include_file; line = include_line; text = include_text
   match(text, /"[^"]+"/)
   target = substr(text, RSTART + 1, RLENGTH - 2)
   dir = file; sub(/\/[^\/]*$/, "", dir)

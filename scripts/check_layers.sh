@@ -55,11 +55,8 @@ function layer_of(file, bracket, target,    dir, candidate, found, top) {
 }
 $1 == "FILE" { exists[substr($0, 6)] = 1; next }
 $1 == "INCLUDE" {
-  hit = substr($0, 9)
-  file = hit; sub(/:.*/, "", file)
-  rest = substr(hit, length(file) + 2)
-  line = rest; sub(/:.*/, "", line)
-  text = substr(rest, length(line) + 2)
+  read_include($0)
+  file = include_file; line = include_line; text = include_text
   match(text, /[<"][^>"]+[>"]/)
   bracket = substr(text, RSTART, 1)
   target = substr(text, RSTART + 1, RLENGTH - 2)
