@@ -17,6 +17,7 @@
 #include "media/test_movie_maker.h"
 
 extern "C" {
+#include <libavformat/avformat.h>
 #include <libavutil/log.h>
 }
 
@@ -32,6 +33,24 @@ std::string runCommand(const std::string& command) {
     std::size_t got;
     while ((got = std::fread(chunk, 1, sizeof chunk, pipe.get())) > 0) output.append(chunk, got);
     return output;
+}
+
+// The first video stream's size as the demuxer and its decoder read the file ("width,height",
+// as ffprobe prints it), read in this process: one ffprobe per encoder spent most of the test
+// starting programs.
+std::string storedSize(const std::string& path) {
+    AVFormatContext* context = nullptr;
+    if (avformat_open_input(&context, path.c_str(), nullptr, nullptr) < 0) return "unreadable";
+    std::string size = "no video";
+    if (avformat_find_stream_info(context, nullptr) >= 0)
+        for (unsigned i = 0; i < context->nb_streams; ++i)
+            if (const AVCodecParameters* codec = context->streams[i]->codecpar;
+                codec->codec_type == AVMEDIA_TYPE_VIDEO) {
+                size = std::to_string(codec->width) + "," + std::to_string(codec->height);
+                break;
+            }
+    avformat_close_input(&context);
+    return size;
 }
 
 // Fine detail everywhere, which a coarse quantiser visibly throws away.
@@ -103,7 +122,7 @@ TEST(CompressorPlaybackTest, EveryListedCompressorPlaysAnOddSizeAtTenFramesASeco
 TEST(CompressorPlaybackTest, OddSizesArePaddedOnlyForEncodersThatRefuseThem) {
     const struct {
         const char* encoder;
-        const char* stored;  // "width,height" as ffprobe reads it
+        const char* stored;  // "width,height" as the demuxer reads it
     } padded[] = {
         {"amv", "48,32"},       {"cfhd", "48,32"},    {"cinepak", "40,24"},  {"cljr", "40,24"},
         {"dvvideo", "720,576"}, {"h263p", "40,24"},   {"msvideo1", "40,24"}, {"y41p", "40,24"},
@@ -115,24 +134,16 @@ TEST(CompressorPlaybackTest, OddSizesArePaddedOnlyForEncodersThatRefuseThem) {
     for (const CodecEntry& entry : FillCodecList(false, "raw", "prompt")) {
         const std::string path = folder.File(entry.identifier + ".avi");
         ASSERT_EQ(writeMovie(path, entry.identifier, 75, 37, 21, 10.0f), Ok) << entry.identifier;
-        std::string size = runCommand(
-            "ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0 '" +
-            path + "'");
-        while (!size.empty() && (size.back() == '\n' || size.back() == ',')) size.pop_back();
         std::string expected = "37,21";
         for (const auto& entryPadded : padded)
             if (entry.identifier == entryPadded.encoder) expected = entryPadded.stored;
-        EXPECT_EQ(size, expected) << entry.identifier;
+        EXPECT_EQ(storedSize(path), expected) << entry.identifier;
     }
     // The layout of the report: 741 x 500 stays so through both.
     for (const char* encoder : {"mpeg4", "mjpeg"}) {
         const std::string path = folder.File(std::string("wide_") + encoder + ".avi");
         ASSERT_EQ(writeMovie(path, encoder, 75, 741, 500, 10.0f), Ok) << encoder;
-        EXPECT_EQ(runCommand("ffprobe -v error -select_streams v:0 -show_entries "
-                             "stream=width,height -of csv=p=0 '" +
-                             path + "'"),
-                  "741,500\n")
-            << encoder;
+        EXPECT_EQ(storedSize(path), "741,500") << encoder;
     }
 }
 
