@@ -13,11 +13,13 @@
 #include "app/core/highlight_ticker.h"
 #include "app/core/single_instance.h"
 #include "app/frame/command_bar_host.h"
+#include "app/frame/layout_guard.h"
 #include "app/frame/main_frame.h"
 #include "app/help/frame_help_host.h"
 #include "app/preview/preview_view.h"
 #include "app/timeline/timeline_view.h"
 #include "app/views/picture_view.h"
+#include "engine/core/engine_result.h"
 #include "media/movie_callbacks.h"
 #include "ui/bridge/engine_callback_bridge.h"
 #include "ui/bridge/engine_facade.h"
@@ -33,14 +35,18 @@ MainApp::~MainApp() {
     if (m_engineStarted) ExitInstance(0);
 }
 
-void MainApp::LoadLanguage(const QString& languageFile) {
+QString MainApp::LoadLanguage(const QString& languageFile) {
     EngineApi& engine = TheEngine();
-    // A language file that cannot be read must not leave the interface showing bare keys.
-    if (!languageFile.isEmpty() &&
-        engine.LoadLanguageFile(QFile::encodeName(languageFile).constData()) == 0) {
-        return;
+    if (languageFile.isEmpty()) {
+        engine.LoadBuiltInLanguage();
+        return QString();
     }
+    const int result = engine.LoadLanguageFile(QFile::encodeName(languageFile).constData());
+    if (result == EngineResult::Ok) return QString();
+    // A language file that cannot be read must not leave the interface showing bare keys; the
+    // user hears which file failed and why in the texts that are shown instead.
     engine.LoadBuiltInLanguage();
+    return FileFailureText(result) + QStringLiteral("\n\n") + LookupText("ERR_LANGUAGE_BUILTIN");
 }
 
 bool MainApp::InitInstance(const std::optional<QString>& commandLine) {
@@ -79,8 +85,8 @@ bool MainApp::InitInstance(const std::optional<QString>& commandLine) {
         std::move(settings), MakeKeyringPasswordStore(QApplication::applicationName()));
     m_bridge->SetHost(m_frame.get());
     RegisterLayoutTypeWhenMissing();
-    LoadLanguage(m_frame->settings().languageFile);
-    const QString notice = InstanceNotice(role);
+    QStringList notices{LoadLanguage(m_frame->settings().languageFile), InstanceNotice(role)};
+    notices.removeAll(QString());
 
     // The layout opens into the still hidden frame, before the command bars exist.
     if (commandLine) m_frame->OpenCommandLineText(*commandLine);
@@ -97,12 +103,13 @@ bool MainApp::InitInstance(const std::optional<QString>& commandLine) {
     // The highlight runs while a layout is open; the frame starts and stops it from now on.
     m_frame->SetHighlightTicker(m_highlight);
     if (TheEngine().IsLayoutOpen()) m_highlight->Start();
-    if (notice.isEmpty()) {
+    if (notices.isEmpty()) {
         m_frame->StartStartupTimer();
     } else {
-        // Said once the window is up, before the start-up action, which would open over it.
-        QTimer::singleShot(0, m_frame.get(), [this, notice] {
-            ShowMessage(m_frame.get(), notice, MessageKind::Warning);
+        // Said once the window is up, before the start-up action, which would open over them.
+        QTimer::singleShot(0, m_frame.get(), [this, notices] {
+            for (const QString& notice : notices)
+                ShowMessage(m_frame.get(), notice, MessageKind::Warning);
             m_frame->RunStartupAction();
         });
     }

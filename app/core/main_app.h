@@ -32,7 +32,9 @@ public:
     HighlightTicker* highlight() const { return m_highlight; }
 
     // Loads the language file (the built-in texts when the path is empty or cannot be loaded).
-    static void LoadLanguage(const QString& languageFile);
+    // Answers what the user is told of a file that could not be loaded (which file, why, and
+    // that the built-in texts show instead); empty when there is nothing to tell.
+    static QString LoadLanguage(const QString& languageFile);
 
 private:
     void OnHandOver(const QString& text);

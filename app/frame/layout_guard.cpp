@@ -1,15 +1,12 @@
 #include "app/frame/layout_guard.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QLoggingCategory>
 #include <QWidget>
-#include <string>
-#include <system_error>
 
 #include "engine/core/engine_result.h"
 #include "ui/bridge/engine_facade.h"
+#include "ui/text/file_failure_text.h"
 #include "ui/text/text_helpers.h"
 
 namespace {
@@ -68,18 +65,7 @@ QString ErrorText(int code) {
 }
 
 QString FileFailureText(int code, const QString& otherReason) {
-    QString text = ErrorText(code);
-    std::string path;
-    int error = 0;
-    TheEngine().GetFileFailure(&path, &error);
-    if (!path.empty())
-        text += QStringLiteral("\n\n") + QDir::toNativeSeparators(QFile::decodeName(path.c_str()));
-    // strerror's words, in the language the system speaks to this user.
-    const QString reason =
-        error != 0 ? QString::fromLocal8Bit(std::generic_category().message(error)) : otherReason;
-    if (!reason.isEmpty())
-        text += QStringLiteral("\n\n") + LookupText("ERR_PICTURE_LOADFAIL_REASON") + reason;
-    return text;
+    return ErrorText(code) + FileFailureDetails(otherReason);
 }
 
 std::vector<LayoutControlMessage> ReadControlMessages() {

@@ -36,9 +36,8 @@ bool IsRenderRunning();
 QString ErrorTextKey(int code);
 // The text shown for an engine result (a missing key shows as itself).
 QString ErrorText(int code);
-// The text shown for a failed save or render: the result's text, the file the engine recorded
-// for the failure, and the reason: the system's own words for its error, else otherReason
-// (a writer's or the image library's message) when there is one.
+// The text shown for a file that failed to open, read, save or render: the result's text, the
+// file the engine recorded for the failure, and the reason (file_failure_text.h).
 QString FileFailureText(int code, const QString& otherReason = QString());
 
 // A message a layout file asks to send to another window at close (trigger 2) or after a

@@ -76,7 +76,9 @@ bool AgreesToReplaceChangedLayout(QWidget* owner, const QString& path) {
 }  // namespace
 
 void MainFrame::ShowEngineError(int code) {
-    ShowMessage(this, ErrorText(code), code > 0 ? MessageKind::Error : MessageKind::Information);
+    // A layout file that failed is named, with the system's reason when it gave one.
+    ShowMessage(this, FileFailureText(code),
+                code > 0 ? MessageKind::Error : MessageKind::Information);
 }
 
 bool MainFrame::SendCommand(int id) {
@@ -326,16 +328,8 @@ void MainFrame::dropEvent(QDropEvent* event) {
 }
 
 void MainFrame::ShowLoadFailure(const QString& path, int result, const std::string& reason) {
-    QString text = LookupText("ERR_PICTURE_LOADFAIL_FILENAME1") + path +
-                   LookupText("ERR_PICTURE_LOADFAIL_FILENAME2");
-    if (result == EngineResult::InvalidPicture || result == EngineResult::NoMemory) {
-        text += LookupText("ERR_PICTURE_LOADFAIL_REASON") + QString::fromUtf8(reason.c_str());
-    } else if (result == EngineResult::FileOpenFailed) {
-        text += LookupText("ERR_FILE_OPENFAIL");
-    } else {
-        text += LookupText("ERR_PICTURE_LOADFAIL_GENERIC");
-    }
-    ShowMessage(this, text, MessageKind::Error);
+    ShowMessage(this, PictureLoadFailureText(path, result, QString::fromUtf8(reason.c_str())),
+                MessageKind::Error);
 }
 
 bool MainFrame::LoadPictureFile(int morph, int side, const QString& path) {

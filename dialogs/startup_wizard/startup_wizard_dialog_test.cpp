@@ -137,6 +137,14 @@ TEST_F(StartupWizardTest, PicturesLoadIntoTheirPagesAndAFailureKeepsThePreviousO
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_EQ(boxes.shown[0].toStdString(), "Failed to load the picture: " + junk +
                                                 "\r\n\r\nReason: File is not a valid PNG file.");
+    // A file that cannot be opened at all: the system's reason follows.
+    const std::string inFolder = (folder / "folder.png").string();
+    std::filesystem::create_directory(inFolder);
+    EXPECT_FALSE(wizard->secondPicturePage().LoadPicture(QString::fromStdString(inFolder)));
+    ASSERT_EQ(boxes.shown.size(), 2);
+    EXPECT_EQ(boxes.shown[1].toStdString(),
+              "Failed to load the picture: " + inFolder +
+                  "\r\n\r\nUnable to open the file.\n\nReason: " + std::strerror(EISDIR));
     EXPECT_EQ(wizard->secondPicturePage().path(), second);
     wizard->show();
     KeepScreenshot(wizard.get(), QStringLiteral("startup_2_composite_pictures"));

@@ -175,17 +175,10 @@ bool StartupWizardLoadPicturePage::LoadPicture(const QString& path) {
                                                &loaded, &width, &height);
     }
     if (result != 0 || loaded == nullptr) {
-        QString text = LookupText("ERR_PICTURE_LOADFAIL_FILENAME1") + path +
-                       LookupText("ERR_PICTURE_LOADFAIL_FILENAME2");
-        if (result == EngineResult::InvalidPicture || result == EngineResult::NoMemory) {
-            text += LookupText("ERR_PICTURE_LOADFAIL_REASON") +
-                    Utf8ToAnsi(message != nullptr ? message : "");
-        } else if (result == EngineResult::FileOpenFailed) {
-            text += LookupText("ERR_FILE_OPENFAIL");
-        } else {
-            text += LookupText("ERR_PICTURE_LOADFAIL_GENERIC");
-        }
-        ShowMessage(this, text, MessageKind::Error);
+        ShowMessage(
+            this,
+            PictureLoadFailureText(path, result, Utf8ToAnsi(message != nullptr ? message : "")),
+            MessageKind::Error);
         return false;
     }
     // A picture that loaded only in part is kept, as Picture > Load Picture keeps it, and the

@@ -4,25 +4,55 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
+namespace {
+
+FilePtr Refuse(int* error, int value) {
+    if (error != nullptr) *error = value;
+    return nullptr;
+}
+
+// Why a file that stat describes is not read: EISDIR for a folder, else not a regular file.
+int NotRegularReason(const struct stat& info) {
+    return S_ISDIR(info.st_mode) ? EISDIR : NotRegularFileError;
+}
+
+}  // namespace
+
 bool IsRegularFilePath(const char* path) {
     struct stat info {};
     return path != nullptr && ::stat(path, &info) == 0 && S_ISREG(info.st_mode);
 }
 
-FilePtr OpenRegularFileForReading(const char* path) {
+FilePtr OpenRegularFileForReading(const char* path, int* error) {
     // The check by name keeps devices from being opened at all; the check on the descriptor
     // catches a file swapped in between, and O_NONBLOCK keeps that open from waiting.
-    if (!IsRegularFilePath(path)) return nullptr;
+    if (path == nullptr) return Refuse(error, ENOENT);
+    struct stat named {};
+    if (::stat(path, &named) != 0) return Refuse(error, errno);
+    if (!S_ISREG(named.st_mode)) return Refuse(error, NotRegularReason(named));
     const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+    if (fd < 0) return Refuse(error, errno);
     struct stat info {};
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    int reason = 0;
+    if (::fstat(fd, &info) != 0) {
+        reason = errno;
+    } else if (!S_ISREG(info.st_mode)) {
+        reason = NotRegularReason(info);
+    } else if (const int flags = ::fcntl(fd, F_GETFL);
+               flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        reason = errno;
+    }
+    if (reason != 0) {
         ::close(fd);
-        return nullptr;
+        return Refuse(error, reason);
     }
     FilePtr file(::fdopen(fd, "rb"));
-    if (!file) ::close(fd);
+    if (!file) {
+        reason = errno;
+        ::close(fd);
+        return Refuse(error, reason);
+    }
     return file;
 }

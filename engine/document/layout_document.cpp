@@ -74,6 +74,8 @@ int GuardedBuild(Build build) {
 
 template <typename Read>
 int OpenWith(Read read, const std::string* path) {
+    // What fails from here on is this open's: the file that failed and why.
+    ClearFileFailure();
     CloseLayout();
     // Looked at before it is read: a change made while it is read then counts as a change.
     const std::optional<FileIdentity> identity =
@@ -88,6 +90,9 @@ int OpenWith(Read read, const std::string* path) {
             return readResult;
         }
         ReloadAllPictures();
+        // Each picture that failed was told as it failed; what fails from here on is the
+        // layout's own.
+        ClearFileFailure();
         layout.Validate();
         globals.SavedLayout = std::make_unique<Layout>(layout);
         if (path != nullptr) {
@@ -278,6 +283,7 @@ int NewLayout(int type) {
 namespace {
 
 int OpenLayoutFileAs(const char* path, bool copy) {
+    ClearFileFailure();
     if (path == nullptr) {
         CloseLayout();
         return FileOpenFailed;
@@ -286,10 +292,14 @@ int OpenLayoutFileAs(const char* path, bool copy) {
     std::error_code error;
     if (std::filesystem::is_directory(absolute, error)) {
         CloseLayout();
-        return FileOpenFailed;
+        return FileFailed(FileOpenFailed, absolute, EISDIR);
     }
-    return OpenWith([&](Layout& layout) { return OpenLayoutFile(absolute, layout); },
-                    copy ? nullptr : &absolute);
+    const int result = OpenWith([&](Layout& layout) { return OpenLayoutFile(absolute, layout); },
+                                copy ? nullptr : &absolute);
+    // A file the system read but that is no layout (damaged XML, an unknown format) is named
+    // too; a reason the reader recorded comes first.
+    if (result > 0) RecordFileFailure(absolute, 0);
+    return result;
 }
 
 }  // namespace

@@ -18,7 +18,8 @@ void CloseLayout();
 constexpr int EmptyLayoutType = -1;
 // Type EmptyLayoutType, MorphTypeMorph, MorphTypeWarp or MorphTypeComposite: 0, 7 or 1.
 int NewLayout(int type);
-// 0, -1 (written by a newer version; open all the same), the reader's failure, or 1.
+// 0, -1 (written by a newer version; open all the same), the reader's failure, or 1. A file
+// that cannot be opened (101) or read (102) records its path and the reason (file_failure.h).
 int OpenLayout(const char* path);
 // As OpenLayout, from XML text; the layout is untitled.
 int OpenLayoutFromText(const char* xml);

@@ -361,6 +361,36 @@ TEST_F(LayoutDocumentTest, AFailedSaveNamesTheFileAndTheSystemsReason) {
     EXPECT_EQ(LastFileFailure().error, readOnly.error());
 }
 
+// A layout that cannot be opened or read names the file and the system's reason; so does a
+// revert whose file was replaced meanwhile. Each open begins afresh.
+TEST_F(LayoutDocumentTest, ALayoutThatCannotBeOpenedNamesTheFileAndTheReason) {
+    SpecialFilesFolder special;
+    for (const UnreadableFile& c : UnreadableFiles(special)) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(OpenLayout(c.path.c_str()), c.result);
+        EXPECT_EQ(LastFileFailure().path, c.path);
+        EXPECT_EQ(LastFileFailure().error, c.error);
+        EXPECT_EQ(IsLayoutOpen(), 0);
+    }
+    // A file read whole that is no layout is named too, with no reason of the system's.
+    const std::string xml = LayoutXml();
+    for (const std::string& damaged :
+         {Write("cut.tvl", xml.substr(0, xml.size() / 2)), Write("alien.tvl", "GIF89a")}) {
+        SCOPED_TRACE(damaged);
+        EXPECT_GT(OpenLayout(damaged.c_str()), 0);
+        EXPECT_EQ(LastFileFailure().path, damaged);
+        EXPECT_EQ(LastFileFailure().error, 0);
+    }
+    const std::string path = Write("reverted.tvl", LayoutXml());
+    ASSERT_EQ(OpenLayout(path.c_str()), Ok);
+    EXPECT_TRUE(LastFileFailure().path.empty());
+    fs::remove(path);
+    fs::create_directory(path);
+    EXPECT_EQ(RevertLayout(), FileOpenFailed);
+    EXPECT_EQ(LastFileFailure().path, path);
+    EXPECT_EQ(LastFileFailure().error, EISDIR);
+}
+
 // What another program may do to the file between this copy's open or save and its next save,
 // and whether that counts as a change.
 TEST_F(LayoutDocumentTest, AFileChangedByAnotherProgramIsToldApart) {

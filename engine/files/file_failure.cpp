@@ -25,7 +25,7 @@ void ClearFileFailure() {
     record.recorded = false;
 }
 
-void RecordFileFailure(const std::string& path, int error) noexcept {
+void RecordFileFailure(std::string_view path, int error) noexcept {
     FailureRecord& record = Record();
     const std::lock_guard<std::mutex> guard(record.lock);
     if (record.recorded) return;
@@ -38,6 +38,11 @@ void RecordFileFailure(const std::string& path, int error) noexcept {
     } catch (const std::bad_alloc&) {
         record.failure.path.clear();
     }
+}
+
+int FileFailed(int code, std::string_view path, int error) noexcept {
+    RecordFileFailure(path, error);
+    return code;
 }
 
 FileFailure LastFileFailure() {

@@ -1,18 +1,23 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
-// The file and the system's error behind a failed save or render, kept beside the result code
-// (which stays one of the engine's codes) so that the user can be told which file failed and
-// why. A save or a render clears it when it begins; the first failure recorded after that is
-// kept, since what fails after it follows from it. Any thread may record.
+// The file and the system's error behind a failed open, read, save or render, kept beside the
+// result code (which stays one of the engine's codes) so that the user can be told which file
+// failed and why. A save, a render, the open of a layout or a language file and each picture
+// load clear it when they begin; the first failure recorded after that is kept, since what
+// fails after it follows from it. Any thread may record.
 struct FileFailure {
     std::string path;
-    int error = 0;  // an errno value; 0 when the system gave none
+    // An errno value, NotRegularFileError (regular_file.h), or 0 when the system gave none.
+    int error = 0;
 };
 
 void ClearFileFailure();
-void RecordFileFailure(const std::string& path, int error) noexcept;
+void RecordFileFailure(std::string_view path, int error) noexcept;
+// Records the failure and answers its result code, for a reader's return.
+int FileFailed(int code, std::string_view path, int error) noexcept;
 FileFailure LastFileFailure();
 // A failure recorded under `from` (a library's name for a file that takes another's place)
 // is told under `to` instead.

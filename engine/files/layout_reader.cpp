@@ -1,6 +1,7 @@
 #include "engine/files/layout_reader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "engine/core/engine_result.h"
 #include "engine/core/file_handle.h"
 #include "engine/core/regular_file.h"
+#include "engine/files/file_failure.h"
 #include "engine/files/layout_file_constants.h"
 #include "engine/files/layout_keywords.h"
 #include "engine/files/legacy_layout_reader.h"
@@ -209,10 +211,13 @@ int OpenLayoutFile(const std::string& givenPath, Layout& layout) {
     }
     int magic = 0;
     {
-        FilePtr file = OpenRegularFileForReading(path.c_str());
-        if (!file) return FileOpenFailed;
+        int error = 0;
+        FilePtr file = OpenRegularFileForReading(path.c_str(), &error);
+        if (!file) return FileFailed(FileOpenFailed, path, error);
         unsigned char head[2] = {0, 0};
         if (std::fread(head, 1, 2, file.get()) == 2) magic = head[0] | head[1] << 8;
+        // A file shorter than its magic is no layout; one that cannot be read says why.
+        if (std::ferror(file.get())) return FileFailed(FileReadFailed, path, errno);
     }
     const int folderResult = CatchEngineFailure([&] {
         layout.folder = GetPathFolder(path);

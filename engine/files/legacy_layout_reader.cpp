@@ -1,6 +1,7 @@
 #include "engine/files/legacy_layout_reader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "engine/core/engine_result.h"
 #include "engine/core/file_handle.h"
 #include "engine/core/regular_file.h"
+#include "engine/files/file_failure.h"
 #include "engine/files/layout_file_constants.h"
 #include "engine/files/morph_xml.h"
 
@@ -287,8 +289,9 @@ int ReadLegacyLayoutData(std::string_view bytes, bool isVersion10, Layout& layou
 int ReadLegacyLayoutFile(const std::string& path, bool isVersion10, Layout& layout) {
     return CatchEngineFailure([&] {
         StartLegacyLayout(layout);
-        FilePtr file = OpenRegularFileForReading(path.c_str());
-        if (!file) return static_cast<int>(FileOpenFailed);
+        int error = 0;
+        FilePtr file = OpenRegularFileForReading(path.c_str(), &error);
+        if (!file) return FileFailed(FileOpenFailed, path, error);
         std::string bytes;
         char buffer[65536];
         for (;;) {
@@ -298,7 +301,7 @@ int ReadLegacyLayoutFile(const std::string& path, bool isVersion10, Layout& layo
             bytes.append(buffer, got);
             if (got < sizeof buffer) break;
         }
-        if (std::ferror(file.get())) return static_cast<int>(FileReadFailed);
+        if (std::ferror(file.get())) return FileFailed(FileReadFailed, path, errno);
         return ReadLegacy(bytes, isVersion10, layout);
     });
 }

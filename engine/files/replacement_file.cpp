@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "engine/core/engine_result.h"
+#include "engine/core/regular_file.h"
 #include "engine/files/file_failure.h"
 
 namespace {
@@ -102,7 +103,7 @@ int CheckOutputTarget(const std::string& path, std::string* target, int* error) 
         resolved = real.get();
     }
     if (S_ISDIR(info.st_mode)) return Refuse(error, EISDIR);
-    if (!S_ISREG(info.st_mode)) return Refuse(error, 0);
+    if (!S_ISREG(info.st_mode)) return Refuse(error, NotRegularFileError);
     // A file the user may not write is refused, as opening it for writing would be.
     if (::access(resolved.c_str(), W_OK) != 0) return Refuse(error, errno);
     if (target) *target = resolved;

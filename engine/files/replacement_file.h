@@ -12,7 +12,7 @@
 // else: a folder, a FIFO, a device, a dangling or looping link. Only stat calls are made, so a
 // FIFO or device is refused without ever being opened (an open could block or never end).
 // target receives the file a write would replace: path itself, or the end of its link chain;
-// error the system's error of a refusal (0 when it gave none).
+// error the system's error of a refusal, or NotRegularFileError (regular_file.h).
 int CheckOutputTarget(const std::string& path, std::string* target = nullptr, int* error = nullptr);
 
 // A file written beside its target that takes the target's place only when it is complete,

@@ -18,6 +18,7 @@
 #include "engine/core/memory_headroom.h"
 #include "engine/core/regular_file.h"
 #include "engine/core/text_out.h"
+#include "engine/files/file_failure.h"
 #include "engine/model/layout.h"
 #include "engine/pictures/decoded_pictures.h"
 #include "engine/pictures/jpeg_decoder.h"
@@ -173,9 +174,12 @@ int LoadPictureFile(const char* path, const char** message, FIBITMAP** bitmap, i
     *height = 0;
     *movie = nullptr;
     *duration = 0.0;
+    // Each load tells only its own file's failure.
+    ClearFileFailure();
     if (path == nullptr) return FileOpenFailed;
-    FilePtr file = OpenRegularFileForReading(path);
-    if (!file) return FileOpenFailed;
+    int error = 0;
+    FilePtr file = OpenRegularFileForReading(path, &error);
+    if (!file) return FileFailed(FileOpenFailed, path, error);
 
     FreeImageIO io = StdioFreeImageIO();
     FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromHandle(&io, file.get(), 0);

@@ -15,6 +15,7 @@
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
 #include "engine/core/memory_headroom.h"
+#include "engine/files/file_failure.h"
 #include "engine/model/layout.h"
 #include "engine/text/builtin_language.h"
 #include "engine/text/language_table.h"
@@ -419,6 +420,29 @@ TEST_F(PictureLoaderTest, LongMissingPathIsAnOpenFailure) {
     int width = 0, height = 0;
     EXPECT_EQ(101, LoadPictureBitmap(path.c_str(), nullptr, &bitmap, &width, &height));
     EXPECT_EQ(nullptr, bitmap);
+}
+
+// A picture or input movie that cannot be opened names the file and the system's reason; each
+// load begins afresh.
+TEST_F(PictureLoaderTest, AFileThatCannotBeOpenedNamesItselfAndTheReason) {
+    const SpecialFilesFolder special;
+    for (const UnreadableFile& c : UnreadableFiles(special)) {
+        // A file that opens but reads nothing is no picture, as an empty one.
+        if (c.result != FileOpenFailed) continue;
+        SCOPED_TRACE(c.what);
+        FIBITMAP* bitmap = nullptr;
+        int width = 0, height = 0;
+        EXPECT_EQ(LoadPictureBitmap(c.path.c_str(), nullptr, &bitmap, &width, &height),
+                  FileOpenFailed);
+        EXPECT_EQ(LastFileFailure().path, c.path);
+        EXPECT_EQ(LastFileFailure().error, c.error);
+    }
+    const std::string path = Save("fine.bmp", FIF_BMP, 24);
+    FIBITMAP* bitmap = nullptr;
+    int width = 0, height = 0;
+    ASSERT_EQ(LoadPictureBitmap(path.c_str(), nullptr, &bitmap, &width, &height), Ok);
+    EXPECT_TRUE(LastFileFailure().path.empty());
+    FreePictureBitmap(bitmap);
 }
 
 TEST_F(PictureLoaderTest, LoadPictureBitmapHandsOverTheBitmap) {

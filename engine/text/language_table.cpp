@@ -1,6 +1,7 @@
 #include "engine/text/language_table.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <functional>
@@ -12,6 +13,7 @@
 #include "engine/core/engine_result.h"
 #include "engine/core/regular_file.h"
 #include "engine/core/text_out.h"
+#include "engine/files/file_failure.h"
 
 namespace {
 
@@ -119,18 +121,20 @@ int CopyCompanionText(const char* key, const char* suffix, char* buffer, int* si
 // Reads the file into the table; a failure leaves the table as it was. Only a regular file is
 // read: a FIFO would wait for a writer and /dev/zero would never end (and seems empty).
 int ReadLanguageFile(const char* path) {
-    FilePtr file = OpenRegularFileForReading(path);
-    if (!file) return FileOpenFailed;
+    if (path == nullptr) return FileOpenFailed;
+    int error = 0;
+    FilePtr file = OpenRegularFileForReading(path, &error);
+    if (!file) return FileFailed(FileOpenFailed, path, error);
     std::string content;
     char buffer[65536];
     for (;;) {
         const size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
         if (static_cast<long long>(content.size() + got) > MaxLanguageFileBytes)
-            return FileReadFailed;
+            return FileFailed(FileReadFailed, path, EFBIG);
         content.append(buffer, got);
         if (got < sizeof buffer) break;
     }
-    if (std::ferror(file.get())) return FileReadFailed;
+    if (std::ferror(file.get())) return FileFailed(FileReadFailed, path, errno);
     ParseLanguageLines(content);
     return Ok;
 }
@@ -143,6 +147,7 @@ void ParseLanguageText(std::istream& input) {
 }
 
 int LoadLanguageFile(const char* path) {
+    ClearFileFailure();
     const int result = ReadLanguageFile(path);
     DeriveAppInfoTexts();
     return result;

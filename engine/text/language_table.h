@@ -10,8 +10,8 @@
 // backslash escapes are expanded each time a text is asked for.
 
 // Reads a language file into the table: 0; 101 when it cannot be opened and 102 when it
-// cannot be read or is implausibly large (the table then keeps its content). The application
-// texts are derived again in every case.
+// cannot be read or is implausibly large (the table then keeps its content), with the file and
+// the reason recorded (file_failure.h). The application texts are derived again in every case.
 int LoadLanguageFile(const char* path);
 
 // Reads a NUL-terminated language text held in memory (the built-in one) into the table: 0.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 
 #include "engine/core/engine_core.h"
 #include "engine/core/engine_result.h"
+#include "engine/files/file_failure.h"
 #include "engine/text/builtin_language.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/hostile_files.h"
@@ -205,6 +207,8 @@ TEST_F(LanguageTableTest, FilesAndTheirFailures) {
     std::ofstream(huge, std::ios::binary) << "H=h\n";
     std::filesystem::resize_file(huge, static_cast<std::uintmax_t>(MaxLanguageFileBytes) + 1);
     EXPECT_EQ(LoadLanguageFile(huge.c_str()), FileReadFailed);
+    EXPECT_EQ(LastFileFailure().path, huge);
+    EXPECT_EQ(LastFileFailure().error, EFBIG);
     EXPECT_EQ(GetLanguageText("K"), "v");
     EXPECT_FALSE(HasLanguageKey("H"));
     std::filesystem::remove_all(dir);
@@ -229,6 +233,22 @@ TEST_F(LanguageTableTest, OnlyRegularFilesAreRead) {
         EXPECT_EQ(GetLanguageText("K"), "v") << path;
         EXPECT_EQ(GetLanguageText("APP_NAME"), "Tavrolin");
     }
+}
+
+// The file that failed and the system's reason are kept for the message; each load begins
+// afresh.
+TEST_F(LanguageTableTest, AFileThatCannotBeReadNamesItselfAndTheReason) {
+    const SpecialFilesFolder special;
+    for (const UnreadableFile& c : UnreadableFiles(special)) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(LoadLanguageFile(c.path.c_str()), c.result);
+        EXPECT_EQ(LastFileFailure().path, c.path);
+        EXPECT_EQ(LastFileFailure().error, c.error);
+    }
+    const std::string path = special.path("lang.txt");
+    std::ofstream(path) << "K=v\n";
+    EXPECT_EQ(LoadLanguageFile(path.c_str()), Ok);
+    EXPECT_TRUE(LastFileFailure().path.empty());
 }
 
 TEST_F(LanguageTableTest, MissingFileAtStartUpLeavesOnlyApplicationTexts) {

@@ -1,5 +1,6 @@
 #include "engine/text/xml_reader.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -7,6 +8,7 @@
 #include "engine/core/engine_result.h"
 #include "engine/core/file_handle.h"
 #include "engine/core/regular_file.h"
+#include "engine/files/file_failure.h"
 
 namespace {
 
@@ -242,13 +244,14 @@ int XmlElement::Parse(const char* document) {
 
 int XmlElement::ParseFile(const char* path) {
     if (path == nullptr) return FileOpenFailed;
-    FilePtr file = OpenRegularFileForReading(path);
-    if (!file) return FileOpenFailed;
-    if (fseeko(file.get(), 0, SEEK_END) != 0) return FileReadFailed;
+    int error = 0;
+    FilePtr file = OpenRegularFileForReading(path, &error);
+    if (!file) return FileFailed(FileOpenFailed, path, error);
+    if (fseeko(file.get(), 0, SEEK_END) != 0) return FileFailed(FileReadFailed, path, errno);
     const long long size = ftello(file.get());
-    if (size < 0) return FileOpenFailed;
+    if (size < 0) return FileFailed(FileOpenFailed, path, errno);
     if (size > MaxXmlFileBytes) return NoMemory;
-    if (fseeko(file.get(), 0, SEEK_SET) != 0) return FileReadFailed;
+    if (fseeko(file.get(), 0, SEEK_SET) != 0) return FileFailed(FileReadFailed, path, errno);
     std::vector<char> data;
     try {
         data.resize(static_cast<size_t>(size) + 1);
@@ -256,7 +259,9 @@ int XmlElement::ParseFile(const char* path) {
         return NoMemory;
     }
     const size_t got = std::fread(data.data(), 1, static_cast<size_t>(size), file.get());
-    if (got != static_cast<size_t>(size) || std::ferror(file.get())) return FileReadFailed;
+    // A file that shrank while it was read has no system error to tell.
+    if (got != static_cast<size_t>(size) || std::ferror(file.get()))
+        return FileFailed(FileReadFailed, path, std::ferror(file.get()) ? errno : 0);
     data[got] = '\0';
     return Parse(data.data());
 }

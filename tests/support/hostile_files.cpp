@@ -4,11 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <thread>
+
+#include "engine/core/engine_result.h"
+#include "engine/core/regular_file.h"
 
 SpecialFilesFolder::SpecialFilesFolder() {
     char pattern[] = "/tmp/tavrolin_special_XXXXXX";
@@ -56,4 +61,25 @@ void ExpectFinishesWithin(std::chrono::milliseconds limit, const std::function<v
 
 bool MakeFifo(const std::string& path) {
     return ::mkfifo(path.c_str(), 0644) == 0;
+}
+
+std::vector<UnreadableFile> UnreadableFiles(const SpecialFilesFolder& folder) {
+    const std::string plain = folder.path("plain.txt");
+    std::ofstream(plain) << "plain";
+    std::vector<UnreadableFile> files = {
+        {"missing", folder.path("gone.txt"), FileOpenFailed, ENOENT},
+        {"a folder", folder.folder().string(), FileOpenFailed, EISDIR},
+        {"through a file", plain + "/inside.txt", FileOpenFailed, ENOTDIR},
+        {"dangling link", folder.danglingLink(), FileOpenFailed, ENOENT},
+        {"looping link", folder.loopingLink(), FileOpenFailed, ELOOP},
+        {"FIFO", folder.fifo(), FileOpenFailed, NotRegularFileError},
+        {"unreadable by the system", "/proc/self/mem", FileReadFailed, EIO},
+    };
+    if (::geteuid() != 0) {
+        const std::string locked = folder.path("locked.txt");
+        std::ofstream(locked) << "locked";
+        ::chmod(locked.c_str(), 0);
+        files.push_back({"no permission", locked, FileOpenFailed, EACCES});
+    }
+    return files;
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 // A temporary folder holding files that are not regular files: a FIFO (made with mkfifo),
 // a dangling and a looping symbolic link. Removed with everything in it.
@@ -27,6 +28,21 @@ public:
 private:
     std::filesystem::path m_folder;
 };
+
+// A file that cannot be opened or read, and what a reader of it answers: the result (101 it
+// cannot be opened, 102 it cannot be read) and the reason recorded with it (an errno value, or
+// NotRegularFileError).
+struct UnreadableFile {
+    const char* what;
+    std::string path;
+    int result;
+    int error;
+};
+
+// The cases the folder offers: a missing file, a folder, a path through a file, a dangling and
+// a looping link, a FIFO, a file the system fails to read (/proc/self/mem at its start), and,
+// for an unprivileged process, a file it may not read. Files made here stay in the folder.
+std::vector<UnreadableFile> UnreadableFiles(const SpecialFilesFolder& folder);
 
 // Runs the work and fails the test when it has not ended within the limit. A hung call
 // cannot be abandoned safely, so the test program then ends at once with a failure instead of

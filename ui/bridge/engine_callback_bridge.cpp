@@ -444,17 +444,9 @@ void EngineCallbackBridge::ReportPictureLoadFailure(int morph, int side, int cod
         m_memoryRefusals << file;
         return;
     }
-    QString text = LookupText("ERR_PICTURE_LOADFAIL_FILENAME1") + file +
-                   LookupText("ERR_PICTURE_LOADFAIL_FILENAME2");
-    if (code == EngineResult::InvalidPicture) {
-        text += LookupText("ERR_PICTURE_LOADFAIL_REASON") +
-                QString::fromUtf8(reason != nullptr ? reason : "");
-    } else if (code == EngineResult::FileOpenFailed) {
-        text += LookupText("ERR_FILE_OPENFAIL");
-    } else {
-        text += LookupText("ERR_PICTURE_LOADFAIL_GENERIC");
-    }
-    text += LookupText("ERR_PICTURE_LOADFAIL_PROMPT");
+    const QString text =
+        PictureLoadFailureText(file, code, QString::fromUtf8(reason != nullptr ? reason : "")) +
+        LookupText("ERR_PICTURE_LOADFAIL_PROMPT");
 
     // The loading operation shows a wait cursor; the question gets the normal one.
     const bool waitCursor = QApplication::overrideCursor() != nullptr;

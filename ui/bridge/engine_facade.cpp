@@ -5,6 +5,7 @@
 #include "engine/core/beginner_mode.h"
 #include "engine/core/engine_core.h"
 #include "engine/core/engine_globals.h"
+#include "engine/core/regular_file.h"
 #include "engine/document/layout_document.h"
 #include "engine/editing/dot_editing.h"
 #include "engine/editing/dots_clipboard.h"
@@ -33,6 +34,8 @@
 #include "render/views/timeline_thumbnail.h"
 #include "render/writers/uncompressed_avi_writer.h"
 #include "sharing/requests/submission_checks.h"
+
+static_assert(EngineApi::NotRegularFileError == NotRegularFileError);
 
 namespace {
 

@@ -19,6 +19,10 @@ struct FIBITMAP;
 // size (terminator included), then again with a buffer of that size.
 class EngineApi {
 public:
+    // GetFileFailure's error for a file that is there but is no regular file (a FIFO, a
+    // device), which the engine refuses where the system would open it.
+    static constexpr int NotRegularFileError = -1;
+
     virtual ~EngineApi() = default;
 
     // Language table.
@@ -85,8 +89,8 @@ public:
     // 1 when another program (or another copy) changed the layout's file since this copy
     // opened or last saved it.
     virtual int IsLayoutFileChanged() { return 0; }
-    // The file and the system's error (an errno value, 0 when none) behind the last failed
-    // save or render; an empty path when none was recorded.
+    // The file and the system's error (an errno value, NotRegularFileError, 0 when none)
+    // behind the last failed open, read, save or render; an empty path when none was recorded.
     virtual void GetFileFailure(std::string* path, int* error) {
         path->clear();
         *error = 0;

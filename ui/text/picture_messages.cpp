@@ -1,8 +1,24 @@
 #include "ui/text/picture_messages.h"
 
+#include "engine/core/engine_result.h"
+#include "ui/text/file_failure_text.h"
 #include "ui/text/text_helpers.h"
 
 QString DamagedPictureWarning(const QString& path, const QString& reason) {
     return LookupText("WARN_PICTURE_DAMAGED1") + path + LookupText("WARN_PICTURE_DAMAGED2") +
            LookupText("ERR_PICTURE_LOADFAIL_REASON") + reason;
+}
+
+QString PictureLoadFailureText(const QString& path, int result, const QString& reason) {
+    const QString file = LookupText("ERR_PICTURE_LOADFAIL_FILENAME1") + path +
+                         LookupText("ERR_PICTURE_LOADFAIL_FILENAME2");
+    switch (result) {
+        case EngineResult::InvalidPicture:
+        case EngineResult::NoMemory:
+            return file + LookupText("ERR_PICTURE_LOADFAIL_REASON") + reason;
+        case EngineResult::FileOpenFailed:
+            return file + LookupText("ERR_FILE_OPENFAIL") + FileFailureReasonParagraph();
+        default:
+            return file + LookupText("ERR_PICTURE_LOADFAIL_GENERIC");
+    }
 }

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "app/core/main_app.h"
+#include "app/frame/frame_test_support.h"
+#include "app/frame/main_frame.h"
+#include "tests/support/engine_fixture.h"
+#include "ui/bridge/engine_facade.h"
+#include "ui/settings/password_store.h"
+#include "ui/text/text_helpers.h"
+
+namespace {
+
+QString Reason(int error) {
+    return QStringLiteral("\n\nReason: ") + QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Files that cannot be opened or read as layouts, pictures or language files, made for real:
+// what each is and the reason the user is told (empty: the system gave none).
+struct BadFile {
+    const char* what;
+    QString path;
+    QString reason;
+};
+
+class OpenFailureTest : public ::testing::Test {
+protected:
+    OpenFailureTest() { MainApp::LoadLanguage(QString()); }
+
+    QString Path(const char* name) const { return m_folder.filePath(QString::fromLatin1(name)); }
+
+    // The sample layout and its pictures, copied here; the layout's path.
+    QString CopySample() const {
+        const QDir samples(QCoreApplication::applicationDirPath() + "/data/Samples");
+        for (const char* name : {"astronaut-to-cat.tvl", "astronaut.jpg", "cat.jpg"})
+            QFile::copy(samples.filePath(name), Path(name));
+        return Path("astronaut-to-cat.tvl");
+    }
+
+    // A missing file, a folder, and for a user the system checks, a file nobody may read.
+    std::vector<BadFile> UnopenableFiles(const char* suffix) const {
+        const QString folder = Path("folder") + suffix;
+        QDir().mkpath(folder);
+        std::vector<BadFile> files = {{"missing", Path("gone") + suffix, Reason(ENOENT)},
+                                      {"a folder", folder, Reason(EISDIR)}};
+        if (::geteuid() != 0) {
+            const QString locked = Path("locked") + suffix;
+            QFile(locked).open(QIODevice::WriteOnly);
+            ::chmod(QFile::encodeName(locked).constData(), 0);
+            files.push_back({"no permission", locked, Reason(EACCES)});
+        }
+        return files;
+    }
+
+    EngineSession m_session;
+    QTemporaryDir m_folder;
+    ScriptedMessageBoxes m_boxes;
+    ScriptedFileDialogs m_dialogs;
+    ScopedUiServices m_services{&m_boxes, &m_dialogs, nullptr};
+    MainFrame m_frame{nullptr, nullptr};
+};
+
+// Opening a layout that cannot be opened or read names the file on a line of its own and
+// gives the system's reason; a damaged layout is named too. No layout stays open.
+TEST_F(OpenFailureTest, ALayoutThatCannotBeOpenedNamesTheFileAndTheReason) {
+    std::vector<BadFile> files = UnopenableFiles(".tvl");
+    QFile sample(CopySample());
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    QFile cut(Path("cut.tvl"));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(sample.readAll().left(sample.size() / 2));
+    cut.close();
+    files.push_back({"damaged XML", cut.fileName(), QString()});
+    for (const BadFile& file : files) {
+        SCOPED_TRACE(file.what);
+        m_boxes.shown.clear();
+        ASSERT_TRUE(m_frame.AcquireLayout());
+        m_frame.OpenLayoutFile(file.path);
+        EXPECT_FALSE(TheEngine().IsLayoutOpen());
+        EXPECT_FALSE(m_frame.layoutBusy().IsHeld());
+        const QString problem = file.reason.isEmpty() ? QStringLiteral("XML Parse error.")
+                                                      : QStringLiteral("Unable to open the file.");
+        EXPECT_EQ(m_boxes.shown, QStringList{problem + "\n\n" + file.path + file.reason});
+    }
+}
+
+// A revert whose file has meanwhile become unreadable says which file and why.
+TEST_F(OpenFailureTest, ARevertThatCannotReadTheFileNamesItAndTheReason) {
+    const QString layout = CopySample();
+    ASSERT_TRUE(m_frame.AcquireLayout());
+    m_frame.OpenLayoutFile(layout);
+    ASSERT_TRUE(TheEngine().IsLayoutOpen());
+    ASSERT_TRUE(QFile::remove(layout));
+    ASSERT_TRUE(QDir().mkdir(layout));
+    m_boxes.answers = {MessageAnswer::Yes};
+    m_frame.OnFileRevert();
+    ASSERT_EQ(m_boxes.shown.size(), 2);
+    EXPECT_EQ(m_boxes.shown[1], "Unable to open the file.\n\n" + layout + Reason(EISDIR));
+    EXPECT_FALSE(TheEngine().IsLayoutOpen());
+}
+
+// Picture > Load Picture keeps its message and adds the system's reason.
+TEST_F(OpenFailureTest, APictureThatCannotBeOpenedGivesTheReason) {
+    ASSERT_TRUE(m_frame.AcquireLayout());
+    m_frame.OpenLayoutFile(CopySample());
+    ASSERT_TRUE(TheEngine().IsLayoutOpen());
+    for (const BadFile& file : UnopenableFiles(".jpg")) {
+        SCOPED_TRACE(file.what);
+        m_boxes.shown.clear();
+        EXPECT_FALSE(m_frame.LoadPictureFile(0, 0, file.path));
+        EXPECT_EQ(m_boxes.shown, QStringList{"Failed to load the picture: " + file.path +
+                                             "\r\n\r\nUnable to open the file." + file.reason});
+    }
+    m_frame.CloseLayout(false);
+}
+
+// A language file that cannot be read leaves the built-in texts, and the user is told which
+// file and why in them.
+TEST_F(OpenFailureTest, ALanguageFileThatCannotBeReadIsNamedWithTheReason) {
+    for (const BadFile& file : UnopenableFiles(".txt")) {
+        SCOPED_TRACE(file.what);
+        const QString told = MainApp::LoadLanguage(file.path);
+        EXPECT_EQ(told, "Unable to open the file.\n\n" + file.path + file.reason + "\n\n" +
+                            LookupText("ERR_LANGUAGE_BUILTIN"));
+        EXPECT_EQ(LookupText("DLG_OK"), QStringLiteral("&OK"));
+    }
+    const QString good = Path("lang.txt");
+    QFile language(good);
+    ASSERT_TRUE(language.open(QIODevice::WriteOnly));
+    language.write("DLG_OK=&Fine\n");
+    language.close();
+    EXPECT_TRUE(MainApp::LoadLanguage(good).isEmpty());
+    EXPECT_EQ(LookupText("DLG_OK"), QStringLiteral("&Fine"));
+}
+
+}  // namespace
