@@ -9,11 +9,13 @@
 
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
+#include "engine/text/language_table.h"
 
 namespace {
 
-[[noreturn]] void FailLimit(const char* message) {
-    SetLastEngineMessage(message);
+// Ends the movie with the reason in the user's language.
+[[noreturn]] void FailLimit(const char* reasonKey) {
+    SetLastEngineMessage(GetLanguageText(reasonKey));
     ThrowEngineError(InvalidParam);
 }
 
@@ -85,7 +87,7 @@ void SwfBitWriter::PutSigned(int64_t value, int bits) {
     if (bits > 32 || (bits == 0 && value != 0) ||
         (bits > 0 &&
          (value < -(int64_t{1} << (bits - 1)) || value >= (int64_t{1} << (bits - 1))))) {
-        FailLimit("A value does not fit its field in the SWF movie.");
+        FailLimit("_RENDER_SWF_FIELD");
     }
     PutUnsigned(static_cast<uint32_t>(value), bits);
 }
@@ -111,7 +113,7 @@ void SwfPutU32(std::string& out, uint32_t value) {
 std::string SwfRect(int64_t xMin, int64_t xMax, int64_t yMin, int64_t yMax) {
     const int n =
         std::max({SwfBitSize(xMin), SwfBitSize(xMax), SwfBitSize(yMin), SwfBitSize(yMax)});
-    if (n > 31) FailLimit("The picture is too large for an SWF movie.");
+    if (n > 31) FailLimit("_RENDER_SWF_PICTURETOOLARGE");
     std::string out;
     SwfBitWriter bits(out);
     bits.PutUnsigned(static_cast<uint32_t>(n), 5);
@@ -129,7 +131,7 @@ std::string SwfMatrix(double scaleX, double scaleY, double rotate0, double rotat
     SwfBitWriter bits(out);
     auto pair = [&](int64_t a, int64_t b) {
         const int n = std::max(SwfBitSize(a), SwfBitSize(b));
-        if (n > 31) FailLimit("A placement does not fit an SWF movie.");
+        if (n > 31) FailLimit("_RENDER_SWF_PLACEMENT");
         bits.PutUnsigned(static_cast<uint32_t>(n), 5);
         bits.PutSigned(a, n);
         bits.PutSigned(b, n);
@@ -187,7 +189,7 @@ std::string SwfActions::End() {
 }
 
 void SwfTagList::CheckGrowth(uint64_t bytes) const {
-    if (m_data.size() + bytes > 0xFFFFFFFFu) FailLimit("The SWF movie would exceed 4 GB.");
+    if (m_data.size() + bytes > 0xFFFFFFFFu) FailLimit("_RENDER_SWF_TOOLARGE");
 }
 
 void SwfTagList::AddTag(int code, std::string_view body) {
@@ -203,9 +205,8 @@ void SwfTagList::AddTag(int code, std::string_view body) {
 }
 
 void SwfTagList::ShowFrames(int count) {
-    if (count < 0) FailLimit("A frame repeat count is negative.");
-    if (m_frameCount + int64_t{count} > 65535)
-        FailLimit("An SWF movie holds at most 65535 frames.");
+    if (count < 0) FailLimit("_RENDER_SWF_NEGATIVEREPEAT");
+    if (m_frameCount + int64_t{count} > 65535) FailLimit("_RENDER_SWF_FRAMES");
     for (int i = 0; i < count; ++i) AddTag(SwfShowFrame, {});
     m_frameCount += count;
 }
@@ -281,22 +282,22 @@ void SwfTagList::DefineRectangleShape(int shapeId, double x0, double y0, double 
 
 SwfMovieBuilder::SwfMovieBuilder(int width, int height, float frameRate, int version)
     : m_width(width), m_height(height), m_version(version) {
-    if (width < 1 || height < 1) FailLimit("The SWF movie has no frame size.");
+    if (width < 1 || height < 1) FailLimit("_RENDER_SWF_NOSIZE");
     m_data = SwfRect(0, int64_t{width} * 20, 0, int64_t{height} * 20);
     const double rate = std::trunc(double{frameRate} * 256.0);
-    if (!(rate >= 0.0 && rate <= 65535.0)) FailLimit("The frame rate does not fit an SWF movie.");
+    if (!(rate >= 0.0 && rate <= 65535.0)) FailLimit("_RENDER_SWF_RATE");
     SwfPutU16(m_data, static_cast<uint32_t>(rate));
     m_frameCountPosition = m_data.size();
     SwfPutU16(m_data, 0);
 }
 
 int SwfMovieBuilder::NextCharacterId() {
-    if (m_lastCharacterId >= 65535) FailLimit("An SWF movie holds at most 65535 characters.");
+    if (m_lastCharacterId >= 65535) FailLimit("_RENDER_SWF_CHARACTERS");
     return ++m_lastCharacterId;
 }
 
 void SwfMovieBuilder::CheckGrowth(uint64_t bytes) const {
-    if (8 + m_data.size() + bytes > maxFileLength) FailLimit("The SWF movie would exceed 4 GB.");
+    if (8 + m_data.size() + bytes > maxFileLength) FailLimit("_RENDER_SWF_TOOLARGE");
 }
 
 std::string SwfMovieBuilder::FileBytes(bool compress) {

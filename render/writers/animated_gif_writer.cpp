@@ -12,6 +12,7 @@
 #include "engine/core/engine_result.h"
 #include "engine/files/file_failure.h"
 #include "engine/model/layout.h"
+#include "engine/text/language_table.h"
 #include "render/encoding/gif_encoder.h"
 #include "render/writers/gif_palette_sides.h"
 #include "render/writers/html_escape.h"
@@ -141,7 +142,7 @@ int AnimatedGifWriter::Open() {
     m_havePalette = false;
     m_paletteMap.reset();
     if (width < 1 || height < 1 || width > 65535 || height > 65535) {
-        SetLastEngineMessage("A GIF picture is at most 65535 pixels wide and high.");
+        SetLastEngineMessage(GetLanguageText("_RENDER_GIF_TOOLARGE"));
         return InvalidParam;
     }
     if (!(m_fps > 0.0f)) return InvalidParam;
@@ -337,7 +338,7 @@ int AnimatedGifWriter::Finish() {
     m_open = false;
     if (appended != Ok) return appended;
     if (m_pages == 0) {
-        SetLastEngineMessage("The animated GIF has no frames.");
+        SetLastEngineMessage(GetLanguageText("_RENDER_GIF_NOFRAMES"));
         RecordFileFailure(OutputPath(), 0);
         return FileWriteFailed;
     }

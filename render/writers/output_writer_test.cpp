@@ -2,7 +2,13 @@
 
 #include <FreeImage.h>
 
+#include <functional>
+#include <string>
+
 #include "engine/core/engine_result.h"
+#include "engine/text/builtin_language.h"
+#include "engine/text/language_table.h"
+#include "render/encoding/swf_movie_builder.h"
 #include "render/writers/animated_gif_writer.h"
 #include "render/writers/compressed_avi_writer.h"
 #include "render/writers/image_sequence_writer.h"
@@ -139,5 +145,96 @@ TEST_F(OutputWriterTest, RawFrameBecomesABitmapOfTheAlphaSetting) {
                 for (unsigned c = 0; c < size; ++c)
                     EXPECT_EQ(writer.bytes[y * writer.pitch + x * size + c],
                               (frame[y * 5 + x] >> (8 * c)) & 255);
+    }
+}
+
+// The reasons the writers give for a movie they cannot make come from the language file: the
+// built-in English texts read as they always did, and another language's are its own.
+TEST_F(OutputWriterTest, AWritersOwnReasonsComeFromTheLanguageFile) {
+    struct Case {
+        const char* key;
+        const char* english;
+        std::function<void()> fail;
+    };
+    // A movie limit inside the SWF builder ends the movie with an EngineError.
+    auto swf = [](const std::function<void()>& build) {
+        return [build] { EXPECT_THROW(build(), EngineError); };
+    };
+    const Case cases[] = {
+        {"_RENDER_AVI_FRAMETOOLARGE", "The frames are too large for an AVI file.",
+         [&] {
+             Settings().width = 50000;
+             Settings().height = 50000;
+             UncompressedAviWriter writer;
+             writer.Init(dir + "huge.avi", "", 1);
+             EXPECT_EQ(writer.Open(), FileWriteFailed);
+         }},
+        {"_RENDER_AVI_TOOLARGE", "The AVI file would exceed its size limit.",
+         [&] {
+             Settings().width = 8;
+             Settings().height = 8;
+             UncompressedAviWriter writer;
+             writer.Init(dir + "long.avi", "", 1);
+             ASSERT_EQ(writer.Open(), Ok);
+             const auto frame = MakeFrame(8, 8, 0);
+             ASSERT_EQ(writer.WriteFrame(frame.data(), 0, 1, false), Ok);
+             EXPECT_EQ(writer.RepeatFrames(0, 1 << 30), FileWriteFailed);
+             writer.Abort();
+         }},
+        {"_RENDER_GIF_TOOLARGE", "A GIF picture is at most 65535 pixels wide and high.",
+         [&] {
+             Settings().width = 70000;
+             Settings().height = 8;
+             AnimatedGifWriter writer;
+             writer.Init(dir + "wide.gif", "", 0);
+             EXPECT_EQ(writer.Open(), InvalidParam);
+         }},
+        {"_RENDER_GIF_NOFRAMES", "The animated GIF has no frames.",
+         [&] {
+             Settings().width = 8;
+             Settings().height = 8;
+             AnimatedGifWriter writer;
+             writer.Init(dir + "empty.gif", "", 0);
+             ASSERT_EQ(writer.Open(), Ok);
+             EXPECT_EQ(writer.Finish(), FileWriteFailed);
+             writer.Abort();
+         }},
+        {"_RENDER_SWF_NOSIZE", "The SWF movie has no frame size.",
+         swf([] { SwfMovieBuilder(0, 10, 15.0f); })},
+        {"_RENDER_SWF_PICTURETOOLARGE", "The picture is too large for an SWF movie.",
+         swf([] { SwfMovieBuilder(60'000'000, 10, 15.0f); })},
+        {"_RENDER_SWF_RATE", "The frame rate does not fit an SWF movie.",
+         swf([] { SwfMovieBuilder(10, 10, 300.0f); })},
+        {"_RENDER_SWF_NEGATIVEREPEAT", "A frame repeat count is negative.",
+         swf([] { SwfTagList().ShowFrames(-1); })},
+        {"_RENDER_SWF_FRAMES", "An SWF movie holds at most 65535 frames.",
+         swf([] { SwfTagList().ShowFrames(70000); })},
+        {"_RENDER_SWF_CHARACTERS", "An SWF movie holds at most 65535 characters.", swf([] {
+             SwfMovieBuilder movie(10, 10, 15.0f);
+             for (;;) movie.NextCharacterId();
+         })},
+        {"_RENDER_SWF_TOOLARGE", "The SWF movie would exceed 4 GB.", swf([] {
+             SwfMovieBuilder movie(10, 10, 15.0f);
+             movie.maxFileLength = 100;
+             movie.AddTag(SwfDoAction, std::string(200, 'x'));
+         })},
+        {"_RENDER_SWF_PLACEMENT", "A placement does not fit an SWF movie.",
+         swf([] { SwfMatrix(1.0, 1.0, 0.0, 0.0, 1e12, 0.0); })},
+        {"_RENDER_SWF_FIELD", "A value does not fit its field in the SWF movie.", swf([] {
+             std::string out;
+             SwfBitWriter(out).PutSigned(1000, 4);
+         })},
+    };
+    std::string translated;
+    for (const Case& c : cases) translated += std::string(c.key) + "=Translated " + c.key + "\n";
+    for (const bool english : {true, false}) {
+        LoadLanguageText(english ? BuiltInLanguageText() : translated.c_str());
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.key);
+            SetLastEngineMessage("");
+            c.fail();
+            EXPECT_EQ(LastEngineMessage(),
+                      english ? std::string(c.english) : std::string("Translated ") + c.key);
+        }
     }
 }

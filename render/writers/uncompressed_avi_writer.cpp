@@ -12,6 +12,7 @@
 #include "engine/files/file_failure.h"
 #include "engine/model/frame_arithmetic.h"
 #include "engine/model/layout.h"
+#include "engine/text/language_table.h"
 #include "render/driver/render_driver.h"
 #include "render/writers/html_page.h"
 
@@ -105,8 +106,8 @@ UncompressedAviFit CheckUncompressedAviFit(const Layout& layout, int64_t limit) 
     return fit;
 }
 
-int UncompressedAviWriter::Fail(int code, const char* message) {
-    SetLastEngineMessage(message);
+int UncompressedAviWriter::Fail(int code, const char* reasonKey) {
+    SetLastEngineMessage(GetLanguageText(reasonKey));
     // The file is named with the writer's own reason; the system gave none.
     RecordFileFailure(OutputPath(), 0);
     return code;
@@ -125,7 +126,7 @@ int UncompressedAviWriter::Open() {
 
     frameSize = FrameBytes(width, height, alpha);
     if (ProjectedLength(8 + frameSize, 1) > fileSizeLimit)
-        return Fail(FileWriteFailed, "The frames are too large for an AVI file.");
+        return Fail(FileWriteFailed, "_RENDER_AVI_FRAMETOOLARGE");
     const int64_t total = static_cast<int64_t>(frameCount) *
                           (layout->settings.direction == ToInt(PlayDirection::PlayBoth) ? 2 : 1);
 
@@ -202,7 +203,7 @@ int UncompressedAviWriter::WriteBitmap(FIBITMAP* bitmap, int /*index*/, int repe
         static_cast<int64_t>(FreeImage_GetPitch(bitmap)) * height != frameSize)
         return InvalidParam;
     if (ProjectedLength(8 + frameSize, repeat) > fileSizeLimit)
-        return Fail(FileWriteFailed, "The AVI file would exceed its size limit.");
+        return Fail(FileWriteFailed, "_RENDER_AVI_TOOLARGE");
 
     uint8_t chunkHeader[8];
     ByteWriter out(chunkHeader);
@@ -224,7 +225,7 @@ int UncompressedAviWriter::RepeatFrames(int index, int count) {
     if (count < 0) return InvalidParam;
     if (count == 0) return Ok;
     if (ProjectedLength(0, count) > fileSizeLimit)
-        return Fail(FileWriteFailed, "The AVI file would exceed its size limit.");
+        return Fail(FileWriteFailed, "_RENDER_AVI_TOOLARGE");
     const auto after =
         std::upper_bound(indexRuns.begin(), indexRuns.end(), int64_t{index},
                          [](int64_t value, const IndexRun& run) { return value < run.first; });

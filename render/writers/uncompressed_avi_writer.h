@@ -41,7 +41,7 @@ public:
     int64_t indexEntries = 0;  // output frames indexed so far
 
 private:
-    int Fail(int code, const char* message);
+    int Fail(int code, const char* reasonKey);
     // The file length Finish would produce with this many more chunk bytes and index entries.
     int64_t ProjectedLength(int64_t moreChunkBytes, int64_t moreEntries) const;
 

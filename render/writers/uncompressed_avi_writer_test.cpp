@@ -4,6 +4,7 @@
 
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
+#include "engine/text/language_table.h"
 #include "render/writers/writer_test_support.h"
 
 namespace {
@@ -283,7 +284,7 @@ TEST_F(UncompressedAviTest, SizeLimitAnswersAnErrorInsteadOfACorruptFile) {
     ASSERT_EQ(writer->WriteFrame(frame.data(), 1, 1, false), Ok);
     EXPECT_EQ(writer->WriteFrame(frame.data(), 2, 1, false), FileWriteFailed);
     EXPECT_EQ(writer->RepeatFrames(0, 2), FileWriteFailed);  // two more entries pass the limit too
-    EXPECT_NE(std::string(LastEngineMessage()).find("size limit"), std::string::npos);
+    EXPECT_EQ(LastEngineMessage(), GetLanguageText("_RENDER_AVI_TOOLARGE"));
     ASSERT_EQ(writer->RepeatFrames(0, 1), Ok);  // one still fits exactly
     ASSERT_EQ(writer->Finish(), Ok);
     ASSERT_EQ(writer->PutOutputsInPlace(), Ok);
