@@ -256,6 +256,8 @@ bool MainFrame::SaveLayoutAs() {
         ShowSaveFailure(this, result, "ERR_LAYOUT_NOTSAVED");
         return false;
     }
+    // As after opening it, file dialogs start from the layout's folder.
+    QDir::setCurrent(QFileInfo(path).absolutePath());
     m_recentFiles.Add(QFileInfo(path).absoluteFilePath());
     OnRecentFilesChanged();
     return true;

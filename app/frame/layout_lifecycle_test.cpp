@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QSettings>
@@ -255,6 +256,44 @@ TEST_F(LayoutLifecycleTest, AnUntitledLayoutIsOfferedTheCurrentFolderButNeverThe
         EXPECT_TRUE(StartsIn(dialogs.starts.value(0), c.offered))
             << c.current.toStdString() << " offered " << dialogs.starts.value(0).toStdString();
     }
+    QDir::setCurrent(previous);
+}
+
+// Saving a layout into another folder makes that folder the current one, as opening a layout
+// from there does: Open Layout then starts beside the saved layout, not beside the one last
+// opened. An untitled layout's first Save goes the same way.
+TEST_F(LayoutLifecycleTest, SavingIntoAnotherFolderMovesTheFileDialogsThere) {
+    const QString previous = QDir::currentPath();
+    QTemporaryDir opened, savedAs, savedUntitled;
+    const QString layout = opened.filePath(QStringLiteral("opened.tvl"));
+    ASSERT_TRUE(QFile(layout).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(frame.AcquireLayout());
+    frame.OpenLayoutFile(layout);
+    ASSERT_TRUE(StartsIn(QDir::currentPath(), opened.path()));
+
+    struct Case {
+        const char* what;
+        QString folder;
+        bool untitled;
+    };
+    const Case cases[] = {{"Save As", savedAs.path(), false},
+                          {"Save of an untitled layout", savedUntitled.path(), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.untitled) engine.layoutPath.clear();
+        dialogs.answers = {QDir(c.folder).filePath(QStringLiteral("saved"))};
+        ASSERT_TRUE(c.untitled ? frame.SaveLayout() : frame.SaveLayoutAs());
+        dialogs.starts.clear();
+        dialogs.answers = {QString()};
+        frame.OnFileOpen();
+        EXPECT_TRUE(StartsIn(dialogs.starts.value(0), c.folder))
+            << dialogs.starts.value(0).toStdString();
+    }
+    // A save that fails moves nothing.
+    engine.saveAsResult = 104;
+    dialogs.answers = {opened.filePath(QStringLiteral("refused"))};
+    EXPECT_FALSE(frame.SaveLayoutAs());
+    EXPECT_TRUE(StartsIn(QDir::currentPath(), savedUntitled.path()));
     QDir::setCurrent(previous);
 }
 
