@@ -5,11 +5,11 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <memory>
 
 #include "app/frame/layout_guard.h"
+#include "app/render/private_render_folder.h"
 #include "app/render/render_thread.h"
 #include "engine/core/engine_result.h"
 #include "engine/model/output_settings.h"
@@ -30,8 +30,8 @@ QString RecordedPath(const QString& file) {
     return QDir::cleanPath(QFileInfo(file).absoluteFilePath());
 }
 
-std::unique_ptr<QTemporaryDir>& TemporaryFolder() {
-    static std::unique_ptr<QTemporaryDir> folder;
+std::unique_ptr<PrivateRenderFolder>& TemporaryFolder() {
+    static std::unique_ptr<PrivateRenderFolder> folder;
     return folder;
 }
 
@@ -172,9 +172,9 @@ int RenderTemporaryOutput(QWidget* owner, int type, const std::string& codec, QS
 }
 
 QString TemporaryRenderFolder() {
-    std::unique_ptr<QTemporaryDir>& folder = TemporaryFolder();
-    if (!folder) folder = std::make_unique<QTemporaryDir>();
-    return folder->isValid() ? folder->path() : QString();
+    std::unique_ptr<PrivateRenderFolder>& folder = TemporaryFolder();
+    if (!folder) folder = std::make_unique<PrivateRenderFolder>(QDir::tempPath());
+    return folder->path();
 }
 
 void RemoveTemporaryRenderFolder() {
@@ -182,6 +182,8 @@ void RemoveTemporaryRenderFolder() {
 }
 
 QString CreateTemporaryRenderFile() {
+    // What a killed copy left of its sharing renders goes when the next one begins.
+    RemoveStaleRenderFolders(QDir::tempPath());
     const QString folder = TemporaryRenderFolder();
     if (folder.isEmpty()) return QString();
     QTemporaryFile file(folder + QStringLiteral("/TavXXXXXX.tmp"));

@@ -55,11 +55,11 @@ int RenderTemporaryOutput(QWidget* owner, int type, const std::string& codec, QS
 // Still picture types (PNG to XPM) render one picture; the others are movies and animations.
 bool IsStillOutputType(int type);
 
-// The per-process folder for temporary renders (a fresh, private folder, never named from any
-// language text); empty when it cannot be made. Removed with everything in it by
-// RemoveTemporaryRenderFolder.
+// The per-process folder for temporary renders (a fresh, private folder in the system's
+// temporary folder, never named from any language text, private_render_folder.h); empty when it
+// cannot be made. Removed with everything in it by RemoveTemporaryRenderFolder.
 QString TemporaryRenderFolder();
 void RemoveTemporaryRenderFolder();
 // Creates a new empty file "Tav<unique>.tmp" in the temporary render folder; its path, or empty
-// when it cannot be made.
+// when it cannot be made. The folders that killed copies left behind are removed first.
 QString CreateTemporaryRenderFile();

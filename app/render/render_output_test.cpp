@@ -1,16 +1,24 @@
 #include "app/render/render_output.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstring>
+#include <ctime>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/frame/layout_guard.h"
 #include "app/render/after_render.h"
+#include "app/render/private_render_folder.h"
 #include "engine/core/engine_globals.h"
 #include "engine/text/builtin_language.h"
 #include "engine/text/language_table.h"
@@ -429,6 +437,94 @@ TEST(TemporaryRenderFolder, IsOnePrivateFolderPerProcessAndGoesAway) {
     const QString next = TemporaryRenderFolder();
     EXPECT_NE(next, folder);
     RemoveTemporaryRenderFolder();
+}
+
+// Dates the entry (not a link's target) an hour back, as a folder a killed copy left.
+bool MakeOld(const QString& path) {
+    timespec times[2] = {};
+    times[0].tv_sec = times[1].tv_sec = std::time(nullptr) - 3600;
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) ==
+           0;
+}
+
+// A sharing render removes the render folders that killed copies left in the temporary folder,
+// and nothing that may still be in use or is not surely one of them.
+TEST(TemporaryRenderFolder, ASharingRenderRemovesWhatKilledCopiesLeft) {
+    RemoveTemporaryRenderFolder();
+    QTemporaryDir scratch, elsewhere;
+    const QByteArray previous = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(scratch.path()));
+    const QDir temp(scratch.path());
+    const auto folder = [&](const char* name) {
+        const QString path = temp.filePath(QString::fromLatin1(name));
+        QDir().mkpath(path + QStringLiteral("/inner"));
+        QFile(path + QStringLiteral("/Tav1a2b.tmp")).open(QIODevice::WriteOnly);
+        return path;
+    };
+    struct Case {
+        const char* what;
+        const char* name;
+        bool old;                                  // last changed an hour ago
+        std::function<bool(const QString&)> make;  // null: nothing more; false: not possible here
+        bool removed;
+    };
+    int running = -1;
+    const Case cases[] = {
+        {"a killed copy's", "tavrolin-render-K1lled", true, nullptr, true},
+        {"a running copy's", "tavrolin-render-Runs01", true,
+         [&](const QString& path) {
+             running = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY);
+             EXPECT_EQ(::flock(running, LOCK_EX | LOCK_NB), 0);
+             return true;
+         },
+         false},
+        {"one just made", "tavrolin-render-Fresh1", false, nullptr, false},
+        {"another user's", "tavrolin-render-Other1", true,
+         [](const QString& path) {
+             return ::geteuid() == 0 &&
+                    ::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0;
+         },
+         false},
+        {"a longer name", "tavrolin-render-Longer1", true, nullptr, false},
+        {"another program's", "other-render-Ab12Cd", true, nullptr, false},
+    };
+    std::vector<const Case*> made;
+    for (const Case& c : cases) {
+        const QString path = folder(c.name);
+        if (c.make && !c.make(path)) continue;
+        if (c.old) ASSERT_TRUE(MakeOld(path));
+        made.push_back(&c);
+    }
+    // A link of that name to the user's own folder, and a file of that name.
+    QFile(elsewhere.filePath(QStringLiteral("keep"))).open(QIODevice::WriteOnly);
+    const QString link = temp.filePath(QStringLiteral("tavrolin-render-Link01"));
+    ASSERT_TRUE(QFile::link(elsewhere.path(), link));
+    ASSERT_TRUE(MakeOld(link));
+    const QString file = temp.filePath(QStringLiteral("tavrolin-render-File01"));
+    QFile(file).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(MakeOld(file));
+
+    const QString rendered = CreateTemporaryRenderFile();
+    EXPECT_TRUE(rendered.startsWith(scratch.path())) << rendered.toStdString();
+    for (const Case* c : made) {
+        SCOPED_TRACE(c->what);
+        EXPECT_NE(QFileInfo::exists(temp.filePath(QString::fromLatin1(c->name))), c->removed);
+    }
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(elsewhere.filePath(QStringLiteral("keep"))));
+    EXPECT_TRUE(QFileInfo(file).isFile());
+    // This copy's own folder is held while it renders: another copy's sweep leaves it.
+    const QString own = TemporaryRenderFolder();
+    ASSERT_TRUE(MakeOld(own));
+    RemoveStaleRenderFolders(scratch.path());
+    EXPECT_TRUE(QFileInfo(rendered).isFile());
+    RemoveTemporaryRenderFolder();
+    EXPECT_FALSE(QFileInfo::exists(own));
+    if (running >= 0) ::close(running);
+    if (previous.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", previous);
 }
 
 }  // namespace
