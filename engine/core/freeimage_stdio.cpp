@@ -1,6 +1,7 @@
 #include "engine/core/freeimage_stdio.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -12,7 +13,13 @@ std::FILE* FileOf(fi_handle handle) {
 
 unsigned DLL_CALLCONV ReadProc(void* buffer, unsigned size, unsigned count, fi_handle handle) {
     const size_t read = std::fread(buffer, size, count, FileOf(handle));
-    if (read < count) ++t_shortReads;
+    // Readers that do not check the count go on with what the buffer holds: zeros past the
+    // file's end, never the bytes it held before (taken as lengths, those crashed a reader,
+    // and an image header cut short kept another reading forever).
+    if (read < count) {
+        ++t_shortReads;
+        std::memset(static_cast<char*>(buffer) + read * size, 0, (count - read) * size_t{size});
+    }
     return static_cast<unsigned>(read);
 }
 unsigned DLL_CALLCONV WriteProc(void* buffer, unsigned size, unsigned count, fi_handle handle) {

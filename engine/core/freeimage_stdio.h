@@ -4,6 +4,7 @@
 
 // Image-library I/O through a FILE* opened by us, so the library is never handed a path
 // (its message for a file it cannot open overflows a fixed buffer on long paths).
+// A read that finds the file's end fills the rest of the buffer with zeros.
 FreeImageIO StdioFreeImageIO();
 
 // How many reads through StdioFreeImageIO on this thread found the file's end before the bytes

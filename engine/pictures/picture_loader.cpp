@@ -22,6 +22,7 @@
 #include "engine/model/layout.h"
 #include "engine/pictures/decoded_pictures.h"
 #include "engine/pictures/jpeg_decoder.h"
+#include "engine/pictures/picture_file_check.h"
 #include "engine/pictures/picture_header.h"
 #include "engine/text/language_table.h"
 
@@ -132,11 +133,19 @@ int LoadMovie(const char* path, const char** message, FIBITMAP** bitmap, int* wi
 
 // Readers that ask for just the bytes their header promises and fill what they cannot read
 // themselves: a read that finds the file's end means the file was cut short. The Targa reader
-// may read once past the end of a whole run-length file. Other readers either read ahead or
+// may read once past the end of a whole run-length file, and the PCX reader reads ahead a
+// buffer at a time. Other readers either read ahead or
 // refuse a file cut short; -1 for those.
 int ShortReadsOfAWholeFile(FREE_IMAGE_FORMAT format) {
     switch (format) {
         case FIF_BMP:
+        case FIF_ICO:
+        case FIF_KOALA:
+        case FIF_IFF:
+        case FIF_RAS:
+        case FIF_WBMP:
+        case FIF_DDS:
+        case FIF_SGI:
         case FIF_PBM:
         case FIF_PBMRAW:
         case FIF_PGM:
@@ -145,10 +154,27 @@ int ShortReadsOfAWholeFile(FREE_IMAGE_FORMAT format) {
         case FIF_PPMRAW:
             return 0;
         case FIF_TARGA:
+        case FIF_PCX:
             return 1;
         default:
             return -1;
     }
+}
+
+// A file whose reader would not stop at the file's end, or would crash there, is refused
+// before the reader sees it.
+bool RefusedBeforeReading(FREE_IMAGE_FORMAT format, std::FILE* file, const char** message) {
+    const PictureFileCheck check = CheckPictureFile(format, file);
+    if (check == PictureFileCheck::Sound) return false;
+    if (check == PictureFileCheck::CutShort) {
+        SetKeyedMessage(message, "_PICTURE_CUT_SHORT");
+    } else {
+        const std::string sentence = GetLanguageText("_PICTURE_INVALID_MSG1") +
+                                     FreeImage_GetFormatFromFIF(format) +
+                                     GetLanguageText("_PICTURE_INVALID_MSG2");
+        SetPlainMessage(message, sentence.c_str());
+    }
+    return true;
 }
 
 // JPEGs of the colour spaces the JPEG decoder takes are decoded straight to 32 bits; the rest
@@ -189,6 +215,7 @@ int LoadPictureFile(const char* path, const char** message, FIBITMAP** bitmap, i
         return LoadMovie(path, message, bitmap, width, height, time, movie, duration);
     }
 
+    if (RefusedBeforeReading(format, file.get(), message)) return InvalidPicture;
     const int flags = format == FIF_ICO ? ICO_MAKEALPHA : format == FIF_JPEG ? JPEG_ACCURATE : 0;
     // A few header bytes may claim any size; a picture past the bitmap cap is refused before
     // the image library decodes it and asks for gigabytes.
