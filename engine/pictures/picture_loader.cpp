@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/bitmap_handle.h"
@@ -22,6 +23,7 @@
 #include "engine/model/layout.h"
 #include "engine/pictures/decoded_pictures.h"
 #include "engine/pictures/jpeg_decoder.h"
+#include "engine/pictures/picture_depth.h"
 #include "engine/pictures/picture_file_check.h"
 #include "engine/pictures/picture_header.h"
 #include "engine/text/language_table.h"
@@ -257,12 +259,10 @@ int LoadPictureFile(const char* path, const char** message, FIBITMAP** bitmap, i
     const bool cutShort = wholeFileShortReads >= 0 && TakeShortReads() > wholeFileShortReads;
     if (cutShort) SetLastEngineMessage(GetLanguageText("_PICTURE_CUT_SHORT"));
     const bool damaged = cutShort || (format == FIF_JPEG && LastEngineMessage() != before);
-    if (FreeImage_GetBPP(loaded.get()) != 32) {
-        loaded.reset(FreeImage_ConvertTo32Bits(loaded.get()));
-        if (!loaded) {
-            SetKeyedMessage(message, "ERR_NOMEM");
-            return NoMemory;
-        }
+    loaded = ConvertTo32BitPicture(std::move(loaded));
+    if (!loaded) {
+        SetKeyedMessage(message, "ERR_NOMEM");
+        return NoMemory;
     }
     if (damaged) {
         if (message != nullptr) *message = LastEngineMessage();
