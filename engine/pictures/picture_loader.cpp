@@ -136,8 +136,7 @@ int LoadMovie(const char* path, const char** message, FIBITMAP** bitmap, int* wi
 // Readers that ask for just the bytes their header promises and fill what they cannot read
 // themselves: a read that finds the file's end means the file was cut short. The Targa reader
 // may read once past the end of a whole run-length file, and the PCX reader reads ahead a
-// buffer at a time. Other readers either read ahead or
-// refuse a file cut short; -1 for those.
+// buffer at a time. Other readers either read ahead or refuse a file cut short; -1 for those.
 int ShortReadsOfAWholeFile(FREE_IMAGE_FORMAT format) {
     switch (format) {
         case FIF_BMP:
