@@ -289,6 +289,7 @@ TEST_F(PictureCutShortTest, EveryOfferedFormatCutShortLoadsInPartOrIsRefused) {
         {FIF_CUT, DrHalo},
         {FIF_IFF, InterchangeFile},
         {FIF_MNG, [&] { return MultipleNetworkGraphics(png); }},
+        {FIF_PSD, [] { return PsdBytes(Side, Side); }},
     };
 
     int covered = 0;

@@ -1,6 +1,5 @@
 #include "engine/pictures/psd_check.h"
 
-#include <FreeImage.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,27 +8,12 @@
 #include <fstream>
 #include <string>
 
-#include "engine/core/bitmap_handle.h"
 #include "engine/core/file_handle.h"
+#include "tests/support/picture_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// A run-length PSD written by the image library: header, empty colour data, resources, layers,
-// then the compression word, the row lengths and the rows.
-std::string SavedPsd(const fs::path& folder) {
-    BitmapHandle picture(FreeImage_Allocate(40, 20, 24));
-    for (unsigned y = 0; y < 20; ++y)
-        for (unsigned x = 0; x < 40; ++x) {
-            RGBQUAD colour{static_cast<BYTE>(x * 6), static_cast<BYTE>(y * 12), 90, 0};
-            FreeImage_SetPixelColor(picture.get(), x, y, &colour);
-        }
-    const std::string path = (folder / "saved.psd").string();
-    EXPECT_TRUE(FreeImage_Save(FIF_PSD, picture.get(), path.c_str(), 0));
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 size_t BigEndianAt(const std::string& bytes, size_t at, size_t count) {
     size_t value = 0;
@@ -42,7 +26,7 @@ TEST(PsdCheckTest, LengthsAndRunsAreCheckedAgainstTheFile) {
     const fs::path folder =
         fs::path(::testing::TempDir()) / ("psd_check_" + std::to_string(::getpid()));
     fs::create_directories(folder);
-    const std::string sound = SavedPsd(folder);
+    const std::string sound = PsdBytes(40, 20);
     // Where the sections and the rows begin.
     size_t at = 26;
     for (int section = 0; section < 3; ++section) at += 4 + BigEndianAt(sound, at, 4);

@@ -7,6 +7,10 @@
 std::string WriteTestPng(const std::filesystem::path& path, int width, int height,
                          unsigned color = 0x808080);
 
+// The bytes of an RGB PSD file of the given size (1 to 128 pixels wide): no colour data,
+// resources or layers, then the merged picture in run-length rows of one literal run each.
+std::string PsdBytes(int width, int height);
+
 // A folder of its own for one test, removed afterwards; the current directory is given back,
 // since opening a layout changes it.
 class ScratchFolder {
