@@ -12,7 +12,9 @@ public:
     explicit MainFrameStartupHost(MainFrame& frame) : m_frame(frame) {}
     bool AcquireLayout(QWidget* caller) override { return m_frame.AcquireLayout(caller); }
     void OpenLayoutFile(const QString& path) override { m_frame.OpenLayoutFile(path); }
-    void OpenLayoutText(const QString& xml) override { m_frame.OpenLayoutText(xml); }
+    void OpenLayoutText(const QString& xml, const QStringList& warnedPictures) override {
+        m_frame.OpenLayoutText(xml, warnedPictures);
+    }
     void ShowStepsPane(const QString& text, const QString& caption,
                        const QString& longCaption) override {
         m_frame.ShowStepsPane(text, caption, longCaption);

@@ -13,33 +13,47 @@
 #include "dialogs/startup_wizard/startup_wizard_dialog.h"
 #include "dialogs/wizard/wizard_test_support.h"
 #include "tests/support/picture_files.h"
+#include "ui/bridge/engine_callback_bridge.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/services/ui_services_test_support.h"
 #include "ui/settings/password_store.h"
 
 namespace {
 
-// The whole road a new user takes: two photos become a morph in the main window.
-TEST(StartupWizardEndToEnd, TwoPhotosBecomeAnOpenMorph) {
+// The program's side of the wizard: the real engine and its callbacks, a shown main frame whose
+// picture windows show their pictures, and scripted message boxes and file dialogs.
+class StartupWizardEndToEnd : public ::testing::Test {
+protected:
+    StartupWizardEndToEnd() {
+        TheEngine().SetBeginnerMode(1);
+        // The picture windows show their pictures, as in the program.
+        PictureView::RegisterWithChildFrames([] { return 1134; });
+        frame.resize(900, 600);
+        frame.show();
+        InstallEngineCallbacks(&bridge);
+    }
+    ~StartupWizardEndToEnd() override {
+        DetachEngineCallbacks();
+        // The frame tests that run after this one in the same program expect the placeholder
+        // view.
+        ChildFrame::SetViewFactory(ChildFrame::Kind::Picture, {});
+    }
+
     EnglishEngineSession session;
-    TheEngine().SetBeginnerMode(1);
-    ScratchFolder folder("startup_wizard_e2e");
+    ScratchFolder folder{"startup_wizard_e2e"};
+    ScriptedMessageBoxes boxes;
+    ScriptedFileDialogs dialogs;
+    ScopedUiServices services{&boxes, &dialogs, nullptr};
+    MainFrame frame{nullptr, nullptr};
+    EngineCallbackBridge bridge{&frame};
+};
+
+// The whole road a new user takes: two photos become a morph in the main window.
+TEST_F(StartupWizardEndToEnd, TwoPhotosBecomeAnOpenMorph) {
     const QString first =
         QString::fromStdString(WriteTestPng(folder / "face one.png", 120, 90, 0xC08040));
     const QString second =
         QString::fromStdString(WriteTestPng(folder / "face two.png", 120, 90, 0x4080C0));
-    ScriptedMessageBoxes boxes;
-    ScriptedFileDialogs dialogs;
-    ScopedUiServices services(&boxes, &dialogs, nullptr);
-    // The picture windows show their pictures, as in the program.
-    PictureView::RegisterWithChildFrames([] { return 1134; });
-    // The frame tests that run after this one in the same program expect the placeholder view.
-    struct PlaceholderViewsAfterwards {
-        ~PlaceholderViewsAfterwards() { ChildFrame::SetViewFactory(ChildFrame::Kind::Picture, {}); }
-    } placeholderViewsAfterwards;
-    MainFrame frame(nullptr, nullptr);
-    frame.resize(900, 600);
-    frame.show();
     {
         const std::unique_ptr<StartupWizardHost> host = MakeMainFrameStartupHost(frame);
         StartupWizardDialog wizard(*host, &frame);
@@ -73,6 +87,33 @@ TEST(StartupWizardEndToEnd, TwoPhotosBecomeAnOpenMorph) {
     EXPECT_EQ(frame.pictureWindows().size(), 2u);
     QApplication::processEvents();
     KeepScreenshot(&frame, QStringLiteral("startup_opened_morph"));
+    frame.CloseLayout(false);
+    TheEngine().CloseLayout();
+}
+
+// A photo cut short is warned of when the wizard loads it, and not again when the morph opens.
+TEST_F(StartupWizardEndToEnd, APhotoCutShortIsWarnedOfOnce) {
+    const QString cut = QString::fromStdString(WriteCutJpeg(folder / "cut.jpg"));
+    const QString whole =
+        QString::fromStdString(WriteTestPng(folder / "whole.png", 120, 90, 0x4080C0));
+    {
+        const std::unique_ptr<StartupWizardHost> host = MakeMainFrameStartupHost(frame);
+        StartupWizardDialog wizard(*host, &frame);
+        wizard.show();
+        wizard.nextButton()->click();
+        dialogs.answers = {cut, whole};
+        wizard.firstPicturePage().loadButton()->click();
+        wizard.secondPicturePage().loadButton()->click();
+        wizard.nextButton()->click();
+        wizard.nextButton()->click();
+        EXPECT_EQ(wizard.result(), QDialog::Accepted);
+    }
+    ASSERT_TRUE(TheEngine().IsLayoutOpen());
+    ASSERT_EQ(boxes.shown.size(), 1) << boxes.shown.join('|').toStdString();
+    EXPECT_TRUE(boxes.shown[0].contains(cut)) << boxes.shown[0].toStdString();
+    EXPECT_EQ(boxes.kinds[0], MessageKind::Warning);
+    QApplication::processEvents();
+    KeepScreenshot(&frame, QStringLiteral("startup_opened_cut_morph"));
     frame.CloseLayout(false);
     TheEngine().CloseLayout();
 }

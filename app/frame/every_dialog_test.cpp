@@ -358,7 +358,7 @@ protected:
     struct StartupHost : StartupWizardHost {
         bool AcquireLayout(QWidget*) override { return false; }
         void OpenLayoutFile(const QString&) override {}
-        void OpenLayoutText(const QString&) override {}
+        void OpenLayoutText(const QString&, const QStringList&) override {}
         void ShowStepsPane(const QString&, const QString&, const QString&) override {}
         void NewLayout() override {}
         int startupAction() const override { return 2; }

@@ -22,6 +22,7 @@
 #include "engine/core/engine_result.h"
 #include "engine/model/morph_type.h"
 #include "engine/model/output_settings.h"
+#include "ui/bridge/engine_callback_bridge.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/commands/command_ids.h"
 #include "ui/services/ui_services.h"
@@ -103,6 +104,7 @@ void MainFrame::OpenLayoutFile(const QString& path) {
     int result = 0;
     {
         WaitCursor wait;
+        const PictureWarningScope oneWarningPerPicture;
         const QByteArray name = QFile::encodeName(path);
         result = sample ? TheEngine().OpenLayoutCopy(name.constData())
                         : TheEngine().OpenLayout(name.constData());
@@ -119,10 +121,11 @@ void MainFrame::OpenLayoutFile(const QString& path) {
     OnLayoutOpened();
 }
 
-void MainFrame::OpenLayoutText(const QString& xml) {
+void MainFrame::OpenLayoutText(const QString& xml, const QStringList& warnedPictures) {
     int result = 0;
     {
         WaitCursor wait;
+        const PictureWarningScope oneWarningPerPicture(warnedPictures);
         result = TheEngine().OpenLayoutFromText(xml.toUtf8().constData());
     }
     if (!AcceptLoadResult(result)) return;
@@ -272,6 +275,7 @@ void MainFrame::OnFileRevert() {
     int result = 0;
     {
         WaitCursor wait;
+        const PictureWarningScope oneWarningPerPicture;
         result = TheEngine().RevertLayout();
     }
     if (!AcceptLoadResult(result)) return;

@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -67,9 +68,10 @@ public:
     // the open layout, asking to save it; false (guard released) when busy or the user kept it.
     // `caller` is a modal dialog that opens a layout itself (the start-up wizard).
     bool AcquireLayout(QWidget* caller = nullptr);
-    // Both expect the guard held and release it on every path.
+    // Both expect the guard held and release it on every path. A damaged picture is told of
+    // once per load, and not at all when it is in `warnedPictures` (told of just before).
     void OpenLayoutFile(const QString& path);
-    void OpenLayoutText(const QString& xml);
+    void OpenLayoutText(const QString& xml, const QStringList& warnedPictures = {});
     // Finishes every successful new, open and revert; releases the guard.
     void OnLayoutOpened();
     // Closes the open layout's windows and, with userClose, the layout itself after the save

@@ -14,7 +14,10 @@
 #include "app/core/main_app.h"
 #include "app/frame/frame_test_support.h"
 #include "app/frame/main_frame.h"
+#include "dialogs/startup_wizard/startup_layout_xml.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/picture_files.h"
+#include "ui/bridge/engine_callback_bridge.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/settings/password_store.h"
 #include "ui/text/text_helpers.h"
@@ -122,6 +125,37 @@ TEST_F(OpenFailureTest, APictureThatCannotBeOpenedGivesTheReason) {
                                              "\r\n\r\nUnable to open the file." + file.reason});
     }
     m_frame.CloseLayout(false);
+}
+
+// A layout whose two sides use one damaged picture warns of it once, and a file the user was
+// warned of before the load (by the start-up wizard) not again.
+TEST_F(OpenFailureTest, ADamagedPictureIsWarnedOfOncePerLoad) {
+    EngineCallbackBridge bridge(&m_frame);
+    InstallEngineCallbacks(&bridge);
+    struct Detach {
+        ~Detach() { DetachEngineCallbacks(); }
+    } detach;
+    const std::string cut = WriteCutJpeg(QFile::encodeName(Path("cut.jpg")).toStdString());
+    const QString xml =
+        QString::fromStdString(BuildStartupLayoutXml(StartupLayoutKind::Morph, cut, cut, {}));
+    const struct {
+        const char* what;
+        QStringList warnedBefore;
+        qsizetype warnings;
+    } cases[] = {{"both sides", {}, 1}, {"warned before", {QString::fromStdString(cut)}, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_boxes.shown.clear();
+        ASSERT_TRUE(m_frame.AcquireLayout());
+        m_frame.OpenLayoutText(xml, c.warnedBefore);
+        ASSERT_TRUE(TheEngine().IsLayoutOpen());
+        EXPECT_EQ(m_boxes.shown.size(), c.warnings) << m_boxes.shown.join('|').toStdString();
+        for (const QString& shown : m_boxes.shown)
+            EXPECT_TRUE(shown.contains(QStringLiteral("Premature end of JPEG file")))
+                << shown.toStdString();
+        m_frame.CloseLayout(false);
+        TheEngine().CloseLayout();
+    }
 }
 
 // A language file that cannot be read leaves the built-in texts, and the user is told which

@@ -225,7 +225,10 @@ void StartupWizardDialog::Finish() {
     const int step = currentStep();
     const std::string xml = BuildLayoutXml(step);
     if (!m_host.AcquireLayout(this)) return;
-    m_host.OpenLayoutText(QString::fromUtf8(xml));
+    QStringList warned;
+    for (const StartupWizardLoadPicturePage* page : {&m_first, &m_second, &m_seriesPicture})
+        warned += page->warnedFiles();
+    m_host.OpenLayoutText(QString::fromUtf8(xml), warned);
     m_host.ShowStepsPane(LookupText(FinishTextsOf(step).text), LookupText("CAPTION_STEPS"),
                          LookupText("CAPTION_STEPS_LONG"));
     done(Accepted);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "dialogs/startup_wizard/startup_layout_xml.h"
 #include "dialogs/startup_wizard/startup_wizard_pages.h"
@@ -14,7 +15,8 @@ public:
     // main window is busy or the user kept the open layout.
     virtual bool AcquireLayout(QWidget* caller) = 0;
     virtual void OpenLayoutFile(const QString& path) = 0;
-    virtual void OpenLayoutText(const QString& xml) = 0;
+    // `warnedPictures`: the damaged pictures the wizard has warned of, not to be told again.
+    virtual void OpenLayoutText(const QString& xml, const QStringList& warnedPictures) = 0;
     virtual void ShowStepsPane(const QString& text, const QString& caption,
                                const QString& longCaption) = 0;
     // Runs the new-layout command.

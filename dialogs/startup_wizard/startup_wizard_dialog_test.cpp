@@ -1,6 +1,5 @@
 #include "dialogs/startup_wizard/startup_wizard_dialog.h"
 
-#include <FreeImage.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -26,14 +25,16 @@ struct RecordingHost : StartupWizardHost {
     int action = 2;
     QStringList calls;
     QString xml;
+    QStringList warned;
     bool AcquireLayout(QWidget*) override {
         calls << QStringLiteral("acquire");
         return acquire;
     }
     void OpenLayoutFile(const QString& path) override { calls << "file " + path; }
-    void OpenLayoutText(const QString& text) override {
+    void OpenLayoutText(const QString& text, const QStringList& warnedPictures) override {
         calls << QStringLiteral("text");
         xml = text;
+        warned = warnedPictures;
     }
     void ShowStepsPane(const QString& text, const QString& caption, const QString&) override {
         calls << "steps " + caption + " " + text.left(10);
@@ -191,23 +192,8 @@ TEST_F(StartupWizardTest, ThePictureBoxesShowTheirFrameOnEverySide) {
 
 TEST_F(StartupWizardTest, APictureCutShortLoadsWithTheWarningPictureLoadGives) {
     // A JPEG cut in half: its first rows decode, the rest shows grey.
-    FIBITMAP* photo = FreeImage_Allocate(320, 240, 24);
-    for (unsigned y = 0; y < 240; ++y)
-        for (unsigned x = 0; x < 320; ++x) {
-            RGBQUAD colour{static_cast<BYTE>(x * 7), static_cast<BYTE>(y * 5 + x), 200, 0};
-            FreeImage_SetPixelColor(photo, x, y, &colour);
-        }
-    const QString whole = QString::fromStdString((folder / "whole.jpg").string());
-    ASSERT_TRUE(FreeImage_Save(FIF_JPEG, photo, QFile::encodeName(whole).constData(), 0));
-    FreeImage_Unload(photo);
-    QFile in(whole);
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-    const QByteArray bytes = in.readAll();
-    const QString cut = QString::fromStdString((folder / "cut.jpg").string());
-    QFile out(cut);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(bytes.left(bytes.size() / 2));
-    out.close();
+    const QString whole = Picture("whole.png", 0x336699);
+    const QString cut = QString::fromStdString(WriteCutJpeg(folder / "cut.jpg"));
 
     Choose(StartupChoiceMorph);
     wizard->nextButton()->click();
@@ -223,6 +209,12 @@ TEST_F(StartupWizardTest, APictureCutShortLoadsWithTheWarningPictureLoadGives) {
                                                  "the rest shows grey or blank.\r\n\r\nReason: "
                                                  "Premature end of JPEG file"));
     EXPECT_EQ(boxes.kinds[0], MessageKind::Warning);
+
+    // The layout's load is told the file was warned of, so that it does not warn again.
+    ASSERT_TRUE(wizard->secondPicturePage().LoadPicture(whole));
+    wizard->nextButton()->click();
+    wizard->nextButton()->click();
+    EXPECT_EQ(host.warned, QStringList{cut});
 }
 
 TEST_F(StartupWizardTest, SeriesListOrdersRemovesAndClearsTheThumbnailFirst) {

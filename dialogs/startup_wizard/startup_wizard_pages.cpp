@@ -183,8 +183,10 @@ bool StartupWizardLoadPicturePage::LoadPicture(const QString& path) {
     }
     // A picture that loaded only in part is kept, as Picture > Load Picture keeps it, and the
     // user is told which file is damaged and why.
-    if (message != nullptr)
+    if (message != nullptr) {
         ShowMessage(this, DamagedPictureWarning(path, Utf8ToAnsi(message)), MessageKind::Warning);
+        m_warnedFiles << path;
+    }
     // The box shows the new picture before the old one is freed.
     LoadedPicture bitmap(loaded);
     m_thumbnail->ShowBitmap(bitmap.get());

@@ -66,6 +66,8 @@ public:
     bool LoadPicture(const QString& path);
 
     const QString& path() const { return m_path; }
+    // The damaged files this page has warned of, so that the layout's load does not again.
+    const QStringList& warnedFiles() const { return m_warnedFiles; }
     bool newPicture() const { return m_newPicture; }
     void clearNewPicture() { m_newPicture = false; }
     // Hands the loaded picture over (the series page gives its pictures to the list).
@@ -80,6 +82,7 @@ private:
     PictureThumbnail* m_thumbnail;
     QString m_path;
     LoadedPicture m_bitmap;
+    QStringList m_warnedFiles;
     bool m_newPicture = false;
 };
 

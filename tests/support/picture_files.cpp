@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <fstream>
 
 #include "engine/core/bitmap_handle.h"
 
@@ -15,6 +16,25 @@ std::string WriteTestPng(const std::filesystem::path& path, int width, int heigh
                  static_cast<BYTE>(color >> 16 & 0xFF), 0};
     FreeImage_FillBackground(bitmap.get(), &fill, 0);
     EXPECT_TRUE(FreeImage_Save(FIF_PNG, bitmap.get(), path.c_str(), 0)) << path;
+    return path.string();
+}
+
+std::string WriteCutJpeg(const std::filesystem::path& path) {
+    std::filesystem::create_directories(path.parent_path());
+    BitmapHandle photo(FreeImage_Allocate(320, 240, 24));
+    for (unsigned y = 0; y < 240; ++y)
+        for (unsigned x = 0; x < 320; ++x) {
+            RGBQUAD colour{static_cast<BYTE>(x * 7), static_cast<BYTE>(y * 5 + x), 200, 0};
+            FreeImage_SetPixelColor(photo.get(), x, y, &colour);
+        }
+    FIMEMORY* memory = FreeImage_OpenMemory();
+    EXPECT_TRUE(FreeImage_SaveToMemory(FIF_JPEG, photo.get(), memory, 0));
+    BYTE* bytes = nullptr;
+    DWORD size = 0;
+    FreeImage_AcquireMemory(memory, &bytes, &size);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size / 2));
+    FreeImage_CloseMemory(memory);
     return path.string();
 }
 

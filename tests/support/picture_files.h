@@ -7,6 +7,10 @@
 std::string WriteTestPng(const std::filesystem::path& path, int width, int height,
                          unsigned color = 0x808080);
 
+// Writes a 320 x 240 JPEG cut to half its length, creating its folder; the path back. Its first
+// rows decode, and the image library reports "Premature end of JPEG file".
+std::string WriteCutJpeg(const std::filesystem::path& path);
+
 // The bytes of an RGB PSD file of the given size (1 to 128 pixels wide): no colour data,
 // resources or layers, then the merged picture in run-length rows of one literal run each.
 std::string PsdBytes(int width, int height);

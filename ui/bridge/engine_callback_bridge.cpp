@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QThread>
 #include <cstring>
@@ -430,6 +431,7 @@ void EngineCallbackBridge::ReportPictureLoadFailure(int morph, int side, int cod
     const QString file = QFile::decodeName(path != nullptr ? path : "");
     // A picture that loaded only in part stays, as Load Picture keeps it: a warning, no prompt.
     if (code == EngineResult::Ok) {
+        if (!FirstWarningOf(file)) return;
         ShowMessage(parent,
                     DamagedPictureWarning(file, QString::fromUtf8(reason != nullptr ? reason : "")),
                     MessageKind::Warning);
@@ -455,6 +457,14 @@ void EngineCallbackBridge::ReportPictureLoadFailure(int morph, int side, int cod
         ShowMessage(parent, text, MessageKind::Question, MessageButtons::YesNo);
     if (waitCursor) QApplication::setOverrideCursor(Qt::WaitCursor);
     if (answer == MessageAnswer::Yes && m_host != nullptr) m_host->browsePicture(morph, side);
+}
+
+bool EngineCallbackBridge::FirstWarningOf(const QString& file) {
+    if (m_warnedPictures == nullptr) return true;
+    const QString key = QDir::cleanPath(file);
+    if (m_warnedPictures->contains(key)) return false;
+    m_warnedPictures->insert(key);
+    return true;
 }
 
 void EngineCallbackBridge::ShowMemoryRefusals() {
@@ -561,4 +571,15 @@ void InstallEngineCallbacks(EngineCallbackBridge* bridge) {
 
 void DetachEngineCallbacks() {
     g_bridge = nullptr;
+}
+
+PictureWarningScope::PictureWarningScope(const QStringList& alreadyWarned)
+    : m_bridge(g_bridge.load()) {
+    for (const QString& file : alreadyWarned) m_warned.insert(QDir::cleanPath(file));
+    if (m_bridge != nullptr) m_outer = std::exchange(m_bridge->m_warnedPictures, &m_warned);
+}
+
+PictureWarningScope::~PictureWarningScope() {
+    // The bridge may have been detached while the load ran.
+    if (m_bridge != nullptr && g_bridge.load() == m_bridge) m_bridge->m_warnedPictures = m_outer;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <atomic>
 #include <mutex>
@@ -56,12 +57,34 @@ private:
     int MorphTypeOf(int morph) const;
     // The one message for the pictures refused for lack of memory since it was last shown.
     void ShowMemoryRefusals();
+    // False when a warning scope is open and has already told of the file; marks it told.
+    bool FirstWarningOf(const QString& file);
+
+    friend class PictureWarningScope;
 
     BridgeHost* m_host;
     std::atomic<HttpGetFn> m_httpGet{nullptr};
     std::atomic<HttpPostFormFn> m_httpPostForm{nullptr};
     std::atomic<HttpPostRelatedFn> m_httpPostRelated{nullptr};
-    QStringList m_memoryRefusals;  // their paths, in the order they were refused
+    QStringList m_memoryRefusals;               // their paths, in the order they were refused
+    QSet<QString>* m_warnedPictures = nullptr;  // the open warning scope's files
+};
+
+// Opened around a layout load on the UI thread: while it lives, the installed bridge warns of a
+// picture that loaded only in part once per file, however many sides use it, and not at all
+// for a file the user was warned of just before the load (`alreadyWarned`). Pictures that
+// cannot be loaded at all are asked about as before.
+class PictureWarningScope {
+public:
+    explicit PictureWarningScope(const QStringList& alreadyWarned = {});
+    ~PictureWarningScope();
+    PictureWarningScope(const PictureWarningScope&) = delete;
+    PictureWarningScope& operator=(const PictureWarningScope&) = delete;
+
+private:
+    EngineCallbackBridge* m_bridge;
+    QSet<QString> m_warned;
+    QSet<QString>* m_outer = nullptr;
 };
 
 // Makes the bridge the target of the trampolines and registers all 28 slots with the engine, in

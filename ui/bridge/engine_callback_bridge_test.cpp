@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "engine/core/engine_callbacks.h"
+#include "engine/core/engine_result.h"
 #include "tests/support/engine_fixture.h"
 #include "ui/bridge/bridge_host.h"
 #include "ui/bridge/fake_engine_api.h"
@@ -242,6 +243,35 @@ TEST_F(BridgeTest, PictureLoadFailurePromptWordsTheReasonAndBrowsesOnYes) {
               QStringLiteral("Damaged: /p/cut.jpg\n\nReason: Premature end of JPEG file"));
     EXPECT_EQ(boxes.kinds.back(), MessageKind::Warning);
     EXPECT_EQ(m_host.browsed.size(), 1u);
+}
+
+// Within one load a damaged file is warned of once, however many sides use it, and not at all
+// when it was warned of before the load; a file that cannot be loaded is still asked about.
+TEST_F(BridgeTest, ALoadWarnsOnceOfEachDamagedFile) {
+    ScriptedBoxes boxes;
+    ScopedUiServices ui(&boxes, nullptr, nullptr);
+    m_engine.texts = {{"WARN_PICTURE_DAMAGED1", "Damaged: "},
+                      {"ERR_PICTURE_LOADFAIL_FILENAME1", "Failed: "}};
+    const auto report = [](int morph, int side, int code, const char* path) {
+        Callbacks().ReportPictureLoadFailure(morph, side, code, path, "cut short");
+    };
+    {
+        const PictureWarningScope scope(QStringList{QStringLiteral("/p/told//before.jpg")});
+        report(0, 0, EngineResult::Ok, "/p/cut.jpg");
+        report(0, 1, EngineResult::Ok, "/p/./cut.jpg");
+        report(1, 1, EngineResult::Ok, "/p/told/before.jpg");
+        report(1, 0, EngineResult::Ok, "/p/other.jpg");
+        report(2, 0, EngineResult::FileOpenFailed, "/p/gone.jpg");
+        report(2, 1, EngineResult::FileOpenFailed, "/p/gone.jpg");
+    }
+    ASSERT_EQ(boxes.shown.size(), 4) << boxes.shown.join('|').toStdString();
+    EXPECT_TRUE(boxes.shown[0].startsWith(QStringLiteral("Damaged: /p/cut.jpg")));
+    EXPECT_TRUE(boxes.shown[1].startsWith(QStringLiteral("Damaged: /p/other.jpg")));
+    EXPECT_TRUE(boxes.shown[2].startsWith(QStringLiteral("Failed: /p/gone.jpg")));
+    EXPECT_TRUE(boxes.shown[3].startsWith(QStringLiteral("Failed: /p/gone.jpg")));
+    // The next load warns afresh.
+    report(0, 0, EngineResult::Ok, "/p/cut.jpg");
+    EXPECT_EQ(boxes.shown.size(), 5);
 }
 
 // Pictures refused for lack of memory while a layout opens are told in one message once the
