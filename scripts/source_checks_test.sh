@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Proves that the source checks catch what they are for: each kind of wrong include, each way
-# around the engine facade, each way of reading a test switch, and each file named like one in
-# another folder, is put into a scratch copy of the sources in turn, and the check must fail
-# naming it; what is allowed must pass.
+# around the engine facade, each way of reading a test switch, each file named like one in
+# another folder, and each Qt-side class not named as Qt names, is put into a scratch copy of the
+# sources in turn, and the check must fail naming it; what is allowed must pass.
 # Usage: source_checks_test.sh SOURCE_DIR
 set -euo pipefail
 source_dir=$(cd "${1:?usage: source_checks_test.sh SOURCE_DIR}" && pwd)
@@ -43,6 +43,8 @@ bash "$scripts/check_file_names.sh" "$scratch" >/dev/null ||
   { echo "the untouched sources share file names"; exit 1; }
 bash "$scripts/check_engine_facade.sh" "$scratch" >/dev/null ||
   { echo "the untouched sources go around the engine facade"; exit 1; }
+bash "$scripts/check_qt_names.sh" "$scratch" >/dev/null ||
+  { echo "the untouched sources have a class not named as Qt names"; exit 1; }
 bash "$scripts/no_test_switches_test.sh" "$scratch" >/dev/null ||
   { echo "the untouched sources read test switches"; exit 1; }
 
@@ -113,6 +115,29 @@ fail|ui/commands/windows_main.cpp|
 fail|engine/core/check_main.h|#pragma once
 pass|app/frame/main_frame_layout.cpp|
 pass|tests/checks/check_main.h|#pragma once
+EOF
+
+# A class is written on one table line with \n between its lines.
+while IFS='|' read -r wanted file line; do
+  expect check_qt_names.sh "$file" "${line//\\n/$'\n'}" "$wanted"
+done <<'EOF'
+fail|app/frame/main_frame.cpp|class Stray {\npublic:\n    int GetCount() const;\n};
+fail|ui/widgets/spin_edit.h|struct Stray {\n    static void Reset();\n};
+fail|dialogs/codec/codec_dialog.h|class Stray : public QDialog {\n    Q_OBJECT\n\npublic:\n    [[nodiscard]] virtual QString Title() const;\n};
+fail|tests/journey/journey_driver.cpp|class Outer {\n    class Inner {\n        bool IsDone();\n    };\n};
+fail|app/frame/main_frame.cpp|void f() {\n    struct Local : QObject {\n        void OnDone();\n    };\n}
+fail|app/views/picture_view.h|class CPictureView {};
+fail|dialogs/codec/codec_dialog.h|class CXTCodecBox {\n};
+fail|app/views/picture_view.h|class PicBox : public QWidget {};
+fail|app/timeline/timeline_view.h|class TimelinePicStrip {};
+fail|dialogs/codec/codec_dialog.h|struct CodecDlg {};
+pass|app/frame/main_frame.cpp|class Stray {\npublic:\n    explicit Stray(int);\n    ~Stray();\n    int count() const;\n    void setCount(int count) { m_count = Compute(count); }\n    Q_DISABLE_COPY(Stray)\n    int m_count = Compute(1);\n};
+pass|app/frame/main_frame_test.cpp|class StrayTest : public ::testing::Test {\n    void SetUp() override;\n    void TearDown() override;\n};
+pass|app/views/picture_test_engine.h|class StrayEngine : public DotEngine {\n    int GetMorphCount() override;\n};
+pass|ui/bridge/fake_engine_api.h|struct StrayEngine : FakeEngineApi {\n    int GetDotCount(int) override;\n};
+pass|engine/core/engine_core.cpp|class Engine {\n    int GetCount() const;\n};
+pass|app/frame/main_frame.cpp|static QString LookupLocal(int id);
+pass|app/frame/main_frame.cpp|class Compressor {};
 EOF
 
 [[ $failures -eq 0 ]] && echo "the source checks catch every kind of wrong line" || exit 1
