@@ -41,6 +41,6 @@ bool LoadCommandBarState(QSettings& settings, QMainWindow& window, CommandRegist
     window.restoreState(settings.value(QStringLiteral("CommandBars/state")).toByteArray(),
                         int(BarLayoutVersion));
     if (settings.childGroups().contains(QStringLiteral("Shortcuts")))
-        registry.SetShortcuts(LoadShortcuts(settings, registry.layout()));
+        registry.setShortcuts(LoadShortcuts(settings, registry.layout()));
     return true;
 }

@@ -51,7 +51,7 @@ CommandBars::~CommandBars() {
             a->setMenu(static_cast<QMenu*>(nullptr));
 }
 
-void CommandBars::Clear() {
+void CommandBars::clear() {
     for (const LayoutCommand& c : m_registry.layout().commands)
         if (QAction* a = m_registry.action(c.id); a && a->menu())
             a->setMenu(static_cast<QMenu*>(nullptr));
@@ -84,11 +84,11 @@ QList<QToolBar*> CommandBars::toolBars() const {
     return bars;
 }
 
-void CommandBars::SetListProvider(int listCommand, ListProvider provider) {
+void CommandBars::setListProvider(int listCommand, ListProvider provider) {
     m_listProviders.insert(listCommand, std::move(provider));
 }
 
-QAction* CommandBars::ItemAction(const LayoutItem& item) const {
+QAction* CommandBars::itemAction(const LayoutItem& item) const {
     if (!item.popup.isEmpty()) {
         QMenu* menu = m_popups.value(item.popup);
         QAction* action = item.command ? m_registry.action(item.command) : nullptr;
@@ -103,12 +103,12 @@ QAction* CommandBars::ItemAction(const LayoutItem& item) const {
     return m_registry.action(item.command);
 }
 
-void CommandBars::AddItems(QWidget* container, const std::vector<LayoutItem>& items) const {
+void CommandBars::addItems(QWidget* container, const std::vector<LayoutItem>& items) const {
     auto* menu = qobject_cast<QMenu*>(container);
     auto* bar = qobject_cast<QToolBar*>(container);
     bool any = false;
     for (const LayoutItem& item : items) {
-        QAction* action = ItemAction(item);
+        QAction* action = itemAction(item);
         if (!action) continue;
         if (item.beginGroup && any) {
             if (menu) menu->addSeparator();
@@ -126,14 +126,14 @@ void CommandBars::AddItems(QWidget* container, const std::vector<LayoutItem>& it
     }
 }
 
-QMenu* CommandBars::BuildPopup(const LayoutPopup& popup, const QSet<int>* hidden) {
+QMenu* CommandBars::buildPopup(const LayoutPopup& popup, const QSet<int>* hidden) {
     QMenu* menu = m_popups.value(popup.name);
-    AddItems(menu, hidden ? RemoveHiddenItems(popup.items, *hidden) : popup.items);
+    addItems(menu, hidden ? RemoveHiddenItems(popup.items, *hidden) : popup.items);
     return menu;
 }
 
-void CommandBars::Build(QMainWindow* window, bool beginnerMode) {
-    Clear();
+void CommandBars::build(QMainWindow* window, bool beginnerMode) {
+    clear();
     m_window = window;
     m_beginner = beginnerMode;
     const CommandLayout& layout = m_registry.layout();
@@ -161,19 +161,19 @@ void CommandBars::Build(QMainWindow* window, bool beginnerMode) {
 
     const QSet<QString> fromMenuBar = MenuBarPopups(layout);
     for (const LayoutPopup& p : layout.popups) {
-        QMenu* menu = BuildPopup(p, fromMenuBar.contains(p.name) ? &hidden : nullptr);
+        QMenu* menu = buildPopup(p, fromMenuBar.contains(p.name) ? &hidden : nullptr);
         if (p.filledOnOpen) {
             const QString name = p.name;
             connect(menu, &QMenu::aboutToShow, this,
-                    [this, menu, name] { FillAttributePopup(menu, name); });
+                    [this, menu, name] { fillAttributePopup(menu, name); });
         }
         for (QAction* a : menu->actions()) {
             const int id = m_registry.commandOf(a);
             if (m_listProviders.contains(id) || id == XTP_ID_FILE_MRU || id == XTP_ID_WINDOWLIST) {
-                connect(menu, &QMenu::aboutToShow, this, [this, menu, a] { FillList(menu, a); });
+                connect(menu, &QMenu::aboutToShow, this, [this, menu, a] { fillList(menu, a); });
             }
         }
-        if (m_router) m_router->WatchMenu(menu);
+        if (m_router) m_router->watchMenu(menu);
     }
 
     QMenuBar* bar = window->menuBar();
@@ -189,7 +189,7 @@ void CommandBars::Build(QMainWindow* window, bool beginnerMode) {
         auto* toolbar = new QToolBar(window);
         toolbar->setObjectName(t.name);
         toolbar->setIconSize(QSize(t.iconSize, t.iconSize));
-        AddItems(toolbar, items);
+        addItems(toolbar, items);
         window->addToolBar(Qt::TopToolBarArea, toolbar);
         toolbar->setVisible(t.shown);
         m_toolBars << toolbar;
@@ -198,15 +198,15 @@ void CommandBars::Build(QMainWindow* window, bool beginnerMode) {
     for (const LayoutContextMenu& m : layout.contextMenus) {
         auto* menu = new QMenu(window);
         menu->setObjectName(layout.command(m.command)->name);
-        AddItems(menu, m.items);
-        if (m_router) m_router->WatchMenu(menu);
+        addItems(menu, m.items);
+        if (m_router) m_router->watchMenu(menu);
         m_contextMenus.insert(m.command, menu);
     }
-    Localize();
+    localize();
     emit built();
 }
 
-void CommandBars::Localize() {
+void CommandBars::localize() {
     const CommandLayout& layout = m_registry.layout();
     for (const LayoutPopup& p : layout.popups) {
         QMenu* menu = m_popups.value(p.name);
@@ -226,7 +226,7 @@ void CommandBars::Localize() {
         m_window->menuBar()->setWindowTitle(CommandText(layout.menuBarCaption));
 }
 
-QToolBar* CommandBars::CreateToolBarCopy(const QString& name, QWidget* parent) const {
+QToolBar* CommandBars::createToolBarCopy(const QString& name, QWidget* parent) const {
     const CommandLayout& layout = m_registry.layout();
     const LayoutToolbar* t = layout.toolbar(name);
     if (!t) return nullptr;
@@ -238,12 +238,12 @@ QToolBar* CommandBars::CreateToolBarCopy(const QString& name, QWidget* parent) c
     toolbar->setWindowTitle(CommandText(t->title));
     toolbar->setIconSize(QSize(t->iconSize, t->iconSize));
     toolbar->setMovable(false);
-    AddItems(toolbar, items);
+    addItems(toolbar, items);
     if (t->stretch) toolbar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return toolbar;
 }
 
-void CommandBars::FillAttributePopup(QMenu* menu, const QString& name) {
+void CommandBars::fillAttributePopup(QMenu* menu, const QString& name) {
     const int tool = m_currentTool ? m_currentTool() : 0;
     const bool lines = tool == ID_TOOLS_MOVELINES || tool == ID_TOOLS_SELECTLINES;
     menu->clear();
@@ -259,7 +259,7 @@ void CommandBars::FillAttributePopup(QMenu* menu, const QString& name) {
     }
 }
 
-void CommandBars::FillList(QMenu* menu, QAction* marker) {
+void CommandBars::fillList(QMenu* menu, QAction* marker) {
     for (QAction* old : m_listEntries.take(menu)) {
         menu->removeAction(old);
         if (old->parent() == menu) old->deleteLater();
@@ -273,7 +273,7 @@ void CommandBars::FillList(QMenu* menu, QAction* marker) {
     marker->setVisible(entries.isEmpty());
 }
 
-int CommandBars::ShowContextMenu(int id, QPoint screenPos, bool returnCommand) {
+int CommandBars::showContextMenu(int id, QPoint screenPos, bool returnCommand) {
     QMenu* menu = m_contextMenus.value(id);
     if (!menu) return 0;
     if (!returnCommand) {

@@ -34,7 +34,7 @@ public:
 
     // Builds (or rebuilds) every bar of the window; the toolbars are left as the layout shows
     // them, before any saved state is applied.
-    void Build(QMainWindow* window, bool beginnerMode);
+    void build(QMainWindow* window, bool beginnerMode);
     bool beginnerMode() const { return m_beginner; }
 
     QMenu* popupMenu(const QString& name) const { return m_popups.value(name); }
@@ -44,32 +44,32 @@ public:
     QList<QToolBar*> toolBars() const;
     // A copy of a toolbar of the layout for another window (timeline, preview): the same
     // actions, the full width of that window when the layout says so.
-    QToolBar* CreateToolBarCopy(const QString& name, QWidget* parent) const;
+    QToolBar* createToolBarCopy(const QString& name, QWidget* parent) const;
 
     // The item opacity and size popups offer the line entries while this tells a line tool.
-    void SetCurrentToolProvider(std::function<int()> provider) { m_currentTool = provider; }
-    void SetListProvider(int listCommand, ListProvider provider);
+    void setCurrentToolProvider(std::function<int()> provider) { m_currentTool = provider; }
+    void setListProvider(int listCommand, ListProvider provider);
 
     // Shows a context menu at a screen position. With returnCommand the chosen command is
     // returned and not run, every item enabled and unticked; otherwise the command runs.
-    int ShowContextMenu(int id, QPoint screenPos, bool returnCommand);
+    int showContextMenu(int id, QPoint screenPos, bool returnCommand);
 
     // Fills the item opacity or size popup for the current tool (done as it opens).
-    void FillAttributePopup(QMenu* menu, const QString& name);
+    void fillAttributePopup(QMenu* menu, const QString& name);
 
     // Localised captions of menus, toolbars and context menus after a language change.
-    void Localize();
+    void localize();
 
 signals:
     // After every build: the timeline and preview windows make their toolbar copies anew.
     void built();
 
 private:
-    QMenu* BuildPopup(const LayoutPopup& popup, const QSet<int>* hidden);
-    void AddItems(QWidget* container, const std::vector<LayoutItem>& items) const;
-    QAction* ItemAction(const LayoutItem& item) const;
-    void FillList(QMenu* menu, QAction* marker);
-    void Clear();
+    QMenu* buildPopup(const LayoutPopup& popup, const QSet<int>* hidden);
+    void addItems(QWidget* container, const std::vector<LayoutItem>& items) const;
+    QAction* itemAction(const LayoutItem& item) const;
+    void fillList(QMenu* menu, QAction* marker);
+    void clear();
 
     CommandRegistry& m_registry;
     QPointer<CommandRouter> m_router;

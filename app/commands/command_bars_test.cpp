@@ -42,7 +42,7 @@ namespace {
 struct ScriptedAnswers : MessageBoxes {
     std::deque<MessageAnswer> answers;
     QStringList shown;
-    MessageAnswer Show(QWidget*, const QString& text, MessageKind, MessageButtons) override {
+    MessageAnswer show(QWidget*, const QString& text, MessageKind, MessageButtons) override {
         shown << text;
         if (answers.empty()) return MessageAnswer::No;
         const MessageAnswer answer = answers.front();
@@ -62,25 +62,25 @@ protected:
         LoadLanguageText(BuiltInLanguageText());
         registry = std::make_unique<CommandRegistry>(BuiltinCommandLayout());
         router = std::make_unique<CommandRouter>(*registry);
-        router->SetRoute([this] { return std::vector<CommandTarget*>{&target}; });
+        router->setRoute([this] { return std::vector<CommandTarget*>{&target}; });
         bars = std::make_unique<CommandBars>(*registry, router.get());
         window = std::make_unique<QMainWindow>();
-        bars->SetCurrentToolProvider([this] { return tool; });
+        bars->setCurrentToolProvider([this] { return tool; });
     }
     void TearDown() override {
         bars.reset();
         window.reset();
     }
 
-    void Build(bool beginner) {
-        bars->Build(window.get(), beginner);
-        registry->InstallShortcuts(window.get());
-        router->Attach(window.get());
+    void build(bool beginner) {
+        bars->build(window.get(), beginner);
+        registry->installShortcuts(window.get());
+        router->attach(window.get());
     }
 
     // The controls of a menu or toolbar as command names, "-" for separators, "[NAME]" for a
     // popup without a command of its own.
-    QStringList Controls(QWidget* container) const {
+    QStringList controlsOf(QWidget* container) const {
         QStringList out;
         for (QAction* a : container->actions()) {
             if (!a->isVisible() && !registry->commandOf(a)) continue;
@@ -95,7 +95,7 @@ protected:
         return out;
     }
 
-    static void ExpectNoStraySeparators(const QStringList& controls, const QString& where) {
+    static void expectNoStraySeparators(const QStringList& controls, const QString& where) {
         if (controls.isEmpty()) return;
         EXPECT_NE(controls.first(), QStringLiteral("-")) << where.toStdString();
         EXPECT_NE(controls.last(), QStringLiteral("-")) << where.toStdString();
@@ -104,7 +104,7 @@ protected:
                 << where.toStdString();
     }
 
-    void ShowActive() {
+    void showActive() {
         window->resize(900, 600);
         window->show();
         window->activateWindow();
@@ -120,24 +120,24 @@ protected:
 };
 
 TEST_F(CommandBarsTest, MenusFollowTheLayoutInOrder) {
-    Build(false);
+    build(false);
     QStringList titles;
     for (QAction* a : window->menuBar()->actions()) titles << a->text();
     EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&View", "&Timeline", "&Morph", "&Picture",
                                    "P&review", "T&ools", "&Share", "&Window", "&Help"}));
-    EXPECT_EQ(Controls(bars->popupMenu("FILE")),
+    EXPECT_EQ(controlsOf(bars->popupMenu("FILE")),
               (QStringList{"ID_FILE_NEWLAYOUT", "ID_FILE_OPENLAYOUT", "ID_FILE_LAYOUTWIZARD",
                            "ID_FILE_CLOSELAYOUT", "ID_FILE_REVERTLAYOUT", "-", "ID_FILE_SAVELAYOUT",
                            "ID_FILE_SAVELAYOUTAS", "-", "ID_FILE_RENDER", "ID_FILE_RENDERFRAME",
                            "-", "XTP_ID_FILE_MRU", "-", "ID_FILE_CLEARMRU", "-", "ID_FILE_EXIT"}));
-    EXPECT_EQ(Controls(bars->popupMenu("VIEW")),
+    EXPECT_EQ(controlsOf(bars->popupMenu("VIEW")),
               (QStringList{"ID_VIEW_TIMELINE", "ID_VIEW_TIMELINEDOCKABLE", "ID_VIEW_PREVIEW",
                            "ID_VIEW_PREVIEWDOCKABLE", "-", "ID_VIEW_STYLE", "ID_VIEW_TABS",
                            "ID_VIEW_TOOLBARS", "ID_VIEW_STATUSBAR"}));
-    EXPECT_EQ(Controls(bars->popupMenu("TIMELINE")).mid(8),
+    EXPECT_EQ(controlsOf(bars->popupMenu("TIMELINE")).mid(8),
               (QStringList{"[TIMELINE_SIZE]", "ID_TIMELINE_OPTIONS"}));
     for (QMenu* menu : window->findChildren<QMenu*>())
-        ExpectNoStraySeparators(Controls(menu), menu->objectName());
+        expectNoStraySeparators(controlsOf(menu), menu->objectName());
 
     // Captions come from the language table with the layout's shortcut texts.
     EXPECT_EQ(registry->action(ID_FILE_SAVELAYOUT)->text(), QStringLiteral("&Save Layout\tCtrl+S"));
@@ -153,7 +153,7 @@ TEST_F(CommandBarsTest, MenusFollowTheLayoutInOrder) {
 }
 
 TEST_F(CommandBarsTest, ToolbarsAndTheirControls) {
-    Build(false);
+    build(false);
     QStringList names;
     for (QToolBar* bar : bars->toolBars()) names << bar->objectName();
     EXPECT_EQ(names, (QStringList{"TB_STANDARD", "TB_TOOLS", "TB_INPUTMOVIE"}));
@@ -161,14 +161,14 @@ TEST_F(CommandBarsTest, ToolbarsAndTheirControls) {
     EXPECT_FALSE(bars->toolBar("TB_INPUTMOVIE")->isVisibleTo(window.get()));
     EXPECT_EQ(bars->toolBar("TB_TOOLS")->iconSize(), QSize(32, 32));
     QToolBar* standard = bars->toolBar("TB_STANDARD");
-    ExpectNoStraySeparators(Controls(standard), "TB_STANDARD");
+    expectNoStraySeparators(controlsOf(standard), "TB_STANDARD");
 
     // Drop-downs open from the whole button; the draft split button runs its command too.
     auto* color =
         qobject_cast<QToolButton*>(standard->widgetForAction(registry->action(ID_EDIT_ITEMCOLOR)));
     ASSERT_TRUE(color);
     EXPECT_EQ(color->popupMode(), QToolButton::InstantPopup);
-    QToolBar* preview = bars->CreateToolBarCopy("TB_PREVIEW", window.get());
+    QToolBar* preview = bars->createToolBarCopy("TB_PREVIEW", window.get());
     auto* draft =
         qobject_cast<QToolButton*>(preview->widgetForAction(registry->action(ID_PREVIEW_DRAFT)));
     ASSERT_TRUE(draft);
@@ -210,37 +210,37 @@ TEST_F(CommandBarsTest, ToolbarsAndTheirControls) {
 }
 
 TEST_F(CommandBarsTest, BeginnerModeTakesTheAdvancedCommandsOff) {
-    Build(true);
+    build(true);
     const CommandLayout& layout = registry->layout();
     // The menu bar keeps its eleven menus; their popups lose the hidden commands at every depth.
     EXPECT_EQ(window->menuBar()->actions().size(), 11);
     for (const QString& name : layout.menus) {
-        QStringList controls = Controls(bars->popupMenu(name));
-        ExpectNoStraySeparators(controls, name);
+        QStringList controls = controlsOf(bars->popupMenu(name));
+        expectNoStraySeparators(controls, name);
         for (const QString& c : controls)
             if (const LayoutCommand* command = layout.command(c)) {
                 EXPECT_FALSE(layout.beginnerHidden.contains(command->id)) << c.toStdString();
             }
     }
-    EXPECT_EQ(Controls(bars->popupMenu("TIMELINE")),
+    EXPECT_EQ(controlsOf(bars->popupMenu("TIMELINE")),
               (QStringList{"[TIMELINE_SIZE]", "ID_TIMELINE_OPTIONS"}));
-    EXPECT_EQ(Controls(bars->popupMenu("VIEW")), (QStringList{"ID_VIEW_PREVIEW"}));
+    EXPECT_EQ(controlsOf(bars->popupMenu("VIEW")), (QStringList{"ID_VIEW_PREVIEW"}));
     // Second depth: the toolbar list stays, the customise entry and its separator go.
-    EXPECT_EQ(Controls(bars->popupMenu("VIEW_TOOLBARS")), (QStringList{"XTP_ID_TOOLBARLIST"}));
-    EXPECT_EQ(Controls(bars->popupMenu("EDIT")).indexOf("ID_EDIT_QUICKFADE"), -1);
+    EXPECT_EQ(controlsOf(bars->popupMenu("VIEW_TOOLBARS")), (QStringList{"XTP_ID_TOOLBARLIST"}));
+    EXPECT_EQ(controlsOf(bars->popupMenu("EDIT")).indexOf("ID_EDIT_QUICKFADE"), -1);
 
     // Toolbars lose hidden controls at their top level only; the input-movie bar, left empty,
     // is not made.
     QStringList names;
     for (QToolBar* bar : bars->toolBars()) names << bar->objectName();
     EXPECT_EQ(names, (QStringList{"TB_STANDARD", "TB_TOOLS"}));
-    EXPECT_EQ(Controls(bars->toolBar("TB_STANDARD")),
+    EXPECT_EQ(controlsOf(bars->toolBar("TB_STANDARD")),
               (QStringList{"ID_FILE_NEWLAYOUT", "ID_FILE_OPENLAYOUT", "ID_FILE_SAVELAYOUT",
                            "ID_FILE_RENDER", "-", "ID_EDIT_UNDO", "ID_EDIT_REDO", "ID_EDIT_CUT",
                            "ID_EDIT_COPY", "ID_EDIT_PASTE", "-", "ID_PICTURE_LOADPICTURE",
                            "ID_PICTURE_ZOOM", "-", "ID_SHARE_UPLOADMORPH", "ID_SHARE_EMAILMORPH",
                            "-", "[HELP_DROPDOWN]"}));
-    EXPECT_EQ(Controls(bars->toolBar("TB_TOOLS")),
+    EXPECT_EQ(controlsOf(bars->toolBar("TB_TOOLS")),
               (QStringList{"ID_TOOLS_PAN", "ID_TOOLS_ZOOM", "-", "ID_TOOLS_MOVEDOTS",
                            "ID_TOOLS_SELECTDOTS", "ID_TOOLS_ADDDOTS"}));
     EXPECT_EQ(bars->toolBar("TB_INPUTMOVIE"), nullptr);
@@ -249,10 +249,10 @@ TEST_F(CommandBarsTest, BeginnerModeTakesTheAdvancedCommandsOff) {
     // that copy toolbars.
     int builds = 0;
     QObject::connect(bars.get(), &CommandBars::built, [&] { ++builds; });
-    Build(false);
+    build(false);
     EXPECT_EQ(builds, 1);
     EXPECT_EQ(bars->toolBars().size(), 3);
-    EXPECT_EQ(Controls(bars->popupMenu("VIEW_TOOLBARS")),
+    EXPECT_EQ(controlsOf(bars->popupMenu("VIEW_TOOLBARS")),
               (QStringList{"XTP_ID_TOOLBARLIST", "-", "XTP_ID_CUSTOMIZE"}));
 }
 
@@ -284,45 +284,45 @@ TEST_F(CommandBarsTest, RemovedGroupStartPassesToTheNextControl) {
 }
 
 TEST_F(CommandBarsTest, ItemPopupsOfferTheEntriesOfTheCurrentTool) {
-    Build(false);
+    build(false);
     QMenu* opacity = bars->popupMenu("EDIT_ITEMOPACITY");
     QMenu* size = bars->popupMenu("EDIT_ITEMSIZE");
     tool = ID_TOOLS_MOVELINES;
-    bars->FillAttributePopup(opacity, "EDIT_ITEMOPACITY");
-    QStringList lines = Controls(opacity);
+    bars->fillAttributePopup(opacity, "EDIT_ITEMOPACITY");
+    QStringList lines = controlsOf(opacity);
     EXPECT_EQ(lines.size(), 10);
     EXPECT_EQ(lines.first(), QStringLiteral("ID_EDIT_LINEOPACITY_AUTO"));
     EXPECT_EQ(lines.last(), QStringLiteral("ID_EDIT_LINEOPACITY_0"));
     EXPECT_EQ(opacity->property("tearOffBarId").toInt(), 6327);
     tool = ID_TOOLS_PAN;
-    bars->FillAttributePopup(opacity, "EDIT_ITEMOPACITY");
-    EXPECT_EQ(Controls(opacity).first(), QStringLiteral("ID_EDIT_DOTOPACITY_AUTO"));
+    bars->fillAttributePopup(opacity, "EDIT_ITEMOPACITY");
+    EXPECT_EQ(controlsOf(opacity).first(), QStringLiteral("ID_EDIT_DOTOPACITY_AUTO"));
     EXPECT_EQ(opacity->property("tearOffBarId").toInt(), 1327);
-    bars->FillAttributePopup(size, "EDIT_ITEMSIZE");
-    EXPECT_EQ(Controls(size),
+    bars->fillAttributePopup(size, "EDIT_ITEMSIZE");
+    EXPECT_EQ(controlsOf(size),
               (QStringList{"ID_EDIT_DOTSIZE_AUTO", "ID_EDIT_DOTSIZE_9", "ID_EDIT_DOTSIZE_7",
                            "ID_EDIT_DOTSIZE_5", "ID_EDIT_DOTSIZE_3", "ID_EDIT_DOTSIZE_1"}));
     tool = ID_TOOLS_SELECTLINES;
-    bars->FillAttributePopup(size, "EDIT_ITEMSIZE");
-    EXPECT_EQ(Controls(size).at(1), QStringLiteral("ID_EDIT_LINESIZE_5"));
+    bars->fillAttributePopup(size, "EDIT_ITEMSIZE");
+    EXPECT_EQ(controlsOf(size).at(1), QStringLiteral("ID_EDIT_LINESIZE_5"));
     EXPECT_EQ(size->property("tearOffBarId").toInt(), 6326);
 }
 
 TEST_F(CommandBarsTest, RouterDisablesWhatNobodyHandles) {
-    Build(false);
+    build(false);
     target.handled = {ID_FILE_SAVELAYOUT, ID_TOOLS_PAN, ID_EDIT_UNDO};
     target.checked = {ID_TOOLS_PAN};
     target.disabled = {ID_EDIT_UNDO};
-    router->UpdateAll();
+    router->updateAll();
     EXPECT_TRUE(registry->action(ID_FILE_SAVELAYOUT)->isEnabled());
     EXPECT_FALSE(registry->action(ID_FILE_RENDER)->isEnabled());
     EXPECT_FALSE(registry->action(ID_EDIT_UNDO)->isEnabled());
     EXPECT_TRUE(registry->action(ID_TOOLS_PAN)->isChecked());
 
     // A disabled or unhandled command does not run, whatever fires it.
-    EXPECT_FALSE(router->Execute(ID_EDIT_UNDO));
-    EXPECT_FALSE(router->Execute(ID_FILE_RENDER));
-    EXPECT_TRUE(router->Execute(ID_FILE_SAVELAYOUT));
+    EXPECT_FALSE(router->execute(ID_EDIT_UNDO));
+    EXPECT_FALSE(router->execute(ID_FILE_RENDER));
+    EXPECT_TRUE(router->execute(ID_FILE_SAVELAYOUT));
     EXPECT_EQ(target.ranIds(), std::vector<int>{ID_FILE_SAVELAYOUT});
 
     // The pass after a command and the pass of a menu that opens pick up new states.
@@ -336,17 +336,17 @@ TEST_F(CommandBarsTest, RouterDisablesWhatNobodyHandles) {
     // Two targets: the first that handles a command takes it.
     FakeCommandTarget second;
     second.handled = {ID_FILE_SAVELAYOUT, ID_HELP_ABOUT};
-    router->SetRoute([&] { return std::vector<CommandTarget*>{&target, &second}; });
-    router->Execute(ID_FILE_SAVELAYOUT);
-    router->Execute(ID_HELP_ABOUT);
+    router->setRoute([&] { return std::vector<CommandTarget*>{&target, &second}; });
+    router->execute(ID_FILE_SAVELAYOUT);
+    router->execute(ID_HELP_ABOUT);
     EXPECT_EQ(second.ranIds(), std::vector<int>{ID_HELP_ABOUT});
 }
 
 TEST_F(CommandBarsTest, KeyBindings) {
-    Build(false);
+    build(false);
     for (const LayoutCommand& c : registry->layout().commands) target.handled.insert(c.id);
-    ShowActive();
-    router->UpdateAll();
+    showActive();
+    router->updateAll();
     struct Case {
         int key;
         Qt::KeyboardModifiers modifiers;
@@ -392,10 +392,10 @@ TEST_F(CommandBarsTest, KeyBindings) {
     CommandUpdate u;
     u.id = ID_PICTURE_ZOOM;
     u.text = QStringLiteral("100%");
-    registry->ApplyUpdate(u);
+    registry->applyUpdate(u);
     EXPECT_EQ(zoom->currentText(), QStringLiteral("p150"));
     window->setFocus();
-    registry->ApplyUpdate(u);
+    registry->applyUpdate(u);
     EXPECT_EQ(zoom->currentText(), QStringLiteral("100%"));
 }
 
@@ -421,15 +421,15 @@ TEST_F(CommandBarsTest, BarStateGate) {
     // A round trip through the settings restores toolbar visibility and the shortcuts.
     QTemporaryDir dir;
     QSettings settings(dir.filePath("s.ini"), QSettings::IniFormat);
-    Build(false);
+    build(false);
     bars->toolBar("TB_TOOLS")->setVisible(false);
     std::vector<ShortcutBinding> keys = registry->shortcuts();
     keys.push_back({ID_FILE_OPENLAYOUT, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)});
-    registry->SetShortcuts(keys);
+    registry->setShortcuts(keys);
     SaveCommandBarState(settings, *window, *registry, false);
 
-    registry->SetShortcuts(DefaultShortcuts(registry->layout()));
-    Build(false);
+    registry->setShortcuts(DefaultShortcuts(registry->layout()));
+    build(false);
     EXPECT_TRUE(bars->toolBar("TB_TOOLS")->isVisibleTo(window.get()));
     EXPECT_FALSE(LoadCommandBarState(settings, *window, *registry, true));
     EXPECT_EQ(registry->shortcuts().size(), 47u);
@@ -453,9 +453,9 @@ TEST_F(CommandBarsTest, NoTwoItemsOfAMenuShareAnAccelerator) {
     const std::string longer = LongerTexts(BuiltInLanguageText());
     for (const char* language : {BuiltInLanguageText(), longer.c_str()}) {
         ASSERT_EQ(LoadLanguageText(language), 0);
-        registry->Localize();
+        registry->localize();
         for (bool beginner : {false, true}) {
-            Build(beginner);
+            build(beginner);
             const QString set = QString::fromLatin1(beginner ? "beginner " : "full ") +
                                 (language == longer.c_str() ? "longer" : "English");
             expectNoneShared(window->menuBar(), set + " menu bar");
@@ -472,7 +472,7 @@ TEST_F(CommandBarsTest, NoTwoItemsOfAMenuShareAnAccelerator) {
 
 // The size entries of the Timeline menu set the layout's output size, and the menu says so.
 TEST_F(CommandBarsTest, TheSizeMenuNamesTheOutputSize) {
-    Build(false);
+    build(false);
     QMenu* size = bars->popupMenu("TIMELINE_SIZE");
     for (const QString& text : {PlainTitle(size->title()), size->menuAction()->toolTip(),
                                 size->menuAction()->statusTip()}) {
@@ -484,10 +484,10 @@ TEST_F(CommandBarsTest, TheSizeMenuNamesTheOutputSize) {
 }
 
 TEST_F(CommandBarsTest, ContextMenusRunOrReturnTheChosenCommand) {
-    Build(false);
-    ShowActive();
+    build(false);
+    showActive();
     target.handled = {ID_PICTURE_LOADPICTURE, ID_PICTURE_ZOOMQUICK100};
-    router->UpdateAll();
+    router->updateAll();
     // Choose the second entry of the picture's context menu with the keyboard.
     auto chooseSecond = [] {
         QTimer::singleShot(50, [] {
@@ -499,16 +499,16 @@ TEST_F(CommandBarsTest, ContextMenusRunOrReturnTheChosenCommand) {
         });
     };
     chooseSecond();
-    EXPECT_EQ(bars->ShowContextMenu(IDR_POPPICTURE, QPoint(10, 10), true), ID_PICTURE_ZOOMQUICK100);
+    EXPECT_EQ(bars->showContextMenu(IDR_POPPICTURE, QPoint(10, 10), true), ID_PICTURE_ZOOMQUICK100);
     EXPECT_TRUE(target.ran.empty());
     chooseSecond();
-    EXPECT_EQ(bars->ShowContextMenu(IDR_POPPICTURE, QPoint(10, 10), false),
+    EXPECT_EQ(bars->showContextMenu(IDR_POPPICTURE, QPoint(10, 10), false),
               ID_PICTURE_ZOOMQUICK100);
     EXPECT_EQ(target.ranIds(), std::vector<int>{ID_PICTURE_ZOOMQUICK100});
 }
 
 TEST_F(CommandBarsTest, CustomizeDialogListsCategoriesAndSetsKeys) {
-    Build(false);
+    build(false);
     CustomizeDialog dialog(*registry, *bars, window.get());
     const QStringList categories = dialog.categories();
     EXPECT_EQ(categories,
@@ -526,10 +526,10 @@ TEST_F(CommandBarsTest, CustomizeDialogListsCategoriesAndSetsKeys) {
         for (const ShortcutBinding& b : registry->shortcuts()) count += b.command == id;
         return count;
     };
-    dialog.SelectCommand(0, ID_FILE_OPENLAYOUT);
+    dialog.selectCommand(0, ID_FILE_OPENLAYOUT);
     for (const MessageAnswer answer : {MessageAnswer::No, MessageAnswer::Yes}) {
         boxes.answers.push_back(answer);
-        dialog.AssignKeys(QKeySequence(Qt::CTRL | Qt::Key_S));
+        dialog.assignKeys(QKeySequence(Qt::CTRL | Qt::Key_S));
         const bool taken = answer == MessageAnswer::Yes;
         EXPECT_EQ(keysOf(ID_FILE_SAVELAYOUT), taken ? 0 : 1);
         EXPECT_EQ(keysOf(ID_FILE_OPENLAYOUT), taken ? 1 : 0);
@@ -540,15 +540,15 @@ TEST_F(CommandBarsTest, CustomizeDialogListsCategoriesAndSetsKeys) {
     EXPECT_TRUE(boxes.shown[0].contains(
         QKeySequence(Qt::CTRL | Qt::Key_S).toString(QKeySequence::NativeText)));
     // A free key is given without a question; the menus show the keys as they are now.
-    dialog.AssignKeys(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Y));
+    dialog.assignKeys(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Y));
     EXPECT_EQ(boxes.shown.size(), 2);
     EXPECT_EQ(registry->action(ID_FILE_OPENLAYOUT)->text(),
               "&Open Layout...\t" +
                   QKeySequence(Qt::CTRL | Qt::Key_S).toString(QKeySequence::NativeText));
     EXPECT_EQ(registry->action(ID_FILE_SAVELAYOUT)->text(), QStringLiteral("&Save Layout"));
     EXPECT_EQ(registry->action(ID_EDIT_UNDO)->text(), QStringLiteral("&Undo\tCtrl+Z"));
-    dialog.RemoveSelectedKeys();
-    dialog.ResetKeys();
+    dialog.removeSelectedKeys();
+    dialog.resetKeys();
     EXPECT_EQ(registry->shortcuts(), DefaultShortcuts(registry->layout()));
     EXPECT_EQ(registry->action(ID_FILE_SAVELAYOUT)->text(), QStringLiteral("&Save Layout\tCtrl+S"));
     EXPECT_EQ(registry->action(ID_FILE_OPENLAYOUT)->text(), QStringLiteral("&Open Layout..."));
@@ -556,7 +556,7 @@ TEST_F(CommandBarsTest, CustomizeDialogListsCategoriesAndSetsKeys) {
     dialog.show();
     EXPECT_TRUE(dialog.grab().toImage().save(BuildFolderFile("customize_dialog.png")));
     dialog.findChild<QTabWidget*>()->setCurrentIndex(1);
-    dialog.SelectCommand(1, ID_EDIT_UNDO);
+    dialog.selectCommand(1, ID_EDIT_UNDO);
     EXPECT_TRUE(dialog.grab().toImage().save(BuildFolderFile("customize_dialog_commands.png")));
 }
 

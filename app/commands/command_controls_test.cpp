@@ -32,12 +32,12 @@ protected:
         LoadLanguageText(BuiltInLanguageText());
         registry = std::make_unique<CommandRegistry>(BuiltinCommandLayout());
         router = std::make_unique<CommandRouter>(*registry);
-        router->SetRoute([this] { return std::vector<CommandTarget*>{&target}; });
+        router->setRoute([this] { return std::vector<CommandTarget*>{&target}; });
         bars = std::make_unique<CommandBars>(*registry, router.get());
         window = std::make_unique<QMainWindow>();
-        bars->Build(window.get(), false);
+        bars->build(window.get(), false);
         target.handled = {ID_PREVIEW_SLIDER, ID_EDIT_ITEMCOLOR, ID_EDIT_ITEMCOLOR_COLORS};
-        router->UpdateAll();
+        router->updateAll();
     }
     void TearDown() override {
         bars.reset();
@@ -52,7 +52,7 @@ protected:
 };
 
 TEST_F(CommandControlsTest, SliderFollowsItsBarAndRunsItsCommand) {
-    QToolBar* bar = bars->CreateToolBarCopy("TB_PREVIEWSLIDER", window.get());
+    QToolBar* bar = bars->createToolBarCopy("TB_PREVIEWSLIDER", window.get());
     window->addToolBar(Qt::TopToolBarArea, bar);
     auto* slider = bar->findChild<CommandSlider*>("commandSlider");
     ASSERT_TRUE(slider);
@@ -62,7 +62,7 @@ TEST_F(CommandControlsTest, SliderFollowsItsBarAndRunsItsCommand) {
     EXPECT_EQ(slider->size(), QSize(34, 400));
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     EXPECT_EQ(slider->size(), QSize(34, 300));
-    EXPECT_EQ(ToolbarSlider::ControlSize(Qt::Horizontal, Qt::ToolButtonTextBesideIcon),
+    EXPECT_EQ(ToolbarSlider::controlSize(Qt::Horizontal, Qt::ToolButtonTextBesideIcon),
               QSize(200, 30));
 
     // An update sets range and position without running the command; the tick frequency is
@@ -70,8 +70,8 @@ TEST_F(CommandControlsTest, SliderFollowsItsBarAndRunsItsCommand) {
     CommandUpdate u;
     u.id = ID_PREVIEW_SLIDER;
     u.slider = SliderState{0, 99, 10, 5};
-    registry->ApplyUpdate(u);
-    registry->ApplyUpdate(u);
+    registry->applyUpdate(u);
+    registry->applyUpdate(u);
     EXPECT_EQ(slider->maximum(), 99);
     EXPECT_EQ(slider->value(), 10);
     EXPECT_EQ(slider->tickInterval(), 5);
@@ -102,13 +102,13 @@ TEST_F(CommandControlsTest, ItemColourButtonAndGrid) {
     CommandUpdate u;
     u.id = ID_EDIT_ITEMCOLOR;
     u.color = -1;
-    registry->ApplyUpdate(u);
+    registry->applyUpdate(u);
     EXPECT_EQ(color->icon().pixmap(16).toImage(), automatic);
     u.color = -2;
-    registry->ApplyUpdate(u);
+    registry->applyUpdate(u);
     EXPECT_EQ(color->icon().pixmap(16).toImage(), more);
     u.color = 0x00ff00;
-    registry->ApplyUpdate(u);
+    registry->applyUpdate(u);
     EXPECT_EQ(color->icon().pixmap(16).toImage().pixelColor(8, 14), QColor(0, 255, 0));
 
     // The grid in the popup runs its command with the colour picked.
@@ -126,11 +126,11 @@ TEST_F(CommandControlsTest, ItemColourButtonAndGrid) {
 
 TEST(ColorPicker, PopupShowsOnlyTheStandardColoursEveryTime) {
     ColorPickerButton picker;
-    picker.SetShowAutomatic(true, QStringLiteral("Automatic"));
+    picker.setShowAutomatic(true, QStringLiteral("Automatic"));
     int chosen = -5;
     QObject::connect(&picker, &ColorPickerButton::colorChanged, [&](int rgb) { chosen = rgb; });
     for (int round = 0; round < 2; ++round) {
-        QMenu* popup = picker.BuildPopup();
+        QMenu* popup = picker.buildPopup();
         QList<QAction*> actions = popup->actions();
         ASSERT_EQ(actions.size(), 2);
         EXPECT_EQ(actions[0]->text(), QStringLiteral("Automatic"));
@@ -141,7 +141,7 @@ TEST(ColorPicker, PopupShowsOnlyTheStandardColoursEveryTime) {
         EXPECT_EQ(chosen, ItemGridColors()[32]);
         EXPECT_EQ(picker.color(), ItemGridColors()[32]);
     }
-    picker.BuildPopup()->actions()[0]->trigger();
+    picker.buildPopup()->actions()[0]->trigger();
     EXPECT_EQ(chosen, -1);
 }
 
@@ -162,8 +162,8 @@ TEST(ColorPicker, ArrowsMoveTheHighlightAndReturnPicksIt) {
     };
     for (const auto& c : cases) {
         ColorPickerButton picker;
-        picker.SetShowAutomatic(true, QStringLiteral("Automatic"));
-        picker.SetColor(c.current);
+        picker.setShowAutomatic(true, QStringLiteral("Automatic"));
+        picker.setColor(c.current);
         picker.show();
         int chosen = -5;
         QObject::connect(&picker, &ColorPickerButton::colorChanged, [&](int rgb) { chosen = rgb; });
@@ -208,13 +208,13 @@ TEST_F(CommandControlsTest, ItemPopupButtonsShowTheItemTheUpdateNames) {
     CommandUpdate u;
     u.id = ID_EDIT_ITEMOPACITY;
     u.shownCommand = ID_EDIT_DOTOPACITY_MIX;
-    registry->ApplyUpdate(u);
+    registry->applyUpdate(u);
     EXPECT_EQ(opacity->icon().pixmap(16).toImage(), mixed);
     u.shownCommand = ID_EDIT_LINEOPACITY_128;
-    registry->ApplyUpdate(u);
+    registry->applyUpdate(u);
     EXPECT_EQ(opacity->icon().pixmap(16).toImage(), half);
     // The same item again leaves the button as it is.
     opacity->setIcon(QIcon());
-    registry->ApplyUpdate(u);
+    registry->applyUpdate(u);
     EXPECT_TRUE(opacity->icon().isNull());
 }

@@ -11,12 +11,12 @@
 CommandRouter::CommandRouter(CommandRegistry& registry, QObject* parent)
     : QObject(parent), m_registry(registry) {
     connect(&registry, &CommandRegistry::commandRequested, this,
-            [this](int id, const CommandArgs& args) { Execute(id, args); });
+            [this](int id, const CommandArgs& args) { execute(id, args); });
     m_idleTimer.setInterval(IdleUpdateMs);
-    connect(&m_idleTimer, &QTimer::timeout, this, &CommandRouter::UpdateVisibleToolbars);
+    connect(&m_idleTimer, &QTimer::timeout, this, &CommandRouter::updateVisibleToolbars);
 }
 
-void CommandRouter::Attach(QWidget* window) {
+void CommandRouter::attach(QWidget* window) {
     if (m_window) m_window->removeEventFilter(this);
     m_window = window;
     if (!window) {
@@ -27,21 +27,21 @@ void CommandRouter::Attach(QWidget* window) {
     m_idleTimer.start();
 }
 
-void CommandRouter::WatchMenu(QMenu* menu) {
-    connect(menu, &QMenu::aboutToShow, this, [this, menu] { UpdateMenu(menu); });
+void CommandRouter::watchMenu(QMenu* menu) {
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] { updateMenu(menu); });
 }
 
 bool CommandRouter::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_window && event->type() == QEvent::WindowActivate) UpdateAll();
+    if (watched == m_window && event->type() == QEvent::WindowActivate) updateAll();
     return false;
 }
 
-CommandUpdate CommandRouter::Query(int id) const {
+CommandUpdate CommandRouter::query(int id) const {
     CommandUpdate update;
     update.id = id;
     if (m_route) {
         for (CommandTarget* target : m_route())
-            if (target && target->OnUpdateCommand(update)) return update;
+            if (target && target->onUpdateCommand(update)) return update;
     }
     update = CommandUpdate();
     update.id = id;
@@ -49,44 +49,44 @@ CommandUpdate CommandRouter::Query(int id) const {
     return update;
 }
 
-void CommandRouter::Update(int id) {
-    m_registry.ApplyUpdate(Query(id));
+void CommandRouter::update(int id) {
+    m_registry.applyUpdate(query(id));
 }
 
-void CommandRouter::UpdateAll() {
-    for (int id : m_registry.commands()) Update(id);
+void CommandRouter::updateAll() {
+    for (int id : m_registry.commands()) update(id);
 }
 
-void CommandRouter::UpdateMenu(QMenu* menu) {
+void CommandRouter::updateMenu(QMenu* menu) {
     for (QAction* a : menu->actions()) {
-        if (int id = m_registry.commandOf(a)) Update(id);
+        if (int id = m_registry.commandOf(a)) update(id);
     }
 }
 
-void CommandRouter::UpdateVisibleToolbars() {
+void CommandRouter::updateVisibleToolbars() {
     if (!m_window) return;
     for (QToolBar* bar : m_window->findChildren<QToolBar*>()) {
         if (!bar->isVisible()) continue;
         for (QAction* a : bar->actions())
-            if (int id = m_registry.commandOf(a)) Update(id);
+            if (int id = m_registry.commandOf(a)) update(id);
     }
 }
 
-bool CommandRouter::Execute(int id, const CommandArgs& args) {
+bool CommandRouter::execute(int id, const CommandArgs& args) {
     // A key binding or a control may fire after the state shown last was decided: ask again.
-    const CommandUpdate state = Query(id);
-    m_registry.ApplyUpdate(state);
+    const CommandUpdate state = query(id);
+    m_registry.applyUpdate(state);
     if (!state.enabled) return false;
     bool handled = false;
     if (m_route) {
         for (CommandTarget* target : m_route()) {
-            if (target && target->OnCommand(id, args)) {
+            if (target && target->onCommand(id, args)) {
                 handled = true;
                 break;
             }
         }
     }
     // The route is asked anew, so a window that the command closed is no longer in it.
-    UpdateAll();
+    updateAll();
     return handled;
 }

@@ -26,20 +26,20 @@ public:
 
     // The route, asked anew for every command: the active picture view, the timeline, the
     // preview, the main frame, the application (absent windows left out).
-    void SetRoute(Route route) { m_route = std::move(route); }
+    void setRoute(Route route) { m_route = std::move(route); }
 
     // Watches a window: its activation and its menus and toolbars trigger update passes.
-    void Attach(QWidget* window);
-    void WatchMenu(QMenu* menu);
+    void attach(QWidget* window);
+    void watchMenu(QMenu* menu);
 
     // Runs a command that is enabled now; false when it is disabled or nobody handles it.
-    bool Execute(int id, const CommandArgs& args = {});
+    bool execute(int id, const CommandArgs& args = {});
     // The state of one command as the route decides it, without applying it.
-    CommandUpdate Query(int id) const;
-    void Update(int id);
-    void UpdateAll();
-    void UpdateMenu(QMenu* menu);
-    void UpdateVisibleToolbars();
+    CommandUpdate query(int id) const;
+    void update(int id);
+    void updateAll();
+    void updateMenu(QMenu* menu);
+    void updateVisibleToolbars();
 
     static constexpr int IdleUpdateMs = 250;
 

@@ -16,12 +16,12 @@ public:
     QSet<int> disabled;
     std::vector<std::pair<int, CommandArgs>> ran;
 
-    bool OnCommand(int id, const CommandArgs& args) override {
+    bool onCommand(int id, const CommandArgs& args) override {
         if (!handled.contains(id)) return false;
         ran.emplace_back(id, args);
         return true;
     }
-    bool OnUpdateCommand(CommandUpdate& update) override {
+    bool onUpdateCommand(CommandUpdate& update) override {
         if (!handled.contains(update.id)) return false;
         update.enabled = !disabled.contains(update.id);
         if (checked.contains(update.id)) update.checked = true;

@@ -85,11 +85,11 @@ CustomizeDialog::CustomizeDialog(CommandRegistry& registry, CommandBars& bars, Q
     m_commands->setMinimumWidth(200);
     tabs->addTab(commandPage, CommandText(QStringLiteral("DLGCUSTOMIZE_COMMANDS")));
 
-    connect(m_categories, &QListWidget::currentRowChanged, this, &CustomizeDialog::FillCommands);
-    connect(m_commands, &QListWidget::currentRowChanged, this, &CustomizeDialog::FillKeys);
-    connect(m_assign, &QPushButton::clicked, this, [this] { AssignKeys(m_newKey->keySequence()); });
-    connect(m_remove, &QPushButton::clicked, this, &CustomizeDialog::RemoveSelectedKeys);
-    connect(reset, &QPushButton::clicked, this, &CustomizeDialog::ResetKeys);
+    connect(m_categories, &QListWidget::currentRowChanged, this, &CustomizeDialog::fillCommands);
+    connect(m_commands, &QListWidget::currentRowChanged, this, &CustomizeDialog::fillKeys);
+    connect(m_assign, &QPushButton::clicked, this, [this] { assignKeys(m_newKey->keySequence()); });
+    connect(m_remove, &QPushButton::clicked, this, &CustomizeDialog::removeSelectedKeys);
+    connect(reset, &QPushButton::clicked, this, &CustomizeDialog::resetKeys);
 
     auto* close = new QDialogButtonBox(this);
     close->addButton(CommandText(QStringLiteral("DLGCUSTOMIZE_CLOSE")),
@@ -121,7 +121,7 @@ QList<int> CustomizeDialog::commandsOf(int categoryRow) const {
     return ids;
 }
 
-void CustomizeDialog::FillCommands() {
+void CustomizeDialog::fillCommands() {
     m_commands->clear();
     for (int id : commandsOf(m_categories->currentRow())) {
         auto* item =
@@ -137,7 +137,7 @@ int CustomizeDialog::selectedCommand() const {
     return item ? item->data(Qt::UserRole).toInt() : 0;
 }
 
-void CustomizeDialog::FillKeys() {
+void CustomizeDialog::fillKeys() {
     m_keys->clear();
     const int id = selectedCommand();
     for (const ShortcutBinding& b : m_registry.shortcuts())
@@ -146,13 +146,13 @@ void CustomizeDialog::FillKeys() {
     m_remove->setEnabled(m_keys->count() > 0);
 }
 
-void CustomizeDialog::SelectCommand(int categoryRow, int id) {
+void CustomizeDialog::selectCommand(int categoryRow, int id) {
     m_categories->setCurrentRow(categoryRow);
     for (int row = 0; row < m_commands->count(); ++row)
         if (m_commands->item(row)->data(Qt::UserRole).toInt() == id) m_commands->setCurrentRow(row);
 }
 
-void CustomizeDialog::AssignKeys(const QKeySequence& keys) {
+void CustomizeDialog::assignKeys(const QKeySequence& keys) {
     const int id = selectedCommand();
     if (id == 0 || keys.isEmpty()) return;
     // A key belongs to one command: taking it from another command needs the user's yes.
@@ -174,12 +174,12 @@ void CustomizeDialog::AssignKeys(const QKeySequence& keys) {
     for (const ShortcutBinding& b : m_registry.shortcuts())
         if (b.keys != keys) table.push_back(b);
     table.push_back({id, keys});
-    m_registry.SetShortcuts(std::move(table));
+    m_registry.setShortcuts(std::move(table));
     m_newKey->clear();
-    FillKeys();
+    fillKeys();
 }
 
-void CustomizeDialog::RemoveSelectedKeys() {
+void CustomizeDialog::removeSelectedKeys() {
     const int id = selectedCommand();
     const int row = m_keys->currentRow() < 0 ? 0 : m_keys->currentRow();
     std::vector<ShortcutBinding> table;
@@ -188,11 +188,11 @@ void CustomizeDialog::RemoveSelectedKeys() {
         if (b.command == id && index++ == row) continue;
         table.push_back(b);
     }
-    m_registry.SetShortcuts(std::move(table));
-    FillKeys();
+    m_registry.setShortcuts(std::move(table));
+    fillKeys();
 }
 
-void CustomizeDialog::ResetKeys() {
-    m_registry.SetShortcuts(DefaultShortcuts(m_registry.layout()));
-    FillKeys();
+void CustomizeDialog::resetKeys() {
+    m_registry.setShortcuts(DefaultShortcuts(m_registry.layout()));
+    fillKeys();
 }

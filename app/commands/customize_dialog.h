@@ -25,14 +25,14 @@ public:
     QList<int> commandsOf(int categoryRow) const;
 
     // Page actions, also used by the tests.
-    void SelectCommand(int categoryRow, int id);
-    void AssignKeys(const QKeySequence& keys);
-    void RemoveSelectedKeys();
-    void ResetKeys();
+    void selectCommand(int categoryRow, int id);
+    void assignKeys(const QKeySequence& keys);
+    void removeSelectedKeys();
+    void resetKeys();
 
 private:
-    void FillCommands();
-    void FillKeys();
+    void fillCommands();
+    void fillKeys();
     int selectedCommand() const;
 
     CommandRegistry& m_registry;

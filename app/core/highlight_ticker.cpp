@@ -4,20 +4,20 @@
 
 HighlightTicker::HighlightTicker(QObject* parent) : QObject(parent) {
     m_timer.setInterval(PeriodMs);
-    connect(&m_timer, &QTimer::timeout, this, &HighlightTicker::OnTimer);
+    connect(&m_timer, &QTimer::timeout, this, &HighlightTicker::onTimer);
 }
 
-void HighlightTicker::Start() {
+void HighlightTicker::start() {
     m_pendingTicks = 0;
     m_timer.start();
 }
 
-void HighlightTicker::Stop() {
+void HighlightTicker::stop() {
     m_timer.stop();
     m_pendingTicks = 0;
 }
 
-void HighlightTicker::OnTimer() {
+void HighlightTicker::onTimer() {
     if (!TheEngine().IsLayoutOpen()) {
         m_pendingTicks = 0;
         return;
@@ -33,12 +33,12 @@ void HighlightTicker::OnTimer() {
         // A zero-delay timer runs once the event queue has drained: the idle moment.
         QTimer::singleShot(0, this, [this] {
             m_idleQueued = false;
-            OnIdle();
+            onIdle();
         });
     }
 }
 
-void HighlightTicker::OnIdle() {
+void HighlightTicker::onIdle() {
     if (m_pendingTicks == 0) return;
     m_pendingTicks = 0;
     TheEngine().TickHighlight();

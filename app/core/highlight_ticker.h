@@ -13,14 +13,14 @@ public:
     static constexpr int PeriodMs = 40;
 
     explicit HighlightTicker(QObject* parent = nullptr);
-    void Start();
-    void Stop();
-    bool IsRunning() const { return m_timer.isActive(); }
+    void start();
+    void stop();
+    bool isRunning() const { return m_timer.isActive(); }
 
     // One timer period (public so tests can step it without waiting).
-    void OnTimer();
+    void onTimer();
     // One idle pass: at most one step, and only when the timer marked a tick.
-    void OnIdle();
+    void onIdle();
     int pendingTicks() const { return m_pendingTicks; }
 
 private:

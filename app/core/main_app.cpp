@@ -32,10 +32,10 @@
 MainApp::MainApp(const QString& instanceFolder) : m_instanceFolder(instanceFolder) {}
 
 MainApp::~MainApp() {
-    if (m_engineStarted) ExitInstance(0);
+    if (m_engineStarted) exitInstance(0);
 }
 
-QString MainApp::LoadLanguage(const QString& languageFile) {
+QString MainApp::loadLanguage(const QString& languageFile) {
     EngineApi& engine = TheEngine();
     if (languageFile.isEmpty()) {
         engine.LoadBuiltInLanguage();
@@ -49,7 +49,7 @@ QString MainApp::LoadLanguage(const QString& languageFile) {
     return FileFailureText(result) + QStringLiteral("\n\n") + LookupText("ERR_LANGUAGE_BUILTIN");
 }
 
-bool MainApp::InitInstance(const std::optional<QString>& commandLine) {
+bool MainApp::initInstance(const std::optional<QString>& commandLine) {
     TheEngine().InitEngine();
     m_engineStarted = true;
     // The built-in names, before any language file: settings and folders never move with one.
@@ -65,35 +65,35 @@ bool MainApp::InitInstance(const std::optional<QString>& commandLine) {
     const QStringList instanceFolders =
         m_instanceFolder.isEmpty() ? QStringList() : QStringList{m_instanceFolder};
     m_instance = std::make_unique<SingleInstance>(QStringLiteral("tavrolin"), instanceFolders);
-    InstanceRole role = m_instance->TryBecomeFirst();
+    InstanceRole role = m_instance->tryBecomeFirst();
     if (role == InstanceRole::Later) {
         const QString text =
             commandLine && IsAcceptableHandOverText(*commandLine) ? *commandLine : QString();
-        if (m_instance->HandOver(text)) return false;
+        if (m_instance->handOver(text)) return false;
         // The running copy may have ended meanwhile; if not, it does not answer.
-        role = m_instance->TryBecomeFirst();
+        role = m_instance->tryBecomeFirst();
     }
 
     auto settings = std::make_unique<QSettings>(QApplication::organizationName(),
                                                 QApplication::applicationName());
     LoadSharingSettings(*settings);
-    PreviewPane::Register();
-    TimelinePane::Register();
-    PictureView::RegisterWithChildFrames(
+    PreviewPane::registerFactory();
+    TimelinePane::registerFactory();
+    PictureView::registerWithChildFrames(
         [this] { return m_frame ? m_frame->currentTool() : ID_TOOLS_PAN; });
     m_frame = std::make_unique<MainFrame>(
         std::move(settings), MakeKeyringPasswordStore(QApplication::applicationName()));
-    m_bridge->SetHost(m_frame.get());
+    m_bridge->setHost(m_frame.get());
     RegisterLayoutTypeWhenMissing();
-    QStringList notices{LoadLanguage(m_frame->settings().languageFile), InstanceNotice(role)};
+    QStringList notices{loadLanguage(m_frame->settings().languageFile), instanceNotice(role)};
     notices.removeAll(QString());
 
     // The layout opens into the still hidden frame, before the command bars exist.
-    if (commandLine) m_frame->OpenCommandLineText(*commandLine);
+    if (commandLine) m_frame->openCommandLineText(*commandLine);
 
-    CommandBarHost::Install();
+    CommandBarHost::install();
     InstallHelpPanes();
-    m_frame->BuildCommandBars();
+    m_frame->buildCommandBars();
     // Maximised as the normal start; the geometry also fills the screen where no window
     // manager honours the request.
     if (QScreen* screen = QGuiApplication::primaryScreen())
@@ -101,23 +101,23 @@ bool MainApp::InitInstance(const std::optional<QString>& commandLine) {
     m_frame->showMaximized();
     m_highlight = new HighlightTicker(this);
     // The highlight runs while a layout is open; the frame starts and stops it from now on.
-    m_frame->SetHighlightTicker(m_highlight);
-    if (TheEngine().IsLayoutOpen()) m_highlight->Start();
+    m_frame->setHighlightTicker(m_highlight);
+    if (TheEngine().IsLayoutOpen()) m_highlight->start();
     if (notices.isEmpty()) {
-        m_frame->StartStartupTimer();
+        m_frame->startStartupTimer();
     } else {
         // Said once the window is up, before the start-up action, which would open over them.
         QTimer::singleShot(0, m_frame.get(), [this, notices] {
             for (const QString& notice : notices)
                 ShowMessage(m_frame.get(), notice, MessageKind::Warning);
-            m_frame->RunStartupAction();
+            m_frame->runStartupAction();
         });
     }
-    connect(m_instance.get(), &SingleInstance::textReceived, this, &MainApp::OnHandOver);
+    connect(m_instance.get(), &SingleInstance::textReceived, this, &MainApp::onHandOver);
     return true;
 }
 
-QString MainApp::InstanceNotice(InstanceRole role) const {
+QString MainApp::instanceNotice(InstanceRole role) const {
     switch (role) {
         case InstanceRole::First:
             return {};
@@ -131,7 +131,7 @@ QString MainApp::InstanceNotice(InstanceRole role) const {
     return {};
 }
 
-void MainApp::OnHandOver(const QString& text) {
+void MainApp::onHandOver(const QString& text) {
     if (!m_frame || !IsAcceptableHandOverText(text)) return;
     if (m_frame->isMinimized()) m_frame->showNormal();
     QWidget* target = QApplication::activeModalWidget();
@@ -140,13 +140,13 @@ void MainApp::OnHandOver(const QString& text) {
     target->activateWindow();
     // A modal box is open: the layout cannot be replaced under it.
     if (!text.isEmpty() && QApplication::activeModalWidget() == nullptr)
-        m_frame->OpenCommandLineText(text);
+        m_frame->openCommandLineText(text);
 }
 
-int MainApp::ExitInstance(int code) {
+int MainApp::exitInstance(int code) {
     if (!m_engineStarted) return code;
-    if (m_highlight != nullptr) m_highlight->Stop();
-    if (m_bridge) m_bridge->SetHost(nullptr);
+    if (m_highlight != nullptr) m_highlight->stop();
+    if (m_bridge) m_bridge->setHost(nullptr);
     m_frame.reset();
     m_instance.reset();
     DetachEngineCallbacks();

@@ -24,9 +24,9 @@ public:
     // false: end the program at once (a later start that handed over its command line, or the
     // main frame could not be made). A later start whose running copy does not answer, and a
     // start that could not make its lock anywhere, run as well and say so once the window is up.
-    bool InitInstance(const std::optional<QString>& commandLine);
+    bool initInstance(const std::optional<QString>& commandLine);
     // Shuts the engine down after detaching the callbacks; answers `code`.
-    int ExitInstance(int code);
+    int exitInstance(int code);
 
     MainFrame* frame() const { return m_frame.get(); }
     HighlightTicker* highlight() const { return m_highlight; }
@@ -34,12 +34,12 @@ public:
     // Loads the language file (the built-in texts when the path is empty or cannot be loaded).
     // Answers what the user is told of a file that could not be loaded (which file, why, and
     // that the built-in texts show instead); empty when there is nothing to tell.
-    static QString LoadLanguage(const QString& languageFile);
+    static QString loadLanguage(const QString& languageFile);
 
 private:
-    void OnHandOver(const QString& text);
+    void onHandOver(const QString& text);
     // What a start in this role tells the user; empty for the first copy.
-    QString InstanceNotice(InstanceRole role) const;
+    QString instanceNotice(InstanceRole role) const;
 
     QString m_instanceFolder;
     std::unique_ptr<EngineCallbackBridge> m_bridge;

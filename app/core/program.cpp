@@ -61,8 +61,8 @@ int RunTavrolin(int argc, char* argv[], const ProgramStarted& started) {
         NormalizeCommandLine(application.arguments().mid(1), QDir::currentPath());
 
     MainApp mainApp;
-    if (!mainApp.InitInstance(commandLine)) return mainApp.ExitInstance(0);
+    if (!mainApp.initInstance(commandLine)) return mainApp.exitInstance(0);
     if (started) started(mainApp.frame());
     const int code = application.exec();
-    return mainApp.ExitInstance(code);
+    return mainApp.exitInstance(code);
 }

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QSettings>
 
-void RecentFileList::Read(QSettings& settings) {
+void RecentFileList::read(QSettings& settings) {
     m_entries.clear();
     settings.beginGroup(QStringLiteral("MRU"));
     for (int i = 1; i <= Size; ++i) {
@@ -14,7 +14,7 @@ void RecentFileList::Read(QSettings& settings) {
     settings.endGroup();
 }
 
-void RecentFileList::Write(QSettings& settings) const {
+void RecentFileList::write(QSettings& settings) const {
     settings.beginGroup(QStringLiteral("MRU"));
     for (int i = 1; i <= Size; ++i) {
         if (i <= m_entries.size()) {
@@ -26,22 +26,22 @@ void RecentFileList::Write(QSettings& settings) const {
     settings.endGroup();
 }
 
-void RecentFileList::Add(const QString& path) {
+void RecentFileList::add(const QString& path) {
     if (path.isEmpty()) return;
     m_entries.removeAll(path);
     m_entries.prepend(path);
     while (m_entries.size() > Size) m_entries.removeLast();
 }
 
-void RecentFileList::Remove(int index) {
+void RecentFileList::remove(int index) {
     if (index >= 0 && index < m_entries.size()) m_entries.removeAt(index);
 }
 
-void RecentFileList::Clear() {
+void RecentFileList::clear() {
     m_entries.clear();
 }
 
-QString RecentFileList::DisplayName(int index) const {
+QString RecentFileList::displayName(int index) const {
     if (index < 0 || index >= m_entries.size()) return QString();
     const QString text = QDir::toNativeSeparators(m_entries[index]);
     if (text.size() <= DisplayChars) return text;
@@ -51,8 +51,8 @@ QString RecentFileList::DisplayName(int index) const {
     return text.left(keep - tail) + ellipsis + text.right(tail);
 }
 
-QString RecentFileList::MenuText(int index) const {
-    QString name = DisplayName(index);
+QString RecentFileList::menuText(int index) const {
+    QString name = displayName(index);
     name.replace(QLatin1Char('&'), QLatin1String("&&"));
     return QStringLiteral("&%1 %2").arg(index + 1).arg(name);
 }

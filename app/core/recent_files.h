@@ -11,18 +11,18 @@ public:
     static constexpr int Size = 4;
     static constexpr int DisplayChars = 30;
 
-    void Read(QSettings& settings);
-    void Write(QSettings& settings) const;
+    void read(QSettings& settings);
+    void write(QSettings& settings) const;
 
     // Puts the path first, dropping an older entry for the same file and the oldest beyond 4.
-    void Add(const QString& path);
-    void Remove(int index);
-    void Clear();
+    void add(const QString& path);
+    void remove(int index);
+    void clear();
     const QStringList& entries() const { return m_entries; }
     // The entry's menu text, shortened in the middle to at most 30 characters.
-    QString DisplayName(int index) const;
+    QString displayName(int index) const;
     // "&1 name": the entry's number is its mnemonic, and an ampersand of the name shows as one.
-    QString MenuText(int index) const;
+    QString menuText(int index) const;
 
 private:
     QStringList m_entries;

@@ -106,33 +106,33 @@ bool PeerIsSameUser(const QLocalSocket& socket) {
 
 SingleInstance::SingleInstance(const QString& name, const QStringList& folders, QObject* parent)
     : QObject(parent), m_name(name), m_folders(folders.isEmpty() ? DefaultFolders(name) : folders) {
-    UseFolder(m_folders.first());
+    useFolder(m_folders.first());
 }
 
 SingleInstance::~SingleInstance() {
     if (m_server != nullptr) m_server->close();
 }
 
-void SingleInstance::UseFolder(const QString& folder) {
+void SingleInstance::useFolder(const QString& folder) {
     m_lockPath = QDir(folder).absoluteFilePath(m_name + QStringLiteral(".lock"));
     m_serverPath = QDir(folder).absoluteFilePath(m_name + QStringLiteral(".socket"));
 }
 
-InstanceRole SingleInstance::TryBecomeFirst() {
+InstanceRole SingleInstance::tryBecomeFirst() {
     m_refusals.clear();
     for (const QString& folder : m_folders) {
-        const QString reason = TryFolder(folder);
+        const QString reason = tryFolder(folder);
         if (reason.isEmpty()) return m_role;
         m_refusals << QDir::toNativeSeparators(folder) + QStringLiteral(": ") + reason;
     }
-    UseFolder(m_folders.first());
+    useFolder(m_folders.first());
     m_role = InstanceRole::Alone;
     return m_role;
 }
 
-QString SingleInstance::TryFolder(const QString& folder) {
+QString SingleInstance::tryFolder(const QString& folder) {
     if (const QString reason = MakePrivateFolder(folder); !reason.isEmpty()) return reason;
-    UseFolder(folder);
+    useFolder(folder);
     auto lock = std::make_unique<QLockFile>(m_lockPath);
     // Never stale by age: the first instance may run for days. A lock whose process is gone is
     // still taken over.
@@ -149,7 +149,7 @@ QString SingleInstance::TryFolder(const QString& folder) {
         if (!server->listen(m_serverPath)) return server->errorString();
         m_server = server.release();
         m_server->setParent(this);
-        connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::AcceptConnection);
+        connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnection);
         m_lock = std::move(lock);
         m_role = InstanceRole::First;
         return {};
@@ -171,21 +171,21 @@ qint64 SingleInstance::lockOwner() const {
     return QLockFile(m_lockPath).getLockInfo(&pid, &host, &application) ? pid : 0;
 }
 
-void SingleInstance::AcceptConnection() {
+void SingleInstance::acceptConnection() {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         if (!PeerIsSameUser(*socket)) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { ReadFrom(socket); });
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         QTimer::singleShot(ConnectionTimeoutMs, socket, [socket] { socket->abort(); });
-        ReadFrom(socket);
+        readFrom(socket);
     }
 }
 
-void SingleInstance::ReadFrom(QLocalSocket* socket) {
+void SingleInstance::readFrom(QLocalSocket* socket) {
     QByteArray buffer = socket->property("handOver").toByteArray() + socket->readAll();
     QString text;
     switch (DecodeHandOver(buffer, &text)) {
@@ -208,7 +208,7 @@ void SingleInstance::ReadFrom(QLocalSocket* socket) {
         this, [this, text] { emit textReceived(text); }, Qt::QueuedConnection);
 }
 
-bool SingleInstance::HandOver(const QString& text, int retryMs) const {
+bool SingleInstance::handOver(const QString& text, int retryMs) const {
     const QByteArray frame = EncodeHandOver(text);
     if (frame.size() > HandOverHeaderBytes + MaxHandOverBytes) return false;
     QDeadlineTimer deadline(retryMs);

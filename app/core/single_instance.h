@@ -45,11 +45,11 @@ public:
     // Takes the lock (a lock left by a killed instance is taken over) and listens, in the first
     // folder that can hold both. Only a lock that a live copy holds makes this a later start: a
     // folder where the lock or the socket cannot be made is passed over.
-    InstanceRole TryBecomeFirst();
+    InstanceRole tryBecomeFirst();
 
     // Later instance: hands the text to the first one, retrying the connection for up to
     // `retryMs`; true once the first instance acknowledged it.
-    bool HandOver(const QString& text, int retryMs = 3000) const;
+    bool handOver(const QString& text, int retryMs = 3000) const;
 
     // The process that holds the lock, 0 when unknown.
     qint64 lockOwner() const;
@@ -65,10 +65,10 @@ signals:
 private:
     // Empty when the folder now holds this start's lock and socket, or another copy's lock
     // (m_role says which); else why the folder cannot hold them.
-    QString TryFolder(const QString& folder);
-    void UseFolder(const QString& folder);
-    void AcceptConnection();
-    void ReadFrom(QLocalSocket* socket);
+    QString tryFolder(const QString& folder);
+    void useFolder(const QString& folder);
+    void acceptConnection();
+    void readFrom(QLocalSocket* socket);
 
     QString m_name;
     QStringList m_folders;

@@ -103,16 +103,16 @@ bool WaitFor(Condition condition) {
 TEST(SingleInstance, SecondStartHandsItsTextToTheFirst) {
     QTemporaryDir dir;
     SingleInstance first("tavrolin", {dir.path()});
-    ASSERT_EQ(first.TryBecomeFirst(), InstanceRole::First);
+    ASSERT_EQ(first.tryBecomeFirst(), InstanceRole::First);
     QStringList received;
     QObject::connect(&first, &SingleInstance::textReceived,
                      [&](const QString& text) { received << text; });
 
     SingleInstance second("tavrolin", {dir.path()});
-    EXPECT_EQ(second.TryBecomeFirst(), InstanceRole::Later);
+    EXPECT_EQ(second.tryBecomeFirst(), InstanceRole::Later);
     bool acknowledged = false;
     const QString path = QString::fromUtf8("/home/u/Grüße 2.tvl");
-    std::thread later([&] { acknowledged = second.HandOver(path); });
+    std::thread later([&] { acknowledged = second.handOver(path); });
     EXPECT_TRUE(WaitFor([&] { return !received.isEmpty(); }));
     later.join();
     EXPECT_TRUE(acknowledged);
@@ -122,7 +122,7 @@ TEST(SingleInstance, SecondStartHandsItsTextToTheFirst) {
 TEST(SingleInstance, MalformedFrameIsDroppedWithoutEffect) {
     QTemporaryDir dir;
     SingleInstance first("tavrolin", {dir.path()});
-    ASSERT_EQ(first.TryBecomeFirst(), InstanceRole::First);
+    ASSERT_EQ(first.tryBecomeFirst(), InstanceRole::First);
     int received = 0;
     QObject::connect(&first, &SingleInstance::textReceived, [&] { ++received; });
     bool closed = false;
@@ -147,7 +147,7 @@ TEST(SingleInstance, LaterStartGivesUpWhenNobodyAnswers) {
     SingleInstance later("tavrolin", {dir.path()});
     QElapsedTimer timer;
     timer.start();
-    EXPECT_FALSE(later.HandOver("/x.tvl", 400));
+    EXPECT_FALSE(later.handOver("/x.tvl", 400));
     EXPECT_LT(timer.elapsed(), 2000);
 }
 
@@ -165,7 +165,7 @@ TEST(SingleInstance, LockOfAKilledInstanceIsTakenOver) {
     waitpid(child, &status, 0);
     ASSERT_TRUE(QFile::exists(lockPath));
     SingleInstance next("tavrolin", {dir.path()});
-    EXPECT_EQ(next.TryBecomeFirst(), InstanceRole::First);
+    EXPECT_EQ(next.tryBecomeFirst(), InstanceRole::First);
 }
 
 // A folder that cannot hold the lock is never taken for another copy: the next one holds it, and
@@ -179,7 +179,7 @@ TEST(SingleInstance, FolderThatCannotHoldTheLockIsPassedOver) {
     const QStringList folders = {unusable, dir.filePath("private")};
 
     SingleInstance first("tavrolin", folders);
-    ASSERT_EQ(first.TryBecomeFirst(), InstanceRole::First);
+    ASSERT_EQ(first.tryBecomeFirst(), InstanceRole::First);
     EXPECT_EQ(first.lockPath(), dir.filePath("private/tavrolin.lock"));
     EXPECT_EQ(QFile::permissions(dir.filePath("private")) & (QFile::ReadGroup | QFile::ReadOther),
               QFile::Permissions());
@@ -187,14 +187,14 @@ TEST(SingleInstance, FolderThatCannotHoldTheLockIsPassedOver) {
     QObject::connect(&first, &SingleInstance::textReceived,
                      [&](const QString& text) { received << text; });
     SingleInstance second("tavrolin", folders);
-    EXPECT_EQ(second.TryBecomeFirst(), InstanceRole::Later);
+    EXPECT_EQ(second.tryBecomeFirst(), InstanceRole::Later);
     EXPECT_EQ(second.lockOwner(), QCoreApplication::applicationPid());
-    std::thread later([&] { second.HandOver("/a.tvl"); });
+    std::thread later([&] { second.handOver("/a.tvl"); });
     EXPECT_TRUE(WaitFor([&] { return !received.isEmpty(); }));
     later.join();
 
     SingleInstance alone("tavrolin", {unusable});
-    EXPECT_EQ(alone.TryBecomeFirst(), InstanceRole::Alone);
+    EXPECT_EQ(alone.tryBecomeFirst(), InstanceRole::Alone);
     ASSERT_EQ(alone.refusals().size(), 1);
     EXPECT_TRUE(alone.refusals()[0].startsWith(unusable + ": "));
     EXPECT_TRUE(alone.refusals()[0].endsWith(qt_error_string(ENOTDIR)));

@@ -17,36 +17,36 @@ class MainFrameSharingHost final : public SharingWizardHost {
 public:
     explicit MainFrameSharingHost(MainFrame& frame) : m_frame(frame) {}
     AppSettings& settings() override { return m_frame.settings(); }
-    int RenderTemporary(QWidget*, int type, const std::string& codec, QString* path) override {
-        return m_frame.RenderOutput(true, type, codec, path);
+    int renderTemporary(QWidget*, int type, const std::string& codec, QString* path) override {
+        return m_frame.renderOutput(true, type, codec, path);
     }
-    std::string LayoutCodec() override {
+    std::string layoutCodec() override {
         std::string codec;
         if (!QueryEngineText([](char* b, int* s) { return TheEngine().GetOutputCodec(b, s); },
                              &codec))
             return std::string();
         return codec;
     }
-    bool ChooseCodec(QWidget*, std::string* codec) override {
-        const CodecChooser choose = m_frame.RenderCodecChooser();
+    bool chooseCodec(QWidget*, std::string* codec) override {
+        const CodecChooser choose = m_frame.renderCodecChooser();
         return choose && choose(codec);
     }
-    bool SaveLayout() override { return m_frame.SaveLayout(); }
-    bool MakeThumbnail(QWidget* owner, const QString& path) override {
+    bool saveLayout() override { return m_frame.saveLayout(); }
+    bool makeThumbnail(QWidget* owner, const QString& path) override {
         const int result = TheEngine().MakeThumbnail(0, QFile::encodeName(path).constData());
         if (result == 0) return true;
         ShowMessage(owner, FileFailureText(result), MessageKind::Error);
         return false;
     }
-    long long SubmissionSize(bool* tooLarge) override {
+    long long submissionSize(bool* tooLarge) override {
         int large = 0;
         const int size = TheEngine().GetSubmissionSize(&large);
         *tooLarge = large != 0;
         return size;
     }
-    bool KeepsPasswords() override {
+    bool keepsPasswords() override {
         PasswordStore* store = m_frame.passwordStore();
-        return store != nullptr && store->Available();
+        return store != nullptr && store->available();
     }
 
 private:

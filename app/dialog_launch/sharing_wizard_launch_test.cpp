@@ -35,13 +35,13 @@ TEST(MainFrameSharingHost, AThumbnailThatCannotBeWrittenSaysWhichFileAndWhy) {
     {
         FullDisk full(folder);
         error = full.error();
-        EXPECT_FALSE(host->MakeThumbnail(nullptr, path));
+        EXPECT_FALSE(host->makeThumbnail(nullptr, path));
     }
     EXPECT_EQ(boxes.shown, QStringList{QStringLiteral("Unable to write to the file.\n\n") + path +
                                        QStringLiteral("\n\nReason: ") +
                                        QString::fromLocal8Bit(std::strerror(error))});
     boxes.shown.clear();
-    EXPECT_TRUE(host->MakeThumbnail(nullptr, path));
+    EXPECT_TRUE(host->makeThumbnail(nullptr, path));
     EXPECT_TRUE(boxes.shown.isEmpty());
     Engine().CurrentLayout.reset();
 }

@@ -10,23 +10,23 @@ namespace {
 class MainFrameStartupHost final : public StartupWizardHost {
 public:
     explicit MainFrameStartupHost(MainFrame& frame) : m_frame(frame) {}
-    bool AcquireLayout(QWidget* caller) override { return m_frame.AcquireLayout(caller); }
-    void OpenLayoutFile(const QString& path) override { m_frame.OpenLayoutFile(path); }
-    void OpenLayoutText(const QString& xml, const QStringList& warnedPictures) override {
-        m_frame.OpenLayoutText(xml, warnedPictures);
+    bool acquireLayout(QWidget* caller) override { return m_frame.acquireLayout(caller); }
+    void openLayoutFile(const QString& path) override { m_frame.openLayoutFile(path); }
+    void openLayoutText(const QString& xml, const QStringList& warnedPictures) override {
+        m_frame.openLayoutText(xml, warnedPictures);
     }
-    void ShowStepsPane(const QString& text, const QString& caption,
+    void showStepsPane(const QString& text, const QString& caption,
                        const QString& longCaption) override {
-        m_frame.ShowStepsPane(text, caption, longCaption);
+        m_frame.showStepsPane(text, caption, longCaption);
     }
-    void NewLayout() override {
-        if (!m_frame.SendCommand(ID_FILE_NEWLAYOUT)) m_frame.OnFileNew();
+    void newLayout() override {
+        if (!m_frame.sendCommand(ID_FILE_NEWLAYOUT)) m_frame.onFileNew();
     }
     int startupAction() const override { return m_frame.settingsView().onStartup; }
     void setStartupAction(int action) override { m_frame.settings().onStartup = action; }
     QString documentsFolder() const override { return m_frame.folders().documents; }
     QString samplesFolder() const override { return SamplesFolder(); }
-    void RepaintNow() override { m_frame.repaint(); }
+    void repaintNow() override { m_frame.repaint(); }
 
 private:
     MainFrame& m_frame;

@@ -27,7 +27,7 @@ protected:
     StartupWizardEndToEnd() {
         TheEngine().SetBeginnerMode(1);
         // The picture windows show their pictures, as in the program.
-        PictureView::RegisterWithChildFrames([] { return 1134; });
+        PictureView::registerWithChildFrames([] { return 1134; });
         frame.resize(900, 600);
         frame.show();
         InstallEngineCallbacks(&bridge);
@@ -36,7 +36,7 @@ protected:
         DetachEngineCallbacks();
         // The frame tests that run after this one in the same program expect the placeholder
         // view.
-        ChildFrame::SetViewFactory(ChildFrame::Kind::Picture, {});
+        ChildFrame::setViewFactory(ChildFrame::Kind::Picture, {});
     }
 
     EnglishEngineSession session;
@@ -87,7 +87,7 @@ TEST_F(StartupWizardEndToEnd, TwoPhotosBecomeAnOpenMorph) {
     EXPECT_EQ(frame.pictureWindows().size(), 2u);
     QApplication::processEvents();
     KeepScreenshot(&frame, QStringLiteral("startup_opened_morph"));
-    frame.CloseLayout(false);
+    frame.closeLayout(false);
     TheEngine().CloseLayout();
 }
 
@@ -114,7 +114,7 @@ TEST_F(StartupWizardEndToEnd, APhotoCutShortIsWarnedOfOnce) {
     EXPECT_EQ(boxes.kinds[0], MessageKind::Warning);
     QApplication::processEvents();
     KeepScreenshot(&frame, QStringLiteral("startup_opened_cut_morph"));
-    frame.CloseLayout(false);
+    frame.closeLayout(false);
     TheEngine().CloseLayout();
 }
 

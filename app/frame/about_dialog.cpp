@@ -41,7 +41,7 @@ void OpenWebPage(const char* urlKey) {
 AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("AboutDialog"));
     setWindowTitle(LookupText("DLGABOUT"));
-    const DialogUnits units = DialogUnits::ForDialogs();
+    const DialogUnits units = DialogUnits::forDialogs();
 
     auto* frame = new QFrame(this);
     frame->setFrameStyle(QFrame::Box | QFrame::Sunken);

@@ -28,22 +28,22 @@ class AppCommands : public CommandTarget {
 public:
     explicit AppCommands(MainFrame& frame) : m_frame(frame) {}
 
-    bool OnCommand(int id, const CommandArgs&) override {
+    bool onCommand(int id, const CommandArgs&) override {
         switch (id) {
             case ID_HELP_ABOUT:
-                m_frame.ShowAboutDialog();
+                m_frame.showAboutDialog();
                 return true;
             case ID_FILE_EXIT:
                 m_frame.close();
                 return true;
             case ID_FILE_CLEARMRU:
-                m_frame.ClearRecentLayouts();
+                m_frame.clearRecentLayouts();
                 return true;
             default:
                 return false;
         }
     }
-    bool OnUpdateCommand(CommandUpdate& update) override {
+    bool onUpdateCommand(CommandUpdate& update) override {
         switch (update.id) {
             case ID_HELP_ABOUT:
             case ID_FILE_EXIT:
@@ -73,9 +73,9 @@ CommandBarHost::CommandBarHost(MainFrame& frame)
     setObjectName(QStringLiteral("CommandBarHost"));
     // The command that changed the mode may be running from a menu that the rebuild replaces.
     m_hooks.rebuildCommandBars = [this] {
-        QMetaObject::invokeMethod(this, &CommandBarHost::Build, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &CommandBarHost::build, Qt::QueuedConnection);
     };
-    m_hooks.applyViewStyle = [this](int style) { ApplyViewStyle(style); };
+    m_hooks.applyViewStyle = [this](int style) { applyViewStyle(style); };
     m_hooks.customize = [this] {
         CustomizeDialog dialog(*m_registry, *m_bars, &m_frame);
         dialog.exec();
@@ -91,32 +91,32 @@ CommandBarHost::CommandBarHost(MainFrame& frame)
     m_hooks.emailWizard = [this](bool sendLayout) { RunEmailWizard(m_frame, sendLayout); };
     m_hooks.render = [this](int command) {
         if (command == ID_FILE_RENDERFRAME)
-            m_frame.OnFileRenderFrame();
+            m_frame.onFileRenderFrame();
         else
-            m_frame.OnFileRender();
+            m_frame.onFileRender();
     };
     m_frameCommands = std::make_unique<FrameCommands>(frame, m_hooks);
-    m_router->SetRoute([this] {
+    m_router->setRoute([this] {
         std::vector<CommandTarget*> route;
         if (m_viewRoute) route = m_viewRoute();
         route.push_back(m_frameCommands.get());
         route.push_back(m_appCommands.get());
         return route;
     });
-    m_bars->SetCurrentToolProvider([this] { return m_frame.currentTool(); });
-    m_bars->SetListProvider(XTP_ID_FILE_MRU, [this](QObject* owner) {
+    m_bars->setCurrentToolProvider([this] { return m_frame.currentTool(); });
+    m_bars->setListProvider(XTP_ID_FILE_MRU, [this](QObject* owner) {
         QList<QAction*> entries;
         for (int i = 0; i < m_frame.recentFiles().entries().size(); ++i) {
-            auto* entry = new QAction(m_frame.recentFiles().MenuText(i), owner);
+            auto* entry = new QAction(m_frame.recentFiles().menuText(i), owner);
             connect(entry, &QAction::triggered, &m_frame,
-                    [this, i] { m_frame.OpenRecentLayout(i); });
+                    [this, i] { m_frame.openRecentLayout(i); });
             entries << entry;
         }
         return entries;
     });
-    m_bars->SetListProvider(XTP_ID_WINDOWLIST,
-                            [this](QObject* owner) { return m_frame.WindowListEntries(owner); });
-    connect(&frame, &MainFrame::settingsWritten, this, &CommandBarHost::SaveState);
+    m_bars->setListProvider(XTP_ID_WINDOWLIST,
+                            [this](QObject* owner) { return m_frame.windowListEntries(owner); });
+    connect(&frame, &MainFrame::settingsWritten, this, &CommandBarHost::saveState);
 }
 
 CommandBarHost::~CommandBarHost() {
@@ -124,42 +124,42 @@ CommandBarHost::~CommandBarHost() {
     m_bars.reset();
 }
 
-void CommandBarHost::Install() {
-    MainFrame::SetCommandBarBuilder([](MainFrame& frame) { For(frame).Build(); });
+void CommandBarHost::install() {
+    MainFrame::setCommandBarBuilder([](MainFrame& frame) { forFrame(frame).build(); });
 }
 
-CommandBarHost& CommandBarHost::For(MainFrame& frame) {
+CommandBarHost& CommandBarHost::forFrame(MainFrame& frame) {
     if (auto* host = frame.findChild<CommandBarHost*>(QStringLiteral("CommandBarHost"),
                                                       Qt::FindDirectChildrenOnly))
         return *host;
     return *new CommandBarHost(frame);
 }
 
-void CommandBarHost::SetViewRoute(std::function<std::vector<CommandTarget*>()> route) {
+void CommandBarHost::setViewRoute(std::function<std::vector<CommandTarget*>()> route) {
     m_viewRoute = std::move(route);
 }
 
-void CommandBarHost::Build() {
+void CommandBarHost::build() {
     const bool beginner = TheEngine().GetBeginnerMode() != 0;
-    m_registry->Localize();
-    m_bars->Build(&m_frame, beginner);
-    m_registry->InstallShortcuts(&m_frame);
+    m_registry->localize();
+    m_bars->build(&m_frame, beginner);
+    m_registry->installShortcuts(&m_frame);
     if (QSettings* store = m_frame.settingsStore())
         LoadCommandBarState(*store, m_frame, *m_registry, beginner);
-    m_router->Attach(&m_frame);
+    m_router->attach(&m_frame);
     m_frame.settings().viewStyle = ValidViewStyle(m_frame.settingsView().viewStyle);
-    ApplyViewStyle(m_frame.settingsView().viewStyle);
-    m_router->UpdateAll();
+    applyViewStyle(m_frame.settingsView().viewStyle);
+    m_router->updateAll();
 }
 
-void CommandBarHost::SaveState() {
+void CommandBarHost::saveState() {
     QSettings* store = m_frame.settingsStore();
     if (!store) return;
     SaveCommandBarState(*store, m_frame, *m_registry, TheEngine().GetBeginnerMode() != 0);
     store->sync();
 }
 
-void CommandBarHost::ApplyViewStyle(int style) {
+void CommandBarHost::applyViewStyle(int style) {
     ::ApplyViewStyle(ValidViewStyle(style));
     m_frame.statusBar()->setFont(ThemeFont(false));
     m_frame.update();
@@ -170,5 +170,5 @@ int ShowContextMenu(QWidget* window, int menuId, QPoint position, bool returnCom
     if (!frame) return 0;
     if (position.x() < 0 || position.y() < 0)
         position = window ? window->mapToGlobal(QPoint(0, 0)) : QPoint(0, 0);
-    return CommandBarHost::For(*frame).bars().ShowContextMenu(menuId, position, returnCommand);
+    return CommandBarHost::forFrame(*frame).bars().showContextMenu(menuId, position, returnCommand);
 }

@@ -15,7 +15,7 @@ class CommandRouter;
 class CommandTarget;
 
 // The main frame's command bars: the registry of actions, the router and the built bars, made
-// once per frame. Commands go first to the windows that `SetViewRoute` names (the active picture
+// once per frame. Commands go first to the windows that `setViewRoute` names (the active picture
 // view, then the timeline and the preview), then to the frame's own commands, then to the
 // application's.
 class CommandBarHost : public QObject {
@@ -26,17 +26,17 @@ public:
     ~CommandBarHost() override;
 
     // Makes every main frame build its bars through its host.
-    static void Install();
+    static void install();
     // The frame's host, made on first use.
-    static CommandBarHost& For(MainFrame& frame);
+    static CommandBarHost& forFrame(MainFrame& frame);
 
     // Builds (or rebuilds) the bars: localised, beginner-filtered, the saved state loaded when its
     // gate allows, the visual style applied.
-    void Build();
+    void build();
     // Writes the bar state and the shortcuts (at close).
-    void SaveState();
+    void saveState();
 
-    void SetViewRoute(std::function<std::vector<CommandTarget*>()> route);
+    void setViewRoute(std::function<std::vector<CommandTarget*>()> route);
     FrameCommands::Hooks& hooks() { return m_hooks; }
 
     CommandRegistry& registry() { return *m_registry; }
@@ -44,7 +44,7 @@ public:
     CommandBars& bars() { return *m_bars; }
 
     // Applies a visual style to the application and the frame.
-    void ApplyViewStyle(int style);
+    void applyViewStyle(int style);
 
 private:
     MainFrame& m_frame;

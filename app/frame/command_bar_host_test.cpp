@@ -35,13 +35,13 @@ protected:
         LoadLanguageText(BuiltInLanguageText());
         store = std::make_unique<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat);
     }
-    std::unique_ptr<MainFrame> MakeFrame(bool beginner) {
+    std::unique_ptr<MainFrame> makeFrame(bool beginner) {
         auto frame = std::make_unique<MainFrame>(
             std::make_unique<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat),
             nullptr);
         TheEngine().SetBeginnerMode(beginner ? 1 : 0);
-        CommandBarHost::Install();
-        frame->BuildCommandBars();
+        CommandBarHost::install();
+        frame->buildCommandBars();
         return frame;
     }
     QTemporaryDir dir;
@@ -49,9 +49,9 @@ protected:
 };
 
 TEST_F(CommandBarHostTest, FrameGetsItsBarsAndKeepsTheirState) {
-    auto frame = MakeFrame(false);
-    CommandBarHost& host = CommandBarHost::For(*frame);
-    EXPECT_EQ(&host, &CommandBarHost::For(*frame));
+    auto frame = makeFrame(false);
+    CommandBarHost& host = CommandBarHost::forFrame(*frame);
+    EXPECT_EQ(&host, &CommandBarHost::forFrame(*frame));
     EXPECT_EQ(frame->menuBar()->actions().size(), 11);
     EXPECT_EQ(host.bars().toolBars().size(), 3);
     // The frame's defaults: nothing to undo, no picture window for the tools.
@@ -62,7 +62,7 @@ TEST_F(CommandBarHostTest, FrameGetsItsBarsAndKeepsTheirState) {
     EXPECT_FALSE(host.registry().action(ID_FILE_RENDER)->isEnabled());
 
     // A style chosen from the menu is ticked, applied and kept.
-    host.router().Execute(ID_VIEW_STYLE_OFFICE2003);
+    host.router().execute(ID_VIEW_STYLE_OFFICE2003);
     EXPECT_TRUE(host.registry().action(ID_VIEW_STYLE_OFFICE2003)->isChecked());
     EXPECT_FALSE(host.registry().action(ID_VIEW_STYLE_OFFICE2007)->isChecked());
     EXPECT_EQ(QApplication::palette().color(QPalette::Window),
@@ -71,24 +71,28 @@ TEST_F(CommandBarHostTest, FrameGetsItsBarsAndKeepsTheirState) {
     frame->close();
 
     // The next start finds the style and, beginner mode still off, the toolbar arrangement.
-    auto again = MakeFrame(false);
+    auto again = makeFrame(false);
     EXPECT_EQ(again->settingsView().viewStyle, ID_VIEW_STYLE_OFFICE2003);
-    EXPECT_FALSE(CommandBarHost::For(*again).bars().toolBar("TB_TOOLS")->isVisibleTo(again.get()));
+    EXPECT_FALSE(
+        CommandBarHost::forFrame(*again).bars().toolBar("TB_TOOLS")->isVisibleTo(again.get()));
     again->close();
     // A start in beginner mode ignores it.
-    auto beginner = MakeFrame(true);
-    EXPECT_TRUE(
-        CommandBarHost::For(*beginner).bars().toolBar("TB_TOOLS")->isVisibleTo(beginner.get()));
-    EXPECT_FALSE(CommandBarHost::For(*beginner).registry().action(XTP_ID_CUSTOMIZE)->isEnabled());
+    auto beginner = makeFrame(true);
+    EXPECT_TRUE(CommandBarHost::forFrame(*beginner)
+                    .bars()
+                    .toolBar("TB_TOOLS")
+                    ->isVisibleTo(beginner.get()));
+    EXPECT_FALSE(
+        CommandBarHost::forFrame(*beginner).registry().action(XTP_ID_CUSTOMIZE)->isEnabled());
     beginner->close();
 }
 
 // A recent layout's entry reads as its name: an ampersand in it is shown, not taken for the
 // entry's mnemonic.
 TEST_F(CommandBarHostTest, RecentLayoutsShowTheAmpersandsOfTheirNames) {
-    auto frame = MakeFrame(false);
-    frame->recentFiles().Add(QStringLiteral("/tmp/R&D/plan.tvl"));
-    QMenu* file = CommandBarHost::For(*frame).bars().popupMenu("FILE");
+    auto frame = makeFrame(false);
+    frame->recentFiles().add(QStringLiteral("/tmp/R&D/plan.tvl"));
+    QMenu* file = CommandBarHost::forFrame(*frame).bars().popupMenu("FILE");
     emit file->aboutToShow();
     QStringList entries;
     for (QAction* a : file->actions())
@@ -98,11 +102,11 @@ TEST_F(CommandBarHostTest, RecentLayoutsShowTheAmpersandsOfTheirNames) {
 }
 
 TEST_F(CommandBarHostTest, ChangedBeginnerModeRebuildsTheBars) {
-    auto frame = MakeFrame(true);
-    CommandBarHost& host = CommandBarHost::For(*frame);
+    auto frame = makeFrame(true);
+    CommandBarHost& host = CommandBarHost::forFrame(*frame);
     EXPECT_EQ(host.bars().toolBar("TB_INPUTMOVIE"), nullptr);
     host.hooks().preferences = [] { TheEngine().SetBeginnerMode(0); };
-    host.router().Execute(ID_EDIT_PREFERENCES);
+    host.router().execute(ID_EDIT_PREFERENCES);
     QTest::qWait(1);
     EXPECT_NE(host.bars().toolBar("TB_INPUTMOVIE"), nullptr);
     EXPECT_FALSE(host.bars().beginnerMode());
@@ -112,8 +116,8 @@ TEST_F(CommandBarHostTest, ChangedBeginnerModeRebuildsTheBars) {
 // The frame's own preferences command opens the dialog on the frame's settings; OK stores them
 // and a changed beginner mode rebuilds the bars.
 TEST_F(CommandBarHostTest, PreferencesOpenFromTheirCommand) {
-    auto frame = MakeFrame(true);
-    CommandBarHost& host = CommandBarHost::For(*frame);
+    auto frame = makeFrame(true);
+    CommandBarHost& host = CommandBarHost::forFrame(*frame);
     frame->settings().onStartup = StartupLayoutWizard;
     frame->settings().newLayout = MorphTypeComposite;
     bool seen = false;
@@ -127,7 +131,7 @@ TEST_F(CommandBarHostTest, PreferencesOpenFromTheirCommand) {
         dialog->grab().save(QDir::current().filePath("../screenshots/preferences_from_frame.png"));
         dialog->accept();
     });
-    host.router().Execute(ID_EDIT_PREFERENCES);
+    host.router().execute(ID_EDIT_PREFERENCES);
     EXPECT_TRUE(seen);
     EXPECT_EQ(frame->settings().onStartup, StartupNothing);
     EXPECT_EQ(frame->settings().newLayout, MorphTypeComposite);
@@ -138,8 +142,8 @@ TEST_F(CommandBarHostTest, PreferencesOpenFromTheirCommand) {
 
 // Pictures of the window in each style, kept in the build folder for a person to look at.
 TEST_F(CommandBarHostTest, ScreenshotOfEachStyle) {
-    auto frame = MakeFrame(false);
-    CommandBarHost& host = CommandBarHost::For(*frame);
+    auto frame = makeFrame(false);
+    CommandBarHost& host = CommandBarHost::forFrame(*frame);
     frame->resize(1100, 420);
     frame->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
@@ -152,7 +156,7 @@ TEST_F(CommandBarHostTest, ScreenshotOfEachStyle) {
                   {ID_VIEW_STYLE_OFFICE2007, "office2007"},
                   {ID_VIEW_STYLE_NATIVE, "native"}};
     for (const auto& s : styles) {
-        host.router().Execute(s.style);
+        host.router().execute(s.style);
         QApplication::processEvents();
         const QImage window = frame->grab().toImage();
         ASSERT_FALSE(window.isNull());
@@ -160,25 +164,25 @@ TEST_F(CommandBarHostTest, ScreenshotOfEachStyle) {
         QMenu* edit = host.bars().popupMenu("EDIT");
         edit->popup(frame->mapToGlobal(QPoint(40, 20)));
         QApplication::processEvents();
-        host.router().UpdateMenu(edit);
+        host.router().updateMenu(edit);
         EXPECT_TRUE(edit->grab().toImage().save(QStringLiteral("command_menu_%1.png").arg(s.name)));
         edit->hide();
     }
-    host.router().Execute(ID_VIEW_STYLE_OFFICE2007);
+    host.router().execute(ID_VIEW_STYLE_OFFICE2007);
 
     // Every command taken, to show every picture in colour.
     struct AllCommands : CommandTarget {
-        bool OnCommand(int, const CommandArgs&) override { return true; }
-        bool OnUpdateCommand(CommandUpdate& u) override {
+        bool onCommand(int, const CommandArgs&) override { return true; }
+        bool onUpdateCommand(CommandUpdate& u) override {
             u.checked = u.id == ID_TOOLS_MOVEDOTS || u.id == ID_MORPH_DOTSINPICS;
             return true;
         }
     } all;
-    host.SetViewRoute([&] { return std::vector<CommandTarget*>{&all}; });
-    host.router().UpdateAll();
+    host.setViewRoute([&] { return std::vector<CommandTarget*>{&all}; });
+    host.router().updateAll();
     QApplication::processEvents();
     EXPECT_TRUE(frame->grab().toImage().save(QStringLiteral("command_bars_enabled.png")));
-    host.SetViewRoute({});
+    host.setViewRoute({});
     frame->close();
 }
 

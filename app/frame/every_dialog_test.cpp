@@ -222,7 +222,7 @@ protected:
 
     // The sample photos as two morphs, the first with a key frame half way whose dots fade in
     // two ways.
-    void OpenLayout() {
+    void openLayout() {
         const QString samples =
             QString::fromLocal8Bit(qgetenv("TAVROLIN_SOURCE_DIR")) + "/res/data/Samples/";
         const QString xml =
@@ -248,8 +248,8 @@ protected:
 
     // Opens each dialog in turn and hands it, shown, to the check with its name; a wizard is
     // handed over once for every step.
-    void ForEveryDialog(const std::function<void(const QString&, QDialog&)>& check) {
-        OpenLayout();
+    void forEveryDialog(const std::function<void(const QString&, QDialog&)>& check) {
+        openLayout();
         auto show = [&](const QString& name, QDialog& dialog) {
             dialog.show();
             QApplication::processEvents();
@@ -262,13 +262,13 @@ protected:
         auto wizard = [&](const QString& name, WizardDialog& dialog,
                           std::initializer_list<int> steps) {
             for (int step : steps) {
-                dialog.GoToPage(step);
+                dialog.goToPage(step);
                 show(name + QString::number(step), dialog);
             }
         };
         {
             CodecDialog dialog;
-            dialog.Load();
+            dialog.load();
             show("codec", dialog);
         }
         {
@@ -356,16 +356,16 @@ protected:
     }
 
     struct StartupHost : StartupWizardHost {
-        bool AcquireLayout(QWidget*) override { return false; }
-        void OpenLayoutFile(const QString&) override {}
-        void OpenLayoutText(const QString&, const QStringList&) override {}
-        void ShowStepsPane(const QString&, const QString&, const QString&) override {}
-        void NewLayout() override {}
+        bool acquireLayout(QWidget*) override { return false; }
+        void openLayoutFile(const QString&) override {}
+        void openLayoutText(const QString&, const QStringList&) override {}
+        void showStepsPane(const QString&, const QString&, const QString&) override {}
+        void newLayout() override {}
         int startupAction() const override { return 2; }
         void setStartupAction(int) override {}
         QString documentsFolder() const override { return QDir::tempPath(); }
         QString samplesFolder() const override { return QDir::tempPath(); }
-        void RepaintNow() override {}
+        void repaintNow() override {}
     };
 
     EngineSession m_engine;
@@ -381,7 +381,7 @@ TEST_F(EveryDialogTest, TextsFortyPercentLongerAreNotCut) {
     const std::string longer = LongerTexts(BuiltInLanguageText());
     ASSERT_EQ(LoadLanguageText(longer.c_str()), 0);
     m_prefix = QStringLiteral("long_");
-    ForEveryDialog([](const QString& name, QDialog& dialog) {
+    forEveryDialog([](const QString& name, QDialog& dialog) {
         const QStringList cut = CutTexts(&dialog);
         EXPECT_TRUE(cut.isEmpty()) << name.toStdString() << ":\n"
                                    << cut.join(QLatin1Char('\n')).toStdString();
@@ -390,7 +390,7 @@ TEST_F(EveryDialogTest, TextsFortyPercentLongerAreNotCut) {
 
 TEST_F(EveryDialogTest, NoTwoControlsOfAWindowShareAMnemonic) {
     ASSERT_EQ(LoadLanguageText(BuiltInLanguageText()), 0);
-    ForEveryDialog([](const QString& name, QDialog& dialog) {
+    forEveryDialog([](const QString& name, QDialog& dialog) {
         const QStringList shared = SharedMnemonics(MnemonicTexts(&dialog));
         EXPECT_TRUE(shared.isEmpty()) << name.toStdString() << ":\n"
                                       << shared.join(QLatin1Char('\n')).toStdString();
@@ -403,7 +403,7 @@ TEST_F(EveryDialogTest, AltReachesEveryFieldOfTheValueDialogs) {
         "^(timeline_options|morph_options\\d|preferences|insert_key_frame|interpolate|"
         "startup_wizard\\d)$"));
     int checked = 0;
-    ForEveryDialog([&](const QString& name, QDialog& dialog) {
+    forEveryDialog([&](const QString& name, QDialog& dialog) {
         if (!valueDialogs.match(name).hasMatch()) return;
         ++checked;
         dialog.activateWindow();

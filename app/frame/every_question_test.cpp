@@ -57,13 +57,13 @@ public:
 
     EnterPresser() {
         m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { Press(); });
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { press(); });
         m_timer.start();
     }
     std::vector<Answer> answers;
 
 private:
-    void Press() {
+    void press() {
         QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (box == nullptr || !box->isVisible()) return;
         // Opening a layout makes its folder the current one: the build folder is named whole.
@@ -96,18 +96,18 @@ bool WriteAll(const QString& path, const QByteArray& bytes) {
 // The layout's output settings: an animated GIF into a file that already holds something.
 struct ExistingGifTarget : RenderTargetSource {
     std::string file;
-    int OutputType() override { return 5; }
-    std::string OutputTypeFilter(int) override { return "GIF|*.gif|"; }
-    std::vector<int> OutputTypes(int type) override { return {type}; }
-    std::string OutputFile() override { return file; }
-    std::string OutputCodec() override { return ""; }
+    int outputType() override { return 5; }
+    std::string outputTypeFilter(int) override { return "GIF|*.gif|"; }
+    std::vector<int> outputTypes(int type) override { return {type}; }
+    std::string outputFile() override { return file; }
+    std::string outputCodec() override { return ""; }
 };
 
 // A render on the worker that reports until the test lets it finish; Cancelled when told to
 // stop.
 int ReportUntil(const std::atomic<bool>& finish) {
     while (!finish) {
-        if (RenderProgress().Report(100, "Frame") == 0) return EngineResult::Cancelled;
+        if (RenderProgress().report(100, "Frame") == 0) return EngineResult::Cancelled;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return EngineResult::Ok;
@@ -115,7 +115,7 @@ int ReportUntil(const std::atomic<bool>& finish) {
 
 class EveryQuestionTest : public ::testing::Test {
 protected:
-    EveryQuestionTest() : m_services(nullptr, &files, nullptr) { MainApp::LoadLanguage(QString()); }
+    EveryQuestionTest() : m_services(nullptr, &files, nullptr) { MainApp::loadLanguage(QString()); }
 
     EngineSession m_engine;
     ScriptedFileDialogs files;
@@ -137,8 +137,8 @@ TEST_F(EveryQuestionTest, EnterGivesTheSafeAnswer) {
 
     EngineApi& engine = TheEngine();
     MainFrame frame(nullptr, nullptr);
-    ASSERT_TRUE(frame.AcquireLayout());
-    frame.OpenLayoutFile(layoutFile);
+    ASSERT_TRUE(frame.acquireLayout());
+    frame.openLayoutFile(layoutFile);
     ASSERT_TRUE(engine.IsLayoutOpen());
     ASSERT_EQ(engine.GetMorphCount(), 1);
     // An edit that a revert or an unsaved close would lose.
@@ -161,13 +161,13 @@ TEST_F(EveryQuestionTest, EnterGivesTheSafeAnswer) {
     timeline.resize(1200, 200);
     timeline.show();
     engine.SetShowKeyFrames(1);
-    timeline.LayoutButtons(true);
+    timeline.layoutButtons(true);
     auto selectKeyFrameColumn = [&] {
         for (int column = 0; column < engine.GetTimelineColumnCount(); ++column) {
             int morph = 0, picture = 0, location = 0, frameIndex = 0;
             engine.GetTimelineColumn(column, &morph, &picture, &location, &frameIndex);
             if (location == kKeyLocation)
-                timeline.SelectColumnButton(timeline.columnButton(column));
+                timeline.selectColumnButton(timeline.columnButton(column));
         }
     };
 
@@ -212,7 +212,7 @@ TEST_F(EveryQuestionTest, EnterGivesTheSafeAnswer) {
          [&] {
              WhenModal<RenderingDialog>([&](RenderingDialog* dialog) {
                  dialog->cancelButton()->click();
-                 renderCancelled = RenderProgress().Read().cancelled;
+                 renderCancelled = RenderProgress().read().cancelled;
                  finishRender = true;
              });
              renderResult =
@@ -221,8 +221,8 @@ TEST_F(EveryQuestionTest, EnterGivesTheSafeAnswer) {
          [&] { return !renderCancelled && renderResult == EngineResult::Ok; }},
         {"take a key from another command", LookupText("DLGCUSTOMIZE_KEYTAKEN1"), QMessageBox::No,
          [&] {
-             customize.SelectCommand(0, ID_FILE_OPENLAYOUT);
-             customize.AssignKeys(QKeySequence(Qt::CTRL | Qt::Key_S));
+             customize.selectCommand(0, ID_FILE_OPENLAYOUT);
+             customize.assignKeys(QKeySequence(Qt::CTRL | Qt::Key_S));
          },
          [&] { return registry.shortcuts() == DefaultShortcuts(registry.layout()); }},
         // Names with a double quote are the program's to take; the others Qt's own.
@@ -236,42 +236,42 @@ TEST_F(EveryQuestionTest, EnterGivesTheSafeAnswer) {
          QMessageBox::No,
          [&] {
              EngineCallbackBridge bridge(&frame);
-             bridge.ReportPictureLoadFailure(0, 0, EngineResult::FileOpenFailed, "/gone/cat.jpg",
+             bridge.reportPictureLoadFailure(0, 0, EngineResult::FileOpenFailed, "/gone/cat.jpg",
                                              "");
          },
          [&] { return files.opened == 0; }},
         {"render the file a layout asks for", LookupText("Q_RENDER_AUTOMATIC1"), QMessageBox::No,
-         [&] { frame.RunAutomaticRender(); },
+         [&] { frame.runAutomaticRender(); },
          [&] { return renders == 0 && ReadAll(olderGif) == "an older animation"; }},
         {"replace the file the layout names", LookupText("Q_RENDER_OVERWRITE1"), QMessageBox::No,
-         [&] { frame.OnFileRender(); },
+         [&] { frame.onFileRender(); },
          [&] { return renders == 0 && ReadAll(olderGif) == "an older animation"; }},
         {"delete a morph", LookupText("Q_TIMELINE_MORPH_DELETE1"), QMessageBox::No,
          [&] {
-             timeline.SelectMorphButton(timeline.morphButton(0));
-             timeline.HandleCommand(ID_TIMELINE_MORPH_DELETE, {});
+             timeline.selectMorphButton(timeline.morphButton(0));
+             timeline.handleCommand(ID_TIMELINE_MORPH_DELETE, {});
          },
          [&] { return engine.GetMorphCount() == 1; }},
         {"delete a key frame", LookupText("Q_TIMELINE_MORPH_DELETE1"), QMessageBox::No,
          [&] {
              selectKeyFrameColumn();
-             timeline.HandleCommand(ID_TIMELINE_KEYFRAME_DELETE, {});
+             timeline.handleCommand(ID_TIMELINE_KEYFRAME_DELETE, {});
          },
          keyFrameKept},
         {"revert the layout", LookupText("Q_LAYOUT_REVERT"), QMessageBox::No,
-         [&] { frame.OnFileRevert(); },
+         [&] { frame.onFileRevert(); },
          [&] { return keyFrameKept() && !engine.IsLayoutUnchanged(); }},
         {"save the layout before closing", LookupText("Q_LAYOUT_NOTSAVED"), QMessageBox::Cancel,
-         [&] { frame.CloseLayout(true); },
+         [&] { frame.closeLayout(true); },
          [&] {
              return engine.IsLayoutOpen() && keyFrameKept() && ReadAll(layoutFile) == savedLayout;
          }},
         {"keep a layout made for a newer version", LookupText("Q_NEWER_REQUESTED"), QMessageBox::No,
          [&] {
-             frame.CloseLayout(false);
+             frame.closeLayout(false);
              engine.CloseLayout();
-             ASSERT_TRUE(frame.AcquireLayout());
-             frame.OpenLayoutText(newerLayout);
+             ASSERT_TRUE(frame.acquireLayout());
+             frame.openLayoutText(newerLayout);
              QApplication::processEvents();
          },
          [&] { return !engine.IsLayoutOpen() && renders == 0; }},

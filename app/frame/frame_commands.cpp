@@ -36,7 +36,7 @@ void Run(const std::function<void()>& hook) {
 FrameCommands::FrameCommands(MainFrame& frame, const Hooks& hooks)
     : m_frame(frame), m_hooks(hooks) {}
 
-const char* FrameCommands::WebLinkKey(int id) {
+const char* FrameCommands::webLinkKey(int id) {
     switch (id) {
         case ID_HELP_HOMEPAGE:
             return "URL_HOME";
@@ -53,13 +53,13 @@ const char* FrameCommands::WebLinkKey(int id) {
     }
 }
 
-void FrameCommands::RunAroundBeginnerMode(const std::function<void()>& dialog) {
+void FrameCommands::runAroundBeginnerMode(const std::function<void()>& dialog) {
     const int before = TheEngine().GetBeginnerMode();
     Run(dialog);
     if (TheEngine().GetBeginnerMode() != before) Run(m_hooks.rebuildCommandBars);
 }
 
-void FrameCommands::SelectTool(int id) {
+void FrameCommands::selectTool(int id) {
     EngineApi& engine = TheEngine();
     engine.SetDotFocus(-1, -1, -1, -1);
     engine.SetLineFocus(-1, -1, -1, -1);
@@ -68,13 +68,13 @@ void FrameCommands::SelectTool(int id) {
     m_frame.setCurrentTool(id);
 }
 
-bool FrameCommands::OnCommand(int id, const CommandArgs&) {
+bool FrameCommands::onCommand(int id, const CommandArgs&) {
     EngineApi& engine = TheEngine();
     if (IsTool(id)) {
-        SelectTool(id);
+        selectTool(id);
         return true;
     }
-    if (const char* key = WebLinkKey(id)) {
+    if (const char* key = webLinkKey(id)) {
         // The address comes from the language table, which a language file can replace.
         OpenUrl(LookupText(key));
         return true;
@@ -93,10 +93,10 @@ bool FrameCommands::OnCommand(int id, const CommandArgs&) {
     }
     switch (id) {
         case ID_FILE_LAYOUTWIZARD:
-            RunAroundBeginnerMode(m_hooks.layoutWizard);
+            runAroundBeginnerMode(m_hooks.layoutWizard);
             return true;
         case ID_EDIT_PREFERENCES:
-            RunAroundBeginnerMode(m_hooks.preferences);
+            runAroundBeginnerMode(m_hooks.preferences);
             return true;
         case ID_EDIT_UNDO:
         case ID_EDIT_REDO:
@@ -148,7 +148,7 @@ bool FrameCommands::OnCommand(int id, const CommandArgs&) {
     }
 }
 
-void FrameCommands::UpdateUndoRedo(CommandUpdate& update, bool redo) {
+void FrameCommands::updateUndoRedo(CommandUpdate& update, bool redo) {
     EngineApi& engine = TheEngine();
     const char* key = redo ? "EDIT_REDO" : "EDIT_UNDO";
     const int count = redo ? engine.GetRedoCount() : engine.GetUndoCount();
@@ -172,7 +172,7 @@ void FrameCommands::UpdateUndoRedo(CommandUpdate& update, bool redo) {
     update.description = LookupShortText(key) + name;
 }
 
-void FrameCommands::UpdateLayoutSize(CommandUpdate& update) {
+void FrameCommands::updateLayoutSize(CommandUpdate& update) {
     EngineApi& engine = TheEngine();
     int state = 0;
     if (!engine.IsLayoutOpen() || engine.GetLayoutSizeState(&state) != 0) {
@@ -195,7 +195,7 @@ void FrameCommands::UpdateLayoutSize(CommandUpdate& update) {
     update.checked = state != 2 && match;
 }
 
-bool FrameCommands::OnUpdateCommand(CommandUpdate& update) {
+bool FrameCommands::onUpdateCommand(CommandUpdate& update) {
     const int id = update.id;
     if (IsTool(id) || id == ID_MORPH_DOTSINPICS || id == ID_MORPH_LINESINPICS ||
         id == ID_MORPH_TRISINPICS) {
@@ -203,9 +203,9 @@ bool FrameCommands::OnUpdateCommand(CommandUpdate& update) {
         update.checked = false;
         return true;
     }
-    if (WebLinkKey(id)) return true;
+    if (webLinkKey(id)) return true;
     if (id >= ID_TIMELINE_SIZE_AUTO && id <= ID_TIMELINE_SIZE_80X60) {
-        UpdateLayoutSize(update);
+        updateLayoutSize(update);
         return true;
     }
     if (id >= ID_VIEW_STYLE_OFFICE2000 && id <= ID_VIEW_STYLE_NATIVE) {
@@ -221,10 +221,10 @@ bool FrameCommands::OnUpdateCommand(CommandUpdate& update) {
         case ID_VIEW_TOOLBARS:
             return true;
         case ID_EDIT_UNDO:
-            UpdateUndoRedo(update, false);
+            updateUndoRedo(update, false);
             return true;
         case ID_EDIT_REDO:
-            UpdateUndoRedo(update, true);
+            updateUndoRedo(update, true);
             return true;
         case ID_TIMELINE_OPTIONS:
             update.enabled = TheEngine().IsLayoutOpen() != 0;

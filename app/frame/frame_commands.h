@@ -35,17 +35,17 @@ public:
     // The hooks are read at each command, so they may be filled in after construction.
     FrameCommands(MainFrame& frame, const Hooks& hooks);
 
-    bool OnCommand(int id, const CommandArgs& args) override;
-    bool OnUpdateCommand(CommandUpdate& update) override;
+    bool onCommand(int id, const CommandArgs& args) override;
+    bool onUpdateCommand(CommandUpdate& update) override;
 
     // The address key a web-link command opens, or null.
-    static const char* WebLinkKey(int id);
+    static const char* webLinkKey(int id);
 
 private:
-    void RunAroundBeginnerMode(const std::function<void()>& dialog);
-    void SelectTool(int id);
-    void UpdateUndoRedo(CommandUpdate& update, bool redo);
-    void UpdateLayoutSize(CommandUpdate& update);
+    void runAroundBeginnerMode(const std::function<void()>& dialog);
+    void selectTool(int id);
+    void updateUndoRedo(CommandUpdate& update, bool redo);
+    void updateLayoutSize(CommandUpdate& update);
 
     MainFrame& m_frame;
     const Hooks& m_hooks;

@@ -15,7 +15,7 @@ namespace {
 
 struct RecordingLauncher : UrlLauncher {
     QStringList opened;
-    bool Launch(const QString& url) override {
+    bool launch(const QString& url) override {
         opened << url;
         return true;
     }
@@ -38,13 +38,13 @@ protected:
         hooks.repairTimelineViews = [this] { ++repairs; };
     }
 
-    CommandUpdate Update(int id) {
+    CommandUpdate update(int id) {
         CommandUpdate u;
         u.id = id;
-        EXPECT_TRUE(commands.OnUpdateCommand(u)) << id;
+        EXPECT_TRUE(commands.onUpdateCommand(u)) << id;
         return u;
     }
-    bool Called(const std::string& call) const {
+    bool called(const std::string& call) const {
         return std::find(engine.calls.begin(), engine.calls.end(), call) != engine.calls.end();
     }
 
@@ -60,7 +60,7 @@ protected:
 };
 
 TEST_F(FrameCommandsTest, UndoAndRedoCaptionsNameTheStep) {
-    CommandUpdate u = Update(ID_EDIT_UNDO);
+    CommandUpdate u = update(ID_EDIT_UNDO);
     EXPECT_FALSE(u.enabled);
     EXPECT_EQ(*u.text, QStringLiteral("&Undo"));
     EXPECT_EQ(*u.toolTip, QStringLiteral("Undo"));
@@ -68,17 +68,17 @@ TEST_F(FrameCommandsTest, UndoAndRedoCaptionsNameTheStep) {
 
     engine.undoSteps = {" Add Dot", " Move Dot(s)"};
     engine.redoSteps = {" Delete Line(s)"};
-    u = Update(ID_EDIT_UNDO);
+    u = update(ID_EDIT_UNDO);
     EXPECT_TRUE(u.enabled);
     EXPECT_EQ(*u.text, QStringLiteral("&Undo Add Dot"));
     EXPECT_EQ(*u.toolTip, QStringLiteral("Undo Add Dot"));
     EXPECT_EQ(*u.description, QStringLiteral("Undo Add Dot"));
-    EXPECT_EQ(*Update(ID_EDIT_REDO).text, QStringLiteral("&Redo Delete Line(s)"));
+    EXPECT_EQ(*update(ID_EDIT_REDO).text, QStringLiteral("&Redo Delete Line(s)"));
 
-    EXPECT_TRUE(commands.OnCommand(ID_EDIT_UNDO, {}));
-    EXPECT_TRUE(commands.OnCommand(ID_EDIT_REDO, {}));
-    EXPECT_TRUE(Called("PerformUndo 0"));
-    EXPECT_TRUE(Called("PerformRedo 0"));
+    EXPECT_TRUE(commands.onCommand(ID_EDIT_UNDO, {}));
+    EXPECT_TRUE(commands.onCommand(ID_EDIT_REDO, {}));
+    EXPECT_TRUE(called("PerformUndo 0"));
+    EXPECT_TRUE(called("PerformRedo 0"));
     EXPECT_EQ(repairs, 2);
 }
 
@@ -105,32 +105,32 @@ TEST_F(FrameCommandsTest, TimelineSizes) {
         engine.layoutSizeState = c.state;
         engine.layoutWidth = c.width;
         engine.layoutHeight = c.height;
-        CommandUpdate u = Update(c.id);
+        CommandUpdate u = update(c.id);
         EXPECT_EQ(u.enabled, c.enabled) << c.id << " state " << c.state;
         EXPECT_EQ(u.checked.value_or(false), c.checked) << c.id << " state " << c.state;
     }
-    commands.OnCommand(ID_TIMELINE_SIZE_160X120, {});
-    commands.OnCommand(ID_TIMELINE_SIZE_AUTO, {});
+    commands.onCommand(ID_TIMELINE_SIZE_160X120, {});
+    commands.onCommand(ID_TIMELINE_SIZE_AUTO, {});
     EXPECT_EQ(engine.calls, (std::vector<std::string>{"SetLayoutSize 160x120", "EndEdit",
                                                       "FitLayoutSizeToPictures", "EndEdit"}));
 }
 
 TEST_F(FrameCommandsTest, ChoosingAToolClearsFocusAndSelection) {
-    EXPECT_TRUE(commands.OnCommand(ID_TOOLS_SELECTLINES, {}));
+    EXPECT_TRUE(commands.onCommand(ID_TOOLS_SELECTLINES, {}));
     EXPECT_EQ(frame.currentTool(), ID_TOOLS_SELECTLINES);
     EXPECT_EQ(engine.calls,
               (std::vector<std::string>{"SetDotFocus -1,-1,-1,-1", "SetLineFocus -1,-1,-1,-1",
                                         "ClearDotSelection", "ClearLineSelection"}));
     // Without a picture view the tools and the show commands are off and unticked.
     for (int id : {int(ID_TOOLS_PAN), int(ID_TOOLS_SELECTLINES), int(ID_MORPH_DOTSINPICS)}) {
-        CommandUpdate u = Update(id);
+        CommandUpdate u = update(id);
         EXPECT_FALSE(u.enabled);
         EXPECT_FALSE(u.checked.value_or(true));
     }
-    CommandUpdate label = Update(ID_PICTURE_INPUTMOVIE_TIMELABEL);
+    CommandUpdate label = update(ID_PICTURE_INPUTMOVIE_TIMELABEL);
     EXPECT_EQ(*label.text, QStringLiteral("Time: 0:00.00 Editing Key Frame: 0.00%"));
-    EXPECT_EQ(Update(ID_PICTURE_INPUTMOVIE_SLIDER).slider->maximum, 0);
-    EXPECT_EQ(*Update(ID_PICTURE_ZOOM).text, QString());
+    EXPECT_EQ(update(ID_PICTURE_INPUTMOVIE_SLIDER).slider->maximum, 0);
+    EXPECT_EQ(*update(ID_PICTURE_ZOOM).text, QString());
 }
 
 TEST_F(FrameCommandsTest, WebLinksOpenOnlyWebAndMailAddresses) {
@@ -151,45 +151,45 @@ TEST_F(FrameCommandsTest, WebLinksOpenOnlyWebAndMailAddresses) {
     for (const auto& c : cases) {
         engine.texts[c.key] = c.address;
         launcher.opened.clear();
-        EXPECT_TRUE(commands.OnCommand(c.id, {}));
+        EXPECT_TRUE(commands.onCommand(c.id, {}));
         EXPECT_EQ(launcher.opened, c.opened ? QStringList{c.address} : QStringList{}) << c.address;
-        EXPECT_TRUE(Update(c.id).enabled);
+        EXPECT_TRUE(update(c.id).enabled);
     }
 }
 
 TEST_F(FrameCommandsTest, OnlyAChangedBeginnerModeRebuildsTheBars) {
     hooks.preferences = [this] { engine.beginnerMode = 0; };
-    commands.OnCommand(ID_EDIT_PREFERENCES, {});
+    commands.onCommand(ID_EDIT_PREFERENCES, {});
     EXPECT_EQ(rebuilds, 1);
     hooks.preferences = [] {};
     hooks.layoutWizard = [] {};
-    commands.OnCommand(ID_EDIT_PREFERENCES, {});
-    commands.OnCommand(ID_FILE_LAYOUTWIZARD, {});
+    commands.onCommand(ID_EDIT_PREFERENCES, {});
+    commands.onCommand(ID_FILE_LAYOUTWIZARD, {});
     EXPECT_EQ(rebuilds, 1);
     hooks.layoutWizard = [this] { engine.beginnerMode = 1; };
-    commands.OnCommand(ID_FILE_LAYOUTWIZARD, {});
+    commands.onCommand(ID_FILE_LAYOUTWIZARD, {});
     EXPECT_EQ(rebuilds, 2);
 }
 
 TEST_F(FrameCommandsTest, SharingNeedsAMorphAndStylesAreTicked) {
-    EXPECT_FALSE(Update(ID_SHARE_UPLOADMORPH).enabled);
+    EXPECT_FALSE(update(ID_SHARE_UPLOADMORPH).enabled);
     engine.layoutOpen = 1;
-    EXPECT_FALSE(Update(ID_SHARE_EMAILMORPH).enabled);
+    EXPECT_FALSE(update(ID_SHARE_EMAILMORPH).enabled);
     engine.morphTypes = {0};
-    EXPECT_TRUE(Update(ID_SHARE_POSTMORPH).enabled);
-    EXPECT_TRUE(Update(ID_SHARE_KEEPINFORMED).enabled);
+    EXPECT_TRUE(update(ID_SHARE_POSTMORPH).enabled);
+    EXPECT_TRUE(update(ID_SHARE_KEEPINFORMED).enabled);
 
     int applied = 0;
     hooks.applyViewStyle = [&](int style) { applied = style; };
-    commands.OnCommand(ID_VIEW_STYLE_OFFICEXP, {});
+    commands.onCommand(ID_VIEW_STYLE_OFFICEXP, {});
     EXPECT_EQ(applied, ID_VIEW_STYLE_OFFICEXP);
     EXPECT_EQ(frame.settingsView().viewStyle, ID_VIEW_STYLE_OFFICEXP);
-    EXPECT_TRUE(Update(ID_VIEW_STYLE_OFFICEXP).checked.value_or(false));
-    EXPECT_FALSE(Update(ID_VIEW_STYLE_OFFICE2007).checked.value_or(false));
+    EXPECT_TRUE(update(ID_VIEW_STYLE_OFFICEXP).checked.value_or(false));
+    EXPECT_FALSE(update(ID_VIEW_STYLE_OFFICE2007).checked.value_or(false));
     // Commands the frame does not know go on down the route.
     CommandUpdate other;
     other.id = ID_FILE_NEWLAYOUT;
-    EXPECT_FALSE(commands.OnUpdateCommand(other));
+    EXPECT_FALSE(commands.onUpdateCommand(other));
 }
 
 TEST_F(FrameCommandsTest, RenderCommandsNeedAMorphAndGoToTheRenderHook) {
@@ -198,12 +198,12 @@ TEST_F(FrameCommandsTest, RenderCommandsNeedAMorphAndGoToTheRenderHook) {
     for (const int id : {ID_FILE_RENDER, ID_FILE_RENDERFRAME}) {
         engine.layoutOpen = 0;
         engine.morphTypes.clear();
-        EXPECT_FALSE(Update(id).enabled);
+        EXPECT_FALSE(update(id).enabled);
         engine.layoutOpen = 1;
-        EXPECT_FALSE(Update(id).enabled);
+        EXPECT_FALSE(update(id).enabled);
         engine.morphTypes = {0};
-        EXPECT_TRUE(Update(id).enabled);
-        EXPECT_TRUE(commands.OnCommand(id, {}));
+        EXPECT_TRUE(update(id).enabled);
+        EXPECT_TRUE(commands.onCommand(id, {}));
     }
     EXPECT_EQ(rendered, (std::vector<int>{ID_FILE_RENDER, ID_FILE_RENDERFRAME}));
 }

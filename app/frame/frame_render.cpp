@@ -7,12 +7,12 @@
 #include "ui/commands/command_ids.h"
 #include "ui/services/ui_services.h"
 
-CodecChooser MainFrame::RenderCodecChooser() {
+CodecChooser MainFrame::renderCodecChooser() {
     if (m_renderHooks.chooseCodec) return m_renderHooks.chooseCodec;
     return [this](std::string* codec) { return ChooseRenderCodec(this, *codec, codec); };
 }
 
-int MainFrame::RenderOutput(bool toTempFile, int outputType, const std::string& codec,
+int MainFrame::renderOutput(bool toTempFile, int outputType, const std::string& codec,
                             QString* outPath) {
     if (toTempFile) {
         TemporaryRenderPieces pieces;
@@ -22,42 +22,42 @@ int MainFrame::RenderOutput(bool toTempFile, int outputType, const std::string& 
     }
     RenderOutputPieces pieces;
     pieces.source = m_renderHooks.source;
-    pieces.chooseCodec = RenderCodecChooser();
+    pieces.chooseCodec = renderCodecChooser();
     pieces.render = m_renderHooks.renderLayout;
-    pieces.afterRender = [this] { AfterRender(false); };
+    pieces.afterRender = [this] { afterRender(false); };
     return ::RenderOutput(this, pieces);
 }
 
-void MainFrame::OnFileRender() {
-    RenderOutput(false, 0, std::string(), nullptr);
+void MainFrame::onFileRender() {
+    renderOutput(false, 0, std::string(), nullptr);
 }
 
-void MainFrame::OnFileRenderFrame() {
+void MainFrame::onFileRenderFrame() {
     // Without a shown preview there is no current frame; the first one is rendered then.
-    PreviewViewer* viewer = GetPreviewViewer(false);
+    PreviewViewer* viewer = previewViewer(false);
     const int frame = viewer != nullptr ? viewer->currentFrame() : 0;
     RenderOutputPieces pieces;
     pieces.source = m_renderHooks.source;
-    pieces.chooseCodec = RenderCodecChooser();
+    pieces.chooseCodec = renderCodecChooser();
     pieces.render = m_renderHooks.renderFrame;
-    pieces.afterRender = [this] { AfterRender(false); };
+    pieces.afterRender = [this] { afterRender(false); };
     RenderFrameOutput(this, frame, pieces);
 }
 
-void MainFrame::RunAutomaticRender() {
+void MainFrame::runAutomaticRender() {
     if (!TheEngine().IsLayoutOpen()) return;
     RenderOutputPieces pieces;
     pieces.source = m_renderHooks.source;
-    pieces.chooseCodec = RenderCodecChooser();
+    pieces.chooseCodec = renderCodecChooser();
     pieces.render = m_renderHooks.renderLayout;
     pieces.confirm = [this](const RenderTarget& target) {
         return ConfirmAutomaticRender(this, target);
     };
-    pieces.afterRender = [this] { AfterRender(true); };
+    pieces.afterRender = [this] { afterRender(true); };
     ::RenderOutput(this, pieces);
 }
 
-void MainFrame::AfterRender(bool closeAllowed) {
+void MainFrame::afterRender(bool closeAllowed) {
     AfterRenderState state;
     int open = 0;
     state.openAfterRender = TheEngine().GetOpenAfterRender(&open) == EngineResult::Ok && open != 0;
@@ -74,7 +74,7 @@ void MainFrame::AfterRender(bool closeAllowed) {
     };
     // Window handles from a layout mean nothing here; the sink only records the messages.
     actions.tellWindow = [](const LayoutControlMessage& message, const QString&) {
-        TheControlMessageSink().Skip(message);
+        TheControlMessageSink().skip(message);
     };
     // Posted, so the render command has returned before the normal close (save prompt
     // included) runs.
@@ -82,7 +82,7 @@ void MainFrame::AfterRender(bool closeAllowed) {
         QMetaObject::invokeMethod(
             this,
             [this] {
-                if (!SendCommand(ID_FILE_EXIT)) close();
+                if (!sendCommand(ID_FILE_EXIT)) close();
             },
             Qt::QueuedConnection);
     };

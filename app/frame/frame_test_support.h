@@ -142,5 +142,5 @@ struct RecordingSink : ControlMessageSink {
     ControlMessageSink* previous = nullptr;
     RecordingSink() { previous = SetControlMessageSink(this); }
     ~RecordingSink() override { SetControlMessageSink(previous); }
-    void Skip(const LayoutControlMessage& message) override { skipped.push_back(message); }
+    void skip(const LayoutControlMessage& message) override { skipped.push_back(message); }
 };

@@ -30,39 +30,39 @@ public:
 
 }  // namespace
 
-void MainFrame::StartHighlight() {
-    if (m_highlight != nullptr) m_highlight->Start();
+void MainFrame::startHighlight() {
+    if (m_highlight != nullptr) m_highlight->start();
 }
 
-void MainFrame::StopHighlight() {
-    if (m_highlight != nullptr) m_highlight->Stop();
+void MainFrame::stopHighlight() {
+    if (m_highlight != nullptr) m_highlight->stop();
 }
 
-void MainFrame::StartStartupTimer() {
-    QTimer::singleShot(0, this, &MainFrame::RunStartupAction);
+void MainFrame::startStartupTimer() {
+    QTimer::singleShot(0, this, &MainFrame::runStartupAction);
 }
 
-void MainFrame::RunStartupAction() {
+void MainFrame::runStartupAction() {
     if (!m_settings.emailSent && !m_settings.dontAskForEmail && m_startupHooks.emailSignup)
         m_startupHooks.emailSignup();
     // Only when neither the command line nor a later start opened a layout.
     if (!TheEngine().IsLayoutOpen()) {
         if (m_settings.onStartup == StartupNewLayout) {
-            if (!SendCommand(ID_FILE_NEWLAYOUT)) OnFileNew();
+            if (!sendCommand(ID_FILE_NEWLAYOUT)) onFileNew();
         } else if (m_settings.onStartup == StartupLayoutWizard) {
-            SendCommand(ID_FILE_LAYOUTWIZARD);
+            sendCommand(ID_FILE_LAYOUTWIZARD);
         }
     }
-    if (m_settings.showTutorial) ShowHelpPane(ID_HELP_TUTORIAL);
+    if (m_settings.showTutorial) showHelpPane(ID_HELP_TUTORIAL);
 }
 
-void MainFrame::StartPlayback(int state) {
-    StopPlayback();
-    PreviewViewer* viewer = GetPreviewViewer(false);
+void MainFrame::startPlayback(int state) {
+    stopPlayback();
+    PreviewViewer* viewer = previewViewer(false);
     if (viewer == nullptr) return;
     const int count = TheEngine().GetTotalFrameCount();
     if (count <= 0) return;
-    m_playback.Start(state);
+    m_playback.start(state);
     const int start = PlaybackStartFrame(m_playback.state(), viewer->currentFrame(), count);
     if (start != viewer->currentFrame()) {
         viewer->setCurrentFrame(start);
@@ -77,25 +77,25 @@ void MainFrame::StartPlayback(int state) {
         m_playTimer = new QTimer(this);
         m_playTimer->setObjectName(QStringLiteral("PreviewPlayTimer"));
         m_playTimer->setTimerType(Qt::PreciseTimer);
-        connect(m_playTimer, &QTimer::timeout, this, &MainFrame::OnPlayTimer);
+        connect(m_playTimer, &QTimer::timeout, this, &MainFrame::onPlayTimer);
     }
-    m_playClock.Start(interval);
+    m_playClock.start(interval);
     m_playStarted.start();
     m_playTimer->start(interval);
 }
 
-void MainFrame::StopPlayback() {
+void MainFrame::stopPlayback() {
     if (m_playTimer != nullptr) m_playTimer->stop();
 }
 
-bool MainFrame::IsPlaying() const {
+bool MainFrame::isPlaying() const {
     return m_playTimer != nullptr && m_playTimer->isActive();
 }
 
-void MainFrame::OnPlayTimer() {
-    PreviewViewer* viewer = GetPreviewViewer(false);
+void MainFrame::onPlayTimer() {
+    PreviewViewer* viewer = previewViewer(false);
     if (viewer == nullptr) {
-        StopPlayback();
+        stopPlayback();
         return;
     }
     EngineApi& engine = TheEngine();
@@ -105,12 +105,12 @@ void MainFrame::OnPlayTimer() {
     if (engine.GetLoopCount(&loops) != 0) loops = 0;
     const int count = engine.GetTotalFrameCount();
     // Every period that has passed is stepped, and only the frame reached is drawn.
-    const int steps = m_playClock.StepsDue(m_playStarted.elapsed(), std::max(1, count) * 2 + 4);
+    const int steps = m_playClock.stepsDue(m_playStarted.elapsed(), std::max(1, count) * 2 + 4);
     int frame = viewer->currentFrame();
     bool redraw = false;
     bool stop = false;
     for (int i = 0; i < steps && !stop; ++i) {
-        const PlaybackStateMachine::Step step = m_playback.Advance(frame, count, direction, loops);
+        const PlaybackStateMachine::Step step = m_playback.advance(frame, count, direction, loops);
         frame = step.frame;
         redraw = redraw || step.redraw;
         stop = step.stop;
@@ -119,14 +119,14 @@ void MainFrame::OnPlayTimer() {
         viewer->setCurrentFrame(frame);
         viewer->markForRedraw();
     }
-    if (stop) StopPlayback();
+    if (stop) stopPlayback();
 }
 
-bool MainFrame::HandlePreviewKey(int key, Qt::KeyboardModifiers modifiers) {
+bool MainFrame::handlePreviewKey(int key, Qt::KeyboardModifiers modifiers) {
     if (!(modifiers & Qt::AltModifier)) return false;
     if (key == Qt::Key_Up || key == Qt::Key_Down) return true;
     if (key != Qt::Key_Left && key != Qt::Key_Right) return false;
-    PreviewViewer* viewer = GetPreviewViewer(true);
+    PreviewViewer* viewer = previewViewer(true);
     if (viewer == nullptr) return true;
     EngineFrames frames;
     const int target = SteppedPreviewFrame(viewer->currentFrame(), key == Qt::Key_Right,
@@ -140,13 +140,13 @@ bool MainFrame::HandlePreviewKey(int key, Qt::KeyboardModifiers modifiers) {
 }
 
 bool MainFrame::eventFilter(QObject* watched, QEvent* event) {
-    TakePendingSplit(watched, event);
-    NotePaneClosed(watched, event);
-    FloatWaitingPanes(watched, event);
+    takePendingSplit(watched, event);
+    notePaneClosed(watched, event);
+    floatWaitingPanes(watched, event);
     if (event->type() == QEvent::KeyPress && QApplication::activeWindow() == this &&
         QApplication::activeModalWidget() == nullptr) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (HandlePreviewKey(key->key(), key->modifiers())) return true;
+        if (handlePreviewKey(key->key(), key->modifiers())) return true;
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -82,53 +82,53 @@ class FrameWindowCommands : public CommandTarget {
 public:
     explicit FrameWindowCommands(MainFrame& frame) : m_frame(frame) {}
 
-    bool OnCommand(int id, const CommandArgs&) override {
+    bool onCommand(int id, const CommandArgs&) override {
         AppSettings& s = m_frame.settings();
         switch (id) {
             case ID_FILE_NEWLAYOUT:
-                m_frame.OnFileNew();
+                m_frame.onFileNew();
                 return true;
             case ID_FILE_OPENLAYOUT:
-                m_frame.OnFileOpen();
+                m_frame.onFileOpen();
                 return true;
             case ID_FILE_CLOSELAYOUT:
-                m_frame.CloseLayout(true);
+                m_frame.closeLayout(true);
                 return true;
             case ID_FILE_SAVELAYOUT:
-                m_frame.OnFileSave();
+                m_frame.onFileSave();
                 return true;
             case ID_FILE_SAVELAYOUTAS:
-                m_frame.SaveLayoutAs();
+                m_frame.saveLayoutAs();
                 return true;
             case ID_FILE_REVERTLAYOUT:
-                m_frame.OnFileRevert();
+                m_frame.onFileRevert();
                 return true;
             case ID_VIEW_TIMELINE:
                 s.showTimeline = s.showTimeline ? 0 : 1;
                 if (s.showTimeline) {
-                    m_frame.ShowTimeline();
+                    m_frame.showTimeline();
                 } else {
-                    HideWindow(TimelinePaneId);
+                    hideWindow(TimelinePaneId);
                 }
                 return true;
             case ID_VIEW_PREVIEW:
                 s.showPreview = s.showPreview ? 0 : 1;
                 if (s.showPreview) {
-                    m_frame.ShowPreview();
+                    m_frame.showPreview();
                 } else {
-                    HideWindow(PreviewPaneId);
+                    hideWindow(PreviewPaneId);
                 }
                 return true;
             case ID_VIEW_TIMELINEDOCKABLE:
-                SwitchDocking(TimelinePaneId);
+                switchDocking(TimelinePaneId);
                 return true;
             case ID_VIEW_PREVIEWDOCKABLE:
-                SwitchDocking(PreviewPaneId);
+                switchDocking(PreviewPaneId);
                 return true;
             case ID_VIEW_TABS_NONE:
             case ID_VIEW_TABS_REGULAR:
             case ID_VIEW_TABS_GROUPS:
-                m_frame.OnViewTabs(id);
+                m_frame.onViewTabs(id);
                 return true;
             case ID_WINDOW_CASCADE:
                 m_frame.workspace()->cascade();
@@ -140,22 +140,22 @@ public:
                 m_frame.workspace()->tile(Qt::Horizontal);
                 return true;
             case ID_WINDOW_ARRANGEICONS:
-                m_frame.ArrangePictureFrames();
+                m_frame.arrangePictureFrames();
                 return true;
             case ID_WINDOW_WINDOWMGR:
-                m_frame.OnWindowManager();
+                m_frame.onWindowManager();
                 return true;
             case ID_HELP_HELP:
             case ID_HELP_TUTORIAL:
             case ID_HELP_FAQ:
-                m_frame.ShowHelpPane(id);
+                m_frame.showHelpPane(id);
                 return true;
             default:
                 return false;
         }
     }
 
-    bool OnUpdateCommand(CommandUpdate& u) override {
+    bool onUpdateCommand(CommandUpdate& u) override {
         const AppSettings& s = m_frame.settingsView();
         EngineApi& engine = TheEngine();
         const bool open = engine.IsLayoutOpen() != 0;
@@ -214,12 +214,12 @@ public:
     }
 
 private:
-    void HideWindow(int paneId) {
+    void hideWindow(int paneId) {
         if (QDockWidget* dock = m_frame.pane(paneId)) dock->hide();
-        m_frame.CloseUndockedWindow(paneId);
+        m_frame.closeUndockedWindow(paneId);
     }
 
-    void SwitchDocking(int paneId) {
+    void switchDocking(int paneId) {
         AppSettings& s = m_frame.settings();
         const bool timeline = paneId == TimelinePaneId;
         int& dock = timeline ? s.dockTimeline : s.dockPreview;
@@ -227,14 +227,14 @@ private:
         if (dock) {
             if (QDockWidget* pane = m_frame.pane(paneId)) pane->hide();
         } else {
-            m_frame.CloseUndockedWindow(paneId);
+            m_frame.closeUndockedWindow(paneId);
             show = 1;
         }
         dock = dock ? 0 : 1;
         if (timeline) {
-            m_frame.ShowTimeline();
+            m_frame.showTimeline();
         } else {
-            m_frame.ShowPreview();
+            m_frame.showPreview();
         }
     }
 
@@ -243,7 +243,7 @@ private:
 
 }  // namespace
 
-void MainFrame::SetUpWorkspace() {
+void MainFrame::setUpWorkspace() {
     m_workspace = new PictureWorkspace(this);
     setCentralWidget(m_workspace);
     setAcceptDrops(true);
@@ -254,29 +254,29 @@ void MainFrame::SetUpWorkspace() {
                    QMainWindow::AllowNestedDocks);
     m_windowCommands = std::make_unique<FrameWindowCommands>(*this);
     m_paneSizes = new PaneSizeKeeper(this);
-    connect(m_workspace, &PictureWorkspace::frameActivated, this, &MainFrame::OnActiveFrameChanged);
-    m_startupHooks.emailSignup = [this] { SendCommand(ID_SHARE_KEEPINFORMED); };
+    connect(m_workspace, &PictureWorkspace::frameActivated, this, &MainFrame::onActiveFrameChanged);
+    m_startupHooks.emailSignup = [this] { sendCommand(ID_SHARE_KEEPINFORMED); };
     // Out-of-range values from the settings fall back to the defaults.
     if (m_settings.viewTabs < ID_VIEW_TABS_NONE || m_settings.viewTabs > ID_VIEW_TABS_GROUPS)
         m_settings.viewTabs = ID_VIEW_TABS_GROUPS;
     const int mode = m_settings.viewTabs;
     m_settings.viewTabs = 0;
-    OnViewTabs(mode);
+    onViewTabs(mode);
     QApplication::instance()->installEventFilter(this);
 }
 
-void MainFrame::InstallCommandRoute() {
+void MainFrame::installCommandRoute() {
     auto* host =
         findChild<CommandBarHost*>(QStringLiteral("CommandBarHost"), Qt::FindDirectChildrenOnly);
     if (host == nullptr) return;
-    host->SetViewRoute([this] {
-        std::vector<CommandTarget*> route = CommandRoute();
+    host->setViewRoute([this] {
+        std::vector<CommandTarget*> route = commandRoute();
         route.push_back(m_windowCommands.get());
         return route;
     });
 }
 
-std::vector<CommandTarget*> MainFrame::CommandRoute() {
+std::vector<CommandTarget*> MainFrame::commandRoute() {
     std::vector<CommandTarget*> route;
     auto add = [&route](QWidget* widget) {
         if (CommandTarget* target = TargetOf(widget)) route.push_back(target);
@@ -291,7 +291,7 @@ std::vector<CommandTarget*> MainFrame::CommandRoute() {
     return route;
 }
 
-int MainFrame::PaneSlot(int paneId) const {
+int MainFrame::paneSlot(int paneId) const {
     for (int i = 0; i < 6; ++i) {
         if (PaneIds[i] == paneId) return i;
     }
@@ -299,11 +299,11 @@ int MainFrame::PaneSlot(int paneId) const {
 }
 
 QDockWidget* MainFrame::pane(int paneId) const {
-    const int slot = PaneSlot(paneId);
+    const int slot = paneSlot(paneId);
     return slot >= 0 ? m_panes[slot].data() : nullptr;
 }
 
-QDockWidget* MainFrame::CreatePane(int paneId, const QString& title, Qt::DockWidgetArea area,
+QDockWidget* MainFrame::createPane(int paneId, const QString& title, Qt::DockWidgetArea area,
                                    int size) {
     auto* dock = new QDockWidget(title, this);
     dock->setObjectName(PaneObjectName(paneId));
@@ -321,18 +321,18 @@ QDockWidget* MainFrame::CreatePane(int paneId, const QString& title, Qt::DockWid
     addDockWidget(area, dock);
     // A pane made after the frame is shown stays hidden until asked.
     dock->show();
-    m_paneSizes->Resize(dock, size);
-    m_panes[PaneSlot(paneId)] = dock;
-    RestorePaneState(paneId);
+    m_paneSizes->resize(dock, size);
+    m_panes[paneSlot(paneId)] = dock;
+    restorePaneState(paneId);
     return dock;
 }
 
-bool MainFrame::ClosePane(int paneId) {
-    const int slot = PaneSlot(paneId);
+bool MainFrame::closePane(int paneId) {
+    const int slot = paneSlot(paneId);
     if (slot < 0 || !m_panes[slot]) return false;
     QDockWidget* dock = m_panes[slot];
     if (dock->isAncestorOf(QApplication::focusWidget())) setFocus();
-    SavePaneState(paneId);
+    savePaneState(paneId);
     m_panes[slot] = nullptr;
     dock->blockSignals(true);
     removeDockWidget(dock);
@@ -340,14 +340,14 @@ bool MainFrame::ClosePane(int paneId) {
     return true;
 }
 
-void MainFrame::CloseHelpPanes() {
-    ClosePane(TutorialPaneId);
-    ClosePane(FaqPaneId);
-    ClosePane(HelpPaneId);
-    ClosePane(StepsPaneId);
+void MainFrame::closeHelpPanes() {
+    closePane(TutorialPaneId);
+    closePane(FaqPaneId);
+    closePane(HelpPaneId);
+    closePane(StepsPaneId);
 }
 
-void MainFrame::SavePaneState(int paneId) {
+void MainFrame::savePaneState(int paneId) {
     QDockWidget* dock = pane(paneId);
     // A pane still waiting for the frame keeps the place it had.
     if (m_floatWhenShown.removeAll(paneId) > 0) return;
@@ -372,13 +372,13 @@ void MainFrame::SavePaneState(int paneId) {
     m_store->endGroup();
 }
 
-bool MainFrame::HasPaneState(int paneId) const {
+bool MainFrame::hasPaneState(int paneId) const {
     return m_store && KeepsPlace(paneId) &&
            m_store->contains(QStringLiteral("Panes/") + PaneObjectName(paneId) +
                              QStringLiteral("/floating"));
 }
 
-void MainFrame::FloatWaitingPanes(QObject* watched, QEvent* event) {
+void MainFrame::floatWaitingPanes(QObject* watched, QEvent* event) {
     if (m_floatWhenShown.isEmpty() || event->type() != QEvent::Expose ||
         watched != windowHandle() || !windowHandle()->isExposed())
         return;
@@ -390,7 +390,7 @@ void MainFrame::FloatWaitingPanes(QObject* watched, QEvent* event) {
             m_floatWhenShown.clear();
             for (int paneId : waiting) {
                 if (pane(paneId) == nullptr) continue;
-                RestorePaneState(paneId);
+                restorePaneState(paneId);
                 pane(paneId)->show();
                 pane(paneId)->raise();
             }
@@ -398,14 +398,14 @@ void MainFrame::FloatWaitingPanes(QObject* watched, QEvent* event) {
         Qt::QueuedConnection);
 }
 
-void MainFrame::NotePaneClosed(QObject* watched, QEvent* event) {
+void MainFrame::notePaneClosed(QObject* watched, QEvent* event) {
     // Only the close box hides a pane for good; floating, docking and tabbing hide it a moment.
     if (event->type() != QEvent::Close || !TheEngine().IsLayoutOpen()) return;
     if (watched == pane(TimelinePaneId) && m_settings.dockTimeline) m_settings.showTimeline = 0;
     if (watched == pane(PreviewPaneId) && m_settings.dockPreview) m_settings.showPreview = 0;
 }
 
-bool MainFrame::RestorePaneState(int paneId) {
+bool MainFrame::restorePaneState(int paneId) {
     QDockWidget* dock = pane(paneId);
     if (!m_store || dock == nullptr || !KeepsPlace(paneId)) return false;
     m_store->beginGroup(QStringLiteral("Panes"));
@@ -436,11 +436,11 @@ bool MainFrame::RestorePaneState(int paneId) {
     // A size too small for the pane to be of use, as a small window once squeezed it to, gives
     // way to the pane's first size.
     if (geometry.isValid() && extent >= m_paneSizes->usableExtent(dock))
-        m_paneSizes->Resize(dock, extent);
+        m_paneSizes->resize(dock, extent);
     return true;
 }
 
-void MainFrame::CloseUndockedWindow(int paneId) {
+void MainFrame::closeUndockedWindow(int paneId) {
     const bool timeline = paneId == TimelinePaneId;
     ChildFrame* frame = timeline ? m_undockedTimeline.data() : m_undockedPreview.data();
     if (frame == nullptr) return;
@@ -452,27 +452,27 @@ void MainFrame::CloseUndockedWindow(int paneId) {
     frame->destroyWindow();
 }
 
-void MainFrame::CloseLayoutPanes() {
-    CloseHelpPanes();
-    ClosePane(TimelinePaneId);
-    ClosePane(PreviewPaneId);
+void MainFrame::closeLayoutPanes() {
+    closeHelpPanes();
+    closePane(TimelinePaneId);
+    closePane(PreviewPaneId);
     if (m_undockedTimeline) {
-        CloseUndockedWindow(TimelinePaneId);
+        closeUndockedWindow(TimelinePaneId);
         m_settings.showTimeline = 1;
     }
     if (m_undockedPreview) {
-        CloseUndockedWindow(PreviewPaneId);
+        closeUndockedWindow(PreviewPaneId);
         m_settings.showPreview = 1;
     }
 }
 
-void MainFrame::DestroyPictureFrames() {
+void MainFrame::destroyPictureFrames() {
     m_pendingSplit[0] = nullptr;
     m_pendingSplit[1] = nullptr;
     m_workspace->closeAll();
 }
 
-void MainFrame::ShowTimeline() {
+void MainFrame::showTimeline() {
     if (!TheEngine().IsLayoutOpen() || !m_settings.showTimeline || TheEngine().GetBeginnerMode())
         return;
     if (m_settings.dockTimeline) {
@@ -482,7 +482,7 @@ void MainFrame::ShowTimeline() {
             if (auto* timeline = dynamic_cast<TimelineWindow*>(dock->widget()))
                 timeline->resetTimeline();
         } else {
-            CreatePane(TimelinePaneId, LookupText("CAPTION_TIMELINE"), Qt::BottomDockWidgetArea,
+            createPane(TimelinePaneId, LookupText("CAPTION_TIMELINE"), Qt::BottomDockWidgetArea,
                        200);
         }
         return;
@@ -501,14 +501,14 @@ void MainFrame::ShowTimeline() {
         timeline->resetTimeline();
 }
 
-void MainFrame::ShowPreview() {
+void MainFrame::showPreview() {
     if (!TheEngine().IsLayoutOpen() || !m_settings.showPreview) return;
     if (m_settings.dockPreview) {
         if (QDockWidget* dock = pane(PreviewPaneId)) {
             dock->show();
             dock->raise();
         } else {
-            CreatePane(PreviewPaneId, LookupText("CAPTION_PREVIEW"), Qt::RightDockWidgetArea, 415);
+            createPane(PreviewPaneId, LookupText("CAPTION_PREVIEW"), Qt::RightDockWidgetArea, 415);
         }
         return;
     }
@@ -524,7 +524,7 @@ void MainFrame::ShowPreview() {
     m_workspace->activate(m_undockedPreview);
 }
 
-PreviewViewer* MainFrame::GetPreviewViewer(bool create) {
+PreviewViewer* MainFrame::previewViewer(bool create) {
     auto find = [this]() -> PreviewViewer* {
         if (!m_settings.showPreview) return nullptr;
         if (QDockWidget* dock = pane(PreviewPaneId); dock != nullptr && !dock->isHidden())
@@ -535,13 +535,13 @@ PreviewViewer* MainFrame::GetPreviewViewer(bool create) {
     PreviewViewer* viewer = find();
     if (viewer == nullptr && create) {
         m_settings.showPreview = 1;
-        ShowPreview();
+        showPreview();
         viewer = find();
     }
     return viewer;
 }
 
-void MainFrame::ShowHelpPane(int command) {
+void MainFrame::showHelpPane(int command) {
     const int paneId = command == ID_HELP_TUTORIAL ? TutorialPaneId
                        : command == ID_HELP_FAQ    ? FaqPaneId
                                                    : HelpPaneId;
@@ -565,14 +565,14 @@ void MainFrame::ShowHelpPane(int command) {
     } else {
         title = LookupText("CAPTION_FAQ");
     }
-    QDockWidget* dock = CreatePane(paneId, title, Qt::RightDockWidgetArea, HelpPaneSize);
+    QDockWidget* dock = createPane(paneId, title, Qt::RightDockWidgetArea, HelpPaneSize);
     if (paneId == FaqPaneId) dock->setToolTip(LookupText("CAPTION_FAQ_LONG"));
     if (neighbour != nullptr) tabifyDockWidget(neighbour, dock);
     dock->show();
     dock->raise();
 }
 
-void MainFrame::ShowStepsPane(const QString& text, const QString& caption,
+void MainFrame::showStepsPane(const QString& text, const QString& caption,
                               const QString& longCaption) {
     if (QDockWidget* dock = pane(StepsPaneId)) {
         dock->show();
@@ -589,13 +589,13 @@ void MainFrame::ShowStepsPane(const QString& text, const QString& caption,
             break;
         }
     }
-    QDockWidget* dock = CreatePane(StepsPaneId, caption, Qt::RightDockWidgetArea, HelpPaneSize);
+    QDockWidget* dock = createPane(StepsPaneId, caption, Qt::RightDockWidgetArea, HelpPaneSize);
     dock->setToolTip(longCaption);
-    if (neighbour != nullptr && !HasPaneState(StepsPaneId))
+    if (neighbour != nullptr && !hasPaneState(StepsPaneId))
         splitDockWidget(neighbour, dock, Qt::Vertical);
 }
 
-ChildFrame* MainFrame::FindPictureFrame(int morph, int side, int key, bool followLink) {
+ChildFrame* MainFrame::findPictureFrame(int morph, int side, int key, bool followLink) {
     std::vector<PictureRef> refs;
     std::vector<ChildFrame*> frames;
     for (ChildFrame* frame : m_workspace->frames()) {
@@ -608,8 +608,8 @@ ChildFrame* MainFrame::FindPictureFrame(int morph, int side, int key, bool follo
     return index >= 0 ? frames[static_cast<size_t>(index)] : nullptr;
 }
 
-ChildFrame* MainFrame::OpenPictureFrame(int morph, int side, int key, bool followLink) {
-    if (ChildFrame* found = FindPictureFrame(morph, side, key, followLink)) return found;
+ChildFrame* MainFrame::openChildFrame(int morph, int side, int key, bool followLink) {
+    if (ChildFrame* found = findPictureFrame(morph, side, key, followLink)) return found;
     PictureRef ref{morph, side, key};
     if (followLink) ref = MapLinkedPicture(ref, MorphTypeOf);
     EngineApi& engine = TheEngine();
@@ -624,47 +624,46 @@ ChildFrame* MainFrame::OpenPictureFrame(int morph, int side, int key, bool follo
     auto* frame = new ChildFrame(ChildFrame::Kind::Picture, ref);
     frame->setCaption(LongTitle(ref));
     connect(frame, &ChildFrame::captionChanged, this, [this](ChildFrame* retitled) {
-        if (retitled == m_workspace->activeFrame()) UpdateFrameTitle();
+        if (retitled == m_workspace->activeFrame()) updateFrameTitle();
     });
     m_workspace->addFrame(frame);
     return frame;
 }
 
-void MainFrame::ShowPictureFrame(int morph, int side, int key) {
-    SetRedraw(false);
-    ChildFrame* frame = OpenPictureFrame(morph, side, key, true);
-    ArrangePictureFrames();
+void MainFrame::showPictureFrame(int morph, int side, int key) {
+    setRedraw(false);
+    ChildFrame* frame = openChildFrame(morph, side, key, true);
+    arrangePictureFrames();
     if (m_workspace->mode() == PictureWorkspace::TabGroups) {
         PictureTabClient* tabs = m_workspace->tabClient();
-        tabs->MoveToTabGroup(frame, std::max(0, tabs->GetActiveTabGroupIndex()));
+        tabs->moveToTabGroup(frame, std::max(0, tabs->activeTabGroupIndex()));
     }
     m_workspace->activate(frame);
     m_workspace->maximize(frame);
-    RefreshTabs();
+    refreshTabs();
     frame->fitToWindow();
-    SetRedraw(true);
-    RedrawAll();
+    setRedraw(true);
+    redrawAll();
 }
 
-void MainFrame::OpenMorphPictures(int morph) {
-    SetRedraw(false);
-    ChildFrame* second = OpenPictureFrame(morph, 1, -1, true);
-    ChildFrame* first = OpenPictureFrame(morph, 0, -1, true);
+void MainFrame::openMorphPictures(int morph) {
+    setRedraw(false);
+    ChildFrame* second = openChildFrame(morph, 1, -1, true);
+    ChildFrame* first = openChildFrame(morph, 0, -1, true);
     if (m_workspace->mode() == PictureWorkspace::TabGroups) {
         PictureTabClient* tabs = m_workspace->tabClient();
-        const auto [group1, group2] =
-            MorphPictureGroups(tabs->GetActiveTabGroupIndex(), tabs->GetTabGroupIndex(first),
-                               tabs->GetTabGroupIndex(second));
-        tabs->MoveToTabGroup(first, group1);
+        const auto [group1, group2] = MorphPictureGroups(
+            tabs->activeTabGroupIndex(), tabs->tabGroupIndex(first), tabs->tabGroupIndex(second));
+        tabs->moveToTabGroup(first, group1);
         // The first move may have emptied a group; look the target up again.
-        tabs->MoveToTabGroup(second, std::min(group2, std::max(1, tabs->groupCount())));
-        tabs->SelectTab(second);
-        tabs->SelectTab(first);
+        tabs->moveToTabGroup(second, std::min(group2, std::max(1, tabs->groupCount())));
+        tabs->selectTab(second);
+        tabs->selectTab(first);
     } else {
         if (ChildFrame* active = m_workspace->activeFrame(); m_workspace->isMaximized(active))
             m_workspace->restore(active);
-        ArrangePictureFrames();
-        SplitSideBySide(first, second);
+        arrangePictureFrames();
+        splitSideBySide(first, second);
         m_workspace->activate(second);
         m_workspace->activate(first);
         // A layout opened at start-up arrives before the frame has its size: the halves are
@@ -672,14 +671,14 @@ void MainFrame::OpenMorphPictures(int morph) {
         m_pendingSplit[0] = m_workspace->isVisible() ? nullptr : first;
         m_pendingSplit[1] = m_workspace->isVisible() ? nullptr : second;
     }
-    RefreshTabs();
+    refreshTabs();
     second->fitToWindow();
     first->fitToWindow();
-    SetRedraw(true);
-    RedrawAll();
+    setRedraw(true);
+    redrawAll();
 }
 
-void MainFrame::SplitSideBySide(ChildFrame* first, ChildFrame* second) {
+void MainFrame::splitSideBySide(ChildFrame* first, ChildFrame* second) {
     const auto [left, right] = SideBySideRects(m_workspace->clientRect());
     m_workspace->restore(first);
     m_workspace->restore(second);
@@ -687,7 +686,7 @@ void MainFrame::SplitSideBySide(ChildFrame* first, ChildFrame* second) {
     m_workspace->setFrameGeometry(first, left);
 }
 
-void MainFrame::TakePendingSplit(QObject* watched, QEvent* event) {
+void MainFrame::takePendingSplit(QObject* watched, QEvent* event) {
     if (!m_pendingSplit[0] || !m_pendingSplit[1]) return;
     switch (event->type()) {
         case QEvent::MouseButtonPress:
@@ -698,18 +697,18 @@ void MainFrame::TakePendingSplit(QObject* watched, QEvent* event) {
         case QEvent::Resize:
             if (watched == m_workspace->mdiArea()->viewport() && m_workspace->isVisible() &&
                 m_workspace->mode() == PictureWorkspace::NoTabs)
-                SplitSideBySide(m_pendingSplit[0], m_pendingSplit[1]);
+                splitSideBySide(m_pendingSplit[0], m_pendingSplit[1]);
             break;
         default:
             break;
     }
 }
 
-void MainFrame::ArrangePictureFrames() {
+void MainFrame::arrangePictureFrames() {
     m_workspace->arrangeInside();
 }
 
-QList<QAction*> MainFrame::WindowListEntries(QObject* owner) {
+QList<QAction*> MainFrame::windowListEntries(QObject* owner) {
     QList<QAction*> entries;
     ChildFrame* active = m_workspace->activeFrame();
     const QList<ChildFrame*> frames = m_workspace->frames();
@@ -730,14 +729,14 @@ QList<QAction*> MainFrame::WindowListEntries(QObject* owner) {
     return entries;
 }
 
-void MainFrame::OnActiveFrameChanged() {
-    UpdateFrameTitle();
+void MainFrame::onActiveFrameChanged() {
+    updateFrameTitle();
     auto* host =
         findChild<CommandBarHost*>(QStringLiteral("CommandBarHost"), Qt::FindDirectChildrenOnly);
-    if (host != nullptr) host->router().UpdateAll();
+    if (host != nullptr) host->router().updateAll();
 }
 
-void MainFrame::UpdateFrameTitle() {
+void MainFrame::updateFrameTitle() {
     // Without tabs the MDI area names a maximised window in the title itself.
     if (m_workspace->mode() == PictureWorkspace::NoTabs) return;
     ChildFrame* active = m_workspace->activeFrame();
@@ -747,37 +746,37 @@ void MainFrame::UpdateFrameTitle() {
                        : application);
 }
 
-void MainFrame::OnWindowManager() {
+void MainFrame::onWindowManager() {
     WindowManagerDialog dialog(m_workspace, this);
     dialog.exec();
 }
 
-void MainFrame::OnViewTabs(int mode) {
+void MainFrame::onViewTabs(int mode) {
     if (mode == m_settings.viewTabs) return;
     const bool had = m_settings.viewTabs != 0;
-    if (had) SetRedraw(false);
+    if (had) setRedraw(false);
     m_settings.viewTabs = mode;
     m_workspace->setBeginnerMode(TheEngine().GetBeginnerMode() != 0);
     setWindowTitle(QApplication::applicationName());
     m_workspace->setMode(mode);
-    UpdateFrameTitle();
+    updateFrameTitle();
     if (had) {
-        SetRedraw(true);
-        RedrawAll();
+        setRedraw(true);
+        redrawAll();
     }
 }
 
-void MainFrame::SetRedraw(bool enabled) {
+void MainFrame::setRedraw(bool enabled) {
     m_redrawEnabled = enabled;
     m_workspace->setUpdatesEnabled(enabled);
 }
 
-void MainFrame::RedrawAll() {
+void MainFrame::redrawAll() {
     update();
     m_workspace->update();
 }
 
-void MainFrame::RefreshTabs() {
+void MainFrame::refreshTabs() {
     if (m_settings.viewTabs != ID_VIEW_TABS_NONE) m_workspace->refreshTabs();
 }
 
@@ -792,7 +791,7 @@ std::vector<PictureWindow*> MainFrame::pictureWindows() {
 }
 
 PictureWindow* MainFrame::openPictureFrame(int morph, int side, int location) {
-    return OpenPictureFrame(morph, side, location, true);
+    return openChildFrame(morph, side, location, true);
 }
 
 void MainFrame::refreshTimeline() {
@@ -809,28 +808,24 @@ void MainFrame::refreshTimeline() {
 }
 
 void MainFrame::markPreviewChanged() {
-    if (PreviewViewer* viewer = GetPreviewViewer(false)) viewer->markLayoutChanged();
-}
-
-void MainFrame::browsePicture(int morph, int side) {
-    BrowsePicture(morph, side);
+    if (PreviewViewer* viewer = previewViewer(false)) viewer->markLayoutChanged();
 }
 
 void MainFrame::refreshWindowTabs() {
-    RefreshTabs();
+    refreshTabs();
 }
 
 void MainFrame::setFrameUpdatesEnabled(bool enabled) {
-    SetRedraw(enabled);
-    if (enabled) RedrawAll();
+    setRedraw(enabled);
+    if (enabled) redrawAll();
 }
 
-QStringList MainFrame::DescribeWindows() const {
+QStringList MainFrame::describeWindows() const {
     QStringList lines;
     QStringList pictures;
     for (ChildFrame* frame : m_workspace->frames()) {
         if (frame->kind() != ChildFrame::Kind::Picture) continue;
-        const int group = m_workspace->tabClient()->GetTabGroupIndex(frame);
+        const int group = m_workspace->tabClient()->tabGroupIndex(frame);
         pictures << QStringLiteral("%1 (group %2)").arg(frame->windowTitle()).arg(group);
     }
     lines << QStringLiteral("pictures: %1: %2").arg(pictures.size()).arg(pictures.join(", "));

@@ -29,8 +29,8 @@ namespace {
 class RouteProbe : public QWidget, public CommandTarget {
 public:
     RouteProbe(const char* name, QWidget* parent) : QWidget(parent) { setObjectName(name); }
-    bool OnCommand(int, const CommandArgs&) override { return true; }
-    bool OnUpdateCommand(CommandUpdate&) override { return true; }
+    bool onCommand(int, const CommandArgs&) override { return true; }
+    bool onUpdateCommand(CommandUpdate&) override { return true; }
 };
 
 class FrameWindowsTest : public ::testing::Test {
@@ -46,9 +46,9 @@ protected:
         SetPaneContentFactory(131, nullptr);
         SetPaneContentFactory(132, nullptr);
     }
-    void Open() {
-        ASSERT_TRUE(frame.AcquireLayout());
-        frame.OpenLayoutFile(QStringLiteral("/tmp/two.tvl"));
+    void open() {
+        ASSERT_TRUE(frame.acquireLayout());
+        frame.openLayoutFile(QStringLiteral("/tmp/two.tvl"));
     }
 
     FrameFakeEngine engine;
@@ -60,23 +60,23 @@ protected:
 };
 
 TEST_F(FrameWindowsTest, LinkedMorphFirstPictureIsThePreviousMorphsSecond) {
-    Open();
-    ChildFrame* end0 = frame.FindPictureFrame(0, 1, -1, false);
+    open();
+    ChildFrame* end0 = frame.findPictureFrame(0, 1, -1, false);
     ASSERT_NE(end0, nullptr);
-    EXPECT_EQ(frame.FindPictureFrame(1, 0, -1, true), end0);
-    EXPECT_EQ(frame.FindPictureFrame(1, 0, -1, false), nullptr);
-    EXPECT_EQ(frame.OpenPictureFrame(1, 0, -1, true), end0);
-    ChildFrame* end1 = frame.OpenPictureFrame(1, 1, -1, true);
+    EXPECT_EQ(frame.findPictureFrame(1, 0, -1, true), end0);
+    EXPECT_EQ(frame.findPictureFrame(1, 0, -1, false), nullptr);
+    EXPECT_EQ(frame.openChildFrame(1, 0, -1, true), end0);
+    ChildFrame* end1 = frame.openChildFrame(1, 1, -1, true);
     EXPECT_NE(end1, end0);
     EXPECT_EQ(frame.pictureWindows().size(), 3u);
 }
 
 TEST_F(FrameWindowsTest, WithoutTabsTheMorphPicturesShareTheClientArea) {
-    frame.OnViewTabs(ID_VIEW_TABS_NONE);
+    frame.onViewTabs(ID_VIEW_TABS_NONE);
     frame.show();
-    Open();
-    ChildFrame* first = frame.FindPictureFrame(0, 0, -1, false);
-    ChildFrame* second = frame.FindPictureFrame(0, 1, -1, false);
+    open();
+    ChildFrame* first = frame.findPictureFrame(0, 0, -1, false);
+    ChildFrame* second = frame.findPictureFrame(0, 1, -1, false);
     const QRect client = frame.workspace()->clientRect();
     const QRect left = frame.workspace()->frameGeometry(first);
     const QRect right = frame.workspace()->frameGeometry(second);
@@ -91,13 +91,13 @@ TEST_F(FrameWindowsTest, RouteOffersTimelineAndPreviewUnlessHidden) {
     SetPaneContentFactory(131, [](int, QWidget* parent) { return new RouteProbe("t", parent); });
     SetPaneContentFactory(132, [](int, QWidget* parent) { return new RouteProbe("p", parent); });
     frame.show();
-    Open();
-    std::vector<CommandTarget*> route = frame.CommandRoute();
+    open();
+    std::vector<CommandTarget*> route = frame.commandRoute();
     ASSERT_EQ(route.size(), 2u);
     EXPECT_EQ(dynamic_cast<QWidget*>(route[0])->objectName(), QStringLiteral("t"));
     EXPECT_EQ(dynamic_cast<QWidget*>(route[1])->objectName(), QStringLiteral("p"));
     frame.pane(131)->close();
-    route = frame.CommandRoute();
+    route = frame.commandRoute();
     ASSERT_EQ(route.size(), 1u);
     EXPECT_EQ(dynamic_cast<QWidget*>(route[0])->objectName(), QStringLiteral("p"));
     // Closing the pane by its close box clears the setting; View Timeline brings it back.
@@ -107,21 +107,21 @@ TEST_F(FrameWindowsTest, RouteOffersTimelineAndPreviewUnlessHidden) {
 // A click in a picture, or on its tab, of any group or window makes it the active one: the
 // commands go to it, the title names it, and the Window menu lists every window with it ticked.
 TEST_F(FrameWindowsTest, ClickedPictureBecomesActiveAndTheWindowMenuFollows) {
-    CommandBarHost::Install();
-    frame.BuildCommandBars();
+    CommandBarHost::install();
+    frame.buildCommandBars();
     frame.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-    Open();
-    CommandBarHost& host = CommandBarHost::For(frame);
-    ChildFrame* start = frame.FindPictureFrame(0, 0, -1, false);
-    ChildFrame* end = frame.FindPictureFrame(0, 1, -1, false);
+    open();
+    CommandBarHost& host = CommandBarHost::forFrame(frame);
+    ChildFrame* start = frame.findPictureFrame(0, 0, -1, false);
+    ChildFrame* end = frame.findPictureFrame(0, 1, -1, false);
     start->setCaption(QStringLiteral("Starting Picture - a&b.jpg"));
     end->setCaption(QStringLiteral("Ending Picture - c.jpg"));
     PictureWorkspace* workspace = frame.workspace();
     const QString application = QApplication::applicationName();
     for (int mode : {ID_VIEW_TABS_GROUPS, ID_VIEW_TABS_REGULAR, ID_VIEW_TABS_NONE}) {
-        frame.OnViewTabs(mode);
-        if (mode == ID_VIEW_TABS_NONE) frame.OpenMorphPictures(0);
+        frame.onViewTabs(mode);
+        if (mode == ID_VIEW_TABS_NONE) frame.openMorphPictures(0);
         QApplication::processEvents();
         workspace->activate(start);
         ASSERT_EQ(workspace->activeFrame(), start);
@@ -142,7 +142,7 @@ TEST_F(FrameWindowsTest, ClickedPictureBecomesActiveAndTheWindowMenuFollows) {
         if (mode == ID_VIEW_TABS_GROUPS) {
             // The start picture's tab is already the current one of its group.
             auto* group = qobject_cast<QTabWidget*>(
-                workspace->tabClient()->widget(workspace->tabClient()->GetTabGroupIndex(start)));
+                workspace->tabClient()->widget(workspace->tabClient()->tabGroupIndex(start)));
             ASSERT_NE(group, nullptr);
             QTabBar* bar = group->tabBar();
             QTest::mouseClick(bar, Qt::LeftButton, {},
@@ -153,7 +153,7 @@ TEST_F(FrameWindowsTest, ClickedPictureBecomesActiveAndTheWindowMenuFollows) {
         }
 
         // Windows... works in every mode; the menu's list names both windows, the active ticked.
-        host.router().UpdateAll();
+        host.router().updateAll();
         EXPECT_TRUE(host.registry().action(ID_WINDOW_WINDOWMGR)->isEnabled()) << mode;
         QMenu* menu = host.bars().popupMenu(QStringLiteral("WINDOW"));
         emit menu->aboutToShow();
@@ -178,20 +178,20 @@ TEST_F(FrameWindowsTest, ClickedPictureBecomesActiveAndTheWindowMenuFollows) {
 // A layout opened while the frame is still hidden (the command line at start-up) is split into
 // halves once the frame has its size, as an open from the menu does.
 TEST_F(FrameWindowsTest, WithoutTabsALayoutOpenedBeforeTheFrameShowsSplitsOnceShown) {
-    frame.OnViewTabs(ID_VIEW_TABS_NONE);
-    Open();
+    frame.onViewTabs(ID_VIEW_TABS_NONE);
+    open();
     frame.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
     QApplication::processEvents();
     const QRect client = frame.workspace()->clientRect();
     const auto [left, right] = SideBySideRects(client);
-    EXPECT_EQ(frame.workspace()->frameGeometry(frame.FindPictureFrame(0, 0, -1, false)), left);
-    EXPECT_EQ(frame.workspace()->frameGeometry(frame.FindPictureFrame(0, 1, -1, false)), right);
+    EXPECT_EQ(frame.workspace()->frameGeometry(frame.findPictureFrame(0, 0, -1, false)), left);
+    EXPECT_EQ(frame.workspace()->frameGeometry(frame.findPictureFrame(0, 1, -1, false)), right);
     // Once the user works in them the windows stay where they are.
-    QTest::mouseClick(frame.FindPictureFrame(0, 1, -1, false)->view(), Qt::LeftButton);
+    QTest::mouseClick(frame.findPictureFrame(0, 1, -1, false)->view(), Qt::LeftButton);
     frame.resize(900, 600);
     QApplication::processEvents();
-    EXPECT_EQ(frame.workspace()->frameGeometry(frame.FindPictureFrame(0, 1, -1, false)), right);
+    EXPECT_EQ(frame.workspace()->frameGeometry(frame.findPictureFrame(0, 1, -1, false)), right);
 }
 
 // Every pane comes back at the next start as it was: shown or closed, docked or floating, at
@@ -206,8 +206,8 @@ TEST_F(FrameWindowsTest, PanesComeBackWhereTheyWereAtTheNextStart) {
         made->resize(760, 560);
         made->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(made.get()));
-        EXPECT_TRUE(made->AcquireLayout());
-        made->OpenLayoutFile(QStringLiteral("/tmp/two.tvl"));
+        EXPECT_TRUE(made->acquireLayout());
+        made->openLayoutFile(QStringLiteral("/tmp/two.tvl"));
         QApplication::processEvents();
         return made;
     };
@@ -218,13 +218,13 @@ TEST_F(FrameWindowsTest, PanesComeBackWhereTheyWereAtTheNextStart) {
         first->pane(PreviewPaneId)->setFloating(true);
         first->pane(PreviewPaneId)->setGeometry(previewPlace);
         first->addDockWidget(Qt::TopDockWidgetArea, first->pane(TimelinePaneId));
-        first->ShowStepsPane(QStringLiteral("1. Pick two photos"), QStringLiteral("Steps"),
+        first->showStepsPane(QStringLiteral("1. Pick two photos"), QStringLiteral("Steps"),
                              QStringLiteral("Wizard Steps"));
         first->pane(StepsPaneId)->setFloating(true);
         first->pane(StepsPaneId)->setGeometry(stepsPlace);
         QApplication::processEvents();
         EXPECT_EQ(first->settingsView().showPreview, 1);
-        first->ClosePane(StepsPaneId);
+        first->closePane(StepsPaneId);
         EXPECT_TRUE(first->close());
     }
     EXPECT_EQ(QSettings(path, QSettings::IniFormat).value("showpreview").toInt(), 1);
@@ -236,7 +236,7 @@ TEST_F(FrameWindowsTest, PanesComeBackWhereTheyWereAtTheNextStart) {
         EXPECT_FALSE(preview->isHidden());
         EXPECT_EQ(preview->geometry(), previewPlace);
         EXPECT_EQ(second->dockWidgetArea(second->pane(TimelinePaneId)), Qt::TopDockWidgetArea);
-        second->ShowStepsPane(QStringLiteral("2."), QStringLiteral("Steps"), QString());
+        second->showStepsPane(QStringLiteral("2."), QStringLiteral("Steps"), QString());
         ASSERT_NE(second->pane(StepsPaneId), nullptr);
         EXPECT_TRUE(second->pane(StepsPaneId)->isFloating());
         EXPECT_EQ(second->pane(StepsPaneId)->geometry(), stepsPlace);
@@ -249,7 +249,7 @@ TEST_F(FrameWindowsTest, PanesComeBackWhereTheyWereAtTheNextStart) {
     EXPECT_EQ(third->pane(PreviewPaneId), nullptr);
     // View Preview brings it back floating where it was.
     third->settings().showPreview = 1;
-    third->ShowPreview();
+    third->showPreview();
     ASSERT_NE(third->pane(PreviewPaneId), nullptr);
     EXPECT_TRUE(third->pane(PreviewPaneId)->isFloating());
     EXPECT_EQ(third->pane(PreviewPaneId)->geometry(), previewPlace);
@@ -259,64 +259,64 @@ TEST_F(FrameWindowsTest, PanesComeBackWhereTheyWereAtTheNextStart) {
 // The preview as a window of the workspace comes back where the user last put it.
 TEST_F(FrameWindowsTest, UndockedPreviewComesBackWhereItWas) {
     frame.settings().dockPreview = 0;
-    frame.OnViewTabs(ID_VIEW_TABS_NONE);
+    frame.onViewTabs(ID_VIEW_TABS_NONE);
     frame.show();
-    Open();
+    open();
     ASSERT_NE(frame.undockedPreview(), nullptr);
     const QRect moved(200, 40, 260, 220);
     frame.workspace()->setFrameGeometry(frame.undockedPreview(), moved);
-    EXPECT_TRUE(frame.CloseLayout(true));
+    EXPECT_TRUE(frame.closeLayout(true));
     EXPECT_EQ(frame.settingsView().rectPreview, moved);
-    Open();
+    open();
     ASSERT_NE(frame.undockedPreview(), nullptr);
     EXPECT_EQ(frame.workspace()->frameGeometry(frame.undockedPreview()), moved);
 }
 
 TEST_F(FrameWindowsTest, HelpPanesBecomeTabsBesideThePreview) {
     frame.show();
-    Open();
-    frame.ShowHelpPane(ID_HELP_HELP);
-    frame.ShowHelpPane(ID_HELP_FAQ);
-    frame.ShowHelpPane(ID_HELP_TUTORIAL);
+    open();
+    frame.showHelpPane(ID_HELP_HELP);
+    frame.showHelpPane(ID_HELP_FAQ);
+    frame.showHelpPane(ID_HELP_TUTORIAL);
     const auto tabbed = frame.tabifiedDockWidgets(frame.pane(132));
     EXPECT_EQ(tabbed.size(), 3);
-    EXPECT_TRUE(frame.CloseLayout(true));
+    EXPECT_TRUE(frame.closeLayout(true));
     EXPECT_EQ(frame.pane(135), nullptr);
 }
 
 TEST_F(FrameWindowsTest, BeginnerModeShowsNoTimeline) {
     engine.beginnerMode = 1;
-    Open();
+    open();
     EXPECT_EQ(frame.pane(131), nullptr);
     EXPECT_NE(frame.pane(132), nullptr);
 }
 
 TEST_F(FrameWindowsTest, PlaybackFollowsTheLayoutAndStopsAfterItsLoops) {
     frame.show();
-    Open();
+    open();
     engine.spans = {2, 1};
     engine.loops = 1;
-    PreviewViewer* viewer = frame.GetPreviewViewer(false);
+    PreviewViewer* viewer = frame.previewViewer(false);
     ASSERT_NE(viewer, nullptr);
-    frame.StartPlayback(1);
-    EXPECT_TRUE(frame.IsPlaying());
-    frame.OnPlayTimer();
-    frame.OnPlayTimer();
+    frame.startPlayback(1);
+    EXPECT_TRUE(frame.isPlaying());
+    frame.onPlayTimer();
+    frame.onPlayTimer();
     EXPECT_EQ(viewer->currentFrame(), 2);
-    EXPECT_FALSE(frame.IsPlaying());
+    EXPECT_FALSE(frame.isPlaying());
 
     // A frame rate that gives no timer period never starts the playback.
     for (float rate : {0.0f, -1.0f}) {
         engine.frameRate = rate;
-        frame.StartPlayback(1);
-        EXPECT_FALSE(frame.IsPlaying()) << rate;
+        frame.startPlayback(1);
+        EXPECT_FALSE(frame.isPlaying()) << rate;
     }
     engine.frameRate = 25.0f;
 
-    EXPECT_TRUE(frame.HandlePreviewKey(Qt::Key_Up, Qt::AltModifier));
-    EXPECT_TRUE(frame.HandlePreviewKey(Qt::Key_Left, Qt::AltModifier | Qt::ControlModifier));
+    EXPECT_TRUE(frame.handlePreviewKey(Qt::Key_Up, Qt::AltModifier));
+    EXPECT_TRUE(frame.handlePreviewKey(Qt::Key_Left, Qt::AltModifier | Qt::ControlModifier));
     EXPECT_EQ(viewer->currentFrame(), 0);
-    EXPECT_FALSE(frame.HandlePreviewKey(Qt::Key_Left, Qt::NoModifier));
+    EXPECT_FALSE(frame.handlePreviewKey(Qt::Key_Left, Qt::NoModifier));
 }
 
 TEST_F(FrameWindowsTest, StartupRunsSignupThenTheStartActionThenTheTutorial) {
@@ -324,7 +324,7 @@ TEST_F(FrameWindowsTest, StartupRunsSignupThenTheStartActionThenTheTutorial) {
     frame.startupHooks().emailSignup = [&] { order.push_back("signup"); };
     frame.settings().onStartup = StartupNewLayout;
     frame.settings().showTutorial = 1;
-    frame.RunStartupAction();
+    frame.runStartupAction();
     EXPECT_EQ(order, std::vector<std::string>{"signup"});
     EXPECT_TRUE(engine.layoutOpen);  // a new layout
     EXPECT_NE(frame.pane(133), nullptr);
@@ -333,7 +333,7 @@ TEST_F(FrameWindowsTest, StartupRunsSignupThenTheStartActionThenTheTutorial) {
     order.clear();
     engine.calls.clear();
     frame.settings().emailSent = 1;
-    frame.RunStartupAction();
+    frame.runStartupAction();
     EXPECT_TRUE(order.empty());
     EXPECT_TRUE(engine.calls.empty());
 }

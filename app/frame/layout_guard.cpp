@@ -17,7 +17,7 @@ int g_rendersRunning = 0;
 
 class LoggingSink : public ControlMessageSink {
 public:
-    void Skip(const LayoutControlMessage& message) override {
+    void skip(const LayoutControlMessage& message) override {
         qCInfo(controlMessages,
                "layout control message not sent (trigger %d, window %d, message %d, data %d)",
                message.trigger, message.window, message.message, message.data);
@@ -32,7 +32,7 @@ ControlMessageSink*& CurrentSink() {
 
 }  // namespace
 
-bool LayoutBusyGuard::TryTake(QWidget* caller) {
+bool LayoutBusyGuard::tryTake(QWidget* caller) {
     if (m_held || IsRenderRunning()) return false;
     QWidget* modal = QApplication::activeModalWidget();
     if (modal != nullptr && modal != caller) return false;
@@ -103,7 +103,7 @@ int SendControlMessages(int trigger) {
     int sent = 0;
     for (const LayoutControlMessage& message : ReadControlMessages()) {
         if (message.trigger != trigger) continue;
-        TheControlMessageSink().Skip(message);
+        TheControlMessageSink().skip(message);
         ++sent;
     }
     return sent;

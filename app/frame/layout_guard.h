@@ -13,9 +13,9 @@ class QWidget;
 class LayoutBusyGuard {
 public:
     // `caller` is the modal dialog that asks itself (the start-up wizard), or null.
-    bool TryTake(QWidget* caller = nullptr);
-    void Release() { m_held = false; }
-    bool IsHeld() const { return m_held; }
+    bool tryTake(QWidget* caller = nullptr);
+    void release() { m_held = false; }
+    bool isHeld() const { return m_held; }
 
 private:
     bool m_held = false;
@@ -57,7 +57,7 @@ std::vector<LayoutControlMessage> ReadControlMessages();
 class ControlMessageSink {
 public:
     virtual ~ControlMessageSink() = default;
-    virtual void Skip(const LayoutControlMessage& message) = 0;
+    virtual void skip(const LayoutControlMessage& message) = 0;
 };
 ControlMessageSink& TheControlMessageSink();
 // Puts a sink in place (tests); null restores the logging one. Answers the previous sink.

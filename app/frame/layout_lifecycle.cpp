@@ -76,28 +76,28 @@ bool AgreesToReplaceChangedLayout(QWidget* owner, const QString& path) {
 
 }  // namespace
 
-void MainFrame::ShowEngineError(int code) {
+void MainFrame::showEngineError(int code) {
     // A layout file that failed is named, with the system's reason when it gave one.
     ShowMessage(this, FileFailureText(code),
                 code > 0 ? MessageKind::Error : MessageKind::Information);
 }
 
-bool MainFrame::SendCommand(int id) {
+bool MainFrame::sendCommand(int id) {
     auto* host =
         findChild<CommandBarHost*>(QStringLiteral("CommandBarHost"), Qt::FindDirectChildrenOnly);
-    return host != nullptr && host->router().Execute(id);
+    return host != nullptr && host->router().execute(id);
 }
 
-bool MainFrame::AcquireLayout(QWidget* caller) {
-    if (!m_layoutBusy.TryTake(caller)) return false;
+bool MainFrame::acquireLayout(QWidget* caller) {
+    if (!m_layoutBusy.tryTake(caller)) return false;
     if (isMinimized()) showNormal();
     if (!TheEngine().IsLayoutOpen()) return true;
-    if (CloseLayout(true)) return true;
-    m_layoutBusy.Release();
+    if (closeLayout(true)) return true;
+    m_layoutBusy.release();
     return false;
 }
 
-void MainFrame::OpenLayoutFile(const QString& path) {
+void MainFrame::openLayoutFile(const QString& path) {
     // The program's own layouts (the samples) are not the user's to overwrite: they open as
     // untitled copies, and the file dialogs start in the user's folder instead.
     const bool sample = IsInsideFolder(FindDataFolder(), path);
@@ -109,125 +109,125 @@ void MainFrame::OpenLayoutFile(const QString& path) {
         result = sample ? TheEngine().OpenLayoutCopy(name.constData())
                         : TheEngine().OpenLayout(name.constData());
     }
-    if (!AcceptLoadResult(result)) return;
+    if (!acceptLoadResult(result)) return;
     if (sample) {
         QDir::setCurrent(m_folders.documents);
     } else {
         // Picture paths and file dialogs start from the layout's folder.
         QDir::setCurrent(QFileInfo(path).absolutePath());
-        m_recentFiles.Add(QFileInfo(path).absoluteFilePath());
-        OnRecentFilesChanged();
+        m_recentFiles.add(QFileInfo(path).absoluteFilePath());
+        onRecentFilesChanged();
     }
-    OnLayoutOpened();
+    onLayoutOpened();
 }
 
-void MainFrame::OpenLayoutText(const QString& xml, const QStringList& warnedPictures) {
+void MainFrame::openLayoutText(const QString& xml, const QStringList& warnedPictures) {
     int result = 0;
     {
         WaitCursor wait;
         const PictureWarningScope oneWarningPerPicture(warnedPictures);
         result = TheEngine().OpenLayoutFromText(xml.toUtf8().constData());
     }
-    if (!AcceptLoadResult(result)) return;
-    OnLayoutOpened();
+    if (!acceptLoadResult(result)) return;
+    onLayoutOpened();
 }
 
-bool MainFrame::AcceptLoadResult(int result) {
-    if (result != EngineResult::Ok) ShowEngineError(result);
-    if (result > 0) m_layoutBusy.Release();
+bool MainFrame::acceptLoadResult(int result) {
+    if (result != EngineResult::Ok) showEngineError(result);
+    if (result > 0) m_layoutBusy.release();
     return result <= 0;
 }
 
-void MainFrame::ShowInputMovieBar(bool show) {
+void MainFrame::showInputMovieBar(bool show) {
     if (auto* bar = findChild<QToolBar*>(QStringLiteral("TB_INPUTMOVIE"))) bar->setVisible(show);
 }
 
-void MainFrame::OnLayoutOpened() {
+void MainFrame::onLayoutOpened() {
     EngineApi& engine = TheEngine();
     // Files the previous layout rendered are not this layout's to replace without asking.
     ForgetRenderedFiles();
-    CloseHelpPanes();
-    ShowTimeline();
-    ShowPreview();
+    closeHelpPanes();
+    showTimeline();
+    showPreview();
     m_currentTool = ID_TOOLS_PAN;
 
     bool movies = false;
     for (int morph = 0; morph < engine.GetMorphCount() && !movies; ++morph)
         movies = engine.IsInputMovie(morph, 0) != 0 || engine.IsInputMovie(morph, 1) != 0;
-    if (movies) ShowInputMovieBar(true);
-    if (engine.GetMorphCount() > 0) OpenMorphPictures(0);
+    if (movies) showInputMovieBar(true);
+    if (engine.GetMorphCount() > 0) openMorphPictures(0);
 
     bool keep = true;
     if (static_cast<float>(engine.GetRequiredVersion()) > ProgramVersion) {
         keep = ShowMessage(this, LookupText("Q_NEWER_REQUESTED"), MessageKind::Question,
                            MessageButtons::YesNo) == MessageAnswer::Yes;
         if (!keep) {
-            CloseLayout(false);
+            closeLayout(false);
             engine.CloseLayout();
         }
     }
     if (keep) {
         if ((engine.GetLayoutControlFlags() & ToInt(LayoutControlFlag::FlagAutomaticRender)) != 0)
-            QMetaObject::invokeMethod(this, &MainFrame::RunAutomaticRender, Qt::QueuedConnection);
-        StartHighlight();
+            QMetaObject::invokeMethod(this, &MainFrame::runAutomaticRender, Qt::QueuedConnection);
+        startHighlight();
     }
-    m_layoutBusy.Release();
+    m_layoutBusy.release();
 }
 
-bool MainFrame::CloseLayout(bool userClose) {
+bool MainFrame::closeLayout(bool userClose) {
     EngineApi& engine = TheEngine();
     if (userClose && engine.IsLayoutOpen() && !engine.IsLayoutUnchanged()) {
         const MessageAnswer answer =
             ShowMessage(this, LookupText("Q_LAYOUT_NOTSAVED"), MessageKind::Question,
                         MessageButtons::YesNoCancel);
         if (answer == MessageAnswer::Cancel) return false;
-        if (answer == MessageAnswer::Yes && !SaveLayout()) return false;
+        if (answer == MessageAnswer::Yes && !saveLayout()) return false;
     }
-    StopHighlight();
-    StopPlayback();
+    stopHighlight();
+    stopPlayback();
     const bool shown = isVisible();
-    if (shown) SetRedraw(false);
-    ShowInputMovieBar(false);
-    CloseLayoutPanes();
-    DestroyPictureFrames();
+    if (shown) setRedraw(false);
+    showInputMovieBar(false);
+    closeLayoutPanes();
+    destroyPictureFrames();
     if (userClose && engine.IsLayoutOpen()) {
         SendControlMessages(ToInt(MessageTrigger::TriggerAtClose));
         engine.CloseLayout();
     }
     if (shown) {
-        SetRedraw(true);
-        RedrawAll();
+        setRedraw(true);
+        redrawAll();
     }
     return true;
 }
 
-void MainFrame::OnFileNew() {
-    if (!AcquireLayout()) return;
+void MainFrame::onFileNew() {
+    if (!acquireLayout()) return;
     if (TheEngine().NewLayout(m_settings.newLayout) == 0) {
-        OnLayoutOpened();
+        onLayoutOpened();
     } else {
-        m_layoutBusy.Release();
+        m_layoutBusy.release();
     }
 }
 
-void MainFrame::OnFileOpen() {
+void MainFrame::onFileOpen() {
     // The file is chosen before the open layout is closed: the save prompt comes afterwards.
-    const QString path = TheFileDialogs().OpenFile(this, LookupText("FILE_OPENLAYOUT"),
+    const QString path = TheFileDialogs().openFile(this, LookupText("FILE_OPENLAYOUT"),
                                                    QDir::currentPath(), LayoutFilter());
-    if (path.isEmpty() || !AcquireLayout()) return;
-    OpenLayoutFile(path);
+    if (path.isEmpty() || !acquireLayout()) return;
+    openLayoutFile(path);
 }
 
-void MainFrame::OnFileSave() {
-    SaveLayout();
+void MainFrame::onFileSave() {
+    saveLayout();
 }
 
-bool MainFrame::SaveLayout() {
+bool MainFrame::saveLayout() {
     EngineApi& engine = TheEngine();
     // Keeping the other version leaves this one to be saved under another name.
     if (engine.IsLayoutFileChanged() != 0 &&
         !AgreesToReplaceChangedLayout(this, QFile::decodeName(engine.GetLayoutPath().c_str())))
-        return SaveLayoutAs();
+        return saveLayoutAs();
     int result = 0;
     {
         WaitCursor wait;
@@ -238,16 +238,16 @@ bool MainFrame::SaveLayout() {
     // which file and why before choosing another name.
     if (result != EngineResult::InvalidParam)
         ShowSaveFailure(this, result, "ERR_LAYOUT_SAVEELSEWHERE");
-    return SaveLayoutAs();
+    return saveLayoutAs();
 }
 
-bool MainFrame::SaveLayoutAs() {
+bool MainFrame::saveLayoutAs() {
     EngineApi& engine = TheEngine();
     QString initial = QFile::decodeName(engine.GetLayoutPath().c_str());
     // A sample's copy is untitled too: it is saved where the user keeps files.
     if (initial.isEmpty()) initial = UntitledSaveFolder(m_folders.documents);
     QString path =
-        TheFileDialogs().SaveFile(this, LookupText("FILE_SAVELAYOUTAS"), initial, LayoutFilter());
+        TheFileDialogs().saveFile(this, LookupText("FILE_SAVELAYOUTAS"), initial, LayoutFilter());
     if (path.isEmpty()) return false;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".tvl");
     int result = 0;
@@ -261,54 +261,54 @@ bool MainFrame::SaveLayoutAs() {
     }
     // As after opening it, file dialogs start from the layout's folder.
     QDir::setCurrent(QFileInfo(path).absolutePath());
-    m_recentFiles.Add(QFileInfo(path).absoluteFilePath());
-    OnRecentFilesChanged();
+    m_recentFiles.add(QFileInfo(path).absoluteFilePath());
+    onRecentFilesChanged();
     return true;
 }
 
-void MainFrame::OnFileRevert() {
+void MainFrame::onFileRevert() {
     if (ShowMessage(this, LookupText("Q_LAYOUT_REVERT"), MessageKind::Question,
                     MessageButtons::YesNo) != MessageAnswer::Yes)
         return;
-    if (!m_layoutBusy.TryTake()) return;
-    CloseLayout(false);
+    if (!m_layoutBusy.tryTake()) return;
+    closeLayout(false);
     int result = 0;
     {
         WaitCursor wait;
         const PictureWarningScope oneWarningPerPicture;
         result = TheEngine().RevertLayout();
     }
-    if (!AcceptLoadResult(result)) return;
-    OnLayoutOpened();
+    if (!acceptLoadResult(result)) return;
+    onLayoutOpened();
 }
 
-bool MainFrame::OnCopyData(int tag, const QString& text) {
+bool MainFrame::onCopyData(int tag, const QString& text) {
     if (tag != 0) return false;
-    if (text.isEmpty() || !AcquireLayout()) return true;
+    if (text.isEmpty() || !acquireLayout()) return true;
     if (text.startsWith(QLatin1Char('*'))) {
-        OpenLayoutText(text.mid(1));
+        openLayoutText(text.mid(1));
     } else {
-        OpenLayoutFile(text);
+        openLayoutFile(text);
     }
     return true;
 }
 
-void MainFrame::OpenCommandLineText(const QString& text) {
-    OnCopyData(0, text);
+void MainFrame::openCommandLineText(const QString& text) {
+    onCopyData(0, text);
 }
 
-bool MainFrame::CanAcceptDrop(const QMimeData* data) const {
+bool MainFrame::canAcceptDrop(const QMimeData* data) const {
     return QApplication::activeModalWidget() == nullptr && !DroppedFile(data).isEmpty();
 }
 
-void MainFrame::HandleDrop(const QMimeData* data) {
+void MainFrame::handleDrop(const QMimeData* data) {
     const QString path = DroppedFile(data);
     if (path.isEmpty() || QApplication::activeModalWidget() != nullptr) return;
     // The dragging program waits until the drop returns; a save prompt must not run inside it.
     QMetaObject::invokeMethod(
         this,
         [this, path] {
-            if (AcquireLayout()) OpenLayoutFile(path);
+            if (acquireLayout()) openLayoutFile(path);
         },
         Qt::QueuedConnection);
 }
@@ -318,7 +318,7 @@ void MainFrame::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void MainFrame::dragMoveEvent(QDragMoveEvent* event) {
-    if (CanAcceptDrop(event->mimeData())) {
+    if (canAcceptDrop(event->mimeData())) {
         event->setDropAction(Qt::LinkAction);
         event->accept();
     } else {
@@ -327,18 +327,18 @@ void MainFrame::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void MainFrame::dropEvent(QDropEvent* event) {
-    HandleDrop(event->mimeData());
+    handleDrop(event->mimeData());
     // Reported as not accepted, so a move never deletes the dragged file.
     event->setDropAction(Qt::IgnoreAction);
     event->ignore();
 }
 
-void MainFrame::ShowLoadFailure(const QString& path, int result, const std::string& reason) {
+void MainFrame::showLoadFailure(const QString& path, int result, const std::string& reason) {
     ShowMessage(this, PictureLoadFailureText(path, result, QString::fromUtf8(reason.c_str())),
                 MessageKind::Error);
 }
 
-bool MainFrame::LoadPictureFile(int morph, int side, const QString& path) {
+bool MainFrame::loadPictureFile(int morph, int side, const QString& path) {
     EngineApi& engine = TheEngine();
     std::string reason;
     int result = 0;
@@ -347,7 +347,7 @@ bool MainFrame::LoadPictureFile(int morph, int side, const QString& path) {
         result = engine.LoadPicture(morph, side, QFile::encodeName(path).constData(), &reason);
     }
     if (result != 0) {
-        ShowLoadFailure(path, result, reason);
+        showLoadFailure(path, result, reason);
         return false;
     }
     // A picture that loaded only in part stays (Undo brings the previous one back), but the
@@ -358,17 +358,17 @@ bool MainFrame::LoadPictureFile(int morph, int side, const QString& path) {
                         LookupText("WARN_PICTURE_DAMAGED_UNDO"),
                     MessageKind::Warning);
     }
-    if (PictureWindow* window = FindPictureFrame(morph, side, -1, false)) window->fitToWindow();
+    if (PictureWindow* window = findPictureFrame(morph, side, -1, false)) window->fitToWindow();
     int type = 0;
     if (engine.GetMorphType(morph, &type) == 0 && type == MorphTypeWarp) {
-        if (PictureWindow* other = FindPictureFrame(morph, 1 - side, -1, false))
+        if (PictureWindow* other = findPictureFrame(morph, 1 - side, -1, false))
             other->fitToWindow();
     }
-    if (engine.IsInputMovie(morph, side)) ShowInputMovieBar(true);
+    if (engine.IsInputMovie(morph, side)) showInputMovieBar(true);
     return true;
 }
 
-void MainFrame::BrowsePicture(int morph, int side) {
+void MainFrame::browsePicture(int morph, int side) {
     std::string filter;
     if (!QueryEngineText(
             [](char* buffer, int* size) { return TheEngine().GetPictureOpenFilter(buffer, size); },
@@ -378,6 +378,6 @@ void MainFrame::BrowsePicture(int morph, int side) {
     request.caption = LookupText("PICTURE_LOADPICTURE");
     request.filter = QString::fromUtf8(filter.c_str());
     request.thumbnails = true;
-    const QString path = TheFileDialogs().Choose(this, request).path;
-    if (!path.isEmpty()) LoadPictureFile(morph, side, path);
+    const QString path = TheFileDialogs().choose(this, request).path;
+    if (!path.isEmpty()) loadPictureFile(morph, side, path);
 }

@@ -45,12 +45,12 @@ protected:
                         {"ERR_PICTURE_LOADFAIL_GENERIC", "Not an image."}};
     }
 
-    int Count(const std::string& call) const {
+    int count(const std::string& call) const {
         return static_cast<int>(std::count(engine.calls.begin(), engine.calls.end(), call));
     }
-    void OpenSample() {
-        ASSERT_TRUE(frame.AcquireLayout());
-        frame.OpenLayoutFile(QStringLiteral("/tmp/sample.tvl"));
+    void openSample() {
+        ASSERT_TRUE(frame.acquireLayout());
+        frame.openLayoutFile(QStringLiteral("/tmp/sample.tvl"));
         ASSERT_TRUE(engine.layoutOpen);
         engine.calls.clear();
     }
@@ -85,8 +85,8 @@ TEST_F(LayoutLifecycleTest, ErrorTextTableCoversResultsWarningsAndUnknownCodes) 
 }
 
 TEST_F(LayoutLifecycleTest, OpenShowsBothPicturesAndReleasesTheGuard) {
-    OpenSample();
-    EXPECT_FALSE(frame.layoutBusy().IsHeld());
+    openSample();
+    EXPECT_FALSE(frame.layoutBusy().isHeld());
     EXPECT_EQ(frame.pictureWindows().size(), 2u);
     EXPECT_NE(frame.pane(131), nullptr);
     EXPECT_NE(frame.pane(132), nullptr);
@@ -95,10 +95,10 @@ TEST_F(LayoutLifecycleTest, OpenShowsBothPicturesAndReleasesTheGuard) {
 
 TEST_F(LayoutLifecycleTest, RefusedOpenReportsErrorLeavesNoLayoutAndReleases) {
     engine.openResult = 103;
-    ASSERT_TRUE(frame.AcquireLayout());
-    frame.OpenLayoutFile(QStringLiteral("/tmp/bad.tvl"));
+    ASSERT_TRUE(frame.acquireLayout());
+    frame.openLayoutFile(QStringLiteral("/tmp/bad.tvl"));
     EXPECT_FALSE(engine.layoutOpen);
-    EXPECT_FALSE(frame.layoutBusy().IsHeld());
+    EXPECT_FALSE(frame.layoutBusy().isHeld());
     ASSERT_EQ(boxes.kinds.size(), 1u);
     EXPECT_EQ(boxes.kinds[0], MessageKind::Error);
     EXPECT_TRUE(frame.pictureWindows().empty());
@@ -106,8 +106,8 @@ TEST_F(LayoutLifecycleTest, RefusedOpenReportsErrorLeavesNoLayoutAndReleases) {
 
 TEST_F(LayoutLifecycleTest, NewerFileWarnsAsInformationAndStaysOpen) {
     engine.openResult = -1;
-    ASSERT_TRUE(frame.AcquireLayout());
-    frame.OpenLayoutFile(QStringLiteral("/tmp/newer.tvl"));
+    ASSERT_TRUE(frame.acquireLayout());
+    frame.openLayoutFile(QStringLiteral("/tmp/newer.tvl"));
     EXPECT_TRUE(engine.layoutOpen);
     ASSERT_EQ(boxes.kinds.size(), 1u);
     EXPECT_EQ(boxes.kinds[0], MessageKind::Information);
@@ -118,46 +118,46 @@ TEST_F(LayoutLifecycleTest, RequiredNewerVersionRefusedClosesWithoutAtCloseMessa
     engine.requiredVersion = 3.5;
     engine.controlMessages = {{2, 1234, 74, 9}};
     boxes.answers = {MessageAnswer::No};
-    ASSERT_TRUE(frame.AcquireLayout());
-    frame.OpenLayoutFile(QStringLiteral("/tmp/asks.tvl"));
+    ASSERT_TRUE(frame.acquireLayout());
+    frame.openLayoutFile(QStringLiteral("/tmp/asks.tvl"));
     EXPECT_FALSE(engine.layoutOpen);
     EXPECT_TRUE(sink.skipped.empty());
     EXPECT_TRUE(frame.pictureWindows().empty());
-    EXPECT_FALSE(frame.layoutBusy().IsHeld());
+    EXPECT_FALSE(frame.layoutBusy().isHeld());
 
     // 3.16 itself is fine, compared as the program's float.
     engine.requiredVersion = 3.16;
     boxes.shown.clear();
-    ASSERT_TRUE(frame.AcquireLayout());
-    frame.OpenLayoutFile(QStringLiteral("/tmp/asks.tvl"));
+    ASSERT_TRUE(frame.acquireLayout());
+    frame.openLayoutFile(QStringLiteral("/tmp/asks.tvl"));
     EXPECT_TRUE(engine.layoutOpen);
     EXPECT_TRUE(boxes.shown.isEmpty());
 }
 
 TEST_F(LayoutLifecycleTest, SavePromptCancelKeepsLayoutAndYesWithCancelledSaveAsKeepsIt) {
     engine.layoutPath.clear();
-    OpenSample();
+    openSample();
     engine.unchanged = 0;
     engine.layoutPath.clear();  // untitled: Save falls through to Save As
     boxes.answers = {MessageAnswer::Cancel};
-    EXPECT_FALSE(frame.AcquireLayout());
-    EXPECT_FALSE(frame.layoutBusy().IsHeld());
+    EXPECT_FALSE(frame.acquireLayout());
+    EXPECT_FALSE(frame.layoutBusy().isHeld());
     EXPECT_TRUE(engine.layoutOpen);
 
     boxes.answers = {MessageAnswer::Yes};
     dialogs.answers = {QString()};
-    EXPECT_FALSE(frame.AcquireLayout());
+    EXPECT_FALSE(frame.acquireLayout());
     EXPECT_TRUE(engine.layoutOpen);
-    EXPECT_EQ(Count("SaveLayout"), 1);
+    EXPECT_EQ(count("SaveLayout"), 1);
     EXPECT_EQ(frame.pictureWindows().size(), 2u);
 }
 
 TEST_F(LayoutLifecycleTest, OpenChoosesTheFileBeforeTheSavePrompt) {
-    OpenSample();
+    openSample();
     engine.unchanged = 0;
     dialogs.answers = {QStringLiteral("/tmp/other.tvl")};
     boxes.answers = {MessageAnswer::No};
-    frame.OnFileOpen();
+    frame.onFileOpen();
     EXPECT_EQ(dialogs.opened, 1);
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_EQ(boxes.shown[0], QStringLiteral("Save?"));
@@ -165,10 +165,10 @@ TEST_F(LayoutLifecycleTest, OpenChoosesTheFileBeforeTheSavePrompt) {
 }
 
 TEST_F(LayoutLifecycleTest, FailedSaveSaysWhyThenFallsBackToSaveAs) {
-    OpenSample();
+    openSample();
     engine.saveResults = {104};
     dialogs.answers = {QStringLiteral("/tmp/copy")};
-    EXPECT_TRUE(frame.SaveLayout());
+    EXPECT_TRUE(frame.saveLayout());
     // The failure comes first (the missing texts show as their keys), then Save As.
     EXPECT_EQ(boxes.shown,
               QStringList{QStringLiteral("ERR_FILE_WRITEFAIL\n\nERR_LAYOUT_SAVEELSEWHERE")});
@@ -177,7 +177,7 @@ TEST_F(LayoutLifecycleTest, FailedSaveSaysWhyThenFallsBackToSaveAs) {
 
     engine.saveAsResult = 104;
     dialogs.answers = {QStringLiteral("/tmp/readonly.tvl")};
-    EXPECT_FALSE(frame.SaveLayoutAs());
+    EXPECT_FALSE(frame.saveLayoutAs());
     ASSERT_EQ(boxes.kinds.size(), 2u);
     EXPECT_EQ(boxes.kinds[1], MessageKind::Error);
     EXPECT_EQ(boxes.shown[1], QStringLiteral("ERR_FILE_WRITEFAIL\n\nERR_LAYOUT_NOTSAVED"));
@@ -186,7 +186,7 @@ TEST_F(LayoutLifecycleTest, FailedSaveSaysWhyThenFallsBackToSaveAs) {
     engine.layoutPath.clear();
     engine.saveAsResult = 0;
     dialogs.answers = {QStringLiteral("/tmp/named")};
-    EXPECT_TRUE(frame.SaveLayout());
+    EXPECT_TRUE(frame.saveLayout());
     EXPECT_EQ(boxes.shown.size(), 2);
     EXPECT_EQ(dialogs.opened, 3);
 }
@@ -210,23 +210,23 @@ TEST_F(LayoutLifecycleTest, TheProgramsSamplesOpenAsUntitledCopiesAndDialogsStar
         {mine, "OpenLayout ", own.path(), true},
     };
     for (const Case& c : cases) {
-        frame.recentFiles().Clear();
-        ASSERT_TRUE(frame.AcquireLayout());
-        frame.OpenLayoutFile(c.path);
-        EXPECT_EQ(Count(c.call + QFile::encodeName(c.path).toStdString()), 1);
+        frame.recentFiles().clear();
+        ASSERT_TRUE(frame.acquireLayout());
+        frame.openLayoutFile(c.path);
+        EXPECT_EQ(count(c.call + QFile::encodeName(c.path).toStdString()), 1);
         EXPECT_EQ(QDir::currentPath(), QDir(c.folder).absolutePath());
         EXPECT_EQ(frame.recentFiles().entries().size(), c.recent ? 1 : 0);
     }
     // Save of the copy asks for a name in the user's documents instead of writing into the
     // program's folder.
-    ASSERT_TRUE(frame.AcquireLayout());
-    frame.OpenLayoutFile(sample);
+    ASSERT_TRUE(frame.acquireLayout());
+    frame.openLayoutFile(sample);
     engine.calls.clear();
     dialogs.answers = {QString()};
-    EXPECT_FALSE(frame.SaveLayout());
+    EXPECT_FALSE(frame.saveLayout());
     EXPECT_EQ(dialogs.opened, 1);
     EXPECT_TRUE(StartsIn(dialogs.starts.value(0), frame.folders().documents));
-    EXPECT_EQ(Count("SaveLayout"), 1);
+    EXPECT_EQ(count("SaveLayout"), 1);
     EXPECT_TRUE(engine.layoutPath.empty());
 }
 
@@ -245,14 +245,14 @@ TEST_F(LayoutLifecycleTest, AnUntitledLayoutIsOfferedTheCurrentFolderButNeverThe
         {data + QStringLiteral("Samples"), frame.folders().documents},
         {data, frame.folders().documents},
     };
-    OpenSample();
+    openSample();
     engine.layoutPath.clear();
     const QString previous = QDir::currentPath();
     for (const Case& c : cases) {
         ASSERT_TRUE(QDir::setCurrent(c.current));
         dialogs.starts.clear();
         dialogs.answers = {QString()};
-        EXPECT_FALSE(frame.SaveLayoutAs());
+        EXPECT_FALSE(frame.saveLayoutAs());
         EXPECT_TRUE(StartsIn(dialogs.starts.value(0), c.offered))
             << c.current.toStdString() << " offered " << dialogs.starts.value(0).toStdString();
     }
@@ -267,8 +267,8 @@ TEST_F(LayoutLifecycleTest, SavingIntoAnotherFolderMovesTheFileDialogsThere) {
     QTemporaryDir opened, savedAs, savedUntitled;
     const QString layout = opened.filePath(QStringLiteral("opened.tvl"));
     ASSERT_TRUE(QFile(layout).open(QIODevice::WriteOnly));
-    ASSERT_TRUE(frame.AcquireLayout());
-    frame.OpenLayoutFile(layout);
+    ASSERT_TRUE(frame.acquireLayout());
+    frame.openLayoutFile(layout);
     ASSERT_TRUE(StartsIn(QDir::currentPath(), opened.path()));
 
     struct Case {
@@ -282,25 +282,25 @@ TEST_F(LayoutLifecycleTest, SavingIntoAnotherFolderMovesTheFileDialogsThere) {
         SCOPED_TRACE(c.what);
         if (c.untitled) engine.layoutPath.clear();
         dialogs.answers = {QDir(c.folder).filePath(QStringLiteral("saved"))};
-        ASSERT_TRUE(c.untitled ? frame.SaveLayout() : frame.SaveLayoutAs());
+        ASSERT_TRUE(c.untitled ? frame.saveLayout() : frame.saveLayoutAs());
         dialogs.starts.clear();
         dialogs.answers = {QString()};
-        frame.OnFileOpen();
+        frame.onFileOpen();
         EXPECT_TRUE(StartsIn(dialogs.starts.value(0), c.folder))
             << dialogs.starts.value(0).toStdString();
     }
     // A save that fails moves nothing.
     engine.saveAsResult = 104;
     dialogs.answers = {opened.filePath(QStringLiteral("refused"))};
-    EXPECT_FALSE(frame.SaveLayoutAs());
+    EXPECT_FALSE(frame.saveLayoutAs());
     EXPECT_TRUE(StartsIn(QDir::currentPath(), savedUntitled.path()));
     QDir::setCurrent(previous);
 }
 
 TEST_F(LayoutLifecycleTest, CloseSendsAtCloseMessagesOnlyToTheSink) {
-    OpenSample();
+    openSample();
     engine.controlMessages = {{1, 10, 20, 30}, {2, 11, 74, 5}, {2, 12, 1024, 6}};
-    EXPECT_TRUE(frame.CloseLayout(true));
+    EXPECT_TRUE(frame.closeLayout(true));
     ASSERT_EQ(sink.skipped.size(), 2u);
     EXPECT_EQ(sink.skipped[0].message, 74);
     EXPECT_EQ(sink.skipped[0].data, 5);
@@ -311,93 +311,93 @@ TEST_F(LayoutLifecycleTest, CloseSendsAtCloseMessagesOnlyToTheSink) {
 }
 
 TEST_F(LayoutLifecycleTest, RevertAsksFirstAndReopens) {
-    OpenSample();
+    openSample();
     boxes.answers = {MessageAnswer::No};
-    frame.OnFileRevert();
-    EXPECT_EQ(Count("RevertLayout"), 0);
+    frame.onFileRevert();
+    EXPECT_EQ(count("RevertLayout"), 0);
 
     boxes.answers = {MessageAnswer::Yes};
-    frame.OnFileRevert();
-    EXPECT_EQ(Count("RevertLayout"), 1);
-    EXPECT_EQ(Count("CloseLayout"), 0);  // the engine replaces the layout itself
+    frame.onFileRevert();
+    EXPECT_EQ(count("RevertLayout"), 1);
+    EXPECT_EQ(count("CloseLayout"), 0);  // the engine replaces the layout itself
     EXPECT_EQ(frame.pictureWindows().size(), 2u);
-    EXPECT_FALSE(frame.layoutBusy().IsHeld());
+    EXPECT_FALSE(frame.layoutBusy().isHeld());
 
     engine.revertResult = 102;
     boxes.answers = {MessageAnswer::Yes};
-    frame.OnFileRevert();
-    EXPECT_FALSE(frame.layoutBusy().IsHeld());
+    frame.onFileRevert();
+    EXPECT_FALSE(frame.layoutBusy().isHeld());
     EXPECT_TRUE(frame.pictureWindows().empty());
 }
 
 TEST_F(LayoutLifecycleTest, NewLayoutFailureShowsNothing) {
     engine.newResult = 7;
     frame.settings().newLayout = 1;
-    frame.OnFileNew();
-    EXPECT_EQ(Count("NewLayout 1"), 1);
+    frame.onFileNew();
+    EXPECT_EQ(count("NewLayout 1"), 1);
     EXPECT_FALSE(engine.layoutOpen);
     EXPECT_TRUE(boxes.shown.isEmpty());
-    EXPECT_FALSE(frame.layoutBusy().IsHeld());
+    EXPECT_FALSE(frame.layoutBusy().isHeld());
 }
 
 TEST_F(LayoutLifecycleTest, HandOverRefusesOtherTagsAndOpensTextOrPath) {
-    EXPECT_FALSE(frame.OnCopyData(1, QStringLiteral("/tmp/a.tvl")));
-    EXPECT_EQ(Count("OpenLayout /tmp/a.tvl"), 0);
-    EXPECT_TRUE(frame.OnCopyData(0, QStringLiteral("*<layout/>")));
-    EXPECT_EQ(Count("OpenLayoutFromText <layout/>"), 1);
+    EXPECT_FALSE(frame.onCopyData(1, QStringLiteral("/tmp/a.tvl")));
+    EXPECT_EQ(count("OpenLayout /tmp/a.tvl"), 0);
+    EXPECT_TRUE(frame.onCopyData(0, QStringLiteral("*<layout/>")));
+    EXPECT_EQ(count("OpenLayoutFromText <layout/>"), 1);
     EXPECT_TRUE(frame.recentFiles().entries().isEmpty());
-    EXPECT_TRUE(frame.OnCopyData(0, QStringLiteral("/tmp/a.tvl")));
-    EXPECT_EQ(Count("OpenLayout /tmp/a.tvl"), 1);
+    EXPECT_TRUE(frame.onCopyData(0, QStringLiteral("/tmp/a.tvl")));
+    EXPECT_EQ(count("OpenLayout /tmp/a.tvl"), 1);
 }
 
 TEST_F(LayoutLifecycleTest, BusyGuardRefusesWhileHeldDuringARenderAndUnderAModalDialog) {
-    ASSERT_TRUE(frame.layoutBusy().TryTake());
-    EXPECT_TRUE(frame.OnCopyData(0, QStringLiteral("/tmp/a.tvl")));  // still answered
-    frame.layoutBusy().Release();
+    ASSERT_TRUE(frame.layoutBusy().tryTake());
+    EXPECT_TRUE(frame.onCopyData(0, QStringLiteral("/tmp/a.tvl")));  // still answered
+    frame.layoutBusy().release();
     {
         ScopedRenderActivity render;
-        frame.OnCopyData(0, QStringLiteral("/tmp/a.tvl"));
-        frame.OnFileNew();
+        frame.onCopyData(0, QStringLiteral("/tmp/a.tvl"));
+        frame.onFileNew();
     }
-    EXPECT_EQ(Count("OpenLayout /tmp/a.tvl"), 0);
-    EXPECT_EQ(Count("NewLayout 0"), 0);
+    EXPECT_EQ(count("OpenLayout /tmp/a.tvl"), 0);
+    EXPECT_EQ(count("NewLayout 0"), 0);
 
     QDialog dialog(&frame);
     bool refused = false;
     bool callerAllowed = false;
     QTimer::singleShot(0, &dialog, [&] {
-        refused = !frame.AcquireLayout();
-        callerAllowed = frame.AcquireLayout(&dialog);
-        if (callerAllowed) frame.layoutBusy().Release();
+        refused = !frame.acquireLayout();
+        callerAllowed = frame.acquireLayout(&dialog);
+        if (callerAllowed) frame.layoutBusy().release();
         dialog.reject();
     });
     dialog.exec();
     EXPECT_TRUE(refused);
     EXPECT_TRUE(callerAllowed);
-    EXPECT_FALSE(frame.layoutBusy().IsHeld());
+    EXPECT_FALSE(frame.layoutBusy().isHeld());
 }
 
 TEST_F(LayoutLifecycleTest, DropOpensTheFileQueuedAndReportsNotAccepted) {
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/dropped.tvl"))});
-    EXPECT_TRUE(frame.CanAcceptDrop(&data));
-    frame.HandleDrop(&data);
-    EXPECT_EQ(Count("OpenLayout /tmp/dropped.tvl"), 0);  // not inside the drop
+    EXPECT_TRUE(frame.canAcceptDrop(&data));
+    frame.handleDrop(&data);
+    EXPECT_EQ(count("OpenLayout /tmp/dropped.tvl"), 0);  // not inside the drop
     QApplication::processEvents();
-    EXPECT_EQ(Count("OpenLayout /tmp/dropped.tvl"), 1);
+    EXPECT_EQ(count("OpenLayout /tmp/dropped.tvl"), 1);
 
     QMimeData remote;
     remote.setUrls({QUrl(QStringLiteral("https://example.org/x.tvl"))});
-    EXPECT_FALSE(frame.CanAcceptDrop(&remote));
+    EXPECT_FALSE(frame.canAcceptDrop(&remote));
 }
 
 TEST_F(LayoutLifecycleTest, PictureLoadFailuresNameTheFileAndTheReason) {
     engine.loadResults = {{"/tmp/bad.png", 6}, {"/tmp/gone.png", 101}, {"/tmp/odd.png", 5}};
     engine.loadReason = "broken header";
-    EXPECT_FALSE(frame.LoadPictureFile(0, 0, QStringLiteral("/tmp/bad.png")));
-    EXPECT_FALSE(frame.LoadPictureFile(0, 0, QStringLiteral("/tmp/gone.png")));
-    EXPECT_FALSE(frame.LoadPictureFile(0, 0, QStringLiteral("/tmp/odd.png")));
-    EXPECT_TRUE(frame.LoadPictureFile(0, 1, QStringLiteral("/tmp/good.png")));
+    EXPECT_FALSE(frame.loadPictureFile(0, 0, QStringLiteral("/tmp/bad.png")));
+    EXPECT_FALSE(frame.loadPictureFile(0, 0, QStringLiteral("/tmp/gone.png")));
+    EXPECT_FALSE(frame.loadPictureFile(0, 0, QStringLiteral("/tmp/odd.png")));
+    EXPECT_TRUE(frame.loadPictureFile(0, 1, QStringLiteral("/tmp/good.png")));
     ASSERT_EQ(boxes.shown.size(), 3);
     EXPECT_EQ(boxes.shown[0],
               QStringLiteral("Failed to load the picture: /tmp/bad.png\n\nReason: broken header"));
@@ -410,7 +410,7 @@ TEST_F(LayoutLifecycleTest, PictureLoadFailuresNameTheFileAndTheReason) {
     engine.texts["WARN_PICTURE_DAMAGED_UNDO"] = " Undo.";
     engine.damagedPictures = {"/tmp/cut.jpg"};
     engine.loadReason = "Premature end of JPEG file";
-    EXPECT_TRUE(frame.LoadPictureFile(0, 0, QStringLiteral("/tmp/cut.jpg")));
+    EXPECT_TRUE(frame.loadPictureFile(0, 0, QStringLiteral("/tmp/cut.jpg")));
     ASSERT_EQ(boxes.shown.size(), 4);
     EXPECT_EQ(boxes.shown[3],
               QStringLiteral("Damaged: /tmp/cut.jpg\n\nReason: Premature end of JPEG file Undo."));
@@ -418,11 +418,11 @@ TEST_F(LayoutLifecycleTest, PictureLoadFailuresNameTheFileAndTheReason) {
 }
 
 struct LayoutFileSource : RenderTargetSource {
-    int OutputType() override { return 2; }
-    std::string OutputTypeFilter(int) override { return "AVI|*.avi|"; }
-    std::vector<int> OutputTypes(int t) override { return {t}; }
-    std::string OutputFile() override { return "/tmp/automatic.avi"; }
-    std::string OutputCodec() override { return ""; }
+    int outputType() override { return 2; }
+    std::string outputTypeFilter(int) override { return "AVI|*.avi|"; }
+    std::vector<int> outputTypes(int t) override { return {t}; }
+    std::string outputFile() override { return "/tmp/automatic.avi"; }
+    std::string outputCodec() override { return ""; }
 };
 
 TEST_F(LayoutLifecycleTest, AutomaticRenderRunsOnlyWhenConfirmedAndThenClosesAsAsked) {
@@ -437,30 +437,30 @@ TEST_F(LayoutLifecycleTest, AutomaticRenderRunsOnlyWhenConfirmedAndThenClosesAsA
     };
     // Close after render and automatic render; declining renders nothing and keeps the layout.
     engine.controlFlags = 3;
-    OpenSample();
+    openSample();
     EXPECT_TRUE(rendered.isEmpty());
-    EXPECT_FALSE(frame.layoutBusy().IsHeld());
+    EXPECT_FALSE(frame.layoutBusy().isHeld());
     QApplication::processEvents();
     EXPECT_EQ(boxes.shown, QStringList{QStringLiteral("Render to /tmp/automatic.avi?")});
     EXPECT_TRUE(rendered.isEmpty());
     QApplication::processEvents();
-    EXPECT_EQ(Count("CloseLayout"), 0);
+    EXPECT_EQ(count("CloseLayout"), 0);
 
     // A render the user starts does not close the program on the layout's word.
-    frame.OnFileRender();
+    frame.onFileRender();
     EXPECT_EQ(rendered.size(), 1);
     QApplication::processEvents();
-    EXPECT_EQ(Count("CloseLayout"), 0);
+    EXPECT_EQ(count("CloseLayout"), 0);
 
     boxes.shown.clear();
     boxes.answers = {MessageAnswer::Yes};
-    frame.RunAutomaticRender();
+    frame.runAutomaticRender();
     EXPECT_EQ(rendered, (QStringList{QStringLiteral("/tmp/automatic.avi"),
                                      QStringLiteral("/tmp/automatic.avi")}));
     // The close is posted and goes through the normal close of the layout.
-    EXPECT_EQ(Count("CloseLayout"), 0);
+    EXPECT_EQ(count("CloseLayout"), 0);
     QApplication::processEvents();
-    EXPECT_EQ(Count("CloseLayout"), 1);
+    EXPECT_EQ(count("CloseLayout"), 1);
 }
 
 TEST_F(LayoutLifecycleTest, TemporaryRendersAreRemovedWithTheFrame) {
@@ -468,7 +468,7 @@ TEST_F(LayoutLifecycleTest, TemporaryRendersAreRemovedWithTheFrame) {
     {
         MainFrame other(nullptr, nullptr);
         other.renderHooks().renderLayout = [](const RenderTarget&) { return 0; };
-        ASSERT_EQ(other.RenderOutput(true, 4, std::string(), &path), 1);
+        ASSERT_EQ(other.renderOutput(true, 4, std::string(), &path), 1);
         EXPECT_TRUE(QFileInfo(path).isFile());
     }
     EXPECT_FALSE(QFileInfo::exists(path));

@@ -47,11 +47,11 @@ public:
         m_error = m_full->error();
     }
     int error() const { return m_error; }
-    QString SaveFile(QWidget* parent, const QString& caption, const QString& path,
+    QString saveFile(QWidget* parent, const QString& caption, const QString& path,
                      const QString& filter) override {
         initialPath = path;
         m_full.reset();
-        return ScriptedFileDialogs::SaveFile(parent, caption, path, filter);
+        return ScriptedFileDialogs::saveFile(parent, caption, path, filter);
     }
     QString initialPath;
 
@@ -63,16 +63,16 @@ private:
 // Message boxes that also remember which buttons each one offered.
 struct ButtonRecordingBoxes : ScriptedMessageBoxes {
     std::vector<MessageButtons> buttons;
-    MessageAnswer Show(QWidget* parent, const QString& text, MessageKind kind,
+    MessageAnswer show(QWidget* parent, const QString& text, MessageKind kind,
                        MessageButtons offered) override {
         buttons.push_back(offered);
-        return ScriptedMessageBoxes::Show(parent, text, kind, offered);
+        return ScriptedMessageBoxes::show(parent, text, kind, offered);
     }
 };
 
 TEST(LayoutSaveRealEngine, AFailedSaveSaysWhichFileAndWhyThenMovesOnToSaveAs) {
     EngineSession session;
-    MainApp::LoadLanguage(QString());
+    MainApp::loadLanguage(QString());
     FaultFolder folder;
     const QString original = CopySample(QString::fromStdString(folder.path()));
     ASSERT_FALSE(original.isEmpty());
@@ -83,8 +83,8 @@ TEST(LayoutSaveRealEngine, AFailedSaveSaysWhichFileAndWhyThenMovesOnToSaveAs) {
 
     ScriptedMessageBoxes boxes;
     MainFrame frame(nullptr, nullptr);
-    ASSERT_TRUE(frame.AcquireLayout());
-    frame.OpenLayoutFile(original);
+    ASSERT_TRUE(frame.acquireLayout());
+    frame.openLayoutFile(original);
     ASSERT_TRUE(TheEngine().IsLayoutOpen());
     ASSERT_TRUE(boxes.shown.isEmpty());
 
@@ -95,7 +95,7 @@ TEST(LayoutSaveRealEngine, AFailedSaveSaysWhichFileAndWhyThenMovesOnToSaveAs) {
         error = dialogs.error();
         dialogs.answers = {copy};
         ScopedUiServices services(&boxes, &dialogs, nullptr);
-        EXPECT_TRUE(frame.SaveLayout());
+        EXPECT_TRUE(frame.saveLayout());
         EXPECT_EQ(dialogs.opened, 1);  // on to Save As once the user knows why
         EXPECT_EQ(dialogs.initialPath, original);
     }
@@ -112,12 +112,12 @@ TEST(LayoutSaveRealEngine, AFailedSaveSaysWhichFileAndWhyThenMovesOnToSaveAs) {
               QStringList({"astronaut-to-cat.tvl", "astronaut.jpg", "cat.jpg"}));
     EXPECT_EQ(QFile::decodeName(TheEngine().GetLayoutPath().c_str()), copy + ".tvl");
     EXPECT_FALSE(ReadAll(copy + ".tvl").isEmpty());
-    frame.CloseLayout(false);
+    frame.closeLayout(false);
 }
 
 TEST(LayoutSaveRealEngine, ALayoutAnotherProgramChangedIsReplacedOnlyWhenTheUserSays) {
     EngineSession session;
-    MainApp::LoadLanguage(QString());
+    MainApp::loadLanguage(QString());
     QTemporaryDir scratch;
     ASSERT_TRUE(scratch.isValid());
     const QString path = CopySample(scratch.path());
@@ -127,13 +127,13 @@ TEST(LayoutSaveRealEngine, ALayoutAnotherProgramChangedIsReplacedOnlyWhenTheUser
     ScriptedFileDialogs dialogs;  // Save As is cancelled
     ScopedUiServices services(&boxes, &dialogs, nullptr);
     MainFrame frame(nullptr, nullptr);
-    ASSERT_TRUE(frame.AcquireLayout());
-    frame.OpenLayoutFile(path);
+    ASSERT_TRUE(frame.acquireLayout());
+    frame.openLayoutFile(path);
     ASSERT_TRUE(TheEngine().IsLayoutOpen());
 
     // Only this copy has written the file: saving asks nothing, again and again.
-    EXPECT_TRUE(frame.SaveLayout());
-    EXPECT_TRUE(frame.SaveLayout());
+    EXPECT_TRUE(frame.saveLayout());
+    EXPECT_TRUE(frame.saveLayout());
     EXPECT_TRUE(boxes.shown.isEmpty());
     EXPECT_EQ(dialogs.opened, 0);
 
@@ -143,7 +143,7 @@ TEST(LayoutSaveRealEngine, ALayoutAnotherProgramChangedIsReplacedOnlyWhenTheUser
 
     // The question names the file, and its default keeps the other version; this one may then
     // be saved under another name (here cancelled).
-    EXPECT_FALSE(frame.SaveLayout());
+    EXPECT_FALSE(frame.saveLayout());
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_TRUE(boxes.shown[0].contains(QDir::toNativeSeparators(path)));
     EXPECT_TRUE(boxes.shown[0].contains(QStringLiteral("changed by another program")));
@@ -154,12 +154,12 @@ TEST(LayoutSaveRealEngine, ALayoutAnotherProgramChangedIsReplacedOnlyWhenTheUser
 
     // Yes replaces it; from then on this copy's save is what it knows of the file.
     boxes.answers = {MessageAnswer::Yes};
-    EXPECT_TRUE(frame.SaveLayout());
+    EXPECT_TRUE(frame.saveLayout());
     EXPECT_NE(ReadAll(path), theirs);
-    EXPECT_TRUE(frame.SaveLayout());
+    EXPECT_TRUE(frame.saveLayout());
     EXPECT_EQ(boxes.shown.size(), 2);
     EXPECT_EQ(dialogs.opened, 1);
-    frame.CloseLayout(false);
+    frame.closeLayout(false);
 }
 
 }  // namespace

@@ -54,18 +54,18 @@ MainFrame::MainFrame(std::unique_ptr<QSettings> settings, std::unique_ptr<Passwo
 
     if (m_store) {
         ReadSettings(*m_store, m_settings);
-        m_recentFiles.Read(*m_store);
+        m_recentFiles.read(*m_store);
         m_storedSettings = m_settings;
         m_storedRecentFiles = m_recentFiles.entries();
         m_settingsKeeper = new SettingsKeeper(
-            *m_store, [this] { PutChangedSettings(); }, this);
+            *m_store, [this] { putChangedSettings(); }, this);
         connect(m_settingsKeeper, &SettingsKeeper::refused, this,
-                &MainFrame::ReportSettingsRefused);
+                &MainFrame::reportSettingsRefused);
     }
     if (m_passwords) ReadPasswords(*m_passwords, m_settings, this);
     TheEngine().SetBeginnerMode(m_settings.beginnerMode);
     resize(960, 680);
-    SetUpWorkspace();
+    setUpWorkspace();
 }
 
 MainFrame::~MainFrame() {
@@ -76,53 +76,53 @@ MainFrame::~MainFrame() {
     }
 }
 
-void MainFrame::SetCommandBarBuilder(CommandBarBuilder builder) {
+void MainFrame::setCommandBarBuilder(CommandBarBuilder builder) {
     Builder() = std::move(builder);
 }
 
-void MainFrame::BuildCommandBars() {
+void MainFrame::buildCommandBars() {
     menuBar()->clear();
     if (Builder()) {
         Builder()(*this);
     } else {
-        BuildDefaultMenus();
+        buildDefaultMenus();
     }
-    InstallCommandRoute();
+    installCommandRoute();
 }
 
-void MainFrame::BuildDefaultMenus() {
+void MainFrame::buildDefaultMenus() {
     QMenu* file = menuBar()->addMenu(LookupText("FILE"));
     file->setObjectName(QStringLiteral("FileMenu"));
     m_recentMenu = file;
-    RebuildRecentMenu();
+    rebuildRecentMenu();
 
     QMenu* help = menuBar()->addMenu(LookupText("HELP"));
     help->setObjectName(QStringLiteral("HelpMenu"));
     QAction* about = help->addAction(LookupText("HELP_ABOUT"));
-    connect(about, &QAction::triggered, this, &MainFrame::ShowAboutDialog);
+    connect(about, &QAction::triggered, this, &MainFrame::showAboutDialog);
 }
 
-void MainFrame::RebuildRecentMenu() {
+void MainFrame::rebuildRecentMenu() {
     if (m_recentMenu == nullptr) return;
     m_recentMenu->clear();
     for (int i = 0; i < m_recentFiles.entries().size(); ++i) {
-        QAction* entry = m_recentMenu->addAction(m_recentFiles.MenuText(i));
-        connect(entry, &QAction::triggered, this, [this, i] { OpenRecentLayout(i); });
+        QAction* entry = m_recentMenu->addAction(m_recentFiles.menuText(i));
+        connect(entry, &QAction::triggered, this, [this, i] { openRecentLayout(i); });
     }
     QAction* clear = m_recentMenu->addAction(LookupText("FILE_CLEARMRU"));
     clear->setEnabled(!m_recentFiles.entries().isEmpty());
-    connect(clear, &QAction::triggered, this, &MainFrame::ClearRecentLayouts);
+    connect(clear, &QAction::triggered, this, &MainFrame::clearRecentLayouts);
     m_recentMenu->addSeparator();
     QAction* exit = m_recentMenu->addAction(LookupText("FILE_EXIT"));
     connect(exit, &QAction::triggered, this, &QWidget::close);
 }
 
-void MainFrame::OnRecentFilesChanged() {
-    RebuildRecentMenu();
-    if (m_settingsKeeper != nullptr) m_settingsKeeper->SaveSoon();
+void MainFrame::onRecentFilesChanged() {
+    rebuildRecentMenu();
+    if (m_settingsKeeper != nullptr) m_settingsKeeper->saveSoon();
 }
 
-void MainFrame::PutChangedSettings() {
+void MainFrame::putChangedSettings() {
     m_settings.beginnerMode = TheEngine().GetBeginnerMode();
     if (SameFileValues(m_settings, m_storedSettings) &&
         m_recentFiles.entries() == m_storedRecentFiles)
@@ -130,43 +130,43 @@ void MainFrame::PutChangedSettings() {
     // The keyring is written at close only: asking it on every change could bring up its unlock
     // prompt again and again.
     WriteSettings(*m_store, m_settings, nullptr);
-    m_recentFiles.Write(*m_store);
+    m_recentFiles.write(*m_store);
     m_storedSettings = m_settings;
     m_storedRecentFiles = m_recentFiles.entries();
 }
 
-void MainFrame::ReportSettingsRefused(const QString& folder, const QString& reason) {
+void MainFrame::reportSettingsRefused(const QString& folder, const QString& reason) {
     ShowMessage(this, LookupText("ERR_SETTINGS_WRITEFAIL").arg(folder, reason),
                 MessageKind::Warning);
 }
 
-void MainFrame::ShowAboutDialog() {
+void MainFrame::showAboutDialog() {
     AboutDialog dialog(this);
     dialog.exec();
 }
 
-void MainFrame::OpenRecentLayout(int index) {
+void MainFrame::openRecentLayout(int index) {
     if (index < 0 || index >= m_recentFiles.entries().size()) return;
     const QString path = m_recentFiles.entries()[index];
-    if (!AcquireLayout()) return;
-    OpenLayoutFile(path);
+    if (!acquireLayout()) return;
+    openLayoutFile(path);
 }
 
-void MainFrame::ClearRecentLayouts() {
-    m_recentFiles.Clear();
-    OnRecentFilesChanged();
+void MainFrame::clearRecentLayouts() {
+    m_recentFiles.clear();
+    onRecentFilesChanged();
 }
 
 void MainFrame::closeEvent(QCloseEvent* event) {
-    if (!CloseLayout(true)) {
+    if (!closeLayout(true)) {
         event->ignore();
         return;
     }
     if (m_store && !m_settingsWritten) {
         m_settings.beginnerMode = TheEngine().GetBeginnerMode();
         WriteSettings(*m_store, m_settings, m_passwords.get());
-        m_recentFiles.Write(*m_store);
-        m_settingsKeeper->WriteOut();
+        m_recentFiles.write(*m_store);
+        m_settingsKeeper->writeOut();
         m_settingsWritten = true;
         emit settingsWritten();
     }

@@ -46,10 +46,10 @@ public:
     ~MainFrame() override;
 
     // Builds the menus and toolbars. The command bars are built by their own module; until it
-    // has hooked in through SetCommandBarBuilder, a plain File and Help menu stand in.
-    void BuildCommandBars();
+    // has hooked in through setCommandBarBuilder, a plain File and Help menu stand in.
+    void buildCommandBars();
     using CommandBarBuilder = std::function<void(MainFrame&)>;
-    static void SetCommandBarBuilder(CommandBarBuilder builder);
+    static void setCommandBarBuilder(CommandBarBuilder builder);
 
     // The settings members; dialogs and wizards read and change them directly.
     AppSettings& settings() { return m_settings; }
@@ -64,107 +64,106 @@ public:
     int currentTool() const { return m_currentTool; }
     void setCurrentTool(int command) { m_currentTool = command; }
 
-    // The layout's life (layout_lifecycle.cpp). AcquireLayout takes the busy guard and closes
+    // The layout's life (layout_lifecycle.cpp). acquireLayout takes the busy guard and closes
     // the open layout, asking to save it; false (guard released) when busy or the user kept it.
     // `caller` is a modal dialog that opens a layout itself (the start-up wizard).
-    bool AcquireLayout(QWidget* caller = nullptr);
+    bool acquireLayout(QWidget* caller = nullptr);
     // Both expect the guard held and release it on every path. A damaged picture is told of
     // once per load, and not at all when it is in `warnedPictures` (told of just before).
-    void OpenLayoutFile(const QString& path);
-    void OpenLayoutText(const QString& xml, const QStringList& warnedPictures = {});
+    void openLayoutFile(const QString& path);
+    void openLayoutText(const QString& xml, const QStringList& warnedPictures = {});
     // Finishes every successful new, open and revert; releases the guard.
-    void OnLayoutOpened();
+    void onLayoutOpened();
     // Closes the open layout's windows and, with userClose, the layout itself after the save
     // prompt; false when the user cancelled.
-    bool CloseLayout(bool userClose);
-    void OnFileNew();
-    void OnFileOpen();
-    void OnFileSave();
+    bool closeLayout(bool userClose);
+    void onFileNew();
+    void onFileOpen();
+    void onFileSave();
     // Each true when the layout was saved.
-    bool SaveLayout();
-    bool SaveLayoutAs();
-    void OnFileRevert();
+    bool saveLayout();
+    bool saveLayoutAs();
+    void onFileRevert();
     // A text handed over by a later start: tag 0 only; "*" and layout XML, or a path.
-    bool OnCopyData(int tag, const QString& text);
+    bool onCopyData(int tag, const QString& text);
     // The command line's text, as a hand-over.
-    void OpenCommandLineText(const QString& text);
+    void openCommandLineText(const QString& text);
     // Loads a picture file into a morph side; false (message shown) when it failed.
-    bool LoadPictureFile(int morph, int side, const QString& path);
-    void BrowsePicture(int morph, int side);
+    bool loadPictureFile(int morph, int side, const QString& path);
     LayoutBusyGuard& layoutBusy() { return m_layoutBusy; }
     // File drops: whether a drag may link here, and the drop (the first local file opens once
     // the drop has returned).
-    bool CanAcceptDrop(const QMimeData* data) const;
-    void HandleDrop(const QMimeData* data);
+    bool canAcceptDrop(const QMimeData* data) const;
+    void handleDrop(const QMimeData* data);
     // Runs a command through the command bars' router (nothing before they exist).
-    bool SendCommand(int id);
+    bool sendCommand(int id);
 
     // Docking panes and windows (frame_windows.cpp).
-    void ShowTimeline();
-    void ShowPreview();
+    void showTimeline();
+    void showPreview();
     // The shown preview viewer; with create, shows the preview when there is none.
-    PreviewViewer* GetPreviewViewer(bool create);
-    bool ClosePane(int paneId);
+    PreviewViewer* previewViewer(bool create);
+    bool closePane(int paneId);
     QDockWidget* pane(int paneId) const;
-    void ShowHelpPane(int command);
-    void ShowStepsPane(const QString& text, const QString& caption, const QString& longCaption);
-    ChildFrame* FindPictureFrame(int morph, int side, int key, bool followLink);
-    ChildFrame* OpenPictureFrame(int morph, int side, int key, bool followLink);
-    void ShowPictureFrame(int morph, int side, int key);
-    void OpenMorphPictures(int morph);
-    void ArrangePictureFrames();
+    void showHelpPane(int command);
+    void showStepsPane(const QString& text, const QString& caption, const QString& longCaption);
+    ChildFrame* findPictureFrame(int morph, int side, int key, bool followLink);
+    ChildFrame* openChildFrame(int morph, int side, int key, bool followLink);
+    void showPictureFrame(int morph, int side, int key);
+    void openMorphPictures(int morph);
+    void arrangePictureFrames();
     // Closes the undocked timeline or preview window, keeping its place for the next time.
-    void CloseUndockedWindow(int paneId);
+    void closeUndockedWindow(int paneId);
     // Window > Windows...: the list of open windows.
-    void OnWindowManager();
+    void onWindowManager();
     // The Window menu's entries: one per open window, the active one checked; each activates
     // its window. The entries belong to `owner`.
-    QList<QAction*> WindowListEntries(QObject* owner);
-    void OnViewTabs(int mode);
-    void SetRedraw(bool enabled);
-    bool RedrawEnabled() const { return m_redrawEnabled; }
-    void RedrawAll();
-    void RefreshTabs();
+    QList<QAction*> windowListEntries(QObject* owner);
+    void onViewTabs(int mode);
+    void setRedraw(bool enabled);
+    bool redrawEnabled() const { return m_redrawEnabled; }
+    void redrawAll();
+    void refreshTabs();
     PictureWorkspace* workspace() const { return m_workspace; }
     ChildFrame* undockedTimeline() const { return m_undockedTimeline; }
     ChildFrame* undockedPreview() const { return m_undockedPreview; }
     // The command targets before the frame's own: the active picture view, then the timeline
     // and the preview windows that are shown.
-    std::vector<CommandTarget*> CommandRoute();
+    std::vector<CommandTarget*> commandRoute();
     // Lines naming the picture windows, their tab groups and where the panes sit (start check).
-    QStringList DescribeWindows() const;
+    QStringList describeWindows() const;
 
     // Timers and playback (frame_timers.cpp).
-    void SetHighlightTicker(HighlightTicker* ticker) { m_highlight = ticker; }
-    void StartStartupTimer();
+    void setHighlightTicker(HighlightTicker* ticker) { m_highlight = ticker; }
+    void startStartupTimer();
     // Play forward (1) or backward (-1) from the preview's frame; Stop ends it.
-    void StartPlayback(int state);
-    void StopPlayback();
-    bool IsPlaying() const;
+    void startPlayback(int state);
+    void stopPlayback();
+    bool isPlaying() const;
     const PlaybackStateMachine& playback() const { return m_playback; }
     // One period of the preview timer (public so tests can step it).
-    void OnPlayTimer();
+    void onPlayTimer();
     // Alt+arrow stepping of the preview; true when the key was used.
-    bool HandlePreviewKey(int key, Qt::KeyboardModifiers modifiers);
+    bool handlePreviewKey(int key, Qt::KeyboardModifiers modifiers);
     // What the start-up timer runs, in order (tests replace the dialogs).
     struct StartupHooks {
         std::function<void()> emailSignup;
     };
     StartupHooks& startupHooks() { return m_startupHooks; }
-    void RunStartupAction();
+    void runStartupAction();
 
-    // Render commands (frame_render.cpp). RenderOutput renders to a file: with toTempFile the
+    // Render commands (frame_render.cpp). renderOutput renders to a file: with toTempFile the
     // given type and codec into a new file of the temporary render folder whose path goes to
     // outPath, without after-render actions; otherwise whatever the user settles (type and codec
     // are then ignored). 1 rendered; 0 cancelled (silently) or failed (the error shown).
-    int RenderOutput(bool toTempFile, int outputType, const std::string& codec,
+    int renderOutput(bool toTempFile, int outputType, const std::string& codec,
                      QString* outPath = nullptr);
-    void OnFileRender();
-    void OnFileRenderFrame();
+    void onFileRender();
+    void onFileRenderFrame();
     // The render a layout asks for once opened; it runs only after the user agreed.
-    void RunAutomaticRender();
+    void runAutomaticRender();
     // After a successful user render. The layout's close-after-render acts only with closeAllowed.
-    void AfterRender(bool closeAllowed);
+    void afterRender(bool closeAllowed);
     // Stand-ins for the render steps (tests); each empty one does the real thing.
     struct RenderHooks {
         RenderTargetSource* source = nullptr;  // null: the open layout's output settings
@@ -175,11 +174,11 @@ public:
     };
     RenderHooks& renderHooks() { return m_renderHooks; }
     // The hook's codec chooser, else the codec dialog.
-    CodecChooser RenderCodecChooser();
+    CodecChooser renderCodecChooser();
 
-    void ShowAboutDialog();
-    void OpenRecentLayout(int index);
-    void ClearRecentLayouts();
+    void showAboutDialog();
+    void openRecentLayout(int index);
+    void clearRecentLayouts();
 
     // BridgeHost.
     std::vector<PictureWindow*> pictureWindows() override;
@@ -205,17 +204,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void BuildDefaultMenus();
-    void RebuildRecentMenu();
+    void buildDefaultMenus();
+    void rebuildRecentMenu();
     // Every change of the recent list: the menu follows it, and the settings file soon after.
-    void OnRecentFilesChanged();
+    void onRecentFilesChanged();
     // Puts the settings into the store when they differ from what was last put there.
-    void PutChangedSettings();
-    void ReportSettingsRefused(const QString& folder, const QString& reason);
-    void StartHighlightTimer();
-    void ShowEngineError(int code);
+    void putChangedSettings();
+    void reportSettingsRefused(const QString& folder, const QString& reason);
+    void startHighlightTimer();
+    void showEngineError(int code);
     // Shows what an open or a revert answered; on a failure lets the layout go and answers false.
-    bool AcceptLoadResult(int result);
+    bool acceptLoadResult(int result);
 
     std::unique_ptr<QSettings> m_store;
     std::unique_ptr<PasswordStore> m_passwords;
@@ -232,36 +231,36 @@ private:
     bool m_settingsWritten = false;
 
     // Layout life and the windows it arranges.
-    void ShowLoadFailure(const QString& path, int result, const std::string& reason);
-    void ShowInputMovieBar(bool show);
-    void CloseLayoutPanes();
+    void showLoadFailure(const QString& path, int result, const std::string& reason);
+    void showInputMovieBar(bool show);
+    void closeLayoutPanes();
     LayoutBusyGuard m_layoutBusy;
 
-    void SetUpWorkspace();
+    void setUpWorkspace();
     // The active window changed: the title names it and the commands' states follow it.
-    void OnActiveFrameChanged();
-    void UpdateFrameTitle();
+    void onActiveFrameChanged();
+    void updateFrameTitle();
     // Without tabs: the two pictures of a morph share the area, left and right.
-    void SplitSideBySide(ChildFrame* first, ChildFrame* second);
+    void splitSideBySide(ChildFrame* first, ChildFrame* second);
     // The split of pictures opened before the frame was shown follows the area's first sizes.
-    void TakePendingSplit(QObject* watched, QEvent* event);
+    void takePendingSplit(QObject* watched, QEvent* event);
     QPointer<ChildFrame> m_pendingSplit[2];
-    void CloseHelpPanes();
+    void closeHelpPanes();
     // A pane's place (docked side and size, or floating window) is kept when the pane closes and
     // given back whenever it is made again, in this run or the next.
-    void SavePaneState(int paneId);
-    bool RestorePaneState(int paneId);
-    bool HasPaneState(int paneId) const;
-    void NotePaneClosed(QObject* watched, QEvent* event);
-    void FloatWaitingPanes(QObject* watched, QEvent* event);
+    void savePaneState(int paneId);
+    bool restorePaneState(int paneId);
+    bool hasPaneState(int paneId) const;
+    void notePaneClosed(QObject* watched, QEvent* event);
+    void floatWaitingPanes(QObject* watched, QEvent* event);
     QList<int> m_floatWhenShown;
-    void DestroyPictureFrames();
-    QDockWidget* CreatePane(int paneId, const QString& title, Qt::DockWidgetArea area, int size);
-    int PaneSlot(int paneId) const;
+    void destroyPictureFrames();
+    QDockWidget* createPane(int paneId, const QString& title, Qt::DockWidgetArea area, int size);
+    int paneSlot(int paneId) const;
     PaneSizeKeeper* m_paneSizes = nullptr;
-    void InstallCommandRoute();
-    void StartHighlight();
-    void StopHighlight();
+    void installCommandRoute();
+    void startHighlight();
+    void stopHighlight();
     PictureWorkspace* m_workspace = nullptr;
     QPointer<QDockWidget> m_panes[6];
     QPointer<ChildFrame> m_undockedTimeline;

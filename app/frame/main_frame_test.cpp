@@ -25,7 +25,7 @@ namespace {
 struct ScriptedBoxes : MessageBoxes {
     MessageAnswer answer = MessageAnswer::Cancel;
     int shown = 0;
-    MessageAnswer Show(QWidget*, const QString&, MessageKind, MessageButtons) override {
+    MessageAnswer show(QWidget*, const QString&, MessageKind, MessageButtons) override {
         ++shown;
         return answer;
     }
@@ -39,15 +39,15 @@ protected:
     }
     ~MainFrameTest() override { QDir::setCurrent(m_savedFolder); }
 
-    std::unique_ptr<MainFrame> MakeFrame() {
-        auto store = std::make_unique<QSettings>(SettingsPath(), QSettings::IniFormat);
+    std::unique_ptr<MainFrame> makeFrame() {
+        auto store = std::make_unique<QSettings>(settingsPath(), QSettings::IniFormat);
         auto passwords = std::make_unique<MemoryPasswordStore>();
         m_passwords = passwords.get();
         return std::make_unique<MainFrame>(std::move(store), std::move(passwords));
     }
-    QString SettingsPath() const { return m_dir.filePath("settings.ini"); }
-    QStringList StoredKeys() const {
-        return QSettings(SettingsPath(), QSettings::IniFormat).allKeys();
+    QString settingsPath() const { return m_dir.filePath("settings.ini"); }
+    QStringList storedKeys() const {
+        return QSettings(settingsPath(), QSettings::IniFormat).allKeys();
     }
 
     QTemporaryDir m_dir;
@@ -60,8 +60,8 @@ protected:
 };
 
 TEST_F(MainFrameTest, SettingsAreWrittenOnlyWhenTheFrameCloses) {
-    auto frame = MakeFrame();
-    frame->BuildCommandBars();
+    auto frame = makeFrame();
+    frame->buildCommandBars();
     EXPECT_EQ(frame->windowTitle(), QApplication::applicationName());
     EXPECT_NE(frame->menuBar(), nullptr);
     EXPECT_NE(frame->statusBar(), nullptr);
@@ -70,19 +70,19 @@ TEST_F(MainFrameTest, SettingsAreWrittenOnlyWhenTheFrameCloses) {
     frame->show();
     frame->settings().uploadPassword[1] = "pw";
     frame->settings().viewStyle = ID_VIEW_STYLE_OFFICEXP;
-    EXPECT_TRUE(StoredKeys().isEmpty());
+    EXPECT_TRUE(storedKeys().isEmpty());
     EXPECT_TRUE(frame->close());
-    const QStringList keys = StoredKeys();
+    const QStringList keys = storedKeys();
     EXPECT_TRUE(keys.contains("onstartup"));
     EXPECT_TRUE(keys.contains("rectpreview"));
     EXPECT_FALSE(keys.contains("languagefile"));
     EXPECT_FALSE(keys.contains("uploadpassword1"));
-    EXPECT_EQ(QSettings(SettingsPath(), QSettings::IniFormat).value("viewstyle").toInt(), 1070);
+    EXPECT_EQ(QSettings(settingsPath(), QSettings::IniFormat).value("viewstyle").toInt(), 1070);
     EXPECT_EQ(m_passwords->entries[UploadPasswordKey(1)], QStringLiteral("pw"));
 }
 
 TEST_F(MainFrameTest, CancelInTheSavePromptKeepsTheProgramRunning) {
-    auto frame = MakeFrame();
+    auto frame = makeFrame();
     frame->show();
     m_engine.layoutOpen = 1;
     m_engine.layoutUnchanged = 0;
@@ -90,22 +90,22 @@ TEST_F(MainFrameTest, CancelInTheSavePromptKeepsTheProgramRunning) {
     EXPECT_FALSE(frame->close());
     EXPECT_TRUE(frame->isVisible());
     EXPECT_EQ(m_boxes.shown, 1);
-    EXPECT_TRUE(StoredKeys().isEmpty());
+    EXPECT_TRUE(storedKeys().isEmpty());
     EXPECT_EQ(m_engine.layoutOpen, 1);
 
     m_boxes.answer = MessageAnswer::No;
     EXPECT_TRUE(frame->close());
     EXPECT_EQ(m_engine.layoutOpen, 0);
-    EXPECT_FALSE(StoredKeys().isEmpty());
+    EXPECT_FALSE(storedKeys().isEmpty());
 }
 
 TEST_F(MainFrameTest, CommandLineTextsOpenAPathOrLayoutText) {
-    auto frame = MakeFrame();
-    frame->OpenCommandLineText("*<?xml version=\"1.0\"?><ilos_tavrolin_layout/>");
+    auto frame = makeFrame();
+    frame->openCommandLineText("*<?xml version=\"1.0\"?><ilos_tavrolin_layout/>");
     EXPECT_EQ(m_engine.calls.back(),
               "OpenLayoutFromText <?xml version=\"1.0\"?><ilos_tavrolin_layout/>");
     const QString path = m_dir.filePath("my layout.tvl");
-    frame->OpenCommandLineText(path);
+    frame->openCommandLineText(path);
     EXPECT_EQ(m_engine.calls.back(), "OpenLayout " + path.toStdString());
     EXPECT_EQ(frame->recentFiles().entries().first(), path);
     EXPECT_EQ(QDir::currentPath(), m_dir.path());  // the layout's folder becomes current
@@ -113,64 +113,64 @@ TEST_F(MainFrameTest, CommandLineTextsOpenAPathOrLayoutText) {
 
 TEST_F(MainFrameTest, RecentListKeepsFourNewestFirst) {
     RecentFileList list;
-    for (int i = 1; i <= 5; ++i) list.Add(QStringLiteral("/l/%1.tvl").arg(i));
-    list.Add("/l/3.tvl");
+    for (int i = 1; i <= 5; ++i) list.add(QStringLiteral("/l/%1.tvl").arg(i));
+    list.add("/l/3.tvl");
     EXPECT_EQ(list.entries(), (QStringList{"/l/3.tvl", "/l/5.tvl", "/l/4.tvl", "/l/2.tvl"}));
-    list.Add("/a/very/long/folder/name/that/goes/on/and/on/layout.tvl");
-    EXPECT_LE(list.DisplayName(0).size(), 30);
-    EXPECT_TRUE(list.DisplayName(0).endsWith("layout.tvl"));
-    QSettings store(SettingsPath(), QSettings::IniFormat);
-    list.Write(store);
+    list.add("/a/very/long/folder/name/that/goes/on/and/on/layout.tvl");
+    EXPECT_LE(list.displayName(0).size(), 30);
+    EXPECT_TRUE(list.displayName(0).endsWith("layout.tvl"));
+    QSettings store(settingsPath(), QSettings::IniFormat);
+    list.write(store);
     RecentFileList read;
-    read.Read(store);
+    read.read(store);
     EXPECT_EQ(read.entries(), list.entries());
-    read.Clear();
-    read.Write(store);
+    read.clear();
+    read.write(store);
     RecentFileList empty;
-    empty.Read(store);
+    empty.read(store);
     EXPECT_TRUE(empty.entries().isEmpty());
 }
 
 TEST_F(MainFrameTest, HighlightStepsOncePerIdlePassAndOnTheThirdBusyPeriod) {
     HighlightTicker ticker;
     m_engine.layoutOpen = 1;
-    ticker.OnIdle();
+    ticker.onIdle();
     EXPECT_EQ(m_engine.highlightTicks, 0);  // no tick marked
-    ticker.OnTimer();
-    ticker.OnIdle();
-    ticker.OnIdle();
+    ticker.onTimer();
+    ticker.onIdle();
+    ticker.onIdle();
     EXPECT_EQ(m_engine.highlightTicks, 1);
-    ticker.OnTimer();
-    ticker.OnTimer();
-    ticker.OnTimer();  // no idle time in between: the timer steps itself
+    ticker.onTimer();
+    ticker.onTimer();
+    ticker.onTimer();  // no idle time in between: the timer steps itself
     EXPECT_EQ(m_engine.highlightTicks, 2);
     m_engine.layoutOpen = 0;
-    ticker.OnTimer();
-    ticker.OnIdle();
+    ticker.onTimer();
+    ticker.onIdle();
     EXPECT_EQ(m_engine.highlightTicks, 2);
 }
 
 TEST_F(MainFrameTest, UnreadableLanguageFileFallsBackToTheBuiltInTexts) {
-    MainApp::LoadLanguage("/nonexistent/lang.txt");
+    MainApp::loadLanguage("/nonexistent/lang.txt");
     ASSERT_EQ(m_engine.calls.size(), 2u);
     EXPECT_EQ(m_engine.calls[0], "LoadLanguageFile /nonexistent/lang.txt");
     EXPECT_EQ(m_engine.calls[1], "LoadLanguageText");
     m_engine.calls.clear();
     m_engine.languageFileResult = 0;
-    MainApp::LoadLanguage("/good/lang.txt");
+    MainApp::loadLanguage("/good/lang.txt");
     EXPECT_EQ(m_engine.calls.size(), 1u);
 }
 
 TEST(MainFrameRealEngine, BuiltInTextsShowInsteadOfKeys) {
     EngineSession session;
-    MainApp::LoadLanguage("/nonexistent/lang.txt");
+    MainApp::loadLanguage("/nonexistent/lang.txt");
     EXPECT_EQ(LookupText("DLG_OK"), QStringLiteral("&OK"));
     EXPECT_EQ(LookupText("UNITS_TIMESEP"), QStringLiteral(":"));
 }
 
 TEST(AboutDialog, ShowsEveryTextUnclippedAndOpensTheMakersPages) {
     EngineSession session;
-    MainApp::LoadLanguage(QString());
+    MainApp::loadLanguage(QString());
     AboutDialog dialog;
     dialog.show();
     for (QLabel* label : dialog.findChildren<QLabel*>()) {
@@ -189,7 +189,7 @@ TEST(AboutDialog, ShowsEveryTextUnclippedAndOpensTheMakersPages) {
 
     struct Recording : UrlLauncher {
         QStringList opened;
-        bool Launch(const QString& url) override {
+        bool launch(const QString& url) override {
             opened << url;
             return true;
         }

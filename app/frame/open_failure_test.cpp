@@ -38,26 +38,26 @@ struct BadFile {
 
 class OpenFailureTest : public ::testing::Test {
 protected:
-    OpenFailureTest() { MainApp::LoadLanguage(QString()); }
+    OpenFailureTest() { MainApp::loadLanguage(QString()); }
 
-    QString Path(const char* name) const { return m_folder.filePath(QString::fromLatin1(name)); }
+    QString path(const char* name) const { return m_folder.filePath(QString::fromLatin1(name)); }
 
     // The sample layout and its pictures, copied here; the layout's path.
-    QString CopySample() const {
+    QString copySample() const {
         const QDir samples(QCoreApplication::applicationDirPath() + "/data/Samples");
         for (const char* name : {"astronaut-to-cat.tvl", "astronaut.jpg", "cat.jpg"})
-            QFile::copy(samples.filePath(name), Path(name));
-        return Path("astronaut-to-cat.tvl");
+            QFile::copy(samples.filePath(name), path(name));
+        return path("astronaut-to-cat.tvl");
     }
 
     // A missing file, a folder, and for a user the system checks, a file nobody may read.
-    std::vector<BadFile> UnopenableFiles(const char* suffix) const {
-        const QString folder = Path("folder") + suffix;
+    std::vector<BadFile> unopenableFiles(const char* suffix) const {
+        const QString folder = path("folder") + suffix;
         QDir().mkpath(folder);
-        std::vector<BadFile> files = {{"missing", Path("gone") + suffix, Reason(ENOENT)},
+        std::vector<BadFile> files = {{"missing", path("gone") + suffix, Reason(ENOENT)},
                                       {"a folder", folder, Reason(EISDIR)}};
         if (::geteuid() != 0) {
-            const QString locked = Path("locked") + suffix;
+            const QString locked = path("locked") + suffix;
             QFile(locked).open(QIODevice::WriteOnly);
             ::chmod(QFile::encodeName(locked).constData(), 0);
             files.push_back({"no permission", locked, Reason(EACCES)});
@@ -76,10 +76,10 @@ protected:
 // Opening a layout that cannot be opened or read names the file on a line of its own and
 // gives the system's reason; a damaged layout is named too. No layout stays open.
 TEST_F(OpenFailureTest, ALayoutThatCannotBeOpenedNamesTheFileAndTheReason) {
-    std::vector<BadFile> files = UnopenableFiles(".tvl");
-    QFile sample(CopySample());
+    std::vector<BadFile> files = unopenableFiles(".tvl");
+    QFile sample(copySample());
     ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
-    QFile cut(Path("cut.tvl"));
+    QFile cut(path("cut.tvl"));
     ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
     cut.write(sample.readAll().left(sample.size() / 2));
     cut.close();
@@ -87,10 +87,10 @@ TEST_F(OpenFailureTest, ALayoutThatCannotBeOpenedNamesTheFileAndTheReason) {
     for (const BadFile& file : files) {
         SCOPED_TRACE(file.what);
         m_boxes.shown.clear();
-        ASSERT_TRUE(m_frame.AcquireLayout());
-        m_frame.OpenLayoutFile(file.path);
+        ASSERT_TRUE(m_frame.acquireLayout());
+        m_frame.openLayoutFile(file.path);
         EXPECT_FALSE(TheEngine().IsLayoutOpen());
-        EXPECT_FALSE(m_frame.layoutBusy().IsHeld());
+        EXPECT_FALSE(m_frame.layoutBusy().isHeld());
         const QString problem = file.reason.isEmpty() ? QStringLiteral("XML Parse error.")
                                                       : QStringLiteral("Unable to open the file.");
         EXPECT_EQ(m_boxes.shown, QStringList{problem + "\n\n" + file.path + file.reason});
@@ -99,14 +99,14 @@ TEST_F(OpenFailureTest, ALayoutThatCannotBeOpenedNamesTheFileAndTheReason) {
 
 // A revert whose file has meanwhile become unreadable says which file and why.
 TEST_F(OpenFailureTest, ARevertThatCannotReadTheFileNamesItAndTheReason) {
-    const QString layout = CopySample();
-    ASSERT_TRUE(m_frame.AcquireLayout());
-    m_frame.OpenLayoutFile(layout);
+    const QString layout = copySample();
+    ASSERT_TRUE(m_frame.acquireLayout());
+    m_frame.openLayoutFile(layout);
     ASSERT_TRUE(TheEngine().IsLayoutOpen());
     ASSERT_TRUE(QFile::remove(layout));
     ASSERT_TRUE(QDir().mkdir(layout));
     m_boxes.answers = {MessageAnswer::Yes};
-    m_frame.OnFileRevert();
+    m_frame.onFileRevert();
     ASSERT_EQ(m_boxes.shown.size(), 2);
     EXPECT_EQ(m_boxes.shown[1], "Unable to open the file.\n\n" + layout + Reason(EISDIR));
     EXPECT_FALSE(TheEngine().IsLayoutOpen());
@@ -114,17 +114,17 @@ TEST_F(OpenFailureTest, ARevertThatCannotReadTheFileNamesItAndTheReason) {
 
 // Picture > Load Picture keeps its message and adds the system's reason.
 TEST_F(OpenFailureTest, APictureThatCannotBeOpenedGivesTheReason) {
-    ASSERT_TRUE(m_frame.AcquireLayout());
-    m_frame.OpenLayoutFile(CopySample());
+    ASSERT_TRUE(m_frame.acquireLayout());
+    m_frame.openLayoutFile(copySample());
     ASSERT_TRUE(TheEngine().IsLayoutOpen());
-    for (const BadFile& file : UnopenableFiles(".jpg")) {
+    for (const BadFile& file : unopenableFiles(".jpg")) {
         SCOPED_TRACE(file.what);
         m_boxes.shown.clear();
-        EXPECT_FALSE(m_frame.LoadPictureFile(0, 0, file.path));
+        EXPECT_FALSE(m_frame.loadPictureFile(0, 0, file.path));
         EXPECT_EQ(m_boxes.shown, QStringList{"Failed to load the picture: " + file.path +
                                              "\r\n\r\nUnable to open the file." + file.reason});
     }
-    m_frame.CloseLayout(false);
+    m_frame.closeLayout(false);
 }
 
 // A layout whose two sides use one damaged picture warns of it once, and a file the user was
@@ -135,7 +135,7 @@ TEST_F(OpenFailureTest, ADamagedPictureIsWarnedOfOncePerLoad) {
     struct Detach {
         ~Detach() { DetachEngineCallbacks(); }
     } detach;
-    const std::string cut = WriteCutJpeg(QFile::encodeName(Path("cut.jpg")).toStdString());
+    const std::string cut = WriteCutJpeg(QFile::encodeName(path("cut.jpg")).toStdString());
     const QString xml =
         QString::fromStdString(BuildStartupLayoutXml(StartupLayoutKind::Morph, cut, cut, {}));
     const struct {
@@ -146,14 +146,14 @@ TEST_F(OpenFailureTest, ADamagedPictureIsWarnedOfOncePerLoad) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         m_boxes.shown.clear();
-        ASSERT_TRUE(m_frame.AcquireLayout());
-        m_frame.OpenLayoutText(xml, c.warnedBefore);
+        ASSERT_TRUE(m_frame.acquireLayout());
+        m_frame.openLayoutText(xml, c.warnedBefore);
         ASSERT_TRUE(TheEngine().IsLayoutOpen());
         EXPECT_EQ(m_boxes.shown.size(), c.warnings) << m_boxes.shown.join('|').toStdString();
         for (const QString& shown : m_boxes.shown)
             EXPECT_TRUE(shown.contains(QStringLiteral("Premature end of JPEG file")))
                 << shown.toStdString();
-        m_frame.CloseLayout(false);
+        m_frame.closeLayout(false);
         TheEngine().CloseLayout();
     }
 }
@@ -161,19 +161,19 @@ TEST_F(OpenFailureTest, ADamagedPictureIsWarnedOfOncePerLoad) {
 // A language file that cannot be read leaves the built-in texts, and the user is told which
 // file and why in them.
 TEST_F(OpenFailureTest, ALanguageFileThatCannotBeReadIsNamedWithTheReason) {
-    for (const BadFile& file : UnopenableFiles(".txt")) {
+    for (const BadFile& file : unopenableFiles(".txt")) {
         SCOPED_TRACE(file.what);
-        const QString told = MainApp::LoadLanguage(file.path);
+        const QString told = MainApp::loadLanguage(file.path);
         EXPECT_EQ(told, "Unable to open the file.\n\n" + file.path + file.reason + "\n\n" +
                             LookupText("ERR_LANGUAGE_BUILTIN"));
         EXPECT_EQ(LookupText("DLG_OK"), QStringLiteral("&OK"));
     }
-    const QString good = Path("lang.txt");
+    const QString good = path("lang.txt");
     QFile language(good);
     ASSERT_TRUE(language.open(QIODevice::WriteOnly));
     language.write("DLG_OK=&Fine\n");
     language.close();
-    EXPECT_TRUE(MainApp::LoadLanguage(good).isEmpty());
+    EXPECT_TRUE(MainApp::loadLanguage(good).isEmpty());
     EXPECT_EQ(LookupText("DLG_OK"), QStringLiteral("&Fine"));
 }
 

@@ -26,22 +26,22 @@ PaneSizeKeeper::PaneSizeKeeper(QMainWindow* frame) : QObject(frame), m_frame(fra
     frame->installEventFilter(this);
 }
 
-void PaneSizeKeeper::Resize(QDockWidget* pane, int extent) {
-    Watch(pane);
+void PaneSizeKeeper::resize(QDockWidget* pane, int extent) {
+    watch(pane);
     m_chosen[pane] = extent;
-    if (!IsDocked(pane)) return;
+    if (!isDocked(pane)) return;
     m_resizing = true;
-    m_frame->resizeDocks({pane}, {extent}, SideOf(pane));
-    LayOutNow();
+    m_frame->resizeDocks({pane}, {extent}, sideOf(pane));
+    layOutNow();
     m_resizing = false;
 }
 
 int PaneSizeKeeper::chosenExtent(QDockWidget* pane) const {
-    return m_chosen.value(pane, ExtentOf(pane));
+    return m_chosen.value(pane, extentOf(pane));
 }
 
 int PaneSizeKeeper::usableExtent(QDockWidget* pane) const {
-    const Qt::Orientation side = SideOf(pane);
+    const Qt::Orientation side = sideOf(pane);
     const int least = Along(side, LeastSize(pane));
     QWidget* content = pane->widget();
     const auto* usable = dynamic_cast<const PaneUsableSize*>(content);
@@ -58,44 +58,44 @@ bool PaneSizeKeeper::eventFilter(QObject* watched, QEvent* event) {
         // The frame's layout has fitted the panes to the new size by now, unless it was waiting
         // for its turn; either way those sizes are the frame's doing.
         m_resizing = true;
-        LayOutNow();
+        layOutNow();
         m_resizing = false;
         m_laidOut = resize->size();
-        if (resize->oldSize().isValid()) GrowSqueezedPanes(resize->oldSize());
+        if (resize->oldSize().isValid()) growSqueezedPanes(resize->oldSize());
     } else if (auto* pane = qobject_cast<QDockWidget*>(watched)) {
-        NoteChosen(pane, resize->oldSize());
+        noteChosen(pane, resize->oldSize());
     }
     return false;
 }
 
-Qt::Orientation PaneSizeKeeper::SideOf(QDockWidget* pane) const {
+Qt::Orientation PaneSizeKeeper::sideOf(QDockWidget* pane) const {
     const Qt::DockWidgetArea area = m_frame->dockWidgetArea(pane);
     return area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea ? Qt::Vertical
                                                                              : Qt::Horizontal;
 }
 
-int PaneSizeKeeper::ExtentOf(QDockWidget* pane) const {
-    return Along(SideOf(pane), pane->size());
+int PaneSizeKeeper::extentOf(QDockWidget* pane) const {
+    return Along(sideOf(pane), pane->size());
 }
 
-bool PaneSizeKeeper::IsDocked(QDockWidget* pane) const {
+bool PaneSizeKeeper::isDocked(QDockWidget* pane) const {
     return !pane->isFloating() && m_frame->dockWidgetArea(pane) != Qt::NoDockWidgetArea;
 }
 
-void PaneSizeKeeper::Watch(QDockWidget* pane) {
+void PaneSizeKeeper::watch(QDockWidget* pane) {
     if (m_chosen.contains(pane)) return;
     pane->installEventFilter(this);
     connect(pane, &QObject::destroyed, this, [this, pane] { m_chosen.remove(pane); });
 }
 
-void PaneSizeKeeper::NoteChosen(QDockWidget* pane, QSize oldSize) {
+void PaneSizeKeeper::noteChosen(QDockWidget* pane, QSize oldSize) {
     // A pane's first size when it is shown, and the sizes the frame gives, are nobody's choice.
     if (m_resizing || !oldSize.isValid() || m_frame->size() != m_laidOut) return;
-    if (!IsDocked(pane) || pane->isHidden()) return;
-    m_chosen[pane] = ExtentOf(pane);
+    if (!isDocked(pane) || pane->isHidden()) return;
+    m_chosen[pane] = extentOf(pane);
 }
 
-void PaneSizeKeeper::GrowSqueezedPanes(QSize oldFrameSize) {
+void PaneSizeKeeper::growSqueezedPanes(QSize oldFrameSize) {
     const QSize now = m_frame->size();
     for (Qt::Orientation side : {Qt::Vertical, Qt::Horizontal}) {
         if (Along(side, now) <= Along(side, oldFrameSize)) continue;
@@ -103,19 +103,19 @@ void PaneSizeKeeper::GrowSqueezedPanes(QSize oldFrameSize) {
         QList<int> extents;
         for (auto it = m_chosen.cbegin(); it != m_chosen.cend(); ++it) {
             QDockWidget* pane = it.key();
-            if (!IsDocked(pane) || pane->isHidden() || SideOf(pane) != side) continue;
-            if (ExtentOf(pane) >= it.value()) continue;
+            if (!isDocked(pane) || pane->isHidden() || sideOf(pane) != side) continue;
+            if (extentOf(pane) >= it.value()) continue;
             panes << pane;
             extents << it.value();
         }
         if (panes.isEmpty()) continue;
         m_resizing = true;
         m_frame->resizeDocks(panes, extents, side);
-        LayOutNow();
+        layOutNow();
         m_resizing = false;
     }
 }
 
-void PaneSizeKeeper::LayOutNow() {
+void PaneSizeKeeper::layOutNow() {
     if (QLayout* layout = m_frame->layout()) layout->activate();
 }

@@ -21,7 +21,7 @@ public:
 
     // Gives the docked pane `extent` along its side, as far as the window has room, and keeps it
     // as the pane's chosen size.
-    void Resize(QDockWidget* pane, int extent);
+    void resize(QDockWidget* pane, int extent);
     // The pane's chosen size along its side; its present size when none is known.
     int chosenExtent(QDockWidget* pane) const;
     // The least size along the pane's side at which its window is of use: what the window asks
@@ -32,14 +32,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    Qt::Orientation SideOf(QDockWidget* pane) const;
-    int ExtentOf(QDockWidget* pane) const;
-    bool IsDocked(QDockWidget* pane) const;
-    void Watch(QDockWidget* pane);
-    void NoteChosen(QDockWidget* pane, QSize oldSize);
-    void GrowSqueezedPanes(QSize oldFrameSize);
+    Qt::Orientation sideOf(QDockWidget* pane) const;
+    int extentOf(QDockWidget* pane) const;
+    bool isDocked(QDockWidget* pane) const;
+    void watch(QDockWidget* pane);
+    void noteChosen(QDockWidget* pane, QSize oldSize);
+    void growSqueezedPanes(QSize oldFrameSize);
     // Lays the frame out at once, so that the panes' resizes that follow are not taken as chosen.
-    void LayOutNow();
+    void layOutNow();
 
     QMainWindow* m_frame;
     QHash<QDockWidget*, int> m_chosen;

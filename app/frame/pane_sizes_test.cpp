@@ -38,26 +38,26 @@ protected:
     }
     ~PaneSizesTest() override { SetPaneContentFactory(TimelinePaneId, nullptr); }
 
-    std::unique_ptr<MainFrame> Start() {
+    std::unique_ptr<MainFrame> start() {
         auto frame = std::make_unique<MainFrame>(
             std::make_unique<QSettings>(path, QSettings::IniFormat), nullptr);
         frame->resize(Roomy);
         frame->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
-        EXPECT_TRUE(frame->AcquireLayout());
-        frame->OpenLayoutFile(QStringLiteral("/tmp/one.tvl"));
+        EXPECT_TRUE(frame->acquireLayout());
+        frame->openLayoutFile(QStringLiteral("/tmp/one.tvl"));
         QApplication::processEvents();
         return frame;
     }
-    static void ResizeTo(MainFrame& frame, QSize size) {
+    static void resizeTo(MainFrame& frame, QSize size) {
         frame.resize(size);
         QApplication::processEvents();
     }
     // As small as the window can be made.
-    static void MakeSmall(MainFrame& frame) { ResizeTo(frame, frame.minimumSizeHint()); }
-    static int TimelineHeight(MainFrame& frame) { return frame.pane(TimelinePaneId)->height(); }
-    static int PreviewWidth(MainFrame& frame) { return frame.pane(PreviewPaneId)->width(); }
-    void StoreTimelineHeight(int height) {
+    static void makeSmall(MainFrame& frame) { resizeTo(frame, frame.minimumSizeHint()); }
+    static int timelineHeight(MainFrame& frame) { return frame.pane(TimelinePaneId)->height(); }
+    static int previewWidth(MainFrame& frame) { return frame.pane(PreviewPaneId)->width(); }
+    void storeTimelineHeight(int height) {
         QSettings store(path, QSettings::IniFormat);
         store.setValue(QStringLiteral("Panes/TimelinePane/floating"), false);
         store.setValue(QStringLiteral("Panes/TimelinePane/area"),
@@ -79,29 +79,29 @@ protected:
 // is, is the one kept.
 TEST_F(PaneSizesTest, ASqueezedPaneGrowsBackWithTheWindowAndAfterARestart) {
     {
-        auto frame = Start();
-        const int timeline = TimelineHeight(*frame);
-        const int preview = PreviewWidth(*frame);
-        MakeSmall(*frame);
-        ASSERT_LT(TimelineHeight(*frame), timeline);
-        ASSERT_LT(PreviewWidth(*frame), preview);
-        ResizeTo(*frame, Roomy);
-        EXPECT_EQ(TimelineHeight(*frame), timeline);
-        EXPECT_EQ(PreviewWidth(*frame), preview);
+        auto frame = start();
+        const int timeline = timelineHeight(*frame);
+        const int preview = previewWidth(*frame);
+        makeSmall(*frame);
+        ASSERT_LT(timelineHeight(*frame), timeline);
+        ASSERT_LT(previewWidth(*frame), preview);
+        resizeTo(*frame, Roomy);
+        EXPECT_EQ(timelineHeight(*frame), timeline);
+        EXPECT_EQ(previewWidth(*frame), preview);
 
         // The user drags the timeline higher.
         frame->resizeDocks({frame->pane(TimelinePaneId)}, {timeline + 60}, Qt::Vertical);
         QApplication::processEvents();
-        ASSERT_EQ(TimelineHeight(*frame), timeline + 60);
-        MakeSmall(*frame);
-        ResizeTo(*frame, Roomy);
-        EXPECT_EQ(TimelineHeight(*frame), timeline + 60);
-        MakeSmall(*frame);
+        ASSERT_EQ(timelineHeight(*frame), timeline + 60);
+        makeSmall(*frame);
+        resizeTo(*frame, Roomy);
+        EXPECT_EQ(timelineHeight(*frame), timeline + 60);
+        makeSmall(*frame);
         EXPECT_TRUE(frame->close());
     }
-    auto again = Start();
-    EXPECT_GE(TimelineHeight(*again), 260);
-    EXPECT_GE(PreviewWidth(*again), 415);
+    auto again = start();
+    EXPECT_GE(timelineHeight(*again), 260);
+    EXPECT_GE(previewWidth(*again), 415);
     EXPECT_TRUE(again->close());
 }
 
@@ -113,9 +113,9 @@ TEST_F(PaneSizesTest, AStoredSizeBelowThePanesUsableSizeIsNotRestored) {
         int shown;
     } cases[] = {{60, 200}, {120, 200}, {190, 190}, {260, 260}};
     for (const auto& c : cases) {
-        StoreTimelineHeight(c.stored);
-        auto frame = Start();
-        EXPECT_EQ(TimelineHeight(*frame), c.shown) << "stored " << c.stored;
+        storeTimelineHeight(c.stored);
+        auto frame = start();
+        EXPECT_EQ(timelineHeight(*frame), c.shown) << "stored " << c.stored;
         EXPECT_TRUE(frame->close());
     }
 }

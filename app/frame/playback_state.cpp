@@ -20,12 +20,12 @@ constexpr int BothWays = ToInt(PlayDirection::PlayBoth);
 
 }  // namespace
 
-void PlaybackStateMachine::Start(int state) {
+void PlaybackStateMachine::start(int state) {
     m_state = state < 0 ? PlayingBackward : PlayingForward;
     m_loopsDone = 0;
 }
 
-PlaybackStateMachine::Step PlaybackStateMachine::EndOfPass(Step step, int loopCount) {
+PlaybackStateMachine::Step PlaybackStateMachine::endOfPass(Step step, int loopCount) {
     bool again = loopCount == 0;
     if (!again) {
         ++m_loopsDone;
@@ -39,7 +39,7 @@ PlaybackStateMachine::Step PlaybackStateMachine::EndOfPass(Step step, int loopCo
     return step;
 }
 
-PlaybackStateMachine::Step PlaybackStateMachine::Advance(int frame, int frameCount, int direction,
+PlaybackStateMachine::Step PlaybackStateMachine::advance(int frame, int frameCount, int direction,
                                                          int loopCount) {
     Step step;
     step.frame = frame;
@@ -55,7 +55,7 @@ PlaybackStateMachine::Step PlaybackStateMachine::Advance(int frame, int frameCou
                 m_state = EndReached;
                 return step;
             }
-            return EndOfPass(step, loopCount);
+            return endOfPass(step, loopCount);
         case EndReached:
             m_state = PlayingBackward;
             return step;
@@ -69,7 +69,7 @@ PlaybackStateMachine::Step PlaybackStateMachine::Advance(int frame, int frameCou
                 m_state = StartReached;
                 return step;
             }
-            return EndOfPass(step, loopCount);
+            return endOfPass(step, loopCount);
         case StartReached:
             m_state = PlayingForward;
             return step;
@@ -131,12 +131,12 @@ int SteppedPreviewFrame(int frame, bool right, bool ctrl, bool shift, FrameArith
     return frame > 0 ? frame - 1 : -1;
 }
 
-void PlaybackClock::Start(int intervalMs) {
+void PlaybackClock::start(int intervalMs) {
     m_interval = std::max(1, intervalMs);
     m_periodsDone = 0;
 }
 
-int PlaybackClock::StepsDue(long long elapsedMs, int maxSteps) {
+int PlaybackClock::stepsDue(long long elapsedMs, int maxSteps) {
     const long long due = std::max(0LL, elapsedMs) / m_interval;
     long long steps = due - m_periodsDone;
     if (steps < 1) {

@@ -12,16 +12,16 @@ public:
     };
 
     // Play forward (state 1) or backward (-1); the loop count restarts.
-    void Start(int state);
+    void start(int state);
     int state() const { return m_state; }
     int loopsDone() const { return m_loopsDone; }
 
     // One timer period with the viewer at `frame` of `frameCount` frames; direction 0 forward,
     // 1 backward, 2 both; loopCount 0 plays until stopped.
-    Step Advance(int frame, int frameCount, int direction, int loopCount);
+    Step advance(int frame, int frameCount, int direction, int loopCount);
 
 private:
-    Step EndOfPass(Step step, int loopCount);
+    Step endOfPass(Step step, int loopCount);
 
     int m_state = 0;
     int m_loopsDone = 0;
@@ -50,12 +50,12 @@ int SteppedPreviewFrame(int frame, bool right, bool ctrl, bool shift, FrameArith
 class PlaybackClock {
 public:
     // intervalMs is at least 1.
-    void Start(int intervalMs);
+    void start(int intervalMs);
     int interval() const { return m_interval; }
     // The periods to step at a timer firing `elapsedMs` after the start: at least 1 (a firing
     // a little early still steps once), at most maxSteps (a stall of many periods, such as a
     // suspended machine, is not caught up).
-    int StepsDue(long long elapsedMs, int maxSteps);
+    int stepsDue(long long elapsedMs, int maxSteps);
 
 private:
     int m_interval = 1;

@@ -10,11 +10,11 @@ namespace {
 // (or the limit of periods).
 std::vector<int> Play(int state, int start, int frames, int direction, int loops, int limit = 40) {
     PlaybackStateMachine machine;
-    machine.Start(state);
+    machine.start(state);
     std::vector<int> shown;
     int frame = PlaybackStartFrame(machine.state(), start, frames);
     for (int i = 0; i < limit; ++i) {
-        const PlaybackStateMachine::Step step = machine.Advance(frame, frames, direction, loops);
+        const PlaybackStateMachine::Step step = machine.advance(frame, frames, direction, loops);
         frame = step.frame;
         shown.push_back(frame);
         if (step.stop) break;

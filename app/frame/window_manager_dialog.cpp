@@ -25,7 +25,7 @@ WindowManagerDialog::WindowManagerDialog(PictureWorkspace* workspace, QWidget* p
     setObjectName(QStringLiteral("WindowManagerDialog"));
     setWindowTitle(LookupText("DLGWINDOWS"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/tavrolin.svg")));
-    const DialogUnits units = DialogUnits::ForDialogs();
+    const DialogUnits units = DialogUnits::forDialogs();
 
     auto* label = new QLabel(LookupText("DLGWINDOWS_SELECT"), this);
     m_list = new QListWidget(this);
@@ -54,28 +54,28 @@ WindowManagerDialog::WindowManagerDialog(PictureWorkspace* workspace, QWidget* p
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(button("DLGWINDOWS_ACTIVATE"), &QPushButton::clicked, this,
-            &WindowManagerDialog::OnActivate);
+            &WindowManagerDialog::onActivate);
     connect(button("DLGWINDOWS_CLOSE"), &QPushButton::clicked, this,
-            &WindowManagerDialog::OnCloseWindows);
+            &WindowManagerDialog::onCloseWindows);
     connect(button("DLGWINDOWS_MINIMIZE"), &QPushButton::clicked, this,
-            &WindowManagerDialog::OnMinimize);
+            &WindowManagerDialog::onMinimize);
     connect(button("WINDOW_CASCADE"), &QPushButton::clicked, this,
-            [this] { Arrange(ID_WINDOW_CASCADE); });
+            [this] { arrange(ID_WINDOW_CASCADE); });
     connect(button("WINDOW_TILEHORZ"), &QPushButton::clicked, this,
-            [this] { Arrange(ID_WINDOW_TILEHORZ); });
+            [this] { arrange(ID_WINDOW_TILEHORZ); });
     connect(button("WINDOW_TILEVERT"), &QPushButton::clicked, this,
-            [this] { Arrange(ID_WINDOW_TILEVERT); });
-    connect(m_list, &QListWidget::itemSelectionChanged, this, &WindowManagerDialog::UpdateButtons);
-    connect(m_list, &QListWidget::itemDoubleClicked, this, &WindowManagerDialog::OnActivate);
+            [this] { arrange(ID_WINDOW_TILEVERT); });
+    connect(m_list, &QListWidget::itemSelectionChanged, this, &WindowManagerDialog::updateButtons);
+    connect(m_list, &QListWidget::itemDoubleClicked, this, &WindowManagerDialog::onActivate);
 
-    FillList();
+    fillList();
 }
 
 QPushButton* WindowManagerDialog::button(const char* key) const {
     return findChild<QPushButton*>(QString::fromLatin1(key));
 }
 
-void WindowManagerDialog::FillList() {
+void WindowManagerDialog::fillList() {
     m_list->clear();
     m_rows.clear();
     ChildFrame* active = m_workspace != nullptr ? m_workspace->activeFrame() : nullptr;
@@ -87,10 +87,10 @@ void WindowManagerDialog::FillList() {
         if (frame == active) m_list->setCurrentItem(item);
     }
     if (m_list->currentItem() == nullptr && m_list->count() > 0) m_list->setCurrentRow(0);
-    UpdateButtons();
+    updateButtons();
 }
 
-QList<ChildFrame*> WindowManagerDialog::SelectedFrames() const {
+QList<ChildFrame*> WindowManagerDialog::selectedFrames() const {
     QList<ChildFrame*> selected;
     for (int row = 0; row < m_list->count(); ++row) {
         if (m_list->item(row)->isSelected() && m_rows.value(row)) selected << m_rows[row].data();
@@ -98,8 +98,8 @@ QList<ChildFrame*> WindowManagerDialog::SelectedFrames() const {
     return selected;
 }
 
-void WindowManagerDialog::UpdateButtons() {
-    const int selected = static_cast<int>(SelectedFrames().size());
+void WindowManagerDialog::updateButtons() {
+    const int selected = static_cast<int>(selectedFrames().size());
     const bool any = m_list->count() > 0;
     button("DLGWINDOWS_ACTIVATE")->setEnabled(selected == 1);
     button("DLGWINDOWS_CLOSE")->setEnabled(selected > 0);
@@ -110,25 +110,25 @@ void WindowManagerDialog::UpdateButtons() {
         button(key)->setEnabled(any);
 }
 
-void WindowManagerDialog::OnActivate() {
-    const QList<ChildFrame*> selected = SelectedFrames();
+void WindowManagerDialog::onActivate() {
+    const QList<ChildFrame*> selected = selectedFrames();
     if (selected.size() != 1) return;
     m_workspace->activate(selected.front());
     accept();
 }
 
-void WindowManagerDialog::OnCloseWindows() {
+void WindowManagerDialog::onCloseWindows() {
     // A window that refuses (beginner mode) stays in the list.
-    for (ChildFrame* frame : SelectedFrames()) frame->close();
-    FillList();
+    for (ChildFrame* frame : selectedFrames()) frame->close();
+    fillList();
 }
 
-void WindowManagerDialog::OnMinimize() {
-    for (ChildFrame* frame : SelectedFrames()) m_workspace->minimize(frame);
-    UpdateButtons();
+void WindowManagerDialog::onMinimize() {
+    for (ChildFrame* frame : selectedFrames()) m_workspace->minimize(frame);
+    updateButtons();
 }
 
-void WindowManagerDialog::Arrange(int command) {
+void WindowManagerDialog::arrange(int command) {
     switch (command) {
         case ID_WINDOW_CASCADE:
             m_workspace->cascade();

@@ -22,13 +22,13 @@ public:
     QPushButton* button(const char* key) const;
 
 private:
-    void FillList();
-    QList<ChildFrame*> SelectedFrames() const;
-    void UpdateButtons();
-    void OnActivate();
-    void OnCloseWindows();
-    void OnMinimize();
-    void Arrange(int command);
+    void fillList();
+    QList<ChildFrame*> selectedFrames() const;
+    void updateButtons();
+    void onActivate();
+    void onCloseWindows();
+    void onMinimize();
+    void arrange(int command);
 
     PictureWorkspace* m_workspace;
     QListWidget* m_list = nullptr;

@@ -42,7 +42,7 @@ protected:
         workspace.resize(800, 600);
         workspace.show();
     }
-    ChildFrame* Add(int morph, int side) {
+    ChildFrame* add(int morph, int side) {
         auto* frame = new ChildFrame(ChildFrame::Kind::Picture, PictureRef{morph, side, -1});
         frame->setCaption(QStringLiteral("Morph %1 - Picture %2").arg(morph + 1).arg(side + 1));
         workspace.addFrame(frame);
@@ -51,16 +51,16 @@ protected:
     }
     EngineSession session;
     // The built-in table, loaded into the real engine before the fake takes over.
-    bool m_language = (MainApp::LoadLanguage(QString()), true);
+    bool m_language = (MainApp::loadLanguage(QString()), true);
     LanguageFakeEngine engine;
     ScopedEngineApi m_scope;
     PictureWorkspace workspace;
 };
 
 TEST_F(WindowManagerTest, ListsTheWindowsWithTheKitsButtonsButNoSave) {
-    Add(0, 0);
-    ChildFrame* b = Add(0, 1);
-    Add(1, 1);
+    add(0, 0);
+    ChildFrame* b = add(0, 1);
+    add(1, 1);
     workspace.activate(b);
     WindowManagerDialog dialog(&workspace);
     dialog.show();
@@ -84,9 +84,9 @@ TEST_F(WindowManagerTest, ListsTheWindowsWithTheKitsButtonsButNoSave) {
 }
 
 TEST_F(WindowManagerTest, ActivatesClosesAndMinimisesTheSelectedWindows) {
-    ChildFrame* a = Add(0, 0);
-    ChildFrame* b = Add(0, 1);
-    ChildFrame* c = Add(1, 1);
+    ChildFrame* a = add(0, 0);
+    ChildFrame* b = add(0, 1);
+    ChildFrame* c = add(1, 1);
     workspace.activate(a);
     WindowManagerDialog dialog(&workspace);
     QListWidget* list = dialog.windowList();
@@ -110,7 +110,7 @@ TEST_F(WindowManagerTest, ActivatesClosesAndMinimisesTheSelectedWindows) {
     dialog.button("DLGWINDOWS_CLOSE")->click();
     EXPECT_EQ(list->count(), 1);
 
-    ChildFrame* d = Add(2, 0);
+    ChildFrame* d = add(2, 0);
     WindowManagerDialog second(&workspace);
     second.windowList()->clearSelection();
     second.windowList()->item(1)->setSelected(true);
@@ -128,7 +128,7 @@ TEST_F(WindowManagerTest, ActivatesClosesAndMinimisesTheSelectedWindows) {
 }
 
 TEST_F(WindowManagerTest, TilingMakesRowsOrColumnsCoveringTheArea) {
-    const QList<ChildFrame*> frames = {Add(0, 0), Add(0, 1), Add(1, 1)};
+    const QList<ChildFrame*> frames = {add(0, 0), add(0, 1), add(1, 1)};
     const QRect client = workspace.clientRect();
     struct Case {
         Qt::Orientation orientation;

@@ -5,17 +5,17 @@
 #include "app/workspace/window_rules.h"
 #include "ui/commands/command_ids.h"
 
-void FrameHelpHost::SendHelpCommand(int id) {
+void FrameHelpHost::sendHelpCommand(int id) {
     if (id == ID_HELP_HELP || id == ID_HELP_TUTORIAL || id == ID_HELP_FAQ) {
-        m_frame.ShowHelpPane(id);
+        m_frame.showHelpPane(id);
         return;
     }
-    m_frame.SendCommand(id);
+    m_frame.sendCommand(id);
 }
 
-bool FrameHelpHost::OpenSampleLayout(const QString& path) {
-    if (!m_frame.AcquireLayout()) return false;
-    m_frame.OpenLayoutFile(path);
+bool FrameHelpHost::openSampleLayout(const QString& path) {
+    if (!m_frame.acquireLayout()) return false;
+    m_frame.openLayoutFile(path);
     return true;
 }
 

@@ -8,8 +8,8 @@ class MainFrame;
 class FrameHelpHost : public HelpViewHost {
 public:
     explicit FrameHelpHost(MainFrame& frame) : m_frame(frame) {}
-    void SendHelpCommand(int id) override;
-    bool OpenSampleLayout(const QString& path) override;
+    void sendHelpCommand(int id) override;
+    bool openSampleLayout(const QString& path) override;
     bool showTutorialAtStart() const override;
     void setShowTutorialAtStart(bool show) override;
 

@@ -88,13 +88,13 @@ HelpLinkClassifier::HelpLinkClassifier(const QString& helpFolder, const QString&
       m_samplesFolder(CanonicalFolder(samplesFolder)),
       m_galleryHost(galleryHost) {}
 
-bool HelpLinkClassifier::IsHelpFile(const QUrl& url) const {
+bool HelpLinkClassifier::isHelpFile(const QUrl& url) const {
     if (!url.isLocalFile()) return false;
     const QString path = url.toLocalFile();
     return QFileInfo(path).isFile() && IsInside(m_helpFolder, path);
 }
 
-QString HelpLinkClassifier::ResolveSample(const QString& encodedName) const {
+QString HelpLinkClassifier::resolveSample(const QString& encodedName) const {
     const QString name = QUrl::fromPercentEncoding(encodedName.toUtf8());
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
         name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
@@ -106,7 +106,7 @@ QString HelpLinkClassifier::ResolveSample(const QString& encodedName) const {
     return QFileInfo(path).canonicalFilePath();
 }
 
-HelpLinkAction HelpLinkClassifier::Classify(const QUrl& source, const QString& pageName,
+HelpLinkAction HelpLinkClassifier::classify(const QUrl& source, const QString& pageName,
                                             const QUrl& link) const {
     HelpLinkAction action;
     const QUrl target = link.isRelative() ? source.resolved(link) : link;
@@ -117,12 +117,12 @@ HelpLinkAction HelpLinkClassifier::Classify(const QUrl& source, const QString& p
 
     const QString raw = target.toString(QUrl::FullyEncoded);
     const QString name = LastComponent(raw.toLower());
-    if (name == pageName.toLower() && IsHelpFile(target)) {
+    if (name == pageName.toLower() && isHelpFile(target)) {
         action.kind = HelpLinkKind::ShowPage;
         return action;
     }
     // Only the program's own pages may run commands.
-    if (!IsHelpFile(source)) {
+    if (!isHelpFile(source)) {
         if (IsWebAddress(target)) action.kind = HelpLinkKind::External;
         return action;
     }
@@ -151,7 +151,7 @@ HelpLinkAction HelpLinkClassifier::Classify(const QUrl& source, const QString& p
     } else if (!m_galleryHost.isEmpty() && host == m_galleryHost) {
         action.command = ID_SHARE_GALLERY;
     } else if (command == QLatin1String("sample")) {
-        action.path = ResolveSample(argument);
+        action.path = resolveSample(argument);
         action.kind = action.path.isEmpty() ? HelpLinkKind::Ignore : HelpLinkKind::OpenSample;
     } else if (command == QLatin1String("parseform")) {
         // The pane posts no forms; a form's fields come as the link's query instead.
@@ -159,7 +159,7 @@ HelpLinkAction HelpLinkClassifier::Classify(const QUrl& source, const QString& p
         action.kind = HelpLinkKind::ParseForm;
         action.argument = query < 0 ? argument : argument.left(query);
         action.form = ParseFormData(query < 0 ? QString() : argument.mid(query + 1));
-    } else if (IsHelpFile(target)) {
+    } else if (isHelpFile(target)) {
         action.kind = HelpLinkKind::ShowPage;
     } else if (IsWebAddress(target)) {
         action.kind = HelpLinkKind::External;

@@ -40,13 +40,13 @@ public:
 
     // link as clicked on the page shown from `source`; pageName is the pane's own page
     // ("tutorial.html", "faq.html" or "help.html").
-    HelpLinkAction Classify(const QUrl& source, const QString& pageName, const QUrl& link) const;
+    HelpLinkAction classify(const QUrl& source, const QString& pageName, const QUrl& link) const;
 
     // Whether the url is a file inside the help folder (symbolic links followed).
-    bool IsHelpFile(const QUrl& url) const;
+    bool isHelpFile(const QUrl& url) const;
     // The sample layout a link names: a single file name (decoded once) that exists inside the
     // samples folder; empty for anything else.
-    QString ResolveSample(const QString& encodedName) const;
+    QString resolveSample(const QString& encodedName) const;
 
 private:
     QString m_helpFolder;     // canonical, no trailing '/'

@@ -19,13 +19,13 @@ HelpBrowser::HelpBrowser(const HelpLinkClassifier& classifier, QWidget* parent)
 
 QVariant HelpBrowser::loadResource(int type, const QUrl& name) {
     const QUrl resolved = name.isRelative() ? source().resolved(name) : name;
-    if (!m_classifier.IsHelpFile(resolved)) return QVariant();
+    if (!m_classifier.isHelpFile(resolved)) return QVariant();
     return QTextBrowser::loadResource(type, resolved);
 }
 
 void HelpBrowser::doSetSource(const QUrl& name, QTextDocument::ResourceType type) {
     const QUrl resolved = name.isRelative() ? source().resolved(name) : name;
-    if (!m_classifier.IsHelpFile(resolved)) return;
+    if (!m_classifier.isHelpFile(resolved)) return;
     QTextBrowser::doSetSource(resolved, type);
 }
 
@@ -49,13 +49,13 @@ HelpView::HelpView(const QString& pageName, const QString& helpFolder,
         connect(m_startupCheck, &QCheckBox::toggled, this,
                 [this](bool checked) { m_host->setShowTutorialAtStart(checked); });
     }
-    connect(m_browser, &QTextBrowser::anchorClicked, this, &HelpView::FollowLink);
+    connect(m_browser, &QTextBrowser::anchorClicked, this, &HelpView::followLink);
     if (!helpFolder.isEmpty())
         m_browser->setSource(QUrl::fromLocalFile(helpFolder + QLatin1Char('/') + pageName));
 }
 
-void HelpView::FollowLink(const QUrl& link) {
-    const HelpLinkAction action = m_classifier.Classify(m_browser->source(), m_pageName, link);
+void HelpView::followLink(const QUrl& link) {
+    const HelpLinkAction action = m_classifier.classify(m_browser->source(), m_pageName, link);
     switch (action.kind) {
         case HelpLinkKind::Ignore:
             break;
@@ -63,18 +63,18 @@ void HelpView::FollowLink(const QUrl& link) {
             m_browser->setSource(action.url);
             break;
         case HelpLinkKind::Command:
-            m_host->SendHelpCommand(action.command);
+            m_host->sendHelpCommand(action.command);
             break;
         case HelpLinkKind::OpenSample: {
             std::shared_ptr<HelpViewHost> host = m_host;
             const QString path = action.path;
             // Opening a layout closes the help panes, this one included, so the open runs
             // once the click has returned, on the main window's behalf.
-            QTimer::singleShot(0, window(), [host, path] { host->OpenSampleLayout(path); });
+            QTimer::singleShot(0, window(), [host, path] { host->openSampleLayout(path); });
             break;
         }
         case HelpLinkKind::ParseForm:
-            ApplyForm(action);
+            applyForm(action);
             break;
         case HelpLinkKind::External:
             OpenUrl(action.url.toString(QUrl::FullyEncoded));
@@ -82,7 +82,7 @@ void HelpView::FollowLink(const QUrl& link) {
     }
 }
 
-void HelpView::ApplyForm(const HelpLinkAction& action) {
+void HelpView::applyForm(const HelpLinkAction& action) {
     if (action.argument != QLatin1String("showtutorial")) return;
     const auto field = action.form.find(QStringLiteral("showtut"));
     const bool show = field != action.form.end() && field->second == QLatin1String("on");

@@ -13,11 +13,11 @@ class HelpViewHost {
 public:
     virtual ~HelpViewHost() = default;
     // ID_HELP_HELP, ID_HELP_TUTORIAL, ID_HELP_FAQ, ID_HELP_FORUMS or ID_SHARE_GALLERY.
-    virtual void SendHelpCommand(int id) = 0;
+    virtual void sendHelpCommand(int id) = 0;
     // Closes the open layout (asking to save it) and opens the sample; false when the frame is
     // busy or the user kept the open layout. Called after the click has returned, since opening
     // a layout may close the pane.
-    virtual bool OpenSampleLayout(const QString& path) = 0;
+    virtual bool openSampleLayout(const QString& path) = 0;
     virtual bool showTutorialAtStart() const = 0;
     virtual void setShowTutorialAtStart(bool show) = 0;
 };
@@ -52,10 +52,10 @@ public:
     HelpBrowser* browser() const { return m_browser; }
     QCheckBox* startupCheck() const { return m_startupCheck; }
     // Acts on a link as a click on it would.
-    void FollowLink(const QUrl& link);
+    void followLink(const QUrl& link);
 
 private:
-    void ApplyForm(const HelpLinkAction& action);
+    void applyForm(const HelpLinkAction& action);
 
     QString m_pageName;
     HelpLinkClassifier m_classifier;

@@ -143,14 +143,14 @@ TEST(HelpLinkClassifierTest, LinksFromTheProgramsPages) {
          {}},
     };
     for (const Case& c : cases) {
-        const HelpLinkAction action = classifier.Classify(c.source, QString::fromLatin1(c.pageName),
+        const HelpLinkAction action = classifier.classify(c.source, QString::fromLatin1(c.pageName),
                                                           QUrl(QString::fromLatin1(c.link)));
         EXPECT_EQ(static_cast<int>(action.kind), static_cast<int>(c.kind)) << c.link;
         EXPECT_EQ(action.command, c.command) << c.link;
         EXPECT_EQ(action.path, c.path) << c.link;
     }
     const HelpLinkAction form =
-        classifier.Classify(tutorial, QStringLiteral("tutorial.html"),
+        classifier.classify(tutorial, QStringLiteral("tutorial.html"),
                             QUrl(QStringLiteral("tavrolin:///!parseform/showtutorial?showtut=on")));
     EXPECT_EQ(form.argument, QStringLiteral("showtutorial"));
     EXPECT_EQ(form.form.at(QStringLiteral("showtut")), QStringLiteral("on"));
@@ -190,8 +190,8 @@ public:
     std::vector<int> commands;
     std::vector<QString> samples;
     bool show = true;
-    void SendHelpCommand(int id) override { commands.push_back(id); }
-    bool OpenSampleLayout(const QString& path) override {
+    void sendHelpCommand(int id) override { commands.push_back(id); }
+    bool openSampleLayout(const QString& path) override {
         samples.push_back(path);
         return true;
     }
@@ -221,8 +221,8 @@ TEST(HelpViewTest, ShowsOnlyHelpFilesAndLoadsNoOutsideResource) {
     EXPECT_EQ(browser->source(), folders.page("faq.html"));
     EXPECT_EQ(view.startupCheck(), nullptr);
 
-    view.FollowLink(QUrl(QStringLiteral("help.html")));
-    view.FollowLink(QUrl(QStringLiteral("tavrolin:///!sample/a.tvl")));
+    view.followLink(QUrl(QStringLiteral("help.html")));
+    view.followLink(QUrl(QStringLiteral("tavrolin:///!sample/a.tvl")));
     EXPECT_TRUE(host->samples.empty());  // not before the click has returned
     QCoreApplication::processEvents();
     EXPECT_EQ(host->commands, std::vector<int>{ID_HELP_HELP});
@@ -234,7 +234,7 @@ TEST(HelpViewTest, ExternalLinksGoToTheOneUrlOpener) {
     const HelpLinkClassifier classifier(folders.html(), folders.samples(), QString());
     struct Launcher : UrlLauncher {
         QStringList urls;
-        bool Launch(const QString& url) override {
+        bool launch(const QString& url) override {
             urls << url;
             return true;
         }
@@ -242,8 +242,8 @@ TEST(HelpViewTest, ExternalLinksGoToTheOneUrlOpener) {
     ScopedUiServices services(nullptr, nullptr, &launcher);
     HelpView view(QStringLiteral("help.html"), folders.html(), classifier,
                   std::make_shared<RecordingHelpHost>());
-    view.FollowLink(QUrl(QStringLiteral("https://example.com/a b")));
-    view.FollowLink(QUrl(QStringLiteral("javascript:alert(1)")));
+    view.followLink(QUrl(QStringLiteral("https://example.com/a b")));
+    view.followLink(QUrl(QStringLiteral("javascript:alert(1)")));
     EXPECT_EQ(launcher.urls, QStringList{QStringLiteral("https://example.com/a%20b")});
     EXPECT_EQ(view.browser()->source(), folders.page("help.html"));
 }
@@ -265,11 +265,11 @@ protected:
         InstallHelpPanes();
     }
     // Samples open as untitled copies, never as the installed file itself.
-    bool Opened(const QString& path) const {
+    bool opened(const QString& path) const {
         const std::string call = "OpenLayoutCopy " + path.toStdString();
         return std::find(engine.calls.begin(), engine.calls.end(), call) != engine.calls.end();
     }
-    HelpView* HelpViewIn(int paneId) const {
+    HelpView* helpViewIn(int paneId) const {
         QDockWidget* dock = frame.pane(paneId);
         return dock ? qobject_cast<HelpView*>(dock->widget()) : nullptr;
     }
@@ -283,58 +283,58 @@ protected:
 };
 
 TEST_F(HelpFrameTest, SampleFromTheTutorialOpensThroughTheFrameUnlessBusy) {
-    frame.ShowHelpPane(ID_HELP_TUTORIAL);
-    HelpView* view = HelpViewIn(133);
+    frame.showHelpPane(ID_HELP_TUTORIAL);
+    HelpView* view = helpViewIn(133);
     ASSERT_NE(view, nullptr);
     ASSERT_FALSE(view->browser()->toPlainText().isEmpty());
     const QString sample = SamplesFolder() + QStringLiteral("/astronaut-to-cat.tvl");
 
-    ASSERT_TRUE(frame.layoutBusy().TryTake());
-    view->FollowLink(QUrl(QStringLiteral("tavrolin:///!sample/astronaut-to-cat.tvl")));
+    ASSERT_TRUE(frame.layoutBusy().tryTake());
+    view->followLink(QUrl(QStringLiteral("tavrolin:///!sample/astronaut-to-cat.tvl")));
     QCoreApplication::processEvents();
-    EXPECT_FALSE(Opened(QFileInfo(sample).canonicalFilePath()));
-    frame.layoutBusy().Release();
+    EXPECT_FALSE(opened(QFileInfo(sample).canonicalFilePath()));
+    frame.layoutBusy().release();
 
-    view->FollowLink(QUrl(QStringLiteral("tavrolin:///!sample/astronaut-to-cat.tvl")));
+    view->followLink(QUrl(QStringLiteral("tavrolin:///!sample/astronaut-to-cat.tvl")));
     QCoreApplication::processEvents();
-    EXPECT_TRUE(Opened(QFileInfo(sample).canonicalFilePath()));
-    EXPECT_FALSE(frame.layoutBusy().IsHeld());
+    EXPECT_TRUE(opened(QFileInfo(sample).canonicalFilePath()));
+    EXPECT_FALSE(frame.layoutBusy().isHeld());
 }
 
 TEST_F(HelpFrameTest, TutorialCheckBoxIsBoundToTheStartupSetting) {
     frame.settings().showTutorial = 1;
-    frame.ShowHelpPane(ID_HELP_TUTORIAL);
-    HelpView* view = HelpViewIn(133);
+    frame.showHelpPane(ID_HELP_TUTORIAL);
+    HelpView* view = helpViewIn(133);
     ASSERT_NE(view, nullptr);
     ASSERT_NE(view->startupCheck(), nullptr);
     EXPECT_TRUE(view->startupCheck()->isChecked());
     view->startupCheck()->click();
     EXPECT_EQ(frame.settingsView().showTutorial, 0);
-    view->FollowLink(QUrl(QStringLiteral("tavrolin:///!parseform/showtutorial?showtut=on")));
+    view->followLink(QUrl(QStringLiteral("tavrolin:///!parseform/showtutorial?showtut=on")));
     EXPECT_EQ(frame.settingsView().showTutorial, 1);
     EXPECT_TRUE(view->startupCheck()->isChecked());
-    view->FollowLink(QUrl(QStringLiteral("tavrolin:///!parseform/showtutorial")));
+    view->followLink(QUrl(QStringLiteral("tavrolin:///!parseform/showtutorial")));
     EXPECT_EQ(frame.settingsView().showTutorial, 0);
     // A link to the FAQ from the tutorial opens the FAQ pane beside it.
-    view->FollowLink(QUrl(QStringLiteral("faq.html")));
-    EXPECT_NE(HelpViewIn(134), nullptr);
+    view->followLink(QUrl(QStringLiteral("faq.html")));
+    EXPECT_NE(helpViewIn(134), nullptr);
 }
 
 TEST_F(HelpFrameTest, HelpPaneBesideALayoutScreenshot) {
-    ASSERT_TRUE(frame.AcquireLayout());
-    frame.OpenLayoutFile(QStringLiteral("/tmp/sample.tvl"));
-    frame.ShowHelpPane(ID_HELP_HELP);
+    ASSERT_TRUE(frame.acquireLayout());
+    frame.openLayoutFile(QStringLiteral("/tmp/sample.tvl"));
+    frame.showHelpPane(ID_HELP_HELP);
     frame.resize(1200, 760);
     frame.show();
     QTest::qWait(50);
-    HelpView* view = HelpViewIn(135);
+    HelpView* view = helpViewIn(135);
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->browser()->toPlainText().contains(QStringLiteral("animates")));
     const QString folder =
         QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots");
     QDir().mkpath(folder);
     EXPECT_TRUE(frame.grab().save(folder + QStringLiteral("/help_pane.png")));
-    frame.ShowHelpPane(ID_HELP_TUTORIAL);
+    frame.showHelpPane(ID_HELP_TUTORIAL);
     QTest::qWait(50);
     EXPECT_TRUE(frame.grab().save(folder + QStringLiteral("/tutorial_pane.png")));
 }

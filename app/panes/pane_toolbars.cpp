@@ -20,10 +20,10 @@ CommandBarHost* FrameCommandBars() {
 PaneToolBars::PaneToolBars(QMainWindow* window, QStringList names,
                            std::function<void(QToolBar*)> prepare)
     : m_window(window), m_names(std::move(names)), m_prepare(std::move(prepare)) {
-    Rebuild();
+    rebuild();
 }
 
-void PaneToolBars::Rebuild() {
+void PaneToolBars::rebuild() {
     for (const QPointer<QToolBar>& bar : m_bars) {
         if (!bar) continue;
         m_window->removeToolBar(bar);
@@ -37,17 +37,17 @@ void PaneToolBars::Rebuild() {
         // once the start-up has finished.
         if (!m_retried && RunningMainFrame() != nullptr) {
             m_retried = true;
-            QTimer::singleShot(0, m_window, [this] { Rebuild(); });
+            QTimer::singleShot(0, m_window, [this] { rebuild(); });
         }
         return;
     }
     if (!m_connected) {
-        QObject::connect(&host->bars(), &CommandBars::built, m_window, [this] { Rebuild(); });
+        QObject::connect(&host->bars(), &CommandBars::built, m_window, [this] { rebuild(); });
         m_connected = true;
     }
     bool first = true;
     for (const QString& name : m_names) {
-        QToolBar* bar = host->bars().CreateToolBarCopy(name, m_window);
+        QToolBar* bar = host->bars().createToolBarCopy(name, m_window);
         if (bar == nullptr) continue;
         if (bar->actions().isEmpty()) {
             delete bar;
@@ -68,11 +68,11 @@ void PaneToolBars::Rebuild() {
         m_bars << bar;
         first = false;
     }
-    host->router().UpdateAll();
+    host->router().updateAll();
 }
 
 void UpdateCommandsNow(std::initializer_list<int> ids) {
     CommandBarHost* host = FrameCommandBars();
     if (host == nullptr) return;
-    for (int id : ids) host->router().Update(id);
+    for (int id : ids) host->router().update(id);
 }

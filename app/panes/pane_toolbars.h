@@ -20,7 +20,7 @@ public:
     // `prepare` runs on every copy made, before it is shown.
     PaneToolBars(QMainWindow* window, QStringList names,
                  std::function<void(QToolBar*)> prepare = nullptr);
-    void Rebuild();
+    void rebuild();
     const QList<QPointer<QToolBar>>& bars() const { return m_bars; }
 
 private:

@@ -233,13 +233,13 @@ TEST(PlaybackClockTest, LateFiringsSkipFramesInsteadOfDrifting) {
     EXPECT_EQ(PlaybackIntervalMs(std::numeric_limits<float>::quiet_NaN()), 0);
     EXPECT_EQ(PlaybackIntervalMs(5000.0f), 1);
     PlaybackClock clock;
-    clock.Start(40);
-    EXPECT_EQ(clock.StepsDue(41, 100), 1);
-    EXPECT_EQ(clock.StepsDue(79, 100), 1);   // a little early: still one step
-    EXPECT_EQ(clock.StepsDue(200, 100), 3);  // periods 3, 4, 5 passed while drawing
-    EXPECT_EQ(clock.StepsDue(240, 100), 1);
-    EXPECT_EQ(clock.StepsDue(100000, 10), 10);  // a stall is not caught up
-    EXPECT_EQ(clock.StepsDue(100040, 10), 1);
+    clock.start(40);
+    EXPECT_EQ(clock.stepsDue(41, 100), 1);
+    EXPECT_EQ(clock.stepsDue(79, 100), 1);   // a little early: still one step
+    EXPECT_EQ(clock.stepsDue(200, 100), 3);  // periods 3, 4, 5 passed while drawing
+    EXPECT_EQ(clock.stepsDue(240, 100), 1);
+    EXPECT_EQ(clock.stepsDue(100000, 10), 10);  // a stall is not caught up
+    EXPECT_EQ(clock.stepsDue(100040, 10), 1);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ namespace {
 PreviewPlayback CurrentPlayback() {
     PreviewPlayback playback;
     if (MainFrame* frame = RunningMainFrame()) {
-        playback.running = frame->IsPlaying();
+        playback.running = frame->isPlaying();
         playback.state = frame->playback().state();
     }
     return playback;
@@ -37,7 +37,7 @@ PreviewView::PreviewView(QWidget* parent) : QAbstractScrollArea(parent) {
     viewport()->setAutoFillBackground(false);
     viewport()->setCursor(Qt::ArrowCursor);
     setMinimumSize(80, 60);
-    UpdateScrollSizes();
+    updateScrollSizes();
 }
 
 int PreviewView::frameCount() const {
@@ -50,23 +50,23 @@ void PreviewView::setChangeFlag(int flag) {
     m_servePosted = true;
     QTimer::singleShot(0, this, [this] {
         m_servePosted = false;
-        ServeChange();
+        serveChange();
     });
 }
 
-void PreviewView::ServeChange() {
+void PreviewView::serveChange() {
     if (m_change == 0) return;
-    if (m_change == 2) UpdateScrollSizes();
+    if (m_change == 2) updateScrollSizes();
     m_change = 0;
     viewport()->update();
-    UpdateFrameControls();
+    updateFrameControls();
 }
 
-void PreviewView::UpdateFrameControls() {
+void PreviewView::updateFrameControls() {
     UpdateCommandsNow({ID_PREVIEW_SLIDER, ID_PREVIEW_TIMELABEL});
 }
 
-void PreviewView::UpdateScrollSizes() {
+void PreviewView::updateScrollSizes() {
     const PreviewSettings& s = ThePreviewSettings();
     int width = 0;
     int height = 0;
@@ -98,7 +98,7 @@ void PreviewView::UpdateScrollSizes() {
 
 void PreviewView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
-    UpdateScrollSizes();
+    updateScrollSizes();
 }
 
 void PreviewView::scrollContentsBy(int, int) {
@@ -120,16 +120,16 @@ void PreviewView::paintEvent(QPaintEvent* event) {
     }
 }
 
-bool PreviewView::HandleCommand(int id, const CommandArgs& args) {
+bool PreviewView::handleCommand(int id, const CommandArgs& args) {
     const int count = frameCount();
     switch (id) {
         case ID_PREVIEW_PLAY:
         case ID_PREVIEW_PLAYREV:
             if (MainFrame* frame = RunningMainFrame())
-                frame->StartPlayback(id == ID_PREVIEW_PLAY ? 1 : -1);
+                frame->startPlayback(id == ID_PREVIEW_PLAY ? 1 : -1);
             return true;
         case ID_PREVIEW_STOP:
-            if (MainFrame* frame = RunningMainFrame()) frame->StopPlayback();
+            if (MainFrame* frame = RunningMainFrame()) frame->stopPlayback();
             return true;
         case ID_PREVIEW_PREVFRAME:
             if (m_frame > 0) {
@@ -156,12 +156,12 @@ bool PreviewView::HandleCommand(int id, const CommandArgs& args) {
     }
     const int change = ApplyPreviewSetting(id, ThePreviewSettings());
     if (change == 0) return false;
-    if (change == 2) UpdateScrollSizes();
+    if (change == 2) updateScrollSizes();
     viewport()->update();
     return true;
 }
 
-bool PreviewView::UpdateCommand(CommandUpdate& u) {
+bool PreviewView::updateCommand(CommandUpdate& u) {
     const int count = frameCount();
     if (!PreviewCommandState(u, ThePreviewSettings(), CurrentPlayback(), count)) return false;
     if (u.id == ID_PREVIEW_SLIDER) {
@@ -182,7 +182,7 @@ PreviewPane::PreviewPane(QWidget* parent) : QMainWindow(parent) {
     setWindowFlags(Qt::Widget);
     m_viewer = new PreviewView(this);
     setCentralWidget(m_viewer);
-    RebuildToolBars();
+    rebuildToolBars();
 }
 
 PreviewPane::~PreviewPane() = default;
@@ -193,7 +193,7 @@ QSize PreviewPane::usableSize() const {
     return minimumSizeHint() - m_viewer->minimumSize() + UsablePicture;
 }
 
-void PreviewPane::TakeTimeLabel(QToolBar* bar) {
+void PreviewPane::takeTimeLabel(QToolBar* bar) {
     // Beside the buttons a pane of the usual width cuts the frame and time text or moves it into
     // the bar's overflow menu; in a row of its own under the picture it shows whole.
     for (QAction* action : bar->actions()) {
@@ -209,25 +209,25 @@ void PreviewPane::TakeTimeLabel(QToolBar* bar) {
     }
 }
 
-void PreviewPane::RebuildToolBars() {
+void PreviewPane::rebuildToolBars() {
     if (!m_bars) {
         m_bars = std::make_unique<PaneToolBars>(
             this, QStringList{QStringLiteral("TB_PREVIEWSLIDER"), QStringLiteral("TB_PREVIEW")},
-            [this](QToolBar* bar) { TakeTimeLabel(bar); });
+            [this](QToolBar* bar) { takeTimeLabel(bar); });
     } else {
-        m_bars->Rebuild();
+        m_bars->rebuild();
     }
 }
 
-bool PreviewPane::OnCommand(int id, const CommandArgs& args) {
-    return m_viewer->HandleCommand(id, args);
+bool PreviewPane::onCommand(int id, const CommandArgs& args) {
+    return m_viewer->handleCommand(id, args);
 }
 
-bool PreviewPane::OnUpdateCommand(CommandUpdate& update) {
-    return m_viewer->UpdateCommand(update);
+bool PreviewPane::onUpdateCommand(CommandUpdate& update) {
+    return m_viewer->updateCommand(update);
 }
 
-void PreviewPane::Register() {
+void PreviewPane::registerFactory() {
     SetPaneContentFactory(PreviewPaneId,
                           [](int, QWidget* parent) -> QWidget* { return new PreviewPane(parent); });
 }

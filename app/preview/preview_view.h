@@ -30,12 +30,12 @@ public:
     void setChangeFlag(int flag);
     int changeFlag() const { return m_change; }
     // What a pending change flag asks, at once.
-    void ServeChange();
-    void UpdateScrollSizes();
+    void serveChange();
+    void updateScrollSizes();
 
     // The preview's commands and their update rules.
-    bool HandleCommand(int id, const CommandArgs& args);
-    bool UpdateCommand(CommandUpdate& update);
+    bool handleCommand(int id, const CommandArgs& args);
+    bool updateCommand(CommandUpdate& update);
 
     // The last frame image drawn (tests and the screenshot check).
     const PreviewFrameImage& lastFrame() const { return m_last; }
@@ -49,7 +49,7 @@ protected:
 
 private:
     int frameCount() const;
-    void UpdateFrameControls();
+    void updateFrameControls();
 
     int m_frame = 0;
     int m_change = 0;
@@ -77,7 +77,7 @@ public:
     // The frame and time text under the picture (null until the command bars exist).
     QWidget* timeLabel() const { return m_timeLabel; }
     // Makes the toolbar copies anew from the main frame's command bars.
-    void RebuildToolBars();
+    void rebuildToolBars();
 
     // PreviewViewer.
     int currentFrame() const override { return m_viewer->currentFrame(); }
@@ -89,14 +89,14 @@ public:
     QSize usableSize() const override;
 
     // CommandTarget.
-    bool OnCommand(int id, const CommandArgs& args) override;
-    bool OnUpdateCommand(CommandUpdate& update) override;
+    bool onCommand(int id, const CommandArgs& args) override;
+    bool onUpdateCommand(CommandUpdate& update) override;
 
     // Makes the main frame's preview pane and window hold this.
-    static void Register();
+    static void registerFactory();
 
 private:
-    void TakeTimeLabel(QToolBar* bar);
+    void takeTimeLabel(QToolBar* bar);
 
     PreviewView* m_viewer = nullptr;
     std::unique_ptr<PaneToolBars> m_bars;

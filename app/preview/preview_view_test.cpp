@@ -40,20 +40,20 @@ protected:
 TEST_F(PreviewViewerTest, StepsAndTheTrackBarKeepTheFrameInside) {
     PreviewPane pane;
     PreviewView* viewer = pane.viewer();
-    EXPECT_TRUE(pane.OnCommand(ID_PREVIEW_PREVFRAME, {}));
+    EXPECT_TRUE(pane.onCommand(ID_PREVIEW_PREVFRAME, {}));
     EXPECT_EQ(pane.currentFrame(), 0);
-    pane.OnCommand(ID_PREVIEW_NEXTFRAME, {});
+    pane.onCommand(ID_PREVIEW_NEXTFRAME, {});
     EXPECT_EQ(pane.currentFrame(), 1);
     EXPECT_EQ(viewer->changeFlag(), 1);
-    pane.OnCommand(ID_PREVIEW_SLIDER, CommandArgs{9, -1, {}});
-    pane.OnCommand(ID_PREVIEW_NEXTFRAME, {});
+    pane.onCommand(ID_PREVIEW_SLIDER, CommandArgs{9, -1, {}});
+    pane.onCommand(ID_PREVIEW_NEXTFRAME, {});
     EXPECT_EQ(pane.currentFrame(), 9);  // the last frame stays
 
     // Morphs deleted under the frame: the next update pass moves it to the new last frame.
     engine.frames = 4;
     CommandUpdate slider;
     slider.id = ID_PREVIEW_SLIDER;
-    ASSERT_TRUE(pane.OnUpdateCommand(slider));
+    ASSERT_TRUE(pane.onUpdateCommand(slider));
     ASSERT_TRUE(slider.slider.has_value());
     EXPECT_EQ(slider.slider->maximum, 3);
     EXPECT_EQ(slider.slider->position, 3);

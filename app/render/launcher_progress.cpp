@@ -12,7 +12,7 @@ constexpr char kApplication[] = "application://tavrolin.desktop";
 
 }  // namespace
 
-QDBusConnection LauncherProgress::SessionBus() {
+QDBusConnection LauncherProgress::sessionBus() {
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
         return QDBusConnection(QStringLiteral("tavrolin-no-bus"));
     return QDBusConnection::sessionBus();
@@ -21,22 +21,22 @@ QDBusConnection LauncherProgress::SessionBus() {
 LauncherProgress::LauncherProgress(const QDBusConnection& bus) : m_bus(bus) {}
 
 LauncherProgress::~LauncherProgress() {
-    Clear();
+    clear();
 }
 
-void LauncherProgress::Show(double fraction) {
+void LauncherProgress::show(double fraction) {
     if (m_shown && m_sinceSent.isValid() && m_sinceSent.elapsed() < MinIntervalMs) return;
-    Send(std::clamp(fraction, 0.0, 1.0), true);
+    send(std::clamp(fraction, 0.0, 1.0), true);
     m_shown = true;
 }
 
-void LauncherProgress::Clear() {
+void LauncherProgress::clear() {
     if (!m_shown) return;
     m_shown = false;
-    Send(0.0, false);
+    send(0.0, false);
 }
 
-void LauncherProgress::Send(double fraction, bool visible) {
+void LauncherProgress::send(double fraction, bool visible) {
     m_sinceSent.start();
     if (!m_bus.isConnected()) return;
     QDBusMessage update = QDBusMessage::createSignal(

@@ -10,9 +10,9 @@ class LauncherProgress {
 public:
     // The session bus when one runs (DBUS_SESSION_BUS_ADDRESS is set), else a connection that
     // is not connected: nothing then tries to start a bus.
-    static QDBusConnection SessionBus();
+    static QDBusConnection sessionBus();
 
-    explicit LauncherProgress(const QDBusConnection& bus = SessionBus());
+    explicit LauncherProgress(const QDBusConnection& bus = sessionBus());
     // Clears what it showed.
     ~LauncherProgress();
     LauncherProgress(const LauncherProgress&) = delete;
@@ -20,14 +20,14 @@ public:
 
     // Shows `fraction` (0..1) of the work done. A dock redraws on every signal, so updates
     // closer together than MinIntervalMs are left out.
-    void Show(double fraction);
+    void show(double fraction);
     // Hides the progress; always sent when something was shown.
-    void Clear();
+    void clear();
 
     static constexpr int MinIntervalMs = 250;
 
 private:
-    void Send(double fraction, bool visible);
+    void send(double fraction, bool visible);
 
     QDBusConnection m_bus;
     QElapsedTimer m_sinceSent;

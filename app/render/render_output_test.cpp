@@ -32,11 +32,11 @@
 namespace {
 
 struct FixedSource : RenderTargetSource {
-    int OutputType() override { return 2; }
-    std::string OutputTypeFilter(int) override { return "AVI|*.avi|"; }
-    std::vector<int> OutputTypes(int t) override { return {t}; }
-    std::string OutputFile() override { return "/tmp/out.avi"; }
-    std::string OutputCodec() override { return ""; }
+    int outputType() override { return 2; }
+    std::string outputTypeFilter(int) override { return "AVI|*.avi|"; }
+    std::vector<int> outputTypes(int t) override { return {t}; }
+    std::string outputFile() override { return "/tmp/out.avi"; }
+    std::string outputCodec() override { return ""; }
 };
 
 struct CountingBoxes : MessageBoxes {
@@ -44,7 +44,7 @@ struct CountingBoxes : MessageBoxes {
     QStringList questions;
     std::vector<MessageButtons> questionButtons;
     std::vector<MessageAnswer> answers;  // the questions' answers in turn; No when used up
-    MessageAnswer Show(QWidget*, const QString& text, MessageKind kind,
+    MessageAnswer show(QWidget*, const QString& text, MessageKind kind,
                        MessageButtons buttons) override {
         if (kind == MessageKind::Error) ++errors;
         if (kind != MessageKind::Question) return MessageAnswer::Ok;
@@ -189,7 +189,7 @@ TEST(ConfirmAutomaticRender, NamesTheFileAndAsksBeforeReplacingTheLayoutsFile) {
 // Records the texts of error boxes.
 struct ScriptedErrors : MessageBoxes {
     QStringList errors;
-    MessageAnswer Show(QWidget*, const QString& text, MessageKind kind, MessageButtons) override {
+    MessageAnswer show(QWidget*, const QString& text, MessageKind kind, MessageButtons) override {
         if (kind == MessageKind::Error) errors << text;
         return MessageAnswer::No;
     }
@@ -198,7 +198,7 @@ struct ScriptedErrors : MessageBoxes {
 // The layout's output file, existing or not.
 struct LayoutFileSource : FixedSource {
     std::string file;
-    std::string OutputFile() override { return file; }
+    std::string outputFile() override { return file; }
 };
 
 TEST(RenderOutput, AsksBeforeReplacingAFileTheLayoutNamesUnlessThisRunWroteIt) {
@@ -260,8 +260,8 @@ TEST(RenderOutput, AsksBeforeReplacingAFileTheLayoutNamesUnlessThisRunWroteIt) {
 }
 
 struct UncompressedAviSource : FixedSource {
-    int OutputType() override { return 3; }
-    std::string OutputFile() override { return "/nonexistent/folder/long.avi"; }
+    int outputType() override { return 3; }
+    std::string outputFile() override { return "/nonexistent/folder/long.avi"; }
 };
 
 TEST(RenderOutput, AnUncompressedAviPastItsLimitIsRefusedBeforeRendering) {
@@ -332,8 +332,8 @@ TEST(RenderOutput, AFailedRenderNamesTheFileAndTheSystemsReason) {
     FaultFolder folder;
     struct FolderSource : FixedSource {
         std::string file;
-        int OutputType() override { return 3; }
-        std::string OutputFile() override { return file; }
+        int outputType() override { return 3; }
+        std::string outputFile() override { return file; }
     } source;
     source.file = folder.file("movie.avi");
     ScriptedErrors boxes;

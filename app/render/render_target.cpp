@@ -17,19 +17,19 @@ namespace {
 
 class EngineRenderTargetSource final : public RenderTargetSource {
 public:
-    int OutputType() override {
+    int outputType() override {
         int type = 0;
         return TheEngine().GetOutputType(&type) == EngineResult::Ok
                    ? type
                    : ToInt(::OutputType::OutputPrompt);
     }
-    std::string OutputTypeFilter(int type) override {
+    std::string outputTypeFilter(int type) override {
         std::string text;
         QueryEngineText(
             [type](char* b, int* s) { return TheEngine().GetOutputTypeText(type, b, s); }, &text);
         return text;
     }
-    std::vector<int> OutputTypes(int type) override {
+    std::vector<int> outputTypes(int type) override {
         EngineApi& engine = TheEngine();
         int count = 0;
         engine.GetOutputTypes(type, &count, nullptr);
@@ -40,12 +40,12 @@ public:
             types.clear();
         return types;
     }
-    std::string OutputFile() override {
+    std::string outputFile() override {
         std::string text;
         QueryEngineText([](char* b, int* s) { return TheEngine().GetOutputFile(b, s); }, &text);
         return text;
     }
-    std::string OutputCodec() override {
+    std::string outputCodec() override {
         std::string text;
         QueryEngineText([](char* b, int* s) { return TheEngine().GetOutputCodec(b, s); }, &text);
         return text;
@@ -80,8 +80,8 @@ int TypeForTypedName(RenderTargetSource& source, const QString& file, int chosen
     if (extension.isEmpty()) return chosen;
     const int every = ToInt(OutputType::OutputPrompt);
     const QStringList parts =
-        QString::fromUtf8(source.OutputTypeFilter(every).c_str()).split(QLatin1Char('|'));
-    const std::vector<int> types = source.OutputTypes(every);
+        QString::fromUtf8(source.outputTypeFilter(every).c_str()).split(QLatin1Char('|'));
+    const std::vector<int> types = source.outputTypes(every);
     int first = chosen;
     for (size_t i = 0; i < types.size() && 2 * i + 1 < static_cast<size_t>(parts.size()); ++i) {
         if (!PatternsTake(parts[static_cast<qsizetype>(2 * i + 1)], extension)) continue;
@@ -103,24 +103,24 @@ RenderTargetSource& LayoutRenderTargetSource() {
 
 bool AskRenderTarget(QWidget* owner, RenderTargetSource& source, const CodecChooser& chooseCodec,
                      RenderTarget* target, const char* captionKey) {
-    target->type = source.OutputType();
+    target->type = source.outputType();
     target->file.clear();
     target->codec.clear();
     target->fileFromLayout = false;
     // With "ask" the layout's file is not consulted: the dialog offers every type.
     if (target->type != ToInt(OutputType::OutputPrompt))
-        target->file = QFile::decodeName(source.OutputFile().c_str());
+        target->file = QFile::decodeName(source.outputFile().c_str());
     target->fileFromLayout = !target->file.isEmpty();
     if (target->file.isEmpty()) {
         FileDialogRequest request;
         request.save = true;
         request.caption = LookupText(captionKey);
-        request.filter = QString::fromUtf8(source.OutputTypeFilter(target->type).c_str());
-        const FileDialogChoice choice = TheFileDialogs().Choose(owner, request);
+        request.filter = QString::fromUtf8(source.outputTypeFilter(target->type).c_str());
+        const FileDialogChoice choice = TheFileDialogs().choose(owner, request);
         if (choice.path.isEmpty()) return false;
         target->file = choice.path;
         if (target->type == ToInt(OutputType::OutputPrompt)) {
-            const std::vector<int> types = source.OutputTypes(ToInt(OutputType::OutputPrompt));
+            const std::vector<int> types = source.outputTypes(ToInt(OutputType::OutputPrompt));
             const int index = choice.filterIndex - 1;
             if (index < 0 || index >= static_cast<int>(types.size())) return false;
             target->type = types[static_cast<size_t>(index)];
@@ -128,7 +128,7 @@ bool AskRenderTarget(QWidget* owner, RenderTargetSource& source, const CodecChoo
         target->type = TypeForTypedName(source, target->file, target->type);
     }
     if (target->type == ToInt(OutputType::OutputAvi)) {
-        target->codec = source.OutputCodec();
+        target->codec = source.outputCodec();
         // A compressor this program lacks is asked for again rather than guessed.
         if ((target->codec.empty() || !NamesKnownCompressor(target->codec)) &&
             (!chooseCodec || !chooseCodec(&target->codec)))

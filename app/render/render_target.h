@@ -20,14 +20,14 @@ struct RenderTarget {
 class RenderTargetSource {
 public:
     virtual ~RenderTargetSource() = default;
-    virtual int OutputType() = 0;
+    virtual int outputType() = 0;
     // The save dialog's filter for the type ("description|patterns|..."): every offered type for
     // 0 (ask), else only that type's entry.
-    virtual std::string OutputTypeFilter(int type) = 0;
+    virtual std::string outputTypeFilter(int type) = 0;
     // The types of the filter's entries, in order.
-    virtual std::vector<int> OutputTypes(int type) = 0;
-    virtual std::string OutputFile() = 0;
-    virtual std::string OutputCodec() = 0;
+    virtual std::vector<int> outputTypes(int type) = 0;
+    virtual std::string outputFile() = 0;
+    virtual std::string outputCodec() = 0;
 };
 
 // The open layout's settings, from the engine.

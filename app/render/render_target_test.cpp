@@ -25,30 +25,30 @@ struct FakeSource : RenderTargetSource {
     std::string file;
     std::string codec;
     std::vector<int> askedFilters;
-    int OutputType() override { return type; }
-    std::string OutputTypeFilter(int t) override {
+    int outputType() override { return type; }
+    std::string outputTypeFilter(int t) override {
         askedFilters.push_back(t);
         return t == 0 ? "Compressed AVI|*.avi|AVI|*.avi|GIF|*.gif|" : "One|*.x|";
     }
-    std::vector<int> OutputTypes(int t) override {
+    std::vector<int> outputTypes(int t) override {
         return t == 0 ? std::vector<int>{1, 2, 4} : std::vector<int>{t};
     }
-    std::string OutputFile() override { return file; }
-    std::string OutputCodec() override { return codec; }
+    std::string outputFile() override { return file; }
+    std::string outputCodec() override { return codec; }
 };
 
 struct ScriptedChooser : FileDialogs {
     FileDialogChoice answer;
     int asked = 0;
     FileDialogRequest last;
-    QString OpenFile(QWidget*, const QString&, const QString&, const QString&) override {
+    QString openFile(QWidget*, const QString&, const QString&, const QString&) override {
         return {};
     }
-    QString SaveFile(QWidget*, const QString&, const QString&, const QString&) override {
+    QString saveFile(QWidget*, const QString&, const QString&, const QString&) override {
         return {};
     }
-    QString ChooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
-    FileDialogChoice Choose(QWidget*, const FileDialogRequest& request) override {
+    QString chooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
+    FileDialogChoice choose(QWidget*, const FileDialogRequest& request) override {
         ++asked;
         last = request;
         return answer;

@@ -31,14 +31,14 @@ void LowerCurrentThreadPriority() {
 }
 
 int RunRenderWithProgress(QWidget* owner, RenderJob job, const ThreadLauncher& launch) {
-    RenderProgress().Reset();
+    RenderProgress().reset();
     int result = 1;
     auto body = [&result, job = std::move(job)] {
         LowerCurrentThreadPriority();
         result = job();
         // The dialog closes only on a final report; one is sent even when the job ended without
         // one, so the dialog can never wait for ever.
-        RenderProgress().Report(-1, "");
+        RenderProgress().report(-1, "");
     };
     std::thread worker;
     try {

@@ -82,7 +82,7 @@ public:
     MessageAnswer answer = MessageAnswer::Yes;
     int asked = 0;
     QString lastText;
-    MessageAnswer Show(QWidget*, const QString& text, MessageKind, MessageButtons) override {
+    MessageAnswer show(QWidget*, const QString& text, MessageKind, MessageButtons) override {
         ++asked;
         lastText = text;
         return answer;
@@ -98,14 +98,14 @@ protected:
     }
 
     // Runs `check` on the open dialog once the modal loop is running.
-    static void WhenDialogOpen(std::function<void(RenderingDialog*)> check) {
+    static void whenDialogOpen(std::function<void(RenderingDialog*)> check) {
         WhenModal<RenderingDialog>(std::move(check));
     }
 
     // A render that reports until it is told to stop or cancelled; -2 when cancelled.
-    static int ReportUntil(const std::atomic<bool>& finish) {
+    static int reportUntil(const std::atomic<bool>& finish) {
         for (int v = 0; !finish; v = (v + 10) % 10000) {
-            if (RenderProgress().Report(v, "Frame") == 0) return -2;
+            if (RenderProgress().report(v, "Frame") == 0) return -2;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return 0;
@@ -156,7 +156,7 @@ TEST_F(RenderThreadTest, ThreadThatCannotStartOpensNoDialogAndAnswersOne) {
 TEST_F(RenderThreadTest, ConfirmedCancelIsAskedOnceDisablesTheButtonAndEndsTheRender) {
     std::atomic<bool> finish{false};
     bool buttonDisabled = false;
-    WhenDialogOpen([&](RenderingDialog* dialog) {
+    whenDialogOpen([&](RenderingDialog* dialog) {
         dialog->cancelButton()->click();
         buttonDisabled = !dialog->cancelButton()->isEnabled();
         // Further requests ask nothing.
@@ -164,7 +164,7 @@ TEST_F(RenderThreadTest, ConfirmedCancelIsAskedOnceDisablesTheButtonAndEndsTheRe
         dialog->accept();
         dialog->cancelButton()->click();
     });
-    EXPECT_EQ(RunRenderWithProgress(nullptr, [&] { return ReportUntil(finish); }), -2);
+    EXPECT_EQ(RunRenderWithProgress(nullptr, [&] { return reportUntil(finish); }), -2);
     EXPECT_EQ(m_boxes.asked, 1);
     EXPECT_EQ(m_boxes.lastText, QStringLiteral("Are you sure you want to cancel rendering?"));
     EXPECT_TRUE(buttonDisabled);
@@ -174,23 +174,23 @@ TEST_F(RenderThreadTest, DeclinedCancelLeavesTheRenderRunning) {
     m_boxes.answer = MessageAnswer::No;
     std::atomic<bool> finish{false};
     bool stillEnabled = false;
-    WhenDialogOpen([&](RenderingDialog* dialog) {
+    whenDialogOpen([&](RenderingDialog* dialog) {
         // Enter asks the question too instead of closing the dialog.
         dialog->accept();
         stillEnabled = dialog->cancelButton()->isEnabled() && dialog->isVisible();
         finish = true;
     });
-    EXPECT_EQ(RunRenderWithProgress(nullptr, [&] { return ReportUntil(finish); }), 0);
+    EXPECT_EQ(RunRenderWithProgress(nullptr, [&] { return reportUntil(finish); }), 0);
     EXPECT_EQ(m_boxes.asked, 1);
     EXPECT_TRUE(stillEnabled);
-    EXPECT_FALSE(RenderProgress().Read().cancelled);
+    EXPECT_FALSE(RenderProgress().read().cancelled);
 }
 
 TEST_F(RenderThreadTest, ProgressReachesTheDialogAndIsKeptAsAScreenshot) {
     std::atomic<bool> release{false};
     int shownValue = -1;
     QString shownText;
-    WhenDialogOpen([&](RenderingDialog* dialog) {
+    whenDialogOpen([&](RenderingDialog* dialog) {
         // Let the queued notices of the report arrive.
         auto* poll = new QTimer;
         poll->setInterval(5);
@@ -208,9 +208,9 @@ TEST_F(RenderThreadTest, ProgressReachesTheDialogAndIsKeptAsAScreenshot) {
         poll->start();
     });
     const int result = RunRenderWithProgress(nullptr, [&] {
-        RenderProgress().Report(4200, "Frame 13 of 30 - 0:04 elapsed, 0:06 left");
+        RenderProgress().report(4200, "Frame 13 of 30 - 0:04 elapsed, 0:06 left");
         while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        RenderProgress().Report(-1, "");
+        RenderProgress().report(-1, "");
         return 0;
     });
     EXPECT_EQ(result, 0);
@@ -220,7 +220,7 @@ TEST_F(RenderThreadTest, ProgressReachesTheDialogAndIsKeptAsAScreenshot) {
 
 TEST_F(RenderThreadTest, ProgressShowsOnTheLauncherEntryAFewTimesASecondAndIsClearedAtTheEnd) {
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-    EXPECT_FALSE(LauncherProgress::SessionBus().isConnected());
+    EXPECT_FALSE(LauncherProgress::sessionBus().isConnected());
     PrivateSessionBus bus;
     ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon gave no address";
     qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
@@ -240,7 +240,7 @@ TEST_F(RenderThreadTest, ProgressShowsOnTheLauncherEntryAFewTimesASecondAndIsCle
         RunRenderWithProgress(nullptr,
                               [] {
                                   for (int i = 0; i <= 40; ++i) {
-                                      RenderProgress().Report(i * 250, "Frame");
+                                      RenderProgress().report(i * 250, "Frame");
                                       std::this_thread::sleep_for(std::chrono::milliseconds(25));
                                   }
                                   return 0;

@@ -48,9 +48,9 @@ RenderingDialog::RenderingDialog(QWidget* parent) : ThemedDialog(parent) {
 
     m_cancel = new QPushButton(LookupText("DLG_CANCEL"), this);
     m_cancel->setAutoDefault(false);
-    connect(m_cancel, &QPushButton::clicked, this, &RenderingDialog::AskCancel);
+    connect(m_cancel, &QPushButton::clicked, this, &RenderingDialog::askCancel);
 
-    ApplyThemeToChildren();
+    applyThemeToChildren();
 
     const DialogUnits units(font());
     m_bar->setFixedHeight(units.y(12));
@@ -72,77 +72,77 @@ RenderingDialog::RenderingDialog(QWidget* parent) : ThemedDialog(parent) {
 }
 
 RenderingDialog::~RenderingDialog() {
-    if (m_registered) RenderProgress().SetListener(nullptr, nullptr);
+    if (m_registered) RenderProgress().setListener(nullptr, nullptr);
 }
 
 void RenderingDialog::showEvent(QShowEvent* event) {
     ThemedDialog::showEvent(event);
     if (m_registered) return;
     m_registered = true;
-    RenderProgress().SetListener(this, [this] { OnProgress(); });
+    RenderProgress().setListener(this, [this] { onProgress(); });
     // What the worker stored before the dialog existed, its end included, is acted on now.
     QMetaObject::invokeMethod(
-        this, [this] { OnProgress(); }, Qt::QueuedConnection);
+        this, [this] { onProgress(); }, Qt::QueuedConnection);
 }
 
-void RenderingDialog::OnProgress() {
+void RenderingDialog::onProgress() {
     if (m_ended) return;
-    const RenderProgressState::Snapshot state = RenderProgress().Read();
+    const RenderProgressState::Snapshot state = RenderProgress().read();
     if (state.cancelled) {
         // Only the worker's report after the cancel ends the dialog, so the render has seen it.
         m_ended = true;
-        m_launcher.Clear();
-        SavePlacement();
+        m_launcher.clear();
+        savePlacement();
         done(QDialog::Rejected);
         return;
     }
     if (state.value == -1) {
         m_ended = true;
-        m_launcher.Clear();
-        SavePlacement();
+        m_launcher.clear();
+        savePlacement();
         // A render that ended under the cancel question has nothing left to cancel.
-        if (m_asking) CloseQuestion();
+        if (m_asking) closeQuestion();
         done(QDialog::Accepted);
     } else if (state.value >= 0) {
-        m_launcher.Show(static_cast<double>(std::min(state.value, kBarRange)) / kBarRange);
+        m_launcher.show(static_cast<double>(std::min(state.value, kBarRange)) / kBarRange);
     }
     m_text->setText(Utf8ToAnsi(state.text.c_str()));
     if (state.value >= 0) m_bar->setValue(std::min(state.value, kBarRange));
 }
 
 void RenderingDialog::accept() {
-    AskCancel();
+    askCancel();
 }
 
 void RenderingDialog::reject() {
-    AskCancel();
+    askCancel();
 }
 
 void RenderingDialog::closeEvent(QCloseEvent* event) {
     event->ignore();
-    if (!m_ended) AskCancel();
+    if (!m_ended) askCancel();
 }
 
-void RenderingDialog::AskCancel() {
+void RenderingDialog::askCancel() {
     if (m_cancelRequested || m_ended || m_asking) return;
     m_asking = true;
-    RenderProgress().OpenQuestion();
+    RenderProgress().openQuestion();
     const MessageAnswer answer = ShowMessage(this, LookupText("Q_RENDERING_CANCEL"),
                                              MessageKind::Question, MessageButtons::YesNo);
     m_asking = false;
     const bool cancel = answer == MessageAnswer::Yes && !m_ended;
-    RenderProgress().AnswerQuestion(cancel);
+    RenderProgress().answerQuestion(cancel);
     if (!cancel) return;
     m_cancelRequested = true;
     m_cancel->setEnabled(false);
 }
 
-void RenderingDialog::CloseQuestion() {
+void RenderingDialog::closeQuestion() {
     // The question is the one dialog this dialog owns.
     for (QDialog* question : findChildren<QDialog*>(Qt::FindDirectChildrenOnly))
         if (question->isVisible()) question->reject();
 }
 
-void RenderingDialog::SavePlacement() {
+void RenderingDialog::savePlacement() {
     QSettings().setValue(QLatin1String(kPlacementKey), saveGeometry());
 }

@@ -35,10 +35,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void OnProgress();
-    void AskCancel();
-    void CloseQuestion();
-    void SavePlacement();
+    void onProgress();
+    void askCancel();
+    void closeQuestion();
+    void savePlacement();
 
     QLabel* m_title;
     QLabel* m_text;

@@ -58,7 +58,7 @@ QByteArray ReadAll(const QString& path) {
 class RenderCancelQuestionTest : public ::testing::Test {
 protected:
     RenderCancelQuestionTest() {
-        MainApp::LoadLanguage(QString());
+        MainApp::loadLanguage(QString());
         InstallEngineCallbacks(&m_bridge);
     }
     ~RenderCancelQuestionTest() override { DetachEngineCallbacks(); }
@@ -105,7 +105,7 @@ TEST_F(RenderCancelQuestionTest, OpenWhenEveryFrameIsWrittenItDecidesWhetherOlde
         PollUntil(
             [&] {
                 QMessageBox* question = OpenQuestion();
-                const int value = RenderProgress().Read().value;
+                const int value = RenderProgress().read().value;
                 if (question == nullptr || (value != ProgressRange && value != -1)) return false;
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 olderUntilAnswered = ReadAll(movie) == olderMovie && ReadAll(page) == olderPage;
@@ -147,14 +147,14 @@ TEST_F(RenderCancelQuestionTest, ARenderThatEndsUnderTheQuestionClosesIt) {
         }
     });
     const int result = RunRenderWithProgress(nullptr, [&] {
-        RenderProgress().Report(2500, "Frame");
+        RenderProgress().report(2500, "Frame");
         while (!asked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return int{EngineResult::FileWriteFailed};
     });
     EXPECT_EQ(result, EngineResult::FileWriteFailed);
     EXPECT_FALSE(leftOpen);
     EXPECT_FALSE(AnyQuestionShown());
-    EXPECT_FALSE(RenderProgress().Read().cancelled);
+    EXPECT_FALSE(RenderProgress().read().cancelled);
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ TimelineView::TimelineView(QWidget* parent) : QAbstractScrollArea(parent) {
     setMinimumSize(80, 60);
 }
 
-ThumbnailButton* TimelineView::MakeButton(bool morphRow, int index) {
+ThumbnailButton* TimelineView::makeButton(bool morphRow, int index) {
     auto* button = new ThumbnailButton(viewport());
     button->setObjectName(morphRow ? QStringLiteral("TimelineMorphButton")
                                    : QStringLiteral("TimelineColumnButton"));
@@ -94,23 +94,23 @@ ThumbnailButton* TimelineView::MakeButton(bool morphRow, int index) {
     if (morphRow) {
         m_morphMap.insert(button, index);
         connect(button, &QAbstractButton::clicked, this,
-                [this, button] { SelectMorphButton(button); });
+                [this, button] { selectMorphButton(button); });
         connect(button, &ThumbnailButton::doubleClicked, this,
-                [this, button] { OnMorphDoubleClick(button); });
+                [this, button] { onMorphDoubleClick(button); });
     } else {
         m_columnMap.insert(button, index);
         connect(button, &QAbstractButton::clicked, this,
-                [this, button] { SelectColumnButton(button); });
+                [this, button] { selectColumnButton(button); });
         connect(button, &ThumbnailButton::doubleClicked, this,
-                [this, button] { OnColumnDoubleClick(button); });
+                [this, button] { onColumnDoubleClick(button); });
     }
     connect(button, &ThumbnailButton::contextMenuRequested, this,
-            [this, button](QPoint at) { OnContextMenu(button, at); });
+            [this, button](QPoint at) { onContextMenu(button, at); });
     connect(button, &ThumbnailButton::focused, this, [this, button] { m_focusChild = button; });
     return button;
 }
 
-void TimelineView::DestroyButton(std::vector<QPointer<ThumbnailButton>>& list,
+void TimelineView::destroyButton(std::vector<QPointer<ThumbnailButton>>& list,
                                  QHash<QAbstractButton*, int>& map, size_t index) {
     ThumbnailButton* button = list[index];
     list[index] = nullptr;
@@ -121,25 +121,25 @@ void TimelineView::DestroyButton(std::vector<QPointer<ThumbnailButton>>& list,
     button->deleteLater();
 }
 
-void TimelineView::ResizeList(std::vector<QPointer<ThumbnailButton>>& list,
+void TimelineView::resizeList(std::vector<QPointer<ThumbnailButton>>& list,
                               QHash<QAbstractButton*, int>& map, int count, bool morphRow) {
     const size_t wanted = static_cast<size_t>(std::max(0, count));
-    for (size_t i = wanted; i < list.size(); ++i) DestroyButton(list, map, i);
+    for (size_t i = wanted; i < list.size(); ++i) destroyButton(list, map, i);
     const bool wasEmpty = list.empty();
     list.resize(wanted);
     if (wasEmpty && wanted > 0) {
-        list[0] = MakeButton(morphRow, 0);
+        list[0] = makeButton(morphRow, 0);
         list[0]->hide();
     }
 }
 
-void TimelineView::LayoutButtons(bool updateRange) {
+void TimelineView::layoutButtons(bool updateRange) {
     EngineApi& engine = TheEngine();
     const bool open = engine.IsLayoutOpen() != 0;
     const int n = open ? engine.GetMorphCount() : 0;
     const int m = open ? engine.GetTimelineColumnCount() : 0;
-    ResizeList(m_morphButtons, m_morphMap, n, true);
-    ResizeList(m_columnButtons, m_columnMap, m, false);
+    resizeList(m_morphButtons, m_morphMap, n, true);
+    resizeList(m_columnButtons, m_columnMap, m, false);
     if (n == 0) {
         if (updateRange) {
             horizontalScrollBar()->setRange(0, 0);
@@ -179,11 +179,11 @@ void TimelineView::LayoutButtons(bool updateRange) {
             if (i == 0) {
                 if (m_morphButtons[0]) m_morphButtons[0]->hide();
             } else {
-                DestroyButton(m_morphButtons, m_morphMap, k);
+                destroyButton(m_morphButtons, m_morphMap, k);
             }
             continue;
         }
-        if (!m_morphButtons[k]) m_morphButtons[k] = MakeButton(true, i);
+        if (!m_morphButtons[k]) m_morphButtons[k] = makeButton(true, i);
         ThumbnailButton* button = m_morphButtons[k];
         button->setSelected(i == m_selectedMorph);
         button->setGeometry(place.rect);
@@ -200,11 +200,11 @@ void TimelineView::LayoutButtons(bool updateRange) {
             if (j == 0) {
                 if (m_columnButtons[0]) m_columnButtons[0]->hide();
             } else {
-                DestroyButton(m_columnButtons, m_columnMap, k);
+                destroyButton(m_columnButtons, m_columnMap, k);
             }
             continue;
         }
-        if (!m_columnButtons[k]) m_columnButtons[k] = MakeButton(false, j);
+        if (!m_columnButtons[k]) m_columnButtons[k] = makeButton(false, j);
         ThumbnailButton* button = m_columnButtons[k];
         button->setSelected(j == m_selectedColumn);
         button->setImageSize(g.thumbnailSize);
@@ -228,7 +228,7 @@ int TimelineView::usableHeight() const {
     return client + horizontalScrollBar()->sizeHint().height() + 2 * frameWidth();
 }
 
-void TimelineView::ClearSelections() {
+void TimelineView::clearSelections() {
     for (auto* list : {&m_morphButtons, &m_columnButtons}) {
         for (const auto& button : *list)
             if (button) button->setSelected(false);
@@ -263,7 +263,7 @@ int TimelineView::columnButtonCount() const {
     return count;
 }
 
-void TimelineView::SelectMorphButton(QAbstractButton* button) {
+void TimelineView::selectMorphButton(QAbstractButton* button) {
     if (ThumbnailButton* old = morphButton(m_selectedMorph)) old->setSelected(false);
     const auto found = m_morphMap.constFind(button);
     if (button == nullptr || found == m_morphMap.constEnd()) {
@@ -274,7 +274,7 @@ void TimelineView::SelectMorphButton(QAbstractButton* button) {
     m_selectedMorph = found.value();
 }
 
-void TimelineView::SelectColumnButton(QAbstractButton* button) {
+void TimelineView::selectColumnButton(QAbstractButton* button) {
     if (ThumbnailButton* old = columnButton(m_selectedColumn)) old->setSelected(false);
     const auto found = m_columnMap.constFind(button);
     if (button == nullptr || found == m_columnMap.constEnd()) {
@@ -285,25 +285,25 @@ void TimelineView::SelectColumnButton(QAbstractButton* button) {
     m_selectedColumn = found.value();
 }
 
-void TimelineView::OnMorphDoubleClick(QAbstractButton* button) {
-    SelectMorphButton(button);
+void TimelineView::onMorphDoubleClick(QAbstractButton* button) {
+    selectMorphButton(button);
     if (m_selectedMorph < 0) return;
-    if (MainFrame* frame = RunningMainFrame()) frame->OpenMorphPictures(m_selectedMorph);
+    if (MainFrame* frame = RunningMainFrame()) frame->openMorphPictures(m_selectedMorph);
 }
 
-void TimelineView::OnColumnDoubleClick(QAbstractButton* button) {
-    SelectColumnButton(button);
+void TimelineView::onColumnDoubleClick(QAbstractButton* button) {
+    selectColumnButton(button);
     if (m_selectedColumn < 0) return;
-    HandleCommand(ColumnDoubleClickCommand(ReadColumn(TheEngine(), m_selectedColumn)), {});
+    handleCommand(ColumnDoubleClickCommand(ReadColumn(TheEngine(), m_selectedColumn)), {});
 }
 
-void TimelineView::OnContextMenu(QAbstractButton* button, QPoint globalPos) {
+void TimelineView::onContextMenu(QAbstractButton* button, QPoint globalPos) {
     int menu = 0;
     if (m_morphMap.contains(button)) {
-        SelectMorphButton(button);
+        selectMorphButton(button);
         menu = IDR_POPTIMELINEMORPH;
     } else if (m_columnMap.contains(button)) {
-        SelectColumnButton(button);
+        selectColumnButton(button);
         menu = ColumnContextMenu(ReadColumn(TheEngine(), m_selectedColumn));
     } else {
         return;
@@ -311,48 +311,48 @@ void TimelineView::OnContextMenu(QAbstractButton* button, QPoint globalPos) {
     ShowContextMenu(this, menu, globalPos.x(), globalPos.y(), false);
 }
 
-QWidget* TimelineView::DialogParent() {
+QWidget* TimelineView::dialogParent() {
     if (MainFrame* frame = RunningMainFrame()) return frame;
     return window();
 }
 
-bool TimelineView::ConfirmDelete(const QString& name) {
+bool TimelineView::confirmDelete(const QString& name) {
     const QString text =
         LookupText("Q_TIMELINE_MORPH_DELETE1") + name + LookupText("Q_TIMELINE_MORPH_DELETE2");
-    return ShowMessage(DialogParent(), text, MessageKind::Question, MessageButtons::YesNo) ==
+    return ShowMessage(dialogParent(), text, MessageKind::Question, MessageButtons::YesNo) ==
            MessageAnswer::Yes;
 }
 
-void TimelineView::DeleteSelectedMorph() {
-    if (!ConfirmDelete(MorphName(m_selectedMorph))) return;
+void TimelineView::deleteSelectedMorph() {
+    if (!confirmDelete(MorphName(m_selectedMorph))) return;
     EngineApi& engine = TheEngine();
     const int result = engine.DeleteMorph(m_selectedMorph);
     engine.EndEdit();
     if (m_selectedMorph >= engine.GetMorphCount()) m_selectedMorph = -1;
     if (m_selectedColumn >= engine.GetTimelineColumnCount()) m_selectedColumn = -1;
-    ShowEngineFailure(DialogParent(), result);
+    ShowEngineFailure(dialogParent(), result);
 }
 
-void TimelineView::DeleteSelectedKeyFrame() {
+void TimelineView::deleteSelectedKeyFrame() {
     const ColumnInfo c = ReadColumn(TheEngine(), m_selectedColumn);
     if (c.location < 0) return;
-    if (!ConfirmDelete(LongTitle(c.morph, -1, c.location))) return;
+    if (!confirmDelete(LongTitle(c.morph, -1, c.location))) return;
     const int result = TheEngine().DeleteKeyFrame(c.morph, -1, c.location);
     TheEngine().EndEdit();
-    ShowEngineFailure(DialogParent(), result);
+    ShowEngineFailure(dialogParent(), result);
 }
 
-void TimelineView::PreviewSelectedFrame() {
+void TimelineView::previewSelectedFrame() {
     const ColumnInfo c = ReadColumn(TheEngine(), m_selectedColumn);
     if (c.frame < 0) return;
     MainFrame* frame = RunningMainFrame();
-    PreviewViewer* viewer = frame != nullptr ? frame->GetPreviewViewer(true) : nullptr;
+    PreviewViewer* viewer = frame != nullptr ? frame->previewViewer(true) : nullptr;
     if (viewer == nullptr) return;
     viewer->setCurrentFrame(TheEngine().MorphFrameToGlobalFrame(c.morph, c.frame, 1));
     viewer->markForRedraw();
 }
 
-bool TimelineView::HandleCommand(int id, const CommandArgs&) {
+bool TimelineView::handleCommand(int id, const CommandArgs&) {
     EngineApi& engine = TheEngine();
     MainFrame* frame = RunningMainFrame();
     const int morph = m_selectedMorph;
@@ -362,7 +362,7 @@ bool TimelineView::HandleCommand(int id, const CommandArgs&) {
     // Edits of the layout: one undo step each; the engine refreshes the strip itself.
     auto edit = [&](int result) {
         engine.EndEdit();
-        ShowEngineFailure(DialogParent(), result);
+        ShowEngineFailure(dialogParent(), result);
     };
     switch (id) {
         case ID_TIMELINE_ADDMORPH:
@@ -377,20 +377,20 @@ bool TimelineView::HandleCommand(int id, const CommandArgs&) {
         case ID_TIMELINE_INSERTKEYFRAME: {
             int target = morph;
             float percent = 50.0f;
-            if (RunInsertKeyFrameDialog(DialogParent(), &target, &percent))
+            if (RunInsertKeyFrameDialog(dialogParent(), &target, &percent))
                 edit(engine.CreateKeyFrame(target, -1, percent));
             return true;
         }
         case ID_TIMELINE_MORPHFRAMES:
-            ClearSelections();
+            clearSelections();
             engine.SetShowMorphFrames(engine.GetShowMorphFrames() ? 0 : 1);
             return true;
         case ID_TIMELINE_KEYFRAMES:
-            ClearSelections();
+            clearSelections();
             engine.SetShowKeyFrames(engine.GetShowKeyFrames() ? 0 : 1);
             return true;
         case ID_TIMELINE_MORPH_SHOW:
-            if (frame != nullptr && morph >= 0) frame->OpenMorphPictures(morph);
+            if (frame != nullptr && morph >= 0) frame->openMorphPictures(morph);
             return true;
         case ID_TIMELINE_MORPH_TYPEMORPH:
             edit(engine.SetMorphType(morph,
@@ -413,32 +413,32 @@ bool TimelineView::HandleCommand(int id, const CommandArgs&) {
             edit(engine.InsertMorph(morph + 1, -1));
             return true;
         case ID_TIMELINE_MORPH_DELETE:
-            DeleteSelectedMorph();
+            deleteSelectedMorph();
             return true;
         case ID_TIMELINE_MORPH_OPTIONS:
-            if (morph >= 0) RunMorphOptionsDialog(DialogParent(), morph);
+            if (morph >= 0) RunMorphOptionsDialog(dialogParent(), morph);
             return true;
         case ID_TIMELINE_PICTURE_SHOW:
             if (frame != nullptr && column.picture >= 0)
-                frame->ShowPictureFrame(column.morph, column.picture, -1);
+                frame->showPictureFrame(column.morph, column.picture, -1);
             return true;
         case ID_TIMELINE_PICTURE_LOADPICTURE:
             if (frame != nullptr && column.picture >= 0)
-                frame->BrowsePicture(column.morph, column.picture);
+                frame->browsePicture(column.morph, column.picture);
             return true;
         case ID_TIMELINE_PICTURE_LAYOUT:
             if (column.picture >= 0)
-                RunPictureLayoutDialog(DialogParent(), column.morph, column.picture);
+                RunPictureLayoutDialog(dialogParent(), column.morph, column.picture);
             return true;
         case ID_TIMELINE_KEYFRAME_SHOW:
             if (frame != nullptr && column.location >= 0)
-                frame->ShowPictureFrame(column.morph, -1, column.location);
+                frame->showPictureFrame(column.morph, -1, column.location);
             return true;
         case ID_TIMELINE_KEYFRAME_DELETE:
-            DeleteSelectedKeyFrame();
+            deleteSelectedKeyFrame();
             return true;
         case ID_TIMELINE_MORPHFRAME_PREVIEW:
-            PreviewSelectedFrame();
+            previewSelectedFrame();
             return true;
         case ID_TIMELINE_MORPHFRAME_MAKEKEY:
             if (column.frame >= 0)
@@ -449,16 +449,16 @@ bool TimelineView::HandleCommand(int id, const CommandArgs&) {
     }
 }
 
-bool TimelineView::UpdateCommand(CommandUpdate& update) {
+bool TimelineView::updateCommand(CommandUpdate& update) {
     return TimelineCommandState(update, TheEngine(), m_selectedMorph, m_selectedColumn);
 }
 
-bool TimelineView::DropFiles(int column, const QStringList& paths) {
+bool TimelineView::dropFiles(int column, const QStringList& paths) {
     MainFrame* frame = RunningMainFrame();
     EngineApi& engine = TheEngine();
     const bool done = DropFilesOnColumns(
         engine, column, paths, [frame, &engine](int morph, int picture, const QString& path) {
-            if (frame != nullptr) return frame->LoadPictureFile(morph, picture, path);
+            if (frame != nullptr) return frame->loadPictureFile(morph, picture, path);
             std::string reason;
             return engine.LoadPicture(morph, picture, QFile::encodeName(path).constData(),
                                       &reason) == 0;
@@ -474,11 +474,11 @@ void TimelineView::paintEvent(QPaintEvent* event) {
 
 void TimelineView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
-    LayoutButtons(true);
+    layoutButtons(true);
 }
 
 void TimelineView::scrollContentsBy(int, int) {
-    LayoutButtons(false);
+    layoutButtons(false);
 }
 
 void TimelineView::focusInEvent(QFocusEvent* event) {
@@ -516,7 +516,7 @@ bool TimelineView::viewportEvent(QEvent* event) {
             }
             drop->setDropAction(Qt::LinkAction);
             drop->accept();
-            DropFiles(column, files);
+            dropFiles(column, files);
             return true;
         }
         default:
@@ -530,20 +530,20 @@ TimelinePane::TimelinePane(QWidget* parent) : QMainWindow(parent) {
     m_view = new TimelineView(this);
     setCentralWidget(m_view);
     m_bars = std::make_unique<PaneToolBars>(this, QStringList{QStringLiteral("TB_TIMELINE")});
-    m_view->LayoutButtons(true);
+    m_view->layoutButtons(true);
 }
 
 TimelinePane::~TimelinePane() = default;
 
 void TimelinePane::refreshTimeline() {
-    m_view->LayoutButtons(true);
+    m_view->layoutButtons(true);
     for (int j = 0; j < TheEngine().GetTimelineColumnCount(); ++j)
         if (ThumbnailButton* button = m_view->columnButton(j)) button->refreshThumbnail();
     m_view->viewport()->update();
 }
 
 void TimelinePane::resetTimeline() {
-    m_view->ClearSelections();
+    m_view->clearSelections();
     refreshTimeline();
 }
 
@@ -553,15 +553,15 @@ QSize TimelinePane::usableSize() const {
     return QSize(least.width(), least.height() - m_view->minimumHeight() + m_view->usableHeight());
 }
 
-bool TimelinePane::OnCommand(int id, const CommandArgs& args) {
-    return m_view->HandleCommand(id, args);
+bool TimelinePane::onCommand(int id, const CommandArgs& args) {
+    return m_view->handleCommand(id, args);
 }
 
-bool TimelinePane::OnUpdateCommand(CommandUpdate& update) {
-    return m_view->UpdateCommand(update);
+bool TimelinePane::onUpdateCommand(CommandUpdate& update) {
+    return m_view->updateCommand(update);
 }
 
-void TimelinePane::Register() {
+void TimelinePane::registerFactory() {
     SetPaneContentFactory(
         TimelinePaneId, [](int, QWidget* parent) -> QWidget* { return new TimelinePane(parent); });
 }

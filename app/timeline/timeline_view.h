@@ -26,8 +26,8 @@ public:
 
     // Brings the buttons in line with the engine's table and the scroll position; with
     // updateRange the scroll range is computed anew.
-    void LayoutButtons(bool updateRange);
-    void ClearSelections();
+    void layoutButtons(bool updateRange);
+    void clearSelections();
     int selectedMorph() const { return m_selectedMorph; }
     int selectedColumn() const { return m_selectedColumn; }
     int columnWidth() const { return m_columnWidth; }
@@ -41,13 +41,13 @@ public:
     int morphButtonCount() const;
     int columnButtonCount() const;
 
-    void SelectMorphButton(QAbstractButton* button);
-    void SelectColumnButton(QAbstractButton* button);
+    void selectMorphButton(QAbstractButton* button);
+    void selectColumnButton(QAbstractButton* button);
 
-    bool HandleCommand(int id, const CommandArgs& args);
-    bool UpdateCommand(CommandUpdate& update);
+    bool handleCommand(int id, const CommandArgs& args);
+    bool updateCommand(CommandUpdate& update);
     // Files dropped on a column (-1: elsewhere); true when the last file loaded.
-    bool DropFiles(int column, const QStringList& paths);
+    bool dropFiles(int column, const QStringList& paths);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -57,19 +57,19 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
-    ThumbnailButton* MakeButton(bool morphRow, int index);
-    void DestroyButton(std::vector<QPointer<ThumbnailButton>>& list,
+    ThumbnailButton* makeButton(bool morphRow, int index);
+    void destroyButton(std::vector<QPointer<ThumbnailButton>>& list,
                        QHash<QAbstractButton*, int>& map, size_t index);
-    void ResizeList(std::vector<QPointer<ThumbnailButton>>& list, QHash<QAbstractButton*, int>& map,
+    void resizeList(std::vector<QPointer<ThumbnailButton>>& list, QHash<QAbstractButton*, int>& map,
                     int count, bool morphRow);
-    void OnMorphDoubleClick(QAbstractButton* button);
-    void OnColumnDoubleClick(QAbstractButton* button);
-    void OnContextMenu(QAbstractButton* button, QPoint globalPos);
-    bool ConfirmDelete(const QString& name);
-    void DeleteSelectedMorph();
-    void DeleteSelectedKeyFrame();
-    void PreviewSelectedFrame();
-    QWidget* DialogParent();
+    void onMorphDoubleClick(QAbstractButton* button);
+    void onColumnDoubleClick(QAbstractButton* button);
+    void onContextMenu(QAbstractButton* button, QPoint globalPos);
+    bool confirmDelete(const QString& name);
+    void deleteSelectedMorph();
+    void deleteSelectedKeyFrame();
+    void previewSelectedFrame();
+    QWidget* dialogParent();
 
     int m_rowHeight = 0;
     int m_selectedMorph = -1;
@@ -105,11 +105,11 @@ public:
     QSize usableSize() const override;
 
     // CommandTarget.
-    bool OnCommand(int id, const CommandArgs& args) override;
-    bool OnUpdateCommand(CommandUpdate& update) override;
+    bool onCommand(int id, const CommandArgs& args) override;
+    bool onUpdateCommand(CommandUpdate& update) override;
 
     // Makes the main frame's timeline pane and window hold this.
-    static void Register();
+    static void registerFactory();
 
 private:
     TimelineView* m_view = nullptr;

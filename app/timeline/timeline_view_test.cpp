@@ -20,7 +20,7 @@ class ScriptedBoxes : public MessageBoxes {
 public:
     MessageAnswer answer = MessageAnswer::Yes;
     QStringList shown;
-    MessageAnswer Show(QWidget*, const QString& text, MessageKind, MessageButtons) override {
+    MessageAnswer show(QWidget*, const QString& text, MessageKind, MessageButtons) override {
         shown << text;
         return answer;
     }
@@ -35,11 +35,11 @@ protected:
 
     // A strip of `morphs` plain morphs in a view `width` wide; columns are then 30 + 8 + 4
     // wider than their thumbnails.
-    void Show(int morphs, int width) {
+    void show(int morphs, int width) {
         for (int i = 0; i < morphs; ++i) engine.AddMorph(i == 0 ? 0 : 2);
         view.resize(width, 200);
         view.show();
-        view.LayoutButtons(true);
+        view.layoutButtons(true);
     }
 
     TimelineFakeEngine engine;
@@ -50,14 +50,14 @@ protected:
 };
 
 TEST_F(TimelineViewTest, EmptyLayoutShowsNoButtons) {
-    Show(0, 400);
+    show(0, 400);
     EXPECT_EQ(view.morphButtonCount(), 0);
     EXPECT_EQ(view.columnButtonCount(), 0);
     EXPECT_FALSE(view.horizontalScrollBar()->isEnabled());
 }
 
 TEST_F(TimelineViewTest, ButtonsLiveOnlyWhileInSight) {
-    Show(10, 400);  // 30 columns
+    show(10, 400);  // 30 columns
     const int w = view.columnWidth();
     ASSERT_GT(w, 1);
     const int client = view.viewport()->width();
@@ -86,26 +86,26 @@ TEST_F(TimelineViewTest, ButtonsLiveOnlyWhileInSight) {
 }
 
 TEST_F(TimelineViewTest, SelectionsAreIndexesAndDeleteClearsThem) {
-    Show(2, 1000);
-    view.SelectMorphButton(view.morphButton(1));
-    view.SelectColumnButton(view.columnButton(4));
+    show(2, 1000);
+    view.selectMorphButton(view.morphButton(1));
+    view.selectColumnButton(view.columnButton(4));
     EXPECT_EQ(view.selectedMorph(), 1);
     EXPECT_EQ(view.selectedColumn(), 4);
     EXPECT_TRUE(view.morphButton(1)->isSelected());
-    view.SelectMorphButton(view.morphButton(0));
+    view.selectMorphButton(view.morphButton(0));
     EXPECT_FALSE(view.morphButton(1)->isSelected());
-    view.SelectMorphButton(view.morphButton(1));
+    view.selectMorphButton(view.morphButton(1));
 
     // No: nothing is deleted.
     boxes.answer = MessageAnswer::No;
-    EXPECT_TRUE(view.HandleCommand(ID_TIMELINE_MORPH_DELETE, {}));
+    EXPECT_TRUE(view.handleCommand(ID_TIMELINE_MORPH_DELETE, {}));
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_EQ(boxes.shown[0],
               QStringLiteral("Are you sure you want to delete Morph 2 from the timeline?"));
     EXPECT_EQ(engine.GetMorphCount(), 2);
     // Yes on the last morph while it is selected leaves no selection.
     boxes.answer = MessageAnswer::Yes;
-    view.HandleCommand(ID_TIMELINE_MORPH_DELETE, {});
+    view.handleCommand(ID_TIMELINE_MORPH_DELETE, {});
     EXPECT_EQ(engine.GetMorphCount(), 1);
     EXPECT_EQ(view.selectedMorph(), -1);
     EXPECT_EQ(view.selectedColumn(), -1);
@@ -113,12 +113,12 @@ TEST_F(TimelineViewTest, SelectionsAreIndexesAndDeleteClearsThem) {
 }
 
 TEST_F(TimelineViewTest, AButtonWhoseCommandRebuildsTheStripOutlivesItsOwnSignal) {
-    Show(2, 1000);
+    show(2, 1000);
     QPointer<ThumbnailButton> button = view.morphButton(1);
     ASSERT_NE(button, nullptr);
     QObject::connect(button, &QAbstractButton::clicked, &view, [this] {
-        view.HandleCommand(ID_TIMELINE_MORPH_DELETE, {});
-        view.LayoutButtons(true);  // as the engine's timeline refresh does
+        view.handleCommand(ID_TIMELINE_MORPH_DELETE, {});
+        view.layoutButtons(true);  // as the engine's timeline refresh does
     });
     // The click selects morph 2 and deletes it, rebuilding the strip inside the click.
     button->click();
@@ -132,33 +132,33 @@ TEST_F(TimelineViewTest, AButtonWhoseCommandRebuildsTheStripOutlivesItsOwnSignal
 }
 
 TEST_F(TimelineViewTest, CommandsReachTheEngine) {
-    Show(2, 1000);
-    view.HandleCommand(ID_TIMELINE_ADDMORPH, {});  // after a warp: a plain morph
+    show(2, 1000);
+    view.handleCommand(ID_TIMELINE_ADDMORPH, {});  // after a warp: a plain morph
     EXPECT_EQ(engine.morphTypes.back(), 0);
-    view.HandleCommand(ID_TIMELINE_ADDMORPH, {});
+    view.handleCommand(ID_TIMELINE_ADDMORPH, {});
     EXPECT_EQ(engine.morphTypes.back(), 1);
     engine.calls.clear();
-    view.LayoutButtons(true);
+    view.layoutButtons(true);
     view.horizontalScrollBar()->setValue(view.horizontalScrollBar()->maximum());
     ASSERT_NE(view.morphButton(3), nullptr);
-    view.SelectMorphButton(view.morphButton(3));  // linked
+    view.selectMorphButton(view.morphButton(3));  // linked
     view.horizontalScrollBar()->setValue(0);
-    view.HandleCommand(ID_TIMELINE_MORPH_TYPEMORPH, {});
-    view.HandleCommand(ID_TIMELINE_MORPH_LINK, {});
-    view.SelectColumnButton(view.columnButton(1));  // a transition frame
-    view.HandleCommand(ID_TIMELINE_MORPHFRAME_MAKEKEY, {});
+    view.handleCommand(ID_TIMELINE_MORPH_TYPEMORPH, {});
+    view.handleCommand(ID_TIMELINE_MORPH_LINK, {});
+    view.selectColumnButton(view.columnButton(1));  // a transition frame
+    view.handleCommand(ID_TIMELINE_MORPHFRAME_MAKEKEY, {});
     EXPECT_EQ(engine.calls,
               (std::vector<std::string>{"SetMorphType 3 1", "EndEdit", "SetMorphType 3 0",
                                         "EndEdit", "CreateKeyFrameAtFrame 0,-1,1", "EndEdit"}));
     // The show-flag commands clear both selections.
-    view.HandleCommand(ID_TIMELINE_MORPHFRAMES, {});
+    view.handleCommand(ID_TIMELINE_MORPHFRAMES, {});
     EXPECT_EQ(engine.showFrames, 1);
     EXPECT_EQ(view.selectedMorph(), -1);
     EXPECT_EQ(view.selectedColumn(), -1);
 }
 
 TEST_F(TimelineViewTest, FilesDroppedOnAColumnLoadIntoItsPictures) {
-    Show(1, 1000);  // columns 0 picture, 1 frame, 2 picture
+    show(1, 1000);  // columns 0 picture, 1 frame, 2 picture
     ASSERT_NE(view.columnButton(1), nullptr);
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(QStringLiteral("/pictures/a.jpg")),
@@ -189,7 +189,7 @@ TEST_F(TimelineViewTest, AtItsUsableSizeThePaneShowsThumbnailsOfTheUsableSide) {
     pane.resize(600, pane.usableSize().height());
     pane.show();
     QApplication::processEvents();
-    pane.view()->LayoutButtons(true);
+    pane.view()->layoutButtons(true);
     ASSERT_NE(pane.view()->columnButton(0), nullptr);
     EXPECT_EQ(pane.view()->columnButton(0)->imageSize(), UsableThumbnailSize);
 }

@@ -35,6 +35,6 @@ QPoint ContextMenuPosition(const QWidget* window, int x, int y) {
 int ShowContextMenu(QWidget* window, int menuId, int x, int y, bool returnCommand) {
     MainFrame* frame = RunningMainFrame();
     if (frame == nullptr) return 0;
-    return CommandBarHost::For(*frame).bars().ShowContextMenu(
+    return CommandBarHost::forFrame(*frame).bars().showContextMenu(
         menuId, ContextMenuPosition(window, x, y), returnCommand);
 }

@@ -31,17 +31,17 @@ bool PictureDrag::showsLinePreview() const {
     return m_mode == DrawLine || (m_mode == ConnectDots && m_endDot != -1);
 }
 
-QRect PictureDrag::LinePreviewRect() const {
+QRect PictureDrag::linePreviewRect() const {
     // One pixel around for the end pixel and the pen.
     return SpanRect(m_start, m_lineEnd).adjusted(-1, -1, 1, 1);
 }
 
-void PictureDrag::ScrolledBy(QPoint delta) {
+void PictureDrag::scrolledBy(QPoint delta) {
     m_start -= delta;
     m_last -= delta;
 }
 
-QPoint PictureDrag::DotClientPoint(int dot, QPoint origin, bool* found) const {
+QPoint PictureDrag::dotClientPoint(int dot, QPoint origin, bool* found) const {
     float x = 0;
     float y = 0;
     *found =
@@ -49,17 +49,17 @@ QPoint PictureDrag::DotClientPoint(int dot, QPoint origin, bool* found) const {
     return origin + QPoint(static_cast<int>(x), static_cast<int>(y));
 }
 
-QPoint PictureDrag::AxisLocked(QPoint p) const {
+QPoint PictureDrag::axisLocked(QPoint p) const {
     if ((m_flags & Shift) == 0) return p;
     if (std::abs(m_start.x() - p.x()) < std::abs(m_start.y() - p.y())) return {m_start.x(), p.y()};
     return {p.x(), m_start.y()};
 }
 
-PictureDrag::Reply PictureDrag::Press(QPoint p, QPoint origin, const QRect& visible, int tool,
+PictureDrag::Reply PictureDrag::press(QPoint p, QPoint origin, const QRect& visible, int tool,
                                       int keys) {
     Reply reply;
     // The second click of a waiting line ends it, wherever it lands.
-    if (waitingForSecondClick()) return CaptureLost(origin);
+    if (waitingForSecondClick()) return captureLost(origin);
     if (m_mode != None || m_ref.IsNone() || !visible.contains(p)) return reply;
     EngineApi& engine = TheEngine();
     const PictureRef& r = m_ref;
@@ -70,7 +70,7 @@ PictureDrag::Reply PictureDrag::Press(QPoint p, QPoint origin, const QRect& visi
     m_dots.clear();
     m_dx.clear();
     m_dy.clear();
-    const QPointF v = ViewPoint(p, origin);
+    const QPointF v = viewPoint(p, origin);
     const float vx = static_cast<float>(v.x());
     const float vy = static_cast<float>(v.y());
     const auto startPan = [&] {
@@ -86,13 +86,13 @@ PictureDrag::Reply PictureDrag::Press(QPoint p, QPoint origin, const QRect& visi
             break;
         case ID_TOOLS_ADDDOTS:
             if (engine.HitTestDot(r.morph, r.side, r.location, vx, vy) == -1)
-                AddDotAt(v, false, reply);
+                addDotAt(v, false, reply);
             break;
         case ID_TOOLS_MOVEDOTS:
         case ID_TOOLS_SELECTDOTS: {
             const int d = engine.HitTestDot(r.morph, r.side, r.location, vx, vy);
             if ((keys & Alt) != 0) {
-                if (d == -1) AddDotAt(v, false, reply);
+                if (d == -1) addDotAt(v, false, reply);
                 break;
             }
             engine.SetDotFocus(r.morph, r.side, r.location, d);
@@ -103,7 +103,7 @@ PictureDrag::Reply PictureDrag::Press(QPoint p, QPoint origin, const QRect& visi
                 }
                 if ((keys & Ctrl) != 0) break;
                 m_dots = {d};
-                if (!CaptureOffsets(r, v)) break;
+                if (!captureOffsets(r, v)) break;
                 m_mode = MoveDots;
                 reply.capture = reply.hideCursor = true;
                 break;
@@ -121,7 +121,7 @@ PictureDrag::Reply PictureDrag::Press(QPoint p, QPoint origin, const QRect& visi
                 engine.ClearDotSelection();
                 engine.SelectDot(r.morph, r.side, r.location, d);
             }
-            reply = StartDotGroupMove(v);
+            reply = startDotGroupMove(v);
             break;
         }
         case ID_TOOLS_MOVELINES:
@@ -129,7 +129,7 @@ PictureDrag::Reply PictureDrag::Press(QPoint p, QPoint origin, const QRect& visi
             if ((keys & Alt) != 0) {
                 engine.SetLineFocus(r.morph, r.side, r.location, -1);
                 engine.SetLineHover(r.morph, r.side, r.location, -1);
-                reply = StartLineFromDot(origin, v, DrawLine);
+                reply = startLineFromDot(origin, v, DrawLine);
                 break;
             }
             const int l = engine.HitTestLine(r.morph, r.side, r.location, vx, vy);
@@ -145,7 +145,7 @@ PictureDrag::Reply PictureDrag::Press(QPoint p, QPoint origin, const QRect& visi
                 if (engine.GetLineDots(r.morph, l, &a, &b) != 0) break;
                 m_lines = {l};
                 m_dots = {a, b};
-                if (!CaptureOffsets(r, v)) break;
+                if (!captureOffsets(r, v)) break;
                 m_mode = MoveLines;
                 reply.capture = reply.hideCursor = true;
                 break;
@@ -163,16 +163,16 @@ PictureDrag::Reply PictureDrag::Press(QPoint p, QPoint origin, const QRect& visi
                 engine.ClearLineSelection();
                 engine.SelectLine(r.morph, r.side, r.location, l);
             }
-            reply = StartLineGroupMove(v);
+            reply = startLineGroupMove(v);
             break;
         }
         case ID_TOOLS_CONNECTDOTS:
             engine.SetLineFocus(r.morph, r.side, r.location, -1);
-            reply = StartLineFromDot(origin, v, ConnectDots);
+            reply = startLineFromDot(origin, v, ConnectDots);
             break;
         case ID_TOOLS_DRAWLINES:
             engine.SetLineFocus(r.morph, r.side, r.location, -1);
-            reply = StartLineFromDot(origin, v, DrawLine);
+            reply = startLineFromDot(origin, v, DrawLine);
             break;
         default:
             break;
@@ -180,7 +180,7 @@ PictureDrag::Reply PictureDrag::Press(QPoint p, QPoint origin, const QRect& visi
     return reply;
 }
 
-PictureDrag::Reply PictureDrag::StartLineFromDot(QPoint origin, QPointF v, int mode) {
+PictureDrag::Reply PictureDrag::startLineFromDot(QPoint origin, QPointF v, int mode) {
     Reply reply;
     EngineApi& engine = TheEngine();
     const int d = engine.HitTestDot(m_ref.morph, m_ref.side, m_ref.location,
@@ -191,7 +191,7 @@ PictureDrag::Reply PictureDrag::StartLineFromDot(QPoint origin, QPointF v, int m
     if (d == -1 && mode == ConnectDots) return reply;
     if (d != -1) {
         bool found = false;
-        const QPoint at = DotClientPoint(d, origin, &found);
+        const QPoint at = dotClientPoint(d, origin, &found);
         if (found) m_start = at;
     }
     m_mode = mode;
@@ -199,7 +199,7 @@ PictureDrag::Reply PictureDrag::StartLineFromDot(QPoint origin, QPointF v, int m
     return reply;
 }
 
-bool PictureDrag::CaptureOffsets(const PictureRef& picture, QPointF v) {
+bool PictureDrag::captureOffsets(const PictureRef& picture, QPointF v) {
     EngineApi& engine = TheEngine();
     m_focus = picture;
     m_dx.clear();
@@ -216,7 +216,7 @@ bool PictureDrag::CaptureOffsets(const PictureRef& picture, QPointF v) {
     return !m_dots.empty();
 }
 
-PictureDrag::Reply PictureDrag::StartDotGroupMove(QPointF v) {
+PictureDrag::Reply PictureDrag::startDotGroupMove(QPointF v) {
     Reply reply;
     EngineApi& engine = TheEngine();
     PictureRef focus;
@@ -225,14 +225,14 @@ PictureDrag::Reply PictureDrag::StartDotGroupMove(QPointF v) {
     std::vector<int> dots(static_cast<size_t>(count));
     if (engine.GetSelectedDots(dots.data()) != 0) return reply;
     m_dots = std::move(dots);
-    if (!CaptureOffsets(focus, v)) return reply;
+    if (!captureOffsets(focus, v)) return reply;
     m_flags |= FollowOn;
     m_mode = MoveDots;
     reply.capture = reply.hideCursor = true;
     return reply;
 }
 
-PictureDrag::Reply PictureDrag::StartLineGroupMove(QPointF v) {
+PictureDrag::Reply PictureDrag::startLineGroupMove(QPointF v) {
     Reply reply;
     EngineApi& engine = TheEngine();
     PictureRef focus;
@@ -242,14 +242,14 @@ PictureDrag::Reply PictureDrag::StartLineGroupMove(QPointF v) {
     if (engine.GetSelectedLines(lines.data()) != 0) return reply;
     m_dots = DotsOfLines(focus.morph, lines);
     m_lines = std::move(lines);
-    if (!CaptureOffsets(focus, v)) return reply;
+    if (!captureOffsets(focus, v)) return reply;
     m_flags |= FollowOn;
     m_mode = MoveLines;
     reply.capture = reply.hideCursor = true;
     return reply;
 }
 
-bool PictureDrag::DotSelectionStillMatches() {
+bool PictureDrag::dotSelectionStillMatches() {
     EngineApi& engine = TheEngine();
     PictureRef focus;
     const int count = engine.GetDotSelectionCount(&focus.morph, &focus.side, &focus.location);
@@ -258,7 +258,7 @@ bool PictureDrag::DotSelectionStillMatches() {
     return engine.GetSelectedDots(dots.data()) == 0 && dots == m_dots;
 }
 
-bool PictureDrag::LineSelectionStillMatches() {
+bool PictureDrag::lineSelectionStillMatches() {
     EngineApi& engine = TheEngine();
     PictureRef focus;
     const int count = engine.GetLineSelectionCount(&focus.morph, &focus.side, &focus.location);
@@ -267,7 +267,7 @@ bool PictureDrag::LineSelectionStillMatches() {
     return engine.GetSelectedLines(lines.data()) == 0 && lines == m_lines;
 }
 
-bool PictureDrag::SingleLineStillMatches() {
+bool PictureDrag::singleLineStillMatches() {
     EngineApi& engine = TheEngine();
     PictureRef focus;
     int line = -1;
@@ -278,7 +278,7 @@ bool PictureDrag::SingleLineStillMatches() {
     return engine.GetLineDots(focus.morph, line, &a, &b) == 0 && a == m_dots[0] && b == m_dots[1];
 }
 
-PictureDrag::Reply PictureDrag::Move(QPoint p, QPoint origin) {
+PictureDrag::Reply PictureDrag::move(QPoint p, QPoint origin) {
     Reply reply;
     if (m_mode == None || p == m_last) return reply;
     EngineApi& engine = TheEngine();
@@ -299,15 +299,15 @@ PictureDrag::Reply PictureDrag::Move(QPoint p, QPoint origin) {
                 int dot = -1;
                 if (!group) engine.GetDotFocus(&focus.morph, &focus.side, &focus.location, &dot);
                 same =
-                    group ? DotSelectionStillMatches() : dot == m_dots.front() && focus == m_focus;
+                    group ? dotSelectionStillMatches() : dot == m_dots.front() && focus == m_focus;
             } else {
-                same = group ? LineSelectionStillMatches() : SingleLineStillMatches();
+                same = group ? lineSelectionStillMatches() : singleLineStillMatches();
             }
             if (!same) {
                 m_last = p;
-                return CaptureLost(origin);
+                return captureLost(origin);
             }
-            const QPoint at = (group ? p : AxisLocked(p)) - origin;
+            const QPoint at = (group ? p : axisLocked(p)) - origin;
             std::vector<float> xs(m_dots.size());
             std::vector<float> ys(m_dots.size());
             for (size_t i = 0; i < m_dots.size(); ++i) {
@@ -336,29 +336,29 @@ PictureDrag::Reply PictureDrag::Move(QPoint p, QPoint origin) {
             break;
         case ConnectDots:
         case DrawLine: {
-            const QRect before = LinePreviewRect();
+            const QRect before = linePreviewRect();
             QPoint q = p;
             int d = -1;
             if (m_mode == ConnectDots) {
-                const QPointF v = ViewPoint(p, origin);
+                const QPointF v = viewPoint(p, origin);
                 d = engine.FindNearestDot(r.morph, r.side, r.location, static_cast<float>(v.x()),
                                           static_cast<float>(v.y()));
             } else {
-                q = AxisLocked(p);
-                const QPointF v = ViewPoint(q, origin);
+                q = axisLocked(p);
+                const QPointF v = viewPoint(q, origin);
                 d = engine.HitTestDot(r.morph, r.side, r.location, static_cast<float>(v.x()),
                                       static_cast<float>(v.y()));
             }
             m_endDot = d;
             engine.SetDotHover(r.morph, r.side, r.location, d);
             bool found = false;
-            const QPoint dotAt = d != -1 ? DotClientPoint(d, origin, &found) : QPoint();
+            const QPoint dotAt = d != -1 ? dotClientPoint(d, origin, &found) : QPoint();
             if (found)
                 m_lineEnd = dotAt;
             else if (m_mode == DrawLine)
                 m_lineEnd = q;
             // Only the old and the new preview change; the engine invalidates its hover marks.
-            reply.update = before | LinePreviewRect();
+            reply.update = before | linePreviewRect();
             engine.TickFocusHighlight();
             break;
         }
@@ -369,7 +369,7 @@ PictureDrag::Reply PictureDrag::Move(QPoint p, QPoint origin) {
     return reply;
 }
 
-PictureDrag::Reply PictureDrag::CaptureLost(QPoint origin) {
+PictureDrag::Reply PictureDrag::captureLost(QPoint origin) {
     Reply reply;
     EngineApi& engine = TheEngine();
     const PictureRef& r = m_ref;
@@ -425,7 +425,7 @@ PictureDrag::Reply PictureDrag::CaptureLost(QPoint origin) {
                     return reply;
                 }
             }
-            return FinishLine(origin);
+            return finishLine(origin);
         }
         default:
             m_mode = None;
@@ -438,7 +438,7 @@ PictureDrag::Reply PictureDrag::CaptureLost(QPoint origin) {
     return reply;
 }
 
-bool PictureDrag::AddDotAt(QPointF v, bool forLine, Reply& reply) {
+bool PictureDrag::addDotAt(QPointF v, bool forLine, Reply& reply) {
     EngineApi& engine = TheEngine();
     const PictureRef& r = m_ref;
     const float x = static_cast<float>(v.x());
@@ -451,16 +451,16 @@ bool PictureDrag::AddDotAt(QPointF v, bool forLine, Reply& reply) {
                &reply.refusal) == EngineResult::Ok;
 }
 
-PictureDrag::Reply PictureDrag::FinishLine(QPoint origin) {
+PictureDrag::Reply PictureDrag::finishLine(QPoint origin) {
     Reply reply;
     EngineApi& engine = TheEngine();
     const PictureRef& r = m_ref;
     if (m_mode == DrawLine) {
         // A free end becomes a new dot; both new dots and the line make one undo step.
-        if (m_startDot == -1 && AddDotAt(ViewPoint(m_start, origin), true, reply))
+        if (m_startDot == -1 && addDotAt(viewPoint(m_start, origin), true, reply))
             m_startDot = engine.GetDotCount(r.morph) - 1;
         if (m_endDot == -1 && reply.refusal.isEmpty() &&
-            AddDotAt(ViewPoint(m_lineEnd, origin), true, reply))
+            addDotAt(viewPoint(m_lineEnd, origin), true, reply))
             m_endDot = engine.GetDotCount(r.morph) - 1;
     }
     m_mode = None;

@@ -35,13 +35,13 @@ public:
     explicit PictureDrag(const PictureRef& ref) : m_ref(ref) {}
     void setPictureRef(const PictureRef& ref) { m_ref = ref; }
 
-    Reply Press(QPoint p, QPoint origin, const QRect& visible, int tool, int keys);
-    Reply Move(QPoint p, QPoint origin);
+    Reply press(QPoint p, QPoint origin, const QRect& visible, int tool, int keys);
+    Reply move(QPoint p, QPoint origin);
     // The end of every drag: button up, deactivation, another window taking the mouse. A line
     // released on its start stays waiting for a second click (dragging() stays true).
-    Reply CaptureLost(QPoint origin);
+    Reply captureLost(QPoint origin);
     // The view scrolled by `delta` during the drag: the points taken earlier follow the content.
-    void ScrolledBy(QPoint delta);
+    void scrolledBy(QPoint delta);
 
     int mode() const { return m_mode; }
     int flags() const { return m_flags; }
@@ -60,21 +60,21 @@ public:
     int endDot() const { return m_endDot; }
 
 private:
-    Reply StartDotGroupMove(QPointF v);
-    Reply StartLineGroupMove(QPointF v);
-    Reply StartLineFromDot(QPoint origin, QPointF v, int mode);
-    bool CaptureOffsets(const PictureRef& picture, QPointF v);
-    bool DotSelectionStillMatches();
-    bool LineSelectionStillMatches();
-    bool SingleLineStillMatches();
-    QPoint AxisLocked(QPoint p) const;
-    QPoint DotClientPoint(int dot, QPoint origin, bool* found) const;
-    QRect LinePreviewRect() const;
-    Reply FinishLine(QPoint origin);
+    Reply startDotGroupMove(QPointF v);
+    Reply startLineGroupMove(QPointF v);
+    Reply startLineFromDot(QPoint origin, QPointF v, int mode);
+    bool captureOffsets(const PictureRef& picture, QPointF v);
+    bool dotSelectionStillMatches();
+    bool lineSelectionStillMatches();
+    bool singleLineStillMatches();
+    QPoint axisLocked(QPoint p) const;
+    QPoint dotClientPoint(int dot, QPoint origin, bool* found) const;
+    QRect linePreviewRect() const;
+    Reply finishLine(QPoint origin);
     // Adds a dot at a view point of the picture (for a line's free end in the line's undo
     // group); a refusal's text goes to the reply. Whether it was added.
-    bool AddDotAt(QPointF v, bool forLine, Reply& reply);
-    QPointF ViewPoint(QPoint p, QPoint origin) const { return QPointF(p - origin); }
+    bool addDotAt(QPointF v, bool forLine, Reply& reply);
+    QPointF viewPoint(QPoint p, QPoint origin) const { return QPointF(p - origin); }
 
     PictureRef m_ref;
     int m_mode = None;

@@ -50,29 +50,29 @@ PictureView::PictureView(const PictureRef& ref, QWidget* parent)
     viewport()->setCursor(Qt::ArrowCursor);
     viewport()->setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
-    SetUpCommands();
-    RefreshContentSize();
+    setUpCommands();
+    refreshContentSize();
 }
 
 PictureView::~PictureView() = default;
 
-int& PictureView::ActivePictureMorph() {
+int& PictureView::activePictureMorph() {
     static int morph = -1;
     return morph;
 }
 
-int& PictureView::PreviousPictureMorph() {
+int& PictureView::previousPictureMorph() {
     static int morph = -1;
     return morph;
 }
 
-int16_t& PictureView::MouseWheelRemainder() {
+int16_t& PictureView::mouseWheelRemainder() {
     static int16_t remainder = 0;
     return remainder;
 }
 
-void PictureView::RegisterWithChildFrames(std::function<int()> currentTool) {
-    ChildFrame::SetViewFactory(ChildFrame::Kind::Picture,
+void PictureView::registerWithChildFrames(std::function<int()> currentTool) {
+    ChildFrame::setViewFactory(ChildFrame::Kind::Picture,
                                [currentTool](ChildFrame& frame) -> QWidget* {
                                    auto* view = new PictureView(frame.pictureRef(), &frame);
                                    view->setToolProvider(currentTool);
@@ -84,35 +84,35 @@ QPoint PictureView::scrollPosition() const {
     return {horizontalScrollBar()->value(), verticalScrollBar()->value()};
 }
 
-QPoint PictureView::GetPictureOrigin() const {
+QPoint PictureView::pictureOrigin() const {
     return PictureOrigin(viewport()->size(), m_content, scrollPosition());
 }
 
-QRect PictureView::GetVisiblePictureRect() const {
+QRect PictureView::visiblePictureRect() const {
     return VisiblePictureRect(viewport()->size(), m_content, scrollPosition());
 }
 
 void PictureView::setPictureRef(const PictureRef& ref) {
     m_ref = ref;
     m_drag.setPictureRef(ref);
-    RefreshContentSize();
-    RepaintAll();
+    refreshContentSize();
+    repaintAll();
 }
 
-void PictureView::RefreshContentSize() {
+void PictureView::refreshContentSize() {
     int width = 0;
     int height = 0;
     if (m_ref.IsNone() || TheEngine().GetPictureViewSize(m_ref.morph, m_ref.side, m_ref.location,
                                                          &width, &height) != 0)
         return;
-    UpdateScrollSizes(width, height, false);
+    updateScrollSizes(width, height, false);
 }
 
 void PictureView::setScrollSize(int width, int height) {
-    UpdateScrollSizes(width, height, false);
+    updateScrollSizes(width, height, false);
 }
 
-void PictureView::ApplyScrollRanges() {
+void PictureView::applyScrollRanges() {
     const QSize client = viewport()->size();
     const ScrollSteps steps = ComputeScrollSteps(m_content, client);
     horizontalScrollBar()->setRange(0, std::max(0, m_content.width() - client.width()));
@@ -123,17 +123,17 @@ void PictureView::ApplyScrollRanges() {
     verticalScrollBar()->setSingleStep(std::max(1, steps.line.height()));
 }
 
-void PictureView::UpdateScrollSizes(int width, int height, bool fitFrame) {
+void PictureView::updateScrollSizes(int width, int height, bool fitFrame) {
     m_content = QSize(std::max(0, width), std::max(0, height));
     // Twice: showing or hiding one scroll bar changes the room the other one has.
-    ApplyScrollRanges();
-    ApplyScrollRanges();
+    applyScrollRanges();
+    applyScrollRanges();
     if (!fitFrame) return;
-    FitFrameToContent();
-    RepaintAll();
+    fitFrameToContent();
+    repaintAll();
 }
 
-void PictureView::FitFrameToContent() {
+void PictureView::fitFrameToContent() {
     // The hosting sub-window grows or shrinks to the content plus its own borders, never past
     // the workspace's bottom-right.
     QMdiSubWindow* sub = nullptr;
@@ -149,7 +149,7 @@ void PictureView::FitFrameToContent() {
     sub->resize(needed.boundedTo(available));
 }
 
-void PictureView::RepaintAll() {
+void PictureView::repaintAll() {
     viewport()->update();
 }
 
@@ -164,18 +164,18 @@ void PictureView::repaintNow() {
 }
 
 void PictureView::invalidatePictureRect(int x, int y, int width, int height) {
-    viewport()->update(QRect(QPoint(x, y) + GetPictureOrigin(), QSize(width, height)));
+    viewport()->update(QRect(QPoint(x, y) + pictureOrigin(), QSize(width, height)));
 }
 
 void PictureView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
-    ApplyScrollRanges();
-    RepaintAll();
+    applyScrollRanges();
+    repaintAll();
 }
 
 void PictureView::scrollContentsBy(int, int) {
     // The engine redraws the exposed picture; copying pixels would keep stale highlights.
-    RepaintAll();
+    repaintAll();
 }
 
 void PictureView::paintEvent(QPaintEvent* event) {
@@ -183,7 +183,7 @@ void PictureView::paintEvent(QPaintEvent* event) {
     if (clip.width() < 1 || clip.height() < 1) return;
     QPainter painter(viewport());
     const int style = CurrentVisualStyle();
-    const QRect content(GetPictureOrigin(), m_content);
+    const QRect content(pictureOrigin(), m_content);
     const QRect framed = content.adjusted(-1, -1, 1, 1);
 
     const QRegion outside = QRegion(clip) - QRegion(framed);
@@ -218,10 +218,10 @@ void PictureView::paintEvent(QPaintEvent* event) {
     }
     painter.drawImage(visible.topLeft(), m_block, QRect(0, 0, width, height));
 
-    PaintDragOverlay(painter, content, style);
+    paintDragOverlay(painter, content, style);
 }
 
-void PictureView::PaintDragOverlay(QPainter& painter, const QRect& content, int style) {
+void PictureView::paintDragOverlay(QPainter& painter, const QRect& content, int style) {
     const int mode = m_drag.mode();
     if (mode == PictureDrag::DotBand || mode == PictureDrag::LineBand) {
         const QRect band = m_drag.band() & content;
@@ -263,54 +263,54 @@ QString PictureView::zoomText() const {
     return QString::fromUtf8(text.c_str());
 }
 
-double PictureView::GetCurrentZoom() const {
+double PictureView::currentZoom() const {
     const QString text = zoomText();
     if (text.isEmpty()) return 100.0;
     return ReadZoomText(text.toUtf8().toStdString(), DecimalSeparator());
 }
 
-void PictureView::ZoomAtPoint(double percent, int x, int y) {
+void PictureView::zoomAtPoint(double percent, int x, int y) {
     if (m_ref.IsNone()) return;
-    const double before = GetCurrentZoom();
+    const double before = currentZoom();
     WaitCursor wait;
     viewport()->setUpdatesEnabled(false);
     const QPoint oldScroll = scrollPosition();
     TheEngine().SetPictureZoomText(m_ref.morph, m_ref.side, m_ref.location,
                                    FormatZoomText(percent, DecimalSeparator()).c_str());
-    const double after = GetCurrentZoom();
+    const double after = currentZoom();
     const double ratio = before > 0 ? after / before : 1.0;
     int width = 0;
     int height = 0;
     if (TheEngine().GetPictureViewSize(m_ref.morph, m_ref.side, m_ref.location, &width, &height) ==
         0)
-        UpdateScrollSizes(width, height, false);
+        updateScrollSizes(width, height, false);
     const QPoint scroll = ScrollAfterZoom(QPoint(x, y), oldScroll, ratio);
     horizontalScrollBar()->setValue(scroll.x());
     verticalScrollBar()->setValue(scroll.y());
     viewport()->setUpdatesEnabled(true);
-    RepaintAll();
+    repaintAll();
 }
 
-void PictureView::ZoomIn() {
+void PictureView::zoomIn() {
     const QRect client = viewport()->rect();
-    ZoomAtPoint(GetCurrentZoom() * 1.1, (client.left() + client.right() + 1) / 2,
+    zoomAtPoint(currentZoom() * 1.1, (client.left() + client.right() + 1) / 2,
                 (client.top() + client.bottom() + 1) / 2);
 }
 
-void PictureView::ZoomOut() {
+void PictureView::zoomOut() {
     const QRect client = viewport()->rect();
-    ZoomAtPoint(std::max(0.1, GetCurrentZoom() * 0.9090909),
-                (client.left() + client.right() + 1) / 2, (client.top() + client.bottom() + 1) / 2);
+    zoomAtPoint(std::max(0.1, currentZoom() * 0.9090909), (client.left() + client.right() + 1) / 2,
+                (client.top() + client.bottom() + 1) / 2);
 }
 
-void PictureView::Zoom100() {
+void PictureView::zoom100() {
     if (m_ref.IsNone()) return;
     TheEngine().SetPictureZoomText(m_ref.morph, m_ref.side, m_ref.location, "100");
-    RefreshContentSize();
-    RepaintAll();
+    refreshContentSize();
+    repaintAll();
 }
 
-void PictureView::ZoomToWindow() {
+void PictureView::zoomToWindow() {
     if (m_ref.IsNone()) return;
     // A window opened before the main window shows has no size yet: it fits once shown.
     if (!isVisible()) {
@@ -331,21 +331,21 @@ void PictureView::ZoomToWindow() {
             &text))
         return;
     TheEngine().SetPictureZoomText(m_ref.morph, m_ref.side, m_ref.location, text.c_str());
-    RefreshContentSize();
-    RepaintAll();
+    refreshContentSize();
+    repaintAll();
 }
 
-void PictureView::SetZoomFromBox(const QString& text) {
+void PictureView::setZoomFromBox(const QString& text) {
     if (m_ref.IsNone()) return;
     if (text == LookupText("PICTURE_ZOOM_WINDOW")) {
-        ZoomToWindow();
+        zoomToWindow();
         return;
     }
     WaitCursor wait;
     TheEngine().SetPictureZoomText(m_ref.morph, m_ref.side, m_ref.location,
                                    text.toUtf8().constData());
-    RefreshContentSize();
-    RepaintAll();
+    refreshContentSize();
+    repaintAll();
 }
 
 void PictureView::wheelEvent(QWheelEvent* event) {
@@ -353,10 +353,10 @@ void PictureView::wheelEvent(QWheelEvent* event) {
     if (m_drag.dragging()) return;
     bool zoomed = false;
     const double zoom =
-        ApplyWheelDelta(&MouseWheelRemainder(), event->angleDelta().y(), GetCurrentZoom(), &zoomed);
+        ApplyWheelDelta(&mouseWheelRemainder(), event->angleDelta().y(), currentZoom(), &zoomed);
     if (!zoomed) return;
     const QPoint at = event->position().toPoint();
-    ZoomAtPoint(zoom, at.x(), at.y());
+    zoomAtPoint(zoom, at.x(), at.y());
 }
 
 namespace {
@@ -386,17 +386,17 @@ int KeysAfter(const QKeyEvent* event, bool pressed) {
 
 }  // namespace
 
-void PictureView::Carry(const PictureDrag::Reply& reply, QPoint at) {
+void PictureView::carry(const PictureDrag::Reply& reply, QPoint at) {
     // Qt keeps the mouse with the pressed widget until release, which stands in for capturing;
     // a line waiting for its second click follows the mouse through tracking.
     if (!reply.scrollBy.isNull()) {
         horizontalScrollBar()->setValue(horizontalScrollBar()->value() + reply.scrollBy.x());
         verticalScrollBar()->setValue(verticalScrollBar()->value() + reply.scrollBy.y());
     }
-    if (reply.zoomFactor > 0) ZoomAtPoint(GetCurrentZoom() * reply.zoomFactor, at.x(), at.y());
+    if (reply.zoomFactor > 0) zoomAtPoint(currentZoom() * reply.zoomFactor, at.x(), at.y());
     if (!reply.update.isEmpty()) viewport()->repaint(reply.update);
-    if (reply.repaint) RepaintAll();
-    UpdateCursor(at);
+    if (reply.repaint) repaintAll();
+    updateCursor(at);
     // Told once the mouse event is over, so the box does not open inside the press.
     if (!reply.refusal.isEmpty()) {
         QMetaObject::invokeMethod(
@@ -405,17 +405,17 @@ void PictureView::Carry(const PictureDrag::Reply& reply, QPoint at) {
     }
 }
 
-void PictureView::EndDrag() {
+void PictureView::endDrag() {
     if (!m_drag.dragging()) return;
-    Carry(m_drag.CaptureLost(GetPictureOrigin()), viewport()->mapFromGlobal(QCursor::pos()));
+    carry(m_drag.captureLost(pictureOrigin()), viewport()->mapFromGlobal(QCursor::pos()));
 }
 
-bool PictureView::UpdateCursor() {
-    return UpdateCursor(viewport()->mapFromGlobal(QCursor::pos()));
+bool PictureView::updateCursor() {
+    return updateCursor(viewport()->mapFromGlobal(QCursor::pos()));
 }
 
-bool PictureView::UpdateCursor(QPoint mouse) {
-    if (!GetVisiblePictureRect().contains(mouse) && !m_drag.dragging()) {
+bool PictureView::updateCursor(QPoint mouse) {
+    if (!visiblePictureRect().contains(mouse) && !m_drag.dragging()) {
         viewport()->setCursor(Qt::ArrowCursor);
         return false;
     }
@@ -435,16 +435,15 @@ void PictureView::mousePressEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
     m_liveKeys = DragKeys(event->modifiers());
     if (event->button() == Qt::LeftButton) {
-        Carry(m_drag.Press(at, GetPictureOrigin(), GetVisiblePictureRect(), currentTool(),
-                           m_liveKeys),
+        carry(m_drag.press(at, pictureOrigin(), visiblePictureRect(), currentTool(), m_liveKeys),
               at);
         return;
     }
     if (event->button() == Qt::RightButton && !m_drag.dragging() && !m_ref.IsNone() &&
-        GetVisiblePictureRect().contains(at)) {
+        visiblePictureRect().contains(at)) {
         const double factor =
-            RightPressPicture(m_ref, currentTool(), QPointF(at - GetPictureOrigin()));
-        if (factor > 0) ZoomAtPoint(GetCurrentZoom() * factor, at.x(), at.y());
+            RightPressPicture(m_ref, currentTool(), QPointF(at - pictureOrigin()));
+        if (factor > 0) zoomAtPoint(currentZoom() * factor, at.x(), at.y());
     }
     QAbstractScrollArea::mousePressEvent(event);
 }
@@ -454,25 +453,25 @@ void PictureView::mouseMoveEvent(QMouseEvent* event) {
     m_liveKeys = DragKeys(event->modifiers());
     if (!m_drag.dragging()) {
         if (m_ref.IsNone()) return;
-        const bool inside = GetVisiblePictureRect().contains(at);
+        const bool inside = visiblePictureRect().contains(at);
         // Qt reports the leave of a tracked widget by itself, so no request is needed.
-        HoverPictureAt(m_ref, currentTool(), QPointF(at - GetPictureOrigin()), inside);
-        UpdateCursor(at);
+        HoverPictureAt(m_ref, currentTool(), QPointF(at - pictureOrigin()), inside);
+        updateCursor(at);
         return;
     }
     if (at == m_drag.lastPoint()) return;
-    if (m_drag.mode() != PictureDrag::Pan) AutoScroll(at, event->buttons(), event->modifiers());
+    if (m_drag.mode() != PictureDrag::Pan) autoScroll(at, event->buttons(), event->modifiers());
     m_deferRepaint = true;
-    const PictureDrag::Reply reply = m_drag.Move(at, GetPictureOrigin());
+    const PictureDrag::Reply reply = m_drag.move(at, pictureOrigin());
     m_deferRepaint = false;
     if (m_repaintPending) {
         m_repaintPending = false;
         viewport()->repaint();
     }
-    Carry(reply, at);
+    carry(reply, at);
 }
 
-void PictureView::AutoScroll(QPoint p, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
+void PictureView::autoScroll(QPoint p, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
     QScrollBar* h = horizontalScrollBar();
     QScrollBar* v = verticalScrollBar();
     const QSize line(h->singleStep(), v->singleStep());
@@ -483,7 +482,7 @@ void PictureView::AutoScroll(QPoint p, Qt::MouseButtons buttons, Qt::KeyboardMod
     h->setValue(h->value() + step.x());
     v->setValue(v->value() + step.y());
     viewport()->setUpdatesEnabled(true);
-    m_drag.ScrolledBy(step);
+    m_drag.scrolledBy(step);
     // A move at the next place keeps the scroll going while the mouse rests near the edge.
     if (!m_autoScrollPosted) {
         m_autoScrollPosted = true;
@@ -493,7 +492,7 @@ void PictureView::AutoScroll(QPoint p, Qt::MouseButtons buttons, Qt::KeyboardMod
                                         QPointF(viewport()->mapToGlobal(next)), Qt::NoButton,
                                         buttons, modifiers));
     }
-    RepaintAll();
+    repaintAll();
 }
 
 bool PictureView::viewportEvent(QEvent* event) {
@@ -503,7 +502,7 @@ bool PictureView::viewportEvent(QEvent* event) {
 
 void PictureView::mouseReleaseEvent(QMouseEvent* event) {
     // A line waiting for its second click keeps going past the first release.
-    if (event->button() == Qt::LeftButton && !m_drag.waitingForSecondClick()) EndDrag();
+    if (event->button() == Qt::LeftButton && !m_drag.waitingForSecondClick()) endDrag();
 }
 
 void PictureView::leaveEvent(QEvent* event) {
@@ -514,7 +513,7 @@ void PictureView::leaveEvent(QEvent* event) {
 void PictureView::focusOutEvent(QFocusEvent* event) {
     // A popup (a menu, a tooltip) takes the focus only for a while; anything else ends a drag
     // as the loss of the mouse capture would.
-    if (event->reason() != Qt::PopupFocusReason) EndDrag();
+    if (event->reason() != Qt::PopupFocusReason) endDrag();
     QAbstractScrollArea::focusOutEvent(event);
 }
 
@@ -522,11 +521,11 @@ void PictureView::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     m_liveKeys = KeysAfter(event, true);
     if (IsModifierKey(key)) {
-        UpdateCursor();
+        updateCursor();
         return;
     }
     if (key == Qt::Key_Escape) {
-        OnCommand(ID_EDIT_SELECTNONE, {});
+        onCommand(ID_EDIT_SELECTNONE, {});
         return;
     }
     int dx = 0;
@@ -561,7 +560,7 @@ void PictureView::keyReleaseEvent(QKeyEvent* event) {
     const int key = event->key();
     m_liveKeys = KeysAfter(event, false);
     if (IsModifierKey(key)) {
-        UpdateCursor();
+        updateCursor();
         return;
     }
     if (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down) {

@@ -69,7 +69,7 @@ int MorphValue(int (EngineApi::*get)(int, int*), int morph) {
 
 // ---- target
 
-AttributeTarget PicViewCommands::GetAttributeTarget() const {
+AttributeTarget PictureViewCommands::attributeTarget() const {
     EngineApi& engine = TheEngine();
     const PictureRef view = m_host.pictureRef();
     if (view.IsNone()) return AttributeTarget::None;
@@ -98,7 +98,7 @@ AttributeTarget PicViewCommands::GetAttributeTarget() const {
     }
 }
 
-std::vector<int> PicViewCommands::TargetItems(AttributeTarget target) const {
+std::vector<int> PictureViewCommands::targetItems(AttributeTarget target) const {
     EngineApi& engine = TheEngine();
     PictureRef at;
     int item = -1;
@@ -132,8 +132,8 @@ std::vector<int> PicViewCommands::TargetItems(AttributeTarget target) const {
 // ---- attributes
 
 template <typename Apply>
-void PicViewCommands::ForEachItem(AttributeTarget target, Apply apply) {
-    const std::vector<int> items = TargetItems(target);
+void PictureViewCommands::forEachItem(AttributeTarget target, Apply apply) {
+    const std::vector<int> items = targetItems(target);
     if (items.empty()) return;
     const int morph = m_host.pictureRef().morph;
     const bool selection =
@@ -143,9 +143,9 @@ void PicViewCommands::ForEachItem(AttributeTarget target, Apply apply) {
     if (selection) m_host.setFrameRedraw(true);
 }
 
-int PicViewCommands::CommonValue(int (*read)(int, int, bool, int*)) const {
-    const AttributeTarget target = GetAttributeTarget();
-    const std::vector<int> items = TargetItems(target);
+int PictureViewCommands::commonValue(int (*read)(int, int, bool, int*)) const {
+    const AttributeTarget target = attributeTarget();
+    const std::vector<int> items = targetItems(target);
     if (items.empty()) return ItemMixed;
     const int morph = m_host.pictureRef().morph;
     int common = ItemMixed;
@@ -163,68 +163,68 @@ int PicViewCommands::CommonValue(int (*read)(int, int, bool, int*)) const {
     return common;
 }
 
-void PicViewCommands::SetItemColor(int color) {
+void PictureViewCommands::setItemColor(int color) {
     int r = 0, g = 0, b = 0;
     UnpackItemBgr(color, &r, &g, &b);
-    ForEachItem(GetAttributeTarget(), [&](int morph, int item, bool line) {
+    forEachItem(attributeTarget(), [&](int morph, int item, bool line) {
         line ? TheEngine().SetLineColor(morph, item, r, g, b)
              : TheEngine().SetDotColor(morph, item, r, g, b);
     });
 }
 
-int PicViewCommands::GetItemColor() const {
-    return CommonValue(ReadColor);
+int PictureViewCommands::itemColor() const {
+    return commonValue(ReadColor);
 }
 
-void PicViewCommands::SetItemOpacity(int opacity) {
-    ForEachItem(GetAttributeTarget(), [&](int morph, int item, bool line) {
+void PictureViewCommands::setItemOpacity(int opacity) {
+    forEachItem(attributeTarget(), [&](int morph, int item, bool line) {
         line ? TheEngine().SetLineOpacity(morph, item, opacity)
              : TheEngine().SetDotOpacity(morph, item, opacity);
     });
 }
 
-int PicViewCommands::GetItemOpacity() const {
-    return CommonValue(ReadOpacity);
+int PictureViewCommands::itemOpacity() const {
+    return commonValue(ReadOpacity);
 }
 
-void PicViewCommands::SetItemStyle(int style) {
-    const AttributeTarget target = GetAttributeTarget();
+void PictureViewCommands::setItemStyle(int style) {
+    const AttributeTarget target = attributeTarget();
     if (!IsDotTarget(target)) return;
-    ForEachItem(target,
+    forEachItem(target,
                 [&](int morph, int item, bool) { TheEngine().SetDotStyle(morph, item, style); });
 }
 
-int PicViewCommands::GetItemStyle() const {
-    return CommonValue(ReadStyle);
+int PictureViewCommands::itemStyle() const {
+    return commonValue(ReadStyle);
 }
 
-void PicViewCommands::SetItemSize(int size) {
-    ForEachItem(GetAttributeTarget(), [&](int morph, int item, bool line) {
+void PictureViewCommands::setItemSize(int size) {
+    forEachItem(attributeTarget(), [&](int morph, int item, bool line) {
         line ? TheEngine().SetLineSize(morph, item, size)
              : TheEngine().SetDotSize(morph, item, size);
     });
 }
 
-int PicViewCommands::GetItemSize() const {
-    return CommonValue(ReadSize);
+int PictureViewCommands::itemSize() const {
+    return commonValue(ReadSize);
 }
 
 // ---- commands
 
-bool PicViewCommands::UpdateItemCommand(CommandUpdate& update, AttributeTarget target) {
+bool PictureViewCommands::updateItemCommand(CommandUpdate& update, AttributeTarget target) {
     const int id = update.id;
     const bool dots = IsDotTarget(target);
     const bool lines = IsLineTarget(target);
     const bool any = target != AttributeTarget::None;
     if (id == ID_EDIT_ITEMCOLOR) {
-        const int color = any ? GetItemColor() : 0;
+        const int color = any ? itemColor() : 0;
         update.enabled = any;
         update.color = BgrToRgb(color);
         return true;
     }
     if (id == ID_EDIT_ITEMCOLOR_AUTO || id == ID_EDIT_ITEMCOLOR_COLORS ||
         id == ID_EDIT_ITEMCOLOR_MORE) {
-        const int color = any ? GetItemColor() : ItemMixed;
+        const int color = any ? itemColor() : ItemMixed;
         update.enabled = any;
         if (id == ID_EDIT_ITEMCOLOR_AUTO) update.checked = any && color == ItemAutomatic;
         if (id == ID_EDIT_ITEMCOLOR_COLORS)
@@ -238,46 +238,46 @@ bool PicViewCommands::UpdateItemCommand(CommandUpdate& update, AttributeTarget t
     }
     if (id == ID_EDIT_ITEMOPACITY) {
         update.enabled = any;
-        update.shownCommand = lines  ? LineOpacityCommand(GetItemOpacity())
-                              : dots ? DotOpacityCommand(GetItemOpacity())
+        update.shownCommand = lines  ? LineOpacityCommand(itemOpacity())
+                              : dots ? DotOpacityCommand(itemOpacity())
                                      : int(ID_EDIT_DOTOPACITY_AUTO);
         return true;
     }
     if (id == ID_EDIT_ITEMSTYLE) {
         update.enabled = any;
-        update.shownCommand = dots ? DotStyleCommand(GetItemStyle()) : int(ID_EDIT_DOTSTYLE_AUTO);
+        update.shownCommand = dots ? DotStyleCommand(itemStyle()) : int(ID_EDIT_DOTSTYLE_AUTO);
         return true;
     }
     if (id == ID_EDIT_ITEMSIZE) {
         update.enabled = any;
-        update.shownCommand = lines  ? LineSizeCommand(GetItemSize())
-                              : dots ? DotSizeCommand(GetItemSize())
+        update.shownCommand = lines  ? LineSizeCommand(itemSize())
+                              : dots ? DotSizeCommand(itemSize())
                                      : int(ID_EDIT_DOTSIZE_AUTO);
         return true;
     }
     if (Between(id, ID_EDIT_DOTOPACITY_AUTO, ID_EDIT_DOTOPACITY_0)) {
         update.enabled = dots;
-        update.checked = dots && DotOpacityCommand(GetItemOpacity()) == id;
+        update.checked = dots && DotOpacityCommand(itemOpacity()) == id;
         return true;
     }
     if (Between(id, ID_EDIT_LINEOPACITY_AUTO, ID_EDIT_LINEOPACITY_0)) {
         update.enabled = lines;
-        update.checked = lines && LineOpacityCommand(GetItemOpacity()) == id;
+        update.checked = lines && LineOpacityCommand(itemOpacity()) == id;
         return true;
     }
     if (Between(id, ID_EDIT_DOTSTYLE_AUTO, ID_EDIT_DOTSTYLE_XLINES)) {
         update.enabled = dots;
-        update.checked = dots && DotStyleCommand(GetItemStyle()) == id;
+        update.checked = dots && DotStyleCommand(itemStyle()) == id;
         return true;
     }
     if (Between(id, ID_EDIT_DOTSIZE_AUTO, ID_EDIT_DOTSIZE_1)) {
         update.enabled = dots;
-        update.checked = dots && DotSizeCommand(GetItemSize()) == id;
+        update.checked = dots && DotSizeCommand(itemSize()) == id;
         return true;
     }
     if (Between(id, ID_EDIT_LINESIZE_AUTO, ID_EDIT_LINESIZE_1)) {
         update.enabled = lines;
-        update.checked = lines && LineSizeCommand(GetItemSize()) == id;
+        update.checked = lines && LineSizeCommand(itemSize()) == id;
         return true;
     }
     if (Between(id, ID_EDIT_DOTOPACITY_MIX, ID_EDIT_DOTSTYLE_MIX)) {
@@ -288,32 +288,32 @@ bool PicViewCommands::UpdateItemCommand(CommandUpdate& update, AttributeTarget t
     return false;
 }
 
-bool PicViewCommands::RunItemCommand(int id, const CommandArgs& args, AttributeTarget target) {
+bool PictureViewCommands::runItemCommand(int id, const CommandArgs& args, AttributeTarget target) {
     EngineApi& engine = TheEngine();
     if (id == ID_EDIT_ITEMCOLOR || id == ID_EDIT_ITEMOPACITY || id == ID_EDIT_ITEMSTYLE ||
         id == ID_EDIT_ITEMSIZE || Between(id, ID_EDIT_DOTOPACITY_MIX, ID_EDIT_DOTSTYLE_MIX))
         return true;  // popup buttons and display states: no action of their own
     if (target == AttributeTarget::None) return false;
     if (id == ID_EDIT_ITEMCOLOR_AUTO) {
-        SetItemColor(ItemAutomatic);
+        setItemColor(ItemAutomatic);
     } else if (id == ID_EDIT_ITEMCOLOR_COLORS) {
         if (args.color == -1)
-            SetItemColor(ItemAutomatic);
+            setItemColor(ItemAutomatic);
         else if (args.color >= 0 && args.color <= 0xFFFFFF)
-            SetItemColor(RgbToBgr(args.color));
+            setItemColor(RgbToBgr(args.color));
         else
             return true;
     } else if (id == ID_EDIT_ITEMCOLOR_MORE) {
-        ChooseMoreColors();
+        chooseMoreColors();
         return true;
     } else if (Between(id, ID_EDIT_DOTOPACITY_AUTO, ID_EDIT_DOTOPACITY_0) ||
                Between(id, ID_EDIT_LINEOPACITY_AUTO, ID_EDIT_LINEOPACITY_0)) {
-        SetItemOpacity(OpacityOfCommand(id));
+        setItemOpacity(OpacityOfCommand(id));
     } else if (Between(id, ID_EDIT_DOTSTYLE_AUTO, ID_EDIT_DOTSTYLE_XLINES)) {
-        SetItemStyle(StyleOfCommand(id));
+        setItemStyle(StyleOfCommand(id));
     } else if (Between(id, ID_EDIT_DOTSIZE_AUTO, ID_EDIT_DOTSIZE_1) ||
                Between(id, ID_EDIT_LINESIZE_AUTO, ID_EDIT_LINESIZE_1)) {
-        SetItemSize(SizeOfCommand(id));
+        setItemSize(SizeOfCommand(id));
     } else {
         return false;
     }
@@ -321,18 +321,18 @@ bool PicViewCommands::RunItemCommand(int id, const CommandArgs& args, AttributeT
     return true;
 }
 
-void PicViewCommands::ChooseMoreColors() {
+void PictureViewCommands::chooseMoreColors() {
     const auto& dialog = PictureDialogs().moreColors;
     if (!dialog) return;
-    const int common = GetItemColor();
+    const int common = itemColor();
     int chosen = 0;
     if (!dialog(m_host.dialogParent(), common >= 0 ? BgrToRgb(common) : 0, &chosen)) return;
     if (chosen < 0 || chosen > 0xFFFFFF) return;
-    SetItemColor(RgbToBgr(chosen));
+    setItemColor(RgbToBgr(chosen));
     TheEngine().EndEdit();
 }
 
-int PicViewCommands::Paste() {
+int PictureViewCommands::paste() {
     EngineApi& engine = TheEngine();
     const PictureRef v = m_host.pictureRef();
     const int tool = m_host.currentTool();
@@ -345,7 +345,7 @@ int PicViewCommands::Paste() {
         return engine.PasteDots(v.morph, v.side, v.location, 0, nullptr, 0);
     }
     if (tool == ID_TOOLS_SELECTDOTS) {
-        const std::vector<int> dots = TargetItems(GetAttributeTarget());
+        const std::vector<int> dots = targetItems(attributeTarget());
         return engine.PasteDots(v.morph, v.side, v.location, static_cast<int>(dots.size()),
                                 dots.empty() ? nullptr : dots.data(), 1);
     }
@@ -356,14 +356,14 @@ int PicViewCommands::Paste() {
         return engine.PasteLines(v.morph, v.side, v.location, 0, nullptr, 0);
     }
     if (tool == ID_TOOLS_SELECTLINES) {
-        const std::vector<int> lines = TargetItems(GetAttributeTarget());
+        const std::vector<int> lines = targetItems(attributeTarget());
         return engine.PasteLines(v.morph, v.side, v.location, static_cast<int>(lines.size()),
                                  lines.empty() ? nullptr : lines.data(), 1);
     }
     return EngineResult::Ok;
 }
 
-void PicViewCommands::SelectNone(AttributeTarget target) {
+void PictureViewCommands::selectNone(AttributeTarget target) {
     EngineApi& engine = TheEngine();
     if (IsDotTarget(target)) {
         engine.SetDotFocus(-1, -1, -1, -1);
@@ -374,7 +374,7 @@ void PicViewCommands::SelectNone(AttributeTarget target) {
     }
 }
 
-void PicViewCommands::ToggleShown(int id) {
+void PictureViewCommands::toggleShown(int id) {
     EngineApi& engine = TheEngine();
     const int morph = m_host.pictureRef().morph;
     int on = 0;
@@ -406,7 +406,7 @@ void PicViewCommands::ToggleShown(int id) {
     }
 }
 
-void PicViewCommands::CustomizeDefaults(int id) {
+void PictureViewCommands::customizeDefaults(int id) {
     const auto& dialog = PictureDialogs().customizeItem;
     if (!dialog) return;
     EngineApi& engine = TheEngine();
@@ -463,21 +463,21 @@ void PicViewCommands::CustomizeDefaults(int id) {
     engine.EndEdit();
 }
 
-void PicViewCommands::CustomizeSelected() {
+void PictureViewCommands::customizeSelected() {
     const auto& dialog = PictureDialogs().customizeItem;
-    const AttributeTarget target = GetAttributeTarget();
+    const AttributeTarget target = attributeTarget();
     if (!dialog || target == AttributeTarget::None) return;
     const bool dots = IsDotTarget(target);
     CustomizeItemFields v;
     v.kind = dots ? 0 : 1;
     v.defaults = 0;
-    const int color = GetItemColor();
+    const int color = itemColor();
     v.color = color == ItemMixed       ? CustomizeColorUnchanged
               : color == ItemAutomatic ? CustomizeColorAutomatic
                                        : BgrToRgb(color);
-    v.opacity = dots ? DotOpacityCommand(GetItemOpacity()) : LineOpacityCommand(GetItemOpacity());
-    v.style = dots ? DotStyleCommand(GetItemStyle()) : 0;
-    v.size = dots ? DotSizeCommand(GetItemSize()) : LineSizeCommand(GetItemSize());
+    v.opacity = dots ? DotOpacityCommand(itemOpacity()) : LineOpacityCommand(itemOpacity());
+    v.style = dots ? DotStyleCommand(itemStyle()) : 0;
+    v.size = dots ? DotSizeCommand(itemSize()) : LineSizeCommand(itemSize());
     if (!dialog(m_host.dialogParent(), v)) return;
 
     // The sentinels first: automatic is negative as an int and must not pass for "unchanged".
@@ -493,7 +493,7 @@ void PicViewCommands::CustomizeSelected() {
     const int size = SizeOfCommand(v.size);
     int r = 0, g = 0, b = 0;
     if (newColor != ItemMixed) UnpackItemBgr(newColor, &r, &g, &b);
-    ForEachItem(target, [&](int morph, int item, bool line) {
+    forEachItem(target, [&](int morph, int item, bool line) {
         EngineApi& engine = TheEngine();
         if (newColor != ItemMixed)
             line ? engine.SetLineColor(morph, item, r, g, b)
@@ -508,13 +508,13 @@ void PicViewCommands::CustomizeSelected() {
     TheEngine().EndEdit();
 }
 
-void PicViewCommands::Interpolate(AttributeTarget target) {
+void PictureViewCommands::interpolate(AttributeTarget target) {
     const auto& dialog = PictureDialogs().interpolate;
     if (!dialog || !IsDotTarget(target)) return;
     const PictureRef v = m_host.pictureRef();
     int from = -1, to = -1;
     if (!dialog(m_host.dialogParent(), v, &from, &to)) return;
-    const std::vector<int> dots = TargetItems(target);
+    const std::vector<int> dots = targetItems(target);
     if (dots.empty()) return;
     EngineApi& engine = TheEngine();
     if (target == AttributeTarget::FocusedDot)
@@ -525,7 +525,7 @@ void PicViewCommands::Interpolate(AttributeTarget target) {
     engine.EndEdit();
 }
 
-void PicViewCommands::ClearPicture() {
+void PictureViewCommands::clearPicture() {
     EngineApi& engine = TheEngine();
     const PictureRef v = m_host.pictureRef();
     std::string message;
@@ -538,12 +538,12 @@ void PicViewCommands::ClearPicture() {
         m_host.fitPictureWindow(v.morph, 1 - v.side);
 }
 
-bool PicViewCommands::OnCommand(int id, const CommandArgs& args) {
+bool PictureViewCommands::onCommand(int id, const CommandArgs& args) {
     EngineApi& engine = TheEngine();
     const PictureRef v = m_host.pictureRef();
-    const AttributeTarget target = GetAttributeTarget();
-    if (RunItemCommand(id, args, target)) return true;
-    const std::vector<int> items = TargetItems(target);
+    const AttributeTarget target = attributeTarget();
+    if (runItemCommand(id, args, target)) return true;
+    const std::vector<int> items = targetItems(target);
     const int count = static_cast<int>(items.size());
     const int* data = items.empty() ? nullptr : items.data();
     switch (id) {
@@ -570,7 +570,7 @@ bool PicViewCommands::OnCommand(int id, const CommandArgs& args) {
             QString refusal;
             // A clipboard that no longer holds items of the tool's kind (changed since the
             // menu was updated) pastes nothing, as the disabled command would.
-            if (RunRefusableEdit([this] { return Paste(); }, &refusal) ==
+            if (RunRefusableEdit([this] { return paste(); }, &refusal) ==
                 EngineResult::BufferTooSmall)
                 refusal.clear();
             engine.EndEdit();
@@ -605,7 +605,7 @@ bool PicViewCommands::OnCommand(int id, const CommandArgs& args) {
                 engine.SelectAllLines(v.morph, v.side, v.location);
             return true;
         case ID_EDIT_SELECTNONE:
-            SelectNone(target);
+            selectNone(target);
             return true;
         case ID_EDIT_TOGGLETOSELECTION: {
             if (m_host.dragging()) return true;
@@ -624,7 +624,7 @@ bool PicViewCommands::OnCommand(int id, const CommandArgs& args) {
         }
         case ID_EDIT_NEXTCOLOR:
         case ID_EDIT_PREVCOLOR:
-            ForEachItem(target, [&](int morph, int item, bool line) {
+            forEachItem(target, [&](int morph, int item, bool line) {
                 const bool next = id == ID_EDIT_NEXTCOLOR;
                 if (line)
                     next ? engine.NextLineColor(morph, item) : engine.PrevLineColor(morph, item);
@@ -636,22 +636,22 @@ bool PicViewCommands::OnCommand(int id, const CommandArgs& args) {
         case ID_EDIT_NEXTSTYLE:
         case ID_EDIT_PREVSTYLE:
             if (!IsDotTarget(target)) return true;
-            ForEachItem(target, [&](int morph, int item, bool) {
+            forEachItem(target, [&](int morph, int item, bool) {
                 id == ID_EDIT_NEXTSTYLE ? engine.NextDotStyle(morph, item)
                                         : engine.PrevDotStyle(morph, item);
             });
             engine.EndEdit();
             return true;
         case ID_EDIT_CUSTOMIZESELECTED:
-            CustomizeSelected();
+            customizeSelected();
             return true;
         case ID_MORPH_CUSTOMIZEDOTDEFAULT:
         case ID_MORPH_CUSTOMIZELINEDEFAULT:
         case ID_MORPH_CUSTOMIZETRIANGLES:
-            CustomizeDefaults(id);
+            customizeDefaults(id);
             return true;
         case ID_EDIT_INTERPOLATE:
-            Interpolate(target);
+            interpolate(target);
             return true;
         case ID_EDIT_SELECTEDFADEGRAPH:
             if (IsDotTarget(target) && PictureDialogs().fadeGraph)
@@ -673,7 +673,7 @@ bool PicViewCommands::OnCommand(int id, const CommandArgs& args) {
         case ID_MORPH_DOTSINPICS:
         case ID_MORPH_LINESINPICS:
         case ID_MORPH_TRISINPICS:
-            ToggleShown(id);
+            toggleShown(id);
             return true;
         case ID_MORPH_OPTIONS:
             if (PictureDialogs().morphOptions)
@@ -691,7 +691,7 @@ bool PicViewCommands::OnCommand(int id, const CommandArgs& args) {
             if (!m_host.dragging() && v.side != -1) m_host.browsePicture(v.morph, v.side);
             return true;
         case ID_PICTURE_CLEARPICTURE:
-            if (!m_host.dragging() && v.side != -1) ClearPicture();
+            if (!m_host.dragging() && v.side != -1) clearPicture();
             return true;
         case IDR_POPPICTURE:
         case IDR_POPDOT:
@@ -702,11 +702,11 @@ bool PicViewCommands::OnCommand(int id, const CommandArgs& args) {
     }
 }
 
-bool PicViewCommands::OnUpdateCommand(CommandUpdate& update) {
+bool PictureViewCommands::onUpdateCommand(CommandUpdate& update) {
     EngineApi& engine = TheEngine();
     const PictureRef v = m_host.pictureRef();
-    const AttributeTarget target = GetAttributeTarget();
-    if (UpdateItemCommand(update, target)) return true;
+    const AttributeTarget target = attributeTarget();
+    if (updateItemCommand(update, target)) return true;
     const bool any = target != AttributeTarget::None;
     const bool dots = IsDotTarget(target);
     const int tool = m_host.currentTool();
@@ -814,11 +814,11 @@ bool PicViewCommands::OnUpdateCommand(CommandUpdate& update) {
 
 // ---- context menu and drops
 
-PicViewCommands::ContextMenu PicViewCommands::ChooseContextMenu() const {
+PictureViewCommands::ContextMenu PictureViewCommands::chooseContextMenu() const {
     EngineApi& engine = TheEngine();
     const PictureRef v = m_host.pictureRef();
     const int tool = m_host.currentTool();
-    const bool any = GetAttributeTarget() != AttributeTarget::None;
+    const bool any = attributeTarget() != AttributeTarget::None;
     ContextMenu menu;
     if (tool == ID_TOOLS_ZOOM) return menu;
     PictureRef at;
@@ -848,19 +848,19 @@ PicViewCommands::ContextMenu PicViewCommands::ChooseContextMenu() const {
     return menu;
 }
 
-QString PicViewCommands::DroppedFile(const QMimeData* data) {
+QString PictureViewCommands::droppedFile(const QMimeData* data) {
     if (data == nullptr || !data->hasUrls()) return {};
     const QList<QUrl> urls = data->urls();
     if (urls.isEmpty() || !urls.first().isLocalFile()) return {};
     return urls.first().toLocalFile();
 }
 
-bool PicViewCommands::CanAcceptDrop(const QMimeData* data) const {
+bool PictureViewCommands::canAcceptDrop(const QMimeData* data) const {
     // A key-frame window has no picture of its own to load into.
-    return m_host.pictureRef().side != -1 && !DroppedFile(data).isEmpty();
+    return m_host.pictureRef().side != -1 && !droppedFile(data).isEmpty();
 }
 
-bool PicViewCommands::DropFile(const QString& path) {
+bool PictureViewCommands::dropFile(const QString& path) {
     const PictureRef v = m_host.pictureRef();
     if (v.IsNone() || v.side == -1 || path.isEmpty()) return false;
     return m_host.loadPictureFile(v.morph, v.side, path);

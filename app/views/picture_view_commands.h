@@ -12,9 +12,9 @@ class QMimeData;
 class QWidget;
 
 // What the picture window's commands need of the window and of the main frame around it.
-class PicViewHost {
+class PictureViewHost {
 public:
-    virtual ~PicViewHost() = default;
+    virtual ~PictureViewHost() = default;
     virtual PictureRef pictureRef() const = 0;
     virtual int currentTool() const = 0;
     virtual void setCurrentTool(int tool) = 0;
@@ -35,27 +35,27 @@ public:
 // choice and its file drops. The dots or lines a command acts on are worked out anew for every
 // command and every update from the current tool and the engine's focus and selection, so this
 // class keeps no state of its own.
-class PicViewCommands : public CommandTarget {
+class PictureViewCommands : public CommandTarget {
 public:
-    explicit PicViewCommands(PicViewHost& host) : m_host(host) {}
+    explicit PictureViewCommands(PictureViewHost& host) : m_host(host) {}
 
-    AttributeTarget GetAttributeTarget() const;
+    AttributeTarget attributeTarget() const;
     // The focused item, or the selected items ascending; empty for no target.
-    std::vector<int> TargetItems(AttributeTarget target) const;
+    std::vector<int> targetItems(AttributeTarget target) const;
 
     // Colours packed 0x00BBGGRR, -1 automatic; getters give ItemMixed for differing items or no
     // target.
-    void SetItemColor(int color);
-    int GetItemColor() const;
-    void SetItemOpacity(int opacity);
-    int GetItemOpacity() const;
-    void SetItemStyle(int style);
-    int GetItemStyle() const;
-    void SetItemSize(int size);
-    int GetItemSize() const;
+    void setItemColor(int color);
+    int itemColor() const;
+    void setItemOpacity(int opacity);
+    int itemOpacity() const;
+    void setItemStyle(int style);
+    int itemStyle() const;
+    void setItemSize(int size);
+    int itemSize() const;
 
-    bool OnCommand(int id, const CommandArgs& args) override;
-    bool OnUpdateCommand(CommandUpdate& update) override;
+    bool onCommand(int id, const CommandArgs& args) override;
+    bool onUpdateCommand(CommandUpdate& update) override;
 
     // The context menu for the current tool (0: none) and, for a request from the keyboard,
     // where it opens in content coordinates (add the picture origin).
@@ -63,31 +63,31 @@ public:
         int menu = 0;
         QPoint keyboardPoint;
     };
-    ContextMenu ChooseContextMenu() const;
+    ContextMenu chooseContextMenu() const;
 
     // File drops: the first local file of the data, empty when there is none.
-    static QString DroppedFile(const QMimeData* data);
-    bool CanAcceptDrop(const QMimeData* data) const;
+    static QString droppedFile(const QMimeData* data);
+    bool canAcceptDrop(const QMimeData* data) const;
     // Loads a dropped file into the window's picture; false when refused or failed.
-    bool DropFile(const QString& path);
+    bool dropFile(const QString& path);
 
 private:
     // Runs an attribute change over the target's items (frame drawing suspended for a
     // selection).
     template <typename Apply>
-    void ForEachItem(AttributeTarget target, Apply apply);
-    int CommonValue(int (*read)(int morph, int item, bool line, int* value)) const;
+    void forEachItem(AttributeTarget target, Apply apply);
+    int commonValue(int (*read)(int morph, int item, bool line, int* value)) const;
     // Pastes by the current tool; the engine's result.
-    int Paste();
-    void SelectNone(AttributeTarget target);
-    void ToggleShown(int id);
-    void CustomizeDefaults(int id);
-    void CustomizeSelected();
-    void Interpolate(AttributeTarget target);
-    void ClearPicture();
-    void ChooseMoreColors();
-    bool UpdateItemCommand(CommandUpdate& update, AttributeTarget target);
-    bool RunItemCommand(int id, const CommandArgs& args, AttributeTarget target);
+    int paste();
+    void selectNone(AttributeTarget target);
+    void toggleShown(int id);
+    void customizeDefaults(int id);
+    void customizeSelected();
+    void interpolate(AttributeTarget target);
+    void clearPicture();
+    void chooseMoreColors();
+    bool updateItemCommand(CommandUpdate& update, AttributeTarget target);
+    bool runItemCommand(int id, const CommandArgs& args, AttributeTarget target);
 
-    PicViewHost& m_host;
+    PictureViewHost& m_host;
 };

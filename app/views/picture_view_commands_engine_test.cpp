@@ -27,7 +27,7 @@
 
 namespace {
 
-class StillHost : public PicViewHost {
+class StillHost : public PictureViewHost {
 public:
     PictureRef ref{0, 0, -1};
     int tool = ID_TOOLS_SELECTDOTS;
@@ -43,9 +43,9 @@ public:
     QWidget* dialogParent() override { return nullptr; }
 };
 
-class PicViewEngineTest : public ::testing::Test {
+class PictureViewEngineTest : public ::testing::Test {
 protected:
-    PicViewEngineTest() {
+    PictureViewEngineTest() {
         LoadLanguageText(BuiltInLanguageText());
         LayoutBuilder builder(320, 240);
         builder.AddMorph().AddBitmap(0, 320, 240).AddBitmap(1, 320, 240);
@@ -54,67 +54,67 @@ protected:
         host.Clear();
         SetFocusPicture(0, 0, -1);
     }
-    Morph& TheMorph() { return *CurrentLayout()->morphs[0]; }
-    bool Run(int id, int color = -1) { return commands.OnCommand(id, CommandArgs{0, color, {}}); }
+    Morph& theMorph() { return *CurrentLayout()->morphs[0]; }
+    bool run(int id, int color = -1) { return commands.onCommand(id, CommandArgs{0, color, {}}); }
 
     EngineSession engine;
     RecordingCallbacks host;
     ScopedPictureDialogs dialogs{PictureViewDialogs{}};
     StillHost view;
-    PicViewCommands commands{view};
+    PictureViewCommands commands{view};
 };
 
 }  // namespace
 
-TEST_F(PicViewEngineTest, AColourForTwoSelectedDotsIsOneUndoStep) {
+TEST_F(PictureViewEngineTest, AColourForTwoSelectedDotsIsOneUndoStep) {
     ASSERT_EQ(SelectDot(0, 0, -1, 0), 0);
     ASSERT_EQ(SelectDot(0, 0, -1, 2), 0);
-    ASSERT_EQ(commands.GetAttributeTarget(), AttributeTarget::SelectedDots);
+    ASSERT_EQ(commands.attributeTarget(), AttributeTarget::SelectedDots);
     const int undoBefore = TheEngine().GetUndoCount();
-    ASSERT_TRUE(Run(ID_EDIT_ITEMCOLOR_COLORS, 0xFF6600));
-    EXPECT_EQ(TheMorph().Dots[0].Color, 0xFF6600);
-    EXPECT_EQ(TheMorph().Dots[1].Color, -1);
-    EXPECT_EQ(TheMorph().Dots[2].Color, 0xFF6600);
-    EXPECT_EQ(commands.GetItemColor(), 0x0066FF);  // packed red-low
+    ASSERT_TRUE(run(ID_EDIT_ITEMCOLOR_COLORS, 0xFF6600));
+    EXPECT_EQ(theMorph().Dots[0].Color, 0xFF6600);
+    EXPECT_EQ(theMorph().Dots[1].Color, -1);
+    EXPECT_EQ(theMorph().Dots[2].Color, 0xFF6600);
+    EXPECT_EQ(commands.itemColor(), 0x0066FF);  // packed red-low
     EXPECT_EQ(TheEngine().GetUndoCount(), undoBefore + 1);
     TheEngine().PerformUndo(0);
-    EXPECT_EQ(TheMorph().Dots[0].Color, -1);
-    EXPECT_EQ(TheMorph().Dots[2].Color, -1);
+    EXPECT_EQ(theMorph().Dots[0].Color, -1);
+    EXPECT_EQ(theMorph().Dots[2].Color, -1);
 
-    ASSERT_TRUE(Run(ID_EDIT_DOTOPACITY_64));
-    EXPECT_EQ(TheMorph().Dots[2].Opacity, 64);
-    ASSERT_TRUE(Run(ID_EDIT_DOTSTYLE_HEART));
-    EXPECT_EQ(TheMorph().Dots[0].Style, 3);
-    EXPECT_EQ(commands.GetItemStyle(), 3);
+    ASSERT_TRUE(run(ID_EDIT_DOTOPACITY_64));
+    EXPECT_EQ(theMorph().Dots[2].Opacity, 64);
+    ASSERT_TRUE(run(ID_EDIT_DOTSTYLE_HEART));
+    EXPECT_EQ(theMorph().Dots[0].Style, 3);
+    EXPECT_EQ(commands.itemStyle(), 3);
 }
 
-TEST_F(PicViewEngineTest, CopyThenPasteMovesTheFocusedDotAndCutRemovesTheSelection) {
+TEST_F(PictureViewEngineTest, CopyThenPasteMovesTheFocusedDotAndCutRemovesTheSelection) {
     SelectDot(0, 0, -1, 2);
-    ASSERT_TRUE(Run(ID_EDIT_COPY));
+    ASSERT_TRUE(run(ID_EDIT_COPY));
     EXPECT_EQ(TheEngine().GetClipboardKind(), ToInt(ClipboardKind::ClipboardDots));
     // The move-dots tool with dot 0 focused: the clipboard's dot moves onto it.
     view.tool = ID_TOOLS_MOVEDOTS;
     SetDotFocus(0, 0, -1, 0);
     CommandUpdate paste;
     paste.id = ID_EDIT_PASTE;
-    ASSERT_TRUE(commands.OnUpdateCommand(paste));
+    ASSERT_TRUE(commands.onUpdateCommand(paste));
     ASSERT_TRUE(paste.enabled);
-    ASSERT_TRUE(Run(ID_EDIT_PASTE));
-    EXPECT_EQ(TheMorph().Dots.size(), 3u);
-    EXPECT_FLOAT_EQ(TheMorph().Dots[0].X[0], 200.0f);
-    EXPECT_FLOAT_EQ(TheMorph().Dots[0].Y[0], 120.0f);
+    ASSERT_TRUE(run(ID_EDIT_PASTE));
+    EXPECT_EQ(theMorph().Dots.size(), 3u);
+    EXPECT_FLOAT_EQ(theMorph().Dots[0].X[0], 200.0f);
+    EXPECT_FLOAT_EQ(theMorph().Dots[0].Y[0], 120.0f);
 
     view.tool = ID_TOOLS_SELECTDOTS;
     ClearDotSelection();
     SelectDot(0, 0, -1, 1);
     SelectDot(0, 0, -1, 2);
-    ASSERT_TRUE(Run(ID_EDIT_CUT));
-    EXPECT_EQ(TheMorph().Dots.size(), 1u);
+    ASSERT_TRUE(run(ID_EDIT_CUT));
+    EXPECT_EQ(theMorph().Dots.size(), 1u);
     TheEngine().PerformUndo(0);
-    EXPECT_EQ(TheMorph().Dots.size(), 3u);
+    EXPECT_EQ(theMorph().Dots.size(), 3u);
 }
 
-TEST_F(PicViewEngineTest, TheCustomiseDialogKeepsAutomaticAndUnchangedApart) {
+TEST_F(PictureViewEngineTest, TheCustomiseDialogKeepsAutomaticAndUnchangedApart) {
     const auto customize = BuiltInPictureDialogs().customizeItem;
     ASSERT_TRUE(customize);
     for (int color : {CustomizeColorAutomatic, CustomizeColorUnchanged, 0x123456}) {
@@ -134,8 +134,8 @@ TEST_F(PicViewEngineTest, TheCustomiseDialogKeepsAutomaticAndUnchangedApart) {
     }
 }
 
-TEST_F(PicViewEngineTest, APasteOrANewDotPastTheDotCapSaysWhy) {
-    TheMorph().Dots.resize(MaxDotsPerMorph);
+TEST_F(PictureViewEngineTest, APasteOrANewDotPastTheDotCapSaysWhy) {
+    theMorph().Dots.resize(MaxDotsPerMorph);
     ScriptedMessageBoxes boxes;
     ScopedUiServices services(&boxes, nullptr, nullptr);
     const QString why = QStringLiteral(
@@ -149,7 +149,7 @@ TEST_F(PicViewEngineTest, APasteOrANewDotPastTheDotCapSaysWhy) {
     for (int tool : {ID_TOOLS_MOVEDOTS, ID_TOOLS_SELECTDOTS}) {
         view.tool = tool;
         boxes.shown.clear();
-        ASSERT_TRUE(Run(ID_EDIT_PASTE));
+        ASSERT_TRUE(run(ID_EDIT_PASTE));
         EXPECT_EQ(boxes.shown, QStringList{why}) << tool;
     }
 
@@ -167,12 +167,12 @@ TEST_F(PicViewEngineTest, APasteOrANewDotPastTheDotCapSaysWhy) {
     for (const auto& click : clicks) {
         PictureDrag drag(view.ref);
         PictureDrag::Reply reply =
-            drag.Press(QPoint(300, 200), QPoint(0, 0), visible, click.tool, click.keys);
+            drag.press(QPoint(300, 200), QPoint(0, 0), visible, click.tool, click.keys);
         if (drag.dragging()) {
-            drag.Move(QPoint(250, 150), QPoint(0, 0));
-            reply = drag.CaptureLost(QPoint(0, 0));
+            drag.move(QPoint(250, 150), QPoint(0, 0));
+            reply = drag.captureLost(QPoint(0, 0));
         }
         EXPECT_EQ(reply.refusal, why) << click.tool;
     }
-    EXPECT_EQ(TheMorph().Dots.size(), static_cast<size_t>(MaxDotsPerMorph));
+    EXPECT_EQ(theMorph().Dots.size(), static_cast<size_t>(MaxDotsPerMorph));
 }

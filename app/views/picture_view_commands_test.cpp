@@ -197,7 +197,7 @@ private:
     }
 };
 
-class FakeHost : public PicViewHost {
+class FakeHost : public PictureViewHost {
 public:
     PictureRef ref{0, 0, -1};
     int tool = ID_TOOLS_PAN;
@@ -227,23 +227,23 @@ public:
     QWidget* dialogParent() override { return nullptr; }
 };
 
-class PicViewCommandsTest : public ::testing::Test {
+class PictureViewCommandsTest : public ::testing::Test {
 protected:
-    PicViewCommandsTest() : m_scope(m_engine), m_dialogs(PictureViewDialogs{}) {
+    PictureViewCommandsTest() : m_scope(m_engine), m_dialogs(PictureViewDialogs{}) {
         m_engine.layoutOpen = 1;
         m_engine.morphTypes = {0};
     }
-    CommandUpdate Update(int id) {
+    CommandUpdate update(int id) {
         CommandUpdate u;
         u.id = id;
-        EXPECT_TRUE(m_commands.OnUpdateCommand(u)) << id;
+        EXPECT_TRUE(m_commands.onUpdateCommand(u)) << id;
         return u;
     }
-    bool Run(int id, int color = -1) {
+    bool run(int id, int color = -1) {
         m_engine.calls.clear();
-        return m_commands.OnCommand(id, CommandArgs{0, color, {}});
+        return m_commands.onCommand(id, CommandArgs{0, color, {}});
     }
-    void SelectDots(std::vector<int> dots) {
+    void selectDots(std::vector<int> dots) {
         m_host.tool = ID_TOOLS_SELECTDOTS;
         m_engine.dotSelectionAt = m_host.ref;
         m_engine.dotSelection = std::move(dots);
@@ -253,12 +253,12 @@ protected:
     ScopedEngineApi m_scope;
     ScopedPictureDialogs m_dialogs;
     FakeHost m_host;
-    PicViewCommands m_commands{m_host};
+    PictureViewCommands m_commands{m_host};
 };
 
 }  // namespace
 
-TEST_F(PicViewCommandsTest, TheTargetFollowsTheToolAndOnlyThisWindowsFocusOrSelection) {
+TEST_F(PictureViewCommandsTest, TheTargetFollowsTheToolAndOnlyThisWindowsFocusOrSelection) {
     const PictureRef here{0, 0, -1};
     const PictureRef other{0, 1, -1};
     struct Case {
@@ -287,38 +287,38 @@ TEST_F(PicViewCommandsTest, TheTargetFollowsTheToolAndOnlyThisWindowsFocusOrSele
         m_engine.dotSelectionAt = c.dotSelection;
         m_engine.lineFocusAt = c.lineFocus;
         m_engine.lineSelectionAt = c.lineSelection;
-        EXPECT_EQ(m_commands.GetAttributeTarget(), c.expected) << c.tool;
+        EXPECT_EQ(m_commands.attributeTarget(), c.expected) << c.tool;
     }
     // A focus picture that is this window but no focused item is no target either.
     m_host.tool = ID_TOOLS_MOVEDOTS;
     m_engine.dotFocusAt = here;
     m_engine.dotFocus = -1;
-    EXPECT_EQ(m_commands.GetAttributeTarget(), AttributeTarget::None);
+    EXPECT_EQ(m_commands.attributeTarget(), AttributeTarget::None);
 }
 
-TEST_F(PicViewCommandsTest, FocusInAnotherWindowDisablesTheEditAndItemCommandsHere) {
+TEST_F(PictureViewCommandsTest, FocusInAnotherWindowDisablesTheEditAndItemCommandsHere) {
     m_host.tool = ID_TOOLS_MOVEDOTS;
     m_engine.dotFocusAt = PictureRef{0, 1, -1};
     m_engine.dotFocus = 0;
     for (int id :
          {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_DELETE, ID_EDIT_ITEMCOLOR, ID_EDIT_ITEMOPACITY,
           ID_EDIT_DOTOPACITY_128, ID_EDIT_DOTSIZE_5, ID_EDIT_NEXTCOLOR})
-        EXPECT_FALSE(Update(id).enabled) << id;
-    EXPECT_EQ(Update(ID_EDIT_ITEMCOLOR).color, 0);
-    EXPECT_EQ(Update(ID_EDIT_ITEMOPACITY).shownCommand, ID_EDIT_DOTOPACITY_AUTO);
-    EXPECT_EQ(Update(ID_EDIT_ITEMSTYLE).shownCommand, ID_EDIT_DOTSTYLE_AUTO);
-    EXPECT_EQ(Update(ID_EDIT_ITEMSIZE).shownCommand, ID_EDIT_DOTSIZE_AUTO);
-    Run(ID_EDIT_DELETE);
+        EXPECT_FALSE(update(id).enabled) << id;
+    EXPECT_EQ(update(ID_EDIT_ITEMCOLOR).color, 0);
+    EXPECT_EQ(update(ID_EDIT_ITEMOPACITY).shownCommand, ID_EDIT_DOTOPACITY_AUTO);
+    EXPECT_EQ(update(ID_EDIT_ITEMSTYLE).shownCommand, ID_EDIT_DOTSTYLE_AUTO);
+    EXPECT_EQ(update(ID_EDIT_ITEMSIZE).shownCommand, ID_EDIT_DOTSIZE_AUTO);
+    run(ID_EDIT_DELETE);
     EXPECT_TRUE(m_engine.calls.empty());
 
     m_engine.dotFocusAt = m_host.ref;
-    EXPECT_TRUE(Update(ID_EDIT_DELETE).enabled);
-    Run(ID_EDIT_DELETE);
+    EXPECT_TRUE(update(ID_EDIT_DELETE).enabled);
+    run(ID_EDIT_DELETE);
     EXPECT_EQ(m_engine.calls, (std::vector<std::string>{"DeleteDot 0,0,-1,0", "EndEdit"}));
 }
 
-TEST_F(PicViewCommandsTest, ColourControlsShowMixedAutomaticGridAndCustomColours) {
-    SelectDots({1, 2});
+TEST_F(PictureViewCommandsTest, ColourControlsShowMixedAutomaticGridAndCustomColours) {
+    selectDots({1, 2});
     struct Case {
         int first[3], second[3];
         int button;  // the colour the button shows, 0x00RRGGBB
@@ -338,21 +338,21 @@ TEST_F(PicViewCommandsTest, ColourControlsShowMixedAutomaticGridAndCustomColours
         auto& b = m_engine.dots[2];
         a.r = c.first[0], a.g = c.first[1], a.b = c.first[2];
         b.r = c.second[0], b.g = c.second[1], b.b = c.second[2];
-        EXPECT_EQ(Update(ID_EDIT_ITEMCOLOR).color, c.button) << c.button;
-        EXPECT_EQ(Update(ID_EDIT_ITEMCOLOR_AUTO).checked, c.automatic) << c.button;
-        EXPECT_EQ(Update(ID_EDIT_ITEMCOLOR_MORE).checked, c.more) << c.button;
-        EXPECT_EQ(Update(ID_EDIT_ITEMCOLOR_COLORS).color, c.grid) << c.button;
+        EXPECT_EQ(update(ID_EDIT_ITEMCOLOR).color, c.button) << c.button;
+        EXPECT_EQ(update(ID_EDIT_ITEMCOLOR_AUTO).checked, c.automatic) << c.button;
+        EXPECT_EQ(update(ID_EDIT_ITEMCOLOR_MORE).checked, c.more) << c.button;
+        EXPECT_EQ(update(ID_EDIT_ITEMCOLOR_COLORS).color, c.grid) << c.button;
     }
 }
 
-TEST_F(PicViewCommandsTest, PickingAColourSetsEverySelectedItemWithOneRedraw) {
-    SelectDots({0, 3});
-    ASSERT_TRUE(Run(ID_EDIT_ITEMCOLOR_COLORS, ItemGridColors()[9]));  // #FF6600
+TEST_F(PictureViewCommandsTest, PickingAColourSetsEverySelectedItemWithOneRedraw) {
+    selectDots({0, 3});
+    ASSERT_TRUE(run(ID_EDIT_ITEMCOLOR_COLORS, ItemGridColors()[9]));  // #FF6600
     EXPECT_EQ(m_engine.calls, (std::vector<std::string>{"SetDotColor 0,0,255,102,0",
                                                         "SetDotColor 0,3,255,102,0", "EndEdit"}));
     EXPECT_EQ(m_host.log, (std::vector<std::string>{"redraw off", "redraw on"}));
 
-    Run(ID_EDIT_ITEMCOLOR_AUTO);
+    run(ID_EDIT_ITEMCOLOR_AUTO);
     EXPECT_EQ(m_engine.calls.front(), "SetDotColor 0,0,-1,-1,-1");
 
     // A line target: lines, no style, the line lists.
@@ -361,32 +361,32 @@ TEST_F(PicViewCommandsTest, PickingAColourSetsEverySelectedItemWithOneRedraw) {
     m_engine.lineFocus = 2;
     m_engine.lines[2].opacity = 100;
     m_engine.lines[2].size = 4;
-    EXPECT_TRUE(Update(ID_EDIT_LINEOPACITY_128).checked.value_or(false));
-    EXPECT_FALSE(Update(ID_EDIT_DOTOPACITY_128).enabled);
-    EXPECT_FALSE(Update(ID_EDIT_DOTSTYLE_CIRCLE).enabled);
-    EXPECT_FALSE(Update(ID_EDIT_NEXTSTYLE).enabled);
-    EXPECT_EQ(Update(ID_EDIT_ITEMSIZE).shownCommand, ID_EDIT_LINESIZE_4);
-    EXPECT_EQ(Update(ID_EDIT_ITEMOPACITY).shownCommand, ID_EDIT_LINEOPACITY_128);
+    EXPECT_TRUE(update(ID_EDIT_LINEOPACITY_128).checked.value_or(false));
+    EXPECT_FALSE(update(ID_EDIT_DOTOPACITY_128).enabled);
+    EXPECT_FALSE(update(ID_EDIT_DOTSTYLE_CIRCLE).enabled);
+    EXPECT_FALSE(update(ID_EDIT_NEXTSTYLE).enabled);
+    EXPECT_EQ(update(ID_EDIT_ITEMSIZE).shownCommand, ID_EDIT_LINESIZE_4);
+    EXPECT_EQ(update(ID_EDIT_ITEMOPACITY).shownCommand, ID_EDIT_LINEOPACITY_128);
     m_host.log.clear();
-    Run(ID_EDIT_LINESIZE_1);
+    run(ID_EDIT_LINESIZE_1);
     EXPECT_EQ(m_engine.calls, (std::vector<std::string>{"SetLineSize 0,2,1", "EndEdit"}));
     EXPECT_TRUE(m_host.log.empty());  // one focused item: no redraw suspension
 }
 
-TEST_F(PicViewCommandsTest, MixedValuesShowTheMixItemsAndChecksNothing) {
-    SelectDots({0, 1});
+TEST_F(PictureViewCommandsTest, MixedValuesShowTheMixItemsAndChecksNothing) {
+    selectDots({0, 1});
     m_engine.dots[0].opacity = 255;
     m_engine.dots[1].opacity = 128;
     m_engine.dots[0].style = m_engine.dots[1].style = 3;
-    EXPECT_EQ(Update(ID_EDIT_ITEMOPACITY).shownCommand, ID_EDIT_DOTOPACITY_MIX);
-    EXPECT_EQ(Update(ID_EDIT_ITEMSTYLE).shownCommand, ID_EDIT_DOTSTYLE_HEART);
-    EXPECT_TRUE(Update(ID_EDIT_DOTSTYLE_HEART).checked.value_or(false));
+    EXPECT_EQ(update(ID_EDIT_ITEMOPACITY).shownCommand, ID_EDIT_DOTOPACITY_MIX);
+    EXPECT_EQ(update(ID_EDIT_ITEMSTYLE).shownCommand, ID_EDIT_DOTSTYLE_HEART);
+    EXPECT_TRUE(update(ID_EDIT_DOTSTYLE_HEART).checked.value_or(false));
     for (int id = ID_EDIT_DOTOPACITY_AUTO; id <= ID_EDIT_DOTOPACITY_0; ++id)
-        EXPECT_FALSE(Update(id).checked.value_or(false)) << id;
-    EXPECT_FALSE(Update(ID_EDIT_DOTOPACITY_MIX).enabled);
+        EXPECT_FALSE(update(id).checked.value_or(false)) << id;
+    EXPECT_FALSE(update(ID_EDIT_DOTOPACITY_MIX).enabled);
 }
 
-TEST_F(PicViewCommandsTest, PasteGoesToThisPictureByTool) {
+TEST_F(PictureViewCommandsTest, PasteGoesToThisPictureByTool) {
     const PictureRef here = m_host.ref;
     struct Case {
         int tool;
@@ -417,33 +417,33 @@ TEST_F(PicViewCommandsTest, PasteGoesToThisPictureByTool) {
         m_engine.lineFocus = c.focused ? 1 : -1;
         m_engine.dotSelectionAt = here;
         m_engine.dotSelection = c.selection;
-        EXPECT_EQ(Update(ID_EDIT_PASTE).enabled, c.enabled) << c.call;
+        EXPECT_EQ(update(ID_EDIT_PASTE).enabled, c.enabled) << c.call;
         if (!c.enabled) continue;
-        Run(ID_EDIT_PASTE);
+        run(ID_EDIT_PASTE);
         EXPECT_EQ(m_engine.calls, (std::vector<std::string>{c.call, "EndEdit"}));
     }
 }
 
-TEST_F(PicViewCommandsTest, CutCopyAndDeleteHandOverTheTargetsItems) {
-    SelectDots({0, 2, 3});
-    Run(ID_EDIT_CUT);
+TEST_F(PictureViewCommandsTest, CutCopyAndDeleteHandOverTheTargetsItems) {
+    selectDots({0, 2, 3});
+    run(ID_EDIT_CUT);
     EXPECT_EQ(m_engine.calls.front(), "CutDots 0,0,-1 [0 2 3]");
-    Run(ID_EDIT_DELETE);
+    run(ID_EDIT_DELETE);
     EXPECT_EQ(m_engine.calls.front(), "DeleteDots 0,0,-1 [0 2 3]");
     m_host.tool = ID_TOOLS_SELECTLINES;
     m_engine.lineSelectionAt = m_host.ref;
     m_engine.lineSelection = {1, 2};
-    Run(ID_EDIT_COPY);
+    run(ID_EDIT_COPY);
     EXPECT_EQ(m_engine.calls.front(), "CopyLines 0,0,-1 [1 2]");
-    Run(ID_EDIT_DELETE);
+    run(ID_EDIT_DELETE);
     EXPECT_EQ(m_engine.calls.front(), "DeleteLines 0,0,-1 [1 2]");
-    Run(ID_EDIT_SELECTNONE);
+    run(ID_EDIT_SELECTNONE);
     EXPECT_EQ(m_engine.calls,
               (std::vector<std::string>{"SetLineFocus -1,-1,-1,-1", "ClearLineSelection"}));
 }
 
-TEST_F(PicViewCommandsTest, CustomiseSelectedKeepsMixedValuesAndTellsAutomaticFromUnchanged) {
-    SelectDots({0, 1});
+TEST_F(PictureViewCommandsTest, CustomiseSelectedKeepsMixedValuesAndTellsAutomaticFromUnchanged) {
+    selectDots({0, 1});
     m_engine.dots[0] = {10, 20, 30, 255, 1, 5};
     m_engine.dots[1] = {40, 50, 60, 128, 1, 5};
     CustomizeItemFields seen;
@@ -453,8 +453,8 @@ TEST_F(PicViewCommandsTest, CustomiseSelectedKeepsMixedValuesAndTellsAutomaticFr
         v.color = newColor;
         return true;
     };
-    ASSERT_TRUE(Update(ID_EDIT_CUSTOMIZESELECTED).enabled);
-    Run(ID_EDIT_CUSTOMIZESELECTED);
+    ASSERT_TRUE(update(ID_EDIT_CUSTOMIZESELECTED).enabled);
+    run(ID_EDIT_CUSTOMIZESELECTED);
     EXPECT_EQ(seen.kind, 0);
     EXPECT_EQ(seen.defaults, 0);
     EXPECT_EQ(seen.color, CustomizeColorUnchanged);
@@ -469,24 +469,24 @@ TEST_F(PicViewCommandsTest, CustomiseSelectedKeepsMixedValuesAndTellsAutomaticFr
 
     // Automatic, as negative as "unchanged", must reach the dots as automatic.
     newColor = CustomizeColorAutomatic;
-    Run(ID_EDIT_CUSTOMIZESELECTED);
+    run(ID_EDIT_CUSTOMIZESELECTED);
     EXPECT_EQ(m_engine.dots[0].r, -1);
     EXPECT_EQ(m_engine.dots[1].b, -1);
-    Run(ID_EDIT_CUSTOMIZESELECTED);
+    run(ID_EDIT_CUSTOMIZESELECTED);
     EXPECT_EQ(seen.color, CustomizeColorAutomatic);
 
     newColor = 0x123456;
-    Run(ID_EDIT_CUSTOMIZESELECTED);
+    run(ID_EDIT_CUSTOMIZESELECTED);
     EXPECT_EQ(m_engine.dots[1].r, 0x12);
     EXPECT_EQ(m_engine.dots[1].b, 0x56);
 
     // Cancel writes nothing, not even the end of an edit.
     PictureDialogs().customizeItem = [](QWidget*, CustomizeItemFields&) { return false; };
-    Run(ID_EDIT_CUSTOMIZESELECTED);
+    run(ID_EDIT_CUSTOMIZESELECTED);
     EXPECT_TRUE(m_engine.calls.empty());
 }
 
-TEST_F(PicViewCommandsTest, CustomiseTheMorphsDotDefaults) {
+TEST_F(PictureViewCommandsTest, CustomiseTheMorphsDotDefaults) {
     CustomizeItemFields seen;
     PictureDialogs().customizeItem = [&](QWidget*, CustomizeItemFields& v) {
         seen = v;
@@ -496,7 +496,7 @@ TEST_F(PicViewCommandsTest, CustomiseTheMorphsDotDefaults) {
         v.style = ID_EDIT_DOTSTYLE_MIX;
         return true;
     };
-    Run(ID_MORPH_CUSTOMIZEDOTDEFAULT);
+    run(ID_MORPH_CUSTOMIZEDOTDEFAULT);
     EXPECT_EQ(seen.kind, 0);
     EXPECT_EQ(seen.defaults, 1);
     EXPECT_EQ(seen.scheme, ID_EDIT_DOTSCHEME_64COLORS);
@@ -509,10 +509,10 @@ TEST_F(PicViewCommandsTest, CustomiseTheMorphsDotDefaults) {
                                   "SetMorphDotOpacity 0,64", "SetMorphDotSize 0,5", "EndEdit"}));
 }
 
-TEST_F(PicViewCommandsTest, HidingDotsWithADotToolSwitchesToPanAndDropsTheFocus) {
+TEST_F(PictureViewCommandsTest, HidingDotsWithADotToolSwitchesToPanAndDropsTheFocus) {
     m_host.tool = ID_TOOLS_ADDDOTS;
-    EXPECT_TRUE(Update(ID_MORPH_DOTSINPICS).checked.value_or(false));
-    Run(ID_MORPH_DOTSINPICS);
+    EXPECT_TRUE(update(ID_MORPH_DOTSINPICS).checked.value_or(false));
+    run(ID_MORPH_DOTSINPICS);
     EXPECT_EQ(m_engine.calls,
               (std::vector<std::string>{"SetMorphDotsInPictures 0,0", "EndEdit",
                                         "SetDotHover -1,-1,-1,-1", "SetDotFocus -1,-1,-1,-1",
@@ -520,88 +520,88 @@ TEST_F(PicViewCommandsTest, HidingDotsWithADotToolSwitchesToPanAndDropsTheFocus)
     EXPECT_EQ(m_host.tool, ID_TOOLS_PAN);
     // Showing them again leaves the tool alone.
     m_host.tool = ID_TOOLS_MOVEDOTS;
-    Run(ID_MORPH_DOTSINPICS);
+    run(ID_MORPH_DOTSINPICS);
     EXPECT_EQ(m_engine.calls, (std::vector<std::string>{"SetMorphDotsInPictures 0,1", "EndEdit"}));
     EXPECT_EQ(m_host.tool, ID_TOOLS_MOVEDOTS);
 }
 
-TEST_F(PicViewCommandsTest, QuickFadeNeedsTimelineKeyFramesAndADotTarget) {
-    SelectDots({1, 2});
+TEST_F(PictureViewCommandsTest, QuickFadeNeedsTimelineKeyFramesAndADotTarget) {
+    selectDots({1, 2});
     for (int id : {ID_EDIT_QUICKFADE, ID_EDIT_QUICKFADE_START, ID_EDIT_QUICKFADE_BLEND})
-        EXPECT_FALSE(Update(id).enabled) << id;
+        EXPECT_FALSE(update(id).enabled) << id;
     m_engine.keyFrames = 1;
-    EXPECT_TRUE(Update(ID_EDIT_QUICKFADE_END).enabled);
-    Run(ID_EDIT_QUICKFADE_END);
+    EXPECT_TRUE(update(ID_EDIT_QUICKFADE_END).enabled);
+    run(ID_EDIT_QUICKFADE_END);
     EXPECT_EQ(m_engine.calls,
               (std::vector<std::string>{"ResetDotsFadeGraph 0 [1 2] preset 1", "EndEdit"}));
     m_host.tool = ID_TOOLS_PAN;
-    EXPECT_FALSE(Update(ID_EDIT_QUICKFADE_START).enabled);
+    EXPECT_FALSE(update(ID_EDIT_QUICKFADE_START).enabled);
 }
 
-TEST_F(PicViewCommandsTest, FadeGraphEditorOpensForTheMorphOrTheTargetDots) {
+TEST_F(PictureViewCommandsTest, FadeGraphEditorOpensForTheMorphOrTheTargetDots) {
     std::vector<std::string> opened;
-    EXPECT_FALSE(Update(ID_MORPH_FADEGRAPH).enabled);  // no editor in this table yet
+    EXPECT_FALSE(update(ID_MORPH_FADEGRAPH).enabled);  // no editor in this table yet
     PictureDialogs().fadeGraph = [&](QWidget*, int morph, std::vector<int> dots) {
         opened.push_back(std::to_string(morph) + " " +
                          List(static_cast<int>(dots.size()), dots.data()));
     };
     m_host.ref = PictureRef{2, 1, -1};
-    EXPECT_TRUE(Update(ID_MORPH_FADEGRAPH).enabled);
-    EXPECT_FALSE(Update(ID_EDIT_SELECTEDFADEGRAPH).enabled);
-    Run(ID_MORPH_FADEGRAPH);
-    SelectDots({0, 3});
-    EXPECT_TRUE(Update(ID_EDIT_SELECTEDFADEGRAPH).enabled);
-    Run(ID_EDIT_SELECTEDFADEGRAPH);
+    EXPECT_TRUE(update(ID_MORPH_FADEGRAPH).enabled);
+    EXPECT_FALSE(update(ID_EDIT_SELECTEDFADEGRAPH).enabled);
+    run(ID_MORPH_FADEGRAPH);
+    selectDots({0, 3});
+    EXPECT_TRUE(update(ID_EDIT_SELECTEDFADEGRAPH).enabled);
+    run(ID_EDIT_SELECTEDFADEGRAPH);
     m_host.tool = ID_TOOLS_MOVEDOTS;
     m_engine.dotFocusAt = m_host.ref;
     m_engine.dotFocus = 1;
-    Run(ID_EDIT_SELECTEDFADEGRAPH);
+    run(ID_EDIT_SELECTEDFADEGRAPH);
     EXPECT_EQ(opened, (std::vector<std::string>{"2 []", "2 [0 3]", "2 [1]"}));
 }
 
-TEST_F(PicViewCommandsTest, InterpolateInAKeyFrameWithTheDialogsLocations) {
+TEST_F(PictureViewCommandsTest, InterpolateInAKeyFrameWithTheDialogsLocations) {
     PictureDialogs().interpolate = [](QWidget*, const PictureRef&, int* from, int* to) {
         *from = -1;
         *to = 7500;
         return true;
     };
-    SelectDots({2, 3});
-    EXPECT_FALSE(Update(ID_EDIT_INTERPOLATE).enabled);  // the picture, not a key frame
+    selectDots({2, 3});
+    EXPECT_FALSE(update(ID_EDIT_INTERPOLATE).enabled);  // the picture, not a key frame
     m_host.ref = PictureRef{0, -1, 2500};
-    SelectDots({2, 3});
-    EXPECT_TRUE(Update(ID_EDIT_INTERPOLATE).enabled);
-    Run(ID_EDIT_INTERPOLATE);
+    selectDots({2, 3});
+    EXPECT_TRUE(update(ID_EDIT_INTERPOLATE).enabled);
+    run(ID_EDIT_INTERPOLATE);
     EXPECT_EQ(m_engine.calls, (std::vector<std::string>{
                                   "InterpolateKeyFrameDots 0,-1,2500,-1,7500 [2 3]", "EndEdit"}));
 }
 
-TEST_F(PicViewCommandsTest, ClearingAWarpPictureRefitsTheOtherSidesWindow) {
+TEST_F(PictureViewCommandsTest, ClearingAWarpPictureRefitsTheOtherSidesWindow) {
     m_engine.morphTypes = {2};
     m_host.ref = PictureRef{0, 1, -1};
-    EXPECT_TRUE(Update(ID_PICTURE_CLEARPICTURE).enabled);
-    Run(ID_PICTURE_CLEARPICTURE);
+    EXPECT_TRUE(update(ID_PICTURE_CLEARPICTURE).enabled);
+    run(ID_PICTURE_CLEARPICTURE);
     EXPECT_EQ(m_engine.calls, (std::vector<std::string>{"LoadPicture 0,1 none", "EndEdit"}));
     EXPECT_EQ(m_host.log, (std::vector<std::string>{"zoomToWindow", "fit 0,0"}));
 
     m_engine.morphTypes = {0};
     m_host.log.clear();
-    Run(ID_PICTURE_CLEARPICTURE);
+    run(ID_PICTURE_CLEARPICTURE);
     EXPECT_EQ(m_host.log, (std::vector<std::string>{"zoomToWindow"}));
 
     // Not during a drag, not without a picture, never in a key-frame window.
     m_host.drag = true;
-    Run(ID_PICTURE_CLEARPICTURE);
-    Run(ID_PICTURE_LOADPICTURE);
+    run(ID_PICTURE_CLEARPICTURE);
+    run(ID_PICTURE_LOADPICTURE);
     EXPECT_TRUE(m_engine.calls.empty());
     m_host.drag = false;
     m_engine.hasPicture = 0;
-    EXPECT_FALSE(Update(ID_PICTURE_CLEARPICTURE).enabled);
+    EXPECT_FALSE(update(ID_PICTURE_CLEARPICTURE).enabled);
     m_host.ref = PictureRef{0, -1, 5000};
-    EXPECT_FALSE(Update(ID_PICTURE_LOADPICTURE).enabled);
-    EXPECT_FALSE(Update(ID_PICTURE_LAYOUT).enabled);
+    EXPECT_FALSE(update(ID_PICTURE_LOADPICTURE).enabled);
+    EXPECT_FALSE(update(ID_PICTURE_LAYOUT).enabled);
 }
 
-TEST_F(PicViewCommandsTest, ContextMenuByToolAndWhatIsFocused) {
+TEST_F(PictureViewCommandsTest, ContextMenuByToolAndWhatIsFocused) {
     struct Case {
         int tool;
         bool target;
@@ -626,11 +626,11 @@ TEST_F(PicViewCommandsTest, ContextMenuByToolAndWhatIsFocused) {
         m_engine.lineFocusAt = m_engine.lineSelectionAt = at;
         m_engine.dotFocus = m_engine.lineFocus = 0;
         m_engine.dotSelection = m_engine.lineSelection = {0};
-        EXPECT_EQ(m_commands.ChooseContextMenu().menu, c.menu) << c.tool;
+        EXPECT_EQ(m_commands.chooseContextMenu().menu, c.menu) << c.tool;
     }
 }
 
-TEST_F(PicViewCommandsTest, KeyboardMenuOpensAtTheFocusedDotOrLineMiddle) {
+TEST_F(PictureViewCommandsTest, KeyboardMenuOpensAtTheFocusedDotOrLineMiddle) {
     class PositionEngine : public ItemEngine {
     public:
         int GetDotViewPosition(int, int, int, int dot, float* x, float* y) override {
@@ -648,16 +648,16 @@ TEST_F(PicViewCommandsTest, KeyboardMenuOpensAtTheFocusedDotOrLineMiddle) {
     m_host.tool = ID_TOOLS_MOVEDOTS;
     engine.dotFocusAt = m_host.ref;
     engine.dotFocus = 0;
-    EXPECT_EQ(m_commands.ChooseContextMenu().keyboardPoint, QPoint(10, 20));
+    EXPECT_EQ(m_commands.chooseContextMenu().keyboardPoint, QPoint(10, 20));
     engine.dotFocusAt = PictureRef{0, 1, -1};
-    EXPECT_EQ(m_commands.ChooseContextMenu().keyboardPoint, QPoint(0, 0));
+    EXPECT_EQ(m_commands.chooseContextMenu().keyboardPoint, QPoint(0, 0));
     m_host.tool = ID_TOOLS_SELECTLINES;
     engine.lineFocusAt = m_host.ref;
     engine.lineFocus = 0;
-    EXPECT_EQ(m_commands.ChooseContextMenu().keyboardPoint, QPoint(20, 30));
+    EXPECT_EQ(m_commands.chooseContextMenu().keyboardPoint, QPoint(20, 30));
 }
 
-TEST_F(PicViewCommandsTest, DropsLoadTheFirstLocalFileIntoThisPicture) {
+TEST_F(PictureViewCommandsTest, DropsLoadTheFirstLocalFileIntoThisPicture) {
     QMimeData two;
     two.setUrls({QUrl::fromLocalFile(QStringLiteral("/photos/a b.jpg")),
                  QUrl::fromLocalFile(QStringLiteral("/photos/second.png"))});
@@ -667,15 +667,15 @@ TEST_F(PicViewCommandsTest, DropsLoadTheFirstLocalFileIntoThisPicture) {
     remote.setUrls({QUrl(QStringLiteral("https://example.com/a.jpg"))});
 
     m_host.ref = PictureRef{1, 1, -1};
-    EXPECT_TRUE(m_commands.CanAcceptDrop(&two));
-    EXPECT_FALSE(m_commands.CanAcceptDrop(&text));
-    EXPECT_FALSE(m_commands.CanAcceptDrop(&remote));
-    EXPECT_TRUE(m_commands.DropFile(PicViewCommands::DroppedFile(&two)));
+    EXPECT_TRUE(m_commands.canAcceptDrop(&two));
+    EXPECT_FALSE(m_commands.canAcceptDrop(&text));
+    EXPECT_FALSE(m_commands.canAcceptDrop(&remote));
+    EXPECT_TRUE(m_commands.dropFile(PictureViewCommands::droppedFile(&two)));
     EXPECT_EQ(m_host.log, (std::vector<std::string>{"load 1,1 /photos/a b.jpg"}));
     m_host.loadResult = false;
-    EXPECT_FALSE(m_commands.DropFile(QStringLiteral("/photos/broken.jpg")));
+    EXPECT_FALSE(m_commands.dropFile(QStringLiteral("/photos/broken.jpg")));
 
     // A key-frame window holds no picture of its own.
     m_host.ref = PictureRef{1, -1, 5000};
-    EXPECT_FALSE(m_commands.CanAcceptDrop(&two));
+    EXPECT_FALSE(m_commands.canAcceptDrop(&two));
 }

@@ -49,13 +49,13 @@ TEST(PictureDialogsCustomize, TheColourSentinelsSurviveTheDialog) {
 
     // A picked colour and size come back; Cancel leaves the fields alone.
     AnswerCustomizeDialog(true, [](CustomizeItemDialog& d) {
-        d.colorButton()->SetColor(0x123456);
+        d.colorButton()->setColor(0x123456);
         d.sizeList()->setCurrentIndex(d.sizeList()->count() - 1);
     });
     ASSERT_TRUE(run(nullptr, fields));
     EXPECT_EQ(fields.color, 0x123456);
     EXPECT_EQ(fields.size, ID_EDIT_DOTSIZE_1);
-    AnswerCustomizeDialog(false, [](CustomizeItemDialog& d) { d.colorButton()->SetColor(0); });
+    AnswerCustomizeDialog(false, [](CustomizeItemDialog& d) { d.colorButton()->setColor(0); });
     EXPECT_FALSE(run(nullptr, fields));
     EXPECT_EQ(fields.color, 0x123456);
 }

@@ -14,9 +14,9 @@
 namespace {
 
 // The picture commands' window and the main frame around it.
-class FramePicViewHost final : public PicViewHost {
+class FramePictureViewHost final : public PictureViewHost {
 public:
-    explicit FramePicViewHost(PictureView& view) : m_view(view) {}
+    explicit FramePictureViewHost(PictureView& view) : m_view(view) {}
 
     PictureRef pictureRef() const override { return m_view.pictureRef(); }
     int currentTool() const override { return m_view.currentTool(); }
@@ -27,21 +27,21 @@ public:
     void setFrameRedraw(bool on) override {
         MainFrame* frame = RunningMainFrame();
         if (frame == nullptr) return;
-        frame->SetRedraw(on);
-        if (on) frame->RedrawAll();
+        frame->setRedraw(on);
+        if (on) frame->redrawAll();
     }
-    void zoomToWindow() override { m_view.ZoomToWindow(); }
+    void zoomToWindow() override { m_view.zoomToWindow(); }
     void fitPictureWindow(int morph, int side) override {
         if (MainFrame* frame = RunningMainFrame())
-            if (ChildFrame* window = frame->FindPictureFrame(morph, side, -1, true))
+            if (ChildFrame* window = frame->findPictureFrame(morph, side, -1, true))
                 window->fitToWindow();
     }
     void browsePicture(int morph, int side) override {
-        if (MainFrame* frame = RunningMainFrame()) frame->BrowsePicture(morph, side);
+        if (MainFrame* frame = RunningMainFrame()) frame->browsePicture(morph, side);
     }
     bool loadPictureFile(int morph, int side, const QString& path) override {
         MainFrame* frame = RunningMainFrame();
-        return frame != nullptr && frame->LoadPictureFile(morph, side, path);
+        return frame != nullptr && frame->loadPictureFile(morph, side, path);
     }
     QWidget* dialogParent() override {
         MainFrame* frame = RunningMainFrame();
@@ -54,28 +54,28 @@ private:
 
 }  // namespace
 
-void PictureView::SetUpCommands() {
-    m_commandHost = std::make_unique<FramePicViewHost>(*this);
-    m_commands = std::make_unique<PicViewCommands>(*m_commandHost);
+void PictureView::setUpCommands() {
+    m_commandHost = std::make_unique<FramePictureViewHost>(*this);
+    m_commands = std::make_unique<PictureViewCommands>(*m_commandHost);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
 }
 
-bool PictureView::OnCommand(int id, const CommandArgs& args) {
-    return OnNavigationCommand(id, args) || m_commands->OnCommand(id, args);
+bool PictureView::onCommand(int id, const CommandArgs& args) {
+    return onNavigationCommand(id, args) || m_commands->onCommand(id, args);
 }
 
-bool PictureView::OnUpdateCommand(CommandUpdate& update) {
-    return OnUpdateNavigationCommand(update) || m_commands->OnUpdateCommand(update);
+bool PictureView::onUpdateCommand(CommandUpdate& update) {
+    return onUpdateNavigationCommand(update) || m_commands->onUpdateCommand(update);
 }
 
 void PictureView::contextMenuEvent(QContextMenuEvent* event) {
     event->accept();
-    const PicViewCommands::ContextMenu menu = m_commands->ChooseContextMenu();
+    const PictureViewCommands::ContextMenu menu = m_commands->chooseContextMenu();
     if (menu.menu == 0) return;
     QPoint at = event->globalPos();
     if (event->reason() == QContextMenuEvent::Keyboard)
-        at = viewport()->mapToGlobal(GetPictureOrigin() + menu.keyboardPoint);
+        at = viewport()->mapToGlobal(pictureOrigin() + menu.keyboardPoint);
     ShowContextMenu(this, menu.menu, at.x(), at.y(), false);
 }
 
@@ -84,7 +84,7 @@ void PictureView::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void PictureView::dragMoveEvent(QDragMoveEvent* event) {
-    if (m_commands->CanAcceptDrop(event->mimeData())) {
+    if (m_commands->canAcceptDrop(event->mimeData())) {
         event->setDropAction(Qt::LinkAction);
         event->accept();
     } else {
@@ -93,8 +93,8 @@ void PictureView::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void PictureView::dropEvent(QDropEvent* event) {
-    const QString path = PicViewCommands::DroppedFile(event->mimeData());
-    if (!m_commands->CanAcceptDrop(event->mimeData())) {
+    const QString path = PictureViewCommands::droppedFile(event->mimeData());
+    if (!m_commands->canAcceptDrop(event->mimeData())) {
         event->ignore();
         return;
     }
@@ -103,5 +103,5 @@ void PictureView::dropEvent(QDropEvent* event) {
     // The dragging program waits until the drop returns; a failure message must not run
     // inside it.
     QMetaObject::invokeMethod(
-        this, [this, path] { m_commands->DropFile(path); }, Qt::QueuedConnection);
+        this, [this, path] { m_commands->dropFile(path); }, Qt::QueuedConnection);
 }

@@ -34,7 +34,7 @@ bool IsLineTool(int id) {
 
 }  // namespace
 
-int PictureView::TabMode() const {
+int PictureView::tabMode() const {
     const PictureWorkspace* workspace = Ancestor<PictureWorkspace>(this);
     return workspace != nullptr ? workspace->mode() : PictureWorkspace::NoTabs;
 }
@@ -47,27 +47,27 @@ void PictureView::showEvent(QShowEvent* event) {
     QAbstractScrollArea::showEvent(event);
     if (auto* workspace = Ancestor<PictureWorkspace>(this)) {
         connect(workspace, &PictureWorkspace::frameActivated, this,
-                &PictureView::OnWorkspaceFrameActivated, Qt::UniqueConnection);
+                &PictureView::onWorkspaceFrameActivated, Qt::UniqueConnection);
         // A frame may have been made current before it was first shown.
-        if (workspace->activeFrame() == frame() && frame() != nullptr) OnActivateView();
+        if (workspace->activeFrame() == frame() && frame() != nullptr) onActivateView();
     }
     if (!m_initialUpdateDone) {
         m_initialUpdateDone = true;
-        InitialUpdate();
+        initialUpdate();
     }
     // After the event loop has laid the new window out.
     if (m_fitPending)
         QTimer::singleShot(0, this, [this] {
-            if (m_fitPending) ZoomToWindow();
+            if (m_fitPending) zoomToWindow();
         });
 }
 
-void PictureView::InitialUpdate() {
+void PictureView::initialUpdate() {
     int width = 0;
     int height = 0;
     if (!m_ref.IsNone() && TheEngine().GetPictureViewSize(m_ref.morph, m_ref.side, m_ref.location,
                                                           &width, &height) == 0)
-        UpdateScrollSizes(width, height, TabMode() != PictureWorkspace::TabGroups);
+        updateScrollSizes(width, height, tabMode() != PictureWorkspace::TabGroups);
     // A new window joins a maximised workspace maximised; its restored size is the fitted one.
     auto* sub = Ancestor<QMdiSubWindow>(this);
     if (sub == nullptr || sub->mdiArea() == nullptr) return;
@@ -79,44 +79,44 @@ void PictureView::InitialUpdate() {
     }
 }
 
-void PictureView::OnWorkspaceFrameActivated(ChildFrame* activated) {
+void PictureView::onWorkspaceFrameActivated(ChildFrame* activated) {
     if (activated != nullptr && activated == frame())
-        OnActivateView();
+        onActivateView();
     else
-        OnDeactivateView();
+        onDeactivateView();
 }
 
-void PictureView::OnActivateView() {
+void PictureView::onActivateView() {
     if (m_active) return;
     m_active = true;
-    PreviousPictureMorph() = ActivePictureMorph();
-    ActivePictureMorph() = m_ref.morph;
+    previousPictureMorph() = activePictureMorph();
+    activePictureMorph() = m_ref.morph;
     if (!m_ref.IsNone()) TheEngine().SetFocusPicture(m_ref.morph, m_ref.side, m_ref.location);
 }
 
-void PictureView::OnDeactivateView() {
+void PictureView::onDeactivateView() {
     if (!m_active) return;
     m_active = false;
-    EndDrag();
+    endDrag();
 }
 
-void PictureView::GoToPicture(int morph, int side, int location) {
+void PictureView::goToPicture(int morph, int side, int location) {
     MainFrame* main = RunningMainFrame();
     if (main == nullptr) return;
-    ChildFrame* found = main->FindPictureFrame(morph, side, location, true);
-    main->SetRedraw(false);
+    ChildFrame* found = main->findPictureFrame(morph, side, location, true);
+    main->setRedraw(false);
     if (found != nullptr) {
         main->workspace()->activate(found);
-    } else if (ChildFrame* opened = main->OpenPictureFrame(morph, side, location, true)) {
+    } else if (ChildFrame* opened = main->openChildFrame(morph, side, location, true)) {
         main->workspace()->activate(opened);
-        main->RefreshTabs();
+        main->refreshTabs();
         opened->fitToWindow();
     }
-    main->SetRedraw(true);
-    main->RedrawAll();
+    main->setRedraw(true);
+    main->redrawAll();
 }
 
-void PictureView::ShowKeyLocation(const PictureRef& ref) {
+void PictureView::showKeyLocation(const PictureRef& ref) {
     if (!(ref == m_ref)) {
         // The frame keeps the reference its lookups use; it passes it on to the view.
         if (ChildFrame* host = frame())
@@ -124,10 +124,10 @@ void PictureView::ShowKeyLocation(const PictureRef& ref) {
         else
             setPictureRef(ref);
     }
-    RepaintAll();
+    repaintAll();
 }
 
-void PictureView::SnapWindow() {
+void PictureView::snapWindow() {
     if (m_drag.dragging()) return;
     auto* sub = Ancestor<QMdiSubWindow>(this);
     if (sub == nullptr) return;
@@ -137,12 +137,12 @@ void PictureView::SnapWindow() {
         // The borders are measured from the settled layout.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     }
-    UpdateScrollSizes(m_content.width(), m_content.height(), true);
+    updateScrollSizes(m_content.width(), m_content.height(), true);
 }
 
-bool PictureView::CanSnapWindow() const {
+bool PictureView::canSnapWindow() const {
     // Qt's tabbed view keeps every window maximised, so only free windows can be fitted.
-    if (TabMode() != PictureWorkspace::NoTabs) return false;
+    if (tabMode() != PictureWorkspace::NoTabs) return false;
     auto* sub = Ancestor<QMdiSubWindow>(this);
     if (sub == nullptr || sub->mdiArea() == nullptr) return false;
     if (sub->isMaximized() || sub->isMinimized()) return true;
@@ -159,25 +159,25 @@ bool PictureView::CanSnapWindow() const {
                    largest.height());
 }
 
-bool PictureView::OnNavigationCommand(int id, const CommandArgs& args) {
+bool PictureView::onNavigationCommand(int id, const CommandArgs& args) {
     switch (id) {
         case ID_PICTURE_ZOOM:
-            SetZoomFromBox(args.text);
+            setZoomFromBox(args.text);
             return true;
         case ID_PICTURE_ZOOMIN:
-            if (!m_drag.dragging()) ZoomIn();
+            if (!m_drag.dragging()) zoomIn();
             return true;
         case ID_PICTURE_ZOOMOUT:
-            if (!m_drag.dragging()) ZoomOut();
+            if (!m_drag.dragging()) zoomOut();
             return true;
         case ID_PICTURE_ZOOMQUICK100:
-            Zoom100();
+            zoom100();
             return true;
         case ID_PICTURE_ZOOMQUICKWINDOW:
-            ZoomToWindow();
+            zoomToWindow();
             return true;
         case ID_PICTURE_SNAPWINDOW:
-            SnapWindow();
+            snapWindow();
             return true;
         default:
             break;
@@ -187,30 +187,30 @@ bool PictureView::OnNavigationCommand(int id, const CommandArgs& args) {
     PictureRef ref = m_ref;
     switch (id) {
         case ID_MORPH_JUMPENDPICS: {
-            const PictureRef other = OtherEndPicture(ref, PreviousPictureMorph());
-            GoToPicture(other.morph, other.side, other.location);
+            const PictureRef other = OtherEndPicture(ref, previousPictureMorph());
+            goToPicture(other.morph, other.side, other.location);
             return true;
         }
         case ID_MORPH_JUMPNEXTKEYFRAME:
         case ID_MORPH_JUMPPREVKEYFRAME: {
             PictureRef stop;
-            if (NeighbourStop(ref, PreviousPictureMorph(), id == ID_MORPH_JUMPNEXTKEYFRAME, &stop))
-                GoToPicture(stop.morph, stop.side, stop.location);
+            if (NeighbourStop(ref, previousPictureMorph(), id == ID_MORPH_JUMPNEXTKEYFRAME, &stop))
+                goToPicture(stop.morph, stop.side, stop.location);
             return true;
         }
         case ID_PICTURE_INPUTMOVIE_PREVFRAME:
         case ID_PICTURE_INPUTMOVIE_NEXTFRAME:
             if (StepMovieFrame(&ref, id == ID_PICTURE_INPUTMOVIE_NEXTFRAME ? 1 : -1))
-                ShowKeyLocation(ref);
+                showKeyLocation(ref);
             return true;
         case ID_PICTURE_INPUTMOVIE_PREVKEYFRAME:
         case ID_PICTURE_INPUTMOVIE_NEXTKEYFRAME:
             if (StepMovieKeyFrame(&ref, id == ID_PICTURE_INPUTMOVIE_NEXTKEYFRAME))
-                ShowKeyLocation(ref);
+                showKeyLocation(ref);
             return true;
         case ID_PICTURE_INPUTMOVIE_SLIDER:
             if (ShowMovieFrame(&ref, args.position)) {
-                ShowKeyLocation(ref);
+                showKeyLocation(ref);
                 engine.SetFocusPicture(ref.morph, ref.side, ref.location);
             }
             return true;
@@ -229,7 +229,7 @@ bool PictureView::OnNavigationCommand(int id, const CommandArgs& args) {
     }
 }
 
-bool PictureView::OnUpdateNavigationCommand(CommandUpdate& update) {
+bool PictureView::onUpdateNavigationCommand(CommandUpdate& update) {
     const int id = update.id;
     EngineApi& engine = TheEngine();
     if (id >= ID_TOOLS_PAN && id <= ID_TOOLS_DRAWLINES) {
@@ -258,7 +258,7 @@ bool PictureView::OnUpdateNavigationCommand(CommandUpdate& update) {
         case ID_MORPH_JUMPPREVKEYFRAME:
             return true;
         case ID_PICTURE_SNAPWINDOW:
-            update.enabled = CanSnapWindow();
+            update.enabled = canSnapWindow();
             return true;
         case ID_PICTURE_INPUTMOVIE_PREVFRAME:
         case ID_PICTURE_INPUTMOVIE_NEXTFRAME:

@@ -31,9 +31,9 @@ public:
     }
 };
 
-class PicViewTest : public ::testing::Test {
+class PictureViewTest : public ::testing::Test {
 protected:
-    PicViewTest() : m_scope(m_engine) {
+    PictureViewTest() : m_scope(m_engine) {
         m_engine.layoutOpen = 1;
         m_engine.texts = {{"UNITS_DECSEP", "."}, {"PICTURE_ZOOM_WINDOW", "Fit in Window"}};
     }
@@ -47,13 +47,13 @@ QRgb At(const QImage& image, QPoint p) {
 
 }  // namespace
 
-TEST_F(PicViewTest, SmallPictureIsCentredInsideItsFrameOnTheDarkenedBackground) {
+TEST_F(PictureViewTest, SmallPictureIsCentredInsideItsFrameOnTheDarkenedBackground) {
     PictureView view(PictureRef{0, 0, -1});
     view.resize(400, 300);
     view.show();
     const QImage grab = view.viewport()->grab().toImage();
     ASSERT_EQ(grab.size(), QSize(400, 300));
-    const QPoint origin = view.GetPictureOrigin();
+    const QPoint origin = view.pictureOrigin();
     EXPECT_EQ(origin, QPoint(100, 100));
     // Content pixel (cx, cy) holds red cx and green cy, made opaque on the way.
     for (const QPoint c : {QPoint(0, 0), QPoint(199, 0), QPoint(37, 61), QPoint(199, 99)}) {
@@ -72,7 +72,7 @@ TEST_F(PicViewTest, SmallPictureIsCentredInsideItsFrameOnTheDarkenedBackground) 
     EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0);
 }
 
-TEST_F(PicViewTest, OnlyTheExposedBlockIsRenderedAndAFailureShowsTheWindowColour) {
+TEST_F(PictureViewTest, OnlyTheExposedBlockIsRenderedAndAFailureShowsTheWindowColour) {
     PictureView view(PictureRef{0, 0, -1});
     view.resize(400, 300);
     view.show();
@@ -86,44 +86,44 @@ TEST_F(PicViewTest, OnlyTheExposedBlockIsRenderedAndAFailureShowsTheWindowColour
     EXPECT_EQ(At(grab, QPoint(150, 150)), ThemeColor(CurrentVisualStyle(), 5).rgb());
 }
 
-TEST_F(PicViewTest, LargePictureScrollsAndZoomKeepsThePointUnderTheMouse) {
+TEST_F(PictureViewTest, LargePictureScrollsAndZoomKeepsThePointUnderTheMouse) {
     m_engine.zoomText = "400";  // 800 x 400 content
     PictureView view(PictureRef{0, 1, -1});
     view.resize(300, 200);
     view.show();
-    EXPECT_EQ(view.GetPictureOrigin(), QPoint(0, 0));
+    EXPECT_EQ(view.pictureOrigin(), QPoint(0, 0));
     EXPECT_GT(view.horizontalScrollBar()->maximum(), 0);
     view.horizontalScrollBar()->setValue(100);
     view.verticalScrollBar()->setValue(50);
-    EXPECT_EQ(view.GetPictureOrigin(), QPoint(-100, -50));
+    EXPECT_EQ(view.pictureOrigin(), QPoint(-100, -50));
 
     // The picture pixel under (120, 70) before and after a zoom in.
     const QPoint mouse(120, 70);
     const auto pictureAt = [&](double zoom) {
-        const QPoint v = mouse - view.GetPictureOrigin();
+        const QPoint v = mouse - view.pictureOrigin();
         return QPointF(v.x() * 100.0 / zoom, v.y() * 100.0 / zoom);
     };
     const QPointF before = pictureAt(400);
-    view.ZoomAtPoint(440, mouse.x(), mouse.y());
+    view.zoomAtPoint(440, mouse.x(), mouse.y());
     EXPECT_EQ(m_engine.calls.back(), "SetPictureZoomText 0,1,-1,440");
-    EXPECT_DOUBLE_EQ(view.GetCurrentZoom(), 440);
+    EXPECT_DOUBLE_EQ(view.currentZoom(), 440);
     const QPointF after = pictureAt(440);
     EXPECT_LE(std::abs(after.x() - before.x()) * 4.4, 1.0);
     EXPECT_LE(std::abs(after.y() - before.y()) * 4.4, 1.0);
 }
 
-TEST_F(PicViewTest, ZoomCommandsPassTheLanguagesSeparator) {
+TEST_F(PictureViewTest, ZoomCommandsPassTheLanguagesSeparator) {
     m_engine.texts["UNITS_DECSEP"] = ",";
     PictureView view(PictureRef{0, 0, -1});
     view.resize(300, 200);
-    view.ZoomOut();
+    view.zoomOut();
     EXPECT_EQ(m_engine.calls.back(), "SetPictureZoomText 0,0,-1,90,9091");
     m_engine.zoomText = "33,33";
-    EXPECT_DOUBLE_EQ(view.GetCurrentZoom(), 33.33);
-    view.Zoom100();
+    EXPECT_DOUBLE_EQ(view.currentZoom(), 33.33);
+    view.zoom100();
     EXPECT_EQ(m_engine.zoomText, "100");
     // A window not shown yet has no size to fit: it fits once it is shown and laid out.
-    view.SetZoomFromBox(QStringLiteral("Fit in Window"));
+    view.setZoomFromBox(QStringLiteral("Fit in Window"));
     EXPECT_EQ(m_engine.zoomText, "100");
     view.show();
     QCoreApplication::processEvents();
@@ -131,12 +131,12 @@ TEST_F(PicViewTest, ZoomCommandsPassTheLanguagesSeparator) {
               m_engine.calls.end());
     EXPECT_EQ(m_engine.zoomText, "50");
     m_engine.fitZoomText = "75";
-    view.SetZoomFromBox(QStringLiteral("Fit in Window"));
+    view.setZoomFromBox(QStringLiteral("Fit in Window"));
     EXPECT_EQ(m_engine.zoomText, "75");
 }
 
-TEST_F(PicViewTest, WheelZoomsOnWholeNotchesOnly) {
-    PictureView::MouseWheelRemainder() = 0;
+TEST_F(PictureViewTest, WheelZoomsOnWholeNotchesOnly) {
+    PictureView::mouseWheelRemainder() = 0;
     PictureView view(PictureRef{0, 0, -1});
     view.resize(300, 200);
     const auto wheel = [&](int delta) {
@@ -148,7 +148,7 @@ TEST_F(PicViewTest, WheelZoomsOnWholeNotchesOnly) {
     EXPECT_EQ(m_engine.zoomText, "100");
     wheel(60);
     EXPECT_EQ(m_engine.zoomText, "110");
-    EXPECT_EQ(PictureView::MouseWheelRemainder(), 0);
+    EXPECT_EQ(PictureView::mouseWheelRemainder(), 0);
 }
 
 namespace {
@@ -184,14 +184,14 @@ public:
 
 }  // namespace
 
-TEST(PicViewDrag, AMouseDragWithTheMoveDotsToolMovesTheDot) {
+TEST(PictureViewDrag, AMouseDragWithTheMoveDotsToolMovesTheDot) {
     OneDotEngine engine;
     ScopedEngineApi scope(engine);
     PictureView view(PictureRef{0, 0, -1});
     view.setToolProvider([] { return ID_TOOLS_MOVEDOTS; });
     view.resize(400, 300);
     view.show();
-    const QPoint origin = view.GetPictureOrigin();
+    const QPoint origin = view.pictureOrigin();
     QTest::mousePress(view.viewport(), Qt::LeftButton, Qt::NoModifier, origin + QPoint(21, 31));
     EXPECT_EQ(view.drag().mode(), PictureDrag::MoveDots);
     QTest::mouseMove(view.viewport(), origin + QPoint(61, 41));
@@ -219,7 +219,7 @@ public:
 
 }  // namespace
 
-TEST(PicViewCommands, ZoomBoxAndToolsGoThroughTheRoute) {
+TEST(PictureViewCommands, ZoomBoxAndToolsGoThroughTheRoute) {
     ToolStateEngine engine;
     engine.layoutOpen = 1;
     engine.texts = {{"UNITS_DECSEP", ","}, {"PICTURE_ZOOM_WINDOW", "Fit in Window"}};
@@ -231,13 +231,13 @@ TEST(PicViewCommands, ZoomBoxAndToolsGoThroughTheRoute) {
 
     CommandUpdate box;
     box.id = 1066;
-    EXPECT_TRUE(view.OnUpdateCommand(box));
+    EXPECT_TRUE(view.onUpdateCommand(box));
     EXPECT_EQ(box.text, QStringLiteral("33,33%"));
-    EXPECT_TRUE(view.OnCommand(1066, CommandArgs{0, -1, QStringLiteral("150")}));
+    EXPECT_TRUE(view.onCommand(1066, CommandArgs{0, -1, QStringLiteral("150")}));
     EXPECT_EQ(engine.zoomText, "150");
-    EXPECT_TRUE(view.OnCommand(1155, {}));
+    EXPECT_TRUE(view.onCommand(1155, {}));
     EXPECT_EQ(engine.zoomText, "165");
-    EXPECT_TRUE(view.OnCommand(1280, {}));
+    EXPECT_TRUE(view.onCommand(1280, {}));
     EXPECT_EQ(engine.zoomText, "100");
 
     // Dot tools follow the dots being shown, line tools the lines; the current one is pressed.
@@ -248,21 +248,21 @@ TEST(PicViewCommands, ZoomBoxAndToolsGoThroughTheRoute) {
     for (const auto& [id, enabled, checked] : tools) {
         CommandUpdate update;
         update.id = id;
-        EXPECT_TRUE(view.OnUpdateCommand(update));
+        EXPECT_TRUE(view.onUpdateCommand(update));
         EXPECT_EQ(update.enabled, enabled) << id;
         EXPECT_EQ(update.checked.value_or(false), checked) << id;
     }
     // Choosing a tool is the main frame's.
-    EXPECT_FALSE(view.OnCommand(ID_TOOLS_MOVEDOTS, {}));
+    EXPECT_FALSE(view.onCommand(ID_TOOLS_MOVEDOTS, {}));
 
     // A view outside a workspace window has nothing to snap.
     CommandUpdate snap;
     snap.id = 1129;
-    EXPECT_TRUE(view.OnUpdateCommand(snap));
+    EXPECT_TRUE(view.onUpdateCommand(snap));
     EXPECT_FALSE(snap.enabled);
 }
 
-TEST(PicViewDrag, ADragNearTheEdgeKeepsScrollingThroughPostedMoves) {
+TEST(PictureViewDrag, ADragNearTheEdgeKeepsScrollingThroughPostedMoves) {
     OneDotEngine engine;
     engine.layoutOpen = 1;
     engine.zoomText = "1000";  // 2000 x 1000 content
@@ -288,22 +288,22 @@ TEST(PicViewDrag, ADragNearTheEdgeKeepsScrollingThroughPostedMoves) {
     EXPECT_FALSE(view.drag().dragging());
 }
 
-TEST_F(PicViewTest, TheViewJoinsTheCommandRouteWithItsCommands) {
+TEST_F(PictureViewTest, TheViewJoinsTheCommandRouteWithItsCommands) {
     PictureView view(PictureRef{0, 0, -1});
     view.setToolProvider([] { return ID_TOOLS_PAN; });
     auto* target = dynamic_cast<CommandTarget*>(static_cast<QWidget*>(&view));
     ASSERT_NE(target, nullptr);
     CommandUpdate paste;
     paste.id = 57637;  // ID_EDIT_PASTE: the pan tool pastes nothing
-    EXPECT_TRUE(target->OnUpdateCommand(paste));
+    EXPECT_TRUE(target->onUpdateCommand(paste));
     EXPECT_FALSE(paste.enabled);
     CommandUpdate other;
     other.id = 1032;  // a frame command
-    EXPECT_FALSE(target->OnUpdateCommand(other));
+    EXPECT_FALSE(target->onUpdateCommand(other));
     EXPECT_TRUE(view.viewport()->acceptDrops());
 }
 
-TEST(PicViewDrag, AFreeLineShowsItsDottedPreviewAndArrowKeysMoveTheFocusedDot) {
+TEST(PictureViewDrag, AFreeLineShowsItsDottedPreviewAndArrowKeysMoveTheFocusedDot) {
     OneDotEngine engine;
     engine.layoutOpen = 1;
     ScopedEngineApi scope(engine);
@@ -312,7 +312,7 @@ TEST(PicViewDrag, AFreeLineShowsItsDottedPreviewAndArrowKeysMoveTheFocusedDot) {
     view.setToolProvider([&tool] { return tool; });
     view.resize(400, 300);
     view.show();
-    const QPoint origin = view.GetPictureOrigin();
+    const QPoint origin = view.pictureOrigin();
     QTest::mousePress(view.viewport(), Qt::LeftButton, Qt::NoModifier, origin + QPoint(100, 20));
     QTest::mouseMove(view.viewport(), origin + QPoint(160, 20));
     ASSERT_TRUE(view.drag().showsLinePreview());

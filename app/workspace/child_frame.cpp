@@ -39,7 +39,7 @@ ChildFrame::ChildFrame(Kind kind, const PictureRef& ref, QWidget* parent)
     if (view != nullptr) {
         setView(view);
     } else {
-        MakePlaceholder();
+        makePlaceholder();
     }
 }
 
@@ -47,11 +47,11 @@ ChildFrame::~ChildFrame() {
     if (!m_destroying) emit closing(this);
 }
 
-void ChildFrame::SetViewFactory(Kind kind, ViewFactory factory) {
+void ChildFrame::setViewFactory(Kind kind, ViewFactory factory) {
     Factories()[kind] = std::move(factory);
 }
 
-void ChildFrame::MakePlaceholder() {
+void ChildFrame::makePlaceholder() {
     auto* label = new QLabel(this);
     label->setObjectName(QStringLiteral("ViewPlaceholder"));
     label->setAlignment(Qt::AlignCenter);

@@ -23,7 +23,7 @@ public:
 
 // One window of the workspace: a picture window (one picture of a morph, or one of its key
 // frames), or the undocked timeline or preview. It hosts one view widget; until the view's
-// module supplies one through SetViewFactory, a placeholder names the picture.
+// module supplies one through setViewFactory, a placeholder names the picture.
 class ChildFrame : public QWidget, public PictureWindow {
     Q_OBJECT
 
@@ -36,7 +36,7 @@ public:
     // Makes the view of a new picture frame (called once, after the reference is set); null
     // keeps the placeholder.
     using ViewFactory = std::function<QWidget*(ChildFrame& frame)>;
-    static void SetViewFactory(Kind kind, ViewFactory factory);
+    static void setViewFactory(Kind kind, ViewFactory factory);
 
     Kind kind() const { return m_kind; }
     // Replaces the hosted widget (the frame owns it).
@@ -67,7 +67,7 @@ protected:
 
 private:
     PictureViewContent* content() const;
-    void MakePlaceholder();
+    void makePlaceholder();
 
     Kind m_kind;
     PictureRef m_ref;

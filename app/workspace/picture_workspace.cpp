@@ -50,7 +50,7 @@ QTabWidget* PictureTabClient::group(int index) const {
     return qobject_cast<QTabWidget*>(widget(index));
 }
 
-QTabWidget* PictureTabClient::AddGroup() {
+QTabWidget* PictureTabClient::addGroup() {
     auto* tabs = new QTabWidget;
     tabs->setObjectName(QStringLiteral("TabGroup"));
     tabs->setDocumentMode(true);
@@ -69,7 +69,7 @@ QTabWidget* PictureTabClient::AddGroup() {
     // makes that group's window the one the commands act on.
     connect(tabs, &QTabWidget::tabBarClicked, this, [this, tabs](int index) {
         if (auto* frame = qobject_cast<ChildFrame*>(tabs->widget(index)); frame != m_active)
-            SelectTab(frame);
+            selectTab(frame);
     });
     connect(tabs, &QTabWidget::tabCloseRequested, this, [tabs](int index) {
         if (QWidget* page = tabs->widget(index)) page->close();
@@ -78,7 +78,7 @@ QTabWidget* PictureTabClient::AddGroup() {
     return tabs;
 }
 
-int PictureTabClient::GetTabGroupIndex(ChildFrame* frame) const {
+int PictureTabClient::tabGroupIndex(ChildFrame* frame) const {
     if (frame == nullptr) return -1;
     for (int i = 0; i < groupCount(); ++i) {
         if (group(i)->indexOf(frame) >= 0) return i;
@@ -86,24 +86,24 @@ int PictureTabClient::GetTabGroupIndex(ChildFrame* frame) const {
     return -1;
 }
 
-int PictureTabClient::GetActiveTabGroupIndex() const {
-    return GetTabGroupIndex(m_active.data());
+int PictureTabClient::activeTabGroupIndex() const {
+    return tabGroupIndex(m_active.data());
 }
 
 ChildFrame* PictureTabClient::activeFrame() const {
     return m_active.data();
 }
 
-void PictureTabClient::MoveToTabGroup(ChildFrame* frame, int index) {
+void PictureTabClient::moveToTabGroup(ChildFrame* frame, int index) {
     if (frame == nullptr) return;
-    const int current = GetTabGroupIndex(frame);
+    const int current = tabGroupIndex(frame);
     if (current >= 0 && current == index) return;
     QTabWidget* target = nullptr;
     if (index >= 0 && index < groupCount()) {
         target = group(index);
     } else {
         const QList<int> before = sizes();
-        target = AddGroup();
+        target = addGroup();
         // The new group and the last one share the last one's former width.
         if (before.size() > 0 && before.last() > 0) {
             QList<int> after = before;
@@ -117,11 +117,11 @@ void PictureTabClient::MoveToTabGroup(ChildFrame* frame, int index) {
     const int tab = target->addTab(frame, frame->windowIcon(), ShortTitle(frame));
     target->setTabToolTip(tab, frame->windowTitle());
     frame->show();
-    DropEmptyGroups();
+    dropEmptyGroups();
 }
 
-void PictureTabClient::SelectTab(ChildFrame* frame) {
-    const int index = GetTabGroupIndex(frame);
+void PictureTabClient::selectTab(ChildFrame* frame) {
+    const int index = tabGroupIndex(frame);
     if (index < 0) return;
     group(index)->setCurrentWidget(frame);
     m_active = frame;
@@ -129,22 +129,22 @@ void PictureTabClient::SelectTab(ChildFrame* frame) {
     emit frameActivated(frame);
 }
 
-void PictureTabClient::TakeFrame(ChildFrame* frame) {
-    const int index = GetTabGroupIndex(frame);
+void PictureTabClient::takeFrame(ChildFrame* frame) {
+    const int index = tabGroupIndex(frame);
     if (index < 0) return;
     group(index)->removeTab(group(index)->indexOf(frame));
     frame->setParent(nullptr);
     if (m_active == frame) m_active = nullptr;
-    DropEmptyGroups();
+    dropEmptyGroups();
 }
 
-void PictureTabClient::DropEmptyGroups() {
+void PictureTabClient::dropEmptyGroups() {
     for (int i = groupCount() - 1; i >= 0; --i) {
         if (group(i)->count() == 0) delete group(i);
     }
 }
 
-void PictureTabClient::TileGroups(Qt::Orientation orientation) {
+void PictureTabClient::tileGroups(Qt::Orientation orientation) {
     setOrientation(orientation);
     QList<int> even;
     const int total = orientation == Qt::Horizontal ? width() : height();
@@ -152,7 +152,7 @@ void PictureTabClient::TileGroups(Qt::Orientation orientation) {
     setSizes(even);
 }
 
-void PictureTabClient::RefreshTabs() {
+void PictureTabClient::refreshTabs() {
     for (int i = 0; i < groupCount(); ++i) {
         QTabWidget* tabs = group(i);
         tabs->setTabsClosable(m_closable);
@@ -167,7 +167,7 @@ void PictureTabClient::RefreshTabs() {
 
 void PictureTabClient::setClosable(bool closable) {
     m_closable = closable;
-    RefreshTabs();
+    refreshTabs();
 }
 
 // --- PictureWorkspace ---------------------------------------------------------------------
@@ -212,7 +212,7 @@ QMdiSubWindow* PictureWorkspace::subWindowOf(ChildFrame* frame) const {
     return qobject_cast<QMdiSubWindow*>(frame->parentWidget());
 }
 
-void PictureWorkspace::PutIntoMdi(ChildFrame* frame) {
+void PictureWorkspace::putIntoMdi(ChildFrame* frame) {
     QMdiSubWindow* window = m_mdi->addSubWindow(frame);
     window->setWindowIcon(frame->windowIcon());
     window->setWindowTitle(frame->windowTitle());
@@ -225,27 +225,27 @@ void PictureWorkspace::PutIntoMdi(ChildFrame* frame) {
 
 void PictureWorkspace::addFrame(ChildFrame* frame) {
     m_frames << frame;
-    connect(frame, &ChildFrame::closing, this, &PictureWorkspace::Forget);
+    connect(frame, &ChildFrame::closing, this, &PictureWorkspace::forget);
     connect(frame, &ChildFrame::captionChanged, this, [this](ChildFrame* f) {
         if (QMdiSubWindow* window = subWindowOf(f)) window->setWindowTitle(f->windowTitle());
-        if (m_mode == TabGroups) m_tabs->RefreshTabs();
+        if (m_mode == TabGroups) m_tabs->refreshTabs();
     });
     connect(frame, &ChildFrame::activationRequested, this, &PictureWorkspace::activate);
     if (m_mode == TabGroups) {
-        m_tabs->MoveToTabGroup(frame, std::max(0, m_tabs->GetActiveTabGroupIndex()));
+        m_tabs->moveToTabGroup(frame, std::max(0, m_tabs->activeTabGroupIndex()));
     } else {
-        PutIntoMdi(frame);
+        putIntoMdi(frame);
     }
 }
 
-void PictureWorkspace::Forget(ChildFrame* frame) {
+void PictureWorkspace::forget(ChildFrame* frame) {
     m_frames.removeAll(frame);
     m_frames.removeAll(nullptr);
     if (QMdiSubWindow* window = subWindowOf(frame)) {
         m_mdi->removeSubWindow(window);
         window->deleteLater();
     }
-    m_tabs->TakeFrame(frame);
+    m_tabs->takeFrame(frame);
 }
 
 QList<ChildFrame*> PictureWorkspace::frames() const {
@@ -265,7 +265,7 @@ ChildFrame* PictureWorkspace::activeFrame() const {
 void PictureWorkspace::activate(ChildFrame* frame) {
     if (frame == nullptr) return;
     if (m_mode == TabGroups) {
-        m_tabs->SelectTab(frame);
+        m_tabs->selectTab(frame);
     } else if (QMdiSubWindow* window = subWindowOf(frame)) {
         window->show();
         m_mdi->setActiveSubWindow(window);
@@ -320,7 +320,7 @@ void PictureWorkspace::setMode(int mode) {
     const QList<ChildFrame*> all = frames();
     // Leave the current form: every frame comes out of its window or tab.
     if (m_mode == TabGroups) {
-        for (ChildFrame* frame : all) m_tabs->TakeFrame(frame);
+        for (ChildFrame* frame : all) m_tabs->takeFrame(frame);
     } else if (m_mode != 0) {
         for (ChildFrame* frame : all) {
             if (QMdiSubWindow* window = subWindowOf(frame)) {
@@ -336,7 +336,7 @@ void PictureWorkspace::setMode(int mode) {
     if (mode == TabGroups) {
         setCurrentWidget(m_tabs);
         for (ChildFrame* frame : all)
-            m_tabs->MoveToTabGroup(frame, std::max(0, m_tabs->GetActiveTabGroupIndex()));
+            m_tabs->moveToTabGroup(frame, std::max(0, m_tabs->activeTabGroupIndex()));
         m_tabs->setClosable(!m_beginner);
     } else {
         setCurrentWidget(m_mdi);
@@ -344,7 +344,7 @@ void PictureWorkspace::setMode(int mode) {
         m_mdi->setTabsClosable(!m_beginner);
         m_mdi->setTabsMovable(true);
         m_mdi->setDocumentMode(true);
-        for (ChildFrame* frame : all) PutIntoMdi(frame);
+        for (ChildFrame* frame : all) putIntoMdi(frame);
         // Out of the groups every window gets its caption back and the active one fills the area.
         if (previous == TabGroups && active != nullptr) maximize(active);
     }
@@ -354,14 +354,14 @@ void PictureWorkspace::setMode(int mode) {
 void PictureWorkspace::closeAll() {
     for (ChildFrame* frame : frames()) frame->destroyWindow();
     m_frames.clear();
-    m_tabs->RefreshTabs();
+    m_tabs->refreshTabs();
 }
 
 void PictureWorkspace::cascade() {
     if (m_mode == TabGroups) {
         const QList<ChildFrame*> all = frames();
         for (int i = static_cast<int>(all.size()) - 1; i >= 0; --i)
-            m_tabs->MoveToTabGroup(all[i], 0);
+            m_tabs->moveToTabGroup(all[i], 0);
         return;
     }
     m_mdi->cascadeSubWindows();
@@ -369,7 +369,7 @@ void PictureWorkspace::cascade() {
 
 void PictureWorkspace::tile(Qt::Orientation orientation) {
     if (m_mode == TabGroups) {
-        m_tabs->TileGroups(orientation);
+        m_tabs->tileGroups(orientation);
         return;
     }
     // The MDI area's own tiling makes a grid; here a horizontal tile stacks the windows in
@@ -393,7 +393,7 @@ void PictureWorkspace::tile(Qt::Orientation orientation) {
 }
 
 void PictureWorkspace::refreshTabs() {
-    m_tabs->RefreshTabs();
+    m_tabs->refreshTabs();
 }
 
 void PictureWorkspace::setBeginnerMode(bool beginner) {

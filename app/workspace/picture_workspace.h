@@ -23,20 +23,20 @@ public:
 
     int groupCount() const;
     // The group holding the frame's tab; -1 for null or a frame without a tab.
-    int GetTabGroupIndex(ChildFrame* frame) const;
+    int tabGroupIndex(ChildFrame* frame) const;
     // The group holding the active frame's tab; -1 when there is none.
-    int GetActiveTabGroupIndex() const;
+    int activeTabGroupIndex() const;
     // Below the group count: into that group; otherwise into a new group after the last, which
     // takes half of the last group's width.
-    void MoveToTabGroup(ChildFrame* frame, int group);
-    void SelectTab(ChildFrame* frame);
+    void moveToTabGroup(ChildFrame* frame, int group);
+    void selectTab(ChildFrame* frame);
     // Takes a frame out of its tab (it keeps living); nothing without a tab.
-    void TakeFrame(ChildFrame* frame);
+    void takeFrame(ChildFrame* frame);
     ChildFrame* activeFrame() const;
     // Puts every group side by side (horizontal) or one above the other.
-    void TileGroups(Qt::Orientation orientation);
+    void tileGroups(Qt::Orientation orientation);
     // Captions, tooltips and close buttons from the frames.
-    void RefreshTabs();
+    void refreshTabs();
     void setClosable(bool closable);
 
 signals:
@@ -47,8 +47,8 @@ protected:
 
 private:
     QTabWidget* group(int index) const;
-    QTabWidget* AddGroup();
-    void DropEmptyGroups();
+    QTabWidget* addGroup();
+    void dropEmptyGroups();
     QPointer<ChildFrame> m_active;
     bool m_closable = true;
 };
@@ -108,8 +108,8 @@ protected:
 
 private:
     QMdiSubWindow* subWindowOf(ChildFrame* frame) const;
-    void PutIntoMdi(ChildFrame* frame);
-    void Forget(ChildFrame* frame);
+    void putIntoMdi(ChildFrame* frame);
+    void forget(ChildFrame* frame);
 
     MdiBackground* m_mdi = nullptr;
     PictureTabClient* m_tabs = nullptr;

@@ -69,7 +69,7 @@ protected:
         engine.beginnerMode = 0;
         workspace.resize(800, 600);
     }
-    ChildFrame* Add(int morph, int side) {
+    ChildFrame* add(int morph, int side) {
         auto* frame = new ChildFrame(ChildFrame::Kind::Picture, PictureRef{morph, side, -1});
         frame->setCaption(QStringLiteral("Picture %1.%2").arg(morph).arg(side));
         workspace.addFrame(frame);
@@ -83,21 +83,21 @@ protected:
 TEST_F(WorkspaceTest, TabGroupOperations) {
     workspace.setMode(PictureWorkspace::TabGroups);
     PictureTabClient* tabs = workspace.tabClient();
-    ChildFrame* a = Add(0, 0);
-    ChildFrame* b = Add(0, 1);
-    EXPECT_EQ(tabs->GetTabGroupIndex(nullptr), -1);
-    EXPECT_EQ(tabs->GetTabGroupIndex(a), 0);
+    ChildFrame* a = add(0, 0);
+    ChildFrame* b = add(0, 1);
+    EXPECT_EQ(tabs->tabGroupIndex(nullptr), -1);
+    EXPECT_EQ(tabs->tabGroupIndex(a), 0);
     EXPECT_EQ(tabs->groupCount(), 1);
-    tabs->MoveToTabGroup(b, tabs->groupCount());  // a new group beside the last
+    tabs->moveToTabGroup(b, tabs->groupCount());  // a new group beside the last
     EXPECT_EQ(tabs->groupCount(), 2);
-    EXPECT_EQ(tabs->GetTabGroupIndex(b), 1);
-    tabs->SelectTab(b);
-    EXPECT_EQ(tabs->GetActiveTabGroupIndex(), 1);
+    EXPECT_EQ(tabs->tabGroupIndex(b), 1);
+    tabs->selectTab(b);
+    EXPECT_EQ(tabs->activeTabGroupIndex(), 1);
     workspace.cascade();  // everything into group 0
     EXPECT_EQ(tabs->groupCount(), 1);
-    EXPECT_EQ(tabs->GetTabGroupIndex(b), 0);
+    EXPECT_EQ(tabs->tabGroupIndex(b), 0);
     ChildFrame loose(ChildFrame::Kind::Picture, PictureRef{3, 0, -1});
-    EXPECT_EQ(tabs->GetTabGroupIndex(&loose), -1);
+    EXPECT_EQ(tabs->tabGroupIndex(&loose), -1);
 }
 
 TEST_F(WorkspaceTest, TabCaptionsStayWholeInANarrowGroup) {
@@ -105,7 +105,7 @@ TEST_F(WorkspaceTest, TabCaptionsStayWholeInANarrowGroup) {
     workspace.resize(220, 300);
     workspace.show();
     for (int side = 0; side < 2; ++side)
-        for (int morph = 0; morph < 2; ++morph) Add(morph, side);
+        for (int morph = 0; morph < 2; ++morph) add(morph, side);
     auto* group = workspace.tabClient()->findChild<QTabWidget*>(QStringLiteral("TabGroup"));
     ASSERT_TRUE(group);
     QTabBar* bar = group->tabBar();
@@ -119,9 +119,9 @@ TEST_F(WorkspaceTest, TabCaptionsStayWholeInANarrowGroup) {
 // the active window, and the tab groups on their own would keep the one selected last.
 TEST_F(WorkspaceTest, ClickOrFocusInAnotherGroupActivatesItsWindow) {
     workspace.setMode(PictureWorkspace::TabGroups);
-    ChildFrame* a = Add(0, 0);
-    ChildFrame* b = Add(0, 1);
-    workspace.tabClient()->MoveToTabGroup(b, 1);
+    ChildFrame* a = add(0, 0);
+    ChildFrame* b = add(0, 1);
+    workspace.tabClient()->moveToTabGroup(b, 1);
     workspace.show();
     workspace.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&workspace));
@@ -146,9 +146,9 @@ TEST_F(WorkspaceTest, ClickOrFocusInAnotherGroupActivatesItsWindow) {
 
 TEST_F(WorkspaceTest, SwitchingModesMovesEveryWindowAndMaximisesTheActiveOne) {
     workspace.setMode(PictureWorkspace::TabGroups);
-    ChildFrame* a = Add(0, 0);
-    ChildFrame* b = Add(0, 1);
-    workspace.tabClient()->MoveToTabGroup(b, 1);
+    ChildFrame* a = add(0, 0);
+    ChildFrame* b = add(0, 1);
+    workspace.tabClient()->moveToTabGroup(b, 1);
     workspace.activate(a);
     workspace.setMode(PictureWorkspace::NoTabs);
     EXPECT_EQ(workspace.mdiArea()->subWindowList().size(), 2);
@@ -159,7 +159,7 @@ TEST_F(WorkspaceTest, SwitchingModesMovesEveryWindowAndMaximisesTheActiveOne) {
     EXPECT_EQ(workspace.frames().size(), 2);
     workspace.setMode(PictureWorkspace::TabGroups);
     EXPECT_EQ(workspace.mdiArea()->subWindowList().size(), 0);
-    EXPECT_GE(workspace.tabClient()->GetTabGroupIndex(b), 0);
+    EXPECT_GE(workspace.tabClient()->tabGroupIndex(b), 0);
     b->destroyWindow();
     EXPECT_EQ(workspace.frames().size(), 1);
 }
@@ -167,7 +167,7 @@ TEST_F(WorkspaceTest, SwitchingModesMovesEveryWindowAndMaximisesTheActiveOne) {
 TEST_F(WorkspaceTest, ArrangingPullsWindowsBackButLeavesMaximisedOnes) {
     workspace.setMode(PictureWorkspace::NoTabs);
     workspace.show();
-    ChildFrame* a = Add(0, 0);
+    ChildFrame* a = add(0, 0);
     workspace.restore(a);
     const QRect client = workspace.clientRect();
     workspace.setFrameGeometry(a, QRect(client.width() - 50, 10, 200, 150));
@@ -179,7 +179,7 @@ TEST_F(WorkspaceTest, ArrangingPullsWindowsBackButLeavesMaximisedOnes) {
 TEST_F(WorkspaceTest, PictureWindowsStayOpenInBeginnerMode) {
     engine.beginnerMode = 1;
     workspace.setMode(PictureWorkspace::TabGroups);
-    ChildFrame* a = Add(0, 0);
+    ChildFrame* a = add(0, 0);
     EXPECT_FALSE(a->close());
     EXPECT_EQ(workspace.frames().size(), 1);
     engine.beginnerMode = 0;

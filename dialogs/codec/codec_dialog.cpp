@@ -41,11 +41,11 @@ CodecDialog::CodecDialog(QWidget* parent) : QDialog(parent) {
         engine.GetFrameRate(&timeline.fps);
         timeline.frames = engine.GetTotalFrameCount();
     }
-    BuildControls();
+    buildControls();
 }
 
-void CodecDialog::BuildControls() {
-    const DialogUnits du = DialogUnits::ForDialogs();
+void CodecDialog::buildControls() {
+    const DialogUnits du = DialogUnits::forDialogs();
 
     auto* listLabel = new QLabel(LookupText("DLGCODEC_CODEC"), this);
     m_list = new QListWidget(this);
@@ -63,7 +63,7 @@ void CodecDialog::BuildControls() {
     auto spin = [&](const char* name, int row, int lower, int upper, int chars) {
         auto* edit = new SpinEdit(this);
         edit->setObjectName(QString::fromLatin1(name));
-        edit->SetRange(lower, upper, chars);
+        edit->setRange(lower, upper, chars);
         edit->setFixedWidth(du.x(44));
         grid->addWidget(edit, row, 1);
         return edit;
@@ -71,7 +71,7 @@ void CodecDialog::BuildControls() {
     auto check = [&](const char* key, int row) {
         auto* box = new QCheckBox(LookupText(key), this);
         grid->addWidget(box, row, 0, 1, 2);
-        connect(box, &QCheckBox::toggled, this, &CodecDialog::UpdateControls);
+        connect(box, &QCheckBox::toggled, this, &CodecDialog::updateControls);
         return box;
     };
     m_qualityLabel = rightLabel("DLGCODEC_OPTIONS_QUALITY", 0);
@@ -91,9 +91,9 @@ void CodecDialog::BuildControls() {
     m_configure->setObjectName(QStringLiteral("Configure"));
     m_configure->setEnabled(false);
     connect(m_configure, &QPushButton::clicked, this, [this] {
-        if (SelectedFlags() & CodecIsDvEncoder) {
+        if (selectedFlags() & CodecIsDvEncoder) {
             RunDVFormatDialog(this, &m_dv[0], &m_dv[1], &m_dv[2]);
-            UpdateControls();
+            updateControls();
         }
     });
     m_about = new QPushButton(LookupText("DLGCODEC_OPTIONS_ABOUT"), this);
@@ -124,7 +124,7 @@ void CodecDialog::BuildControls() {
     page->addLayout(row);
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_list, &QListWidget::currentRowChanged, this, &CodecDialog::UpdateControls);
+    connect(m_list, &QListWidget::currentRowChanged, this, &CodecDialog::updateControls);
 
     m_dvNotice = new QLabel(this);
     m_dvNotice->setObjectName(QStringLiteral("DvNotice"));
@@ -135,11 +135,11 @@ void CodecDialog::BuildControls() {
 }
 
 int CodecDialog::exec() {
-    if (!m_loaded) Load();
+    if (!m_loaded) load();
     return QDialog::exec();
 }
 
-void CodecDialog::Load() {
+void CodecDialog::load() {
     m_loaded = true;
     if (m_entries.empty())
         m_entries = FillCodecList(withPrompt, LookupText("DLGCODEC_CODEC_RAW").toStdString(),
@@ -164,13 +164,13 @@ void CodecDialog::Load() {
     if (selected < 0 && !m_entries.empty())
         selected = static_cast<int>(PreferredCodecEntry(m_entries));
 
-    m_quality->SetValue((flags & CodecCanQuality) && quality != 0 ? quality : kDefaultQuality);
+    m_quality->setValue((flags & CodecCanQuality) && quality != 0 ? quality : kDefaultQuality);
     const int rate = (flags & CodecCanDataRate) ? dataRate : 0;
     m_useDataRate->setChecked(rate != 0);
-    m_dataRate->SetValue(rate != 0 ? rate : kDefaultDataRate);
+    m_dataRate->setValue(rate != 0 ? rate : kDefaultDataRate);
     const int keys = (flags & CodecCanKeyFrame) ? keyFrames : 0;
     m_useKeyFrames->setChecked(keys != 0);
-    m_keyFrames->SetValue(keys != 0 ? keys : kDefaultKeyFrames);
+    m_keyFrames->setValue(keys != 0 ? keys : kDefaultKeyFrames);
     if (flags & CodecIsDvEncoder) {
         m_dv[0] = quality;
         m_dv[1] = dataRate;
@@ -179,17 +179,17 @@ void CodecDialog::Load() {
         for (int i = 0; i < 3; ++i) m_dv[i] = kDvDefaults[i];
     }
     m_list->setCurrentRow(selected);
-    UpdateControls();
+    updateControls();
 }
 
-int CodecDialog::SelectedFlags() const {
+int CodecDialog::selectedFlags() const {
     const int row = m_list->currentRow();
     if (row < 0 || row >= static_cast<int>(m_entries.size())) return 0;
     return m_entries[static_cast<size_t>(row)].capabilities;
 }
 
-void CodecDialog::UpdateControls() {
-    const CodecControls c = EnabledCodecControls(SelectedFlags(), m_useDataRate->isChecked(),
+void CodecDialog::updateControls() {
+    const CodecControls c = EnabledCodecControls(selectedFlags(), m_useDataRate->isChecked(),
                                                  m_useKeyFrames->isChecked());
     m_options->setEnabled(c.options);
     m_qualityLabel->setEnabled(c.quality);
@@ -200,12 +200,12 @@ void CodecDialog::UpdateControls() {
     m_useKeyFrames->setEnabled(c.keyFrameBox);
     m_keyFramesLabel->setEnabled(c.keyFrame);
     m_keyFrames->setEnabled(c.keyFrame);
-    m_configure->setEnabled((SelectedFlags() & CodecIsDvEncoder) != 0);
+    m_configure->setEnabled((selectedFlags() & CodecIsDvEncoder) != 0);
     m_ok->setEnabled(m_list->currentRow() >= 0);
 
     // DV silently changes the movie's size, rate and frame count; say so before OK.
     DvOutput dv;
-    const bool notice = (SelectedFlags() & CodecIsDvEncoder) != 0 && timeline.width > 0 &&
+    const bool notice = (selectedFlags() & CodecIsDvEncoder) != 0 && timeline.width > 0 &&
                         DvOutputOf(timeline.height, timeline.fps, timeline.frames, m_dv, &dv);
     if (notice) {
         m_dvNotice->setText(LookupText("DLGCODEC_DVNOTICE")

@@ -42,9 +42,9 @@ public:
     void accept() override;
 
     // The compressors offered; tests put a list in place before exec (empty: the real one).
-    void SetEntries(std::vector<CodecEntry> entries) { m_entries = std::move(entries); }
+    void setEntries(std::vector<CodecEntry> entries) { m_entries = std::move(entries); }
     // Fills the controls from the fields, as opening does.
-    void Load();
+    void load();
 
     QListWidget* list() const { return m_list; }
     SpinEdit* qualityEdit() const { return m_quality; }
@@ -60,9 +60,9 @@ public:
     QLabel* dvNotice() const { return m_dvNotice; }
 
 private:
-    void BuildControls();
-    void UpdateControls();
-    int SelectedFlags() const;
+    void buildControls();
+    void updateControls();
+    int selectedFlags() const;
 
     std::vector<CodecEntry> m_entries;
     int m_dv[3] = {2000, 2007, 2012};

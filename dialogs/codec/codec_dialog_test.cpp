@@ -65,7 +65,7 @@ TEST(CodecSettings, PreferenceRanksWordsNotListOrder) {
     EXPECT_EQ(PreferredCodecEntry({Entry("A", "a", 0), Entry("B", "b", 0)}), 0u);
 }
 
-TEST(CodecDlg, SelectsTheStoredCompressorElseThePreferredOne) {
+TEST(CodecDialog, SelectsTheStoredCompressorElseThePreferredOne) {
     struct Case {
         const char* identifier;
         bool withPrompt;
@@ -78,9 +78,9 @@ TEST(CodecDlg, SelectsTheStoredCompressorElseThePreferredOne) {
         CodecDialog dialog;
         std::vector<CodecEntry> entries = SampleEntries();
         if (c.withPrompt) entries.insert(entries.begin(), Entry("(Prompt each time)", "", 0));
-        dialog.SetEntries(entries);
+        dialog.setEntries(entries);
         dialog.identifier = c.identifier;
-        dialog.Load();
+        dialog.load();
         EXPECT_EQ(dialog.list()->currentRow(), c.row) << c.identifier;
         EXPECT_EQ(dialog.okButton()->isEnabled(), c.row >= 0) << c.identifier;
         EXPECT_FALSE(dialog.configureButton()->isEnabled());
@@ -90,11 +90,11 @@ TEST(CodecDlg, SelectsTheStoredCompressorElseThePreferredOne) {
 
 // Enter on a layout whose compressor this machine lacks takes the preferred one, never the
 // empty "prompt each time" entry.
-TEST(CodecDlg, EnterOnAMissingCompressorTakesThePreferredOne) {
+TEST(CodecDialog, EnterOnAMissingCompressorTakesThePreferredOne) {
     CodecDialog dialog;
     std::vector<CodecEntry> entries = SampleEntries();
     entries.insert(entries.begin(), Entry("(Prompt each time)", "", 0));
-    dialog.SetEntries(entries);
+    dialog.setEntries(entries);
     dialog.withPrompt = true;
     dialog.identifier = "gone";
     dialog.quality = 60;
@@ -108,14 +108,14 @@ TEST(CodecDlg, EnterOnAMissingCompressorTakesThePreferredOne) {
     EXPECT_EQ(dialog.quality, 75);  // the missing compressor's numbers are not carried over
 }
 
-TEST(CodecDlg, OkGivesTheValuesTheCompressorTakes) {
+TEST(CodecDialog, OkGivesTheValuesTheCompressorTakes) {
     CodecDialog dialog;
-    dialog.SetEntries(SampleEntries());
+    dialog.setEntries(SampleEntries());
     dialog.identifier = "mpeg4";
     dialog.quality = 60;
     dialog.dataRate = 900;
     dialog.keyFrames = 0;
-    dialog.Load();
+    dialog.load();
     EXPECT_EQ(dialog.qualityEdit()->position(), 60);
     EXPECT_TRUE(dialog.dataRateBox()->isChecked());
     EXPECT_EQ(dialog.dataRateEdit()->position(), 900);
@@ -158,14 +158,14 @@ TEST(CodecDlg, OkGivesTheValuesTheCompressorTakes) {
     EXPECT_EQ(dialog.quality + dialog.dataRate + dialog.keyFrames, 0);
 }
 
-TEST(CodecDlg, TheDvEncoderIsConfiguredInTheDvFormatDialog) {
+TEST(CodecDialog, TheDvEncoderIsConfiguredInTheDvFormatDialog) {
     CodecDialog dialog;
-    dialog.SetEntries(SampleEntries());
+    dialog.setEntries(SampleEntries());
     dialog.identifier = "dvvideo";
     dialog.quality = 2000;
     dialog.dataRate = 2007;
     dialog.keyFrames = 2012;
-    dialog.Load();
+    dialog.load();
     EXPECT_TRUE(dialog.configureButton()->isEnabled());
     // Cancel keeps the values.
     QTimer::singleShot(0, [] {
@@ -191,13 +191,13 @@ TEST(CodecDlg, TheDvEncoderIsConfiguredInTheDvFormatDialog) {
     EXPECT_FALSE(dialog.configureButton()->isEnabled());
 }
 
-TEST(CodecDlg, ChoosingDvSaysWhatItDoesToTheSizeRateAndFrames) {
+TEST(CodecDialog, ChoosingDvSaysWhatItDoesToTheSizeRateAndFrames) {
     EnglishEngineSession english;
     CodecDialog dialog;
-    dialog.SetEntries(SampleEntries());
+    dialog.setEntries(SampleEntries());
     dialog.timeline = {320, 200, 12.5f, 40};
     dialog.identifier = "dvvideo";
-    dialog.Load();
+    dialog.load();
     EXPECT_FALSE(dialog.dvNotice()->isHidden());
     EXPECT_EQ(dialog.dvNotice()->text(),
               QStringLiteral("DV writes every movie at 720x576, 25 frames a second: the 320x200 "

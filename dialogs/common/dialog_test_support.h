@@ -23,11 +23,11 @@ class DialogEngineTest : public ::testing::Test {
 protected:
     DialogEngineTest() { LoadLanguageText(BuiltInLanguageText()); }
 
-    void Open(std::unique_ptr<Layout> layout) {
+    void open(std::unique_ptr<Layout> layout) {
         Engine().CurrentLayout = std::move(layout);
         host.Clear();
     }
-    Morph& MorphAt(int i) { return *CurrentLayout()->morphs[static_cast<size_t>(i)]; }
+    Morph& morphAt(int i) { return *CurrentLayout()->morphs[static_cast<size_t>(i)]; }
 
     EngineSession engine;
     RecordingCallbacks host;

@@ -107,11 +107,11 @@ EmailWizardAddressesPage::EmailWizardAddressesPage(WizardDialog& wizard, AppSett
         m_to->setCurrentIndex(0);
         m_to->setEditText(m_to->itemText(0));
     }
-    connect(m_from, &QLineEdit::textChanged, &wizard, &WizardDialog::RefreshPage);
-    connect(m_to, &QComboBox::editTextChanged, &wizard, &WizardDialog::RefreshPage);
+    connect(m_from, &QLineEdit::textChanged, &wizard, &WizardDialog::refreshPage);
+    connect(m_to, &QComboBox::editTextChanged, &wizard, &WizardDialog::refreshPage);
     connect(m_to, &QComboBox::activated, this, [this, &wizard](int index) {
         m_to->setEditText(m_to->itemText(index));
-        wizard.RefreshPage();
+        wizard.refreshPage();
     });
 }
 
@@ -123,11 +123,11 @@ QString EmailWizardAddressesPage::to() const {
     return m_to->currentText();
 }
 
-bool EmailWizardAddressesPage::AddressesValid() const {
+bool EmailWizardAddressesPage::addressesValid() const {
     return ValidAddress(from(), false) && (m_sendLayout || ValidAddress(to(), true));
 }
 
-void EmailWizardAddressesPage::SaveAddresses() {
+void EmailWizardAddressesPage::saveAddresses() {
     if (ValidAddress(from(), false)) m_settings.emailAddress = from();
     if (m_sendLayout || !ValidAddress(to(), true)) return;
     const QString text = to();
@@ -178,51 +178,51 @@ EmailWizardDialog::EmailWizardDialog(SharingWizardHost& host, bool sendLayout, E
       m_timer(new QTimer(this)),
       m_worker(*this) {
     setWindowTitle(LookupText("DLGEMAILMORPHWIZARD"));
-    if (m_sendLayout) m_send.SetNote(LookupText("DLGEMAILMORPHWIZARD_SEND_SENDNOTE_SENDLAYOUT"));
-    AddPage(&m_addresses, WholePage);
-    AddPage(&m_type, WholePage);
-    AddPage(&m_send, WholePage);
+    if (m_sendLayout) m_send.setNote(LookupText("DLGEMAILMORPHWIZARD_SEND_SENDNOTE_SENDLAYOUT"));
+    addPage(&m_addresses, WholePage);
+    addPage(&m_type, WholePage);
+    addPage(&m_send, WholePage);
     m_timer->setInterval(kTimerMs);
-    connect(m_timer, &QTimer::timeout, this, [this] { m_send.Tick(); });
-    Start();
+    connect(m_timer, &QTimer::timeout, this, [this] { m_send.tick(); });
+    start();
 }
 
 EmailWizardDialog::~EmailWizardDialog() {
-    if (!m_saved) m_addresses.SaveAddresses();
+    if (!m_saved) m_addresses.saveAddresses();
 }
 
-void EmailWizardDialog::ShowPage(int step) {
+void EmailWizardDialog::showPage(int step) {
     switch (step) {
         case StepAddresses:
             if (m_sendLayout) {
-                SetHeadings("DLGEMAILMORPHWIZARD_ADDRESSES_HEADING_SENDLAYOUT",
+                setHeadings("DLGEMAILMORPHWIZARD_ADDRESSES_HEADING_SENDLAYOUT",
                             "DLGEMAILMORPHWIZARD_ADDRESSES_SUBHEADING_SENDLAYOUT");
             } else {
-                SetHeadings("DLGEMAILMORPHWIZARD_ADDRESSES_HEADING",
+                setHeadings("DLGEMAILMORPHWIZARD_ADDRESSES_HEADING",
                             "DLGEMAILMORPHWIZARD_ADDRESSES_SUBHEADING");
             }
             m_addresses.show();
-            RefreshPage();
+            refreshPage();
             break;
         case StepType:
-            SetHeadings("DLGEMAILMORPHWIZARD_TYPE_HEADING", "DLGEMAILMORPHWIZARD_TYPE_SUBHEADING");
+            setHeadings("DLGEMAILMORPHWIZARD_TYPE_HEADING", "DLGEMAILMORPHWIZARD_TYPE_SUBHEADING");
             m_type.show();
             break;
         case StepSend: {
-            SetHeadings("DLGEMAILMORPHWIZARD_SEND_HEADING", "DLGEMAILMORPHWIZARD_SEND_SUBHEADING");
+            setHeadings("DLGEMAILMORPHWIZARD_SEND_HEADING", "DLGEMAILMORPHWIZARD_SEND_SUBHEADING");
             m_send.show();
-            SetNextFinish(true);
+            setNextFinish(true);
             nextButton()->setEnabled(false);
             bool tooLarge = false;
             long long size = 0;
             if (m_sendLayout) {
-                size = m_host.SubmissionSize(&tooLarge);
+                size = m_host.submissionSize(&tooLarge);
             } else {
                 size = ReadableFileSize(m_renderedFile);
                 tooLarge = IsOverSubmissionLimit(size);
             }
-            m_send.SetSize(size);
-            RefreshPage();
+            m_send.setSize(size);
+            refreshPage();
             if (!tooLarge) {
                 m_send.sendButton()->setFocus();
             } else {
@@ -238,30 +238,30 @@ void EmailWizardDialog::ShowPage(int step) {
     }
 }
 
-void EmailWizardDialog::UpdatePage(int step) {
+void EmailWizardDialog::updatePage(int step) {
     if (step == StepAddresses) {
-        nextButton()->setEnabled(m_addresses.AddressesValid());
+        nextButton()->setEnabled(m_addresses.addressesValid());
     } else if (step == StepSend) {
-        if (m_send.TakeSendRequest()) {
-            StartSending();
+        if (m_send.takeSendRequest()) {
+            startSending();
         } else {
-            m_send.UpdateEstimate();
+            m_send.updateEstimate();
         }
     }
 }
 
-void EmailWizardDialog::OnOK() {
+void EmailWizardDialog::onOk() {
     switch (currentStep()) {
         case StepAddresses:
-            m_addresses.SaveAddresses();
+            m_addresses.saveAddresses();
             if (!m_sendLayout) {
-                GoToPage(StepType);
-            } else if (m_host.SaveLayout()) {
-                GoToPage(StepSend);
+                goToPage(StepType);
+            } else if (m_host.saveLayout()) {
+                goToPage(StepSend);
             }
             break;
         case StepType:
-            if (RenderAnimation(m_type.selectedType()) == 1) GoToPage(StepSend);
+            if (renderAnimation(m_type.selectedType()) == 1) goToPage(StepSend);
             break;
         case StepSend:
             done(Accepted);
@@ -271,13 +271,13 @@ void EmailWizardDialog::OnOK() {
     }
 }
 
-int EmailWizardDialog::RenderAnimation(int outputType) {
+int EmailWizardDialog::renderAnimation(int outputType) {
     if (outputType == m_renderedType) return 1;
-    if (m_host.RenderTemporary(this, outputType, std::string(), &m_renderedFile) != 1) {
+    if (m_host.renderTemporary(this, outputType, std::string(), &m_renderedFile) != 1) {
         m_renderedType = 0;
         return 0;
     }
-    if (!m_host.MakeThumbnail(this, m_renderedFile + QStringLiteral(".thm"))) {
+    if (!m_host.makeThumbnail(this, m_renderedFile + QStringLiteral(".thm"))) {
         m_renderedType = 0;
         return 0;
     }
@@ -285,7 +285,7 @@ int EmailWizardDialog::RenderAnimation(int outputType) {
     return 1;
 }
 
-void EmailWizardDialog::StartSending() {
+void EmailWizardDialog::startSending() {
     EmailJob job;
     job.sendLayout = m_sendLayout;
     job.from = m_addresses.from().toStdString();
@@ -293,19 +293,19 @@ void EmailWizardDialog::StartSending() {
     job.outputType = m_renderedType;
     job.file = QFile::encodeName(m_renderedFile).toStdString();
     m_send.sendButton()->setEnabled(false);
-    m_send.StartProgress();
+    m_send.startProgress();
     backButton()->setEnabled(false);
     nextButton()->setEnabled(false);
     m_timer->start();
     const EmailSender sender = m_sender;
-    if (!m_worker.Start([sender, job] { return sender(job); },
-                        [this](int result) { OnSent(result); }))
-        OnSent(SendError);
+    if (!m_worker.start([sender, job] { return sender(job); },
+                        [this](int result) { onSent(result); }))
+        onSent(SendError);
 }
 
-void EmailWizardDialog::OnSent(int result) {
+void EmailWizardDialog::onSent(int result) {
     m_timer->stop();
-    m_send.StopProgress();
+    m_send.stopProgress();
     cancelButton()->setEnabled(true);
     if (result == SendOk) {
         nextButton()->setEnabled(true);
@@ -322,7 +322,7 @@ void EmailWizardDialog::done(int result) {
     if (workerRunning()) return;
     if (!m_saved) {
         m_saved = true;
-        m_addresses.SaveAddresses();
+        m_addresses.saveAddresses();
     }
     WizardDialog::done(result);
 }

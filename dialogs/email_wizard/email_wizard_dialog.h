@@ -26,8 +26,8 @@ public:
     EmailWizardAddressesPage(WizardDialog& wizard, AppSettings& settings, bool sendLayout);
 
     // Keeps a valid sender, and in e-mail mode a valid recipient list at the top of the history.
-    void SaveAddresses();
-    bool AddressesValid() const;
+    void saveAddresses();
+    bool addressesValid() const;
     QString from() const;
     QString to() const;
 
@@ -86,7 +86,7 @@ public:
     ~EmailWizardDialog() override;
 
     // 1 rendered (or this type was rendered last), 0 not.
-    int RenderAnimation(int outputType);
+    int renderAnimation(int outputType);
 
     EmailWizardAddressesPage& addressesPage() { return m_addresses; }
     EmailWizardTypePage& typePage() { return m_type; }
@@ -94,16 +94,16 @@ public:
     int renderedType() const { return m_renderedType; }
     const QString& renderedFile() const { return m_renderedFile; }
 
-    void OnOK() override;
+    void onOk() override;
     void done(int result) override;
 
 protected:
-    void ShowPage(int step) override;
-    void UpdatePage(int step) override;
+    void showPage(int step) override;
+    void updatePage(int step) override;
 
 private:
-    void StartSending();
-    void OnSent(int result);
+    void startSending();
+    void onSent(int result);
 
     SharingWizardHost& m_host;
     bool m_sendLayout;

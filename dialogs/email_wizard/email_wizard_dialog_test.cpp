@@ -46,7 +46,7 @@ TEST(EmailHistory, ListsMoveToTheTopAndTenAreKept) {
 class EmailWizardTest : public ::testing::Test {
 protected:
     EmailWizardTest() : m_services(&boxes, nullptr, nullptr) {}
-    void Make(bool sendLayout, EmailSender sender = nullptr) {
+    void make(bool sendLayout, EmailSender sender = nullptr) {
         if (!sender)
             sender = [this](const EmailJob& job) {
                 jobs.push_back(job);
@@ -54,7 +54,7 @@ protected:
             };
         wizard = std::make_unique<EmailWizardDialog>(host, sendLayout, sender);
     }
-    void WaitForWorker() {
+    void waitForWorker() {
         ASSERT_TRUE(QTest::qWaitFor([this] { return !wizard->workerRunning(); }, 5000));
     }
 
@@ -68,7 +68,7 @@ protected:
 };
 
 TEST_F(EmailWizardTest, NextNeedsValidAddressesAndTheHistoryFillsTheList) {
-    Make(false);
+    make(false);
     EXPECT_EQ(wizard->addressesPage().toBox()->count(), 1);
     EXPECT_TRUE(wizard->addressesPage().toBox()->currentText().isEmpty());
     EXPECT_FALSE(wizard->nextButton()->isEnabled());
@@ -93,7 +93,7 @@ TEST_F(EmailWizardTest, NextNeedsValidAddressesAndTheHistoryFillsTheList) {
     EXPECT_EQ(host.values.recipients[0], QStringLiteral("Pal@Friends.example"));
 
     host.values.recipients = {"a@b.cd", "pal@friends.example", "", "c@d.ef"};
-    Make(false);
+    make(false);
     EXPECT_EQ(wizard->addressesPage().toBox()->count(), 3);
     EXPECT_EQ(wizard->addressesPage().toBox()->currentText(), QStringLiteral("a@b.cd"));
     EXPECT_EQ(wizard->addressesPage().fromEdit()->text(), QStringLiteral("me@home.example"));
@@ -105,7 +105,7 @@ TEST_F(EmailWizardTest, NextNeedsValidAddressesAndTheHistoryFillsTheList) {
 TEST_F(EmailWizardTest, RendersOncePerTypeAndWarnsAboveTheSizeLimit) {
     host.values.emailAddress = QStringLiteral("me@home.example");
     host.values.recipients[0] = QStringLiteral("pal@friends.example");
-    Make(false);
+    make(false);
     wizard->show();
     wizard->nextButton()->click();
     KeepScreenshot(wizard.get(), QStringLiteral("email_1_type"));
@@ -122,10 +122,10 @@ TEST_F(EmailWizardTest, RendersOncePerTypeAndWarnsAboveTheSizeLimit) {
     EXPECT_EQ(wizard->sendPage().estimateLabel()->text(),
               QStringLiteral("Estimated time: 13.0 sec"));
     KeepScreenshot(wizard.get(), QStringLiteral("email_2_send"));
-    wizard->OnBack();
+    wizard->onBack();
     wizard->nextButton()->click();  // SWF again: nothing new
     EXPECT_EQ(host.renders, 1);
-    wizard->OnBack();
+    wizard->onBack();
     wizard->typePage().gifButton()->click();
     host.renderBytes = 2000001;
     wizard->nextButton()->click();
@@ -135,7 +135,7 @@ TEST_F(EmailWizardTest, RendersOncePerTypeAndWarnsAboveTheSizeLimit) {
     EXPECT_TRUE(wizard->sendPage().sendButton()->isEnabled());
 
     host.renderResult = 0;  // a failed render stays on the type step
-    wizard->OnBack();
+    wizard->onBack();
     wizard->typePage().swfButton()->click();
     wizard->nextButton()->click();
     EXPECT_EQ(wizard->currentStep(), EmailWizardDialog::StepType);
@@ -144,9 +144,9 @@ TEST_F(EmailWizardTest, RendersOncePerTypeAndWarnsAboveTheSizeLimit) {
 
 TEST_F(EmailWizardTest, SendLayoutModeSkipsTheTypeAndSavesFirst) {
     host.values.emailAddress = QStringLiteral("me@home.example");
-    host.submissionSize = 1500;
+    host.submissionBytes = 1500;
     host.submissionTooLarge = true;  // one picture above the limit, whatever the total
-    Make(true);
+    make(true);
     EXPECT_FALSE(wizard->addressesPage().toBox()->isEnabled());
     EXPECT_EQ(wizard->addressesPage().toBox()->currentText(), QStringLiteral("Tavrolin Software"));
     EXPECT_TRUE(wizard->addressesPage().toNote()->isHidden());
@@ -160,7 +160,7 @@ TEST_F(EmailWizardTest, SendLayoutModeSkipsTheTypeAndSavesFirst) {
     EXPECT_EQ(boxes.shown.size(), 1);
     EXPECT_EQ(wizard->sendPage().sizeLabel()->text(),
               QStringLiteral("Total file size: 1,500 bytes"));
-    wizard->OnBack();
+    wizard->onBack();
     EXPECT_EQ(wizard->currentStep(), EmailWizardDialog::StepAddresses);
 }
 
@@ -169,7 +169,7 @@ TEST_F(EmailWizardTest, NoWayOutWhileSendingAndFinishOnlyAfterSuccess) {
     host.values.recipients[0] = QStringLiteral("pal@friends.example");
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    Make(false, [&](const EmailJob& job) {
+    make(false, [&](const EmailJob& job) {
         released.wait();
         jobs.push_back(job);
         return sendResult;
@@ -186,7 +186,7 @@ TEST_F(EmailWizardTest, NoWayOutWhileSendingAndFinishOnlyAfterSuccess) {
     wizard->done(QDialog::Accepted);
     EXPECT_TRUE(wizard->isVisible());
     release.set_value();
-    WaitForWorker();
+    waitForWorker();
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(jobs[0].to, "pal@friends.example");
     EXPECT_EQ(jobs[0].outputType, 4);
@@ -197,7 +197,7 @@ TEST_F(EmailWizardTest, NoWayOutWhileSendingAndFinishOnlyAfterSuccess) {
 
     sendResult = SendOk;
     wizard->sendPage().sendButton()->click();
-    WaitForWorker();
+    waitForWorker();
     EXPECT_TRUE(wizard->cancelButton()->isHidden());
     EXPECT_TRUE(wizard->nextButton()->isEnabled());
     EXPECT_FALSE(wizard->backButton()->isEnabled());

@@ -52,7 +52,7 @@ FadeGraphDialog::FadeGraphDialog(int morph, std::vector<int> dots, bool selectDo
     setWindowTitle(LookupText("DLGFADEGRAPH"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/tavrolin.svg")));
     setSizeGripEnabled(true);
-    BuildControls();
+    buildControls();
 
     EngineApi& engine = TheEngine();
     engine.GetDotFocus(&m_focus[0], &m_focus[1], &m_focus[2], &m_focus[3]);
@@ -72,16 +72,16 @@ FadeGraphDialog::FadeGraphDialog(int morph, std::vector<int> dots, bool selectDo
         m_focus[2] = -1;
     }
 
-    m_groups.Load(morph, std::move(dots));
-    m_graph->SetGroups(&m_groups);
-    FillTree();
-    connect(m_tree, &QTreeWidget::itemSelectionChanged, this, &FadeGraphDialog::OnSelectionChanged);
-    connect(m_tree, &FadeGraphDotTree::dotsDropped, this, &FadeGraphDialog::DropDots);
+    m_groups.load(morph, std::move(dots));
+    m_graph->setGroups(&m_groups);
+    fillTree();
+    connect(m_tree, &QTreeWidget::itemSelectionChanged, this, &FadeGraphDialog::onSelectionChanged);
+    connect(m_tree, &FadeGraphDotTree::dotsDropped, this, &FadeGraphDialog::dropDots);
     if (QTreeWidgetItem* first = m_tree->topLevelItem(0)) {
         m_tree->setCurrentItem(first);
         first->setSelected(true);
     }
-    OnSelectionChanged();
+    onSelectionChanged();
 
     if (m_store) {
         m_store->beginGroup(PlacementSection);
@@ -94,8 +94,8 @@ FadeGraphDialog::FadeGraphDialog(int morph, std::vector<int> dots, bool selectDo
 
 FadeGraphDialog::~FadeGraphDialog() = default;
 
-void FadeGraphDialog::BuildControls() {
-    const DialogUnits du = DialogUnits::ForDialogs();
+void FadeGraphDialog::buildControls() {
+    const DialogUnits du = DialogUnits::forDialogs();
     resize(du.size(492, 342));
     setMinimumSize(400, 300);
 
@@ -112,7 +112,7 @@ void FadeGraphDialog::BuildControls() {
     m_fadeLabel = new QLabel(LookupText("DLGFADEGRAPH_FADE"), this);
     m_fadeEdit = new DecimalSpinEdit(this);
     m_fadeEdit->setObjectName(QStringLiteral("FadeEdit"));
-    m_fadeEdit->SetRange(0.0, 100.0, 6);
+    m_fadeEdit->setRange(0.0, 100.0, 6);
     m_fadeEdit->setFixedWidth(du.x(60));
     m_fadeLabel->setBuddy(m_fadeEdit);
     m_note = new QLabel(LookupText("DLGFADEGRAPH_NOTE"), this);
@@ -142,19 +142,19 @@ void FadeGraphDialog::BuildControls() {
 
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_graph, &FadeGraphWidget::pointPicked, this, &FadeGraphDialog::OnPointPicked);
-    connect(m_graph, &FadeGraphWidget::pointDragged, this, &FadeGraphDialog::OnPointDragged);
+    connect(m_graph, &FadeGraphWidget::pointPicked, this, &FadeGraphDialog::onPointPicked);
+    connect(m_graph, &FadeGraphWidget::pointDragged, this, &FadeGraphDialog::onPointDragged);
     connect(m_disabled, &QRadioButton::clicked, this,
-            [this] { SetPointType(ToInt(FadeType::FadeTypeNone)); });
+            [this] { setPointType(ToInt(FadeType::FadeTypeNone)); });
     connect(m_enabled, &QRadioButton::clicked, this,
-            [this] { SetPointType(ToInt(FadeType::FadeTypeLine)); });
-    connect(m_fadeEdit, &SpinEdit::committed, this, &FadeGraphDialog::OnFadeEdited);
+            [this] { setPointType(ToInt(FadeType::FadeTypeLine)); });
+    connect(m_fadeEdit, &SpinEdit::committed, this, &FadeGraphDialog::onFadeEdited);
     connect(m_fadeEdit, &SpinEdit::spun, this,
-            [this](int, int position) { OnFadeEdited(position); });
-    ResetPointControls();
+            [this](int, int position) { onFadeEdited(position); });
+    resetPointControls();
 }
 
-void FadeGraphDialog::FillTree() {
+void FadeGraphDialog::fillTree() {
     m_tree->clear();
     for (int g = 0; g < m_groups.groupCount(); ++g) {
         auto* group = new QTreeWidgetItem(m_tree, QStringList{GroupText(g)});
@@ -171,60 +171,60 @@ void FadeGraphDialog::FillTree() {
     m_tree->expandAll();
     // As wide as its entries ask and no wider: the graph takes the rest of the room.
     const auto* view = static_cast<const QAbstractItemView*>(m_tree);
-    m_tree->setFixedWidth(std::max(DialogUnits::ForDialogs().x(80),
+    m_tree->setFixedWidth(std::max(DialogUnits::forDialogs().x(80),
                                    view->sizeHintForColumn(0) + 2 * m_tree->frameWidth() +
                                        m_tree->verticalScrollBar()->sizeHint().width()));
 }
 
-QTreeWidgetItem* FadeGraphDialog::GroupItem(int group) const {
+QTreeWidgetItem* FadeGraphDialog::groupItem(int group) const {
     for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = m_tree->topLevelItem(i);
-        if (FadeGraphDotTree::ItemData(item) == -1 - group) return item;
+        if (FadeGraphDotTree::itemData(item) == -1 - group) return item;
     }
     return nullptr;
 }
 
-QTreeWidgetItem* FadeGraphDialog::DotItem(int dot) const {
+QTreeWidgetItem* FadeGraphDialog::dotItem(int dot) const {
     const int g = m_groups.groupOfDot(dot);
-    QTreeWidgetItem* group = g < 0 ? nullptr : GroupItem(g);
+    QTreeWidgetItem* group = g < 0 ? nullptr : groupItem(g);
     if (group == nullptr) return nullptr;
     for (int i = 0; i < group->childCount(); ++i) {
-        if (FadeGraphDotTree::ItemData(group->child(i)) == dot) return group->child(i);
+        if (FadeGraphDotTree::itemData(group->child(i)) == dot) return group->child(i);
     }
     return nullptr;
 }
 
-QTreeWidgetItem* FadeGraphDialog::NewGroupItem() const {
+QTreeWidgetItem* FadeGraphDialog::newGroupItem() const {
     const int last = m_tree->topLevelItemCount() - 1;
     return last < 0 ? nullptr : m_tree->topLevelItem(last);
 }
 
-void FadeGraphDialog::DropDots(const std::vector<int>& dots, QTreeWidgetItem* target) {
+void FadeGraphDialog::dropDots(const std::vector<int>& dots, QTreeWidgetItem* target) {
     if (target == nullptr || dots.empty()) return;
-    int data = FadeGraphDotTree::ItemData(target);
+    int data = FadeGraphDotTree::itemData(target);
     int group;
     if (data == NewGroupItemData) {
-        group = m_groups.AddGroupFrom(m_groups.groupOfDot(dots.front()));
+        group = m_groups.addGroupFrom(m_groups.groupOfDot(dots.front()));
     } else if (data >= 0) {
         group = m_groups.groupOfDot(data);
     } else {
         group = -1 - data;
     }
     if (group < 0 || group >= m_groups.groupCount()) return;
-    m_groups.MoveDots(dots, group);
+    m_groups.moveDots(dots, group);
     {
         const QSignalBlocker blocker(m_tree);
-        FillTree();
+        fillTree();
         for (int dot : dots) {
-            if (QTreeWidgetItem* item = DotItem(dot)) item->setSelected(true);
+            if (QTreeWidgetItem* item = dotItem(dot)) item->setSelected(true);
         }
-        if (QTreeWidgetItem* item = DotItem(dots.front()))
+        if (QTreeWidgetItem* item = dotItem(dots.front()))
             m_tree->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
     }
-    OnSelectionChanged();
+    onSelectionChanged();
 }
 
-void FadeGraphDialog::OnSelectionChanged() {
+void FadeGraphDialog::onSelectionChanged() {
     const QList<QTreeWidgetItem*> selected = m_tree->selectedItems();
     if (selected.isEmpty()) return;
     EngineApi& engine = TheEngine();
@@ -235,7 +235,7 @@ void FadeGraphDialog::OnSelectionChanged() {
     bool mixed = false;
     auto select = [&](int dot) { engine.SelectDot(m_focus[0], m_focus[1], m_focus[2], dot); };
     for (QTreeWidgetItem* item : selected) {
-        const int data = FadeGraphDotTree::ItemData(item);
+        const int data = FadeGraphDotTree::itemData(item);
         int group = -1;
         if (data == NewGroupItemData) {
             mixed = true;
@@ -258,12 +258,12 @@ void FadeGraphDialog::OnSelectionChanged() {
     if (mixed || shown < 0) shown = -1;
     RepaintMainWindow(this);
     if (shown != m_graph->shownGroup()) {
-        ResetPointControls();
-        m_graph->SetShownGroup(shown);
+        resetPointControls();
+        m_graph->setShownGroup(shown);
     }
 }
 
-void FadeGraphDialog::ResetPointControls() {
+void FadeGraphDialog::resetPointControls() {
     m_pointLabel->setEnabled(false);
     m_disabled->setChecked(true);
     m_disabled->setEnabled(false);
@@ -271,20 +271,20 @@ void FadeGraphDialog::ResetPointControls() {
     m_enabled->setEnabled(false);
     m_fadeLabel->setEnabled(false);
     m_fadeEdit->setEnabled(false);
-    m_fadeEdit->SetValue(0.0);
-    m_graph->ClearSelectedPoint();
+    m_fadeEdit->setValue(0.0);
+    m_graph->clearSelectedPoint();
 }
 
-FadeGraphGroup* FadeGraphDialog::ShownGraph() {
+FadeGraphGroup* FadeGraphDialog::shownGraph() {
     const int g = m_graph->shownGroup();
     if (g < 0 || g >= m_groups.groupCount()) return nullptr;
     return &m_groups.graph(g);
 }
 
-void FadeGraphDialog::OnPointPicked(int point) {
-    FadeGraphGroup* graph = ShownGraph();
+void FadeGraphDialog::onPointPicked(int point) {
+    FadeGraphGroup* graph = shownGraph();
     if (point < 0 || graph == nullptr) {
-        ResetPointControls();
+        resetPointControls();
         return;
     }
     const size_t i = static_cast<size_t>(point);
@@ -296,11 +296,11 @@ void FadeGraphDialog::OnPointPicked(int point) {
     m_enabled->setEnabled(true);
     m_fadeLabel->setEnabled(type > ToInt(FadeType::FadeTypeNone));
     m_fadeEdit->setEnabled(type > ToInt(FadeType::FadeTypeNone));
-    m_fadeEdit->SetValue(graph->fades[i]);
+    m_fadeEdit->setValue(graph->fades[i]);
 }
 
-void FadeGraphDialog::OnPointDragged(int point) {
-    FadeGraphGroup* graph = ShownGraph();
+void FadeGraphDialog::onPointDragged(int point) {
+    FadeGraphGroup* graph = shownGraph();
     if (graph == nullptr || point < 0) return;
     const size_t i = static_cast<size_t>(point);
     if (graph->fadeTypes[i] == ToInt(FadeType::FadeTypeLine) && !m_enabled->isChecked()) {
@@ -309,12 +309,12 @@ void FadeGraphDialog::OnPointDragged(int point) {
     }
     m_fadeLabel->setEnabled(true);
     m_fadeEdit->setEnabled(true);
-    m_fadeEdit->SetValue(graph->fades[i]);
+    m_fadeEdit->setValue(graph->fades[i]);
     m_fadeEdit->repaint();
 }
 
-void FadeGraphDialog::SetPointType(int type) {
-    FadeGraphGroup* graph = ShownGraph();
+void FadeGraphDialog::setPointType(int type) {
+    FadeGraphGroup* graph = shownGraph();
     const int point = m_graph->selectedPoint();
     if (graph == nullptr || point < 0) return;
     const size_t i = static_cast<size_t>(point);
@@ -324,11 +324,11 @@ void FadeGraphDialog::SetPointType(int type) {
     m_fadeLabel->setEnabled(type > ToInt(FadeType::FadeTypeNone));
     m_fadeEdit->setEnabled(type > ToInt(FadeType::FadeTypeNone));
     m_graph->update();
-    m_fadeEdit->SetValue(graph->fades[i]);
+    m_fadeEdit->setValue(graph->fades[i]);
 }
 
-void FadeGraphDialog::OnFadeEdited(int position) {
-    FadeGraphGroup* graph = ShownGraph();
+void FadeGraphDialog::onFadeEdited(int position) {
+    FadeGraphGroup* graph = shownGraph();
     const int point = m_graph->selectedPoint();
     if (graph == nullptr || point < 0 || !m_fadeEdit->isEnabled()) return;
     graph->fades[static_cast<size_t>(point)] = static_cast<float>(position) / 100.0f;
@@ -338,18 +338,18 @@ void FadeGraphDialog::OnFadeEdited(int position) {
 void FadeGraphDialog::done(int result) {
     if (m_closed) return;
     m_closed = true;
-    if (result == QDialog::Accepted) m_groups.Apply();
+    if (result == QDialog::Accepted) m_groups.apply();
     if (m_store) {
         m_store->beginGroup(PlacementSection);
         m_store->setValue(QStringLiteral("WindowPlacement"), saveGeometry());
         m_store->endGroup();
     }
-    if (!m_selectDotsTool) RestoreFocusAndSelection();
+    if (!m_selectDotsTool) restoreFocusAndSelection();
     RepaintMainWindow(this);
     QDialog::done(result);
 }
 
-void FadeGraphDialog::RestoreFocusAndSelection() {
+void FadeGraphDialog::restoreFocusAndSelection() {
     EngineApi& engine = TheEngine();
     QWidget* main = parentWidget() ? parentWidget()->window() : nullptr;
     if (main) main->setUpdatesEnabled(false);

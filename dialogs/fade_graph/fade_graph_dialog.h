@@ -37,25 +37,25 @@ public:
     DecimalSpinEdit* fadeEdit() const { return m_fadeEdit; }
 
     // The tree item of a group or dot (null when there is none).
-    QTreeWidgetItem* GroupItem(int group) const;
-    QTreeWidgetItem* DotItem(int dot) const;
-    QTreeWidgetItem* NewGroupItem() const;
+    QTreeWidgetItem* groupItem(int group) const;
+    QTreeWidgetItem* dotItem(int dot) const;
+    QTreeWidgetItem* newGroupItem() const;
     // Moves dots as a drop on the target item does.
-    void DropDots(const std::vector<int>& dots, QTreeWidgetItem* target);
+    void dropDots(const std::vector<int>& dots, QTreeWidgetItem* target);
 
     void done(int result) override;
 
 private:
-    void BuildControls();
-    void FillTree();
-    void OnSelectionChanged();
-    void ResetPointControls();
-    void OnPointPicked(int point);
-    void OnPointDragged(int point);
-    void SetPointType(int type);
-    void OnFadeEdited(int position);
-    FadeGraphGroup* ShownGraph();
-    void RestoreFocusAndSelection();
+    void buildControls();
+    void fillTree();
+    void onSelectionChanged();
+    void resetPointControls();
+    void onPointPicked(int point);
+    void onPointDragged(int point);
+    void setPointType(int type);
+    void onFadeEdited(int position);
+    FadeGraphGroup* shownGraph();
+    void restoreFocusAndSelection();
 
     FadeGraphGroups m_groups;
     bool m_selectDotsTool;

@@ -109,9 +109,9 @@ public:
     }
 };
 
-class FadeGraphDlgTest : public ::testing::Test {
+class FadeGraphDialogTest : public ::testing::Test {
 protected:
-    FadeGraphDlgTest() : m_scope(engine) {
+    FadeGraphDialogTest() : m_scope(engine) {
         engine.texts = {{"DLGFADEGRAPH", "Fade Graphs"},
                         {"DLGFADEGRAPH_DOTTREE_DOT", "Dot "},
                         {"DLGFADEGRAPH_DOTTREE_GROUP", "Group "},
@@ -133,7 +133,7 @@ protected:
         const FadeFakeEngine::Graph c{{0, 0, 0}, {50.0f, 50.0f, 50.0f}};
         engine.dots = {a, b, a, c, b, a};
     }
-    std::vector<std::string> TreeTexts(const FadeGraphDialog& dlg) const {
+    std::vector<std::string> treeTexts(const FadeGraphDialog& dlg) const {
         std::vector<std::string> texts;
         for (int i = 0; i < dlg.tree()->topLevelItemCount(); ++i) {
             QTreeWidgetItem* group = dlg.tree()->topLevelItem(i);
@@ -145,7 +145,7 @@ protected:
         return texts;
     }
     // Clicks point i of the shown graph and drags it to row y of the control.
-    void DragPoint(FadeGraphDialog& dlg, int point, int y) {
+    void dragPoint(FadeGraphDialog& dlg, int point, int y) {
         const QRect r = dlg.graph()->pointRect(point);
         ASSERT_FALSE(r.isEmpty());
         QTest::mousePress(dlg.graph(), Qt::LeftButton, {}, r.center());
@@ -160,10 +160,10 @@ protected:
     ScopedEngineApi m_scope;
 };
 
-TEST_F(FadeGraphDlgTest, GroupsDotsWithEqualGraphsAndShowsTheFirstGroup) {
+TEST_F(FadeGraphDialogTest, GroupsDotsWithEqualGraphsAndShowsTheFirstGroup) {
     FadeGraphDialog dlg(0, {}, false, nullptr);
     // The greatest graph first, as the engine orders them: b > a > c.
-    EXPECT_EQ(TreeTexts(dlg),
+    EXPECT_EQ(treeTexts(dlg),
               (std::vector<std::string>{"Group 1: Dot 2 Dot 5", "Group 2: Dot 1 Dot 3 Dot 6",
                                         "Group 3: Dot 4", "(New Group):"}));
     EXPECT_EQ(dlg.graph()->shownGroup(), 0);
@@ -172,27 +172,27 @@ TEST_F(FadeGraphDlgTest, GroupsDotsWithEqualGraphsAndShowsTheFirstGroup) {
 
     // One dot of group 2 and one of group 3: no graph.
     dlg.tree()->clearSelection();
-    dlg.DotItem(1)->setSelected(true);
-    dlg.DotItem(0)->setSelected(true);
+    dlg.dotItem(1)->setSelected(true);
+    dlg.dotItem(0)->setSelected(true);
     EXPECT_EQ(dlg.graph()->shownGroup(), -1);
     std::sort(engine.selected.begin(), engine.selected.end());
     EXPECT_EQ(engine.selected, (std::vector<int>{0, 1}));
 
     // A subset lists only its dots.
     FadeGraphDialog subset(0, {5, 0}, false, nullptr);
-    EXPECT_EQ(TreeTexts(subset),
+    EXPECT_EQ(treeTexts(subset),
               (std::vector<std::string>{"Group 1: Dot 1 Dot 6", "(New Group):"}));
 }
 
-TEST_F(FadeGraphDlgTest, DropsMoveDotsBetweenGroupsAndIntoNewGroups) {
+TEST_F(FadeGraphDialogTest, DropsMoveDotsBetweenGroupsAndIntoNewGroups) {
     FadeGraphDialog dlg(0, {}, false, nullptr);
     // Dropping on a dot stands for its group.
-    dlg.DropDots({1}, dlg.DotItem(3));
-    EXPECT_EQ(TreeTexts(dlg)[2], "Group 3: Dot 2 Dot 4");
+    dlg.dropDots({1}, dlg.dotItem(3));
+    EXPECT_EQ(treeTexts(dlg)[2], "Group 3: Dot 2 Dot 4");
     // Onto (New Group): a fourth group with a copy of the first dragged dot's old graph.
     const std::vector<float> before = dlg.groups().graph(1).fades;
-    dlg.DropDots({5, 2}, dlg.NewGroupItem());
-    EXPECT_EQ(TreeTexts(dlg),
+    dlg.dropDots({5, 2}, dlg.newGroupItem());
+    EXPECT_EQ(treeTexts(dlg),
               (std::vector<std::string>{"Group 1: Dot 5", "Group 2: Dot 1", "Group 3: Dot 2 Dot 4",
                                         "Group 4: Dot 3 Dot 6", "(New Group):"}));
     // (Showing a group fills its disabled points with the interpolated fade, so compare the
@@ -201,29 +201,29 @@ TEST_F(FadeGraphDlgTest, DropsMoveDotsBetweenGroupsAndIntoNewGroups) {
     EXPECT_EQ(dlg.groups().graph(3).fades[0], before[0]);
     EXPECT_EQ(dlg.groups().graph(3).fades[2], before[2]);
     EXPECT_EQ(dlg.graph()->shownGroup(), 3);
-    EXPECT_TRUE(dlg.DotItem(5)->isSelected() && dlg.DotItem(2)->isSelected());
+    EXPECT_TRUE(dlg.dotItem(5)->isSelected() && dlg.dotItem(2)->isSelected());
     // A group that lost all its dots stays.
-    dlg.DropDots({4}, dlg.GroupItem(2));
-    EXPECT_EQ(TreeTexts(dlg)[0], "Group 1:");
+    dlg.dropDots({4}, dlg.groupItem(2));
+    EXPECT_EQ(treeTexts(dlg)[0], "Group 1:");
     // Dragging a group or (New Group) moves nothing.
-    EXPECT_TRUE(dlg.tree()->DraggedDots(dlg.GroupItem(0)).empty());
-    EXPECT_TRUE(dlg.tree()->DraggedDots(dlg.NewGroupItem()).empty());
-    EXPECT_EQ(FadeGraphDotTree::DragText({0, 1, 2, 4}), QStringLiteral("Dot 1 - 3, 5"));
+    EXPECT_TRUE(dlg.tree()->draggedDots(dlg.groupItem(0)).empty());
+    EXPECT_TRUE(dlg.tree()->draggedDots(dlg.newGroupItem()).empty());
+    EXPECT_EQ(FadeGraphDotTree::dragText({0, 1, 2, 4}), QStringLiteral("Dot 1 - 3, 5"));
 }
 
-TEST_F(FadeGraphDlgTest, DraggedPointChangesOnlyItsFadeAndOkWritesEveryGroupOnce) {
+TEST_F(FadeGraphDialogTest, DraggedPointChangesOnlyItsFadeAndOkWritesEveryGroupOnce) {
     FadeGraphDialog dlg(0, {}, false, nullptr);
     dlg.resize(700, 500);
     dlg.show();
     dlg.tree()->clearSelection();
-    dlg.GroupItem(0)->setSelected(true);  // dots 2 and 5: types 1, 2, 1; fades 10, 40, 150
+    dlg.groupItem(0)->setSelected(true);  // dots 2 and 5: types 1, 2, 1; fades 10, 40, 150
     ASSERT_EQ(dlg.graph()->shownGroup(), 0);
     dlg.graph()->repaint();
     const QRect area = dlg.graph()->graphRect();
 
     // The spline point: neither button, the edit enabled; dragged above the top it gives 100
     // and stays a spline point.
-    DragPoint(dlg, 1, area.top() - 20);
+    dragPoint(dlg, 1, area.top() - 20);
     EXPECT_FALSE(dlg.disabledButton()->isChecked());
     EXPECT_FALSE(dlg.enabledButton()->isChecked());
     EXPECT_TRUE(dlg.fadeEdit()->isEnabled());
@@ -245,9 +245,9 @@ TEST_F(FadeGraphDlgTest, DraggedPointChangesOnlyItsFadeAndOkWritesEveryGroupOnce
 
     // Group 2: a disabled point becomes enabled once dragged; below the bottom gives 0.
     dlg.tree()->clearSelection();
-    dlg.GroupItem(1)->setSelected(true);
+    dlg.groupItem(1)->setSelected(true);
     dlg.graph()->repaint();
-    DragPoint(dlg, 1, area.bottom() + 30);
+    dragPoint(dlg, 1, area.bottom() + 30);
     EXPECT_TRUE(dlg.enabledButton()->isChecked());
     EXPECT_EQ(dlg.groups().graph(1).fadeTypes, (std::vector<int>{1, 1, 1}));
     EXPECT_EQ(dlg.groups().graph(1).fades, (std::vector<float>{20.0f, 0.0f, 90.0f}));
@@ -260,7 +260,7 @@ TEST_F(FadeGraphDlgTest, DraggedPointChangesOnlyItsFadeAndOkWritesEveryGroupOnce
         QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots");
     QDir().mkpath(folder);
     dlg.tree()->clearSelection();
-    dlg.GroupItem(1)->setSelected(true);
+    dlg.groupItem(1)->setSelected(true);
     QTest::mouseClick(dlg.graph(), Qt::LeftButton, {}, dlg.graph()->pointRect(0).center());
     EXPECT_TRUE(dlg.grab().save(folder + QStringLiteral("/fade_graph_dialog.png")));
 
@@ -277,10 +277,10 @@ TEST_F(FadeGraphDlgTest, DraggedPointChangesOnlyItsFadeAndOkWritesEveryGroupOnce
     EXPECT_EQ(engine.selected, (std::vector<int>{2, 3}));
 }
 
-TEST_F(FadeGraphDlgTest, CancelWritesNothingAndTheSelectToolKeepsThePicks) {
+TEST_F(FadeGraphDialogTest, CancelWritesNothingAndTheSelectToolKeepsThePicks) {
     {
         FadeGraphDialog dlg(0, {}, false, nullptr);
-        dlg.DropDots({0}, dlg.NewGroupItem());
+        dlg.dropDots({0}, dlg.newGroupItem());
         dlg.reject();
         EXPECT_EQ(engine.setCalls, 0);
         EXPECT_EQ(std::count(engine.calls.begin(), engine.calls.end(), "EndEdit"), 0);
@@ -290,7 +290,7 @@ TEST_F(FadeGraphDlgTest, CancelWritesNothingAndTheSelectToolKeepsThePicks) {
     engine.calls.clear();
     FadeGraphDialog dlg(0, {}, true, nullptr);
     dlg.tree()->clearSelection();
-    dlg.DotItem(4)->setSelected(true);
+    dlg.dotItem(4)->setSelected(true);
     dlg.reject();
     EXPECT_EQ(engine.selected, std::vector<int>{4});
     EXPECT_EQ(std::count(engine.calls.begin(), engine.calls.end(), "SetDotFocus 0,1,-1,2"), 0);

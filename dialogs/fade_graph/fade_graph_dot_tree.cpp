@@ -20,34 +20,34 @@ FadeGraphDotTree::FadeGraphDotTree(QWidget* parent) : QTreeWidget(parent) {
     setAutoScrollMargin(10);
 }
 
-int FadeGraphDotTree::ItemData(const QTreeWidgetItem* item) {
+int FadeGraphDotTree::itemData(const QTreeWidgetItem* item) {
     return item ? item->data(0, Qt::UserRole).toInt() : NewGroupItemData;
 }
 
-QString FadeGraphDotTree::DragText(const std::vector<int>& dots) {
+QString FadeGraphDotTree::dragText(const std::vector<int>& dots) {
     std::vector<int> numbers;
     for (int dot : dots) numbers.push_back(dot + 1);
-    return LookupText("DLGFADEGRAPH_DOTTREE_DOT") + FadeGraphGroups::NumberRuns(numbers);
+    return LookupText("DLGFADEGRAPH_DOTTREE_DOT") + FadeGraphGroups::numberRuns(numbers);
 }
 
-std::vector<int> FadeGraphDotTree::DraggedDots(QTreeWidgetItem* dragged) {
+std::vector<int> FadeGraphDotTree::draggedDots(QTreeWidgetItem* dragged) {
     std::vector<int> dots;
-    if (dragged == nullptr || ItemData(dragged) < 0) return dots;
+    if (dragged == nullptr || itemData(dragged) < 0) return dots;
     dragged->setSelected(true);
     for (QTreeWidgetItem* item : selectedItems()) {
-        if (ItemData(item) < 0) {
+        if (itemData(item) < 0) {
             item->setSelected(false);
             continue;
         }
-        dots.push_back(ItemData(item));
+        dots.push_back(itemData(item));
     }
     return dots;
 }
 
 void FadeGraphDotTree::startDrag(Qt::DropActions) {
-    m_dragged = DraggedDots(currentItem());
+    m_dragged = draggedDots(currentItem());
     if (m_dragged.empty()) return;
-    const QString text = DragText(m_dragged);
+    const QString text = dragText(m_dragged);
     const QFontMetrics metrics(font());
     const QSize size(metrics.horizontalAdvance(text) + 4, metrics.height() + 4);
     QPixmap image(size);

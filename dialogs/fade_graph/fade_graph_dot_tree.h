@@ -14,12 +14,12 @@ class FadeGraphDotTree : public QTreeWidget {
 public:
     explicit FadeGraphDotTree(QWidget* parent = nullptr);
 
-    static int ItemData(const QTreeWidgetItem* item);
+    static int itemData(const QTreeWidgetItem* item);
     // The text of the drag image for these dot indices ("Dot 1 - 3, 5").
-    static QString DragText(const std::vector<int>& dots);
+    static QString dragText(const std::vector<int>& dots);
     // What a drag of the selection would move: the selected dots, once the dragged item is
     // one; nothing when a group or the new-group item is dragged.
-    std::vector<int> DraggedDots(QTreeWidgetItem* dragged);
+    std::vector<int> draggedDots(QTreeWidgetItem* dragged);
 
 signals:
     // Dots were dropped on a group, one of its dots or the new-group item.

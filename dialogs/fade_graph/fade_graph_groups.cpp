@@ -5,7 +5,7 @@
 
 #include "ui/bridge/engine_facade.h"
 
-int FadeGraphGroups::Load(int morph, std::vector<int> dots) {
+int FadeGraphGroups::load(int morph, std::vector<int> dots) {
     EngineApi& engine = TheEngine();
     m_morph = morph;
     if (dots.empty()) {
@@ -53,7 +53,7 @@ int FadeGraphGroups::groupOfDot(int dot) const {
     return -1;
 }
 
-int FadeGraphGroups::AddGroupFrom(int sourceGroup) {
+int FadeGraphGroups::addGroupFrom(int sourceGroup) {
     FadeGraphGroup copy;
     if (sourceGroup >= 0 && sourceGroup < groupCount()) {
         copy = m_groups[static_cast<size_t>(sourceGroup)];
@@ -68,7 +68,7 @@ int FadeGraphGroups::AddGroupFrom(int sourceGroup) {
     return groupCount() - 1;
 }
 
-void FadeGraphGroups::MoveDots(const std::vector<int>& dots, int targetGroup) {
+void FadeGraphGroups::moveDots(const std::vector<int>& dots, int targetGroup) {
     if (targetGroup < 0 || targetGroup >= groupCount()) return;
     for (int dot : dots) {
         const int from = groupOfDot(dot);
@@ -81,7 +81,7 @@ void FadeGraphGroups::MoveDots(const std::vector<int>& dots, int targetGroup) {
     std::sort(target.begin(), target.end());
 }
 
-void FadeGraphGroups::Apply() {
+void FadeGraphGroups::apply() {
     EngineApi& engine = TheEngine();
     for (size_t g = 0; g < m_groups.size(); ++g) {
         // The engine may clamp the values in place; the dialog's copy is not needed after.
@@ -94,7 +94,7 @@ void FadeGraphGroups::Apply() {
     engine.EndEdit();
 }
 
-QString FadeGraphGroups::NumberRuns(std::vector<int> numbers) {
+QString FadeGraphGroups::numberRuns(std::vector<int> numbers) {
     std::sort(numbers.begin(), numbers.end());
     QStringList parts;
     size_t i = 0;
@@ -108,7 +108,7 @@ QString FadeGraphGroups::NumberRuns(std::vector<int> numbers) {
     return parts.join(QStringLiteral(", "));
 }
 
-float FadeGraphGroups::FadeAtRow(int y, int top, int bottom) {
+float FadeGraphGroups::fadeAtRow(int y, int top, int bottom) {
     if (bottom <= top) return 0.0f;
     const float fade =
         100.0f - static_cast<float>(y - top) * 100.0f / static_cast<float>(bottom - top);

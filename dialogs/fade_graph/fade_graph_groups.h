@@ -16,7 +16,7 @@ class FadeGraphGroups {
 public:
     // Reads the groups of the listed dots (all dots of the morph when `dots` is empty); an
     // engine result code.
-    int Load(int morph, std::vector<int> dots);
+    int load(int morph, std::vector<int> dots);
 
     int morph() const { return m_morph; }
     int pointCount() const { return m_pointCount; }
@@ -30,17 +30,17 @@ public:
     int groupOfDot(int dot) const;
 
     // A new last group with a copy of the source group's graph; its index.
-    int AddGroupFrom(int sourceGroup);
+    int addGroupFrom(int sourceGroup);
     // Moves listed dots into the target group; a group left without dots keeps its graph.
-    void MoveDots(const std::vector<int>& dots, int targetGroup);
+    void moveDots(const std::vector<int>& dots, int targetGroup);
     // Gives every dot of each group its group's graph (types and fades), then ends the edit as
     // one undo step.
-    void Apply();
+    void apply();
 
     // "1 - 3, 5" for dot numbers 1, 2, 3 and 5.
-    static QString NumberRuns(std::vector<int> numbers);
+    static QString numberRuns(std::vector<int> numbers);
     // The fade a point dragged to row y takes in a graph from `top` to `bottom` (exclusive).
-    static float FadeAtRow(int y, int top, int bottom);
+    static float fadeAtRow(int y, int top, int bottom);
 
 private:
     int m_morph = -1;

@@ -17,15 +17,15 @@ FadeGraphWidget::FadeGraphWidget(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("FadeGraph"));
 }
 
-void FadeGraphWidget::SetShownGroup(int group) {
+void FadeGraphWidget::setShownGroup(int group) {
     m_shownGroup = group;
     m_selectedPoint = -1;
     m_hitRects.clear();
-    if (group >= 0) FetchHitRects();
+    if (group >= 0) fetchHitRects();
     update();
 }
 
-void FadeGraphWidget::ClearSelectedPoint() {
+void FadeGraphWidget::clearSelectedPoint() {
     m_selectedPoint = -1;
     update();
 }
@@ -43,7 +43,7 @@ QRect FadeGraphWidget::pointRect(int point) const {
     return m_hitRects[static_cast<size_t>(point)].translated(graphRect().topLeft());
 }
 
-void FadeGraphWidget::FetchHitRects() {
+void FadeGraphWidget::fetchHitRects() {
     m_hitRects.clear();
     if (m_groups == nullptr || m_shownGroup < 0 || m_shownGroup >= m_groups->groupCount()) return;
     FadeGraphGroup& graph = m_groups->graph(m_shownGroup);
@@ -56,7 +56,7 @@ void FadeGraphWidget::FetchHitRects() {
     for (int i = 0; i < n; ++i) m_hitRects.emplace_back(x[i], y[i], w[i], h[i]);
 }
 
-int FadeGraphWidget::PointAt(const QPoint& position) const {
+int FadeGraphWidget::pointAt(const QPoint& position) const {
     if (!rect().contains(position)) return -1;
     const QPoint relative = position - graphRect().topLeft();
     for (size_t i = 0; i < m_hitRects.size(); ++i) {
@@ -111,7 +111,7 @@ void FadeGraphWidget::paintEvent(QPaintEvent* event) {
                                    area.height(), area.width() * 4, QImage::Format_RGB32);
                 painter.drawImage(area.topLeft(), chart.mirrored(false, true));
             }
-            if (!m_dragging) FetchHitRects();
+            if (!m_dragging) fetchHitRects();
         }
     }
     QPainter painter(this);
@@ -122,14 +122,14 @@ void FadeGraphWidget::paintEvent(QPaintEvent* event) {
 
 void FadeGraphWidget::resizeEvent(QResizeEvent* event) {
     QFrame::resizeEvent(event);
-    if (!m_dragging) FetchHitRects();
+    if (!m_dragging) fetchHitRects();
 }
 
 void FadeGraphWidget::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     // The chart may have changed size or values since it was last painted.
-    FetchHitRects();
-    const int point = PointAt(event->position().toPoint());
+    fetchHitRects();
+    const int point = pointAt(event->position().toPoint());
     if (point < 0) {
         m_selectedPoint = -1;
         update();
@@ -146,7 +146,7 @@ void FadeGraphWidget::mousePressEvent(QMouseEvent* event) {
 void FadeGraphWidget::mouseMoveEvent(QMouseEvent* event) {
     const QPoint position = event->position().toPoint();
     if (!m_dragging) {
-        if (PointAt(position) >= 0) {
+        if (pointAt(position) >= 0) {
             setCursor(Qt::SizeVerCursor);
         } else {
             unsetCursor();
@@ -164,7 +164,7 @@ void FadeGraphWidget::mouseMoveEvent(QMouseEvent* event) {
         graph.fadeTypes[i] = ToInt(FadeType::FadeTypeLine);
     const QRect area = graphRect();
     graph.fades[i] =
-        FadeGraphGroups::FadeAtRow(position.y(), area.top(), area.top() + area.height());
+        FadeGraphGroups::fadeAtRow(position.y(), area.top(), area.top() + area.height());
     emit pointDragged(m_selectedPoint);
     repaint();
 }

@@ -14,12 +14,12 @@ class FadeGraphWidget : public QFrame {
 public:
     explicit FadeGraphWidget(QWidget* parent = nullptr);
 
-    void SetGroups(FadeGraphGroups* groups) { m_groups = groups; }
+    void setGroups(FadeGraphGroups* groups) { m_groups = groups; }
     // -1 or -2 for none.
-    void SetShownGroup(int group);
+    void setShownGroup(int group);
     int shownGroup() const { return m_shownGroup; }
     int selectedPoint() const { return m_selectedPoint; }
-    void ClearSelectedPoint();
+    void clearSelectedPoint();
     // Where the chart lies in the control.
     QRect graphRect() const;
     // The hit rectangle of a point in the control's coordinates (empty when there is none).
@@ -39,8 +39,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    void FetchHitRects();
-    int PointAt(const QPoint& position) const;
+    void fetchHitRects();
+    int pointAt(const QPoint& position) const;
 
     FadeGraphGroups* m_groups = nullptr;
     int m_shownGroup = -3;

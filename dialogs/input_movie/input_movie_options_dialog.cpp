@@ -56,7 +56,7 @@ InputMovieOptionsDialog::InputMovieOptionsDialog(int morph, int side, QWidget* p
     QPalette colors = palette();
     colors.setColor(QPalette::Window, ThemeColor(CurrentVisualStyle(), Theme3DFace));
     setPalette(colors);
-    BuildControls();
+    buildControls();
 
     EngineApi& engine = TheEngine();
     engine.GetInputMovieTime(m_morph, m_side, &m_savedTime);
@@ -75,14 +75,14 @@ InputMovieOptionsDialog::InputMovieOptionsDialog(int morph, int side, QWidget* p
         LookupText("DLGINPUTMOVIEOPTIONS_DURATION_MOVIE") + TimeText(m_movieLength));
     m_slider->setRange(0, m_movieLength);
     m_slider->setTickInterval(m_movieLength / 10 + 1);
-    m_preview->SetPicture(m_morph, m_side);
+    m_preview->setPicture(m_morph, m_side);
     float start = 0.0f;
     engine.GetInputMovieStartTime(m_morph, m_side, &start);
-    UpdateTo(HundredthsFromSeconds(start));
+    updateTo(HundredthsFromSeconds(start));
 }
 
-void InputMovieOptionsDialog::BuildControls() {
-    const DialogUnits du = DialogUnits::ForDialogs();
+void InputMovieOptionsDialog::buildControls() {
+    const DialogUnits du = DialogUnits::forDialogs();
     auto* note = new ThemedLabel(LookupText("DLGINPUTMOVIEOPTIONS_NOTE"), this);
     note->setWordWrap(true);
     m_startMode = new QRadioButton(LookupText("DLGINPUTMOVIEOPTIONS_STARTTIME"), this);
@@ -127,18 +127,18 @@ void InputMovieOptionsDialog::BuildControls() {
 
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_slider, &QSlider::valueChanged, this, [this](int p) { UpdateTo(p); });
-    connect(m_startEdit, &TimeEdit::committed, this, [this] { OnFieldCommitted(true); });
-    connect(m_endEdit, &TimeEdit::committed, this, [this] { OnFieldCommitted(false); });
+    connect(m_slider, &QSlider::valueChanged, this, [this](int p) { updateTo(p); });
+    connect(m_startEdit, &TimeEdit::committed, this, [this] { onFieldCommitted(true); });
+    connect(m_endEdit, &TimeEdit::committed, this, [this] { onFieldCommitted(false); });
     connect(m_startMode, &QRadioButton::toggled, this, [this](bool on) {
-        if (on) OnModeChanged(true);
+        if (on) onModeChanged(true);
     });
     connect(m_endMode, &QRadioButton::toggled, this, [this](bool on) {
-        if (on) OnModeChanged(false);
+        if (on) onModeChanged(false);
     });
 }
 
-void InputMovieOptionsDialog::UpdateTo(int p) {
+void InputMovieOptionsDialog::updateTo(int p) {
     if (m_updating) return;
     m_updating = true;
     const long long start = m_inStartMode ? p : static_cast<long long>(p) - m_morphLength;
@@ -165,13 +165,13 @@ void InputMovieOptionsDialog::UpdateTo(int p) {
     m_updating = false;
 }
 
-void InputMovieOptionsDialog::OnFieldCommitted(bool startField) {
+void InputMovieOptionsDialog::onFieldCommitted(bool startField) {
     if (startField != m_inStartMode) return;
     const TimeEdit* edit = startField ? m_startEdit : m_endEdit;
-    UpdateTo(HundredthsFromSeconds(edit->seconds()));
+    updateTo(HundredthsFromSeconds(edit->seconds()));
 }
 
-void InputMovieOptionsDialog::OnModeChanged(bool startMode) {
+void InputMovieOptionsDialog::onModeChanged(bool startMode) {
     m_startEdit->setEnabled(startMode);
     m_endEdit->setEnabled(!startMode);
     if (startMode == m_inStartMode) return;
@@ -181,7 +181,7 @@ void InputMovieOptionsDialog::OnModeChanged(bool startMode) {
         startMode
             ? static_cast<long long>(HundredthsFromSeconds(m_endEdit->seconds())) - m_morphLength
             : static_cast<long long>(HundredthsFromSeconds(m_startEdit->seconds())) + m_morphLength;
-    UpdateTo(static_cast<int>(std::clamp<long long>(p, -MaxHundredths, MaxHundredths)));
+    updateTo(static_cast<int>(std::clamp<long long>(p, -MaxHundredths, MaxHundredths)));
 }
 
 void InputMovieOptionsDialog::accept() {

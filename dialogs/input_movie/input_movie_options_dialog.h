@@ -14,7 +14,7 @@ class MovieFramePreview : public QFrame {
 
 public:
     explicit MovieFramePreview(QWidget* parent = nullptr);
-    void SetPicture(int morph, int side) {
+    void setPicture(int morph, int side) {
         m_morph = morph;
         m_side = side;
     }
@@ -49,15 +49,15 @@ public:
     int movieLength() const { return m_movieLength; }
 
     // Moves to slider position p (hundredths of a second).
-    void UpdateTo(int p);
+    void updateTo(int p);
 
     void accept() override;
     void reject() override;
 
 private:
-    void BuildControls();
-    void OnFieldCommitted(bool startField);
-    void OnModeChanged(bool startMode);
+    void buildControls();
+    void onFieldCommitted(bool startField);
+    void onModeChanged(bool startMode);
 
     int m_morph;
     int m_side;

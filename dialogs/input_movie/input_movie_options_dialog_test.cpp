@@ -76,7 +76,7 @@ class InputMovieOptionsTest : public ::testing::Test {
 protected:
     InputMovieOptionsTest() { LoadLanguageText(BuiltInLanguageText()); }
 
-    static void Type(TimeEdit* edit, const char* text) {
+    static void type(TimeEdit* edit, const char* text) {
         edit->setFocus();
         edit->selectAll();
         QTest::keyClicks(edit, QString::fromLatin1(text));
@@ -127,7 +127,7 @@ TEST_F(InputMovieOptionsTest, WarningsSayHowLongAnEndFrameRepeats) {
         fake.length = c.length;
         InputMovieOptionsDialog dialog(0, 0, nullptr);
         dialog.show();
-        Type(dialog.startEdit(), c.start);
+        type(dialog.startEdit(), c.start);
         EXPECT_EQ(dialog.warning(0)->text(), c.first) << c.start;
         EXPECT_EQ(dialog.warning(1)->text(), c.second) << c.start;
         EXPECT_TRUE(dialog.isVisible());
@@ -143,7 +143,7 @@ TEST_F(InputMovieOptionsTest, SwitchingModesKeepsThePartOfTheMovie) {
     EXPECT_EQ(dialog.slider()->value(), 323);
     EXPECT_TRUE(dialog.endEdit()->isEnabled());
     EXPECT_FALSE(dialog.startEdit()->isEnabled());
-    Type(dialog.endEdit(), "5");
+    type(dialog.endEdit(), "5");
     EXPECT_EQ(dialog.startEdit()->text(), "0:03.00");
     dialog.slider()->setValue(700);
     EXPECT_EQ(dialog.startEdit()->text(), "0:05.00");
@@ -152,7 +152,7 @@ TEST_F(InputMovieOptionsTest, SwitchingModesKeepsThePartOfTheMovie) {
     EXPECT_EQ(dialog.slider()->value(), 500);
     EXPECT_EQ(dialog.endEdit()->text(), "0:07.00");
     // A huge typed time neither overflows nor stops the dialog.
-    Type(dialog.startEdit(), "99999999999999");
+    type(dialog.startEdit(), "99999999999999");
     EXPECT_EQ(dialog.slider()->value(), 1000);
     EXPECT_FALSE(dialog.warning(0)->text().isEmpty());
 }

@@ -140,7 +140,7 @@ CustomizeItemDialog::CustomizeItemDialog(const CustomizeItemValues& values, QWid
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    m_color->SetColor(values.color);
+    m_color->setColor(values.color);
     // The mixed entry is offered only while the items really differ.
     for (int list = 1; list < 4; ++list) {
         QComboBox* combo = m_lists[list];
@@ -148,14 +148,14 @@ CustomizeItemDialog::CustomizeItemDialog(const CustomizeItemValues& values, QWid
     }
     if (values.isDefault) {
         // A morph's default is never automatic: no automatic colour, opacity, style or size.
-        m_color->SetShowAutomatic(false);
+        m_color->setShowAutomatic(false);
         for (int list = 1; list < 4; ++list)
             if (m_lists[list]->count() > 0) m_lists[list]->removeItem(0);
         auto schemeChanged = [this] { m_color->setEnabled(m_lists[0]->currentIndex() == 0); };
         schemeChanged();
         connect(m_lists[0], &QComboBox::currentIndexChanged, this, schemeChanged);
     } else {
-        m_color->SetShowAutomatic(true, LookupText("EDIT_ITEMCOLOR_AUTO"));
+        m_color->setShowAutomatic(true, LookupText("EDIT_ITEMCOLOR_AUTO"));
     }
 }
 

@@ -32,11 +32,11 @@ void DisableItem(QComboBox* list, int item) {
 
 }  // namespace
 
-int DvFormatDialog::ResolutionItem(int videoStandard, int resolution) {
+int DvFormatDialog::resolutionItem(int videoStandard, int resolution) {
     return (resolution - ResolutionFull) + 4 * (videoStandard - StandardNtsc);
 }
 
-void DvFormatDialog::FromResolutionItem(int item, int* videoStandard, int* resolution) {
+void DvFormatDialog::fromResolutionItem(int item, int* videoStandard, int* resolution) {
     *videoStandard = StandardNtsc + item / 4;
     *resolution = ResolutionFull + item % 4;
 }
@@ -69,14 +69,14 @@ DvFormatDialog::DvFormatDialog(int videoStandard, int dvFormat, int resolution, 
     // Only full-size DVSD can be written.
     for (int item : {1, 2, 3, 5, 6, 7}) DisableItem(m_resolutionList, item);
     for (int item : {1, 2}) DisableItem(m_formatList, item);
-    const int item = ResolutionItem(videoStandard, resolution);
+    const int item = resolutionItem(videoStandard, resolution);
     // A smaller size of a known standard falls back to that standard's full size.
     SelectItem(m_resolutionList, item, videoStandard == StandardNtsc + 1 ? 4 : 0);
     SelectItem(m_formatList, dvFormat - FormatDvsd, 0);
 }
 
 void DvFormatDialog::accept() {
-    FromResolutionItem(m_resolutionList->currentIndex(), &m_standard, &m_resolution);
+    fromResolutionItem(m_resolutionList->currentIndex(), &m_standard, &m_resolution);
     m_format = FormatDvsd + m_formatList->currentIndex();
     QDialog::accept();
 }

@@ -21,8 +21,8 @@ public:
 
     // The list positions of the values and back: resolution item = (resolution - 2012) +
     // 4 x (standard - 2000); format item = format - 2007.
-    static int ResolutionItem(int videoStandard, int resolution);
-    static void FromResolutionItem(int item, int* videoStandard, int* resolution);
+    static int resolutionItem(int videoStandard, int resolution);
+    static void fromResolutionItem(int item, int* videoStandard, int* resolution);
 
     void accept() override;
 

@@ -55,7 +55,7 @@ EmailSignupDialog::EmailSignupDialog(AppSettings& settings, QWidget* parent, Sig
         };
     }
 
-    const DialogUnits du = DialogUnits::ForDialogs();
+    const DialogUnits du = DialogUnits::forDialogs();
     resize(du.size(304, 168));
 
     QFont large = font();
@@ -102,16 +102,16 @@ EmailSignupDialog::EmailSignupDialog(AppSettings& settings, QWidget* parent, Sig
     column->addWidget(m_edit);
     column->addLayout(closing);
     column->addLayout(dontAsk);
-    ApplyThemeToChildren();
+    applyThemeToChildren();
 
-    connect(m_submit, &QPushButton::clicked, this, &EmailSignupDialog::Submit);
+    connect(m_submit, &QPushButton::clicked, this, &EmailSignupDialog::submit);
     connect(m_close, &QPushButton::clicked, this, &EmailSignupDialog::reject);
 }
 
 EmailSignupDialog::~EmailSignupDialog() {
     m_settings.dontAskForEmail = m_dontAsk->isChecked() ? 1 : 0;
     m_cancel = true;
-    JoinWorker();
+    joinWorker();
 }
 
 bool EmailSignupDialog::eventFilter(QObject* watched, QEvent* event) {
@@ -121,7 +121,7 @@ bool EmailSignupDialog::eventFilter(QObject* watched, QEvent* event) {
     return ThemedDialog::eventFilter(watched, event);
 }
 
-void EmailSignupDialog::SetWaiting(bool waiting) {
+void EmailSignupDialog::setWaiting(bool waiting) {
     m_waiting = waiting;
     m_edit->setEnabled(!waiting);
     m_submit->setEnabled(!waiting);
@@ -130,15 +130,15 @@ void EmailSignupDialog::SetWaiting(bool waiting) {
     repaint();
 }
 
-void EmailSignupDialog::JoinWorker() {
+void EmailSignupDialog::joinWorker() {
     if (m_worker.joinable()) m_worker.join();
 }
 
-void EmailSignupDialog::Submit() {
+void EmailSignupDialog::submit() {
     if (m_waiting) return;
-    JoinWorker();
+    joinWorker();
     m_cancel = false;
-    SetWaiting(true);
+    setWaiting(true);
     const std::string address = m_edit->text().trimmed().toStdString();
     // The server may stall or trickle; the window stays usable while the worker waits for it,
     // and Close cancels the request.
@@ -146,12 +146,12 @@ void EmailSignupDialog::Submit() {
         const HttpCancelScope cancellable(m_cancel);
         const int result = m_signup(address);
         QMetaObject::invokeMethod(
-            this, [this, result] { OnResult(result); }, Qt::QueuedConnection);
+            this, [this, result] { onResult(result); }, Qt::QueuedConnection);
     });
 }
 
-void EmailSignupDialog::OnResult(int result) {
-    JoinWorker();
+void EmailSignupDialog::onResult(int result) {
+    joinWorker();
     if (m_closeWhenAnswered) {
         // Cancelled by Close: whatever the request came to, the user asked for no more of it.
         m_waiting = false;
@@ -170,7 +170,7 @@ void EmailSignupDialog::OnResult(int result) {
         accept();
         return;
     }
-    SetWaiting(false);
+    setWaiting(false);
 }
 
 void EmailSignupDialog::reject() {

@@ -50,7 +50,7 @@ public:
     QCheckBox* dontAskBox() const { return m_dontAsk; }
     bool waiting() const { return m_waiting; }
 
-    void Submit();
+    void submit();
     void reject() override;
     void done(int result) override;
 
@@ -61,9 +61,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void OnResult(int result);
-    void SetWaiting(bool waiting);
-    void JoinWorker();
+    void onResult(int result);
+    void setWaiting(bool waiting);
+    void joinWorker();
 
     AppSettings& m_settings;
     SignupFunction m_signup;

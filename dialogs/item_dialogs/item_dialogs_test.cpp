@@ -33,7 +33,7 @@ class ItemDialogsTest : public ::testing::Test {
 protected:
     ItemDialogsTest() { LoadLanguageText(BuiltInLanguageText()); }
 
-    static std::vector<int> Data(const QComboBox* list) {
+    static std::vector<int> data(const QComboBox* list) {
         std::vector<int> data;
         for (int i = 0; i < list->count(); ++i) data.push_back(list->itemData(i).toInt());
         return data;
@@ -109,7 +109,7 @@ TEST_F(ItemDialogsTest, CustomizeTrianglesHasNoStyleRowAndIsShorter) {
     CustomizeItemDialog dialog(triangles, nullptr);
     EXPECT_EQ(dialog.windowTitle(), "Triangles");
     EXPECT_TRUE(dialog.styleList()->isHidden());
-    EXPECT_EQ(Data(dialog.schemeList()),
+    EXPECT_EQ(data(dialog.schemeList()),
               (std::vector<int>{ID_EDIT_LINESCHEME_SOLID, ID_EDIT_LINESCHEME_INVERSE}));
     EXPECT_EQ(dialog.sizeList()->currentIndex(), -1);
     EXPECT_LT(dialog.height(), dotDialog.height());
@@ -122,11 +122,11 @@ TEST_F(ItemDialogsTest, CustomizeTrianglesHasNoStyleRowAndIsShorter) {
 TEST_F(ItemDialogsTest, DvItemsMapBothWaysAndOnlyFullSizeDvsdIsOffered) {
     for (int item = 0; item < 8; ++item) {
         int standard = 0, resolution = 0;
-        DvFormatDialog::FromResolutionItem(item, &standard, &resolution);
-        EXPECT_EQ(DvFormatDialog::ResolutionItem(standard, resolution), item);
+        DvFormatDialog::fromResolutionItem(item, &standard, &resolution);
+        EXPECT_EQ(DvFormatDialog::resolutionItem(standard, resolution), item);
     }
     int standard = 0, resolution = 0;
-    DvFormatDialog::FromResolutionItem(6, &standard, &resolution);  // PAL 180x144
+    DvFormatDialog::fromResolutionItem(6, &standard, &resolution);  // PAL 180x144
     EXPECT_EQ(standard, 2001);
     EXPECT_EQ(resolution, 2014);
 

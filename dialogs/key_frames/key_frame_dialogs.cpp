@@ -67,7 +67,7 @@ InsertKeyFrameDialog::InsertKeyFrameDialog(int morph, QWidget* parent)
     setWindowTitle(LookupText("DLGINSERTKEYFRAME"));
     m_list = new QComboBox(this);
     m_edit = new DecimalSpinEdit(this);
-    m_edit->SetRange(0.0, 100.0, 6);
+    m_edit->setRange(0.0, 100.0, 6);
     m_ok =
         LayOut(this, {{"DLGINSERTKEYFRAME_MORPH", m_list}, {"DLGINSERTKEYFRAME_LOCATION", m_edit}});
 
@@ -85,7 +85,7 @@ InsertKeyFrameDialog::InsertKeyFrameDialog(int morph, QWidget* parent)
     if (m_list->currentIndex() < 0 && m_list->count() > 0) m_list->setCurrentIndex(0);
     // With every morph a photo mix there is nothing to insert into.
     m_ok->setEnabled(m_list->count() > 0);
-    m_edit->SetValue(m_location);
+    m_edit->setValue(m_location);
 }
 
 void InsertKeyFrameDialog::accept() {

@@ -18,10 +18,10 @@ protected:
         builder.AddMorph().AddKeyFrame(2500).AddKeyFrame(5000).AddKeyFrame(7500);
         builder.AddMorph(MorphTypeComposite);
         builder.AddMorph(MorphTypeWarp).AddKeyFrame(5000);
-        Open(builder.Build());
+        open(builder.Build());
     }
 
-    static std::vector<int> Data(const QComboBox* list) {
+    static std::vector<int> data(const QComboBox* list) {
         std::vector<int> data;
         for (int i = 0; i < list->count(); ++i) data.push_back(list->itemData(i).toInt());
         return data;
@@ -35,7 +35,7 @@ TEST_F(KeyFrameDialogsTest, InsertListsTheMorphsThatAreNoPhotoMix) {
     } cases[] = {{0, 0}, {2, 2}, {1, 0}, {-1, 0}, {7, 0}};
     for (const auto& c : cases) {
         InsertKeyFrameDialog dialog(c.current, nullptr);
-        EXPECT_EQ(Data(dialog.morphList()), (std::vector<int>{0, 2}));
+        EXPECT_EQ(data(dialog.morphList()), (std::vector<int>{0, 2}));
         EXPECT_EQ(dialog.morphList()->currentData().toInt(), c.selected) << c.current;
         EXPECT_EQ(dialog.locationEdit()->text(), "50.00");
         EXPECT_TRUE(dialog.okButton()->isEnabled());
@@ -66,7 +66,7 @@ TEST_F(KeyFrameDialogsTest, InsertOkGivesTheChosenMorphAndLocation) {
 TEST_F(KeyFrameDialogsTest, InsertWithOnlyPhotoMixesCannotBeConfirmed) {
     LayoutBuilder builder;
     builder.AddMorph(MorphTypeComposite);
-    Open(builder.Build());
+    open(builder.Build());
     InsertKeyFrameDialog dialog(0, nullptr);
     EXPECT_EQ(dialog.morphList()->count(), 0);
     EXPECT_FALSE(dialog.okButton()->isEnabled());
@@ -86,8 +86,8 @@ TEST_F(KeyFrameDialogsTest, InterpolateOffersTheStatesBeforeAndAfterTheKeyFrame)
     };
     for (const auto& c : cases) {
         InterpolateDialog dialog(c.morph, -1, c.location, nullptr);
-        EXPECT_EQ(Data(dialog.fromList()), c.from) << c.location;
-        EXPECT_EQ(Data(dialog.toList()), c.to) << c.location;
+        EXPECT_EQ(data(dialog.fromList()), c.from) << c.location;
+        EXPECT_EQ(data(dialog.toList()), c.to) << c.location;
         EXPECT_EQ(dialog.fromList()->currentIndex(), 0);
         EXPECT_EQ(dialog.toList()->currentIndex(), dialog.toList()->count() - 1);
         EXPECT_FALSE(dialog.fromList()->itemText(0).isEmpty());

@@ -28,12 +28,12 @@ MorphOptionsDialog::MorphOptionsDialog(int morph, QWidget* parent)
     : QDialog(parent), m_morph(morph) {
     setObjectName(QStringLiteral("CMorphOptionsDlg"));
     setWindowTitle(LookupText("DLGMORPHOPTIONS"));
-    BuildControls();
-    Load();
+    buildControls();
+    load();
 }
 
-void MorphOptionsDialog::BuildControls() {
-    const DialogUnits du = DialogUnits::ForDialogs();
+void MorphOptionsDialog::buildControls() {
+    const DialogUnits du = DialogUnits::forDialogs();
 
     m_framesGroup = new QGroupBox(LookupText("DLGMORPHOPTIONS_FRAMESTIME"), this);
     auto* framesGrid = new QGridLayout(m_framesGroup);
@@ -48,7 +48,7 @@ void MorphOptionsDialog::BuildControls() {
         framesGrid->addWidget(framesLabel, pair, 0);
         m_frames[pair] = new SpinEdit(this);
         m_frames[pair]->setObjectName(QStringLiteral("Frames%1").arg(pair));
-        m_frames[pair]->SetRange(pair == 0 ? 1 : 0, MaxFrames, 5);
+        m_frames[pair]->setRange(pair == 0 ? 1 : 0, MaxFrames, 5);
         m_frames[pair]->setFixedWidth(du.x(60));
         framesGrid->addWidget(m_frames[pair], pair, 1);
         framesLabel->setBuddy(m_frames[pair]);
@@ -62,9 +62,9 @@ void MorphOptionsDialog::BuildControls() {
         m_framesLabels.push_back(framesLabel);
         m_framesLabels.push_back(timeLabel);
 
-        connect(m_frames[pair], &SpinEdit::committed, this, [this, pair] { FramesToTime(pair); });
-        connect(m_frames[pair], &SpinEdit::spun, this, [this, pair] { FramesToTime(pair); });
-        connect(m_times[pair], &TimeEdit::committed, this, [this, pair] { TimeToFrames(pair); });
+        connect(m_frames[pair], &SpinEdit::committed, this, [this, pair] { framesToTime(pair); });
+        connect(m_frames[pair], &SpinEdit::spun, this, [this, pair] { framesToTime(pair); });
+        connect(m_times[pair], &TimeEdit::committed, this, [this, pair] { timeToFrames(pair); });
     }
     framesGrid->setColumnMinimumWidth(2, du.x(8));
     framesGrid->setColumnStretch(2, 1);
@@ -105,7 +105,7 @@ void MorphOptionsDialog::BuildControls() {
     optionsGrid->addWidget(m_amountLabel, 2, 0);
     m_amount = new DecimalSpinEdit(this);
     m_amount->setObjectName(QStringLiteral("CompositeAmount"));
-    m_amount->SetRange(0.0, 100.0, 6);
+    m_amount->setRange(0.0, 100.0, 6);
     m_amount->setFixedWidth(du.x(60));
     optionsGrid->addWidget(m_amount, 2, 1);
     m_amountLabel->setBuddy(m_amount);
@@ -125,7 +125,7 @@ void MorphOptionsDialog::BuildControls() {
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void MorphOptionsDialog::Load() {
+void MorphOptionsDialog::load() {
     EngineApi& engine = TheEngine();
     engine.GetFrameRate(&m_frameRate);
     m_note->setText(LookupText("DLGMORPHOPTIONS_FRAMESTIME_FPSMSG1") +
@@ -135,13 +135,13 @@ void MorphOptionsDialog::Load() {
 
     int frames = 0;
     engine.GetMorphFrames(m_morph, &frames);
-    m_frames[0]->SetValue(frames);
+    m_frames[0]->setValue(frames);
     for (int side = 0; side < 2; ++side) {
         int hold = 0;
         engine.GetMorphHoldFrames(m_morph, side, &hold);
-        m_frames[1 + side]->SetValue(hold);
+        m_frames[1 + side]->setValue(hold);
     }
-    for (int pair = 0; pair < 3; ++pair) FramesToTime(pair);
+    for (int pair = 0; pair < 3; ++pair) framesToTime(pair);
 
     for (int side = 0; side < 2; ++side) {
         int on = 0;
@@ -160,7 +160,7 @@ void MorphOptionsDialog::Load() {
 
     int r = 0, g = 0, b = 0;
     engine.GetMorphBackgroundColor(m_morph, &r, &g, &b);
-    m_color->SetColor(((r & 0xFF) << 16) | ((g & 0xFF) << 8) | (b & 0xFF));
+    m_color->setColor(((r & 0xFF) << 16) | ((g & 0xFF) << 8) | (b & 0xFF));
     on = 0;
     engine.GetMorphSmooth(m_morph, &on);
     m_smooth->setChecked(on != 0);
@@ -169,7 +169,7 @@ void MorphOptionsDialog::Load() {
     m_hideCornerDots->setChecked(on != 0);
     float amount = 50.0f;
     engine.GetMorphCompositeAmount(m_morph, &amount);
-    m_amount->SetValue(amount);
+    m_amount->setValue(amount);
 
     int type = 0;
     engine.GetMorphType(m_morph, &type);
@@ -186,22 +186,22 @@ void MorphOptionsDialog::Load() {
     m_amount->setEnabled(composite);
 }
 
-void MorphOptionsDialog::FramesToTime(int pair) {
+void MorphOptionsDialog::framesToTime(int pair) {
     m_times[pair]->setSeconds(SecondsFromFrames(m_frames[pair]->position(), m_frameRate));
 }
 
-void MorphOptionsDialog::TimeToFrames(int pair) {
+void MorphOptionsDialog::timeToFrames(int pair) {
     SpinEdit* frames = m_frames[pair];
-    frames->SetValue(
+    frames->setValue(
         FramesFromSeconds(m_times[pair]->seconds(), m_frameRate, frames->lower(), frames->upper()));
     // The time snaps to the whole frames actually set.
-    FramesToTime(pair);
+    framesToTime(pair);
 }
 
 void MorphOptionsDialog::accept() {
     // A time typed into the field that still has the focus (OK by its shortcut) counts too.
     for (int pair = 0; pair < 3; ++pair)
-        if (m_times[pair]->hasFocus() && m_times[pair]->isEnabled()) TimeToFrames(pair);
+        if (m_times[pair]->hasFocus() && m_times[pair]->isEnabled()) timeToFrames(pair);
     EngineApi& engine = TheEngine();
     // The spin positions are already clamped to their ranges, whatever the texts say.
     engine.SetMorphFrames(m_morph, m_frames[0]->position());

@@ -38,10 +38,10 @@ public:
     void accept() override;
 
 private:
-    void BuildControls();
-    void Load();
-    void FramesToTime(int pair);
-    void TimeToFrames(int pair);
+    void buildControls();
+    void load();
+    void framesToTime(int pair);
+    void timeToFrames(int pair);
 
     int m_morph;
     float m_frameRate = 15.0f;

@@ -26,10 +26,10 @@ protected:
         builder.AddMorph(MorphTypeComposite);
         auto layout = builder.Build();
         layout->settings.fps = 15.0f;
-        Open(std::move(layout));
+        open(std::move(layout));
     }
 
-    void TypeTime(MorphOptionsDialog& dialog, int pair, const char* text) {
+    void typeTime(MorphOptionsDialog& dialog, int pair, const char* text) {
         TimeEdit* edit = dialog.timeEdit(pair);
         edit->setFocus();
         edit->selectAll();
@@ -58,10 +58,10 @@ TEST_F(MorphOptionsTest, ACompositeDisablesFramesAndTimeButKeepsItsAmount) {
     }
     EXPECT_FALSE(dialog.frameRateNote()->isEnabled());
     EXPECT_TRUE(dialog.compositeAmount()->isEnabled());
-    dialog.compositeAmount()->SetValue(25.5);
+    dialog.compositeAmount()->setValue(25.5);
     dialog.drawDots()->setChecked(true);
     dialog.accept();
-    EXPECT_FLOAT_EQ(MorphAt(1).Options.CompositeAmount, 25.5f);
+    EXPECT_FLOAT_EQ(morphAt(1).Options.CompositeAmount, 25.5f);
     int on = 0;
     TheEngine().GetMorphDrawDots(1, &on);
     EXPECT_EQ(on, 1);
@@ -84,7 +84,7 @@ TEST_F(MorphOptionsTest, TypedTimesSnapToWholeFramesWithinRange) {
     for (const auto& c : cases) {
         MorphOptionsDialog dialog(0, nullptr);
         dialog.show();
-        TypeTime(dialog, c.pair, c.typed);
+        typeTime(dialog, c.pair, c.typed);
         EXPECT_EQ(dialog.framesEdit(c.pair)->position(), c.frames) << c.typed;
         EXPECT_EQ(dialog.timeEdit(c.pair)->text(), c.shown) << c.typed;
         // Enter committed the field and left the dialog open.
@@ -112,12 +112,12 @@ TEST_F(MorphOptionsTest, OkWritesEveryOptionAsOneUndoStepAndCancelNothing) {
     const int steps = GetUndoCount();
     {
         MorphOptionsDialog dialog(0, nullptr);
-        dialog.framesEdit(0)->SetValue(40);
+        dialog.framesEdit(0)->setValue(40);
         dialog.drawTriangles()->setChecked(true);
         dialog.reject();
     }
     EXPECT_EQ(GetUndoCount(), steps);
-    EXPECT_EQ(MorphAt(0).Options.Frames, 30);
+    EXPECT_EQ(morphAt(0).Options.Frames, 30);
 
     {
         // OK with nothing changed still writes one morph-option step.
@@ -127,13 +127,13 @@ TEST_F(MorphOptionsTest, OkWritesEveryOptionAsOneUndoStepAndCancelNothing) {
     EXPECT_EQ(GetUndoCount(), steps + 1);
 
     MorphOptionsDialog dialog(0, nullptr);
-    dialog.framesEdit(0)->SetValue(40);
-    dialog.framesEdit(1)->SetValue(5);
-    dialog.framesEdit(2)->SetValue(7);
+    dialog.framesEdit(0)->setValue(40);
+    dialog.framesEdit(1)->setValue(5);
+    dialog.framesEdit(2)->setValue(7);
     dialog.drawPicture(0)->setChecked(false);
     dialog.drawTriangles()->setChecked(true);
     dialog.smooth()->setChecked(false);
-    dialog.backgroundColor()->SetColor(0x102030);
+    dialog.backgroundColor()->setColor(0x102030);
     dialog.accept();
     EXPECT_EQ(GetUndoCount(), steps + 2);
     int value = 0;

@@ -49,7 +49,7 @@ PictureLayoutDialog::PictureLayoutDialog(int morph, int side, QWidget* parent)
     : QDialog(parent), m_morph(morph), m_side(side) {
     setObjectName(QStringLiteral("CPictureLayoutDlg"));
     setWindowTitle(LookupText("DLGPICTURELAYOUT"));
-    BuildControls();
+    buildControls();
 
     EngineApi& engine = TheEngine();
     const bool aspectDiffers = engine.ComparePictureAspect(m_morph, m_side) != 0;
@@ -59,19 +59,19 @@ PictureLayoutDialog::PictureLayoutDialog(int morph, int side, QWidget* parent)
     m_fits[0]->setChecked(true);
     PictureEdges e;
     engine.GetPictureBounds(m_morph, m_side, &e.x1, &e.y1, &e.x2, &e.y2);
-    SetEdges(e);
+    setEdges(e);
     int border = 0;
     engine.GetPictureDotBorder(m_morph, m_side, &border);
-    m_fields[Border]->SetValue(border);
+    m_fields[Border]->setValue(border);
     int width = 320, height = 240;
     engine.GetLayoutSize(&width, &height);
     m_frameSize = QSize(width, height);
-    m_preview->SetPicture(m_morph, m_side);
-    m_preview->SetSource([this] { return edges(); }, [this] { return m_frameSize; });
+    m_preview->setPicture(m_morph, m_side);
+    m_preview->setSource([this] { return edges(); }, [this] { return m_frameSize; });
 }
 
-void PictureLayoutDialog::BuildControls() {
-    const DialogUnits du = DialogUnits::ForDialogs();
+void PictureLayoutDialog::buildControls() {
+    const DialogUnits du = DialogUnits::forDialogs();
 
     auto* automatic = new QGroupBox(LookupText("DLGPICTURELAYOUT_AUTO"), this);
     auto* fitColumn = new QVBoxLayout;
@@ -82,7 +82,7 @@ void PictureLayoutDialog::BuildControls() {
         m_fits[fit] = new QRadioButton(LookupText(fitKeys[fit]), this);
         fitColumn->addWidget(m_fits[fit]);
         fits->addButton(m_fits[fit], fit);
-        connect(m_fits[fit], &QRadioButton::clicked, this, [this, fit] { OnFitClicked(fit); });
+        connect(m_fits[fit], &QRadioButton::clicked, this, [this, fit] { onFitClicked(fit); });
     }
     auto* alignGrid = new QGridLayout;
     alignGrid->setSpacing(0);
@@ -95,7 +95,7 @@ void PictureLayoutDialog::BuildControls() {
         m_align[i]->setMinimumSize(std::max(du.x(16), 22), std::max(du.y(15), 22));
         alignGrid->addWidget(m_align[i], i / 3, i % 3);
         connect(m_align[i], &QToolButton::clicked, this,
-                [this, i] { ApplyFit(SelectedFit(), AlignCodes[i][0], AlignCodes[i][1]); });
+                [this, i] { applyFit(selectedFit(), AlignCodes[i][0], AlignCodes[i][1]); });
     }
     auto* automaticRow = new QHBoxLayout(automatic);
     automaticRow->addLayout(fitColumn, 1);
@@ -121,7 +121,7 @@ void PictureLayoutDialog::BuildControls() {
         manualGrid->addWidget(label, f.row, f.column, 1, f.labelColumns);
         SpinEdit* edit = new SpinEdit(this);
         edit->setObjectName(QString::fromLatin1(f.key + 24));
-        edit->SetRange(f.lower, f.upper, f.chars);
+        edit->setRange(f.lower, f.upper, f.chars);
         edit->setFixedWidth(du.x(60));
         manualGrid->addWidget(edit, f.row, f.column + f.labelColumns);
         label->setBuddy(edit);
@@ -131,9 +131,9 @@ void PictureLayoutDialog::BuildControls() {
         const bool size = f.field == Width || f.field == Height;
         auto changed = [this, horizontal, size] {
             if (size)
-                OnSizeChanged(horizontal);
+                onSizeChanged(horizontal);
             else
-                OnEdgeChanged(horizontal);
+                onEdgeChanged(horizontal);
         };
         connect(edit, &SpinEdit::committed, this, changed);
         connect(edit, &SpinEdit::spun, this, changed);
@@ -144,7 +144,7 @@ void PictureLayoutDialog::BuildControls() {
     m_preview = new PictureLayoutPreview(this);
     m_preview->setMinimumSize(du.size(284, 197));
     connect(m_preview, &PictureLayoutPreview::edgesDragged, this,
-            [this](const PictureEdges& e) { SetEdges(e); });
+            [this](const PictureEdges& e) { setEdges(e); });
 
     const auto [buttons, ok, cancel] = MakeOkCancelButtons(this, Qt::Vertical);
 
@@ -167,41 +167,41 @@ PictureEdges PictureLayoutDialog::edges() const {
             m_fields[Bottom]->position()};
 }
 
-void PictureLayoutDialog::SetEdges(const PictureEdges& e) {
-    m_fields[Left]->SetValue(e.x1);
-    m_fields[Right]->SetValue(e.x2);
-    OnEdgeChanged(true);
-    m_fields[Top]->SetValue(e.y1);
-    m_fields[Bottom]->SetValue(e.y2);
-    OnEdgeChanged(false);
+void PictureLayoutDialog::setEdges(const PictureEdges& e) {
+    m_fields[Left]->setValue(e.x1);
+    m_fields[Right]->setValue(e.x2);
+    onEdgeChanged(true);
+    m_fields[Top]->setValue(e.y1);
+    m_fields[Bottom]->setValue(e.y2);
+    onEdgeChanged(false);
 }
 
-void PictureLayoutDialog::OnEdgeChanged(bool horizontal) {
+void PictureLayoutDialog::onEdgeChanged(bool horizontal) {
     SpinEdit* first = m_fields[horizontal ? Left : Top];
     SpinEdit* second = m_fields[horizontal ? Right : Bottom];
     int end = second->position();
     const int size = KeepOrdered(first->position(), &end);
-    if (end != second->position() || second->text() != QString::number(end)) second->SetValue(end);
-    m_fields[horizontal ? Width : Height]->SetValue(size);
+    if (end != second->position() || second->text() != QString::number(end)) second->setValue(end);
+    m_fields[horizontal ? Width : Height]->setValue(size);
     m_preview->update();
 }
 
-void PictureLayoutDialog::OnSizeChanged(bool horizontal) {
+void PictureLayoutDialog::onSizeChanged(bool horizontal) {
     SpinEdit* first = m_fields[horizontal ? Left : Top];
     const long long end = static_cast<long long>(first->position()) +
                           m_fields[horizontal ? Width : Height]->position() - 1;
-    m_fields[horizontal ? Right : Bottom]->SetValue(
+    m_fields[horizontal ? Right : Bottom]->setValue(
         static_cast<int>(std::min<long long>(end, MaxEdge)));
     m_preview->update();
 }
 
-int PictureLayoutDialog::SelectedFit() const {
+int PictureLayoutDialog::selectedFit() const {
     for (int fit = 0; fit < 4; ++fit)
         if (m_fits[fit]->isChecked()) return fit;
     return 0;
 }
 
-void PictureLayoutDialog::OnFitClicked(int fit) {
+void PictureLayoutDialog::onFitClicked(int fit) {
     const int aspect = TheEngine().ComparePictureAspect(m_morph, m_side);
     bool enabled[9] = {};
     enabled[GridCentre] = true;
@@ -215,15 +215,15 @@ void PictureLayoutDialog::OnFitClicked(int fit) {
         enabled[GridLeft] = enabled[GridRight] = aspect != 0 && horizontal;
     }
     for (int i = 0; i < 9; ++i) m_align[i]->setEnabled(enabled[i]);
-    ApplyFit(fit, 0, 0);
+    applyFit(fit, 0, 0);
 }
 
-void PictureLayoutDialog::ApplyFit(int fit, int hAlign, int vAlign) {
+void PictureLayoutDialog::applyFit(int fit, int hAlign, int vAlign) {
     PictureEdges e;
     if (TheEngine().GetPictureFitRect(m_morph, m_side, fit, hAlign, vAlign, &e.x1, &e.y1, &e.x2,
                                       &e.y2) != 0)
         return;
-    SetEdges(e);
+    setEdges(e);
 }
 
 void PictureLayoutDialog::accept() {

@@ -35,13 +35,13 @@ public:
     void accept() override;
 
 private:
-    void BuildControls();
-    void SetEdges(const PictureEdges& edges);
-    void OnEdgeChanged(bool horizontal);
-    void OnSizeChanged(bool horizontal);
-    void OnFitClicked(int fit);
-    void ApplyFit(int fit, int hAlign, int vAlign);
-    int SelectedFit() const;
+    void buildControls();
+    void setEdges(const PictureEdges& edges);
+    void onEdgeChanged(bool horizontal);
+    void onSizeChanged(bool horizontal);
+    void onFitClicked(int fit);
+    void applyFit(int fit, int hAlign, int vAlign);
+    int selectedFit() const;
 
     int m_morph;
     int m_side;

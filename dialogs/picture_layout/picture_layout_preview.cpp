@@ -101,11 +101,11 @@ void PictureLayoutPreview::paintEvent(QPaintEvent* event) {
     if (m_drag == HitNone) {
         m_picture = g.picture;
         m_scale = g.scale;
-        UpdateCursor(mapFromGlobal(QCursor::pos()));
+        updateCursor(mapFromGlobal(QCursor::pos()));
     }
 }
 
-void PictureLayoutPreview::UpdateCursor(QPoint point) {
+void PictureLayoutPreview::updateCursor(QPoint point) {
     const QRect client = contentsRect();
     setCursor(CursorFor(HitTestPreview(client.size(), m_picture, point - client.topLeft())));
 }
@@ -127,7 +127,7 @@ void PictureLayoutPreview::mousePressEvent(QMouseEvent* event) {
 void PictureLayoutPreview::mouseMoveEvent(QMouseEvent* event) {
     const QPoint point = event->position().toPoint();
     if (m_drag == HitNone) {
-        UpdateCursor(point);
+        updateCursor(point);
         return;
     }
     if (point == m_lastPoint) return;
@@ -139,16 +139,16 @@ void PictureLayoutPreview::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void PictureLayoutPreview::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) EndDrag();
+    if (event->button() == Qt::LeftButton) endDrag();
 }
 
 void PictureLayoutPreview::hideEvent(QHideEvent* event) {
     // The mouse is released with the window; so is the drag.
-    EndDrag();
+    endDrag();
     QFrame::hideEvent(event);
 }
 
-void PictureLayoutPreview::EndDrag() {
+void PictureLayoutPreview::endDrag() {
     if (m_drag == HitNone) return;
     m_drag = HitNone;
     releaseMouse();

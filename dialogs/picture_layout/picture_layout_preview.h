@@ -13,12 +13,12 @@ class PictureLayoutPreview : public QFrame {
 public:
     explicit PictureLayoutPreview(QWidget* parent = nullptr);
 
-    void SetPicture(int morph, int side) {
+    void setPicture(int morph, int side) {
         m_morph = morph;
         m_side = side;
     }
     // Where the dialog's fields stand; read on every paint and at the start of a drag.
-    void SetSource(std::function<PictureEdges()> edges, std::function<QSize()> frame) {
+    void setSource(std::function<PictureEdges()> edges, std::function<QSize()> frame) {
         m_edges = std::move(edges);
         m_frame = std::move(frame);
     }
@@ -39,8 +39,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void UpdateCursor(QPoint point);
-    void EndDrag();
+    void updateCursor(QPoint point);
+    void endDrag();
 
     int m_morph = 0;
     int m_side = 0;

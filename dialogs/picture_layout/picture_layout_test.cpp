@@ -75,13 +75,13 @@ protected:
     void SetUp() override {
         LayoutBuilder builder(320, 240);
         builder.AddMorph().AddBitmap(0, 640, 240).AddBitmap(1, 160, 120);
-        Open(builder.Build());
+        open(builder.Build());
         SetPictureBounds(0, 0, 10, 20, 329, 139);
         SetPictureDotBorder(0, 0, 4);
         EndEdit();
     }
 
-    static void Type(SpinEdit* edit, const char* text) {
+    static void type(SpinEdit* edit, const char* text) {
         edit->setFocus();
         edit->selectAll();
         QTest::keyClicks(edit, QString::fromLatin1(text));
@@ -110,14 +110,14 @@ TEST_F(PictureLayoutDialogTest, TypedEdgesAndSizesKeepTheirPartners) {
     PictureLayoutDialog dialog(0, 0, nullptr);
     dialog.show();
     using F = PictureLayoutDialog;
-    Type(dialog.field(F::Right), "5");  // left of the left edge: joins it
+    type(dialog.field(F::Right), "5");  // left of the left edge: joins it
     EXPECT_EQ(dialog.field(F::Right)->position(), 10);
     EXPECT_EQ(dialog.field(F::Width)->position(), 1);
-    Type(dialog.field(F::Width), "100");
+    type(dialog.field(F::Width), "100");
     EXPECT_EQ(dialog.field(F::Right)->position(), 109);
-    Type(dialog.field(F::Top), "-50");
+    type(dialog.field(F::Top), "-50");
     EXPECT_EQ(dialog.field(F::Height)->position(), 190);
-    Type(dialog.field(F::Height), "10");
+    type(dialog.field(F::Height), "10");
     EXPECT_EQ(dialog.field(F::Bottom)->position(), -41);
     QTest::keyClick(dialog.field(F::Left), Qt::Key_Up);
     EXPECT_EQ(dialog.field(F::Width)->position(), 99);
@@ -186,13 +186,13 @@ TEST_F(PictureLayoutDialogTest, OkWritesOneStepAndCancelNothing) {
     const int steps = GetUndoCount();
     {
         PictureLayoutDialog dialog(0, 0, nullptr);
-        dialog.field(PictureLayoutDialog::Left)->SetValue(0);
+        dialog.field(PictureLayoutDialog::Left)->setValue(0);
         dialog.reject();
     }
     EXPECT_EQ(GetUndoCount(), steps);
     PictureLayoutDialog dialog(0, 0, nullptr);
     dialog.show();
-    Type(dialog.field(PictureLayoutDialog::Border), "7");
+    type(dialog.field(PictureLayoutDialog::Border), "7");
     SpinEdit* left = dialog.field(PictureLayoutDialog::Left);
     left->setFocus();
     left->selectAll();

@@ -43,12 +43,12 @@ PreferencesDialog::PreferencesDialog(int onStartup, int newLayout, QWidget* pare
     AddLocalizedComboItem(m_startup, "DLGPREFERENCES_STARTUP_NOTHING", StartupNothing);
     SelectComboItemByData(m_startup, m_onStartup);
     m_beginner->setChecked(TheEngine().GetBeginnerMode() != 0);
-    FillLayoutList(m_newLayout);
+    fillLayoutList(m_newLayout);
     connect(m_beginner, &QCheckBox::toggled, this,
-            [this] { FillLayoutList(GetComboSelectionData(m_layout)); });
+            [this] { fillLayoutList(GetComboSelectionData(m_layout)); });
 }
 
-void PreferencesDialog::FillLayoutList(int selectType) {
+void PreferencesDialog::fillLayoutList(int selectType) {
     m_layout->clear();
     AddLocalizedComboItem(m_layout, "DLGPREFERENCES_LAYOUT_MORPH", MorphTypeMorph);
     AddLocalizedComboItem(m_layout, "DLGPREFERENCES_LAYOUT_WARP", MorphTypeWarp);

@@ -25,7 +25,7 @@ public:
     void accept() override;
 
 private:
-    void FillLayoutList(int selectType);
+    void fillLayoutList(int selectType);
 
     int m_onStartup;
     int m_newLayout;

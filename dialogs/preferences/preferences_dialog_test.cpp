@@ -15,7 +15,7 @@ class PreferencesTest : public ::testing::Test {
 protected:
     PreferencesTest() { LoadLanguageText(BuiltInLanguageText()); }
 
-    static std::vector<int> Data(const QComboBox* list) {
+    static std::vector<int> data(const QComboBox* list) {
         std::vector<int> data;
         for (int i = 0; i < list->count(); ++i) data.push_back(list->itemData(i).toInt());
         return data;
@@ -38,8 +38,8 @@ TEST_F(PreferencesTest, StoredValuesSelectTheirItemsOrTheFirst) {
     for (const auto& c : cases) {
         SetBeginnerMode(c.beginner);
         PreferencesDialog dialog(c.onStartup, c.newLayout, nullptr);
-        EXPECT_EQ(Data(dialog.layoutList()), c.layouts);
-        EXPECT_EQ(Data(dialog.startupList()), (std::vector<int>{2, 1, 0}));
+        EXPECT_EQ(data(dialog.layoutList()), c.layouts);
+        EXPECT_EQ(data(dialog.startupList()), (std::vector<int>{2, 1, 0}));
         EXPECT_EQ(dialog.startupList()->currentData().toInt(), c.startupShown);
         EXPECT_EQ(dialog.layoutList()->currentData().toInt(), c.layoutShown);
         EXPECT_EQ(dialog.beginnerBox()->isChecked(), c.beginner != 0);
@@ -55,11 +55,11 @@ TEST_F(PreferencesTest, BeginnerModeTakesAndGivesBackTheEmptyLayout) {
     PreferencesDialog dialog(2, -1, nullptr);
     SaveDialogScreenshot(&dialog, "preferences");
     dialog.beginnerBox()->setChecked(true);
-    EXPECT_EQ(Data(dialog.layoutList()), (std::vector<int>{0, 2, 3}));
+    EXPECT_EQ(data(dialog.layoutList()), (std::vector<int>{0, 2, 3}));
     EXPECT_EQ(dialog.layoutList()->currentData().toInt(), 0);
     dialog.layoutList()->setCurrentIndex(1);
     dialog.beginnerBox()->setChecked(false);
-    EXPECT_EQ(Data(dialog.layoutList()), (std::vector<int>{0, 2, 3, -1}));
+    EXPECT_EQ(data(dialog.layoutList()), (std::vector<int>{0, 2, 3, -1}));
     EXPECT_EQ(dialog.layoutList()->currentData().toInt(), 2);
     // Nothing is stored before OK.
     EXPECT_EQ(GetBeginnerMode(), 0);

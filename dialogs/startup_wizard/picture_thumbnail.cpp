@@ -16,7 +16,7 @@ PictureThumbnail::PictureThumbnail(QWidget* parent) : QFrame(parent) {
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
 }
 
-void PictureThumbnail::ShowBitmap(FIBITMAP* bitmap) {
+void PictureThumbnail::showBitmap(FIBITMAP* bitmap) {
     m_bitmap = bitmap;
     update();
 }

@@ -12,7 +12,7 @@ struct LoadedPictureDeleter {
 using LoadedPicture = std::unique_ptr<FIBITMAP, LoadedPictureDeleter>;
 
 // A sunken box that paints one picture shrunk to its aspect and centred, or a white 4:3 area
-// when it shows none. It never owns the picture: whoever owns it clears the box (ShowBitmap
+// when it shows none. It never owns the picture: whoever owns it clears the box (showBitmap
 // with null) before freeing it.
 class PictureThumbnail : public QFrame {
     Q_OBJECT
@@ -20,7 +20,7 @@ class PictureThumbnail : public QFrame {
 public:
     explicit PictureThumbnail(QWidget* parent = nullptr);
 
-    void ShowBitmap(FIBITMAP* bitmap);
+    void showBitmap(FIBITMAP* bitmap);
     FIBITMAP* shownBitmap() const { return m_bitmap; }
 
 protected:

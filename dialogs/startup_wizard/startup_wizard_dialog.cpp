@@ -52,57 +52,57 @@ StartupWizardDialog::StartupWizardDialog(StartupWizardHost& host, QWidget* paren
       m_seriesPicture(*this),
       m_list(*this) {
     setWindowTitle(LookupText("DLGSTARTUPWIZARD"));
-    AddPage(&m_start, WholePage);
-    AddPage(&m_first, LeftHalfPage);
-    AddPage(&m_second, RightHalfPage);
-    AddPage(&m_seriesPicture, LeftHalfPage);
-    AddPage(&m_list, RightHalfPage);
-    AddPage(&m_text, WholePage);
+    addPage(&m_start, WholePage);
+    addPage(&m_first, LeftHalfPage);
+    addPage(&m_second, RightHalfPage);
+    addPage(&m_seriesPicture, LeftHalfPage);
+    addPage(&m_list, RightHalfPage);
+    addPage(&m_text, WholePage);
     // The series picture page hands each picture to the list, which owns it from then on.
     m_list.beforeFree = [this](FIBITMAP* bitmap) {
         if (m_seriesPicture.thumbnail()->shownBitmap() == bitmap)
-            m_seriesPicture.thumbnail()->ShowBitmap(nullptr);
+            m_seriesPicture.thumbnail()->showBitmap(nullptr);
     };
 
     m_start.choiceButton(StartupChoiceMorph)->setChecked(true);
     m_start.showWizardBox()->setChecked(m_host.startupAction() == StartupLayoutWizard);
     m_start.beginnerBox()->setChecked(TheEngine().GetBeginnerMode() != 0);
-    m_start.ApplyBeginnerRule();
-    Start();
+    m_start.applyBeginnerRule();
+    start();
 }
 
 StartupWizardDialog::~StartupWizardDialog() {
-    SaveSettings();
-    m_seriesPicture.thumbnail()->ShowBitmap(nullptr);
+    saveSettings();
+    m_seriesPicture.thumbnail()->showBitmap(nullptr);
     m_list.beforeFree = nullptr;
 }
 
-void StartupWizardDialog::ShowPage(int step) {
+void StartupWizardDialog::showPage(int step) {
     switch (step) {
         case StepStart:
-            SetHeadings("DLGSTARTUPWIZARD_START_HEADING", "DLGSTARTUPWIZARD_START_SUBHEADING");
+            setHeadings("DLGSTARTUPWIZARD_START_HEADING", "DLGSTARTUPWIZARD_START_SUBHEADING");
             m_start.show();
-            UpdatePage(StepStart);
+            updatePage(StepStart);
             break;
         case StepMorphPictures:
-            SetHeadings("DLGSTARTUPWIZARD_MORPHPICS_HEADING",
+            setHeadings("DLGSTARTUPWIZARD_MORPHPICS_HEADING",
                         "DLGSTARTUPWIZARD_MORPHPICS_SUBHEADING");
             m_first.show();
             m_second.show();
             break;
         case StepSeriesPictures:
-            SetHeadings("DLGSTARTUPWIZARD_MORPHPICS3_HEADING",
+            setHeadings("DLGSTARTUPWIZARD_MORPHPICS3_HEADING",
                         "DLGSTARTUPWIZARD_MORPHPICS3_SUBHEADING");
             m_seriesPicture.show();
             m_list.show();
             break;
         case StepWarpPicture:
-            SetHeadings("DLGSTARTUPWIZARD_WARPPICS_HEADING",
+            setHeadings("DLGSTARTUPWIZARD_WARPPICS_HEADING",
                         "DLGSTARTUPWIZARD_WARPPICS_SUBHEADING");
             m_first.show();
             break;
         case StepCompositePictures:
-            SetHeadings("DLGSTARTUPWIZARD_COMPOSITEPICS_HEADING",
+            setHeadings("DLGSTARTUPWIZARD_COMPOSITEPICS_HEADING",
                         "DLGSTARTUPWIZARD_COMPOSITEPICS_SUBHEADING");
             m_first.show();
             m_second.show();
@@ -112,10 +112,10 @@ void StartupWizardDialog::ShowPage(int step) {
         case StepWarpFinish:
         case StepCompositeFinish: {
             const FinishTexts texts = FinishTextsOf(step);
-            SetHeadings(texts.heading, texts.subheading);
-            m_text.SetText(LookupText(texts.text));
+            setHeadings(texts.heading, texts.subheading);
+            m_text.setText(LookupText(texts.text));
             m_text.show();
-            SetNextFinish(true);
+            setNextFinish(true);
             break;
         }
         default:
@@ -123,48 +123,48 @@ void StartupWizardDialog::ShowPage(int step) {
     }
 }
 
-void StartupWizardDialog::UpdatePage(int step) {
+void StartupWizardDialog::updatePage(int step) {
     if (step == StepStart) {
         const int choice = m_start.choice();
-        SetNextFinish(choice == StartupChoiceNewLayout || choice == StartupChoiceNothing);
-        m_start.ApplyBeginnerRule();
+        setNextFinish(choice == StartupChoiceNewLayout || choice == StartupChoiceNothing);
+        m_start.applyBeginnerRule();
     } else if (step == StepSeriesPictures) {
         if (m_seriesPicture.newPicture()) {
             m_seriesPicture.clearNewPicture();
-            m_list.Append(m_seriesPicture.path(), m_seriesPicture.TakeBitmap());
+            m_list.append(m_seriesPicture.path(), m_seriesPicture.takeBitmap());
         }
         const int row = m_list.selected();
-        m_seriesPicture.thumbnail()->ShowBitmap(row >= 0 ? m_list.entry(row).bitmap.get()
+        m_seriesPicture.thumbnail()->showBitmap(row >= 0 ? m_list.entry(row).bitmap.get()
                                                          : nullptr);
     }
 }
 
-void StartupWizardDialog::OnOK() {
+void StartupWizardDialog::onOk() {
     switch (currentStep()) {
         case StepStart:
             switch (m_start.choice()) {
                 case StartupChoiceMorph:
-                    GoToPage(StepMorphPictures);
+                    goToPage(StepMorphPictures);
                     break;
                 case StartupChoiceSeries:
-                    GoToPage(StepSeriesPictures);
+                    goToPage(StepSeriesPictures);
                     break;
                 case StartupChoiceWarp:
-                    GoToPage(StepWarpPicture);
+                    goToPage(StepWarpPicture);
                     break;
                 case StartupChoiceComposite:
-                    GoToPage(StepCompositePictures);
+                    goToPage(StepCompositePictures);
                     break;
                 case StartupChoiceLoadLayout:
-                    OpenLayoutFromFile(false);
+                    openLayoutFromFile(false);
                     break;
                 case StartupChoiceLoadSample:
-                    OpenLayoutFromFile(true);
+                    openLayoutFromFile(true);
                     break;
                 case StartupChoiceNewLayout:
                     // The wizard is gone before the new layout's windows open.
                     done(Accepted);
-                    m_host.NewLayout();
+                    m_host.newLayout();
                     break;
                 case StartupChoiceNothing:
                     done(Accepted);
@@ -177,20 +177,20 @@ void StartupWizardDialog::OnOK() {
         case StepSeriesPictures:
         case StepWarpPicture:
         case StepCompositePictures:
-            GoToPage(currentStep() + 4);
+            goToPage(currentStep() + 4);
             break;
         case StepMorphFinish:
         case StepSeriesFinish:
         case StepWarpFinish:
         case StepCompositeFinish:
-            Finish();
+            finish();
             break;
         default:
             break;
     }
 }
 
-std::string StartupWizardDialog::BuildLayoutXml(int finishStep) const {
+std::string StartupWizardDialog::buildLayoutXml(int finishStep) const {
     StartupLayoutKind kind = StartupLayoutKind::Morph;
     if (finishStep == StepSeriesFinish) kind = StartupLayoutKind::Series;
     if (finishStep == StepWarpFinish) kind = StartupLayoutKind::Warp;
@@ -201,40 +201,40 @@ std::string StartupWizardDialog::BuildLayoutXml(int finishStep) const {
                                  FileNameBytes(m_second.path()), series);
 }
 
-void StartupWizardDialog::OpenLayoutFromFile(bool sample) {
+void StartupWizardDialog::openLayoutFromFile(bool sample) {
     const QString folder = sample ? m_host.samplesFolder() : m_host.documentsFolder();
     // Dialogs after a cancel start where they did before, never in the program's samples.
     const QString previous = QDir::currentPath();
     if (!folder.isEmpty()) QDir::setCurrent(folder);
     // A modal dialog cannot hide without ending; the file dialog opens over it instead.
-    m_host.RepaintNow();
+    m_host.repaintNow();
     FileDialogRequest request;
     request.caption = LookupText("FILE_OPENLAYOUT").remove(QLatin1Char('&'));
     request.filter = LookupText("OPEN_LAYOUT_FILES") + QStringLiteral(" (*.tvl)|*.tvl|") +
                      LookupText("OPEN_ALL_FILES") + QStringLiteral(" (*.*)|*.*||");
-    const FileDialogChoice chosen = TheFileDialogs().Choose(this, request);
-    if (chosen.path.isEmpty() || !m_host.AcquireLayout(this)) {
+    const FileDialogChoice chosen = TheFileDialogs().choose(this, request);
+    if (chosen.path.isEmpty() || !m_host.acquireLayout(this)) {
         QDir::setCurrent(previous);
         return;
     }
-    m_host.OpenLayoutFile(chosen.path);
+    m_host.openLayoutFile(chosen.path);
     done(Accepted);
 }
 
-void StartupWizardDialog::Finish() {
+void StartupWizardDialog::finish() {
     const int step = currentStep();
-    const std::string xml = BuildLayoutXml(step);
-    if (!m_host.AcquireLayout(this)) return;
+    const std::string xml = buildLayoutXml(step);
+    if (!m_host.acquireLayout(this)) return;
     QStringList warned;
     for (const StartupWizardLoadPicturePage* page : {&m_first, &m_second, &m_seriesPicture})
         warned += page->warnedFiles();
-    m_host.OpenLayoutText(QString::fromUtf8(xml), warned);
-    m_host.ShowStepsPane(LookupText(FinishTextsOf(step).text), LookupText("CAPTION_STEPS"),
+    m_host.openLayoutText(QString::fromUtf8(xml), warned);
+    m_host.showStepsPane(LookupText(FinishTextsOf(step).text), LookupText("CAPTION_STEPS"),
                          LookupText("CAPTION_STEPS_LONG"));
     done(Accepted);
 }
 
-void StartupWizardDialog::SaveSettings() {
+void StartupWizardDialog::saveSettings() {
     if (m_settingsSaved) return;
     m_settingsSaved = true;
     if (m_start.showWizardBox()->isChecked()) {

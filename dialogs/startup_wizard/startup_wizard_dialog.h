@@ -13,21 +13,21 @@ public:
     virtual ~StartupWizardHost() = default;
     // Takes the layout for the wizard (closing the open one, asking to save it); false when the
     // main window is busy or the user kept the open layout.
-    virtual bool AcquireLayout(QWidget* caller) = 0;
-    virtual void OpenLayoutFile(const QString& path) = 0;
+    virtual bool acquireLayout(QWidget* caller) = 0;
+    virtual void openLayoutFile(const QString& path) = 0;
     // `warnedPictures`: the damaged pictures the wizard has warned of, not to be told again.
-    virtual void OpenLayoutText(const QString& xml, const QStringList& warnedPictures) = 0;
-    virtual void ShowStepsPane(const QString& text, const QString& caption,
+    virtual void openLayoutText(const QString& xml, const QStringList& warnedPictures) = 0;
+    virtual void showStepsPane(const QString& text, const QString& caption,
                                const QString& longCaption) = 0;
     // Runs the new-layout command.
-    virtual void NewLayout() = 0;
+    virtual void newLayout() = 0;
     // The start-up action setting: 0 nothing, 1 new layout, 2 this wizard.
     virtual int startupAction() const = 0;
     virtual void setStartupAction(int action) = 0;
     virtual QString documentsFolder() const = 0;
     virtual QString samplesFolder() const = 0;
     // Repaints the main window at once (while the wizard is hidden behind a file dialog).
-    virtual void RepaintNow() = 0;
+    virtual void repaintNow() = 0;
 };
 
 // The layout wizard: a morph, a series of morphs, a warp or a photo mix from pictures the user
@@ -60,18 +60,18 @@ public:
     WizardTextPage& textPage() { return m_text; }
 
     // The layout text the finishing step opens.
-    std::string BuildLayoutXml(int finishStep) const;
+    std::string buildLayoutXml(int finishStep) const;
 
-    void OnOK() override;
+    void onOk() override;
 
 protected:
-    void ShowPage(int step) override;
-    void UpdatePage(int step) override;
+    void showPage(int step) override;
+    void updatePage(int step) override;
 
 private:
-    void OpenLayoutFromFile(bool sample);
-    void Finish();
-    void SaveSettings();
+    void openLayoutFromFile(bool sample);
+    void finish();
+    void saveSettings();
 
     StartupWizardHost& m_host;
     StartupWizardStartPage m_start;

@@ -26,25 +26,25 @@ struct RecordingHost : StartupWizardHost {
     QStringList calls;
     QString xml;
     QStringList warned;
-    bool AcquireLayout(QWidget*) override {
+    bool acquireLayout(QWidget*) override {
         calls << QStringLiteral("acquire");
         return acquire;
     }
-    void OpenLayoutFile(const QString& path) override { calls << "file " + path; }
-    void OpenLayoutText(const QString& text, const QStringList& warnedPictures) override {
+    void openLayoutFile(const QString& path) override { calls << "file " + path; }
+    void openLayoutText(const QString& text, const QStringList& warnedPictures) override {
         calls << QStringLiteral("text");
         xml = text;
         warned = warnedPictures;
     }
-    void ShowStepsPane(const QString& text, const QString& caption, const QString&) override {
+    void showStepsPane(const QString& text, const QString& caption, const QString&) override {
         calls << "steps " + caption + " " + text.left(10);
     }
-    void NewLayout() override { calls << QStringLiteral("new"); }
+    void newLayout() override { calls << QStringLiteral("new"); }
     int startupAction() const override { return action; }
     void setStartupAction(int value) override { action = value; }
     QString documentsFolder() const override { return QDir::tempPath(); }
     QString samplesFolder() const override { return QDir::tempPath(); }
-    void RepaintNow() override {}
+    void repaintNow() override {}
 };
 
 class StartupWizardTest : public ::testing::Test {
@@ -53,8 +53,8 @@ protected:
         TheEngine().SetBeginnerMode(0);
         wizard = std::make_unique<StartupWizardDialog>(host);
     }
-    void Choose(int id) { wizard->startPage().choiceButton(id)->click(); }
-    QString Picture(const std::string& name, unsigned color) {
+    void choose(int id) { wizard->startPage().choiceButton(id)->click(); }
+    QString picture(const std::string& name, unsigned color) {
         return QString::fromStdString(WriteTestPng(folder / name, 64, 48, color));
     }
 
@@ -81,7 +81,7 @@ TEST_F(StartupWizardTest, StartPageCaptionsNextByChoiceAndKeepsSeriesOutOfBeginn
                  {StartupChoiceLoadSample, "&Next >"},
                  {StartupChoiceSeries, "&Next >"}};
     for (const auto& c : cases) {
-        Choose(c.choice);
+        choose(c.choice);
         EXPECT_EQ(wizard->nextButton()->text(), QString::fromLatin1(c.caption)) << c.choice;
     }
     // Beginner mode takes the series choice away and falls back to the morph above it.
@@ -120,28 +120,28 @@ TEST_F(StartupWizardTest, MorphWithoutPicturesStillFinishesWithEmptyPaths) {
 }
 
 TEST_F(StartupWizardTest, PicturesLoadIntoTheirPagesAndAFailureKeepsThePreviousOne) {
-    const QString first = Picture("first & one.png", 0xFF0000);
-    const QString second = Picture("second.png", 0x0000FF);
-    Choose(StartupChoiceComposite);
+    const QString first = picture("first & one.png", 0xFF0000);
+    const QString second = picture("second.png", 0x0000FF);
+    choose(StartupChoiceComposite);
     wizard->nextButton()->click();
     dialogs.answers = {first};
     wizard->firstPicturePage().loadButton()->click();
     EXPECT_EQ(wizard->firstPicturePage().path(), first);
     EXPECT_NE(wizard->firstPicturePage().thumbnail()->shownBitmap(), nullptr);
-    ASSERT_TRUE(wizard->secondPicturePage().LoadPicture(second));
+    ASSERT_TRUE(wizard->secondPicturePage().loadPicture(second));
     // A file that is no picture: the message names it, the page keeps its picture.
     const std::string junk = (folder / "junk.png").string();
     FILE* out = std::fopen(junk.c_str(), "wb");
     std::fputs("not a picture", out);
     std::fclose(out);
-    EXPECT_FALSE(wizard->secondPicturePage().LoadPicture(QString::fromStdString(junk)));
+    EXPECT_FALSE(wizard->secondPicturePage().loadPicture(QString::fromStdString(junk)));
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_EQ(boxes.shown[0].toStdString(), "Failed to load the picture: " + junk +
                                                 "\r\n\r\nReason: File is not a valid PNG file.");
     // A file that cannot be opened at all: the system's reason follows.
     const std::string inFolder = (folder / "folder.png").string();
     std::filesystem::create_directory(inFolder);
-    EXPECT_FALSE(wizard->secondPicturePage().LoadPicture(QString::fromStdString(inFolder)));
+    EXPECT_FALSE(wizard->secondPicturePage().loadPicture(QString::fromStdString(inFolder)));
     ASSERT_EQ(boxes.shown.size(), 2);
     EXPECT_EQ(boxes.shown[1].toStdString(),
               "Failed to load the picture: " + inFolder +
@@ -163,7 +163,7 @@ TEST_F(StartupWizardTest, PicturesLoadIntoTheirPagesAndAFailureKeepsThePreviousO
 // Each picture box shows whole: a frame on every side that stands out from the white inside and
 // from the dialog around it, the whole box inside the wizard.
 TEST_F(StartupWizardTest, ThePictureBoxesShowTheirFrameOnEverySide) {
-    Choose(StartupChoiceMorph);
+    choose(StartupChoiceMorph);
     wizard->nextButton()->click();
     wizard->show();
     const QImage shown = wizard->grab().toImage();
@@ -192,15 +192,15 @@ TEST_F(StartupWizardTest, ThePictureBoxesShowTheirFrameOnEverySide) {
 
 TEST_F(StartupWizardTest, APictureCutShortLoadsWithTheWarningPictureLoadGives) {
     // A JPEG cut in half: its first rows decode, the rest shows grey.
-    const QString whole = Picture("whole.png", 0x336699);
+    const QString whole = picture("whole.png", 0x336699);
     const QString cut = QString::fromStdString(WriteCutJpeg(folder / "cut.jpg"));
 
-    Choose(StartupChoiceMorph);
+    choose(StartupChoiceMorph);
     wizard->nextButton()->click();
     StartupWizardLoadPicturePage& page = wizard->firstPicturePage();
-    ASSERT_TRUE(page.LoadPicture(whole));
+    ASSERT_TRUE(page.loadPicture(whole));
     EXPECT_TRUE(boxes.shown.isEmpty());
-    ASSERT_TRUE(page.LoadPicture(cut));
+    ASSERT_TRUE(page.loadPicture(cut));
     EXPECT_EQ(page.path(), cut);
     EXPECT_NE(page.thumbnail()->shownBitmap(), nullptr);
     ASSERT_EQ(boxes.shown.size(), 1);
@@ -211,20 +211,20 @@ TEST_F(StartupWizardTest, APictureCutShortLoadsWithTheWarningPictureLoadGives) {
     EXPECT_EQ(boxes.kinds[0], MessageKind::Warning);
 
     // The layout's load is told the file was warned of, so that it does not warn again.
-    ASSERT_TRUE(wizard->secondPicturePage().LoadPicture(whole));
+    ASSERT_TRUE(wizard->secondPicturePage().loadPicture(whole));
     wizard->nextButton()->click();
     wizard->nextButton()->click();
     EXPECT_EQ(host.warned, QStringList{cut});
 }
 
 TEST_F(StartupWizardTest, SeriesListOrdersRemovesAndClearsTheThumbnailFirst) {
-    Choose(StartupChoiceSeries);
+    choose(StartupChoiceSeries);
     wizard->nextButton()->click();
     ASSERT_EQ(wizard->currentStep(), StartupWizardDialog::StepSeriesPictures);
     StartupWizardPictureListPage& list = wizard->pictureListPage();
     StartupWizardLoadPicturePage& loader = wizard->seriesPicturePage();
     for (const char* name : {"a.png", "b.png", "c.png"})
-        ASSERT_TRUE(loader.LoadPicture(Picture(name, 0x336699)));
+        ASSERT_TRUE(loader.loadPicture(picture(name, 0x336699)));
     ASSERT_EQ(list.count(), 3);
     EXPECT_EQ(list.selected(), 2);
     EXPECT_EQ(list.list()->item(2)->text(), QStringLiteral("c.png"));
@@ -232,30 +232,30 @@ TEST_F(StartupWizardTest, SeriesListOrdersRemovesAndClearsTheThumbnailFirst) {
     wizard->show();
     KeepScreenshot(wizard.get(), QStringLiteral("startup_3_series_pictures"));
 
-    list.OnMoveDown();  // already last
+    list.onMoveDown();  // already last
     EXPECT_EQ(list.selected(), 2);
-    list.OnMoveUp();
-    list.OnMoveUp();
-    list.OnMoveUp();  // already first
+    list.onMoveUp();
+    list.onMoveUp();
+    list.onMoveUp();  // already first
     EXPECT_EQ(list.selected(), 0);
     EXPECT_EQ(list.list()->item(0)->text(), QStringLiteral("c.png"));
     EXPECT_EQ(SeriesEntryName(list.entry(0).path), QStringLiteral("c.png"));
 
     list.list()->setCurrentRow(2);
     EXPECT_EQ(loader.thumbnail()->shownBitmap(), list.entry(2).bitmap.get());
-    list.OnRemove();  // the last entry: the new last one is selected and shown
+    list.onRemove();  // the last entry: the new last one is selected and shown
     ASSERT_EQ(list.count(), 2);
     EXPECT_EQ(list.selected(), 1);
     EXPECT_EQ(loader.thumbnail()->shownBitmap(), list.entry(1).bitmap.get());
-    list.OnRemove();
-    list.OnRemove();
+    list.onRemove();
+    list.onRemove();
     EXPECT_EQ(list.count(), 0);
     EXPECT_EQ(list.selected(), -1);
     EXPECT_EQ(loader.thumbnail()->shownBitmap(), nullptr);
 
     // Back to the start page and forward again keeps the list.
-    ASSERT_TRUE(loader.LoadPicture(Picture("d.png", 0x00FF00)));
-    wizard->OnBack();
+    ASSERT_TRUE(loader.loadPicture(picture("d.png", 0x00FF00)));
+    wizard->onBack();
     wizard->nextButton()->click();
     EXPECT_EQ(list.count(), 1);
     wizard->nextButton()->click();
@@ -266,19 +266,19 @@ TEST_F(StartupWizardTest, LayoutChoicesOpenTheChosenFileOrStayOnTheStartPage) {
     const QString before = QString::fromStdString(folder.path().string());
     QDir::setCurrent(before);
     for (const int choice : {StartupChoiceLoadLayout, StartupChoiceLoadSample}) {
-        Choose(choice);
+        choose(choice);
         wizard->nextButton()->click();  // the file dialog cancelled
         EXPECT_EQ(wizard->currentStep(), StartupWizardDialog::StepStart);
         // Later dialogs start where they did, not in the samples.
         EXPECT_EQ(QDir::current().canonicalPath(), QDir(before).canonicalPath()) << choice;
     }
     EXPECT_TRUE(host.calls.isEmpty());
-    Choose(StartupChoiceLoadLayout);
+    choose(StartupChoiceLoadLayout);
     dialogs.answers = {QStringLiteral("/tmp/x.tvl")};
     host.acquire = false;
     wizard->nextButton()->click();
     EXPECT_EQ(host.calls, QStringList{"acquire"});
-    Choose(StartupChoiceLoadSample);
+    choose(StartupChoiceLoadSample);
     dialogs.answers = {QStringLiteral("/tmp/sample.tvl")};
     host.acquire = true;
     wizard->nextButton()->click();
@@ -299,7 +299,7 @@ TEST_F(StartupWizardTest, ClosingWritesTheStartupActionAndBeginnerMode) {
     wizard = std::make_unique<StartupWizardDialog>(host);
     EXPECT_FALSE(wizard->startPage().showWizardBox()->isChecked());
     EXPECT_TRUE(wizard->startPage().beginnerBox()->isChecked());
-    Choose(StartupChoiceNewLayout);
+    choose(StartupChoiceNewLayout);
     wizard->nextButton()->click();
     EXPECT_EQ(host.calls, QStringList{"new"});
     EXPECT_EQ(wizard->result(), QDialog::Accepted);

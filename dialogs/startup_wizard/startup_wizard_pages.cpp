@@ -80,7 +80,7 @@ StartupWizardStartPage::StartupWizardStartPage(WizardDialog& wizard) : m_wizard(
         column->addWidget(button);
         group->addButton(button, StartupChoiceMorph + i);
         m_choices.push_back(button);
-        connect(button, &QRadioButton::clicked, &wizard, &WizardDialog::RefreshPage);
+        connect(button, &QRadioButton::clicked, &wizard, &WizardDialog::refreshPage);
     }
     m_showWizard = new QCheckBox(LookupText("DLGSTARTUPWIZARD_START_SHOWWIZARD"), this);
     m_showWizard->setMinimumHeight(units.y(12));
@@ -92,8 +92,8 @@ StartupWizardStartPage::StartupWizardStartPage(WizardDialog& wizard) : m_wizard(
     note->setWordWrap(true);
     note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     column->addWidget(note, 1);
-    connect(m_showWizard, &QCheckBox::clicked, &wizard, &WizardDialog::RefreshPage);
-    connect(m_beginner, &QCheckBox::clicked, &wizard, &WizardDialog::RefreshPage);
+    connect(m_showWizard, &QCheckBox::clicked, &wizard, &WizardDialog::refreshPage);
+    connect(m_beginner, &QCheckBox::clicked, &wizard, &WizardDialog::refreshPage);
 }
 
 int StartupWizardStartPage::choice() const {
@@ -109,7 +109,7 @@ QRadioButton* StartupWizardStartPage::choiceButton(int id) const {
     return m_choices[static_cast<size_t>(index)];
 }
 
-void StartupWizardStartPage::ApplyBeginnerRule() {
+void StartupWizardStartPage::applyBeginnerRule() {
     QRadioButton* series = choiceButton(StartupChoiceSeries);
     if (!m_beginner->isChecked()) {
         series->setEnabled(true);
@@ -142,14 +142,14 @@ StartupWizardLoadPicturePage::StartupWizardLoadPicturePage(WizardDialog& wizard,
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_load, 0, Qt::AlignHCenter);
     column->addWidget(m_thumbnail, 1);
-    connect(m_load, &QPushButton::clicked, this, &StartupWizardLoadPicturePage::OnLoadPicture);
+    connect(m_load, &QPushButton::clicked, this, &StartupWizardLoadPicturePage::onLoadPicture);
 }
 
 StartupWizardLoadPicturePage::~StartupWizardLoadPicturePage() {
-    m_thumbnail->ShowBitmap(nullptr);
+    m_thumbnail->showBitmap(nullptr);
 }
 
-void StartupWizardLoadPicturePage::OnLoadPicture() {
+void StartupWizardLoadPicturePage::onLoadPicture() {
     std::string filter;
     EngineApi& engine = TheEngine();
     if (!QueryEngineText([&engine](char* b, int* s) { return engine.GetPictureOpenFilter(b, s); },
@@ -159,12 +159,12 @@ void StartupWizardLoadPicturePage::OnLoadPicture() {
     request.caption = LookupText(m_loadKey).remove(QLatin1Char('&'));
     request.filter = Utf8ToAnsi(filter.c_str());
     request.thumbnails = true;
-    const FileDialogChoice chosen = TheFileDialogs().Choose(this, request);
+    const FileDialogChoice chosen = TheFileDialogs().choose(this, request);
     if (chosen.path.isEmpty()) return;
-    LoadPicture(chosen.path);
+    loadPicture(chosen.path);
 }
 
-bool StartupWizardLoadPicturePage::LoadPicture(const QString& path) {
+bool StartupWizardLoadPicturePage::loadPicture(const QString& path) {
     FIBITMAP* loaded = nullptr;
     const char* message = nullptr;
     int width = 0, height = 0;
@@ -189,15 +189,15 @@ bool StartupWizardLoadPicturePage::LoadPicture(const QString& path) {
     }
     // The box shows the new picture before the old one is freed.
     LoadedPicture bitmap(loaded);
-    m_thumbnail->ShowBitmap(bitmap.get());
+    m_thumbnail->showBitmap(bitmap.get());
     m_bitmap = std::move(bitmap);
     m_path = path;
     m_newPicture = true;
-    m_wizard.RefreshPage();
+    m_wizard.refreshPage();
     return true;
 }
 
-LoadedPicture StartupWizardLoadPicturePage::TakeBitmap() {
+LoadedPicture StartupWizardLoadPicturePage::takeBitmap() {
     return std::move(m_bitmap);
 }
 
@@ -222,15 +222,15 @@ StartupWizardPictureListPage::StartupWizardPictureListPage(WizardDialog& wizard)
     column->setContentsMargins(0, 0, 0, 0);
     column->addLayout(buttons);
     column->addWidget(m_list, 1);
-    connect(m_remove, &QToolButton::clicked, this, &StartupWizardPictureListPage::OnRemove);
-    connect(m_up, &QToolButton::clicked, this, &StartupWizardPictureListPage::OnMoveUp);
-    connect(m_down, &QToolButton::clicked, this, &StartupWizardPictureListPage::OnMoveDown);
-    connect(m_list, &QListWidget::currentRowChanged, &wizard, &WizardDialog::RefreshPage);
+    connect(m_remove, &QToolButton::clicked, this, &StartupWizardPictureListPage::onRemove);
+    connect(m_up, &QToolButton::clicked, this, &StartupWizardPictureListPage::onMoveUp);
+    connect(m_down, &QToolButton::clicked, this, &StartupWizardPictureListPage::onMoveDown);
+    connect(m_list, &QListWidget::currentRowChanged, &wizard, &WizardDialog::refreshPage);
 }
 
 StartupWizardPictureListPage::~StartupWizardPictureListPage() = default;
 
-void StartupWizardPictureListPage::Append(const QString& path, LoadedPicture bitmap) {
+void StartupWizardPictureListPage::append(const QString& path, LoadedPicture bitmap) {
     m_entries.push_back(Entry{path, std::move(bitmap)});
     m_list->addItem(SeriesEntryName(path));
     m_list->setCurrentRow(count() - 1);
@@ -247,7 +247,7 @@ std::vector<QString> StartupWizardPictureListPage::paths() const {
     return out;
 }
 
-void StartupWizardPictureListPage::OnRemove() {
+void StartupWizardPictureListPage::onRemove() {
     const int row = selected();
     if (row < 0) return;
     Entry removed = std::move(m_entries[static_cast<size_t>(row)]);
@@ -258,20 +258,20 @@ void StartupWizardPictureListPage::OnRemove() {
         delete m_list->takeItem(row);
         m_list->setCurrentRow(row < count() ? row : count() - 1);
     }
-    m_wizard.RefreshPage();
+    m_wizard.refreshPage();
 }
 
-void StartupWizardPictureListPage::OnMoveUp() {
+void StartupWizardPictureListPage::onMoveUp() {
     const int row = selected();
-    if (row > 0) Swap(row, row - 1);
+    if (row > 0) swap(row, row - 1);
 }
 
-void StartupWizardPictureListPage::OnMoveDown() {
+void StartupWizardPictureListPage::onMoveDown() {
     const int row = selected();
-    if (row >= 0 && row + 1 < count()) Swap(row, row + 1);
+    if (row >= 0 && row + 1 < count()) swap(row, row + 1);
 }
 
-void StartupWizardPictureListPage::Swap(int row, int other) {
+void StartupWizardPictureListPage::swap(int row, int other) {
     std::swap(m_entries[static_cast<size_t>(row)], m_entries[static_cast<size_t>(other)]);
     const QSignalBlocker block(m_list);
     QListWidgetItem* item = m_list->takeItem(row);

@@ -41,7 +41,7 @@ public:
     QCheckBox* beginnerBox() const { return m_beginner; }
     // While beginner mode is ticked the series choice is disabled (and, when it was selected,
     // the nearest enabled choice above it takes its place).
-    void ApplyBeginnerRule();
+    void applyBeginnerRule();
 
 private:
     WizardDialog& m_wizard;
@@ -61,9 +61,9 @@ public:
     ~StartupWizardLoadPicturePage() override;
 
     // The load button: asks for a file, loads it and shows it (a message on failure).
-    void OnLoadPicture();
+    void onLoadPicture();
     // Loads the file as the button does once a file was chosen; true when it loaded.
-    bool LoadPicture(const QString& path);
+    bool loadPicture(const QString& path);
 
     const QString& path() const { return m_path; }
     // The damaged files this page has warned of, so that the layout's load does not again.
@@ -71,7 +71,7 @@ public:
     bool newPicture() const { return m_newPicture; }
     void clearNewPicture() { m_newPicture = false; }
     // Hands the loaded picture over (the series page gives its pictures to the list).
-    LoadedPicture TakeBitmap();
+    LoadedPicture takeBitmap();
     PictureThumbnail* thumbnail() const { return m_thumbnail; }
     QPushButton* loadButton() const { return m_load; }
 
@@ -100,10 +100,10 @@ public:
     };
 
     // Appends an entry showing the file name and selects it.
-    void Append(const QString& path, LoadedPicture bitmap);
-    void OnRemove();
-    void OnMoveUp();
-    void OnMoveDown();
+    void append(const QString& path, LoadedPicture bitmap);
+    void onRemove();
+    void onMoveUp();
+    void onMoveDown();
 
     int count() const { return static_cast<int>(m_entries.size()); }
     // The selected row, -1 for none.
@@ -118,7 +118,7 @@ public:
     std::function<void(FIBITMAP*)> beforeFree;
 
 private:
-    void Swap(int row, int other);
+    void swap(int row, int other);
 
     WizardDialog& m_wizard;
     QToolButton* m_remove;

@@ -12,11 +12,11 @@ constexpr double kMaxFrameRate = 99.99;
 
 class EngineOutputSettings final : public OutputSettingsStore {
 public:
-    OutputSettings Read() override { return TheEngine().ReadOutputSettings(); }
-    void Write(const OutputSettings& settings) override {
+    OutputSettings read() override { return TheEngine().ReadOutputSettings(); }
+    void write(const OutputSettings& settings) override {
         TheEngine().WriteOutputSettings(settings);
     }
-    std::vector<std::pair<QString, int>> OutputTypes() override {
+    std::vector<std::pair<QString, int>> outputTypes() override {
         EngineApi& engine = TheEngine();
         std::string text;
         QueryEngineText(
@@ -34,7 +34,7 @@ public:
             list.emplace_back(labels[static_cast<qsizetype>(i)], types[i]);
         return list;
     }
-    QString OutputTypeFilter(int type) override {
+    QString outputTypeFilter(int type) override {
         std::string text;
         QueryEngineText(
             [type](char* b, int* n) { return TheEngine().GetOutputTypeText(type, b, n); }, &text);

@@ -11,13 +11,13 @@
 class OutputSettingsStore {
 public:
     virtual ~OutputSettingsStore() = default;
-    virtual OutputSettings Read() = 0;
+    virtual OutputSettings read() = 0;
     // Writes every setting, changed or not, and closes them into one undo step.
-    virtual void Write(const OutputSettings& settings) = 0;
+    virtual void write(const OutputSettings& settings) = 0;
     // Every offered output type with its label, in list order.
-    virtual std::vector<std::pair<QString, int>> OutputTypes() = 0;
+    virtual std::vector<std::pair<QString, int>> outputTypes() = 0;
     // The save dialog's filter of one type ("description|patterns|").
-    virtual QString OutputTypeFilter(int type) = 0;
+    virtual QString outputTypeFilter(int type) = 0;
 };
 
 OutputSettingsStore& LayoutOutputSettings();

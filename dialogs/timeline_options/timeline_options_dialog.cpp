@@ -48,12 +48,12 @@ TimelineOptionsDialog::TimelineOptionsDialog(OutputSettingsStore& store, QWidget
     setWindowTitle(LookupText("DLGTIMELINEOPTIONS"));
     m_decimalSeparator = LookupText("UNITS_DECSEP");
     if (m_decimalSeparator.isEmpty()) m_decimalSeparator = QStringLiteral(".");
-    BuildControls();
-    Load();
+    buildControls();
+    load();
 }
 
-void TimelineOptionsDialog::BuildControls() {
-    const DialogUnits du = DialogUnits::ForDialogs();
+void TimelineOptionsDialog::buildControls() {
+    const DialogUnits du = DialogUnits::forDialogs();
     // Each group's controls sit in a grid: a label, then its field, in columns 0 and 1 (and 2
     // and 3 for a second pair on the same row).
     QGridLayout* grid = nullptr;
@@ -71,7 +71,7 @@ void TimelineOptionsDialog::BuildControls() {
                     int upper, int chars) {
         auto* edit = new SpinEdit(this);
         edit->setObjectName(QString::fromLatin1(name));
-        edit->SetRange(lower, upper, chars);
+        edit->setRange(lower, upper, chars);
         edit->setFixedWidth(du.x(w));
         grid->addWidget(edit, row, column, Qt::AlignLeft);
         buddy->setBuddy(edit);
@@ -177,21 +177,21 @@ void TimelineOptionsDialog::BuildControls() {
 
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_format, &QComboBox::activated, this, &TimelineOptionsDialog::OnFormatChosen);
-    connect(m_useFile, &QCheckBox::toggled, this, &TimelineOptionsDialog::UpdateControls);
-    connect(m_makeHtml, &QCheckBox::toggled, this, &TimelineOptionsDialog::UpdateControls);
-    connect(m_useEndQuality, &QCheckBox::toggled, this, &TimelineOptionsDialog::UpdateControls);
-    connect(m_loop, &QComboBox::currentIndexChanged, this, &TimelineOptionsDialog::UpdateControls);
-    connect(m_codecButton, &QPushButton::clicked, this, &TimelineOptionsDialog::EditCodec);
-    connect(m_browse, &QPushButton::clicked, this, &TimelineOptionsDialog::Browse);
+    connect(m_format, &QComboBox::activated, this, &TimelineOptionsDialog::onFormatChosen);
+    connect(m_useFile, &QCheckBox::toggled, this, &TimelineOptionsDialog::updateControls);
+    connect(m_makeHtml, &QCheckBox::toggled, this, &TimelineOptionsDialog::updateControls);
+    connect(m_useEndQuality, &QCheckBox::toggled, this, &TimelineOptionsDialog::updateControls);
+    connect(m_loop, &QComboBox::currentIndexChanged, this, &TimelineOptionsDialog::updateControls);
+    connect(m_codecButton, &QPushButton::clicked, this, &TimelineOptionsDialog::editCodec);
+    connect(m_browse, &QPushButton::clicked, this, &TimelineOptionsDialog::browse);
 }
 
-void TimelineOptionsDialog::Load() {
-    const OutputSettings s = m_store.Read();
-    for (const auto& [label, type] : m_store.OutputTypes())
+void TimelineOptionsDialog::load() {
+    const OutputSettings s = m_store.read();
+    for (const auto& [label, type] : m_store.outputTypes())
         if (type != ToInt(OutputType::OutputQuickTime)) m_format->addItem(label, type);
-    m_width->SetValue(s.width);
-    m_height->SetValue(s.height);
+    m_width->setValue(s.width);
+    m_height->setValue(s.height);
     const int index = m_format->findData(s.output);
     m_format->setCurrentIndex(index >= 0 ? index : 0);
 
@@ -204,26 +204,26 @@ void TimelineOptionsDialog::Load() {
     m_makeHtml->setChecked(s.makehtml != 0);
     m_openAfterRender->setChecked(s.open_after_render != 0);
     m_morphAlpha->setChecked(s.morph_alpha != 0);
-    m_threshold->SetValue(s.treshhold);
-    m_quality->SetValue(s.quality);
+    m_threshold->setValue(s.treshhold);
+    m_quality->setValue(s.quality);
     m_useEndQuality->setChecked(s.endquality != 0);
-    m_endQuality->SetValue(s.endquality != 0 ? s.endquality : s.quality);
-    m_speed->SetValue(s.render_speed);
+    m_endQuality->setValue(s.endquality != 0 ? s.endquality : s.quality);
+    m_speed->setValue(s.render_speed);
     m_fps->setEditText(FormatFrameRate(s.fps, m_decimalSeparator));
     m_direction->setCurrentIndex(s.direction >= 0 && s.direction <= 2 ? s.direction : 0);
     m_loop->setCurrentIndex(s.loop == 0 || s.loop == 1 ? s.loop : LoopCountItem);
-    m_loopCount->SetValue(s.loop);
+    m_loopCount->setValue(s.loop);
     m_waitForLoad->setChecked(s.waitload != 0);
-    UpdateControls();
+    updateControls();
 }
 
-int TimelineOptionsDialog::SelectedType() const {
+int TimelineOptionsDialog::selectedType() const {
     return m_format->currentIndex() >= 0 ? m_format->currentData().toInt() : 0;
 }
 
-void TimelineOptionsDialog::UpdateControls() {
+void TimelineOptionsDialog::updateControls() {
     const OutputControls c =
-        EnabledOutputControls(SelectedType(), m_useFile->isChecked(), m_makeHtml->isChecked(),
+        EnabledOutputControls(selectedType(), m_useFile->isChecked(), m_makeHtml->isChecked(),
                               m_useEndQuality->isChecked(), m_loop->currentIndex());
     m_codecButton->setEnabled(c.codec);
     m_useFile->setEnabled(c.useFile);
@@ -245,13 +245,13 @@ void TimelineOptionsDialog::UpdateControls() {
     m_waitForLoad->setEnabled(c.waitForLoad);
 }
 
-void TimelineOptionsDialog::OnFormatChosen() {
+void TimelineOptionsDialog::onFormatChosen() {
     // A name of the old type would not fit the new one.
     m_file->clear();
-    UpdateControls();
+    updateControls();
 }
 
-void TimelineOptionsDialog::NormalizeFrameRateField() {
+void TimelineOptionsDialog::normalizeFrameRateField() {
     m_fps->setEditText(FormatFrameRate(NormalizeFrameRate(m_fps->currentText(), m_decimalSeparator),
                                        m_decimalSeparator));
 }
@@ -261,16 +261,16 @@ bool TimelineOptionsDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (fps) NormalizeFrameRateField();
+            if (fps) normalizeFrameRateField();
             return true;
         }
     } else if (event->type() == QEvent::FocusOut && fps) {
-        NormalizeFrameRateField();
+        normalizeFrameRateField();
     }
     return QDialog::eventFilter(watched, event);
 }
 
-void TimelineOptionsDialog::EditCodec() {
+void TimelineOptionsDialog::editCodec() {
     std::string identifier = m_codecIdentifier;
     int values[3] = {m_codecValues[0], m_codecValues[1], m_codecValues[2]};
     if (!m_codecEditor || !m_codecEditor(this, &identifier, values)) return;
@@ -278,22 +278,22 @@ void TimelineOptionsDialog::EditCodec() {
     for (int i = 0; i < 3; ++i) m_codecValues[i] = values[i];
 }
 
-void TimelineOptionsDialog::Browse() {
+void TimelineOptionsDialog::browse() {
     FileDialogRequest request;
     request.save = true;
     request.caption = LookupText("DLGTIMELINEOPTIONS_FILE_USEFILE");
-    request.filter = m_store.OutputTypeFilter(SelectedType());
+    request.filter = m_store.outputTypeFilter(selectedType());
     request.fileName = m_file->text();
     request.overwritePrompt = false;
-    const FileDialogChoice choice = TheFileDialogs().Choose(this, request);
+    const FileDialogChoice choice = TheFileDialogs().choose(this, request);
     if (!choice.path.isEmpty()) m_file->setText(choice.path);
 }
 
 void TimelineOptionsDialog::accept() {
     // A rate typed and confirmed without leaving the field is taken as leaving it would.
-    NormalizeFrameRateField();
+    normalizeFrameRateField();
     OutputSettings s;
-    s.output = SelectedType();
+    s.output = selectedType();
     if (s.output == ToInt(OutputType::OutputAvi)) {
         CodecValues codec;
         codec.identifier = m_codecIdentifier;
@@ -315,7 +315,7 @@ void TimelineOptionsDialog::accept() {
     const int loop = m_loop->currentIndex();
     s.loop = loop == LoopCountItem ? m_loopCount->position() : std::max(0, loop);
     s.waitload = m_waitForLoad->isChecked() ? 1 : 0;
-    m_store.Write(s);
+    m_store.write(s);
     QDialog::accept();
 }
 

@@ -27,7 +27,7 @@ public:
     // The codec dialog run by the Codec button: gets and may change the four codec values;
     // true on OK. Tests put a stand-in in place.
     using CodecEditor = std::function<bool(QWidget*, std::string*, int values[3])>;
-    void SetCodecEditor(CodecEditor editor) { m_codecEditor = std::move(editor); }
+    void setCodecEditor(CodecEditor editor) { m_codecEditor = std::move(editor); }
 
     QComboBox* formatList() const { return m_format; }
     QPushButton* codecButton() const { return m_codecButton; }
@@ -48,14 +48,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void BuildControls();
-    void Load();
-    void UpdateControls();
-    void OnFormatChosen();
-    void NormalizeFrameRateField();
-    void EditCodec();
-    void Browse();
-    int SelectedType() const;
+    void buildControls();
+    void load();
+    void updateControls();
+    void onFormatChosen();
+    void normalizeFrameRateField();
+    void editCodec();
+    void browse();
+    int selectedType() const;
 
     OutputSettingsStore& m_store;
     QString m_decimalSeparator;

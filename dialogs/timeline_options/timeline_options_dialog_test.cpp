@@ -21,16 +21,16 @@ namespace {
 struct FakeStore : OutputSettingsStore {
     OutputSettings stored;
     std::vector<OutputSettings> written;
-    OutputSettings Read() override { return stored; }
-    void Write(const OutputSettings& s) override { written.push_back(s); }
-    std::vector<std::pair<QString, int>> OutputTypes() override {
+    OutputSettings read() override { return stored; }
+    void write(const OutputSettings& s) override { written.push_back(s); }
+    std::vector<std::pair<QString, int>> outputTypes() override {
         const char* labels[] = {"Prompt", "Compressed AVI", "AVI",  "QuickTime", "SWF", "GIF",
                                 "PNG",    "JPEG",           "TIFF", "BMP",       "TGA", "XPM"};
         std::vector<std::pair<QString, int>> list;
         for (int t = 0; t < 12; ++t) list.emplace_back(QString::fromLatin1(labels[t]), t);
         return list;
     }
-    QString OutputTypeFilter(int) override { return QStringLiteral("AVI|*.avi|"); }
+    QString outputTypeFilter(int) override { return QStringLiteral("AVI|*.avi|"); }
 };
 
 class TimelineOptionsTest : public ::testing::Test {
@@ -45,7 +45,7 @@ protected:
         store.stored.fps = 29.97f;
         store.stored.loop = 1;
     }
-    void Choose(TimelineOptionsDialog& dialog, int type) {
+    void choose(TimelineOptionsDialog& dialog, int type) {
         dialog.formatList()->setCurrentIndex(dialog.formatList()->findData(type));
         emit dialog.formatList()->activated(dialog.formatList()->currentIndex());
     }
@@ -160,7 +160,7 @@ TEST_F(TimelineOptionsTest, OkWithoutChangesWritesBackWhatItRead) {
 
 TEST_F(TimelineOptionsTest, CodecZerosStoreTheIdentifierAloneAndOtherTypesClearIt) {
     TimelineOptionsDialog dialog(store);
-    dialog.SetCodecEditor([](QWidget*, std::string* identifier, int values[3]) {
+    dialog.setCodecEditor([](QWidget*, std::string* identifier, int values[3]) {
         *identifier = "ffv1";
         values[0] = values[1] = values[2] = 0;
         return true;
@@ -170,7 +170,7 @@ TEST_F(TimelineOptionsTest, CodecZerosStoreTheIdentifierAloneAndOtherTypesClearI
     EXPECT_EQ(store.written.back().codec, "ffv1");
 
     TimelineOptionsDialog other(store);
-    Choose(other, 4);
+    choose(other, 4);
     // Another type empties the file field and clears the codec on OK.
     EXPECT_TRUE(other.fileEdit()->text().isEmpty());
     other.accept();
@@ -181,7 +181,7 @@ TEST_F(TimelineOptionsTest, CodecZerosStoreTheIdentifierAloneAndOtherTypesClearI
 TEST_F(TimelineOptionsTest, CancelWritesNothingNotEvenTheChosenCodec) {
     TimelineOptionsDialog dialog(store);
     int asked = 0;
-    dialog.SetCodecEditor([&](QWidget*, std::string* identifier, int*) {
+    dialog.setCodecEditor([&](QWidget*, std::string* identifier, int*) {
         ++asked;
         *identifier = "ffv1";
         return true;

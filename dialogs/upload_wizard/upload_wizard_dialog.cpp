@@ -58,100 +58,100 @@ UploadWizardDialog::UploadWizardDialog(SharingWizardHost& host, Uploader uploade
     : WizardDialog(parent),
       m_host(host),
       m_uploader(std::move(uploader)),
-      m_website(*this, host.settings(), host.KeepsPasswords()),
+      m_website(*this, host.settings(), host.keepsPasswords()),
       m_info(*this, host.settings(), FirstMorphType(),
              UploadLayoutName(TheEngine().GetLayoutPath()),
-             [this] { return m_website.GetSelectedSite(); }),
+             [this] { return m_website.selectedSite(); }),
       m_send(*this, "DLGUPLOADWIZARD_SEND_"),
       m_urls(*this),
       m_timer(new QTimer(this)),
       m_worker(*this) {
     setWindowTitle(LookupText("DLGUPLOADWIZARD"));
     m_website.siteChanged = [this](int oldSite) {
-        m_info.SaveType(oldSite);
-        m_info.UpdateTypes();
+        m_info.saveType(oldSite);
+        m_info.updateTypes();
     };
-    AddPage(&m_website, WholePage);
-    AddPage(&m_info, WholePage);
-    AddPage(&m_send, WholePage);
-    AddPage(&m_urls, WholePage);
+    addPage(&m_website, WholePage);
+    addPage(&m_info, WholePage);
+    addPage(&m_send, WholePage);
+    addPage(&m_urls, WholePage);
     m_timer->setInterval(kTimerMs);
-    connect(m_timer, &QTimer::timeout, this, [this] { m_send.Tick(); });
-    Start();
+    connect(m_timer, &QTimer::timeout, this, [this] { m_send.tick(); });
+    start();
 }
 
 UploadWizardDialog::~UploadWizardDialog() {
-    SaveSettings();
+    saveSettings();
 }
 
-void UploadWizardDialog::ShowPage(int step) {
+void UploadWizardDialog::showPage(int step) {
     switch (step) {
         case StepWebsite:
-            SetHeadings("DLGUPLOADWIZARD_WEBSITE_HEADING", "DLGUPLOADWIZARD_WEBSITE_SUBHEADING");
+            setHeadings("DLGUPLOADWIZARD_WEBSITE_HEADING", "DLGUPLOADWIZARD_WEBSITE_SUBHEADING");
             m_website.show();
             break;
         case StepInfo:
-            SetHeadings("DLGUPLOADWIZARD_INFO_HEADING", "DLGUPLOADWIZARD_INFO_SUBHEADING");
+            setHeadings("DLGUPLOADWIZARD_INFO_HEADING", "DLGUPLOADWIZARD_INFO_SUBHEADING");
             m_info.show();
-            nextButton()->setEnabled(m_info.GetSelectedType() != 0);
+            nextButton()->setEnabled(m_info.selectedType() != 0);
             break;
         case StepSend:
-            SetHeadings("DLGUPLOADWIZARD_SEND_HEADING", "DLGUPLOADWIZARD_SEND_SUBHEADING");
+            setHeadings("DLGUPLOADWIZARD_SEND_HEADING", "DLGUPLOADWIZARD_SEND_SUBHEADING");
             m_send.show();
             nextButton()->setEnabled(false);
-            m_send.SetSize(ReadableFileSize(m_renderedFile));
-            RefreshPage();
+            m_send.setSize(ReadableFileSize(m_renderedFile));
+            refreshPage();
             m_send.sendButton()->setFocus();
             break;
         case StepUrls:
-            SetHeadings("DLGUPLOADWIZARD_URLS_HEADING", "DLGUPLOADWIZARD_URLS_SUBHEADING");
+            setHeadings("DLGUPLOADWIZARD_URLS_HEADING", "DLGUPLOADWIZARD_URLS_SUBHEADING");
             backButton()->setEnabled(false);
-            m_urls.SetTexts(ToText(m_outputs.pageAddress), ToText(m_outputs.fileAddress),
+            m_urls.setTexts(ToText(m_outputs.pageAddress), ToText(m_outputs.fileAddress),
                             ToText(m_outputs.htmlTag), ToText(m_outputs.forumCode));
             m_urls.show();
-            SetNextFinish(true);
+            setNextFinish(true);
             break;
         default:
             break;
     }
 }
 
-void UploadWizardDialog::UpdatePage(int step) {
+void UploadWizardDialog::updatePage(int step) {
     if (step == StepInfo) {
-        nextButton()->setEnabled(m_info.GetSelectedType() != 0);
+        nextButton()->setEnabled(m_info.selectedType() != 0);
         return;
     }
     if (step != StepSend) return;
-    if (m_send.TakeSendRequest()) {
-        StartUpload();
+    if (m_send.takeSendRequest()) {
+        startUpload();
     } else {
-        m_send.UpdateEstimate();
+        m_send.updateEstimate();
     }
 }
 
-void UploadWizardDialog::StartUpload() {
+void UploadWizardDialog::startUpload() {
     UploadJob job;
-    job.site = m_website.GetSelectedSite();
+    job.site = m_website.selectedSite();
     job.userName = m_website.userName().toStdString();
     job.password = m_website.password().toStdString();
-    job.outputType = m_info.GetSelectedType();
+    job.outputType = m_info.selectedType();
     job.file = QFile::encodeName(m_renderedFile).toStdString();
     job.title = m_info.title().toStdString();
     m_send.sendButton()->setEnabled(false);
-    m_send.StartProgress();
+    m_send.startProgress();
     backButton()->setEnabled(false);
     m_timer->start();
     auto outputs = std::make_shared<UploadOutputs>();
     const Uploader uploader = m_uploader;
     const bool started =
-        m_worker.Start([uploader, job, outputs] { return uploader(job, outputs.get()); },
-                       [this, outputs](int result) { OnUploadDone(result, *outputs); });
-    if (!started) OnUploadDone(UploadError, UploadOutputs());
+        m_worker.start([uploader, job, outputs] { return uploader(job, outputs.get()); },
+                       [this, outputs](int result) { onUploadDone(result, *outputs); });
+    if (!started) onUploadDone(UploadError, UploadOutputs());
 }
 
-void UploadWizardDialog::OnUploadDone(int result, const UploadOutputs& outputs) {
+void UploadWizardDialog::onUploadDone(int result, const UploadOutputs& outputs) {
     m_timer->stop();
-    m_send.StopProgress();
+    m_send.stopProgress();
     cancelButton()->setEnabled(true);
     if (result == UploadOk) {
         m_outputs = outputs;
@@ -163,23 +163,23 @@ void UploadWizardDialog::OnUploadDone(int result, const UploadOutputs& outputs) 
     }
     ShowMessage(this, LookupText(UploadResultKey(result)),
                 result == UploadOk ? MessageKind::Information : MessageKind::Warning);
-    if (result == UploadOk) GoToPage(StepUrls);
+    if (result == UploadOk) goToPage(StepUrls);
 }
 
-void UploadWizardDialog::OnOK() {
+void UploadWizardDialog::onOk() {
     switch (currentStep()) {
         case StepWebsite:
-            m_website.SaveAccount(-1);
-            GoToPage(StepInfo);
+            m_website.saveAccount(-1);
+            goToPage(StepInfo);
             break;
         case StepInfo: {
-            m_info.SaveType(-1);
-            const bool gallery = m_website.GetSelectedSite() == UploadSiteGallery;
-            if (RenderUpload(m_info.GetSelectedType(), gallery) == 1) GoToPage(StepSend);
+            m_info.saveType(-1);
+            const bool gallery = m_website.selectedSite() == UploadSiteGallery;
+            if (renderUpload(m_info.selectedType(), gallery) == 1) goToPage(StepSend);
             break;
         }
         case StepSend:
-            GoToPage(StepUrls);
+            goToPage(StepUrls);
             break;
         case StepUrls:
             done(Accepted);
@@ -189,20 +189,20 @@ void UploadWizardDialog::OnOK() {
     }
 }
 
-int UploadWizardDialog::RenderUpload(int outputType, bool withThumbnail) {
+int UploadWizardDialog::renderUpload(int outputType, bool withThumbnail) {
     if (outputType == 0) return 0;
     std::string codec;
     if (outputType == ToInt(OutputType::OutputAvi)) {
-        codec = m_host.LayoutCodec();
+        codec = m_host.layoutCodec();
         // The compressor chosen here is for this upload only; the layout keeps its settings.
-        if (codec.empty() && !m_host.ChooseCodec(this, &codec)) return 0;
+        if (codec.empty() && !m_host.chooseCodec(this, &codec)) return 0;
     }
     if (outputType == m_renderedType && codec == m_renderedCodec) return 1;
-    if (m_host.RenderTemporary(this, outputType, codec, &m_renderedFile) != 1) {
+    if (m_host.renderTemporary(this, outputType, codec, &m_renderedFile) != 1) {
         m_renderedType = 0;
         return 0;
     }
-    if (withThumbnail && !m_host.MakeThumbnail(this, m_renderedFile + QStringLiteral(".thm"))) {
+    if (withThumbnail && !m_host.makeThumbnail(this, m_renderedFile + QStringLiteral(".thm"))) {
         m_renderedType = 0;
         return 0;
     }
@@ -213,15 +213,15 @@ int UploadWizardDialog::RenderUpload(int outputType, bool withThumbnail) {
 
 void UploadWizardDialog::done(int result) {
     if (workerRunning()) return;
-    SaveSettings();
+    saveSettings();
     WizardDialog::done(result);
 }
 
-void UploadWizardDialog::SaveSettings() {
+void UploadWizardDialog::saveSettings() {
     if (m_settingsSaved) return;
     m_settingsSaved = true;
-    m_website.SaveAccount(-1);
-    m_info.SaveType(-1);
+    m_website.saveAccount(-1);
+    m_info.saveType(-1);
     AppSettings& settings = m_host.settings();
     for (size_t site = 0; site < AppSettings::UploadSiteCount; ++site) {
         if (settings.uploadRememberPassword[site] == 0) {

@@ -46,7 +46,7 @@ public:
     ~UploadWizardDialog() override;
 
     // 1 rendered (or rendered before with the same type and codec), 0 not.
-    int RenderUpload(int outputType, bool withThumbnail);
+    int renderUpload(int outputType, bool withThumbnail);
 
     UploadWizardWebsitePage& websitePage() { return m_website; }
     UploadWizardInfoPage& infoPage() { return m_info; }
@@ -56,17 +56,17 @@ public:
     const QString& renderedFile() const { return m_renderedFile; }
     const UploadOutputs& outputs() const { return m_outputs; }
 
-    void OnOK() override;
+    void onOk() override;
     void done(int result) override;
 
 protected:
-    void ShowPage(int step) override;
-    void UpdatePage(int step) override;
+    void showPage(int step) override;
+    void updatePage(int step) override;
 
 private:
-    void StartUpload();
-    void OnUploadDone(int result, const UploadOutputs& outputs);
-    void SaveSettings();
+    void startUpload();
+    void onUploadDone(int result, const UploadOutputs& outputs);
+    void saveSettings();
 
     SharingWizardHost& m_host;
     Uploader m_uploader;

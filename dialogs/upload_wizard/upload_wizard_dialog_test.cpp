@@ -88,7 +88,7 @@ protected:
             {"DLGUPLOADWIZARD_SEND_SPEED_9", "1544K - T1"},
             {"DLGUPLOADWIZARD_WEBSITE_SIGNUP_TAVROLIN", "https://gallery.example/join"}};
     }
-    void Make(Uploader uploader = nullptr) {
+    void make(Uploader uploader = nullptr) {
         if (!uploader)
             uploader = [this](const UploadJob& job, UploadOutputs* out) {
                 jobs.push_back(job);
@@ -100,12 +100,12 @@ protected:
             };
         wizard = std::make_unique<UploadWizardDialog>(host, uploader);
     }
-    void WaitForWorker() {
+    void waitForWorker() {
         ASSERT_TRUE(QTest::qWaitFor([this] { return !wizard->workerRunning(); }, 5000));
     }
     struct Launcher : UrlLauncher {
         QStringList opened;
-        bool Launch(const QString& url) override {
+        bool launch(const QString& url) override {
             opened << url;
             return true;
         }
@@ -123,33 +123,33 @@ protected:
 };
 
 TEST_F(UploadWizardTest, TypesFollowTheSiteAndTheFirstMorph) {
-    Make();
+    make();
     UploadWizardInfoPage& info = wizard->infoPage();
-    EXPECT_EQ(info.GetSelectedType(), 4);  // the gallery's default
+    EXPECT_EQ(info.selectedType(), 4);  // the gallery's default
     EXPECT_EQ(info.title(), QStringLiteral("my.morph - URL_HOME_DISPLAY"));
     wizard->websitePage().siteButton(UploadSiteVideo)->click();
-    EXPECT_EQ(info.GetSelectedType(), 1);
+    EXPECT_EQ(info.selectedType(), 1);
     EXPECT_FALSE(info.typeButton(4)->isEnabled());
     EXPECT_FALSE(info.typeButton(5)->isEnabled());
     EXPECT_TRUE(info.typeButton(4)->text().endsWith("DLGUPLOADWIZARD_INFO_NOTSUPPORTED"));
     EXPECT_FALSE(info.typeButton(1)->text().endsWith("DLGUPLOADWIZARD_INFO_NOTSUPPORTED"));
     info.typeButton(1)->click();
     wizard->websitePage().siteButton(UploadSiteGallery)->click();
-    EXPECT_EQ(info.GetSelectedType(), 4);  // the gallery's own type came back
+    EXPECT_EQ(info.selectedType(), 4);  // the gallery's own type came back
 
     // A photo mix offers only stills; a stored GIF falls to JPEG; the video site takes none.
     engine.morphTypes = {3};
     host.values.uploadType = {5, 1, 1};
     host.values.uploadWebsite = 0;
-    Make();
+    make();
     UploadWizardInfoPage& mix = wizard->infoPage();
     EXPECT_TRUE(mix.typeButton(1)->isHidden());
     EXPECT_FALSE(mix.typeButton(7)->isHidden());
-    EXPECT_EQ(mix.GetSelectedType(), 7);
+    EXPECT_EQ(mix.selectedType(), 7);
     EXPECT_EQ(mix.typeNote()->text(),
               QStringLiteral("DLGUPLOADWIZARD_INFO_TYPENOTE_TAVROLIN_COMPOSITE"));
     wizard->websitePage().siteButton(UploadSiteVideo)->click();
-    EXPECT_EQ(mix.GetSelectedType(), 0);
+    EXPECT_EQ(mix.selectedType(), 0);
     wizard->nextButton()->click();
     EXPECT_EQ(wizard->currentStep(), UploadWizardDialog::StepInfo);
     EXPECT_FALSE(wizard->nextButton()->isEnabled());
@@ -159,8 +159,8 @@ TEST_F(UploadWizardTest, AccountsAreKeptPerSiteAndForgottenWithoutRemember) {
     host.values.uploadUserName = {"galleryme", "videome", "photome"};
     host.values.uploadPassword = {"g-pass", "v-pass", "p-pass"};
     host.values.uploadRememberPassword = {1, 0, 1};
-    host.keepsPasswords = false;
-    Make();
+    host.keyringKeepsPasswords = false;
+    make();
     UploadWizardWebsitePage& site = wizard->websitePage();
     EXPECT_FALSE(site.keyringNote()->isHidden());
     EXPECT_EQ(site.userEdit()->text(), QStringLiteral("galleryme"));
@@ -192,40 +192,40 @@ TEST_F(UploadWizardTest, AccountsAreKeptPerSiteAndForgottenWithoutRemember) {
 }
 
 TEST_F(UploadWizardTest, OneRenderPerTypeAndCodecWithTheGalleryThumbnail) {
-    Make();
-    EXPECT_EQ(wizard->RenderUpload(0, false), 0);
-    EXPECT_EQ(wizard->RenderUpload(4, true), 1);
-    EXPECT_EQ(wizard->RenderUpload(4, true), 1);
+    make();
+    EXPECT_EQ(wizard->renderUpload(0, false), 0);
+    EXPECT_EQ(wizard->renderUpload(4, true), 1);
+    EXPECT_EQ(wizard->renderUpload(4, true), 1);
     EXPECT_EQ(host.renders, 1);
     EXPECT_EQ(host.thumbnails, 1);
     EXPECT_TRUE(QFile::exists(wizard->renderedFile() + ".thm"));
-    EXPECT_EQ(wizard->RenderUpload(5, false), 1);
+    EXPECT_EQ(wizard->renderUpload(5, false), 1);
     EXPECT_EQ(host.renders, 2);
     EXPECT_EQ(wizard->renderedType(), 5);
 
     // Compressed AVI without stored settings asks each time; a cancel renders nothing.
-    EXPECT_EQ(wizard->RenderUpload(1, false), 0);
+    EXPECT_EQ(wizard->renderUpload(1, false), 0);
     EXPECT_EQ(host.codecAsked, 1);
     host.codecAnswers = {"x264|1|2|3", "x264|1|2|3", "x264|9|2|3"};
-    EXPECT_EQ(wizard->RenderUpload(1, false), 1);
+    EXPECT_EQ(wizard->renderUpload(1, false), 1);
     EXPECT_EQ(host.lastCodec, "x264|1|2|3");
-    EXPECT_EQ(wizard->RenderUpload(1, false), 1);
+    EXPECT_EQ(wizard->renderUpload(1, false), 1);
     EXPECT_EQ(host.renders, 3);
-    EXPECT_EQ(wizard->RenderUpload(1, false), 1);
+    EXPECT_EQ(wizard->renderUpload(1, false), 1);
     EXPECT_EQ(host.renders, 4);
-    host.layoutCodec = "stored|0|0|0";
-    EXPECT_EQ(wizard->RenderUpload(1, false), 1);
+    host.storedLayoutCodec = "stored|0|0|0";
+    EXPECT_EQ(wizard->renderUpload(1, false), 1);
     EXPECT_EQ(host.lastCodec, "stored|0|0|0");
     EXPECT_EQ(host.codecAsked, 4);
 
     host.renderResult = 0;  // failed or cancelled: the next request renders again
-    EXPECT_EQ(wizard->RenderUpload(4, false), 0);
+    EXPECT_EQ(wizard->renderUpload(4, false), 0);
     EXPECT_EQ(wizard->renderedType(), 0);
 
     // A thumbnail that cannot be written (the host has said why) stops the upload too.
     host.renderResult = 1;
     host.thumbnailWrites = false;
-    EXPECT_EQ(wizard->RenderUpload(4, true), 0);
+    EXPECT_EQ(wizard->renderUpload(4, true), 0);
     EXPECT_EQ(wizard->renderedType(), 0);
 }
 
@@ -240,7 +240,7 @@ TEST_F(UploadWizardTest, TheEstimateBelowAMinuteShowsTenthsOfASecond) {
         {74339, 8, "0.5 sec"}, {1000000, 6, "19.5 sec"}, {1000000, 0, "5 min 3 sec"}};
     for (const Case& c : cases) {
         host.renderBytes = c.bytes;
-        Make();
+        make();
         wizard->show();
         wizard->nextButton()->click();
         wizard->nextButton()->click();
@@ -257,7 +257,7 @@ TEST_F(UploadWizardTest, TheWizardWaitsForItsUploadThreadAndLetsAFailureBeRetrie
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     uploadResult = UploadBadLogin;
-    Make([&](const UploadJob& job, UploadOutputs*) {
+    make([&](const UploadJob& job, UploadOutputs*) {
         released.wait();
         jobs.push_back(job);
         return uploadResult;
@@ -289,7 +289,7 @@ TEST_F(UploadWizardTest, TheWizardWaitsForItsUploadThreadAndLetsAFailureBeRetrie
     wizard->done(QDialog::Accepted);
     EXPECT_TRUE(wizard->isVisible());
     release.set_value();
-    WaitForWorker();
+    waitForWorker();
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(jobs[0].site, UploadSiteGallery);
     EXPECT_EQ(jobs[0].outputType, 4);
@@ -302,7 +302,7 @@ TEST_F(UploadWizardTest, TheWizardWaitsForItsUploadThreadAndLetsAFailureBeRetrie
 
     uploadResult = UploadOk;
     send.sendButton()->click();
-    WaitForWorker();
+    waitForWorker();
     EXPECT_EQ(wizard->currentStep(), UploadWizardDialog::StepUrls);
     EXPECT_TRUE(wizard->cancelButton()->isHidden());
     EXPECT_FALSE(wizard->backButton()->isEnabled());
@@ -310,12 +310,12 @@ TEST_F(UploadWizardTest, TheWizardWaitsForItsUploadThreadAndLetsAFailureBeRetrie
 }
 
 TEST_F(UploadWizardTest, LinksCopyOnFocusAndOnlyWebAddressesOpen) {
-    Make();
+    make();
     wizard->show();
     wizard->nextButton()->click();
     wizard->nextButton()->click();
     wizard->sendPage().sendButton()->click();
-    WaitForWorker();
+    waitForWorker();
     UploadWizardUrlsPage& urls = wizard->urlsPage();
     EXPECT_EQ(urls.box(0)->text(), QStringLiteral("http://gallery.example/view.php?a=587&i=7"));
     EXPECT_EQ(urls.box(2)->text(), QStringLiteral("<embed>"));
@@ -323,13 +323,13 @@ TEST_F(UploadWizardTest, LinksCopyOnFocusAndOnlyWebAddressesOpen) {
     QApplication::processEvents();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("<embed>"));
     EXPECT_EQ(urls.box(2)->selectedText(), QStringLiteral("<embed>"));
-    urls.OpenPageAddress();
+    urls.openPageAddress();
     EXPECT_EQ(launcher.opened, QStringList{"http://gallery.example/view.php?a=587&i=7"});
     launcher.opened.clear();
     for (const char* address :
          {"file:///etc/passwd", "mailto:a@b.example", "javascript:x()", "/usr/bin/xterm"}) {
-        urls.SetTexts(QString::fromLatin1(address), {}, {}, {});
-        urls.OpenPageAddress();
+        urls.setTexts(QString::fromLatin1(address), {}, {}, {});
+        urls.openPageAddress();
     }
     EXPECT_TRUE(launcher.opened.isEmpty());
 }
@@ -359,7 +359,7 @@ TEST(UploadWizardEndToEnd, GalleryUploadShowsTheLinksTheReplyGives) {
 
     FakeSharingHost host;
     host.values.uploadAnonymous[0] = 1;
-    host.keepsPasswords = false;  // the screenshot shows the page's note
+    host.keyringKeepsPasswords = false;  // the screenshot shows the page's note
     {
         UploadWizardDialog wizard(host);
         wizard.show();
@@ -406,7 +406,7 @@ TEST_F(UploadWizardTest, CancelWhileATricklingUploadRunsEndsItAndClosesWithNoMes
     HttpStandIn server({trickle});
     InitHttpClient("Tavrolin Test Agent");
     const std::string url = server.Url("/upload.php");
-    Make([&](const UploadJob&, UploadOutputs*) {
+    make([&](const UploadJob&, UploadOutputs*) {
         const HttpResult reply = HttpGetRequest(url.c_str(), HttpDefaultWaitMs, 64);
         return reply.status == 200 ? UploadOk : UploadNoConnection;
     });

@@ -78,7 +78,7 @@ UploadWizardWebsitePage::UploadWizardWebsitePage(WizardDialog& wizard, AppSettin
         m_sites[site] = new QRadioButton(LookupText(kSiteKeys[site]), this);
         column->addWidget(m_sites[site]);
         connect(m_sites[site], &QRadioButton::clicked, this,
-                &UploadWizardWebsitePage::OnSiteClicked);
+                &UploadWizardWebsitePage::onSiteClicked);
     }
     column->addSpacing(units.y(4));
     m_anonymous = new QCheckBox(LookupText("DLGUPLOADWIZARD_WEBSITE_ANONYMOUS"), this);
@@ -107,7 +107,7 @@ UploadWizardWebsitePage::UploadWizardWebsitePage(WizardDialog& wizard, AppSettin
     column->addWidget(needAccount);
     m_link = MakeLink(this);
     column->addWidget(m_link);
-    connect(m_anonymous, &QCheckBox::clicked, this, &UploadWizardWebsitePage::OnAnonymous);
+    connect(m_anonymous, &QCheckBox::clicked, this, &UploadWizardWebsitePage::onAnonymous);
     connect(m_link, &QLabel::linkActivated, this,
             [this] { OpenUrl(SiteText("DLGUPLOADWIZARD_WEBSITE_SIGNUP_", m_site)); });
 
@@ -115,18 +115,18 @@ UploadWizardWebsitePage::UploadWizardWebsitePage(WizardDialog& wizard, AppSettin
                  ? m_settings.uploadWebsite
                  : 0;
     m_sites[m_site]->setChecked(true);
-    LoadAccount();
+    loadAccount();
 }
 
-int UploadWizardWebsitePage::GetSelectedSite() const {
+int UploadWizardWebsitePage::selectedSite() const {
     for (int site = 0; site < 3; ++site) {
         if (m_sites[site]->isChecked()) return site;
     }
     return 0;
 }
 
-void UploadWizardWebsitePage::SaveAccount(int site) {
-    if (site < 0) site = GetSelectedSite();
+void UploadWizardWebsitePage::saveAccount(int site) {
+    if (site < 0) site = selectedSite();
     const size_t s = static_cast<size_t>(site);
     m_settings.uploadWebsite = site;
     m_settings.uploadUserName[s] = m_user->text();
@@ -135,7 +135,7 @@ void UploadWizardWebsitePage::SaveAccount(int site) {
     m_settings.uploadRememberPassword[s] = m_remember->isChecked() ? 1 : 0;
 }
 
-void UploadWizardWebsitePage::LoadAccount() {
+void UploadWizardWebsitePage::loadAccount() {
     const size_t s = static_cast<size_t>(m_site);
     const bool gallery = m_site == 0;
     m_anonymous->setVisible(gallery);
@@ -143,11 +143,11 @@ void UploadWizardWebsitePage::LoadAccount() {
     m_user->setText(m_settings.uploadUserName[s]);
     m_password->setText(m_settings.uploadPassword[s]);
     m_remember->setChecked(m_settings.uploadRememberPassword[s] != 0);
-    OnAnonymous();
+    onAnonymous();
     m_link->setText(LinkHtml(SiteText("DLGUPLOADWIZARD_WEBSITE_SIGNUP_", m_site, "_DISPLAY")));
 }
 
-void UploadWizardWebsitePage::OnAnonymous() {
+void UploadWizardWebsitePage::onAnonymous() {
     const bool account = !m_anonymous->isChecked();
     for (QWidget* control : {static_cast<QWidget*>(m_userLabel), static_cast<QWidget*>(m_user),
                              static_cast<QWidget*>(m_passwordLabel),
@@ -163,15 +163,15 @@ QString UploadWizardWebsitePage::password() const {
     return m_anonymous->isChecked() ? QString() : m_password->text();
 }
 
-void UploadWizardWebsitePage::OnSiteClicked() {
-    const int site = GetSelectedSite();
+void UploadWizardWebsitePage::onSiteClicked() {
+    const int site = selectedSite();
     if (site == m_site) return;
     const int old = m_site;
-    SaveAccount(old);
+    saveAccount(old);
     m_site = site;
     m_settings.uploadWebsite = site;
     if (siteChanged) siteChanged(old);
-    LoadAccount();
+    loadAccount();
 }
 
 UploadWizardInfoPage::UploadWizardInfoPage(WizardDialog& wizard, AppSettings& settings,
@@ -190,7 +190,7 @@ UploadWizardInfoPage::UploadWizardInfoPage(WizardDialog& wizard, AppSettings& se
     for (int i = 0; i < 5; ++i) {
         m_types[i] = new QRadioButton(this);
         grid->addWidget(m_types[i], rows[i], 1);
-        connect(m_types[i], &QRadioButton::clicked, &wizard, &WizardDialog::RefreshPage);
+        connect(m_types[i], &QRadioButton::clicked, &wizard, &WizardDialog::refreshPage);
     }
     m_note = new QLabel(this);
     m_note->setWordWrap(true);
@@ -215,7 +215,7 @@ UploadWizardInfoPage::UploadWizardInfoPage(WizardDialog& wizard, AppSettings& se
         }
     }
     m_title->setText(QStringLiteral("%1 - %2").arg(layoutName, LookupText("URL_HOME_DISPLAY")));
-    UpdateTypes();
+    updateTypes();
 }
 
 QRadioButton* UploadWizardInfoPage::typeButton(int outputType) const {
@@ -225,7 +225,7 @@ QRadioButton* UploadWizardInfoPage::typeButton(int outputType) const {
     return nullptr;
 }
 
-int UploadWizardInfoPage::GetSelectedType() const {
+int UploadWizardInfoPage::selectedType() const {
     // Tested in the order of the buttons' ids on the page: AVI, SWF, GIF, JPG, PNG.
     for (int i = 0; i < UploadTypeCount; ++i) {
         if (m_types[i]->isChecked()) return UploadTypeOrder[i];
@@ -233,12 +233,12 @@ int UploadWizardInfoPage::GetSelectedType() const {
     return 0;
 }
 
-void UploadWizardInfoPage::SaveType(int site) {
+void UploadWizardInfoPage::saveType(int site) {
     if (site < 0) site = m_selectedSite();
-    m_settings.uploadType[static_cast<size_t>(site)] = GetSelectedType();
+    m_settings.uploadType[static_cast<size_t>(site)] = selectedType();
 }
 
-void UploadWizardInfoPage::UpdateTypes() {
+void UploadWizardInfoPage::updateTypes() {
     const int site = m_selectedSite();
     const bool composite = m_morphType == MorphTypeComposite;
     bool enabled[UploadTypeCount];
@@ -274,7 +274,7 @@ UploadWizardUrlsPage::UploadWizardUrlsPage(WizardDialog& wizard) {
     grid->addWidget(linkLabel, 0, 0, 1, 2);
     m_link = MakeLink(this);
     grid->addWidget(m_link, 1, 0, 1, 2);
-    connect(m_link, &QLabel::linkActivated, this, &UploadWizardUrlsPage::OpenPageAddress);
+    connect(m_link, &QLabel::linkActivated, this, &UploadWizardUrlsPage::openPageAddress);
     const char* const labels[4] = {"DLGUPLOADWIZARD_URLS_PAGE", "DLGUPLOADWIZARD_URLS_DIRECT",
                                    "DLGUPLOADWIZARD_URLS_HTML", "DLGUPLOADWIZARD_URLS_FORUMSCODE"};
     for (int i = 0; i < 4; ++i) {
@@ -289,7 +289,7 @@ UploadWizardUrlsPage::UploadWizardUrlsPage(WizardDialog& wizard) {
     setMouseTracking(true);
 }
 
-void UploadWizardUrlsPage::SetTexts(const QString& page, const QString& file, const QString& html,
+void UploadWizardUrlsPage::setTexts(const QString& page, const QString& file, const QString& html,
                                     const QString& forum) {
     m_pageAddress = page;
     m_link->setText(LinkHtml(page));
@@ -300,7 +300,7 @@ void UploadWizardUrlsPage::SetTexts(const QString& page, const QString& file, co
     for (QLineEdit* box : m_boxes) box->setCursorPosition(0);
 }
 
-void UploadWizardUrlsPage::OpenPageAddress() {
+void UploadWizardUrlsPage::openPageAddress() {
     // The address came from the site's reply; only a web address may reach the browser.
     if (IsWebAddress(m_pageAddress)) OpenUrl(m_pageAddress);
 }
@@ -313,7 +313,7 @@ void UploadWizardUrlsPage::mouseMoveEvent(QMouseEvent* event) {
 bool UploadWizardUrlsPage::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn) {
         for (QLineEdit* box : m_boxes) {
-            if (watched == box) OnBoxFocus(box);
+            if (watched == box) onBoxFocus(box);
         }
     } else if (event->type() == QEvent::MouseMove) {
         QToolTip::hideText();
@@ -321,7 +321,7 @@ bool UploadWizardUrlsPage::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void UploadWizardUrlsPage::OnBoxFocus(QLineEdit* box) {
+void UploadWizardUrlsPage::onBoxFocus(QLineEdit* box) {
     box->selectAll();
     // A click places the cursor after the focus arrives; the selection is made again then.
     QTimer::singleShot(0, box, [box] { box->selectAll(); });

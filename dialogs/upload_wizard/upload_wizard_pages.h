@@ -21,13 +21,13 @@ public:
     // keepsPasswords: whether a keyring keeps passwords between runs (the page says when not).
     UploadWizardWebsitePage(WizardDialog& wizard, AppSettings& settings, bool keepsPasswords);
 
-    int GetSelectedSite() const;
+    int selectedSite() const;
     int currentSite() const { return m_site; }
     // Stores the account shown into the site's settings (-1: the selected site), and the site as
     // the one chosen last.
-    void SaveAccount(int site);
-    void LoadAccount();
-    void OnAnonymous();
+    void saveAccount(int site);
+    void loadAccount();
+    void onAnonymous();
     // The user name and password to send: empty when uploading anonymously.
     QString userName() const;
     QString password() const;
@@ -44,7 +44,7 @@ public:
     std::function<void(int oldSite)> siteChanged;
 
 private:
-    void OnSiteClicked();
+    void onSiteClicked();
 
     AppSettings& m_settings;
     int m_site = 0;
@@ -70,9 +70,9 @@ public:
                          const QString& layoutName, std::function<int()> selectedSite);
 
     // The type of the set button; 0 when none is set.
-    int GetSelectedType() const;
-    void SaveType(int site);
-    void UpdateTypes();
+    int selectedType() const;
+    void saveType(int site);
+    void updateTypes();
     QString title() const { return m_title->text(); }
 
     // The button of an output type (1, 4, 5, 7 or 6).
@@ -96,19 +96,19 @@ class UploadWizardUrlsPage : public QWidget {
 public:
     explicit UploadWizardUrlsPage(WizardDialog& wizard);
 
-    void SetTexts(const QString& page, const QString& file, const QString& html,
+    void setTexts(const QString& page, const QString& file, const QString& html,
                   const QString& forum);
     QLabel* pageLink() const { return m_link; }
     QLineEdit* box(int index) const { return m_boxes[index]; }
     // The page address opens in the browser only when it is an http or https address.
-    void OpenPageAddress();
+    void openPageAddress();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
-    void OnBoxFocus(QLineEdit* box);
+    void onBoxFocus(QLineEdit* box);
 
     QLabel* m_link;
     QString m_pageAddress;

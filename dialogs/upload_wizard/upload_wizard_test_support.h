@@ -18,18 +18,18 @@ struct FakeSharingHost : SharingWizardHost {
     int renders = 0;
     int renderResult = 1;
     long long renderBytes = 1000;
-    std::string layoutCodec;
+    std::string storedLayoutCodec;
     std::deque<std::string> codecAnswers;  // an empty text is a cancel
     int codecAsked = 0;
     std::deque<bool> saveAnswers;
     int saves = 0;
     int thumbnails = 0;
     bool thumbnailWrites = true;
-    bool keepsPasswords = true;
+    bool keyringKeepsPasswords = true;
     std::string lastCodec;
 
     AppSettings& settings() override { return values; }
-    int RenderTemporary(QWidget*, int type, const std::string& codec, QString* path) override {
+    int renderTemporary(QWidget*, int type, const std::string& codec, QString* path) override {
         ++renders;
         lastCodec = codec;
         if (renderResult != 1) return renderResult;
@@ -39,31 +39,31 @@ struct FakeSharingHost : SharingWizardHost {
             file.write(QByteArray(static_cast<qsizetype>(renderBytes), 'x'));
         return 1;
     }
-    std::string LayoutCodec() override { return layoutCodec; }
-    bool ChooseCodec(QWidget*, std::string* codec) override {
+    std::string layoutCodec() override { return storedLayoutCodec; }
+    bool chooseCodec(QWidget*, std::string* codec) override {
         ++codecAsked;
         if (codecAnswers.empty()) return false;
         *codec = codecAnswers.front();
         codecAnswers.pop_front();
         return !codec->empty();
     }
-    bool SaveLayout() override {
+    bool saveLayout() override {
         ++saves;
         if (saveAnswers.empty()) return true;
         const bool saved = saveAnswers.front();
         saveAnswers.pop_front();
         return saved;
     }
-    bool MakeThumbnail(QWidget*, const QString& path) override {
+    bool makeThumbnail(QWidget*, const QString& path) override {
         ++thumbnails;
         QFile file(path);
         return thumbnailWrites && file.open(QIODevice::WriteOnly) && file.write("JPEGTHUMB") > 0;
     }
-    long long submissionSize = 0;
+    long long submissionBytes = 0;
     bool submissionTooLarge = false;
-    long long SubmissionSize(bool* tooLarge) override {
+    long long submissionSize(bool* tooLarge) override {
         *tooLarge = submissionTooLarge;
-        return submissionSize;
+        return submissionBytes;
     }
-    bool KeepsPasswords() override { return keepsPasswords; }
+    bool keepsPasswords() override { return keyringKeepsPasswords; }
 };

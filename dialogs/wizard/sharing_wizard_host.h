@@ -15,22 +15,22 @@ public:
     virtual AppSettings& settings() = 0;
     // Renders the open layout as the type into a new file of the private temporary render
     // folder; 1 rendered (path set), 0 cancelled or failed (any message already shown).
-    virtual int RenderTemporary(QWidget* owner, int type, const std::string& codec,
+    virtual int renderTemporary(QWidget* owner, int type, const std::string& codec,
                                 QString* path) = 0;
     // The compressor settings stored in the layout; empty when it has none.
-    virtual std::string LayoutCodec() = 0;
+    virtual std::string layoutCodec() = 0;
     // Asks the user for compressor settings; false when cancelled or no compressor can be had.
-    virtual bool ChooseCodec(QWidget* owner, std::string* codec) = 0;
+    virtual bool chooseCodec(QWidget* owner, std::string* codec) = 0;
     // Saves the layout, asking for a name when it has none; true when saved.
-    virtual bool SaveLayout() = 0;
+    virtual bool saveLayout() = 0;
     // Writes the sharing thumbnail of the first frame to the path; false when it cannot be
     // written (the message, naming the file and the reason, already shown).
-    virtual bool MakeThumbnail(QWidget* owner, const QString& path) = 0;
+    virtual bool makeThumbnail(QWidget* owner, const QString& path) = 0;
     // The size of the saved layout file and its pictures; tooLarge when one of them is above
     // the submission limit.
-    virtual long long SubmissionSize(bool* tooLarge) = 0;
+    virtual long long submissionSize(bool* tooLarge) = 0;
     // Whether passwords can be kept between runs (a keyring service answers).
-    virtual bool KeepsPasswords() = 0;
+    virtual bool keepsPasswords() = 0;
 };
 
 // Whether a file is bigger than one submission may be (2,000,000 bytes).

@@ -25,7 +25,7 @@ QFrame* MakeEtchedLine(QWidget* parent) {
 
 }  // namespace
 
-WizardDialog::WizardDialog(QWidget* parent) : QDialog(parent), m_units(DialogUnits::ForDialogs()) {
+WizardDialog::WizardDialog(QWidget* parent) : QDialog(parent), m_units(DialogUnits::forDialogs()) {
     setWindowFlags((windowFlags() | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) &
                    ~Qt::WindowContextHelpButtonHint);
     setWindowIcon(QIcon(QString::fromLatin1(kAppIcon)));
@@ -100,14 +100,14 @@ WizardDialog::WizardDialog(QWidget* parent) : QDialog(parent), m_units(DialogUni
     column->addWidget(MakeEtchedLine(this));
     column->addLayout(buttons);
 
-    connect(m_back, &QPushButton::clicked, this, &WizardDialog::OnBack);
-    connect(m_next, &QPushButton::clicked, this, [this] { OnOK(); });
+    connect(m_back, &QPushButton::clicked, this, &WizardDialog::onBack);
+    connect(m_next, &QPushButton::clicked, this, [this] { onOk(); });
     connect(m_cancel, &QPushButton::clicked, this, &WizardDialog::reject);
 }
 
 WizardDialog::~WizardDialog() = default;
 
-void WizardDialog::AddPage(QWidget* page, PagePlace place) {
+void WizardDialog::addPage(QWidget* page, PagePlace place) {
     page->setParent(this);
     // Every page keeps its room while hidden, so the wizard keeps one size from step to step.
     QSizePolicy policy = page->sizePolicy();
@@ -118,7 +118,7 @@ void WizardDialog::AddPage(QWidget* page, PagePlace place) {
     m_pages.push_back(page);
 }
 
-void WizardDialog::Start() {
+void WizardDialog::start() {
     // Tab order follows creation order among siblings: the buttons go last.
     QWidget* last = nullptr;
     for (QWidget* page : m_pages) {
@@ -131,10 +131,10 @@ void WizardDialog::Start() {
     if (last != nullptr) setTabOrder(last, m_back);
     setTabOrder(m_back, m_next);
     setTabOrder(m_next, m_cancel);
-    GoToPage(0);
+    goToPage(0);
 }
 
-void WizardDialog::GoToPage(int step) {
+void WizardDialog::goToPage(int step) {
     m_currentStep = step;
     m_history.push_back(step);
     for (QWidget* page : m_pages) page->hide();
@@ -144,32 +144,32 @@ void WizardDialog::GoToPage(int step) {
     m_next->setEnabled(true);
     m_next->setFocus();
     m_cancel->setEnabled(true);
-    ShowPage(step);
+    showPage(step);
     update();
 }
 
-void WizardDialog::RefreshPage() {
-    UpdatePage(m_currentStep);
+void WizardDialog::refreshPage() {
+    updatePage(m_currentStep);
 }
 
-void WizardDialog::OnBack() {
+void WizardDialog::onBack() {
     if (m_history.size() <= 1 || m_workerRunning) return;
     m_history.pop_back();
     const int previous = m_history.back();
     m_history.pop_back();
-    GoToPage(previous);
+    goToPage(previous);
 }
 
-void WizardDialog::SetHeadings(const char* headingKey, const char* subheadingKey) {
+void WizardDialog::setHeadings(const char* headingKey, const char* subheadingKey) {
     m_heading->setText(LookupText(headingKey));
     m_subheading->setText(LookupText(subheadingKey));
 }
 
-void WizardDialog::SetNextFinish(bool finish) {
+void WizardDialog::setNextFinish(bool finish) {
     m_next->setText(LookupText(finish ? "DLGWIZARD_FINISH" : "DLGWIZARD_NEXT"));
 }
 
-void WizardDialog::SetWorkerRunning(bool running) {
+void WizardDialog::setWorkerRunning(bool running) {
     m_workerRunning = running;
     if (running) m_workerCancel = false;
 }
@@ -189,11 +189,11 @@ void WizardDialog::reject() {
     QDialog::reject();
 }
 
-void WizardDialog::ShowPage(int) {}
+void WizardDialog::showPage(int) {}
 
-void WizardDialog::UpdatePage(int) {}
+void WizardDialog::updatePage(int) {}
 
-void WizardDialog::OnOK() {
+void WizardDialog::onOk() {
     accept();
 }
 
@@ -216,7 +216,7 @@ void WizardDialog::keyPressEvent(QKeyEvent* event) {
 }
 
 WizardTextPage::WizardTextPage(QWidget* parent) : QWidget(parent) {
-    const DialogUnits units = DialogUnits::ForDialogs();
+    const DialogUnits units = DialogUnits::forDialogs();
     setMinimumSize(units.size(WizardPageWidth, WizardPageHeight));
     m_edit = new QPlainTextEdit(this);
     m_edit->setReadOnly(true);
@@ -227,6 +227,6 @@ WizardTextPage::WizardTextPage(QWidget* parent) : QWidget(parent) {
     column->activate();
 }
 
-void WizardTextPage::SetText(const QString& text) {
+void WizardTextPage::setText(const QString& text) {
     m_edit->setPlainText(text);
 }

@@ -15,7 +15,7 @@ class QPushButton;
 // The frame every wizard stands on: a white header band with a bold heading, a subheading and
 // the application icon, the Back, Next and Cancel buttons, the pages and the history of the
 // steps entered. A concrete wizard creates its pages, numbers its steps as it likes and fills in
-// ShowPage and UpdatePage; Next (also Enter) runs its OnOK.
+// showPage and updatePage; Next (also Enter) runs its onOk.
 class WizardDialog : public QDialog {
     Q_OBJECT
 
@@ -27,16 +27,16 @@ public:
     enum PagePlace { WholePage, LeftHalfPage, RightHalfPage };
     // Makes the page a child of the wizard, replaces the language keys in its texts and puts it
     // in its place; the page area is as large as the largest page asks.
-    void AddPage(QWidget* page, PagePlace place);
+    void addPage(QWidget* page, PagePlace place);
     // Puts the buttons after every page control in the tab order and enters step 0.
-    void Start();
+    void start();
     // Enters a step: appends it to the history, hides every page, resets the buttons (Back shown
-    // from the second entry on, Next captioned "Next" with the focus) and lets ShowPage show it.
-    void GoToPage(int step);
+    // from the second entry on, Next captioned "Next" with the focus) and lets showPage show it.
+    void goToPage(int step);
     // Re-checks the current step (pages call it when something on them changed).
-    void RefreshPage();
+    void refreshPage();
     // Back: leaves the current step for the one entered before it.
-    void OnBack();
+    void onBack();
 
     int currentStep() const { return m_currentStep; }
     const std::vector<int>& history() const { return m_history; }
@@ -49,14 +49,14 @@ public:
     QLabel* subheadingLabel() const { return m_subheading; }
 
     // The heading and subheading from their language keys.
-    void SetHeadings(const char* headingKey, const char* subheadingKey);
+    void setHeadings(const char* headingKey, const char* subheadingKey);
     // Next's caption: "Next" or "Finish".
-    void SetNextFinish(bool finish);
+    void setNextFinish(bool finish);
 
     // While a worker runs, the wizard cannot be left at once: Cancel, Escape and the close
     // button cancel the worker's requests instead (the worker then closes the wizard), and
     // ending the dialog otherwise is refused.
-    void SetWorkerRunning(bool running);
+    void setWorkerRunning(bool running);
     bool workerRunning() const { return m_workerRunning; }
     // Set by a cancel while the worker ran; the worker's requests watch the flag.
     const std::atomic<bool>& workerCancel() const { return m_workerCancel; }
@@ -69,11 +69,11 @@ public:
 
 protected:
     // Show the step's pages and set the headings (and, where needed, the Next caption).
-    virtual void ShowPage(int step);
+    virtual void showPage(int step);
     // Re-check the step: Next caption, enabling, what a page changed.
-    virtual void UpdatePage(int step);
+    virtual void updatePage(int step);
     // The Next button and Enter; ends the dialog with OK unless a wizard decides otherwise.
-    virtual void OnOK();
+    virtual void onOk();
 
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -101,7 +101,7 @@ class WizardTextPage : public QWidget {
 
 public:
     explicit WizardTextPage(QWidget* parent = nullptr);
-    void SetText(const QString& text);
+    void setText(const QString& text);
     QPlainTextEdit* edit() const { return m_edit; }
 
 private:

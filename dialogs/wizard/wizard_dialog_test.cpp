@@ -18,9 +18,9 @@ public:
     TestWizard() {
         first.setMinimumSize(units().size(WizardHalfPageWidth, WizardPageHeight));
         second.setMinimumSize(units().size(WizardHalfPageWidth, WizardPageHeight));
-        AddPage(&first, LeftHalfPage);
-        AddPage(&second, RightHalfPage);
-        Start();
+        addPage(&first, LeftHalfPage);
+        addPage(&second, RightHalfPage);
+        start();
     }
     ~TestWizard() override {
         first.setParent(nullptr);
@@ -31,16 +31,16 @@ public:
     int updates = 0;
 
 protected:
-    void ShowPage(int step) override {
-        SetHeadings("DLGSTARTUPWIZARD_START_HEADING", "DLGSTARTUPWIZARD_START_SUBHEADING");
+    void showPage(int step) override {
+        setHeadings("DLGSTARTUPWIZARD_START_HEADING", "DLGSTARTUPWIZARD_START_SUBHEADING");
         if (step == 0 || step == 2) first.show();
         if (step == 1 || step == 2) second.show();
-        if (step == 2) SetNextFinish(true);
+        if (step == 2) setNextFinish(true);
     }
-    void UpdatePage(int) override { ++updates; }
-    void OnOK() override {
+    void updatePage(int) override { ++updates; }
+    void onOk() override {
         if (currentStep() < 2) {
-            GoToPage(currentStep() + 1);
+            goToPage(currentStep() + 1);
         } else {
             accept();
         }
@@ -59,21 +59,21 @@ TEST_F(WizardFrameTest, BackAppearsFromTheSecondStepAndHistoryKeepsOnlyThePathTa
     EXPECT_EQ(wizard.nextButton()->text(), QStringLiteral("&Next >"));
     EXPECT_EQ(wizard.backButton()->text(), QStringLiteral("< &Back"));
     EXPECT_EQ(wizard.cancelButton()->text(), QStringLiteral("&Cancel"));
-    wizard.OnBack();  // nothing to go back to
+    wizard.onBack();  // nothing to go back to
     EXPECT_EQ(wizard.history(), std::vector<int>{0});
 
-    wizard.GoToPage(1);
+    wizard.goToPage(1);
     EXPECT_FALSE(wizard.backButton()->isHidden());
-    wizard.OnBack();
+    wizard.onBack();
     EXPECT_EQ(wizard.history(), std::vector<int>{0});
     EXPECT_TRUE(wizard.backButton()->isHidden());
-    wizard.GoToPage(2);
+    wizard.goToPage(2);
     EXPECT_EQ(wizard.history(), (std::vector<int>{0, 2}));
 
     // The step already current is entered again; Back returns to it.
-    wizard.GoToPage(2);
+    wizard.goToPage(2);
     EXPECT_EQ(wizard.history(), (std::vector<int>{0, 2, 2}));
-    wizard.OnBack();
+    wizard.onBack();
     EXPECT_EQ(wizard.currentStep(), 2);
     EXPECT_EQ(wizard.history(), (std::vector<int>{0, 2}));
 }
@@ -81,12 +81,12 @@ TEST_F(WizardFrameTest, BackAppearsFromTheSecondStepAndHistoryKeepsOnlyThePathTa
 TEST_F(WizardFrameTest, EveryStepResetsNextAndPagesLandBelowTheHeader) {
     TestWizard wizard;
     wizard.show();
-    wizard.GoToPage(2);
+    wizard.goToPage(2);
     EXPECT_EQ(wizard.nextButton()->text(), QStringLiteral("&Finish"));
     EXPECT_FALSE(wizard.first.isHidden());
     EXPECT_FALSE(wizard.second.isHidden());
     wizard.nextButton()->setEnabled(false);
-    wizard.GoToPage(1);
+    wizard.goToPage(1);
     EXPECT_EQ(wizard.nextButton()->text(), QStringLiteral("&Next >"));
     EXPECT_TRUE(wizard.nextButton()->isEnabled());
     EXPECT_TRUE(wizard.nextButton()->hasFocus() || !wizard.isActiveWindow());
@@ -103,18 +103,18 @@ TEST_F(WizardFrameTest, EveryStepResetsNextAndPagesLandBelowTheHeader) {
     EXPECT_GE(wizard.first.width(), wizard.units().x(WizardHalfPageWidth));
     EXPECT_LE(wizard.second.geometry().right(), wizard.width());
     const QSize size = wizard.size();
-    wizard.GoToPage(0);
+    wizard.goToPage(0);
     EXPECT_EQ(wizard.size(), size);
 
     const int before = wizard.updates;
-    wizard.RefreshPage();
+    wizard.refreshPage();
     EXPECT_EQ(wizard.updates, before + 1);
 }
 
 TEST_F(WizardFrameTest, NoWayOutWhileTheWorkerRuns) {
     TestWizard wizard;
     wizard.show();
-    wizard.SetWorkerRunning(true);
+    wizard.setWorkerRunning(true);
     wizard.reject();
     EXPECT_TRUE(wizard.isVisible());
     QCloseEvent close;
@@ -122,11 +122,11 @@ TEST_F(WizardFrameTest, NoWayOutWhileTheWorkerRuns) {
     EXPECT_FALSE(close.isAccepted());
     wizard.done(QDialog::Accepted);
     EXPECT_TRUE(wizard.isVisible());
-    wizard.GoToPage(1);
-    wizard.OnBack();
+    wizard.goToPage(1);
+    wizard.onBack();
     EXPECT_EQ(wizard.currentStep(), 1);
 
-    wizard.SetWorkerRunning(false);
+    wizard.setWorkerRunning(false);
     wizard.reject();
     EXPECT_FALSE(wizard.isVisible());
     EXPECT_EQ(wizard.result(), QDialog::Rejected);
@@ -134,7 +134,7 @@ TEST_F(WizardFrameTest, NoWayOutWhileTheWorkerRuns) {
 
 TEST_F(WizardFrameTest, TextPageFillsThePageAreaReadOnly) {
     WizardTextPage page;
-    page.SetText(QStringLiteral("one\ntwo"));
+    page.setText(QStringLiteral("one\ntwo"));
     EXPECT_TRUE(page.edit()->isReadOnly());
     EXPECT_EQ(page.edit()->toPlainText(), QStringLiteral("one\ntwo"));
     EXPECT_EQ(page.edit()->size(), page.size());

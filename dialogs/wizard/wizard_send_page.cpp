@@ -39,10 +39,10 @@ WizardSendPage::WizardSendPage(WizardDialog& wizard, const char* keyPrefix)
     : m_wizard(wizard), m_prefix(QString::fromLatin1(keyPrefix)) {
     const DialogUnits& units = wizard.units();
     setMinimumSize(units.size(WizardPageWidth, WizardPageHeight));
-    m_note = new QLabel(Text("SENDNOTE"), this);
+    m_note = new QLabel(text("SENDNOTE"), this);
     m_note->setWordWrap(true);
     m_note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_send = new QPushButton(Text("SEND"), this);
+    m_send = new QPushButton(text("SEND"), this);
     m_send->setAutoDefault(false);
     m_send->setMinimumWidth(units.x(84));
     m_progress = new QProgressBar(this);
@@ -50,14 +50,14 @@ WizardSendPage::WizardSendPage(WizardDialog& wizard, const char* keyPrefix)
     m_progress->setTextVisible(false);
     m_progress->reset();
     m_progress->setFixedHeight(units.y(12));
-    m_elapsed = new QLabel(Text("ELAPSED"), this);
+    m_elapsed = new QLabel(text("ELAPSED"), this);
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
-    auto* estimateNote = new QLabel(Text("ESTNOTE"), this);
+    auto* estimateNote = new QLabel(text("ESTNOTE"), this);
     estimateNote->setWordWrap(true);
-    m_size = new QLabel(Text("FILESIZE"), this);
-    auto* speedLabel = new QLabel(Text("SPEED"), this);
+    m_size = new QLabel(text("FILESIZE"), this);
+    auto* speedLabel = new QLabel(text("SPEED"), this);
     m_speed = new QComboBox(this);
     for (int i = 1; i <= kSpeedItems; ++i) {
         const QByteArray key = (m_prefix + QStringLiteral("SPEED_%1").arg(i)).toLatin1();
@@ -65,7 +65,7 @@ WizardSendPage::WizardSendPage(WizardDialog& wizard, const char* keyPrefix)
     }
     m_speed->setCurrentIndex(kDefaultSpeedItem);
     speedLabel->setBuddy(m_speed);
-    m_estimate = new QLabel(Text("ESTIMATED"), this);
+    m_estimate = new QLabel(text("ESTIMATED"), this);
 
     auto* speed = new QHBoxLayout;
     speed->addWidget(speedLabel);
@@ -84,51 +84,51 @@ WizardSendPage::WizardSendPage(WizardDialog& wizard, const char* keyPrefix)
     column->addStretch();
     connect(m_send, &QPushButton::clicked, this, [this] {
         m_sendRequested = true;
-        m_wizard.RefreshPage();
+        m_wizard.refreshPage();
     });
-    connect(m_speed, &QComboBox::currentIndexChanged, &wizard, &WizardDialog::RefreshPage);
+    connect(m_speed, &QComboBox::currentIndexChanged, &wizard, &WizardDialog::refreshPage);
 }
 
-QString WizardSendPage::Text(const char* suffix) const {
+QString WizardSendPage::text(const char* suffix) const {
     const QByteArray key = (m_prefix + QString::fromLatin1(suffix)).toLatin1();
     return LookupText(key.constData());
 }
 
-bool WizardSendPage::TakeSendRequest() {
+bool WizardSendPage::takeSendRequest() {
     const bool requested = m_sendRequested;
     m_sendRequested = false;
     return requested;
 }
 
-void WizardSendPage::SetSize(long long bytes) {
+void WizardSendPage::setSize(long long bytes) {
     m_bytes = bytes;
-    m_size->setText(Text("FILESIZE") + FormatByteCount(static_cast<uint64_t>(bytes), true));
+    m_size->setText(text("FILESIZE") + FormatByteCount(static_cast<uint64_t>(bytes), true));
 }
 
-void WizardSendPage::UpdateEstimate() {
+void WizardSendPage::updateEstimate() {
     const std::optional<double> seconds =
         EstimateSendSeconds(m_bytes, LeadingSpeed(m_speed->currentText()));
     // A speed item without a number gives no estimate rather than a division by zero.
-    m_estimate->setText(Text("ESTIMATED") +
+    m_estimate->setText(text("ESTIMATED") +
                         (seconds ? FormatTimeText(*seconds, false, true) : QStringLiteral("-")));
 }
 
-void WizardSendPage::StartProgress() {
+void WizardSendPage::startProgress() {
     m_startSeconds = QDateTime::currentSecsSinceEpoch();
     m_progress->setRange(0, 0);
-    m_elapsed->setText(Text("ELAPSED") + FormatTimeText(0, true, true));
+    m_elapsed->setText(text("ELAPSED") + FormatTimeText(0, true, true));
 }
 
-void WizardSendPage::StopProgress() {
+void WizardSendPage::stopProgress() {
     m_progress->setRange(1, kProgressSteps);
     m_progress->reset();
 }
 
-void WizardSendPage::Tick() {
+void WizardSendPage::tick() {
     const long long seconds = QDateTime::currentSecsSinceEpoch() - m_startSeconds;
-    m_elapsed->setText(Text("ELAPSED") + FormatTimeText(static_cast<double>(seconds), true, true));
+    m_elapsed->setText(text("ELAPSED") + FormatTimeText(static_cast<double>(seconds), true, true));
 }
 
-void WizardSendPage::SetNote(const QString& text) {
+void WizardSendPage::setNote(const QString& text) {
     m_note->setText(text);
 }

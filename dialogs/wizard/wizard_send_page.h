@@ -21,16 +21,16 @@ public:
     WizardSendPage(WizardDialog& wizard, const char* keyPrefix);
 
     // Set by the send button until the wizard starts sending.
-    bool TakeSendRequest();
-    void SetSize(long long bytes);
+    bool takeSendRequest();
+    void setSize(long long bytes);
     // Updates the estimate for the size and the selected speed.
-    void UpdateEstimate();
+    void updateEstimate();
     // Sending: the bar runs without end and the elapsed time counts from now.
-    void StartProgress();
-    void StopProgress();
-    // Steps the bar and shows the seconds since StartProgress.
-    void Tick();
-    void SetNote(const QString& text);
+    void startProgress();
+    void stopProgress();
+    // Steps the bar and shows the seconds since startProgress.
+    void tick();
+    void setNote(const QString& text);
 
     QPushButton* sendButton() const { return m_send; }
     QComboBox* speedList() const { return m_speed; }
@@ -41,7 +41,7 @@ public:
     long long size() const { return m_bytes; }
 
 private:
-    QString Text(const char* suffix) const;
+    QString text(const char* suffix) const;
 
     WizardDialog& m_wizard;
     QString m_prefix;

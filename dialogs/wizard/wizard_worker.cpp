@@ -11,12 +11,12 @@ WizardWorker::~WizardWorker() {
     if (m_thread.joinable()) m_thread.join();
 }
 
-bool WizardWorker::Start(std::function<int()> job, std::function<void(int)> done) {
+bool WizardWorker::start(std::function<int()> job, std::function<void(int)> done) {
     if (m_running) return false;
     if (m_thread.joinable()) m_thread.join();
     m_done = std::move(done);
     m_running = true;
-    m_wizard.SetWorkerRunning(true);
+    m_wizard.setWorkerRunning(true);
     try {
         m_thread = std::thread([this, job = std::move(job)] {
             const int result = [&] {
@@ -29,7 +29,7 @@ bool WizardWorker::Start(std::function<int()> job, std::function<void(int)> done
                     m_thread.join();
                     m_running = false;
                     const bool cancelled = m_wizard.workerCancelled();
-                    m_wizard.SetWorkerRunning(false);
+                    m_wizard.setWorkerRunning(false);
                     if (cancelled) {
                         m_wizard.reject();
                         return;
@@ -40,7 +40,7 @@ bool WizardWorker::Start(std::function<int()> job, std::function<void(int)> done
         });
     } catch (const std::system_error&) {
         m_running = false;
-        m_wizard.SetWorkerRunning(false);
+        m_wizard.setWorkerRunning(false);
         return false;
     }
     return true;

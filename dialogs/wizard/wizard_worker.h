@@ -19,7 +19,7 @@ public:
 
     // Starts the job; `done` later receives its result on the user-interface thread. False (and
     // nothing runs) when a job is still running or no thread can be had.
-    bool Start(std::function<int()> job, std::function<void(int)> done);
+    bool start(std::function<int()> job, std::function<void(int)> done);
     bool running() const { return m_running; }
 
 private:

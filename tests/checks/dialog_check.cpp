@@ -59,29 +59,29 @@ public:
     DialogCheck(MainFrame* frame, const QString& folder)
         : QObject(frame), m_frame(frame), m_folder(folder) {
         m_steps = {
-            {[this] { Open(ID_MORPH_CUSTOMIZEDOTDEFAULT); }, "CCustomizeItemDlg",
+            {[this] { open(ID_MORPH_CUSTOMIZEDOTDEFAULT); }, "CCustomizeItemDlg",
              "customize_item_dialog.png", Cancel},
-            {[this] { Open(ID_SHARE_KEEPINFORMED); }, "CEmailSignupDlg", "email_signup_dialog.png",
+            {[this] { open(ID_SHARE_KEEPINFORMED); }, "CEmailSignupDlg", "email_signup_dialog.png",
              Cancel},
-            {[this] { Open(ID_MORPH_OPTIONS); }, "CMorphOptionsDlg", "morph_options_dialog.png",
+            {[this] { open(ID_MORPH_OPTIONS); }, "CMorphOptionsDlg", "morph_options_dialog.png",
              Cancel},
-            {[this] { Open(ID_PICTURE_LAYOUT); }, "CPictureLayoutDlg", "picture_layout_dialog.png",
+            {[this] { open(ID_PICTURE_LAYOUT); }, "CPictureLayoutDlg", "picture_layout_dialog.png",
              Cancel},
-            {[this] { Open(ID_MORPH_FADEGRAPH); }, "CFadeGraphDlg", "fade_graph_editor.png",
+            {[this] { open(ID_MORPH_FADEGRAPH); }, "CFadeGraphDlg", "fade_graph_editor.png",
              Cancel},
-            {[this] { Open(ID_HELP_HELP); }, nullptr, "help_beside_layout.png",
-             [this](QDialog*) { ReportHelpPane(); }},
-            {[this] { Open(ID_TIMELINE_INSERTKEYFRAME); }, "CInsertKeyFrameDlg",
+            {[this] { open(ID_HELP_HELP); }, nullptr, "help_beside_layout.png",
+             [this](QDialog*) { reportHelpPane(); }},
+            {[this] { open(ID_TIMELINE_INSERTKEYFRAME); }, "CInsertKeyFrameDlg",
              "insert_key_frame_dialog.png", Cancel},
-            {[this] { OpenInterpolate(); }, "CInterpolateDlg", "interpolate_dialog.png", Cancel},
+            {[this] { openInterpolate(); }, "CInterpolateDlg", "interpolate_dialog.png", Cancel},
             {[this] {
-                 m_frame->ShowPictureFrame(kMovieMorph, kMovieSide, -1);
-                 Open(ID_PICTURE_INPUTMOVIEOPTIONS);
+                 m_frame->showPictureFrame(kMovieMorph, kMovieSide, -1);
+                 open(ID_PICTURE_INPUTMOVIEOPTIONS);
              },
              "CInputMovieOptionsDlg", "input_movie_options_dialog.png", Cancel},
-            {[this] { Open(ID_EDIT_PREFERENCES); }, "CPreferencesDlg", "preferences_dialog.png",
+            {[this] { open(ID_EDIT_PREFERENCES); }, "CPreferencesDlg", "preferences_dialog.png",
              Cancel},
-            {[this] { Open(ID_TIMELINE_OPTIONS); }, "CTimelineOptionsDlg", nullptr,
+            {[this] { open(ID_TIMELINE_OPTIONS); }, "CTimelineOptionsDlg", nullptr,
              [](QDialog* d) {
                  auto* options = static_cast<TimelineOptionsDialog*>(d);
                  QComboBox* formats = options->formatList();
@@ -106,17 +106,17 @@ public:
                  if (codec->configureButton()->isEnabled())
                      codec->configureButton()->click();
                  else
-                     Finish(false);
+                     finish(false);
              }},
             {nullptr, "CDVFormatDlg", "dv_format_dialog.png", Cancel},
             {nullptr, "CCodecDlg", nullptr, Cancel},
             {nullptr, "CTimelineOptionsDlg", nullptr, [this](QDialog* d) {
                  d->reject();
-                 Finish(true);
+                 finish(true);
              }}};
-        connect(&m_poll, &QTimer::timeout, this, &DialogCheck::Poll);
+        connect(&m_poll, &QTimer::timeout, this, &DialogCheck::poll);
         QTimer::singleShot(kSettleMs, this, [this] {
-            OpenStep();
+            openStep();
             m_poll.start(kPollMs);
         });
     }
@@ -124,38 +124,38 @@ public:
 private:
     // Brings the command's state up to date and reports it; false when it is disabled, which
     // ends the check (its dialog would never come).
-    QAction* Enabled(int id) {
-        CommandBarHost& host = CommandBarHost::For(*m_frame);
-        host.router().Update(id);
+    QAction* enabled(int id) {
+        CommandBarHost& host = CommandBarHost::forFrame(*m_frame);
+        host.router().update(id);
         QAction* action = host.registry().action(id);
         const bool enabled = action != nullptr && action->isEnabled();
         ReportCheckLine(QStringLiteral("command %1: %2")
                             .arg(id)
                             .arg(enabled ? QStringLiteral("enabled") : QStringLiteral("disabled")));
-        if (!enabled) Finish(false);
+        if (!enabled) finish(false);
         return enabled ? action : nullptr;
     }
 
     // Commands that open nothing modal run at once.
-    bool Run(int id) {
-        QAction* action = Enabled(id);
+    bool run(int id) {
+        QAction* action = enabled(id);
         if (action != nullptr) action->trigger();
         return action != nullptr;
     }
 
     // A command that opens a modal dialog runs from the event loop, so that the check keeps
     // polling while the dialog waits.
-    void Open(int id) {
-        if (QAction* action = Enabled(id)) Later([action] { action->trigger(); });
+    void open(int id) {
+        if (QAction* action = enabled(id)) Later([action] { action->trigger(); });
     }
 
     // Interpolating works on the selected dots of a key frame's picture.
-    void OpenInterpolate() {
-        m_frame->ShowPictureFrame(kKeyFrameMorph, -1, kKeyFrameLocation);
-        if (Run(ID_TOOLS_SELECTDOTS) && Run(ID_EDIT_SELECTALL)) Open(ID_EDIT_INTERPOLATE);
+    void openInterpolate() {
+        m_frame->showPictureFrame(kKeyFrameMorph, -1, kKeyFrameLocation);
+        if (run(ID_TOOLS_SELECTDOTS) && run(ID_EDIT_SELECTALL)) open(ID_EDIT_INTERPOLATE);
     }
 
-    void ReportHelpPane() {
+    void reportHelpPane() {
         QString shown = QStringLiteral("none");
         for (HelpView* view : m_frame->findChildren<HelpView*>()) {
             if (!view->isVisible()) continue;
@@ -165,11 +165,11 @@ private:
         ReportCheckLine(QStringLiteral("help pane: %1").arg(shown));
     }
 
-    void OpenStep() {
+    void openStep() {
         if (m_step < m_steps.size() && m_steps[m_step].open) m_steps[m_step].open();
     }
 
-    void Poll() {
+    void poll() {
         if (m_step >= m_steps.size()) return;
         auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         const Step& step = m_steps[m_step];
@@ -181,7 +181,7 @@ private:
             if (++m_waiting > kGiveUpTicks) {
                 ReportCheckLine(QStringLiteral("dialog missing: %1")
                                     .arg(QLatin1String(step.dialog ? step.dialog : "main window")));
-                Finish(false);
+                finish(false);
             }
             return;
         }
@@ -202,11 +202,11 @@ private:
         Later([act = step.act, modal, this, next] {
             act(modal);
             // An action that waits for a dialog of its own returns when later steps have run.
-            if (!m_finished && m_step == next) OpenStep();
+            if (!m_finished && m_step == next) openStep();
         });
     }
 
-    void Finish(bool ok) {
+    void finish(bool ok) {
         if (m_finished) return;
         m_finished = true;
         m_poll.stop();

@@ -46,7 +46,7 @@ void RunDragCheck(MainFrame* frame, const QString& folder) {
     const PictureRef ref = view->pictureRef();
     SetMorphTrianglesInPictures(ref.morph, 1);
     TheEngine().EndEdit();
-    frame->SendCommand(ID_TOOLS_MOVEDOTS);
+    frame->sendCommand(ID_TOOLS_MOVEDOTS);
     std::printf("before: %s\n", Grab(folder + "/drag_before.png") ? "saved" : "failed");
 
     float x = 0;
@@ -55,9 +55,8 @@ void RunDragCheck(MainFrame* frame, const QString& folder) {
         std::printf("drag: no dot\n");
         return;
     }
-    const double zoom = view->GetCurrentZoom();
-    const QPoint start =
-        view->GetPictureOrigin() + QPoint(static_cast<int>(x), static_cast<int>(y));
+    const double zoom = view->currentZoom();
+    const QPoint start = view->pictureOrigin() + QPoint(static_cast<int>(x), static_cast<int>(y));
     QWidget* port = view->viewport();
     Send(port, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
     for (int i = 1; i <= Steps; ++i)
@@ -72,7 +71,7 @@ void RunDragCheck(MainFrame* frame, const QString& folder) {
     std::printf("expected: side %d moved by %.4f,%.4f\n", ref.side, Travel.x() * 100.0 / zoom,
                 Travel.y() * 100.0 / zoom);
     std::printf("after: %s\n", Grab(folder + "/drag_after.png") ? "saved" : "failed");
-    std::printf("saved: %s\n", frame->SaveLayout() ? "yes" : "no");
+    std::printf("saved: %s\n", frame->saveLayout() ? "yes" : "no");
     std::fflush(stdout);
 }
 

@@ -21,18 +21,18 @@ class MemoryCheck : public QObject {
 public:
     MemoryCheck(MainFrame* frame, const QString& folder)
         : QObject(frame), m_frame(frame), m_folder(folder) {
-        connect(&m_poll, &QTimer::timeout, this, &MemoryCheck::AnswerMessageBox);
+        connect(&m_poll, &QTimer::timeout, this, &MemoryCheck::answerMessageBox);
         m_poll.start(kPollMs);
         QTimer::singleShot(0, this, [this] {
-            m_frame->OpenCommandLineText(m_folder.filePath(QStringLiteral("layout.tvl")));
+            m_frame->openCommandLineText(m_folder.filePath(QStringLiteral("layout.tvl")));
             ReportCheckLine(QStringLiteral("layout: opened"));
-            QTimer::singleShot(kSettleMs, this, &MemoryCheck::Finish);
+            QTimer::singleShot(kSettleMs, this, &MemoryCheck::finish);
         });
     }
 
 private:
     // Every box is answered No (or closed), as a user who does not want to look for files.
-    void AnswerMessageBox() {
+    void answerMessageBox() {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         // A box waits for its answer over several polls; it is reported once.
         if (box == nullptr || box->property("memoryCheckAnswered").toBool()) return;
@@ -50,7 +50,7 @@ private:
         });
     }
 
-    void Finish() {
+    void finish() {
         EngineApi& engine = TheEngine();
         int loaded = 0;
         int named = 0;
@@ -67,8 +67,8 @@ private:
         ReportCheckLine(QStringLiteral("screenshot: %1")
                             .arg(m_frame->grab().save(shot, "PNG") ? QStringLiteral("saved")
                                                                    : QStringLiteral("failed")));
-        for (const QString& line : m_frame->DescribeWindows()) ReportCheckLine(line);
-        m_frame->SendCommand(ID_FILE_SAVELAYOUT);
+        for (const QString& line : m_frame->describeWindows()) ReportCheckLine(line);
+        m_frame->sendCommand(ID_FILE_SAVELAYOUT);
         ReportCheckLine(QStringLiteral("layout: saved"));
         QTimer::singleShot(0, m_frame, [this] {
             ReportCheckLine(QStringLiteral("memory check: done"));

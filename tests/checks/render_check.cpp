@@ -36,12 +36,12 @@ class RenderCheck : public QObject {
 public:
     RenderCheck(MainFrame* frame, const QString& folder)
         : QObject(frame), m_frame(frame), m_folder(folder) {
-        connect(&m_poll, &QTimer::timeout, this, &RenderCheck::Step);
+        connect(&m_poll, &QTimer::timeout, this, &RenderCheck::step);
         // A short render can open and close its dialog between two polls on a busy machine:
         // its screenshot is taken when the dialog first shows progress.
         qApp->installEventFilter(this);
         QTimer::singleShot(kSettleMs, this, [this] {
-            Later([this] { m_frame->SendCommand(ID_TIMELINE_OPTIONS); });
+            later([this] { m_frame->sendCommand(ID_TIMELINE_OPTIONS); });
             m_poll.start(kPollMs);
         });
     }
@@ -56,16 +56,16 @@ private:
                     [this, progress](int value) {
                         if (m_shot || value <= 0) return;
                         m_shot =
-                            Keep(progress, m_type == kUncompressedAvi ? "rendering_dialog_avi.png"
+                            keep(progress, m_type == kUncompressedAvi ? "rendering_dialog_avi.png"
                                                                       : "rendering_dialog_gif.png");
                     });
         return QObject::eventFilter(watched, event);
     }
 
-    static void Later(std::function<void()> action) {
+    static void later(std::function<void()> action) {
         QTimer::singleShot(0, qApp, std::move(action));
     }
-    bool Keep(QWidget* window, const char* name) {
+    bool keep(QWidget* window, const char* name) {
         const QString path = QDir(m_folder).filePath(QString::fromLatin1(name));
         const bool saved = window->grab().save(path, "PNG");
         ReportCheckLine(QStringLiteral("screenshot %1: %2")
@@ -73,53 +73,53 @@ private:
                                  saved ? QStringLiteral("saved") : QStringLiteral("failed")));
         return saved;
     }
-    void StartRender(int type, const char* name) {
+    void startRender(int type, const char* name) {
         m_type = type;
         m_target = QDir(m_folder).filePath(QString::fromLatin1(name));
         m_state = State::Render;
         m_ticks = 0;
-        QAction* render = CommandBarHost::For(*m_frame).registry().action(ID_FILE_RENDER);
+        QAction* render = CommandBarHost::forFrame(*m_frame).registry().action(ID_FILE_RENDER);
         ReportCheckLine(QStringLiteral("render command: %1")
                             .arg(render != nullptr && render->isEnabled()
                                      ? QStringLiteral("enabled")
                                      : QStringLiteral("disabled")));
-        if (render != nullptr) Later([render] { render->trigger(); });
+        if (render != nullptr) later([render] { render->trigger(); });
     }
     // File > Render Frame with a name typed in its file dialog, which is left at its first
     // entry (compressed AVI): the name's extension decides what is written.
-    void StartFrameRender(const char* name) {
+    void startFrameRender(const char* name) {
         m_target = QDir(m_folder).filePath(QString::fromLatin1(name));
         m_state = State::Frame;
         m_ticks = 0;
-        QAction* frame = CommandBarHost::For(*m_frame).registry().action(ID_FILE_RENDERFRAME);
-        if (frame != nullptr) Later([frame] { frame->trigger(); });
+        QAction* frame = CommandBarHost::forFrame(*m_frame).registry().action(ID_FILE_RENDERFRAME);
+        if (frame != nullptr) later([frame] { frame->trigger(); });
     }
-    void Finish(bool ok) {
+    void finish(bool ok) {
         m_poll.stop();
         ReportCheckLine(QStringLiteral("render check: %1")
                             .arg(ok ? QStringLiteral("done") : QStringLiteral("failed")));
-        Later([frame = m_frame] { frame->close(); });
+        later([frame = m_frame] { frame->close(); });
     }
 
-    void Step() {
+    void step() {
         QWidget* modal = QApplication::activeModalWidget();
         ++m_ticks;
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             ReportCheckLine(QStringLiteral("message: %1").arg(box->text()));
-            Later([box] { box->reject(); });
-            Finish(false);
+            later([box] { box->reject(); });
+            finish(false);
             return;
         }
         switch (m_state) {
             case State::Options:
                 if (auto* options = qobject_cast<TimelineOptionsDialog*>(modal)) {
                     if (m_ticks < 6) return;  // let it paint
-                    Keep(options, "timeline_options_dialog.png");
+                    keep(options, "timeline_options_dialog.png");
                     QComboBox* formats = options->formatList();
                     formats->setCurrentIndex(formats->findData(1));
                     emit formats->activated(formats->currentIndex());
                     QPushButton* codec = options->codecButton();
-                    Later([codec] { codec->click(); });
+                    later([codec] { codec->click(); });
                     m_state = State::Codec;
                     m_ticks = 0;
                 }
@@ -127,22 +127,22 @@ private:
             case State::Codec:
                 if (auto* codec = qobject_cast<CodecDialog*>(modal)) {
                     if (m_ticks < 6) return;
-                    Keep(codec, "codec_dialog.png");
-                    Later([codec] { codec->reject(); });
+                    keep(codec, "codec_dialog.png");
+                    later([codec] { codec->reject(); });
                     m_state = State::CodecClosed;
                 }
                 return;
             case State::CodecClosed:
                 if (auto* options = qobject_cast<TimelineOptionsDialog*>(modal)) {
                     // Cancel: the layout keeps its own settings.
-                    Later([options] { options->reject(); });
-                    StartRender(kUncompressedAvi, "render-check.avi");
+                    later([options] { options->reject(); });
+                    startRender(kUncompressedAvi, "render-check.avi");
                 }
                 return;
             case State::Render:
                 if (auto* files = qobject_cast<QFileDialog*>(modal)) {
                     if (m_ticks < 4) return;
-                    const std::vector<int> types = LayoutRenderTargetSource().OutputTypes(0);
+                    const std::vector<int> types = LayoutRenderTargetSource().outputTypes(0);
                     const QStringList filters = files->nameFilters();
                     for (size_t i = 0; i < types.size(); ++i)
                         if (types[i] == m_type && static_cast<qsizetype>(i) < filters.size())
@@ -152,7 +152,7 @@ private:
                     // Typed as a user would, should the selection not reach the name field.
                     if (auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
                         name->setText(QFileInfo(m_target).fileName());
-                    Later([files] { QMetaObject::invokeMethod(files, "accept"); });
+                    later([files] { QMetaObject::invokeMethod(files, "accept"); });
                     m_state = State::Rendering;
                     m_ticks = 0;
                     m_shot = false;
@@ -162,9 +162,9 @@ private:
                 if (modal != nullptr || IsRenderRunning()) return;
                 ReportCheckLine(QStringLiteral("rendered: %1").arg(m_target));
                 if (m_type == kUncompressedAvi)
-                    StartRender(kAnimatedGif, "render-check.gif");
+                    startRender(kAnimatedGif, "render-check.gif");
                 else
-                    StartFrameRender("render-check-frame.png");
+                    startFrameRender("render-check-frame.png");
                 return;
             case State::Frame:
                 if (auto* files = qobject_cast<QFileDialog*>(modal)) {
@@ -173,8 +173,8 @@ private:
                     files->setDirectory(m_folder);
                     if (auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
                         name->setText(QFileInfo(m_target).fileName());
-                    Keep(files, "render_frame_dialog.png");
-                    Later([files] { QMetaObject::invokeMethod(files, "accept"); });
+                    keep(files, "render_frame_dialog.png");
+                    later([files] { QMetaObject::invokeMethod(files, "accept"); });
                     m_state = State::Done;
                     m_ticks = 0;
                 }
@@ -183,14 +183,14 @@ private:
                 // A typed .png is no AVI: a codec question means the name was not heeded.
                 if (auto* codec = qobject_cast<CodecDialog*>(modal)) {
                     ReportCheckLine(QStringLiteral("frame render asked for a codec"));
-                    Later([codec] { codec->reject(); });
-                    Finish(false);
+                    later([codec] { codec->reject(); });
+                    finish(false);
                     return;
                 }
                 // The frame renders on the UI thread; once its dialog is gone it is written.
                 if (modal != nullptr || m_ticks < 4) return;
                 ReportCheckLine(QStringLiteral("rendered: %1").arg(m_target));
-                Finish(true);
+                finish(true);
                 return;
         }
     }

@@ -40,7 +40,7 @@ void ReportStripAndPreview(MainFrame* frame) {
                     view->morphButtonCount(), withThumbnails);
     }
     if (auto* viewer = frame->findChild<PreviewView*>()) {
-        std::printf("preview: %s, %d frames drawn\n", frame->IsPlaying() ? "playing" : "stopped",
+        std::printf("preview: %s, %d frames drawn\n", frame->isPlaying() ? "playing" : "stopped",
                     viewer->framesDrawn());
     }
 }
@@ -80,7 +80,7 @@ void ScheduleStartCheck(MainFrame* frame, const QString& pngPath) {
     if (!qEnvironmentVariableIsEmpty("TAVROLIN_START_MESSAGES")) AnswerMessages(frame, pngPath);
     // TAVROLIN_START_PLAY starts the preview playing before the grab.
     if (!qEnvironmentVariableIsEmpty("TAVROLIN_START_PLAY"))
-        QTimer::singleShot(300, frame, [frame] { frame->SendCommand(ID_PREVIEW_PLAY); });
+        QTimer::singleShot(300, frame, [frame] { frame->sendCommand(ID_PREVIEW_PLAY); });
     QTimer::singleShot(SettleTime(), frame, [frame, pngPath] {
         QScreen* screen = QGuiApplication::primaryScreen();
         const bool saved = screen != nullptr && screen->grabWindow(0).save(pngPath, "PNG");
@@ -95,7 +95,7 @@ void ScheduleStartCheck(MainFrame* frame, const QString& pngPath) {
                     static_cast<long long>(menus.size()), menus.join(", ").toUtf8().constData());
         std::printf("statusbar: %s\n", frame->statusBar()->isVisible() ? "visible" : "hidden");
         std::printf("maximized: %s\n", frame->isMaximized() ? "yes" : "no");
-        for (const QString& line : frame->DescribeWindows())
+        for (const QString& line : frame->describeWindows())
             std::printf("%s\n", line.toUtf8().constData());
         ReportStripAndPreview(frame);
         std::fflush(stdout);

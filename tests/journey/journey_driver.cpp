@@ -85,31 +85,31 @@ JourneyDriver::JourneyDriver(MainFrame* frame, const QDir& data, const QDir& out
 
 JourneyDriver::~JourneyDriver() = default;
 
-bool JourneyDriver::Run() {
-    WatchForMessageBoxes();
+bool JourneyDriver::run() {
+    watchForMessageBoxes();
     const bool ok =
-        Step("make a morph of two photos", [this] { return MakeMorphOfTwoPhotos(); }) &&
-        Step("add dots in both pictures", [this] { return AddDotsInBothPictures(); }) &&
-        Step("drag one dot", [this] { return DragOneDot(); }) &&
-        Step("drop a photo on the timeline", [this] { return DropPhotoOnTimeline(); }) &&
-        Step("play the preview", [this] { return PlayPreview(); }) &&
-        Step("save, close and reopen", [this] { return SaveCloseAndReopen(); }) &&
-        Step("render every kind", [this] { return RenderEveryKind(); }) &&
-        Step("open a sample from the tutorial", [this] { return OpenSampleFromTutorial(); }) &&
-        Step("open and render a large layout", [this] { return OpenAndRenderLargeLayout(); });
+        step("make a morph of two photos", [this] { return makeMorphOfTwoPhotos(); }) &&
+        step("add dots in both pictures", [this] { return addDotsInBothPictures(); }) &&
+        step("drag one dot", [this] { return dragOneDot(); }) &&
+        step("drop a photo on the timeline", [this] { return dropPhotoOnTimeline(); }) &&
+        step("play the preview", [this] { return playPreview(); }) &&
+        step("save, close and reopen", [this] { return saveCloseAndReopen(); }) &&
+        step("render every kind", [this] { return renderEveryKind(); }) &&
+        step("open a sample from the tutorial", [this] { return openSampleFromTutorial(); }) &&
+        step("open and render a large layout", [this] { return openAndRenderLargeLayout(); });
     for (const QString& failure : m_failures) ReportCheckLine(QStringLiteral("FAILED: ") + failure);
     // From here the program closes; a failed step may have left changes it asks about.
     m_closing = true;
     return ok && m_failures.isEmpty();
 }
 
-bool JourneyDriver::Step(const char* name, const std::function<bool()>& step) {
+bool JourneyDriver::step(const char* name, const std::function<bool()>& step) {
     QElapsedTimer clock;
     clock.start();
     const int failuresBefore = m_failures.size();
     const bool ok = step() && m_failures.size() == failuresBefore;
     QTest::qWait(300);  // let the windows repaint before the picture
-    Shoot(Slug(name));
+    shoot(Slug(name));
     ReportCheckLine(
         QStringLiteral("step: %1: %2 (%3 ms)")
             .arg(QString::fromLatin1(name), ok ? QStringLiteral("ok") : QStringLiteral("failed"))
@@ -117,7 +117,7 @@ bool JourneyDriver::Step(const char* name, const std::function<bool()>& step) {
     return ok;
 }
 
-void JourneyDriver::Shoot(const QString& name) {
+void JourneyDriver::shoot(const QString& name) {
     QScreen* screen = QGuiApplication::primaryScreen();
     const QString path = m_out.filePath(
         QStringLiteral("journey_%1_%2.png").arg(++m_shots, 2, 10, QLatin1Char('0')).arg(name));
@@ -125,12 +125,12 @@ void JourneyDriver::Shoot(const QString& name) {
         ReportCheckLine(QStringLiteral("screenshot failed: ") + path);
 }
 
-bool JourneyDriver::Fail(const QString& why) {
+bool JourneyDriver::fail(const QString& why) {
     m_failures << why;
     return false;
 }
 
-void JourneyDriver::WhenModal(const char* className,
+void JourneyDriver::whenModal(const char* className,
                               const std::function<void(QWidget* dialog)>& answer) {
     ++m_expectedModals;
     auto* poll = new QTimer(m_frame);
@@ -141,7 +141,7 @@ void JourneyDriver::WhenModal(const char* className,
         QWidget* dialog = QApplication::activeModalWidget();
         if (dialog == nullptr || !dialog->isVisible() || !dialog->inherits(wanted.constData())) {
             if (waited->elapsed() < 15000) return;
-            Fail(QStringLiteral("no %1 appeared").arg(QString::fromLatin1(wanted)));
+            fail(QStringLiteral("no %1 appeared").arg(QString::fromLatin1(wanted)));
         } else {
             // Stopped first: the answer may open dialogs of its own and wait for them.
             poll->stop();
@@ -155,19 +155,19 @@ void JourneyDriver::WhenModal(const char* className,
     poll->start(PollMs);
 }
 
-bool JourneyDriver::ChooseFile(const std::function<void()>& open, const QString& path) {
+bool JourneyDriver::chooseFile(const std::function<void()>& open, const QString& path) {
     bool shown = false;
-    WhenModal("QFileDialog", [this, &shown, path](QWidget* dialog) {
+    whenModal("QFileDialog", [this, &shown, path](QWidget* dialog) {
         auto* files = static_cast<QFileDialog*>(dialog);
         shown = true;
         if (!AcceptFileName(files, path))
-            Fail(QStringLiteral("the file dialog did not take %1").arg(path));
+            fail(QStringLiteral("the file dialog did not take %1").arg(path));
     });
     open();
     return shown;
 }
 
-void JourneyDriver::WatchForMessageBoxes() {
+void JourneyDriver::watchForMessageBoxes() {
     auto* watch = new QTimer(m_frame);
     QObject::connect(watch, &QTimer::timeout, m_frame, [this] {
         if (m_expectedModals > 0) return;
@@ -181,15 +181,15 @@ void JourneyDriver::WatchForMessageBoxes() {
                     box->reject();
                 continue;
             }
-            Fail(QStringLiteral("unexpected message: ") + box->text());
-            Shoot(QStringLiteral("unexpected_message"));
+            fail(QStringLiteral("unexpected message: ") + box->text());
+            shoot(QStringLiteral("unexpected_message"));
             box->reject();
         }
     });
     watch->start(200);
 }
 
-bool JourneyDriver::WaitFor(const std::function<bool()>& condition, int ms) {
+bool JourneyDriver::waitFor(const std::function<bool()>& condition, int ms) {
     QElapsedTimer clock;
     clock.start();
     while (!condition()) {
@@ -210,80 +210,80 @@ QList<PictureView*> JourneyDriver::pictureViews() const {
     return views;
 }
 
-QPoint JourneyDriver::PointOnPicture(PictureView* view, double fx, double fy) {
-    const QRect shown = view->GetVisiblePictureRect();
+QPoint JourneyDriver::pointOnPicture(PictureView* view, double fx, double fy) {
+    const QRect shown = view->visiblePictureRect();
     return QPoint(shown.left() + static_cast<int>(fx * shown.width()),
                   shown.top() + static_cast<int>(fy * shown.height()));
 }
 
-bool JourneyDriver::MakeMorphOfTwoPhotos() {
+bool JourneyDriver::makeMorphOfTwoPhotos() {
     const QString photos[2] = {m_data.filePath(QStringLiteral("Samples/astronaut.jpg")),
                                m_data.filePath(QStringLiteral("Samples/cat.jpg"))};
     bool finished = false;
-    WhenModal("StartupWizardDialog", [&](QWidget* dialog) {
+    whenModal("StartupWizardDialog", [&](QWidget* dialog) {
         auto* wizard = static_cast<StartupWizardDialog*>(dialog);
         wizard->startPage().choiceButton(StartupChoiceMorph)->click();
-        Shoot(QStringLiteral("wizard_start"));
+        shoot(QStringLiteral("wizard_start"));
         wizard->nextButton()->click();
         StartupWizardLoadPicturePage* pages[2] = {&wizard->firstPicturePage(),
                                                   &wizard->secondPicturePage()};
         for (int side = 0; side < 2; ++side) {
-            if (!ChooseFile([&] { pages[side]->loadButton()->click(); }, photos[side])) {
-                Fail(QStringLiteral("the wizard's picture %1 showed no file dialog").arg(side + 1));
+            if (!chooseFile([&] { pages[side]->loadButton()->click(); }, photos[side])) {
+                fail(QStringLiteral("the wizard's picture %1 showed no file dialog").arg(side + 1));
                 wizard->reject();
                 return;
             }
         }
         QTest::qWait(200);
-        Shoot(QStringLiteral("wizard_pictures"));
+        shoot(QStringLiteral("wizard_pictures"));
         wizard->nextButton()->click();
         QTest::qWait(200);
-        Shoot(QStringLiteral("wizard_finish"));
+        shoot(QStringLiteral("wizard_finish"));
         finished = wizard->currentStep() == StartupWizardDialog::StepMorphFinish;
         wizard->nextButton()->click();  // Finish
     });
-    m_frame->SendCommand(ID_FILE_LAYOUTWIZARD);
-    if (!finished) return Fail(QStringLiteral("the wizard did not reach its finishing page"));
-    if (!WaitFor([] { return TheEngine().IsLayoutOpen() != 0; }))
-        return Fail(QStringLiteral("the wizard opened no layout"));
-    if (!WaitFor([this] { return pictureViews().size() == 2; }))
-        return Fail(QStringLiteral("the two pictures did not show in two windows"));
+    m_frame->sendCommand(ID_FILE_LAYOUTWIZARD);
+    if (!finished) return fail(QStringLiteral("the wizard did not reach its finishing page"));
+    if (!waitFor([] { return TheEngine().IsLayoutOpen() != 0; }))
+        return fail(QStringLiteral("the wizard opened no layout"));
+    if (!waitFor([this] { return pictureViews().size() == 2; }))
+        return fail(QStringLiteral("the two pictures did not show in two windows"));
     return true;
 }
 
-bool JourneyDriver::AddDotsInBothPictures() {
+bool JourneyDriver::addDotsInBothPictures() {
     const QList<PictureView*> views = pictureViews();
-    if (views.size() != 2) return Fail(QStringLiteral("expected two picture windows"));
+    if (views.size() != 2) return fail(QStringLiteral("expected two picture windows"));
     // Into the first picture's window, as a user does before picking a tool for it.
     QTest::mouseClick(views[0]->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      PointOnPicture(views[0], 0.05, 0.05));
-    if (!m_frame->SendCommand(ID_TOOLS_ADDDOTS) || m_frame->currentTool() != ID_TOOLS_ADDDOTS)
-        return Fail(QStringLiteral("the add-dots tool could not be picked"));
+                      pointOnPicture(views[0], 0.05, 0.05));
+    if (!m_frame->sendCommand(ID_TOOLS_ADDDOTS) || m_frame->currentTool() != ID_TOOLS_ADDDOTS)
+        return fail(QStringLiteral("the add-dots tool could not be picked"));
     const int before = GetDotCount(0);
     // Eyes and mouth on each photo; each click adds the dot to both pictures of the morph, so
     // the second picture gets dots of its own where the user puts them.
     const QPointF spots[] = {{0.38, 0.42}, {0.62, 0.42}, {0.5, 0.75}};
     for (const QPointF& spot : spots) {
         QTest::mouseClick(views[0]->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          PointOnPicture(views[0], spot.x(), spot.y()));
+                          pointOnPicture(views[0], spot.x(), spot.y()));
     }
     QTest::mouseClick(views[1]->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      PointOnPicture(views[1], 0.5, 0.2));
+                      pointOnPicture(views[1], 0.5, 0.2));
     const int added = GetDotCount(0) - before;
     ReportCheckLine(QStringLiteral("dots: %1 added").arg(added));
-    if (added != 4) return Fail(QStringLiteral("4 clicks added %1 dots").arg(added));
+    if (added != 4) return fail(QStringLiteral("4 clicks added %1 dots").arg(added));
     return true;
 }
 
-bool JourneyDriver::DragOneDot() {
-    m_frame->SendCommand(ID_TOOLS_MOVEDOTS);
+bool JourneyDriver::dragOneDot() {
+    m_frame->sendCommand(ID_TOOLS_MOVEDOTS);
     PictureView* view = pictureViews().value(1);
-    if (view == nullptr) return Fail(QStringLiteral("no second picture window"));
+    if (view == nullptr) return fail(QStringLiteral("no second picture window"));
     const PictureRef ref = view->pictureRef();
     const int dot = GetDotCount(0) - 1;
     float x0 = 0, y0 = 0;
     GetDotViewPosition(ref.morph, ref.side, ref.location, dot, &x0, &y0);
-    const QPoint from = PointOnPicture(view, 0.5, 0.2);
+    const QPoint from = pointOnPicture(view, 0.5, 0.2);
     const QPoint to = from + QPoint(40, 30);
     QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, from);
     for (int i = 1; i <= 8; ++i) {
@@ -302,39 +302,39 @@ bool JourneyDriver::DragOneDot() {
                         .arg(y0)
                         .arg(x1)
                         .arg(y1));
-    if (x1 <= x0 || y1 <= y0) return Fail(QStringLiteral("the dragged dot did not move"));
+    if (x1 <= x0 || y1 <= y0) return fail(QStringLiteral("the dragged dot did not move"));
     return true;
 }
 
-bool JourneyDriver::SaveCloseAndReopen() {
+bool JourneyDriver::saveCloseAndReopen() {
     m_layoutPath = m_out.filePath(QStringLiteral("journey.tvl"));
     QFile::remove(m_layoutPath);
     const int dots = GetDotCount(0);
-    if (!ChooseFile([this] { m_frame->SendCommand(ID_FILE_SAVELAYOUTAS); }, m_layoutPath))
-        return Fail(QStringLiteral("Save As showed no file dialog"));
-    if (!QFileInfo(m_layoutPath).size()) return Fail(QStringLiteral("Save As wrote nothing"));
-    m_frame->SendCommand(ID_FILE_CLOSELAYOUT);
-    if (!WaitFor([] { return TheEngine().IsLayoutOpen() == 0; }))
-        return Fail(QStringLiteral("File > Close left the layout open"));
+    if (!chooseFile([this] { m_frame->sendCommand(ID_FILE_SAVELAYOUTAS); }, m_layoutPath))
+        return fail(QStringLiteral("Save As showed no file dialog"));
+    if (!QFileInfo(m_layoutPath).size()) return fail(QStringLiteral("Save As wrote nothing"));
+    m_frame->sendCommand(ID_FILE_CLOSELAYOUT);
+    if (!waitFor([] { return TheEngine().IsLayoutOpen() == 0; }))
+        return fail(QStringLiteral("File > Close left the layout open"));
     QTest::qWait(200);
-    Shoot(QStringLiteral("closed"));
+    shoot(QStringLiteral("closed"));
 
     QAction* recent = FindMenuItem(m_frame->menuBar()->actions(), QStringLiteral("journey.tvl"));
-    if (recent == nullptr) return Fail(QStringLiteral("journey.tvl is not in the recent list"));
+    if (recent == nullptr) return fail(QStringLiteral("journey.tvl is not in the recent list"));
     recent->trigger();
-    if (!WaitFor([] { return TheEngine().IsLayoutOpen() != 0; }))
-        return Fail(QStringLiteral("the recent entry opened nothing"));
+    if (!waitFor([] { return TheEngine().IsLayoutOpen() != 0; }))
+        return fail(QStringLiteral("the recent entry opened nothing"));
     if (GetDotCount(0) != dots)
-        return Fail(
+        return fail(
             QStringLiteral("reopened with %1 dots, saved %2").arg(GetDotCount(0)).arg(dots));
-    return WaitFor([this] { return pictureViews().size() == 2; }) ||
-           Fail(QStringLiteral("the reopened layout shows no pictures"));
+    return waitFor([this] { return pictureViews().size() == 2; }) ||
+           fail(QStringLiteral("the reopened layout shows no pictures"));
 }
 
-bool JourneyDriver::DropPhotoOnTimeline() {
+bool JourneyDriver::dropPhotoOnTimeline() {
     auto* timeline = m_frame->findChild<TimelineView*>();
     if (timeline == nullptr || !timeline->isVisible())
-        return Fail(QStringLiteral("no timeline is shown"));
+        return fail(QStringLiteral("no timeline is shown"));
     // Right of the last column, where a dropped photo starts a new morph.
     const QPoint at(timeline->viewport()->width() - 20, timeline->viewport()->height() / 2);
     QMimeData photo;
@@ -345,32 +345,32 @@ bool JourneyDriver::DropPhotoOnTimeline() {
     QDragMoveEvent move(at, Qt::CopyAction | Qt::LinkAction, &photo, Qt::LeftButton,
                         Qt::NoModifier);
     QApplication::sendEvent(timeline->viewport(), &move);
-    if (!move.isAccepted()) return Fail(QStringLiteral("the timeline refused the photo's drag"));
+    if (!move.isAccepted()) return fail(QStringLiteral("the timeline refused the photo's drag"));
     QDropEvent drop(at, Qt::CopyAction | Qt::LinkAction, &photo, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(timeline->viewport(), &drop);
-    if (!WaitFor([] { return TheEngine().GetMorphCount() == 2; }))
-        return Fail(QStringLiteral("the dropped photo made no second morph"));
+    if (!waitFor([] { return TheEngine().GetMorphCount() == 2; }))
+        return fail(QStringLiteral("the dropped photo made no second morph"));
     return true;
 }
 
-bool JourneyDriver::PlayPreview() {
-    PreviewViewer* preview = m_frame->GetPreviewViewer(true);
-    if (preview == nullptr) return Fail(QStringLiteral("no preview is shown"));
+bool JourneyDriver::playPreview() {
+    PreviewViewer* preview = m_frame->previewViewer(true);
+    if (preview == nullptr) return fail(QStringLiteral("no preview is shown"));
     preview->setCurrentFrame(0);
-    if (!m_frame->SendCommand(ID_PREVIEW_PLAY)) return Fail(QStringLiteral("Play is disabled"));
-    const bool advanced = WaitFor([&] { return preview->currentFrame() > 5; }, 5000);
+    if (!m_frame->sendCommand(ID_PREVIEW_PLAY)) return fail(QStringLiteral("Play is disabled"));
+    const bool advanced = waitFor([&] { return preview->currentFrame() > 5; }, 5000);
     QTest::qWait(100);
-    Shoot(QStringLiteral("preview_playing"));
-    m_frame->SendCommand(ID_PREVIEW_STOP);
-    if (!advanced) return Fail(QStringLiteral("the preview did not play"));
+    shoot(QStringLiteral("preview_playing"));
+    m_frame->sendCommand(ID_PREVIEW_STOP);
+    if (!advanced) return fail(QStringLiteral("the preview did not play"));
     ReportCheckLine(QStringLiteral("preview stopped at frame %1").arg(preview->currentFrame()));
-    return !m_frame->IsPlaying() || Fail(QStringLiteral("Stop left the preview playing"));
+    return !m_frame->isPlaying() || fail(QStringLiteral("Stop left the preview playing"));
 }
 
-bool JourneyDriver::RenderTo(const QString& typeName, const QString& fileName) {
+bool JourneyDriver::renderTo(const QString& typeName, const QString& fileName) {
     const QString path = m_out.filePath(fileName);
     bool asked = false;
-    WhenModal("QFileDialog", [&](QWidget* dialog) {
+    whenModal("QFileDialog", [&](QWidget* dialog) {
         auto* files = static_cast<QFileDialog*>(dialog);
         for (const QString& filter : files->nameFilters()) {
             if (filter.startsWith(typeName)) {
@@ -379,19 +379,19 @@ bool JourneyDriver::RenderTo(const QString& typeName, const QString& fileName) {
             }
         }
         if (!asked) {
-            Fail(QStringLiteral("the render's file types offer no %1: %2")
+            fail(QStringLiteral("the render's file types offer no %1: %2")
                      .arg(typeName, files->nameFilters().join(QStringLiteral("; "))));
             files->reject();
             return;
         }
         if (!AcceptFileName(files, path))
-            Fail(QStringLiteral("the file dialog did not take %1").arg(path));
+            fail(QStringLiteral("the file dialog did not take %1").arg(path));
     });
     if (typeName == QStringLiteral("Compressed AVI")) {
-        WhenModal("CodecDialog", [this](QWidget* dialog) {
+        whenModal("CodecDialog", [this](QWidget* dialog) {
             auto* codec = static_cast<CodecDialog*>(dialog);
             QTest::qWait(200);
-            Shoot(QStringLiteral("codec_dialog"));
+            shoot(QStringLiteral("codec_dialog"));
             // The first compressor the list offers, at its shown settings.
             if (codec->list()->currentRow() < 0) codec->list()->setCurrentRow(0);
             codec->okButton()->click();
@@ -399,13 +399,13 @@ bool JourneyDriver::RenderTo(const QString& typeName, const QString& fileName) {
     }
     QElapsedTimer clock;
     clock.start();
-    m_frame->SendCommand(ID_FILE_RENDER);
-    if (!asked) return Fail(QStringLiteral("File > Render asked for no file"));
+    m_frame->sendCommand(ID_FILE_RENDER);
+    if (!asked) return fail(QStringLiteral("File > Render asked for no file"));
     ReportCheckLine(QStringLiteral("rendered %1 in %2 ms").arg(fileName).arg(clock.elapsed()));
     return true;
 }
 
-bool JourneyDriver::RenderEveryKind() {
+bool JourneyDriver::renderEveryKind() {
     int width = 0, height = 0;
     float fps = 0;
     TheEngine().GetLayoutSize(&width, &height);
@@ -425,44 +425,44 @@ bool JourneyDriver::RenderEveryKind() {
     for (const auto& render : renders) {
         // The stills come with the web page that plays them, once, after they all loaded.
         if (QString::fromLatin1(render.type) == QStringLiteral("Portable Network Graphics") &&
-            !AskForWebPage())
+            !askForWebPage())
             return false;
-        if (!RenderTo(QString::fromLatin1(render.type), QString::fromLatin1(render.file)))
+        if (!renderTo(QString::fromLatin1(render.type), QString::fromLatin1(render.file)))
             return false;
         const QString first = QString::fromLatin1(render.file);
         const bool written = QFileInfo::exists(m_out.filePath(first)) ||
                              !m_out.entryList({QStringLiteral("journey*.png")}).isEmpty();
-        if (!written) return Fail(QStringLiteral("the render wrote no %1").arg(first));
+        if (!written) return fail(QStringLiteral("the render wrote no %1").arg(first));
     }
     return true;
 }
 
-bool JourneyDriver::AskForWebPage() {
+bool JourneyDriver::askForWebPage() {
     bool set = false;
-    WhenModal("TimelineOptionsDialog", [&](QWidget* dialog) {
+    whenModal("TimelineOptionsDialog", [&](QWidget* dialog) {
         auto* options = static_cast<TimelineOptionsDialog*>(dialog);
         options->makeHtmlBox()->setChecked(true);
         options->waitForLoadBox()->setChecked(true);
         const int once = options->loopList()->findData(1);  // stop after the first time
         if (once >= 0) options->loopList()->setCurrentIndex(once);
         QTest::qWait(200);
-        Shoot(QStringLiteral("output_options"));
+        shoot(QStringLiteral("output_options"));
         set = once >= 0 && options->makeHtmlBox()->isChecked();
         options->accept();
     });
-    m_frame->SendCommand(ID_TIMELINE_OPTIONS);
-    return set || Fail(QStringLiteral("the output options could not ask for a web page"));
+    m_frame->sendCommand(ID_TIMELINE_OPTIONS);
+    return set || fail(QStringLiteral("the output options could not ask for a web page"));
 }
 
-void JourneyDriver::DeclineAutomaticRender() {
-    WatchForMessageBoxes();
-    WhenModal("QMessageBox", [this](QWidget* dialog) {
+void JourneyDriver::declineAutomaticRender() {
+    watchForMessageBoxes();
+    whenModal("QMessageBox", [this](QWidget* dialog) {
         auto* box = static_cast<QMessageBox*>(dialog);
         m_question = box->text();
         // The question is shot once it shows, over the window that asks it.
         QTest::qWaitForWindowExposed(box);
         QTest::qWait(300);
-        Shoot(QStringLiteral("automatic_render_question"));
+        shoot(QStringLiteral("automatic_render_question"));
         if (QAbstractButton* no = box->button(QMessageBox::No))
             no->click();
         else
@@ -470,61 +470,61 @@ void JourneyDriver::DeclineAutomaticRender() {
     });
 }
 
-bool JourneyDriver::AutomaticRenderDeclined(const QString& outputName) {
+bool JourneyDriver::automaticRenderDeclined(const QString& outputName) {
     ReportCheckLine(QStringLiteral("question: ") +
                     QString(m_question).replace(QLatin1Char('\n'), QLatin1Char(' ')));
     if (m_question.isEmpty())
-        Fail(QStringLiteral("no question before the automatic render"));
+        fail(QStringLiteral("no question before the automatic render"));
     else if (!m_question.contains(outputName))
-        Fail(QStringLiteral("the question does not name %1").arg(outputName));
+        fail(QStringLiteral("the question does not name %1").arg(outputName));
     for (const QString& failure : m_failures) ReportCheckLine(QStringLiteral("FAILED: ") + failure);
     m_closing = true;
     return m_failures.isEmpty();
 }
 
-bool JourneyDriver::OpenSampleFromTutorial() {
+bool JourneyDriver::openSampleFromTutorial() {
     // The output options changed since the save; kept, so opening the sample asks nothing.
-    m_frame->SendCommand(ID_FILE_SAVELAYOUT);
-    m_frame->SendCommand(ID_HELP_TUTORIAL);
+    m_frame->sendCommand(ID_FILE_SAVELAYOUT);
+    m_frame->sendCommand(ID_HELP_TUTORIAL);
     HelpView* tutorial = nullptr;
-    WaitFor([&] {
+    waitFor([&] {
         for (HelpView* view : m_frame->findChildren<HelpView*>()) {
             if (view->isVisible() && view->pageName() == QStringLiteral("tutorial.html"))
                 tutorial = view;
         }
         return tutorial != nullptr;
     });
-    if (tutorial == nullptr) return Fail(QStringLiteral("Help > Tutorial showed no tutorial"));
+    if (tutorial == nullptr) return fail(QStringLiteral("Help > Tutorial showed no tutorial"));
     QTest::qWait(300);
-    Shoot(QStringLiteral("tutorial"));
+    shoot(QStringLiteral("tutorial"));
     HelpBrowser* browser = tutorial->browser();
     const QTextCursor link = browser->document()->find(QStringLiteral("the astronaut and the cat"));
-    if (link.isNull()) return Fail(QStringLiteral("the tutorial names no sample"));
+    if (link.isNull()) return fail(QStringLiteral("the tutorial names no sample"));
     QTextCursor middle(link);
     middle.setPosition((link.selectionStart() + link.selectionEnd()) / 2);
     QTest::mouseClick(browser->viewport(), Qt::LeftButton, Qt::NoModifier,
                       browser->cursorRect(middle).center());
     // The sample opens as an untitled copy: saving it must not write into the program's data.
-    if (!WaitFor([] { return TheEngine().IsLayoutOpen() && TheEngine().GetLayoutPath().empty(); }))
-        return Fail(QStringLiteral("the tutorial's link opened no untitled copy of the sample"));
-    return WaitFor([this] { return pictureViews().size() == 2; }) ||
-           Fail(QStringLiteral("the sample's pictures did not show"));
+    if (!waitFor([] { return TheEngine().IsLayoutOpen() && TheEngine().GetLayoutPath().empty(); }))
+        return fail(QStringLiteral("the tutorial's link opened no untitled copy of the sample"));
+    return waitFor([this] { return pictureViews().size() == 2; }) ||
+           fail(QStringLiteral("the sample's pictures did not show"));
 }
 
-bool JourneyDriver::OpenAndRenderLargeLayout() {
+bool JourneyDriver::openAndRenderLargeLayout() {
     const QString path = qEnvironmentVariable("TAVROLIN_JOURNEY_LARGE_LAYOUT");
     if (path.isEmpty()) return true;
     QElapsedTimer clock;
     clock.start();
-    if (!ChooseFile([this] { m_frame->SendCommand(ID_FILE_OPENLAYOUT); }, path))
-        return Fail(QStringLiteral("File > Open showed no file dialog"));
-    if (!WaitFor([] { return TheEngine().GetMorphCount() == 20; }, 60000))
-        return Fail(QStringLiteral("the large layout did not open"));
-    WaitFor([this] { return pictureViews().size() == 2; });
+    if (!chooseFile([this] { m_frame->sendCommand(ID_FILE_OPENLAYOUT); }, path))
+        return fail(QStringLiteral("File > Open showed no file dialog"));
+    if (!waitFor([] { return TheEngine().GetMorphCount() == 20; }, 60000))
+        return fail(QStringLiteral("the large layout did not open"));
+    waitFor([this] { return pictureViews().size() == 2; });
     ReportCheckLine(QStringLiteral("figure: opening 20 morphs of 12-megapixel photos: %1 ms")
                         .arg(clock.elapsed()));
     clock.restart();
-    if (!RenderTo(QStringLiteral("Uncompressed AVI"), QStringLiteral("large.avi"))) return false;
+    if (!renderTo(QStringLiteral("Uncompressed AVI"), QStringLiteral("large.avi"))) return false;
     ReportCheckLine(
         QStringLiteral("figure: rendering %1 frames at 1280x720 to uncompressed AVI: %2 ms")
             .arg(GetTotalFrameCount())

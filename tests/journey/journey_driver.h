@@ -19,43 +19,43 @@ public:
     ~JourneyDriver();
 
     // Runs every step; false when one failed (the failures are printed).
-    bool Run();
+    bool run();
     // A layout that asks to be rendered when it opens: answers No to the question, and then
     // tells whether it came and named `outputName`.
-    void DeclineAutomaticRender();
-    bool AutomaticRenderDeclined(const QString& outputName);
+    void declineAutomaticRender();
+    bool automaticRenderDeclined(const QString& outputName);
 
 private:
-    bool MakeMorphOfTwoPhotos();
-    bool AddDotsInBothPictures();
-    bool DragOneDot();
-    bool DropPhotoOnTimeline();
-    bool PlayPreview();
-    bool SaveCloseAndReopen();
-    bool RenderEveryKind();
+    bool makeMorphOfTwoPhotos();
+    bool addDotsInBothPictures();
+    bool dragOneDot();
+    bool dropPhotoOnTimeline();
+    bool playPreview();
+    bool saveCloseAndReopen();
+    bool renderEveryKind();
     // Output options: a web page with the stills, played once after loading.
-    bool AskForWebPage();
-    bool OpenSampleFromTutorial();
+    bool askForWebPage();
+    bool openSampleFromTutorial();
     // Speed figures: opens the layout TAVROLIN_JOURNEY_LARGE_LAYOUT names and renders it.
-    bool OpenAndRenderLargeLayout();
+    bool openAndRenderLargeLayout();
     // File > Render into `fileName` in the output folder, picking the type by its name.
-    bool RenderTo(const QString& typeName, const QString& fileName);
+    bool renderTo(const QString& typeName, const QString& fileName);
 
     // Runs `step`, prints its outcome and keeps a screenshot named after it.
-    bool Step(const char* name, const std::function<bool()>& step);
-    void Shoot(const QString& name);
-    bool Fail(const QString& why);
+    bool step(const char* name, const std::function<bool()>& step);
+    void shoot(const QString& name);
+    bool fail(const QString& why);
 
     // Answers the next modal dialog of class `className` with `answer`, from inside its loop.
-    void WhenModal(const char* className, const std::function<void(QWidget* dialog)>& answer);
+    void whenModal(const char* className, const std::function<void(QWidget* dialog)>& answer);
     // Picks `path` in the file dialog that `open` shows.
-    bool ChooseFile(const std::function<void()>& open, const QString& path);
-    void WatchForMessageBoxes();
-    bool WaitFor(const std::function<bool()>& condition, int ms = 10000);
+    bool chooseFile(const std::function<void()>& open, const QString& path);
+    void watchForMessageBoxes();
+    bool waitFor(const std::function<bool()>& condition, int ms = 10000);
 
     QList<PictureView*> pictureViews() const;
     // A point of the view's viewport that shows the picture at the fractions fx, fy.
-    static QPoint PointOnPicture(PictureView* view, double fx, double fy);
+    static QPoint pointOnPicture(PictureView* view, double fx, double fy);
 
     MainFrame* m_frame;
     QDir m_data;

@@ -26,9 +26,9 @@ int main(int argc, char* argv[]) {
         journey = std::make_unique<JourneyDriver>(frame, QDir(FindDataFolder()), out);
         if (!declined.isEmpty()) {
             // The question comes as soon as the layout has opened.
-            journey->DeclineAutomaticRender();
+            journey->declineAutomaticRender();
             QTimer::singleShot(6000, frame, [&, frame] {
-                passed = journey->AutomaticRenderDeclined(declined);
+                passed = journey->automaticRenderDeclined(declined);
                 frame->close();
             });
             return;
@@ -42,7 +42,7 @@ int main(int argc, char* argv[]) {
             std::fflush(stdout);
             // The journey runs once the start-up timer's own actions are done.
             QTimer::singleShot(1000, frame, [&, frame] {
-                passed = journey->Run();
+                passed = journey->run();
                 frame->close();
             });
         });

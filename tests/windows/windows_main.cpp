@@ -81,14 +81,14 @@ QString RectText(const QRect& r) {
 }
 
 void CheckGroups(MainFrame* frame) {
-    ChildFrame* start = frame->FindPictureFrame(0, 0, -1, false);
-    ChildFrame* end = frame->FindPictureFrame(0, 1, -1, false);
+    ChildFrame* start = frame->findPictureFrame(0, 0, -1, false);
+    ChildFrame* end = frame->findPictureFrame(0, 1, -1, false);
     PictureView* startView = ViewOf(start);
     PictureView* endView = ViewOf(end);
     Check(startView != nullptr && endView != nullptr, "both pictures are open");
     if (startView == nullptr || endView == nullptr) return;
-    const double startZoom = startView->GetCurrentZoom();
-    const double endZoom = endView->GetCurrentZoom();
+    const double startZoom = startView->currentZoom();
+    const double endZoom = endView->currentZoom();
     // The user works in the start picture, then clicks into the end picture.
     QTest::mouseClick(startView->viewport(), Qt::LeftButton, {}, QPoint(40, 40));
     Settle(200);
@@ -99,13 +99,13 @@ void CheckGroups(MainFrame* frame) {
           QStringLiteral("the title names it: %1").arg(frame->windowTitle()));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_1, Qt::ControlModifier);
     Settle(300);
-    Check(qAbs(endView->GetCurrentZoom() - 100.0) < 0.01 && qAbs(endZoom - 100.0) > 0.01,
+    Check(qAbs(endView->currentZoom() - 100.0) < 0.01 && qAbs(endZoom - 100.0) > 0.01,
           QStringLiteral("Ctrl+1 zoomed the end picture to 100 % (was %1 %)").arg(endZoom));
-    Check(qAbs(startView->GetCurrentZoom() - startZoom) < 0.01,
+    Check(qAbs(startView->currentZoom() - startZoom) < 0.01,
           QStringLiteral("the start picture kept its zoom %1 %").arg(startZoom));
     Shoot(QStringLiteral("groups_ctrl1_on_end_picture.png"));
 
-    CommandBarHost& host = CommandBarHost::For(*frame);
+    CommandBarHost& host = CommandBarHost::forFrame(*frame);
     QMenu* windowMenu = host.bars().popupMenu(QStringLiteral("WINDOW"));
     windowMenu->popup(frame->mapToGlobal(QPoint(300, 60)));
     Settle(300);
@@ -134,13 +134,13 @@ void CheckGroups(MainFrame* frame) {
         Shoot(QStringLiteral("groups_windows_dialog.png"));
         if (dialog != nullptr) dialog->close();
     });
-    frame->SendCommand(ID_WINDOW_WINDOWMGR);
+    frame->sendCommand(ID_WINDOW_WINDOWMGR);
     Check(dialogSeen, "Windows... opens its dialog in the tab groups");
 }
 
 void CheckNoTabs(MainFrame* frame) {
-    ChildFrame* start = frame->FindPictureFrame(0, 0, -1, false);
-    ChildFrame* end = frame->FindPictureFrame(0, 1, -1, false);
+    ChildFrame* start = frame->findPictureFrame(0, 0, -1, false);
+    ChildFrame* end = frame->findPictureFrame(0, 1, -1, false);
     const auto [left, right] = SideBySideRects(frame->workspace()->clientRect());
     const QRect first = frame->workspace()->frameGeometry(start);
     const QRect second = frame->workspace()->frameGeometry(end);
@@ -211,7 +211,7 @@ void CheckKeys(MainFrame* frame) {
         Check(dialog != nullptr, "Customize opens");
         if (dialog == nullptr) return;
         dialog->findChild<QTabWidget*>()->setCurrentIndex(1);
-        dialog->SelectCommand(0, ID_FILE_OPENLAYOUT);
+        dialog->selectCommand(0, ID_FILE_OPENLAYOUT);
         auto* edit = dialog->findChild<QKeySequenceEdit*>();
         edit->setFocus();
         QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier);
@@ -231,12 +231,12 @@ void CheckKeys(MainFrame* frame) {
         Shoot(QStringLiteral("keys_customize.png"));
         dialog->accept();
     });
-    frame->SendCommand(XTP_ID_CUSTOMIZE);
+    frame->sendCommand(XTP_ID_CUSTOMIZE);
     Check(question.contains(QStringLiteral("\"Save Layout\"")) &&
               question.contains(QStringLiteral("\"Open Layout\"")),
           QStringLiteral("the question names both commands: %1").arg(question));
 
-    CommandBarHost& host = CommandBarHost::For(*frame);
+    CommandBarHost& host = CommandBarHost::forFrame(*frame);
     QMenu* file = host.bars().popupMenu(QStringLiteral("FILE"));
     file->popup(frame->mapToGlobal(QPoint(10, 30)));
     Settle(400);
@@ -254,7 +254,7 @@ void CheckKeys(MainFrame* frame) {
         Shoot(QStringLiteral("keys_open_layout_dialog.png"));
         if (dialog != nullptr) dialog->close();
     });
-    frame->SendCommand(ID_FILE_OPENLAYOUT);
+    frame->sendCommand(ID_FILE_OPENLAYOUT);
     Check(title == QStringLiteral("Open Layout"),
           QStringLiteral("the file dialog's title is plain: '%1'").arg(title));
 }
@@ -312,7 +312,7 @@ void CheckFiles(MainFrame* frame) {
     const QString documents = frame->folders().documents;
     WithFileDialog(
         QStringLiteral("files_open_layout.png"),
-        [frame] { frame->SendCommand(ID_FILE_OPENLAYOUT); },
+        [frame] { frame->sendCommand(ID_FILE_OPENLAYOUT); },
         [&sample](QFileDialog* dialog) {
             // Into the samples' folder, as a user browses there.
             dialog->setDirectory(QFileInfo(sample).absolutePath());
@@ -322,7 +322,7 @@ void CheckFiles(MainFrame* frame) {
     Settle(800);
     WithFileDialog(
         QStringLiteral("files_save_sample_copy_as.png"),
-        [frame] { frame->SendCommand(ID_FILE_SAVELAYOUTAS); },
+        [frame] { frame->sendCommand(ID_FILE_SAVELAYOUTAS); },
         [&documents](QFileDialog* dialog) {
             const QString folder = dialog->directory().absolutePath();
             Check(SameFolder(folder, documents),
@@ -330,7 +330,7 @@ void CheckFiles(MainFrame* frame) {
                       .arg(documents, folder));
         });
     WithFileDialog(
-        QStringLiteral("files_render.png"), [frame] { frame->SendCommand(ID_FILE_RENDER); },
+        QStringLiteral("files_render.png"), [frame] { frame->sendCommand(ID_FILE_RENDER); },
         [](QFileDialog*) {});
 
     // Three Load Picture dialogs in a row: each starts where the one before took its picture.
@@ -341,7 +341,7 @@ void CheckFiles(MainFrame* frame) {
     for (int round = 0; round < 3; ++round) {
         WithFileDialog(
             QStringLiteral("files_load_picture_%1.png").arg(round + 1),
-            [frame] { frame->BrowsePicture(0, 1); },
+            [frame] { frame->browsePicture(0, 1); },
             [round, &picture, &photos](QFileDialog* dialog) {
                 const QString folder = dialog->directory().absolutePath();
                 if (round > 0)
@@ -449,7 +449,7 @@ int main(int argc, char* argv[]) {
                         box->button(QMessageBox::No)->click();
                 });
                 answer->start(200);
-                frame->SendCommand(ID_FILE_EXIT);
+                frame->sendCommand(ID_FILE_EXIT);
             });
         });
         shown->start(5);

@@ -57,29 +57,29 @@ void ForwardVoid(Call call) {
 }
 
 int RefreshViewsTrampoline(int kind, int morph, int side, int location) {
-    ForwardVoid([&](EngineCallbackBridge& b) { b.RefreshViews(kind, morph, side, location); });
+    ForwardVoid([&](EngineCallbackBridge& b) { b.refreshViews(kind, morph, side, location); });
     return 0;
 }
 void InvalidatePictureRectTrampoline(int morph, int side, int location, int x, int y, int width,
                                      int height) {
     ForwardVoid([&](EngineCallbackBridge& b) {
-        b.InvalidatePictureRect(morph, side, location, x, y, width, height);
+        b.invalidatePictureRect(morph, side, location, x, y, width, height);
     });
 }
 int QueryEditModeTrampoline() {
-    return Forward(0, [](EngineCallbackBridge& b) { return b.QueryEditMode(); });
+    return Forward(0, [](EngineCallbackBridge& b) { return b.queryEditMode(); });
 }
 void ShowPictureWindowTrampoline(int morph, int side, int location, int fit) {
-    ForwardVoid([&](EngineCallbackBridge& b) { b.ShowPictureWindow(morph, side, location, fit); });
+    ForwardVoid([&](EngineCallbackBridge& b) { b.showPictureWindow(morph, side, location, fit); });
 }
 void ClosePictureWindowsTrampoline(int morph, int side, int location) {
-    ForwardVoid([&](EngineCallbackBridge& b) { b.ClosePictureWindows(morph, side, location); });
+    ForwardVoid([&](EngineCallbackBridge& b) { b.closePictureWindows(morph, side, location); });
 }
 void UpdatePictureTitlesTrampoline(int morph, int side, int location) {
-    ForwardVoid([&](EngineCallbackBridge& b) { b.UpdatePictureTitles(morph, side, location); });
+    ForwardVoid([&](EngineCallbackBridge& b) { b.updatePictureTitles(morph, side, location); });
 }
 void RenumberPictureWindowsTrampoline(int first, int last, int delta) {
-    ForwardVoid([&](EngineCallbackBridge& b) { b.RenumberPictureWindows(first, last, delta); });
+    ForwardVoid([&](EngineCallbackBridge& b) { b.renumberPictureWindows(first, last, delta); });
 }
 
 // The movie slots need no window: they go straight to the media module, behind the same guard.
@@ -103,17 +103,17 @@ void ReadMovieFrameTrampoline(MovieHandle movie, double seconds, unsigned int* p
 void ReportPictureLoadFailureTrampoline(int morph, int side, int code, const char* path,
                                         const char* reason) {
     ForwardVoid([&](EngineCallbackBridge& b) {
-        b.ReportPictureLoadFailure(morph, side, code, path, reason);
+        b.reportPictureLoadFailure(morph, side, code, path, reason);
     });
 }
 int ReadClipboardTextTrampoline(char* buffer) {
-    return Forward(0, [&](EngineCallbackBridge& b) { return b.ReadClipboardText(buffer); });
+    return Forward(0, [&](EngineCallbackBridge& b) { return b.readClipboardText(buffer); });
 }
 int WriteClipboardTextTrampoline(const char* text) {
-    return Forward(0, [&](EngineCallbackBridge& b) { return b.WriteClipboardText(text); });
+    return Forward(0, [&](EngineCallbackBridge& b) { return b.writeClipboardText(text); });
 }
 int ReportProgressTrampoline(int value, const char* text) {
-    return Forward(1, [&](EngineCallbackBridge& b) { return b.ReportProgress(value, text); });
+    return Forward(1, [&](EngineCallbackBridge& b) { return b.reportProgress(value, text); });
 }
 void EnterLockTrampoline(int index) {
     try {
@@ -183,13 +183,13 @@ int ForwardHttp(int* length, Call call) {
 
 int HttpGetTrampoline(const char* url, char* buffer, int* length) {
     return ForwardHttp(length,
-                       [&](EngineCallbackBridge& b) { return b.HttpGet(url, buffer, length); });
+                       [&](EngineCallbackBridge& b) { return b.httpGet(url, buffer, length); });
 }
 int HttpPostFormTrampoline(const char* url, const char** names, const char** fileNames,
                            const char** values, const int* lengths, char* buffer, int* length,
                            const char* cookies, char* cookieBuffer, int* cookieLength) {
     return ForwardHttp(length, [&](EngineCallbackBridge& b) {
-        return b.HttpPostForm(url, names, fileNames, values, lengths, buffer, length, cookies,
+        return b.httpPostForm(url, names, fileNames, values, lengths, buffer, length, cookies,
                               cookieBuffer, cookieLength);
     });
 }
@@ -197,7 +197,7 @@ int HttpPostRelatedTrampoline(const char* url, const char** headerLines, const c
                               const char** transferEncodings, const char** data, const int* lengths,
                               char* buffer, int* length) {
     return ForwardHttp(length, [&](EngineCallbackBridge& b) {
-        return b.HttpPostRelated(url, headerLines, contentTypes, transferEncodings, data, lengths,
+        return b.httpPostRelated(url, headerLines, contentTypes, transferEncodings, data, lengths,
                                  buffer, length);
     });
 }
@@ -229,26 +229,26 @@ EngineCallbackBridge::~EngineCallbackBridge() {
     g_bridge.compare_exchange_strong(self, nullptr);
 }
 
-void EngineCallbackBridge::SetHttpFunctions(HttpGetFn get, HttpPostFormFn postForm,
+void EngineCallbackBridge::setHttpFunctions(HttpGetFn get, HttpPostFormFn postForm,
                                             HttpPostRelatedFn postRelated) {
     m_httpGet = get;
     m_httpPostForm = postForm;
     m_httpPostRelated = postRelated;
 }
 
-bool EngineCallbackBridge::OnOwnThread() const {
+bool EngineCallbackBridge::onOwnThread() const {
     return QThread::currentThread() == thread();
 }
 
-int EngineCallbackBridge::MorphTypeOf(int morph) const {
+int EngineCallbackBridge::morphTypeOf(int morph) const {
     int type = -1;
     return TheEngine().GetMorphType(morph, &type) == 0 ? type : -1;
 }
 
-void EngineCallbackBridge::RefreshViews(int kind, int morph, int side, int location) {
-    if (!OnOwnThread()) {
+void EngineCallbackBridge::refreshViews(int kind, int morph, int side, int location) {
+    if (!onOwnThread()) {
         QMetaObject::invokeMethod(
-            this, [=, this] { RefreshViews(kind, morph, side, location); }, Qt::QueuedConnection);
+            this, [=, this] { refreshViews(kind, morph, side, location); }, Qt::QueuedConnection);
         return;
     }
     if (m_host == nullptr) return;
@@ -278,11 +278,11 @@ void EngineCallbackBridge::RefreshViews(int kind, int morph, int side, int locat
     }
 }
 
-void EngineCallbackBridge::InvalidatePictureRect(int morph, int side, int location, int x, int y,
+void EngineCallbackBridge::invalidatePictureRect(int morph, int side, int location, int x, int y,
                                                  int width, int height) {
-    if (!OnOwnThread()) {
+    if (!onOwnThread()) {
         QMetaObject::invokeMethod(
-            this, [=, this] { InvalidatePictureRect(morph, side, location, x, y, width, height); },
+            this, [=, this] { invalidatePictureRect(morph, side, location, x, y, width, height); },
             Qt::QueuedConnection);
         return;
     }
@@ -292,8 +292,8 @@ void EngineCallbackBridge::InvalidatePictureRect(int morph, int side, int locati
     if (found >= 0) windows[size_t(found)]->invalidatePictureRect(x, y, width, height);
 }
 
-int EngineCallbackBridge::QueryEditMode() {
-    if (!OnOwnThread() || m_host == nullptr) return ToInt(EditMode::EditModePanZoom);
+int EngineCallbackBridge::queryEditMode() {
+    if (!onOwnThread() || m_host == nullptr) return ToInt(EditMode::EditModePanZoom);
     switch (m_host->currentToolCommand()) {
         case ID_TOOLS_MOVEDOTS:
         case ID_TOOLS_ADDDOTS:
@@ -311,10 +311,10 @@ int EngineCallbackBridge::QueryEditMode() {
     }
 }
 
-void EngineCallbackBridge::ShowPictureWindow(int morph, int side, int location, int fitToWindow) {
-    if (!OnOwnThread()) {
+void EngineCallbackBridge::showPictureWindow(int morph, int side, int location, int fitToWindow) {
+    if (!onOwnThread()) {
         QMetaObject::invokeMethod(
-            this, [=, this] { ShowPictureWindow(morph, side, location, fitToWindow); },
+            this, [=, this] { showPictureWindow(morph, side, location, fitToWindow); },
             Qt::QueuedConnection);
         return;
     }
@@ -322,7 +322,7 @@ void EngineCallbackBridge::ShowPictureWindow(int morph, int side, int location, 
     m_host->setFrameUpdatesEnabled(false);
     const std::vector<PictureWindow*> windows = m_host->pictureWindows();
     const int found = FindPictureWindow(RefsOf(windows), {morph, side, location}, true,
-                                        [this](int m) { return MorphTypeOf(m); });
+                                        [this](int m) { return morphTypeOf(m); });
     PictureWindow* window = nullptr;
     bool fit = fitToWindow != 0;
     if (found >= 0) {
@@ -351,10 +351,10 @@ void EngineCallbackBridge::ShowPictureWindow(int morph, int side, int location, 
     m_host->setFrameUpdatesEnabled(true);
 }
 
-void EngineCallbackBridge::ClosePictureWindows(int morph, int side, int location) {
-    if (!OnOwnThread()) {
+void EngineCallbackBridge::closePictureWindows(int morph, int side, int location) {
+    if (!onOwnThread()) {
         QMetaObject::invokeMethod(
-            this, [=, this] { ClosePictureWindows(morph, side, location); }, Qt::QueuedConnection);
+            this, [=, this] { closePictureWindows(morph, side, location); }, Qt::QueuedConnection);
         return;
     }
     if (m_host == nullptr) return;
@@ -384,10 +384,10 @@ void EngineCallbackBridge::ClosePictureWindows(int morph, int side, int location
     window->repaintNow();
 }
 
-void EngineCallbackBridge::UpdatePictureTitles(int morph, int side, int location) {
-    if (!OnOwnThread()) {
+void EngineCallbackBridge::updatePictureTitles(int morph, int side, int location) {
+    if (!onOwnThread()) {
         QMetaObject::invokeMethod(
-            this, [=, this] { UpdatePictureTitles(morph, side, location); }, Qt::QueuedConnection);
+            this, [=, this] { updatePictureTitles(morph, side, location); }, Qt::QueuedConnection);
         return;
     }
     if (m_host == nullptr) return;
@@ -407,10 +407,10 @@ void EngineCallbackBridge::UpdatePictureTitles(int morph, int side, int location
     }
 }
 
-void EngineCallbackBridge::RenumberPictureWindows(int first, int last, int delta) {
-    if (!OnOwnThread()) {
+void EngineCallbackBridge::renumberPictureWindows(int first, int last, int delta) {
+    if (!onOwnThread()) {
         QMetaObject::invokeMethod(
-            this, [=, this] { RenumberPictureWindows(first, last, delta); }, Qt::QueuedConnection);
+            this, [=, this] { renumberPictureWindows(first, last, delta); }, Qt::QueuedConnection);
         return;
     }
     if (m_host == nullptr) return;
@@ -423,15 +423,15 @@ void EngineCallbackBridge::RenumberPictureWindows(int first, int last, int delta
     }
 }
 
-void EngineCallbackBridge::ReportPictureLoadFailure(int morph, int side, int code, const char* path,
+void EngineCallbackBridge::reportPictureLoadFailure(int morph, int side, int code, const char* path,
                                                     const char* reason) {
     // A prompt needs the UI thread and an answer; from elsewhere the load just fails.
-    if (!OnOwnThread()) return;
+    if (!onOwnThread()) return;
     QWidget* parent = m_host != nullptr ? m_host->dialogParent() : nullptr;
     const QString file = QFile::decodeName(path != nullptr ? path : "");
     // A picture that loaded only in part stays, as Load Picture keeps it: a warning, no prompt.
     if (code == EngineResult::Ok) {
-        if (!FirstWarningOf(file)) return;
+        if (!firstWarningOf(file)) return;
         ShowMessage(parent,
                     DamagedPictureWarning(file, QString::fromUtf8(reason != nullptr ? reason : "")),
                     MessageKind::Warning);
@@ -441,7 +441,7 @@ void EngineCallbackBridge::ReportPictureLoadFailure(int morph, int side, int cod
     // one message once the load that refused them has ended, instead of a prompt for each.
     if (code == EngineResult::NoMemory) {
         if (m_memoryRefusals.isEmpty())
-            QMetaObject::invokeMethod(this, &EngineCallbackBridge::ShowMemoryRefusals,
+            QMetaObject::invokeMethod(this, &EngineCallbackBridge::showMemoryRefusals,
                                       Qt::QueuedConnection);
         m_memoryRefusals << file;
         return;
@@ -459,7 +459,7 @@ void EngineCallbackBridge::ReportPictureLoadFailure(int morph, int side, int cod
     if (answer == MessageAnswer::Yes && m_host != nullptr) m_host->browsePicture(morph, side);
 }
 
-bool EngineCallbackBridge::FirstWarningOf(const QString& file) {
+bool EngineCallbackBridge::firstWarningOf(const QString& file) {
     if (m_warnedPictures == nullptr) return true;
     const QString key = QDir::cleanPath(file);
     if (m_warnedPictures->contains(key)) return false;
@@ -467,7 +467,7 @@ bool EngineCallbackBridge::FirstWarningOf(const QString& file) {
     return true;
 }
 
-void EngineCallbackBridge::ShowMemoryRefusals() {
+void EngineCallbackBridge::showMemoryRefusals() {
     const QStringList files = std::exchange(m_memoryRefusals, {});
     if (files.isEmpty()) return;
     QString text =
@@ -478,8 +478,8 @@ void EngineCallbackBridge::ShowMemoryRefusals() {
     ShowMessage(m_host != nullptr ? m_host->dialogParent() : nullptr, text, MessageKind::Warning);
 }
 
-int EngineCallbackBridge::ReadClipboardText(char* buffer) {
-    if (!OnOwnThread()) return 0;
+int EngineCallbackBridge::readClipboardText(char* buffer) {
+    if (!onOwnThread()) return 0;
     QClipboard* clipboard = QApplication::clipboard();
     if (clipboard == nullptr) return 0;
     const QString text = clipboard->text();
@@ -488,9 +488,9 @@ int EngineCallbackBridge::ReadClipboardText(char* buffer) {
     return ClipboardTextTwoCall(&bytes, buffer);
 }
 
-int EngineCallbackBridge::WriteClipboardText(const char* text) {
+int EngineCallbackBridge::writeClipboardText(const char* text) {
     const QString copy = QString::fromUtf8(text != nullptr ? text : "");
-    if (!OnOwnThread()) {
+    if (!onOwnThread()) {
         QMetaObject::invokeMethod(
             this, [copy] { QApplication::clipboard()->setText(copy); }, Qt::QueuedConnection);
         return 1;
@@ -499,11 +499,11 @@ int EngineCallbackBridge::WriteClipboardText(const char* text) {
     return 1;
 }
 
-int EngineCallbackBridge::ReportProgress(int value, const char* text) {
-    return RenderProgress().Report(value, text);
+int EngineCallbackBridge::reportProgress(int value, const char* text) {
+    return RenderProgress().report(value, text);
 }
 
-int EngineCallbackBridge::HttpGet(const char* url, char* buffer, int* length) {
+int EngineCallbackBridge::httpGet(const char* url, char* buffer, int* length) {
     const HttpGetFn get = m_httpGet.load();
     if (get == nullptr) {
         ClearLength(length);
@@ -512,7 +512,7 @@ int EngineCallbackBridge::HttpGet(const char* url, char* buffer, int* length) {
     return get(url, buffer, length);
 }
 
-int EngineCallbackBridge::HttpPostForm(const char* url, const char** names, const char** fileNames,
+int EngineCallbackBridge::httpPostForm(const char* url, const char** names, const char** fileNames,
                                        const char** values, const int* lengths, char* buffer,
                                        int* length, const char* cookies, char* cookieBuffer,
                                        int* cookieLength) {
@@ -525,7 +525,7 @@ int EngineCallbackBridge::HttpPostForm(const char* url, const char** names, cons
                 cookieLength);
 }
 
-int EngineCallbackBridge::HttpPostRelated(const char* url, const char** headerLines,
+int EngineCallbackBridge::httpPostRelated(const char* url, const char** headerLines,
                                           const char** contentTypes, const char** transferEncodings,
                                           const char** data, const int* lengths, char* buffer,
                                           int* length) {

@@ -27,38 +27,38 @@ public:
     // The HTTP transport (three functions with the engine's slot signatures). Until one is set
     // the HTTP slots answer status 0 with an empty body: no connection.
     // The frame the window slots act on; null while there is none.
-    void SetHost(BridgeHost* host) { m_host = host; }
+    void setHost(BridgeHost* host) { m_host = host; }
 
-    void SetHttpFunctions(HttpGetFn get, HttpPostFormFn postForm, HttpPostRelatedFn postRelated);
+    void setHttpFunctions(HttpGetFn get, HttpPostFormFn postForm, HttpPostRelatedFn postRelated);
 
-    void RefreshViews(int kind, int morph, int side, int location);
-    void InvalidatePictureRect(int morph, int side, int location, int x, int y, int width,
+    void refreshViews(int kind, int morph, int side, int location);
+    void invalidatePictureRect(int morph, int side, int location, int x, int y, int width,
                                int height);
-    int QueryEditMode();
-    void ShowPictureWindow(int morph, int side, int location, int fitToWindow);
-    void ClosePictureWindows(int morph, int side, int location);
-    void UpdatePictureTitles(int morph, int side, int location);
-    void RenumberPictureWindows(int first, int last, int delta);
-    void ReportPictureLoadFailure(int morph, int side, int code, const char* path,
+    int queryEditMode();
+    void showPictureWindow(int morph, int side, int location, int fitToWindow);
+    void closePictureWindows(int morph, int side, int location);
+    void updatePictureTitles(int morph, int side, int location);
+    void renumberPictureWindows(int first, int last, int delta);
+    void reportPictureLoadFailure(int morph, int side, int code, const char* path,
                                   const char* reason);
-    int ReadClipboardText(char* buffer);
-    int WriteClipboardText(const char* text);
-    int ReportProgress(int value, const char* text);
-    int HttpGet(const char* url, char* buffer, int* length);
-    int HttpPostForm(const char* url, const char** names, const char** fileNames,
+    int readClipboardText(char* buffer);
+    int writeClipboardText(const char* text);
+    int reportProgress(int value, const char* text);
+    int httpGet(const char* url, char* buffer, int* length);
+    int httpPostForm(const char* url, const char** names, const char** fileNames,
                      const char** values, const int* lengths, char* buffer, int* length,
                      const char* cookies, char* cookieBuffer, int* cookieLength);
-    int HttpPostRelated(const char* url, const char** headerLines, const char** contentTypes,
+    int httpPostRelated(const char* url, const char** headerLines, const char** contentTypes,
                         const char** transferEncodings, const char** data, const int* lengths,
                         char* buffer, int* length);
 
 private:
-    bool OnOwnThread() const;
-    int MorphTypeOf(int morph) const;
+    bool onOwnThread() const;
+    int morphTypeOf(int morph) const;
     // The one message for the pictures refused for lack of memory since it was last shown.
-    void ShowMemoryRefusals();
+    void showMemoryRefusals();
     // False when a warning scope is open and has already told of the file; marks it told.
-    bool FirstWarningOf(const QString& file);
+    bool firstWarningOf(const QString& file);
 
     friend class PictureWarningScope;
 

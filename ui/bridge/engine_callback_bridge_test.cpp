@@ -52,7 +52,7 @@ struct FakeHost : BridgeHost {
     int previewMarks = 0;
     std::vector<std::pair<int, int>> browsed;
 
-    FakeWindow* Add(int morph, int side, int location) {
+    FakeWindow* add(int morph, int side, int location) {
         windows.push_back(std::make_unique<FakeWindow>(PictureRef{morph, side, location}));
         return windows.back().get();
     }
@@ -65,7 +65,7 @@ struct FakeHost : BridgeHost {
     }
     PictureWindow* openPictureFrame(int morph, int side, int location) override {
         opened.push_back({morph, side, location});
-        return Add(morph, side, location);
+        return add(morph, side, location);
     }
     void refreshTimeline() override { ++timelineRefreshes; }
     void markPreviewChanged() override { ++previewMarks; }
@@ -80,7 +80,7 @@ struct ScriptedBoxes : MessageBoxes {
     MessageAnswer answer = MessageAnswer::No;
     QStringList shown;
     std::vector<MessageKind> kinds;
-    MessageAnswer Show(QWidget*, const QString& text, MessageKind kind, MessageButtons) override {
+    MessageAnswer show(QWidget*, const QString& text, MessageKind kind, MessageButtons) override {
         shown << text;
         kinds.push_back(kind);
         return answer;
@@ -143,8 +143,8 @@ TEST(PictureWindowRules, RenumberMovesOnlyTheRange) {
 }
 
 TEST_F(BridgeTest, RefreshAllPictureViewsResizesAndRepaintsEveryWindow) {
-    FakeWindow* a = m_host.Add(0, 0, -1);
-    FakeWindow* b = m_host.Add(1, -1, 5000);
+    FakeWindow* a = m_host.add(0, 0, -1);
+    FakeWindow* b = m_host.add(1, -1, 5000);
     m_engine.viewWidth = 444;
     Callbacks().RefreshViews(ToInt(ViewRefreshKind::PictureViews), -1, -1, -1);
     EXPECT_EQ(a->scrollWidth, 444);
@@ -157,7 +157,7 @@ TEST_F(BridgeTest, RefreshAllPictureViewsResizesAndRepaintsEveryWindow) {
 }
 
 TEST_F(BridgeTest, ShowPictureWindowOfALinkedStartActivatesThePreviousEndWindow) {
-    FakeWindow* end = m_host.Add(1, 1, -1);
+    FakeWindow* end = m_host.add(1, 1, -1);
     Callbacks().ShowPictureWindow(2, 0, -1, 0);
     EXPECT_TRUE(end->activated);
     EXPECT_TRUE(m_host.opened.empty());
@@ -167,7 +167,7 @@ TEST_F(BridgeTest, ShowPictureWindowOfALinkedStartActivatesThePreviousEndWindow)
 }
 
 TEST_F(BridgeTest, ShowPictureWindowOnAMovieKeyMovesTheMovieAndFocus) {
-    FakeWindow* window = m_host.Add(0, 0, -1);
+    FakeWindow* window = m_host.add(0, 0, -1);
     Callbacks().ShowPictureWindow(0, 0, 2500, 0);
     EXPECT_EQ(window->ref.location, 2500);
     EXPECT_NE(std::find(m_engine.calls.begin(), m_engine.calls.end(), "SetInputMovieFrame 0,0,25"),
@@ -179,9 +179,9 @@ TEST_F(BridgeTest, ShowPictureWindowOnAMovieKeyMovesTheMovieAndFocus) {
 }
 
 TEST_F(BridgeTest, ClosingAMovieKeyMovesTheWindowToTheNearestRemainingOne) {
-    FakeWindow* movie = m_host.Add(0, 0, 5000);
-    FakeWindow* key = m_host.Add(0, -1, 2500);
-    FakeWindow* other = m_host.Add(1, 0, -1);
+    FakeWindow* movie = m_host.add(0, 0, 5000);
+    FakeWindow* key = m_host.add(0, -1, 2500);
+    FakeWindow* other = m_host.add(1, 0, -1);
     m_engine.nearestMovieKey = -1;
     Callbacks().ClosePictureWindows(0, 0, 5000);
     EXPECT_FALSE(movie->destroyed);
@@ -195,8 +195,8 @@ TEST_F(BridgeTest, ClosingAMovieKeyMovesTheWindowToTheNearestRemainingOne) {
 }
 
 TEST_F(BridgeTest, TitlesRenumberingAndEditMode) {
-    FakeWindow* a = m_host.Add(3, 0, -1);
-    FakeWindow* b = m_host.Add(8, 1, -1);
+    FakeWindow* a = m_host.add(3, 0, -1);
+    FakeWindow* b = m_host.add(8, 1, -1);
     m_engine.pictureTitles["3,0,-1"] = "Morph 4 - photo.png";
     Callbacks().UpdatePictureTitles(-1, -1, -1);
     EXPECT_EQ(a->caption, QStringLiteral("Morph 4 - photo.png"));
@@ -323,7 +323,7 @@ TEST_F(BridgeTest, ClipboardTwoCallProtocol) {
 }
 
 TEST_F(BridgeTest, WorkerThreadSlotsPostInsteadOfTouchingWindows) {
-    FakeWindow* window = m_host.Add(0, 0, -1);
+    FakeWindow* window = m_host.add(0, 0, -1);
     int mode = -1;
     int clipboard = -1;
     std::thread worker([&] {
@@ -341,10 +341,10 @@ TEST_F(BridgeTest, WorkerThreadSlotsPostInsteadOfTouchingWindows) {
 }
 
 TEST_F(BridgeTest, ProgressIsStoredForTheDialogAndCancelAnswersZero) {
-    RenderProgress().Reset();
+    RenderProgress().reset();
     QObject dialog;
     int notices = 0;
-    RenderProgress().SetListener(&dialog, [&] { ++notices; });
+    RenderProgress().setListener(&dialog, [&] { ++notices; });
     int answer = -1;
     std::thread worker([&] { answer = Callbacks().ReportProgress(2500, "Frame 3"); });
     worker.join();
@@ -352,12 +352,12 @@ TEST_F(BridgeTest, ProgressIsStoredForTheDialogAndCancelAnswersZero) {
     EXPECT_EQ(notices, 0);  // posted, not called on the worker
     QCoreApplication::processEvents();
     EXPECT_EQ(notices, 1);
-    EXPECT_EQ(RenderProgress().Read().value, 2500);
-    EXPECT_EQ(RenderProgress().Read().text, "Frame 3");
-    RenderProgress().Cancel();
+    EXPECT_EQ(RenderProgress().read().value, 2500);
+    EXPECT_EQ(RenderProgress().read().text, "Frame 3");
+    RenderProgress().cancel();
     EXPECT_EQ(Callbacks().ReportProgress(2600, "Frame 4"), 0);
-    RenderProgress().SetListener(nullptr, nullptr);
-    RenderProgress().Reset();
+    RenderProgress().setListener(nullptr, nullptr);
+    RenderProgress().reset();
 }
 
 TEST_F(BridgeTest, HttpSlotsAnswerNoConnectionUntilATransportIsSet) {
@@ -370,7 +370,7 @@ TEST_F(BridgeTest, HttpSlotsAnswerNoConnectionUntilATransportIsSet) {
                                           nullptr, buffer, &length),
               0);
     EXPECT_EQ(length, 0);
-    m_bridge.SetHttpFunctions(
+    m_bridge.setHttpFunctions(
         [](const char*, char* out, int* size) {
             std::memcpy(out, "ok", 2);
             *size = 2;

@@ -4,7 +4,7 @@
 
 #include "engine/core/engine_callbacks.h"
 
-int RenderProgressState::Report(int value, const char* text) {
+int RenderProgressState::report(int value, const char* text) {
     QPointer<QObject> receiver;
     std::function<void()> notify;
     {
@@ -20,22 +20,22 @@ int RenderProgressState::Report(int value, const char* text) {
     return m_state.cancelled ? 0 : 1;
 }
 
-RenderProgressState::Snapshot RenderProgressState::Read() const {
+RenderProgressState::Snapshot RenderProgressState::read() const {
     std::lock_guard<std::mutex> hold(m_lock);
     return m_state;
 }
 
-void RenderProgressState::Cancel() {
+void RenderProgressState::cancel() {
     std::lock_guard<std::mutex> hold(m_lock);
     m_state.cancelled = true;
 }
 
-void RenderProgressState::OpenQuestion() {
+void RenderProgressState::openQuestion() {
     std::lock_guard<std::mutex> hold(m_lock);
     m_asking = true;
 }
 
-void RenderProgressState::AnswerQuestion(bool cancel) {
+void RenderProgressState::answerQuestion(bool cancel) {
     {
         std::lock_guard<std::mutex> hold(m_lock);
         m_asking = false;
@@ -44,7 +44,7 @@ void RenderProgressState::AnswerQuestion(bool cancel) {
     m_answered.notify_all();
 }
 
-void RenderProgressState::Reset() {
+void RenderProgressState::reset() {
     {
         std::lock_guard<std::mutex> hold(m_lock);
         m_state = Snapshot{};
@@ -53,7 +53,7 @@ void RenderProgressState::Reset() {
     m_answered.notify_all();
 }
 
-void RenderProgressState::SetListener(QObject* receiver, std::function<void()> notify) {
+void RenderProgressState::setListener(QObject* receiver, std::function<void()> notify) {
     std::lock_guard<std::mutex> hold(m_lock);
     m_receiver = receiver;
     m_notify = std::move(notify);

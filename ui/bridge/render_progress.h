@@ -22,18 +22,18 @@ public:
     // Worker side: 0 after a confirmed cancel, else 1. A report of the whole range (every frame
     // written, the files not yet in place) waits while the cancel question is open, so that the
     // answer decides whether the new files replace the older ones.
-    int Report(int value, const char* text);
+    int report(int value, const char* text);
 
-    Snapshot Read() const;
-    void Cancel();
+    Snapshot read() const;
+    void cancel();
     // User-interface side, around the cancel question; a Yes is stored as a cancel before a
     // waiting report is let go.
-    void OpenQuestion();
-    void AnswerQuestion(bool cancel);
+    void openQuestion();
+    void answerQuestion(bool cancel);
     // Clears value, text, cancel flag and question before a render starts.
-    void Reset();
+    void reset();
     // The receiver gets `notify` called on its own thread after every report; null to detach.
-    void SetListener(QObject* receiver, std::function<void()> notify);
+    void setListener(QObject* receiver, std::function<void()> notify);
 
 private:
     mutable std::mutex m_lock;

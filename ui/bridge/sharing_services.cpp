@@ -20,7 +20,7 @@ void ReadText(QSettings& settings, const char* key, std::string* value) {
 
 void InstallHttpTransport(EngineCallbackBridge& bridge) {
     InitHttpClient(GetLanguageText("APP_TITLE"));
-    bridge.SetHttpFunctions(HttpGetCallback, HttpPostFormCallback, HttpPostRelatedCallback);
+    bridge.setHttpFunctions(HttpGetCallback, HttpPostFormCallback, HttpPostRelatedCallback);
 }
 
 SharingSettings ReadSharingSettings(QSettings& settings) {

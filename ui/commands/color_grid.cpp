@@ -24,18 +24,18 @@ ColorGrid::ColorGrid(QWidget* parent) : QWidget(parent) {
     }
 }
 
-void ColorGrid::SetSelected(int rgb) {
+void ColorGrid::setSelected(int rgb) {
     m_selected = rgb;
     update();
 }
 
-int ColorGrid::CellAt(QPoint p) const {
+int ColorGrid::cellAt(QPoint p) const {
     const int col = (p.x() - 2) / Cell, row = (p.y() - 2) / Cell;
     if (p.x() < 2 || p.y() < 2 || col >= 8 || row >= 5) return -1;
     return row * 8 + col;
 }
 
-int ColorGrid::SelectedCell() const {
+int ColorGrid::selectedCell() const {
     const auto& colors = ItemGridColors();
     for (int i = 0; i < 40; ++i)
         if (colors[i] == m_selected) return i;
@@ -58,7 +58,7 @@ void ColorGrid::paintEvent(QPaintEvent*) {
 }
 
 void ColorGrid::mouseMoveEvent(QMouseEvent* event) {
-    const int cell = CellAt(event->position().toPoint());
+    const int cell = cellAt(event->position().toPoint());
     if (cell != m_hover) {
         m_hover = cell;
         update();
@@ -73,12 +73,12 @@ void ColorGrid::leaveEvent(QEvent*) {
 void ColorGrid::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
     // The keys start from the selected colour, or from the first one.
-    if (m_hover < 0) m_hover = std::max(SelectedCell(), 0);
+    if (m_hover < 0) m_hover = std::max(selectedCell(), 0);
     update();
 }
 
 void ColorGrid::keyPressEvent(QKeyEvent* event) {
-    const int cell = m_hover >= 0 ? m_hover : std::max(SelectedCell(), 0);
+    const int cell = m_hover >= 0 ? m_hover : std::max(selectedCell(), 0);
     int row = cell / 8;
     int column = cell % 8;
     switch (event->key()) {
@@ -115,7 +115,7 @@ void ColorGrid::keyPressEvent(QKeyEvent* event) {
 }
 
 void ColorGrid::mouseReleaseEvent(QMouseEvent* event) {
-    const int cell = CellAt(event->position().toPoint());
+    const int cell = cellAt(event->position().toPoint());
     if (event->button() != Qt::LeftButton || cell < 0) return;
     emit colorPicked(ItemGridColors()[cell]);
 }

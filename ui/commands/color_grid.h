@@ -9,7 +9,7 @@ class ColorGrid : public QWidget {
 
 public:
     explicit ColorGrid(QWidget* parent = nullptr);
-    void SetSelected(int rgb);
+    void setSelected(int rgb);
     int selected() const { return m_selected; }
     static constexpr int Cell = 18;
 
@@ -25,8 +25,8 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
 
 private:
-    int CellAt(QPoint p) const;
-    int SelectedCell() const;
+    int cellAt(QPoint p) const;
+    int selectedCell() const;
     int m_selected = -1;
     int m_hover = -1;
 };

@@ -10,18 +10,18 @@ ColorGridAction::ColorGridAction(CommandRegistry& registry, int id, QObject* par
     connect(&registry, &CommandRegistry::commandUpdated, this, [this](const CommandUpdate& u) {
         if (u.id != m_id || !u.color) return;
         m_selected = *u.color;
-        for (QWidget* w : createdWidgets()) static_cast<ColorGrid*>(w)->SetSelected(m_selected);
+        for (QWidget* w : createdWidgets()) static_cast<ColorGrid*>(w)->setSelected(m_selected);
     });
 }
 
 QWidget* ColorGridAction::createWidget(QWidget* parent) {
     auto* grid = new ColorGrid(parent);
-    grid->SetSelected(m_selected);
+    grid->setSelected(m_selected);
     connect(grid, &ColorGrid::colorPicked, this, [this, grid](int rgb) {
         // The popup closes first: the command may open a window of its own.
         for (QWidget* w = grid->parentWidget(); w; w = w->parentWidget())
             if (auto* menu = qobject_cast<QMenu*>(w)) menu->close();
-        m_registry.Execute(m_id, CommandArgs{0, rgb, {}});
+        m_registry.execute(m_id, CommandArgs{0, rgb, {}});
     });
     return grid;
 }

@@ -12,21 +12,21 @@ ColorPickerButton::ColorPickerButton(QWidget* parent) : QToolButton(parent) {
     setToolButtonStyle(Qt::ToolButtonIconOnly);
     setIconSize(QSize(40, 14));
     setMinimumWidth(56);
-    connect(this, &QToolButton::pressed, this, &ColorPickerButton::ShowPopup);
-    Repaint();
+    connect(this, &QToolButton::pressed, this, &ColorPickerButton::showPopup);
+    updateIcon();
 }
 
-void ColorPickerButton::SetColor(int rgb) {
+void ColorPickerButton::setColor(int rgb) {
     m_color = rgb;
-    Repaint();
+    updateIcon();
 }
 
-void ColorPickerButton::SetShowAutomatic(bool show, const QString& automaticText) {
+void ColorPickerButton::setShowAutomatic(bool show, const QString& automaticText) {
     m_showAutomatic = show;
     m_automaticText = automaticText;
 }
 
-void ColorPickerButton::Repaint() {
+void ColorPickerButton::updateIcon() {
     QPixmap pixmap(iconSize());
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
@@ -46,13 +46,13 @@ void ColorPickerButton::Repaint() {
     setIcon(QIcon(pixmap));
 }
 
-void ColorPickerButton::Choose(int rgb) {
+void ColorPickerButton::choose(int rgb) {
     if (m_popup) m_popup->close();
-    SetColor(rgb);
+    setColor(rgb);
     emit colorChanged(rgb);
 }
 
-QMenu* ColorPickerButton::BuildPopup() {
+QMenu* ColorPickerButton::buildPopup() {
     // A new popup every time: colours chosen earlier are not carried into it.
     if (m_popup) m_popup->deleteLater();
     m_popup = new QMenu(this);
@@ -61,19 +61,19 @@ QMenu* ColorPickerButton::BuildPopup() {
         QAction* automatic = m_popup->addAction(m_automaticText);
         automatic->setCheckable(true);
         automatic->setChecked(m_color == -1);
-        connect(automatic, &QAction::triggered, this, [this] { Choose(-1); });
+        connect(automatic, &QAction::triggered, this, [this] { choose(-1); });
     }
     auto* gridAction = new QWidgetAction(m_popup);
     auto* grid = new ColorGrid(m_popup);
-    grid->SetSelected(m_color);
-    connect(grid, &ColorGrid::colorPicked, this, &ColorPickerButton::Choose);
+    grid->setSelected(m_color);
+    connect(grid, &ColorGrid::colorPicked, this, &ColorPickerButton::choose);
     gridAction->setDefaultWidget(grid);
     m_popup->addAction(gridAction);
     return m_popup;
 }
 
-void ColorPickerButton::ShowPopup() {
-    QMenu* popup = BuildPopup();
+void ColorPickerButton::showPopup() {
+    QMenu* popup = buildPopup();
     setDown(false);
     popup->popup(mapToGlobal(QPoint(0, height())));
     popup->setFocus();

@@ -13,19 +13,19 @@ class ColorPickerButton : public QToolButton {
 
 public:
     explicit ColorPickerButton(QWidget* parent = nullptr);
-    void SetColor(int rgb);  // -1 automatic, below -1 none shown
+    void setColor(int rgb);  // -1 automatic, below -1 none shown
     int color() const { return m_color; }
-    void SetShowAutomatic(bool show, const QString& automaticText = QString());
+    void setShowAutomatic(bool show, const QString& automaticText = QString());
     // Builds the popup as it opens; tests look at it without showing it.
-    QMenu* BuildPopup();
+    QMenu* buildPopup();
 
 signals:
     void colorChanged(int rgb);
 
 private:
-    void ShowPopup();
-    void Choose(int rgb);
-    void Repaint();
+    void showPopup();
+    void choose(int rgb);
+    void updateIcon();
     int m_color = 0;
     bool m_showAutomatic = false;
     QString m_automaticText;

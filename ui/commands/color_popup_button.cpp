@@ -10,10 +10,10 @@
 
 ColorPopupButton::ColorPopupButton(CommandRegistry& registry, int id, QObject* parent)
     : QObject(parent), m_registry(registry), m_id(id), m_base(registry.action(id)->icon()) {
-    connect(&registry, &CommandRegistry::commandUpdated, this, &ColorPopupButton::OnUpdate);
+    connect(&registry, &CommandRegistry::commandUpdated, this, &ColorPopupButton::onUpdate);
 }
 
-void ColorPopupButton::OnUpdate(const CommandUpdate& update) {
+void ColorPopupButton::onUpdate(const CommandUpdate& update) {
     if (update.id != m_id) return;
     const int color = update.color.value_or(0);
     if (color == m_color) return;

@@ -18,7 +18,7 @@ public:
     int shownColor() const { return m_color; }
 
 private:
-    void OnUpdate(const CommandUpdate& update);
+    void onUpdate(const CommandUpdate& update);
     CommandRegistry& m_registry;
     int m_id;
     QIcon m_base;

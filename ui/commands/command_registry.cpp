@@ -80,13 +80,13 @@ protected:
         if (key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F35) return false;
         if (key->key() == Qt::Key_Escape) return false;
         QWidget* focus = QApplication::focusWidget();
-        if (focus != watched || !IsTextField(focus)) return false;
+        if (focus != watched || !isTextField(focus)) return false;
         event->accept();
         return false;
     }
 
 private:
-    static bool IsTextField(QWidget* w) {
+    static bool isTextField(QWidget* w) {
         if (auto* box = qobject_cast<QComboBox*>(w)) return box->isEditable();
         return w->inherits("QLineEdit") || w->inherits("QTextEdit") ||
                w->inherits("QPlainTextEdit") || w->inherits("QAbstractSpinBox") ||
@@ -141,7 +141,7 @@ CommandRegistry::CommandRegistry(const CommandLayout& layout, QObject* parent)
         action->setData(c.id);
         action->setIcon(CommandIcon(layout, c.id));
         const int id = c.id;
-        connect(action, &QAction::triggered, this, [this, id] { Execute(id); });
+        connect(action, &QAction::triggered, this, [this, id] { execute(id); });
         m_actions.insert(c.id, action);
     }
     if (m_actions.contains(ID_EDIT_ITEMCOLOR) && m_actions.contains(ID_EDIT_ITEMCOLOR_AUTO) &&
@@ -149,7 +149,7 @@ CommandRegistry::CommandRegistry(const CommandLayout& layout, QObject* parent)
         new ColorPopupButton(*this, ID_EDIT_ITEMCOLOR, this);
     m_defaultShortcuts = DefaultShortcuts(layout);
     m_shortcuts = m_defaultShortcuts;
-    Localize();
+    localize();
 }
 
 QList<int> CommandRegistry::commands() const {
@@ -188,7 +188,7 @@ QString CommandRegistry::shortcutText(int id) const {
     return keys.front().toString(QKeySequence::NativeText);
 }
 
-void CommandRegistry::SetCaption(int id, const QString& caption) {
+void CommandRegistry::setCaption(int id, const QString& caption) {
     QAction* a = action(id);
     const LayoutCommand* c = m_layout.command(id);
     if (!a || !c) return;
@@ -199,7 +199,7 @@ void CommandRegistry::SetCaption(int id, const QString& caption) {
     a->setIconText(StripMnemonic(caption));
 }
 
-void CommandRegistry::Localize() {
+void CommandRegistry::localize() {
     for (const LayoutCommand& c : m_layout.commands) {
         QAction* a = m_actions.value(c.id);
         if (c.caption.isEmpty()) continue;
@@ -212,19 +212,19 @@ void CommandRegistry::Localize() {
             a->setToolTip(c.caption);
             a->setStatusTip(QString());
         }
-        SetCaption(c.id, m_captions.value(c.id));
+        setCaption(c.id, m_captions.value(c.id));
     }
     for (QAction* a : std::as_const(m_actions)) {
         if (auto* zoom = qobject_cast<ZoomBoxAction*>(a)) {
             QStringList texts;
             for (const QString& item : m_layout.zoomItems)
                 texts << (HasCommandText(item) ? CommandText(item) : item);
-            zoom->SetItems(texts, m_layout.zoomWidth);
+            zoom->setItems(texts, m_layout.zoomWidth);
         }
     }
 }
 
-void CommandRegistry::ApplyUpdate(const CommandUpdate& update) {
+void CommandRegistry::applyUpdate(const CommandUpdate& update) {
     QAction* a = action(update.id);
     if (!a) return;
     a->setEnabled(update.enabled);
@@ -234,7 +234,7 @@ void CommandRegistry::ApplyUpdate(const CommandUpdate& update) {
     } else if (a->isCheckable()) {
         a->setChecked(false);
     }
-    if (update.text) SetCaption(update.id, *update.text);
+    if (update.text) setCaption(update.id, *update.text);
     if (update.toolTip) a->setToolTip(*update.toolTip);
     if (update.description) a->setStatusTip(*update.description);
     if (update.shownCommand) {
@@ -250,21 +250,21 @@ void CommandRegistry::ApplyUpdate(const CommandUpdate& update) {
     emit commandUpdated(update);
 }
 
-void CommandRegistry::SetShortcuts(std::vector<ShortcutBinding> table) {
+void CommandRegistry::setShortcuts(std::vector<ShortcutBinding> table) {
     m_shortcuts = std::move(table);
-    RebindShortcuts();
+    rebindShortcuts();
     // The menus show the keys as they are now.
     const QHash<int, QString> shown = m_shownCaptions;
-    for (auto it = shown.cbegin(); it != shown.cend(); ++it) SetCaption(it.key(), it.value());
+    for (auto it = shown.cbegin(); it != shown.cend(); ++it) setCaption(it.key(), it.value());
 }
 
-void CommandRegistry::InstallShortcuts(QWidget* window) {
+void CommandRegistry::installShortcuts(QWidget* window) {
     Guard();
     m_shortcutWindow = window;
-    RebindShortcuts();
+    rebindShortcuts();
 }
 
-void CommandRegistry::RebindShortcuts() {
+void CommandRegistry::rebindShortcuts() {
     for (QShortcut* s : m_shortcutObjects) delete s;
     m_shortcutObjects.clear();
     if (!m_shortcutWindow) return;
@@ -272,12 +272,12 @@ void CommandRegistry::RebindShortcuts() {
         auto* s = new QShortcut(b.keys, m_shortcutWindow);
         s->setContext(Qt::WindowShortcut);
         const int id = b.command;
-        connect(s, &QShortcut::activated, this, [this, id] { Execute(id); });
-        connect(s, &QShortcut::activatedAmbiguously, this, [this, id] { Execute(id); });
+        connect(s, &QShortcut::activated, this, [this, id] { execute(id); });
+        connect(s, &QShortcut::activatedAmbiguously, this, [this, id] { execute(id); });
         m_shortcutObjects.push_back(s);
     }
 }
 
-void CommandRegistry::Execute(int id, const CommandArgs& args) {
+void CommandRegistry::execute(int id, const CommandArgs& args) {
     emit commandRequested(id, args);
 }

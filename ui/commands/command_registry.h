@@ -53,32 +53,32 @@ public:
 
     // Captions, tooltips, status texts and icon texts from the language table (a missing key
     // shows as the key).
-    void Localize();
+    void localize();
     // The caption of the layout in the current language, without the shortcut text.
     QString caption(int id) const;
     QString category(int id) const;
 
     // Applies one update pass result to the command's action and tells its controls.
-    void ApplyUpdate(const CommandUpdate& update);
+    void applyUpdate(const CommandUpdate& update);
 
     // Key bindings: the table, and the window whose shortcuts carry it.
     const std::vector<ShortcutBinding>& shortcuts() const { return m_shortcuts; }
     // The shortcut a menu shows beside the command: the layout's own text while the command
     // keeps its default keys, else its first key now; empty without a key.
     QString shortcutText(int id) const;
-    void SetShortcuts(std::vector<ShortcutBinding> table);
-    void InstallShortcuts(QWidget* window);
+    void setShortcuts(std::vector<ShortcutBinding> table);
+    void installShortcuts(QWidget* window);
 
     // Runs a command as its controls do: through the commandRequested signal.
-    void Execute(int id, const CommandArgs& args = {});
+    void execute(int id, const CommandArgs& args = {});
 
 signals:
     void commandRequested(int id, const CommandArgs& args);
     void commandUpdated(const CommandUpdate& update);
 
 private:
-    void RebindShortcuts();
-    void SetCaption(int id, const QString& caption);
+    void rebindShortcuts();
+    void setCaption(int id, const QString& caption);
 
     const CommandLayout& m_layout;
     QHash<int, QAction*> m_actions;

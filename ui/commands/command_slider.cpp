@@ -5,17 +5,17 @@ CommandSlider::CommandSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) 
     setRange(0, 0);
 }
 
-void CommandSlider::SetTickFrequency(int frequency) {
+void CommandSlider::setTickFrequency(int frequency) {
     if (frequency == m_cachedTickFrequency) return;
     m_cachedTickFrequency = frequency;
     ++m_tickChangesSent;
     setTickInterval(frequency);
 }
 
-void CommandSlider::SetState(const SliderState& state) {
+void CommandSlider::setState(const SliderState& state) {
     m_settingState = true;
     setRange(state.minimum, state.maximum);
     setValue(state.position);
-    SetTickFrequency(state.tickFrequency);
+    setTickFrequency(state.tickFrequency);
     m_settingState = false;
 }

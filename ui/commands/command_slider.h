@@ -12,10 +12,10 @@ public:
     explicit CommandSlider(QWidget* parent = nullptr);
     // Passes a tick frequency on only when it differs from the one passed last, so an update
     // pass that repeats it causes no redraw.
-    void SetTickFrequency(int frequency);
+    void setTickFrequency(int frequency);
     int tickChangesSent() const { return m_tickChangesSent; }
     // Sets range and position without running the command.
-    void SetState(const SliderState& state);
+    void setState(const SliderState& state);
     bool settingState() const { return m_settingState; }
 
 private:

@@ -38,6 +38,6 @@ struct CommandUpdate {
 class CommandTarget {
 public:
     virtual ~CommandTarget() = default;
-    virtual bool OnCommand(int id, const CommandArgs& args) = 0;
-    virtual bool OnUpdateCommand(CommandUpdate& update) = 0;
+    virtual bool onCommand(int id, const CommandArgs& args) = 0;
+    virtual bool onUpdateCommand(CommandUpdate& update) = 0;
 };

@@ -5,7 +5,7 @@
 #include "ui/commands/command_registry.h"
 #include "ui/commands/command_slider.h"
 
-QSize ToolbarSlider::ControlSize(Qt::Orientation orientation, Qt::ToolButtonStyle style) {
+QSize ToolbarSlider::controlSize(Qt::Orientation orientation, Qt::ToolButtonStyle style) {
     int length = 400;
     if (style == Qt::ToolButtonTextOnly)
         length = 300;
@@ -26,7 +26,7 @@ QWidget* ToolbarSlider::createWidget(QWidget* parent) {
         slider->setOrientation(orientation);
         slider->setTickPosition(orientation == Qt::Horizontal ? QSlider::TicksBelow
                                                               : QSlider::TicksLeft);
-        slider->setFixedSize(ControlSize(orientation, style));
+        slider->setFixedSize(controlSize(orientation, style));
     };
     if (auto* bar = qobject_cast<QToolBar*>(parent)) {
         layoutFor(bar->orientation(), bar->toolButtonStyle());
@@ -38,11 +38,11 @@ QWidget* ToolbarSlider::createWidget(QWidget* parent) {
         layoutFor(Qt::Horizontal, Qt::ToolButtonIconOnly);
     }
     connect(slider, &QSlider::valueChanged, this, [this, slider](int value) {
-        if (!slider->settingState()) m_registry.Execute(m_id, CommandArgs{value, -1, {}});
+        if (!slider->settingState()) m_registry.execute(m_id, CommandArgs{value, -1, {}});
     });
     connect(&m_registry, &CommandRegistry::commandUpdated, slider,
             [this, slider](const CommandUpdate& update) {
-                if (update.id == m_id && update.slider) slider->SetState(*update.slider);
+                if (update.id == m_id && update.slider) slider->setState(*update.slider);
             });
     return slider;
 }

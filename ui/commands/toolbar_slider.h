@@ -13,7 +13,7 @@ class ToolbarSlider : public QWidgetAction {
 
 public:
     ToolbarSlider(CommandRegistry& registry, int id, QObject* parent);
-    static QSize ControlSize(Qt::Orientation orientation, Qt::ToolButtonStyle style);
+    static QSize controlSize(Qt::Orientation orientation, Qt::ToolButtonStyle style);
 
 protected:
     QWidget* createWidget(QWidget* parent) override;

@@ -35,10 +35,10 @@ void FitZoomBox(QComboBox* box, int width96) {
 
 ZoomBoxAction::ZoomBoxAction(CommandRegistry& registry, int id, QObject* parent)
     : QWidgetAction(parent), m_registry(registry), m_id(id) {
-    connect(&registry, &CommandRegistry::commandUpdated, this, &ZoomBoxAction::OnUpdate);
+    connect(&registry, &CommandRegistry::commandUpdated, this, &ZoomBoxAction::onUpdate);
 }
 
-void ZoomBoxAction::SetItems(const QStringList& texts, int width96) {
+void ZoomBoxAction::setItems(const QStringList& texts, int width96) {
     m_items = texts;
     m_width96 = width96;
     for (QWidget* w : createdWidgets()) {
@@ -64,12 +64,12 @@ QWidget* ZoomBoxAction::createWidget(QWidget* parent) {
     box->setStatusTip(statusTip());
     FitZoomBox(box, m_width96);
     connect(box, &ZoomBox::confirmed, this, [this](const QString& text) {
-        m_registry.Execute(m_id, CommandArgs{0, -1, text});
+        m_registry.execute(m_id, CommandArgs{0, -1, text});
     });
     return box;
 }
 
-void ZoomBoxAction::OnUpdate(const CommandUpdate& update) {
+void ZoomBoxAction::onUpdate(const CommandUpdate& update) {
     if (update.id != m_id || !update.text) return;
     m_text = *update.text;
     for (QWidget* w : createdWidgets()) {

@@ -15,13 +15,13 @@ class ZoomBoxAction : public QWidgetAction {
 
 public:
     ZoomBoxAction(CommandRegistry& registry, int id, QObject* parent);
-    void SetItems(const QStringList& texts, int width96);
+    void setItems(const QStringList& texts, int width96);
 
 protected:
     QWidget* createWidget(QWidget* parent) override;
 
 private:
-    void OnUpdate(const CommandUpdate& update);
+    void onUpdate(const CommandUpdate& update);
     CommandRegistry& m_registry;
     int m_id;
     QStringList m_items;

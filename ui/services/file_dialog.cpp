@@ -83,7 +83,7 @@ void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request) 
     dialog.setOption(QFileDialog::ReadOnly, false);
     const QStringList filters = ConvertFileFilter(request.filter);
     if (!filters.isEmpty()) dialog.setNameFilters(filters);
-    dialog.setDirectory(TheFileDialogFolders().StartFolder(KindOf(request)));
+    dialog.setDirectory(TheFileDialogFolders().startFolder(KindOf(request)));
     if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
     dialog.setViewMode(request.thumbnails ? QFileDialog::List : QFileDialog::Detail);
     if (request.thumbnails) AttachPicturePreview(dialog);

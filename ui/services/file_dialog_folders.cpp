@@ -10,7 +10,7 @@ FileDialogKind KindOf(const FileDialogRequest& request) {
     return request.save ? FileDialogKind::Outputs : FileDialogKind::Layouts;
 }
 
-QString FileDialogFolders::StartFolder(FileDialogKind kind) const {
+QString FileDialogFolders::startFolder(FileDialogKind kind) const {
     const Left& left = m_left[static_cast<size_t>(kind)];
     const QString current = QDir::currentPath();
     if (left.folder.isEmpty() || left.current != current || !QFileInfo(left.folder).isDir())
@@ -18,12 +18,12 @@ QString FileDialogFolders::StartFolder(FileDialogKind kind) const {
     return left.folder;
 }
 
-void FileDialogFolders::Remember(FileDialogKind kind, const QString& chosenFile) {
+void FileDialogFolders::remember(FileDialogKind kind, const QString& chosenFile) {
     if (chosenFile.isEmpty()) return;
     m_left[static_cast<size_t>(kind)] = {QFileInfo(chosenFile).absolutePath(), QDir::currentPath()};
 }
 
-void FileDialogFolders::Forget() {
+void FileDialogFolders::forget() {
     m_left = {};
 }
 

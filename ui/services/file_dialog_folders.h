@@ -19,10 +19,10 @@ FileDialogKind KindOf(const FileDialogRequest& request);
 // for beside the layout. Kept for the session only.
 class FileDialogFolders {
 public:
-    QString StartFolder(FileDialogKind kind) const;
+    QString startFolder(FileDialogKind kind) const;
     // A dialog of this kind was left with this file chosen (which a save need not find).
-    void Remember(FileDialogKind kind, const QString& chosenFile);
-    void Forget();
+    void remember(FileDialogKind kind, const QString& chosenFile);
+    void forget();
 
 private:
     struct Left {

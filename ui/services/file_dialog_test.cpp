@@ -101,10 +101,10 @@ TEST(FileDialogSetup, DetailColumnsShowTheirTextsWhole) {
         [] {
             FileDialogRequest request;
             request.filter = QStringLiteral("All files|*.*|");
-            TheFileDialogs().Choose(nullptr, request);
+            TheFileDialogs().choose(nullptr, request);
         },
-        [&] { TheFileDialogs().OpenFile(nullptr, QString(), folder.path(), QString()); },
-        [&] { TheFileDialogs().SaveFile(nullptr, QString(), QString(), QString()); },
+        [&] { TheFileDialogs().openFile(nullptr, QString(), folder.path(), QString()); },
+        [&] { TheFileDialogs().saveFile(nullptr, QString(), QString(), QString()); },
     };
     for (size_t i = 0; i < std::size(opens); ++i) {
         QStringList cut;
@@ -128,12 +128,12 @@ TEST(FileDialogSetup, ADialogGivenNoFolderOpensInTheCurrentDirectory) {
     QTemporaryDir visited;
     QTemporaryDir current;
     LookAtFileDialog(
-        [&] { TheFileDialogs().OpenFile(nullptr, QString(), visited.path(), QString()); },
+        [&] { TheFileDialogs().openFile(nullptr, QString(), visited.path(), QString()); },
         [](QFileDialog*) {});
     const QString previous = QDir::currentPath();
     QDir::setCurrent(current.path());
     QString started;
-    LookAtFileDialog([] { TheFileDialogs().SaveFile(nullptr, QString(), QString(), QString()); },
+    LookAtFileDialog([] { TheFileDialogs().saveFile(nullptr, QString(), QString(), QString()); },
                      [&started](QFileDialog* dialog) { started = dialog->directory().path(); });
     QDir::setCurrent(previous);
     EXPECT_EQ(QDir(started).canonicalPath(), QDir(current.path()).canonicalPath());
@@ -151,22 +151,22 @@ TEST(FileDialogFolders, EachKindStartsWhereTheLastOfItsKindTookAFile) {
     FileDialogFolders folders;
     const FileDialogKind kinds[] = {FileDialogKind::Layouts, FileDialogKind::Pictures,
                                     FileDialogKind::Outputs};
-    for (FileDialogKind kind : kinds) EXPECT_EQ(folders.StartFolder(kind), QDir::currentPath());
-    folders.Remember(FileDialogKind::Pictures, photos + QStringLiteral("/cat.jpg"));
+    for (FileDialogKind kind : kinds) EXPECT_EQ(folders.startFolder(kind), QDir::currentPath());
+    folders.remember(FileDialogKind::Pictures, photos + QStringLiteral("/cat.jpg"));
     // A save names a file that is not there yet.
-    folders.Remember(FileDialogKind::Outputs, renders + QStringLiteral("/new.avi"));
-    EXPECT_EQ(folders.StartFolder(FileDialogKind::Pictures), photos);
-    EXPECT_EQ(folders.StartFolder(FileDialogKind::Outputs), renders);
-    EXPECT_EQ(folders.StartFolder(FileDialogKind::Layouts), QDir::currentPath());
+    folders.remember(FileDialogKind::Outputs, renders + QStringLiteral("/new.avi"));
+    EXPECT_EQ(folders.startFolder(FileDialogKind::Pictures), photos);
+    EXPECT_EQ(folders.startFolder(FileDialogKind::Outputs), renders);
+    EXPECT_EQ(folders.startFolder(FileDialogKind::Layouts), QDir::currentPath());
 
     // A layout opened elsewhere moves the current directory: every kind starts beside it.
     QDir::setCurrent(elsewhere.path());
-    for (FileDialogKind kind : kinds) EXPECT_EQ(folders.StartFolder(kind), QDir::currentPath());
-    folders.Remember(FileDialogKind::Pictures, photos + QStringLiteral("/cat.jpg"));
-    EXPECT_EQ(folders.StartFolder(FileDialogKind::Pictures), photos);
+    for (FileDialogKind kind : kinds) EXPECT_EQ(folders.startFolder(kind), QDir::currentPath());
+    folders.remember(FileDialogKind::Pictures, photos + QStringLiteral("/cat.jpg"));
+    EXPECT_EQ(folders.startFolder(FileDialogKind::Pictures), photos);
     // A folder since removed is not offered.
     QDir(photos).removeRecursively();
-    EXPECT_EQ(folders.StartFolder(FileDialogKind::Pictures), QDir::currentPath());
+    EXPECT_EQ(folders.startFolder(FileDialogKind::Pictures), QDir::currentPath());
     QDir::setCurrent(previous);
 
     FileDialogRequest request;
@@ -180,7 +180,7 @@ TEST(FileDialogFolders, EachKindStartsWhereTheLastOfItsKindTookAFile) {
 // Three Load Picture dialogs in a row: the second and third start where the first took its
 // picture; a render's dialog keeps its own folder.
 TEST(FileDialogFolders, PictureDialogsInARowStartWhereTheLastTookAPicture) {
-    TheFileDialogFolders().Forget();
+    TheFileDialogFolders().forget();
     QTemporaryDir home;
     const QString photos = home.filePath(QStringLiteral("photo shoot"));
     QDir().mkpath(photos);
@@ -202,19 +202,19 @@ TEST(FileDialogFolders, PictureDialogsInARowStartWhereTheLastTookAPicture) {
             dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(photo);
             QMetaObject::invokeMethod(dialog, "accept");
         });
-        EXPECT_EQ(TheFileDialogs().Choose(nullptr, pictures).path, photo) << round;
+        EXPECT_EQ(TheFileDialogs().choose(nullptr, pictures).path, photo) << round;
     }
     FileDialogRequest render;
     render.save = true;
     QString renderStart;
     LookAtFileDialog(
-        [&render] { TheFileDialogs().Choose(nullptr, render); },
+        [&render] { TheFileDialogs().choose(nullptr, render); },
         [&renderStart](QFileDialog* dialog) { renderStart = dialog->directory().absolutePath(); });
     const QString current = QDir::currentPath();
     QDir::setCurrent(previous);
     EXPECT_EQ(started, QStringList({current, photos, photos}));
     EXPECT_EQ(renderStart, current);
-    TheFileDialogFolders().Forget();
+    TheFileDialogFolders().forget();
 }
 
 TEST(FileDialogSetup, ChoiceReportsThePathAndTheChosenFilter) {
@@ -231,13 +231,13 @@ TEST(FileDialogSetup, ChoiceReportsThePathAndTheChosenFilter) {
     FileDialogRequest request;
     request.save = true;
     request.filter = QStringLiteral("AVI movie|*.avi|Animated GIF|*.gif|");
-    const FileDialogChoice choice = TheFileDialogs().Choose(nullptr, request);
+    const FileDialogChoice choice = TheFileDialogs().choose(nullptr, request);
     QDir::setCurrent(previous);
     EXPECT_EQ(choice.filterIndex, 2);
     EXPECT_EQ(QFileInfo(choice.path).fileName(), QStringLiteral("out.gif"));
 
     QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
-    const FileDialogChoice cancelled = TheFileDialogs().Choose(nullptr, request);
+    const FileDialogChoice cancelled = TheFileDialogs().choose(nullptr, request);
     EXPECT_TRUE(cancelled.path.isEmpty());
     EXPECT_EQ(cancelled.filterIndex, 0);
 }
@@ -288,14 +288,14 @@ TEST(FileDialogNames, ANameWithDoubleQuotesIsTakenWhole) {
         request.save = c.save;
         request.filter = QStringLiteral("Any|*|");
         TypeNameAndAccept(QString::fromUtf8(c.typed));
-        EXPECT_EQ(TheFileDialogs().Choose(nullptr, request).path.toStdString(),
+        EXPECT_EQ(TheFileDialogs().choose(nullptr, request).path.toStdString(),
                   expected.toStdString())
             << c.typed;
         // The plain open and save dialogs take names the same way.
         TypeNameAndAccept(QString::fromUtf8(c.typed));
         const QString plain =
-            c.save ? TheFileDialogs().SaveFile(nullptr, QString(), folder.path(), QString())
-                   : TheFileDialogs().OpenFile(nullptr, QString(), folder.path(), QString());
+            c.save ? TheFileDialogs().saveFile(nullptr, QString(), folder.path(), QString())
+                   : TheFileDialogs().openFile(nullptr, QString(), folder.path(), QString());
         EXPECT_EQ(plain.toStdString(), expected.toStdString()) << c.typed;
     }
     QDir::setCurrent(previous);
@@ -309,11 +309,11 @@ TEST(FileDialogSetup, TitlesArePlainText) {
         [&] {
             FileDialogRequest request;
             request.caption = menuText;
-            TheFileDialogs().Choose(nullptr, request);
+            TheFileDialogs().choose(nullptr, request);
         },
-        [&] { TheFileDialogs().OpenFile(nullptr, menuText, QString(), QString()); },
-        [&] { TheFileDialogs().SaveFile(nullptr, menuText, QString(), QString()); },
-        [&] { TheFileDialogs().ChooseFolder(nullptr, menuText, QDir::tempPath()); },
+        [&] { TheFileDialogs().openFile(nullptr, menuText, QString(), QString()); },
+        [&] { TheFileDialogs().saveFile(nullptr, menuText, QString(), QString()); },
+        [&] { TheFileDialogs().chooseFolder(nullptr, menuText, QDir::tempPath()); },
     };
     for (size_t i = 0; i < std::size(opens); ++i) {
         QString title;

@@ -55,7 +55,7 @@ PicturePreview::PicturePreview(QWidget* parent) : QFrame(parent) {
     layout->addStretch(1);
 }
 
-void PicturePreview::ShowFile(const QString& path) {
+void PicturePreview::showFile(const QString& path) {
     m_picture = LoadPreviewPicture(path, kSide);
     if (m_picture.isNull()) {
         m_image->clear();
@@ -73,6 +73,6 @@ PicturePreview* AttachPicturePreview(QFileDialog& dialog) {
     // The widget dialog lays itself out on a grid: the file list sits in its second row.
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
         grid->addWidget(preview, 1, grid->columnCount(), 1, 1);
-    QObject::connect(&dialog, &QFileDialog::currentChanged, preview, &PicturePreview::ShowFile);
+    QObject::connect(&dialog, &QFileDialog::currentChanged, preview, &PicturePreview::showFile);
     return preview;
 }

@@ -16,7 +16,7 @@ class PicturePreview : public QFrame {
 public:
     explicit PicturePreview(QWidget* parent = nullptr);
 
-    void ShowFile(const QString& path);
+    void showFile(const QString& path);
     // The picture shown; null when the file is no picture.
     const QImage& picture() const { return m_picture; }
 

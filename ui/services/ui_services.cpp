@@ -16,7 +16,7 @@ namespace {
 
 class QtMessageBoxes final : public MessageBoxes {
 public:
-    MessageAnswer Show(QWidget* parent, const QString& text, MessageKind kind,
+    MessageAnswer show(QWidget* parent, const QString& text, MessageKind kind,
                        MessageButtons buttons) override {
         QMessageBox box(parent);
         box.setWindowTitle(QApplication::applicationDisplayName());
@@ -71,25 +71,25 @@ public:
 
 class QtFileDialogs final : public FileDialogs {
 public:
-    QString OpenFile(QWidget* parent, const QString& caption, const QString& folder,
+    QString openFile(QWidget* parent, const QString& caption, const QString& folder,
                      const QString& filter) override {
-        return Run(parent, caption, folder, filter, QFileDialog::AcceptOpen);
+        return run(parent, caption, folder, filter, QFileDialog::AcceptOpen);
     }
-    QString SaveFile(QWidget* parent, const QString& caption, const QString& path,
+    QString saveFile(QWidget* parent, const QString& caption, const QString& path,
                      const QString& filter) override {
-        return Run(parent, caption, path, filter, QFileDialog::AcceptSave);
+        return run(parent, caption, path, filter, QFileDialog::AcceptSave);
     }
-    QString ChooseFolder(QWidget* parent, const QString& caption, const QString& folder) override {
+    QString chooseFolder(QWidget* parent, const QString& caption, const QString& folder) override {
         return QFileDialog::getExistingDirectory(parent, PlainTitle(caption), folder);
     }
-    FileDialogChoice Choose(QWidget* parent, const FileDialogRequest& request) override {
+    FileDialogChoice choose(QWidget* parent, const FileDialogRequest& request) override {
         ProgramFileDialog dialog(parent);
         ConfigureFileDialog(dialog, request);
         const QStringList filters = dialog.nameFilters();
         FileDialogChoice choice;
         if (dialog.exec() != QDialog::Accepted || dialog.chosenPath().isEmpty()) return choice;
         choice.path = dialog.chosenPath();
-        TheFileDialogFolders().Remember(KindOf(request), choice.path);
+        TheFileDialogFolders().remember(KindOf(request), choice.path);
         choice.filterIndex =
             std::max(0, static_cast<int>(filters.indexOf(dialog.selectedNameFilter()))) + 1;
         return choice;
@@ -99,7 +99,7 @@ private:
     // A dialog given its start (a folder, or a file path to select) and a filter in Qt's form.
     // Without a start it opens in the current directory, never in the folder Qt remembers from
     // the last dialog (which may be the program's own samples).
-    static QString Run(QWidget* parent, const QString& caption, const QString& start,
+    static QString run(QWidget* parent, const QString& caption, const QString& start,
                        const QString& filter, QFileDialog::AcceptMode mode) {
         ProgramFileDialog dialog(parent, PlainTitle(caption),
                                  start.isEmpty() ? QDir::currentPath() : start, filter);
@@ -113,18 +113,18 @@ private:
 
 class DesktopUrlLauncher final : public UrlLauncher {
 public:
-    bool Launch(const QString& url) override {
+    bool launch(const QString& url) override {
         return QDesktopServices::openUrl(QUrl(url, QUrl::StrictMode));
     }
 };
 
 }  // namespace
 
-FileDialogChoice FileDialogs::Choose(QWidget* parent, const FileDialogRequest& request) {
+FileDialogChoice FileDialogs::choose(QWidget* parent, const FileDialogRequest& request) {
     const QString filter = ConvertFileFilter(request.filter).join(QStringLiteral(";;"));
     FileDialogChoice choice;
-    choice.path = request.save ? SaveFile(parent, request.caption, request.fileName, filter)
-                               : OpenFile(parent, request.caption, request.fileName, filter);
+    choice.path = request.save ? saveFile(parent, request.caption, request.fileName, filter)
+                               : openFile(parent, request.caption, request.fileName, filter);
     if (!choice.path.isEmpty()) choice.filterIndex = 1;
     return choice;
 }
@@ -157,7 +157,7 @@ FileDialogs& TheFileDialogs() {
 
 MessageAnswer ShowMessage(QWidget* parent, const QString& text, MessageKind kind,
                           MessageButtons buttons) {
-    return TheMessageBoxes().Show(parent, text, kind, buttons);
+    return TheMessageBoxes().show(parent, text, kind, buttons);
 }
 
 bool IsOpenableUrl(const QString& text) {
@@ -171,13 +171,13 @@ bool IsOpenableUrl(const QString& text) {
 
 bool OpenUrl(const QString& url) {
     if (!IsOpenableUrl(url)) return false;
-    return Current().launcher->Launch(url.trimmed());
+    return Current().launcher->launch(url.trimmed());
 }
 
 bool OpenLocalFile(const QString& path) {
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile() || info.isSymLink()) return false;
-    return Current().launcher->Launch(
+    return Current().launcher->launch(
         QUrl::fromLocalFile(info.absoluteFilePath()).toString(QUrl::FullyEncoded));
 }
 

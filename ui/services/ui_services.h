@@ -20,7 +20,7 @@ enum class MessageAnswer { Ok, Yes, No, Cancel };
 class MessageBoxes {
 public:
     virtual ~MessageBoxes() = default;
-    virtual MessageAnswer Show(QWidget* parent, const QString& text, MessageKind kind,
+    virtual MessageAnswer show(QWidget* parent, const QString& text, MessageKind kind,
                                MessageButtons buttons) = 0;
 };
 
@@ -28,22 +28,22 @@ class FileDialogs {
 public:
     virtual ~FileDialogs() = default;
     // Each gives the chosen path, or an empty text when the user cancelled.
-    virtual QString OpenFile(QWidget* parent, const QString& caption, const QString& folder,
+    virtual QString openFile(QWidget* parent, const QString& caption, const QString& folder,
                              const QString& filter) = 0;
-    virtual QString SaveFile(QWidget* parent, const QString& caption, const QString& path,
+    virtual QString saveFile(QWidget* parent, const QString& caption, const QString& path,
                              const QString& filter) = 0;
-    virtual QString ChooseFolder(QWidget* parent, const QString& caption,
+    virtual QString chooseFolder(QWidget* parent, const QString& caption,
                                  const QString& folder) = 0;
     // The full request, answering the chosen filter too. Stand-ins that only script paths get
-    // OpenFile or SaveFile called, with the first filter entry as the choice.
-    virtual FileDialogChoice Choose(QWidget* parent, const FileDialogRequest& request);
+    // openFile or saveFile called, with the first filter entry as the choice.
+    virtual FileDialogChoice choose(QWidget* parent, const FileDialogRequest& request);
 };
 
 // Hands an address to the desktop's browser or mail program.
 class UrlLauncher {
 public:
     virtual ~UrlLauncher() = default;
-    virtual bool Launch(const QString& url) = 0;
+    virtual bool launch(const QString& url) = 0;
 };
 
 MessageBoxes& TheMessageBoxes();

@@ -10,7 +10,7 @@ namespace {
 
 struct RecordingLauncher : UrlLauncher {
     QStringList opened;
-    bool Launch(const QString& url) override {
+    bool launch(const QString& url) override {
         opened << url;
         return true;
     }

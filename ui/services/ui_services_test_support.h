@@ -12,7 +12,7 @@ struct ScriptedMessageBoxes : MessageBoxes {
     std::deque<MessageAnswer> answers;
     QStringList shown;
     std::vector<MessageKind> kinds;
-    MessageAnswer Show(QWidget*, const QString& text, MessageKind kind,
+    MessageAnswer show(QWidget*, const QString& text, MessageKind kind,
                        MessageButtons buttons) override {
         shown << text;
         kinds.push_back(kind);
@@ -31,20 +31,20 @@ struct ScriptedFileDialogs : FileDialogs {
     int opened = 0;
     // The folder or file each open or save dialog was given to start from.
     QStringList starts;
-    QString Next() {
+    QString next() {
         ++opened;
         if (answers.empty()) return QString();
         const QString answer = answers.front();
         answers.pop_front();
         return answer;
     }
-    QString OpenFile(QWidget*, const QString&, const QString& folder, const QString&) override {
+    QString openFile(QWidget*, const QString&, const QString& folder, const QString&) override {
         starts << folder;
-        return Next();
+        return next();
     }
-    QString SaveFile(QWidget*, const QString&, const QString& path, const QString&) override {
+    QString saveFile(QWidget*, const QString&, const QString& path, const QString&) override {
         starts << path;
-        return Next();
+        return next();
     }
-    QString ChooseFolder(QWidget*, const QString&, const QString&) override { return Next(); }
+    QString chooseFolder(QWidget*, const QString&, const QString&) override { return next(); }
 };

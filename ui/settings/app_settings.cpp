@@ -90,7 +90,7 @@ void ReadPasswords(PasswordStore& passwords, AppSettings& values, QObject* owner
     for (int i = 0; i < AppSettings::UploadSiteCount; ++i) {
         QString* slot = &values.uploadPassword[size_t(i)];
         QPointer<QObject> guard(owner);
-        passwords.Read(UploadPasswordKey(i), [slot, guard](const QString& password) {
+        passwords.read(UploadPasswordKey(i), [slot, guard](const QString& password) {
             if (guard && slot->isEmpty()) *slot = password;
         });
     }
@@ -112,7 +112,7 @@ void WriteSettings(QSettings& settings, const AppSettings& v, PasswordStore* pas
         // The settings file never holds a password, scrambled or not.
         settings.remove(UploadPasswordKey(i));
         if (passwords != nullptr) {
-            passwords->Write(UploadPasswordKey(i),
+            passwords->write(UploadPasswordKey(i),
                              v.uploadRememberPassword[s] != 0 ? v.uploadPassword[s] : QString());
         }
         settings.setValue(Indexed("uploadanonymous", i), v.uploadAnonymous[s]);

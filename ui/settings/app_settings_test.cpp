@@ -12,14 +12,14 @@ namespace {
 
 class SettingsTest : public ::testing::Test {
 protected:
-    QSettings Store() const {
+    QSettings openStore() const {
         return QSettings(m_dir.filePath("settings.ini"), QSettings::IniFormat);
     }
     QTemporaryDir m_dir;
 };
 
 TEST_F(SettingsTest, CleanStartGivesTheDefaults) {
-    QSettings store = Store();
+    QSettings store = openStore();
     AppSettings values;
     ReadSettings(store, values);
     EXPECT_EQ(values.onStartup, 2);
@@ -37,7 +37,7 @@ TEST_F(SettingsTest, CleanStartGivesTheDefaults) {
 TEST_F(SettingsTest, WriteStoresEveryValueButTheLanguageFileAndNoPassword) {
     MemoryPasswordStore passwords;
     {
-        QSettings store = Store();
+        QSettings store = openStore();
         AppSettings values;
         values.languageFile = "/somewhere/lang.txt";
         values.uploadPassword = {"secret0", "secret1", "secret2"};
@@ -46,7 +46,7 @@ TEST_F(SettingsTest, WriteStoresEveryValueButTheLanguageFileAndNoPassword) {
         values.barState = QByteArray(12, '\x01');
         WriteSettings(store, values, &passwords);
     }
-    QSettings store = Store();
+    QSettings store = openStore();
     QStringList expected = {"onstartup",       "newlayout",    "showtutorial",  "emailsent",
                             "dontaskforemail", "emailaddress", "uploadwebsite", "viewstyle",
                             "viewtabs",        "showtimeline", "docktimeline",  "showpreview",
@@ -81,14 +81,14 @@ TEST_F(SettingsTest, WriteStoresEveryValueButTheLanguageFileAndNoPassword) {
 
 TEST_F(SettingsTest, MalformedValuesKeepTheirDefaults) {
     {
-        QSettings store = Store();
+        QSettings store = openStore();
         store.setValue("recttimeline", QByteArray(12, '\x05'));
         store.setValue("rectpreview", QByteArray(20, '\x05'));
         store.setValue("onstartup", "not a number");
         store.setValue("barstate", QByteArray(8, '\x02'));
         store.setValue("languagefile", "/tmp/lang.txt");
     }
-    QSettings store = Store();
+    QSettings store = openStore();
     AppSettings values;
     ReadSettings(store, values);
     EXPECT_EQ(values.rectTimeline, QRect(0, 0, 800, 231));

@@ -21,7 +21,7 @@ class KeyringPasswordStore final : public PasswordStore {
 public:
     explicit KeyringPasswordStore(const QString& service) : m_service(service) {}
 
-    void Read(const QString& key, std::function<void(const QString&)> done) override {
+    void read(const QString& key, std::function<void(const QString&)> done) override {
         if (!SessionBusPresent()) {
             done(QString());
             return;
@@ -36,7 +36,7 @@ public:
         job->start();
     }
 
-    bool Available() override {
+    bool available() override {
         if (!SessionBusPresent()) return false;
         QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
         if (bus == nullptr) return false;
@@ -50,7 +50,7 @@ public:
         return false;
     }
 
-    bool Write(const QString& key, const QString& password) override {
+    bool write(const QString& key, const QString& password) override {
         if (!SessionBusPresent()) return false;
         QKeychain::Job* job = nullptr;
         if (password.isEmpty()) {

@@ -11,12 +11,12 @@ class PasswordStore {
 public:
     virtual ~PasswordStore() = default;
     // Calls `done` with the password, or an empty text when none is kept or the keyring fails.
-    virtual void Read(const QString& key, std::function<void(const QString&)> done) = 0;
+    virtual void read(const QString& key, std::function<void(const QString&)> done) = 0;
     // Stores the password (an empty one removes the entry); waits briefly for the keyring and
     // answers whether it took it.
-    virtual bool Write(const QString& key, const QString& password) = 0;
+    virtual bool write(const QString& key, const QString& password) = 0;
     // Whether passwords are kept between runs (a keyring service is there to keep them).
-    virtual bool Available() { return true; }
+    virtual bool available() { return true; }
 };
 
 // The system keyring through QtKeychain, under the given service name.
@@ -26,11 +26,11 @@ std::unique_ptr<PasswordStore> MakeKeyringPasswordStore(const QString& service);
 class MemoryPasswordStore : public PasswordStore {
 public:
     std::map<QString, QString> entries;
-    void Read(const QString& key, std::function<void(const QString&)> done) override {
+    void read(const QString& key, std::function<void(const QString&)> done) override {
         const auto found = entries.find(key);
         done(found != entries.end() ? found->second : QString());
     }
-    bool Write(const QString& key, const QString& password) override {
+    bool write(const QString& key, const QString& password) override {
         if (password.isEmpty()) {
             entries.erase(key);
         } else {

@@ -13,7 +13,7 @@ SettingsKeeper::SettingsKeeper(QSettings& store, std::function<void()> putChange
     : QObject(parent), m_store(store), m_putChanges(std::move(putChanges)) {
     m_timer.setSingleShot(true);
     m_timer.setInterval(SaveDelayMs);
-    connect(&m_timer, &QTimer::timeout, this, &SettingsKeeper::SaveNow);
+    connect(&m_timer, &QTimer::timeout, this, &SettingsKeeper::saveNow);
     QCoreApplication::instance()->installEventFilter(this);
 }
 
@@ -22,17 +22,17 @@ SettingsKeeper::~SettingsKeeper() {
         application->removeEventFilter(this);
 }
 
-void SettingsKeeper::SaveSoon() {
+void SettingsKeeper::saveSoon() {
     m_timer.start();
 }
 
-void SettingsKeeper::SaveNow() {
+void SettingsKeeper::saveNow() {
     m_timer.stop();
     m_putChanges();
-    WriteOut();
+    writeOut();
 }
 
-void SettingsKeeper::WriteOut() {
+void SettingsKeeper::writeOut() {
     m_store.sync();
     if (m_store.status() != QSettings::AccessError || m_refusalReported) return;
     m_refusalReported = true;
@@ -49,7 +49,7 @@ bool SettingsKeeper::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseButtonRelease:
         case QEvent::KeyRelease:
         case QEvent::Drop:
-            SaveSoon();
+            saveSoon();
             break;
         default:
             break;

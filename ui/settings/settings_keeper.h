@@ -22,11 +22,11 @@ public:
     ~SettingsKeeper() override;
 
     // Saves SaveDelayMs from now; calls in between save once.
-    void SaveSoon();
+    void saveSoon();
     // Puts the changes into the store and writes it out now.
-    void SaveNow();
+    void saveNow();
     // Writes out what the store holds.
-    void WriteOut();
+    void writeOut();
 
 signals:
     void refused(const QString& folder, const QString& reason);

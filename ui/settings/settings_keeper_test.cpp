@@ -51,9 +51,9 @@ TEST(SettingsKeeper, RefusingFolderIsReportedOnce) {
                      [&](const QString& folder, const QString& reason) {
                          reports << folder + QStringLiteral(": ") + reason;
                      });
-    keeper.SaveNow();
-    keeper.SaveNow();
-    keeper.WriteOut();
+    keeper.saveNow();
+    keeper.saveNow();
+    keeper.writeOut();
     EXPECT_EQ(reports, QStringList{QDir::toNativeSeparators(dir.filePath("file/folder")) +
                                    QStringLiteral(": ") + qt_error_string(ENOTDIR)});
 }

@@ -11,7 +11,7 @@ QString SkinResourceName(const QString& settingsFile) {
     return name;
 }
 
-bool TextFileSkinReader::Open(const QString& resourcePath, const QString& settingsFile) {
+bool TextFileSkinReader::open(const QString& resourcePath, const QString& settingsFile) {
     m_resourcePath = resourcePath;
     m_settingsFile = settingsFile;
     m_data.clear();
@@ -65,6 +65,6 @@ QHash<QString, QColor> SkinSectionColors(const QString& text, const QString& sec
 
 QHash<QString, QColor> ResourceSkinColors(const QString& settingsFile, const QString& section) {
     TextFileSkinReader reader;
-    if (!reader.Open(QStringLiteral(":/skins"), settingsFile)) return {};
+    if (!reader.open(QStringLiteral(":/skins"), settingsFile)) return {};
     return SkinSectionColors(reader.text(), section);
 }

@@ -17,7 +17,7 @@ class TextFileSkinReader {
 public:
     // Finds the settings text among the resources under `resourcePath` (":/skins"); false when
     // there is none or it cannot be read.
-    bool Open(const QString& resourcePath, const QString& settingsFile);
+    bool open(const QString& resourcePath, const QString& settingsFile);
     // The text, without its byte-order mark, an odd last byte dropped.
     QString text() const;
     const QString& resourcePath() const { return m_resourcePath; }

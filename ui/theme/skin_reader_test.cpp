@@ -13,9 +13,9 @@ TEST(SkinReaderTest, ResourceNames) {
 TEST(SkinReaderTest, ReadsTheProgramsSettingsTexts) {
     TextFileSkinReader reader;
     // Matched without regard to case; the byte-order mark is not part of the text.
-    ASSERT_TRUE(reader.Open(QStringLiteral(":/skins"), QStringLiteral("NormalBlue.ini")));
+    ASSERT_TRUE(reader.open(QStringLiteral(":/skins"), QStringLiteral("NormalBlue.ini")));
     EXPECT_TRUE(reader.text().startsWith(QLatin1Char('[')));
-    EXPECT_FALSE(reader.Open(QStringLiteral(":/skins"), QStringLiteral("Missing.ini")));
+    EXPECT_FALSE(reader.open(QStringLiteral(":/skins"), QStringLiteral("Missing.ini")));
     const QHash<QString, QColor> globals =
         ResourceSkinColors(QStringLiteral("NormalBlue.ini"), QStringLiteral("Globals"));
     EXPECT_EQ(globals.value(QStringLiteral("Window")), QColor(214, 228, 245));

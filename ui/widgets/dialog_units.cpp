@@ -25,7 +25,7 @@ DialogUnits::DialogUnits(const QFont& font) {
     m_baseY = std::max(1, metrics.height());
 }
 
-DialogUnits DialogUnits::ForDialogs() {
+DialogUnits DialogUnits::forDialogs() {
     return DialogUnits(DialogFont());
 }
 

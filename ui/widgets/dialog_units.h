@@ -11,7 +11,7 @@ class DialogUnits {
 public:
     explicit DialogUnits(const QFont& font);
     // The converter for the font the program's dialogs use.
-    static DialogUnits ForDialogs();
+    static DialogUnits forDialogs();
 
     int x(int units) const;
     int y(int units) const;

@@ -74,71 +74,71 @@ SpinEdit::SpinEdit(QWidget* parent) : QLineEdit(parent) {
     }
     m_up->setObjectName(QStringLiteral("SpinUp"));
     m_down->setObjectName(QStringLiteral("SpinDown"));
-    connect(m_up, &QToolButton::clicked, this, [this] { Step(+1); });
-    connect(m_down, &QToolButton::clicked, this, [this] { Step(-1); });
+    connect(m_up, &QToolButton::clicked, this, [this] { step(+1); });
+    connect(m_down, &QToolButton::clicked, this, [this] { step(-1); });
     connect(this, &QLineEdit::textEdited, this,
-            [this](const QString& text) { SetPosition(PositionFromText(text)); });
+            [this](const QString& text) { setPosition(positionFromText(text)); });
     setText(QStringLiteral("0"));
-    PlaceButtons();
+    placeButtons();
 }
 
-int SpinEdit::Clamp(long long value) const {
+int SpinEdit::clamp(long long value) const {
     const long long low = std::min(m_lower, m_upper);
     const long long high = std::max(m_lower, m_upper);
     return int(std::clamp(value, low, high));
 }
 
-void SpinEdit::SetRange(int lower, int upper, int maxChars) {
+void SpinEdit::setRange(int lower, int upper, int maxChars) {
     m_lower = std::clamp(lower, PositionMin, PositionMax);
     m_upper = std::clamp(upper, PositionMin, PositionMax);
     if (maxChars > 0) setMaxLength(maxChars);
-    m_position = Clamp(m_position);
+    m_position = clamp(m_position);
 }
 
-void SpinEdit::SetValue(int value) {
-    SetPosition(value);
-    setText(TextFromPosition(m_position));
+void SpinEdit::setValue(int value) {
+    setPosition(value);
+    setText(textFromPosition(m_position));
 }
 
-bool SpinEdit::AcceptsCharacter(QChar c) const {
+bool SpinEdit::acceptsCharacter(QChar c) const {
     return (c.unicode() >= '0' && c.unicode() <= '9') || c == QLatin1Char('-');
 }
 
-int SpinEdit::PositionFromText(const QString& text) const {
-    return Clamp(ReadIntegerPrefix(text));
+int SpinEdit::positionFromText(const QString& text) const {
+    return clamp(ReadIntegerPrefix(text));
 }
 
-QString SpinEdit::TextFromPosition(int position) const {
+QString SpinEdit::textFromPosition(int position) const {
     return QString::number(position);
 }
 
-void SpinEdit::Step(int delta) {
+void SpinEdit::step(int delta) {
     // The up arrow moves toward the upper bound, whichever way the range runs.
     const int direction = m_upper >= m_lower ? 1 : -1;
-    SetPosition(m_position + delta * direction);
-    setText(TextFromPosition(m_position));
+    setPosition(m_position + delta * direction);
+    setText(textFromPosition(m_position));
     setFocus(Qt::OtherFocusReason);
     emit spun(delta > 0 ? SpinLineUp : SpinLineDown, m_position);
 }
 
-void SpinEdit::Commit() {
-    SetPosition(PositionFromText(text()));
-    setText(TextFromPosition(m_position));
+void SpinEdit::commit() {
+    setPosition(positionFromText(text()));
+    setText(textFromPosition(m_position));
     emit committed(m_position);
 }
 
 void SpinEdit::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
         case Qt::Key_Up:
-            Step(+1);
+            step(+1);
             return;
         case Qt::Key_Down:
-            Step(-1);
+            step(-1);
             return;
         case Qt::Key_Return:
         case Qt::Key_Enter:
             // Enter commits the field and stays here: the dialog does not close from it.
-            Commit();
+            commit();
             event->accept();
             return;
         default:
@@ -148,7 +148,7 @@ void SpinEdit::keyPressEvent(QKeyEvent* event) {
     const bool printable = !typed.isEmpty() && typed[0].isPrint();
     if (printable && !IsEditingControl(event)) {
         for (QChar c : typed) {
-            if (!AcceptsCharacter(c)) {
+            if (!acceptsCharacter(c)) {
                 event->accept();
                 return;
             }
@@ -158,13 +158,13 @@ void SpinEdit::keyPressEvent(QKeyEvent* event) {
 }
 
 void SpinEdit::focusOutEvent(QFocusEvent* event) {
-    Commit();
+    commit();
     QLineEdit::focusOutEvent(event);
 }
 
 void SpinEdit::resizeEvent(QResizeEvent* event) {
     QLineEdit::resizeEvent(event);
-    PlaceButtons();
+    placeButtons();
 }
 
 void SpinEdit::changeEvent(QEvent* event) {
@@ -175,7 +175,7 @@ void SpinEdit::changeEvent(QEvent* event) {
     }
 }
 
-void SpinEdit::PlaceButtons() {
+void SpinEdit::placeButtons() {
     const int width = std::min(style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this),
                                std::max(8, this->width() / 2));
     const int half = height() / 2;
@@ -185,33 +185,33 @@ void SpinEdit::PlaceButtons() {
 }
 
 DecimalSpinEdit::DecimalSpinEdit(QWidget* parent) : SpinEdit(parent) {
-    setText(TextFromPosition(position()));
+    setText(textFromPosition(position()));
 }
 
-void DecimalSpinEdit::SetRange(double lower, double upper, int maxChars) {
-    SpinEdit::SetRange(int(std::trunc(lower * 100)), int(std::trunc(upper * 100)), maxChars);
+void DecimalSpinEdit::setRange(double lower, double upper, int maxChars) {
+    SpinEdit::setRange(int(std::trunc(lower * 100)), int(std::trunc(upper * 100)), maxChars);
 }
 
-void DecimalSpinEdit::SetValue(double value) {
+void DecimalSpinEdit::setValue(double value) {
     const double scaled = std::isfinite(value) ? value * 100 + 0.5 : 0.0;
-    SetPosition(int(std::clamp(std::trunc(scaled), double(PositionMin), double(PositionMax))));
-    setText(TextFromPosition(position()));
+    setPosition(int(std::clamp(std::trunc(scaled), double(PositionMin), double(PositionMax))));
+    setText(textFromPosition(position()));
 }
 
-bool DecimalSpinEdit::AcceptsCharacter(QChar c) const {
+bool DecimalSpinEdit::acceptsCharacter(QChar c) const {
     const QString decimal = LookupText("UNITS_DECSEP");
-    return SpinEdit::AcceptsCharacter(c) || (!decimal.isEmpty() && c == decimal[0]);
+    return SpinEdit::acceptsCharacter(c) || (!decimal.isEmpty() && c == decimal[0]);
 }
 
-int DecimalSpinEdit::PositionFromText(const QString& text) const {
+int DecimalSpinEdit::positionFromText(const QString& text) const {
     QString plain = text;
     const QString decimal = LookupText("UNITS_DECSEP");
     if (!decimal.isEmpty()) plain.replace(decimal, QStringLiteral("."));
     const double scaled = ReadDecimalPrefix(plain) * 100 + 0.5;
-    return Clamp(static_cast<long long>(std::clamp(std::trunc(scaled), -1e9, 1e9)));
+    return clamp(static_cast<long long>(std::clamp(std::trunc(scaled), -1e9, 1e9)));
 }
 
-QString DecimalSpinEdit::TextFromPosition(int position) const {
+QString DecimalSpinEdit::textFromPosition(int position) const {
     const int magnitude = std::abs(position);
     return (position < 0 ? QStringLiteral("-") : QString()) + QString::number(magnitude / 100) +
            LookupText("UNITS_DECSEP") +

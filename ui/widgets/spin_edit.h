@@ -18,8 +18,8 @@ class SpinEdit : public QLineEdit {
 public:
     explicit SpinEdit(QWidget* parent = nullptr);
 
-    void SetRange(int lower, int upper, int maxChars);
-    void SetValue(int value);
+    void setRange(int lower, int upper, int maxChars);
+    void setValue(int value);
     // The up-down position.
     int position() const { return m_position; }
     int lower() const { return m_lower; }
@@ -38,17 +38,17 @@ protected:
     void changeEvent(QEvent* event) override;
 
     // What a derived edit changes: which characters it takes, how it reads and writes text.
-    virtual bool AcceptsCharacter(QChar c) const;
-    virtual int PositionFromText(const QString& text) const;
-    virtual QString TextFromPosition(int position) const;
+    virtual bool acceptsCharacter(QChar c) const;
+    virtual int positionFromText(const QString& text) const;
+    virtual QString textFromPosition(int position) const;
 
-    int Clamp(long long value) const;
-    void SetPosition(int position) { m_position = Clamp(position); }
-    void Step(int delta);
+    int clamp(long long value) const;
+    void setPosition(int position) { m_position = clamp(position); }
+    void step(int delta);
 
 private:
-    void Commit();
-    void PlaceButtons();
+    void commit();
+    void placeButtons();
 
     QToolButton* m_up = nullptr;
     QToolButton* m_down = nullptr;
@@ -65,14 +65,14 @@ class DecimalSpinEdit : public SpinEdit {
 public:
     explicit DecimalSpinEdit(QWidget* parent = nullptr);
 
-    void SetRange(double lower, double upper, int maxChars);
-    void SetValue(double value);
+    void setRange(double lower, double upper, int maxChars);
+    void setValue(double value);
     double value() const { return position() / 100.0; }
 
 protected:
-    bool AcceptsCharacter(QChar c) const override;
-    int PositionFromText(const QString& text) const override;
-    QString TextFromPosition(int position) const override;
+    bool acceptsCharacter(QChar c) const override;
+    int positionFromText(const QString& text) const override;
+    QString textFromPosition(int position) const override;
 };
 
 // The decimal number at the start of a text (optional sign, digits, one decimal point); 0 when

@@ -8,16 +8,16 @@
 #include "ui/widgets/theme_colors.h"
 
 ThemedEdit::ThemedEdit(QWidget* parent) : QLineEdit(parent) {
-    ApplyColors();
+    applyColors();
 }
 
 void ThemedEdit::changeEvent(QEvent* event) {
     QLineEdit::changeEvent(event);
     if (event->type() == QEvent::EnabledChange || event->type() == QEvent::ReadOnlyChange)
-        ApplyColors();
+        applyColors();
 }
 
-void ThemedEdit::ApplyColors() {
+void ThemedEdit::applyColors() {
     QPalette colors = palette();
     const bool editable = isEnabled() && !isReadOnly();
     const QColor background =
@@ -51,7 +51,7 @@ void SelectionSlider::clearSelection() {
     update();
 }
 
-QRect SelectionSlider::SelectionBar(const QRect& channel, int minimum, int maximum, int start,
+QRect SelectionSlider::selectionBar(const QRect& channel, int minimum, int maximum, int start,
                                     int end) {
     if (maximum <= minimum) return QRect();
     const QRect inset = channel.adjusted(6, 3, -6, -3);
@@ -74,7 +74,7 @@ void SelectionSlider::paintEvent(QPaintEvent*) {
     if (m_hasSelection && orientation() == Qt::Horizontal) {
         const QRect channel =
             style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
-        const QRect bar = SelectionBar(channel, minimum(), maximum(), m_start, m_end);
+        const QRect bar = selectionBar(channel, minimum(), maximum(), m_start, m_end);
         if (bar.isValid()) painter.fillRect(bar, ThemeColor(CurrentVisualStyle(), ThemeHighlight));
     }
     option.subControls = QStyle::SC_SliderHandle;

@@ -16,7 +16,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void ApplyColors();
+    void applyColors();
 };
 
 // A static text on the style's 3D face colour, in the style's text colour.
@@ -43,7 +43,7 @@ public:
 
     // The bar inside a channel: inset 6 pixels left and right and 3 top and bottom, narrowed
     // to the selection; empty when there is no selection or the range is empty.
-    static QRect SelectionBar(const QRect& channel, int minimum, int maximum, int start, int end);
+    static QRect selectionBar(const QRect& channel, int minimum, int maximum, int start, int end);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -44,7 +44,7 @@ ThemedDialog::ThemedDialog(int visualStyle, QWidget* parent)
     setAttribute(Qt::WA_StyledBackground, false);
 }
 
-ThemedDialogColors ThemedDialog::ColorsForStyle(int style) {
+ThemedDialogColors ThemedDialog::colorsForStyle(int style) {
     ThemedDialogColors colors;
     switch (style) {
         case StyleOfficeXP:
@@ -77,7 +77,7 @@ ThemedDialogColors ThemedDialog::ColorsForStyle(int style) {
     return colors;
 }
 
-ThemedDialogHit ThemedDialog::HitTest(const QSize& size, const QPoint& p) {
+ThemedDialogHit ThemedDialog::hitTest(const QSize& size, const QPoint& p) {
     const int w = size.width();
     const int h = size.height();
     if (p.y() < CornerZone) {
@@ -97,7 +97,7 @@ ThemedDialogHit ThemedDialog::HitTest(const QSize& size, const QPoint& p) {
     return ThemedDialogHit::Caption;
 }
 
-QRect ThemedDialog::KeepMovedInside(const QRect& rect, const QRect& area) {
+QRect ThemedDialog::keepMovedInside(const QRect& rect, const QRect& area) {
     QRect moved = rect;
     if (moved.left() < area.left()) moved.moveLeft(area.left());
     if (moved.top() < area.top()) moved.moveTop(area.top());
@@ -106,20 +106,20 @@ QRect ThemedDialog::KeepMovedInside(const QRect& rect, const QRect& area) {
     return moved;
 }
 
-QRect ThemedDialog::KeepSizedInside(const QRect& rect, const QRect& area) {
+QRect ThemedDialog::keepSizedInside(const QRect& rect, const QRect& area) {
     return QRect(
         QPoint(std::max(rect.left(), area.left()), std::max(rect.top(), area.top())),
         QPoint(std::min(rect.right(), area.right()), std::min(rect.bottom(), area.bottom())));
 }
 
-QRect ThemedDialog::ScreenArea() const {
+QRect ThemedDialog::screenArea() const {
     QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr) return QRect(-100000, -100000, 200000, 200000);
     const QRect virtualArea = screen->virtualGeometry();
     return virtualArea.isEmpty() ? screen->geometry() : virtualArea;
 }
 
-void ThemedDialog::ApplyThemeToChildren() {
+void ThemedDialog::applyThemeToChildren() {
     const QColor text = ThemeColor(m_style, ThemeStaticText);
     for (QLabel* label : findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
         QPalette colors = label->palette();
@@ -129,7 +129,7 @@ void ThemedDialog::ApplyThemeToChildren() {
     }
 }
 
-void ThemedDialog::UpdateRegion() {
+void ThemedDialog::updateRegion() {
     if (m_style == StyleOfficeXP || m_style == StyleOffice2003 || m_style == StyleOffice2007) {
         const QPainterPath path = Rounded(0, 0, width() + 1, height() + 1);
         setMask(QRegion(path.toFillPolygon().toPolygon()));
@@ -140,13 +140,13 @@ void ThemedDialog::UpdateRegion() {
 
 void ThemedDialog::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
-    UpdateRegion();
+    updateRegion();
     update();
 }
 
 void ThemedDialog::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const ThemedDialogColors colors = ColorsForStyle(m_style);
+    const ThemedDialogColors colors = colorsForStyle(m_style);
     const int w = width();
     const int h = height();
     painter.fillRect(rect(), colors.background);
@@ -209,7 +209,7 @@ void ThemedDialog::mousePressEvent(QMouseEvent* event) {
         return;
     }
     m_dragging = true;
-    m_dragHit = HitTest(size(), event->position().toPoint());
+    m_dragHit = hitTest(size(), event->position().toPoint());
     m_pressGlobal = event->globalPosition().toPoint();
     m_pressGeometry = geometry();
     event->accept();
@@ -218,9 +218,9 @@ void ThemedDialog::mousePressEvent(QMouseEvent* event) {
 void ThemedDialog::mouseMoveEvent(QMouseEvent* event) {
     if (!m_dragging) return;
     const QPoint delta = event->globalPosition().toPoint() - m_pressGlobal;
-    const QRect area = ScreenArea();
+    const QRect area = screenArea();
     if (m_dragHit == ThemedDialogHit::Caption) {
-        setGeometry(KeepMovedInside(m_pressGeometry.translated(delta), area));
+        setGeometry(keepMovedInside(m_pressGeometry.translated(delta), area));
         return;
     }
     QRect sized = m_pressGeometry;
@@ -254,7 +254,7 @@ void ThemedDialog::mouseMoveEvent(QMouseEvent* event) {
         case ThemedDialogHit::Caption:
             break;
     }
-    sized = KeepSizedInside(sized, area);
+    sized = keepSizedInside(sized, area);
     sized.setSize(sized.size().expandedTo(minimumSizeHint()).expandedTo(QSize(64, 64)));
     setGeometry(sized);
 }

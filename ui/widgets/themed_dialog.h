@@ -41,15 +41,15 @@ public:
 
     // Call after the controls exist: gives every label the style's static-text colour on a
     // transparent background.
-    void ApplyThemeToChildren();
+    void applyThemeToChildren();
 
-    static ThemedDialogHit HitTest(const QSize& size, const QPoint& point);
-    static ThemedDialogColors ColorsForStyle(int style);
+    static ThemedDialogHit hitTest(const QSize& size, const QPoint& point);
+    static ThemedDialogColors colorsForStyle(int style);
     // The rectangle shifted (size kept) to lie inside `area`: left and top first, then right and
     // bottom.
-    static QRect KeepMovedInside(const QRect& rect, const QRect& area);
+    static QRect keepMovedInside(const QRect& rect, const QRect& area);
     // Each edge of the rectangle clamped to `area`.
-    static QRect KeepSizedInside(const QRect& rect, const QRect& area);
+    static QRect keepSizedInside(const QRect& rect, const QRect& area);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -60,8 +60,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void UpdateRegion();
-    QRect ScreenArea() const;
+    void updateRegion();
+    QRect screenArea() const;
 
     int m_style;
     bool m_dragging = false;

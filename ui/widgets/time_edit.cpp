@@ -14,7 +14,7 @@ void TimeEdit::setSeconds(double seconds) {
     setText(FormatTimeText(seconds, false, false));
 }
 
-void TimeEdit::Normalize() {
+void TimeEdit::normalize() {
     const double value = ParseTimeText(text());
     setText(FormatTimeText(value, false, false));
     emit committed(value);
@@ -22,7 +22,7 @@ void TimeEdit::Normalize() {
 
 void TimeEdit::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        Normalize();
+        normalize();
         event->accept();
         return;
     }
@@ -45,6 +45,6 @@ void TimeEdit::keyPressEvent(QKeyEvent* event) {
 }
 
 void TimeEdit::focusOutEvent(QFocusEvent* event) {
-    Normalize();
+    normalize();
     QLineEdit::focusOutEvent(event);
 }

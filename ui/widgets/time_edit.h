@@ -23,5 +23,5 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    void Normalize();
+    void normalize();
 };

@@ -23,7 +23,7 @@ protected:
     WidgetsTest() : m_scope(m_engine) {
         m_engine.texts = {{"UNITS_DECSEP", "."}, {"UNITS_TIMESEP", ":"}};
     }
-    static void LoseFocus(QWidget* widget) {
+    static void loseFocus(QWidget* widget) {
         QFocusEvent event(QEvent::FocusOut);
         QApplication::sendEvent(widget, &event);
     }
@@ -33,8 +33,8 @@ protected:
 
 TEST_F(WidgetsTest, SpinEditFiltersTypingAndClampsWhenLeft) {
     SpinEdit edit;
-    edit.SetRange(0, 100, 5);
-    edit.SetValue(0);
+    edit.setRange(0, 100, 5);
+    edit.setValue(0);
     edit.clear();
     QTest::keyClicks(&edit, "12a3");
     EXPECT_EQ(edit.text(), QStringLiteral("123"));
@@ -42,16 +42,16 @@ TEST_F(WidgetsTest, SpinEditFiltersTypingAndClampsWhenLeft) {
     edit.clear();
     QTest::keyClicks(&edit, "500");
     EXPECT_EQ(edit.text(), QStringLiteral("500"));  // left as typed while typing
-    LoseFocus(&edit);
+    loseFocus(&edit);
     EXPECT_EQ(edit.text(), QStringLiteral("100"));
-    edit.SetValue(-7);
+    edit.setValue(-7);
     EXPECT_EQ(edit.text(), QStringLiteral("0"));
 }
 
 TEST_F(WidgetsTest, SpinEditAnnouncesStepsButNotTyping) {
     SpinEdit edit;
-    edit.SetRange(-5, 5, 3);
-    edit.SetValue(4);
+    edit.setRange(-5, 5, 3);
+    edit.setValue(4);
     QSignalSpy spy(&edit, &SpinEdit::spun);
     QTest::keyClick(&edit, Qt::Key_Up);
     QTest::keyClick(&edit, Qt::Key_Up);  // stays at the top
@@ -78,7 +78,7 @@ TEST_F(WidgetsTest, EnterInAValueFieldCommitsAndNeverClosesTheDialog) {
     QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
     layout->addWidget(edit);
     layout->addWidget(ok);
-    edit->SetRange(0, 10, 4);
+    edit->setRange(0, 10, 4);
     dialog.show();
     edit->setFocus();
     edit->clear();
@@ -92,17 +92,17 @@ TEST_F(WidgetsTest, EnterInAValueFieldCommitsAndNeverClosesTheDialog) {
 TEST_F(WidgetsTest, DecimalSpinEditUsesTheLanguageDecimalSeparator) {
     m_engine.texts["UNITS_DECSEP"] = ",";
     DecimalSpinEdit edit;
-    edit.SetRange(-10, 10, 8);
-    edit.SetValue(1.5);
+    edit.setRange(-10, 10, 8);
+    edit.setValue(1.5);
     EXPECT_EQ(edit.text(), QStringLiteral("1,50"));
     EXPECT_EQ(edit.position(), 150);
     edit.clear();
     QTest::keyClicks(&edit, "2,25x");
     EXPECT_EQ(edit.text(), QStringLiteral("2,25"));
     EXPECT_EQ(edit.position(), 225);
-    edit.SetValue(-0.25);
+    edit.setValue(-0.25);
     EXPECT_EQ(edit.text(), QStringLiteral("-0,24"));  // -24.5 truncates toward zero
-    edit.SetValue(99);
+    edit.setValue(99);
     EXPECT_EQ(edit.text(), QStringLiteral("10,00"));
     QTest::keyClick(&edit, Qt::Key_Down);
     EXPECT_EQ(edit.text(), QStringLiteral("9,99"));
@@ -112,7 +112,7 @@ TEST_F(WidgetsTest, TimeEditNormalisesWhenLeft) {
     TimeEdit edit;
     QTest::keyClicks(&edit, "1:5x.5");
     EXPECT_EQ(edit.text(), QStringLiteral("1:5.5"));
-    LoseFocus(&edit);
+    loseFocus(&edit);
     EXPECT_EQ(edit.text(), QStringLiteral("1:05.50"));
     EXPECT_DOUBLE_EQ(edit.seconds(), 65.5);
     edit.setText("59.999");
@@ -122,10 +122,10 @@ TEST_F(WidgetsTest, TimeEditNormalisesWhenLeft) {
 
 TEST(SelectionSlider, BarCoversTheSelectionInsideTheChannel) {
     const QRect channel(0, 0, 112, 10);  // inset: x 6..105 (100 wide), y 3..6
-    EXPECT_EQ(SelectionSlider::SelectionBar(channel, 0, 100, 25, 75), QRect(31, 3, 50, 4));
-    EXPECT_EQ(SelectionSlider::SelectionBar(channel, 0, 100, 0, 100), QRect(6, 3, 100, 4));
-    EXPECT_TRUE(SelectionSlider::SelectionBar(channel, 5, 5, 5, 5).isNull());
-    EXPECT_TRUE(SelectionSlider::SelectionBar(channel, 0, 100, 40, 40).isEmpty());
+    EXPECT_EQ(SelectionSlider::selectionBar(channel, 0, 100, 25, 75), QRect(31, 3, 50, 4));
+    EXPECT_EQ(SelectionSlider::selectionBar(channel, 0, 100, 0, 100), QRect(6, 3, 100, 4));
+    EXPECT_TRUE(SelectionSlider::selectionBar(channel, 5, 5, 5, 5).isNull());
+    EXPECT_TRUE(SelectionSlider::selectionBar(channel, 0, 100, 40, 40).isEmpty());
 }
 
 TEST(ThemedDialog, HitTestZones) {
@@ -142,16 +142,16 @@ TEST(ThemedDialog, HitTestZones) {
         {{150, 175}, ThemedDialogHit::Caption},    {{20, 180}, ThemedDialogHit::BottomLeft},
         {{290, 190}, ThemedDialogHit::BottomRight}};
     for (const Case& c : cases) {
-        EXPECT_EQ(ThemedDialog::HitTest(size, c.point), c.hit) << c.point.x() << "," << c.point.y();
+        EXPECT_EQ(ThemedDialog::hitTest(size, c.point), c.hit) << c.point.x() << "," << c.point.y();
     }
 }
 
 TEST(ThemedDialog, StaysInsideTheScreenArea) {
     const QRect area(0, 0, 1000, 800);
-    EXPECT_EQ(ThemedDialog::KeepMovedInside(QRect(950, 100, 200, 100), area),
+    EXPECT_EQ(ThemedDialog::keepMovedInside(QRect(950, 100, 200, 100), area),
               QRect(800, 100, 200, 100));
-    EXPECT_EQ(ThemedDialog::KeepMovedInside(QRect(-30, -5, 200, 100), area), QRect(0, 0, 200, 100));
-    EXPECT_EQ(ThemedDialog::KeepSizedInside(QRect(900, 100, 300, 100), area),
+    EXPECT_EQ(ThemedDialog::keepMovedInside(QRect(-30, -5, 200, 100), area), QRect(0, 0, 200, 100));
+    EXPECT_EQ(ThemedDialog::keepSizedInside(QRect(900, 100, 300, 100), area),
               QRect(QPoint(900, 100), QPoint(999, 199)));
 }
 
@@ -166,7 +166,7 @@ TEST(ThemedDialog, ShapeAndColoursFollowTheStyle) {
     EXPECT_FALSE(rounded.mask().contains(QPoint(1, 1)));
     EXPECT_TRUE(rounded.mask().contains(QPoint(100, 60)));
 
-    const ThemedDialogColors c2007 = ThemedDialog::ColorsForStyle(StyleOffice2007);
+    const ThemedDialogColors c2007 = ThemedDialog::colorsForStyle(StyleOffice2007);
     const QColor a = ThemeColor(StyleOffice2007, ThemeBase);
     const QColor b = ThemeColor(StyleOffice2007, ThemeDarkBase);
     const int d = (a.red() - b.red()) / 2;
@@ -174,7 +174,7 @@ TEST(ThemedDialog, ShapeAndColoursFollowTheStyle) {
     EXPECT_EQ(c2007.background.red(), std::max(0, b.red() - 2 * d));
     QImage image(plain.size(), QImage::Format_RGB32);
     plain.render(&image);
-    EXPECT_EQ(image.pixelColor(0, 0), ThemedDialog::ColorsForStyle(StyleOffice2000).frame);
+    EXPECT_EQ(image.pixelColor(0, 0), ThemedDialog::colorsForStyle(StyleOffice2000).frame);
 }
 
 TEST(ThemeColors, TheCurrentStyleIsTheSourcesAndOffice2007WithoutOne) {
