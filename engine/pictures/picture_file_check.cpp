@@ -25,10 +25,6 @@ bool ReadAt(std::FILE* file, uint64_t at, unsigned char* out, size_t count) {
            std::fread(out, 1, count, file) == count;
 }
 
-uint32_t BigEndian32(const unsigned char* bytes) {
-    return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
-}
-
 // IFF: the reader walks the FORM's chunks until the picture body and stops only when their
 // lengths add up to the FORM's own, so each chunk up to the body must lie within the FORM,
 // and the FORM within the file.
@@ -36,12 +32,12 @@ PictureFileCheck CheckIffFile(std::FILE* file) {
     const uint64_t size = FileSize(file);
     unsigned char head[12];
     if (!ReadAt(file, 0, head, sizeof head)) return PictureFileCheck::CutShort;
-    const uint64_t formEnd = uint64_t{8} + BigEndian32(head + 4);
+    const uint64_t formEnd = uint64_t{8} + BigEndianNumber(head + 4, 4);
     if (formEnd > size) return PictureFileCheck::CutShort;
     for (uint64_t at = sizeof head; at + 8 <= formEnd;) {
         unsigned char chunk[8];
         if (!ReadAt(file, at, chunk, sizeof chunk)) return PictureFileCheck::CutShort;
-        const uint64_t length = BigEndian32(chunk + 4);
+        const uint64_t length = BigEndianNumber(chunk + 4, 4);
         const uint64_t end = at + 8 + length;
         if (end > formEnd) return PictureFileCheck::Damaged;
         if (std::string_view(reinterpret_cast<const char*>(chunk), 4) == "BODY")
@@ -99,4 +95,10 @@ PictureFileCheck CheckPictureFile(FREE_IMAGE_FORMAT format, std::FILE* file) {
         default:
             return PictureFileCheck::Sound;
     }
+}
+
+uint64_t BigEndianNumber(const unsigned char* bytes, size_t count) {
+    uint64_t value = 0;
+    for (size_t i = 0; i < count; ++i) value = value << 8 | bytes[i];
+    return value;
 }

@@ -2,6 +2,8 @@
 
 #include <FreeImage.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 // What a walk through a picture file finds before the image library reads it. Some of its
@@ -12,3 +14,7 @@ enum class PictureFileCheck { Sound, CutShort, Damaged };
 // The walk for the formats whose readers need it (PSD, IFF, XBM); Sound for the others. The
 // file position is left anywhere.
 PictureFileCheck CheckPictureFile(FREE_IMAGE_FORMAT format, std::FILE* file);
+
+// A number of `count` bytes (at most 8) stored most significant first, as PSD and IFF files
+// store theirs.
+uint64_t BigEndianNumber(const unsigned char* bytes, size_t count);

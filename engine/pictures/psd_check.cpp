@@ -16,12 +16,6 @@ constexpr unsigned PsbVersion = 2;
 constexpr unsigned RawRows = 0;
 constexpr unsigned RunLengthRows = 1;
 
-uint64_t BigEndian(const unsigned char* bytes, size_t count) {
-    uint64_t value = 0;
-    for (size_t i = 0; i < count; ++i) value = value << 8 | bytes[i];
-    return value;
-}
-
 // Reads forward through the file, never past its end.
 class Cursor {
 public:
@@ -39,7 +33,7 @@ public:
     bool Number(size_t count, uint64_t& value) {
         unsigned char bytes[8];
         if (!Read(bytes, count)) return false;
-        value = BigEndian(bytes, count);
+        value = BigEndianNumber(bytes, count);
         return true;
     }
     bool Skip(uint64_t count) {
@@ -123,11 +117,11 @@ PictureFileCheck CheckPsdFile(std::FILE* file) {
         return PictureFileCheck::Damaged;
     if (std::memcmp(header, "8BPS", 4) != 0) return PictureFileCheck::Damaged;
     if (!whole) return PictureFileCheck::CutShort;
-    const uint64_t version = BigEndian(header + 4, 2);
-    const uint64_t channels = BigEndian(header + 12, 2);
-    const uint64_t height = BigEndian(header + 14, 4);
-    const uint64_t width = BigEndian(header + 18, 4);
-    const uint64_t depth = BigEndian(header + 22, 2);
+    const uint64_t version = BigEndianNumber(header + 4, 2);
+    const uint64_t channels = BigEndianNumber(header + 12, 2);
+    const uint64_t height = BigEndianNumber(header + 14, 4);
+    const uint64_t width = BigEndianNumber(header + 18, 4);
+    const uint64_t depth = BigEndianNumber(header + 22, 2);
     const uint64_t maxSide = version == PsbVersion ? MaxPsbSide : MaxPsdSide;
     if ((version != 1 && version != PsbVersion) || channels < 1 || channels > MaxChannels ||
         height < 1 || height > maxSide || width < 1 || width > maxSide ||
