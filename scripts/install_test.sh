@@ -50,7 +50,7 @@ done
 kill "$program"; exit 1
 INNER
 env -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$scratch/run" \
-  timeout 60 xvfb-run -a -s "-screen 0 1024x768x24" bash "$scratch/shows-window.sh" \
+  timeout 60 bash "$(dirname "$0")/on_own_x_server.sh" 1024x768x24 bash "$scratch/shows-window.sh" \
   "$prefix/bin/tavrolin" "$scratch/start.log" \
   || { echo "the installed program showed no window: $(cat "$scratch/start.log")"; exit 1; }
 

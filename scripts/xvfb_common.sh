@@ -3,6 +3,7 @@
 # quiet_settings to write settings that keep the start-up dialogs away, and xvfb_program to run
 # the program under its own X server with that home.
 
+own_x_server="$(dirname "${BASH_SOURCE[0]}")/on_own_x_server.sh"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/run" "$scratch/config/Tavrolin Software"
@@ -28,5 +29,5 @@ xvfb_program() {
   env -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS HOME="$scratch" \
     XDG_RUNTIME_DIR="$scratch/run" XDG_CONFIG_HOME="$scratch/config" \
     XDG_DATA_HOME="$scratch/data" "${assignments[@]}" \
-    timeout "$limit" xvfb-run -a -s "-screen 0 1280x800x24" "$@"
+    timeout "$limit" bash "$own_x_server" 1280x800x24 "$@"
 }

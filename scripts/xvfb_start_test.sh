@@ -31,7 +31,7 @@ rm -f "$shot"
 report="$(env -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS HOME="$scratch" \
   XDG_RUNTIME_DIR="$scratch/run" XDG_CONFIG_HOME="$scratch/config" \
   XDG_DATA_HOME="$scratch/data" TAVROLIN_START_SCREENSHOT="$shot" \
-  timeout 60 xvfb-run -a -s "-screen 0 1280x800x24" "$check")"
+  timeout 60 bash "$(dirname "$0")/on_own_x_server.sh" 1280x800x24 "$check")"
 echo "$report"
 grep -q "^screenshot: saved" <<<"$report"
 grep -q "^title: Tavrolin Photo Morpher$" <<<"$report"
