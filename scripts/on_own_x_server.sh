@@ -45,6 +45,4 @@ for _ in $(seq 50); do
 done
 xwininfo -root >/dev/null 2>&1 || { echo "Xvfb on $DISPLAY does not answer" >&2; exit 1; }
 
-status=0
-"$@" || status=$?
-exit "$status"
+"$@"

@@ -8,12 +8,10 @@ program="$1"
 check="$2"
 out="$3"
 mkdir -p "$out"
-scratch="$(mktemp -d)"
-trap 'rm -rf "$scratch"' EXIT
-mkdir -p "$scratch/run" "$scratch/config/Tavrolin Software"
-chmod 700 "$scratch/run"
+source "$(dirname "$0")/xvfb_common.sh"
 # No start-up wizard and no sign-up request: a modal dialog would keep the program from closing.
-cat >"$scratch/config/Tavrolin Software/Tavrolin Photo Morpher.conf" <<'CONF'
+# The other settings keep their defaults, as on a first start.
+cat >"$settings_file" <<'CONF'
 [General]
 dontaskforemail=1
 onstartup=0
@@ -28,18 +26,16 @@ grep -q "cannot be reached" <<<"$unreachable" || { echo "unclear message: $unrea
 
 shot="$out/tavrolin_start.png"
 rm -f "$shot"
-report="$(env -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS HOME="$scratch" \
-  XDG_RUNTIME_DIR="$scratch/run" XDG_CONFIG_HOME="$scratch/config" \
-  XDG_DATA_HOME="$scratch/data" TAVROLIN_START_SCREENSHOT="$shot" \
-  timeout 60 bash "$(dirname "$0")/on_own_x_server.sh" 1280x800x24 "$check")"
+report="$(xvfb_program 60 TAVROLIN_START_SCREENSHOT="$shot" "$check")"
 echo "$report"
 grep -q "^screenshot: saved" <<<"$report"
 grep -q "^title: Tavrolin Photo Morpher$" <<<"$report"
 grep -Eq "^menubar: visible [1-9]" <<<"$report"
 grep -q "^statusbar: visible" <<<"$report"
 test -s "$shot"
-settings="$scratch/config/Tavrolin Software/Tavrolin Photo Morpher.conf"
-grep -q "^onstartup=0" "$settings"
-grep -q "^dontaskforemail=1" "$settings"
-if grep -q "^uploadpassword" "$settings"; then echo "a password reached the settings file"; exit 1; fi
+grep -q "^onstartup=0" "$settings_file"
+grep -q "^dontaskforemail=1" "$settings_file"
+if grep -q "^uploadpassword" "$settings_file"; then
+  echo "a password reached the settings file"; exit 1
+fi
 echo "screenshot kept at $shot"
