@@ -14,3 +14,8 @@ std::optional<QString> NormalizeCommandLine(const QStringList& arguments,
 // Whether a handed-over text may be acted on: "*" layout text, an absolute path, or the empty
 // text (which only brings the window to the front).
 bool IsAcceptableHandOverText(const QString& text);
+
+// Whether the path is longer than the system takes: PATH_MAX bytes or more in all, or a name in
+// it longer than the file system allows (asked of the nearest folder that exists). Answered
+// without opening anything, so that a huge name costs no more than its length.
+bool IsPathTooLong(const QString& path);

@@ -1,10 +1,12 @@
 #include "app/core/main_app.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QScreen>
 #include <QSettings>
 #include <QTimer>
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 
@@ -27,6 +29,7 @@
 #include "ui/commands/command_ids.h"
 #include "ui/services/ui_services.h"
 #include "ui/settings/password_store.h"
+#include "ui/text/shortened_name.h"
 #include "ui/text/text_helpers.h"
 
 MainApp::MainApp(const QString& instanceFolder) : m_instanceFolder(instanceFolder) {}
@@ -89,7 +92,13 @@ bool MainApp::initInstance(const std::optional<QString>& commandLine) {
     notices.removeAll(QString());
 
     // The layout opens into the still hidden frame, before the command bars exist.
-    if (commandLine) m_frame->openCommandLineText(*commandLine);
+    if (commandLine) {
+        if (const QString refusal = refusalOf(*commandLine); !refusal.isEmpty()) {
+            notices << refusal;
+        } else {
+            m_frame->openCommandLineText(*commandLine);
+        }
+    }
 
     CommandBarHost::install();
     InstallHelpPanes();
@@ -139,8 +148,19 @@ void MainApp::onHandOver(const QString& text) {
     target->raise();
     target->activateWindow();
     // A modal box is open: the layout cannot be replaced under it.
-    if (!text.isEmpty() && QApplication::activeModalWidget() == nullptr)
-        m_frame->openCommandLineText(text);
+    if (text.isEmpty() || QApplication::activeModalWidget() != nullptr) return;
+    if (const QString refusal = refusalOf(text); !refusal.isEmpty()) {
+        ShowMessage(m_frame.get(), refusal, MessageKind::Error);
+        return;
+    }
+    m_frame->openCommandLineText(text);
+}
+
+QString MainApp::refusalOf(const QString& text) {
+    if (text.startsWith(QLatin1Char('*')) || !IsPathTooLong(text)) return {};
+    // The whole name, megabytes of it, would keep the message box busy for minutes.
+    return LookupText("ERR_LAYOUT_NAMETOOLONG")
+        .arg(ShortenedName(QDir::toNativeSeparators(text)), qt_error_string(ENAMETOOLONG));
 }
 
 int MainApp::exitInstance(int code) {

@@ -38,6 +38,8 @@ public:
 
 private:
     void onHandOver(const QString& text);
+    // Why the command line's or a hand-over's text is not opened; empty when it may be.
+    static QString refusalOf(const QString& text);
     // What a start in this role tells the user; empty for the first copy.
     QString instanceNotice(InstanceRole role) const;
 

@@ -23,11 +23,17 @@
 
 namespace {
 
-constexpr char Magic[4] = {'T', 'V', 'L', '1'};
+constexpr char Magic[4] = {'T', 'V', 'L', '2'};
 constexpr quint32 TextTag = 0;
-constexpr char Acknowledge = 1;
-// A peer that has not sent a whole frame by then is dropped.
+constexpr char Ready = 1;
+constexpr char Go = 2;
+// A peer that has not finished its hand-over by then is dropped; a sender gives up sooner.
 constexpr int ConnectionTimeoutMs = 5000;
+static_assert(ConnectionTimeoutMs > HandOverLimitMs);
+// A later start that finds no one listening yet (the first copy is still starting) tries again:
+// each attempt waits this long, with this pause between attempts.
+constexpr int ConnectAttemptMs = 200;
+constexpr int ConnectPauseMs = 100;
 
 // A lock that names no live process is being written or taken over by a copy that starts at the
 // same moment, or it cannot be removed (a read-only folder): a short wait tells them apart.
@@ -104,13 +110,21 @@ bool PeerIsSameUser(const QLocalSocket& socket) {
     return size == sizeof credentials && credentials.uid == getuid();
 }
 
+// What arrived of one connection's hand-over.
+struct SingleInstance::Reception {
+    QByteArray frame;
+    QString text;
+    bool ready = false;  // Ready was sent: only Go may follow
+    bool done = false;
+};
+
 SingleInstance::SingleInstance(const QString& name, const QStringList& folders, QObject* parent)
     : QObject(parent), m_name(name), m_folders(folders.isEmpty() ? DefaultFolders(name) : folders) {
     useFolder(m_folders.first());
 }
 
 SingleInstance::~SingleInstance() {
-    if (m_server != nullptr) m_server->close();
+    giveBack();
 }
 
 void SingleInstance::useFolder(const QString& folder) {
@@ -118,20 +132,55 @@ void SingleInstance::useFolder(const QString& folder) {
     m_serverPath = QDir(folder).absoluteFilePath(m_name + QStringLiteral(".socket"));
 }
 
-InstanceRole SingleInstance::tryBecomeFirst() {
-    m_refusals.clear();
-    for (const QString& folder : m_folders) {
-        const QString reason = tryFolder(folder);
-        if (reason.isEmpty()) return m_role;
-        m_refusals << QDir::toNativeSeparators(folder) + QStringLiteral(": ") + reason;
+void SingleInstance::giveBack() {
+    for (QLocalServer* server : m_servers) {
+        server->close();
+        delete server;
     }
-    useFolder(m_folders.first());
-    m_role = InstanceRole::Alone;
-    return m_role;
+    m_servers.clear();
+    m_locks.clear();
 }
 
-QString SingleInstance::tryFolder(const QString& folder) {
-    if (const QString reason = MakePrivateFolder(folder); !reason.isEmpty()) return reason;
+bool SingleInstance::heldByOther(const QString& folder) const {
+    QLockFile lock(QDir(folder).absoluteFilePath(m_name + QStringLiteral(".lock")));
+    return HolderIsAlive(lock);
+}
+
+InstanceRole SingleInstance::tryBecomeFirst() {
+    giveBack();
+    m_refusals.clear();
+    // A copy that took its lock in a later folder (the runtime folder was full when it started)
+    // is still the running copy once the earlier folder has room again.
+    for (const QString& folder : m_folders) {
+        if (heldByOther(folder)) {
+            useFolder(folder);
+            return m_role = InstanceRole::Later;
+        }
+    }
+    // Of two starts at once, the one that reaches a folder second finds the other's lock there,
+    // since both take the folders in the same order and keep every lock they take.
+    QString taken;
+    for (const QString& folder : m_folders) {
+        QString reason;
+        switch (tryFolder(folder, &reason)) {
+            case FolderLock::Taken:
+                if (taken.isEmpty()) taken = folder;
+                break;
+            case FolderLock::HeldByOther:
+                giveBack();
+                useFolder(folder);
+                return m_role = InstanceRole::Later;
+            case FolderLock::Refused:
+                m_refusals << QDir::toNativeSeparators(folder) + QStringLiteral(": ") + reason;
+                break;
+        }
+    }
+    useFolder(taken.isEmpty() ? m_folders.first() : taken);
+    return m_role = taken.isEmpty() ? InstanceRole::Alone : InstanceRole::First;
+}
+
+SingleInstance::FolderLock SingleInstance::tryFolder(const QString& folder, QString* reason) {
+    if (*reason = MakePrivateFolder(folder); !reason->isEmpty()) return FolderLock::Refused;
     useFolder(folder);
     auto lock = std::make_unique<QLockFile>(m_lockPath);
     // Never stale by age: the first instance may run for days. A lock whose process is gone is
@@ -146,22 +195,24 @@ QString SingleInstance::tryFolder(const QString& folder) {
         server->setSocketOptions(QLocalServer::UserAccessOption);
         // A lock that later starts would find without anyone listening is no use: the lock is
         // given back with the folder.
-        if (!server->listen(m_serverPath)) return server->errorString();
-        m_server = server.release();
-        m_server->setParent(this);
-        connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnection);
-        m_lock = std::move(lock);
-        m_role = InstanceRole::First;
-        return {};
+        if (!server->listen(m_serverPath)) {
+            *reason = server->errorString();
+            return FolderLock::Refused;
+        }
+        QLocalServer* listening = server.release();
+        connect(listening, &QLocalServer::newConnection, this,
+                [this, listening] { acceptConnection(listening); });
+        m_servers.push_back(listening);
+        m_locks.push_back(std::move(lock));
+        return FolderLock::Taken;
     }
-    if (lock->error() == QLockFile::LockFailedError && HolderIsAlive(*lock)) {
-        m_role = InstanceRole::Later;
-        return {};
-    }
+    if (lock->error() == QLockFile::LockFailedError && HolderIsAlive(*lock))
+        return FolderLock::HeldByOther;
     // Only the system knows why the lock could not be made; ask it with a file of our own.
-    const QString reason = WhyFolderRefusesFiles(folder);
-    if (!reason.isEmpty()) return reason;
-    return qt_error_string(lock->error() == QLockFile::PermissionError ? EACCES : EIO);
+    *reason = WhyFolderRefusesFiles(folder);
+    if (reason->isEmpty())
+        *reason = qt_error_string(lock->error() == QLockFile::PermissionError ? EACCES : EIO);
+    return FolderLock::Refused;
 }
 
 qint64 SingleInstance::lockOwner() const {
@@ -171,62 +222,87 @@ qint64 SingleInstance::lockOwner() const {
     return QLockFile(m_lockPath).getLockInfo(&pid, &host, &application) ? pid : 0;
 }
 
-void SingleInstance::acceptConnection() {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+void SingleInstance::acceptConnection(QLocalServer* server) {
+    while (QLocalSocket* socket = server->nextPendingConnection()) {
         if (!PeerIsSameUser(*socket)) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
+        // What waits unread stays with the system, not in this copy's memory.
+        socket->setReadBufferSize(HandOverHeaderBytes + MaxHandOverBytes);
+        auto reception = std::make_shared<Reception>();
+        connect(socket, &QLocalSocket::readyRead, this,
+                [this, socket, reception] { receive(socket, *reception); });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        QTimer::singleShot(ConnectionTimeoutMs, socket, [socket] { socket->abort(); });
-        readFrom(socket);
+        QTimer::singleShot(ConnectionTimeoutMs, socket, [this, socket, reception] {
+            // A Go that arrived while this copy was stopped or busy still counts: its sender
+            // has ended, counting on this copy.
+            if (reception->ready && socket->waitForReadyRead(0)) receive(socket, *reception);
+            if (!reception->done) socket->abort();
+        });
+        receive(socket, *reception);
     }
 }
 
-void SingleInstance::readFrom(QLocalSocket* socket) {
-    QByteArray buffer = socket->property("handOver").toByteArray() + socket->readAll();
-    QString text;
-    switch (DecodeHandOver(buffer, &text)) {
+void SingleInstance::receive(QLocalSocket* socket, Reception& reception) {
+    if (reception.done) return;
+    if (reception.ready) {
+        char answer = 0;
+        if (socket->bytesAvailable() < 1) return;
+        if (socket->read(&answer, 1) != 1 || answer != Go || socket->bytesAvailable() > 0) {
+            socket->abort();
+            return;
+        }
+        reception.done = true;
+        socket->disconnectFromServer();
+        // Acted on later, never inside the socket's own signal.
+        QMetaObject::invokeMethod(
+            this, [this, text = reception.text] { emit textReceived(text); }, Qt::QueuedConnection);
+        return;
+    }
+    reception.frame += socket->readAll();
+    switch (DecodeHandOver(reception.frame, &reception.text)) {
         case HandOverStatus::NeedMore:
-            socket->setProperty("handOver", buffer);
             return;
         case HandOverStatus::Invalid:
-            socket->setProperty("handOver", QByteArray());
             socket->abort();
             return;
         case HandOverStatus::Complete:
             break;
     }
-    socket->setProperty("handOver", QByteArray());
-    socket->write(&Acknowledge, 1);
+    reception.frame.clear();
+    reception.ready = true;
+    // A sender that gave up meanwhile has closed: the frame goes with the socket.
+    socket->write(&Ready, 1);
     socket->flush();
-    socket->disconnectFromServer();
-    // Acted on later, never inside the socket's own signal.
-    QMetaObject::invokeMethod(
-        this, [this, text] { emit textReceived(text); }, Qt::QueuedConnection);
 }
 
-bool SingleInstance::handOver(const QString& text, int retryMs) const {
+bool SingleInstance::handOver(const QString& text, int limitMs) const {
     const QByteArray frame = EncodeHandOver(text);
     if (frame.size() > HandOverHeaderBytes + MaxHandOverBytes) return false;
-    QDeadlineTimer deadline(retryMs);
+    QDeadlineTimer deadline(limitMs);
+    auto remaining = [&deadline] { return int(deadline.remainingTime()); };
     QLocalSocket socket;
     while (true) {
         socket.connectToServer(m_serverPath);
-        if (socket.waitForConnected(200)) break;
+        if (socket.waitForConnected(std::min(ConnectAttemptMs, remaining()))) break;
         if (deadline.hasExpired()) return false;
         socket.abort();
-        QThread::msleep(100);
+        QThread::msleep(ConnectPauseMs);
     }
     socket.write(frame);
-    if (!socket.waitForBytesWritten(int(std::max<qint64>(deadline.remainingTime(), 1000))))
-        return false;
+    while (socket.bytesToWrite() > 0) {
+        if (!socket.waitForBytesWritten(remaining())) return false;
+    }
     while (socket.bytesAvailable() < 1) {
-        if (!socket.waitForReadyRead(int(std::max<qint64>(deadline.remainingTime(), 1000))))
-            return false;
+        if (!socket.waitForReadyRead(remaining())) return false;
     }
     char answer = 0;
-    return socket.read(&answer, 1) == 1 && answer == Acknowledge;
+    if (socket.read(&answer, 1) != 1 || answer != Ready || deadline.hasExpired()) return false;
+    // Go is what commits the receiver: once it is out, the layout is the receiver's to open.
+    socket.write(&Go, 1);
+    if (!socket.flush() && socket.bytesToWrite() > 0) return false;
+    socket.disconnectFromServer();
+    return true;
 }

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <atomic>
+#include <climits>
 #include <thread>
 
 #include "app/core/command_line.h"
@@ -45,11 +46,11 @@ TEST(HandOverFrame, RoundTripsAndRejectsMalformedFrames) {
         {"truncated body", EncodeHandOver("abc").left(13), HandOverStatus::NeedMore},
         {"wrong magic", Frame("XXXX", 0, 3, "abc"), HandOverStatus::Invalid},
         {"wrong magic early", QByteArray("TX"), HandOverStatus::Invalid},
-        {"wrong tag", Frame("TVL1", 1, 3, "abc"), HandOverStatus::Invalid},
-        {"oversized", Frame("TVL1", 0, (4u << 20) + 1, ""), HandOverStatus::Invalid},
-        {"trailing bytes", Frame("TVL1", 0, 3, "abcd"), HandOverStatus::Invalid},
-        {"not utf-8", Frame("TVL1", 0, 2, "\xc3\x28"), HandOverStatus::Invalid},
-        {"embedded nul", Frame("TVL1", 0, 3, QByteArray("a\0b", 3)), HandOverStatus::Invalid},
+        {"wrong tag", Frame("TVL2", 1, 3, "abc"), HandOverStatus::Invalid},
+        {"oversized", Frame("TVL2", 0, (4u << 20) + 1, ""), HandOverStatus::Invalid},
+        {"trailing bytes", Frame("TVL2", 0, 3, "abcd"), HandOverStatus::Invalid},
+        {"not utf-8", Frame("TVL2", 0, 2, "\xc3\x28"), HandOverStatus::Invalid},
+        {"embedded nul", Frame("TVL2", 0, 3, QByteArray("a\0b", 3)), HandOverStatus::Invalid},
     };
     for (const Case& c : cases) {
         QString decoded = QStringLiteral("unchanged");
@@ -91,6 +92,31 @@ TEST(CommandLine, PathsBecomeAbsoluteAgainstTheFolderAtStart) {
     EXPECT_FALSE(IsAcceptableHandOverText("relative.tvl"));
 }
 
+// A name too long for the system is refused before anything is opened, however long it is.
+TEST(CommandLine, PathsLongerThanTheSystemTakesAreTooLong) {
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    const QString longestName(NAME_MAX, QLatin1Char('n'));
+    const QString deepFolder = (QString(200, QLatin1Char('d')) + QLatin1Char('/')).repeated(19);
+    struct Case {
+        const char* name;
+        QString path;
+        bool tooLong;
+    };
+    const Case cases[] = {
+        {"plain", folder + "a.tvl", false},
+        {"longest name", folder + longestName, false},
+        {"name over the limit", folder + longestName + "n", true},
+        {"the limit counts bytes", folder + QString::fromUtf8("ü").repeated(NAME_MAX / 2 + 1),
+         true},
+        {"in folders not made yet", folder + "new/" + longestName + "n/a.tvl", true},
+        {"just under PATH_MAX", "/" + deepFolder + "a.tvl", false},
+        {"PATH_MAX in all", "/" + deepFolder + deepFolder, true},
+        {"megabytes", "/" + QString(4 << 20, QLatin1Char('x')), true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsPathTooLong(c.path), c.tooLong) << c.name;
+}
+
 // Pumps events until the condition holds or a second passed.
 template <typename Condition>
 bool WaitFor(Condition condition) {
@@ -119,6 +145,49 @@ TEST(SingleInstance, SecondStartHandsItsTextToTheFirst) {
     EXPECT_EQ(received, QStringList{path});
 }
 
+// A first copy that was busy (or stopped) past the sender's limit finds the hand-over when it
+// runs again; the sender has opened the layout itself by then, so this copy must not.
+TEST(SingleInstance, HandOverTheSenderGaveUpIsDropped) {
+    QTemporaryDir dir;
+    SingleInstance first("tavrolin", {dir.path()});
+    ASSERT_EQ(first.tryBecomeFirst(), InstanceRole::First);
+    int received = 0;
+    QObject::connect(&first, &SingleInstance::textReceived, [&] { ++received; });
+    SingleInstance second("tavrolin", {dir.path()});
+    ASSERT_EQ(second.tryBecomeFirst(), InstanceRole::Later);
+    bool handed = true;
+    // The first copy runs no events until the sender has given up.
+    std::thread later([&] { handed = second.handOver("/a.tvl", 300); });
+    later.join();
+    EXPECT_FALSE(handed);
+    WaitFor([&] { return received > 0; });
+    EXPECT_EQ(received, 0);
+}
+
+// A copy that had to keep its lock in a later folder (the runtime folder was full when it
+// started) stays the one copy once the earlier folder takes files again.
+TEST(SingleInstance, LiveLockInAnyFolderMakesALaterStart) {
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath("runtime"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QStringList folders = {dir.filePath("runtime"), dir.filePath("private")};
+    SingleInstance first("tavrolin", folders);
+    ASSERT_EQ(first.tryBecomeFirst(), InstanceRole::First);
+    QStringList received;
+    QObject::connect(&first, &SingleInstance::textReceived,
+                     [&](const QString& text) { received << text; });
+
+    ASSERT_TRUE(blocker.remove());
+    SingleInstance second("tavrolin", folders);
+    EXPECT_EQ(second.tryBecomeFirst(), InstanceRole::Later);
+    EXPECT_EQ(second.lockPath(), dir.filePath("private/tavrolin.lock"));
+    EXPECT_FALSE(QFile::exists(dir.filePath("runtime/tavrolin.lock")));
+    std::thread later([&] { second.handOver("/a.tvl"); });
+    EXPECT_TRUE(WaitFor([&] { return !received.isEmpty(); }));
+    later.join();
+}
+
 TEST(SingleInstance, MalformedFrameIsDroppedWithoutEffect) {
     QTemporaryDir dir;
     SingleInstance first("tavrolin", {dir.path()});
@@ -131,7 +200,7 @@ TEST(SingleInstance, MalformedFrameIsDroppedWithoutEffect) {
         QLocalSocket socket;
         socket.connectToServer(first.serverPath());
         ASSERT_TRUE(socket.waitForConnected(1000));
-        socket.write(Frame("TVL1", 0, 2, "\xc3\x28"));
+        socket.write(Frame("TVL2", 0, 2, "\xc3\x28"));
         socket.waitForBytesWritten(1000);
         closed = !socket.waitForReadyRead(1500) && socket.state() != QLocalSocket::ConnectedState;
         done = true;
