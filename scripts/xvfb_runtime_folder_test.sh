@@ -20,7 +20,8 @@ mkdir -p "$scratch/tmp"
 private="$scratch/tmp/tavrolin-$(id -u)"
 
 # The first start (the check program) takes the role and the second (the program) hands its
-# layout over; with "no" as the last argument the first start alone runs, with the layout.
+# layout over; with "no" as the last argument the first start alone runs, with the layout; with
+# "room" the runtime folder has room again before the second start.
 cat >"$scratch/starts.sh" <<'INNER'
 set -euo pipefail
 program="$1"; check="$2"; layout="$3"; scratch="$4"; shot="$5"; second="$6"
@@ -37,6 +38,8 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 sleep 1
+# "room": the runtime folder takes files again, but the running copy is still the one to ask.
+[ "$second" = room ] && rm "$scratch/run/filler"
 timeout 20 "$program" "$layout" || echo "second start failed"
 wait $first
 cat "$scratch/first.out"
@@ -52,13 +55,16 @@ run_case() {
   grep -q "^screenshot: saved" "$scratch/$name.out" || { echo "$name: no window"; exit 1; }
   grep -Eq "^pictures: 2: .*Starting Picture - astronaut.jpg" "$scratch/$name.out" \
     || { echo "$name: the layout did not open"; exit 1; }
-  if [ "$second" = yes ] && grep -q "^message:" "$scratch/$name.out"; then
+  if [ "$second" != no ] && grep -q "^message:" "$scratch/$name.out"; then
     echo "$name: a message came"; exit 1
   fi
 }
 
 mount_full "$scratch/run"
 run_case full yes
+
+mount_full "$scratch/run"
+run_case full-then-room room
 
 mount_tmpfs "$scratch/run" ro
 run_case read-only yes

@@ -18,11 +18,12 @@ rm -f "$shot" "${shot%.png}_message.png"
 cat >"$scratch/copies.sh" <<'INNER'
 set -euo pipefail
 program="$1"; check="$2"; layout="$3"; scratch="$4"; shot="$5"
-# The first copy waits far longer than the test runs; the test ends it.
-TAVROLIN_START_SCREENSHOT="$scratch/first.png" TAVROLIN_START_CHECK_MS=600000 "$check" \
+# The first copy reports its windows once it has run again for a while after the other starts:
+# the hand-over that the second start gave up on must not have opened the layout in it too.
+TAVROLIN_START_SCREENSHOT="$scratch/first.png" TAVROLIN_START_CHECK_MS=20000 "$check" \
   >"$scratch/first.out" 2>&1 &
 first=$!
-trap 'kill -CONT $first 2>/dev/null; kill $first 2>/dev/null || true' EXIT
+trap 'kill -CONT $first 2>/dev/null || true; kill $first 2>/dev/null || true' EXIT
 for _ in $(seq 100); do
   [ -S "$scratch/run/tavrolin.socket" ] && break
   sleep 0.1
@@ -42,11 +43,19 @@ kill -CONT $first
 timeout 20 "$program" >"$scratch/third.out" 2>&1 \
   || { echo "a third start did not hand over to the first copy: $(cat "$scratch/third.out")"; exit 1; }
 echo "a third start handed over to the first copy again"
+wait $first
+echo "the first copy, after running again:"
+cat "$scratch/first.out"
+grep -q "^screenshot: saved" "$scratch/first.out" || { echo "the first copy did not report"; exit 1; }
+! grep -q "Starting Picture" "$scratch/first.out" \
+  || { echo "the first copy opened the layout that the second start opened itself"; exit 1; }
+echo "the first copy left the given-up hand-over alone"
 INNER
 xvfb_program 120 bash "$scratch/copies.sh" "$program" "$check" "$layout" "$scratch" "$shot" \
   | tee "$scratch/report"
 report="$(cat "$scratch/report")"
 grep -q "^a third start handed over" <<<"$report"
+grep -q "^the first copy left the given-up hand-over alone" <<<"$report"
 pid="$(sed -n 's/^first copy \([0-9]*\) stopped$/\1/p' <<<"$report")"
 grep -q "^message: The copy of Tavrolin that is already running (process $pid) does not answer" \
   <<<"$report" || { echo "the second start did not say that the running copy does not answer"; exit 1; }
