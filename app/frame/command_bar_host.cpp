@@ -116,6 +116,7 @@ CommandBarHost::CommandBarHost(MainFrame& frame)
     });
     m_bars->setListProvider(XTP_ID_WINDOWLIST,
                             [this](QObject* owner) { return m_frame.windowListEntries(owner); });
+    connect(&frame, &MainFrame::puttingSettings, this, &CommandBarHost::putState);
     connect(&frame, &MainFrame::settingsWritten, this, &CommandBarHost::saveState);
 }
 
@@ -152,11 +153,14 @@ void CommandBarHost::build() {
     m_router->updateAll();
 }
 
+void CommandBarHost::putState() {
+    if (QSettings* store = m_frame.settingsStore())
+        SaveCommandBarState(*store, m_frame, *m_registry, TheEngine().GetBeginnerMode() != 0);
+}
+
 void CommandBarHost::saveState() {
-    QSettings* store = m_frame.settingsStore();
-    if (!store) return;
-    SaveCommandBarState(*store, m_frame, *m_registry, TheEngine().GetBeginnerMode() != 0);
-    store->sync();
+    putState();
+    if (QSettings* store = m_frame.settingsStore()) store->sync();
 }
 
 void CommandBarHost::applyViewStyle(int style) {

@@ -33,7 +33,9 @@ public:
     // Builds (or rebuilds) the bars: localised, beginner-filtered, the saved state loaded when its
     // gate allows, the visual style applied.
     void build();
-    // Writes the bar state and the shortcuts (at close).
+    // Puts the bar state and the shortcuts into the settings store (a moment after the frame's
+    // arrangement changed); saveState also writes the store out (at close).
+    void putState();
     void saveState();
 
     void setViewRoute(std::function<std::vector<CommandTarget*>()> route);

@@ -56,6 +56,7 @@ const char* FrameCommands::webLinkKey(int id) {
 void FrameCommands::runAroundBeginnerMode(const std::function<void()>& dialog) {
     const int before = TheEngine().GetBeginnerMode();
     Run(dialog);
+    m_frame.settingsChanged();
     if (TheEngine().GetBeginnerMode() != before) Run(m_hooks.rebuildCommandBars);
 }
 
@@ -89,6 +90,7 @@ bool FrameCommands::onCommand(int id, const CommandArgs&) {
     if (id >= ID_VIEW_STYLE_OFFICE2000 && id <= ID_VIEW_STYLE_NATIVE) {
         if (m_hooks.applyViewStyle) m_hooks.applyViewStyle(id);
         m_frame.settings().viewStyle = id;
+        m_frame.settingsChanged();
         return true;
     }
     switch (id) {
@@ -117,18 +119,24 @@ bool FrameCommands::onCommand(int id, const CommandArgs&) {
             engine.FitLayoutSizeToPictures();
             engine.EndEdit();
             return true;
+        // The sharing dialogs keep addresses, sites and names among the settings; Customize
+        // changes the command bars.
         case ID_SHARE_EMAILMORPH:
         case ID_SHARE_POSTMORPH:
             if (m_hooks.emailWizard) m_hooks.emailWizard(id == ID_SHARE_POSTMORPH);
+            m_frame.settingsChanged();
             return true;
         case ID_SHARE_UPLOADMORPH:
             Run(m_hooks.uploadWizard);
+            m_frame.settingsChanged();
             return true;
         case ID_SHARE_KEEPINFORMED:
             Run(m_hooks.emailSignup);
+            m_frame.settingsChanged();
             return true;
         case XTP_ID_CUSTOMIZE:
             Run(m_hooks.customize);
+            m_frame.settingsChanged();
             return true;
         // These only open their drop-down menus.
         case ID_VIEW_STYLE:

@@ -143,6 +143,7 @@ bool MainFrame::eventFilter(QObject* watched, QEvent* event) {
     takePendingSplit(watched, event);
     notePaneClosed(watched, event);
     floatWaitingPanes(watched, event);
+    noteArrangementChanged(watched, event);
     if (event->type() == QEvent::KeyPress && QApplication::activeWindow() == this &&
         QApplication::activeModalWidget() == nullptr) {
         auto* key = static_cast<QKeyEvent*>(event);

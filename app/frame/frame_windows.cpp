@@ -5,6 +5,7 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QSettings>
+#include <QToolBar>
 #include <QWindow>
 
 #include "app/commands/command_router.h"
@@ -105,6 +106,7 @@ public:
                 return true;
             case ID_VIEW_TIMELINE:
                 s.showTimeline = s.showTimeline ? 0 : 1;
+                m_frame.settingsChanged();
                 if (s.showTimeline) {
                     m_frame.showTimeline();
                 } else {
@@ -113,6 +115,7 @@ public:
                 return true;
             case ID_VIEW_PREVIEW:
                 s.showPreview = s.showPreview ? 0 : 1;
+                m_frame.settingsChanged();
                 if (s.showPreview) {
                     m_frame.showPreview();
                 } else {
@@ -231,6 +234,7 @@ private:
             show = 1;
         }
         dock = dock ? 0 : 1;
+        m_frame.settingsChanged();
         if (timeline) {
             m_frame.showTimeline();
         } else {
@@ -347,6 +351,30 @@ void MainFrame::closeHelpPanes() {
     closePane(StepsPaneId);
 }
 
+void MainFrame::putPanePlaces() {
+    for (int paneId : PaneIds) {
+        if (!m_floatWhenShown.contains(paneId)) savePaneState(paneId);
+    }
+}
+
+void MainFrame::noteArrangementChanged(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+            break;
+        default:
+            return;
+    }
+    // A floating pane or toolbar is a window of its own that the window manager moves and sizes
+    // without any input reaching the program; it stays the frame's child.
+    if (watched == this || ((qobject_cast<QDockWidget*>(watched) != nullptr ||
+                             qobject_cast<QToolBar*>(watched) != nullptr) &&
+                            static_cast<QWidget*>(watched)->parentWidget() == this))
+        settingsChanged();
+}
+
 void MainFrame::savePaneState(int paneId) {
     QDockWidget* dock = pane(paneId);
     // A pane still waiting for the frame keeps the place it had.
@@ -403,6 +431,7 @@ void MainFrame::notePaneClosed(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::Close || !TheEngine().IsLayoutOpen()) return;
     if (watched == pane(TimelinePaneId) && m_settings.dockTimeline) m_settings.showTimeline = 0;
     if (watched == pane(PreviewPaneId) && m_settings.dockPreview) m_settings.showPreview = 0;
+    settingsChanged();
 }
 
 bool MainFrame::restorePaneState(int paneId) {
@@ -450,6 +479,7 @@ void MainFrame::closeUndockedWindow(int paneId) {
         if (place.isValid()) (timeline ? m_settings.rectTimeline : m_settings.rectPreview) = place;
     }
     frame->destroyWindow();
+    settingsChanged();
 }
 
 void MainFrame::closeLayoutPanes() {
@@ -535,6 +565,7 @@ PreviewViewer* MainFrame::previewViewer(bool create) {
     PreviewViewer* viewer = find();
     if (viewer == nullptr && create) {
         m_settings.showPreview = 1;
+        settingsChanged();
         showPreview();
         viewer = find();
     }
@@ -756,6 +787,7 @@ void MainFrame::onViewTabs(int mode) {
     const bool had = m_settings.viewTabs != 0;
     if (had) setRedraw(false);
     m_settings.viewTabs = mode;
+    settingsChanged();
     m_workspace->setBeginnerMode(TheEngine().GetBeginnerMode() != 0);
     setWindowTitle(QApplication::applicationName());
     m_workspace->setMode(mode);

@@ -256,6 +256,34 @@ TEST_F(FrameWindowsTest, PanesComeBackWhereTheyWereAtTheNextStart) {
     EXPECT_TRUE(third->close());
 }
 
+// What changes without any input reaching the program (the window manager sizing a floating
+// pane, a mode set by code) is in the settings file a moment later, not only at quit.
+TEST_F(FrameWindowsTest, ChangesWithoutInputAreWrittenAMomentLater) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.ini"));
+    MainFrame kept(std::make_unique<QSettings>(path, QSettings::IniFormat), nullptr);
+    kept.resize(760, 560);
+    kept.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&kept));
+    ASSERT_TRUE(kept.acquireLayout());
+    kept.openLayoutFile(QStringLiteral("/tmp/two.tvl"));
+    QDockWidget* preview = kept.pane(PreviewPaneId);
+    ASSERT_NE(preview, nullptr);
+    preview->setFloating(true);
+    QApplication::processEvents();
+    preview->setGeometry(QRect(430, 120, 300, 240));
+    kept.onViewTabs(ID_VIEW_TABS_NONE);
+    const QByteArray place = preview->saveGeometry();
+    QSettings written(path, QSettings::IniFormat);
+    auto isWritten = [&] {
+        written.sync();
+        return written.value(QStringLiteral("Panes/PreviewPane/window")).toByteArray() == place &&
+               written.value(QStringLiteral("viewtabs")).toInt() == ID_VIEW_TABS_NONE;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(isWritten, 2000));
+    EXPECT_TRUE(written.value(QStringLiteral("Panes/PreviewPane/floating")).toBool());
+}
+
 // The preview as a window of the workspace comes back where the user last put it.
 TEST_F(FrameWindowsTest, UndockedPreviewComesBackWhereItWas) {
     frame.settings().dockPreview = 0;

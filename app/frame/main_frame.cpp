@@ -15,7 +15,7 @@
 #include "ui/bridge/engine_facade.h"
 #include "ui/services/ui_services.h"
 #include "ui/settings/password_store.h"
-#include "ui/settings/settings_keeper.h"
+#include "ui/settings/settings_writer.h"
 #include "ui/text/text_helpers.h"
 #include "ui/widgets/theme_colors.h"
 
@@ -57,9 +57,9 @@ MainFrame::MainFrame(std::unique_ptr<QSettings> settings, std::unique_ptr<Passwo
         m_recentFiles.read(*m_store);
         m_storedSettings = m_settings;
         m_storedRecentFiles = m_recentFiles.entries();
-        m_settingsKeeper = new SettingsKeeper(
+        m_settingsWriter = new SettingsWriter(
             *m_store, [this] { putChangedSettings(); }, this);
-        connect(m_settingsKeeper, &SettingsKeeper::refused, this,
+        connect(m_settingsWriter, &SettingsWriter::refused, this,
                 &MainFrame::reportSettingsRefused);
     }
     if (m_passwords) ReadPasswords(*m_passwords, m_settings, this);
@@ -119,10 +119,18 @@ void MainFrame::rebuildRecentMenu() {
 
 void MainFrame::onRecentFilesChanged() {
     rebuildRecentMenu();
-    if (m_settingsKeeper != nullptr) m_settingsKeeper->saveSoon();
+    settingsChanged();
+}
+
+void MainFrame::settingsChanged() {
+    if (m_settingsWriter != nullptr) m_settingsWriter->writeSoon();
 }
 
 void MainFrame::putChangedSettings() {
+    // Written in full at close; a write that was still due then has nothing left to add.
+    if (m_settingsWritten) return;
+    putPanePlaces();
+    emit puttingSettings();
     m_settings.beginnerMode = TheEngine().GetBeginnerMode();
     if (SameFileValues(m_settings, m_storedSettings) &&
         m_recentFiles.entries() == m_storedRecentFiles)
@@ -166,7 +174,7 @@ void MainFrame::closeEvent(QCloseEvent* event) {
         m_settings.beginnerMode = TheEngine().GetBeginnerMode();
         WriteSettings(*m_store, m_settings, m_passwords.get());
         m_recentFiles.write(*m_store);
-        m_settingsKeeper->writeOut();
+        m_settingsWriter->writeOut();
         m_settingsWritten = true;
         emit settingsWritten();
     }

@@ -30,7 +30,7 @@ class QLabel;
 class QMimeData;
 class QTimer;
 class QSettings;
-class SettingsKeeper;
+class SettingsWriter;
 
 // The program's main window. It keeps the settings (read when it is created, written when they
 // change and when it closes), the folders and the recent-layout list, and it is the engine
@@ -51,8 +51,12 @@ public:
     using CommandBarBuilder = std::function<void(MainFrame&)>;
     static void setCommandBarBuilder(CommandBarBuilder builder);
 
-    // The settings members; dialogs and wizards read and change them directly.
+    // The settings members; dialogs and wizards read and change them directly, and whoever
+    // changed one calls settingsChanged().
     AppSettings& settings() { return m_settings; }
+    // A setting, the frame's arrangement or a pane's place changed: the settings file is
+    // written a moment later.
+    void settingsChanged();
     const AppSettings& settingsView() const { return m_settings; }
     const AppFolders& folders() const { return m_folders; }
     // The settings store; null when the frame keeps no settings (tests).
@@ -192,6 +196,9 @@ public:
     QWidget* dialogParent() override { return this; }
 
 signals:
+    // The settings are being put into the store, a moment after a change and at close: the
+    // command bars put their arrangement there too.
+    void puttingSettings();
     // After the settings were written at close (tests watch it).
     void settingsWritten();
 
@@ -222,7 +229,7 @@ private:
     // What the store last got, to write only when something changed.
     AppSettings m_storedSettings;
     QStringList m_storedRecentFiles;
-    SettingsKeeper* m_settingsKeeper = nullptr;
+    SettingsWriter* m_settingsWriter = nullptr;
     AppFolders m_folders;
     RecentFileList m_recentFiles;
     QLabel* m_statusPane = nullptr;
@@ -249,6 +256,11 @@ private:
     // A pane's place (docked side and size, or floating window) is kept when the pane closes and
     // given back whenever it is made again, in this run or the next.
     void savePaneState(int paneId);
+    // Puts the place of every open pane into the store (panes still waiting to float keep the
+    // place they had).
+    void putPanePlaces();
+    // The frame, one of its panes or one of its toolbars moved, changed size, showed or hid.
+    void noteArrangementChanged(QObject* watched, QEvent* event);
     bool restorePaneState(int paneId);
     bool hasPaneState(int paneId) const;
     void notePaneClosed(QObject* watched, QEvent* event);

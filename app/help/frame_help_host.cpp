@@ -25,6 +25,7 @@ bool FrameHelpHost::showTutorialAtStart() const {
 
 void FrameHelpHost::setShowTutorialAtStart(bool show) {
     m_frame.settings().showTutorial = show ? 1 : 0;
+    m_frame.settingsChanged();
 }
 
 namespace {

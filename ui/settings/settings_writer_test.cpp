@@ -1,11 +1,10 @@
-#include "ui/settings/settings_keeper.h"
+#include "ui/settings/settings_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QKeyEvent>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <cerrno>
@@ -18,42 +17,40 @@ void PumpFor(int ms) {
     while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-// Two key releases in a row: one write, a short while later.
-TEST(SettingsKeeper, WritesSoonAfterTheUserDidSomething) {
+// Two changes in a row: one write, a short while later.
+TEST(SettingsWriter, WritesOnceSoonAfterChanges) {
     QTemporaryDir dir;
     const QString file = dir.filePath("settings.ini");
     QSettings store(file, QSettings::IniFormat);
     int puts = 0;
-    SettingsKeeper keeper(store, [&] {
+    SettingsWriter writer(store, [&] {
         ++puts;
         store.setValue("onstartup", puts);
     });
-    QObject somewhere;
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier);
-    QCoreApplication::sendEvent(&somewhere, &release);
-    QCoreApplication::sendEvent(&somewhere, &release);
+    writer.writeSoon();
+    writer.writeSoon();
     EXPECT_FALSE(QFile::exists(file));
-    PumpFor(SettingsKeeper::SaveDelayMs * 2);
+    PumpFor(SettingsWriter::WriteDelayMs * 2);
     EXPECT_EQ(puts, 1);
     EXPECT_EQ(QSettings(file, QSettings::IniFormat).value("onstartup").toInt(), 1);
 }
 
 // A folder that cannot be made (a file stands in its way) refuses the settings: said once, with
-// the folder and the system's reason, however often the keeper tries again.
-TEST(SettingsKeeper, RefusingFolderIsReportedOnce) {
+// the folder and the system's reason, however often the writer tries again.
+TEST(SettingsWriter, RefusingFolderIsReportedOnce) {
     QTemporaryDir dir;
     QFile blocker(dir.filePath("file"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     QSettings store(dir.filePath("file/folder/settings.ini"), QSettings::IniFormat);
-    SettingsKeeper keeper(store, [&] { store.setValue("onstartup", 0); });
+    SettingsWriter writer(store, [&] { store.setValue("onstartup", 0); });
     QStringList reports;
-    QObject::connect(&keeper, &SettingsKeeper::refused,
+    QObject::connect(&writer, &SettingsWriter::refused,
                      [&](const QString& folder, const QString& reason) {
                          reports << folder + QStringLiteral(": ") + reason;
                      });
-    keeper.saveNow();
-    keeper.saveNow();
-    keeper.writeOut();
+    writer.writeNow();
+    writer.writeNow();
+    writer.writeOut();
     EXPECT_EQ(reports, QStringList{QDir::toNativeSeparators(dir.filePath("file/folder")) +
                                    QStringLiteral(": ") + qt_error_string(ENOTDIR)});
 }
