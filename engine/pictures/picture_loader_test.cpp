@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -197,6 +198,52 @@ TEST_F(PictureLoaderTest, APictureThatLeavesTooLittleMemoryIsRefused) {
             EXPECT_EQ(16, width);
         }
         FreePictureBitmap(bitmap);
+    }
+}
+
+// A float RGB picture decodes at 12 bytes a pixel and is tone-mapped through a float copy. Its
+// claim follows its header: with too little room it is refused for memory before it is decoded
+// (a claim sized for 8-bit pictures let it through to fail in the reader as an invalid file),
+// and with room for its peak it loads.
+TEST_F(PictureLoaderTest, AFloatPicturesMemoryClaimFollowsItsHeader) {
+    constexpr int Side = 8000;
+    const std::string path = (m_folder / "float.tif").string();
+    {
+        BitmapHandle picture(FreeImage_AllocateT(FIT_RGBF, Side, Side));
+        ASSERT_TRUE(picture);
+        for (int y = 0; y < Side; ++y) {
+            auto* line = reinterpret_cast<FIRGBF*>(FreeImage_GetScanLine(picture.get(), y));
+            std::fill(line, line + Side, FIRGBF{0.5f, 0.25f, 1.0f});
+        }
+        ASSERT_TRUE(FreeImage_Save(FIF_TIFF, picture.get(), path.c_str(), TIFF_DEFLATE));
+    }
+    // The picture, its float copy and the 8-bit result of tone mapping, and a byte to spare.
+    const int64_t peak = int64_t{Side} * Side * (12 + 12 + 3 + 1);
+    const struct {
+        int64_t room;
+        int result;
+    } cases[] = {
+        {int64_t{700} << 20, NoMemory},
+        {peak + UsableMemoryReserve, Ok},
+    };
+    for (const auto& c : cases) {
+        FIBITMAP* bitmap = nullptr;
+        int width = 0, height = 0;
+        const char* message = nullptr;
+        int result = 0;
+        {
+            const AddressSpaceLimit limit(c.room);
+            result = LoadPictureBitmap(path.c_str(), &message, &bitmap, &width, &height);
+        }
+        const BitmapHandle owned(bitmap);
+        EXPECT_EQ(c.result, result) << c.room << ": " << (message != nullptr ? message : "");
+        if (c.result == NoMemory) {
+            ASSERT_NE(nullptr, message);
+            EXPECT_EQ(GetLanguageText("_PICTURE_NO_MEMORY"), message);
+        } else {
+            EXPECT_EQ(Side, width);
+            EXPECT_EQ(32u, FreeImage_GetBPP(bitmap));
+        }
     }
 }
 
@@ -422,18 +469,15 @@ TEST_F(PictureLoaderTest, LongMissingPathIsAnOpenFailure) {
     EXPECT_EQ(nullptr, bitmap);
 }
 
-// A picture or input movie that cannot be opened names the file and the system's reason; each
-// load begins afresh.
+// A picture or input movie that cannot be opened or read names the file and the system's
+// reason; each load begins afresh.
 TEST_F(PictureLoaderTest, AFileThatCannotBeOpenedNamesItselfAndTheReason) {
     const SpecialFilesFolder special;
     for (const UnreadableFile& c : UnreadableFiles(special)) {
-        // A file that opens but reads nothing is no picture, as an empty one.
-        if (c.result != FileOpenFailed) continue;
         SCOPED_TRACE(c.what);
         FIBITMAP* bitmap = nullptr;
         int width = 0, height = 0;
-        EXPECT_EQ(LoadPictureBitmap(c.path.c_str(), nullptr, &bitmap, &width, &height),
-                  FileOpenFailed);
+        EXPECT_EQ(LoadPictureBitmap(c.path.c_str(), nullptr, &bitmap, &width, &height), c.result);
         EXPECT_EQ(LastFileFailure().path, c.path);
         EXPECT_EQ(LastFileFailure().error, c.error);
     }
