@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -128,12 +127,15 @@ TEST_F(PictureLoaderTest, FailuresAndTheirMessages) {
     struct Case {
         std::string path;
         int result;
-        const char* message;  // nullptr: untouched
+        const char* message;  // the reader's own words for a file it refuses
     };
     const Case cases[] = {
-        {truncated, 6, nullptr}, {badJpeg, 6, nullptr},
-        {unknown, 5, nullptr},   {m_folder.string(), 101, nullptr},
-        {missing, 101, nullptr}, {(m_folder / "absent.png").string(), 101, nullptr},
+        {truncated, 6, "Read error: invalid or corrupted PNG file"},
+        {badJpeg, 6, "Not a JPEG file: starts with 0x74 0x68"},
+        {unknown, 5, nullptr},
+        {m_folder.string(), 101, nullptr},
+        {missing, 101, nullptr},
+        {(m_folder / "absent.png").string(), 101, nullptr},
     };
     for (const Case& c : cases) {
         FIBITMAP* bitmap = reinterpret_cast<FIBITMAP*>(8);
@@ -148,7 +150,7 @@ TEST_F(PictureLoaderTest, FailuresAndTheirMessages) {
         EXPECT_EQ(0, width);
         if (c.result == 6) {
             EXPECT_EQ(LastEngineMessage(), message);
-            EXPECT_NE(nullptr, std::strstr(message, "")) << message;
+            EXPECT_STREQ(c.message, message);
         } else {
             EXPECT_EQ(nullptr, message);
         }
