@@ -2,8 +2,9 @@
 # Opens a layout of sixteen 6000 x 4000 photos in the check program under Xvfb, its address space
 # limited to 1.5 GiB by ulimit -v, where they cannot all fit (TAVROLIN_MEMORY_CHECK): the pictures
 # that do not fit are refused and named in one message, the window paints and answers, and the
-# layout is saved without them. A program that stops answering never reports that it is done.
-# The screenshots of the window and of the message stay in the output folder.
+# layout is saved with every picture still in it. Opened again without the limit, every picture
+# loads. A program that stops answering never reports that it is done. The screenshots of the
+# window and of the message under the limit stay in the output folder.
 # Usage: xvfb_memory_test.sh CHECK_PROGRAM PHOTO OUTPUT_FOLDER
 set -euo pipefail
 program="$1"
@@ -40,15 +41,24 @@ messages="$(grep -c "^message: " <<<"$report" || true)"
 [ "$messages" = 1 ] || { echo "$messages messages instead of one"; exit 1; }
 message="$(grep "^message: " <<<"$report")"
 grep -q "not enough memory" <<<"$message"
+grep -q "are kept" <<<"$message" || { echo "the message does not say the places are kept"; exit 1; }
 if grep -q "locate" <<<"$message"; then echo "asked to locate a picture"; exit 1; fi
 named="$(grep -o 'p[0-9][0-9]\.jpg' <<<"$message" | sort -u | wc -l)"
 listed=$((refused < 12 ? refused : 12))
 [ "$named" = "$listed" ] || { echo "$named pictures named, $refused refused"; exit 1; }
 [ "$refused" -le 12 ] || grep -q "and $((refused - 12)) more" <<<"$message"
-# Saved without the refused pictures: the layout names the ones that loaded.
-saved="$(grep -o 'p[0-9][0-9]\.jpg"' "$folder/layout.tvl" | wc -l)"
-[ "$saved" = "$loaded" ] || { echo "the saved layout names $saved pictures"; exit 1; }
+# Saved with the refused pictures: the layout names every one.
+saved="$(grep -o 'p[0-9][0-9]\.jpg"' "$folder/layout.tvl" | sort -u | wc -l)"
+[ "$saved" = "$pictures" ] || { echo "the saved layout names $saved pictures"; exit 1; }
 cp "$folder/memory_check.png" "$out/tavrolin_memory.png"
 cp "$folder/memory_message.png" "$out/tavrolin_memory_message.png"
+
+# With enough memory, the saved layout opens with every picture, and nothing to tell.
+again="$(xvfb_program 90 TAVROLIN_MEMORY_CHECK="$folder" "$program")"
+echo "$again"
+grep -q "^memory check: done$" <<<"$again"
+grep -q "^pictures: $pictures of $pictures loaded$" <<<"$again" ||
+  { echo "not every picture loaded once memory was there"; exit 1; }
+if grep -q "^message: " <<<"$again"; then echo "a message with enough memory"; exit 1; fi
 echo "$loaded of $pictures pictures loaded under ulimit -v $limit_kib; screenshots kept at" \
   "$out/tavrolin_memory.png and $out/tavrolin_memory_message.png"

@@ -1,12 +1,14 @@
 #include "app/timeline/thumbnail_button.h"
 
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QPainter>
 #include <QStyleOptionButton>
 
 #include "app/timeline/timeline_rules.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/widgets/theme_colors.h"
+#include "ui/widgets/unloaded_picture_name.h"
 
 ThumbnailPlacement PlaceThumbnail(int style, QRect area, QSize thumbnail, bool pressed,
                                   bool hovered) {
@@ -41,6 +43,17 @@ QImage RenderColumnThumbnail(EngineApi& engine, int column) {
     return image;
 }
 
+QString ColumnUnloadedPictureName(EngineApi& engine, int column) {
+    int morph = -1;
+    int picture = -1;
+    int location = 0;
+    int frame = 0;
+    if (column < 0 || engine.GetTimelineColumn(column, &morph, &picture, &location, &frame) != 0 ||
+        (picture != 0 && picture != 1))
+        return QString();
+    return QFile::decodeName(UnloadedPictureName(engine, morph, picture).c_str());
+}
+
 ThumbnailButton::ThumbnailButton(QWidget* parent) : QAbstractButton(parent) {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
@@ -66,6 +79,7 @@ void ThumbnailButton::setSelected(bool selected) {
 void ThumbnailButton::refreshThumbnail() {
     m_thumbnailValid = false;
     m_thumbnail = QImage();
+    m_unloadedName.clear();
     update();
 }
 
@@ -128,9 +142,12 @@ void ThumbnailButton::paintEvent(QPaintEvent*) {
     if (m_column >= 0) {
         if (!m_thumbnailValid) {
             m_thumbnail = RenderColumnThumbnail(TheEngine(), m_column);
+            m_unloadedName = ColumnUnloadedPictureName(TheEngine(), m_column);
             m_thumbnailValid = true;
         }
-        if (!m_thumbnail.isNull()) {
+        if (!m_unloadedName.isEmpty()) {
+            DrawUnloadedPictureName(painter, imageArea(), m_unloadedName, style);
+        } else if (!m_thumbnail.isNull()) {
             const ThumbnailPlacement place =
                 PlaceThumbnail(style, imageArea(), m_thumbnail.size(), pressed, hovered);
             if (place.shadow)

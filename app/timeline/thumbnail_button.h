@@ -5,6 +5,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <QString>
 
 class EngineApi;
 
@@ -23,6 +24,10 @@ ThumbnailPlacement PlaceThumbnail(int style, QRect area, QSize thumbnail, bool p
 // A timeline column's thumbnail as the engine draws it, top row first; null when it cannot be
 // drawn (no picture, a morph that is gone).
 QImage RenderColumnThumbnail(EngineApi& engine, int column);
+
+// The file name a timeline column's empty picture place shows for a picture kept without its
+// pixels; empty for other columns and loaded pictures.
+QString ColumnUnloadedPictureName(EngineApi& engine, int column);
 
 // A button of the timeline strip: a morph's name (no thumbnail) or a column's thumbnail above
 // its caption, drawn in the program's visual style. It is selected like a checked button and
@@ -68,5 +73,6 @@ private:
     bool m_selected = false;
     bool m_hovered = false;
     QImage m_thumbnail;
+    QString m_unloadedName;
     bool m_thumbnailValid = false;
 };

@@ -1,6 +1,7 @@
 #include "app/views/picture_view.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -22,6 +23,7 @@
 #include "ui/services/wait_cursor.h"
 #include "ui/text/text_helpers.h"
 #include "ui/widgets/theme_colors.h"
+#include "ui/widgets/unloaded_picture_name.h"
 
 namespace {
 
@@ -217,6 +219,13 @@ void PictureView::paintEvent(QPaintEvent* event) {
         for (int col = 0; col < width; ++col) target[col] = source[col] | 0xFF000000u;
     }
     painter.drawImage(visible.topLeft(), m_block, QRect(0, 0, width, height));
+    // A picture kept without its pixels shows its name in its empty place.
+    if (m_ref.side == 0 || m_ref.side == 1) {
+        const std::string name = UnloadedPictureName(TheEngine(), m_ref.morph, m_ref.side);
+        if (!name.empty())
+            DrawUnloadedPictureName(painter, content & viewport()->rect(),
+                                    QFile::decodeName(name.c_str()), style);
+    }
 
     paintDragOverlay(painter, content, style);
 }

@@ -1,11 +1,13 @@
 #include "engine/core/freeimage_stdio.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
 thread_local int t_shortReads = 0;
+thread_local int t_readError = 0;
 
 std::FILE* FileOf(fi_handle handle) {
     return static_cast<std::FILE*>(handle);
@@ -17,6 +19,7 @@ unsigned DLL_CALLCONV ReadProc(void* buffer, unsigned size, unsigned count, fi_h
     // file's end, never the bytes it held before (taken as lengths, those crashed a reader,
     // and an image header cut short kept another reading forever).
     if (read < count) {
+        if (t_readError == 0 && std::ferror(FileOf(handle))) t_readError = errno;
         ++t_shortReads;
         std::memset(static_cast<char*>(buffer) + read * size, 0, (count - read) * size_t{size});
     }
@@ -42,4 +45,10 @@ int TakeShortReads() {
     const int reads = t_shortReads;
     t_shortReads = 0;
     return reads;
+}
+
+int TakeReadError() {
+    const int error = t_readError;
+    t_readError = 0;
+    return error;
 }

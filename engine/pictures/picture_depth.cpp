@@ -2,7 +2,17 @@
 
 #include <FreeImage.h>
 
+#include <algorithm>
+
 namespace {
+
+constexpr int64_t ThirtyTwoBitBytes = 4;
+constexpr int64_t EightBitSampleBytes = 1;
+constexpr int64_t TwentyFourBitBytes = 3;
+// The tone-mapping operator works on a float RGB copy of the picture.
+constexpr int64_t FloatRgbBytes = 12;
+// A complex picture's magnitude is taken as doubles before it is stretched to 8 bits.
+constexpr int64_t MagnitudeBytes = 8;
 
 // A picture of 8 bits a sample or fewer, the kinds the 32-bit conversion takes.
 BitmapHandle ToStandardSamples(FIBITMAP* picture) {
@@ -32,4 +42,28 @@ BitmapHandle ConvertTo32BitPicture(BitmapHandle loaded) {
     const BitmapHandle standard = ToStandardSamples(picture);
     if (!standard) return {};
     return BitmapHandle(FreeImage_ConvertTo32Bits(standard.get()));
+}
+
+int64_t ConversionPeakBytesPerPixel(FREE_IMAGE_TYPE type, unsigned bpp) {
+    const int64_t picture = (int64_t{bpp} + 7) / 8;
+    switch (type) {
+        case FIT_BITMAP:
+            return bpp == 32 ? picture : picture + ThirtyTwoBitBytes;
+        case FIT_RGB16:
+        case FIT_RGBA16:
+            return picture + ThirtyTwoBitBytes;
+        case FIT_RGBF:
+        case FIT_RGBAF:
+        case FIT_FLOAT:
+            // The float copy and the 24-bit result of tone mapping, then that result and the
+            // 32-bit picture.
+            return picture + std::max(FloatRgbBytes + TwentyFourBitBytes,
+                                      TwentyFourBitBytes + ThirtyTwoBitBytes);
+        case FIT_COMPLEX:
+            return picture + std::max(MagnitudeBytes + EightBitSampleBytes,
+                                      EightBitSampleBytes + ThirtyTwoBitBytes);
+        default:
+            // Cut or stretched to 8 bits, then widened to 32.
+            return picture + EightBitSampleBytes + ThirtyTwoBitBytes;
+    }
 }

@@ -198,19 +198,20 @@ bool HeaderFieldsSize(FREE_IMAGE_FORMAT format, const Head& head, long long& wid
 
 }  // namespace
 
-bool ReadPictureHeaderSize(FREE_IMAGE_FORMAT format, std::FILE* file, int flags, long long& width,
-                           long long& height) {
-    width = 0;
-    height = 0;
+bool ReadPictureHeader(FREE_IMAGE_FORMAT format, std::FILE* file, int flags,
+                       PictureHeader& header) {
+    header = PictureHeader{};
     if (FreeImage_FIFSupportsNoPixels(format)) {
         if (std::fseek(file, 0, SEEK_SET) != 0) return false;
         FreeImageIO io = StdioFreeImageIO();
-        const BitmapHandle header(
+        const BitmapHandle read(
             FreeImage_LoadFromHandle(format, &io, file, flags | FIF_LOAD_NOPIXELS));
-        if (!header) return false;
-        width = FreeImage_GetWidth(header.get());
-        height = FreeImage_GetHeight(header.get());
+        if (!read) return false;
+        header.width = FreeImage_GetWidth(read.get());
+        header.height = FreeImage_GetHeight(read.get());
+        header.type = FreeImage_GetImageType(read.get());
+        header.bpp = FreeImage_GetBPP(read.get());
         return true;
     }
-    return HeaderFieldsSize(format, Head(file), width, height);
+    return HeaderFieldsSize(format, Head(file), header.width, header.height);
 }

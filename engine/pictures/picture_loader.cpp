@@ -62,10 +62,15 @@ void SetKeyedMessage(const char** message, const char* key) {
     *message = LastEngineMessage();
 }
 
-// A 32-bit picture of that size keeps four bytes a pixel; while it is decoded, a 24-bit picture
-// on its way to 32 bits or a progressive JPEG's coefficients take about three more.
+// A movie frame is kept at four bytes a pixel.
 constexpr int64_t BytesKeptPerPixel = 4;
-constexpr int64_t BytesWhileDecodingPerPixel = 3;
+// What any still picture's decode is allowed at least, whatever its header says: the 32-bit
+// picture and three bytes beside it for the buffers readers keep that no header shows (a
+// progressive JPEG's coefficients, a TIFF reader's whole-picture raster).
+constexpr int64_t LeastDecodingBytesPerPixel = 7;
+// JPEG 2000 headers are read for their size alone; their decoder keeps each of up to four
+// samples as a 32-bit number beside a picture of up to 16 bits a sample.
+constexpr int64_t Jpeg2000DecodingBytesPerPixel = 4 * 4 + 8;
 
 // Refused before a pixel is decoded: the picture would take the memory the program keeps to
 // stay usable.
@@ -192,6 +197,112 @@ BitmapHandle LoadStill(FREE_IMAGE_FORMAT format, FreeImageIO& io, FILE* file, in
     return BitmapHandle(FreeImage_LoadFromHandle(format, &io, file, flags));
 }
 
+// A still picture file on its way to 32 bits.
+struct StillFile {
+    FilePtr file;
+    FreeImageIO io = StdioFreeImageIO();
+    FREE_IMAGE_FORMAT format = FIF_UNKNOWN;
+    int flags = 0;
+};
+
+// A read that failed for the system's own reason (an I/O error) rather than at the file's end.
+int ReadFailure(const char* path, std::FILE* file) {
+    const int error = TakeReadError();
+    if (!std::ferror(file)) return Ok;
+    return FileFailed(FileReadFailed, path, error);
+}
+
+// Opens the file and learns its format from its content, else from its name; FIF_UNKNOWN for a
+// file the image library does not read.
+int OpenStill(const char* path, StillFile& still) {
+    int error = 0;
+    still.file = OpenRegularFileForReading(path, &error);
+    if (!still.file) return FileFailed(FileOpenFailed, path, error);
+    TakeReadError();
+    still.format = FreeImage_GetFileTypeFromHandle(&still.io, still.file.get(), 0);
+    if (const int failed = ReadFailure(path, still.file.get()); failed != Ok) return failed;
+    if (still.format == FIF_UNKNOWN) still.format = FormatFromExtension(path);
+    if (still.format != FIF_UNKNOWN && !FreeImage_FIFSupportsReading(still.format))
+        still.format = FIF_UNKNOWN;
+    still.flags = still.format == FIF_ICO    ? ICO_MAKEALPHA
+                  : still.format == FIF_JPEG ? JPEG_ACCURATE
+                                             : 0;
+    return Ok;
+}
+
+// Refuses what must not reach the reader and reads the header. A few header bytes may claim
+// any size: a picture past the bitmap cap is refused before the image library decodes it and
+// asks for gigabytes. A header that tells no size leaves it 0 x 0.
+int CheckStill(StillFile& still, const char** message, PictureHeader& header) {
+    if (RefusedBeforeReading(still.format, still.file.get(), message)) return InvalidPicture;
+    if (!ReadPictureHeader(still.format, still.file.get(), still.flags, header) ||
+        header.width <= 0 || header.height <= 0)
+        header = PictureHeader{};
+    if (header.width > 0 && !FitsBitmapCap(header.width, header.height)) {
+        SetKeyedMessage(message, "_PICTURE_TOO_LARGE");
+        return InvalidPicture;
+    }
+    return Ok;
+}
+
+// The memory the decode and the conversion to 32 bits take at their peak, from the samples the
+// header promises. A size the header does not tell claims nothing, but still finds no room once
+// the reserve is reached.
+int64_t DecodingClaim(FREE_IMAGE_FORMAT format, const PictureHeader& header) {
+    int64_t perPixel = LeastDecodingBytesPerPixel;
+    if (header.type != FIT_UNKNOWN)
+        perPixel = std::max(perPixel, ConversionPeakBytesPerPixel(header.type, header.bpp));
+    else if (format == FIF_J2K || format == FIF_JP2)
+        perPixel = Jpeg2000DecodingBytesPerPixel;
+    return header.width * header.height * perPixel;
+}
+
+// The image library's words for an allocation that failed. After the header told the size and
+// the memory was claimed, a picture that found no room is refused for memory, not called
+// invalid; without a size, the same words may come from a header that lies about it.
+bool SaysOutOfMemory(const std::string& text) {
+    return text.starts_with("Memory allocation failed") ||
+           text.starts_with("DIB allocation failed");
+}
+
+// Decodes the picture as the file holds it. damaged tells a picture that decoded only in part,
+// with LastEngineMessage saying why.
+int DecodeStill(const char* path, StillFile& still, bool sized, const char** message,
+                BitmapHandle& decoded, bool& damaged) {
+    std::FILE* file = still.file.get();
+    std::fseek(file, 0, SEEK_SET);
+    // Set after the header is read, which may warn too (a progressive JPEG's header read meets
+    // the end of a file cut short): only the decode's own warning marks the picture damaged.
+    const char* formatName = FreeImage_GetFormatFromFIF(still.format);
+    SetLastEngineMessage(GetLanguageText("_PICTURE_INVALID_MSG1") +
+                         (formatName != nullptr ? formatName : "") +
+                         GetLanguageText("_PICTURE_INVALID_MSG2"));
+    const std::string before = LastEngineMessage();
+    bool outOfMemory = false;
+    TakeShortReads();
+    TakeReadError();
+    decoded = LoadStill(still.format, still.io, file, still.flags, outOfMemory);
+    if (const int failed = ReadFailure(path, file); failed != Ok) {
+        decoded.reset();
+        return failed;
+    }
+    if (!decoded) {
+        if (outOfMemory || (sized && SaysOutOfMemory(LastEngineMessage())))
+            return RefuseForMemory(message);
+        if (message != nullptr) *message = LastEngineMessage();
+        return InvalidPicture;
+    }
+    // A JPEG decoder that warns while it still gives a picture (a file cut short, corrupt
+    // data) has filled what it could not read with grey, and the readers that read no further
+    // than their header promises leave the part past a file's end blank: the load succeeds and
+    // says why. Other formats' warnings (profiles, unknown tags) are benign.
+    const int wholeFileShortReads = ShortReadsOfAWholeFile(still.format);
+    const bool cutShort = wholeFileShortReads >= 0 && TakeShortReads() > wholeFileShortReads;
+    if (cutShort) SetLastEngineMessage(GetLanguageText("_PICTURE_CUT_SHORT"));
+    damaged = cutShort || (still.format == FIF_JPEG && LastEngineMessage() != before);
+    return Ok;
+}
+
 }  // namespace
 
 int LoadPictureFile(const char* path, const char** message, FIBITMAP** bitmap, int* width,
@@ -204,62 +315,24 @@ int LoadPictureFile(const char* path, const char** message, FIBITMAP** bitmap, i
     // Each load tells only its own file's failure.
     ClearFileFailure();
     if (path == nullptr) return FileOpenFailed;
-    int error = 0;
-    FilePtr file = OpenRegularFileForReading(path, &error);
-    if (!file) return FileFailed(FileOpenFailed, path, error);
-
-    FreeImageIO io = StdioFreeImageIO();
-    FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromHandle(&io, file.get(), 0);
-    if (format == FIF_UNKNOWN) format = FormatFromExtension(path);
-    if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format)) {
-        file.reset();
+    StillFile still;
+    if (const int opened = OpenStill(path, still); opened != Ok) return opened;
+    if (still.format == FIF_UNKNOWN) {
+        still.file.reset();
         return LoadMovie(path, message, bitmap, width, height, time, movie, duration);
     }
-
-    if (RefusedBeforeReading(format, file.get(), message)) return InvalidPicture;
-    const int flags = format == FIF_ICO ? ICO_MAKEALPHA : format == FIF_JPEG ? JPEG_ACCURATE : 0;
-    // A few header bytes may claim any size; a picture past the bitmap cap is refused before
-    // the image library decodes it and asks for gigabytes.
-    long long claimedWidth = 0;
-    long long claimedHeight = 0;
-    const bool sized =
-        ReadPictureHeaderSize(format, file.get(), flags, claimedWidth, claimedHeight) &&
-        claimedWidth > 0 && claimedHeight > 0;
-    if (sized && !FitsBitmapCap(claimedWidth, claimedHeight)) {
-        SetKeyedMessage(message, "_PICTURE_TOO_LARGE");
-        return InvalidPicture;
-    }
-    // Held until the picture is decoded. A size the header does not tell claims nothing, but
-    // still finds no room once the reserve is reached.
-    const MemoryClaim claim(sized ? claimedWidth * claimedHeight *
-                                        (BytesKeptPerPixel + BytesWhileDecodingPerPixel)
-                                  : 0);
+    PictureHeader header;
+    if (const int checked = CheckStill(still, message, header); checked != Ok) return checked;
+    // Held until the picture is converted.
+    const MemoryClaim claim(DecodingClaim(still.format, header));
     if (!claim.Granted()) return RefuseForMemory(message);
-    std::fseek(file.get(), 0, SEEK_SET);
-    // Set after the header is read, which may warn too (a progressive JPEG's header read meets
-    // the end of a file cut short): only the decode's own warning marks the picture damaged.
-    const char* formatName = FreeImage_GetFormatFromFIF(format);
-    SetLastEngineMessage(GetLanguageText("_PICTURE_INVALID_MSG1") +
-                         (formatName != nullptr ? formatName : "") +
-                         GetLanguageText("_PICTURE_INVALID_MSG2"));
-    const std::string before = LastEngineMessage();
-    bool outOfMemory = false;
-    TakeShortReads();
-    BitmapHandle loaded = LoadStill(format, io, file.get(), flags, outOfMemory);
-    if (!loaded) {
-        if (message != nullptr) *message = LastEngineMessage();
-        return outOfMemory ? NoMemory : InvalidPicture;
-    }
-    // A JPEG decoder that warns while it still gives a picture (a file cut short, corrupt
-    // data) has filled what it could not read with grey, and the readers that read no further
-    // than their header promises leave the part past a file's end blank: the load succeeds and
-    // says why. Other formats' warnings (profiles, unknown tags) are benign.
-    const int wholeFileShortReads = ShortReadsOfAWholeFile(format);
-    const bool cutShort = wholeFileShortReads >= 0 && TakeShortReads() > wholeFileShortReads;
-    if (cutShort) SetLastEngineMessage(GetLanguageText("_PICTURE_CUT_SHORT"));
-    const bool damaged = cutShort || (format == FIF_JPEG && LastEngineMessage() != before);
-    loaded = ConvertTo32BitPicture(std::move(loaded));
-    if (!loaded) {
+    BitmapHandle picture;
+    bool damaged = false;
+    if (const int decoded = DecodeStill(path, still, header.width > 0, message, picture, damaged);
+        decoded != Ok)
+        return decoded;
+    picture = ConvertTo32BitPicture(std::move(picture));
+    if (!picture) {
         SetKeyedMessage(message, "ERR_NOMEM");
         return NoMemory;
     }
@@ -268,9 +341,9 @@ int LoadPictureFile(const char* path, const char** message, FIBITMAP** bitmap, i
     } else {
         SetLastEngineMessage("<success>");
     }
-    *width = static_cast<int>(FreeImage_GetWidth(loaded.get()));
-    *height = static_cast<int>(FreeImage_GetHeight(loaded.get()));
-    *bitmap = loaded.release();
+    *width = static_cast<int>(FreeImage_GetWidth(picture.get()));
+    *height = static_cast<int>(FreeImage_GetHeight(picture.get()));
+    *bitmap = picture.release();
     return Ok;
 }
 

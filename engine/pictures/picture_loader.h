@@ -6,9 +6,10 @@ struct FIBITMAP;
 
 // From a file to a 32-bit picture: an image the image library reads, or a frame of an input
 // movie opened through the host's movie callbacks. Outputs are reset first; on failure the
-// result is an EngineResult code (101, 5, 6, or 1 for a picture that does not fit in memory
-// beside what the program keeps free) and *message may point at LastEngineMessage; a file
-// that cannot be opened (101) records its path and the system's reason (file_failure.h). A
+// result is an EngineResult code (101, 102, 5, 6, or 1 for a picture that does not fit in
+// memory beside what the program keeps free) and *message may point at LastEngineMessage; a
+// file that cannot be opened (101) or read (102) records its path and the system's reason
+// (file_failure.h). A
 // damaged JPEG that still decodes in part loads (0) with *message pointing at the decoder's
 // warning; on any other success *message is left alone.
 int LoadPictureFile(const char* path, const char** message, FIBITMAP** bitmap, int* width,

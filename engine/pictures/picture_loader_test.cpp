@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -127,12 +127,15 @@ TEST_F(PictureLoaderTest, FailuresAndTheirMessages) {
     struct Case {
         std::string path;
         int result;
-        const char* message;  // nullptr: untouched
+        const char* message;  // the reader's own words for a file it refuses
     };
     const Case cases[] = {
-        {truncated, 6, nullptr}, {badJpeg, 6, nullptr},
-        {unknown, 5, nullptr},   {m_folder.string(), 101, nullptr},
-        {missing, 101, nullptr}, {(m_folder / "absent.png").string(), 101, nullptr},
+        {truncated, 6, "Read error: invalid or corrupted PNG file"},
+        {badJpeg, 6, "Not a JPEG file: starts with 0x74 0x68"},
+        {unknown, 5, nullptr},
+        {m_folder.string(), 101, nullptr},
+        {missing, 101, nullptr},
+        {(m_folder / "absent.png").string(), 101, nullptr},
     };
     for (const Case& c : cases) {
         FIBITMAP* bitmap = reinterpret_cast<FIBITMAP*>(8);
@@ -147,7 +150,7 @@ TEST_F(PictureLoaderTest, FailuresAndTheirMessages) {
         EXPECT_EQ(0, width);
         if (c.result == 6) {
             EXPECT_EQ(LastEngineMessage(), message);
-            EXPECT_NE(nullptr, std::strstr(message, "")) << message;
+            EXPECT_STREQ(c.message, message);
         } else {
             EXPECT_EQ(nullptr, message);
         }
@@ -197,6 +200,52 @@ TEST_F(PictureLoaderTest, APictureThatLeavesTooLittleMemoryIsRefused) {
             EXPECT_EQ(16, width);
         }
         FreePictureBitmap(bitmap);
+    }
+}
+
+// A float RGB picture decodes at 12 bytes a pixel and is tone-mapped through a float copy. Its
+// claim follows its header: with too little room it is refused for memory before it is decoded
+// (a claim sized for 8-bit pictures let it through to fail in the reader as an invalid file),
+// and with room for its peak it loads.
+TEST_F(PictureLoaderTest, AFloatPicturesMemoryClaimFollowsItsHeader) {
+    constexpr int Side = 8000;
+    const std::string path = (m_folder / "float.tif").string();
+    {
+        BitmapHandle picture(FreeImage_AllocateT(FIT_RGBF, Side, Side));
+        ASSERT_TRUE(picture);
+        for (int y = 0; y < Side; ++y) {
+            auto* line = reinterpret_cast<FIRGBF*>(FreeImage_GetScanLine(picture.get(), y));
+            std::fill(line, line + Side, FIRGBF{0.5f, 0.25f, 1.0f});
+        }
+        ASSERT_TRUE(FreeImage_Save(FIF_TIFF, picture.get(), path.c_str(), TIFF_DEFLATE));
+    }
+    // The picture, its float copy and the 8-bit result of tone mapping, and a byte to spare.
+    const int64_t peak = int64_t{Side} * Side * (12 + 12 + 3 + 1);
+    const struct {
+        int64_t room;
+        int result;
+    } cases[] = {
+        {int64_t{700} << 20, NoMemory},
+        {peak + UsableMemoryReserve, Ok},
+    };
+    for (const auto& c : cases) {
+        FIBITMAP* bitmap = nullptr;
+        int width = 0, height = 0;
+        const char* message = nullptr;
+        int result = 0;
+        {
+            const AddressSpaceLimit limit(c.room);
+            result = LoadPictureBitmap(path.c_str(), &message, &bitmap, &width, &height);
+        }
+        const BitmapHandle owned(bitmap);
+        EXPECT_EQ(c.result, result) << c.room << ": " << (message != nullptr ? message : "");
+        if (c.result == NoMemory) {
+            ASSERT_NE(nullptr, message);
+            EXPECT_EQ(GetLanguageText("_PICTURE_NO_MEMORY"), message);
+        } else {
+            EXPECT_EQ(Side, width);
+            EXPECT_EQ(32u, FreeImage_GetBPP(bitmap));
+        }
     }
 }
 
@@ -422,18 +471,15 @@ TEST_F(PictureLoaderTest, LongMissingPathIsAnOpenFailure) {
     EXPECT_EQ(nullptr, bitmap);
 }
 
-// A picture or input movie that cannot be opened names the file and the system's reason; each
-// load begins afresh.
+// A picture or input movie that cannot be opened or read names the file and the system's
+// reason; each load begins afresh.
 TEST_F(PictureLoaderTest, AFileThatCannotBeOpenedNamesItselfAndTheReason) {
     const SpecialFilesFolder special;
     for (const UnreadableFile& c : UnreadableFiles(special)) {
-        // A file that opens but reads nothing is no picture, as an empty one.
-        if (c.result != FileOpenFailed) continue;
         SCOPED_TRACE(c.what);
         FIBITMAP* bitmap = nullptr;
         int width = 0, height = 0;
-        EXPECT_EQ(LoadPictureBitmap(c.path.c_str(), nullptr, &bitmap, &width, &height),
-                  FileOpenFailed);
+        EXPECT_EQ(LoadPictureBitmap(c.path.c_str(), nullptr, &bitmap, &width, &height), c.result);
         EXPECT_EQ(LastFileFailure().path, c.path);
         EXPECT_EQ(LastFileFailure().error, c.error);
     }

@@ -2,6 +2,7 @@
 
 #include <FreeImage.h>
 
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "engine/core/engine_callbacks.h"
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
+#include "engine/files/file_failure.h"
 #include "engine/model/layout.h"
 #include "engine/pictures/decoded_pictures.h"
 #include "engine/pictures/morph_properties.h"
@@ -29,6 +31,24 @@ void ForgetMovie(MorphPicture& picture, float startTime) {
     picture.MovieHeight = 0;
     picture.MovieDuration = 0.0;
     picture.MovieTime = startTime;
+}
+
+// Failures of a file that is still there and may load another time: the system found no
+// memory, no file handle or no permission for it, or could not read it.
+bool MayLoadLater(int result) {
+    if (result == NoMemory || result == FileReadFailed) return true;
+    if (result != FileOpenFailed) return false;
+    switch (LastFileFailure().error) {
+        case ENOMEM:
+        case EMFILE:
+        case ENFILE:
+        case EACCES:
+        case EPERM:
+        case EIO:
+            return true;
+        default:
+            return false;
+    }
 }
 
 void BoundsSize(const MorphOptions& options, int side, int* width, int* height) {
@@ -196,6 +216,23 @@ int LoadPicture(int morph, int side, const char* path, const char** message) {
                       !ReloadingAllPictures());
 }
 
+void KeepOrForgetFailedPicture(int morph, int side, const std::string& path, int result) {
+    Layout* layout = CurrentLayout();
+    Morph* item = layout != nullptr ? layout->MorphAt(morph) : nullptr;
+    if (item == nullptr || (side != 0 && side != 1)) return;
+    if (!MayLoadLater(result)) {
+        item->Pictures[side].PicturePath.clear();
+        return;
+    }
+    const bool warp = item->Type == MorphTypeWarp;
+    const int u = warp ? 1 - item->WarpTargetSide() : side;
+    MorphPicture& picture = item->Pictures[u];
+    picture.PicturePath = path;
+    picture.Bitmap.reset();
+    ForgetMovie(picture, item->Options.MovieStartTime[u]);
+    if (warp) item->Pictures[1 - u].PicturePath = path;
+}
+
 void ReloadMorphPictures(int morph) {
     Layout* layout = CurrentLayout();
     if (layout == nullptr) return;
@@ -203,7 +240,7 @@ void ReloadMorphPictures(int morph) {
     if (item == nullptr) return;
     const int sides = item->Type == MorphTypeWarp ? 1 : 2;
     for (int side = 0; side < sides; ++side) {
-        // The path is copied: a failed load empties the side's path.
+        // The path is copied: a failed load may forget it.
         const std::string path = item->Pictures[side].PicturePath;
         if (path.empty()) continue;
         const char* message = nullptr;
@@ -214,7 +251,7 @@ void ReloadMorphPictures(int morph) {
                 Callbacks().ReportPictureLoadFailure(morph, side, Ok, path.c_str(), message);
             continue;
         }
-        item->Pictures[side].PicturePath.clear();
+        KeepOrForgetFailedPicture(morph, side, path, result);
         if (Callbacks().ReportPictureLoadFailure != nullptr) {
             SetInPictureLoadFailurePrompt(true);
             Callbacks().ReportPictureLoadFailure(morph, side, result, path.c_str(), message);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // Installing a picture into one side of a morph of the open layout, and the loads after a
 // layout or a morph has come back.
 
@@ -10,5 +12,10 @@ int SetPicture(int morph, int side, const char* path, const char** message, bool
 // The picture commands' entry: with undo unless the host is reporting a load failure, with
 // refit unless all pictures are being reloaded.
 int LoadPicture(int morph, int side, const char* path, const char** message);
+// After a side's file failed to load again (a morph or layout coming back, an undo): a failure
+// that may pass (memory, an I/O error, no permission) keeps the path with the side's place
+// empty, so that saving keeps the picture and the next open loads it. A file that is missing or
+// no picture is forgotten.
+void KeepOrForgetFailedPicture(int morph, int side, const std::string& path, int result);
 void ReloadMorphPictures(int morph);
 void ReloadAllPictures();

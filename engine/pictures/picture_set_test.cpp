@@ -18,6 +18,7 @@
 #include "engine/model/layout.h"
 #include "engine/pictures/picture_loader.h"
 #include "engine/text/builtin_language.h"
+#include "engine/text/display_texts.h"
 #include "engine/text/language_table.h"
 #include "engine/undo/undo_manager.h"
 #include "tests/support/address_space_limit.h"
@@ -238,8 +239,8 @@ TEST_F(PictureSetTest, ReloadReportsMissingPictures) {
 }
 
 // A layout opened where memory has run short: no helper thread can start and no picture fits
-// beside the reserve. Each picture is refused and reported as such, once; the layout opens
-// without them.
+// beside the reserve. Each picture is refused and reported as such, once; each keeps its place,
+// empty and naming its file, so that saving keeps it.
 TEST_F(PictureSetTest, ReloadReportsPicturesRefusedForMemory) {
     LayoutBuilder builder(20, 10);
     std::vector<std::string> paths;
@@ -263,12 +264,56 @@ TEST_F(PictureSetTest, ReloadReportsPicturesRefusedForMemory) {
                            std::to_string(i % 2) + ",1," + paths[i] + "," +
                            GetLanguageText("_PICTURE_NO_MEMORY") + ")");
     EXPECT_EQ(expected, host.CallsStartingWith("ReportPictureLoadFailure"));
-    for (int m = 0; m < 2; ++m) {
-        for (const MorphPicture& picture : At(m).Pictures) {
-            EXPECT_TRUE(picture.PicturePath.empty());
-            EXPECT_EQ(nullptr, picture.Bitmap);
-        }
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const int m = static_cast<int>(i / 2);
+        const int side = static_cast<int>(i % 2);
+        EXPECT_EQ(paths[i], At(m).Pictures[side].PicturePath);
+        EXPECT_EQ(nullptr, At(m).Pictures[side].Bitmap);
+        std::string name(16, '\0');
+        int size = static_cast<int>(name.size());
+        ASSERT_EQ(Ok, GetUnloadedPictureName(m, side, name.data(), &size));
+        EXPECT_STREQ(fs::path(paths[i]).filename().c_str(), name.c_str());
     }
+    // With room again, the kept places load.
+    ReloadAllPictures();
+    int size = 0;
+    EXPECT_NE(nullptr, At(1).Pictures[1].Bitmap);
+    EXPECT_EQ(NoPicture, GetUnloadedPictureName(1, 1, nullptr, &size));
+}
+
+// The system could not read a picture's file (an I/O error): it keeps its place as one refused
+// for memory does, while a file that is gone or no picture loses it.
+TEST_F(PictureSetTest, APictureThatCouldNotBeReadKeepsItsPlace) {
+    const std::string notPicture = (m_folder / "notes.png").string();
+    std::ofstream(notPicture) << "no picture";
+    LayoutBuilder builder(20, 10);
+    builder.AddMorph();
+    builder.CurrentMorph().Pictures[0].PicturePath = "/proc/self/mem";
+    builder.CurrentMorph().Pictures[1].PicturePath = notPicture;
+    Open(builder);
+    RecordingCallbacks host;
+    ReloadAllPictures();
+    EXPECT_EQ("/proc/self/mem", At(0).Pictures[0].PicturePath);
+    EXPECT_EQ(1u, host.CallsStartingWith("ReportPictureLoadFailure(0,0,102,").size());
+    EXPECT_TRUE(At(0).Pictures[1].PicturePath.empty());
+}
+
+// Undo brings back a picture that no longer fits in memory: its place is kept, empty.
+TEST_F(PictureSetTest, UndoKeepsThePlaceOfAPictureRefusedForMemory) {
+    LayoutBuilder builder;
+    builder.AddMorph();
+    Open(builder);
+    const std::string first = Picture("first.png", 64, 48);
+    ASSERT_EQ(Ok, LoadPicture(0, 0, first.c_str(), nullptr));
+    ASSERT_EQ(Ok, LoadPicture(0, 0, Picture("second.png", 32, 24).c_str(), nullptr));
+    RecordingCallbacks host;
+    {
+        const AddressSpaceLimit limit(int64_t{4} << 20);
+        PerformUndo(0);
+    }
+    EXPECT_EQ(first, At(0).Pictures[0].PicturePath);
+    EXPECT_EQ(nullptr, At(0).Pictures[0].Bitmap);
+    EXPECT_EQ(1u, host.CallsStartingWith("ReportPictureLoadFailure(0,0,1,").size());
 }
 
 }  // namespace

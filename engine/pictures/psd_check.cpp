@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -9,6 +10,7 @@
 namespace {
 
 constexpr size_t HeaderBytes = 26;
+constexpr char Signature[] = "8BPS";
 constexpr unsigned MaxChannels = 56;
 constexpr uint64_t MaxPsdSide = 30000;
 constexpr uint64_t MaxPsbSide = 300000;
@@ -112,11 +114,12 @@ PictureFileCheck RunLengthRowsCheck(Cursor& cursor, uint64_t rows, uint64_t rowB
 PictureFileCheck CheckPsdFile(std::FILE* file) {
     Cursor cursor(file);
     unsigned char header[HeaderBytes];
-    const bool whole = cursor.Left() >= HeaderBytes;
-    if (!cursor.Read(header, whole ? HeaderBytes : cursor.Left() < 4 ? 0 : 4))
+    const size_t present = static_cast<size_t>(std::min<uint64_t>(cursor.Left(), HeaderBytes));
+    if (!cursor.Read(header, present)) return PictureFileCheck::Damaged;
+    // A file shorter than the signature is cut short only when what it holds begins one.
+    if (std::memcmp(header, Signature, std::min(present, sizeof Signature - 1)) != 0)
         return PictureFileCheck::Damaged;
-    if (std::memcmp(header, "8BPS", 4) != 0) return PictureFileCheck::Damaged;
-    if (!whole) return PictureFileCheck::CutShort;
+    if (present < HeaderBytes) return PictureFileCheck::CutShort;
     const uint64_t version = BigEndianNumber(header + 4, 2);
     const uint64_t channels = BigEndianNumber(header + 12, 2);
     const uint64_t height = BigEndianNumber(header + 14, 4);

@@ -48,6 +48,9 @@ TEST(PsdCheckTest, LengthsAndRunsAreCheckedAgainstTheFile) {
         {"cut in half", sound.substr(0, sound.size() / 2), PictureFileCheck::CutShort},
         {"cut in the row lengths", sound.substr(0, firstRow - 10), PictureFileCheck::CutShort},
         {"header only", sound.substr(0, 26), PictureFileCheck::CutShort},
+        // Shorter than the signature: only the bytes present are compared.
+        {"two bytes of another file", "BM", PictureFileCheck::Damaged},
+        {"two bytes of the signature", "8B", PictureFileCheck::CutShort},
         {"resources past the end", longResources, PictureFileCheck::CutShort},
         {"run past its row", runPastRow, PictureFileCheck::Damaged},
         {"no signature", notPsd, PictureFileCheck::Damaged},

@@ -251,6 +251,22 @@ int GetPictureTitleShort(int morph, int side, int location, char* buffer, int* s
     return GetPictureTitle(morph, side, location, buffer, size, "_SHORT");
 }
 
+int GetUnloadedPictureName(int morph, int side, char* buffer, int* size) {
+    const Layout* layout = CurrentLayout();
+    if (layout == nullptr) return NoLayout;
+    const Morph* item = layout->MorphAt(morph);
+    if (item == nullptr || (side != 0 && side != 1)) return BadIndex;
+    if (item->Type == MorphTypeWarp) side = 1 - item->WarpTargetSide();
+    if (side == 0 && item->Type == MorphTypeLinked) {
+        item = item->Previous();
+        side = 1;
+        if (item == nullptr) return NoPicture;
+    }
+    const MorphPicture& picture = item->Pictures[side];
+    if (picture.PicturePath.empty() || picture.Bitmap != nullptr) return NoPicture;
+    return CopyTextOut(FileNameOf(picture.PicturePath), buffer, size);
+}
+
 int GetPictureZoomText(int morph, int side, int location, char* buffer, int* size) {
     if (const int check = CheckPictureAddress(morph, side, location); check != Ok) return check;
     const double zoom = CurrentZoom(*CurrentLayout()->morphs[morph], side, location);

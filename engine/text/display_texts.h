@@ -16,6 +16,11 @@ int GetTimelineColumnLabel(int column, char* buffer, int* size);
 int GetPictureTitleLong(int morph, int side, int location, char* buffer, int* size);
 int GetPictureTitleShort(int morph, int side, int location, char* buffer, int* size);
 int GetPictureZoomText(int morph, int side, int location, char* buffer, int* size);
+// The file name of the picture a side shows when the side names a file whose pixels are not
+// loaded (the load failed for a reason that may pass, such as memory), so that its empty place
+// can show it; 5 when the side shows loaded pixels or names no file. Side 0 of a linked morph is
+// the previous morph's end picture; either side of a warp is its picture.
+int GetUnloadedPictureName(int morph, int side, char* buffer, int* size);
 int SetPictureZoomText(int morph, int side, int location, const char* text);
 // The zoom at which the picture and its dot border fit a window area, as text.
 int GetFitZoomText(int morph, int side, int location, int width, int height, char* buffer,

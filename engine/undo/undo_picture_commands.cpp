@@ -30,8 +30,8 @@ void LoadPictureCommand::Apply(const std::string& path) const {
     const char* message = nullptr;
     const int result = SetPicture(m_morph, m_side, path.c_str(), &message, false, true);
     if (result != 0) {
-        // The file has gone since: the side loses its path, and the user hears of it once.
-        morph->Pictures[m_side].PicturePath.clear();
+        // The file has gone since, or cannot be loaded now: the user hears of it once.
+        KeepOrForgetFailedPicture(m_morph, m_side, path, result);
         if (Callbacks().ReportPictureLoadFailure != nullptr) {
             SetInPictureLoadFailurePrompt(true);
             Callbacks().ReportPictureLoadFailure(m_morph, m_side, result, path.c_str(), message);

@@ -57,7 +57,9 @@ private:
         for (int morph = 0; morph < engine.GetMorphCount(); ++morph) {
             for (int side = 0; side < 2; ++side) {
                 ++named;
-                loaded += engine.HasPictureFile(morph, side);
+                // A picture kept without its pixels names its file but is not loaded.
+                const bool kept = !UnloadedPictureName(engine, morph, side).empty();
+                loaded += engine.HasPictureFile(morph, side) != 0 && !kept ? 1 : 0;
             }
         }
         ReportCheckLine(QStringLiteral("pictures: %1 of %2 loaded").arg(loaded).arg(named));

@@ -8,7 +8,8 @@ class MainFrame;
 // "layout.tvl" from it as a second start would hand it over (the script runs the program under
 // a memory limit), answers No to every message box, reporting its text and keeping a picture of
 // the first in "memory_message.png". Once the layout has settled it reports how many of its
-// pictures loaded, keeps a picture of the main window in "memory_check.png", saves the layout
-// with File > Save, reports that and closes the window. A window that stops answering never
+// pictures loaded (a picture kept without its pixels does not count), keeps a picture of the
+// main window in "memory_check.png", saves the layout with File > Save, reports that and closes
+// the window. A window that stops answering never
 // reports "memory check: done".
 void ScheduleMemoryCheck(MainFrame* frame, const QString& folder);

@@ -446,8 +446,11 @@ void EngineCallbackBridge::reportPictureLoadFailure(int morph, int side, int cod
         m_memoryRefusals << file;
         return;
     }
+    // A file that may load another time (no permission, an I/O error) keeps its place.
+    const bool kept = !UnloadedPictureName(TheEngine(), morph, side).empty();
     const QString text =
         PictureLoadFailureText(file, code, QString::fromUtf8(reason != nullptr ? reason : "")) +
+        (kept ? LookupText("ERR_PICTURE_LOADFAIL_KEPT") : QString()) +
         LookupText("ERR_PICTURE_LOADFAIL_PROMPT");
 
     // The loading operation shows a wait cursor; the question gets the normal one.

@@ -243,6 +243,15 @@ TEST_F(BridgeTest, PictureLoadFailurePromptWordsTheReasonAndBrowsesOnYes) {
               QStringLiteral("Damaged: /p/cut.jpg\n\nReason: Premature end of JPEG file"));
     EXPECT_EQ(boxes.kinds.back(), MessageKind::Warning);
     EXPECT_EQ(m_host.browsed.size(), 1u);
+
+    // A file that could not be read keeps its place, and the message says so.
+    m_engine.texts["ERR_FILE_READFAIL"] = "Unable to read.";
+    m_engine.texts["ERR_PICTURE_LOADFAIL_KEPT"] = "\n\nKept.";
+    m_engine.unloadedPictures["3,1"] = "d.png";
+    Callbacks().ReportPictureLoadFailure(3, 1, 102, "/p/d.png", "");
+    ASSERT_EQ(boxes.shown.size(), 5);
+    EXPECT_EQ(boxes.shown[4],
+              QStringLiteral("Failed: /p/d.png\n\nUnable to read.\n\nKept.\n\nLocate?"));
 }
 
 // Within one load a damaged file is warned of once, however many sides use it, and not at all

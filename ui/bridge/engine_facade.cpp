@@ -354,6 +354,9 @@ public:
         return ::ResetDotsFadeGraph(morph, count, dots, preset);
     }
     int HasPictureFile(int morph, int side) override { return ::HasPictureFile(morph, side); }
+    int GetUnloadedPictureName(int morph, int side, char* buffer, int* size) override {
+        return ::GetUnloadedPictureName(morph, side, buffer, size);
+    }
     int GetMorphDotsInPictures(int morph, int* on) override {
         return ::GetMorphDotsInPictures(morph, on);
     }
@@ -784,6 +787,16 @@ void EngineApi::GetFadeGraphDotRects(int n, const float* locations, const int* f
                                      float* fades, int width, int height, int x[], int y[], int w[],
                                      int h[]) {
     ::GetFadeGraphDotRects(n, locations, fadeTypes, fades, width, height, x, y, w, h);
+}
+
+std::string UnloadedPictureName(EngineApi& engine, int morph, int side) {
+    std::string name;
+    QueryEngineText(
+        [&](char* buffer, int* size) {
+            return engine.GetUnloadedPictureName(morph, side, buffer, size);
+        },
+        &name);
+    return name;
 }
 
 EngineApi& TheEngine() {

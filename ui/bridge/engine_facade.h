@@ -231,6 +231,7 @@ public:
     }
     virtual int ResetDotsFadeGraph(int, int, const int*, int) { return NoLayout; }
     virtual int HasPictureFile(int, int) { return 0; }
+    virtual int GetUnloadedPictureName(int, int, char*, int*) { return NoPicture; }
     virtual int GetMorphDotsInPictures(int, int*) { return NoLayout; }
     virtual int SetMorphDotsInPictures(int, int) { return NoLayout; }
     virtual int GetMorphLinesInPictures(int, int*) { return NoLayout; }
@@ -438,6 +439,10 @@ public:
 private:
     EngineApi* m_previous;
 };
+
+// The file name that a side's empty place shows for a picture kept without its pixels (its
+// load failed for a reason that may pass); empty when the side shows its pixels or no file.
+std::string UnloadedPictureName(EngineApi& engine, int morph, int side);
 
 // Runs a size-query-then-fill call and returns the text, or nothing when either call fails.
 template <typename Fill>

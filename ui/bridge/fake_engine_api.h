@@ -184,6 +184,14 @@ public:
     std::string fitZoomText = "50";
     int renderResult = 0;
     std::vector<uint32_t> renderPixels;
+    // File names of pictures kept without their pixels, per "morph,side".
+    std::map<std::string, std::string> unloadedPictures;
+    int GetUnloadedPictureName(int morph, int side, char* buffer, int* size) override {
+        const auto found =
+            unloadedPictures.find(std::to_string(morph) + "," + std::to_string(side));
+        if (found == unloadedPictures.end()) return NoPicture;
+        return Copy(found->second, buffer, size);
+    }
     int GetPictureZoomText(int, int, int, char* buffer, int* size) override {
         return Copy(zoomText + "%", buffer, size);
     }

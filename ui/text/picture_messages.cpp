@@ -18,6 +18,8 @@ QString PictureLoadFailureText(const QString& path, int result, const QString& r
             return file + LookupText("ERR_PICTURE_LOADFAIL_REASON") + reason;
         case EngineResult::FileOpenFailed:
             return file + LookupText("ERR_FILE_OPENFAIL") + FileFailureReasonParagraph();
+        case EngineResult::FileReadFailed:
+            return file + LookupText("ERR_FILE_READFAIL") + FileFailureReasonParagraph();
         default:
             return file + LookupText("ERR_PICTURE_LOADFAIL_GENERIC");
     }

@@ -7,6 +7,6 @@
 QString DamagedPictureWarning(const QString& path, const QString& reason);
 
 // The error for a picture that could not be loaded: the file, then the loader's reason (result
-// 6, or 1 for a picture refused for lack of memory), the open failure with the system's
-// reason (101), or the generic reason for anything else.
+// 6, or 1 for a picture refused for lack of memory), the open or read failure with the
+// system's reason (101, 102), or the generic reason for anything else.
 QString PictureLoadFailureText(const QString& path, int result, const QString& reason);
