@@ -35,6 +35,7 @@ namespace {
 // The newest layout version this program understands.
 constexpr float ProgramVersion = 3.16f;
 constexpr int MaxDroppedPathChars = 260;
+constexpr int MaxNumberedName = 999;
 
 QString LayoutFilter() {
     return PipeFilterToQt(LookupText("OPEN_LAYOUT_FILES") + QStringLiteral(" (*.tvl)|*.tvl|") +
@@ -72,6 +73,19 @@ bool AgreesToReplaceChangedLayout(QWidget* owner, const QString& path) {
                          LookupText("Q_LAYOUT_CHANGED2");
     return ShowMessage(owner, text, MessageKind::Question, MessageButtons::YesNo) ==
            MessageAnswer::Yes;
+}
+
+// A name beside the file that no file has yet: "name (2).tvl", "name (3).tvl" and on; the
+// folder when even the last of them is taken.
+QString UnusedNameBeside(const QString& path) {
+    const QFileInfo file(path);
+    const QString suffix = file.suffix().isEmpty() ? QString() : QLatin1Char('.') + file.suffix();
+    for (int number = 2; number <= MaxNumberedName; ++number) {
+        const QString name = QStringLiteral("%1 (%2)%3")
+                                 .arg(file.completeBaseName(), QString::number(number), suffix);
+        if (!QFileInfo::exists(file.dir().filePath(name))) return file.dir().filePath(name);
+    }
+    return file.absolutePath();
 }
 
 }  // namespace
@@ -224,10 +238,11 @@ void MainFrame::onFileSave() {
 
 bool MainFrame::saveLayout() {
     EngineApi& engine = TheEngine();
-    // Keeping the other version leaves this one to be saved under another name.
-    if (engine.IsLayoutFileChanged() != 0 &&
-        !AgreesToReplaceChangedLayout(this, QFile::decodeName(engine.GetLayoutPath().c_str())))
-        return saveLayoutAs();
+    if (engine.IsLayoutFileChanged() != 0) {
+        const QString path = QFile::decodeName(engine.GetLayoutPath().c_str());
+        // Keeping the other version leaves this one to be saved under a name of its own.
+        if (!AgreesToReplaceChangedLayout(this, path)) return saveLayoutAs(UnusedNameBeside(path));
+    }
     int result = 0;
     {
         WaitCursor wait;
@@ -241,9 +256,10 @@ bool MainFrame::saveLayout() {
     return saveLayoutAs();
 }
 
-bool MainFrame::saveLayoutAs() {
+bool MainFrame::saveLayoutAs(const QString& proposed) {
     EngineApi& engine = TheEngine();
-    QString initial = QFile::decodeName(engine.GetLayoutPath().c_str());
+    QString initial =
+        proposed.isEmpty() ? QFile::decodeName(engine.GetLayoutPath().c_str()) : proposed;
     // A sample's copy is untitled too: it is saved where the user keeps files.
     if (initial.isEmpty()) initial = UntitledSaveFolder(m_folders.documents);
     QString path =

@@ -18,11 +18,13 @@
 #include "engine/editing/editing_state_hook.h"
 #include "engine/files/file_failure.h"
 #include "engine/files/file_identity.h"
+#include "engine/files/layout_file_constants.h"
 #include "engine/files/layout_reader.h"
 #include "engine/files/layout_writer.h"
 #include "engine/model/layout.h"
 #include "engine/pictures/picture_loader.h"
 #include "engine/pictures/picture_set.h"
+#include "engine/text/xml_reader.h"
 #include "engine/timeline/key_frames.h"
 #include "engine/timeline/timeline_table.h"
 #include "engine/undo/exact_positions.h"
@@ -35,9 +37,21 @@ constexpr float kLayoutVersion = 3.16f;
 
 // The layout's file as this process last read or wrote it; none for an untitled layout or a
 // file that could not be looked at.
-std::optional<FileIdentity>& LayoutFileAsKnown() {
-    static std::optional<FileIdentity> identity;
-    return identity;
+std::optional<FileState>& LayoutFileAsKnown() {
+    static std::optional<FileState> state;
+    return state;
+}
+
+// No reader takes a larger layout: reading such a file whole for its digest would only delay
+// the failure.
+constexpr long long LargestLayoutFileBytes = std::max(MaxXmlFileBytes, MaxLegacyLayoutFileBytes);
+
+std::optional<FileState> ReadLayoutFileState(const std::string& path) {
+    const std::optional<FileIdentity> identity = ReadFileIdentity(path);
+    if (!identity) return std::nullopt;
+    FileState state{*identity, std::nullopt};
+    if (identity->size <= LargestLayoutFileBytes) state.digest = ReadFileDigest(path);
+    return state;
 }
 
 // The path made absolute, so that opening (which changes the current directory) and later
@@ -78,8 +92,8 @@ int OpenWith(Read read, const std::string* path) {
     ClearFileFailure();
     CloseLayout();
     // Looked at before it is read: a change made while it is read then counts as a change.
-    const std::optional<FileIdentity> identity =
-        path != nullptr ? ReadFileIdentity(*path) : std::nullopt;
+    const std::optional<FileState> known =
+        path != nullptr ? ReadLayoutFileState(*path) : std::nullopt;
     int result = GuardedBuild([&]() -> int {
         EngineGlobals& globals = Engine();
         globals.CurrentLayout = std::make_unique<Layout>();
@@ -97,7 +111,7 @@ int OpenWith(Read read, const std::string* path) {
         globals.SavedLayout = std::make_unique<Layout>(layout);
         if (path != nullptr) {
             globals.CurrentLayoutPath = *path;
-            LayoutFileAsKnown() = identity;
+            LayoutFileAsKnown() = known;
         }
         return layout.settings.version > kLayoutVersion ? NewerVersion : Ok;
     });
@@ -334,7 +348,7 @@ int SaveLayoutAs(const char* path) {
     layout.settings.version = kLayoutVersion;
     const std::string newFolder = GetPathFolder(target);
     const std::string oldFolder = RelocateRelativePictures(layout, newFolder);
-    std::optional<FileIdentity> written;
+    std::optional<FileState> written;
     const int result = WriteLayoutFile(target, layout, &written);
     if (result != Ok) {
         kept.Restore(layout);
@@ -355,10 +369,16 @@ int SaveLayoutAs(const char* path) {
 
 int IsLayoutFileChanged() {
     const EngineGlobals& globals = Engine();
-    const std::optional<FileIdentity>& known = LayoutFileAsKnown();
+    const std::optional<FileState>& known = LayoutFileAsKnown();
     if (globals.CurrentLayout == nullptr || !globals.CurrentLayoutPath || !known) return 0;
-    const std::optional<FileIdentity> now = ReadFileIdentity(*globals.CurrentLayoutPath);
-    return now && *now != *known ? 1 : 0;
+    const std::string& path = *globals.CurrentLayoutPath;
+    const std::optional<FileIdentity> now = ReadFileIdentity(path);
+    if (!now) return 0;
+    if (*now != known->identity) return 1;
+    // The same file, size and time can still hold other bytes.
+    if (!known->digest) return 0;
+    const std::optional<ContentDigest> digest = ReadFileDigest(path);
+    return digest && *digest != *known->digest ? 1 : 0;
 }
 
 int SaveLayout() {

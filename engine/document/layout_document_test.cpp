@@ -423,6 +423,17 @@ TEST_F(LayoutDocumentTest, AFileChangedByAnotherProgramIsToldApart) {
              fs::rename(twin, path);
          },
          1},
+        // Rewritten in place with as many bytes and the old time put back: what a copy that
+        // keeps times does, or a second write within a coarse time stamp.
+        {"same size, same time",
+         [&] {
+             struct stat info {};
+             ::stat(path.c_str(), &info);
+             std::ofstream(path, std::ios::binary) << LayoutXml("3.15");
+             const timespec times[2] = {info.st_atim, info.st_mtim};
+             ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+         },
+         1},
         {"permissions changed",
          [&] { fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write); }, 0},
         {"removed", [&] { fs::remove(path); }, 0},
