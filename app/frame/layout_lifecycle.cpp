@@ -60,8 +60,8 @@ QString UntitledSaveFolder(const QString& documents) {
     return !data.isEmpty() && current.startsWith(data) ? documents : QDir::currentPath();
 }
 
-// A save that failed: which file, why, and what became of it.
-void ShowSaveFailure(QWidget* owner, int code, const char* keptKey) {
+// A save or revert that failed: which file, why, and what became of it.
+void ShowFileFailure(QWidget* owner, int code, const char* keptKey) {
     ShowMessage(owner, FileFailureText(code) + QStringLiteral("\n\n") + LookupText(keptKey),
                 MessageKind::Error);
 }
@@ -252,7 +252,7 @@ bool MainFrame::saveLayout() {
     // No path yet: straight on to Save As. The file could not be written: the user hears
     // which file and why before choosing another name.
     if (result != EngineResult::InvalidParam)
-        ShowSaveFailure(this, result, "ERR_LAYOUT_SAVEELSEWHERE");
+        ShowFileFailure(this, result, "ERR_LAYOUT_SAVEELSEWHERE");
     return saveLayoutAs();
 }
 
@@ -272,7 +272,7 @@ bool MainFrame::saveLayoutAs(const QString& proposed) {
         result = engine.SaveLayoutAs(QFile::encodeName(path).constData());
     }
     if (result != 0) {
-        ShowSaveFailure(this, result, "ERR_LAYOUT_NOTSAVED");
+        ShowFileFailure(this, result, "ERR_LAYOUT_NOTSAVED");
         return false;
     }
     // As after opening it, file dialogs start from the layout's folder.
@@ -287,12 +287,22 @@ void MainFrame::onFileRevert() {
                     MessageButtons::YesNo) != MessageAnswer::Yes)
         return;
     if (!m_layoutBusy.tryTake()) return;
-    closeLayout(false);
+    // The windows go only once the file has been read: a file that cannot be read leaves the
+    // layout, its changes, its undo history and its windows as they were.
+    bool replaced = false;
     int result = 0;
     {
         WaitCursor wait;
         const PictureWarningScope oneWarningPerPicture;
-        result = TheEngine().RevertLayout();
+        result = TheEngine().RevertLayout([this, &replaced] {
+            replaced = true;
+            closeLayout(false);
+        });
+    }
+    if (result > 0 && !replaced) {
+        ShowFileFailure(this, result, "ERR_LAYOUT_NOTREVERTED");
+        m_layoutBusy.release();
+        return;
     }
     if (!acceptLoadResult(result)) return;
     onLayoutOpened();

@@ -86,23 +86,35 @@ int GuardedBuild(Build build) {
     return NoMemory;
 }
 
+// Whom a replacing open tells that the open layout is about to be freed.
+struct ReplaceHook {
+    BeforeLayoutReplacedFn call = nullptr;
+    void* context = nullptr;
+};
+
+// Reads a layout with `read` and only when that worked puts it in place of the open one and
+// loads its pictures. A read that fails changes nothing (the open layout keeps its changes,
+// undo history and file); whether it stays open is the caller's choice. A failure after the
+// exchange closes the layout.
 template <typename Read>
-int OpenWith(Read read, const std::string* path) {
+int ReplaceWith(Read read, const std::string* path, const ReplaceHook& hook) {
     // What fails from here on is this open's: the file that failed and why.
     ClearFileFailure();
-    CloseLayout();
     // Looked at before it is read: a change made while it is read then counts as a change.
     const std::optional<FileState> known =
         path != nullptr ? ReadLayoutFileState(*path) : std::nullopt;
+    std::unique_ptr<Layout> fresh;
+    const int readResult = CatchEngineFailure([&] {
+        fresh = std::make_unique<Layout>();
+        return read(*fresh);
+    });
+    if (readResult != Ok) return readResult;
+    if (hook.call != nullptr) hook.call(hook.context);
+    CloseLayout();
     int result = GuardedBuild([&]() -> int {
         EngineGlobals& globals = Engine();
-        globals.CurrentLayout = std::make_unique<Layout>();
+        globals.CurrentLayout = std::move(fresh);
         Layout& layout = *globals.CurrentLayout;
-        const int readResult = read(layout);
-        if (readResult != Ok) {
-            CloseLayout();
-            return readResult;
-        }
         ReloadAllPictures();
         // Each picture that failed was told as it failed; what fails from here on is the
         // layout's own.
@@ -296,23 +308,30 @@ int NewLayout(int type) {
 
 namespace {
 
-int OpenLayoutFileAs(const char* path, bool copy) {
+// Reads the layout file at the absolute path into the open layout's place (ReplaceWith); a
+// copy is untitled. A folder is refused unread.
+int ReplaceFromFile(const std::string& absolute, bool copy, const ReplaceHook& hook) {
     ClearFileFailure();
-    if (path == nullptr) {
-        CloseLayout();
-        return FileOpenFailed;
-    }
-    const std::string absolute = AbsolutePath(path);
     std::error_code error;
-    if (std::filesystem::is_directory(absolute, error)) {
-        CloseLayout();
+    if (std::filesystem::is_directory(absolute, error))
         return FileFailed(FileOpenFailed, absolute, EISDIR);
-    }
-    const int result = OpenWith([&](Layout& layout) { return OpenLayoutFile(absolute, layout); },
-                                copy ? nullptr : &absolute);
+    const int result = ReplaceWith([&](Layout& layout) { return OpenLayoutFile(absolute, layout); },
+                                   copy ? nullptr : &absolute, hook);
     // A file the system read but that is no layout (damaged XML, an unknown format) is named
     // too; a reason the reader recorded comes first.
     if (result > 0) RecordFileFailure(absolute, 0);
+    return result;
+}
+
+// An open that fails leaves no layout open.
+int OpenLayoutFileAs(const char* path, bool copy) {
+    if (path == nullptr) {
+        ClearFileFailure();
+        CloseLayout();
+        return FileOpenFailed;
+    }
+    const int result = ReplaceFromFile(AbsolutePath(path), copy, {});
+    if (result > 0) CloseLayout();
     return result;
 }
 
@@ -328,7 +347,11 @@ int OpenLayoutCopy(const char* path) {
 
 int OpenLayoutFromText(const char* xml) {
     const std::string_view text = xml != nullptr ? std::string_view(xml) : std::string_view();
-    return OpenWith([&](Layout& layout) { return OpenLayoutText(text, layout); }, nullptr);
+    const int result =
+        ReplaceWith([&](Layout& layout) { return OpenLayoutText(text, layout); }, nullptr, {});
+    // An open that fails leaves no layout open.
+    if (result > 0) CloseLayout();
+    return result;
 }
 
 int SaveLayoutAs(const char* path) {
@@ -387,11 +410,11 @@ int SaveLayout() {
     return SaveLayoutAs(path.c_str());
 }
 
-int RevertLayout() {
+int RevertLayout(BeforeLayoutReplacedFn beforeReplaced, void* context) {
     if (CurrentLayout() == nullptr || !Engine().CurrentLayoutPath) return InvalidParam;
-    // Copied first: the open frees the path it is given.
+    // Copied first: the exchange frees the path it is given.
     const std::string path = *Engine().CurrentLayoutPath;
-    return OpenLayout(path.c_str());
+    return ReplaceFromFile(path, false, {beforeReplaced, context});
 }
 
 // --- output size -----------------------------------------------------------------------------
