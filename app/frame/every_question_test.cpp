@@ -31,6 +31,8 @@
 #include "app/render/rendering_dialog.h"
 #include "app/timeline/timeline_view.h"
 #include "engine/core/engine_result.h"
+#include "engine/core/enum_int.h"
+#include "engine/model/output_settings.h"
 #include "tests/support/engine_fixture.h"
 #include "ui/bridge/engine_callback_bridge.h"
 #include "ui/bridge/engine_facade.h"
@@ -96,7 +98,7 @@ bool WriteAll(const QString& path, const QByteArray& bytes) {
 // The layout's output settings: an animated GIF into a file that already holds something.
 struct ExistingGifTarget : RenderTargetSource {
     std::string file;
-    int outputType() override { return 5; }
+    int outputType() override { return ToInt(OutputType::OutputAnimatedGif); }
     std::string outputTypeFilter(int) override { return "GIF|*.gif|"; }
     std::vector<int> outputTypes(int type) override { return {type}; }
     std::string outputFile() override { return file; }
@@ -130,6 +132,7 @@ TEST_F(EveryQuestionTest, EnterGivesTheSafeAnswer) {
         ASSERT_TRUE(QFile::copy(samples.filePath(name), scratch.filePath(name))) << name;
     const QString layoutFile = scratch.filePath("astronaut-to-cat.tvl");
     const QByteArray savedLayout = ReadAll(layoutFile);
+    const QByteArray theirLayout = QByteArray(savedLayout).replace("<options>", "<OPTIONS>");
     const QString olderGif = scratch.filePath("older.gif");
     ASSERT_TRUE(WriteAll(olderGif, "an older animation"));
     const QString quotedName = QStringLiteral("say \"cheese\".gif");
@@ -266,6 +269,13 @@ TEST_F(EveryQuestionTest, EnterGivesTheSafeAnswer) {
          [&] {
              return engine.IsLayoutOpen() && keyFrameKept() && ReadAll(layoutFile) == savedLayout;
          }},
+        {"replace a layout another program changed", LookupText("Q_LAYOUT_CHANGED1"),
+         QMessageBox::No,
+         [&] {
+             ASSERT_TRUE(WriteAll(layoutFile, theirLayout));
+             frame.saveLayout();
+         },
+         [&] { return ReadAll(layoutFile) == theirLayout && keyFrameKept(); }},
         {"keep a layout made for a newer version", LookupText("Q_NEWER_REQUESTED"), QMessageBox::No,
          [&] {
              frame.closeLayout(false);

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -63,9 +64,10 @@ public:
         if (saveAsResult == 0) layoutPath = path;
         return saveAsResult;
     }
-    int RevertLayout() override {
+    // As the engine: a file that cannot be read leaves the layout as it was.
+    int RevertLayout(const std::function<void()>& beforeReplaced) override {
         calls.push_back("RevertLayout");
-        if (revertResult > 0) layoutOpen = 0;
+        if (revertResult <= 0 && beforeReplaced) beforeReplaced();
         return revertResult;
     }
     double GetRequiredVersion() override { return requiredVersion; }

@@ -35,6 +35,7 @@ namespace {
 // The newest layout version this program understands.
 constexpr float ProgramVersion = 3.16f;
 constexpr int MaxDroppedPathChars = 260;
+constexpr int MaxNumberedName = 999;
 
 QString LayoutFilter() {
     return PipeFilterToQt(LookupText("OPEN_LAYOUT_FILES") + QStringLiteral(" (*.tvl)|*.tvl|") +
@@ -59,8 +60,8 @@ QString UntitledSaveFolder(const QString& documents) {
     return !data.isEmpty() && current.startsWith(data) ? documents : QDir::currentPath();
 }
 
-// A save that failed: which file, why, and what became of it.
-void ShowSaveFailure(QWidget* owner, int code, const char* keptKey) {
+// A save or revert that failed: which file, why, and what became of it.
+void ShowFileFailure(QWidget* owner, int code, const char* keptKey) {
     ShowMessage(owner, FileFailureText(code) + QStringLiteral("\n\n") + LookupText(keptKey),
                 MessageKind::Error);
 }
@@ -72,6 +73,19 @@ bool AgreesToReplaceChangedLayout(QWidget* owner, const QString& path) {
                          LookupText("Q_LAYOUT_CHANGED2");
     return ShowMessage(owner, text, MessageKind::Question, MessageButtons::YesNo) ==
            MessageAnswer::Yes;
+}
+
+// A name beside the file that no file has yet: "name (2).tvl", "name (3).tvl" and on; the
+// folder when even the last of them is taken.
+QString UnusedNameBeside(const QString& path) {
+    const QFileInfo file(path);
+    const QString suffix = file.suffix().isEmpty() ? QString() : QLatin1Char('.') + file.suffix();
+    for (int number = 2; number <= MaxNumberedName; ++number) {
+        const QString name = QStringLiteral("%1 (%2)%3")
+                                 .arg(file.completeBaseName(), QString::number(number), suffix);
+        if (!QFileInfo::exists(file.dir().filePath(name))) return file.dir().filePath(name);
+    }
+    return file.absolutePath();
 }
 
 }  // namespace
@@ -224,10 +238,11 @@ void MainFrame::onFileSave() {
 
 bool MainFrame::saveLayout() {
     EngineApi& engine = TheEngine();
-    // Keeping the other version leaves this one to be saved under another name.
-    if (engine.IsLayoutFileChanged() != 0 &&
-        !AgreesToReplaceChangedLayout(this, QFile::decodeName(engine.GetLayoutPath().c_str())))
-        return saveLayoutAs();
+    if (engine.IsLayoutFileChanged() != 0) {
+        const QString path = QFile::decodeName(engine.GetLayoutPath().c_str());
+        // Keeping the other version leaves this one to be saved under a name of its own.
+        if (!AgreesToReplaceChangedLayout(this, path)) return saveLayoutAs(UnusedNameBeside(path));
+    }
     int result = 0;
     {
         WaitCursor wait;
@@ -237,13 +252,14 @@ bool MainFrame::saveLayout() {
     // No path yet: straight on to Save As. The file could not be written: the user hears
     // which file and why before choosing another name.
     if (result != EngineResult::InvalidParam)
-        ShowSaveFailure(this, result, "ERR_LAYOUT_SAVEELSEWHERE");
+        ShowFileFailure(this, result, "ERR_LAYOUT_SAVEELSEWHERE");
     return saveLayoutAs();
 }
 
-bool MainFrame::saveLayoutAs() {
+bool MainFrame::saveLayoutAs(const QString& proposed) {
     EngineApi& engine = TheEngine();
-    QString initial = QFile::decodeName(engine.GetLayoutPath().c_str());
+    QString initial =
+        proposed.isEmpty() ? QFile::decodeName(engine.GetLayoutPath().c_str()) : proposed;
     // A sample's copy is untitled too: it is saved where the user keeps files.
     if (initial.isEmpty()) initial = UntitledSaveFolder(m_folders.documents);
     QString path =
@@ -256,7 +272,7 @@ bool MainFrame::saveLayoutAs() {
         result = engine.SaveLayoutAs(QFile::encodeName(path).constData());
     }
     if (result != 0) {
-        ShowSaveFailure(this, result, "ERR_LAYOUT_NOTSAVED");
+        ShowFileFailure(this, result, "ERR_LAYOUT_NOTSAVED");
         return false;
     }
     // As after opening it, file dialogs start from the layout's folder.
@@ -271,12 +287,22 @@ void MainFrame::onFileRevert() {
                     MessageButtons::YesNo) != MessageAnswer::Yes)
         return;
     if (!m_layoutBusy.tryTake()) return;
-    closeLayout(false);
+    // The windows go only once the file has been read: a file that cannot be read leaves the
+    // layout, its changes, its undo history and its windows as they were.
+    bool replaced = false;
     int result = 0;
     {
         WaitCursor wait;
         const PictureWarningScope oneWarningPerPicture;
-        result = TheEngine().RevertLayout();
+        result = TheEngine().RevertLayout([this, &replaced] {
+            replaced = true;
+            closeLayout(false);
+        });
+    }
+    if (result > 0 && !replaced) {
+        ShowFileFailure(this, result, "ERR_LAYOUT_NOTREVERTED");
+        m_layoutBusy.release();
+        return;
     }
     if (!acceptLoadResult(result)) return;
     onLayoutOpened();

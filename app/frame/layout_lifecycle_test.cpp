@@ -323,11 +323,13 @@ TEST_F(LayoutLifecycleTest, RevertAsksFirstAndReopens) {
     EXPECT_EQ(frame.pictureWindows().size(), 2u);
     EXPECT_FALSE(frame.layoutBusy().isHeld());
 
+    // A file that cannot be read leaves the layout and its windows.
     engine.revertResult = 102;
     boxes.answers = {MessageAnswer::Yes};
     frame.onFileRevert();
     EXPECT_FALSE(frame.layoutBusy().isHeld());
-    EXPECT_TRUE(frame.pictureWindows().empty());
+    EXPECT_TRUE(engine.layoutOpen);
+    EXPECT_EQ(frame.pictureWindows().size(), 2u);
 }
 
 TEST_F(LayoutLifecycleTest, NewLayoutFailureShowsNothing) {

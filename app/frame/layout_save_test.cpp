@@ -1,11 +1,15 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -115,6 +119,29 @@ TEST(LayoutSaveRealEngine, AFailedSaveSaysWhichFileAndWhyThenMovesOnToSaveAs) {
     frame.closeLayout(false);
 }
 
+// The file's own identity as the system keeps it: the file, its size and its modification time.
+struct FileStamp {
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    bool operator==(const FileStamp& other) const {
+        return inode == other.inode && size == other.size &&
+               modified.tv_sec == other.modified.tv_sec &&
+               modified.tv_nsec == other.modified.tv_nsec;
+    }
+};
+
+FileStamp StampOf(const QString& path) {
+    struct stat info {};
+    ::stat(QFile::encodeName(path).constData(), &info);
+    return {info.st_ino, info.st_size, info.st_mtim};
+}
+
+void SetModifiedTime(const QString& path, const timespec& modified) {
+    const timespec times[2] = {{0, UTIME_OMIT}, modified};
+    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+}
+
 TEST(LayoutSaveRealEngine, ALayoutAnotherProgramChangedIsReplacedOnlyWhenTheUserSays) {
     EngineSession session;
     MainApp::loadLanguage(QString());
@@ -122,6 +149,9 @@ TEST(LayoutSaveRealEngine, ALayoutAnotherProgramChangedIsReplacedOnlyWhenTheUser
     ASSERT_TRUE(scratch.isValid());
     const QString path = CopySample(scratch.path());
     ASSERT_FALSE(path.isEmpty());
+    // Save As offers a name of its own, past the one already taken.
+    ASSERT_TRUE(WriteAll(scratch.filePath("astronaut-to-cat (2).tvl"), "taken"));
+    const QString offered = scratch.filePath("astronaut-to-cat (3).tvl");
 
     ButtonRecordingBoxes boxes;
     ScriptedFileDialogs dialogs;  // Save As is cancelled
@@ -137,28 +167,62 @@ TEST(LayoutSaveRealEngine, ALayoutAnotherProgramChangedIsReplacedOnlyWhenTheUser
     EXPECT_TRUE(boxes.shown.isEmpty());
     EXPECT_EQ(dialogs.opened, 0);
 
-    // Another program (or another copy) saves its own version.
-    const QByteArray theirs = ReadAll(path).replace("<options>", "<options>\n\t\t<!-- theirs -->");
-    ASSERT_TRUE(WriteAll(path, theirs));
+    // How another program (or another copy) puts its own version of the same size there; the
+    // last two leave the file, its size and its time as they were.
+    const QString copied = scratch.filePath("theirs.tvl");
+    const struct {
+        const char* how;
+        std::function<void(const QByteArray&)> write;
+        bool sameStamp;
+    } writes[] = {
+        {"rewritten", [&](const QByteArray& theirs) { WriteAll(path, theirs); }, false},
+        {"copied over it keeping the copy's time (cp -p)",
+         [&](const QByteArray& theirs) {
+             WriteAll(copied, theirs);
+             SetModifiedTime(copied, StampOf(path).modified);
+             QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-p"), copied, path});
+         },
+         true},
+        {"rewritten with the time put back (touch -d)",
+         [&](const QByteArray& theirs) {
+             const timespec modified = StampOf(path).modified;
+             WriteAll(path, theirs);
+             SetModifiedTime(path, modified);
+         },
+         true},
+    };
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.how);
+        boxes.shown.clear();
+        dialogs.opened = 0;
+        dialogs.starts.clear();
+        const FileStamp before = StampOf(path);
+        const QByteArray theirs = ReadAll(path).replace("<options>", "<OPTIONS>");
+        w.write(theirs);
+        ASSERT_EQ(ReadAll(path), theirs);
+        if (w.sameStamp) {
+            ASSERT_TRUE(StampOf(path) == before);
+        }
 
-    // The question names the file, and its default keeps the other version; this one may then
-    // be saved under another name (here cancelled).
-    EXPECT_FALSE(frame.saveLayout());
-    ASSERT_EQ(boxes.shown.size(), 1);
-    EXPECT_TRUE(boxes.shown[0].contains(QDir::toNativeSeparators(path)));
-    EXPECT_TRUE(boxes.shown[0].contains(QStringLiteral("changed by another program")));
-    EXPECT_EQ(boxes.kinds[0], MessageKind::Question);
-    EXPECT_EQ(boxes.buttons[0], MessageButtons::YesNo);
-    EXPECT_EQ(dialogs.opened, 1);
-    EXPECT_EQ(ReadAll(path), theirs);
+        // The question names the file, and its default keeps the other version; this one may
+        // then be saved under another name (here cancelled).
+        EXPECT_FALSE(frame.saveLayout());
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_TRUE(boxes.shown[0].contains(QDir::toNativeSeparators(path)));
+        EXPECT_TRUE(boxes.shown[0].contains(QStringLiteral("changed by another program")));
+        EXPECT_EQ(boxes.kinds[0], MessageKind::Question);
+        EXPECT_EQ(boxes.buttons[0], MessageButtons::YesNo);
+        EXPECT_EQ(dialogs.starts, QStringList{offered});
+        EXPECT_EQ(ReadAll(path), theirs);
 
-    // Yes replaces it; from then on this copy's save is what it knows of the file.
-    boxes.answers = {MessageAnswer::Yes};
-    EXPECT_TRUE(frame.saveLayout());
-    EXPECT_NE(ReadAll(path), theirs);
-    EXPECT_TRUE(frame.saveLayout());
-    EXPECT_EQ(boxes.shown.size(), 2);
-    EXPECT_EQ(dialogs.opened, 1);
+        // Yes replaces it; from then on this copy's save is what it knows of the file.
+        boxes.answers = {MessageAnswer::Yes};
+        EXPECT_TRUE(frame.saveLayout());
+        EXPECT_NE(ReadAll(path), theirs);
+        EXPECT_TRUE(frame.saveLayout());
+        EXPECT_EQ(boxes.shown.size(), 2);
+        EXPECT_EQ(dialogs.opened, 1);
+    }
     frame.closeLayout(false);
 }
 

@@ -84,9 +84,9 @@ public:
     void onFileNew();
     void onFileOpen();
     void onFileSave();
-    // Each true when the layout was saved.
+    // Each true when the layout was saved. Save As offers `proposed`, else the layout's file.
     bool saveLayout();
-    bool saveLayoutAs();
+    bool saveLayoutAs(const QString& proposed = QString());
     void onFileRevert();
     // A text handed over by a later start: tag 0 only; "*" and layout XML, or a path.
     bool onCopyData(int tag, const QString& text);

@@ -5,10 +5,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "app/core/main_app.h"
@@ -97,19 +99,63 @@ TEST_F(OpenFailureTest, ALayoutThatCannotBeOpenedNamesTheFileAndTheReason) {
     }
 }
 
-// A revert whose file has meanwhile become unreadable says which file and why.
-TEST_F(OpenFailureTest, ARevertThatCannotReadTheFileNamesItAndTheReason) {
+// A revert whose file has meanwhile become a folder, been damaged or gone says which file and
+// why, and keeps the open layout as it was: its changes, its undo history and its windows. What
+// stayed can still be saved.
+TEST_F(OpenFailureTest, ARevertThatCannotReadTheFileKeepsTheLayoutAndSaysWhy) {
+    EngineApi& engine = TheEngine();
     const QString layout = copySample();
-    ASSERT_TRUE(m_frame.acquireLayout());
-    m_frame.openLayoutFile(layout);
-    ASSERT_TRUE(TheEngine().IsLayoutOpen());
-    ASSERT_TRUE(QFile::remove(layout));
-    ASSERT_TRUE(QDir().mkdir(layout));
-    m_boxes.answers = {MessageAnswer::Yes};
-    m_frame.onFileRevert();
-    ASSERT_EQ(m_boxes.shown.size(), 2);
-    EXPECT_EQ(m_boxes.shown[1], "Unable to open the file.\n\n" + layout + Reason(EISDIR));
-    EXPECT_FALSE(TheEngine().IsLayoutOpen());
+    QFile file(layout);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray original = file.readAll();
+    file.close();
+    auto writeLayout = [&](const QByteArray& bytes) {
+        QFile out(layout);
+        return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+    };
+    const QString openFailed = QStringLiteral("Unable to open the file.");
+    const struct {
+        const char* what;
+        std::function<void()> spoil;
+        QString problem;
+        QString reason;
+    } cases[] = {
+        {"a folder now", [&] { QDir().mkdir(layout); }, openFailed, Reason(EISDIR)},
+        {"damaged", [&] { writeLayout(original.left(original.size() / 2)); },
+         QStringLiteral("XML Parse error."), QString()},
+        {"removed", [] {}, openFailed, Reason(ENOENT)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir().rmdir(layout);
+        ASSERT_TRUE(writeLayout(original));
+        ASSERT_TRUE(m_frame.acquireLayout());
+        m_frame.openLayoutFile(layout);
+        ASSERT_TRUE(engine.IsLayoutOpen());
+        ASSERT_EQ(engine.CreateKeyFrame(0, -1, 50.0f), 0);
+        engine.EndEdit();
+        const int undoSteps = engine.GetUndoCount();
+        const size_t windows = m_frame.pictureWindows().size();
+        ASSERT_GT(windows, 0u);
+        ASSERT_TRUE(QFile::remove(layout));
+        c.spoil();
+        m_boxes.shown.clear();
+        m_boxes.answers = {MessageAnswer::Yes};
+        m_frame.onFileRevert();
+        ASSERT_EQ(m_boxes.shown.size(), 2);
+        EXPECT_EQ(m_boxes.shown[1], c.problem + "\n\n" + layout + c.reason + "\n\n" +
+                                        LookupText("ERR_LAYOUT_NOTREVERTED"));
+        EXPECT_TRUE(engine.IsLayoutOpen());
+        EXPECT_FALSE(engine.IsLayoutUnchanged());
+        EXPECT_EQ(engine.GetUndoCount(), undoSteps);
+        EXPECT_EQ(m_frame.pictureWindows().size(), windows);
+        EXPECT_FALSE(m_frame.layoutBusy().isHeld());
+    }
+    m_boxes.shown.clear();
+    EXPECT_TRUE(m_frame.saveLayout());
+    EXPECT_TRUE(m_boxes.shown.isEmpty());
+    EXPECT_TRUE(QFileInfo(layout).isFile());
+    m_frame.closeLayout(false);
 }
 
 // Picture > Load Picture keeps its message and adds the system's reason.

@@ -18,11 +18,13 @@
 #include "engine/editing/editing_state_hook.h"
 #include "engine/files/file_failure.h"
 #include "engine/files/file_identity.h"
+#include "engine/files/layout_file_constants.h"
 #include "engine/files/layout_reader.h"
 #include "engine/files/layout_writer.h"
 #include "engine/model/layout.h"
 #include "engine/pictures/picture_loader.h"
 #include "engine/pictures/picture_set.h"
+#include "engine/text/xml_reader.h"
 #include "engine/timeline/key_frames.h"
 #include "engine/timeline/timeline_table.h"
 #include "engine/undo/exact_positions.h"
@@ -35,9 +37,21 @@ constexpr float kLayoutVersion = 3.16f;
 
 // The layout's file as this process last read or wrote it; none for an untitled layout or a
 // file that could not be looked at.
-std::optional<FileIdentity>& LayoutFileAsKnown() {
-    static std::optional<FileIdentity> identity;
-    return identity;
+std::optional<FileState>& LayoutFileAsKnown() {
+    static std::optional<FileState> state;
+    return state;
+}
+
+// No reader takes a larger layout: reading such a file whole for its digest would only delay
+// the failure.
+constexpr long long LargestLayoutFileBytes = std::max(MaxXmlFileBytes, MaxLegacyLayoutFileBytes);
+
+std::optional<FileState> ReadLayoutFileState(const std::string& path) {
+    const std::optional<FileIdentity> identity = ReadFileIdentity(path);
+    if (!identity) return std::nullopt;
+    FileState state{*identity, std::nullopt};
+    if (identity->size <= LargestLayoutFileBytes) state.digest = ReadFileDigest(path);
+    return state;
 }
 
 // The path made absolute, so that opening (which changes the current directory) and later
@@ -72,23 +86,35 @@ int GuardedBuild(Build build) {
     return NoMemory;
 }
 
+// Whom a replacing open tells that the open layout is about to be freed.
+struct ReplaceHook {
+    BeforeLayoutReplacedFn call = nullptr;
+    void* context = nullptr;
+};
+
+// Reads a layout with `read` and only when that worked puts it in place of the open one and
+// loads its pictures. A read that fails changes nothing (the open layout keeps its changes,
+// undo history and file); whether it stays open is the caller's choice. A failure after the
+// exchange closes the layout.
 template <typename Read>
-int OpenWith(Read read, const std::string* path) {
+int ReplaceWith(Read read, const std::string* path, const ReplaceHook& hook) {
     // What fails from here on is this open's: the file that failed and why.
     ClearFileFailure();
-    CloseLayout();
     // Looked at before it is read: a change made while it is read then counts as a change.
-    const std::optional<FileIdentity> identity =
-        path != nullptr ? ReadFileIdentity(*path) : std::nullopt;
+    const std::optional<FileState> known =
+        path != nullptr ? ReadLayoutFileState(*path) : std::nullopt;
+    std::unique_ptr<Layout> fresh;
+    const int readResult = CatchEngineFailure([&] {
+        fresh = std::make_unique<Layout>();
+        return read(*fresh);
+    });
+    if (readResult != Ok) return readResult;
+    if (hook.call != nullptr) hook.call(hook.context);
+    CloseLayout();
     int result = GuardedBuild([&]() -> int {
         EngineGlobals& globals = Engine();
-        globals.CurrentLayout = std::make_unique<Layout>();
+        globals.CurrentLayout = std::move(fresh);
         Layout& layout = *globals.CurrentLayout;
-        const int readResult = read(layout);
-        if (readResult != Ok) {
-            CloseLayout();
-            return readResult;
-        }
         ReloadAllPictures();
         // Each picture that failed was told as it failed; what fails from here on is the
         // layout's own.
@@ -97,7 +123,7 @@ int OpenWith(Read read, const std::string* path) {
         globals.SavedLayout = std::make_unique<Layout>(layout);
         if (path != nullptr) {
             globals.CurrentLayoutPath = *path;
-            LayoutFileAsKnown() = identity;
+            LayoutFileAsKnown() = known;
         }
         return layout.settings.version > kLayoutVersion ? NewerVersion : Ok;
     });
@@ -282,23 +308,30 @@ int NewLayout(int type) {
 
 namespace {
 
-int OpenLayoutFileAs(const char* path, bool copy) {
+// Reads the layout file at the absolute path into the open layout's place (ReplaceWith); a
+// copy is untitled. A folder is refused unread.
+int ReplaceFromFile(const std::string& absolute, bool copy, const ReplaceHook& hook) {
     ClearFileFailure();
-    if (path == nullptr) {
-        CloseLayout();
-        return FileOpenFailed;
-    }
-    const std::string absolute = AbsolutePath(path);
     std::error_code error;
-    if (std::filesystem::is_directory(absolute, error)) {
-        CloseLayout();
+    if (std::filesystem::is_directory(absolute, error))
         return FileFailed(FileOpenFailed, absolute, EISDIR);
-    }
-    const int result = OpenWith([&](Layout& layout) { return OpenLayoutFile(absolute, layout); },
-                                copy ? nullptr : &absolute);
+    const int result = ReplaceWith([&](Layout& layout) { return OpenLayoutFile(absolute, layout); },
+                                   copy ? nullptr : &absolute, hook);
     // A file the system read but that is no layout (damaged XML, an unknown format) is named
     // too; a reason the reader recorded comes first.
     if (result > 0) RecordFileFailure(absolute, 0);
+    return result;
+}
+
+// An open that fails leaves no layout open.
+int OpenLayoutFileAs(const char* path, bool copy) {
+    if (path == nullptr) {
+        ClearFileFailure();
+        CloseLayout();
+        return FileOpenFailed;
+    }
+    const int result = ReplaceFromFile(AbsolutePath(path), copy, {});
+    if (result > 0) CloseLayout();
     return result;
 }
 
@@ -314,7 +347,11 @@ int OpenLayoutCopy(const char* path) {
 
 int OpenLayoutFromText(const char* xml) {
     const std::string_view text = xml != nullptr ? std::string_view(xml) : std::string_view();
-    return OpenWith([&](Layout& layout) { return OpenLayoutText(text, layout); }, nullptr);
+    const int result =
+        ReplaceWith([&](Layout& layout) { return OpenLayoutText(text, layout); }, nullptr, {});
+    // An open that fails leaves no layout open.
+    if (result > 0) CloseLayout();
+    return result;
 }
 
 int SaveLayoutAs(const char* path) {
@@ -334,7 +371,7 @@ int SaveLayoutAs(const char* path) {
     layout.settings.version = kLayoutVersion;
     const std::string newFolder = GetPathFolder(target);
     const std::string oldFolder = RelocateRelativePictures(layout, newFolder);
-    std::optional<FileIdentity> written;
+    std::optional<FileState> written;
     const int result = WriteLayoutFile(target, layout, &written);
     if (result != Ok) {
         kept.Restore(layout);
@@ -355,10 +392,16 @@ int SaveLayoutAs(const char* path) {
 
 int IsLayoutFileChanged() {
     const EngineGlobals& globals = Engine();
-    const std::optional<FileIdentity>& known = LayoutFileAsKnown();
+    const std::optional<FileState>& known = LayoutFileAsKnown();
     if (globals.CurrentLayout == nullptr || !globals.CurrentLayoutPath || !known) return 0;
-    const std::optional<FileIdentity> now = ReadFileIdentity(*globals.CurrentLayoutPath);
-    return now && *now != *known ? 1 : 0;
+    const std::string& path = *globals.CurrentLayoutPath;
+    const std::optional<FileIdentity> now = ReadFileIdentity(path);
+    if (!now) return 0;
+    if (*now != known->identity) return 1;
+    // The same file, size and time can still hold other bytes.
+    if (!known->digest) return 0;
+    const std::optional<ContentDigest> digest = ReadFileDigest(path);
+    return digest && *digest != *known->digest ? 1 : 0;
 }
 
 int SaveLayout() {
@@ -367,11 +410,11 @@ int SaveLayout() {
     return SaveLayoutAs(path.c_str());
 }
 
-int RevertLayout() {
+int RevertLayout(BeforeLayoutReplacedFn beforeReplaced, void* context) {
     if (CurrentLayout() == nullptr || !Engine().CurrentLayoutPath) return InvalidParam;
-    // Copied first: the open frees the path it is given.
+    // Copied first: the exchange frees the path it is given.
     const std::string path = *Engine().CurrentLayoutPath;
-    return OpenLayout(path.c_str());
+    return ReplaceFromFile(path, false, {beforeReplaced, context});
 }
 
 // --- output size -----------------------------------------------------------------------------

@@ -35,7 +35,14 @@ int SaveLayout();
 // of this one) since this copy opened or last saved it; 0 when it is as this copy left it, when
 // it is gone, and for an untitled layout.
 int IsLayoutFileChanged();
-int RevertLayout();
+// Called by RevertLayout with its context once the file has been read and before the open
+// layout is freed, so the host can first close what shows it.
+using BeforeLayoutReplacedFn = void (*)(void* context);
+// Reads the open layout's file again and puts it in place of the layout, with OpenLayout's
+// results; 7 when the layout has no file. A file that cannot be opened or read, or that is no
+// layout, leaves the open layout as it was (its changes, undo history and file), with the file
+// and the reason recorded as for OpenLayout.
+int RevertLayout(BeforeLayoutReplacedFn beforeReplaced = nullptr, void* context = nullptr);
 
 int GetLayoutSize(int* width, int* height);
 int GetLayoutSizeState(int* state);

@@ -6,6 +6,7 @@
 #include <time.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "engine/core/engine_core.h"
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
+#include "engine/core/regular_file.h"
 #include "engine/files/file_failure.h"
 #include "engine/files/layout_writer.h"
 #include "engine/model/layout.h"
@@ -391,6 +393,78 @@ TEST_F(LayoutDocumentTest, ALayoutThatCannotBeOpenedNamesTheFileAndTheReason) {
     EXPECT_EQ(LastFileFailure().error, EISDIR);
 }
 
+// A revert whose file cannot be read, or is no layout, leaves the open layout as it was: its
+// changes, its undo history and its file. Only a read that worked replaces it (a newer
+// version's file too), and the host hears of that while the old layout is still open.
+TEST_F(LayoutDocumentTest, ARevertKeepsTheLayoutUntilItsFileIsRead) {
+    const std::string path = (m_folder / "kept.tvl").string();
+    const std::string xml = LayoutXml();
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+        int result;
+        int error;
+    };
+    const Case cases[] = {
+        {"removed", [] {}, FileOpenFailed, ENOENT},
+        {"a folder now", [&] { fs::create_directory(path); }, FileOpenFailed, EISDIR},
+        {"a FIFO now", [&] { MakeFifo(path); }, FileOpenFailed, NotRegularFileError},
+        {"damaged", [&] { Write("kept.tvl", xml.substr(0, xml.size() / 2)); }, XmlSyntaxError, 0},
+    };
+    int replacements = 0;
+    const BeforeLayoutReplacedFn countReplacement = [](void* count) {
+        ++*static_cast<int*>(count);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(path);
+        Write("kept.tvl", xml);
+        ASSERT_EQ(OpenLayout(path.c_str()), Ok);
+        SetQuality(40);
+        EndEdit();
+        fs::remove(path);
+        c.spoil();
+        const int result = FinishesWithin(
+            std::chrono::seconds(5), [&] { return RevertLayout(countReplacement, &replacements); },
+            c.what);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(LastFileFailure().path, path);
+        EXPECT_EQ(LastFileFailure().error, c.error);
+        EXPECT_EQ(replacements, 0);
+        ASSERT_EQ(IsLayoutOpen(), 1);
+        EXPECT_EQ(IsLayoutUnchanged(), 0);
+        int quality = 0;
+        GetQuality(&quality);
+        EXPECT_EQ(quality, 40);
+        EXPECT_EQ(GetUndoCount(), 1);
+        ASSERT_NE(GetLayoutPath(), nullptr);
+        EXPECT_EQ(std::string(GetLayoutPath()), path);
+    }
+    // What stayed open can be saved again.
+    fs::remove_all(path);
+    ASSERT_EQ(SaveLayout(), Ok);
+    Write("kept.tvl", LayoutXml("3.17"));
+    struct Seen {
+        int calls = 0;
+        int quality = 0;
+    } seen;
+    EXPECT_EQ(RevertLayout(
+                  [](void* context) {
+                      auto* s = static_cast<Seen*>(context);
+                      ++s->calls;
+                      GetQuality(&s->quality);
+                  },
+                  &seen),
+              NewerVersion);
+    EXPECT_EQ(seen.calls, 1);
+    EXPECT_EQ(seen.quality, 40);
+    int quality = 0;
+    GetQuality(&quality);
+    EXPECT_EQ(quality, 75);
+    EXPECT_EQ(IsLayoutUnchanged(), 1);
+    EXPECT_EQ(GetUndoCount(), 0);
+}
+
 // What another program may do to the file between this copy's open or save and its next save,
 // and whether that counts as a change.
 TEST_F(LayoutDocumentTest, AFileChangedByAnotherProgramIsToldApart) {
@@ -421,6 +495,17 @@ TEST_F(LayoutDocumentTest, AFileChangedByAnotherProgramIsToldApart) {
              const timespec times[2] = {info.st_atim, info.st_mtim};
              ::utimensat(AT_FDCWD, twin.c_str(), times, 0);
              fs::rename(twin, path);
+         },
+         1},
+        // Rewritten in place with as many bytes and the old time put back: what a copy that
+        // keeps times does, or a second write within a coarse time stamp.
+        {"same size, same time",
+         [&] {
+             struct stat info {};
+             ::stat(path.c_str(), &info);
+             std::ofstream(path, std::ios::binary) << LayoutXml("3.15");
+             const timespec times[2] = {info.st_atim, info.st_mtim};
+             ::utimensat(AT_FDCWD, path.c_str(), times, 0);
          },
          1},
         {"permissions changed",

@@ -2,7 +2,15 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+
+#include "engine/core/regular_file.h"
+#include "engine/text/md5.h"
+
 namespace {
+
+// Read at a time while a file's digest is taken.
+constexpr size_t DigestChunkBytes = 16 * 1024;
 
 FileIdentity IdentityOf(const struct stat& info) {
     FileIdentity identity;
@@ -26,4 +34,26 @@ std::optional<FileIdentity> ReadFileIdentity(int fd) {
     struct stat info {};
     if (::fstat(fd, &info) != 0) return std::nullopt;
     return IdentityOf(info);
+}
+
+ContentDigest DigestOf(std::string_view bytes) {
+    Md5 md5;
+    md5.Add(bytes.data(), bytes.size());
+    ContentDigest digest{};
+    md5.Finish(digest.data());
+    return digest;
+}
+
+std::optional<ContentDigest> ReadFileDigest(const std::string& path) {
+    const FilePtr file = OpenRegularFileForReading(path.c_str());
+    if (!file) return std::nullopt;
+    Md5 md5;
+    std::array<char, DigestChunkBytes> chunk;
+    size_t got = 0;
+    while ((got = std::fread(chunk.data(), 1, chunk.size(), file.get())) > 0)
+        md5.Add(chunk.data(), got);
+    if (std::ferror(file.get())) return std::nullopt;
+    ContentDigest digest{};
+    md5.Finish(digest.data());
+    return digest;
 }

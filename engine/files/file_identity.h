@@ -2,9 +2,11 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // What tells one state of a file from another without reading it: the file itself (device and
 // inode, which a replacing save changes), its size and its modification time to the
@@ -23,3 +25,20 @@ struct FileIdentity {
 std::optional<FileIdentity> ReadFileIdentity(const std::string& path);
 // The identity of an open file.
 std::optional<FileIdentity> ReadFileIdentity(int fd);
+
+// The MD5 digest of a file's bytes. Another program can change the bytes and keep the size,
+// the file and the time (a copy that keeps times; a file system that stamps to 2 seconds):
+// only the bytes tell those states apart.
+using ContentDigest = std::array<uint8_t, 16>;
+
+ContentDigest DigestOf(std::string_view bytes);
+// The digest of all bytes of the regular file a path names; none when it cannot be opened or
+// read. Anything but a regular file is refused unopened.
+std::optional<ContentDigest> ReadFileDigest(const std::string& path);
+
+// A state of a file as this process read or wrote it: its identity, and the digest of its
+// bytes when they were at hand.
+struct FileState {
+    FileIdentity identity;
+    std::optional<ContentDigest> digest;
+};

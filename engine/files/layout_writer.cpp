@@ -90,7 +90,7 @@ std::string LayoutToXml(const Layout& layout) {
     return out;
 }
 
-int WriteLayoutFile(const std::string& path, Layout& layout, std::optional<FileIdentity>* written) {
+int WriteLayoutFile(const std::string& path, Layout& layout, std::optional<FileState>* written) {
     std::string text;
     try {
         layout.folder = GetPathFolder(path);
@@ -104,6 +104,10 @@ int WriteLayoutFile(const std::string& path, Layout& layout, std::optional<FileI
     ReplacementFile file;
     if (file.Create(path) != Ok) return FileOpenFailed;
     if (!file.Write(text) || !file.Commit()) return FileWriteFailed;
-    if (written) *written = file.CompletedIdentity();
+    if (written != nullptr) {
+        written->reset();
+        if (const std::optional<FileIdentity>& identity = file.CompletedIdentity())
+            *written = FileState{*identity, DigestOf(text)};
+    }
     return Ok;
 }

@@ -23,6 +23,7 @@ void WriteOutputSettingsXml(std::string& out, const OutputSettings& settings, in
 // to a new file beside the target, which then replaces the target, so a failed save leaves
 // the previous file as it was. 0; 101 when the file cannot be created; 104 when writing,
 // closing or replacing it fails (either with the file and the system's reason recorded,
-// file_failure.h); 1 when out of memory. `written` receives the saved file's identity.
+// file_failure.h); 1 when out of memory. `written` receives the saved file's identity and the
+// digest of the bytes written.
 int WriteLayoutFile(const std::string& path, Layout& layout,
-                    std::optional<FileIdentity>* written = nullptr);
+                    std::optional<FileState>* written = nullptr);

@@ -444,7 +444,12 @@ public:
         return ::SetMorphTriangleSize(morph, size);
     }
 
-    int RevertLayout() override { return ::RevertLayout(); }
+    int RevertLayout(const std::function<void()>& beforeReplaced) override {
+        if (!beforeReplaced) return ::RevertLayout();
+        std::function<void()> hook = beforeReplaced;
+        return ::RevertLayout(
+            [](void* context) { (*static_cast<std::function<void()>*>(context))(); }, &hook);
+    }
     int IsLayoutFileChanged() override { return ::IsLayoutFileChanged(); }
     void GetFileFailure(std::string* path, int* error) override {
         FileFailure failure = LastFileFailure();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -85,7 +86,9 @@ public:
 
     // Layout life as the main frame drives it, and what playback reads. Each answers as the
     // engine does without a layout, so test engines override only what they use.
-    virtual int RevertLayout() { return NoLayout; }
+    // `beforeReplaced` runs once the file has been read and before the open layout is freed;
+    // a file that cannot be read leaves the open layout as it was.
+    virtual int RevertLayout(const std::function<void()>&) { return NoLayout; }
     // 1 when another program (or another copy) changed the layout's file since this copy
     // opened or last saved it.
     virtual int IsLayoutFileChanged() { return 0; }
