@@ -175,6 +175,28 @@ TEST_F(FrameWindowsTest, ClickedPictureBecomesActiveAndTheWindowMenuFollows) {
     }
 }
 
+// Once the layout is closed the title names no picture, whichever way the pictures were shown.
+TEST_F(FrameWindowsTest, ClosingTheLayoutLeavesThePlainTitle) {
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    const QString application = QApplication::applicationName();
+    for (int mode : {ID_VIEW_TABS_GROUPS, ID_VIEW_TABS_REGULAR, ID_VIEW_TABS_NONE}) {
+        frame.onViewTabs(mode);
+        open();
+        ChildFrame* start = frame.findPictureFrame(0, 0, -1, false);
+        start->setCaption(QStringLiteral("Starting Picture - a.jpg"));
+        frame.workspace()->activate(start);
+        // Without tabs the title names a picture only while its window fills the area.
+        if (mode == ID_VIEW_TABS_NONE) frame.workspace()->maximize(start);
+        QApplication::processEvents();
+        ASSERT_TRUE(frame.windowTitle().contains(QStringLiteral("a.jpg")))
+            << mode << " " << frame.windowTitle().toStdString();
+        EXPECT_TRUE(frame.closeLayout(true));
+        QApplication::processEvents();
+        EXPECT_EQ(frame.windowTitle(), application) << mode;
+    }
+}
+
 // A layout opened while the frame is still hidden (the command line at start-up) is split into
 // halves once the frame has its size, as an open from the menu does.
 TEST_F(FrameWindowsTest, WithoutTabsALayoutOpenedBeforeTheFrameShowsSplitsOnceShown) {
