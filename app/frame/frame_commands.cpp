@@ -56,7 +56,9 @@ const char* FrameCommands::webLinkKey(int id) {
 void FrameCommands::runAroundBeginnerMode(const std::function<void()>& dialog) {
     const int before = TheEngine().GetBeginnerMode();
     Run(dialog);
-    if (TheEngine().GetBeginnerMode() != before) Run(m_hooks.rebuildCommandBars);
+    if (TheEngine().GetBeginnerMode() == before) return;
+    Run(m_hooks.rebuildCommandBars);
+    m_frame.followBeginnerMode();
 }
 
 void FrameCommands::selectTool(int id) {

@@ -313,6 +313,50 @@ TEST_F(FrameWindowsTest, BeginnerModeShowsNoTimeline) {
     EXPECT_NE(frame.pane(132), nullptr);
 }
 
+// Beginner mode has no timeline: Ctrl+T there says why and changes nothing. Turning beginner
+// mode off brings the timeline, and from then on Ctrl+T hides and shows it; turning it on again
+// takes the timeline away.
+TEST_F(FrameWindowsTest, TheTimelineComesWithBeginnerModeOff) {
+    engine.beginnerMode = 1;
+    engine.texts["VIEW_TIMELINE_BEGINNERMODE"] = "The timeline comes with beginner mode off.";
+    CommandBarHost::install();
+    frame.buildCommandBars();
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    open();
+    CommandBarHost& host = CommandBarHost::forFrame(frame);
+    QAction* view = host.registry().action(ID_VIEW_TIMELINE);
+    const auto ctrlT = [this] { QTest::keyClick(&frame, Qt::Key_T, Qt::ControlModifier); };
+    const auto timelineShown = [this] {
+        return frame.pane(131) != nullptr && frame.pane(131)->isVisible();
+    };
+    const auto setBeginnerMode = [&](int on) {
+        host.hooks().preferences = [this, on] { engine.beginnerMode = on; };
+        host.router().execute(ID_EDIT_PREFERENCES);
+        QApplication::processEvents();  // the bars are rebuilt once the command has returned
+    };
+
+    ctrlT();
+    EXPECT_EQ(boxes.shown, QStringList{"The timeline comes with beginner mode off."});
+    EXPECT_FALSE(timelineShown());
+    EXPECT_FALSE(view->isChecked());
+
+    setBeginnerMode(0);
+    EXPECT_TRUE(timelineShown());
+    EXPECT_TRUE(view->isChecked());
+    for (bool shown : {false, true}) {
+        ctrlT();
+        EXPECT_EQ(timelineShown(), shown);
+        EXPECT_EQ(view->isChecked(), shown);
+    }
+    EXPECT_EQ(boxes.shown.size(), 1);
+
+    setBeginnerMode(1);
+    EXPECT_EQ(frame.pane(131), nullptr);
+    EXPECT_EQ(frame.settingsView().showTimeline, 1);
+}
+
 TEST_F(FrameWindowsTest, PlaybackFollowsTheLayoutAndStopsAfterItsLoops) {
     frame.show();
     open();
