@@ -12,6 +12,7 @@
 #include "ui/commands/command_ids.h"
 #include "ui/commands/command_registry.h"
 #include "ui/commands/command_texts.h"
+#include "ui/text/text_helpers.h"
 
 namespace {
 
@@ -38,7 +39,14 @@ CommandBars::CommandBars(CommandRegistry& registry, CommandRouter* router, QObje
     // The toolbar list lists the toolbars of the window.
     m_listProviders.insert(XTP_ID_TOOLBARLIST, [this](QObject*) {
         QList<QAction*> entries;
-        for (QToolBar* bar : toolBars()) entries << bar->toggleViewAction();
+        for (QToolBar* bar : toolBars()) {
+            // The entry keeps the Alt letter of the title, which the toolbar's own title leaves
+            // out (the customize dialog lists the titles beside mnemonics of its own).
+            QAction* entry = bar->toggleViewAction();
+            if (const LayoutToolbar* t = m_registry.layout().toolbar(bar->objectName()))
+                entry->setText(CommandText(t->title));
+            entries << entry;
+        }
         return entries;
     });
 }
@@ -221,7 +229,7 @@ void CommandBars::localize() {
         if (QMenu* menu = m_contextMenus.value(m.command)) menu->setTitle(CommandText(m.caption));
     for (QToolBar* bar : toolBars())
         if (const LayoutToolbar* t = layout.toolbar(bar->objectName()))
-            bar->setWindowTitle(CommandText(t->title));
+            bar->setWindowTitle(PlainTitle(CommandText(t->title)));
     if (m_window && m_window->menuBar())
         m_window->menuBar()->setWindowTitle(CommandText(layout.menuBarCaption));
 }
@@ -235,7 +243,7 @@ QToolBar* CommandBars::createToolBarCopy(const QString& name, QWidget* parent) c
         RemoveHiddenItems(t->items, m_beginner ? layout.beginnerHidden : none);
     auto* toolbar = new QToolBar(parent);
     toolbar->setObjectName(t->name);
-    toolbar->setWindowTitle(CommandText(t->title));
+    toolbar->setWindowTitle(PlainTitle(CommandText(t->title)));
     toolbar->setIconSize(QSize(t->iconSize, t->iconSize));
     toolbar->setMovable(false);
     addItems(toolbar, items);

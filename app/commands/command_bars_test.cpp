@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWidgetAction>
 #include <deque>
 #include <memory>
 
@@ -438,17 +439,26 @@ TEST_F(CommandBarsTest, BarStateGate) {
     EXPECT_EQ(registry->shortcuts(), keys);
 }
 
-// Alt and a letter choose an item only where no other item of its menu has that letter;
-// otherwise Qt just moves the highlight between them, and disabled items count too.
-TEST_F(CommandBarsTest, NoTwoItemsOfAMenuShareAnAccelerator) {
+// Every item of every menu, submenus and the lists filled as they open included, has an Alt
+// letter, and Alt and a letter choose an item only where no other item of its menu has that
+// letter; otherwise Qt just moves the highlight between them, and disabled items count too.
+TEST_F(CommandBarsTest, EveryItemOfAMenuHasAnAcceleratorOfItsOwn) {
     const CommandLayout& layout = registry->layout();
     auto expectNoneShared = [](QWidget* menu, const QString& where) {
         QStringList texts;
-        for (QAction* a : menu->actions())
-            if (a->isVisible() && !a->isSeparator()) texts << a->text();
+        QStringList without;
+        for (QAction* a : menu->actions()) {
+            if (!a->isVisible() || a->isSeparator()) continue;
+            texts << a->text();
+            // A control in the menu (the colour grid) is reached with the arrow keys.
+            if (QKeySequence::mnemonic(a->text()).isEmpty() && !qobject_cast<QWidgetAction*>(a))
+                without << a->text();
+        }
         const QStringList shared = SharedMnemonics(texts);
         EXPECT_TRUE(shared.isEmpty()) << where.toStdString() << ":\n"
                                       << shared.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(without.isEmpty()) << where.toStdString() << " without a letter:\n"
+                                       << without.join(QLatin1Char('\n')).toStdString();
     };
     const std::string longer = LongerTexts(BuiltInLanguageText());
     for (const char* language : {BuiltInLanguageText(), longer.c_str()}) {
@@ -461,8 +471,13 @@ TEST_F(CommandBarsTest, NoTwoItemsOfAMenuShareAnAccelerator) {
             expectNoneShared(window->menuBar(), set + " menu bar");
             for (const LayoutPopup& p : layout.popups) {
                 QMenu* menu = bars->popupMenu(p.name);
-                emit menu->aboutToShow();  // fills the lists and the item popups
-                expectNoneShared(menu, set + " " + p.name);
+                // Opening fills the lists, and the item popups with the entries for dots or,
+                // under a line tool, for lines.
+                for (int current : {ID_TOOLS_PAN, ID_TOOLS_MOVELINES}) {
+                    tool = current;
+                    emit menu->aboutToShow();
+                    expectNoneShared(menu, set + " " + p.name);
+                }
             }
             for (const LayoutContextMenu& m : layout.contextMenus)
                 expectNoneShared(bars->contextMenu(m.command), set + " " + m.caption);

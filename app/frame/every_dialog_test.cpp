@@ -262,7 +262,9 @@ protected:
         auto wizard = [&](const QString& name, WizardDialog& dialog,
                           std::initializer_list<int> steps) {
             for (int step : steps) {
-                dialog.goToPage(step);
+                // A wizard opens on its first step, where Back is hidden: going to that step
+                // again would show Back there, which no user sees.
+                if (step != dialog.currentStep()) dialog.goToPage(step);
                 show(name + QString::number(step), dialog);
             }
         };

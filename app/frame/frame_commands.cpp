@@ -57,7 +57,9 @@ void FrameCommands::runAroundBeginnerMode(const std::function<void()>& dialog) {
     const int before = TheEngine().GetBeginnerMode();
     Run(dialog);
     m_frame.settingsChanged();
-    if (TheEngine().GetBeginnerMode() != before) Run(m_hooks.rebuildCommandBars);
+    if (TheEngine().GetBeginnerMode() == before) return;
+    Run(m_hooks.rebuildCommandBars);
+    m_frame.followBeginnerMode();
 }
 
 void FrameCommands::selectTool(int id) {

@@ -22,6 +22,7 @@
 #include "ui/bridge/picture_window_rules.h"
 #include "ui/commands/command_ids.h"
 #include "ui/commands/command_target.h"
+#include "ui/services/ui_services.h"
 #include "ui/text/text_helpers.h"
 
 namespace {
@@ -105,6 +106,13 @@ public:
                 m_frame.onFileRevert();
                 return true;
             case ID_VIEW_TIMELINE:
+                // Beginner mode has no timeline: the user hears why, and the setting stays for
+                // when the timeline comes back.
+                if (TheEngine().GetBeginnerMode() != 0) {
+                    ShowMessage(&m_frame, LookupText("VIEW_TIMELINE_BEGINNERMODE"),
+                                MessageKind::Information);
+                    return true;
+                }
                 s.showTimeline = s.showTimeline ? 0 : 1;
                 m_frame.settingsChanged();
                 if (s.showTimeline) {
@@ -179,7 +187,7 @@ public:
                 return true;
             case ID_VIEW_TIMELINE:
                 u.enabled = open;
-                u.checked = s.showTimeline != 0;
+                u.checked = s.showTimeline != 0 && engine.GetBeginnerMode() == 0;
                 return true;
             case ID_VIEW_TIMELINEDOCKABLE:
                 u.enabled = open;
@@ -529,6 +537,18 @@ void MainFrame::showTimeline() {
     m_workspace->activate(m_undockedTimeline);
     if (auto* timeline = dynamic_cast<TimelineWindow*>(m_undockedTimeline->view()))
         timeline->resetTimeline();
+}
+
+void MainFrame::followBeginnerMode() {
+    const bool beginner = TheEngine().GetBeginnerMode() != 0;
+    m_workspace->setBeginnerMode(beginner);
+    if (!beginner) {
+        showTimeline();
+        return;
+    }
+    // View Timeline's setting stays, so that the timeline comes back with beginner mode off.
+    closePane(TimelinePaneId);
+    closeUndockedWindow(TimelinePaneId);
 }
 
 void MainFrame::showPreview() {

@@ -175,6 +175,28 @@ TEST_F(FrameWindowsTest, ClickedPictureBecomesActiveAndTheWindowMenuFollows) {
     }
 }
 
+// Once the layout is closed the title names no picture, whichever way the pictures were shown.
+TEST_F(FrameWindowsTest, ClosingTheLayoutLeavesThePlainTitle) {
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    const QString application = QApplication::applicationName();
+    for (int mode : {ID_VIEW_TABS_GROUPS, ID_VIEW_TABS_REGULAR, ID_VIEW_TABS_NONE}) {
+        frame.onViewTabs(mode);
+        open();
+        ChildFrame* start = frame.findPictureFrame(0, 0, -1, false);
+        start->setCaption(QStringLiteral("Starting Picture - a.jpg"));
+        frame.workspace()->activate(start);
+        // Without tabs the title names a picture only while its window fills the area.
+        if (mode == ID_VIEW_TABS_NONE) frame.workspace()->maximize(start);
+        QApplication::processEvents();
+        ASSERT_TRUE(frame.windowTitle().contains(QStringLiteral("a.jpg")))
+            << mode << " " << frame.windowTitle().toStdString();
+        EXPECT_TRUE(frame.closeLayout(true));
+        QApplication::processEvents();
+        EXPECT_EQ(frame.windowTitle(), application) << mode;
+    }
+}
+
 // A layout opened while the frame is still hidden (the command line at start-up) is split into
 // halves once the frame has its size, as an open from the menu does.
 TEST_F(FrameWindowsTest, WithoutTabsALayoutOpenedBeforeTheFrameShowsSplitsOnceShown) {
@@ -317,6 +339,50 @@ TEST_F(FrameWindowsTest, BeginnerModeShowsNoTimeline) {
     open();
     EXPECT_EQ(frame.pane(131), nullptr);
     EXPECT_NE(frame.pane(132), nullptr);
+}
+
+// Beginner mode has no timeline: Ctrl+T there says why and changes nothing. Turning beginner
+// mode off brings the timeline, and from then on Ctrl+T hides and shows it; turning it on again
+// takes the timeline away.
+TEST_F(FrameWindowsTest, TheTimelineComesWithBeginnerModeOff) {
+    engine.beginnerMode = 1;
+    engine.texts["VIEW_TIMELINE_BEGINNERMODE"] = "The timeline comes with beginner mode off.";
+    CommandBarHost::install();
+    frame.buildCommandBars();
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    open();
+    CommandBarHost& host = CommandBarHost::forFrame(frame);
+    QAction* view = host.registry().action(ID_VIEW_TIMELINE);
+    const auto ctrlT = [this] { QTest::keyClick(&frame, Qt::Key_T, Qt::ControlModifier); };
+    const auto timelineShown = [this] {
+        return frame.pane(131) != nullptr && frame.pane(131)->isVisible();
+    };
+    const auto setBeginnerMode = [&](int on) {
+        host.hooks().preferences = [this, on] { engine.beginnerMode = on; };
+        host.router().execute(ID_EDIT_PREFERENCES);
+        QApplication::processEvents();  // the bars are rebuilt once the command has returned
+    };
+
+    ctrlT();
+    EXPECT_EQ(boxes.shown, QStringList{"The timeline comes with beginner mode off."});
+    EXPECT_FALSE(timelineShown());
+    EXPECT_FALSE(view->isChecked());
+
+    setBeginnerMode(0);
+    EXPECT_TRUE(timelineShown());
+    EXPECT_TRUE(view->isChecked());
+    for (bool shown : {false, true}) {
+        ctrlT();
+        EXPECT_EQ(timelineShown(), shown);
+        EXPECT_EQ(view->isChecked(), shown);
+    }
+    EXPECT_EQ(boxes.shown.size(), 1);
+
+    setBeginnerMode(1);
+    EXPECT_EQ(frame.pane(131), nullptr);
+    EXPECT_EQ(frame.settingsView().showTimeline, 1);
 }
 
 TEST_F(FrameWindowsTest, PlaybackFollowsTheLayoutAndStopsAfterItsLoops) {

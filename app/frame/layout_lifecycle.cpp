@@ -25,6 +25,7 @@
 #include "ui/bridge/engine_callback_bridge.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/commands/command_ids.h"
+#include "ui/services/file_dialog_folders.h"
 #include "ui/services/ui_services.h"
 #include "ui/services/wait_cursor.h"
 #include "ui/text/picture_messages.h"
@@ -88,6 +89,13 @@ QString UnusedNameBeside(const QString& path) {
     return file.absolutePath();
 }
 
+// Picture, output and layout dialogs all start in this folder from now on, wherever each kind
+// was left before: the user's work has moved there.
+void StartFileDialogsIn(const QString& folder) {
+    QDir::setCurrent(folder);
+    TheFileDialogFolders().forget();
+}
+
 }  // namespace
 
 void MainFrame::showEngineError(int code) {
@@ -125,10 +133,10 @@ void MainFrame::openLayoutFile(const QString& path) {
     }
     if (!acceptLoadResult(result)) return;
     if (sample) {
-        QDir::setCurrent(m_folders.documents);
+        StartFileDialogsIn(m_folders.documents);
     } else {
         // Picture paths and file dialogs start from the layout's folder.
-        QDir::setCurrent(QFileInfo(path).absolutePath());
+        StartFileDialogsIn(QFileInfo(path).absolutePath());
         m_recentFiles.add(QFileInfo(path).absoluteFilePath());
         onRecentFilesChanged();
     }
@@ -276,7 +284,7 @@ bool MainFrame::saveLayoutAs(const QString& proposed) {
         return false;
     }
     // As after opening it, file dialogs start from the layout's folder.
-    QDir::setCurrent(QFileInfo(path).absolutePath());
+    StartFileDialogsIn(QFileInfo(path).absolutePath());
     m_recentFiles.add(QFileInfo(path).absoluteFilePath());
     onRecentFilesChanged();
     return true;

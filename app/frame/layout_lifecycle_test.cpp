@@ -13,12 +13,14 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <functional>
 
 #include "app/core/app_folders.h"
 #include "app/frame/frame_test_support.h"
 #include "app/frame/main_frame.h"
 #include "app/workspace/picture_workspace.h"
 #include "ui/commands/command_ids.h"
+#include "ui/services/file_dialog_folders.h"
 #include "ui/settings/password_store.h"
 
 namespace {
@@ -294,6 +296,43 @@ TEST_F(LayoutLifecycleTest, SavingIntoAnotherFolderMovesTheFileDialogsThere) {
     dialogs.answers = {opened.filePath(QStringLiteral("refused"))};
     EXPECT_FALSE(frame.saveLayoutAs());
     EXPECT_TRUE(StartsIn(QDir::currentPath(), savedUntitled.path()));
+    QDir::setCurrent(previous);
+}
+
+// A layout opened, or saved under a new name, moves the picture and output dialogs to its folder
+// as well, even when that folder was the current one already (an untitled layout saved where
+// the program started).
+TEST_F(LayoutLifecycleTest, OpeningOrSavingALayoutMovesEveryKindOfFileDialogToItsFolder) {
+    const QString previous = QDir::currentPath();
+    QTemporaryDir work, photos, renders;
+    const QString layout = work.filePath(QStringLiteral("work.tvl"));
+    ASSERT_TRUE(QFile(layout).open(QIODevice::WriteOnly));
+    const struct {
+        const char* what;
+        std::function<void()> act;
+    } cases[] = {
+        {"Open Layout",
+         [&] {
+             ASSERT_TRUE(frame.acquireLayout());
+             frame.openLayoutFile(layout);
+         }},
+        {"Save As",
+         [&] {
+             dialogs.answers = {work.filePath(QStringLiteral("saved.tvl"))};
+             ASSERT_TRUE(frame.saveLayoutAs());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QDir::setCurrent(work.path()));
+        TheFileDialogFolders().remember(FileDialogKind::Pictures, photos.filePath("cat.jpg"));
+        TheFileDialogFolders().remember(FileDialogKind::Outputs, renders.filePath("cat.gif"));
+        c.act();
+        for (FileDialogKind kind : {FileDialogKind::Pictures, FileDialogKind::Outputs})
+            EXPECT_TRUE(StartsIn(TheFileDialogFolders().startFolder(kind), work.path()))
+                << TheFileDialogFolders().startFolder(kind).toStdString();
+    }
+    TheFileDialogFolders().forget();
     QDir::setCurrent(previous);
 }
 

@@ -105,6 +105,9 @@ public:
     // Docking panes and windows (frame_windows.cpp).
     void showTimeline();
     void showPreview();
+    // After beginner mode changed: the timeline goes with beginner mode on and comes back (when
+    // View Timeline is ticked) with it off; the tabs can be closed only with it off.
+    void followBeginnerMode();
     // The shown preview viewer; with create, shows the preview when there is none.
     PreviewViewer* previewViewer(bool create);
     bool closePane(int paneId);

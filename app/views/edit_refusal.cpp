@@ -13,11 +13,13 @@ int RunRefusableEdit(const std::function<int()>& edit, QString* refusal) {
     if (refusal == nullptr) return result;
     refusal->clear();
     if (result == EngineResult::Ok) return result;
-    *refusal = ErrorText(result);
     const std::string reason = engine.GetEngineMessage();
-    if (!reason.empty())
-        *refusal += QStringLiteral("\n\n") + LookupText("ERR_PICTURE_LOADFAIL_REASON") +
-                    QString::fromUtf8(reason.c_str());
+    // The engine's reason says what stood in the way; the result's own text would call a
+    // morph at its dot cap "out of memory".
+    *refusal = reason.empty() ? ErrorText(result)
+                              : LookupText("ERR_EDIT_REFUSED") + QStringLiteral("\n\n") +
+                                    LookupText("ERR_PICTURE_LOADFAIL_REASON") +
+                                    QString::fromUtf8(reason.c_str());
     return result;
 }
 

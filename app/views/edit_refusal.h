@@ -7,8 +7,9 @@ class QWidget;
 
 // Runs an edit that the engine may refuse (a paste or a new dot past a morph's dot cap, a
 // delete of items that went away) with the engine's reason emptied first. On a refusal
-// *refusal, when given, becomes the text that tells the user why: the result's error text,
-// then the engine's reason when it gave one. The edit's result.
+// *refusal, when given, becomes the text that tells the user why: the engine's reason under a
+// heading saying the change was not made, or the result's error text when the engine gave no
+// reason. The edit's result.
 int RunRefusableEdit(const std::function<int()>& edit, QString* refusal);
 
 // Shows a refusal's text as an error; nothing for an empty one.

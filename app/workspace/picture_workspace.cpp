@@ -246,6 +246,8 @@ void PictureWorkspace::forget(ChildFrame* frame) {
         window->deleteLater();
     }
     m_tabs->takeFrame(frame);
+    // With the last window gone no other one takes its place, yet the title must stop naming it.
+    if (activeFrame() == nullptr) emit frameActivated(nullptr);
 }
 
 QList<ChildFrame*> PictureWorkspace::frames() const {

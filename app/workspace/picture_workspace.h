@@ -101,6 +101,7 @@ public:
     PictureTabClient* tabClient() const { return m_tabs; }
 
 signals:
+    // The frame the commands now go to; null once the active one has gone and none follows it.
     void frameActivated(ChildFrame* frame);
 
 protected:

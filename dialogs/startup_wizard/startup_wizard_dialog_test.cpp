@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QTest>
 
 #include "dialogs/wizard/wizard_test_support.h"
 #include "tests/support/picture_files.h"
@@ -285,6 +286,29 @@ TEST_F(StartupWizardTest, LayoutChoicesOpenTheChosenFileOrStayOnTheStartPage) {
     EXPECT_EQ(host.calls.last(), QStringLiteral("file /tmp/sample.tvl"));
     EXPECT_EQ(wizard->result(), QDialog::Accepted);
     EXPECT_EQ(dialogs.opened, 4);
+}
+
+// Back is hidden on the start page, so Alt and B are beginner mode's there; one page on they
+// are Back's, which leads to the start page again.
+TEST_F(StartupWizardTest, AltAndBTickBeginnerModeOnTheStartPageAndGoBackElsewhere) {
+    wizard->show();
+    wizard->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(wizard.get()));
+    QCheckBox* beginner = wizard->startPage().beginnerBox();
+    const auto altB = [this] {
+        QTest::keyClick(wizard.get(), Qt::Key_B, Qt::AltModifier);
+        // A mnemonic clicks its button a moment after the key.
+        QTest::qWait(200);
+    };
+    altB();
+    EXPECT_TRUE(beginner->isChecked());
+    wizard->nextButton()->click();
+    ASSERT_EQ(wizard->currentStep(), StartupWizardDialog::StepMorphPictures);
+    altB();
+    EXPECT_EQ(wizard->currentStep(), StartupWizardDialog::StepStart);
+    EXPECT_TRUE(beginner->isChecked());
+    altB();
+    EXPECT_FALSE(beginner->isChecked());
 }
 
 TEST_F(StartupWizardTest, ClosingWritesTheStartupActionAndBeginnerMode) {

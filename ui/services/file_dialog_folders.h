@@ -14,14 +14,16 @@ enum class FileDialogKind { Layouts, Pictures, Outputs };
 FileDialogKind KindOf(const FileDialogRequest& request);
 
 // The folder each kind of file dialog starts in: where the last one of its kind took a file,
-// else the current directory. Opening a layout from another folder moves the current directory
-// there, and from then on every kind starts in it again, so that pictures and renders are looked
-// for beside the layout. Kept for the session only.
+// else the current directory. Opening a layout, or saving it under a new name, moves the current
+// directory to its folder and forgets the rest, so that every kind starts there again and
+// pictures and renders are looked for beside the layout; any other move of the current directory
+// does the same. Kept for the session only.
 class FileDialogFolders {
 public:
     QString startFolder(FileDialogKind kind) const;
     // A dialog of this kind was left with this file chosen (which a save need not find).
     void remember(FileDialogKind kind, const QString& chosenFile);
+    // Every kind starts in the current directory again.
     void forget();
 
 private:
