@@ -1,13 +1,13 @@
 #include "ui/settings/settings_keeper.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QSettings>
 #include <cerrno>
 
 #include "ui/services/folder_refusal.h"
+#include "ui/text/shown_file_name.h"
 
 SettingsKeeper::SettingsKeeper(QSettings& store, std::function<void()> putChanges, QObject* parent)
     : QObject(parent), m_store(store), m_putChanges(std::move(putChanges)) {
@@ -40,7 +40,7 @@ void SettingsKeeper::writeOut() {
     QString reason = WhyFolderRefusesFiles(folder);
     // The folder takes files: the settings file itself refuses them.
     if (reason.isEmpty()) reason = qt_error_string(EACCES);
-    emit refused(QDir::toNativeSeparators(folder), reason);
+    emit refused(ShownFileName(folder), reason);
 }
 
 bool SettingsKeeper::eventFilter(QObject* watched, QEvent* event) {
