@@ -67,10 +67,11 @@ public:
             [this](int64_t outputIndex) { return WriterKeepsGoing(outputIndex); });
 
         // A page name that no page can take (a FIFO, a device, a folder) is refused before
-        // anything is rendered, not after.
+        // anything is rendered, not after, and named with the system's reason.
         if (settings.makehtml != 0) {
-            if (const int checked = CheckOutputTarget(m_writer.HtmlPath()); checked != Ok)
-                return checked;
+            const std::string page = m_writer.HtmlPath();
+            if (int error = 0; CheckOutputTarget(page, nullptr, &error) != Ok)
+                return FileFailed(FileOpenFailed, page, error);
         }
         if (const int result = m_writer.Open(); result != Ok) return result;
         const bool both = direction == ToInt(PlayDirection::PlayBoth);
