@@ -46,7 +46,9 @@ std::vector<std::string> PlanRenderFiles(int type, const std::string& path, bool
     const std::unique_ptr<OutputWriter> writer =
         CreateOutputWriter(type, path, "", GetTotalFrameCount());
     if (!writer) return {};
-    std::vector<std::string> files = writer->FilesForFrames(FrameStarts(*layout, *writer));
+    // A movie of a billion frames is one file: its frames are not walked.
+    std::vector<std::string> files = writer->FilesForFrames(
+        writer->WritesFilePerFrame() ? FrameStarts(*layout, *writer) : std::vector<int>{});
     if (layout->settings.makehtml != 0) files.push_back(writer->HtmlPath());
     return files;
 }

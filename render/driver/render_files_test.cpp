@@ -4,6 +4,7 @@
 #include <linux/limits.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "render/driver/single_frame.h"
 #include "render/writers/writer_test_support.h"
 #include "tests/support/layout_builder.h"
+#include "tests/support/time_bounds.h"
 
 namespace {
 
@@ -118,6 +120,18 @@ TEST_F(RenderFilesTest, AFrameRenderPlansItsOneFile) {
               std::vector<std::string>{path});
     ASSERT_EQ(RenderFrameToFile(3, ToInt(OutputType::OutputJpeg), path.c_str(), ""), Ok);
     EXPECT_EQ(FilesIn(dir), std::vector<std::string>{path});
+}
+
+// A movie of a billion frames is one file: its frames are not walked, nor listed.
+TEST_F(RenderFilesTest, AMovieOfABillionFramesPlansItsOneFileAtOnce) {
+    UseLayout({{MorphTypeMorph, 0, 1'000'000'000, 0}}, ToInt(PlayDirection::PlayBoth), false);
+    const std::string path = dir + "long.avi";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(PlanRenderFiles(ToInt(OutputType::OutputUncompressedAvi), path, true),
+              std::vector<std::string>{path});
+    if (kTimeIsBounded) {
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    }
 }
 
 TEST_F(RenderFilesTest, ANameTheSystemRefusesPlansNothing) {

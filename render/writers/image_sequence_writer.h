@@ -34,6 +34,7 @@ public:
     void WriteHtmlBody(std::ostream& stream) override;
     void GetOutputFiles(std::vector<std::string>& list, bool htmlWritten) override;
     std::vector<std::string> FilesForFrames(const std::vector<int>& frameStarts) const override;
+    bool WritesFilePerFrame() const override { return true; }
 
     // The file name (no folder) of the frame at an output index.
     std::string FrameName(int index) const;
