@@ -105,6 +105,11 @@ struct ExistingGifTarget : RenderTargetSource {
     std::string outputCodec() override { return ""; }
 };
 
+// The layout's output settings: a JPEG still sequence.
+struct StillSequenceTarget : ExistingGifTarget {
+    int outputType() override { return 7; }
+};
+
 // A render on the worker that reports until the test lets it finish; Cancelled when told to
 // stop.
 int ReportUntil(const std::atomic<bool>& finish) {
@@ -158,6 +163,21 @@ TEST_F(EveryQuestionTest, EnterGivesTheSafeAnswer) {
     frame.renderHooks().renderLayout = [&](const RenderTarget&) {
         ++renders;
         return 0;
+    };
+
+    // A JPEG sequence named by the layout, where the user's pictures of its stills' names are.
+    StillSequenceTarget sequence;
+    sequence.file = scratch.filePath("photo.jpg").toStdString();
+    QStringList stills;
+    for (const std::string& still : engine.PlanRenderFiles(7, sequence.file.c_str(), true)) {
+        stills << QString::fromStdString(still);
+        ASSERT_TRUE(WriteAll(stills.back(), "a picture"));
+    }
+    ASSERT_GT(stills.size(), 1);
+    auto stillsKept = [&] {
+        for (const QString& still : stills)
+            if (ReadAll(still) != "a picture") return false;
+        return true;
     };
 
     TimelineView timeline;
@@ -249,6 +269,14 @@ TEST_F(EveryQuestionTest, EnterGivesTheSafeAnswer) {
         {"replace the file the layout names", LookupText("Q_RENDER_OVERWRITE1"), QMessageBox::No,
          [&] { frame.onFileRender(); },
          [&] { return renders == 0 && ReadAll(olderGif) == "an older animation"; }},
+        {"replace the user's pictures with a sequence's stills",
+         LookupText("Q_RENDER_REPLACEFILES1").arg(stills.size()), QMessageBox::No,
+         [&] {
+             frame.renderHooks().source = &sequence;
+             frame.onFileRender();
+             frame.renderHooks().source = &target;
+         },
+         [&] { return renders == 0 && stillsKept(); }},
         {"delete a morph", LookupText("Q_TIMELINE_MORPH_DELETE1"), QMessageBox::No,
          [&] {
              timeline.selectMorphButton(timeline.morphButton(0));

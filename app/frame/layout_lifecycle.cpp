@@ -29,6 +29,7 @@
 #include "ui/services/ui_services.h"
 #include "ui/services/wait_cursor.h"
 #include "ui/text/picture_messages.h"
+#include "ui/text/shown_file_name.h"
 #include "ui/text/text_helpers.h"
 
 namespace {
@@ -70,8 +71,8 @@ void ShowFileFailure(QWidget* owner, int code, const char* keptKey) {
 // Another program (or another copy of this one) changed the layout's file since this copy
 // read or wrote it: replacing it loses that version, so only the user's Yes replaces it.
 bool AgreesToReplaceChangedLayout(QWidget* owner, const QString& path) {
-    const QString text = LookupText("Q_LAYOUT_CHANGED1") + QDir::toNativeSeparators(path) +
-                         LookupText("Q_LAYOUT_CHANGED2");
+    const QString text =
+        LookupText("Q_LAYOUT_CHANGED1") + ShownFileName(path) + LookupText("Q_LAYOUT_CHANGED2");
     return ShowMessage(owner, text, MessageKind::Question, MessageButtons::YesNo) ==
            MessageAnswer::Yes;
 }

@@ -16,6 +16,7 @@
 #include "ui/bridge/engine_facade.h"
 #include "ui/services/ui_services.h"
 #include "ui/services/wait_cursor.h"
+#include "ui/text/shown_file_name.h"
 #include "ui/text/text_helpers.h"
 
 namespace {
@@ -88,22 +89,53 @@ bool OutputFits(QWidget* owner, int type) {
     return false;
 }
 
-bool AskYesNo(QWidget* owner, const char* keyBefore, const QString& file, const char* keyAfter) {
-    const QString text =
-        LookupText(keyBefore) + QDir::toNativeSeparators(file) + LookupText(keyAfter);
+bool AskYesNo(QWidget* owner, const QString& text) {
     return ShowMessage(owner, text, MessageKind::Question, MessageButtons::YesNo) ==
            MessageAnswer::Yes;
 }
 
+bool AskYesNo(QWidget* owner, const char* keyBefore, const QString& file, const char* keyAfter) {
+    return AskYesNo(owner, LookupText(keyBefore) + ShownFileName(file) + LookupText(keyAfter));
+}
+
+// The files of a render that are there already and that no render of the open layout wrote in
+// this run. The file picked in the save dialog was asked about there.
+QStringList OlderFiles(const RenderTarget& target, const QStringList& planned) {
+    const QString picked = target.fileFromLayout ? QString() : RecordedPath(target.file);
+    QStringList older;
+    for (const QString& file : planned) {
+        const QString recorded = RecordedPath(file);
+        if (recorded == picked || RenderedFileRecord().contains(recorded)) continue;
+        // Anything else there (a folder, a FIFO) is no file to replace: the render refuses it.
+        if (QFileInfo(file).isFile()) older << file;
+    }
+    return older;
+}
+
+// One question for all of them, naming the first few.
+bool AgreesToReplace(QWidget* owner, const QStringList& older) {
+    if (older.size() == 1)
+        return AskYesNo(owner, "Q_RENDER_OVERWRITE1", older.front(), "Q_RENDER_OVERWRITE2");
+    constexpr qsizetype ListedFiles = 5;
+    QStringList listed;
+    for (const QString& file : older.mid(0, ListedFiles)) listed << ShownFileName(file);
+    QString text = LookupText("Q_RENDER_REPLACEFILES1").arg(older.size()) + listed.join('\n');
+    if (older.size() > ListedFiles)
+        text += LookupText("Q_RENDER_REPLACEFILES_MORE").arg(older.size() - ListedFiles);
+    return AskYesNo(owner, text + LookupText("Q_RENDER_REPLACEFILES2"));
+}
+
 // Runs a settled target's render (the whole layout, or one frame) with the size check and the
-// replace question first; 1 rendered, else 0.
+// replace question first; 1 rendered, else 0. Every file it wrote counts as this layout's own
+// from then on.
 int RenderSettledTarget(QWidget* owner, const RenderTarget& target, bool wholeLayout,
                         const RenderOutputPieces& pieces, const std::function<int()>& render) {
     if (wholeLayout && !OutputFits(owner, target.type)) return 0;
-    if (pieces.confirm ? !pieces.confirm(target) : !ConfirmReplaceLayoutFile(owner, target))
+    const QStringList planned = PlannedRenderFiles(target, wholeLayout);
+    if (pieces.confirm ? !pieces.confirm(target) : !ConfirmReplaceFiles(owner, target, planned))
         return 0;
     if (!FinishRender(owner, RunRender(render))) return 0;
-    RenderedFileRecord().insert(RecordedPath(target.file));
+    for (const QString& file : planned) RenderedFileRecord().insert(RecordedPath(file));
     if (pieces.afterRender) pieces.afterRender();
     return 1;
 }
@@ -140,13 +172,20 @@ int RenderFrameOutput(QWidget* owner, int globalFrame, const RenderOutputPieces&
 
 bool ConfirmAutomaticRender(QWidget* owner, const RenderTarget& target) {
     if (!AskYesNo(owner, "Q_RENDER_AUTOMATIC1", target.file, "Q_RENDER_AUTOMATIC2")) return false;
-    return ConfirmReplaceLayoutFile(owner, target);
+    return ConfirmReplaceFiles(owner, target, PlannedRenderFiles(target, true));
 }
 
-bool ConfirmReplaceLayoutFile(QWidget* owner, const RenderTarget& target) {
-    if (!target.fileFromLayout || !QFileInfo::exists(target.file)) return true;
-    if (RenderedFileRecord().contains(RecordedPath(target.file))) return true;
-    return AskYesNo(owner, "Q_RENDER_OVERWRITE1", target.file, "Q_RENDER_OVERWRITE2");
+QStringList PlannedRenderFiles(const RenderTarget& target, bool wholeLayout) {
+    QStringList files;
+    for (const std::string& file : TheEngine().PlanRenderFiles(
+             target.type, QFile::encodeName(target.file).constData(), wholeLayout))
+        files << QFile::decodeName(file.c_str());
+    return files;
+}
+
+bool ConfirmReplaceFiles(QWidget* owner, const RenderTarget& target, const QStringList& planned) {
+    const QStringList older = OlderFiles(target, planned);
+    return older.isEmpty() || AgreesToReplace(owner, older);
 }
 
 void ForgetRenderedFiles() {

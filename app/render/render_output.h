@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <string>
 
@@ -34,10 +35,14 @@ int RenderFrameOutput(QWidget* owner, int globalFrame, const RenderOutputPieces&
 // file it names, and a file the layout names is replaced only when the user agrees to that too.
 bool ConfirmAutomaticRender(QWidget* owner, const RenderTarget& target);
 
-// A layout may come from anyone, so an existing file that its output settings name is replaced
-// only when the user agrees (No is the default), unless this program wrote that file from the
-// open layout earlier in this run. Files picked in the save dialog were asked about there.
-bool ConfirmReplaceLayoutFile(QWidget* owner, const RenderTarget& target);
+// The files the target's render will write: those of the whole layout (each still of a
+// sequence, the page) or of one frame.
+QStringList PlannedRenderFiles(const RenderTarget& target, bool wholeLayout);
+// A render replaces an existing file among those it will write only when the user agrees, in
+// one question that names them (No is the default), unless a render of the open layout wrote
+// that file earlier in this run. The file picked in the save dialog was asked about there.
+// Asked whoever began the render, a layout that renders itself included.
+bool ConfirmReplaceFiles(QWidget* owner, const RenderTarget& target, const QStringList& planned);
 // Forgets which files the renders of the open layout wrote; a layout is opened or closed.
 void ForgetRenderedFiles();
 

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -22,12 +23,15 @@
 #include "engine/core/engine_globals.h"
 #include "engine/text/builtin_language.h"
 #include "engine/text/language_table.h"
+#include "render/driver/fake_frame_renderer.h"
 #include "render/driver/render_driver.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/fault_folders.h"
 #include "tests/support/layout_builder.h"
 #include "ui/bridge/fake_engine_api.h"
 #include "ui/services/ui_services.h"
+#include "ui/services/ui_services_test_support.h"
+#include "ui/text/text_helpers.h"
 
 namespace {
 
@@ -41,12 +45,16 @@ struct FixedSource : RenderTargetSource {
 
 struct CountingBoxes : MessageBoxes {
     int errors = 0;
+    QStringList errorTexts;
     QStringList questions;
     std::vector<MessageButtons> questionButtons;
     std::vector<MessageAnswer> answers;  // the questions' answers in turn; No when used up
     MessageAnswer show(QWidget*, const QString& text, MessageKind kind,
                        MessageButtons buttons) override {
-        if (kind == MessageKind::Error) ++errors;
+        if (kind == MessageKind::Error) {
+            ++errors;
+            errorTexts << text;
+        }
         if (kind != MessageKind::Question) return MessageAnswer::Ok;
         questions << text;
         questionButtons.push_back(buttons);
@@ -353,6 +361,165 @@ TEST(RenderOutput, AFailedRenderNamesTheFileAndTheSystemsReason) {
               QStringList{QStringLiteral("Unable to write to the file.\n\n") +
                           QString::fromStdString(source.file) + QStringLiteral("\n\nReason: ") +
                           QString::fromLocal8Bit(std::strerror(error))});
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The open layout renders through the real engine, with stand-in frames.
+class RealRenderTest : public ::testing::Test {
+protected:
+    RealRenderTest() : m_scopedEngine(*m_real) { LoadLanguageText(BuiltInLanguageText()); }
+    ~RealRenderTest() override {
+        Engine().CurrentLayout.reset();
+        ForgetRenderedFiles();
+    }
+
+    OutputSettings& useLayout(int frames) {
+        LayoutBuilder builder(32, 24);
+        builder.AddMorph().CurrentOptions().Frames = frames;
+        Engine().CurrentLayout = builder.Build();
+        return Engine().CurrentLayout->settings;
+    }
+
+    // The whole layout rendered as RenderOutput would, without the worker.
+    static int renderWhole(const RenderTarget& target) {
+        return TheEngine().RenderLayoutToFile(
+            target.type, QFile::encodeName(target.file).constData(), target.codec.c_str());
+    }
+
+    EngineSession m_session;
+    std::unique_ptr<EngineApi> m_real = MakeRealEngineApi();
+    ScopedEngineApi m_scopedEngine;
+    fake_frames::Scope m_frames;
+};
+
+// A render never replaces a file the user did not agree to: each still of a sequence and the
+// page are asked about, once, with No the default, whichever way the render was begun and the
+// type chosen; what a render of this layout wrote is replaced without a word.
+TEST_F(RealRenderTest, AsksOnceBeforeReplacingFilesNoRenderOfTheLayoutWrote) {
+    // Twelve frames: a JPEG sequence "photo.jpg" writes photo01.jpg to photo12.jpg.
+    OutputSettings& settings = useLayout(12);
+    QTemporaryDir folder;
+    const auto path = [&](const QString& name) { return folder.filePath(name); };
+    QStringList sequence, mine;
+    for (int i = 1; i <= 12; ++i)
+        sequence << path(QStringLiteral("photo%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
+    for (int i = 0; i < 5; ++i) {
+        mine << sequence[i];
+        ASSERT_TRUE(WriteAll(sequence[i], "my own picture"));
+    }
+    ASSERT_TRUE(WriteAll(path("clip.html"), "my own page"));
+    const auto manyFiles = [](const QStringList& files) {
+        QString text = LookupText("Q_RENDER_REPLACEFILES1").arg(files.size()) +
+                       files.mid(0, 5).join(QLatin1Char('\n'));
+        if (files.size() > 5)
+            text += LookupText("Q_RENDER_REPLACEFILES_MORE").arg(files.size() - 5);
+        return text + LookupText("Q_RENDER_REPLACEFILES2");
+    };
+    const auto oneFile = [](const QString& file) {
+        return LookupText("Q_RENDER_OVERWRITE1") + file + LookupText("Q_RENDER_OVERWRITE2");
+    };
+    const QString automatic =
+        LookupText("Q_RENDER_AUTOMATIC1") + path("photo.jpg") + LookupText("Q_RENDER_AUTOMATIC2");
+
+    enum class Command { Timeline, Frame, Automatic };
+    using enum Command;
+    const MessageAnswer yes = MessageAnswer::Yes, no = MessageAnswer::No;
+    // The layout names its output file (a JPEG sequence), or asks and the save dialog, left at
+    // its first type (Compressed AVI), gets the name typed.
+    struct Step {
+        Command command;
+        QString file;
+        bool typed;
+        bool page;
+        bool forgetFirst;  // another layout was opened in between
+        std::vector<MessageAnswer> answers;
+        QStringList questions;
+        bool rendered;
+    };
+    const QString photo = path("photo.jpg");
+    const Step steps[] = {
+        // No keeps the user's pictures, Yes replaces them.
+        {Timeline, photo, true, false, false, {no}, {manyFiles(mine)}, false},
+        {Timeline, photo, true, false, false, {yes}, {manyFiles(mine)}, true},
+        // This layout's own stills are replaced without a word; another layout's are not.
+        {Timeline, photo, false, false, false, {}, {}, true},
+        {Automatic, photo, false, false, true, {yes, no}, {automatic, manyFiles(sequence)}, false},
+        {Frame, sequence[0], false, false, false, {no}, {oneFile(sequence[0])}, false},
+        // The dialog asked about the animation itself; the page beside it is asked here.
+        {Timeline, path("clip.gif"), true, true, false, {no}, {oneFile(path("clip.html"))}, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(&step - steps);
+        if (step.forgetFirst) ForgetRenderedFiles();
+        settings.output =
+            step.typed ? ToInt(OutputType::OutputPrompt) : ToInt(OutputType::OutputJpeg);
+        settings.file = step.typed ? std::string() : QFile::encodeName(step.file).toStdString();
+        settings.makehtml = step.page ? 1 : 0;
+        CountingBoxes boxes;
+        boxes.answers = step.answers;
+        ScriptedFileDialogs dialogs;
+        if (step.typed) dialogs.answers = {step.file};
+        ScopedUiServices services(&boxes, &dialogs, nullptr);
+        RenderOutputPieces pieces;
+        int renders = 0;
+        pieces.render = [&](const RenderTarget& target) {
+            ++renders;
+            return step.command == Frame
+                       ? TheEngine().RenderFrameToFile(
+                             0, target.type, QFile::encodeName(target.file).constData(), "")
+                       : renderWhole(target);
+        };
+        if (step.command == Automatic)
+            pieces.confirm = [](const RenderTarget& target) {
+                return ConfirmAutomaticRender(nullptr, target);
+            };
+        const int result = step.command == Frame ? RenderFrameOutput(nullptr, 0, pieces)
+                                                 : RenderOutput(nullptr, pieces);
+        EXPECT_EQ(result, step.rendered ? 1 : 0);
+        EXPECT_EQ(renders, step.rendered ? 1 : 0);
+        EXPECT_EQ(boxes.questions, step.questions);
+        for (const MessageButtons buttons : boxes.questionButtons)
+            EXPECT_EQ(buttons, MessageButtons::YesNo);
+        EXPECT_EQ(boxes.errors, 0);
+    }
+    EXPECT_NE(ReadAll(sequence[0]), "my own picture");
+    EXPECT_EQ(ReadAll(path("clip.html")), "my own page");
+    EXPECT_FALSE(QFileInfo::exists(path("clip.gif")));
+}
+
+// A name of megabytes from a layout is named by its start and its end, the folder it is
+// relative to included: a message box lays out the whole of a long name for minutes.
+TEST_F(RealRenderTest, AnOverlongNameIsShownShortened) {
+    OutputSettings& settings = useLayout(2);
+    settings.output = ToInt(OutputType::OutputAnimatedGif);
+    const std::string name = "start-" + std::string(4 << 20, 'x') + "-end.gif";
+    settings.file = name;
+    CountingBoxes boxes;
+    boxes.answers = {MessageAnswer::Yes};
+    ScopedUiServices services(&boxes, nullptr, nullptr);
+    RenderOutputPieces pieces;
+    pieces.render = renderWhole;
+    pieces.confirm = [](const RenderTarget& target) {
+        return ConfirmAutomaticRender(nullptr, target);
+    };
+    EXPECT_EQ(RenderOutput(nullptr, pieces), 0);
+    ASSERT_EQ(boxes.questions.size(), 1);
+    ASSERT_EQ(boxes.errorTexts.size(), 1);
+    for (const QString& text : {boxes.questions[0], boxes.errorTexts[0]}) {
+        EXPECT_LT(text.size(), 1000);
+        EXPECT_TRUE(text.contains(QDir::currentPath() + QStringLiteral("/start-xxx")));
+        EXPECT_TRUE(text.contains(QStringLiteral("xxx-end.gif")));
+    }
+    EXPECT_TRUE(boxes.errorTexts[0].contains(QString::fromLocal8Bit(std::strerror(ENAMETOOLONG))));
 }
 
 TEST(RenderTemporaryOutput, MoviesAndStillsGoTheirWaysIntoNewFilesWithoutAfterRender) {

@@ -1,5 +1,6 @@
 #include "app/render/render_target.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -111,6 +112,10 @@ bool AskRenderTarget(QWidget* owner, RenderTargetSource& source, const CodecChoo
     if (target->type != ToInt(OutputType::OutputPrompt))
         target->file = QFile::decodeName(source.outputFile().c_str());
     target->fileFromLayout = !target->file.isEmpty();
+    // A name relative to the layout's folder, the current one, is rendered and named with that
+    // folder. Not cleaned: ".." after a linked folder leads where the system takes it.
+    if (target->fileFromLayout && QFileInfo(target->file).isRelative())
+        target->file = QDir(QDir::currentPath()).filePath(target->file);
     if (target->file.isEmpty()) {
         FileDialogRequest request;
         request.save = true;

@@ -3,6 +3,7 @@
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -76,6 +77,9 @@ TEST(AskRenderTarget, SettlesTypeFileAndCodecAsTheLayoutLeavesThem) {
         {"ask cancelled", 0, "", "", "", 0, -1, false, 1, 0, "", ""},
         // A fixed type with a file renders without a dialog.
         {"fixed with file", 2, "/l/m.avi", "", "", 0, -1, true, 0, 2, "/l/m.avi", ""},
+        // A name relative to the layout's folder, the current one, is rendered with it.
+        {"fixed with relative file", 2, "out/m.avi", "", "", 0, -1, true, 0, 2,
+         QDir::currentPath() + "/out/m.avi", ""},
         {"fixed without file", 2, "", "", "/o/b.avi", 1, -1, true, 1, 2, "/o/b.avi", ""},
         // Compressed AVI asks for the codec only when the layout has none.
         {"codec stored", 1, "/l/c.avi", "mpeg4|0|75|0", "", 0, -1, true, 0, 1, "/l/c.avi",

@@ -47,6 +47,13 @@ void ReportFinalProgress() {
     if (const ReportProgressFn report = Callbacks().ReportProgress) report(-1, "");
 }
 
+// Where the span of the last morph starts on the timeline.
+int64_t LastSpanStart(const Layout& layout) {
+    int64_t start = 0;
+    for (int m = 0; m + 1 < layout.MorphCount(); ++m) start += MorphFrameSpan(*layout.morphs[m]);
+    return start;
+}
+
 // The state of one RenderLayoutToFile call between its frames.
 class LayoutRender {
 public:
@@ -67,24 +74,27 @@ public:
             [this](int64_t outputIndex) { return WriterKeepsGoing(outputIndex); });
 
         // A page name that no page can take (a FIFO, a device, a folder) is refused before
-        // anything is rendered, not after.
+        // anything is rendered, not after, and named with the system's reason.
         if (settings.makehtml != 0) {
-            if (const int checked = CheckOutputTarget(m_writer.HtmlPath()); checked != Ok)
-                return checked;
+            const std::string page = m_writer.HtmlPath();
+            if (int error = 0; CheckOutputTarget(page, nullptr, &error) != Ok)
+                return FileFailed(FileOpenFailed, page, error);
         }
         if (const int result = m_writer.Open(); result != Ok) return result;
-        const bool both = direction == ToInt(PlayDirection::PlayBoth);
-        const bool repeat = both && m_writer.CanRepeatFrames();
-        if (both && !repeat) m_denominator *= 2;
+        const RenderPasses passes = PlanRenderPasses(direction, m_writer.CanRepeatFrames());
+        if (passes.forward && passes.backward) m_denominator *= 2;
 
-        if (direction == ToInt(PlayDirection::PlayForward) || both) {
-            if (const int result = ForwardPass(); result != Ok) return result;
+        const auto feed = [this](const FrameJob& job) { return Feed(job); };
+        if (passes.forward) {
+            if (const int result = VisitPassFrames(m_layout, false, feed); result != Ok)
+                return result;
         }
-        if (direction == ToInt(PlayDirection::PlayBackward) || (both && !repeat)) {
-            if (const int result = BackwardPass(); result != Ok) return result;
+        if (passes.backward) {
+            if (const int result = VisitPassFrames(m_layout, true, feed); result != Ok)
+                return result;
         }
         if (const int result = FlushPending(); result != Ok) return result;
-        if (repeat) {
+        if (passes.repeat) {
             if (const int result = RepeatPass(); result != Ok) return result;
         }
 
@@ -106,57 +116,20 @@ private:
         return k == 0 ? spanStart : spanStart + frames.startHold + k;
     }
 
-    int ForwardPass() {
-        int64_t spanStart = 0;
-        for (int m = 0; m < m_layout.MorphCount(); ++m) {
-            const Morph& morph = *m_layout.morphs[m];
-            const TransitionFrames frames = GetTransitionFrames(morph);
-            for (int k = 0; k < frames.count; ++k) {
-                if (const int result = Feed({m, k, spanStart}); result != Ok) return result;
-            }
-            spanStart += MorphFrameSpan(morph);
-        }
-        return Ok;
-    }
-
-    int BackwardPass() {
-        int64_t spanStart = LastSpanStart();
-        for (int m = m_layout.MorphCount() - 1; m >= 0; --m) {
-            const TransitionFrames frames = GetTransitionFrames(*m_layout.morphs[m]);
-            for (int k = frames.count - 1; k >= 0; --k) {
-                if (const int result = Feed({m, k, spanStart}); result != Ok) return result;
-            }
-            if (m > 0) spanStart -= MorphFrameSpan(*m_layout.morphs[m - 1]);
-        }
-        return Ok;
-    }
-
     // Replays the forward output backwards from the frames already written.
     int RepeatPass() {
-        int64_t spanStart = LastSpanStart();
-        for (int m = m_layout.MorphCount() - 1; m >= 0; --m) {
-            const Morph& morph = *m_layout.morphs[m];
-            const TransitionFrames frames = GetTransitionFrames(morph);
-            for (int k = frames.count - 1; k >= 0; --k) {
-                const int64_t first = OutputStart(spanStart, frames, k);
-                const FrameRepeat repeat = GetFrameRepeat(morph, k);
-                if (!WriterKeepsGoing(m_nextOutput)) return Cancelled;
-                if (const int result = m_writer.RepeatFrames(static_cast<int>(first),
-                                                             static_cast<int>(repeat.count));
-                    result != Ok)
-                    return result;
-                m_nextOutput += repeat.count;
-            }
-            if (m > 0) spanStart -= MorphFrameSpan(*m_layout.morphs[m - 1]);
-        }
-        return Ok;
-    }
-
-    int64_t LastSpanStart() const {
-        int64_t start = 0;
-        for (int m = 0; m + 1 < m_layout.MorphCount(); ++m)
-            start += MorphFrameSpan(*m_layout.morphs[m]);
-        return start;
+        return VisitPassFrames(m_layout, true, [this](const FrameJob& job) -> int {
+            const Morph& morph = *m_layout.morphs[job.morph];
+            const int64_t first = OutputStart(job.spanStart, GetTransitionFrames(morph), job.k);
+            const FrameRepeat repeat = GetFrameRepeat(morph, job.k);
+            if (!WriterKeepsGoing(m_nextOutput)) return Cancelled;
+            if (const int result =
+                    m_writer.RepeatFrames(static_cast<int>(first), static_cast<int>(repeat.count));
+                result != Ok)
+                return result;
+            m_nextOutput += repeat.count;
+            return Ok;
+        });
     }
 
     // The frame rendered ahead and the writer's frames in flight share the budget, as far as
@@ -221,13 +194,6 @@ private:
         return m_denominator > 0 ? static_cast<int>(m_done * ProgressRange / m_denominator)
                                  : ProgressRange;
     }
-
-    // Transition frame k of morph m, whose span starts at global frame spanStart.
-    struct FrameJob {
-        int morph;
-        int k;
-        int64_t spanStart;
-    };
 
     // Renders the job's frame while the frame before it is written: the writer never waits
     // for a render, nor the renderer for the writer. Callbacks, progress and results come in
@@ -355,14 +321,47 @@ private:
     HelperThread m_renderer;
 };
 
-// Output frames of the whole render: the timeline once, twice for direction both.
+}  // namespace
+
 int64_t OutputFrameCount(const Layout& layout) {
     int64_t total = 0;
     for (const auto& morph : layout.morphs) total += MorphFrameSpan(*morph);
     return layout.settings.direction == ToInt(PlayDirection::PlayBoth) ? 2 * total : total;
 }
 
-}  // namespace
+RenderPasses PlanRenderPasses(int direction, bool writerRepeats) {
+    const bool both = direction == ToInt(PlayDirection::PlayBoth);
+    RenderPasses passes;
+    passes.forward = direction == ToInt(PlayDirection::PlayForward) || both;
+    passes.repeat = both && writerRepeats;
+    passes.backward = direction == ToInt(PlayDirection::PlayBackward) || (both && !writerRepeats);
+    return passes;
+}
+
+int VisitPassFrames(const Layout& layout, bool backward,
+                    const std::function<int(const FrameJob&)>& visit) {
+    if (!backward) {
+        int64_t spanStart = 0;
+        for (int m = 0; m < layout.MorphCount(); ++m) {
+            const Morph& morph = *layout.morphs[m];
+            const TransitionFrames frames = GetTransitionFrames(morph);
+            for (int k = 0; k < frames.count; ++k) {
+                if (const int result = visit({m, k, spanStart}); result != Ok) return result;
+            }
+            spanStart += MorphFrameSpan(morph);
+        }
+        return Ok;
+    }
+    int64_t spanStart = LastSpanStart(layout);
+    for (int m = layout.MorphCount() - 1; m >= 0; --m) {
+        const TransitionFrames frames = GetTransitionFrames(*layout.morphs[m]);
+        for (int k = frames.count - 1; k >= 0; --k) {
+            if (const int result = visit({m, k, spanStart}); result != Ok) return result;
+        }
+        if (m > 0) spanStart -= MorphFrameSpan(*layout.morphs[m - 1]);
+    }
+    return Ok;
+}
 
 FrameRenderFn SetFrameRenderer(FrameRenderFn renderer) {
     const FrameRenderFn previous = g_frameRenderer;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
+class Layout;
 class Morph;
 
 // The frame source of the render entry points, with RenderMorphFrame's arguments: slot, morph,
@@ -46,6 +48,31 @@ struct FrameRepeat {
     bool hold = false;
 };
 FrameRepeat GetFrameRepeat(const Morph& morph, int k);
+
+// Transition frame k of morph m, whose span starts at global frame spanStart.
+struct FrameJob {
+    int morph = 0;
+    int k = 0;
+    int64_t spanStart = 0;
+};
+
+// The passes of a whole-layout render: forward for directions forward and both; backward for
+// direction backward, and for both when the writer cannot repeat frames it has written; else
+// the repeat pass replays the forward output backwards from the frames written.
+struct RenderPasses {
+    bool forward = false;
+    bool backward = false;
+    bool repeat = false;
+};
+RenderPasses PlanRenderPasses(int direction, bool writerRepeats);
+
+// Hands each transition frame of the forward or the backward pass to `visit` in the order the
+// pass writes them; the first answer other than 0 ends the pass and is answered.
+int VisitPassFrames(const Layout& layout, bool backward,
+                    const std::function<int(const FrameJob&)>& visit);
+
+// Output frames of the whole render: the timeline once, twice for direction both.
+int64_t OutputFrameCount(const Layout& layout);
 
 // The morph and local frame of a global frame: 0; 2 for a frame outside the timeline
 // (negative ones too); 4 without a layout.

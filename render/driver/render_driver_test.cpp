@@ -2,13 +2,16 @@
 
 #include <FreeImage.h>
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -18,6 +21,7 @@
 #include "engine/core/engine_callbacks.h"
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
+#include "engine/core/regular_file.h"
 #include "engine/core/render_slot.h"
 #include "engine/files/file_failure.h"
 #include "engine/model/output_file_list.h"
@@ -587,6 +591,52 @@ TEST_F(RenderDriverTest, EveryWriterNamesItsFileAndTheReasonOnAFullDisk) {
         EXPECT_EQ(LastFileFailure().path, path);
         EXPECT_EQ(LastFileFailure().error, expected);
         EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+    }
+}
+
+// A page that cannot take the place of its name stops the render of a movie or an animation
+// before anything is rendered, and the page is named with the system's reason, as the output
+// itself would be.
+TEST_F(RenderDriverTest, APageThatCannotBeWrittenIsNamedWithTheReason) {
+    UseLayout({{MorphTypeMorph, 0, 1, 0}}).settings.makehtml = 1;
+    struct Case {
+        const char* name;
+        OutputType type;
+        // Puts something in the page's way; the error it meets, or 0 where it cannot be had.
+        std::function<int(const FaultFolder&, const std::string& page,
+                          std::unique_ptr<ReadOnlyFolder>& readOnly)>
+            block;
+    };
+    const Case cases[] = {
+        {"a folder of that name", OutputType::OutputAnimatedGif,
+         [](const FaultFolder&, const std::string& page, std::unique_ptr<ReadOnlyFolder>&) {
+             return std::filesystem::create_directory(page) ? EISDIR : 0;
+         }},
+        {"a FIFO of that name", OutputType::OutputUncompressedAvi,
+         [](const FaultFolder&, const std::string& page, std::unique_ptr<ReadOnlyFolder>&) {
+             return ::mkfifo(page.c_str(), 0600) == 0 ? NotRegularFileError : 0;
+         }},
+        {"an older page in a read-only folder", OutputType::OutputSwf,
+         [](const FaultFolder& folder, const std::string& page,
+            std::unique_ptr<ReadOnlyFolder>& readOnly) {
+             std::ofstream(page) << "<html>an older page</html>";
+             readOnly = std::make_unique<ReadOnlyFolder>(folder);
+             return readOnly->active() ? readOnly->error() : 0;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FaultFolder folder;
+        const std::string page = folder.file("movie.html");
+        std::unique_ptr<ReadOnlyFolder> readOnly;
+        const int error = c.block(folder, page, readOnly);
+        if (error == 0) continue;
+        ClearFileFailure();
+        EXPECT_EQ(RenderLayoutToFile(ToInt(c.type), folder.file("movie.out").c_str(), ""),
+                  FileOpenFailed);
+        EXPECT_EQ(LastFileFailure().path, page);
+        EXPECT_EQ(LastFileFailure().error, error);
+        EXPECT_TRUE(fake.state().calls.empty());
     }
 }
 

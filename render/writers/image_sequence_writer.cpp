@@ -65,8 +65,6 @@ ImageSequenceWriter::ImageSequenceWriter(int format_, int quality_, int endQuali
     : format(format_), quality(quality_), endQuality(endQuality_) {}
 
 int ImageSequenceWriter::Open() {
-    digits = 1;
-    for (int rest = frameCount; rest >= 10; rest /= 10) ++digits;
     if (format == FIF_JPEG || format == FIF_XPM) alpha = false;
     return Ok;
 }
@@ -74,8 +72,11 @@ int ImageSequenceWriter::Open() {
 std::string ImageSequenceWriter::FrameName(int index) const {
     std::string name = baseName;
     if (frameCount > 1) {
+        // Every number has as many digits as the frame count, so the names sort in order.
+        size_t digits = 1;
+        for (int rest = frameCount; rest >= 10; rest /= 10) ++digits;
         const std::string number = DecimalText(static_cast<long long>(index) + 1);
-        if (number.size() < static_cast<size_t>(digits)) name.append(digits - number.size(), '0');
+        if (number.size() < digits) name.append(digits - number.size(), '0');
         name += number;
     }
     return name + extension;
@@ -224,6 +225,14 @@ void ImageSequenceWriter::GetOutputFiles(std::vector<std::string>& list, bool ht
         return;
     }
     for (const std::string& name : frameNames) list.push_back(folder + name);
+}
+
+std::vector<std::string> ImageSequenceWriter::FilesForFrames(
+    const std::vector<int>& frameStarts) const {
+    std::vector<std::string> files;
+    files.reserve(frameStarts.size());
+    for (const int start : frameStarts) files.push_back(folder + FrameName(start));
+    return files;
 }
 
 void ImageSequenceWriter::WriteHtmlStyle(std::ostream& stream) {

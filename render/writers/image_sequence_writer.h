@@ -33,6 +33,8 @@ public:
     void WriteHtmlScript(std::ostream& stream) override;
     void WriteHtmlBody(std::ostream& stream) override;
     void GetOutputFiles(std::vector<std::string>& list, bool htmlWritten) override;
+    std::vector<std::string> FilesForFrames(const std::vector<int>& frameStarts) const override;
+    bool WritesFilePerFrame() const override { return true; }
 
     // The file name (no folder) of the frame at an output index.
     std::string FrameName(int index) const;
@@ -40,7 +42,6 @@ public:
     int format;
     int quality;
     int endQuality;
-    int digits = 1;
     // Threads that encode stills while rendering goes on (0: one per core); with 1 each still
     // is encoded inside WriteBitmap. The files are the same either way.
     int encoderThreads = 0;

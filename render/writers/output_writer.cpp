@@ -85,6 +85,11 @@ void OutputWriter::GetOutputFiles(std::vector<std::string>& list, bool htmlWritt
     list.push_back(htmlWritten ? HtmlPath() : OutputPath());
 }
 
+std::vector<std::string> OutputWriter::FilesForFrames(
+    const std::vector<int>& /*frameStarts*/) const {
+    return {OutputPath()};
+}
+
 int OutputWriter::PutOutputsInPlace() {
     // The page first: should the output then fail to take its place, only the page (which
     // names that output) has changed, never the output the user cares about.

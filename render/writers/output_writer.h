@@ -32,6 +32,12 @@ public:
     virtual void WriteHtmlScript(std::ostream& /*stream*/) {}
     virtual void WriteHtmlBody(std::ostream& stream) = 0;
     virtual void GetOutputFiles(std::vector<std::string>& list, bool htmlWritten);
+    // The files a render writes, the page aside, when its frames start at these output
+    // indices: known before anything is written, so that the user can be asked about older
+    // files of those names. The one output file, or a still for each frame.
+    virtual std::vector<std::string> FilesForFrames(const std::vector<int>& frameStarts) const;
+    // Whether FilesForFrames names a file for each frame and so needs the frames' starts.
+    virtual bool WritesFilePerFrame() const { return false; }
 
     // Splits the output path once and copies size and alpha from the open layout's settings.
     void Init(const std::string& path, const std::string& codecSettings, int frameCount);

@@ -17,6 +17,7 @@
 #include "ui/commands/command_ids.h"
 #include "ui/services/ui_services.h"
 #include "ui/text/picture_messages.h"
+#include "ui/text/shown_file_name.h"
 #include "ui/text/text_helpers.h"
 
 namespace {
@@ -473,8 +474,9 @@ bool EngineCallbackBridge::firstWarningOf(const QString& file) {
 void EngineCallbackBridge::showMemoryRefusals() {
     const QStringList files = std::exchange(m_memoryRefusals, {});
     if (files.isEmpty()) return;
-    QString text =
-        LookupText("ERR_PICTURES_NOMEM1") + files.mid(0, ListedMemoryRefusals).join('\n');
+    QStringList listed;
+    for (const QString& file : files.mid(0, ListedMemoryRefusals)) listed << ShownFileName(file);
+    QString text = LookupText("ERR_PICTURES_NOMEM1") + listed.join('\n');
     if (files.size() > ListedMemoryRefusals)
         text += LookupText("ERR_PICTURES_NOMEM_MORE").arg(files.size() - ListedMemoryRefusals);
     text += LookupText("ERR_PICTURES_NOMEM2");

@@ -27,6 +27,7 @@
 #include "engine/timeline/timeline_table.h"
 #include "engine/undo/undo_manager.h"
 #include "render/driver/render_driver.h"
+#include "render/driver/render_files.h"
 #include "render/driver/single_frame.h"
 #include "render/views/fade_graph.h"
 #include "render/views/picture_thumbnail_drawing.h"
@@ -708,6 +709,10 @@ public:
         return ::RenderFrameToFile(globalFrame, type, path, codec);
     }
     void ClearFileFailure() override { ::ClearFileFailure(); }
+    std::vector<std::string> PlanRenderFiles(int type, const char* path,
+                                             bool wholeLayout) override {
+        return ::PlanRenderFiles(type, path, wholeLayout);
+    }
     UncompressedAviFit CheckUncompressedAviFit() override {
         const Layout* layout = CurrentLayout();
         return layout != nullptr ? ::CheckUncompressedAviFit(*layout) : UncompressedAviFit{};

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/engine_result.h"
 #include "engine/core/enum_int.h"
@@ -394,6 +395,9 @@ public:
     virtual int RenderLayoutToFile(int, const char*, const char*) { return NoLayout; }
     virtual int RenderFrameToFile(int, int, const char*, const char*) { return NoLayout; }
     virtual void ClearFileFailure() {}
+    // The files such a render will write, in the order written (render_files.h); the file
+    // itself here, as for any single-file output.
+    virtual std::vector<std::string> PlanRenderFiles(int, const char* path, bool) { return {path}; }
     // Whether an uncompressed AVI of the open layout fits the format; it does without a layout.
     virtual UncompressedAviFit CheckUncompressedAviFit() { return UncompressedAviFit{}; }
 

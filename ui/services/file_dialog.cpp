@@ -13,6 +13,7 @@
 #include "ui/services/file_dialog_folders.h"
 #include "ui/services/picture_preview.h"
 #include "ui/services/ui_services.h"
+#include "ui/text/shown_file_name.h"
 #include "ui/text/text_helpers.h"
 
 QStringList ConvertFileFilter(const QString& filter) {
@@ -119,8 +120,8 @@ void ProgramFileDialog::accept() {
     }
     if (acceptMode() == QFileDialog::AcceptSave && info.exists() &&
         !testOption(QFileDialog::DontConfirmOverwrite)) {
-        const QString question = LookupText("Q_RENDER_OVERWRITE1") +
-                                 QDir::toNativeSeparators(path) + LookupText("Q_RENDER_OVERWRITE2");
+        const QString question = LookupText("Q_RENDER_OVERWRITE1") + ShownFileName(path) +
+                                 LookupText("Q_RENDER_OVERWRITE2");
         if (ShowMessage(this, question, MessageKind::Question, MessageButtons::YesNo) !=
             MessageAnswer::Yes)
             return;

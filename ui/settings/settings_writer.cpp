@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "ui/services/folder_refusal.h"
+#include "ui/text/shown_file_name.h"
 
 SettingsWriter::SettingsWriter(QSettings& store, std::function<void()> putChanges, QObject* parent)
     : QObject(parent), m_store(store), m_putChanges(std::move(putChanges)) {
@@ -32,5 +33,5 @@ void SettingsWriter::writeOut() {
     QString reason = WhyFolderRefusesFiles(folder);
     // The folder takes files: the settings file itself refuses them.
     if (reason.isEmpty()) reason = qt_error_string(EACCES);
-    emit refused(QDir::toNativeSeparators(folder), reason);
+    emit refused(ShownFileName(folder), reason);
 }

@@ -1,11 +1,11 @@
 #include "ui/text/file_failure_text.h"
 
-#include <QDir>
 #include <QFile>
 #include <string>
 #include <system_error>
 
 #include "ui/bridge/engine_facade.h"
+#include "ui/text/shown_file_name.h"
 #include "ui/text/text_helpers.h"
 
 namespace {
@@ -19,7 +19,7 @@ RecordedFailure ReadFailure() {
     std::string path;
     int error = 0;
     TheEngine().GetFileFailure(&path, &error);
-    return {QDir::toNativeSeparators(QFile::decodeName(path.c_str())), error};
+    return {ShownFileName(QFile::decodeName(path.c_str())), error};
 }
 
 QString Paragraph(const QString& text) {

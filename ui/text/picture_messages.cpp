@@ -2,15 +2,16 @@
 
 #include "engine/core/engine_result.h"
 #include "ui/text/file_failure_text.h"
+#include "ui/text/shown_file_name.h"
 #include "ui/text/text_helpers.h"
 
 QString DamagedPictureWarning(const QString& path, const QString& reason) {
-    return LookupText("WARN_PICTURE_DAMAGED1") + path + LookupText("WARN_PICTURE_DAMAGED2") +
-           LookupText("ERR_PICTURE_LOADFAIL_REASON") + reason;
+    return LookupText("WARN_PICTURE_DAMAGED1") + ShownFileName(path) +
+           LookupText("WARN_PICTURE_DAMAGED2") + LookupText("ERR_PICTURE_LOADFAIL_REASON") + reason;
 }
 
 QString PictureLoadFailureText(const QString& path, int result, const QString& reason) {
-    const QString file = LookupText("ERR_PICTURE_LOADFAIL_FILENAME1") + path +
+    const QString file = LookupText("ERR_PICTURE_LOADFAIL_FILENAME1") + ShownFileName(path) +
                          LookupText("ERR_PICTURE_LOADFAIL_FILENAME2");
     switch (result) {
         case EngineResult::InvalidPicture:

@@ -1,0 +1,144 @@
+#include "render/driver/render_files.h"
+
+#include <gtest/gtest.h>
+#include <linux/limits.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine_globals.h"
+#include "engine/core/engine_result.h"
+#include "engine/model/morph_type.h"
+#include "engine/model/output_settings.h"
+#include "render/driver/fake_frame_renderer.h"
+#include "render/driver/render_driver.h"
+#include "render/driver/single_frame.h"
+#include "render/writers/writer_test_support.h"
+#include "tests/support/layout_builder.h"
+#include "tests/support/time_bounds.h"
+
+namespace {
+
+// One timeline item: type, start hold, transition frames, end hold.
+struct Item {
+    int type;
+    int startHold;
+    int frames;
+    int endHold;
+};
+
+void UseLayout(const std::vector<Item>& items, int direction, bool page) {
+    LayoutBuilder builder(16, 12);
+    for (const Item& item : items) {
+        builder.AddMorph(item.type);
+        builder.CurrentOptions().HoldFrames[0] = item.startHold;
+        builder.CurrentOptions().Frames = item.frames;
+        builder.CurrentOptions().HoldFrames[1] = item.endHold;
+    }
+    Engine().CurrentLayout = builder.Build();
+    Engine().CurrentLayout->settings.direction = direction;
+    Engine().CurrentLayout->settings.makehtml = page ? 1 : 0;
+}
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> files) {
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+class RenderFilesTest : public WriterTest {
+protected:
+    fake_frames::Scope fake;
+};
+
+// What is planned before a render is what the render then writes, in every order, with every
+// hold and repeat, with and without the page: the user is asked about exactly those files.
+TEST_F(RenderFilesTest, ThePlanIsWhatTheRenderWrites) {
+    // Spans 13, 1 and 3 (a morph, a composite and a linked morph): stills take two digits.
+    const std::vector<Item> threeItems = {
+        {MorphTypeMorph, 1, 10, 2}, {MorphTypeComposite, 5, 1, 7}, {MorphTypeLinked, 9, 2, 1}};
+    const int forward = ToInt(PlayDirection::PlayForward);
+    const int backward = ToInt(PlayDirection::PlayBackward);
+    const int both = ToInt(PlayDirection::PlayBoth);
+    struct Case {
+        const char* name;
+        std::vector<Item> items;
+        int direction;
+        OutputType type;
+        const char* file;
+        bool page;
+    };
+    const Case cases[] = {
+        {"PNG forward", threeItems, forward, OutputType::OutputPng, "photo.png", false},
+        {"JPEG backward with page", threeItems, backward, OutputType::OutputJpeg, "photo.jpg",
+         true},
+        {"TIFF both ways", threeItems, both, OutputType::OutputTiff, "photo.tif", true},
+        {"one frame, no number",
+         {{MorphTypeMorph, 0, 1, 0}},
+         forward,
+         OutputType::OutputBmp,
+         "photo.bmp",
+         true},
+        {"GIF both ways with page", threeItems, both, OutputType::OutputAnimatedGif, "clip.gif",
+         true},
+        {"AVI backward", threeItems, backward, OutputType::OutputUncompressedAvi, "clip.avi",
+         false},
+        {"SWF with page", threeItems, forward, OutputType::OutputSwf, "clip.swf", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = dir + std::to_string(++n);
+        ASSERT_TRUE(std::filesystem::create_directory(folder));
+        const std::string path = folder + "/" + c.file;
+        UseLayout(c.items, c.direction, c.page);
+        const std::vector<std::string> planned = PlanRenderFiles(ToInt(c.type), path, true);
+        ASSERT_EQ(RenderLayoutToFile(ToInt(c.type), path.c_str(), ""), Ok);
+        const std::vector<std::string> written = FilesIn(folder);
+        EXPECT_EQ(Sorted(planned), written);
+        if (c.page) {
+            EXPECT_EQ(planned.back(), path.substr(0, path.rfind('.')) + ".html");
+        }
+    }
+}
+
+// A single frame writes its one file, unnumbered and without a page, whatever the layout says.
+TEST_F(RenderFilesTest, AFrameRenderPlansItsOneFile) {
+    UseLayout({{MorphTypeMorph, 2, 30, 1}}, ToInt(PlayDirection::PlayBoth), true);
+    const std::string path = dir + "frame.jpg";
+    EXPECT_EQ(PlanRenderFiles(ToInt(OutputType::OutputJpeg), path, false),
+              std::vector<std::string>{path});
+    ASSERT_EQ(RenderFrameToFile(3, ToInt(OutputType::OutputJpeg), path.c_str(), ""), Ok);
+    EXPECT_EQ(FilesIn(dir), std::vector<std::string>{path});
+}
+
+// A movie of a billion frames is one file: its frames are not walked, nor listed.
+TEST_F(RenderFilesTest, AMovieOfABillionFramesPlansItsOneFileAtOnce) {
+    UseLayout({{MorphTypeMorph, 0, 1'000'000'000, 0}}, ToInt(PlayDirection::PlayBoth), false);
+    const std::string path = dir + "long.avi";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(PlanRenderFiles(ToInt(OutputType::OutputUncompressedAvi), path, true),
+              std::vector<std::string>{path});
+    if (kTimeIsBounded) {
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    }
+}
+
+TEST_F(RenderFilesTest, ANameTheSystemRefusesPlansNothing) {
+    UseLayout({{MorphTypeMorph, 0, 3, 0}}, ToInt(PlayDirection::PlayForward), true);
+    const std::string path = dir + std::string(PATH_MAX, 'a') + ".png";
+    EXPECT_TRUE(PlanRenderFiles(ToInt(OutputType::OutputPng), path, true).empty());
+    EXPECT_EQ(RenderLayoutToFile(ToInt(OutputType::OutputPng), path.c_str(), ""), FileOpenFailed);
+}
+
+}  // namespace
