@@ -29,7 +29,7 @@
 #include "ui/commands/command_ids.h"
 #include "ui/services/ui_services.h"
 #include "ui/settings/password_store.h"
-#include "ui/text/shortened_name.h"
+#include "ui/text/shown_file_name.h"
 #include "ui/text/text_helpers.h"
 
 MainApp::MainApp(const QString& instanceFolder) : m_instanceFolder(instanceFolder) {}
@@ -160,7 +160,7 @@ QString MainApp::refusalOf(const QString& text) {
     if (text.startsWith(QLatin1Char('*')) || !IsPathTooLong(text)) return {};
     // The whole name, megabytes of it, would keep the message box busy for minutes.
     return LookupText("ERR_LAYOUT_NAMETOOLONG")
-        .arg(ShortenedName(QDir::toNativeSeparators(text)), qt_error_string(ENAMETOOLONG));
+        .arg(ShownFileName(text), qt_error_string(ENAMETOOLONG));
 }
 
 int MainApp::exitInstance(int code) {

@@ -1,6 +1,5 @@
 #include "ui/settings/settings_writer.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 #include <cerrno>
