@@ -8,6 +8,7 @@
 #include <limits>
 #include <mutex>
 
+#include "engine/core/cgroup_memory.h"
 #include "engine/core/file_handle.h"
 
 namespace {
@@ -68,7 +69,7 @@ Claims& TheClaims() {
 }  // namespace
 
 int64_t MemoryHeadroom() {
-    int64_t headroom = MachineAvailable();
+    int64_t headroom = std::min(MachineAvailable(), CgroupMemoryRoom());
     int64_t addressSpace = 0;
     int64_t data = 0;
     if (ProcessSizes(addressSpace, data)) {
