@@ -11,6 +11,7 @@
 
 #include "app/core/command_line.h"
 #include "app/core/main_app.h"
+#include "app/core/malloc_arenas.h"
 #include "app/frame/main_frame.h"
 
 extern "C" {
@@ -53,6 +54,7 @@ int RunTavrolin(int argc, char* argv[], const ProgramStarted& started) {
     // The encoders' chatter (including the compressor list probing sizes an encoder refuses)
     // means nothing to a user; a failed render says so in its own message.
     av_log_set_level(AV_LOG_FATAL);
+    ShareMallocArenasUnderAddressLimit();
     QApplication application(argc, argv);
     // Qt applies the user's locale; the engine and the text helpers write "." decimals.
     std::setlocale(LC_NUMERIC, "C");
