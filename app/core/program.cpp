@@ -13,6 +13,7 @@
 #include "app/core/main_app.h"
 #include "app/core/malloc_arenas.h"
 #include "app/frame/main_frame.h"
+#include "ui/services/qt_helper_threads.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -56,6 +57,8 @@ int RunTavrolin(int argc, char* argv[], const ProgramStarted& started) {
     av_log_set_level(AV_LOG_FATAL);
     ShareMallocArenasUnderAddressLimit();
     QApplication application(argc, argv);
+    // Before pictures take the memory that these threads need.
+    StartQtHelperThreads();
     // Qt applies the user's locale; the engine and the text helpers write "." decimals.
     std::setlocale(LC_NUMERIC, "C");
     // Before anything changes the current folder.
