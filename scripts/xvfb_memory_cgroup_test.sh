@@ -54,6 +54,9 @@ else
 fi
 mkdir "$group" 2>/dev/null || skip "cannot make $group"
 trap 'rmdir "$group" 2>/dev/null || true; rm -rf "$scratch"' EXIT
+if [ ! -e "$group/memory.limit_in_bytes" ] && [ ! -e "$group/memory.max" ]; then
+  skip "the memory controller is not enabled in $group"
+fi
 if [ -n "$older" ]; then
   echo "$limit" >"$group/memory.limit_in_bytes"
   # Swap does not stand in for the memory the limit leaves out.
