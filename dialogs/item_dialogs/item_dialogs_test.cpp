@@ -258,7 +258,11 @@ TEST_F(ItemDialogsTest, ASignupWithoutAThreadSaysSoAndSendsNothing) {
             std::atomic<int> sent{0};
             std::vector<QString> shown;
             EmailSignupDialog dialog(
-                settings, nullptr, [&](const std::string&) { return ++sent, SignupOk; },
+                settings, nullptr,
+                [&](const std::string&) {
+                    ++sent;
+                    return SignupOk;
+                },
                 [&](QMessageBox::Icon, const QString& text) { shown.push_back(text); });
             dialog.addressEdit()->setText("me@example.org");
             {
