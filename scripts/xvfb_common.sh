@@ -31,3 +31,21 @@ xvfb_program() {
     XDG_DATA_HOME="$scratch/data" "${assignments[@]}" \
     timeout "$limit" bash "$own_x_server" 1280x800x24 "$@"
 }
+
+# photo_layout FOLDER PHOTO COUNT WIDTH HEIGHT: a layout.tvl in FOLDER of COUNT pictures, each a
+# link to PHOTO (p01.jpg, p02.jpg, ...), in morphs from each picture to the next.
+photo_layout() {
+  local folder="$1" photo="$2" count="$3" width="$4" height="$5" i
+  mkdir -p "$folder"
+  for i in $(seq 1 "$count"); do ln -s "$photo" "$(printf '%s/p%02d.jpg' "$folder" "$i")"; done
+  {
+    echo '<?xml version="1.0" encoding="utf-8"?>'
+    echo '<ilos_tavrolin_layout xmlns:ilos_tavrolin_layout="https://www.ilos-tavrolin.example/">'
+    echo "<options><version value=\"3.16\"/><size width=\"$width\" height=\"$height\"/></options>"
+    echo '<morphs>'
+    for i in $(seq 1 $((count - 1))); do
+      printf '<morph pic1="p%02d.jpg" pic2="p%02d.jpg"/>\n' "$i" $((i + 1))
+    done
+    echo '</morphs></ilos_tavrolin_layout>'
+  } >"$folder/layout.tvl"
+}

@@ -11,7 +11,9 @@
 
 #include "app/core/command_line.h"
 #include "app/core/main_app.h"
+#include "app/core/malloc_arenas.h"
 #include "app/frame/main_frame.h"
+#include "ui/services/qt_helper_threads.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -53,7 +55,10 @@ int RunTavrolin(int argc, char* argv[], const ProgramStarted& started) {
     // The encoders' chatter (including the compressor list probing sizes an encoder refuses)
     // means nothing to a user; a failed render says so in its own message.
     av_log_set_level(AV_LOG_FATAL);
+    ShareMallocArenasUnderAddressLimit();
     QApplication application(argc, argv);
+    // Before pictures take the memory that these threads need.
+    StartQtHelperThreads();
     // Qt applies the user's locale; the engine and the text helpers write "." decimals.
     std::setlocale(LC_NUMERIC, "C");
     // Before anything changes the current folder.

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <system_error>
 
 #include "sharing/clients/maker_services.h"
 #include "sharing/http/http_client.h"
@@ -142,12 +143,18 @@ void EmailSignupDialog::submit() {
     const std::string address = m_edit->text().trimmed().toStdString();
     // The server may stall or trickle; the window stays usable while the worker waits for it,
     // and Close cancels the request.
-    m_worker = std::thread([this, address] {
-        const HttpCancelScope cancellable(m_cancel);
-        const int result = m_signup(address);
-        QMetaObject::invokeMethod(
-            this, [this, result] { onResult(result); }, Qt::QueuedConnection);
-    });
+    try {
+        m_worker = std::thread([this, address] {
+            const HttpCancelScope cancellable(m_cancel);
+            const int result = m_signup(address);
+            QMetaObject::invokeMethod(
+                this, [this, result] { onResult(result); }, Qt::QueuedConnection);
+        });
+    } catch (const std::system_error&) {
+        // No thread for the request (memory has run short): nothing was sent.
+        setWaiting(false);
+        m_message(QMessageBox::Warning, LookupText("ERR_NOMEM"));
+    }
 }
 
 void EmailSignupDialog::onResult(int result) {

@@ -21,6 +21,7 @@
 #include "sharing/clients/maker_services.h"
 #include "sharing/http/http_client.h"
 #include "sharing/settings/sharing_settings.h"
+#include "tests/support/address_space_limit.h"
 #include "tests/support/http_stand_in.h"
 #include "ui/commands/color_picker_button.h"
 #include "ui/commands/command_ids.h"
@@ -244,6 +245,37 @@ TEST_F(ItemDialogsTest, SignupFailureStoresNothingAndSuccessCloses) {
     EXPECT_EQ(settings.emailSent, 1);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_FALSE(dialog.isVisible());
+}
+
+// Where memory has run short no thread can be started for the request: the dialog says so and
+// can be used again, and nothing is sent. In a process of its own, as one whose threads have
+// ended keeps their stacks for new ones.
+TEST_F(ItemDialogsTest, ASignupWithoutAThreadSaysSoAndSendsNothing) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            AppSettings settings;
+            std::atomic<int> sent{0};
+            std::vector<QString> shown;
+            EmailSignupDialog dialog(
+                settings, nullptr,
+                [&](const std::string&) {
+                    ++sent;
+                    return SignupOk;
+                },
+                [&](QMessageBox::Icon, const QString& text) { shown.push_back(text); });
+            dialog.addressEdit()->setText("me@example.org");
+            {
+                // Less than one thread's stack.
+                const AddressSpaceLimit limit(int64_t{4} << 20);
+                dialog.submit();
+            }
+            QTest::qWait(100);
+            const bool usable = !dialog.waiting() && dialog.submitButton()->isEnabled();
+            const bool told = shown == std::vector<QString>{"Out of memory!"};
+            std::exit(usable && told && sent == 0 && settings.emailSent == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ItemDialogsTest, ATricklingSignupLeavesTheWindowResponsiveAndCloseCancelsIt) {

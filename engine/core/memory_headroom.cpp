@@ -8,6 +8,9 @@
 #include <limits>
 #include <mutex>
 
+#include "engine/core/cgroup_memory.h"
+#include "engine/core/file_handle.h"
+
 namespace {
 
 constexpr int64_t Unlimited = std::numeric_limits<int64_t>::max();
@@ -24,12 +27,11 @@ int64_t RoomUnder(int resource, int64_t used) {
 // The process's address space and its data (the writable private mappings the data limit
 // counts, with the stack), in bytes; false when /proc cannot tell.
 bool ProcessSizes(int64_t& addressSpace, int64_t& data) {
-    std::FILE* file = std::fopen("/proc/self/statm", "r");
-    if (file == nullptr) return false;
+    const FilePtr file(std::fopen("/proc/self/statm", "r"));
+    if (!file) return false;
     long long pages[6] = {};
-    const int read = std::fscanf(file, "%lld %lld %lld %lld %lld %lld", &pages[0], &pages[1],
+    const int read = std::fscanf(file.get(), "%lld %lld %lld %lld %lld %lld", &pages[0], &pages[1],
                                  &pages[2], &pages[3], &pages[4], &pages[5]);
-    std::fclose(file);
     if (read != 6) return false;
     const int64_t page = sysconf(_SC_PAGESIZE);
     addressSpace = pages[0] * page;
@@ -40,17 +42,16 @@ bool ProcessSizes(int64_t& addressSpace, int64_t& data) {
 // Memory the machine can still give without pushing anything out: available memory and free
 // swap; Unlimited when /proc cannot tell.
 int64_t MachineAvailable() {
-    std::FILE* file = std::fopen("/proc/meminfo", "r");
-    if (file == nullptr) return Unlimited;
+    const FilePtr file(std::fopen("/proc/meminfo", "r"));
+    if (!file) return Unlimited;
     char line[256];
     long long available = -1;
     long long swapFree = 0;
-    while (std::fgets(line, sizeof line, file) != nullptr) {
+    while (std::fgets(line, sizeof line, file.get()) != nullptr) {
         long long kilobytes = 0;
         if (std::sscanf(line, "MemAvailable: %lld kB", &kilobytes) == 1) available = kilobytes;
         if (std::sscanf(line, "SwapFree: %lld kB", &kilobytes) == 1) swapFree = kilobytes;
     }
-    std::fclose(file);
     if (available < 0) return Unlimited;
     return (available + swapFree) * 1024;
 }
@@ -68,7 +69,7 @@ Claims& TheClaims() {
 }  // namespace
 
 int64_t MemoryHeadroom() {
-    int64_t headroom = MachineAvailable();
+    int64_t headroom = std::min(MachineAvailable(), CgroupMemoryRoom());
     int64_t addressSpace = 0;
     int64_t data = 0;
     if (ProcessSizes(addressSpace, data)) {

@@ -3,7 +3,8 @@
 #include <cstdint>
 
 // Memory the process may still take before an allocation fails or the machine runs out: the
-// room left under its address-space and data limits (ulimit -v, -d) and what the machine has
+// room left under its address-space and data limits (ulimit -v, -d), under the memory limits
+// of its control groups (a container, a service's MemoryMax) and what the machine has
 // available in memory and swap, whichever is least. INT64_MAX when none of them can be learnt.
 int64_t MemoryHeadroom();
 

@@ -5,9 +5,11 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QTimer>
+#include <memory>
 
 #include "app/frame/main_frame.h"
 #include "tests/checks/start_check.h"
+#include "tests/support/address_space_limit.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/commands/command_ids.h"
 
@@ -21,6 +23,10 @@ class MemoryCheck : public QObject {
 public:
     MemoryCheck(MainFrame* frame, const QString& folder)
         : QObject(frame), m_frame(frame), m_folder(folder) {
+        bool given = false;
+        const qint64 room = qEnvironmentVariableIntValue("TAVROLIN_MEMORY_CHECK_ROOM", &given);
+        // Before the window's first paint.
+        if (given) m_limit = std::make_unique<AddressSpaceLimit>(room << 20);
         connect(&m_poll, &QTimer::timeout, this, &MemoryCheck::answerMessageBox);
         m_poll.start(kPollMs);
         QTimer::singleShot(0, this, [this] {
@@ -82,6 +88,7 @@ private:
     QDir m_folder;
     QTimer m_poll;
     bool m_boxKept = false;
+    std::unique_ptr<AddressSpaceLimit> m_limit;
 };
 
 }  // namespace

@@ -10,6 +10,7 @@ class MainFrame;
 // the first in "memory_message.png". Once the layout has settled it reports how many of its
 // pictures loaded (a picture kept without its pixels does not count), keeps a picture of the
 // main window in "memory_check.png", saves the layout with File > Save, reports that and closes
-// the window. A window that stops answering never
-// reports "memory check: done".
+// the window. A window that stops answering never reports "memory check: done". With
+// TAVROLIN_MEMORY_CHECK_ROOM set to a number of MiB, the program may take only that much more
+// address space from before the window first paints.
 void ScheduleMemoryCheck(MainFrame* frame, const QString& folder);
