@@ -6,10 +6,8 @@
 #include <QLocale>
 #include <QSet>
 #include <QTemporaryFile>
-#include <memory>
 
 #include "app/frame/layout_guard.h"
-#include "app/render/private_render_folder.h"
 #include "app/render/render_thread.h"
 #include "engine/core/engine_result.h"
 #include "engine/model/output_settings.h"
@@ -29,11 +27,6 @@ QSet<QString>& RenderedFileRecord() {
 
 QString RecordedPath(const QString& file) {
     return QDir::cleanPath(QFileInfo(file).absoluteFilePath());
-}
-
-std::unique_ptr<PrivateRenderFolder>& TemporaryFolder() {
-    static std::unique_ptr<PrivateRenderFolder> folder;
-    return folder;
 }
 
 int RenderOnWorker(QWidget* owner, const RenderTarget& target) {
@@ -211,18 +204,16 @@ int RenderTemporaryOutput(QWidget* owner, int type, const std::string& codec, QS
 }
 
 QString TemporaryRenderFolder() {
-    std::unique_ptr<PrivateRenderFolder>& folder = TemporaryFolder();
-    if (!folder) folder = std::make_unique<PrivateRenderFolder>(QDir::tempPath());
-    return folder->path();
+    const std::string folder =
+        TheEngine().OpenRenderFolder(QFile::encodeName(QDir::tempPath()).constData());
+    return QFile::decodeName(QByteArray::fromStdString(folder));
 }
 
 void RemoveTemporaryRenderFolder() {
-    TemporaryFolder().reset();
+    TheEngine().RemoveRenderFolder();
 }
 
 QString CreateTemporaryRenderFile() {
-    // What a killed copy left of its sharing renders goes when the next one begins.
-    RemoveStaleRenderFolders(QDir::tempPath());
     const QString folder = TemporaryRenderFolder();
     if (folder.isEmpty()) return QString();
     QTemporaryFile file(folder + QStringLiteral("/TavXXXXXX.tmp"));

@@ -61,10 +61,11 @@ int RenderTemporaryOutput(QWidget* owner, int type, const std::string& codec, QS
 bool IsStillOutputType(int type);
 
 // The per-process folder for temporary renders (a fresh, private folder in the system's
-// temporary folder, never named from any language text, private_render_folder.h); empty when it
-// cannot be made. Removed with everything in it by RemoveTemporaryRenderFolder.
+// temporary folder, never named from any language text; the engine's render folder); empty
+// when it cannot be made, and tried again at the next call. The folders that killed copies left
+// behind there are removed first. Removed with everything in it by RemoveTemporaryRenderFolder.
 QString TemporaryRenderFolder();
 void RemoveTemporaryRenderFolder();
 // Creates a new empty file "Tav<unique>.tmp" in the temporary render folder; its path, or empty
-// when it cannot be made. The folders that killed copies left behind are removed first.
+// when it cannot be made.
 QString CreateTemporaryRenderFile();

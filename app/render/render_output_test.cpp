@@ -2,8 +2,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -19,7 +20,6 @@
 
 #include "app/frame/layout_guard.h"
 #include "app/render/after_render.h"
-#include "app/render/private_render_folder.h"
 #include "engine/core/engine_globals.h"
 #include "engine/text/builtin_language.h"
 #include "engine/text/language_table.h"
@@ -614,53 +614,131 @@ bool MakeOld(const QString& path) {
            0;
 }
 
+// Puts TMPDIR, the system's temporary folder for Qt, elsewhere for the life of the object.
+class ScopedTemporaryFolder {
+public:
+    explicit ScopedTemporaryFolder(const QString& path) : m_previous(qgetenv("TMPDIR")) {
+        qputenv("TMPDIR", QFile::encodeName(path));
+    }
+    ~ScopedTemporaryFolder() {
+        if (m_previous.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", m_previous);
+    }
+    ScopedTemporaryFolder(const ScopedTemporaryFolder&) = delete;
+    ScopedTemporaryFolder& operator=(const ScopedTemporaryFolder&) = delete;
+
+private:
+    QByteArray m_previous;
+};
+
+// Another copy of the program that has made its render folder in the temporary folder: killed
+// then as kill -9 would, or running until the object goes.
+class OtherCopy {
+public:
+    explicit OtherCopy(bool killed) {
+        int ends[2];
+        if (::pipe(ends) != 0) return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            const QByteArray path = QFile::encodeName(TemporaryRenderFolder()) + '\n';
+            if (::write(ends[1], path.constData(), static_cast<size_t>(path.size())) < 0)
+                ::_exit(1);
+            if (killed) ::raise(SIGKILL);
+            for (;;) ::pause();
+        }
+        ::close(ends[1]);
+        QByteArray path;
+        char c = 0;
+        while (m_pid > 0 && ::read(ends[0], &c, 1) == 1 && c != '\n') path += c;
+        ::close(ends[0]);
+        m_folder = QFile::decodeName(path);
+        if (killed) stop();
+    }
+    ~OtherCopy() { stop(); }
+    OtherCopy(const OtherCopy&) = delete;
+    OtherCopy& operator=(const OtherCopy&) = delete;
+
+    const QString& folder() const { return m_folder; }
+
+private:
+    void stop() {
+        if (m_pid <= 0) return;
+        ::kill(m_pid, SIGKILL);
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+        m_pid = -1;
+    }
+
+    pid_t m_pid = -1;
+    QString m_folder;
+};
+
 // A sharing render removes the render folders that killed copies left in the temporary folder,
 // and nothing that may still be in use or is not surely one of them.
 TEST(TemporaryRenderFolder, ASharingRenderRemovesWhatKilledCopiesLeft) {
     RemoveTemporaryRenderFolder();
     QTemporaryDir scratch, elsewhere;
-    const QByteArray previous = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(scratch.path()));
+    const ScopedTemporaryFolder temporary(scratch.path());
     const QDir temp(scratch.path());
-    const auto folder = [&](const char* name) {
-        const QString path = temp.filePath(QString::fromLatin1(name));
+    const auto killedCopys = [] {
+        const QString path = OtherCopy(true).folder();
         QDir().mkpath(path + QStringLiteral("/inner"));
         QFile(path + QStringLiteral("/Tav1a2b.tmp")).open(QIODevice::WriteOnly);
         return path;
     };
+    const auto renamedTo = [&](const char* name) {
+        const QString path = temp.filePath(QString::fromLatin1(name));
+        return QDir().rename(killedCopys(), path) ? path : QString();
+    };
+    const OtherCopy running(false);
     struct Case {
         const char* what;
-        const char* name;
-        bool old;                                  // last changed an hour ago
-        std::function<bool(const QString&)> make;  // null: nothing more; false: not possible here
+        std::function<QString()> make;  // the folder; empty when it could not be made
+        bool old;                       // last changed an hour ago
         bool removed;
+        bool asRoot = false;  // only a privileged process can make it
     };
-    int running = -1;
     const Case cases[] = {
-        {"a killed copy's", "tavrolin-render-K1lled", true, nullptr, true},
-        {"a running copy's", "tavrolin-render-Runs01", true,
-         [&](const QString& path) {
-             running = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY);
-             EXPECT_EQ(::flock(running, LOCK_EX | LOCK_NB), 0);
-             return true;
+        {"a killed copy's", killedCopys, true, true},
+        {"a running copy's", [&] { return running.folder(); }, true, false},
+        {"one a killed copy just made", killedCopys, false, false},
+        {"another user's",
+         [&] {
+             const QString path = killedCopys();
+             return ::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0 ? path
+                                                                                    : QString();
          },
-         false},
-        {"one just made", "tavrolin-render-Fresh1", false, nullptr, false},
-        {"another user's", "tavrolin-render-Other1", true,
-         [](const QString& path) {
-             return ::geteuid() == 0 &&
-                    ::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0;
+         true, false, true},
+        {"one open to others",
+         [&] {
+             const QString path = killedCopys();
+             return ::chmod(QFile::encodeName(path).constData(), 0755) == 0 ? path : QString();
          },
-         false},
-        {"a longer name", "tavrolin-render-Longer1", true, nullptr, false},
-        {"another program's", "other-render-Ab12Cd", true, nullptr, false},
+         true, false},
+        {"the user's own folder of that name",
+         [&] {
+             const QString path = temp.filePath(QStringLiteral("tavrolin-render-photos"));
+             QDir().mkpath(path + QStringLiteral("/inner"));
+             QFile(path + QStringLiteral("/holiday.jpg")).open(QIODevice::WriteOnly);
+             return ::chmod(QFile::encodeName(path).constData(), 0700) == 0 ? path : QString();
+         },
+         true, false},
+        {"a longer name", [&] { return renamedTo("tavrolin-render-Longer1"); }, true, false},
+        {"another program's", [&] { return renamedTo("other-render-Ab12Cd"); }, true, false},
     };
-    std::vector<const Case*> made;
+    std::vector<std::pair<const Case*, QString>> made;
     for (const Case& c : cases) {
-        const QString path = folder(c.name);
-        if (c.make && !c.make(path)) continue;
-        if (c.old) ASSERT_TRUE(MakeOld(path));
-        made.push_back(&c);
+        if (c.asRoot && ::geteuid() != 0) continue;
+        const QString path = c.make();
+        ASSERT_FALSE(path.isEmpty()) << c.what;
+        made.emplace_back(&c, path);
+    }
+    for (const auto& [c, path] : made) {
+        if (c->old) {
+            ASSERT_TRUE(MakeOld(path)) << c->what;
+        }
     }
     // A link of that name to the user's own folder, and a file of that name.
     QFile(elsewhere.filePath(QStringLiteral("keep"))).open(QIODevice::WriteOnly);
@@ -673,25 +751,37 @@ TEST(TemporaryRenderFolder, ASharingRenderRemovesWhatKilledCopiesLeft) {
 
     const QString rendered = CreateTemporaryRenderFile();
     EXPECT_TRUE(rendered.startsWith(scratch.path())) << rendered.toStdString();
-    for (const Case* c : made) {
+    for (const auto& [c, path] : made) {
         SCOPED_TRACE(c->what);
-        EXPECT_NE(QFileInfo::exists(temp.filePath(QString::fromLatin1(c->name))), c->removed);
+        EXPECT_NE(QFileInfo::exists(path), c->removed);
     }
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_TRUE(QFileInfo::exists(elsewhere.filePath(QStringLiteral("keep"))));
     EXPECT_TRUE(QFileInfo(file).isFile());
-    // This copy's own folder is held while it renders: another copy's sweep leaves it.
+    // This copy's own folder is held while it renders: the next sweep leaves it.
     const QString own = TemporaryRenderFolder();
     ASSERT_TRUE(MakeOld(own));
-    RemoveStaleRenderFolders(scratch.path());
+    EXPECT_EQ(TemporaryRenderFolder(), own);
     EXPECT_TRUE(QFileInfo(rendered).isFile());
     RemoveTemporaryRenderFolder();
     EXPECT_FALSE(QFileInfo::exists(own));
-    if (running >= 0) ::close(running);
-    if (previous.isNull())
-        qunsetenv("TMPDIR");
-    else
-        qputenv("TMPDIR", previous);
+}
+
+// A render folder that could not be made is tried again at the next render, not given up on
+// for the rest of the session.
+TEST(TemporaryRenderFolder, IsTriedAgainAfterAFailure) {
+    RemoveTemporaryRenderFolder();
+    FaultFolder scratch;
+    const ScopedTemporaryFolder temporary(QFile::decodeName(scratch.path().c_str()));
+    {
+        ReadOnlyFolder readOnly(scratch);
+        if (!readOnly.active()) GTEST_SKIP() << "no way to make a folder read-only here";
+        EXPECT_TRUE(TemporaryRenderFolder().isEmpty());
+    }
+    const QString folder = TemporaryRenderFolder();
+    EXPECT_TRUE(QFileInfo(folder).isDir()) << folder.toStdString();
+    EXPECT_TRUE(folder.startsWith(QFile::decodeName(scratch.path().c_str())));
+    RemoveTemporaryRenderFolder();
 }
 
 }  // namespace

@@ -10,10 +10,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "engine/core/engine_result.h"
 #include "engine/core/regular_file.h"
 #include "engine/files/file_failure.h"
+#include "engine/files/temporary_files.h"
 
 namespace {
 
@@ -32,11 +34,6 @@ void TakeOverAttributes(int fd, const std::string& target) {
     (void)::fchmod(fd, old.st_mode & 07777);
 }
 
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 int Refuse(int* error, int value) {
     if (error) *error = value;
     return FileOpenFailed;
@@ -52,7 +49,7 @@ struct ReplacementStream {
 
     static ssize_t Read(void* cookie, char* buffer, size_t size) {
         for (;;) {
-            const ssize_t got = ::read(Owner(cookie).m_fd, buffer, size);
+            const ssize_t got = ::read(Owner(cookie).m_fd.get(), buffer, size);
             if (got >= 0 || errno != EINTR) return got;
         }
     }
@@ -60,7 +57,7 @@ struct ReplacementStream {
         ReplacementFile& owner = Owner(cookie);
         size_t done = 0;
         while (done < size) {
-            const ssize_t written = ::write(owner.m_fd, bytes + done, size - done);
+            const ssize_t written = ::write(owner.m_fd.get(), bytes + done, size - done);
             if (written < 0 && errno == EINTR) continue;
             if (written <= 0) {
                 owner.NoteFailure(written < 0 ? errno : EIO);
@@ -72,7 +69,7 @@ struct ReplacementStream {
         return static_cast<ssize_t>(done);
     }
     static int Seek(void* cookie, off64_t* offset, int whence) {
-        const off_t at = ::lseek(Owner(cookie).m_fd, static_cast<off_t>(*offset), whence);
+        const off_t at = ::lseek(Owner(cookie).m_fd.get(), static_cast<off_t>(*offset), whence);
         if (at < 0) return -1;
         *offset = at;
         return 0;
@@ -126,28 +123,28 @@ int ReplacementFile::Create(const std::string& path) {
         RecordFileFailure(path, refusal);
         return checked;
     }
-    // Claimed before the file is made, so that no other copy takes it for a killed one's.
-    m_claim.Claim(FolderOf(target));
-    int error = 0;
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        const std::string name = TemporaryNameFor(target);
-        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            m_fd = fd;
-            m_targetPath = target;
-            m_temporaryPath = name;
-            return Ok;
+    TemporaryFile file;
+    int error = CreateTemporaryFile(target, &file);
+    if (error == 0) {
+        // A duplicate shares the lock, which stays with m_lock when m_fd is closed.
+        m_fd = FdHandle(::fcntl(file.fd.get(), F_DUPFD_CLOEXEC, 0));
+        if (!m_fd) {
+            error = errno;
+            ::unlink(file.path.c_str());
         }
-        error = errno;
-        if (error != EEXIST) break;
     }
-    m_claim.Release();
-    RecordFileFailure(target, error);
-    return FileOpenFailed;
+    if (error != 0) {
+        RecordFileFailure(target, error);
+        return FileOpenFailed;
+    }
+    m_lock = std::move(file.fd);
+    m_targetPath = target;
+    m_temporaryPath = std::move(file.path);
+    return Ok;
 }
 
 std::FILE* ReplacementFile::Stream() {
-    if (!m_stream && m_fd >= 0) {
+    if (!m_stream && m_fd) {
         const cookie_io_functions_t functions{ReplacementStream::Read, ReplacementStream::Write,
                                               ReplacementStream::Seek, ReplacementStream::Close};
         m_stream = ::fopencookie(this, "w+", functions);
@@ -161,9 +158,9 @@ bool ReplacementFile::Write(std::string_view bytes) {
         NoteFailure(errno);
         return false;
     }
-    if (m_fd < 0) return false;
+    if (!m_fd) return false;
     while (!bytes.empty()) {
-        const ssize_t written = ::write(m_fd, bytes.data(), bytes.size());
+        const ssize_t written = ::write(m_fd.get(), bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) {
             NoteFailure(written < 0 ? errno : EIO);
@@ -193,10 +190,7 @@ void ReplacementFile::CloseHandles(bool report) {
         if (std::fclose(m_stream) != 0) m_failed = true;
         m_stream = nullptr;
     }
-    if (m_fd >= 0) {
-        if (::close(m_fd) != 0 && report) NoteFailure(errno);
-        m_fd = -1;
-    }
+    if (const int error = m_fd.Close(); error != 0 && report) NoteFailure(error);
 }
 
 bool ReplacementFile::Complete() {
@@ -205,13 +199,13 @@ bool ReplacementFile::Complete() {
     m_completed = true;
     if (m_stream && (std::fflush(m_stream) != 0 || std::ferror(m_stream))) m_failed = true;
     if (m_byName) {
-        m_fd = ::open(m_temporaryPath.c_str(), O_RDONLY | O_CLOEXEC);
-        if (m_fd < 0) NoteFailure(errno);
+        m_fd = FdHandle(::open(m_temporaryPath.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!m_fd) NoteFailure(errno);
     }
-    if (m_fd >= 0) {
-        TakeOverAttributes(m_fd, m_targetPath);
-        if (::fsync(m_fd) != 0) NoteFailure(errno);
-        m_identity = ReadFileIdentity(m_fd);
+    if (m_fd) {
+        TakeOverAttributes(m_fd.get(), m_targetPath);
+        if (::fsync(m_fd.get()) != 0) NoteFailure(errno);
+        m_identity = ReadFileIdentity(m_fd.get());
     }
     CloseHandles(true);
     return !m_failed;
@@ -229,7 +223,7 @@ bool ReplacementFile::Commit() {
         return false;
     }
     m_temporaryPath.clear();
-    m_claim.Release();
+    m_lock.Close();
     return true;
 }
 
@@ -241,5 +235,5 @@ void ReplacementFile::Discard() {
     }
     m_temporaryPath.clear();
     m_identity.reset();
-    m_claim.Release();
+    m_lock.Close();
 }

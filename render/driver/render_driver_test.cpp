@@ -648,7 +648,10 @@ TEST_F(RenderDriverTest, TheNextRenderRemovesWhatAKilledRenderLeft) {
     });
     ASSERT_TRUE(killed.caught());
     killed.Kill();
-    ASSERT_EQ(TemporaryFilesIn(dir).size(), 1u);
+    const std::vector<std::string> left = TemporaryFilesIn(dir);
+    ASSERT_EQ(left.size(), 1u);
+    // A killed copy's file is taken once nothing has changed it for an hour.
+    ASSERT_TRUE(SetAge(dir + left[0], std::chrono::hours(2)));
     ASSERT_EQ(RenderFrameToFile(0, ToInt(OutputType::OutputPng), PathOf("still.png").c_str(), ""),
               Ok);
     EXPECT_TRUE(TemporaryFilesIn(dir).empty());

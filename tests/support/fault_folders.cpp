@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -84,6 +85,12 @@ ReadOnlyFolder::~ReadOnlyFolder() {
     } else if (m_active) {
         ::chmod(m_path.c_str(), 0700);
     }
+}
+
+bool SetAge(const std::string& path, std::chrono::seconds age) {
+    timespec times[2] = {};
+    times[0].tv_sec = times[1].tv_sec = std::time(nullptr) - age.count();
+    return ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 std::vector<std::string> TemporaryFilesIn(const std::string& folder) {

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -66,6 +67,9 @@ private:
     bool m_active = false;
     int m_error = 0;
 };
+
+// Dates the entry (not a link's target) `age` back, as a file last changed that long ago.
+bool SetAge(const std::string& path, std::chrono::seconds age);
 
 // The temporary files (temporary_files.h) in a folder, by name.
 std::vector<std::string> TemporaryFilesIn(const std::string& folder);

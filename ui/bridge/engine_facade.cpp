@@ -13,6 +13,7 @@
 #include "engine/editing/fade_graph_editing.h"
 #include "engine/editing/line_editing.h"
 #include "engine/files/file_failure.h"
+#include "engine/files/private_render_folder.h"
 #include "engine/model/frame_arithmetic.h"
 #include "engine/model/layout.h"
 #include "engine/model/layout_control_queries.h"
@@ -786,6 +787,14 @@ void EngineApi::FreePictureBitmap(FIBITMAP* bitmap) {
 
 int EngineApi::DrawPictureThumbnail(FIBITMAP* bitmap, int* width, int* height, uint32_t** pixels) {
     return ::DrawPictureThumbnail(bitmap, width, height, pixels);
+}
+
+std::string EngineApi::OpenRenderFolder(const char* parent) {
+    return ::OpenRenderFolder(parent);
+}
+
+void EngineApi::RemoveRenderFolder() {
+    ::RemoveRenderFolder();
 }
 
 int EngineApi::DrawFadeGraph(int n, int selected, const float* locations, const int* fadeTypes,

@@ -420,6 +420,14 @@ public:
     virtual void FreePictureBitmap(FIBITMAP* bitmap);
     virtual int DrawPictureThumbnail(FIBITMAP* bitmap, int* width, int* height, uint32_t** pixels);
 
+    // The folder this process renders its sharing files into, in `parent` (a file name's
+    // bytes), after the render folders that killed copies left there are removed; made again
+    // when an earlier try failed. Empty when it cannot be made. It needs no layout, so every
+    // engine makes it for real.
+    virtual std::string OpenRenderFolder(const char* parent);
+    // Removes that folder with everything in it.
+    virtual void RemoveRenderFolder();
+
     // The fade-graph chart drawn into render slot 0 (rows bottom-up) and its points' hit
     // rectangles, from the caller's points alone: every engine draws it for real.
     virtual int DrawFadeGraph(int n, int selected, const float* locations, const int* fadeTypes,
