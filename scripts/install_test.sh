@@ -34,7 +34,7 @@ default="$(xdg-mime query default application/x-tavrolin-layout)"
 
 # The installed program starts and shows its window: the X server lists it by its title. The
 # program reads no test switches, so it is ended from outside.
-mkdir -p "$scratch/run" "$scratch/config/Tavrolin Software"; chmod 700 "$scratch/run"
+mkdir -p "$scratch/run" "$scratch/tmp" "$scratch/config/Tavrolin Software"; chmod 700 "$scratch/run"
 printf '[General]\ndontaskforemail=1\nonstartup=0\n' \
   >"$scratch/config/Tavrolin Software/Tavrolin Photo Morpher.conf"
 cat >"$scratch/shows-window.sh" <<'INNER'
@@ -49,7 +49,7 @@ for _ in $(seq 150); do
 done
 kill "$program"; exit 1
 INNER
-env -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$scratch/run" \
+env -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$scratch/run" TMPDIR="$scratch/tmp" \
   timeout 60 bash "$(dirname "$0")/on_own_x_server.sh" 1024x768x24 bash "$scratch/shows-window.sh" \
   "$prefix/bin/tavrolin" "$scratch/start.log" \
   || { echo "the installed program showed no window: $(cat "$scratch/start.log")"; exit 1; }

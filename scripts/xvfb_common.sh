@@ -1,12 +1,13 @@
 # Sourced by the Xvfb tests: one scratch home for a run of the real program.
-# Gives $scratch (removed at exit) with the user-only runtime folder and the settings folder,
-# quiet_settings to write settings that keep the start-up dialogs away, and xvfb_program to run
+# Gives $scratch (removed at exit) with the user-only runtime folder, a temporary folder (a
+# running copy keeps a lock there too, which the copies of tests running beside it must not find)
+# and the settings folder, quiet_settings to write settings that keep the start-up dialogs away, and xvfb_program to run
 # the program under its own X server with that home.
 
 own_x_server="$(dirname "${BASH_SOURCE[0]}")/on_own_x_server.sh"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
-mkdir -p "$scratch/run" "$scratch/config/Tavrolin Software"
+mkdir -p "$scratch/run" "$scratch/temp" "$scratch/config/Tavrolin Software"
 chmod 700 "$scratch/run"
 settings_file="$scratch/config/Tavrolin Software/Tavrolin Photo Morpher.conf"
 
@@ -27,7 +28,7 @@ xvfb_program() {
     shift
   done
   env -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS HOME="$scratch" \
-    XDG_RUNTIME_DIR="$scratch/run" XDG_CONFIG_HOME="$scratch/config" \
+    XDG_RUNTIME_DIR="$scratch/run" TMPDIR="$scratch/temp" XDG_CONFIG_HOME="$scratch/config" \
     XDG_DATA_HOME="$scratch/data" "${assignments[@]}" \
     timeout "$limit" bash "$own_x_server" 1280x800x24 "$@"
 }
