@@ -1,8 +1,8 @@
 # Sourced by the Xvfb tests: one scratch home for a run of the real program.
 # Gives $scratch (removed at exit) with the user-only runtime folder, a temporary folder (a
 # running copy keeps a lock there too, which the copies of tests running beside it must not find)
-# and the settings folder, quiet_settings to write settings that keep the start-up dialogs away, and xvfb_program to run
-# the program under its own X server with that home.
+# and the settings folder, quiet_settings to write settings that keep the start-up dialogs away,
+# and xvfb_program to run the program under its own X server with that home.
 
 own_x_server="$(dirname "${BASH_SOURCE[0]}")/on_own_x_server.sh"
 scratch="$(mktemp -d)"
