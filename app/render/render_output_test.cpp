@@ -492,7 +492,9 @@ TEST(TemporaryRenderFolder, ASharingRenderRemovesWhatKilledCopiesLeft) {
     for (const Case& c : cases) {
         const QString path = folder(c.name);
         if (c.make && !c.make(path)) continue;
-        if (c.old) ASSERT_TRUE(MakeOld(path));
+        if (c.old) {
+            ASSERT_TRUE(MakeOld(path));
+        }
         made.push_back(&c);
     }
     // A link of that name to the user's own folder, and a file of that name.
