@@ -6,10 +6,10 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 # Every source file keeps the project's format.
 (cd "$root" && git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror)
 jobs="$(nproc)"
-# No test runs the benchmarks, so they are left out here; precompiled headers and lld make the
-# cold build faster.
+# Every target, the benchmarks included so that they keep compiling (no test runs them);
+# precompiled headers and lld make the cold build faster.
 cmake -S "$root" -B "$root/build-test" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DTAVROLIN_BUILD_BENCHMARKS=OFF -DTAVROLIN_PRECOMPILE_HEADERS=ON \
+      -DTAVROLIN_BUILD_BENCHMARKS=ON -DTAVROLIN_PRECOMPILE_HEADERS=ON \
       -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld
 cmake --build "$root/build-test" -j "$jobs"
 export QT_QPA_PLATFORM=offscreen
