@@ -6,24 +6,27 @@
 # start-up dialogs away, and xvfb_program to run the program under its own X server with that home.
 
 own_x_server="$(dirname "${BASH_SOURCE[0]}")/on_own_x_server.sh"
-names=()
-while [ $# -gt 0 ] && [ "$1" != -- ]; do
-  names+=("$1")
+# Sourced without names (no --), the test has set its arguments itself.
+if [[ " $* " == *" -- "* ]]; then
+  names=()
+  while [ "$1" != -- ]; do
+    names+=("$1")
+    shift
+  done
   shift
-done
-shift
-if [ $# -ne ${#names[@]} ]; then
-  grep -m1 '^# Usage: ' "$0" | cut -c3- >&2
-  exit 2
-fi
-for name in "${names[@]}"; do
-  printf -v "$name" '%s' "$1"
-  shift
-done
-unset names name
-if [ -n "${out:-}" ]; then
-  mkdir -p "$out"
-  out="$(cd "$out" && pwd)"
+  if [ $# -ne ${#names[@]} ]; then
+    grep -m1 '^# Usage: ' "$0" | cut -c3- >&2
+    exit 2
+  fi
+  for name in "${names[@]}"; do
+    printf -v "$name" '%s' "$1"
+    shift
+  done
+  unset names name
+  if [ -n "${out:-}" ]; then
+    mkdir -p "$out"
+    out="$(cd "$out" && pwd)"
+  fi
 fi
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
