@@ -22,7 +22,9 @@ what=${3:-all}
 renderBench="$build/render/render_bench"
 engineBench="$build/engine/engine_bench"
 for b in "$renderBench" "$engineBench"; do
-    [ -x "$b" ] || { echo "build $b first (ninja -C $build render_bench engine_bench)"; exit 1; }
+    # The benchmarks are built only when asked for.
+    [ -x "$b" ] || { echo "build $b first (cmake -S . -B $build -DTAVROLIN_BUILD_BENCHMARKS=ON;" \
+        "ninja -C $build render_bench engine_bench)"; exit 1; }
 done
 
 # The anchors and the photos come from Debian's packages, installed beside the build's own.

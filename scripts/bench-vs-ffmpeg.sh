@@ -15,9 +15,15 @@ height=${3:-1080}
 what=${4:-all}
 bench="$build/render/render_bench"
 aviBench="$build/media/media_bench"
-[ -x "$bench" ] || { echo "build $bench first (cmake --build $build --target render_bench)"; exit 1; }
+# The benchmarks are built only when asked for.
+configure="cmake -S . -B $build -DTAVROLIN_BUILD_BENCHMARKS=ON"
+[ -x "$bench" ] || {
+    echo "build $bench first ($configure; cmake --build $build --target render_bench)"; exit 1; }
 if [ "$what" = avi ] || [ "$what" = all ]; then
-    [ -x "$aviBench" ] || { echo "build $aviBench first (cmake --build $build --target media_bench)"; exit 1; }
+    [ -x "$aviBench" ] || {
+        echo "build $aviBench first ($configure; cmake --build $build --target media_bench)"
+        exit 1
+    }
 fi
 command -v ffmpeg >/dev/null || { echo "ffmpeg is not installed"; exit 1; }
 

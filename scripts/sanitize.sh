@@ -14,7 +14,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_C_FLAGS_RELEASE="-O1 -g1" -DCMAKE_CXX_FLAGS_RELEASE="-O1 -g1" \
       -DTAVROLIN_SANITIZE=ON -DTAVROLIN_BUILD_FUZZERS=ON -DTAVROLIN_BUILD_TESTS=ON \
       -DTAVROLIN_BUILD_BENCHMARKS=OFF -DTAVROLIN_BUILD_APP=OFF -DTAVROLIN_PRECOMPILE_HEADERS=ON \
-      -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld >/dev/null
+      -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld >/dev/null
 modules=(engine render sharing)
 cmake --build "$build" -j "$jobs" --target "${modules[@]/%/_tests}"
 # Every finding fails its test; the report names the line.

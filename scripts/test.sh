@@ -6,11 +6,12 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 # Every source file keeps the project's format.
 (cd "$root" && git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror)
 jobs="$(nproc)"
-# No test runs the benchmarks, so they are left out here; precompiled headers and lld make the
-# cold build faster.
+# Every target, the benchmarks included so that they keep compiling (no test runs them), and a
+# warning in the project's own files fails the build; precompiled headers and lld make the cold
+# build faster.
 cmake -S "$root" -B "$root/build-test" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DTAVROLIN_BUILD_BENCHMARKS=OFF -DTAVROLIN_PRECOMPILE_HEADERS=ON \
-      -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld
+      -DTAVROLIN_BUILD_BENCHMARKS=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
+      -DTAVROLIN_PRECOMPILE_HEADERS=ON -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld
 cmake --build "$root/build-test" -j "$jobs"
 export QT_QPA_PLATFORM=offscreen
 # A comma-decimal locale for the tests that prove files and texts ignore the process locale.

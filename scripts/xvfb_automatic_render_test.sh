@@ -3,12 +3,7 @@
 # file, and after the answer No nothing is written.
 # Usage: xvfb_automatic_render_test.sh JOURNEY_PROGRAM SAMPLES_FOLDER OUTPUT_FOLDER
 set -euo pipefail
-program="$1"
-samples="$2"
-out="$3"
-mkdir -p "$out"
-out="$(cd "$out" && pwd)"
-source "$(dirname "$0")/xvfb_common.sh"
+source "$(dirname "$0")/xvfb_common.sh" program samples out -- "$@"
 mkdir -p "$scratch/layout"
 quiet_settings
 cp "$samples/cat.jpg" "$scratch/layout/"

@@ -1,10 +1,32 @@
-# Sourced by the Xvfb tests: one scratch home for a run of the real program.
-# Gives $scratch (removed at exit) with the user-only runtime folder, a temporary folder (a
-# running copy keeps a lock there too, which the copies of tests running beside it must not find)
-# and the settings folder, quiet_settings to write settings that keep the start-up dialogs away,
-# and xvfb_program to run the program under its own X server with that home.
+# Sourced by the Xvfb tests with the names of the test's arguments and then the arguments:
+#   source "$(dirname "$0")/xvfb_common.sh" program layout out -- "$@"
+# Sets each name to its argument, the output folder (out) made and given as an absolute path, and
+# gives one scratch home for a run of the real program: $scratch (removed at exit) with the
+# user-only runtime folder, a temporary folder (a running copy keeps a lock there too, which the
+# copies of tests running beside it must not find) and the settings folder, quiet_settings to
+# write settings that keep the start-up dialogs away, and xvfb_program to run the program under
+# its own X server with that home.
 
 own_x_server="$(dirname "${BASH_SOURCE[0]}")/on_own_x_server.sh"
+names=()
+while [ "$1" != -- ]; do
+  names+=("$1")
+  shift
+done
+shift
+if [ $# -ne ${#names[@]} ]; then
+  grep -m1 '^# Usage: ' "$0" | cut -c3- >&2
+  exit 2
+fi
+for name in "${names[@]}"; do
+  printf -v "$name" '%s' "$1"
+  shift
+done
+unset names name
+if [ -n "${out:-}" ]; then
+  mkdir -p "$out"
+  out="$(cd "$out" && pwd)"
+fi
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/run" "$scratch/temp" "$scratch/config/Tavrolin Software"

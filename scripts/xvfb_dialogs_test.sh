@@ -9,11 +9,7 @@
 # have something to open on.
 # Usage: xvfb_dialogs_test.sh CHECK_PROGRAM LAYOUT OUTPUT_FOLDER
 set -euo pipefail
-program="$1"
-layout="$2"
-out="$3"
-mkdir -p "$out"
-source "$(dirname "$0")/xvfb_common.sh"
+source "$(dirname "$0")/xvfb_common.sh" program layout out -- "$@"
 mkdir -p "$scratch/shots" "$scratch/layout"
 quiet_settings
 

@@ -5,11 +5,7 @@
 # the output folder.
 # Usage: xvfb_drag_test.sh CHECK_PROGRAM LAYOUT OUTPUT_FOLDER
 set -euo pipefail
-program="$1"
-layout="$2"
-out="$(realpath -m "$3")"
-mkdir -p "$out"
-source "$(dirname "$0")/xvfb_common.sh"
+source "$(dirname "$0")/xvfb_common.sh" program layout out -- "$@"
 mkdir -p "$scratch/work"
 cp "$layout" "$scratch/work/"
 for picture in $(grep -o '<morph [^>]*>' "$layout" | grep -o 'pic[12]="[^"]*"' | cut -d'"' -f2); do

@@ -4,16 +4,13 @@
 # output folder.
 # Usage: xvfb_journey_test.sh JOURNEY_PROGRAM OUTPUT_FOLDER LARGE_LAYOUT_FOLDER
 set -euo pipefail
-program="$1"
-out="$2"
+source "$(dirname "$0")/xvfb_common.sh" program out large -- "$@"
+# Screenshots of an earlier run would mislead: the folder starts empty.
 rm -rf "$out"
-mkdir -p "$out"
-out="$(cd "$out" && pwd)"
-source "$(dirname "$0")/xvfb_common.sh"
+mkdir "$out"
 quiet_settings
-# For the speed figures: 20 morphs over 21 photos of 4000x3000, made once per build (its layout
-# is only opened and rendered, never saved).
-large="$3"
+# For the speed figures: the large layout's 20 morphs over 21 photos of 4000x3000, made once per
+# build (it is only opened and rendered, never saved).
 xvfb_program 240 TAVROLIN_JOURNEY_OUT="$out" TAVROLIN_JOURNEY_LARGE_LAYOUT="$large/large.tvl" \
   "$program" | tee "$out/journey.log"
 grep -q "ilos_tavrolin_layout" "$out/journey.tvl"

@@ -5,11 +5,7 @@
 # output folder. A second start with a language file that cannot be read shows which file and why.
 # Usage: xvfb_layout_test.sh CHECK_PROGRAM LAYOUT OUTPUT_FOLDER
 set -euo pipefail
-program="$1"
-layout="$2"
-out="$3"
-mkdir -p "$out"
-source "$(dirname "$0")/xvfb_common.sh"
+source "$(dirname "$0")/xvfb_common.sh" program layout out -- "$@"
 quiet_settings viewtabs=1362
 
 shot="$out/tavrolin_layout.png"

@@ -7,11 +7,7 @@
 # controller, not root, no delegation) the test is skipped, saying why.
 # Usage: xvfb_memory_cgroup_test.sh CHECK_PROGRAM PHOTO OUTPUT_FOLDER
 set -euo pipefail
-program="$1"
-photo="$2"
-out="$3"
-mkdir -p "$out"
-source "$(dirname "$0")/xvfb_common.sh"
+source "$(dirname "$0")/xvfb_common.sh" program photo out -- "$@"
 quiet_settings
 limit=$((130 * 1000 * 1000))
 photos=3

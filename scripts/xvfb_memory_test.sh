@@ -7,11 +7,7 @@
 # window and of the message under the limit stay in the output folder.
 # Usage: xvfb_memory_test.sh CHECK_PROGRAM PHOTO OUTPUT_FOLDER
 set -euo pipefail
-program="$1"
-photo="$2"
-out="$3"
-mkdir -p "$out"
-source "$(dirname "$0")/xvfb_common.sh"
+source "$(dirname "$0")/xvfb_common.sh" program photo out -- "$@"
 quiet_settings
 limit_kib=$((1536 * 1024))
 pictures=16

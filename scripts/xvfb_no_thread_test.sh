@@ -10,11 +10,7 @@
 # A program that stops answering never reports that it is done.
 # Usage: xvfb_no_thread_test.sh CHECK_PROGRAM PHOTO OUTPUT_FOLDER
 set -euo pipefail
-program="$1"
-photo="$2"
-out="$3"
-mkdir -p "$out"
-source "$(dirname "$0")/xvfb_common.sh"
+source "$(dirname "$0")/xvfb_common.sh" program photo out -- "$@"
 quiet_settings
 
 # run NAME ULIMIT_OPTIONS [NAME=value ...]: the check on a fresh copy of the layout.

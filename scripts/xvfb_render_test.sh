@@ -7,11 +7,7 @@
 # dialogs stay in the output folder.
 # Usage: xvfb_render_test.sh CHECK_PROGRAM LAYOUT OUTPUT_FOLDER
 set -euo pipefail
-program="$1"
-layout="$2"
-out="$3"
-mkdir -p "$out"
-source "$(dirname "$0")/xvfb_common.sh"
+source "$(dirname "$0")/xvfb_common.sh" program layout out -- "$@"
 mkdir -p "$scratch/renders"
 quiet_settings
 

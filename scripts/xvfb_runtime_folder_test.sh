@@ -7,13 +7,7 @@
 # Usage: xvfb_runtime_folder_test.sh PROGRAM CHECK_PROGRAM LAYOUT OUTPUT_FOLDER
 set -euo pipefail
 source "$(dirname "$0")/private_mounts.sh"
-program="$1"
-check="$2"
-layout="$3"
-out="$4"
-mkdir -p "$out"
-out="$(cd "$out" && pwd)"
-source "$(dirname "$0")/xvfb_common.sh"
+source "$(dirname "$0")/xvfb_common.sh" program check layout out -- "$@"
 trap 'unmount_all; rm -rf "$scratch"' EXIT
 quiet_settings
 mkdir -p "$scratch/tmp"

@@ -4,13 +4,7 @@
 # The first start is the check program, which reports its windows; the second the program itself.
 # Usage: xvfb_second_start_test.sh PROGRAM CHECK_PROGRAM LAYOUT OUTPUT_FOLDER
 set -euo pipefail
-program="$1"
-check="$2"
-layout="$3"
-out="$4"
-mkdir -p "$out"
-out="$(cd "$out" && pwd)"
-source "$(dirname "$0")/xvfb_common.sh"
+source "$(dirname "$0")/xvfb_common.sh" program check layout out -- "$@"
 quiet_settings
 cp "$layout" "$scratch/handed-over.tvl"
 cp "$(dirname "$layout")"/*.jpg "$scratch/"

@@ -5,12 +5,7 @@
 # Usage: xvfb_settings_folder_test.sh CHECK_PROGRAM LAYOUT OUTPUT_FOLDER
 set -euo pipefail
 source "$(dirname "$0")/private_mounts.sh"
-check="$1"
-layout="$2"
-out="$3"
-mkdir -p "$out"
-out="$(cd "$out" && pwd)"
-source "$(dirname "$0")/xvfb_common.sh"
+source "$(dirname "$0")/xvfb_common.sh" check layout out -- "$@"
 trap 'unmount_all; rm -rf "$scratch"' EXIT
 quiet_settings
 mkdir -p "$scratch/layout"

@@ -4,11 +4,7 @@
 # close. Also checks that without any display the program says so instead of crashing.
 # Usage: xvfb_start_test.sh PROGRAM CHECK_PROGRAM OUTPUT_FOLDER
 set -euo pipefail
-program="$1"
-check="$2"
-out="$3"
-mkdir -p "$out"
-source "$(dirname "$0")/xvfb_common.sh"
+source "$(dirname "$0")/xvfb_common.sh" program check out -- "$@"
 # No start-up wizard and no sign-up request: a modal dialog would keep the program from closing.
 # The other settings keep their defaults, as on a first start.
 cat >"$settings_file" <<'CONF'

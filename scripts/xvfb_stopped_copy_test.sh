@@ -4,13 +4,7 @@
 # alone; once that copy runs again, a third start hands over to it as usual.
 # Usage: xvfb_stopped_copy_test.sh PROGRAM CHECK_PROGRAM LAYOUT OUTPUT_FOLDER
 set -euo pipefail
-program="$1"
-check="$2"
-layout="$3"
-out="$4"
-mkdir -p "$out"
-out="$(cd "$out" && pwd)"
-source "$(dirname "$0")/xvfb_common.sh"
+source "$(dirname "$0")/xvfb_common.sh" program check layout out -- "$@"
 quiet_settings
 shot="$out/tavrolin_stopped_copy.png"
 rm -f "$shot" "${shot%.png}_message.png"

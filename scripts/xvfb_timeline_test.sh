@@ -5,11 +5,7 @@
 # and moved on while playing. The screenshot stays in the output folder.
 # Usage: xvfb_timeline_test.sh CHECK_PROGRAM SAMPLES_FOLDER OUTPUT_FOLDER
 set -euo pipefail
-program="$1"
-samples="$2"
-out="$3"
-mkdir -p "$out"
-source "$(dirname "$0")/xvfb_common.sh"
+source "$(dirname "$0")/xvfb_common.sh" program samples out -- "$@"
 mkdir -p "$scratch/layout"
 quiet_settings viewtabs=1362
 cp "$samples/astronaut.jpg" "$samples/cat.jpg" "$scratch/layout/"

@@ -7,13 +7,10 @@
 # maximised and after a restart. Screenshots stay in the output folder.
 # Usage: xvfb_windows_test.sh CHECK_PROGRAM LAYOUT OUTPUT_FOLDER
 set -euo pipefail
-program="$1"
-layout="$2"
-out="$3"
+source "$(dirname "$0")/xvfb_common.sh" program layout out -- "$@"
+# Screenshots of an earlier run would mislead: the folder starts empty.
 rm -rf "$out"
-mkdir -p "$out"
-out="$(cd "$out" && pwd)"
-source "$(dirname "$0")/xvfb_common.sh"
+mkdir "$out"
 cp "$layout" "$scratch/layout.tvl"
 cp "$(dirname "$layout")"/*.jpg "$scratch/"
 

@@ -121,15 +121,15 @@ void BM_PictureDragStep(benchmark::State& state) {
             v->setToolProvider([band] { return band ? ID_TOOLS_SELECTDOTS : ID_TOOLS_MOVEDOTS; });
             v->resize(1600, 1200);
             v->show();
-            v->ZoomToWindow();
+            v->zoomToWindow();
         }
         QApplication::processEvents();
         QWidget* port = view.viewport();
-        QPoint start = view.GetPictureOrigin() + QPoint(3, 3);
+        QPoint start = view.pictureOrigin() + QPoint(3, 3);
         if (!band) {
             float x = 0, y = 0;
             GetDotViewPosition(0, 0, -1, 0, &x, &y);
-            start = view.GetPictureOrigin() + QPoint(static_cast<int>(x), static_cast<int>(y));
+            start = view.pictureOrigin() + QPoint(static_cast<int>(x), static_cast<int>(y));
         }
         Send(port, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
         if (view.drag().mode() != (band ? PictureDrag::DotBand : PictureDrag::MoveDots))

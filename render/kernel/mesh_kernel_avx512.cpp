@@ -3,13 +3,18 @@
 // The functions carry their own target and run only where the processor reports AVX-512 F,
 // BW and VL. No fused multiply-add is used.
 
-// GCC 12 warns about the deliberately undefined vectors inside its own AVX-512 headers; clang
-// has no such warning.
+// GCC 12 before 12.3 warns of the vectors that its own AVX-512 intrinsics leave undefined on
+// purpose, once they are inlined here (GCC PR 105593). Silenced for its header alone, so that
+// this file's own code keeps the warnings; clang has no such warning.
 #if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
-
 #include <immintrin.h>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 #include <algorithm>
 

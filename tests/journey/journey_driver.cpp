@@ -460,9 +460,12 @@ void JourneyDriver::declineAutomaticRender() {
         auto* box = static_cast<QMessageBox*>(dialog);
         m_question = box->text();
         // The question is shot once it shows, over the window that asks it.
-        QTest::qWaitForWindowExposed(box);
-        QTest::qWait(300);
-        shoot(QStringLiteral("automatic_render_question"));
+        if (QTest::qWaitForWindowExposed(box)) {
+            QTest::qWait(300);
+            shoot(QStringLiteral("automatic_render_question"));
+        } else {
+            fail(QStringLiteral("the automatic render question never showed"));
+        }
         if (QAbstractButton* no = box->button(QMessageBox::No))
             no->click();
         else

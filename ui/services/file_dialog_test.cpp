@@ -113,9 +113,10 @@ TEST(FileDialogSetup, DetailColumnsShowTheirTextsWhole) {
             ASSERT_TRUE(view);
             ASSERT_TRUE(
                 QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) == 4; }));
-            // The widths follow once the folder is read.
-            QTest::qWaitFor([&] { return CutFileDialogTexts(*dialog).isEmpty(); }, 1000);
-            cut = CutFileDialogTexts(*dialog);
+            // The widths follow once the folder is read; what is still cut a second later is
+            // the fault, named below.
+            if (!QTest::qWaitFor([&] { return CutFileDialogTexts(*dialog).isEmpty(); }, 1000))
+                cut = CutFileDialogTexts(*dialog);
         });
         EXPECT_TRUE(cut.isEmpty()) << i << ": " << cut.join(QStringLiteral(", ")).toStdString();
     }
