@@ -34,6 +34,7 @@
 #include "engine/core/enum_int.h"
 #include "engine/model/output_settings.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/file_bytes.h"
 #include "ui/bridge/engine_callback_bridge.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/bridge/render_progress.h"
@@ -84,16 +85,6 @@ private:
     QTimer m_timer;
     int m_shown = 0;
 };
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // The layout's output settings: an animated GIF into a file that already holds something.
 struct ExistingGifTarget : RenderTargetSource {

@@ -18,21 +18,11 @@
 #include "app/frame/main_frame.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/fault_folders.h"
+#include "tests/support/file_bytes.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/settings/password_store.h"
 
 namespace {
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
-}
 
 // Copies the sample layout and its pictures into the folder; the layout's path.
 QString CopySample(const QString& folder) {

@@ -27,6 +27,7 @@
 #include "render/driver/render_driver.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/fault_folders.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/layout_builder.h"
 #include "ui/bridge/fake_engine_api.h"
 #include "ui/services/ui_services.h"
@@ -361,16 +362,6 @@ TEST(RenderOutput, AFailedRenderNamesTheFileAndTheSystemsReason) {
               QStringList{QStringLiteral("Unable to write to the file.\n\n") +
                           QString::fromStdString(source.file) + QStringLiteral("\n\nReason: ") +
                           QString::fromLocal8Bit(std::strerror(error))});
-}
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 // The open layout renders through the real engine, with stand-in frames.

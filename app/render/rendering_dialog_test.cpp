@@ -27,6 +27,7 @@
 #include "engine/model/output_settings.h"
 #include "render/driver/render_driver.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/file_bytes.h"
 #include "ui/bridge/engine_callback_bridge.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/bridge/render_progress.h"
@@ -48,11 +49,6 @@ bool AnyQuestionShown() {
     for (QWidget* window : QApplication::topLevelWidgets())
         if (qobject_cast<QMessageBox*>(window) != nullptr && window->isVisible()) return true;
     return false;
-}
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 class RenderCancelQuestionTest : public ::testing::Test {
