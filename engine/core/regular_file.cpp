@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "engine/core/fd_handle.h"
+
 namespace {
 
 FilePtr Refuse(int* error, int value) {
@@ -32,27 +34,22 @@ FilePtr OpenRegularFileForReading(const char* path, int* error) {
     struct stat named {};
     if (::stat(path, &named) != 0) return Refuse(error, errno);
     if (!S_ISREG(named.st_mode)) return Refuse(error, NotRegularReason(named));
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return Refuse(error, errno);
+    FdHandle fd(::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd) return Refuse(error, errno);
     struct stat info {};
     int reason = 0;
-    if (::fstat(fd, &info) != 0) {
+    if (::fstat(fd.get(), &info) != 0) {
         reason = errno;
     } else if (!S_ISREG(info.st_mode)) {
         reason = NotRegularReason(info);
-    } else if (const int flags = ::fcntl(fd, F_GETFL);
-               flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    } else if (const int flags = ::fcntl(fd.get(), F_GETFL);
+               flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
         reason = errno;
     }
-    if (reason != 0) {
-        ::close(fd);
-        return Refuse(error, reason);
-    }
-    FilePtr file(::fdopen(fd, "rb"));
-    if (!file) {
-        reason = errno;
-        ::close(fd);
-        return Refuse(error, reason);
-    }
+    if (reason != 0) return Refuse(error, reason);
+    FilePtr file(::fdopen(fd.get(), "rb"));
+    if (!file) return Refuse(error, errno);
+    // The stream owns the descriptor from here on.
+    fd.release();
     return file;
 }
