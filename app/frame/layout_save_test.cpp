@@ -18,7 +18,7 @@
 #include "app/frame/main_frame.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/fault_folders.h"
-#include "tests/support/file_bytes.h"
+#include "tests/support/whole_file.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/settings/password_store.h"
 

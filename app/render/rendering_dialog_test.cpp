@@ -27,7 +27,7 @@
 #include "engine/model/output_settings.h"
 #include "render/driver/render_driver.h"
 #include "tests/support/engine_fixture.h"
-#include "tests/support/file_bytes.h"
+#include "tests/support/whole_file.h"
 #include "ui/bridge/engine_callback_bridge.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/bridge/render_progress.h"
