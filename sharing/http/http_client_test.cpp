@@ -250,7 +250,10 @@ TEST_F(HttpClientTest, ATricklingReplyEndsAtTheOverallLimitOrWhenTheUserCancels)
         const auto took = std::chrono::steady_clock::now() - start;
         if (user.joinable()) user.join();
         EXPECT_EQ(result.status, 0);
-        EXPECT_GE(took, std::chrono::milliseconds(c.endsAfterMs));
+        // curl counts its limit in whole milliseconds from its own start, and the user's clock
+        // starts before ours: either may end a hair before our count says.
+        constexpr int ClockSlackMs = 20;
+        EXPECT_GE(took, std::chrono::milliseconds(c.endsAfterMs - ClockSlackMs));
         EXPECT_LT(took, std::chrono::milliseconds(c.endsAfterMs + 2000));
         EXPECT_EQ(server.Requests().size(), c.cancelAfterMs == 0 ? 0u : 1u);
     }
