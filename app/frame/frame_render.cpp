@@ -50,8 +50,8 @@ void MainFrame::runAutomaticRender() {
     pieces.source = m_renderHooks.source;
     pieces.chooseCodec = renderCodecChooser();
     pieces.render = m_renderHooks.renderLayout;
-    pieces.confirm = [this](const RenderTarget& target) {
-        return ConfirmAutomaticRender(this, target);
+    pieces.confirm = [this](const RenderTarget& target, const QStringList& planned) {
+        return ConfirmAutomaticRender(this, target, planned);
     };
     pieces.afterRender = [this] { afterRender(true); };
     ::RenderOutput(this, pieces);

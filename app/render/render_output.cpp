@@ -125,7 +125,8 @@ int RenderSettledTarget(QWidget* owner, const RenderTarget& target, bool wholeLa
                         const RenderOutputPieces& pieces, const std::function<int()>& render) {
     if (wholeLayout && !OutputFits(owner, target.type)) return 0;
     const QStringList planned = PlannedRenderFiles(target, wholeLayout);
-    if (pieces.confirm ? !pieces.confirm(target) : !ConfirmReplaceFiles(owner, target, planned))
+    if (pieces.confirm ? !pieces.confirm(target, planned)
+                       : !ConfirmReplaceFiles(owner, target, planned))
         return 0;
     if (!FinishRender(owner, RunRender(render))) return 0;
     for (const QString& file : planned) RenderedFileRecord().insert(RecordedPath(file));
@@ -163,9 +164,10 @@ int RenderFrameOutput(QWidget* owner, int globalFrame, const RenderOutputPieces&
     });
 }
 
-bool ConfirmAutomaticRender(QWidget* owner, const RenderTarget& target) {
+bool ConfirmAutomaticRender(QWidget* owner, const RenderTarget& target,
+                            const QStringList& planned) {
     if (!AskYesNo(owner, "Q_RENDER_AUTOMATIC1", target.file, "Q_RENDER_AUTOMATIC2")) return false;
-    return ConfirmReplaceFiles(owner, target, PlannedRenderFiles(target, true));
+    return ConfirmReplaceFiles(owner, target, planned);
 }
 
 QStringList PlannedRenderFiles(const RenderTarget& target, bool wholeLayout) {

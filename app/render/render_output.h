@@ -16,8 +16,9 @@ struct RenderOutputPieces {
     RenderTargetSource* source = nullptr;  // null: the open layout
     CodecChooser chooseCodec;
     TargetRenderer render;  // null: RenderLayoutToFile on the worker behind the progress dialog
-    // Asked once the target is settled; false renders nothing. Null asks nothing.
-    std::function<bool(const RenderTarget&)> confirm;
+    // Asked once the target is settled, with the files its render will write; false renders
+    // nothing. Null asks about replacing older files among them (ConfirmReplaceFiles).
+    std::function<bool(const RenderTarget&, const QStringList& planned)> confirm;
     std::function<void()> afterRender;
 };
 
@@ -32,8 +33,9 @@ int RenderOutput(QWidget* owner, const RenderOutputPieces& pieces);
 int RenderFrameOutput(QWidget* owner, int globalFrame, const RenderOutputPieces& pieces);
 
 // The render a layout asks for once it is opened renders only when the user agrees to the
-// file it names, and a file the layout names is replaced only when the user agrees to that too.
-bool ConfirmAutomaticRender(QWidget* owner, const RenderTarget& target);
+// file it names, and an older file among those it will write (`planned`) is replaced only when
+// the user agrees to that too.
+bool ConfirmAutomaticRender(QWidget* owner, const RenderTarget& target, const QStringList& planned);
 
 // The files the target's render will write: those of the whole layout (each still of a
 // sequence, the page) or of one frame.

@@ -111,7 +111,7 @@ TEST(RenderOutput, ConfirmationDecidesAndTheLayoutIsHeldMeanwhile) {
     };
     pieces.afterRender = [&] { ++afterRenders; };
     bool agree = false;
-    pieces.confirm = [&](const RenderTarget& target) {
+    pieces.confirm = [&](const RenderTarget& target, const QStringList&) {
         EXPECT_TRUE(target.fileFromLayout);
         return agree;
     };
@@ -185,7 +185,9 @@ TEST(ConfirmAutomaticRender, NamesTheFileAndAsksBeforeReplacingTheLayoutsFile) {
         target.type = 2;
         target.file = c.file;
         target.fileFromLayout = c.fromLayout;
-        EXPECT_EQ(ConfirmAutomaticRender(nullptr, target), c.agreed) << c.file.toStdString();
+        EXPECT_EQ(ConfirmAutomaticRender(nullptr, target, PlannedRenderFiles(target, true)),
+                  c.agreed)
+            << c.file.toStdString();
         ASSERT_EQ(boxes.questions.size(), c.questions);
         EXPECT_EQ(boxes.questions[0], QStringLiteral("Render to ") + c.file + QStringLiteral("?"));
         if (c.questions == 2) {
@@ -470,8 +472,8 @@ TEST_F(RealRenderTest, AsksOnceBeforeReplacingFilesNoRenderOfTheLayoutWrote) {
                        : renderWhole(target);
         };
         if (step.command == Automatic)
-            pieces.confirm = [](const RenderTarget& target) {
-                return ConfirmAutomaticRender(nullptr, target);
+            pieces.confirm = [](const RenderTarget& target, const QStringList& planned) {
+                return ConfirmAutomaticRender(nullptr, target, planned);
             };
         const int result = step.command == Frame ? RenderFrameOutput(nullptr, 0, pieces)
                                                  : RenderOutput(nullptr, pieces);
@@ -499,8 +501,8 @@ TEST_F(RealRenderTest, AnOverlongNameIsShownShortened) {
     ScopedUiServices services(&boxes, nullptr, nullptr);
     RenderOutputPieces pieces;
     pieces.render = renderWhole;
-    pieces.confirm = [](const RenderTarget& target) {
-        return ConfirmAutomaticRender(nullptr, target);
+    pieces.confirm = [](const RenderTarget& target, const QStringList& planned) {
+        return ConfirmAutomaticRender(nullptr, target, planned);
     };
     EXPECT_EQ(RenderOutput(nullptr, pieces), 0);
     ASSERT_EQ(boxes.questions.size(), 1);
