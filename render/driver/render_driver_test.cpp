@@ -45,13 +45,7 @@ using fake_frames::FrameColour;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
-// One timeline item: type, start hold, transition frames, end hold.
-struct Item {
-    int type;
-    int startHold;
-    int frames;
-    int endHold;
-};
+using Item = TimedMorph;
 
 class RenderDriverTest : public WriterTest {
 protected:
@@ -64,14 +58,7 @@ protected:
     std::string PathOf(const std::string& name) const { return dir + name; }
 
     Layout& UseLayout(const std::vector<Item>& items, int width = 64, int height = 48) {
-        LayoutBuilder builder(width, height);
-        for (const Item& item : items) {
-            builder.AddMorph(item.type);
-            builder.CurrentOptions().HoldFrames[0] = item.startHold;
-            builder.CurrentOptions().Frames = item.frames;
-            builder.CurrentOptions().HoldFrames[1] = item.endHold;
-        }
-        Engine().CurrentLayout = builder.Build();
+        Engine().CurrentLayout = BuildTimedLayout(items, width, height);
         return *Engine().CurrentLayout;
     }
 

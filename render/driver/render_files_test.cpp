@@ -22,23 +22,10 @@
 
 namespace {
 
-// One timeline item: type, start hold, transition frames, end hold.
-struct Item {
-    int type;
-    int startHold;
-    int frames;
-    int endHold;
-};
+using Item = TimedMorph;
 
 void UseLayout(const std::vector<Item>& items, int direction, bool page) {
-    LayoutBuilder builder(16, 12);
-    for (const Item& item : items) {
-        builder.AddMorph(item.type);
-        builder.CurrentOptions().HoldFrames[0] = item.startHold;
-        builder.CurrentOptions().Frames = item.frames;
-        builder.CurrentOptions().HoldFrames[1] = item.endHold;
-    }
-    Engine().CurrentLayout = builder.Build();
+    Engine().CurrentLayout = BuildTimedLayout(items, 16, 12);
     Engine().CurrentLayout->settings.direction = direction;
     Engine().CurrentLayout->settings.makehtml = page ? 1 : 0;
 }

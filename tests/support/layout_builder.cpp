@@ -8,6 +8,18 @@ LayoutBuilder::LayoutBuilder(int width, int height) : m_layout(std::make_unique<
     m_layout->settings.height = height;
 }
 
+std::unique_ptr<Layout> BuildTimedLayout(const std::vector<TimedMorph>& morphs, int width,
+                                         int height) {
+    LayoutBuilder builder(width, height);
+    for (const TimedMorph& morph : morphs) {
+        builder.AddMorph(morph.type);
+        builder.CurrentOptions().HoldFrames[0] = morph.startHold;
+        builder.CurrentOptions().Frames = morph.frames;
+        builder.CurrentOptions().HoldFrames[1] = morph.endHold;
+    }
+    return builder.Build();
+}
+
 LayoutBuilder& LayoutBuilder::AddMorph(int type) {
     auto morph = std::make_unique<Morph>(m_layout.get());
     morph->Type = type;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "engine/model/layout.h"
 
@@ -37,6 +38,17 @@ private:
     std::unique_ptr<Layout> m_layout;
     KeyFrame* m_keyFrame = nullptr;
 };
+
+// One timeline item of a test layout: type, start hold, transition frames, end hold.
+struct TimedMorph {
+    int type;
+    int startHold;
+    int frames;
+    int endHold;
+};
+// A layout of these morphs in order, each one's picture bounds the whole output frame.
+std::unique_ptr<Layout> BuildTimedLayout(const std::vector<TimedMorph>& morphs, int width,
+                                         int height);
 
 // Deep comparison of two layouts as one assertion, naming the first difference. Compares the
 // output settings, the control block and, per morph, paths, type, every option (view flags
