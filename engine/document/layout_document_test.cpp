@@ -21,9 +21,11 @@
 #include "engine/files/file_failure.h"
 #include "engine/files/layout_writer.h"
 #include "engine/model/layout.h"
+#include "engine/pictures/morph_properties.h"
 #include "engine/pictures/picture_set.h"
 #include "engine/timeline/morph_list.h"
 #include "engine/undo/undo_manager.h"
+#include "tests/support/address_space_limit.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/fault_folders.h"
 #include "tests/support/hostile_files.h"
@@ -579,6 +581,86 @@ TEST_F(LayoutDocumentTest, OpenGivesLinkedMorphsThePreviousMorphsEndPositions) {
     const std::string saved = LayoutToXml(*CurrentLayout());
     ASSERT_EQ(OpenLayout((m_folder / "linked.tvl").c_str()), Ok);
     EXPECT_EQ(LayoutToXml(*CurrentLayout()), saved);
+}
+
+// Every dot position and key dot of the open layout, in one order.
+std::vector<float> AllPositions() {
+    std::vector<float> positions;
+    for (const auto& morph : CurrentLayout()->morphs) {
+        for (const Dot& dot : morph->Dots)
+            positions.insert(positions.end(), {dot.X[0], dot.Y[0], dot.X[1], dot.Y[1]});
+        for (int side : {MorphSide, 0, 1})
+            for (const auto& [location, keyFrame] : morph->KeyFramesOf(side))
+                for (const KeyDot& keyDot : keyFrame.KeyDots)
+                    positions.insert(positions.end(), {keyDot.X, keyDot.Y});
+    }
+    return positions;
+}
+
+// A photo refused for memory and one on a disk that is not plugged in (its file missing) keep
+// their places, and what is drawn on them stays where it is: the refused photo's frame is the
+// size its header gives, and the missing one's positions are left alone, also those of the
+// linked morph that starts on it. After an edit and a save, the photos load again at a reopen
+// with every dot and key dot where it was.
+TEST_F(LayoutDocumentTest, DotsOnPicturesThatAreNotLoadedStayWhereTheyAre) {
+    const std::string xml =
+        "<?xml version=\"1.0\"?><ilos_tavrolin_layout><options><version value=\"3.16\"/>"
+        "<size width=\"1600\" height=\"1200\"/></options><morphs>"
+        "<morph pic1=\"big.png\" pic2=\"gone.png\"><dots>"
+        "<dot x1=\"700\" y1=\"500\" x2=\"650.25\" y2=\"450\"/>"
+        "<dot x1=\"1100\" y1=\"900\" x2=\"1200\" y2=\"800.5\"/>"
+        "<dot x1=\"1500\" y1=\"1100\" x2=\"1400\" y2=\"1000\"/></dots>"
+        "<lines><line dot1=\"0\" dot2=\"1\"/></lines>"
+        "<keyframes><keyframe location=\"50\"><keydot x=\"900\" y=\"700\"/>"
+        "<keydot x=\"1150.75\" y=\"850\"/><keydot x=\"1450\" y=\"1050\"/></keyframe>"
+        "</keyframes></morph>"
+        "<morph type=\"morphlink\" pic2=\"small.png\"><dots>"
+        "<dot x1=\"650.25\" y1=\"450\" x2=\"30\" y2=\"20\"/>"
+        "<dot x1=\"1200\" y1=\"800.5\" x2=\"40\" y2=\"30\"/>"
+        "<dot x1=\"1400\" y1=\"1000\" x2=\"50\" y2=\"40\"/></dots></morph>"
+        "</morphs></ilos_tavrolin_layout>";
+    const std::string layoutFile = Write("photos.tvl", xml);
+    WriteTestPng(m_folder / "big.png", 1600, 1200);
+    WriteTestPng(m_folder / "small.png", 64, 48);
+    const std::string gone = WriteTestPng(m_folder / "gone.png", 1600, 1200);
+    ASSERT_EQ(OpenLayout(layoutFile.c_str()), Ok);
+    ASSERT_TRUE(UnloadedPicturePaths().empty());
+    const std::vector<float> original = AllPositions();
+    ASSERT_EQ(original.size(), 30u);
+    EXPECT_EQ(original[4], 1100.0f);
+    CloseLayout();
+
+    fs::remove(gone);
+    {
+        // Room for a header, none for the pixels beside the reserve.
+        const AddressSpaceLimit limit(int64_t{64} << 20);
+        ASSERT_EQ(OpenLayout(layoutFile.c_str()), Ok);
+    }
+    ASSERT_EQ(UnloadedPicturePaths(),
+              (std::vector<std::string>{(m_folder / "big.png").string(), gone,
+                                        (m_folder / "small.png").string()}));
+    EXPECT_EQ(AllPositions(), original);
+    int width = 0, height = 0;
+    ASSERT_EQ(GetPictureViewSize(0, 0, NoLocation, &width, &height), Ok);
+    EXPECT_EQ(width, 1600);
+    EXPECT_EQ(height, 1200);
+    // Edits elsewhere, one of which clamps the morph's dots again.
+    ASSERT_EQ(SetMorphFrames(0, 30), Ok);
+    ASSERT_EQ(SetPictureDotBorder(0, 0, 2), Ok);
+    ASSERT_EQ(SetPictureDotBorder(1, 1, 1), Ok);
+    EndEdit();
+    CurrentLayout()->RefreshChangedMorphs();
+    EXPECT_EQ(AllPositions(), original);
+    ASSERT_EQ(SaveLayout(), Ok);
+    CloseLayout();
+
+    WriteTestPng(gone, 1600, 1200);
+    ASSERT_EQ(OpenLayout(layoutFile.c_str()), Ok);
+    EXPECT_TRUE(UnloadedPicturePaths().empty());
+    EXPECT_EQ(AllPositions(), original);
+    int frames = 0;
+    ASSERT_EQ(GetMorphFrames(0, &frames), Ok);
+    EXPECT_EQ(frames, 30);
 }
 
 TEST_F(LayoutDocumentTest, ShutdownClosesTheLayout) {

@@ -740,7 +740,7 @@ int AddDotInGroup(int morph, int side, int location, float x, float y, int undoT
         m.GetMeshBounds(other, NoLocation, wo, ho, border, oLeft, oRight, oTop, oBottom);
         int wt = 0;
         int ht = 0;
-        GetBitmapSizeOr320x240(m.SideBitmap(side), &wt, &ht);
+        m.GetPictureSize(side, wt, ht);
         Dot dot;
         dot.X[side] = px;
         dot.Y[side] = py;

@@ -123,11 +123,10 @@ void Layout::GetNaturalSize(int* width, int* height) const {
                 *height = 0;
                 return;
             }
-            const FIBITMAP* bitmap = morph->Pictures[side].Bitmap.get();
-            if (bitmap == nullptr) continue;
+            // A picture kept without its pixels counts at the size its header gave.
             int w = 0;
             int h = 0;
-            GetBitmapSizeOr320x240(bitmap, &w, &h);
+            if (!morph->Pictures[side].GetSize(w, h)) continue;
             maxWidth = std::max(maxWidth, w);
             maxHeight = std::max(maxHeight, h);
         }

@@ -98,11 +98,23 @@ public:
     // --- geometry --------------------------------------------------------------------------
     // The warp side that holds the canvas: 0 when picture 1 is not drawn and picture 2 is.
     int WarpTargetSide() const;
-    // The bitmap that a side shows; side 0 of a linked morph is the previous morph's picture 2.
-    const FIBITMAP* SideBitmap(int side) const;
+    // The picture that a side shows; side 0 of a linked morph is the previous morph's picture 2.
+    const MorphPicture& ShownPicture(int side) const;
+    const FIBITMAP* SideBitmap(int side) const { return ShownPicture(side).Bitmap.get(); }
+    // The size of the picture a side shows (MorphPicture::GetSize).
+    bool GetPictureSize(int side, int& width, int& height) const;
+    // Whether a side's positions (its dots' and its movie key frames') lie in a frame of unknown
+    // size: the picture it shows is kept without its pixels and without a size. Nothing clamps
+    // or rescales them then; a warp's canvas always has its frame.
+    bool HasUnknownFrame(int side) const;
+    // The frame that a side or key frame's positions are rescaled from after a change: 0 x 0
+    // for one of unknown size, whose positions are then kept as they are.
+    void GetFrameToRescaleFrom(int side, int location, int& width, int& height) const;
     void GetPictureFrameSize(int side, int location, int& width, int& height, int& border) const;
     void GetMeshBounds(int side, int location, int& width, int& height, int& border, float& left,
                        float& right, float& top, float& bottom) const;
+    // Neither moves the positions of a side of unknown size (HasUnknownFrame). RescaleDots
+    // from a frame of 0 x 0 keeps the positions and only clamps them into the new frame.
     void ClampDots(int side, int location);
     void ClampAllDots();
     void RescaleDots(int side, int location, int oldWidth, int oldHeight);

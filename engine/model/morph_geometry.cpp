@@ -46,11 +46,31 @@ int Morph::WarpTargetSide() const {
     return Options.DrawPicture[0] == 0 && Options.DrawPicture[1] != 0 ? 0 : 1;
 }
 
-const FIBITMAP* Morph::SideBitmap(int side) const {
+const MorphPicture& Morph::ShownPicture(int side) const {
     if (side == 0 && Type == MorphTypeLinked) {
-        if (const Morph* previous = Previous()) return previous->Pictures[1].Bitmap.get();
+        if (const Morph* previous = Previous()) return previous->Pictures[1];
     }
-    return Pictures[side].Bitmap.get();
+    return Pictures[side];
+}
+
+bool Morph::GetPictureSize(int side, int& width, int& height) const {
+    return ShownPicture(side).GetSize(width, height);
+}
+
+bool Morph::HasUnknownFrame(int side) const {
+    if (side != 0 && side != 1) return false;
+    if (Type == MorphTypeWarp && side == WarpTargetSide()) return false;
+    return ShownPicture(side).IsKeptWithoutSize();
+}
+
+void Morph::GetFrameToRescaleFrom(int side, int location, int& width, int& height) const {
+    if (HasUnknownFrame(side)) {
+        width = 0;
+        height = 0;
+        return;
+    }
+    int border = 0;
+    GetPictureFrameSize(side, location, width, height, border);
 }
 
 void Morph::GetPictureFrameSize(int side, int location, int& width, int& height,
@@ -79,7 +99,7 @@ void Morph::GetPictureFrameSize(int side, int location, int& width, int& height,
         width = Options.X2[side] - Options.X1[side] + 1;
         height = Options.Y2[side] - Options.Y1[side] + 1;
     } else {
-        GetBitmapSizeOr320x240(SideBitmap(side), &width, &height);
+        GetPictureSize(side, width, height);
     }
     border = Options.DotBorder[side];
 }
@@ -95,6 +115,7 @@ void Morph::GetMeshBounds(int side, int location, int& width, int& height, int& 
 }
 
 void Morph::ClampDots(int side, int location) {
+    if (HasUnknownFrame(side)) return;
     int width = 0;
     int height = 0;
     const MeshRectangle rect = FrameRectangle(*this, side, location, width, height);
@@ -149,6 +170,7 @@ void Morph::CompleteKeyFrames() {
 }
 
 void Morph::RescaleDots(int side, int location, int oldWidth, int oldHeight) {
+    if (HasUnknownFrame(side)) return;
     int width = 0;
     int height = 0;
     int border = 0;
@@ -243,7 +265,7 @@ void Morph::ExtendLinkGroupDots() {
     if (first < 0) return;
     int ws = 0;
     int hs = 0;
-    GetBitmapSizeOr320x240(Pictures[1].Bitmap.get(), &ws, &hs);
+    GetPictureSize(1, ws, hs);
     for (int index = first; index <= last; ++index) {
         Morph& other = *Owner->morphs[index];
         if (&other == this || other.Dots.size() >= Dots.size()) continue;
@@ -317,14 +339,19 @@ void Morph::SwapWarpPictures(int oldTargetSide, int newTargetSide) {
     // The frames the dots of each side were placed in: the old target's bounds (its canvas's
     // size, also while it has no canvas yet), the picture's size on the other side.
     int w0 = 0, h0 = 0, w1 = 0, h1 = 0;
-    GetBitmapSizeOr320x240(Pictures[0].Bitmap.get(), &w0, &h0);
-    GetBitmapSizeOr320x240(Pictures[1].Bitmap.get(), &w1, &h1);
+    Pictures[0].GetSize(w0, h0);
+    Pictures[1].GetSize(w1, h1);
     if (oldTargetSide == 0 || oldTargetSide == 1) {
         (oldTargetSide == 0 ? w0 : w1) = Options.X2[oldTargetSide] - Options.X1[oldTargetSide] + 1;
         (oldTargetSide == 0 ? h0 : h1) = Options.Y2[oldTargetSide] - Options.Y1[oldTargetSide] + 1;
     }
+    // A picture of unknown size gives no frame to rescale from.
+    if (oldTargetSide == 0 && Pictures[1].IsKeptWithoutSize()) w1 = h1 = 0;
+    if (oldTargetSide == 1 && Pictures[0].IsKeptWithoutSize()) w0 = h0 = 0;
     Pictures[oldTargetSide].CanvasStale = 0;
     std::swap(Pictures[0].Bitmap, Pictures[1].Bitmap);
+    std::swap(Pictures[0].KeptWidth, Pictures[1].KeptWidth);
+    std::swap(Pictures[0].KeptHeight, Pictures[1].KeptHeight);
     std::swap(Pictures[0].Zoom, Pictures[1].Zoom);
     ApplyPictureZoom(0, NoLocation, Pictures[0].Zoom);
     ApplyPictureZoom(1, NoLocation, Pictures[1].Zoom);
@@ -403,8 +430,9 @@ void Morph::Validate(bool extendGroup) {
         // Old warps stored the target side's dots in the picture's pixels.
         const int target = WarpTargetSide();
         int width = 0, height = 0;
-        GetBitmapSizeOr320x240(Pictures[1 - target].Bitmap.get(), &width, &height);
-        RescaleDots(target, NoLocation, width, height);
+        GetPictureSize(1 - target, width, height);
+        // Without the picture's size there is no telling where they belong: they stay.
+        if (!HasUnknownFrame(1 - target)) RescaleDots(target, NoLocation, width, height);
     }
 
     if (Type == MorphTypeComposite) {

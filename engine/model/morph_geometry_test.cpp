@@ -1,6 +1,7 @@
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
+#include "engine/core/bitmap_handle.h"
 #include "engine/model/layout.h"
 #include "tests/support/layout_builder.h"
 
@@ -64,6 +65,56 @@ TEST(MorphGeometry, ScalingAndClamping) {
     morph.Dots[0].X[0] = -10;
     morph.ClampDots(0, NoLocation);
     EXPECT_FLOAT_EQ(morph.Dots[0].X[0], -2.495f);
+}
+
+// A picture kept without its pixels has the frame its header gave; without one its positions,
+// those of its movie key frames and those of a linked morph starting on it are never clamped
+// or rescaled, and a picture loaded there later takes them as they are.
+TEST(MorphGeometry, PicturesKeptWithoutPixelsKeepTheirPositions) {
+    LayoutBuilder builder(1600, 1200);
+    builder.AddMorph().AddDot(700, 500, 350, 250).AddDot(1500, 1100, 530, 350);
+    builder.AddKeyFrame(2000, 1).AddKeyDot(360, 260).AddKeyDot(500, 330);
+    builder.AddMorph(MorphTypeLinked).AddDot(350, 250, 10, 10).AddDot(530, 350, 20, 20);
+    Layout& layout = builder.layout();
+    Morph& morph = *layout.morphs[0];
+    Morph& linked = *layout.morphs[1];
+    morph.Pictures[0].PicturePath = "refused.jpg";
+    morph.Pictures[0].KeptWidth = 1600;
+    morph.Pictures[0].KeptHeight = 1200;
+    morph.Pictures[1].PicturePath = "missing.jpg";
+    int w = 0, h = 0;
+    FrameOf(morph, 0, NoLocation, w, h);
+    EXPECT_EQ(w, 1600);
+    EXPECT_EQ(h, 1200);
+    EXPECT_FALSE(morph.HasUnknownFrame(0));
+    EXPECT_TRUE(morph.HasUnknownFrame(1));
+    EXPECT_TRUE(linked.HasUnknownFrame(0));
+    EXPECT_FALSE(linked.HasUnknownFrame(1));
+    morph.GetFrameToRescaleFrom(1, NoLocation, w, h);
+    EXPECT_EQ(w, 0);
+
+    const std::vector<Dot> dots = morph.Dots;
+    const std::vector<KeyDot> keyDots = morph.PictureKeyFrames[1].at(2000).KeyDots;
+    morph.ClampAllDots();
+    morph.RescalePicture(1, 320, 240);
+    morph.RescalePicture(0, 1600, 1200);
+    linked.ClampAllDots();
+    linked.SyncLinkedStart();
+    for (size_t i = 0; i < dots.size(); ++i) {
+        EXPECT_TRUE(morph.Dots[i].Equals(dots[i])) << i;
+        EXPECT_FALSE(morph.PictureKeyFrames[1].at(2000).KeyDots[i].Differs(keyDots[i])) << i;
+        EXPECT_EQ(linked.Dots[i].X[0], dots[i].X[1]) << i;
+        EXPECT_EQ(linked.Dots[i].Y[0], dots[i].Y[1]) << i;
+    }
+
+    // The missing picture turns up smaller than its dots: loaded there, they are taken as they
+    // are and only clamped into it, not scaled from any frame.
+    morph.Pictures[1].Bitmap = AllocateBitmap32(400, 300);
+    morph.RescalePicture(1, 0, 0);
+    EXPECT_EQ(morph.Dots[0].X[1], 350.0f);
+    EXPECT_EQ(morph.Dots[0].Y[1], 250.0f);
+    EXPECT_FLOAT_EQ(morph.Dots[1].X[1], 399.495f);
+    EXPECT_FLOAT_EQ(morph.Dots[1].Y[1], 299.495f);
 }
 
 TEST(MorphGeometry, CompleteKeyFramesPlacesNewKeyDotsAlongThePath) {

@@ -15,6 +15,27 @@ void MorphPicture::CopyFrom(const MorphPicture& source) {
     MovieDuration = source.MovieDuration;
     MovieTime = source.MovieTime;
     MeshStale = 0;
+    KeptWidth = 0;
+    KeptHeight = 0;
+}
+
+bool MorphPicture::GetSize(int& width, int& height) const {
+    if (Bitmap != nullptr) {
+        GetBitmapSizeOr320x240(Bitmap.get(), &width, &height);
+        return true;
+    }
+    if (KeptWidth > 0 && KeptHeight > 0) {
+        width = KeptWidth;
+        height = KeptHeight;
+        return true;
+    }
+    width = 320;
+    height = 240;
+    return false;
+}
+
+bool MorphPicture::IsKeptWithoutSize() const {
+    return Bitmap == nullptr && !PicturePath.empty() && (KeptWidth <= 0 || KeptHeight <= 0);
 }
 
 void MorphPicture::CloseMovie() {

@@ -23,6 +23,12 @@ struct MorphPicture {
     void CopyFrom(const MorphPicture& source);
     // Closes the movie handle, if any, through EngineCallbacks::CloseMovie.
     void CloseMovie();
+    // The picture's size: its bitmap's, else the size its header gave while it is kept without
+    // its pixels. False, with 320 x 240, when neither is known.
+    bool GetSize(int& width, int& height) const;
+    // Kept without its pixels and without a size: positions on it stay where they are, since
+    // any frame they were clamped or rescaled into would be a guess.
+    bool IsKeptWithoutSize() const;
 
     std::string PicturePath;  // empty when the side has none
     PictureBitmap Bitmap;     // 32 bits per pixel: the picture, the movie frame or a warp canvas
@@ -39,4 +45,9 @@ struct MorphPicture {
     double MovieTime = 0.0;      // seconds of the frame held in Bitmap
     MeshPointList MeshPoints;
     unsigned char MeshStale = 0;
+    // The size a picture kept without its pixels has by its file's header; 0 x 0 when the
+    // header could not be read. Not copied: a copy has no pixels either, and its next load
+    // learns the size again.
+    int KeptWidth = 0;
+    int KeptHeight = 0;
 };

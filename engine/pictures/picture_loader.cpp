@@ -347,6 +347,25 @@ int LoadPictureFile(const char* path, const char** message, FIBITMAP** bitmap, i
     return Ok;
 }
 
+bool ReadPictureFileSize(const char* path, int* width, int* height) {
+    *width = 0;
+    *height = 0;
+    if (path == nullptr) return false;
+    // The image library's words land in the engine's message, which may still hold the reason
+    // of the load that failed before.
+    const std::string said = LastEngineMessage();
+    StillFile still;
+    PictureHeader header;
+    const bool read = OpenStill(path, still) == Ok && still.format != FIF_UNKNOWN &&
+                      CheckStill(still, nullptr, header) == Ok && header.width > 0 &&
+                      header.height > 0;
+    SetLastEngineMessage(said);
+    if (!read) return false;
+    *width = static_cast<int>(header.width);
+    *height = static_cast<int>(header.height);
+    return true;
+}
+
 int LoadPictureBitmap(const char* path, const char** message, FIBITMAP** bitmap, int* width,
                       int* height) {
     FIBITMAP* loaded = nullptr;

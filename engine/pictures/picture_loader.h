@@ -15,6 +15,12 @@ struct FIBITMAP;
 int LoadPictureFile(const char* path, const char** message, FIBITMAP** bitmap, int* width,
                     int* height, float time, MovieHandle* movie, double* duration);
 
+// The size a still picture's header tells, read without decoding a pixel; false when the file
+// cannot be opened, is no picture the image library reads or tells no size. The engine's
+// message stays as it was; a failure to open is recorded as LoadPictureFile records it (the
+// first one since the last clear is kept).
+bool ReadPictureFileSize(const char* path, int* width, int* height);
+
 // A picture for the application, outside the layout; the caller frees it with
 // FreePictureBitmap. Nothing is stored through bitmap on failure.
 int LoadPictureBitmap(const char* path, const char** message, FIBITMAP** bitmap, int* width,

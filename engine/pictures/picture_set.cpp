@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,8 +34,9 @@ void ForgetMovie(MorphPicture& picture, float startTime) {
     picture.MovieTime = startTime;
 }
 
-// Failures of a file that is still there and may load another time: the system found no
-// memory, no file handle or no permission for it, or could not read it.
+// Failures of a file that may load another time: the system found no memory, no file handle
+// or no permission for it, or could not read it; the share or disk it is on dropped or is not
+// there now (a disk not plugged in leaves the file missing).
 bool MayLoadLater(int result) {
     if (result == NoMemory || result == FileReadFailed) return true;
     if (result != FileOpenFailed) return false;
@@ -45,6 +47,14 @@ bool MayLoadLater(int result) {
         case EACCES:
         case EPERM:
         case EIO:
+        case ENOTCONN:
+        case ESTALE:
+        case ETIMEDOUT:
+        case EHOSTDOWN:
+        case EHOSTUNREACH:
+        case ENOLINK:
+        case ENOENT:
+        case ENOTDIR:
             return true;
         default:
             return false;
@@ -77,9 +87,8 @@ int SetPicture(int morph, int side, const char* path, const char** message, bool
     int oldHeight[2] = {0, 0};
     if (refit) {
         state = layout->GetSizeState();
-        int border = 0;
-        item->GetPictureFrameSize(u, NoLocation, oldWidth[u], oldHeight[u], border);
-        if (warp) item->GetPictureFrameSize(o, NoLocation, oldWidth[o], oldHeight[o], border);
+        item->GetFrameToRescaleFrom(u, NoLocation, oldWidth[u], oldHeight[u]);
+        if (warp) item->GetFrameToRescaleFrom(o, NoLocation, oldWidth[o], oldHeight[o]);
     }
 
     const std::string oldPath = picture.PicturePath;
@@ -130,6 +139,8 @@ int SetPicture(int morph, int side, const char* path, const char** message, bool
         if (pushUndo) PushLoadPictureUndo(true, morph, u, oldPath, path, true);
         picture.PicturePath = path;
         picture.Bitmap = std::move(bitmap);
+        picture.KeptWidth = 0;
+        picture.KeptHeight = 0;
         picture.Zoom = 100.0f;
         picture.ZoomedWidth = width;
         picture.ZoomedHeight = height;
@@ -149,6 +160,8 @@ int SetPicture(int morph, int side, const char* path, const char** message, bool
             MorphPicture& cleared = item->Pictures[s];
             cleared.PicturePath.clear();
             cleared.Bitmap.reset();
+            cleared.KeptWidth = 0;
+            cleared.KeptHeight = 0;
             cleared.Zoom = 100.0f;
             if (s == o) {
                 BoundsSize(options, o, &cleared.ZoomedWidth, &cleared.ZoomedHeight);
@@ -230,7 +243,31 @@ void KeepOrForgetFailedPicture(int morph, int side, const std::string& path, int
     picture.PicturePath = path;
     picture.Bitmap.reset();
     ForgetMovie(picture, item->Options.MovieStartTime[u]);
+    // Its size, where the header can still be read, is the frame its dots lie in; without it
+    // they stay where they are.
+    ReadPictureFileSize(ResolvePicturePath(layout->folder, path).c_str(), &picture.KeptWidth,
+                        &picture.KeptHeight);
+    item->ApplyPictureZoom(u, NoLocation, picture.Zoom);
     if (warp) item->Pictures[1 - u].PicturePath = path;
+}
+
+std::vector<std::string> UnloadedPicturePaths() {
+    std::vector<std::string> paths;
+    const Layout* layout = CurrentLayout();
+    if (layout == nullptr) return paths;
+    std::set<std::string> seen;
+    for (const auto& morph : layout->morphs) {
+        // A warp's two sides name its one picture.
+        const int sides = morph->Type == MorphTypeWarp ? 1 : 2;
+        for (int side = 0; side < sides; ++side) {
+            const int shown = morph->Type == MorphTypeWarp ? 1 - morph->WarpTargetSide() : side;
+            const MorphPicture& picture = morph->Pictures[shown];
+            if (picture.PicturePath.empty() || picture.Bitmap != nullptr) continue;
+            if (seen.insert(ResolvePicturePath(layout->folder, picture.PicturePath)).second)
+                paths.push_back(picture.PicturePath);
+        }
+    }
+    return paths;
 }
 
 void ReloadMorphPictures(int morph) {

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,9 @@
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
 #include "engine/core/memory_headroom.h"
+#include "engine/core/regular_file.h"
+#include "engine/document/layout_document.h"
+#include "engine/files/file_failure.h"
 #include "engine/model/layout.h"
 #include "engine/pictures/picture_loader.h"
 #include "engine/text/builtin_language.h"
@@ -22,6 +27,7 @@
 #include "engine/text/language_table.h"
 #include "engine/undo/undo_manager.h"
 #include "tests/support/address_space_limit.h"
+#include "tests/support/dropped_share.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/layout_builder.h"
 #include "tests/support/recording_callbacks.h"
@@ -218,7 +224,9 @@ TEST_F(PictureSetTest, MoviesAreClosedWhenReplaced) {
     EXPECT_EQ(1.5, picture.MovieTime);
 }
 
-TEST_F(PictureSetTest, ReloadReportsMissingPictures) {
+// A picture whose file is missing, as on a disk that is not plugged in, keeps its place and is
+// reported; its size is unknown, so nothing gives it another frame.
+TEST_F(PictureSetTest, ReloadReportsMissingPicturesAndKeepsTheirPlaces) {
     const std::string present = Picture("here.png", 20, 10);
     const std::string missing = (m_folder / "gone.png").string();
     LayoutBuilder builder(20, 10);
@@ -231,7 +239,9 @@ TEST_F(PictureSetTest, ReloadReportsMissingPictures) {
     ReloadAllPictures();
     EXPECT_EQ(present, At(0).Pictures[0].PicturePath);
     EXPECT_NE(nullptr, At(0).Pictures[0].Bitmap);
-    EXPECT_TRUE(At(0).Pictures[1].PicturePath.empty());
+    EXPECT_EQ(missing, At(0).Pictures[1].PicturePath);
+    EXPECT_TRUE(At(0).HasUnknownFrame(1));
+    EXPECT_EQ(std::vector<std::string>{missing}, UnloadedPicturePaths());
     EXPECT_EQ(std::vector<std::string>{"ReportPictureLoadFailure(0,1,101," + missing + ",(null))"},
               host.CallsStartingWith("ReportPictureLoadFailure"));
     EXPECT_EQ(10, At(0).KeyFrames.at(5000).ZoomedWidth);
@@ -282,7 +292,7 @@ TEST_F(PictureSetTest, ReloadReportsPicturesRefusedForMemory) {
 }
 
 // The system could not read a picture's file (an I/O error): it keeps its place as one refused
-// for memory does, while a file that is gone or no picture loses it.
+// for memory does, while a file that is no picture loses it.
 TEST_F(PictureSetTest, APictureThatCouldNotBeReadKeepsItsPlace) {
     const std::string notPicture = (m_folder / "notes.png").string();
     std::ofstream(notPicture) << "no picture";
@@ -296,6 +306,81 @@ TEST_F(PictureSetTest, APictureThatCouldNotBeReadKeepsItsPlace) {
     EXPECT_EQ("/proc/self/mem", At(0).Pictures[0].PicturePath);
     EXPECT_EQ(1u, host.CallsStartingWith("ReportPictureLoadFailure(0,0,102,").size());
     EXPECT_TRUE(At(0).Pictures[1].PicturePath.empty());
+}
+
+// Which failures keep a picture's place: those that may pass, the system's reason told by the
+// failure recorded as the file failed to open.
+TEST_F(PictureSetTest, FailuresThatMayPassKeepThePlaceAndOthersForgetIt) {
+    LayoutBuilder builder;
+    builder.AddMorph();
+    Open(builder);
+    const std::string path = (m_folder / "photo.jpg").string();
+    const struct {
+        int result;
+        int error;
+        bool kept;
+    } cases[] = {
+        // A share that dropped or does not answer, a disk that is not plugged in.
+        {FileOpenFailed, ENOTCONN, true},
+        {FileOpenFailed, ESTALE, true},
+        {FileOpenFailed, ETIMEDOUT, true},
+        {FileOpenFailed, EHOSTDOWN, true},
+        {FileOpenFailed, EHOSTUNREACH, true},
+        {FileOpenFailed, ENOLINK, true},
+        {FileOpenFailed, EIO, true},
+        {FileOpenFailed, ENOENT, true},
+        {FileOpenFailed, ENOTDIR, true},
+        // Memory, handles, permission.
+        {FileOpenFailed, ENOMEM, true},
+        {FileOpenFailed, EMFILE, true},
+        {FileOpenFailed, EACCES, true},
+        {FileReadFailed, EIO, true},
+        {NoMemory, 0, true},
+        // No file to load there: a folder, a loop of links, no picture.
+        {FileOpenFailed, NotRegularFileError, false},
+        {FileOpenFailed, ELOOP, false},
+        {NoPicture, 0, false},
+        {InvalidPicture, 0, false},
+    };
+    for (const auto& c : cases) {
+        At(0).Pictures[0].PicturePath.clear();
+        ClearFileFailure();
+        if (c.error != 0) RecordFileFailure(path, c.error);
+        KeepOrForgetFailedPicture(0, 0, path, c.result);
+        EXPECT_EQ(At(0).Pictures[0].PicturePath, c.kept ? path : std::string())
+            << c.result << " " << c.error;
+    }
+}
+
+// A photo on a share that dropped (a FUSE view whose daemon was killed, which answers
+// "Transport endpoint is not connected") keeps its place as one refused for memory does: the
+// path stays, its name shows, and a save keeps it.
+TEST_F(PictureSetTest, APictureOnAShareThatDroppedKeepsItsPlace) {
+    Picture("photo.png", 40, 30);
+    DroppedShare share(m_folder.string());
+    if (!share.mounted()) GTEST_SKIP() << "no FUSE view can be mounted here (bindfs, /dev/fuse)";
+    const std::string onShare = share.path() + "/photo.png";
+    LayoutBuilder builder(40, 30);
+    builder.AddMorph().AddDot(35, 25);
+    builder.CurrentMorph().Pictures[0].PicturePath = onShare;
+    Open(builder);
+    ASSERT_TRUE(share.Drop());
+    RecordingCallbacks host;
+    ReloadAllPictures();
+    EXPECT_EQ(host.CallsStartingWith("ReportPictureLoadFailure"),
+              std::vector<std::string>{"ReportPictureLoadFailure(0,0,101," + onShare + ",(null))"});
+    EXPECT_EQ(LastFileFailure().error, ENOTCONN);
+    EXPECT_EQ(At(0).Pictures[0].PicturePath, onShare);
+    EXPECT_EQ(UnloadedPicturePaths(), std::vector<std::string>{onShare});
+    std::string name(16, '\0');
+    int size = static_cast<int>(name.size());
+    ASSERT_EQ(GetUnloadedPictureName(0, 0, name.data(), &size), Ok);
+    EXPECT_STREQ(name.c_str(), "photo.png");
+    const std::string saved = (m_folder / "saved.tvl").string();
+    ASSERT_EQ(SaveLayoutAs(saved.c_str()), Ok);
+    std::ifstream file(saved);
+    const std::string text((std::istreambuf_iterator<char>(file)), {});
+    EXPECT_NE(text.find("pic1=\"" + onShare + "\""), std::string::npos) << text;
 }
 
 // Undo brings back a picture that no longer fits in memory: its place is kept, empty.

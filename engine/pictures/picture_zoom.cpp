@@ -1,6 +1,5 @@
 #include <cmath>
 
-#include "engine/core/bitmap_handle.h"
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
 #include "engine/model/layout.h"
@@ -66,7 +65,7 @@ int GetPictureFitRect(int morph, int side, int fit, int hAlign, int vAlign, int*
     const int H = layout->settings.height;
     int w = 0;
     int h = 0;
-    GetBitmapSizeOr320x240(item->SideBitmap(side), &w, &h);
+    item->GetPictureSize(side, w, h);
     const bool wider = static_cast<double>(w) / h >= static_cast<double>(W) / H;
     int pw = w;
     int ph = h;
@@ -110,7 +109,7 @@ int ComparePictureAspect(int morph, int side) {
     if (item == nullptr || side < 0 || side > 1) return 0;
     int w = 0;
     int h = 0;
-    GetBitmapSizeOr320x240(item->SideBitmap(side), &w, &h);
+    item->GetPictureSize(side, w, h);
     const double picture = static_cast<double>(w) / h;
     const double frame = static_cast<double>(layout->settings.width) / layout->settings.height;
     return picture > frame ? 1 : picture < frame ? -1 : 0;

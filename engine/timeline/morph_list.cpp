@@ -61,7 +61,7 @@ struct StartFrames {
 StartFrames TakeStartFrames(const Morph& morph) {
     StartFrames frames;
     int border = 0;
-    morph.GetPictureFrameSize(0, NoLocation, frames.width, frames.height, border);
+    morph.GetFrameToRescaleFrom(0, NoLocation, frames.width, frames.height);
     for (const auto& [location, keyFrame] : morph.KeyFrames) {
         int width = 0, height = 0;
         morph.GetPictureFrameSize(MorphSide, location, width, height, border);
@@ -217,8 +217,8 @@ int SetMorphType(int index, int type) {
     // A linked morph's own key frames start from the previous morph's end picture.
     const KeyFrameSizeSnapshot keyFrameSizes =
         toLinked ? layout->SaveKeyFramePositions() : KeyFrameSizeSnapshot();
-    int startWidth = 0, startHeight = 0, startBorder = 0;
-    m.GetPictureFrameSize(0, NoLocation, startWidth, startHeight, startBorder);
+    int startWidth = 0, startHeight = 0;
+    m.GetFrameToRescaleFrom(0, NoLocation, startWidth, startHeight);
 
     BeginUndoGroup(toLinked                                               ? LinkUndo
                    : oldType == MorphTypeLinked && type == MorphTypeMorph ? UnlinkUndo
@@ -288,9 +288,11 @@ int SetMorphType(int index, int type) {
     } else {
         if (type == MorphTypeWarp) {
             const int s = m.WarpTargetSide();
+            // The frame of the picture the canvas replaces; 0 x 0 when its size is unknown.
             int w = 0;
             int h = 0;
-            GetBitmapSizeOr320x240(m.Pictures[s].Bitmap.get(), &w, &h);
+            m.Pictures[s].GetSize(w, h);
+            if (m.Pictures[s].IsKeptWithoutSize()) w = h = 0;
             SetPicture(index, 1, warpPath.c_str(), nullptr, false, true);
             m.RescalePicture(s, w, h);
             // Copying picture 1's settings over picture 2 would hand the target to the

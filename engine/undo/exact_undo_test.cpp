@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -47,7 +48,10 @@ protected:
         layout.morphs[3]->Pictures[1].PicturePath = "pics/c.png";
         const std::string path = (*m_folder / "exact.tvl").string();
         layout.folder = (*m_folder).path().string() + "/";
+        // An untitled layout's relative paths name files from the current folder.
+        std::filesystem::current_path((*m_folder).path());
         ASSERT_EQ(0, OpenLayoutFromText(LayoutToXml(layout).c_str()));
+        ASSERT_TRUE(UnloadedPicturePaths().empty());
         ASSERT_EQ(0, SaveLayoutAs(path.c_str()));
         ASSERT_EQ(0, OpenLayout(path.c_str()));
     }

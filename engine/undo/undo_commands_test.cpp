@@ -492,9 +492,10 @@ TEST_F(UndoCommandTest, PictureLoadShowsBothWindowsOfAWarp) {
         (std::vector<std::string>{"ShowPictureWindow(0,0,-1,1)", "ShowPictureWindow(0,1,-1,1)"}));
     EXPECT_EQ(M(*CurrentLayout(), 0).Pictures[1].PicturePath, a);
     EXPECT_TRUE(host.CallsStartingWith("ReportPictureLoadFailure").empty());
-    // Redo finds no "b.jpg": the side loses its path and the user hears of it once.
+    // Redo finds no "b.jpg": the side keeps its place, as for a file on a disk that is not
+    // plugged in, and the user hears of it once.
     PerformRedo(0);
-    EXPECT_EQ(M(*CurrentLayout(), 0).Pictures[1].PicturePath, "");
+    EXPECT_EQ(M(*CurrentLayout(), 0).Pictures[1].PicturePath, "b.jpg");
     EXPECT_EQ(host.CallsStartingWith("ReportPictureLoadFailure").size(), 1u);
 }
 
