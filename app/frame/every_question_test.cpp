@@ -30,8 +30,10 @@
 #include "app/render/render_thread.h"
 #include "app/render/rendering_dialog.h"
 #include "app/timeline/timeline_view.h"
+#include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
 #include "engine/core/enum_int.h"
+#include "engine/model/layout.h"
 #include "engine/model/output_settings.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/whole_file.h"
@@ -268,6 +270,16 @@ TEST_F(EveryQuestionTest, EnterGivesTheSafeAnswer) {
              frame.renderHooks().source = &target;
          },
          [&] { return renders == 0 && stillsKept(); }},
+        {"render with a picture that is not loaded", LookupText("Q_RENDER_UNLOADED1"),
+         QMessageBox::No,
+         [&] {
+             // Picture 2 as a layout keeps a photo that memory refused: its place, no pixels.
+             PictureBitmap& pixels = Engine().CurrentLayout->morphs[0]->Pictures[1].Bitmap;
+             PictureBitmap kept = std::move(pixels);
+             frame.onFileRender();
+             pixels = std::move(kept);
+         },
+         [&] { return renders == 0 && ReadAll(olderGif) == "an older animation"; }},
         {"delete a morph", LookupText("Q_TIMELINE_MORPH_DELETE1"), QMessageBox::No,
          [&] {
              timeline.selectMorphButton(timeline.morphButton(0));

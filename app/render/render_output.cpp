@@ -118,6 +118,21 @@ bool AgreesToReplace(QWidget* owner, const QStringList& older) {
     return AskYesNo(owner, text + LookupText("Q_RENDER_REPLACEFILES2"));
 }
 
+// A render draws the place of a picture that is not loaded blank: the user is told which ones
+// first, in one question naming the first few (No is the default).
+bool AgreesToRenderWithoutUnloadedPictures(QWidget* owner) {
+    const std::vector<std::string> unloaded = TheEngine().UnloadedPicturePaths();
+    if (unloaded.empty()) return true;
+    constexpr size_t ListedPictures = 12;
+    QStringList listed;
+    for (size_t i = 0; i < unloaded.size() && i < ListedPictures; ++i)
+        listed << ShownFileName(QFile::decodeName(unloaded[i].c_str()));
+    QString text = LookupText("Q_RENDER_UNLOADED1") + listed.join('\n');
+    if (unloaded.size() > ListedPictures)
+        text += LookupText("Q_RENDER_UNLOADED_MORE").arg(unloaded.size() - ListedPictures);
+    return AskYesNo(owner, text + LookupText("Q_RENDER_UNLOADED2"));
+}
+
 // Runs a settled target's render (the whole layout, or one frame) with the size check and the
 // replace question first; 1 rendered, else 0. Every file it wrote counts as this layout's own
 // from then on.
@@ -143,6 +158,7 @@ bool IsStillOutputType(int type) {
 int RenderOutput(QWidget* owner, const RenderOutputPieces& pieces) {
     // Held from the first dialog on, so no layout can be opened over the one being rendered.
     ScopedRenderActivity activity;
+    if (!AgreesToRenderWithoutUnloadedPictures(owner)) return 0;
     RenderTargetSource& source =
         pieces.source != nullptr ? *pieces.source : LayoutRenderTargetSource();
     RenderTarget target;
@@ -154,6 +170,7 @@ int RenderOutput(QWidget* owner, const RenderOutputPieces& pieces) {
 
 int RenderFrameOutput(QWidget* owner, int globalFrame, const RenderOutputPieces& pieces) {
     ScopedRenderActivity activity;
+    if (!AgreesToRenderWithoutUnloadedPictures(owner)) return 0;
     RenderTargetSource& source =
         pieces.source != nullptr ? *pieces.source : LayoutRenderTargetSource();
     RenderTarget target;
@@ -190,6 +207,7 @@ void ForgetRenderedFiles() {
 int RenderTemporaryOutput(QWidget* owner, int type, const std::string& codec, QString* path,
                           const TemporaryRenderPieces& pieces) {
     ScopedRenderActivity activity;
+    if (!AgreesToRenderWithoutUnloadedPictures(owner)) return 0;
     RenderTarget target;
     target.type = type;
     target.codec = codec;

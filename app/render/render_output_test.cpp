@@ -21,6 +21,9 @@
 #include "app/frame/layout_guard.h"
 #include "app/render/after_render.h"
 #include "engine/core/engine_globals.h"
+#include "engine/core/engine_result.h"
+#include "engine/document/layout_document.h"
+#include "engine/model/output_settings.h"
 #include "engine/text/builtin_language.h"
 #include "engine/text/language_table.h"
 #include "render/driver/fake_frame_renderer.h"
@@ -28,6 +31,7 @@
 #include "tests/support/engine_fixture.h"
 #include "tests/support/fault_folders.h"
 #include "tests/support/layout_builder.h"
+#include "tests/support/picture_files.h"
 #include "tests/support/whole_file.h"
 #include "ui/bridge/fake_engine_api.h"
 #include "ui/services/ui_services.h"
@@ -560,6 +564,98 @@ TEST(RenderTemporaryOutput, MoviesAndStillsGoTheirWaysIntoNewFilesWithoutAfterRe
     EXPECT_EQ(RenderTemporaryOutput(nullptr, 7, "", &first, pieces), 0);
     EXPECT_EQ(boxes.errors, 1);
     RemoveTemporaryRenderFolder();
+}
+
+// The layout's output settings: an animated GIF into a file of a folder of the test's.
+struct GifInFolder : FixedSource {
+    std::string file;
+    int outputType() override { return ToInt(OutputType::OutputAnimatedGif); }
+    std::string outputTypeFilter(int) override { return "GIF|*.gif|"; }
+    std::string outputFile() override { return file; }
+};
+
+// A layout whose second photo is missing, as on a disk that is not plugged in: every way a
+// render begins (the whole timeline, one frame, the render the layout asks for, a sharing
+// render) first names the photo that is not loaded. No, the default, renders nothing; Yes
+// goes on to the render.
+TEST(RenderOutput, APictureThatIsNotLoadedIsNamedBeforeEveryRender) {
+    EngineSession session;
+    LoadLanguageText(BuiltInLanguageText());
+    // Opening a layout makes its folder the current one.
+    const QString startFolder = QDir::currentPath();
+    QTemporaryDir folder;
+    WriteTestPng(QFile::encodeName(folder.filePath("here.png")).toStdString(), 32, 24);
+    const QString layout = folder.filePath("photos.tvl");
+    ASSERT_TRUE(WriteAll(layout,
+                         "<?xml version=\"1.0\"?><ilos_tavrolin_layout><options><size width=\"32\" "
+                         "height=\"24\"/></options><morphs><morph pic1=\"here.png\" "
+                         "pic2=\"gone.jpg\"/></morphs></ilos_tavrolin_layout>"));
+    ASSERT_EQ(OpenLayout(QFile::encodeName(layout).constData()), EngineResult::Ok);
+    GifInFolder source;
+    source.file = QFile::encodeName(folder.filePath("out.gif")).toStdString();
+    int renders = 0;
+    auto count = [&](const RenderTarget&) {
+        ++renders;
+        return 0;
+    };
+    const struct {
+        const char* name;
+        std::function<int()> render;
+    } entries[] = {
+        {"render timeline",
+         [&] {
+             RenderOutputPieces pieces;
+             pieces.source = &source;
+             pieces.render = count;
+             return RenderOutput(nullptr, pieces);
+         }},
+        {"render frame",
+         [&] {
+             RenderOutputPieces pieces;
+             pieces.source = &source;
+             pieces.render = count;
+             return RenderFrameOutput(nullptr, 0, pieces);
+         }},
+        {"automatic render",
+         [&] {
+             RenderOutputPieces pieces;
+             pieces.source = &source;
+             pieces.render = count;
+             pieces.confirm = [](const RenderTarget& target, const QStringList& planned) {
+                 return ConfirmAutomaticRender(nullptr, target, planned);
+             };
+             return RenderOutput(nullptr, pieces);
+         }},
+        {"sharing render",
+         [&] {
+             QString path;
+             return RenderTemporaryOutput(nullptr, ToInt(OutputType::OutputAnimatedGif), "", &path,
+                                          TemporaryRenderPieces{count, count});
+         }},
+    };
+    for (const auto& entry : entries) {
+        for (const MessageAnswer answer : {MessageAnswer::No, MessageAnswer::Yes}) {
+            CountingBoxes boxes;
+            boxes.answers = {answer, MessageAnswer::Yes};
+            ScopedUiServices services(&boxes, nullptr, nullptr);
+            renders = 0;
+            const bool rendered = entry.render() == 1;
+            EXPECT_EQ(rendered, answer == MessageAnswer::Yes) << entry.name;
+            EXPECT_EQ(renders, rendered ? 1 : 0) << entry.name;
+            ASSERT_FALSE(boxes.questions.isEmpty()) << entry.name;
+            const QString& question = boxes.questions.front();
+            EXPECT_TRUE(question.startsWith(LookupText("Q_RENDER_UNLOADED1"))) << entry.name;
+            EXPECT_TRUE(question.contains(QStringLiteral("gone.jpg"))) << entry.name;
+            EXPECT_FALSE(question.contains(QStringLiteral("here.png"))) << entry.name;
+            EXPECT_EQ(boxes.questionButtons.front(), MessageButtons::YesNo) << entry.name;
+            if (answer == MessageAnswer::No) {
+                EXPECT_EQ(boxes.questions.size(), 1) << entry.name;
+            }
+        }
+    }
+    RemoveTemporaryRenderFolder();
+    CloseLayout();
+    QDir::setCurrent(startFolder);
 }
 
 TEST(RunAfterRender, OpensFilesTellsWindowsPerFileAndClosesLast) {

@@ -12,6 +12,7 @@
 #include "media/codec_list.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/services/ui_services.h"
+#include "ui/text/shown_file_name.h"
 #include "ui/text/text_helpers.h"
 
 namespace {
@@ -53,6 +54,13 @@ public:
     }
 };
 
+bool AgreesToReplace(QWidget* owner, const QString& file) {
+    return ShowMessage(owner,
+                       LookupText("Q_RENDER_OVERWRITE1") + ShownFileName(file) +
+                           LookupText("Q_RENDER_OVERWRITE2"),
+                       MessageKind::Question, MessageButtons::YesNo) == MessageAnswer::Yes;
+}
+
 // Longer spellings of an offered type's extension.
 constexpr std::array<std::pair<const char*, const char*>, 3> kExtensionSpellings = {{
     {"jpeg", "jpg"},
@@ -74,7 +82,33 @@ bool PatternsTake(const QString& patterns, const QString& extension) {
     return false;
 }
 
+// The first extension of a filter entry's patterns ("*.jpg;*.jpeg" gives "jpg").
+QString FirstExtension(const QString& patterns) {
+    for (const QString& pattern : patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString trimmed = pattern.trimmed();
+        if (trimmed.startsWith(QStringLiteral("*.")) && trimmed.size() > 2)
+            return trimmed.mid(2).toLower();
+    }
+    return QString();
+}
+
 }  // namespace
+
+QString NameWithTypeExtension(RenderTargetSource& source, const QString& file, int type) {
+    const int every = ToInt(OutputType::OutputPrompt);
+    const QStringList parts =
+        QString::fromUtf8(source.outputTypeFilter(every).c_str()).split(QLatin1Char('|'));
+    const std::vector<int> types = source.outputTypes(every);
+    for (size_t i = 0; i < types.size() && 2 * i + 1 < static_cast<size_t>(parts.size()); ++i) {
+        if (types[i] != type) continue;
+        const QString& patterns = parts[static_cast<qsizetype>(2 * i + 1)];
+        const QString extension = FirstExtension(patterns);
+        if (extension.isEmpty() || PatternsTake(patterns, CanonicalExtension(file))) return file;
+        return file.endsWith(QLatin1Char('.')) ? file + extension
+                                               : file + QLatin1Char('.') + extension;
+    }
+    return file;
+}
 
 int TypeForTypedName(RenderTargetSource& source, const QString& file, int chosen) {
     const QString extension = CanonicalExtension(file);
@@ -131,6 +165,12 @@ bool AskRenderTarget(QWidget* owner, RenderTargetSource& source, const CodecChoo
             target->type = types[static_cast<size_t>(index)];
         }
         target->type = TypeForTypedName(source, target->file, target->type);
+        // The dialog asked about replacing the name as typed, not the one with the extension.
+        const QString named = NameWithTypeExtension(source, target->file, target->type);
+        if (named != target->file) {
+            if (QFileInfo::exists(named) && !AgreesToReplace(owner, named)) return false;
+            target->file = named;
+        }
     }
     if (target->type == ToInt(OutputType::OutputAvi)) {
         target->codec = source.outputCodec();

@@ -42,8 +42,9 @@ using CodecChooser = std::function<bool(std::string* codec)>;
 
 // Settles whatever the layout leaves open: the file through the save dialog, titled after the
 // command `captionKey` names (whose chosen filter decides the type when the layout says "ask",
-// and a typed extension of another offered type over that), and the codec settings of
-// compressed AVI. False when the user cancelled either dialog.
+// and a typed extension of another offered type over that; a name without the type's extension
+// gets it, and is asked about when a file of that name exists), and the codec settings of
+// compressed AVI. False when the user cancelled either dialog or kept that file.
 bool AskRenderTarget(QWidget* owner, RenderTargetSource& source, const CodecChooser& chooseCodec,
                      RenderTarget* target, const char* captionKey = "FILE_RENDER");
 
@@ -52,3 +53,9 @@ bool AskRenderTarget(QWidget* owner, RenderTargetSource& source, const CodecChoo
 // types "clip.gif" means a GIF whichever entry the dialog was left at. Any other name keeps
 // `chosen`.
 int TypeForTypedName(RenderTargetSource& source, const QString& file, int chosen);
+
+// A file name picked in the save dialog with the type's extension added when it has none the
+// type writes, as the desktop's save dialogs add it: a user who types "movie.mp4" with
+// Compressed AVI chosen gets "movie.mp4.avi", a name that says what the file holds, instead
+// of AVI data under a name that promises something else. Other names stay as they are.
+QString NameWithTypeExtension(RenderTargetSource& source, const QString& file, int type);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -14,8 +15,10 @@
 #include "engine/model/output_settings.h"
 #include "engine/text/builtin_language.h"
 #include "engine/text/language_table.h"
+#include "media/movie_callbacks.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/layout_builder.h"
+#include "tests/support/whole_file.h"
 #include "ui/services/ui_services.h"
 #include "ui/text/text_helpers.h"
 
@@ -90,6 +93,10 @@ TEST(AskRenderTarget, SettlesTypeFileAndCodecAsTheLayoutLeavesThem) {
         // A typed extension of another type renders that type, whichever entry was left.
         {"typed gif", 0, "", "", "/o/typed-name.gif", 1, -1, true, 1, 4, "/o/typed-name.gif", ""},
         {"fixed, typed gif", 2, "", "", "/o/b.gif", 1, -1, true, 1, 4, "/o/b.gif", ""},
+        // A typed name that no type writes, or none at all, gets the type's extension.
+        {"typed mp4", 0, "", "", "/o/movie.mp4", 1, 1, true, 1, 1, "/o/movie.mp4.avi",
+         "ffv1|0|100|0"},
+        {"typed without extension", 2, "", "", "/o/clip", 1, -1, true, 1, 2, "/o/clip.avi", ""},
     };
     for (const Case& c : cases) {
         FakeSource source;
@@ -163,6 +170,46 @@ TEST(TypeForTypedName, AnExtensionOfAnOfferedTypePicksItAndTheTwoAvisKeepTheChos
     }
 }
 
+TEST(NameWithTypeExtension, ANameGetsTheExtensionOfTheTypeItRendersUnlessItHasIt) {
+    EngineSession engine;
+    LoadLanguageText(BuiltInLanguageText());
+    const struct {
+        const char* name;
+        OutputType type;
+        const char* named;
+    } cases[] = {
+        {"/o/movie.mp4", OutputType::OutputAvi, "/o/movie.mp4.avi"},
+        {"/o/movie.mp4", OutputType::OutputUncompressedAvi, "/o/movie.mp4.avi"},
+        {"/o/clip", OutputType::OutputSwf, "/o/clip.swf"},
+        {"/o/frames", OutputType::OutputPng, "/o/frames.png"},
+        {"/o/dot.", OutputType::OutputAnimatedGif, "/o/dot.gif"},
+        {"/o/clip.gif.part", OutputType::OutputAvi, "/o/clip.gif.part.avi"},
+        {"/o.gif/clip", OutputType::OutputAvi, "/o.gif/clip.avi"},
+        // Names that already say what the file holds stay as typed.
+        {"/o/raw.avi", OutputType::OutputUncompressedAvi, "/o/raw.avi"},
+        {"/o/SHOUT.GIF", OutputType::OutputAnimatedGif, "/o/SHOUT.GIF"},
+        {"/o/shot.jpeg", OutputType::OutputJpeg, "/o/shot.jpeg"},
+        {"/o/scan.tiff", OutputType::OutputTiff, "/o/scan.tiff"},
+        {"/o/s.xpm", OutputType::OutputXpm, "/o/s.xpm"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(NameWithTypeExtension(LayoutRenderTargetSource(), QString::fromUtf8(c.name),
+                                        ToInt(c.type)),
+                  QString::fromUtf8(c.named))
+            << c.name;
+    }
+}
+
+// Answers each question in turn and notes its text.
+struct AnsweringBoxes : MessageBoxes {
+    QStringList questions;
+    MessageAnswer answer = MessageAnswer::No;
+    MessageAnswer show(QWidget*, const QString& text, MessageKind, MessageButtons) override {
+        questions << text;
+        return answer;
+    }
+};
+
 // What ffprobe takes the file for by its content ("png_pipe", "gif", "swf"); a movie of
 // bitmaps has no stream ffprobe decodes, so its word on the format is read from its log.
 QString ProbedFormat(const QString& file) {
@@ -223,6 +270,32 @@ TEST(RenderFrameOutput, ATypedNameRendersTheTypeItsExtensionNamesAndTheDialogSay
             EXPECT_EQ(FreeImage_GetFileType(path.constData(), 0), c.read) << c.name;
         }
     }
+    // A typed name that no output type writes, with Compressed AVI left chosen: the movie is
+    // written under the name with ".avi" added, and an existing file of that name, which the
+    // dialog did not ask about, is replaced only when the user agrees.
+    InstallMovieCallbacks();
+    const QString typed = folder.filePath(QStringLiteral("movie.mp4"));
+    const QString written = typed + QStringLiteral(".avi");
+    ASSERT_TRUE(WriteAll(written, "an older movie"));
+    for (const MessageAnswer answer : {MessageAnswer::No, MessageAnswer::Yes}) {
+        ScriptedChooser dialogs;
+        dialogs.answer = {typed, 1};
+        AnsweringBoxes boxes;
+        boxes.answer = answer;
+        ScopedUiServices services(&boxes, &dialogs, nullptr);
+        RenderOutputPieces pieces;
+        pieces.chooseCodec = [](std::string* codec) {
+            *codec = "none|0|0|0";
+            return true;
+        };
+        EXPECT_EQ(RenderFrameOutput(nullptr, 0, pieces), answer == MessageAnswer::Yes ? 1 : 0);
+        ASSERT_EQ(boxes.questions.size(), 1);
+        EXPECT_TRUE(boxes.questions[0].contains(QStringLiteral("movie.mp4.avi")));
+        EXPECT_FALSE(QFileInfo::exists(typed));
+    }
+    EXPECT_EQ(ProbedFormat(written), QStringLiteral("avi"));
+    ClearEngineCallbacks();
+
     // The whole timeline's dialog keeps its own name.
     ScriptedChooser dialogs;
     ScopedUiServices services(nullptr, &dialogs, nullptr);

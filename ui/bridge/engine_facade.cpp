@@ -359,6 +359,7 @@ public:
     int GetUnloadedPictureName(int morph, int side, char* buffer, int* size) override {
         return ::GetUnloadedPictureName(morph, side, buffer, size);
     }
+    std::vector<std::string> UnloadedPicturePaths() override { return ::UnloadedPicturePaths(); }
     int GetMorphDotsInPictures(int morph, int* on) override {
         return ::GetMorphDotsInPictures(morph, on);
     }

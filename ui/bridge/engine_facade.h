@@ -236,6 +236,8 @@ public:
     virtual int ResetDotsFadeGraph(int, int, const int*, int) { return NoLayout; }
     virtual int HasPictureFile(int, int) { return 0; }
     virtual int GetUnloadedPictureName(int, int, char*, int*) { return NoPicture; }
+    // The layout's pictures kept without their pixels, each file once (picture_set.h).
+    virtual std::vector<std::string> UnloadedPicturePaths() { return {}; }
     virtual int GetMorphDotsInPictures(int, int*) { return NoLayout; }
     virtual int SetMorphDotsInPictures(int, int) { return NoLayout; }
     virtual int GetMorphLinesInPictures(int, int*) { return NoLayout; }
