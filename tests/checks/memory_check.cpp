@@ -46,8 +46,8 @@ private:
         QString text = box->text();
         text.replace(QLatin1Char('\n'), QStringLiteral(" / "));
         ReportCheckLine(QStringLiteral("message: %1").arg(text));
-        if (!m_boxKept)
-            m_boxKept = box->grab().save(m_folder.filePath(QStringLiteral("memory_message.png")));
+        box->grab().save(
+            m_folder.filePath(QStringLiteral("memory_message_%1.png").arg(++m_boxesShown)));
         QTimer::singleShot(0, box, [box] {
             if (QAbstractButton* no = box->button(QMessageBox::No))
                 no->click();
@@ -76,6 +76,9 @@ private:
                             .arg(m_frame->grab().save(shot, "PNG") ? QStringLiteral("saved")
                                                                    : QStringLiteral("failed")));
         for (const QString& line : m_frame->describeWindows()) ReportCheckLine(line);
+        // An edit elsewhere, which clamps the first morph's dots again, before the save.
+        if (engine.GetMorphCount() > 0) engine.SetPictureDotBorder(0, 0, 2);
+        engine.EndEdit();
         m_frame->sendCommand(ID_FILE_SAVELAYOUT);
         ReportCheckLine(QStringLiteral("layout: saved"));
         QTimer::singleShot(0, m_frame, [this] {
@@ -87,7 +90,7 @@ private:
     MainFrame* m_frame;
     QDir m_folder;
     QTimer m_poll;
-    bool m_boxKept = false;
+    int m_boxesShown = 0;
     std::unique_ptr<AddressSpaceLimit> m_limit;
 };
 
