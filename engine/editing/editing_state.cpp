@@ -199,6 +199,20 @@ void GetPictureViewTransformAndBounds(const Morph& morph, int side, const KeyFra
     const int location = keyFrameBounds && keyFrame != nullptr ? keyFrame->Location : NoLocation;
     morph.GetMeshBounds(keyFrameBounds ? MorphSide : side, location, width, height, dotBorder, left,
                         right, top, bottom);
+    // A picture of unknown size has no frame to hold its dots: the bounds take in where they
+    // are, so that no edit pulls them into the stand-in frame it is shown in.
+    if (keyFrameBounds || !morph.HasUnknownFrame(side)) return;
+    auto takeIn = [&](float x, float y) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    };
+    if (keyFrame != nullptr) {
+        for (const KeyDot& keyDot : keyFrame->KeyDots) takeIn(keyDot.X, keyDot.Y);
+    } else {
+        for (const Dot& dot : morph.Dots) takeIn(dot.X[side], dot.Y[side]);
+    }
 }
 
 ViewTransform PictureViewTransform(const Morph& morph, int side, const KeyFrame* keyFrame) {

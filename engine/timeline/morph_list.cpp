@@ -34,6 +34,13 @@ bool IsMorphOrLinked(const Morph* morph) {
     return morph != nullptr && (morph->Type == MorphTypeMorph || morph->Type == MorphTypeLinked);
 }
 
+// Loads a morph's new start picture; one that cannot be loaded now for a reason that may pass
+// keeps its place there, as when a layout opens, so that the picture is not lost.
+void LoadStartPicture(int index, const std::string& path) {
+    const int result = SetPicture(index, 0, path.c_str(), nullptr, false, true);
+    if (result != Ok && !path.empty()) KeepOrForgetFailedPicture(index, 0, path, result);
+}
+
 // The linked morph at `index` leaves its group and starts where `source` ends: it takes
 // the end picture, its settings and the dot positions there, and the group's drawing options.
 void MakePlainSuccessor(Layout& layout, int sourceIndex, int index, const Morph& head) {
@@ -41,7 +48,7 @@ void MakePlainSuccessor(Layout& layout, int sourceIndex, int index, const Morph&
     Morph& next = *layout.morphs[index];
     const std::string endPath = source.Pictures[1].PicturePath;
     PushLoadPictureUndo(false, index, 0, next.Pictures[0].PicturePath, endPath, false);
-    SetPicture(index, 0, endPath.c_str(), nullptr, false, true);
+    LoadStartPicture(index, endPath);
     next.Options.CopyPictureOptions(0, source.Options, 1);
     next.CopyDotPositionsFrom(0, source, 1);
     PushMorphTypeUndo(index, MorphTypeLinked, MorphTypeMorph, &next, &head);
@@ -227,7 +234,7 @@ int SetMorphType(int index, int type) {
         // Leaving the group: the start picture is the previous morph's end picture.
         const std::string start = previous->Pictures[1].PicturePath;
         PushLoadPictureUndo(false, index, 0, p0, start, false);
-        SetPicture(index, 0, start.c_str(), nullptr, false, true);
+        LoadStartPicture(index, start);
         m.Options.CopyPictureOptions(0, previous->Options, 1);
         m.CopyDotPositionsFrom(0, *previous, 1);
     }

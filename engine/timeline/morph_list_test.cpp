@@ -142,6 +142,44 @@ TEST_F(MorphListTest, DeletingAGroupHeadStartsTheNextMorphAtItsEnd) {
     ExpectRoundTrip(before);
 }
 
+// A linked morph that starts on a photo that is missing (a disk not plugged in) leaves its
+// group, by unlinking or by the deletion of its head: it starts on that photo's kept place,
+// and its dots there, far outside the 320 x 240 the place is shown in, stay where they are.
+TEST_F(MorphListTest, AMorphLeavingItsGroupKeepsTheStartPhotoThatIsNotLoadedAndItsDots) {
+    const std::string dawn = Picture("dawn.png");
+    const std::string gone = (m_folder / "gone.jpg").string();
+    const struct {
+        const char* name;
+        std::function<int()> edit;
+        int morph;
+    } edits[] = {
+        {"unlink", [] { return SetMorphType(1, MorphTypeMorph); }, 1},
+        {"delete the head", [] { return DeleteMorph(0); }, 0},
+    };
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.name);
+        LayoutBuilder builder;
+        builder.AddMorph().AddDot(10, 10, 700, 500).AddDot(20, 20, 3100, 2100);
+        builder.CurrentMorph().Pictures[0].PicturePath = dawn;
+        builder.CurrentMorph().Pictures[1].PicturePath = gone;
+        builder.AddMorph(MorphTypeLinked).AddDot(700, 500, 30, 30).AddDot(3100, 2100, 40, 40);
+        builder.CurrentMorph().Pictures[1].PicturePath = dawn;
+        Open(builder);
+        ASSERT_TRUE(At(0).HasUnknownFrame(1));
+        const Layout before(*CurrentLayout());
+        ASSERT_EQ(0, e.edit());
+        const Morph& plain = At(e.morph);
+        EXPECT_EQ(MorphTypeMorph, plain.Type);
+        EXPECT_EQ(gone, plain.Pictures[0].PicturePath);
+        EXPECT_TRUE(plain.HasUnknownFrame(0));
+        EXPECT_EQ(700.0f, plain.Dots[0].X[0]);
+        EXPECT_EQ(500.0f, plain.Dots[0].Y[0]);
+        EXPECT_EQ(3100.0f, plain.Dots[1].X[0]);
+        EXPECT_EQ(2100.0f, plain.Dots[1].Y[0]);
+        ExpectRoundTrip(before);
+    }
+}
+
 TEST_F(MorphListTest, DeletingAPlainHeadAfterAnotherGroupDoesNotJoinIt) {
     LayoutBuilder builder;
     builder.AddMorph().AddDot(1, 1).AddDot(2, 2).AddDot(3, 3);  // its own group of three dots
