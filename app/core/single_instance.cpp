@@ -252,8 +252,11 @@ bool SingleInstance::listen(Folder& folder, QString* reason) {
         return fail(errno);
     struct stat info {};
     if (fchmodat(dir, name, S_IRWXU, 0) != 0 ||
-        fstatat(dir, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || ::listen(fd.get(), ListenBacklog))
-        return fail(errno);
+        fstatat(dir, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || ::listen(fd.get(), ListenBacklog)) {
+        const int error = errno;
+        unlinkat(dir, name, 0);
+        return fail(error);
+    }
     folder.socketDevice = info.st_dev;
     folder.socketInode = info.st_ino;
     folder.listener = std::move(fd);

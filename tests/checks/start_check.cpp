@@ -1,6 +1,8 @@
 #include "tests/checks/start_check.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -13,6 +15,7 @@
 #include "app/frame/main_frame.h"
 #include "app/preview/preview_view.h"
 #include "app/timeline/timeline_view.h"
+#include "ui/bridge/engine_facade.h"
 #include "ui/commands/command_ids.h"
 
 namespace {
@@ -74,10 +77,36 @@ void AnswerMessages(MainFrame* frame, const QString& pngPath) {
     poll->start(MessagePollMs);
 }
 
+// The open layout's path as the system names it, or "none".
+QByteArray OpenLayoutPath() {
+    if (!TheEngine().IsLayoutOpen()) return "none";
+    const std::string path = TheEngine().GetLayoutPath();
+    return path.empty() ? QByteArray("untitled") : QByteArray(path.c_str());
+}
+
+// Opens the About box as soon as the window is up and keeps it open until `untilFile` exists;
+// then reports which layout was open under it ("dialog closed: " and the path) and closes it.
+void HoldADialogOpen(MainFrame* frame, const QString& untilFile) {
+    QTimer::singleShot(0, frame, [frame, untilFile] {
+        auto* poll = new QTimer(frame);
+        QObject::connect(poll, &QTimer::timeout, frame, [poll, untilFile] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr || !QFile::exists(untilFile)) return;
+            ReportCheckBytes("dialog closed: " + OpenLayoutPath());
+            poll->stop();
+            dialog->reject();
+        });
+        poll->start(MessagePollMs);
+        frame->showAboutDialog();
+    });
+}
+
 }  // namespace
 
 void ScheduleStartCheck(MainFrame* frame, const QString& pngPath) {
     if (!qEnvironmentVariableIsEmpty("TAVROLIN_START_MESSAGES")) AnswerMessages(frame, pngPath);
+    const QString dialogUntil = qEnvironmentVariable("TAVROLIN_START_DIALOG_UNTIL");
+    if (!dialogUntil.isEmpty()) HoldADialogOpen(frame, dialogUntil);
     // TAVROLIN_START_PLAY starts the preview playing before the grab.
     if (!qEnvironmentVariableIsEmpty("TAVROLIN_START_PLAY"))
         QTimer::singleShot(300, frame, [frame] { frame->sendCommand(ID_PREVIEW_PLAY); });
@@ -95,6 +124,9 @@ void ScheduleStartCheck(MainFrame* frame, const QString& pngPath) {
                     static_cast<long long>(menus.size()), menus.join(", ").toUtf8().constData());
         std::printf("statusbar: %s\n", frame->statusBar()->isVisible() ? "visible" : "hidden");
         std::printf("maximized: %s\n", frame->isMaximized() ? "yes" : "no");
+        QWidget* modal = QApplication::activeModalWidget();
+        std::printf("modal: %s\n", modal != nullptr ? modal->metaObject()->className() : "none");
+        ReportCheckBytes("layout: " + OpenLayoutPath());
         for (const QString& line : frame->describeWindows())
             std::printf("%s\n", line.toUtf8().constData());
         ReportStripAndPreview(frame);
@@ -104,6 +136,11 @@ void ScheduleStartCheck(MainFrame* frame, const QString& pngPath) {
 }
 
 void ReportCheckLine(const QString& line) {
-    std::printf("%s\n", line.toUtf8().constData());
+    ReportCheckBytes(line.toUtf8());
+}
+
+void ReportCheckBytes(const QByteArray& line) {
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fputc('\n', stdout);
     std::fflush(stdout);
 }
