@@ -56,6 +56,16 @@ wait_for() {
   echo "gave up waiting for: $1"; return 1
 }
 holder() { head -n 1 "$lock" 2>/dev/null || true; }
+# run_check NAME COMMAND...: becomes the check program (run it as a job of its own), which
+# reports as soon as its window is up and free, into $scratch/NAME.out.
+touch "$scratch/now"
+run_check() {
+  local name="$1"
+  shift
+  TAVROLIN_START_SCREENSHOT="$out/tavrolin_one_copy_$name.png" TAVROLIN_START_MESSAGES=1 \
+    TAVROLIN_START_CHECK_MS=20000 TAVROLIN_START_REPORT_AFTER="$scratch/now" \
+    exec "$@" >"$scratch/$name.out" 2>&1
+}
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 
 for round in 1 2 3 4; do
@@ -93,7 +103,7 @@ done
 # A running copy killed with SIGKILL, and the host renamed since: the next start is the first
 # copy as soon as a start can be, within a second of what the killed one took, and says nothing.
 start=$(now_ms)
-"$check" >"$scratch/killed.out" 2>&1 &
+"$check" >/dev/null 2>&1 &
 killed=$!
 wait_for '[ "$(holder)" = "$killed" ]'
 echo "a fresh start held the lock after $(( $(now_ms) - start )) ms"
@@ -104,28 +114,24 @@ renamed=(unshare --uts)
 [ "$(id -u)" -eq 0 ] || renamed=(unshare -r --uts)
 "${renamed[@]}" true 2>/dev/null || renamed=(env)
 start=$(now_ms)
-TAVROLIN_START_SCREENSHOT="$out/tavrolin_one_copy_after_kill.png" TAVROLIN_START_MESSAGES=1 \
-  TAVROLIN_START_CHECK_MS=2000 "${renamed[@]}" sh -c '[ "$0" = env ] || hostname renamed-host
-    exec "$@"' "${renamed[0]}" "$check" "$layout" >"$scratch/after-kill.out" 2>&1 &
+run_check after_kill "${renamed[@]}" sh -c '[ "$0" = env ] || hostname renamed-host; exec "$@"' \
+  "${renamed[0]}" "$check" "$layout" &
 next=$!
 wait_for '[ "$(holder)" = "$next" ]'
 echo "after a kill the next start held the lock after $(( $(now_ms) - start )) ms"
 wait "$next"
-sed 's/^/after kill: /' "$scratch/after-kill.out"
+sed 's/^/after kill: /' "$scratch/after_kill.out"
 
 # A lock file naming a live process that holds no lock: a dead copy's number, now a sleep's.
 sleep 60 &
 sleeper=$!
 printf '%s\n' "$sleeper" tavrolin "$(hostname)" >"$lock"
-start=$(now_ms)
-TAVROLIN_START_SCREENSHOT="$out/tavrolin_one_copy_number_reused.png" TAVROLIN_START_MESSAGES=1 \
-  TAVROLIN_START_CHECK_MS=2000 "$check" "$layout" >"$scratch/reused.out" 2>&1 &
+run_check number_reused "$check" "$layout" &
 next=$!
 wait_for '[ "$(holder)" = "$next" ]'
-echo "beside a live process named in the lock file the start held the lock after $(( $(now_ms) - start )) ms"
 wait "$next"
 kill "$sleeper"
-sed 's/^/number reused: /' "$scratch/reused.out"
+sed 's/^/number reused: /' "$scratch/number_reused.out"
 
 # Another user's folder, lock and socket where this user's temporary folder would be.
 [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null || { echo "other user: skipped"; exit 0; }
@@ -139,11 +145,9 @@ setpriv --reuid=65534 --regid=65534 --clear-groups \
 listener=$!
 wait_for '[ -e "$planted/ready" ]'
 before="$(ls -A "$planted")"
-TMPDIR="$shared" TAVROLIN_START_SCREENSHOT="$out/tavrolin_one_copy_other_user.png" \
-  TAVROLIN_START_MESSAGES=1 TAVROLIN_START_CHECK_MS=2000 \
-  "$check" "$layout" >"$scratch/other-user.out" 2>&1 || true
+(run_check other_user env TMPDIR="$shared" "$check" "$layout") || true
 kill "$listener"
-sed 's/^/other user: /' "$scratch/other-user.out"
+sed 's/^/other user: /' "$scratch/other_user.out"
 if [ -s "$shared/received.log" ]; then
   echo "other user: received $(head -c 300 "$shared/received.log")"
 fi

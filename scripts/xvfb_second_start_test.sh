@@ -32,8 +32,8 @@ second_start() {
 }
 
 # The start-up wizard greets the running copy, as it does every start from the menu.
-TAVROLIN_START_SCREENSHOT="$shot" TAVROLIN_START_MESSAGES=1 TAVROLIN_START_CHECK_MS=8000 \
-  "$check" >"$scratch/first.out" &
+TAVROLIN_START_SCREENSHOT="$shot" TAVROLIN_START_MESSAGES=1 TAVROLIN_START_CHECK_MS=30000 \
+  TAVROLIN_START_REPORT_AFTER="$scratch/done" "$check" >"$scratch/first.out" &
 first=$!
 wait_for '[ -S "$scratch/run/tavrolin.socket" ]'
 wait_for 'xwininfo -root -tree | grep -q "Layout Wizard"'
@@ -43,11 +43,14 @@ second_start "$latin1/handed-over.tvl"
 long="$scratch/$(head -c 100000 /dev/zero | tr '\0' x)/layout.tvl"
 timeout 20 "$program" "$long" >"$scratch/third.out" 2>&1 \
   || { echo "a start with a too long name failed: $(head -c 300 "$scratch/third.out")"; exit 1; }
+wait_for 'grep -q "^message: " "$scratch/first.out"'
+touch "$scratch/done"
 wait $first
 
 # The About box is open in the running copy, which opened its layout from its command line.
-TAVROLIN_START_SCREENSHOT="${shot%.png}_dialog.png" TAVROLIN_START_CHECK_MS=8000 \
+TAVROLIN_START_SCREENSHOT="${shot%.png}_dialog.png" TAVROLIN_START_CHECK_MS=30000 \
   TAVROLIN_START_DIALOG_UNTIL="$scratch/close-dialog" \
+  TAVROLIN_START_REPORT_AFTER="$scratch/close-dialog" \
   "$check" "$latin1/handed-over.tvl" >"$scratch/dialog.out" &
 first=$!
 wait_for '[ -S "$scratch/run/tavrolin.socket" ]'

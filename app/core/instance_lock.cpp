@@ -14,7 +14,8 @@ namespace {
 constexpr int MaxPidChars = 32;
 
 // Another user's file, a link or a second name of some other file would let a start write
-// into a file that is not the lock.
+// into a file that is not the lock. (Every open is non-blocking: a FIFO in the lock's place
+// would otherwise hold the start up.)
 int WhyNotALockFile(int fd) {
     struct stat info {};
     if (fstat(fd, &info) != 0) return errno;
@@ -27,10 +28,11 @@ int WhyNotALockFile(int fd) {
 // then opened for reading, and `readOnly` says so.
 int OpenLockFile(int folderFd, const char* name, bool* readOnly) {
     *readOnly = false;
-    const int fd = openat(folderFd, name, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd =
+        openat(folderFd, name, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd >= 0 || errno != EROFS) return fd;
     *readOnly = true;
-    const int reading = openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int reading = openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (reading < 0) errno = EROFS;
     return reading;
 }
@@ -67,14 +69,14 @@ InstanceLock::Outcome InstanceLock::tryTake(int folderFd, const char* name, int*
     return Outcome::Taken;
 }
 
-bool InstanceLock::IsHeld(int folderFd, const char* name) {
-    FdHandle fd(openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+bool InstanceLock::isHeldIn(int folderFd, const char* name) {
+    FdHandle fd(openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     return fd && WhyNotALockFile(fd.get()) == 0 && flock(fd.get(), LOCK_SH | LOCK_NB) != 0 &&
            errno == EWOULDBLOCK;
 }
 
-qint64 InstanceLock::HolderPid(int folderFd, const char* name) {
-    FdHandle fd(openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+qint64 InstanceLock::holderPidIn(int folderFd, const char* name) {
+    FdHandle fd(openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd || WhyNotALockFile(fd.get()) != 0) return 0;
     char text[MaxPidChars] = {};
     const ssize_t size = pread(fd.get(), text, sizeof text, 0);

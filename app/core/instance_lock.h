@@ -27,9 +27,9 @@ public:
 
     // Whether a running copy holds the lock in that folder now (false when there is no such
     // file). Asks with a shared lock, which two askers can hold at once.
-    static bool IsHeld(int folderFd, const char* name);
+    static bool isHeldIn(int folderFd, const char* name);
     // The process number written into the lock file, 0 when unknown.
-    static qint64 HolderPid(int folderFd, const char* name);
+    static qint64 holderPidIn(int folderFd, const char* name);
 
 private:
     FdHandle m_fd;

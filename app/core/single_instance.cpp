@@ -119,7 +119,6 @@ HandOverStatus DecodeHandOver(const QByteArray& bytes, QByteArray* text) {
 // One of the user's private folders, with the lock and the listening socket this copy keeps in
 // it. The socket goes before the lock: no other copy can listen there while this one holds it.
 struct SingleInstance::Folder {
-    explicit Folder(PrivateFolder opened) : place(std::move(opened)) {}
     ~Folder() {
         notifier.reset();
         struct stat info {};
@@ -131,9 +130,6 @@ struct SingleInstance::Folder {
         listener.Close();
         lock.release();
     }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-
     PrivateFolder place;
     InstanceLock lock;
     QByteArray socketName;
@@ -198,7 +194,8 @@ InstanceRole SingleInstance::tryBecomeFirst() {
             if (!opened.refusal.isEmpty()) refuse(opened.path, opened.refusal);
             continue;
         }
-        auto folder = std::make_unique<Folder>(std::move(opened));
+        auto folder = std::make_unique<Folder>();
+        folder->place = std::move(opened);
         int error = 0;
         switch (folder->lock.tryTake(folder->place.fd.get(), lockName.constData(), &error)) {
             case InstanceLock::Outcome::Taken:
@@ -269,7 +266,7 @@ bool SingleInstance::listen(Folder& folder, QString* reason) {
 
 qint64 SingleInstance::lockOwner() const {
     if (m_later)
-        return InstanceLock::HolderPid(m_later->place.fd.get(), fileName(LockSuffix).constData());
+        return InstanceLock::holderPidIn(m_later->place.fd.get(), fileName(LockSuffix).constData());
     return m_held.empty() ? 0 : qint64(getpid());
 }
 
@@ -362,7 +359,7 @@ HandOverResult SingleInstance::handOver(const QByteArray& text, int limitMs) con
         if (connected) break;
         // Nobody listens: the copy whose lock this start found may have ended since.
         if ((error == ECONNREFUSED || error == ENOENT) &&
-            !InstanceLock::IsHeld(dir, lockName.constData()))
+            !InstanceLock::isHeldIn(dir, lockName.constData()))
             return HandOverResult::Gone;
         if (deadline.hasExpired()) return HandOverResult::NoAnswer;
         QThread::msleep(std::min(ConnectPauseMs, remaining()));

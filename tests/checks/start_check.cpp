@@ -11,6 +11,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 
 #include "app/frame/main_frame.h"
 #include "app/preview/preview_view.h"
@@ -101,6 +102,31 @@ void HoldADialogOpen(MainFrame* frame, const QString& untilFile) {
     });
 }
 
+// Grabs the screen, reports the window and closes it as a user would.
+void ReportAndClose(MainFrame* frame, const QString& pngPath) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const bool saved = screen != nullptr && screen->grabWindow(0).save(pngPath, "PNG");
+    QStringList menus;
+    for (QAction* action : frame->menuBar()->actions()) {
+        if (action->menu() != nullptr) menus << action->text();
+    }
+    std::printf("screenshot: %s\n", saved ? "saved" : "failed");
+    std::printf("title: %s\n", frame->windowTitle().toUtf8().constData());
+    std::printf("menubar: %s %lld menus (%s)\n",
+                frame->menuBar()->isVisible() ? "visible" : "hidden",
+                static_cast<long long>(menus.size()), menus.join(", ").toUtf8().constData());
+    std::printf("statusbar: %s\n", frame->statusBar()->isVisible() ? "visible" : "hidden");
+    std::printf("maximized: %s\n", frame->isMaximized() ? "yes" : "no");
+    QWidget* modal = QApplication::activeModalWidget();
+    std::printf("modal: %s\n", modal != nullptr ? modal->metaObject()->className() : "none");
+    ReportCheckBytes("layout: " + OpenLayoutPath());
+    for (const QString& line : frame->describeWindows())
+        std::printf("%s\n", line.toUtf8().constData());
+    ReportStripAndPreview(frame);
+    std::fflush(stdout);
+    frame->close();
+}
+
 }  // namespace
 
 void ScheduleStartCheck(MainFrame* frame, const QString& pngPath) {
@@ -110,29 +136,23 @@ void ScheduleStartCheck(MainFrame* frame, const QString& pngPath) {
     // TAVROLIN_START_PLAY starts the preview playing before the grab.
     if (!qEnvironmentVariableIsEmpty("TAVROLIN_START_PLAY"))
         QTimer::singleShot(300, frame, [frame] { frame->sendCommand(ID_PREVIEW_PLAY); });
-    QTimer::singleShot(SettleTime(), frame, [frame, pngPath] {
-        QScreen* screen = QGuiApplication::primaryScreen();
-        const bool saved = screen != nullptr && screen->grabWindow(0).save(pngPath, "PNG");
-        QStringList menus;
-        for (QAction* action : frame->menuBar()->actions()) {
-            if (action->menu() != nullptr) menus << action->text();
-        }
-        std::printf("screenshot: %s\n", saved ? "saved" : "failed");
-        std::printf("title: %s\n", frame->windowTitle().toUtf8().constData());
-        std::printf("menubar: %s %lld menus (%s)\n",
-                    frame->menuBar()->isVisible() ? "visible" : "hidden",
-                    static_cast<long long>(menus.size()), menus.join(", ").toUtf8().constData());
-        std::printf("statusbar: %s\n", frame->statusBar()->isVisible() ? "visible" : "hidden");
-        std::printf("maximized: %s\n", frame->isMaximized() ? "yes" : "no");
-        QWidget* modal = QApplication::activeModalWidget();
-        std::printf("modal: %s\n", modal != nullptr ? modal->metaObject()->className() : "none");
-        ReportCheckBytes("layout: " + OpenLayoutPath());
-        for (const QString& line : frame->describeWindows())
-            std::printf("%s\n", line.toUtf8().constData());
-        ReportStripAndPreview(frame);
-        std::fflush(stdout);
-        frame->close();
-    });
+    auto reported = std::make_shared<bool>(false);
+    auto report = [frame, pngPath, reported] {
+        if (*reported) return;
+        *reported = true;
+        ReportAndClose(frame, pngPath);
+    };
+    QTimer::singleShot(SettleTime(), frame, report);
+    const QString after = qEnvironmentVariable("TAVROLIN_START_REPORT_AFTER");
+    if (!after.isEmpty()) {
+        auto* poll = new QTimer(frame);
+        QObject::connect(poll, &QTimer::timeout, frame, [frame, after, report] {
+            if (QFile::exists(after) && QApplication::activeModalWidget() == nullptr &&
+                !frame->hasWaitingHandOvers())
+                report();
+        });
+        poll->start(MessagePollMs);
+    }
 }
 
 void ReportCheckLine(const QString& line) {

@@ -12,7 +12,9 @@ class MainFrame;
 // TAVROLIN_START_PLAY set the preview plays meanwhile; with TAVROLIN_START_MESSAGES set, each
 // message box is reported ("message: " and its text on one line) and answered with OK. With
 // TAVROLIN_START_DIALOG_UNTIL naming a file, the About box opens at once and stays open until
-// that file exists. The report ends with the modal dialog still open ("modal: none" when there
+// that file exists. With TAVROLIN_START_REPORT_AFTER naming a file, the report comes as soon as
+// that file exists and no dialog is open nor a handed-over layout waits (the settle time is then
+// the longest wait). The report ends with the modal dialog still open ("modal: none" when there
 // is none) and the open layout's path as the system names it ("layout: ").
 void ScheduleStartCheck(MainFrame* frame, const QString& pngPath);
 
