@@ -283,11 +283,34 @@ struct Child {
         if (report >= 0) close(report);
     }
     // Waits up to `ms` for the child's next word; false when none came.
-    bool read(void* word, size_t size, int ms) const {
+    bool read(long* word, int ms) const {
         pollfd ready{report, POLLIN, 0};
-        return poll(&ready, 1, ms) == 1 && ::read(report, word, size) == ssize_t(size);
+        return poll(&ready, 1, ms) == 1 && ::read(report, word, sizeof *word) == sizeof *word;
     }
 };
+
+// In the child: tells the test a word.
+void Tell(int channel, long word) {
+    if (write(channel, &word, sizeof word) != sizeof word) _exit(2);
+}
+
+// Runs `body` in a child process, which then waits to be killed; the body tells the test what
+// it must on the channel it is given. Only system calls may run in the body: the test's other
+// threads may hold locks of the library.
+template <typename Body>
+void StartChild(Child& child, Body body) {
+    int channel[2];
+    ASSERT_EQ(pipe2(channel, O_CLOEXEC), 0);
+    child.pid = fork();
+    ASSERT_GE(child.pid, 0);
+    if (child.pid == 0) {
+        body(channel[1]);
+        pause();
+        _exit(0);
+    }
+    close(channel[1]);
+    child.report = channel[0];
+}
 
 // The lock file's lines as a copy of the program before this one wrote them, so that such a
 // copy would judge the holder by them: the process, the program, the host.
@@ -300,15 +323,10 @@ void WriteLockLines(int fd, pid_t pid, const char* host) {
 // A child that holds the lock in `folder` as a running copy does (an flock, and its number in
 // the file), says so on its report, and waits to be killed. With `listenAs` it also listens on
 // the folder's socket as that user and reports how many bytes its first connection brought.
-// Only system calls run in the child: the test's other threads may hold locks of the library.
 void StartLockHolder(Child& child, const QString& folder, uid_t listenAs = 0) {
     const QByteArray lock = QFile::encodeName(folder + "/tavrolin.lock");
     const QByteArray socketPath = QFile::encodeName(folder + "/tavrolin.socket");
-    int channel[2];
-    ASSERT_EQ(pipe2(channel, O_CLOEXEC), 0);
-    child.pid = fork();
-    ASSERT_GE(child.pid, 0);
-    if (child.pid == 0) {
+    StartChild(child, [&](int channel) {
         const int fd = open(lock.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(2);
         WriteLockLines(fd, getpid(), "elsewhere");
@@ -324,24 +342,19 @@ void StartLockHolder(Child& child, const QString& folder, uid_t listenAs = 0) {
                 setgid(listenAs) != 0 || setuid(listenAs) != 0 || listen(listener, 5) != 0)
                 _exit(2);
         }
-        long word = 0;
-        if (write(channel[1], &word, sizeof word) != sizeof word) _exit(2);
-        if (listener >= 0) {
-            const int connection = accept(listener, nullptr, nullptr);
-            timeval limit{2, 0};
-            setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-            char buffer[256];
-            ssize_t got = 0;
-            while ((got = ::read(connection, buffer, sizeof buffer)) > 0) word += got;
-            if (write(channel[1], &word, sizeof word) != sizeof word) _exit(2);
-        }
-        pause();
-        _exit(0);
-    }
-    close(channel[1]);
-    child.report = channel[0];
+        Tell(channel, 0);
+        if (listener < 0) return;
+        const int connection = accept(listener, nullptr, nullptr);
+        timeval limit{2, 0};
+        setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        char buffer[256];
+        long received = 0;
+        ssize_t got = 0;
+        while ((got = ::read(connection, buffer, sizeof buffer)) > 0) received += got;
+        Tell(channel, received);
+    });
     long ready = -1;
-    ASSERT_TRUE(child.read(&ready, sizeof ready, 5000));
+    ASSERT_TRUE(child.read(&ready, 5000));
 }
 
 // The kernel lets a lock go the moment its holder ends: a copy killed with SIGKILL (or by the
@@ -368,12 +381,7 @@ TEST(SingleInstance, LockOfAKilledCopyIsFreeAtOnce) {
 TEST(SingleInstance, ALockFileNamingALiveProcessThatHoldsNoLockIsTaken) {
     QTemporaryDir dir;
     Child unrelated;
-    unrelated.pid = fork();
-    ASSERT_GE(unrelated.pid, 0);
-    if (unrelated.pid == 0) {
-        pause();
-        _exit(0);
-    }
+    StartChild(unrelated, [](int) {});
     char host[HOST_NAME_MAX + 1] = {};
     gethostname(host, sizeof host - 1);
     const int fd = open(QFile::encodeName(dir.filePath("tavrolin.lock")).constData(),
@@ -550,7 +558,7 @@ TEST_F(OtherUsersFolders, BothEndsTalkOnlyToTheSameUser) {
         ASSERT_EQ(later.tryBecomeFirst(), InstanceRole::Later);
         EXPECT_EQ(later.handOver("/home/u/plans.tvl", 1000), HandOverResult::NoAnswer);
         long received = -1;
-        ASSERT_TRUE(listener.read(&received, sizeof received, 5000));
+        ASSERT_TRUE(listener.read(&received, 5000));
         EXPECT_EQ(received, 0);
     }
 
@@ -563,12 +571,8 @@ TEST_F(OtherUsersFolders, BothEndsTalkOnlyToTheSameUser) {
     QObject::connect(&first, &SingleInstance::textReceived, [&] { ++received; });
     const QByteArray path = QFile::encodeName(first.serverPath());
     Child sender;
-    int channel[2];
-    ASSERT_EQ(pipe2(channel, O_CLOEXEC), 0);
     const QByteArray frame = EncodeHandOver("/home/u/other.tvl");
-    sender.pid = fork();
-    ASSERT_GE(sender.pid, 0);
-    if (sender.pid == 0) {
+    StartChild(sender, [&](int channel) {
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
@@ -585,14 +589,10 @@ TEST_F(OtherUsersFolders, BothEndsTalkOnlyToTheSameUser) {
                 send(fd, "\2", 1, MSG_NOSIGNAL);
             }
         }
-        if (write(channel[1], &answered, sizeof answered) != sizeof answered) _exit(2);
-        pause();
-        _exit(0);
-    }
-    close(channel[1]);
-    sender.report = channel[0];
+        Tell(channel, answered);
+    });
     long answered = -1;
-    WaitFor([&] { return sender.read(&answered, sizeof answered, 10); });
+    WaitFor([&] { return sender.read(&answered, 10); });
     EXPECT_EQ(answered, 0);  // connected, and closed without a Ready
     // What a connection brings is handed on queued before the connection ends.
     QCoreApplication::processEvents();
