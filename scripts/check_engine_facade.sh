@@ -2,8 +2,8 @@
 # The windows reach the engine one way: through the engine facade (ui/bridge), so that their
 # logic runs against a fake engine in tests. A file of app/ or dialogs/ may include from the
 # engine and the renderer only the headers that hold plain values (result codes, enums, the
-# output settings record, a picture's address, the AVI size check's answer) or text functions
-# that touch no engine state; every other header there declares functions that act on the
+# output settings record, a picture's address, the AVI size check's answer, a descriptor's
+# owner) or text functions that touch no engine state; every other header there declares functions that act on the
 # engine's one layout, its language table or its render slots. Tests,
 # benchmarks and their support files may include anything. Includes are resolved as the
 # compiler finds them (beside the including file, else from the source root), so "../" paths
@@ -15,6 +15,7 @@ cd "$source_dir"
 value_headers=(
   engine/core/engine_result.h
   engine/core/enum_int.h
+  engine/core/fd_handle.h
   engine/core/progress_range.h
   engine/editing/clipboard_kind.h
   engine/editing/picture_ref.h

@@ -2,47 +2,87 @@
 # A second start with a layout path while the program runs: the second start hands the path to
 # the first and exits at once; the first opens the layout (its window then lists both pictures).
 # The first start is the check program, which reports its windows; the second the program itself.
+# The running copy is greeted by the start-up wizard, which gives way to the handed-over layout;
+# in a second run it shows the About box, and the handed-over layout opens once that closes. The
+# layouts lie in a folder named in Latin-1, given on the command line and handed over as bytes.
 # Usage: xvfb_second_start_test.sh PROGRAM CHECK_PROGRAM LAYOUT OUTPUT_FOLDER
 set -euo pipefail
 source "$(dirname "$0")/xvfb_common.sh" program check layout out -- "$@"
-quiet_settings
-cp "$layout" "$scratch/handed-over.tvl"
+latin1="$scratch/caf"$'\xe9'
+mkdir "$latin1"
+cp "$layout" "$latin1/handed-over.tvl"
+cp "$(dirname "$layout")"/*.jpg "$latin1/"
+cp "$layout" "$scratch/plain.tvl"
 cp "$(dirname "$layout")"/*.jpg "$scratch/"
 shot="$out/tavrolin_second_start.png"
-rm -f "$shot"
+rm -f "$shot" "$out/tavrolin_second_start_dialog.png"
 
 cat >"$scratch/both.sh" <<'INNER'
 set -euo pipefail
-program="$1"; check="$2"; scratch="$3"; shot="$4"
-TAVROLIN_START_SCREENSHOT="$shot" TAVROLIN_START_MESSAGES=1 TAVROLIN_START_CHECK_MS=8000 \
-  "$check" >"$scratch/first.out" &
+program="$1"; check="$2"; scratch="$3"; shot="$4"; latin1="$5"
+wait_for() {
+  for _ in $(seq 100); do eval "$1" && return 0; sleep 0.1; done
+  echo "gave up waiting for: $1"; return 1
+}
+second_start() {
+  local start=$(date +%s%N)
+  timeout 20 "$program" "$@" >"$scratch/second.out" 2>&1 \
+    || { echo "second start failed: $(head -c 300 "$scratch/second.out")"; return 1; }
+  echo "second start returned after $(( ($(date +%s%N) - start) / 1000000 )) ms"
+}
+
+# The start-up wizard greets the running copy, as it does every start from the menu.
+TAVROLIN_START_SCREENSHOT="$shot" TAVROLIN_START_MESSAGES=1 TAVROLIN_START_CHECK_MS=30000 \
+  TAVROLIN_START_REPORT_AFTER="$scratch/done" "$check" >"$scratch/first.out" &
 first=$!
-# The first start listens once its window is up.
-for _ in $(seq 50); do
-  ls "$scratch/run" | grep -q . && break
-  sleep 0.1
-done
-sleep 1
-start=$(date +%s%N)
-timeout 20 "$program" "$scratch/handed-over.tvl" >"$scratch/second.out" 2>&1 \
-  || { echo "second start failed: $(cat "$scratch/second.out")"; kill $first; exit 1; }
-echo "second start returned after $(( ($(date +%s%N) - start) / 1000000 )) ms"
+wait_for '[ -S "$scratch/run/tavrolin.socket" ]'
+wait_for 'xwininfo -root -tree | grep -q "Layout Wizard"'
+second_start "$latin1/handed-over.tvl"
 # A name longer than the system takes is refused by the running copy at once, in a message that
 # shows the name shortened; the start that handed it over ends as usual.
 long="$scratch/$(head -c 100000 /dev/zero | tr '\0' x)/layout.tvl"
 timeout 20 "$program" "$long" >"$scratch/third.out" 2>&1 \
-  || { echo "a start with a too long name failed: $(head -c 300 "$scratch/third.out")"; kill $first; exit 1; }
+  || { echo "a start with a too long name failed: $(head -c 300 "$scratch/third.out")"; exit 1; }
+wait_for 'grep -q "^message: " "$scratch/first.out"'
+touch "$scratch/done"
+wait $first
+
+# The About box is open in the running copy, which opened its layout from its command line.
+TAVROLIN_START_SCREENSHOT="${shot%.png}_dialog.png" TAVROLIN_START_CHECK_MS=30000 \
+  TAVROLIN_START_DIALOG_UNTIL="$scratch/close-dialog" \
+  TAVROLIN_START_REPORT_AFTER="$scratch/close-dialog" \
+  "$check" "$latin1/handed-over.tvl" >"$scratch/dialog.out" &
+first=$!
+wait_for '[ -S "$scratch/run/tavrolin.socket" ]'
+wait_for 'xwininfo -root -tree | grep -q "About"'
+second_start "$scratch/plain.tvl"
+touch "$scratch/close-dialog"
 wait $first
 INNER
-xvfb_program 90 bash "$scratch/both.sh" "$program" "$check" "$scratch" "$shot"
+printf '%s\n' "[General]" "beginnermode=0" "dontaskforemail=1" "onstartup=2" "showtutorial=0" \
+  >"$settings_file"
+xvfb_program 120 bash "$scratch/both.sh" "$program" "$check" "$scratch" "$shot" "$latin1" \
+  | tee "$scratch/starts.out"
 report="$(cat "$scratch/first.out")"
 echo "$report"
 grep -q "^screenshot: saved" <<<"$report"
 grep -Eq "^pictures: 2: .*Starting Picture - astronaut.jpg" <<<"$report" \
   || { echo "the first start did not open the layout"; exit 1; }
 grep -Eq "^pictures: 2: .*Ending Picture - cat.jpg" <<<"$report"
+grep -q "^modal: none$" <<<"$report" || { echo "the start-up wizard did not give way"; exit 1; }
+grep -aqxF "layout: $latin1/handed-over.tvl" <<<"$report" \
+  || { echo "the handed-over layout in the Latin-1 folder did not open"; exit 1; }
 told="$(grep "^message: " <<<"$report" || true)"
 grep -Eq "^message: The layout  $scratch/x+.*x+/layout\.tvl  cannot be opened: File name too long\.$" \
   <<<"$told" && [ "${#told}" -lt 1000 ] \
   || { echo "the too long name was not refused in a short message: ${told:0:300}"; exit 1; }
-echo "screenshot kept at $shot"
+
+report="$(cat "$scratch/dialog.out")"
+echo "$report"
+grep -aqxF "dialog closed: $latin1/handed-over.tvl" <<<"$report" \
+  || { echo "the layout named on the command line did not open, or another opened under the dialog"; exit 1; }
+grep -aqxF "layout: $scratch/plain.tvl" <<<"$report" \
+  || { echo "the layout handed over while the dialog was open did not open after it"; exit 1; }
+grep -q "^modal: none$" <<<"$report"
+grep -Eq "^pictures: 2: .*Starting Picture - astronaut.jpg" <<<"$report"
+echo "screenshots kept at $shot and ${shot%.png}_dialog.png"

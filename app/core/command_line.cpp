@@ -1,35 +1,68 @@
 #include "app/core/command_line.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <QString>
+#include <cerrno>
 #include <climits>
+#include <vector>
 
-std::optional<QString> NormalizeCommandLine(const QStringList& arguments,
-                                            const QString& currentFolder) {
+namespace {
+
+// Latin-1 gives each byte a character of its own and back, and the path rules below look only
+// at "/" and ".": the bytes come through whatever they are.
+QString AsLatin1(const QByteArray& bytes) {
+    return QString::fromLatin1(bytes);
+}
+
+bool Exists(const QByteArray& path) {
+    struct stat info {};
+    return stat(path.constData(), &info) == 0;
+}
+
+}  // namespace
+
+QByteArray AbsoluteCleanPath(const QByteArray& path, const QByteArray& currentFolder) {
+    const QByteArray absolute = path.startsWith('/') ? path : currentFolder + '/' + path;
+    return QDir::cleanPath(AsLatin1(absolute)).toLatin1();
+}
+
+QByteArray FolderOfPath(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash <= 0 ? QByteArray("/") : path.left(slash);
+}
+
+QByteArray CurrentFolderBytes() {
+    std::vector<char> buffer(PATH_MAX);
+    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE) return QByteArray("/");
+        buffer.resize(buffer.size() * 2);
+    }
+    return QByteArray(buffer.data());
+}
+
+std::optional<QByteArray> NormalizeCommandLine(const QList<QByteArray>& arguments,
+                                               const QByteArray& currentFolder) {
     if (arguments.isEmpty() || arguments.first().isEmpty()) return std::nullopt;
-    QString text = arguments.first();
-    if (text.startsWith(QLatin1Char('"')))
-        text = text.size() >= 2 ? text.mid(1, text.size() - 2) : QString();
-    if (text.isEmpty() || text.startsWith(QLatin1Char('*'))) return text;
-    return QDir::cleanPath(QDir(currentFolder).absoluteFilePath(text));
+    QByteArray text = arguments.first();
+    if (text.startsWith('"')) text = text.size() >= 2 ? text.mid(1, text.size() - 2) : QByteArray();
+    if (text.isEmpty() || text.startsWith('*')) return text;
+    return AbsoluteCleanPath(text, currentFolder);
 }
 
-bool IsAcceptableHandOverText(const QString& text) {
-    return text.isEmpty() || text.startsWith(QLatin1Char('*')) || QDir::isAbsolutePath(text);
+bool IsAcceptableHandOverText(const QByteArray& text) {
+    return text.isEmpty() || text.startsWith('*') || text.startsWith('/');
 }
 
-bool IsPathTooLong(const QString& path) {
-    const QByteArray bytes = QFile::encodeName(path);
-    if (bytes.size() >= PATH_MAX) return true;
-    QString folder = QFileInfo(path).absolutePath();
-    while (!QFileInfo::exists(folder) && !QDir(folder).isRoot())
-        folder = QFileInfo(folder).absolutePath();
-    long nameMax = pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+bool IsPathTooLong(const QByteArray& path) {
+    if (path.size() >= PATH_MAX) return true;
+    QByteArray folder = FolderOfPath(path);
+    while (!Exists(folder) && folder != "/") folder = FolderOfPath(folder);
+    long nameMax = pathconf(folder.constData(), _PC_NAME_MAX);
     if (nameMax <= 0) nameMax = NAME_MAX;
-    for (const QByteArray& name : bytes.split('/')) {
+    for (const QByteArray& name : path.split('/')) {
         if (name.size() > nameMax) return true;
     }
     return false;

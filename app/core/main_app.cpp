@@ -1,6 +1,7 @@
 #include "app/core/main_app.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QScreen>
@@ -52,7 +53,7 @@ QString MainApp::loadLanguage(const QString& languageFile) {
     return FileFailureText(result) + QStringLiteral("\n\n") + LookupText("ERR_LANGUAGE_BUILTIN");
 }
 
-bool MainApp::initInstance(const std::optional<QString>& commandLine) {
+bool MainApp::initInstance(const std::optional<QByteArray>& commandLine) {
     TheEngine().InitEngine();
     m_engineStarted = true;
     // The built-in names, before any language file: settings and folders never move with one.
@@ -70,11 +71,21 @@ bool MainApp::initInstance(const std::optional<QString>& commandLine) {
     m_instance = std::make_unique<SingleInstance>(QStringLiteral("tavrolin"), instanceFolders);
     InstanceRole role = m_instance->tryBecomeFirst();
     if (role == InstanceRole::Later) {
-        const QString text =
-            commandLine && IsAcceptableHandOverText(*commandLine) ? *commandLine : QString();
-        if (m_instance->handOver(text)) return false;
-        // The running copy may have ended meanwhile; if not, it does not answer.
-        role = m_instance->tryBecomeFirst();
+        const QByteArray text =
+            commandLine && IsAcceptableHandOverText(*commandLine) ? *commandLine : QByteArray();
+        QDeadlineTimer limit(HandOverLimitMs);
+        HandOverResult result = m_instance->handOver(text, int(limit.remainingTime()));
+        // The copy that held the lock ended meanwhile: this start may be the first after all,
+        // or hand over to a copy that started in between.
+        while (result == HandOverResult::Gone && role == InstanceRole::Later &&
+               !limit.hasExpired()) {
+            role = m_instance->tryBecomeFirst();
+            if (role == InstanceRole::Later)
+                result = m_instance->handOver(text, int(limit.remainingTime()));
+        }
+        if (result == HandOverResult::Taken) return false;
+        // The running copy may have ended just now; if not, it does not answer.
+        if (role == InstanceRole::Later) role = m_instance->tryBecomeFirst();
     }
 
     auto settings = std::make_unique<QSettings>(QApplication::organizationName(),
@@ -140,27 +151,30 @@ QString MainApp::instanceNotice(InstanceRole role) const {
     return {};
 }
 
-void MainApp::onHandOver(const QString& text) {
+void MainApp::onHandOver(const QByteArray& text) {
     if (!m_frame || !IsAcceptableHandOverText(text)) return;
     if (m_frame->isMinimized()) m_frame->showNormal();
     QWidget* target = QApplication::activeModalWidget();
     if (target == nullptr) target = m_frame.get();
     target->raise();
     target->activateWindow();
-    // A modal box is open: the layout cannot be replaced under it.
-    if (text.isEmpty() || QApplication::activeModalWidget() != nullptr) return;
-    if (const QString refusal = refusalOf(text); !refusal.isEmpty()) {
-        ShowMessage(m_frame.get(), refusal, MessageKind::Error);
-        return;
-    }
-    m_frame->openCommandLineText(text);
+    if (text.isEmpty()) return;
+    // The start that handed the layout over has ended counting on this copy: a dialog or an open
+    // under way only makes it wait.
+    m_frame->whenFree([this, text] {
+        if (const QString refusal = refusalOf(text); !refusal.isEmpty()) {
+            ShowMessage(m_frame.get(), refusal, MessageKind::Error);
+        } else {
+            m_frame->openCommandLineText(text);
+        }
+    });
 }
 
-QString MainApp::refusalOf(const QString& text) {
-    if (text.startsWith(QLatin1Char('*')) || !IsPathTooLong(text)) return {};
+QString MainApp::refusalOf(const QByteArray& text) {
+    if (text.startsWith('*') || !IsPathTooLong(text)) return {};
     // The whole name, megabytes of it, would keep the message box busy for minutes.
     return LookupText("ERR_LAYOUT_NAMETOOLONG")
-        .arg(ShownFileName(text), qt_error_string(ENAMETOOLONG));
+        .arg(ShownFileName(QFile::decodeName(text)), qt_error_string(ENAMETOOLONG));
 }
 
 int MainApp::exitInstance(int code) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -24,7 +25,7 @@ public:
     // false: end the program at once (a later start that handed over its command line, or the
     // main frame could not be made). A later start whose running copy does not answer, and a
     // start that could not make its lock anywhere, run as well and say so once the window is up.
-    bool initInstance(const std::optional<QString>& commandLine);
+    bool initInstance(const std::optional<QByteArray>& commandLine);
     // Shuts the engine down after detaching the callbacks; answers `code`.
     int exitInstance(int code);
 
@@ -37,9 +38,9 @@ public:
     static QString loadLanguage(const QString& languageFile);
 
 private:
-    void onHandOver(const QString& text);
+    void onHandOver(const QByteArray& text);
     // Why the command line's or a hand-over's text is not opened; empty when it may be.
-    static QString refusalOf(const QString& text);
+    static QString refusalOf(const QByteArray& text);
     // What a start in this role tells the user; empty for the first copy.
     QString instanceNotice(InstanceRole role) const;
 

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QDir>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -61,9 +60,12 @@ int RunTavrolin(int argc, char* argv[], const ProgramStarted& started) {
     StartQtHelperThreads();
     // Qt applies the user's locale; the engine and the text helpers write "." decimals.
     std::setlocale(LC_NUMERIC, "C");
-    // Before anything changes the current folder.
-    const auto commandLine =
-        NormalizeCommandLine(application.arguments().mid(1), QDir::currentPath());
+    // Before anything changes the current folder. The arguments as the system gave them (Qt has
+    // taken its own out of argv): arguments() decodes them as UTF-8, which loses a name in
+    // another encoding.
+    QList<QByteArray> arguments;
+    for (int i = 1; i < argc; ++i) arguments << QByteArray(argv[i]);
+    const auto commandLine = NormalizeCommandLine(arguments, CurrentFolderBytes());
 
     MainApp mainApp;
     if (!mainApp.initInstance(commandLine)) return mainApp.exitInstance(0);

@@ -1,89 +1,104 @@
 #include "app/core/single_instance.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QFileInfo>
-#include <QLocalServer>
+#include <QFile>
 #include <QLocalSocket>
-#include <QLockFile>
+#include <QSocketNotifier>
 #include <QStandardPaths>
-#include <QStringDecoder>
-#include <QSysInfo>
 #include <QThread>
 #include <QTimer>
 #include <QtEndian>
 #include <cerrno>
-#include <csignal>
+#include <cstring>
 
-#include "ui/services/folder_refusal.h"
+#include "app/core/instance_lock.h"
+#include "app/core/private_folder.h"
 
 namespace {
 
-constexpr char Magic[4] = {'T', 'V', 'L', '2'};
+constexpr char Magic[4] = {'T', 'V', 'L', '3'};
 constexpr quint32 TextTag = 0;
 constexpr char Ready = 1;
 constexpr char Go = 2;
 // A peer that has not finished its hand-over by then is dropped; a sender gives up sooner.
 constexpr int ConnectionTimeoutMs = 5000;
 static_assert(ConnectionTimeoutMs > HandOverLimitMs);
-// A later start that finds no one listening yet (the first copy is still starting) tries again:
-// each attempt waits this long, with this pause between attempts.
-constexpr int ConnectAttemptMs = 200;
+// A later start that finds no one listening yet (the first copy is still starting) tries again
+// after this pause.
 constexpr int ConnectPauseMs = 100;
+constexpr int ListenBacklog = 50;
 
-// A lock that names no live process is being written or taken over by a copy that starts at the
-// same moment, or it cannot be removed (a read-only folder): a short wait tells them apart.
-constexpr int StaleLockRetryMs = 500;
+const char* const LockSuffix = ".lock";
+const char* const SocketSuffix = ".socket";
+// How long connections wait when no descriptor is left to accept them with.
+constexpr int AcceptPauseMs = 200;
 
-QStringList DefaultFolders(const QString& name) {
-    QStringList folders;
+std::vector<QStringList> DefaultFolders(const QString& name) {
+    std::vector<QStringList> folders;
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (!runtime.isEmpty()) folders << runtime;
-    folders << QDir(QDir::tempPath()).filePath(name + QLatin1Char('-') + QString::number(getuid()));
+    if (!runtime.isEmpty()) folders.push_back({runtime});
+    const QString temporary =
+        QDir(QDir::tempPath()).filePath(name + QLatin1Char('-') + QString::number(getuid()));
+    folders.push_back(NumberedFolderNames(temporary, NumberedPrivateFolders));
     return folders;
 }
 
-// Makes the folder when missing, for this user only as the runtime folder is: in a folder that
-// another user made or may write to, that user could answer in this program's place. Empty when
-// the folder is fit, else why not.
-QString MakePrivateFolder(const QString& folder) {
-    QDir().mkpath(QFileInfo(folder).path());
-    const QByteArray path = QFile::encodeName(folder);
-    if (mkdir(path.constData(), 0700) != 0 && errno != EEXIST) return qt_error_string(errno);
-    struct stat info {};
-    if (lstat(path.constData(), &info) != 0) return qt_error_string(errno);
-    if (!S_ISDIR(info.st_mode) || info.st_uid != getuid()) return qt_error_string(EACCES);
-    if ((info.st_mode & 077) != 0 && chmod(path.constData(), 0700) != 0)
-        return qt_error_string(errno);
-    return {};
+std::vector<QStringList> OneNameEach(const QStringList& folders) {
+    std::vector<QStringList> each;
+    for (const QString& folder : folders) each.push_back({folder});
+    return each;
 }
 
-bool HolderIsAlive(const QLockFile& lock) {
-    qint64 pid = 0;
-    QString host;
-    QString application;
-    if (!lock.getLockInfo(&pid, &host, &application) || pid <= 0) return false;
-    // Another machine's process (a shared home) cannot be asked.
-    if (host != QSysInfo::machineHostName()) return true;
-    return kill(pid_t(pid), 0) == 0 || errno == EPERM;
+bool PeerIsSameUser(int fd) {
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) return false;
+    return size == sizeof credentials && credentials.uid == getuid();
+}
+
+// 0, or why the path does not fit a socket address.
+int FillAddress(const QByteArray& path, sockaddr_un* address) {
+    *address = {};
+    address->sun_family = AF_UNIX;
+    if (path.size() >= qsizetype(sizeof address->sun_path)) return ENAMETOOLONG;
+    std::memcpy(address->sun_path, path.constData(), size_t(path.size()));
+    return 0;
+}
+
+// A connected socket, or none with the system's reason in `error`.
+FdHandle ConnectTo(const QByteArray& path, int* error) {
+    sockaddr_un address{};
+    if ((*error = FillAddress(path, &address)) != 0) return {};
+    FdHandle fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!fd) {
+        *error = errno;
+        return {};
+    }
+    if (connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        *error = errno;
+        return {};
+    }
+    return fd;
 }
 
 }  // namespace
 
-QByteArray EncodeHandOver(const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
+QByteArray EncodeHandOver(const QByteArray& text) {
     QByteArray frame(HandOverHeaderBytes, '\0');
     std::copy(Magic, Magic + 4, frame.begin());
     qToLittleEndian<quint32>(TextTag, frame.data() + 4);
-    qToLittleEndian<quint32>(quint32(utf8.size()), frame.data() + 8);
-    return frame + utf8;
+    qToLittleEndian<quint32>(quint32(text.size()), frame.data() + 8);
+    return frame + text;
 }
 
-HandOverStatus DecodeHandOver(const QByteArray& bytes, QString* text) {
+HandOverStatus DecodeHandOver(const QByteArray& bytes, QByteArray* text) {
     const qsizetype known = std::min<qsizetype>(bytes.size(), 4);
     if (!std::equal(bytes.begin(), bytes.begin() + known, Magic)) return HandOverStatus::Invalid;
     if (bytes.size() < HandOverHeaderBytes) return HandOverStatus::NeedMore;
@@ -94,139 +109,189 @@ HandOverStatus DecodeHandOver(const QByteArray& bytes, QString* text) {
     const qint64 total = HandOverHeaderBytes + length;
     if (bytes.size() < total) return HandOverStatus::NeedMore;
     if (bytes.size() > total) return HandOverStatus::Invalid;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = decoder.decode(QByteArrayView(bytes).sliced(HandOverHeaderBytes));
-    if (decoder.hasError() || decoded.contains(QChar(0))) return HandOverStatus::Invalid;
-    *text = decoded;
+    const QByteArray body = bytes.sliced(HandOverHeaderBytes);
+    // No path or layout text holds a NUL; the engine would read the text only up to it.
+    if (body.contains('\0')) return HandOverStatus::Invalid;
+    *text = body;
     return HandOverStatus::Complete;
 }
 
-bool PeerIsSameUser(const QLocalSocket& socket) {
-    const qintptr fd = socket.socketDescriptor();
-    if (fd < 0) return false;
-    ucred credentials{};
-    socklen_t size = sizeof credentials;
-    if (getsockopt(int(fd), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) return false;
-    return size == sizeof credentials && credentials.uid == getuid();
-}
+// One of the user's private folders, with the lock and the listening socket this copy keeps in
+// it. The socket goes before the lock: no other copy can listen there while this one holds it.
+struct SingleInstance::Folder {
+    ~Folder() {
+        notifier.reset();
+        struct stat info {};
+        // Only the socket this copy made; the lock keeps any other copy from having made one.
+        if (listener &&
+            fstatat(place.fd.get(), socketName.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            info.st_dev == socketDevice && info.st_ino == socketInode)
+            unlinkat(place.fd.get(), socketName.constData(), 0);
+        listener.Close();
+        lock.release();
+    }
+    PrivateFolder place;
+    InstanceLock lock;
+    QByteArray socketName;
+    FdHandle listener;
+    std::unique_ptr<QSocketNotifier> notifier;
+    dev_t socketDevice = 0;
+    ino_t socketInode = 0;
+};
 
 // What arrived of one connection's hand-over.
 struct SingleInstance::Reception {
     QByteArray frame;
-    QString text;
+    QByteArray text;
     bool ready = false;  // Ready was sent: only Go may follow
     bool done = false;
 };
 
 SingleInstance::SingleInstance(const QString& name, const QStringList& folders, QObject* parent)
-    : QObject(parent), m_name(name), m_folders(folders.isEmpty() ? DefaultFolders(name) : folders) {
-    useFolder(m_folders.first());
+    : QObject(parent),
+      m_name(name),
+      m_folders(folders.isEmpty() ? DefaultFolders(name) : OneNameEach(folders)) {
+    useFolder(m_folders.front().front());
 }
 
 SingleInstance::~SingleInstance() {
     giveBack();
 }
 
+QByteArray SingleInstance::fileName(const char* suffix) const {
+    return QFile::encodeName(m_name) + suffix;
+}
+
 void SingleInstance::useFolder(const QString& folder) {
-    m_lockPath = QDir(folder).absoluteFilePath(m_name + QStringLiteral(".lock"));
-    m_serverPath = QDir(folder).absoluteFilePath(m_name + QStringLiteral(".socket"));
+    m_lockPath = QDir(folder).absoluteFilePath(QFile::decodeName(fileName(LockSuffix)));
+    m_serverPath = QDir(folder).absoluteFilePath(QFile::decodeName(fileName(SocketSuffix)));
 }
 
 void SingleInstance::giveBack() {
-    for (QLocalServer* server : m_servers) {
-        server->close();
-        delete server;
-    }
-    m_servers.clear();
-    m_locks.clear();
+    m_held.clear();
+    m_later.reset();
 }
 
-bool SingleInstance::heldByOther(const QString& folder) const {
-    QLockFile lock(QDir(folder).absoluteFilePath(m_name + QStringLiteral(".lock")));
-    return HolderIsAlive(lock);
+void SingleInstance::refuse(const QString& folder, const QString& reason) {
+    m_refusals << QDir::toNativeSeparators(folder) + QStringLiteral(": ") + reason;
 }
 
 InstanceRole SingleInstance::tryBecomeFirst() {
     giveBack();
     m_refusals.clear();
-    // A copy that took its lock in a later folder (the runtime folder was full when it started)
-    // is still the running copy once the earlier folder has room again.
-    for (const QString& folder : m_folders) {
-        if (heldByOther(folder)) {
-            useFolder(folder);
-            return m_role = InstanceRole::Later;
+    const QByteArray lockName = fileName(LockSuffix);
+    // Every lock is taken before any socket is made. A start finds a running copy by its lock
+    // alone, in any folder; the first copy's socket follows, and a later start that comes too
+    // early tries again. Since all starts take the folders in the same order and keep every
+    // lock they take, of two starts at once the one that comes second to a folder finds the
+    // other's lock there.
+    std::vector<std::unique_ptr<Folder>> locked;
+    for (const QStringList& names : m_folders) {
+        std::vector<PrivateFolder> passedOver;
+        PrivateFolder opened = OpenFirstPrivateFolder(names, &passedOver);
+        for (const PrivateFolder& other : passedOver) refuse(other.path, other.refusal);
+        if (!opened.fd) {
+            if (!opened.refusal.isEmpty()) refuse(opened.path, opened.refusal);
+            continue;
+        }
+        auto folder = std::make_unique<Folder>();
+        folder->place = std::move(opened);
+        int error = 0;
+        switch (folder->lock.tryTake(folder->place.fd.get(), lockName.constData(), &error)) {
+            case InstanceLock::Outcome::Taken:
+                locked.push_back(std::move(folder));
+                break;
+            case InstanceLock::Outcome::HeldByOther:
+                useFolder(folder->place.path);
+                m_later = std::move(folder);
+                return InstanceRole::Later;
+            case InstanceLock::Outcome::Refused:
+                refuse(folder->place.path, qt_error_string(error));
+                break;
         }
     }
-    // Of two starts at once, the one that reaches a folder second finds the other's lock there,
-    // since both take the folders in the same order and keep every lock they take.
-    QString taken;
-    for (const QString& folder : m_folders) {
+    for (std::unique_ptr<Folder>& folder : locked) {
         QString reason;
-        switch (tryFolder(folder, &reason)) {
-            case FolderLock::Taken:
-                if (taken.isEmpty()) taken = folder;
-                break;
-            case FolderLock::HeldByOther:
-                giveBack();
-                useFolder(folder);
-                return m_role = InstanceRole::Later;
-            case FolderLock::Refused:
-                m_refusals << QDir::toNativeSeparators(folder) + QStringLiteral(": ") + reason;
-                break;
+        // A lock that later starts would find without anyone listening is no use: it is given
+        // back with the folder.
+        if (!listen(*folder, &reason)) {
+            refuse(folder->place.path, reason);
+            continue;
         }
+        m_held.push_back(std::move(folder));
     }
-    useFolder(taken.isEmpty() ? m_folders.first() : taken);
-    return m_role = taken.isEmpty() ? InstanceRole::Alone : InstanceRole::First;
+    if (m_held.empty()) {
+        useFolder(m_folders.front().front());
+        return InstanceRole::Alone;
+    }
+    useFolder(m_held.front()->place.path);
+    return InstanceRole::First;
 }
 
-SingleInstance::FolderLock SingleInstance::tryFolder(const QString& folder, QString* reason) {
-    if (*reason = MakePrivateFolder(folder); !reason->isEmpty()) return FolderLock::Refused;
-    useFolder(folder);
-    auto lock = std::make_unique<QLockFile>(m_lockPath);
-    // Never stale by age: the first instance may run for days. A lock whose process is gone is
-    // still taken over.
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0) && lock->error() == QLockFile::LockFailedError && !HolderIsAlive(*lock))
-        lock->tryLock(StaleLockRetryMs);
-    if (lock->isLocked()) {
-        // A socket file left by a killed instance would make listen() fail.
-        QLocalServer::removeServer(m_serverPath);
-        auto server = std::make_unique<QLocalServer>();
-        server->setSocketOptions(QLocalServer::UserAccessOption);
-        // A lock that later starts would find without anyone listening is no use: the lock is
-        // given back with the folder.
-        if (!server->listen(m_serverPath)) {
-            *reason = server->errorString();
-            return FolderLock::Refused;
-        }
-        QLocalServer* listening = server.release();
-        connect(listening, &QLocalServer::newConnection, this,
-                [this, listening] { acceptConnection(listening); });
-        m_servers.push_back(listening);
-        m_locks.push_back(std::move(lock));
-        return FolderLock::Taken;
+bool SingleInstance::listen(Folder& folder, QString* reason) {
+    const int dir = folder.place.fd.get();
+    folder.socketName = fileName(SocketSuffix);
+    const char* name = folder.socketName.constData();
+    auto fail = [reason](int error) {
+        *reason = qt_error_string(error);
+        return false;
+    };
+    // A socket left by a copy that ended would keep the name taken; the lock held says that no
+    // copy listens on it any more.
+    if (unlinkat(dir, name, 0) != 0 && errno != ENOENT) return fail(errno);
+    sockaddr_un address{};
+    if (const int error = FillAddress(PathThroughFolder(folder.place, folder.socketName), &address);
+        error != 0)
+        return fail(error);
+    FdHandle fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!fd) return fail(errno);
+    if (bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        return fail(errno);
+    struct stat info {};
+    if (fchmodat(dir, name, S_IRWXU, 0) != 0 ||
+        fstatat(dir, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || ::listen(fd.get(), ListenBacklog)) {
+        const int error = errno;
+        unlinkat(dir, name, 0);
+        return fail(error);
     }
-    if (lock->error() == QLockFile::LockFailedError && HolderIsAlive(*lock))
-        return FolderLock::HeldByOther;
-    // Only the system knows why the lock could not be made; ask it with a file of our own.
-    *reason = WhyFolderRefusesFiles(folder);
-    if (reason->isEmpty())
-        *reason = qt_error_string(lock->error() == QLockFile::PermissionError ? EACCES : EIO);
-    return FolderLock::Refused;
+    folder.socketDevice = info.st_dev;
+    folder.socketInode = info.st_ino;
+    folder.listener = std::move(fd);
+    folder.notifier =
+        std::make_unique<QSocketNotifier>(folder.listener.get(), QSocketNotifier::Read);
+    connect(folder.notifier.get(), &QSocketNotifier::activated, this,
+            [this, &folder] { acceptConnections(folder); });
+    return true;
 }
 
 qint64 SingleInstance::lockOwner() const {
-    qint64 pid = 0;
-    QString host;
-    QString application;
-    return QLockFile(m_lockPath).getLockInfo(&pid, &host, &application) ? pid : 0;
+    if (m_later)
+        return InstanceLock::holderPidIn(m_later->place.fd.get(), fileName(LockSuffix).constData());
+    return m_held.empty() ? 0 : qint64(getpid());
 }
 
-void SingleInstance::acceptConnection(QLocalServer* server) {
-    while (QLocalSocket* socket = server->nextPendingConnection()) {
-        if (!PeerIsSameUser(*socket)) {
-            socket->abort();
-            socket->deleteLater();
+void SingleInstance::acceptConnections(Folder& folder) {
+    while (true) {
+        FdHandle fd(accept4(folder.listener.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        if (!fd) {
+            const int error = errno;
+            if (error == EINTR || error == ECONNABORTED) continue;
+            if (error != EAGAIN) {
+                // Out of descriptors or memory: the waiting connection would wake this copy
+                // again at once, over and over; it waits in the system meanwhile.
+                folder.notifier->setEnabled(false);
+                QTimer::singleShot(AcceptPauseMs, folder.notifier.get(),
+                                   [&folder] { folder.notifier->setEnabled(true); });
+            }
+            return;
+        }
+        // A process of another user learns nothing and changes nothing here.
+        if (!PeerIsSameUser(fd.get())) continue;
+        auto* socket = new QLocalSocket(this);
+        const int connected = fd.release();
+        if (!socket->setSocketDescriptor(connected)) {
+            ::close(connected);
+            delete socket;
             continue;
         }
         // What waits unread stays with the system, not in this copy's memory.
@@ -278,31 +343,48 @@ void SingleInstance::receive(QLocalSocket* socket, Reception& reception) {
     socket->flush();
 }
 
-bool SingleInstance::handOver(const QString& text, int limitMs) const {
+HandOverResult SingleInstance::handOver(const QByteArray& text, int limitMs) const {
     const QByteArray frame = EncodeHandOver(text);
-    if (frame.size() > HandOverHeaderBytes + MaxHandOverBytes) return false;
+    if (!m_later || frame.size() > HandOverHeaderBytes + MaxHandOverBytes)
+        return HandOverResult::NoAnswer;
+    const int dir = m_later->place.fd.get();
+    const QByteArray lockName = fileName(LockSuffix);
+    const QByteArray path = PathThroughFolder(m_later->place, fileName(SocketSuffix));
     QDeadlineTimer deadline(limitMs);
     auto remaining = [&deadline] { return int(deadline.remainingTime()); };
-    QLocalSocket socket;
+    FdHandle connected;
     while (true) {
-        socket.connectToServer(m_serverPath);
-        if (socket.waitForConnected(std::min(ConnectAttemptMs, remaining()))) break;
-        if (deadline.hasExpired()) return false;
-        socket.abort();
-        QThread::msleep(ConnectPauseMs);
+        int error = 0;
+        connected = ConnectTo(path, &error);
+        if (connected) break;
+        // Nobody listens: the copy whose lock this start found may have ended since.
+        if ((error == ECONNREFUSED || error == ENOENT) &&
+            !InstanceLock::isHeldIn(dir, lockName.constData()))
+            return HandOverResult::Gone;
+        if (deadline.hasExpired()) return HandOverResult::NoAnswer;
+        QThread::msleep(std::min(ConnectPauseMs, remaining()));
+    }
+    // Nothing, not even the frame's length, goes to a process of another user.
+    if (!PeerIsSameUser(connected.get())) return HandOverResult::NoAnswer;
+    QLocalSocket socket;
+    const int descriptor = connected.release();
+    if (!socket.setSocketDescriptor(descriptor)) {
+        ::close(descriptor);
+        return HandOverResult::NoAnswer;
     }
     socket.write(frame);
     while (socket.bytesToWrite() > 0) {
-        if (!socket.waitForBytesWritten(remaining())) return false;
+        if (!socket.waitForBytesWritten(remaining())) return HandOverResult::NoAnswer;
     }
     while (socket.bytesAvailable() < 1) {
-        if (!socket.waitForReadyRead(remaining())) return false;
+        if (!socket.waitForReadyRead(remaining())) return HandOverResult::NoAnswer;
     }
     char answer = 0;
-    if (socket.read(&answer, 1) != 1 || answer != Ready || deadline.hasExpired()) return false;
+    if (socket.read(&answer, 1) != 1 || answer != Ready || deadline.hasExpired())
+        return HandOverResult::NoAnswer;
     // Go is what commits the receiver: once it is out, the layout is the receiver's to open.
     socket.write(&Go, 1);
-    if (!socket.flush() && socket.bytesToWrite() > 0) return false;
+    if (!socket.flush() && socket.bytesToWrite() > 0) return HandOverResult::NoAnswer;
     socket.disconnectFromServer();
-    return true;
+    return HandOverResult::Taken;
 }

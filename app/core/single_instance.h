@@ -7,28 +7,29 @@
 #include <memory>
 #include <vector>
 
-class QLocalServer;
 class QLocalSocket;
-class QLockFile;
 
-// A second start hands its command line to the running instance over a local socket in the
-// user's runtime folder. The sender writes one frame: the magic "TVL2", tag 0 and the length
-// (both 32-bit little endian), then the UTF-8 text. The receiver answers Ready (one byte) once it
-// holds the whole frame; the sender, still within its limit, answers Go (one byte) and is done.
-// The receiver acts only after Go: a sender that gave up (the receiver was stopped or busy past
-// the limit) has opened the layout itself, closes without Go, and the frame is dropped.
+// A second start hands its command line to the running instance over a local socket in one of
+// the user's private folders. The sender writes one frame: the magic "TVL3", tag 0 and the
+// length (both 32-bit little endian), then the text as the system's bytes (a path need not be
+// UTF-8). The receiver answers Ready (one byte) once it holds the whole frame; the sender, still
+// within its limit, answers Go (one byte) and is done. The receiver acts only after Go: a sender
+// that gave up (the receiver was stopped or busy past the limit) has opened the layout itself,
+// closes without Go, and the frame is dropped.
 
 constexpr int HandOverHeaderBytes = 12;
 constexpr qint64 MaxHandOverBytes = 4 << 20;
 // How long a later start waits for the running copy before it opens its layout itself.
 constexpr int HandOverLimitMs = 3000;
+// How many numbered stand-ins a start tries when another user took the temporary folder's name.
+constexpr int NumberedPrivateFolders = 9;
 
-QByteArray EncodeHandOver(const QString& text);
+QByteArray EncodeHandOver(const QByteArray& text);
 
 enum class HandOverStatus { Complete, NeedMore, Invalid };
 // Reads one whole frame from what arrived so far. Invalid: a wrong magic or tag, a length over
-// the cap, bytes beyond the frame, or text that is not UTF-8.
-HandOverStatus DecodeHandOver(const QByteArray& bytes, QString* text);
+// the cap, bytes beyond the frame, or a NUL byte in the text.
+HandOverStatus DecodeHandOver(const QByteArray& bytes, QByteArray* text);
 
 // How a start stands to the other copies of the program.
 enum class InstanceRole {
@@ -37,60 +38,65 @@ enum class InstanceRole {
     Alone,  // no folder could hold the lock: runs without the hand-over (refusals() says why)
 };
 
+enum class HandOverResult {
+    Taken,     // the running copy took the text and will act on it
+    NoAnswer,  // it did not take it within the limit, or is not this user's
+    Gone,      // no copy holds the lock any more: this start may be the first after all
+};
+
 class SingleInstance : public QObject {
     Q_OBJECT
 
 public:
-    // Lock and socket live in the folders of `folders` that can hold them, named after `name`.
-    // Without folders: the user's runtime folder, then a private folder of the user's in the
-    // temporary folder, so that a full or read-only runtime folder does not stop the program.
+    // Lock and socket live in the folders of `folders` that are the user's own and can hold
+    // them, named after `name`. Without folders: the user's runtime folder, then a private
+    // folder of the user's in the temporary folder (or a numbered stand-in where another user
+    // took its name), so that a full or read-only runtime folder does not stop the program.
     explicit SingleInstance(const QString& name, const QStringList& folders = {},
                             QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // A live copy's lock in any of the folders makes this a later start. Otherwise takes the
-    // lock (a lock left by a killed instance is taken over) and listens in every folder that can
-    // hold both; a folder where the lock or the socket cannot be made is passed over.
+    // Takes the lock in every folder that is the user's own and can hold it, then listens in
+    // each; a running copy's lock in any of them makes this a later start. A folder that is
+    // another user's, or where the lock or the socket cannot be made, is passed over.
     InstanceRole tryBecomeFirst();
 
-    // Later instance: hands the text to the first one, retrying the connection, within
-    // `limitMs`; true once the first instance took it and will act on it.
-    bool handOver(const QString& text, int limitMs = HandOverLimitMs) const;
+    // Later instance: checks that the running copy is this user's, then hands it the text,
+    // retrying the connection, within `limitMs`.
+    HandOverResult handOver(const QByteArray& text, int limitMs = HandOverLimitMs) const;
 
     // The process that holds the lock, 0 when unknown.
     qint64 lockOwner() const;
-    // One line per folder passed over: the folder and the system's reason.
+    // One line per folder passed over: the folder and the reason.
     const QStringList& refusals() const { return m_refusals; }
     QString serverPath() const { return m_serverPath; }
     QString lockPath() const { return m_lockPath; }
 
 signals:
     // A text a later start handed over, delivered queued once the sender confirmed it.
-    void textReceived(const QString& text);
+    void textReceived(const QByteArray& text);
 
 private:
-    enum class FolderLock { Taken, HeldByOther, Refused };
+    struct Folder;
     struct Reception;
-    // Takes the folder's lock and listens there, finds another copy's live lock, or says in
-    // `reason` why the folder cannot hold them.
-    FolderLock tryFolder(const QString& folder, QString* reason);
-    bool heldByOther(const QString& folder) const;
     void giveBack();
+    void refuse(const QString& folder, const QString& reason);
     void useFolder(const QString& folder);
-    void acceptConnection(QLocalServer* server);
+    bool listen(Folder& folder, QString* reason);
+    void acceptConnections(Folder& folder);
+    // The lock's or the socket's name in a folder.
+    QByteArray fileName(const char* suffix) const;
     void receive(QLocalSocket* socket, Reception& reception);
 
     QString m_name;
-    QStringList m_folders;
+    // Each entry names one folder: a name, or a name and the stand-ins tried in its place.
+    std::vector<QStringList> m_folders;
     QStringList m_refusals;
-    InstanceRole m_role = InstanceRole::Alone;
     QString m_lockPath;
     QString m_serverPath;
-    // One lock and one server in each folder that holds them: a later start finds this copy in
-    // the first folder where it looks.
-    std::vector<std::unique_ptr<QLockFile>> m_locks;
-    std::vector<QLocalServer*> m_servers;
+    // Every folder where this copy holds the lock and listens: a later start finds it in the
+    // first folder where it looks.
+    std::vector<std::unique_ptr<Folder>> m_held;
+    // The folder whose lock a running copy holds (a later start).
+    std::unique_ptr<Folder> m_later;
 };
-
-// Whether the peer of a connected local socket runs as this process's user.
-bool PeerIsSameUser(const QLocalSocket& socket);

@@ -1,23 +1,38 @@
 #include "app/core/single_instance.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <atomic>
 #include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include "app/core/command_line.h"
+#include "app/core/private_folder.h"
+#include "ui/text/text_helpers.h"
 
 namespace {
+
+// A user that is not this one, for the folders and processes of another user.
+constexpr uid_t OtherUser = 65534;
 
 QByteArray Frame(const char* magic, quint32 tag, quint32 length, const QByteArray& body) {
     QByteArray frame(magic, 4);
@@ -27,12 +42,14 @@ QByteArray Frame(const char* magic, quint32 tag, quint32 length, const QByteArra
     return frame + body;
 }
 
-TEST(HandOverFrame, RoundTripsAndRejectsMalformedFrames) {
-    const QString texts[] = {QString::fromUtf8("/home/u/My Layouts/Grüße 1.tvl"),
-                             QStringLiteral("*<?xml version=\"1.0\"?><ilos_tavrolin_layout/>"),
-                             QString()};
-    for (const QString& text : texts) {
-        QString decoded = QStringLiteral("unchanged");
+TEST(HandOverFrame, RoundTripsTheSystemsBytesAndRejectsMalformedFrames) {
+    const QByteArray texts[] = {QByteArray("/home/u/My Layouts/Gr\xc3\xbc\xc3\x9f"
+                                           "e 1.tvl"),
+                                QByteArray("/home/u/caf\xe9/a.tvl"),
+                                QByteArray("*<?xml version=\"1.0\"?><ilos_tavrolin_layout/>"),
+                                QByteArray()};
+    for (const QByteArray& text : texts) {
+        QByteArray decoded = "unchanged";
         EXPECT_EQ(DecodeHandOver(EncodeHandOver(text), &decoded), HandOverStatus::Complete);
         EXPECT_EQ(decoded, text);
     }
@@ -46,48 +63,58 @@ TEST(HandOverFrame, RoundTripsAndRejectsMalformedFrames) {
         {"truncated body", EncodeHandOver("abc").left(13), HandOverStatus::NeedMore},
         {"wrong magic", Frame("XXXX", 0, 3, "abc"), HandOverStatus::Invalid},
         {"wrong magic early", QByteArray("TX"), HandOverStatus::Invalid},
-        {"wrong tag", Frame("TVL2", 1, 3, "abc"), HandOverStatus::Invalid},
-        {"oversized", Frame("TVL2", 0, (4u << 20) + 1, ""), HandOverStatus::Invalid},
-        {"trailing bytes", Frame("TVL2", 0, 3, "abcd"), HandOverStatus::Invalid},
-        {"not utf-8", Frame("TVL2", 0, 2, "\xc3\x28"), HandOverStatus::Invalid},
-        {"embedded nul", Frame("TVL2", 0, 3, QByteArray("a\0b", 3)), HandOverStatus::Invalid},
+        // A copy that sends text only: old and new copies refuse each other cleanly.
+        {"the older frame", Frame("TVL2", 0, 3, "abc"), HandOverStatus::Invalid},
+        {"wrong tag", Frame("TVL3", 1, 3, "abc"), HandOverStatus::Invalid},
+        {"oversized", Frame("TVL3", 0, (4u << 20) + 1, ""), HandOverStatus::Invalid},
+        {"trailing bytes", Frame("TVL3", 0, 3, "abcd"), HandOverStatus::Invalid},
+        {"embedded nul", Frame("TVL3", 0, 3, QByteArray("a\0b", 3)), HandOverStatus::Invalid},
     };
     for (const Case& c : cases) {
-        QString decoded = QStringLiteral("unchanged");
+        QByteArray decoded = "unchanged";
         EXPECT_EQ(DecodeHandOver(c.bytes, &decoded), c.status) << c.name;
-        EXPECT_EQ(decoded, QStringLiteral("unchanged")) << c.name;
+        EXPECT_EQ(decoded, "unchanged") << c.name;
     }
 }
 
-TEST(CommandLine, PathsBecomeAbsoluteAgainstTheFolderAtStart) {
+TEST(CommandLine, PathsBecomeAbsoluteAgainstTheFolderAtStartAndKeepTheirBytes) {
     struct Case {
-        QStringList arguments;
-        std::optional<QString> text;
+        QList<QByteArray> arguments;
+        std::optional<QByteArray> text;
     };
     const Case cases[] = {
         {{}, std::nullopt},
         {{"my layout.tvl"}, "/start/here/my layout.tvl"},
         {{"../up/x.tvl"}, "/start/up/x.tvl"},
         {{"/abs/y.tvl"}, "/abs/y.tvl"},
+        {{"/abs//./z/../y.tvl"}, "/abs/y.tvl"},
         {{"\"quoted name.tvl\""}, "/start/here/quoted name.tvl"},
-        {{"\""}, QString()},
+        {{"\""}, QByteArray()},
         {{"*<?xml version=\"1.0\"?>"}, "*<?xml version=\"1.0\"?>"},
         {{"\"*<?xml?>\""}, "*<?xml?>"},
+        // A folder named in Latin-1: the bytes as they are on the disk, not U+FFFD.
+        {{"caf\xe9/a.tvl"}, "/start/here/caf\xe9/a.tvl"},
+        {{"/caf\xe9/\xff\xfe.tvl"}, "/caf\xe9/\xff\xfe.tvl"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(NormalizeCommandLine(c.arguments, "/start/here"), c.text)
             << c.arguments.join(' ').toStdString();
     }
+    EXPECT_EQ(AbsoluteCleanPath("x.tvl", "/d\xe9j\xe0"), "/d\xe9j\xe0/x.tvl");
+    EXPECT_EQ(FolderOfPath("/caf\xe9/a.tvl"), "/caf\xe9");
+    EXPECT_EQ(FolderOfPath("/a.tvl"), "/");
+
     // Normalised once at start, the path stays right after the folder changes.
     const QString saved = QDir::currentPath();
     QTemporaryDir dir;
-    const auto path = NormalizeCommandLine({"a.tvl"}, QDir::currentPath());
+    const auto path = NormalizeCommandLine({"a.tvl"}, CurrentFolderBytes());
     QDir::setCurrent(dir.path());
-    EXPECT_EQ(*path, QDir(saved).absoluteFilePath("a.tvl"));
+    EXPECT_EQ(*path, QFile::encodeName(QDir(saved).absoluteFilePath("a.tvl")));
     QDir::setCurrent(saved);
 
     EXPECT_TRUE(IsAcceptableHandOverText(""));
     EXPECT_TRUE(IsAcceptableHandOverText("/abs/a.tvl"));
+    EXPECT_TRUE(IsAcceptableHandOverText("/caf\xe9/a.tvl"));
     EXPECT_TRUE(IsAcceptableHandOverText("*<xml/>"));
     EXPECT_FALSE(IsAcceptableHandOverText("relative.tvl"));
 }
@@ -95,29 +122,29 @@ TEST(CommandLine, PathsBecomeAbsoluteAgainstTheFolderAtStart) {
 // A name too long for the system is refused before anything is opened, however long it is.
 TEST(CommandLine, PathsLongerThanTheSystemTakesAreTooLong) {
     QTemporaryDir dir;
-    const QString folder = dir.path() + QLatin1Char('/');
-    const QString longestName(NAME_MAX, QLatin1Char('n'));
-    const QString deepFolder = (QString(200, QLatin1Char('d')) + QLatin1Char('/')).repeated(19);
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+    const QByteArray longestName(NAME_MAX, 'n');
+    const QByteArray deepFolder = (QByteArray(200, 'd') + '/').repeated(19);
     struct Case {
         const char* name;
-        QString path;
+        QByteArray path;
         bool tooLong;
     };
     const Case cases[] = {
         {"plain", folder + "a.tvl", false},
         {"longest name", folder + longestName, false},
         {"name over the limit", folder + longestName + "n", true},
-        {"the limit counts bytes", folder + QString::fromUtf8("ü").repeated(NAME_MAX / 2 + 1),
+        {"the limit counts bytes", folder + QByteArray("\xc3\xbc").repeated(NAME_MAX / 2 + 1),
          true},
         {"in folders not made yet", folder + "new/" + longestName + "n/a.tvl", true},
         {"just under PATH_MAX", "/" + deepFolder + "a.tvl", false},
         {"PATH_MAX in all", "/" + deepFolder + deepFolder, true},
-        {"megabytes", "/" + QString(4 << 20, QLatin1Char('x')), true},
+        {"megabytes", "/" + QByteArray(4 << 20, 'x'), true},
     };
     for (const Case& c : cases) EXPECT_EQ(IsPathTooLong(c.path), c.tooLong) << c.name;
 }
 
-// Pumps events until the condition holds or a second passed.
+// Pumps events until the condition holds or two seconds passed.
 template <typename Condition>
 bool WaitFor(Condition condition) {
     QElapsedTimer timer;
@@ -126,23 +153,42 @@ bool WaitFor(Condition condition) {
     return condition();
 }
 
-TEST(SingleInstance, SecondStartHandsItsTextToTheFirst) {
+// Hands `text` over from a later start in another thread while this one runs the first copy's
+// events; answers how the later start came out once the first copy received something or
+// two seconds passed.
+HandOverResult HandOverBeside(const SingleInstance& later, const QByteArray& text,
+                              const QList<QByteArray>& received) {
+    std::atomic<bool> done{false};
+    HandOverResult result = HandOverResult::NoAnswer;
+    std::thread sender([&] {
+        result = later.handOver(text);
+        done = true;
+    });
+    WaitFor([&] { return done && !received.isEmpty(); });
+    sender.join();
+    return result;
+}
+
+TEST(SingleInstance, SecondStartHandsItsPathToTheFirstAsTheSystemsBytes) {
     QTemporaryDir dir;
     SingleInstance first("tavrolin", {dir.path()});
     ASSERT_EQ(first.tryBecomeFirst(), InstanceRole::First);
-    QStringList received;
+    QList<QByteArray> received;
     QObject::connect(&first, &SingleInstance::textReceived,
-                     [&](const QString& text) { received << text; });
+                     [&](const QByteArray& text) { received << text; });
 
     SingleInstance second("tavrolin", {dir.path()});
     EXPECT_EQ(second.tryBecomeFirst(), InstanceRole::Later);
-    bool acknowledged = false;
-    const QString path = QString::fromUtf8("/home/u/Grüße 2.tvl");
-    std::thread later([&] { acknowledged = second.handOver(path); });
-    EXPECT_TRUE(WaitFor([&] { return !received.isEmpty(); }));
-    later.join();
-    EXPECT_TRUE(acknowledged);
-    EXPECT_EQ(received, QStringList{path});
+    const QByteArray path =
+        "/home/u/caf\xe9/Gr\xc3\xbc\xc3\x9f"
+        "e 2.tvl";
+    EXPECT_EQ(HandOverBeside(second, path, received), HandOverResult::Taken);
+    EXPECT_EQ(received, QList<QByteArray>{path});
+    // The socket is the user's alone, as the folder is.
+    struct stat info {};
+    ASSERT_EQ(lstat(QFile::encodeName(first.serverPath()).constData(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_mode & 077, 0u);
 }
 
 // A first copy that was busy (or stopped) past the sender's limit finds the hand-over when it
@@ -155,11 +201,11 @@ TEST(SingleInstance, HandOverTheSenderGaveUpIsDropped) {
     QObject::connect(&first, &SingleInstance::textReceived, [&] { ++received; });
     SingleInstance second("tavrolin", {dir.path()});
     ASSERT_EQ(second.tryBecomeFirst(), InstanceRole::Later);
-    bool handed = true;
+    HandOverResult handed = HandOverResult::Taken;
     // The first copy runs no events until the sender has given up.
     std::thread later([&] { handed = second.handOver("/a.tvl", 300); });
     later.join();
-    EXPECT_FALSE(handed);
+    EXPECT_EQ(handed, HandOverResult::NoAnswer);
     WaitFor([&] { return received > 0; });
     EXPECT_EQ(received, 0);
 }
@@ -174,18 +220,20 @@ TEST(SingleInstance, LiveLockInAnyFolderMakesALaterStart) {
     const QStringList folders = {dir.filePath("runtime"), dir.filePath("private")};
     SingleInstance first("tavrolin", folders);
     ASSERT_EQ(first.tryBecomeFirst(), InstanceRole::First);
-    QStringList received;
+    QList<QByteArray> received;
     QObject::connect(&first, &SingleInstance::textReceived,
-                     [&](const QString& text) { received << text; });
+                     [&](const QByteArray& text) { received << text; });
 
     ASSERT_TRUE(blocker.remove());
     SingleInstance second("tavrolin", folders);
     EXPECT_EQ(second.tryBecomeFirst(), InstanceRole::Later);
     EXPECT_EQ(second.lockPath(), dir.filePath("private/tavrolin.lock"));
-    EXPECT_FALSE(QFile::exists(dir.filePath("runtime/tavrolin.lock")));
-    std::thread later([&] { second.handOver("/a.tvl"); });
-    EXPECT_TRUE(WaitFor([&] { return !received.isEmpty(); }));
-    later.join();
+    {
+        // The earlier folder's lock, which the later start took on its way, was given back.
+        SingleInstance third("tavrolin", {dir.filePath("runtime")});
+        EXPECT_EQ(third.tryBecomeFirst(), InstanceRole::First);
+    }
+    EXPECT_EQ(HandOverBeside(second, "/a.tvl", received), HandOverResult::Taken);
 }
 
 TEST(SingleInstance, MalformedFrameIsDroppedWithoutEffect) {
@@ -200,7 +248,7 @@ TEST(SingleInstance, MalformedFrameIsDroppedWithoutEffect) {
         QLocalSocket socket;
         socket.connectToServer(first.serverPath());
         ASSERT_TRUE(socket.waitForConnected(1000));
-        socket.write(Frame("TVL2", 0, 2, "\xc3\x28"));
+        socket.write(Frame("TVL3", 0, 3, QByteArray("a\0b", 3)));
         socket.waitForBytesWritten(1000);
         closed = !socket.waitForReadyRead(1500) && socket.state() != QLocalSocket::ConnectedState;
         done = true;
@@ -216,25 +264,136 @@ TEST(SingleInstance, LaterStartGivesUpWhenNobodyAnswers) {
     SingleInstance later("tavrolin", {dir.path()});
     QElapsedTimer timer;
     timer.start();
-    EXPECT_FALSE(later.handOver("/x.tvl", 400));
+    EXPECT_EQ(later.handOver("/x.tvl", 400), HandOverResult::NoAnswer);
     EXPECT_LT(timer.elapsed(), 2000);
 }
 
-TEST(SingleInstance, LockOfAKilledInstanceIsTakenOver) {
-    QTemporaryDir dir;
-    const QString lockPath = dir.filePath("tavrolin.lock");
-    const pid_t child = fork();
-    if (child == 0) {
-        QLockFile lock(lockPath);
-        lock.setStaleLockTime(0);
-        lock.tryLock(0);
-        _exit(0);  // dies holding the lock, as a killed instance would
+// A process started for a test, ended (SIGKILL) and reaped when the test is done.
+struct Child {
+    pid_t pid = -1;
+    int report = -1;  // what the child tells, when it tells anything
+    Child() = default;
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (report >= 0) close(report);
     }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(QFile::exists(lockPath));
+    // Waits up to `ms` for the child's next word; false when none came.
+    bool read(long* word, int ms) const {
+        pollfd ready{report, POLLIN, 0};
+        return poll(&ready, 1, ms) == 1 && ::read(report, word, sizeof *word) == sizeof *word;
+    }
+};
+
+// In the child: tells the test a word.
+void Tell(int channel, long word) {
+    if (write(channel, &word, sizeof word) != sizeof word) _exit(2);
+}
+
+// Runs `body` in a child process, which then waits to be killed; the body tells the test what
+// it must on the channel it is given. Only system calls may run in the body: the test's other
+// threads may hold locks of the library.
+template <typename Body>
+void StartChild(Child& child, Body body) {
+    int channel[2];
+    ASSERT_EQ(pipe2(channel, O_CLOEXEC), 0);
+    child.pid = fork();
+    ASSERT_GE(child.pid, 0);
+    if (child.pid == 0) {
+        body(channel[1]);
+        pause();
+        _exit(0);
+    }
+    close(channel[1]);
+    child.report = channel[0];
+}
+
+// The lock file's lines as a copy of the program before this one wrote them, so that such a
+// copy would judge the holder by them: the process, the program, the host.
+void WriteLockLines(int fd, pid_t pid, const char* host) {
+    char text[128];
+    const int size = std::snprintf(text, sizeof text, "%d\ntavrolin\n%s\n", int(pid), host);
+    if (ftruncate(fd, 0) != 0 || pwrite(fd, text, size_t(size), 0) != size) _exit(2);
+}
+
+// A child that holds the lock in `folder` as a running copy does (an flock, and its number in
+// the file), says so on its report, and waits to be killed. With `listenAs` it also listens on
+// the folder's socket as that user and reports how many bytes its first connection brought.
+void StartLockHolder(Child& child, const QString& folder, uid_t listenAs = 0) {
+    const QByteArray lock = QFile::encodeName(folder + "/tavrolin.lock");
+    const QByteArray socketPath = QFile::encodeName(folder + "/tavrolin.socket");
+    StartChild(child, [&](int channel) {
+        const int fd = open(lock.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(2);
+        WriteLockLines(fd, getpid(), "elsewhere");
+        int listener = -1;
+        if (listenAs != 0) {
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, socketPath.constData(), sizeof address.sun_path - 1);
+            listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            unlink(socketPath.constData());
+            // The listening user is the one the peer's credentials name.
+            if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+                setgid(listenAs) != 0 || setuid(listenAs) != 0 || listen(listener, 5) != 0)
+                _exit(2);
+        }
+        Tell(channel, 0);
+        if (listener < 0) return;
+        const int connection = accept(listener, nullptr, nullptr);
+        timeval limit{2, 0};
+        setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        char buffer[256];
+        long received = 0;
+        ssize_t got = 0;
+        while ((got = ::read(connection, buffer, sizeof buffer)) > 0) received += got;
+        Tell(channel, received);
+    });
+    long ready = -1;
+    ASSERT_TRUE(child.read(&ready, 5000));
+}
+
+// The kernel lets a lock go the moment its holder ends: a copy killed with SIGKILL (or by the
+// OOM killer) blocks nothing, whatever host its lock file names.
+TEST(SingleInstance, LockOfAKilledCopyIsFreeAtOnce) {
+    QTemporaryDir dir;
+    Child copy;
+    StartLockHolder(copy, dir.path());
     SingleInstance next("tavrolin", {dir.path()});
+    ASSERT_EQ(next.tryBecomeFirst(), InstanceRole::Later);
+    EXPECT_EQ(next.lockOwner(), copy.pid);
+    kill(copy.pid, SIGKILL);
+    waitpid(copy.pid, nullptr, 0);
+    copy.pid = -1;
+    QElapsedTimer timer;
+    timer.start();
     EXPECT_EQ(next.tryBecomeFirst(), InstanceRole::First);
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_EQ(next.lockOwner(), QCoreApplication::applicationPid());
+}
+
+// A lock file naming a live process that holds no lock (a dead copy's number, now another
+// program's) makes no running copy.
+TEST(SingleInstance, ALockFileNamingALiveProcessThatHoldsNoLockIsTaken) {
+    QTemporaryDir dir;
+    Child unrelated;
+    StartChild(unrelated, [](int) {});
+    char host[HOST_NAME_MAX + 1] = {};
+    gethostname(host, sizeof host - 1);
+    const int fd = open(QFile::encodeName(dir.filePath("tavrolin.lock")).constData(),
+                        O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    WriteLockLines(fd, unrelated.pid, host);
+    close(fd);
+    SingleInstance start("tavrolin", {dir.path()});
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(start.tryBecomeFirst(), InstanceRole::First);
+    EXPECT_LT(timer.elapsed(), 1000);
 }
 
 // A folder that cannot hold the lock is never taken for another copy: the next one holds it, and
@@ -252,21 +411,192 @@ TEST(SingleInstance, FolderThatCannotHoldTheLockIsPassedOver) {
     EXPECT_EQ(first.lockPath(), dir.filePath("private/tavrolin.lock"));
     EXPECT_EQ(QFile::permissions(dir.filePath("private")) & (QFile::ReadGroup | QFile::ReadOther),
               QFile::Permissions());
-    QStringList received;
+    QList<QByteArray> received;
     QObject::connect(&first, &SingleInstance::textReceived,
-                     [&](const QString& text) { received << text; });
+                     [&](const QByteArray& text) { received << text; });
     SingleInstance second("tavrolin", folders);
     EXPECT_EQ(second.tryBecomeFirst(), InstanceRole::Later);
     EXPECT_EQ(second.lockOwner(), QCoreApplication::applicationPid());
-    std::thread later([&] { second.handOver("/a.tvl"); });
-    EXPECT_TRUE(WaitFor([&] { return !received.isEmpty(); }));
-    later.join();
+    EXPECT_EQ(HandOverBeside(second, "/a.tvl", received), HandOverResult::Taken);
 
     SingleInstance alone("tavrolin", {unusable});
     EXPECT_EQ(alone.tryBecomeFirst(), InstanceRole::Alone);
     ASSERT_EQ(alone.refusals().size(), 1);
     EXPECT_TRUE(alone.refusals()[0].startsWith(unusable + ": "));
     EXPECT_TRUE(alone.refusals()[0].endsWith(qt_error_string(ENOTDIR)));
+}
+
+// The names in a folder, to show that a start read or wrote nothing there.
+QStringList Entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                  QDir::System);
+}
+
+// What this user can do alone: a folder of the user's that others may enter is closed to them
+// before it is used, and a link in the folder's place is never followed, even to the user's own
+// folder.
+TEST(PrivateFolders, AFolderOthersCanEnterIsClosedAndALinkIsRefused) {
+    QTemporaryDir dir;
+    const QString open = dir.filePath("open");
+    ASSERT_TRUE(QDir().mkdir(open));
+    ASSERT_EQ(chmod(QFile::encodeName(open).constData(), 0777), 0);
+    SingleInstance first("tavrolin", {open});
+    EXPECT_EQ(first.tryBecomeFirst(), InstanceRole::First);
+    struct stat info {};
+    ASSERT_EQ(stat(QFile::encodeName(open).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    const QString link = dir.filePath("link");
+    ASSERT_TRUE(QFile::link(open, link));
+    SingleInstance linked("tavrolin", {link});
+    EXPECT_EQ(linked.tryBecomeFirst(), InstanceRole::Alone);
+    ASSERT_EQ(linked.refusals().size(), 1);
+    EXPECT_EQ(linked.refusals()[0], link + ": " + qt_error_string(ENOTDIR));
+}
+
+// Another user's folders are refused before anything in them is read. Needs a second user,
+// which only root can make files for.
+class OtherUsersFolders : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (geteuid() != 0) GTEST_SKIP() << "making another user's folder needs root";
+    }
+    // A folder of the other user's, open to all (a lock that its user holds in it, and a
+    // socket, would answer a start that looked).
+    QString plant(const QString& name) {
+        const QString folder = m_dir.filePath(name);
+        const QByteArray bytes = QFile::encodeName(folder);
+        EXPECT_TRUE(QDir().mkdir(folder));
+        EXPECT_EQ(chmod(bytes.constData(), 0777), 0);
+        EXPECT_EQ(chown(bytes.constData(), OtherUser, OtherUser), 0);
+        QFile lock(folder + "/tavrolin.lock");
+        EXPECT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.write(QByteArray::number(getpid()) + "\ntavrolin\nelsewhere\n");
+        lock.close();
+        EXPECT_EQ(chown(QFile::encodeName(lock.fileName()).constData(), OtherUser, OtherUser), 0);
+        return folder;
+    }
+    QTemporaryDir m_dir;
+};
+
+TEST_F(OtherUsersFolders, AreNeverUsedAndTheTemporaryFolderTakesANumberedStandIn) {
+    const QString planted = plant("tavrolin-0");
+    const QStringList before = Entries(planted);
+    SingleInstance alone("tavrolin", {planted});
+    EXPECT_EQ(alone.tryBecomeFirst(), InstanceRole::Alone);
+    EXPECT_EQ(alone.refusals(), QStringList{planted + ": " + LookupText("ERR_FOLDER_OTHERUSER")});
+    EXPECT_EQ(Entries(planted), before);
+
+    // A link of the other user's in the folder's place, to a folder of this user's.
+    const QString mine = m_dir.filePath("mine");
+    ASSERT_TRUE(QDir().mkdir(mine));
+    const QString link = m_dir.filePath("link");
+    ASSERT_TRUE(QFile::link(mine, link));
+    ASSERT_EQ(lchown(QFile::encodeName(link).constData(), OtherUser, OtherUser), 0);
+    SingleInstance linked("tavrolin", {link});
+    EXPECT_EQ(linked.tryBecomeFirst(), InstanceRole::Alone);
+    EXPECT_EQ(linked.refusals(), QStringList{link + ": " + LookupText("ERR_FOLDER_OTHERUSER")});
+    EXPECT_TRUE(Entries(mine).isEmpty());
+
+    // The temporary folder's name and its first stand-in taken: the second stand-in is made,
+    // and a later start finds the running copy there.
+    const QString base = m_dir.filePath("base");
+    plant("base");
+    plant("base-1");
+    std::vector<PrivateFolder> passedOver;
+    const QStringList names = NumberedFolderNames(base, NumberedPrivateFolders);
+    PrivateFolder chosen = OpenFirstPrivateFolder(names, &passedOver);
+    EXPECT_TRUE(chosen.fd);
+    EXPECT_EQ(chosen.path, base + "-2");
+    ASSERT_EQ(passedOver.size(), 2u);
+    EXPECT_EQ(passedOver[0].path, base);
+    EXPECT_EQ(passedOver[1].path, base + "-1");
+    // Once the other user's names are gone, later starts still meet in the stand-in.
+    ASSERT_TRUE(QDir(base + "-1").removeRecursively());
+    passedOver.clear();
+    EXPECT_EQ(OpenFirstPrivateFolder(names, &passedOver).path, base + "-2");
+    EXPECT_EQ(passedOver.size(), 1u);
+}
+
+// The running copy's default folders: the runtime folder, then the temporary folder's, whose
+// name another user took first.
+TEST_F(OtherUsersFolders, ALaterStartFindsTheCopyInTheStandIn) {
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray temporary = qgetenv("TMPDIR");
+    // No runtime folder: the one named is no folder, and the temporary folder's stand-in for it
+    // is the other user's too.
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_dir.filePath("no-runtime")));
+    QFile blocker(m_dir.filePath("no-runtime"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    qputenv("TMPDIR", QFile::encodeName(m_dir.path()));
+    const passwd* user = getpwuid(getuid());
+    ASSERT_NE(user, nullptr);
+    plant(QStringLiteral("runtime-") + QString::fromLocal8Bit(user->pw_name));
+    const QString name = "tavrolin-" + QString::number(getuid());
+    plant(name);
+    {
+        SingleInstance first("tavrolin");
+        EXPECT_EQ(first.tryBecomeFirst(), InstanceRole::First);
+        EXPECT_EQ(first.lockPath(), m_dir.filePath(name + "-1/tavrolin.lock"));
+        SingleInstance second("tavrolin");
+        EXPECT_EQ(second.tryBecomeFirst(), InstanceRole::Later);
+        EXPECT_EQ(second.lockPath(), m_dir.filePath(name + "-1/tavrolin.lock"));
+    }
+    qputenv("XDG_RUNTIME_DIR", runtime);
+    qputenv("TMPDIR", temporary);
+}
+
+// A start sends nothing to a socket that another user listens on, even in the user's own folder
+// under the user's own lock; and the running copy acts on nothing another user sends.
+TEST_F(OtherUsersFolders, BothEndsTalkOnlyToTheSameUser) {
+    const QString folder = m_dir.filePath("run");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    {
+        Child listener;
+        StartLockHolder(listener, folder, OtherUser);
+        SingleInstance later("tavrolin", {folder});
+        ASSERT_EQ(later.tryBecomeFirst(), InstanceRole::Later);
+        EXPECT_EQ(later.handOver("/home/u/plans.tvl", 1000), HandOverResult::NoAnswer);
+        long received = -1;
+        ASSERT_TRUE(listener.read(&received, 5000));
+        EXPECT_EQ(received, 0);
+    }
+
+    SingleInstance first("tavrolin", {folder});
+    ASSERT_EQ(first.tryBecomeFirst(), InstanceRole::First);
+    // The way to the socket opened for the other user, as a careless setup might leave it.
+    for (const QString& path : {m_dir.path(), folder, first.serverPath()})
+        ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0777), 0);
+    int received = 0;
+    QObject::connect(&first, &SingleInstance::textReceived, [&] { ++received; });
+    const QByteArray path = QFile::encodeName(first.serverPath());
+    Child sender;
+    const QByteArray frame = EncodeHandOver("/home/u/other.tvl");
+    StartChild(sender, [&](int channel) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (setgid(OtherUser) != 0 || setuid(OtherUser) != 0) _exit(2);
+        // -1: not connected; 0: connected and never answered; 1: answered Ready.
+        long answered = -1;
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+            answered = 0;
+            char reply = 0;
+            if (send(fd, frame.constData(), size_t(frame.size()), MSG_NOSIGNAL) == frame.size() &&
+                ::read(fd, &reply, 1) == 1) {
+                answered = 1;
+                send(fd, "\2", 1, MSG_NOSIGNAL);
+            }
+        }
+        Tell(channel, answered);
+    });
+    long answered = -1;
+    WaitFor([&] { return sender.read(&answered, 10); });
+    EXPECT_EQ(answered, 0);  // connected, and closed without a Ready
+    // What a connection brings is handed on queued before the connection ends.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(received, 0);
 }
 
 }  // namespace

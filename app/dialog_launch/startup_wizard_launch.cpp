@@ -41,5 +41,6 @@ std::unique_ptr<StartupWizardHost> MakeMainFrameStartupHost(MainFrame& frame) {
 void RunStartupWizard(MainFrame& frame) {
     const std::unique_ptr<StartupWizardHost> host = MakeMainFrameStartupHost(frame);
     StartupWizardDialog wizard(*host, &frame);
+    frame.setDialogClosedByHandOver(&wizard);
     wizard.exec();
 }

@@ -45,8 +45,8 @@ void MainFrame::startStartupTimer() {
 void MainFrame::runStartupAction() {
     if (!m_settings.emailSent && !m_settings.dontAskForEmail && m_startupHooks.emailSignup)
         m_startupHooks.emailSignup();
-    // Only when neither the command line nor a later start opened a layout.
-    if (!TheEngine().IsLayoutOpen()) {
+    // Only when neither the command line nor a later start opened a layout, nor one waits to.
+    if (!TheEngine().IsLayoutOpen() && !hasWaitingHandOvers()) {
         if (m_settings.onStartup == StartupNewLayout) {
             if (!sendCommand(ID_FILE_NEWLAYOUT)) onFileNew();
         } else if (m_settings.onStartup == StartupLayoutWizard) {

@@ -1,6 +1,9 @@
 // The life of a layout as the main frame sees it: the busy guard, new, open, close, save,
 // save as, revert, the hand-over from a later start, file drops and picture loading.
+#include <unistd.h>
+
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -14,6 +17,7 @@
 
 #include "app/commands/command_router.h"
 #include "app/core/app_folders.h"
+#include "app/core/command_line.h"
 #include "app/frame/command_bar_host.h"
 #include "app/frame/file_filters.h"
 #include "app/frame/layout_guard.h"
@@ -92,10 +96,18 @@ QString UnusedNameBeside(const QString& path) {
 
 // Picture, output and layout dialogs all start in this folder from now on, wherever each kind
 // was left before: the user's work has moved there.
-void StartFileDialogsIn(const QString& folder) {
-    QDir::setCurrent(folder);
+void StartFileDialogsIn(const QByteArray& folder) {
+    if (chdir(folder.constData()) != 0) return;
     TheFileDialogFolders().forget();
 }
+
+// A name the recent list, which keeps text, can give back as the same bytes.
+bool IsTextName(const QByteArray& path) {
+    return QFile::encodeName(QFile::decodeName(path)) == path;
+}
+
+// How often a layout handed over by a later start looks again for the frame to be free.
+constexpr int HandOverRetryMs = 100;
 
 }  // namespace
 
@@ -121,25 +133,31 @@ bool MainFrame::acquireLayout(QWidget* caller) {
 }
 
 void MainFrame::openLayoutFile(const QString& path) {
+    openLayoutFile(QFile::encodeName(path));
+}
+
+void MainFrame::openLayoutFile(const QByteArray& path) {
     // The program's own layouts (the samples) are not the user's to overwrite: they open as
     // untitled copies, and the file dialogs start in the user's folder instead.
-    const bool sample = IsInsideFolder(FindDataFolder(), path);
+    const bool sample = IsInsideFolder(FindDataFolder(), QFile::decodeName(path));
     int result = 0;
     {
         WaitCursor wait;
         const PictureWarningScope oneWarningPerPicture;
-        const QByteArray name = QFile::encodeName(path);
-        result = sample ? TheEngine().OpenLayoutCopy(name.constData())
-                        : TheEngine().OpenLayout(name.constData());
+        result = sample ? TheEngine().OpenLayoutCopy(path.constData())
+                        : TheEngine().OpenLayout(path.constData());
     }
     if (!acceptLoadResult(result)) return;
     if (sample) {
-        StartFileDialogsIn(m_folders.documents);
+        StartFileDialogsIn(QFile::encodeName(m_folders.documents));
     } else {
         // Picture paths and file dialogs start from the layout's folder.
-        StartFileDialogsIn(QFileInfo(path).absolutePath());
-        m_recentFiles.add(QFileInfo(path).absoluteFilePath());
-        onRecentFilesChanged();
+        const QByteArray absolute = AbsoluteCleanPath(path, CurrentFolderBytes());
+        StartFileDialogsIn(FolderOfPath(absolute));
+        if (IsTextName(absolute)) {
+            m_recentFiles.add(QFile::decodeName(absolute));
+            onRecentFilesChanged();
+        }
     }
     onLayoutOpened();
 }
@@ -285,7 +303,7 @@ bool MainFrame::saveLayoutAs(const QString& proposed) {
         return false;
     }
     // As after opening it, file dialogs start from the layout's folder.
-    StartFileDialogsIn(QFileInfo(path).absolutePath());
+    StartFileDialogsIn(QFile::encodeName(QFileInfo(path).absolutePath()));
     m_recentFiles.add(QFileInfo(path).absoluteFilePath());
     onRecentFilesChanged();
     return true;
@@ -317,19 +335,51 @@ void MainFrame::onFileRevert() {
     onLayoutOpened();
 }
 
-bool MainFrame::onCopyData(int tag, const QString& text) {
+bool MainFrame::onCopyData(int tag, const QByteArray& text) {
     if (tag != 0) return false;
     if (text.isEmpty() || !acquireLayout()) return true;
-    if (text.startsWith(QLatin1Char('*'))) {
-        openLayoutText(text.mid(1));
+    if (text.startsWith('*')) {
+        openLayoutText(QString::fromUtf8(text.mid(1)));
     } else {
         openLayoutFile(text);
     }
     return true;
 }
 
-void MainFrame::openCommandLineText(const QString& text) {
+void MainFrame::openCommandLineText(const QByteArray& text) {
     onCopyData(0, text);
+}
+
+void MainFrame::whenFree(std::function<void()> action) {
+    m_waitingHandOvers.push_back(std::move(action));
+    runWaitingHandOvers();
+}
+
+void MainFrame::setDialogClosedByHandOver(QDialog* dialog) {
+    m_closedByHandOver = dialog;
+}
+
+void MainFrame::runWaitingHandOvers() {
+    while (!m_waitingHandOvers.isEmpty()) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal != nullptr && modal == m_closedByHandOver) {
+            if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+        }
+        // A dialog may hold pointers into the layout an open would free; it closes first. No
+        // event says when all of them have, so the frame looks again a moment later.
+        if (modal != nullptr || m_layoutBusy.isHeld() || IsRenderRunning()) {
+            if (m_handOverRetry == nullptr) {
+                m_handOverRetry = new QTimer(this);
+                m_handOverRetry->setSingleShot(true);
+                m_handOverRetry->setInterval(HandOverRetryMs);
+                connect(m_handOverRetry, &QTimer::timeout, this, &MainFrame::runWaitingHandOvers);
+            }
+            m_handOverRetry->start();
+            return;
+        }
+        const std::function<void()> action = m_waitingHandOvers.takeFirst();
+        action();
+    }
 }
 
 bool MainFrame::canAcceptDrop(const QMimeData* data) const {

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QDockWidget>
 #include <QDropEvent>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
@@ -16,9 +19,12 @@
 #include <functional>
 
 #include "app/core/app_folders.h"
+#include "app/core/command_line.h"
+#include "app/dialog_launch/startup_wizard_launch.h"
 #include "app/frame/frame_test_support.h"
 #include "app/frame/main_frame.h"
 #include "app/workspace/picture_workspace.h"
+#include "dialogs/startup_wizard/startup_wizard_dialog.h"
 #include "ui/commands/command_ids.h"
 #include "ui/services/file_dialog_folders.h"
 #include "ui/settings/password_store.h"
@@ -382,22 +388,22 @@ TEST_F(LayoutLifecycleTest, NewLayoutFailureShowsNothing) {
 }
 
 TEST_F(LayoutLifecycleTest, HandOverRefusesOtherTagsAndOpensTextOrPath) {
-    EXPECT_FALSE(frame.onCopyData(1, QStringLiteral("/tmp/a.tvl")));
+    EXPECT_FALSE(frame.onCopyData(1, "/tmp/a.tvl"));
     EXPECT_EQ(count("OpenLayout /tmp/a.tvl"), 0);
-    EXPECT_TRUE(frame.onCopyData(0, QStringLiteral("*<layout/>")));
+    EXPECT_TRUE(frame.onCopyData(0, "*<layout/>"));
     EXPECT_EQ(count("OpenLayoutFromText <layout/>"), 1);
     EXPECT_TRUE(frame.recentFiles().entries().isEmpty());
-    EXPECT_TRUE(frame.onCopyData(0, QStringLiteral("/tmp/a.tvl")));
+    EXPECT_TRUE(frame.onCopyData(0, "/tmp/a.tvl"));
     EXPECT_EQ(count("OpenLayout /tmp/a.tvl"), 1);
 }
 
 TEST_F(LayoutLifecycleTest, BusyGuardRefusesWhileHeldDuringARenderAndUnderAModalDialog) {
     ASSERT_TRUE(frame.layoutBusy().tryTake());
-    EXPECT_TRUE(frame.onCopyData(0, QStringLiteral("/tmp/a.tvl")));  // still answered
+    EXPECT_TRUE(frame.onCopyData(0, "/tmp/a.tvl"));  // still answered
     frame.layoutBusy().release();
     {
         ScopedRenderActivity render;
-        frame.onCopyData(0, QStringLiteral("/tmp/a.tvl"));
+        frame.onCopyData(0, "/tmp/a.tvl");
         frame.onFileNew();
     }
     EXPECT_EQ(count("OpenLayout /tmp/a.tvl"), 0);
@@ -416,6 +422,102 @@ TEST_F(LayoutLifecycleTest, BusyGuardRefusesWhileHeldDuringARenderAndUnderAModal
     EXPECT_TRUE(refused);
     EXPECT_TRUE(callerAllowed);
     EXPECT_FALSE(frame.layoutBusy().isHeld());
+}
+
+// Pumps events until the condition holds or five seconds passed.
+template <typename Condition>
+bool WaitFor(Condition condition) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+
+// Runs events for a while: long enough for a few of the frame's looks at a waiting layout.
+void RunEventsFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// A later start has ended counting on this copy once it handed its layout over: a dialog, an
+// open under way or a render only makes the layout wait, and it opens as soon as they are done.
+TEST_F(LayoutLifecycleTest, AHandedOverLayoutWaitsUntilTheFrameIsFreeAndThenOpens) {
+    auto handOver = [this](const QByteArray& path) {
+        frame.whenFree([this, path] { frame.openCommandLineText(path); });
+    };
+    ASSERT_TRUE(frame.layoutBusy().tryTake());
+    handOver("/tmp/guard.tvl");
+    {
+        ScopedRenderActivity render;
+        handOver("/tmp/render.tvl");
+        frame.layoutBusy().release();
+        // The frame looks again a few times meanwhile, and finds the render still running.
+        RunEventsFor(300);
+        EXPECT_TRUE(frame.hasWaitingHandOvers());
+        EXPECT_EQ(count("OpenLayout /tmp/guard.tvl"), 0);
+    }
+    EXPECT_TRUE(WaitFor([&] { return count("OpenLayout /tmp/render.tvl") == 1; }));
+    // In the order they came; the second replaces the first (unchanged, so without a question).
+    EXPECT_EQ(count("OpenLayout /tmp/guard.tvl"), 1);
+    EXPECT_EQ(engine.layoutPath, "/tmp/render.tvl");
+
+    QDialog dialog(&frame);
+    bool waitedUnderTheDialog = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        handOver("/tmp/dialog.tvl");
+        // Looked at again a few times while the dialog stays up.
+        QTimer::singleShot(300, &dialog, [&] {
+            waitedUnderTheDialog =
+                frame.hasWaitingHandOvers() && count("OpenLayout /tmp/dialog.tvl") == 0;
+            dialog.accept();
+        });
+    });
+    dialog.exec();
+    EXPECT_TRUE(waitedUnderTheDialog);
+    EXPECT_TRUE(WaitFor([&] { return count("OpenLayout /tmp/dialog.tvl") == 1; }));
+    EXPECT_FALSE(frame.hasWaitingHandOvers());
+    EXPECT_FALSE(frame.layoutBusy().isHeld());
+}
+
+// The start-up wizard only offers ways to begin a layout: one handed over while it is open (the
+// program was started from the menu, then a layout double-clicked) takes its place at once.
+TEST_F(LayoutLifecycleTest, TheStartupWizardGivesWayToAHandedOverLayout) {
+    bool wizardShown = false;
+    bool stillOpenAtTheEnd = false;
+    QTimer::singleShot(0, &frame, [&] {
+        wizardShown = qobject_cast<StartupWizardDialog*>(QApplication::activeModalWidget());
+        frame.whenFree([this] { frame.openCommandLineText("/tmp/handed.tvl"); });
+    });
+    // Would the wizard not give way, the test would end it itself after a while.
+    QTimer::singleShot(5000, &frame, [&] {
+        if (auto* wizard = qobject_cast<StartupWizardDialog*>(QApplication::activeModalWidget())) {
+            stillOpenAtTheEnd = true;
+            wizard->reject();
+        }
+    });
+    RunStartupWizard(frame);
+    EXPECT_TRUE(wizardShown);
+    EXPECT_FALSE(stillOpenAtTheEnd);
+    EXPECT_TRUE(WaitFor([&] { return count("OpenLayout /tmp/handed.tvl") == 1; }));
+}
+
+// A layout in a folder whose name is not UTF-8 opens from its bytes, and file dialogs start
+// there; the recent list, which keeps text, is left without it.
+TEST_F(LayoutLifecycleTest, ALayoutNamedInAnotherEncodingOpensFromItsBytes) {
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path()) + "/caf\xe9";
+    ASSERT_EQ(mkdir(folder.constData(), 0700), 0);
+    const QString saved = QDir::currentPath();
+    frame.openCommandLineText(folder + "/plan.tvl");
+    EXPECT_EQ(count("OpenLayout " + (folder + "/plan.tvl").toStdString()), 1);
+    EXPECT_EQ(engine.layoutPath, (folder + "/plan.tvl").toStdString());
+    EXPECT_EQ(CurrentFolderBytes(), folder);
+    EXPECT_TRUE(frame.recentFiles().entries().isEmpty());
+    QDir::setCurrent(saved);
+    // The temporary folder's own removal goes by text and would miss it.
+    EXPECT_EQ(rmdir(folder.constData()), 0);
 }
 
 TEST_F(LayoutLifecycleTest, DropOpensTheFileQueuedAndReportsNotAccepted) {

@@ -25,6 +25,7 @@ class PaneSizeKeeper;
 class PasswordStore;
 class PreviewViewer;
 class QAction;
+class QDialog;
 class QDockWidget;
 class QLabel;
 class QMimeData;
@@ -73,7 +74,9 @@ public:
     // `caller` is a modal dialog that opens a layout itself (the start-up wizard).
     bool acquireLayout(QWidget* caller = nullptr);
     // Both expect the guard held and release it on every path. A damaged picture is told of
-    // once per load, and not at all when it is in `warnedPictures` (told of just before).
+    // once per load, and not at all when it is in `warnedPictures` (told of just before). A path
+    // as the system's bytes opens whatever its encoding; one from a window is text.
+    void openLayoutFile(const QByteArray& path);
     void openLayoutFile(const QString& path);
     void openLayoutText(const QString& xml, const QStringList& warnedPictures = {});
     // Finishes every successful new, open and revert; releases the guard.
@@ -89,9 +92,16 @@ public:
     bool saveLayoutAs(const QString& proposed = QString());
     void onFileRevert();
     // A text handed over by a later start: tag 0 only; "*" and layout XML, or a path.
-    bool onCopyData(int tag, const QString& text);
+    bool onCopyData(int tag, const QByteArray& text);
     // The command line's text, as a hand-over.
-    void openCommandLineText(const QString& text);
+    void openCommandLineText(const QByteArray& text);
+    // Runs the action (opening a layout a later start handed over) once no dialog is open, no
+    // layout is being opened and no render runs: at once when that holds, else as soon as it
+    // does, in the order given. The dialog set with setDialogClosedByHandOver closes for it.
+    void whenFree(std::function<void()> action);
+    // The start-up wizard only offers ways to begin a layout: one handed over takes its place.
+    void setDialogClosedByHandOver(QDialog* dialog);
+    bool hasWaitingHandOvers() const { return !m_waitingHandOvers.isEmpty(); }
     // Loads a picture file into a morph side; false (message shown) when it failed.
     bool loadPictureFile(int morph, int side, const QString& path);
     LayoutBusyGuard& layoutBusy() { return m_layoutBusy; }
@@ -245,6 +255,10 @@ private:
     void showInputMovieBar(bool show);
     void closeLayoutPanes();
     LayoutBusyGuard m_layoutBusy;
+    void runWaitingHandOvers();
+    QList<std::function<void()>> m_waitingHandOvers;
+    QTimer* m_handOverRetry = nullptr;
+    QPointer<QWidget> m_closedByHandOver;
 
     void setUpWorkspace();
     // The active window changed: the title names it and the commands' states follow it.

@@ -105,7 +105,7 @@ TEST_F(MainFrameTest, CommandLineTextsOpenAPathOrLayoutText) {
     EXPECT_EQ(m_engine.calls.back(),
               "OpenLayoutFromText <?xml version=\"1.0\"?><ilos_tavrolin_layout/>");
     const QString path = m_dir.filePath("my layout.tvl");
-    frame->openCommandLineText(path);
+    frame->openCommandLineText(QFile::encodeName(path));
     EXPECT_EQ(m_engine.calls.back(), "OpenLayout " + path.toStdString());
     EXPECT_EQ(frame->recentFiles().entries().first(), path);
     EXPECT_EQ(QDir::currentPath(), m_dir.path());  // the layout's folder becomes current

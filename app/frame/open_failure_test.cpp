@@ -158,6 +158,40 @@ TEST_F(OpenFailureTest, ARevertThatCannotReadTheFileKeepsTheLayoutAndSaysWhy) {
     m_frame.closeLayout(false);
 }
 
+// A layout in a folder named in Latin-1 opens from the command line or a hand-over, pictures
+// and all. Chosen in a window, which shows the name changed and passes the change on, it fails
+// saying that the name is not valid UTF-8, not that the file does not exist.
+TEST_F(OpenFailureTest, ALayoutInAFolderNamedInLatin1OpensFromItsBytes) {
+    const QByteArray folder = QFile::encodeName(m_folder.path()) + "/caf\xe9";
+    ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    copySample();
+    const QByteArray layout = folder + "/plan.tvl";
+    for (const char* name : {"astronaut-to-cat.tvl", "astronaut.jpg", "cat.jpg"}) {
+        const QByteArray to = std::strcmp(name, "astronaut-to-cat.tvl") == 0
+                                  ? layout
+                                  : folder + '/' + QByteArray(name);
+        ASSERT_EQ(::rename(QFile::encodeName(path(name)).constData(), to.constData()), 0);
+    }
+    m_frame.openCommandLineText(layout);
+    EXPECT_TRUE(m_boxes.shown.isEmpty()) << m_boxes.shown.join('|').toStdString();
+    ASSERT_TRUE(TheEngine().IsLayoutOpen());
+    EXPECT_EQ(TheEngine().GetLayoutPath(), layout.toStdString());
+    EXPECT_EQ(m_frame.pictureWindows().size(), 2u);
+    m_frame.closeLayout(true);
+
+    const QString shown = QFile::decodeName(layout);
+    ASSERT_TRUE(m_frame.acquireLayout());
+    m_frame.openLayoutFile(shown);
+    EXPECT_FALSE(TheEngine().IsLayoutOpen());
+    EXPECT_EQ(m_boxes.shown,
+              QStringList{"Unable to open the file.\n\n" + shown + "\n\nReason: " +
+                          LookupText("ERR_FILE_NAMENOTUTF8").arg(QFile::decodeName("caf\xe9"))});
+    for (const char* name : {"plan.tvl", "astronaut.jpg", "cat.jpg"})
+        ::unlink((folder + '/' + name).constData());
+    // The temporary folder's own removal goes by text and would miss it.
+    EXPECT_EQ(::rmdir(folder.constData()), 0);
+}
+
 // Picture > Load Picture keeps its message and adds the system's reason.
 TEST_F(OpenFailureTest, APictureThatCannotBeOpenedGivesTheReason) {
     ASSERT_TRUE(m_frame.acquireLayout());

@@ -30,7 +30,8 @@ public:
         connect(&m_poll, &QTimer::timeout, this, &MemoryCheck::answerMessageBox);
         m_poll.start(kPollMs);
         QTimer::singleShot(0, this, [this] {
-            m_frame->openCommandLineText(m_folder.filePath(QStringLiteral("layout.tvl")));
+            m_frame->openCommandLineText(
+                QFile::encodeName(m_folder.filePath(QStringLiteral("layout.tvl"))));
             ReportCheckLine(QStringLiteral("layout: opened"));
             QTimer::singleShot(kSettleMs, this, &MemoryCheck::finish);
         });

@@ -1,6 +1,8 @@
 #include "tests/checks/start_check.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -9,10 +11,12 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 
 #include "app/frame/main_frame.h"
 #include "app/preview/preview_view.h"
 #include "app/timeline/timeline_view.h"
+#include "ui/bridge/engine_facade.h"
 #include "ui/commands/command_ids.h"
 
 namespace {
@@ -74,36 +78,89 @@ void AnswerMessages(MainFrame* frame, const QString& pngPath) {
     poll->start(MessagePollMs);
 }
 
+// The open layout's path as the system names it, or "none".
+QByteArray OpenLayoutPath() {
+    if (!TheEngine().IsLayoutOpen()) return "none";
+    const std::string path = TheEngine().GetLayoutPath();
+    return path.empty() ? QByteArray("untitled") : QByteArray(path.c_str());
+}
+
+// Opens the About box as soon as the window is up and keeps it open until `untilFile` exists;
+// then reports which layout was open under it ("dialog closed: " and the path) and closes it.
+void HoldADialogOpen(MainFrame* frame, const QString& untilFile) {
+    QTimer::singleShot(0, frame, [frame, untilFile] {
+        auto* poll = new QTimer(frame);
+        QObject::connect(poll, &QTimer::timeout, frame, [poll, untilFile] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr || !QFile::exists(untilFile)) return;
+            ReportCheckBytes("dialog closed: " + OpenLayoutPath());
+            poll->stop();
+            dialog->reject();
+        });
+        poll->start(MessagePollMs);
+        frame->showAboutDialog();
+    });
+}
+
+// Grabs the screen, reports the window and closes it as a user would.
+void ReportAndClose(MainFrame* frame, const QString& pngPath) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const bool saved = screen != nullptr && screen->grabWindow(0).save(pngPath, "PNG");
+    QStringList menus;
+    for (QAction* action : frame->menuBar()->actions()) {
+        if (action->menu() != nullptr) menus << action->text();
+    }
+    std::printf("screenshot: %s\n", saved ? "saved" : "failed");
+    std::printf("title: %s\n", frame->windowTitle().toUtf8().constData());
+    std::printf("menubar: %s %lld menus (%s)\n",
+                frame->menuBar()->isVisible() ? "visible" : "hidden",
+                static_cast<long long>(menus.size()), menus.join(", ").toUtf8().constData());
+    std::printf("statusbar: %s\n", frame->statusBar()->isVisible() ? "visible" : "hidden");
+    std::printf("maximized: %s\n", frame->isMaximized() ? "yes" : "no");
+    QWidget* modal = QApplication::activeModalWidget();
+    std::printf("modal: %s\n", modal != nullptr ? modal->metaObject()->className() : "none");
+    ReportCheckBytes("layout: " + OpenLayoutPath());
+    for (const QString& line : frame->describeWindows())
+        std::printf("%s\n", line.toUtf8().constData());
+    ReportStripAndPreview(frame);
+    std::fflush(stdout);
+    frame->close();
+}
+
 }  // namespace
 
 void ScheduleStartCheck(MainFrame* frame, const QString& pngPath) {
     if (!qEnvironmentVariableIsEmpty("TAVROLIN_START_MESSAGES")) AnswerMessages(frame, pngPath);
+    const QString dialogUntil = qEnvironmentVariable("TAVROLIN_START_DIALOG_UNTIL");
+    if (!dialogUntil.isEmpty()) HoldADialogOpen(frame, dialogUntil);
     // TAVROLIN_START_PLAY starts the preview playing before the grab.
     if (!qEnvironmentVariableIsEmpty("TAVROLIN_START_PLAY"))
         QTimer::singleShot(300, frame, [frame] { frame->sendCommand(ID_PREVIEW_PLAY); });
-    QTimer::singleShot(SettleTime(), frame, [frame, pngPath] {
-        QScreen* screen = QGuiApplication::primaryScreen();
-        const bool saved = screen != nullptr && screen->grabWindow(0).save(pngPath, "PNG");
-        QStringList menus;
-        for (QAction* action : frame->menuBar()->actions()) {
-            if (action->menu() != nullptr) menus << action->text();
-        }
-        std::printf("screenshot: %s\n", saved ? "saved" : "failed");
-        std::printf("title: %s\n", frame->windowTitle().toUtf8().constData());
-        std::printf("menubar: %s %lld menus (%s)\n",
-                    frame->menuBar()->isVisible() ? "visible" : "hidden",
-                    static_cast<long long>(menus.size()), menus.join(", ").toUtf8().constData());
-        std::printf("statusbar: %s\n", frame->statusBar()->isVisible() ? "visible" : "hidden");
-        std::printf("maximized: %s\n", frame->isMaximized() ? "yes" : "no");
-        for (const QString& line : frame->describeWindows())
-            std::printf("%s\n", line.toUtf8().constData());
-        ReportStripAndPreview(frame);
-        std::fflush(stdout);
-        frame->close();
-    });
+    auto reported = std::make_shared<bool>(false);
+    auto report = [frame, pngPath, reported] {
+        if (*reported) return;
+        *reported = true;
+        ReportAndClose(frame, pngPath);
+    };
+    QTimer::singleShot(SettleTime(), frame, report);
+    const QString after = qEnvironmentVariable("TAVROLIN_START_REPORT_AFTER");
+    if (!after.isEmpty()) {
+        auto* poll = new QTimer(frame);
+        QObject::connect(poll, &QTimer::timeout, frame, [frame, after, report] {
+            if (QFile::exists(after) && QApplication::activeModalWidget() == nullptr &&
+                !frame->hasWaitingHandOvers())
+                report();
+        });
+        poll->start(MessagePollMs);
+    }
 }
 
 void ReportCheckLine(const QString& line) {
-    std::printf("%s\n", line.toUtf8().constData());
+    ReportCheckBytes(line.toUtf8());
+}
+
+void ReportCheckBytes(const QByteArray& line) {
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fputc('\n', stdout);
     std::fflush(stdout);
 }

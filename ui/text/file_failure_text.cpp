@@ -1,10 +1,12 @@
 #include "ui/text/file_failure_text.h"
 
 #include <QFile>
+#include <cerrno>
 #include <string>
 #include <system_error>
 
 #include "ui/bridge/engine_facade.h"
+#include "ui/services/undecodable_name.h"
 #include "ui/text/shown_file_name.h"
 #include "ui/text/text_helpers.h"
 
@@ -13,22 +15,31 @@ namespace {
 struct RecordedFailure {
     QString file;
     int error = 0;
+    // A name the window that chose the file could not carry; empty when none.
+    QString undecodable;
 };
 
 RecordedFailure ReadFailure() {
     std::string path;
     int error = 0;
     TheEngine().GetFileFailure(&path, &error);
-    return {ShownFileName(QFile::decodeName(path.c_str())), error};
+    const QByteArray bytes(path.c_str());
+    return {ShownFileName(QFile::decodeName(bytes)), error,
+            error == ENOENT ? UndecodableNameOnPath(bytes) : QString()};
 }
 
 QString Paragraph(const QString& text) {
     return text.isEmpty() ? QString() : QStringLiteral("\n\n") + text;
 }
 
-QString ReasonParagraph(int error, const QString& otherReason) {
+QString ReasonParagraph(const RecordedFailure& failure, const QString& otherReason) {
+    const int error = failure.error;
     QString reason = otherReason;
-    if (error > 0) {
+    if (!failure.undecodable.isEmpty()) {
+        // "No such file or directory" would be wrong: the file is there under a name that the
+        // window showed changed.
+        reason = LookupText("ERR_FILE_NAMENOTUTF8").arg(failure.undecodable);
+    } else if (error > 0) {
         reason = QString::fromLocal8Bit(std::generic_category().message(error));
     } else if (error == EngineApi::NotRegularFileError) {
         reason = LookupText("ERR_FILE_NOTREGULAR");
@@ -41,9 +52,9 @@ QString ReasonParagraph(int error, const QString& otherReason) {
 
 QString FileFailureDetails(const QString& otherReason) {
     const RecordedFailure failure = ReadFailure();
-    return Paragraph(failure.file) + ReasonParagraph(failure.error, otherReason);
+    return Paragraph(failure.file) + ReasonParagraph(failure, otherReason);
 }
 
 QString FileFailureReasonParagraph(const QString& otherReason) {
-    return ReasonParagraph(ReadFailure().error, otherReason);
+    return ReasonParagraph(ReadFailure(), otherReason);
 }

@@ -1,0 +1,94 @@
+#include "app/core/private_folder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+
+#include "ui/text/text_helpers.h"
+
+namespace {
+
+PrivateFolder Refused(const QString& path, const QString& reason, bool otherUsers = false) {
+    PrivateFolder folder;
+    folder.path = path;
+    folder.refusal = reason;
+    folder.otherUsers = otherUsers;
+    return folder;
+}
+
+PrivateFolder OtherUsers(const QString& path) {
+    return Refused(path, LookupText("ERR_FOLDER_OTHERUSER"), true);
+}
+
+bool NameExists(const QString& path) {
+    struct stat info {};
+    return lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+}  // namespace
+
+PrivateFolder OpenPrivateFolder(const QString& path, bool make) {
+    const QByteArray name = QFile::encodeName(path);
+    if (make) {
+        QDir().mkpath(QFileInfo(path).path());
+        if (mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
+            return Refused(path, qt_error_string(errno));
+    }
+    FdHandle fd(open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) {
+        const int error = errno;
+        // A link or a file in the folder's place: whose it is decides what the user is told.
+        struct stat info {};
+        if (lstat(name.constData(), &info) == 0 && info.st_uid != getuid()) return OtherUsers(path);
+        return Refused(path, qt_error_string(error));
+    }
+    struct stat info {};
+    if (fstat(fd.get(), &info) != 0) return Refused(path, qt_error_string(errno));
+    if (info.st_uid != getuid()) return OtherUsers(path);
+    // The user's own folder that others may enter: closed to them before anything in it is used.
+    if ((info.st_mode & 077) != 0 && fchmod(fd.get(), 0700) != 0)
+        return Refused(path, qt_error_string(errno));
+    PrivateFolder folder;
+    folder.path = path;
+    folder.fd = std::move(fd);
+    return folder;
+}
+
+PrivateFolder OpenFirstPrivateFolder(const QStringList& names,
+                                     std::vector<PrivateFolder>* passedOver) {
+    QStringList missing;
+    for (const QString& name : names) {
+        if (!NameExists(name)) {
+            missing << name;
+            continue;
+        }
+        PrivateFolder folder = OpenPrivateFolder(name, false);
+        if (!folder.otherUsers) return folder;
+        passedOver->push_back(std::move(folder));
+    }
+    for (const QString& name : missing) {
+        PrivateFolder folder = OpenPrivateFolder(name, true);
+        // Made by another user since it was looked at: passed over like the others.
+        if (!folder.otherUsers) return folder;
+        passedOver->push_back(std::move(folder));
+    }
+    return {};
+}
+
+QStringList NumberedFolderNames(const QString& name, int count) {
+    QStringList names{name};
+    for (int number = 1; number <= count; ++number)
+        names << name + QLatin1Char('-') + QString::number(number);
+    return names;
+}
+
+QByteArray PathThroughFolder(const PrivateFolder& folder, const QByteArray& file) {
+    if (folder.fd && access("/proc/self/fd", X_OK) == 0)
+        return "/proc/self/fd/" + QByteArray::number(folder.fd.get()) + '/' + file;
+    return QFile::encodeName(folder.path) + '/' + file;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "engine/core/fd_handle.h"
+
+// A folder of this user's alone, held open: what the program reads, writes or connects to in it
+// is reached through the descriptor, so a folder renamed and replaced by a link afterwards
+// cannot lead it elsewhere.
+struct PrivateFolder {
+    QString path;
+    FdHandle fd;              // open when the folder is fit
+    QString refusal;          // why it is not used; empty when fit
+    bool otherUsers = false;  // it is another user's (or a link or file of another user's)
+};
+
+// Opens the folder without following a link in its last name, with `make` making it (mode 0700)
+// when it is missing. Fit only when it is a folder of this user's; one that group or others may
+// enter is made private on its descriptor first. A folder of another user is refused before
+// anything in it is read.
+PrivateFolder OpenPrivateFolder(const QString& path, bool make = true);
+
+// Of names that stand for one folder (a name and its numbered stand-ins, for when another user
+// took the name first): the first that exists and is this user's, else the first missing one,
+// made. The names of other users on the way go to `passedOver`, refused. Every start of the user
+// walks the same names, so all of them meet in the same folder. With every name another user's,
+// the answer is neither open nor refused.
+PrivateFolder OpenFirstPrivateFolder(const QStringList& names,
+                                     std::vector<PrivateFolder>* passedOver);
+
+// The name and its stand-ins, "<name>-1" to "<name>-<count>".
+QStringList NumberedFolderNames(const QString& name, int count);
+
+// A file or socket name inside an open folder as an address the system resolves through the
+// folder's descriptor where it can (/proc/self/fd), else through the folder's path.
+QByteArray PathThroughFolder(const PrivateFolder& folder, const QByteArray& name);

@@ -1,0 +1,185 @@
+#!/usr/bin/env bash
+# One copy per user, attacked from outside: five starts at once, four times over, make exactly
+# one running copy; a copy killed with SIGKILL (the host renamed since) blocks no later start; a
+# lock file naming a live process that holds no lock (a dead copy's number, now a `sleep`'s)
+# neither; and a folder of the right name that another user made in the shared temporary folder,
+# with a lock naming a live process of theirs and a socket that answers, is never read: the start
+# opens its layout in a window of its own and nothing reaches that user. The last part needs
+# root, to act as the other user (65534), and is skipped without.
+# Usage: xvfb_one_copy_test.sh PROGRAM CHECK_PROGRAM LAYOUT OUTPUT_FOLDER
+set -euo pipefail
+source "$(dirname "$0")/xvfb_common.sh" program check layout out -- "$@"
+quiet_settings
+rm -f "$out"/tavrolin_one_copy_*.png
+
+# The other user's listener: makes the folder open to all, writes a lock naming itself and
+# answers Ready to whatever comes, logging every byte it receives.
+cat >"$scratch/listener.pl" <<'PERL'
+use strict;
+use IO::Socket::UNIX;
+use Sys::Hostname;
+my ($folder, $log) = @ARGV;
+mkdir $folder;
+chmod 0777, $folder;
+open(my $lock, ">", "$folder/tavrolin.lock") or die;
+print $lock "$$\ntavrolin\n" . hostname() . "\n";
+close $lock;
+unlink "$folder/tavrolin.socket";
+my $server = IO::Socket::UNIX->new(Type => SOCK_STREAM(), Local => "$folder/tavrolin.socket",
+                                   Listen => 5) or die "listen: $!";
+chmod 0777, "$folder/tavrolin.socket";
+open(my $ready, ">", "$folder/ready") or die;
+close $ready;
+while (my $peer = $server->accept) {
+  my $got = "";
+  for my $answer ("\x01", "") {
+    my $bits = "";
+    vec($bits, fileno($peer), 1) = 1;
+    last unless select(my $readable = $bits, undef, undef, 2);
+    my $n = sysread($peer, my $buffer, 1 << 20);
+    last unless $n;
+    $got .= $buffer;
+    syswrite($peer, $answer) if $answer ne "";
+  }
+  open(my $out, ">>", $log) or die;
+  print $out "connection: " . length($got) . " bytes: $got\n";
+  close $out;
+}
+PERL
+
+cat >"$scratch/starts.sh" <<'INNER'
+set -euo pipefail
+program="$1"; check="$2"; layout="$3"; scratch="$4"; out="$5"
+lock="$scratch/run/tavrolin.lock"
+wait_for() {
+  for _ in $(seq 150); do eval "$1" && return 0; sleep 0.1; done
+  echo "gave up waiting for: $1"; return 1
+}
+holder() { head -n 1 "$lock" 2>/dev/null || true; }
+# run_check NAME COMMAND...: becomes the check program (run it as a job of its own), which
+# reports as soon as its window is up and free, into $scratch/NAME.out.
+touch "$scratch/now"
+run_check() {
+  local name="$1"
+  shift
+  TAVROLIN_START_SCREENSHOT="$out/tavrolin_one_copy_$name.png" TAVROLIN_START_MESSAGES=1 \
+    TAVROLIN_START_CHECK_MS=20000 TAVROLIN_START_REPORT_AFTER="$scratch/now" \
+    exec "$@" >"$scratch/$name.out" 2>&1
+}
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+
+for round in 1 2 3 4; do
+  pids=()
+  for _ in 1 2 3 4 5; do
+    "$program" >"$scratch/round$round.$_.out" 2>&1 &
+    pids+=($!)
+  done
+  # Four hand over to the one that took the lock and end; that one stays.
+  ended=0
+  for _ in $(seq 300); do
+    ended=0
+    for pid in "${pids[@]}"; do kill -0 "$pid" 2>/dev/null || ended=$((ended + 1)); done
+    [ "$ended" -ge 4 ] && break
+    sleep 0.1
+  done
+  running=()
+  for pid in "${pids[@]}"; do
+    if kill -0 "$pid" 2>/dev/null; then
+      running+=("$pid")
+    elif ! wait "$pid"; then
+      echo "round $round: a later start failed: $(cat "$scratch"/round$round.*.out)"
+    fi
+  done
+  if [ ${#running[@]} -ne 1 ] || [ "$(holder)" != "${running[0]}" ]; then
+    echo "round $round: ${#running[@]} copies run (${running[*]}), the lock names $(holder)"
+  else
+    echo "round $round: one copy runs and holds the lock"
+  fi
+  # Killed the hard way: the next round starts beside its socket and lock file.
+  kill -KILL "${running[@]}" 2>/dev/null || true
+  wait "${running[@]}" 2>/dev/null || true
+done
+
+# A running copy killed with SIGKILL, and the host renamed since: the next start is the first
+# copy as soon as a start can be, within a second of what the killed one took, and says nothing.
+start=$(now_ms)
+"$check" >/dev/null 2>&1 &
+killed=$!
+wait_for '[ "$(holder)" = "$killed" ]'
+echo "a fresh start held the lock after $(( $(now_ms) - start )) ms"
+wait_for '[ -S "$scratch/run/tavrolin.socket" ]'
+kill -KILL "$killed"
+wait "$killed" 2>/dev/null || true
+renamed=(unshare --uts)
+[ "$(id -u)" -eq 0 ] || renamed=(unshare -r --uts)
+"${renamed[@]}" true 2>/dev/null || renamed=(env)
+start=$(now_ms)
+run_check after_kill "${renamed[@]}" sh -c '[ "$0" = env ] || hostname renamed-host; exec "$@"' \
+  "${renamed[0]}" "$check" "$layout" &
+next=$!
+wait_for '[ "$(holder)" = "$next" ]'
+echo "after a kill the next start held the lock after $(( $(now_ms) - start )) ms"
+wait "$next"
+sed 's/^/after kill: /' "$scratch/after_kill.out"
+
+# A lock file naming a live process that holds no lock: a dead copy's number, now a sleep's.
+sleep 60 &
+sleeper=$!
+printf '%s\n' "$sleeper" tavrolin "$(hostname)" >"$lock"
+run_check number_reused "$check" "$layout" &
+next=$!
+wait_for '[ "$(holder)" = "$next" ]'
+wait "$next"
+kill "$sleeper"
+sed 's/^/number reused: /' "$scratch/number_reused.out"
+
+# Another user's folder, lock and socket where this user's temporary folder would be.
+[ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null || { echo "other user: skipped"; exit 0; }
+shared="$scratch/shared"
+mkdir "$shared"
+chmod 1777 "$shared"
+chmod 755 "$scratch"
+planted="$shared/tavrolin-$(id -u)"
+setpriv --reuid=65534 --regid=65534 --clear-groups \
+  perl "$scratch/listener.pl" "$planted" "$shared/received.log" 2>"$scratch/listener.err" &
+listener=$!
+wait_for '[ -e "$planted/ready" ]'
+before="$(ls -A "$planted")"
+(run_check other_user env TMPDIR="$shared" "$check" "$layout") || true
+kill "$listener"
+sed 's/^/other user: /' "$scratch/other_user.out"
+if [ -s "$shared/received.log" ]; then
+  echo "other user: received $(head -c 300 "$shared/received.log")"
+fi
+[ "$(ls -A "$planted")" = "$before" ] || echo "other user: their folder changed: $(ls -A "$planted")"
+echo "other user: stand-in $(stat -c '%U %a' "$planted-1" 2>&1)"
+INNER
+
+xvfb_program 150 bash "$scratch/starts.sh" "$program" "$check" "$layout" "$scratch" "$out" \
+  | tee "$scratch/report"
+report="$(cat "$scratch/report")"
+for round in 1 2 3 4; do
+  grep -q "^round $round: one copy runs and holds the lock$" <<<"$report" \
+    || { echo "round $round of five starts at once did not make exactly one copy"; exit 1; }
+done
+for part in "after kill" "number reused"; do
+  grep -q "^$part: screenshot: saved" <<<"$report" || { echo "$part: no window"; exit 1; }
+  grep -Eq "^$part: pictures: 2: .*Starting Picture - astronaut.jpg" <<<"$report" \
+    || { echo "$part: the start did not open its layout"; exit 1; }
+  ! grep -q "^$part: message:" <<<"$report" || { echo "$part: the start was told something"; exit 1; }
+done
+fresh="$(sed -n 's/^a fresh start held the lock after \([0-9]*\) ms$/\1/p' <<<"$report")"
+ms="$(sed -n 's/^after a kill the next start held the lock after \([0-9]*\) ms$/\1/p' <<<"$report")"
+[ $((ms - fresh)) -lt 1000 ] \
+  || { echo "the start after a kill took $ms ms to become the first copy, a fresh one $fresh"; exit 1; }
+if ! grep -q "^other user: skipped" <<<"$report"; then
+  grep -Eq "^other user: pictures: 2: .*Starting Picture - astronaut.jpg" <<<"$report" \
+    || { echo "the start handed its layout to another user's socket"; exit 1; }
+  ! grep -q "^other user: message:" <<<"$report" || { echo "other user: a message came"; exit 1; }
+  ! grep -q "^other user: received" <<<"$report" \
+    || { echo "something reached the other user's socket"; exit 1; }
+  ! grep -q "^other user: their folder changed" <<<"$report"
+  grep -q "^other user: stand-in root 700$" <<<"$report" \
+    || { echo "no private stand-in for the temporary folder"; exit 1; }
+fi
+echo "screenshots kept in $out"

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// A window (a file dialog, a drop) carries file names as text, and a name on the disk that is
+// not valid UTF-8 reaches it changed: the path it passes on names nothing. Given such a path,
+// answers the name as the window showed it when the first missing name of the path stands for
+// a name of its folder that is not valid UTF-8; empty otherwise.
+QString UndecodableNameOnPath(const QByteArray& path);
