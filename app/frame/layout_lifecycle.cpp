@@ -135,6 +135,7 @@ void MainFrame::openLayoutFile(const QString& path) {
     if (!acceptLoadResult(result)) return;
     if (sample) {
         StartFileDialogsIn(m_folders.documents);
+        TheFileDialogFolders().startPicturesIn(m_folders.pictures);
     } else {
         // Picture paths and file dialogs start from the layout's folder.
         StartFileDialogsIn(QFileInfo(path).absolutePath());
