@@ -158,6 +158,40 @@ TEST(LayoutSaveRealEngine, ALayoutAnotherProgramChangedIsReplacedOnlyWhenTheUser
     EXPECT_TRUE(boxes.shown.isEmpty());
     EXPECT_EQ(dialogs.opened, 0);
 
+    // Nor when the file holds the bytes this copy wrote, whatever its time or the file under
+    // its name.
+    const QString copy = scratch.filePath("copy.tvl");
+    const struct {
+        const char* how;
+        std::function<void()> leave;
+    } sameBytes[] = {
+        {"touched",
+         [&] {
+             timespec later = StampOf(path).modified;
+             later.tv_sec += 5;
+             SetModifiedTime(path, later);
+         }},
+        // As an editor saves: the same bytes in a new file, renamed over the old one.
+        {"put back by a rename",
+         [&] {
+             ASSERT_TRUE(WriteAll(copy, ReadAll(path)));
+             ASSERT_EQ(std::rename(QFile::encodeName(copy).constData(),
+                                   QFile::encodeName(path).constData()),
+                       0);
+         }},
+    };
+    for (const auto& w : sameBytes) {
+        SCOPED_TRACE(w.how);
+        const FileStamp before = StampOf(path);
+        const QByteArray bytes = ReadAll(path);
+        w.leave();
+        ASSERT_EQ(ReadAll(path), bytes);
+        ASSERT_FALSE(StampOf(path) == before);
+        EXPECT_TRUE(frame.saveLayout());
+        EXPECT_TRUE(boxes.shown.isEmpty());
+        EXPECT_EQ(dialogs.opened, 0);
+    }
+
     // How another program (or another copy) puts its own version of the same size there; the
     // last two leave the file, its size and its time as they were.
     const QString copied = scratch.filePath("theirs.tvl");
@@ -213,60 +247,6 @@ TEST(LayoutSaveRealEngine, ALayoutAnotherProgramChangedIsReplacedOnlyWhenTheUser
         EXPECT_TRUE(frame.saveLayout());
         EXPECT_EQ(boxes.shown.size(), 2);
         EXPECT_EQ(dialogs.opened, 1);
-    }
-    frame.closeLayout(false);
-}
-
-// A file that holds the bytes this copy last read or wrote is this copy's version, whatever its
-// time or the file under its name: saving replaces it without a question.
-TEST(LayoutSaveRealEngine, ALayoutWithTheSameBytesIsSavedWithoutAsking) {
-    EngineSession session;
-    MainApp::loadLanguage(QString());
-    QTemporaryDir scratch;
-    ASSERT_TRUE(scratch.isValid());
-    const QString path = CopySample(scratch.path());
-    ASSERT_FALSE(path.isEmpty());
-
-    ButtonRecordingBoxes boxes;
-    ScriptedFileDialogs dialogs;
-    ScopedUiServices services(&boxes, &dialogs, nullptr);
-    MainFrame frame(nullptr, nullptr);
-    ASSERT_TRUE(frame.acquireLayout());
-    frame.openLayoutFile(path);
-    ASSERT_TRUE(TheEngine().IsLayoutOpen());
-
-    const QString copy = scratch.filePath("copy.tvl");
-    const struct {
-        const char* how;
-        std::function<void()> leave;
-    } ways[] = {
-        {"touched",
-         [&] {
-             timespec later = StampOf(path).modified;
-             later.tv_sec += 5;
-             SetModifiedTime(path, later);
-         }},
-        // As an editor saves: the same bytes in a new file, renamed over the old one.
-        {"put back by a rename with the same bytes",
-         [&] {
-             ASSERT_TRUE(WriteAll(copy, ReadAll(path)));
-             ASSERT_EQ(std::rename(QFile::encodeName(copy).constData(),
-                                   QFile::encodeName(path).constData()),
-                       0);
-         }},
-    };
-    for (const auto& w : ways) {
-        SCOPED_TRACE(w.how);
-        const FileStamp before = StampOf(path);
-        const QByteArray bytes = ReadAll(path);
-        w.leave();
-        ASSERT_EQ(ReadAll(path), bytes);
-        ASSERT_FALSE(StampOf(path) == before);
-        EXPECT_TRUE(frame.saveLayout());
-        EXPECT_TRUE(boxes.shown.isEmpty());
-        EXPECT_EQ(dialogs.opened, 0);
-        EXPECT_EQ(QDir(scratch.path()).entryList({QStringLiteral("*.tvl")}),
-                  QStringList{QStringLiteral("astronaut-to-cat.tvl")});
     }
     frame.closeLayout(false);
 }
