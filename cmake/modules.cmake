@@ -13,18 +13,20 @@ set(tavrolin_qt_headers <QApplication> <QCheckBox> <QComboBox> <QDialog> <QDir> 
                         <QPainter> <QPushButton> <QSettings> <QString> <QTimer> <QVBoxLayout>
                         <QWidget>)
 # GCC 12 warns of copies inside libstdc++'s std::string that cannot happen, once it inlines them
-# into code that builds strings from pieces, as the tests' fake engines and expectations do:
-# -Wrestrict or -Wstringop-overflow for " " + std::string (GCC PR 105329 and PR 105651), and
-# -Warray-bounds or -Wstringop-overread for a string moved out of its local buffer (GCC
-# PR 109299). Which of them shows, and where, follows the inlining, so the build type and the
-# precompiled headers. The test binaries go without these four warnings under GCC 12 alone; the
-# program, the benchmarks and the fuzzers keep them.
-set(tavrolin_test_warning_options "")
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
-   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  set(tavrolin_test_warning_options -Wno-restrict -Wno-stringop-overflow -Wno-array-bounds
-                                    -Wno-stringop-overread)
-endif()
+# into code that builds strings from pieces: -Wrestrict or -Wstringop-overflow for
+# " " + std::string (GCC PR 105329 and PR 105651), -Warray-bounds or -Wstringop-overread for a
+# string moved out of its local buffer (GCC PR 109299). Which of them shows, and in which file,
+# follows the inlining, so the build type and the precompiled headers, and silencing one lets
+# another report the same copy. A file where they show goes without these four under GCC 12
+# alone, named beside its bug in its module's CMakeLists.txt (which must make the file's
+# target); every other file keeps them.
+function(tavrolin_without_gcc12_string_warnings)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+     AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS -Wno-restrict
+                 -Wno-stringop-overflow -Wno-array-bounds -Wno-stringop-overread)
+  endif()
+endfunction()
 
 function(tavrolin_module name)
   cmake_parse_arguments(M "WIDGET_TESTS" "" "DEPS;TEST_DEPS;PRECOMPILE" ${ARGN})
@@ -74,7 +76,6 @@ function(tavrolin_module name)
     endif()
     target_link_libraries(${name}_tests PRIVATE tavrolin_${name} tavrolin_test_support
                           ${M_TEST_DEPS} GTest::gtest GTest::gmock ${gtest_main_lib})
-    target_compile_options(${name}_tests PRIVATE ${tavrolin_test_warning_options})
     if(TAVROLIN_PRECOMPILE_HEADERS)
       target_precompile_headers(${name}_tests PRIVATE ${tavrolin_common_headers} <gtest/gtest.h>
                                 ${M_PRECOMPILE})

@@ -7,15 +7,18 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -28,6 +31,7 @@
 #include "app/commands/command_router.h"
 #include "app/commands/command_test_support.h"
 #include "app/commands/customize_dialog.h"
+#include "app/core/app_folders.h"
 #include "engine/text/builtin_language.h"
 #include "engine/text/language_table.h"
 #include "tests/support/longer_texts.h"
@@ -55,6 +59,21 @@ struct ScriptedAnswers : MessageBoxes {
 // Screenshots stay beside the test binary, not in whatever folder the tests run from.
 QString BuildFolderFile(const char* name) {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(name));
+}
+
+// The menu entry that a path of menu texts names ("Morph", "Show Triangles"), compared without
+// mnemonics, shortcuts and ellipses; null when the menus have no such entry.
+QAction* FindMenuPath(const QList<QAction*>& actions, QStringList path) {
+    if (path.isEmpty()) return nullptr;
+    const QString wanted = PlainTitle(path.takeFirst().trimmed());
+    for (QAction* action : actions) {
+        if (!action->isVisible() ||
+            PlainTitle(action->text().section(QLatin1Char('\t'), 0, 0)) != wanted)
+            continue;
+        if (path.isEmpty()) return action;
+        if (action->menu() != nullptr) return FindMenuPath(action->menu()->actions(), path);
+    }
+    return nullptr;
 }
 
 class CommandBarsTest : public ::testing::Test {
@@ -208,6 +227,43 @@ TEST_F(CommandBarsTest, ToolbarsAndTheirControls) {
     for (int id = ID_PREVIEW_DRAFT_1; id <= ID_PREVIEW_DRAFT_5; ++id)
         EXPECT_EQ(image(id), image(ID_PREVIEW_DRAFT));
     EXPECT_NE(image(ID_PREVIEW_PLAY), image(ID_PREVIEW_DRAFT));
+}
+
+// The tutorial is for beginner mode, the default: each menu command it names is in the
+// beginner's menus, or its step says how to reach it (beginner mode off in the preferences).
+TEST_F(CommandBarsTest, TheTutorialSaysHowToReachEachMenuCommandItNames) {
+    QFile page(FindDataFolder() + QStringLiteral("html/tutorial.html"));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << page.fileName().toStdString();
+    const QString html = QString::fromUtf8(page.readAll());
+    const QString preferences = PlainTitle(LookupText("EDIT")) + QStringLiteral(" > ") +
+                                PlainTitle(LookupText("EDIT_PREFERENCES"));
+    const QString beginnerBox = PlainTitle(LookupText("DLGPREFERENCES_BEGINNER"));
+    const QRegularExpression menuPath(
+        QStringLiteral("<span class=\"menu\">([^<]* &gt; [^<]*)</span>"));
+    const auto entry = [this](const QString& path) {
+        return FindMenuPath(window->menuBar()->actions(), path.split(QStringLiteral(" > ")));
+    };
+    build(true);
+    ASSERT_NE(entry(preferences), nullptr);
+    int named = 0;
+    QStringList hidden;
+    for (const QString& step : html.split(QStringLiteral("<h2>"))) {
+        // The step as a reader sees it.
+        const QString text = QTextDocumentFragment::fromHtml(step).toPlainText().simplified();
+        for (const QRegularExpressionMatch& m : menuPath.globalMatch(step)) {
+            const QString path = m.captured(1).replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+            ++named;
+            if (entry(path) != nullptr) continue;
+            hidden << path;
+            // Hidden from beginners: the step names the way there.
+            EXPECT_TRUE(text.contains(preferences) && text.contains(beginnerBox))
+                << path.toStdString() << ": " << text.toStdString();
+        }
+    }
+    EXPECT_GE(named, 4);
+    // And the way leads there.
+    build(false);
+    for (const QString& path : hidden) EXPECT_NE(entry(path), nullptr) << path.toStdString();
 }
 
 TEST_F(CommandBarsTest, BeginnerModeTakesTheAdvancedCommandsOff) {

@@ -10,17 +10,21 @@ QString WithSlash(const QString& folder) {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
+// The user's folder of that kind, with a trailing '/'; the fallback where the account has none.
+QString UserFolder(QStandardPaths::StandardLocation kind, const QString& fallback) {
+    const QString folder = QStandardPaths::writableLocation(kind);
+    return folder.isEmpty() || !QDir(folder).exists() ? fallback : WithSlash(folder);
+}
+
 }  // namespace
 
 AppFolders FindAppFolders(const QString& company, const QString& title) {
     AppFolders folders;
     folders.program = WithSlash(QCoreApplication::applicationDirPath());
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     // A fresh account may have no documents folder; the home folder is the user's then, never
     // the program's own folder.
-    folders.documents = documents.isEmpty() || !QDir(documents).exists()
-                            ? WithSlash(QDir::homePath())
-                            : WithSlash(documents);
+    folders.documents = UserFolder(QStandardPaths::DocumentsLocation, WithSlash(QDir::homePath()));
+    folders.pictures = UserFolder(QStandardPaths::PicturesLocation, folders.documents);
     QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (data.isEmpty()) data = QDir::homePath() + QStringLiteral("/.local/share");
     folders.appData = WithSlash(WithSlash(data) + company) + title;

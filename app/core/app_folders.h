@@ -6,6 +6,7 @@
 struct AppFolders {
     QString program;    // the folder of the program file
     QString documents;  // the user's documents folder, else the home folder
+    QString pictures;   // the user's pictures folder, else the documents folder
     QString appData;    // XDG data folder + company + title, created on demand
 };
 

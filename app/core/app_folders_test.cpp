@@ -6,38 +6,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "app/core/app_folders_test_support.h"
+
 namespace {
-
-// Points HOME and the XDG folders at a fresh account for the test's lifetime.
-class FreshAccount {
-public:
-    FreshAccount() {
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR"})
-            m_saved.push_back({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
-        qputenv("HOME", QFile::encodeName(m_home.path()));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(QStringLiteral(".config"))));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("data"))));
-        qunsetenv("XDG_DOCUMENTS_DIR");
-    }
-    ~FreshAccount() {
-        for (const Saved& saved : m_saved) {
-            if (saved.set)
-                qputenv(saved.name, saved.value);
-            else
-                qunsetenv(saved.name);
-        }
-    }
-    QString home() const { return QDir(m_home.path()).absolutePath() + QLatin1Char('/'); }
-
-private:
-    struct Saved {
-        const char* name;
-        QByteArray value;
-        bool set;
-    };
-    QTemporaryDir m_home;
-    std::vector<Saved> m_saved;
-};
 
 TEST(AppFolders, DocumentsFallBackToTheHomeFolderNeverTheProgramsFolder) {
     FreshAccount account;
@@ -47,6 +18,19 @@ TEST(AppFolders, DocumentsFallBackToTheHomeFolderNeverTheProgramsFolder) {
     ASSERT_TRUE(QDir(account.home()).mkdir(QStringLiteral("Documents")));
     EXPECT_EQ(FindAppFolders(QStringLiteral("Co"), QStringLiteral("App")).documents,
               account.home() + QStringLiteral("Documents/"));
+}
+
+// Picture dialogs first start among the user's pictures; an account without a pictures folder
+// starts them with the documents.
+TEST(AppFolders, PicturesFallBackToTheDocuments) {
+    FreshAccount account;
+    EXPECT_EQ(FindAppFolders(QStringLiteral("Co"), QStringLiteral("App")).pictures, account.home());
+    ASSERT_TRUE(QDir(account.home()).mkdir(QStringLiteral("Documents")));
+    EXPECT_EQ(FindAppFolders(QStringLiteral("Co"), QStringLiteral("App")).pictures,
+              account.home() + QStringLiteral("Documents/"));
+    ASSERT_TRUE(QDir(account.home()).mkdir(QStringLiteral("Pictures")));
+    EXPECT_EQ(FindAppFolders(QStringLiteral("Co"), QStringLiteral("App")).pictures,
+              account.home() + QStringLiteral("Pictures/"));
 }
 
 TEST(AppFolders, InsideFolderFollowsLinksAndStopsAtTheFolder) {

@@ -107,9 +107,9 @@ TEST_F(CommandBarHostTest, ChangedBeginnerModeRebuildsTheBars) {
     EXPECT_EQ(host.bars().toolBar("TB_INPUTMOVIE"), nullptr);
     host.hooks().preferences = [] { TheEngine().SetBeginnerMode(0); };
     host.router().execute(ID_EDIT_PREFERENCES);
-    QTest::qWait(1);
+    // The bars are rebuilt once the command has returned.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !host.bars().beginnerMode(); }));
     EXPECT_NE(host.bars().toolBar("TB_INPUTMOVIE"), nullptr);
-    EXPECT_FALSE(host.bars().beginnerMode());
     frame->close();
 }
 
@@ -135,8 +135,7 @@ TEST_F(CommandBarHostTest, PreferencesOpenFromTheirCommand) {
     EXPECT_TRUE(seen);
     EXPECT_EQ(frame->settings().onStartup, StartupNothing);
     EXPECT_EQ(frame->settings().newLayout, MorphTypeComposite);
-    QTest::qWait(1);
-    EXPECT_FALSE(host.bars().beginnerMode());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !host.bars().beginnerMode(); }));
     frame->close();
 }
 

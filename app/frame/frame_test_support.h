@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringList>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <map>
@@ -88,6 +89,18 @@ public:
         }
         *count = n;
         return 0;
+    }
+    // The picture dialogs' filter in the engine's form; none (no layout) when empty.
+    std::string pictureFilter;
+    int GetPictureOpenFilter(char* buffer, int* size) override {
+        if (pictureFilter.empty()) return NoLayout;
+        const int needed = static_cast<int>(pictureFilter.size()) + 1;
+        if (buffer == nullptr || *size < needed) {
+            *size = needed;
+            return BufferTooSmall;
+        }
+        std::memcpy(buffer, pictureFilter.c_str(), static_cast<size_t>(needed));
+        return Ok;
     }
     int LoadPicture(int morph, int side, const char* path, std::string* message) override {
         calls.push_back("LoadPicture " + std::to_string(morph) + "," + std::to_string(side) + " " +

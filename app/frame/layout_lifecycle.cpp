@@ -150,6 +150,7 @@ void MainFrame::openLayoutFile(const QByteArray& path) {
     if (!acceptLoadResult(result)) return;
     if (sample) {
         StartFileDialogsIn(QFile::encodeName(m_folders.documents));
+        TheFileDialogFolders().startPicturesIn(m_folders.pictures);
     } else {
         // Picture paths and file dialogs start from the layout's folder.
         const QByteArray absolute = AbsoluteCleanPath(path, CurrentFolderBytes());

@@ -9,7 +9,10 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QImage>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -19,6 +22,7 @@
 #include <functional>
 
 #include "app/core/app_folders.h"
+#include "app/core/app_folders_test_support.h"
 #include "app/core/command_line.h"
 #include "app/dialog_launch/startup_wizard_launch.h"
 #include "app/frame/frame_test_support.h"
@@ -616,6 +620,62 @@ TEST_F(LayoutLifecycleTest, TemporaryRendersAreRemovedWithTheFrame) {
     }
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(path).absolutePath()));
+}
+
+// A new user's first Load Picture starts among their photos, not in the documents folder the
+// program starts in; the picture taken then says where the next one starts, and a layout opened
+// from elsewhere moves them beside it. An account without a pictures folder starts with the
+// documents.
+TEST(PictureDialogStart, TheFirstLoadPictureStartsAmongTheUsersPictures) {
+    const QString previous = QDir::currentPath();
+    for (const bool picturesFolder : {true, false}) {
+        SCOPED_TRACE(picturesFolder ? "with a pictures folder" : "without one");
+        FreshAccount account;
+        const QDir home(account.home());
+        ASSERT_TRUE(home.mkpath(QStringLiteral("Documents")));
+        const QString first = home.filePath(picturesFolder ? "Pictures" : "Documents");
+        const QString trip = first + QStringLiteral("/trip");
+        const QString work = home.filePath(QStringLiteral("work"));
+        ASSERT_TRUE(home.mkpath(trip) && home.mkpath(work));
+        QImage photo(8, 8, QImage::Format_RGB32);
+        photo.fill(Qt::gray);
+        ASSERT_TRUE(photo.save(trip + QStringLiteral("/cat.png")));
+        QFile(work + QStringLiteral("/work.tvl")).open(QIODevice::WriteOnly);
+
+        FrameFakeEngine engine;
+        engine.pictureFilter = "Pictures|*.png|";
+        ScopedEngineApi scope(engine);
+        ScriptedMessageBoxes boxes;
+        ScopedUiServices services(&boxes, nullptr, nullptr);  // the program's own file dialogs
+        MainFrame frame(nullptr, nullptr);
+        QStringList starts;
+        const auto loadPicture = [&] {
+            QTimer::singleShot(0, [&] {
+                auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                ASSERT_NE(dialog, nullptr);
+                starts << QDir(dialog->directory()).canonicalPath();
+                dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                    ->setText(trip + QStringLiteral("/cat.png"));
+                QMetaObject::invokeMethod(dialog, "accept");
+            });
+            frame.browsePicture(0, 0);
+        };
+        loadPicture();
+        loadPicture();
+        ASSERT_TRUE(frame.acquireLayout());
+        frame.openLayoutFile(work + QStringLiteral("/work.tvl"));
+        loadPicture();
+        const QStringList expected = {QDir(first).canonicalPath(), QDir(trip).canonicalPath(),
+                                      QDir(work).canonicalPath()};
+        EXPECT_EQ(starts, expected);
+        EXPECT_EQ(
+            std::count(engine.calls.begin(), engine.calls.end(),
+                       "LoadPicture 0,0 " + QFile::encodeName(trip).toStdString() + "/cat.png"),
+            3);
+        frame.closeLayout(false);
+        TheFileDialogFolders().forget();
+        QDir::setCurrent(previous);
+    }
 }
 
 }  // namespace

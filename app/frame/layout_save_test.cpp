@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -156,6 +157,40 @@ TEST(LayoutSaveRealEngine, ALayoutAnotherProgramChangedIsReplacedOnlyWhenTheUser
     EXPECT_TRUE(frame.saveLayout());
     EXPECT_TRUE(boxes.shown.isEmpty());
     EXPECT_EQ(dialogs.opened, 0);
+
+    // Nor when the file holds the bytes this copy wrote, whatever its time or the file under
+    // its name.
+    const QString copy = scratch.filePath("copy.tvl");
+    const struct {
+        const char* how;
+        std::function<void()> leave;
+    } sameBytes[] = {
+        {"touched",
+         [&] {
+             timespec later = StampOf(path).modified;
+             later.tv_sec += 5;
+             SetModifiedTime(path, later);
+         }},
+        // As an editor saves: the same bytes in a new file, renamed over the old one.
+        {"put back by a rename",
+         [&] {
+             ASSERT_TRUE(WriteAll(copy, ReadAll(path)));
+             ASSERT_EQ(std::rename(QFile::encodeName(copy).constData(),
+                                   QFile::encodeName(path).constData()),
+                       0);
+         }},
+    };
+    for (const auto& w : sameBytes) {
+        SCOPED_TRACE(w.how);
+        const FileStamp before = StampOf(path);
+        const QByteArray bytes = ReadAll(path);
+        w.leave();
+        ASSERT_EQ(ReadAll(path), bytes);
+        ASSERT_FALSE(StampOf(path) == before);
+        EXPECT_TRUE(frame.saveLayout());
+        EXPECT_TRUE(boxes.shown.isEmpty());
+        EXPECT_EQ(dialogs.opened, 0);
+    }
 
     // How another program (or another copy) puts its own version of the same size there; the
     // last two leave the file, its size and its time as they were.

@@ -13,6 +13,7 @@
 #include "app/frame/about_dialog.h"
 #include "engine/core/engine_result.h"
 #include "ui/bridge/engine_facade.h"
+#include "ui/services/file_dialog_folders.h"
 #include "ui/services/ui_services.h"
 #include "ui/settings/password_store.h"
 #include "ui/settings/settings_writer.h"
@@ -49,8 +50,10 @@ MainFrame::MainFrame(std::unique_ptr<QSettings> settings, std::unique_ptr<Passwo
     menuBar()->setObjectName(QStringLiteral("MenuBar"));
 
     m_folders = FindAppFolders(QApplication::organizationName(), QApplication::applicationName());
-    // File dialogs start in the documents folder until a layout is opened from elsewhere.
+    // File dialogs start in the documents folder until a layout is opened from elsewhere;
+    // picture dialogs start among the user's pictures until one is taken.
     QDir::setCurrent(m_folders.documents);
+    TheFileDialogFolders().startPicturesIn(m_folders.pictures);
 
     if (m_store) {
         ReadSettings(*m_store, m_settings);

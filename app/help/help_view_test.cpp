@@ -326,7 +326,7 @@ TEST_F(HelpFrameTest, HelpPaneBesideALayoutScreenshot) {
     frame.showHelpPane(ID_HELP_HELP);
     frame.resize(1200, 760);
     frame.show();
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
     HelpView* view = helpViewIn(135);
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->browser()->toPlainText().contains(QStringLiteral("animates")));
@@ -335,7 +335,10 @@ TEST_F(HelpFrameTest, HelpPaneBesideALayoutScreenshot) {
     QDir().mkpath(folder);
     EXPECT_TRUE(frame.grab().save(folder + QStringLiteral("/help_pane.png")));
     frame.showHelpPane(ID_HELP_TUTORIAL);
-    QTest::qWait(50);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const HelpView* tutorial = helpViewIn(133);
+        return tutorial != nullptr && tutorial->isVisible();
+    }));
     EXPECT_TRUE(frame.grab().save(folder + QStringLiteral("/tutorial_pane.png")));
 }
 

@@ -270,10 +270,12 @@ TEST_F(ItemDialogsTest, ASignupWithoutAThreadSaysSoAndSendsNothing) {
                 const AddressSpaceLimit limit(int64_t{4} << 20);
                 dialog.submit();
             }
-            QTest::qWait(100);
+            // Told at once when no thread starts; a request that did start would be told
+            // once its answer is handled.
+            const bool answered = QTest::qWaitFor([&] { return !shown.empty(); }, 5000);
             const bool usable = !dialog.waiting() && dialog.submitButton()->isEnabled();
             const bool told = shown == std::vector<QString>{"Out of memory!"};
-            std::exit(usable && told && sent == 0 && settings.emailSent == 0 ? 0 : 1);
+            std::exit(answered && usable && told && sent == 0 && settings.emailSent == 0 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
@@ -303,11 +305,10 @@ TEST_F(ItemDialogsTest, ATricklingSignupLeavesTheWindowResponsiveAndCloseCancels
         QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
         ticker.start(50);
         dialog.submitButton()->click();
-        QTest::qWait(1000);
-        // The interface thread went on handling its events while the request ran.
-        EXPECT_GE(ticks, 10);
+        // The interface thread goes on handling its events while the request runs.
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return ticks >= 10 && server.Requests().size() == 1u; }, 5000));
         EXPECT_TRUE(dialog.waiting());
-        EXPECT_EQ(server.Requests().size(), 1u);
 
         QElapsedTimer clock;
         clock.start();

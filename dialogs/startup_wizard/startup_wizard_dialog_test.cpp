@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QTest>
+#include <functional>
 
 #include "dialogs/wizard/wizard_test_support.h"
 #include "tests/support/picture_files.h"
@@ -295,20 +296,17 @@ TEST_F(StartupWizardTest, AltAndBTickBeginnerModeOnTheStartPageAndGoBackElsewher
     wizard->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(wizard.get()));
     QCheckBox* beginner = wizard->startPage().beginnerBox();
-    const auto altB = [this] {
+    // A mnemonic clicks its button a moment after the key: each press waits for what it does.
+    const auto altB = [this](const std::function<bool()>& done) {
         QTest::keyClick(wizard.get(), Qt::Key_B, Qt::AltModifier);
-        // A mnemonic clicks its button a moment after the key.
-        QTest::qWait(200);
+        return QTest::qWaitFor(done, 5000);
     };
-    altB();
-    EXPECT_TRUE(beginner->isChecked());
+    EXPECT_TRUE(altB([&] { return beginner->isChecked(); }));
     wizard->nextButton()->click();
     ASSERT_EQ(wizard->currentStep(), StartupWizardDialog::StepMorphPictures);
-    altB();
-    EXPECT_EQ(wizard->currentStep(), StartupWizardDialog::StepStart);
+    EXPECT_TRUE(altB([&] { return wizard->currentStep() == StartupWizardDialog::StepStart; }));
     EXPECT_TRUE(beginner->isChecked());
-    altB();
-    EXPECT_FALSE(beginner->isChecked());
+    EXPECT_TRUE(altB([&] { return !beginner->isChecked(); }));
 }
 
 TEST_F(StartupWizardTest, ClosingWritesTheStartupActionAndBeginnerMode) {

@@ -397,11 +397,13 @@ int IsLayoutFileChanged() {
     const std::string& path = *globals.CurrentLayoutPath;
     const std::optional<FileIdentity> now = ReadFileIdentity(path);
     if (!now) return 0;
-    if (*now != known->identity) return 1;
-    // The same file, size and time can still hold other bytes.
-    if (!known->digest) return 0;
+    const bool sameIdentity = *now == known->identity;
+    if (now->size != known->identity.size || !known->digest) return sameIdentity ? 0 : 1;
+    // The bytes decide: the same file, size and time can hold other bytes, and a file only
+    // touched, or put back under its name with the same bytes, holds this copy's version.
     const std::optional<ContentDigest> digest = ReadFileDigest(path);
-    return digest && *digest != *known->digest ? 1 : 0;
+    if (!digest) return sameIdentity ? 0 : 1;
+    return *digest != *known->digest ? 1 : 0;
 }
 
 int SaveLayout() {

@@ -32,8 +32,9 @@ int SaveLayoutAs(const char* path);
 // 7 when the layout has no path.
 int SaveLayout();
 // 1 when the open layout's file was changed or replaced by another program (or another copy
-// of this one) since this copy opened or last saved it; 0 when it is as this copy left it, when
-// it is gone, and for an untitled layout.
+// of this one) since this copy opened or last saved it; 0 when it holds the bytes this copy
+// last read or wrote (also when only its time or the file under the name changed), when it is
+// gone, and for an untitled layout.
 int IsLayoutFileChanged();
 // Called by RevertLayout with its context once the file has been read and before the open
 // layout is freed, so the host can first close what shows it.

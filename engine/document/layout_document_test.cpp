@@ -19,6 +19,7 @@
 #include "engine/core/engine_result.h"
 #include "engine/core/regular_file.h"
 #include "engine/files/file_failure.h"
+#include "engine/files/file_identity.h"
 #include "engine/files/layout_writer.h"
 #include "engine/model/layout.h"
 #include "engine/pictures/morph_properties.h"
@@ -480,7 +481,8 @@ TEST_F(LayoutDocumentTest, AFileChangedByAnotherProgramIsToldApart) {
     const Case cases[] = {
         {"left alone", [] {}, 0},
         {"rewritten in place", [&] { std::ofstream(path, std::ios::binary) << other; }, 1},
-        {"same size, another time",
+        // The bytes this copy read are no change, whatever the time or the file under the name.
+        {"touched",
          [&] {
              struct stat info {};
              ::stat(path.c_str(), &info);
@@ -488,7 +490,14 @@ TEST_F(LayoutDocumentTest, AFileChangedByAnotherProgramIsToldApart) {
              times[1].tv_sec += 1;
              ::utimensat(AT_FDCWD, path.c_str(), times, 0);
          },
-         1},
+         0},
+        {"put back by a rename with the same bytes",
+         [&] {
+             const std::string copy = Write("copy.tvl", LayoutXml());
+             ASSERT_NE(ReadFileIdentity(copy)->inode, ReadFileIdentity(path)->inode);
+             fs::rename(copy, path);
+         },
+         0},
         {"replaced by another file with the same size and time",
          [&] {
              const std::string twin = Write("twin.tvl", LayoutXml("3.15"));

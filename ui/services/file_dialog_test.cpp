@@ -178,6 +178,49 @@ TEST(FileDialogFolders, EachKindStartsWhereTheLastOfItsKindTookAFile) {
     EXPECT_EQ(KindOf(request), FileDialogKind::Pictures);
 }
 
+// Until a picture is taken, picture dialogs start among the user's pictures, as long as nothing
+// moved the current directory the program started in; the other kinds start there as before.
+TEST(FileDialogFolders, PictureDialogsStartAmongTheUsersPicturesUntilOneIsTaken) {
+    QTemporaryDir home;
+    const QDir root(home.path());
+    for (const char* folder : {"Documents", "Pictures/trip", "work"})
+        ASSERT_TRUE(root.mkpath(QString::fromLatin1(folder)));
+    const QString documents = root.filePath(QStringLiteral("Documents"));
+    const QString pictures = root.filePath(QStringLiteral("Pictures"));
+    const QString trip = root.filePath(QStringLiteral("Pictures/trip"));
+    const QString previous = QDir::currentPath();
+    const auto startsIn = [](const QString& start, const QString& folder) {
+        return QDir(start).canonicalPath() == QDir(folder).canonicalPath();
+    };
+    FileDialogFolders folders;
+    ASSERT_TRUE(QDir::setCurrent(documents));
+    folders.startPicturesIn(pictures);
+    EXPECT_TRUE(startsIn(folders.startFolder(FileDialogKind::Pictures), pictures));
+    EXPECT_TRUE(startsIn(folders.startFolder(FileDialogKind::Layouts), documents));
+    EXPECT_TRUE(startsIn(folders.startFolder(FileDialogKind::Outputs), documents));
+    // The folder of the picture taken is where the next picture dialog starts; once that folder
+    // is gone, they start in the current directory, not among the pictures again.
+    folders.remember(FileDialogKind::Pictures, trip + QStringLiteral("/cat.jpg"));
+    EXPECT_TRUE(startsIn(folders.startFolder(FileDialogKind::Pictures), trip));
+    ASSERT_TRUE(QDir(trip).removeRecursively());
+    EXPECT_TRUE(startsIn(folders.startFolder(FileDialogKind::Pictures), documents));
+
+    // A layout elsewhere moves the current directory, and forgetting (a layout opened or saved
+    // where the program started) ends it as well: pictures are looked for beside the layout.
+    folders.startPicturesIn(pictures);
+    ASSERT_TRUE(QDir::setCurrent(root.filePath(QStringLiteral("work"))));
+    EXPECT_TRUE(startsIn(folders.startFolder(FileDialogKind::Pictures),
+                         root.filePath(QStringLiteral("work"))));
+    ASSERT_TRUE(QDir::setCurrent(documents));
+    EXPECT_TRUE(startsIn(folders.startFolder(FileDialogKind::Pictures), pictures));
+    folders.forget();
+    EXPECT_TRUE(startsIn(folders.startFolder(FileDialogKind::Pictures), documents));
+    // A pictures folder that is not there is not offered.
+    folders.startPicturesIn(root.filePath(QStringLiteral("Photos")));
+    EXPECT_TRUE(startsIn(folders.startFolder(FileDialogKind::Pictures), documents));
+    QDir::setCurrent(previous);
+}
+
 // Three Load Picture dialogs in a row: the second and third start where the first took its
 // picture; a render's dialog keeps its own folder.
 TEST(FileDialogFolders, PictureDialogsInARowStartWhereTheLastTookAPicture) {

@@ -8,6 +8,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <functional>
 
 namespace {
 
@@ -15,6 +16,17 @@ void PumpFor(int ms) {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// Handles events until the condition holds; false when it did not within the time.
+bool PumpUntil(const std::function<bool()>& condition, int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
 }
 
 // Two changes in a row: one write, a short while later.
@@ -30,7 +42,9 @@ TEST(SettingsWriter, WritesOnceSoonAfterChanges) {
     writer.writeSoon();
     writer.writeSoon();
     EXPECT_FALSE(QFile::exists(file));
-    PumpFor(SettingsWriter::WriteDelayMs * 2);
+    // The write comes a short while later, and no second one after it.
+    EXPECT_TRUE(PumpUntil([&] { return puts > 0; }, 5000));
+    PumpFor(SettingsWriter::WriteDelayMs);
     EXPECT_EQ(puts, 1);
     EXPECT_EQ(QSettings(file, QSettings::IniFormat).value("onstartup").toInt(), 1);
 }
