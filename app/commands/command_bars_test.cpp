@@ -229,12 +229,10 @@ TEST_F(CommandBarsTest, ToolbarsAndTheirControls) {
     EXPECT_NE(image(ID_PREVIEW_PLAY), image(ID_PREVIEW_DRAFT));
 }
 
-// The tutorial is for beginner mode, the default: each menu command it names is in the
-// beginner's menus, or its step says how to reach it (beginner mode off in the preferences).
-TEST_F(CommandBarsTest, TheTutorialSaysHowToReachEachMenuCommandItNames) {
-    QFile page(FindDataFolder() + QStringLiteral("html/tutorial.html"));
-    ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << page.fileName().toStdString();
-    const QString html = QString::fromUtf8(page.readAll());
+// The help pages are read in beginner mode, the default: each menu command they name is in the
+// beginner's menus, or its step or answer says how to reach it (beginner mode off in the
+// preferences).
+TEST_F(CommandBarsTest, TheHelpPagesSayHowToReachEachMenuCommandTheyName) {
     const QString preferences = PlainTitle(LookupText("EDIT")) + QStringLiteral(" > ") +
                                 PlainTitle(LookupText("EDIT_PREFERENCES"));
     const QString beginnerBox = PlainTitle(LookupText("DLGPREFERENCES_BEGINNER"));
@@ -247,6 +245,12 @@ TEST_F(CommandBarsTest, TheTutorialSaysHowToReachEachMenuCommandItNames) {
     ASSERT_NE(entry(preferences), nullptr);
     int named = 0;
     QStringList hidden;
+    QString html;
+    for (const char* name : {"tutorial.html", "faq.html", "help.html"}) {
+        QFile page(FindDataFolder() + QStringLiteral("html/") + QLatin1String(name));
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << page.fileName().toStdString();
+        html += QString::fromUtf8(page.readAll());
+    }
     for (const QString& step : html.split(QStringLiteral("<h2>"))) {
         // The step as a reader sees it.
         const QString text = QTextDocumentFragment::fromHtml(step).toPlainText().simplified();
