@@ -1,12 +1,15 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "engine/core/fd_handle.h"
 #include "engine/files/file_identity.h"
+
+class TemporarySession;
 
 // 0 when path names a regular file or nothing yet, following symbolic links; 101 for anything
 // else: a folder, a FIFO, a device, a dangling or looping link. Only stat calls are made, so a
@@ -20,8 +23,8 @@ int CheckOutputTarget(const std::string& path, std::string* target = nullptr, in
 // symbolic link the file it points to is replaced and the link stays. A replaced file keeps
 // its permissions (and its owner where the process may set it). Every output of the program
 // (layouts, movies, pictures, pages, thumbnails) is written this way. The new file is a
-// temporary file (temporary_files.h), held against the sweeps of leftovers until it is put in
-// place or removed.
+// temporary file of its folder's session (temporary_files.h), held against the sweeps of
+// leftovers until it is put in place or removed.
 // Every failure records the target's path and the system's error (file_failure.h).
 class ReplacementFile {
 public:
@@ -32,8 +35,8 @@ public:
     ~ReplacementFile();
 
     // Checks the target (CheckOutputTarget) and creates the new, empty file beside it:
-    // 0, or 101 when the target is refused, its folder takes no new file or the file cannot be
-    // locked there.
+    // 0, or 101 when the target is refused, its folder takes no new file or its session cannot
+    // be locked there.
     int Create(const std::string& path);
 
     // The new file as a C stream (read and write), owned by this object; null when there is
@@ -78,9 +81,9 @@ private:
     std::string m_temporaryPath;
     std::FILE* m_stream = nullptr;
     FdHandle m_fd;
-    // The new file's lock against the sweeps, which outlives m_fd when a library writes the
+    // The session that holds the new file against the sweeps, also when a library writes the
     // file by its name.
-    FdHandle m_lock;
+    std::shared_ptr<TemporarySession> m_session;
     bool m_byName = false;
     bool m_completed = false;
     bool m_failed = false;

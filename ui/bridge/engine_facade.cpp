@@ -13,7 +13,7 @@
 #include "engine/editing/fade_graph_editing.h"
 #include "engine/editing/line_editing.h"
 #include "engine/files/file_failure.h"
-#include "engine/files/private_render_folder.h"
+#include "engine/files/swept_folders.h"
 #include "engine/model/frame_arithmetic.h"
 #include "engine/model/layout.h"
 #include "engine/model/layout_control_queries.h"
