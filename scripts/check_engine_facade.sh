@@ -2,7 +2,8 @@
 # The windows reach the engine one way: through the engine facade (ui/bridge), so that their
 # logic runs against a fake engine in tests. A file of app/ or dialogs/ may include from the
 # engine and the renderer only the headers that hold plain values (result codes, enums, the
-# output settings record, a picture's address, the AVI size check's answer) or text functions
+# output settings record, a picture's address, the AVI size check's answer, what a render knows
+# of its files) or text functions
 # that touch no engine state; every other header there declares functions that act on the
 # engine's one layout, its language table or its render slots. Tests,
 # benchmarks and their support files may include anything. Includes are resolved as the
@@ -22,6 +23,7 @@ value_headers=(
   engine/model/morph_type.h
   engine/model/output_settings.h
   engine/text/text_utils.h
+  render/writers/render_file_states.h
   render/writers/uncompressed_avi_fit.h
 )
 

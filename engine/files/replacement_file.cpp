@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <utility>
@@ -116,6 +117,15 @@ int CheckOutputTarget(const std::string& path, std::string* target, int* error) 
     return Ok;
 }
 
+bool HoldsAgreedTarget(const std::string& path, const AgreedTarget& agreed) {
+    if (!agreed) {
+        struct stat info {};
+        return ::lstat(path.c_str(), &info) != 0 && errno == ENOENT;
+    }
+    // The same device and inode is the same file, of the same type.
+    return ReadFileIdentity(path) == agreed;
+}
+
 ReplacementFile::~ReplacementFile() {
     if (IsPending()) Discard();
 }
@@ -142,6 +152,7 @@ int ReplacementFile::Create(const std::string& path) {
         if (error == 0) error = session->Create(name, &made, &m_fd);
         if (error == 0) {
             m_session = std::move(session);
+            m_requestedPath = path;
             m_targetPath = target;
             m_temporaryPath = folder + made;
             return Ok;
@@ -233,6 +244,36 @@ bool ReplacementFile::Commit() {
     m_temporaryPath.clear();
     m_session.reset();
     return true;
+}
+
+ReplacementFile::Placement ReplacementFile::CommitOver(const AgreedTarget& agreed) {
+    if (!IsPending()) return Placement::Failed;
+    if (!Complete()) {
+        Discard();
+        return Placement::Failed;
+    }
+    bool kept = !HoldsAgreedTarget(m_targetPath, agreed);
+    if (!kept && !agreed) {
+        // Where nothing was, the name is taken only while it is still free, at once.
+        if (::renameat2(AT_FDCWD, m_temporaryPath.c_str(), AT_FDCWD, m_targetPath.c_str(),
+                        RENAME_NOREPLACE) == 0) {
+            m_temporaryPath.clear();
+            m_session.reset();
+            return Placement::Placed;
+        }
+        // A file system that cannot rename so (EINVAL) has had its look just above.
+        kept = errno == EEXIST;
+        if (!kept && errno != EINVAL && errno != ENOSYS) {
+            NoteFailure(errno);
+            Discard();
+            return Placement::Failed;
+        }
+    }
+    if (kept) {
+        Discard();
+        return Placement::Kept;
+    }
+    return Commit() ? Placement::Placed : Placement::Failed;
 }
 
 void ReplacementFile::Discard() {

@@ -18,6 +18,13 @@ class TemporarySession;
 // error the system's error of a refusal, or NotRegularFileError (regular_file.h).
 int CheckOutputTarget(const std::string& path, std::string* target = nullptr, int* error = nullptr);
 
+// What the user agreed a write may replace: the regular file that was under the target's name
+// when they were asked (its identity, links followed), or nothing there (none).
+using AgreedTarget = std::optional<FileIdentity>;
+// Whether the name still holds what was agreed: nothing at all (not even a link) where nothing
+// was, else that very file, unchanged.
+bool HoldsAgreedTarget(const std::string& path, const AgreedTarget& agreed);
+
 // A file written beside its target that takes the target's place only when it is complete,
 // so that a failed or cancelled write leaves the older file exactly as it was. Through a
 // symbolic link the file it points to is replaced and the link stays. A replaced file keeps
@@ -51,6 +58,8 @@ public:
     // is discarded.
     const std::string& PathForLibrary();
 
+    // The path given to Create, and the file it names (TargetPath), links followed.
+    const std::string& RequestedPath() const { return m_requestedPath; }
     const std::string& TemporaryPath() const { return m_temporaryPath; }
     const std::string& TargetPath() const { return m_targetPath; }
     // Created and neither put in place nor discarded.
@@ -65,6 +74,12 @@ public:
     // Removes the new file; the target stays as it was.
     void Discard();
 
+    // Commit, but only over what the user agreed to replace: Placed; Kept when the target is no
+    // longer what was agreed (another program put a file there meanwhile), the new file then
+    // removed and the target left as it is; Failed as Commit.
+    enum class Placement { Placed, Kept, Failed };
+    Placement CommitOver(const AgreedTarget& agreed);
+
     // The completed file's identity, which stays the target's once the file is put in place;
     // none before Complete.
     const std::optional<FileIdentity>& CompletedIdentity() const { return m_identity; }
@@ -77,6 +92,7 @@ private:
     // Closes the stream and the handle; `report` records what fails on the way.
     void CloseHandles(bool report);
 
+    std::string m_requestedPath;
     std::string m_targetPath;
     std::string m_temporaryPath;
     std::FILE* m_stream = nullptr;

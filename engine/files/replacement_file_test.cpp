@@ -197,6 +197,57 @@ TEST_F(ReplacementFileTest, ALibraryWritingByNameIsSyncedAndPutInPlace) {
     EXPECT_EQ(Names(), std::vector<std::string>{"anim.gif"});
 }
 
+// What the user agreed to replace is replaced only while it is still there as it was: a file
+// that appeared where nothing was, or that is another file now, or that another program
+// changed, is left as it is.
+TEST_F(ReplacementFileTest, OnlyWhatTheUserAgreedToIsReplaced) {
+    const std::string path = dir + "frame07.png";
+    struct Case {
+        const char* name;
+        bool there;  // a file is there when the user is asked
+        std::function<void(const std::string&)> meanwhile;  // then, before the commit
+        ReplacementFile::Placement placement;
+    };
+    const auto nothing = [](const std::string&) {};
+    const Case cases[] = {
+        {"nothing there, nothing since", false, nothing, ReplacementFile::Placement::Placed},
+        {"the agreed file, unchanged", true, nothing, ReplacementFile::Placement::Placed},
+        {"a file appeared", false, [](const std::string& p) { Put(p, "the user's"); },
+         ReplacementFile::Placement::Kept},
+        {"a link appeared", false, [](const std::string& p) { fs::create_symlink("gone", p); },
+         ReplacementFile::Placement::Kept},
+        {"another file now", true,
+         [](const std::string& p) {
+             Put(p + ".new", "the user's");
+             fs::rename(p + ".new", p);
+         },
+         ReplacementFile::Placement::Kept},
+        {"changed in place", true, [](const std::string& p) { Put(p, "the user's, longer"); },
+         ReplacementFile::Placement::Kept},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(path);
+        if (c.there) Put(path, "older");
+        const AgreedTarget agreed = ReadRegularFileIdentity(path);
+        ReplacementFile file;
+        ASSERT_EQ(file.Create(path), Ok);
+        ASSERT_TRUE(file.Write("rendered"));
+        c.meanwhile(path);
+        const std::string before = fs::is_symlink(path) ? std::string("link") : Read(path);
+        EXPECT_EQ(file.CommitOver(agreed), c.placement);
+        const bool placed = c.placement == ReplacementFile::Placement::Placed;
+        EXPECT_EQ(fs::is_symlink(path) ? std::string("link") : Read(path),
+                  placed ? std::string("rendered") : before);
+        if (placed) {
+            EXPECT_EQ(file.CompletedIdentity(), ReadFileIdentity(path));
+        }
+        EXPECT_FALSE(file.IsPending());
+        std::vector<std::string> names = Names();
+        EXPECT_EQ(names, std::vector<std::string>{"frame07.png"});
+    }
+}
+
 // Where the file system gives no lock (NFS without its lock service answers ENOLCK, some FUSE
 // file systems EOPNOTSUPP), no sweep can run either: a save there is made without the lock.
 // Only where sweeps run, and could take the file, is it refused, naming the reason.

@@ -1,9 +1,10 @@
 // Long still sequences: whole-layout renders of 1,000 and 20,000 stills of 8 x 8 pixels into
 // BMP files (the cheapest still to make, so that what is measured is the handling of the files),
 // each into a new folder; "still_us" is the time per still, which stays the same whatever the
-// length when a render's cost grows with its length alone. Then the planning of a 20,000-still
-// render's files, the list that the replace question is asked from before the render starts:
-// into an empty folder (0), and over the stills of a render before (1).
+// length when a render's cost grows with its length alone. Run under `ulimit -n 1024`, the
+// 20,000 stills show that a render holds a fixed number of descriptors. Then the planning of a
+// 20,000-still render's files, the list that the replace question is asked from before the render
+// starts: into an empty folder (0), and over the stills of a render before (1).
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -47,9 +48,12 @@ void UseSequenceLayout(int stills) {
     Engine().CurrentLayout = std::move(layout);
 }
 
+// In memory where the machine has it (/dev/shm), so that a still's sync costs nothing and the
+// figures show the program's own work, not the disk's.
 std::string NewFolder() {
-    char pattern[] = "/tmp/tavrolin_sequence_bench_XXXXXX";
-    return std::string(mkdtemp(pattern)) + "/";
+    const char* parent = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+    std::string pattern = std::string(parent) + "/tavrolin_sequence_bench_XXXXXX";
+    return std::string(mkdtemp(pattern.data())) + "/";
 }
 
 void BM_StillSequence(benchmark::State& state) {

@@ -27,6 +27,7 @@
 #include "engine/timeline/morph_list.h"
 #include "engine/timeline/timeline_table.h"
 #include "engine/undo/undo_manager.h"
+#include "render/driver/render_agreement.h"
 #include "render/driver/render_driver.h"
 #include "render/driver/render_files.h"
 #include "render/driver/single_frame.h"
@@ -710,10 +711,15 @@ public:
         return ::RenderFrameToFile(globalFrame, type, path, codec);
     }
     void ClearFileFailure() override { ::ClearFileFailure(); }
-    std::vector<std::string> PlanRenderFiles(int type, const char* path,
+    std::vector<PlannedFile> PlanRenderFiles(int type, const char* path,
                                              bool wholeLayout) override {
         return ::PlanRenderFiles(type, path, wholeLayout);
     }
+    void AgreeToRenderFiles(const std::vector<PlannedFile>& plan) override {
+        ::AgreeToRenderFiles(plan);
+    }
+    std::vector<PlacedFile> PlacedRenderFiles() override { return ::PlacedRenderFiles(); }
+    std::vector<std::string> KeptRenderFiles() override { return ::KeptRenderFiles(); }
     UncompressedAviFit CheckUncompressedAviFit() override {
         const Layout* layout = CurrentLayout();
         return layout != nullptr ? ::CheckUncompressedAviFit(*layout) : UncompressedAviFit{};
@@ -787,6 +793,10 @@ void EngineApi::FreePictureBitmap(FIBITMAP* bitmap) {
 
 int EngineApi::DrawPictureThumbnail(FIBITMAP* bitmap, int* width, int* height, uint32_t** pixels) {
     return ::DrawPictureThumbnail(bitmap, width, height, pixels);
+}
+
+std::vector<PlannedFile> EngineApi::PlanRenderFiles(int, const char* path, bool) {
+    return {PlanFile(path)};
 }
 
 std::string EngineApi::OpenRenderFolder(const char* parent) {
