@@ -3,7 +3,8 @@
 # logic runs against a fake engine in tests. A file of app/ or dialogs/ may include from the
 # engine and the renderer only the headers that hold plain values (result codes, enums, the
 # output settings record, a picture's address, the AVI size check's answer, a descriptor's
-# owner) or text functions that touch no engine state; every other header there declares functions that act on the
+# owner, what a render knows of its files) or text functions that touch no engine state; every
+# other header there declares functions that act on the
 # engine's one layout, its language table or its render slots. Tests,
 # benchmarks and their support files may include anything. Includes are resolved as the
 # compiler finds them (beside the including file, else from the source root), so "../" paths
@@ -23,6 +24,7 @@ value_headers=(
   engine/model/morph_type.h
   engine/model/output_settings.h
   engine/text/text_utils.h
+  render/writers/render_file_states.h
   render/writers/uncompressed_avi_fit.h
 )
 

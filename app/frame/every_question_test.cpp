@@ -162,8 +162,8 @@ TEST_F(EveryQuestionTest, EnterGivesTheSafeAnswer) {
     StillSequenceTarget sequence;
     sequence.file = scratch.filePath("photo.jpg").toStdString();
     QStringList stills;
-    for (const std::string& still : engine.PlanRenderFiles(7, sequence.file.c_str(), true)) {
-        stills << QString::fromStdString(still);
+    for (const PlannedFile& still : engine.PlanRenderFiles(7, sequence.file.c_str(), true)) {
+        stills << QString::fromStdString(still.path);
         ASSERT_TRUE(WriteAll(stills.back(), "a picture"));
     }
     ASSERT_GT(stills.size(), 1);

@@ -50,7 +50,7 @@ void MainFrame::runAutomaticRender() {
     pieces.source = m_renderHooks.source;
     pieces.chooseCodec = renderCodecChooser();
     pieces.render = m_renderHooks.renderLayout;
-    pieces.confirm = [this](const RenderTarget& target, const QStringList& planned) {
+    pieces.confirm = [this](const RenderTarget& target, const std::vector<PlannedFile>& planned) {
         return ConfirmAutomaticRender(this, target, planned);
     };
     pieces.afterRender = [this] { afterRender(true); };

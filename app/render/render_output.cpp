@@ -2,10 +2,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QLocale>
-#include <QSet>
 #include <QTemporaryFile>
+#include <unordered_map>
 
 #include "app/frame/layout_guard.h"
 #include "app/render/render_thread.h"
@@ -19,14 +18,23 @@
 
 namespace {
 
-// The files the open layout's renders wrote in this run, as absolute paths.
-QSet<QString>& RenderedFileRecord() {
-    static QSet<QString> files;
+// The files the open layout's renders put in place in this run, by the paths the engine names
+// them with, each as its render left it: a file that is another one now is the user's.
+std::unordered_map<std::string, FileIdentity>& RenderedFileRecord() {
+    static std::unordered_map<std::string, FileIdentity> files;
     return files;
 }
 
-QString RecordedPath(const QString& file) {
-    return QDir::cleanPath(QFileInfo(file).absoluteFilePath());
+// The first few of a list of files, one to a line, with how many more there are.
+QString NamedFiles(const std::vector<std::string>& files, const char* moreKey) {
+    constexpr size_t ListedFiles = 5;
+    QStringList listed;
+    for (size_t i = 0; i < files.size() && i < ListedFiles; ++i)
+        listed << ShownFileName(QFile::decodeName(files[i].c_str()));
+    QString text = listed.join('\n');
+    if (files.size() > ListedFiles)
+        text += LookupText(moreKey).arg(static_cast<qsizetype>(files.size() - ListedFiles));
+    return text;
 }
 
 int RenderOnWorker(QWidget* owner, const RenderTarget& target) {
@@ -91,31 +99,48 @@ bool AskYesNo(QWidget* owner, const char* keyBefore, const QString& file, const 
     return AskYesNo(owner, LookupText(keyBefore) + ShownFileName(file) + LookupText(keyAfter));
 }
 
-// The files of a render that are there already and that no render of the open layout wrote in
-// this run. The file picked in the save dialog was asked about there.
-QStringList OlderFiles(const RenderTarget& target, const QStringList& planned) {
-    const QString picked = target.fileFromLayout ? QString() : RecordedPath(target.file);
-    QStringList older;
-    for (const QString& file : planned) {
-        const QString recorded = RecordedPath(file);
-        if (recorded == picked || RenderedFileRecord().contains(recorded)) continue;
-        // Anything else there (a folder, a FIFO) is no file to replace: the render refuses it.
-        if (QFileInfo(file).isFile()) older << file;
+// The files of a render that are there already, other than those a render of the open layout
+// put in place in this run and that are still as it left them. The file picked in the save
+// dialog was asked about there. Only what the plan found is looked at: a long sequence into a
+// new folder costs nothing here.
+std::vector<std::string> OlderFiles(const RenderTarget& target,
+                                    const std::vector<PlannedFile>& planned) {
+    const std::string picked =
+        target.fileFromLayout ? std::string() : QFile::encodeName(target.file).toStdString();
+    const std::unordered_map<std::string, FileIdentity>& record = RenderedFileRecord();
+    std::vector<std::string> older;
+    for (const PlannedFile& file : planned) {
+        // Anything but a regular file there (a folder, a FIFO) is no file to replace: the render
+        // refuses it.
+        if (!file.found || file.path == picked) continue;
+        const auto recorded = record.find(file.path);
+        if (recorded == record.end() || recorded->second != *file.found) older.push_back(file.path);
     }
     return older;
 }
 
 // One question for all of them, naming the first few.
-bool AgreesToReplace(QWidget* owner, const QStringList& older) {
-    if (older.size() == 1)
-        return AskYesNo(owner, "Q_RENDER_OVERWRITE1", older.front(), "Q_RENDER_OVERWRITE2");
-    constexpr qsizetype ListedFiles = 5;
-    QStringList listed;
-    for (const QString& file : older.mid(0, ListedFiles)) listed << ShownFileName(file);
-    QString text = LookupText("Q_RENDER_REPLACEFILES1").arg(older.size()) + listed.join('\n');
-    if (older.size() > ListedFiles)
-        text += LookupText("Q_RENDER_REPLACEFILES_MORE").arg(older.size() - ListedFiles);
-    return AskYesNo(owner, text + LookupText("Q_RENDER_REPLACEFILES2"));
+bool AgreesToReplace(QWidget* owner, const std::vector<std::string>& older) {
+    if (older.size() == 1) {
+        return AskYesNo(owner, "Q_RENDER_OVERWRITE1", QFile::decodeName(older.front().c_str()),
+                        "Q_RENDER_OVERWRITE2");
+    }
+    return AskYesNo(owner,
+                    LookupText("Q_RENDER_REPLACEFILES1").arg(static_cast<qsizetype>(older.size())) +
+                        NamedFiles(older, "Q_RENDER_REPLACEFILES_MORE") +
+                        LookupText("Q_RENDER_REPLACEFILES2"));
+}
+
+// The files this render left as they were, since they appeared or changed after the user was
+// asked: named once, the rest of the render being in place.
+void TellKeptFiles(QWidget* owner) {
+    const std::vector<std::string> kept = TheEngine().KeptRenderFiles();
+    if (kept.empty()) return;
+    ShowMessage(owner,
+                LookupText("WARN_RENDER_KEPTFILES1") +
+                    NamedFiles(kept, "WARN_RENDER_KEPTFILES_MORE") +
+                    LookupText("WARN_RENDER_KEPTFILES2"),
+                MessageKind::Warning);
 }
 
 // A render draws the place of a picture that is not loaded blank: the user is told which ones
@@ -134,17 +159,26 @@ bool AgreesToRenderWithoutUnloadedPictures(QWidget* owner) {
 }
 
 // Runs a settled target's render (the whole layout, or one frame) with the size check and the
-// replace question first; 1 rendered, else 0. Every file it wrote counts as this layout's own
-// from then on.
+// replace question first; 1 rendered, else 0. Every file it put in place counts as this
+// layout's own from then on, as long as it stays as the render left it.
 int RenderSettledTarget(QWidget* owner, const RenderTarget& target, bool wholeLayout,
                         const RenderOutputPieces& pieces, const std::function<int()>& render) {
     if (wholeLayout && !OutputFits(owner, target.type)) return 0;
-    const QStringList planned = PlannedRenderFiles(target, wholeLayout);
+    const std::vector<PlannedFile> planned = PlannedRenderFiles(target, wholeLayout);
     if (pieces.confirm ? !pieces.confirm(target, planned)
                        : !ConfirmReplaceFiles(owner, target, planned))
         return 0;
-    if (!FinishRender(owner, RunRender(render))) return 0;
-    for (const QString& file : planned) RenderedFileRecord().insert(RecordedPath(file));
+    // What the user agreed to is the files as planned: one that appears or changes meanwhile
+    // is left as it is.
+    EngineApi& engine = TheEngine();
+    engine.AgreeToRenderFiles(planned);
+    const int result = RunRender(render);
+    // Dropped should no render have taken it, so that no later render meets it.
+    engine.AgreeToRenderFiles({});
+    if (!FinishRender(owner, result)) return 0;
+    for (PlacedFile& file : engine.PlacedRenderFiles())
+        RenderedFileRecord().insert_or_assign(std::move(file.path), file.identity);
+    TellKeptFiles(owner);
     if (pieces.afterRender) pieces.afterRender();
     return 1;
 }
@@ -182,22 +216,20 @@ int RenderFrameOutput(QWidget* owner, int globalFrame, const RenderOutputPieces&
 }
 
 bool ConfirmAutomaticRender(QWidget* owner, const RenderTarget& target,
-                            const QStringList& planned) {
+                            const std::vector<PlannedFile>& planned) {
     if (!AskYesNo(owner, "Q_RENDER_AUTOMATIC1", target.file, "Q_RENDER_AUTOMATIC2")) return false;
     return ConfirmReplaceFiles(owner, target, planned);
 }
 
-QStringList PlannedRenderFiles(const RenderTarget& target, bool wholeLayout) {
-    QStringList files;
-    for (const std::string& file : TheEngine().PlanRenderFiles(
-             target.type, QFile::encodeName(target.file).constData(), wholeLayout))
-        files << QFile::decodeName(file.c_str());
-    return files;
+std::vector<PlannedFile> PlannedRenderFiles(const RenderTarget& target, bool wholeLayout) {
+    return TheEngine().PlanRenderFiles(target.type, QFile::encodeName(target.file).constData(),
+                                       wholeLayout);
 }
 
-bool ConfirmReplaceFiles(QWidget* owner, const RenderTarget& target, const QStringList& planned) {
-    const QStringList older = OlderFiles(target, planned);
-    return older.isEmpty() || AgreesToReplace(owner, older);
+bool ConfirmReplaceFiles(QWidget* owner, const RenderTarget& target,
+                         const std::vector<PlannedFile>& planned) {
+    const std::vector<std::string> older = OlderFiles(target, planned);
+    return older.empty() || AgreesToReplace(owner, older);
 }
 
 void ForgetRenderedFiles() {

@@ -4,8 +4,10 @@
 #include <QStringList>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/render/render_target.h"
+#include "render/writers/render_file_states.h"
 
 class QWidget;
 
@@ -18,13 +20,14 @@ struct RenderOutputPieces {
     TargetRenderer render;  // null: RenderLayoutToFile on the worker behind the progress dialog
     // Asked once the target is settled, with the files its render will write; false renders
     // nothing. Null asks about replacing older files among them (ConfirmReplaceFiles).
-    std::function<bool(const RenderTarget&, const QStringList& planned)> confirm;
+    std::function<bool(const RenderTarget&, const std::vector<PlannedFile>& planned)> confirm;
     std::function<void()> afterRender;
 };
 
 // A render the user asked for: settles the target, renders it on the worker behind the progress
 // dialog, and on success runs the after-render actions once. 1 rendered; 0 when cancelled
-// (silently) or failed (the error shown).
+// (silently) or failed (the error shown). A file that appeared or changed under one of the
+// render's names after the user was asked is left as it is, and named once the render is done.
 int RenderOutput(QWidget* owner, const RenderOutputPieces& pieces);
 
 // One frame of the timeline to a file the user settles: rendered on the UI thread under a wait
@@ -35,16 +38,19 @@ int RenderFrameOutput(QWidget* owner, int globalFrame, const RenderOutputPieces&
 // The render a layout asks for once it is opened renders only when the user agrees to the
 // file it names, and an older file among those it will write (`planned`) is replaced only when
 // the user agrees to that too.
-bool ConfirmAutomaticRender(QWidget* owner, const RenderTarget& target, const QStringList& planned);
+bool ConfirmAutomaticRender(QWidget* owner, const RenderTarget& target,
+                            const std::vector<PlannedFile>& planned);
 
 // The files the target's render will write: those of the whole layout (each still of a
-// sequence, the page) or of one frame.
-QStringList PlannedRenderFiles(const RenderTarget& target, bool wholeLayout);
+// sequence, the page) or of one frame, each with what is under its name now.
+std::vector<PlannedFile> PlannedRenderFiles(const RenderTarget& target, bool wholeLayout);
 // A render replaces an existing file among those it will write only when the user agrees, in
 // one question that names them (No is the default), unless a render of the open layout wrote
-// that file earlier in this run. The file picked in the save dialog was asked about there.
-// Asked whoever began the render, a layout that renders itself included.
-bool ConfirmReplaceFiles(QWidget* owner, const RenderTarget& target, const QStringList& planned);
+// that file earlier in this run and it is still as that render left it. The file picked in the
+// save dialog was asked about there. Asked whoever began the render, a layout that renders
+// itself included.
+bool ConfirmReplaceFiles(QWidget* owner, const RenderTarget& target,
+                         const std::vector<PlannedFile>& planned);
 // Forgets which files the renders of the open layout wrote; a layout is opened or closed.
 void ForgetRenderedFiles();
 

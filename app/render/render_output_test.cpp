@@ -51,6 +51,7 @@ struct FixedSource : RenderTargetSource {
 struct CountingBoxes : MessageBoxes {
     int errors = 0;
     QStringList errorTexts;
+    QStringList warnings;
     QStringList questions;
     std::vector<MessageButtons> questionButtons;
     std::vector<MessageAnswer> answers;  // the questions' answers in turn; No when used up
@@ -60,6 +61,7 @@ struct CountingBoxes : MessageBoxes {
             ++errors;
             errorTexts << text;
         }
+        if (kind == MessageKind::Warning) warnings << text;
         if (kind != MessageKind::Question) return MessageAnswer::Ok;
         questions << text;
         questionButtons.push_back(buttons);
@@ -115,7 +117,7 @@ TEST(RenderOutput, ConfirmationDecidesAndTheLayoutIsHeldMeanwhile) {
     };
     pieces.afterRender = [&] { ++afterRenders; };
     bool agree = false;
-    pieces.confirm = [&](const RenderTarget& target, const QStringList&) {
+    pieces.confirm = [&](const RenderTarget& target, const std::vector<PlannedFile>&) {
         EXPECT_TRUE(target.fileFromLayout);
         return agree;
     };
@@ -259,6 +261,9 @@ TEST(RenderOutput, AsksBeforeReplacingAFileTheLayoutNamesUnlessThisRunWroteIt) {
             ++renders;
             QFile out(target.file);
             EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+            out.close();
+            const std::string path = QFile::encodeName(target.file).toStdString();
+            engine.placedFiles = {{path, ReadFileIdentity(path).value_or(FileIdentity{})}};
             return 0;
         };
         const int rendered =
@@ -476,7 +481,8 @@ TEST_F(RealRenderTest, AsksOnceBeforeReplacingFilesNoRenderOfTheLayoutWrote) {
                        : renderWhole(target);
         };
         if (step.command == Automatic)
-            pieces.confirm = [](const RenderTarget& target, const QStringList& planned) {
+            pieces.confirm = [](const RenderTarget& target,
+                                const std::vector<PlannedFile>& planned) {
                 return ConfirmAutomaticRender(nullptr, target, planned);
             };
         const int result = step.command == Frame ? RenderFrameOutput(nullptr, 0, pieces)
@@ -493,6 +499,114 @@ TEST_F(RealRenderTest, AsksOnceBeforeReplacingFilesNoRenderOfTheLayoutWrote) {
     EXPECT_FALSE(QFileInfo::exists(path("clip.gif")));
 }
 
+// This layout's own stills are its own only as its render left them: a still the user put in
+// the place of one is asked about before the next render replaces it.
+TEST_F(RealRenderTest, AStillTheUserReplacedIsAskedAbout) {
+    OutputSettings& settings = useLayout(50);
+    QTemporaryDir folder;
+    const QString sequence = folder.filePath(QStringLiteral("frames.png"));
+    const QString first = folder.filePath(QStringLiteral("frames01.png"));
+    settings.output = ToInt(OutputType::OutputPng);
+    settings.file = QFile::encodeName(sequence).toStdString();
+    const QString question =
+        LookupText("Q_RENDER_OVERWRITE1") + first + LookupText("Q_RENDER_OVERWRITE2");
+    struct Step {
+        std::function<void()> before;
+        MessageAnswer answer;
+        QStringList questions;
+        bool rendered;
+    };
+    const auto replaceFirst = [&] {
+        ASSERT_TRUE(WriteAll(first + ".mine", "my own picture"));
+        ASSERT_TRUE(QFile::remove(first));
+        ASSERT_TRUE(QFile::rename(first + ".mine", first));
+    };
+    const auto rewriteFirst = [&] { ASSERT_TRUE(WriteAll(first, "my own picture, longer")); };
+    const auto nothing = [] {};
+    const Step steps[] = {
+        {nothing, MessageAnswer::No, {}, true},
+        {nothing, MessageAnswer::No, {}, true},
+        // Another file under its name now: No keeps it, and it stays the user's until Yes.
+        {replaceFirst, MessageAnswer::No, {question}, false},
+        {nothing, MessageAnswer::Yes, {question}, true},
+        // This layout's own still, rewritten in place by another program.
+        {rewriteFirst, MessageAnswer::No, {question}, false},
+        {nothing, MessageAnswer::Yes, {question}, true},
+        {nothing, MessageAnswer::No, {}, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(&step - steps);
+        step.before();
+        const QByteArray firstBefore = QFile::exists(first) ? ReadAll(first) : QByteArray();
+        CountingBoxes boxes;
+        boxes.answers = {step.answer};
+        ScopedUiServices services(&boxes, nullptr, nullptr);
+        RenderOutputPieces pieces;
+        pieces.render = renderWhole;
+        EXPECT_EQ(RenderOutput(nullptr, pieces), step.rendered ? 1 : 0);
+        EXPECT_EQ(boxes.questions, step.questions);
+        EXPECT_TRUE(boxes.warnings.isEmpty());
+        if (!step.rendered) {
+            EXPECT_EQ(ReadAll(first), firstBefore);
+        } else {
+            EXPECT_TRUE(ReadAll(first).startsWith("\x89PNG"));
+        }
+    }
+}
+
+// A file put under one of the render's names after the user was asked, while the render runs,
+// is left as it is: the render writes the others and then names what it left.
+TEST_F(RealRenderTest, AFileThatAppearsWhileTheRenderRunsIsLeftAndNamed) {
+    OutputSettings& settings = useLayout(50);
+    QTemporaryDir folder;
+    const auto still = [&](int n) {
+        return folder.filePath(QStringLiteral("frames%1.png").arg(n, 2, 10, QLatin1Char('0')));
+    };
+    settings.output = ToInt(OutputType::OutputPng);
+    settings.file = QFile::encodeName(folder.filePath(QStringLiteral("frames.png"))).toStdString();
+    CountingBoxes boxes;
+    ScopedUiServices services(&boxes, nullptr, nullptr);
+    RenderOutputPieces pieces;
+    pieces.render = [&](const RenderTarget& target) {
+        EXPECT_TRUE(WriteAll(still(7), "the user's"));
+        return renderWhole(target);
+    };
+    EXPECT_EQ(RenderOutput(nullptr, pieces), 1);
+    EXPECT_TRUE(boxes.questions.isEmpty());
+    EXPECT_EQ(boxes.warnings, QStringList{LookupText("WARN_RENDER_KEPTFILES1") + still(7) +
+                                          LookupText("WARN_RENDER_KEPTFILES2")});
+    EXPECT_EQ(ReadAll(still(7)), "the user's");
+    for (const int n : {1, 6, 8, 50}) EXPECT_TRUE(ReadAll(still(n)).startsWith("\x89PNG")) << n;
+    EXPECT_FALSE(RenderedFiles().contains(still(7)));
+    EXPECT_EQ(RenderedFiles().size(), 49);
+
+    // It is not this layout's: the next render asks before replacing it.
+    boxes.answers = {MessageAnswer::No};
+    pieces.render = renderWhole;
+    EXPECT_EQ(RenderOutput(nullptr, pieces), 0);
+    EXPECT_EQ(boxes.questions, QStringList{LookupText("Q_RENDER_OVERWRITE1") + still(7) +
+                                           LookupText("Q_RENDER_OVERWRITE2")});
+}
+
+// What the user agreed to before a render goes with that render: one that never reached the
+// engine leaves nothing that a later render (a sharing render into its own new file) would meet.
+TEST_F(RealRenderTest, AnAgreementNoRenderTookIsDropped) {
+    OutputSettings& settings = useLayout(3);
+    QTemporaryDir folder;
+    settings.output = ToInt(OutputType::OutputPng);
+    settings.file = QFile::encodeName(folder.filePath(QStringLiteral("frames.png"))).toStdString();
+    CountingBoxes boxes;
+    ScopedUiServices services(&boxes, nullptr, nullptr);
+    RenderOutputPieces pieces;
+    pieces.render = [](const RenderTarget&) { return int{EngineResult::Cancelled}; };
+    EXPECT_EQ(RenderOutput(nullptr, pieces), 0);
+    QString shared;
+    EXPECT_EQ(RenderTemporaryOutput(nullptr, ToInt(OutputType::OutputPng), "", &shared), 1);
+    EXPECT_TRUE(ReadAll(shared).startsWith("\x89PNG"));
+    EXPECT_TRUE(boxes.warnings.isEmpty());
+    RemoveTemporaryRenderFolder();
+}
+
 // A name of megabytes from a layout is named by its start and its end, the folder it is
 // relative to included: a message box lays out the whole of a long name for minutes.
 TEST_F(RealRenderTest, AnOverlongNameIsShownShortened) {
@@ -505,7 +619,7 @@ TEST_F(RealRenderTest, AnOverlongNameIsShownShortened) {
     ScopedUiServices services(&boxes, nullptr, nullptr);
     RenderOutputPieces pieces;
     pieces.render = renderWhole;
-    pieces.confirm = [](const RenderTarget& target, const QStringList& planned) {
+    pieces.confirm = [](const RenderTarget& target, const std::vector<PlannedFile>& planned) {
         return ConfirmAutomaticRender(nullptr, target, planned);
     };
     EXPECT_EQ(RenderOutput(nullptr, pieces), 0);

@@ -1,5 +1,6 @@
 #include "engine/files/file_identity.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -27,6 +28,16 @@ FileIdentity IdentityOf(const struct stat& info) {
 std::optional<FileIdentity> ReadFileIdentity(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return IdentityOf(info);
+}
+
+std::optional<FileIdentity> ReadRegularFileIdentity(const std::string& path) {
+    return ReadRegularFileIdentity(AT_FDCWD, path.c_str());
+}
+
+std::optional<FileIdentity> ReadRegularFileIdentity(int folderFd, const char* name) {
+    struct stat info {};
+    if (::fstatat(folderFd, name, &info, 0) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
     return IdentityOf(info);
 }
 

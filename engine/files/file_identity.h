@@ -23,6 +23,10 @@ struct FileIdentity {
 
 // The identity of the file a path names (links followed); none when there is no such file.
 std::optional<FileIdentity> ReadFileIdentity(const std::string& path);
+// The identity of the regular file a path names (links followed); none for anything else. The
+// second looks the name up in a folder (a descriptor of it), which is quicker for many names.
+std::optional<FileIdentity> ReadRegularFileIdentity(const std::string& path);
+std::optional<FileIdentity> ReadRegularFileIdentity(int folderFd, const char* name);
 // The identity of an open file.
 std::optional<FileIdentity> ReadFileIdentity(int fd);
 

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,7 +23,8 @@
 #include "engine/core/engine_result.h"
 #include "engine/core/fd_handle.h"
 #include "engine/document/layout_document.h"
-#include "engine/files/private_render_folder.h"
+#include "engine/files/replacement_file.h"
+#include "engine/files/swept_folders.h"
 #include "engine/files/temporary_files.h"
 #include "engine/model/layout.h"
 #include "tests/support/engine_fixture.h"
@@ -76,20 +78,51 @@ private:
     bool m_held = false;
 };
 
-// The folder seen a second way: a FUSE view of it (bindfs) in a folder of its own.
+// Runs a program with nothing of this process's but its environment: its input and output on
+// /dev/null and every other descriptor closed, so that a daemon it leaves (bindfs) holds
+// nothing of a test runner's. True when it ends with 0.
+bool RunDetached(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        for (int fd = 0; fd < 3; ++fd) ::dup2(null, fd);
+        ::close_range(3, ~0u, 0);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+bool IsFuseMount(const std::string& path) {
+    struct statfs info {};
+    return ::statfs(path.c_str(), &info) == 0 && info.f_type == FUSE_SUPER_MAGIC;
+}
+
+// The folder seen a second way: a FUSE view of it (bindfs) in a folder of its own, unmounted
+// however the test ends, with whichever tool this machine has: fusermount3 comes with FUSE 3,
+// fusermount with the FUSE 2 that Debian's bindfs brings, umount with root.
 class FuseView {
 public:
     explicit FuseView(const std::string& folder) {
         char pattern[] = "/tmp/tavrolin_view_XXXXXX";
         if (::mkdtemp(pattern) == nullptr) return;
         m_path = pattern;
-        const std::string command = "bindfs '" + folder + "' '" + m_path + "' 2>/dev/null";
-        struct statfs info {};
-        m_mounted = std::system(command.c_str()) == 0 && ::statfs(m_path.c_str(), &info) == 0 &&
-                    info.f_type == FUSE_SUPER_MAGIC;
+        m_mounted = RunDetached({"bindfs", folder, m_path}) && IsFuseMount(m_path);
     }
     ~FuseView() {
-        if (m_mounted) (void)std::system(("fusermount3 -u -z '" + m_path + "'").c_str());
+        const std::vector<std::vector<std::string>> unmounts = {{"fusermount3", "-u", "-z", m_path},
+                                                                {"fusermount", "-u", "-z", m_path},
+                                                                {"umount", "-l", m_path}};
+        for (const std::vector<std::string>& unmount : unmounts) {
+            if (!m_mounted || !IsFuseMount(m_path)) break;
+            RunDetached(unmount);
+        }
         if (!m_path.empty()) ::rmdir(m_path.c_str());
     }
     FuseView(const FuseView&) = delete;
@@ -145,17 +178,22 @@ TEST_F(StaleTemporaryTest, TheNextSaveRemovesWhatAKilledSaveLeft) {
     ASSERT_TRUE(other.caught());
     const std::vector<std::string> left = Temporaries();
     ASSERT_EQ(left.size(), 1u);
+    const std::vector<std::string> locks = SessionLocksIn(folder);
+    ASSERT_EQ(locks.size(), 1u);
+    const std::string tag(SessionTag(TemporaryNameSession(left[0])));
 
-    // Names of the same form and this folder's tag that are not this user's regular files, and
-    // files of other forms; all as old as a killed copy's.
-    const std::string digits = "01234567" + std::string(TemporaryNameTag(left[0]));
-    std::vector<std::string> kept = {".pictures." + digits + ".tmp", ".link." + digits + ".tmp",
-                                     ".notes.txt." + digits.substr(1) + ".tmp",
-                                     "notes.txt." + digits + ".tmp"};
-    fs::create_directory(folder + "/" + kept[0]);
-    fs::create_symlink("other.tvl", folder + "/" + kept[1]);
-    std::ofstream(folder + "/" + kept[2]) << "mine";
+    // A session of this folder's tag that ended long ago, its lock file free, with names of the
+    // temporary form that are not this user's regular files, and files of other forms; all as
+    // old as a killed copy's. Its lock file stays with what is left of it.
+    const std::string digits = "01234567" + tag;
+    std::vector<std::string> kept = {
+        SessionLockName(digits), ".pictures." + digits + ".tmp", ".link." + digits + ".tmp",
+        ".notes.txt." + digits.substr(1) + ".tmp", "notes.txt." + digits + ".tmp"};
+    std::ofstream(folder + "/" + kept[0]).close();
+    fs::create_directory(folder + "/" + kept[1]);
+    fs::create_symlink("other.tvl", folder + "/" + kept[2]);
     std::ofstream(folder + "/" + kept[3]) << "mine";
+    std::ofstream(folder + "/" + kept[4]) << "mine";
     if (::geteuid() == 0) {
         kept.push_back(".theirs.tvl." + digits + ".tmp");
         std::ofstream(folder + "/" + kept.back()) << "someone else's";
@@ -163,19 +201,24 @@ TEST_F(StaleTemporaryTest, TheNextSaveRemovesWhatAKilledSaveLeft) {
     }
     for (const std::string& name : kept) ASSERT_TRUE(MakeOld(name)) << name;
 
-    // The other copy is only stopped: its lock keeps its file, however old.
+    // The other copy is only stopped: its session's lock keeps its file, however old.
     ASSERT_TRUE(MakeOld(left[0]));
+    ASSERT_TRUE(MakeOld(locks[0]));
     ASSERT_EQ(Save("mine.tvl"), Ok);
     EXPECT_TRUE(Exists(left[0]));
+    EXPECT_TRUE(Exists(locks[0]));
 
-    // Killed, it leaves a file that stays while it was changed in the last hour.
+    // Killed, it leaves a file that stays while it was changed in the last hour; then the file
+    // goes, and its session's lock file after it.
     other.Kill();
     ASSERT_TRUE(SetAge(folder + "/" + left[0], std::chrono::minutes(50)));
     ASSERT_EQ(Save("mine.tvl"), Ok);
     EXPECT_TRUE(Exists(left[0]));
+    EXPECT_TRUE(Exists(locks[0]));
     ASSERT_TRUE(MakeOld(left[0]));
     ASSERT_EQ(Save("mine.tvl"), Ok);
     EXPECT_FALSE(Exists(left[0]));
+    EXPECT_FALSE(Exists(locks[0]));
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) {
         const std::string name = entry.path().filename();
@@ -184,6 +227,111 @@ TEST_F(StaleTemporaryTest, TheNextSaveRemovesWhatAKilledSaveLeft) {
     std::sort(names.begin(), names.end());
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(names, kept);
+}
+
+// A copy of the program in the middle of a long render: its stills written so far wait, each
+// as a temporary file of one session, to be put in place when the render ends.
+class RenderingCopy {
+public:
+    RenderingCopy(const std::string& folder, const std::string& name, int stills) {
+        int ready[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0) return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            std::vector<std::unique_ptr<ReplacementFile>> pending;
+            for (int i = 0; i < stills; ++i) {
+                pending.push_back(std::make_unique<ReplacementFile>());
+                if (pending.back()->Create(folder + "/" + name + std::to_string(i) + ".png") !=
+                        Ok ||
+                    !pending.back()->Write("still") || !pending.back()->Complete())
+                    ::_exit(1);
+            }
+            (void)::write(ready[1], "r", 1);
+            for (;;) ::pause();
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        m_ready = m_pid > 0 && ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+    }
+    ~RenderingCopy() { Kill(); }
+    RenderingCopy(const RenderingCopy&) = delete;
+    RenderingCopy& operator=(const RenderingCopy&) = delete;
+
+    bool ready() const { return m_ready; }
+    void Kill() {
+        if (m_pid <= 0) return;
+        ::kill(m_pid, SIGKILL);
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+        m_pid = -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    bool m_ready = false;
+};
+
+// Two copies rendering into one folder at once, each holding all its stills with the one lock
+// of its session: neither the other's sweeps nor a save there take any of them, however old.
+// Once a copy is killed, what it left is taken, and only that; the other's stills stay.
+TEST_F(StaleTemporaryTest, RendersUnderWayKeepTheirStillsUntilKilled) {
+    constexpr int Stills = 300;
+    RenderingCopy first(folder, "first", Stills);
+    ASSERT_TRUE(first.ready());
+    RenderingCopy second(folder, "second", Stills);
+    ASSERT_TRUE(second.ready());
+    const auto ofCopy = [this](const std::string& name) {
+        size_t count = 0;
+        for (const std::string& file : Temporaries()) count += file.starts_with("." + name);
+        return count;
+    };
+    ASSERT_EQ(ofCopy("first"), static_cast<size_t>(Stills));
+    ASSERT_EQ(ofCopy("second"), static_cast<size_t>(Stills));
+    const std::vector<std::string> locks = SessionLocksIn(folder);
+    ASSERT_EQ(locks.size(), 2u);
+    const auto ageAll = [this] {
+        for (const std::string& name : Temporaries()) ASSERT_TRUE(MakeOld(name));
+        for (const std::string& name : SessionLocksIn(folder)) ASSERT_TRUE(MakeOld(name));
+    };
+    ageAll();
+    ASSERT_EQ(Save("mine.tvl"), Ok);
+    EXPECT_EQ(Temporaries().size(), 2u * Stills);
+
+    first.Kill();
+    ageAll();
+    ASSERT_EQ(Save("mine.tvl"), Ok);
+    EXPECT_EQ(ofCopy("first"), 0u);
+    EXPECT_EQ(ofCopy("second"), static_cast<size_t>(Stills));
+    EXPECT_EQ(SessionLocksIn(folder).size(), 1u);
+    second.Kill();
+    ageAll();
+    ASSERT_EQ(Save("mine.tvl"), Ok);
+    EXPECT_TRUE(Temporaries().empty());
+    EXPECT_TRUE(SessionLocksIn(folder).empty());
+}
+
+// Only a session's lock file, this user's and free, tells that nothing uses its files any more:
+// where another program removed it or put another user's file under its name, the files stay.
+TEST_F(StaleTemporaryTest, ASessionWithoutItsOwnLockFileKeepsItsFiles) {
+    RenderingCopy killed(folder, "still", 3);
+    ASSERT_TRUE(killed.ready());
+    killed.Kill();
+    const std::vector<std::string> locks = SessionLocksIn(folder);
+    ASSERT_EQ(locks.size(), 1u);
+    const std::string lock = folder + "/" + locks[0];
+    ASSERT_TRUE(fs::remove(lock));
+    for (const std::string& name : Temporaries()) ASSERT_TRUE(MakeOld(name));
+    ASSERT_EQ(Save("mine.tvl"), Ok);
+    EXPECT_EQ(Temporaries().size(), 3u);
+    if (::geteuid() == 0) {
+        std::ofstream(lock).close();
+        ASSERT_EQ(::chown(lock.c_str(), 65534, 65534), 0);
+        ASSERT_TRUE(MakeOld(locks[0]));
+        ASSERT_EQ(Save("mine.tvl"), Ok);
+        EXPECT_EQ(Temporaries().size(), 3u);
+        EXPECT_TRUE(fs::exists(lock));
+    }
 }
 
 // Another program may hold a lock on the folder for as long as it likes; a save there still
@@ -209,7 +357,7 @@ TEST_F(StaleTemporaryTest, AFolderLockedByAnotherProgramLeavesNoSaveUnprotected)
 TEST_F(StaleTemporaryTest, WhatIsMadeThroughAFuseViewIsLeftAloneDirectly) {
     FuseView view(folder);
     if (!view.mounted())
-        GTEST_SKIP() << "no FUSE view can be mounted here (needs bindfs, fusermount3, /dev/fuse)";
+        GTEST_SKIP() << "no FUSE view can be mounted here (needs bindfs and /dev/fuse)";
     const std::string viewed = view.path() + "/other.tvl";
     StoppedWriter other(folder, [&] { SaveLayoutAs(viewed.c_str()); });
     ASSERT_TRUE(other.caught());

@@ -5,32 +5,27 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <memory>
 
-#include "engine/files/leftover_sweep.h"
+#include "engine/files/folder_walk.h"
+#include "engine/files/leftover_marks.h"
 
 namespace {
 
 // What mkdtemp puts in place of its template's six Xs.
 constexpr size_t RandomCharacters = 6;
 
-// The folder's lock file, locked and naming the tag of the parent as reached through the
-// folder; an empty handle when it cannot be made.
+// The folder's lock file, naming the tag of the parent as reached through the folder, and locked
+// where sweeps run (elsewhere none judges the folder); an empty handle when it cannot be made.
 FdHandle MakeLockFile(int folderFd) {
     struct stat parent {};
     if (::fstatat(folderFd, "..", &parent, 0) != 0) return FdHandle();
     FdHandle lock(::openat(folderFd, RenderFolderLockName,
                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!lock || HoldAgainstSweeps(lock.get()) != 0) return FdHandle();
+    if (!lock || (SweepsRunIn(folderFd) && HoldAgainstSweeps(lock.get()) != 0)) return FdHandle();
     const std::string tag = FolderTag(parent);
     if (::write(lock.get(), tag.data(), tag.size()) != static_cast<ssize_t>(tag.size()))
         return FdHandle();
     return lock;
-}
-
-std::unique_ptr<PrivateRenderFolder>& ProcessRenderFolder() {
-    static std::unique_ptr<PrivateRenderFolder> folder;
-    return folder;
 }
 
 }  // namespace
@@ -76,15 +71,4 @@ bool IsRenderFolderName(std::string_view name) {
         if (!alphanumeric) return false;
     }
     return true;
-}
-
-std::string OpenRenderFolder(const std::string& parent) {
-    SweepStaleRenderFolders(parent);
-    std::unique_ptr<PrivateRenderFolder>& folder = ProcessRenderFolder();
-    if (!folder || !folder->IsInPlace()) folder = std::make_unique<PrivateRenderFolder>(parent);
-    return folder->Path();
-}
-
-void RemoveRenderFolder() {
-    ProcessRenderFolder().reset();
 }

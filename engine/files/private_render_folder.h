@@ -8,8 +8,8 @@
 // The folder one copy of the program renders its sharing files into: RenderFolderPrefix and six
 // random letters or digits in the given parent folder, open to the user only. It holds the lock
 // file RenderFolderLockName, which the copy keeps locked for as long as it keeps the folder and
-// which names the parent's tag as the copy reached it (leftover_sweep.h): a folder of that name
-// without it is not the program's.
+// which names the parent's tag as the copy reached it (leftover_marks.h): a folder of that name
+// without it is not the program's (leftover_sweep.h).
 class PrivateRenderFolder {
 public:
     // Makes the folder; Path() is empty when it cannot be made.
@@ -34,11 +34,3 @@ inline constexpr char RenderFolderLockName[] = "tavrolin-render.lock";
 
 // Whether a name has the form of a render folder's name.
 bool IsRenderFolderName(std::string_view name);
-
-// The folder this process renders its sharing files into. The render folders that killed
-// copies left in `parent` are removed first (leftover_sweep.h); then the folder is made there
-// when this process has none in place, also after a try that failed. Empty when it cannot be
-// made.
-std::string OpenRenderFolder(const std::string& parent);
-// Removes this process's render folder with everything in it.
-void RemoveRenderFolder();

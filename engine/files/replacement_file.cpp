@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <utility>
@@ -15,9 +16,18 @@
 #include "engine/core/engine_result.h"
 #include "engine/core/regular_file.h"
 #include "engine/files/file_failure.h"
+#include "engine/files/swept_folders.h"
 #include "engine/files/temporary_files.h"
 
 namespace {
+
+// A name already taken in the folder's session is tried again in a new session this many times.
+constexpr int MaxNameAttempts = 8;
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
 
 // Gives the completed file the target's permissions and, where the process may, its owner.
 void TakeOverAttributes(int fd, const std::string& target) {
@@ -107,6 +117,15 @@ int CheckOutputTarget(const std::string& path, std::string* target, int* error) 
     return Ok;
 }
 
+bool HoldsAgreedTarget(const std::string& path, const AgreedTarget& agreed) {
+    if (!agreed) {
+        struct stat info {};
+        return ::lstat(path.c_str(), &info) != 0 && errno == ENOENT;
+    }
+    // The same device and inode is the same file, of the same type.
+    return ReadFileIdentity(path) == agreed;
+}
+
 ReplacementFile::~ReplacementFile() {
     if (IsPending()) Discard();
 }
@@ -123,24 +142,24 @@ int ReplacementFile::Create(const std::string& path) {
         RecordFileFailure(path, refusal);
         return checked;
     }
-    TemporaryFile file;
-    int error = CreateTemporaryFile(target, &file);
-    if (error == 0) {
-        // A duplicate shares the lock, which stays with m_lock when m_fd is closed.
-        m_fd = FdHandle(::fcntl(file.fd.get(), F_DUPFD_CLOEXEC, 0));
-        if (!m_fd) {
-            error = errno;
-            ::unlink(file.path.c_str());
+    const std::string folder = FolderOf(target);
+    const std::string_view name = std::string_view(target).substr(folder.size());
+    int error = EEXIST;
+    for (int attempt = 0; attempt < MaxNameAttempts && error == EEXIST; ++attempt) {
+        std::shared_ptr<TemporarySession> session;
+        error = AcquireTemporarySession(folder, attempt > 0, &session);
+        std::string made;
+        if (error == 0) error = session->Create(name, &made, &m_fd);
+        if (error == 0) {
+            m_session = std::move(session);
+            m_requestedPath = path;
+            m_targetPath = target;
+            m_temporaryPath = folder + made;
+            return Ok;
         }
     }
-    if (error != 0) {
-        RecordFileFailure(target, error);
-        return FileOpenFailed;
-    }
-    m_lock = std::move(file.fd);
-    m_targetPath = target;
-    m_temporaryPath = std::move(file.path);
-    return Ok;
+    RecordFileFailure(target, error);
+    return FileOpenFailed;
 }
 
 std::FILE* ReplacementFile::Stream() {
@@ -223,17 +242,49 @@ bool ReplacementFile::Commit() {
         return false;
     }
     m_temporaryPath.clear();
-    m_lock.Close();
+    m_session.reset();
     return true;
+}
+
+ReplacementFile::Placement ReplacementFile::CommitOver(const AgreedTarget& agreed) {
+    if (!IsPending()) return Placement::Failed;
+    if (!Complete()) {
+        Discard();
+        return Placement::Failed;
+    }
+    bool kept = !HoldsAgreedTarget(m_targetPath, agreed);
+    if (!kept && !agreed) {
+        // Where nothing was, the name is taken only while it is still free, at once.
+        if (::renameat2(AT_FDCWD, m_temporaryPath.c_str(), AT_FDCWD, m_targetPath.c_str(),
+                        RENAME_NOREPLACE) == 0) {
+            m_temporaryPath.clear();
+            m_session.reset();
+            return Placement::Placed;
+        }
+        // A file system that cannot rename so (EINVAL) has had its look just above.
+        kept = errno == EEXIST;
+        if (!kept && errno != EINVAL && errno != ENOSYS) {
+            NoteFailure(errno);
+            Discard();
+            return Placement::Failed;
+        }
+    }
+    if (kept) {
+        Discard();
+        return Placement::Kept;
+    }
+    return Commit() ? Placement::Placed : Placement::Failed;
 }
 
 void ReplacementFile::Discard() {
     CloseHandles(false);
     if (!m_temporaryPath.empty()) {
         RenameFileFailure(m_temporaryPath, m_targetPath);
-        ::unlink(m_temporaryPath.c_str());
+        // Left behind, it stays its session's for a sweep to take.
+        if (::unlink(m_temporaryPath.c_str()) != 0 && errno != ENOENT && m_session)
+            m_session->LeaveBehind();
     }
     m_temporaryPath.clear();
     m_identity.reset();
-    m_lock.Close();
+    m_session.reset();
 }

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "engine/core/fd_handle.h"
 #include "engine/files/file_identity.h"
+
+class TemporarySession;
 
 // 0 when path names a regular file or nothing yet, following symbolic links; 101 for anything
 // else: a folder, a FIFO, a device, a dangling or looping link. Only stat calls are made, so a
@@ -15,13 +18,20 @@
 // error the system's error of a refusal, or NotRegularFileError (regular_file.h).
 int CheckOutputTarget(const std::string& path, std::string* target = nullptr, int* error = nullptr);
 
+// What the user agreed a write may replace: the regular file that was under the target's name
+// when they were asked (its identity, links followed), or nothing there (none).
+using AgreedTarget = std::optional<FileIdentity>;
+// Whether the name still holds what was agreed: nothing at all (not even a link) where nothing
+// was, else that very file, unchanged.
+bool HoldsAgreedTarget(const std::string& path, const AgreedTarget& agreed);
+
 // A file written beside its target that takes the target's place only when it is complete,
 // so that a failed or cancelled write leaves the older file exactly as it was. Through a
 // symbolic link the file it points to is replaced and the link stays. A replaced file keeps
 // its permissions (and its owner where the process may set it). Every output of the program
 // (layouts, movies, pictures, pages, thumbnails) is written this way. The new file is a
-// temporary file (temporary_files.h), held against the sweeps of leftovers until it is put in
-// place or removed.
+// temporary file of its folder's session (temporary_files.h), held against the sweeps of
+// leftovers until it is put in place or removed.
 // Every failure records the target's path and the system's error (file_failure.h).
 class ReplacementFile {
 public:
@@ -32,8 +42,8 @@ public:
     ~ReplacementFile();
 
     // Checks the target (CheckOutputTarget) and creates the new, empty file beside it:
-    // 0, or 101 when the target is refused, its folder takes no new file or the file cannot be
-    // locked there.
+    // 0, or 101 when the target is refused, its folder takes no new file or its session cannot
+    // be locked there.
     int Create(const std::string& path);
 
     // The new file as a C stream (read and write), owned by this object; null when there is
@@ -48,6 +58,8 @@ public:
     // is discarded.
     const std::string& PathForLibrary();
 
+    // The path given to Create, and the file it names (TargetPath), links followed.
+    const std::string& RequestedPath() const { return m_requestedPath; }
     const std::string& TemporaryPath() const { return m_temporaryPath; }
     const std::string& TargetPath() const { return m_targetPath; }
     // Created and neither put in place nor discarded.
@@ -62,6 +74,12 @@ public:
     // Removes the new file; the target stays as it was.
     void Discard();
 
+    // Commit, but only over what the user agreed to replace: Placed; Kept when the target is no
+    // longer what was agreed (another program put a file there meanwhile), the new file then
+    // removed and the target left as it is; Failed as Commit.
+    enum class Placement { Placed, Kept, Failed };
+    Placement CommitOver(const AgreedTarget& agreed);
+
     // The completed file's identity, which stays the target's once the file is put in place;
     // none before Complete.
     const std::optional<FileIdentity>& CompletedIdentity() const { return m_identity; }
@@ -74,13 +92,14 @@ private:
     // Closes the stream and the handle; `report` records what fails on the way.
     void CloseHandles(bool report);
 
+    std::string m_requestedPath;
     std::string m_targetPath;
     std::string m_temporaryPath;
     std::FILE* m_stream = nullptr;
     FdHandle m_fd;
-    // The new file's lock against the sweeps, which outlives m_fd when a library writes the
+    // The session that holds the new file against the sweeps, also when a library writes the
     // file by its name.
-    FdHandle m_lock;
+    std::shared_ptr<TemporarySession> m_session;
     bool m_byName = false;
     bool m_completed = false;
     bool m_failed = false;

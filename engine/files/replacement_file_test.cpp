@@ -1,6 +1,7 @@
 #include "engine/files/replacement_file.h"
 
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,6 +19,7 @@
 
 #include "engine/core/engine_result.h"
 #include "engine/files/file_failure.h"
+#include "engine/files/leftover_marks.h"
 #include "tests/support/fault_folders.h"
 #include "tests/support/hostile_files.h"
 
@@ -64,7 +67,8 @@ TEST_F(ReplacementFileTest, TheOlderFileStaysUntilTheNewOneIsPutInPlace) {
         ASSERT_TRUE(file.Write("newer"));
         ASSERT_TRUE(file.Complete());
         EXPECT_EQ(Read(path), "older");
-        EXPECT_EQ(Names().size(), 2u);
+        // The older file, the new one and the lock file of the new one's session.
+        EXPECT_EQ(Names().size(), 3u);
         ASSERT_TRUE(file.Commit());
     }
     EXPECT_EQ(Read(path), "newer");
@@ -191,6 +195,105 @@ TEST_F(ReplacementFileTest, ALibraryWritingByNameIsSyncedAndPutInPlace) {
     EXPECT_FALSE(nothing.Commit());
     EXPECT_EQ(Read(path), "from the library");
     EXPECT_EQ(Names(), std::vector<std::string>{"anim.gif"});
+}
+
+// What the user agreed to replace is replaced only while it is still there as it was: a file
+// that appeared where nothing was, or that is another file now, or that another program
+// changed, is left as it is.
+TEST_F(ReplacementFileTest, OnlyWhatTheUserAgreedToIsReplaced) {
+    const std::string path = dir + "frame07.png";
+    struct Case {
+        const char* name;
+        bool there;  // a file is there when the user is asked
+        std::function<void(const std::string&)> meanwhile;  // then, before the commit
+        ReplacementFile::Placement placement;
+    };
+    const auto nothing = [](const std::string&) {};
+    const Case cases[] = {
+        {"nothing there, nothing since", false, nothing, ReplacementFile::Placement::Placed},
+        {"the agreed file, unchanged", true, nothing, ReplacementFile::Placement::Placed},
+        {"a file appeared", false, [](const std::string& p) { Put(p, "the user's"); },
+         ReplacementFile::Placement::Kept},
+        {"a link appeared", false, [](const std::string& p) { fs::create_symlink("gone", p); },
+         ReplacementFile::Placement::Kept},
+        {"another file now", true,
+         [](const std::string& p) {
+             Put(p + ".new", "the user's");
+             fs::rename(p + ".new", p);
+         },
+         ReplacementFile::Placement::Kept},
+        {"changed in place", true, [](const std::string& p) { Put(p, "the user's, longer"); },
+         ReplacementFile::Placement::Kept},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(path);
+        if (c.there) Put(path, "older");
+        const AgreedTarget agreed = ReadRegularFileIdentity(path);
+        ReplacementFile file;
+        ASSERT_EQ(file.Create(path), Ok);
+        ASSERT_TRUE(file.Write("rendered"));
+        c.meanwhile(path);
+        const std::string before = fs::is_symlink(path) ? std::string("link") : Read(path);
+        EXPECT_EQ(file.CommitOver(agreed), c.placement);
+        const bool placed = c.placement == ReplacementFile::Placement::Placed;
+        EXPECT_EQ(fs::is_symlink(path) ? std::string("link") : Read(path),
+                  placed ? std::string("rendered") : before);
+        if (placed) {
+            EXPECT_EQ(file.CompletedIdentity(), ReadFileIdentity(path));
+        }
+        EXPECT_FALSE(file.IsPending());
+        std::vector<std::string> names = Names();
+        EXPECT_EQ(names, std::vector<std::string>{"frame07.png"});
+    }
+}
+
+// Where the file system gives no lock (NFS without its lock service answers ENOLCK, some FUSE
+// file systems EOPNOTSUPP), no sweep can run either: a save there is made without the lock.
+// Only where sweeps run, and could take the file, is it refused, naming the reason.
+TEST_F(ReplacementFileTest, AFileSystemWithoutLocksTakesTheFileWhereNoSweepRuns) {
+    static int s_lockError = 0;
+    static int64_t s_type = 0;
+    SetLockCallForTests([](int, int) {
+        errno = s_lockError;
+        return -1;
+    });
+    SetFileSystemTypeForTests([](int) { return s_type; });
+    const struct {
+        const char* name;
+        int64_t type;
+        bool sweeps;
+    } fileSystems[] = {
+        {"NFS", NFS_SUPER_MAGIC, false},   {"FUSE", FUSE_SUPER_MAGIC, false},
+        {"SMB", SMB_SUPER_MAGIC, false},   {"SMB2", SMB2_SUPER_MAGIC, false},
+        {"CIFS", CIFS_SUPER_MAGIC, false}, {"ext4", EXT4_SUPER_MAGIC, true},
+        {"tmpfs", TMPFS_MAGIC, true},
+    };
+    for (const auto& fileSystem : fileSystems) {
+        for (const int error : {ENOLCK, EOPNOTSUPP, ENOTSUP}) {
+            SCOPED_TRACE(std::string(fileSystem.name) + " " + std::strerror(error));
+            s_type = fileSystem.type;
+            s_lockError = error;
+            ClearFileFailure();
+            const std::string path = dir + "layout.tvl";
+            ReplacementFile file;
+            if (fileSystem.sweeps) {
+                EXPECT_EQ(file.Create(path), FileOpenFailed);
+                EXPECT_EQ(LastFileFailure().path, path);
+                EXPECT_EQ(LastFileFailure().error, error);
+                EXPECT_TRUE(Names().empty());
+                continue;
+            }
+            ASSERT_EQ(file.Create(path), Ok);
+            EXPECT_TRUE(file.Write("saved"));
+            EXPECT_TRUE(file.Commit());
+            EXPECT_EQ(Read(path), "saved");
+            EXPECT_EQ(Names(), std::vector<std::string>{"layout.tvl"});
+            fs::remove(path);
+        }
+    }
+    SetLockCallForTests(nullptr);
+    SetFileSystemTypeForTests(nullptr);
 }
 
 // Every way a replacement can fail on a full disk or a read-only folder records the target's

@@ -9,17 +9,18 @@
 #include <random>
 #include <utility>
 
-#include "engine/files/leftover_sweep.h"
+#include "engine/files/leftover_marks.h"
 
 namespace {
 
 constexpr size_t MaxKeptNameBytes = 160;
 constexpr size_t RandomDigits = 8;
 constexpr size_t TagDigits = 8;
-constexpr size_t NameDigits = RandomDigits + TagDigits;
 constexpr std::string_view TemporarySuffix = ".tmp";
-// A name already taken is tried again with other random digits this many times.
-constexpr int MaxNameAttempts = 8;
+constexpr std::string_view LockPrefix = ".tavrolin-";
+constexpr std::string_view LockSuffix = ".lock";
+// Digits already taken by another session's lock file are drawn again this many times.
+constexpr int MaxLockAttempts = 8;
 
 std::string RandomHex() {
     static constexpr char Digits[] = "0123456789abcdef";
@@ -30,13 +31,11 @@ std::string RandomHex() {
     return text;
 }
 
-bool IsLowerHex(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-}
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+bool IsSessionDigits(std::string_view digits) {
+    if (digits.size() != SessionDigitCount) return false;
+    for (const char c : digits)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
 }
 
 // A file made without a name first (O_TMPFILE) is locked before it gets one, so that no sweep
@@ -45,7 +44,7 @@ std::string FolderOf(const std::string& path) {
 constexpr int NoNamelessFiles = -1;
 
 int MakeLockedNamelessFirst(int folderFd, const char* name, FdHandle* file) {
-    FdHandle fd(::openat(folderFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
+    FdHandle fd(::openat(folderFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
     if (!fd) return NoNamelessFiles;
     if (const int locked = HoldAgainstSweeps(fd.get()); locked != 0) return locked;
     const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
@@ -55,11 +54,12 @@ int MakeLockedNamelessFirst(int folderFd, const char* name, FdHandle* file) {
     return 0;
 }
 
-// Elsewhere the file is locked at once after its making; a sweep leaves a file that new alone
-// (leftover_sweep.h). Only one that took the file for old (a clock set forward) can have had it
-// before the lock: the file is then that sweep's, and another name is tried (EEXIST).
+// Elsewhere the file is locked at once after its making; a sweep leaves a lock file that new
+// alone (leftover_sweep.h), and the session has no file yet that a sweep could judge. Only a
+// sweep that took the lock file for old (a clock set forward) can have had it before the lock:
+// the file is then that sweep's, and other digits are drawn (EEXIST).
 int MakeNamedThenLocked(int folderFd, const char* name, FdHandle* file) {
-    FdHandle fd(::openat(folderFd, name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    FdHandle fd(::openat(folderFd, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd) return errno;
     const int locked = HoldAgainstSweeps(fd.get());
     const bool named = NamesFile(folderFd, name, fd.get());
@@ -71,54 +71,83 @@ int MakeNamedThenLocked(int folderFd, const char* name, FdHandle* file) {
     return locked == 0 || locked == EWOULDBLOCK ? EEXIST : locked;
 }
 
+int MakeLockFile(int folderFd, const std::string& digits, FdHandle* lock) {
+    const std::string name = SessionLockName(digits);
+    const int made = MakeLockedNamelessFirst(folderFd, name.c_str(), lock);
+    return made == NoNamelessFiles ? MakeNamedThenLocked(folderFd, name.c_str(), lock) : made;
+}
+
 }  // namespace
 
-std::string TemporaryNameFor(const std::string& target, std::string_view folderTag) {
-    const std::string folder = FolderOf(target);
-    std::string name = target.substr(folder.size());
-    if (name.size() > MaxKeptNameBytes) name.resize(MaxKeptNameBytes);
-    return folder + "." + name + "." + RandomHex() + std::string(folderTag) +
-           std::string(TemporarySuffix);
+std::string TemporaryName(std::string_view target, std::string_view session) {
+    if (target.size() > MaxKeptNameBytes) target = target.substr(0, MaxKeptNameBytes);
+    std::string name;
+    name.reserve(1 + target.size() + 1 + session.size() + TemporarySuffix.size());
+    name.append(".").append(target).append(".").append(session).append(TemporarySuffix);
+    return name;
 }
 
-bool IsTemporaryName(std::string_view name) {
+std::string_view TemporaryNameSession(std::string_view name) {
     // "." + at least one character + "." + the digits + the suffix.
-    constexpr size_t Tail = 1 + NameDigits + TemporarySuffix.size();
-    if (name.size() < 2 + Tail || name.front() != '.') return false;
-    if (name.substr(name.size() - TemporarySuffix.size()) != TemporarySuffix) return false;
+    constexpr size_t Tail = 1 + SessionDigitCount + TemporarySuffix.size();
+    if (name.size() < 2 + Tail || name.front() != '.' || !name.ends_with(TemporarySuffix))
+        return {};
     const std::string_view tail = name.substr(name.size() - Tail);
-    if (tail.front() != '.') return false;
-    for (size_t i = 1; i <= NameDigits; ++i)
-        if (!IsLowerHex(tail[i])) return false;
-    return true;
+    const std::string_view digits = tail.substr(1, SessionDigitCount);
+    return tail.front() == '.' && IsSessionDigits(digits) ? digits : std::string_view();
 }
 
-std::string_view TemporaryNameTag(std::string_view name) {
-    if (!IsTemporaryName(name)) return {};
-    return name.substr(name.size() - TemporarySuffix.size() - TagDigits, TagDigits);
+std::string SessionLockName(std::string_view session) {
+    return std::string(LockPrefix).append(session).append(LockSuffix);
 }
 
-int CreateTemporaryFile(const std::string& target, TemporaryFile* file) {
-    const std::string folderPath = FolderOf(target);
-    // O_PATH: a folder the user may write to but not list still takes the file.
-    const FdHandle folder(
-        ::open(folderPath.empty() ? "." : folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!folder) return errno;
+std::string_view SessionLockNameSession(std::string_view name) {
+    if (name.size() != LockPrefix.size() + SessionDigitCount + LockSuffix.size() ||
+        !name.starts_with(LockPrefix) || !name.ends_with(LockSuffix))
+        return {};
+    const std::string_view digits = name.substr(LockPrefix.size(), SessionDigitCount);
+    return IsSessionDigits(digits) ? digits : std::string_view();
+}
+
+std::string_view SessionTag(std::string_view session) {
+    return session.size() == SessionDigitCount ? session.substr(RandomDigits, TagDigits)
+                                               : std::string_view();
+}
+
+int TemporarySession::Open(FdHandle folder, std::unique_ptr<TemporarySession>* session) {
     struct stat info {};
     if (::fstat(folder.get(), &info) != 0) return errno;
-    SweepStaleTemporaryFiles(folder.get());
     const std::string tag = FolderTag(info);
-    for (int attempt = 0; attempt < MaxNameAttempts; ++attempt) {
-        std::string path = TemporaryNameFor(target, tag);
-        const std::string name = path.substr(folderPath.size());
-        FdHandle fd;
-        int made = MakeLockedNamelessFirst(folder.get(), name.c_str(), &fd);
-        if (made == NoNamelessFiles) made = MakeNamedThenLocked(folder.get(), name.c_str(), &fd);
-        if (made == EEXIST) continue;
-        if (made != 0) return made;
-        file->path = std::move(path);
-        file->fd = std::move(fd);
-        return 0;
+    const bool locked = SweepsRunIn(folder.get());
+    std::unique_ptr<TemporarySession> made(new TemporarySession());
+    for (int attempt = 0; attempt < MaxLockAttempts; ++attempt) {
+        made->m_digits = RandomHex() + tag;
+        // Where no sweep runs, nothing is judged and nothing needs the lock: a file system that
+        // gives none (NFS without its lock service) still takes the files.
+        if (!locked) break;
+        const int lockMade = MakeLockFile(folder.get(), made->m_digits, &made->m_lock);
+        if (lockMade == 0) break;
+        if (lockMade != EEXIST || attempt + 1 == MaxLockAttempts) return lockMade;
     }
-    return EEXIST;
+    made->m_folder = std::move(folder);
+    *session = std::move(made);
+    return 0;
+}
+
+TemporarySession::~TemporarySession() {
+    if (!m_lock || m_leftBehind) return;
+    const std::string name = SessionLockName(m_digits);
+    // Removed while still locked, so that no sweep takes a lock file that is someone else's now.
+    if (NamesFile(m_folder.get(), name.c_str(), m_lock.get()))
+        ::unlinkat(m_folder.get(), name.c_str(), 0);
+}
+
+int TemporarySession::Create(std::string_view target, std::string* name, FdHandle* file) const {
+    std::string made = TemporaryName(target, m_digits);
+    FdHandle fd(::openat(m_folder.get(), made.c_str(),
+                         O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!fd) return errno;
+    *name = std::move(made);
+    *file = std::move(fd);
+    return 0;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -7,28 +9,62 @@
 
 // The program's temporary files: every output is first written as a new file beside its
 // target, named "." + the target's name + "." + 16 lowercase hexadecimal digits + ".tmp", which
-// takes the target's place only when complete. The first eight digits are random; the last
-// eight are the tag of the folder as the writer reached it (FolderTag, leftover_sweep.h). A save
-// or render that is killed leaves its file behind; a later one into that folder removes it
+// takes the target's place only when complete. The files one process makes in one folder while
+// any of them is still pending belong to one session of that folder, and carry its digits:
+// eight random ones, then the tag of the folder as the writer reached it (FolderTag,
+// leftover_marks.h). Where sweeps run, a session holds one lock file beside its files,
+// ".tavrolin-" + the same digits + ".lock", locked for as long as the session lasts: one
+// descriptor however many files it has. A copy that is killed leaves its files and the lock file
+// behind, the lock gone with the copy; a later save or render into that folder removes them
 // (leftover_sweep.h).
 
-// A new temporary name for the file at `target` (in the same folder), whose folder has the
-// given tag. The target's name is shortened so that the whole name stays within the file
-// system's limit.
-std::string TemporaryNameFor(const std::string& target, std::string_view folderTag);
-// Whether a file name (without folder) has the form of a temporary name.
-bool IsTemporaryName(std::string_view name);
-// The folder tag that a temporary name carries; empty for any other name.
-std::string_view TemporaryNameTag(std::string_view name);
+// The digits of a session: eight random ones, then the folder's tag.
+inline constexpr size_t SessionDigitCount = 16;
 
-// A new, empty temporary file, open for reading and writing and held against the sweeps for as
-// long as `fd` (or a duplicate of it) stays open.
-struct TemporaryFile {
-    std::string path;
-    FdHandle fd;
+// The temporary name (no folder) of a file of the session for the target's name (no folder),
+// shortened so that the whole name stays within the file system's limit.
+std::string TemporaryName(std::string_view target, std::string_view session);
+// The session digits that a temporary name carries; empty for any other name.
+std::string_view TemporaryNameSession(std::string_view name);
+inline bool IsTemporaryName(std::string_view name) {
+    return !TemporaryNameSession(name).empty();
+}
+
+// The name of a session's lock file, and the session digits that a name of that form carries
+// (empty for any other name).
+std::string SessionLockName(std::string_view session);
+std::string_view SessionLockNameSession(std::string_view name);
+
+// The folder tag in a session's digits.
+std::string_view SessionTag(std::string_view session);
+
+// One session of temporary files in one folder.
+class TemporarySession {
+public:
+    // Opens a new session in the folder (a descriptor of it, O_PATH will do, kept by the
+    // session): 0; where sweeps run, the system's error when no lock file can be made and locked
+    // there (nothing is then left behind).
+    static int Open(FdHandle folder, std::unique_ptr<TemporarySession>* session);
+    // Removes the lock file, unless a file of the session stays behind (LeaveBehind).
+    ~TemporarySession();
+    TemporarySession(const TemporarySession&) = delete;
+    TemporarySession& operator=(const TemporarySession&) = delete;
+
+    // Makes a new, empty file of the session for the target's name (no folder), open for
+    // reading and writing: 0; EEXIST when its name is taken; else the system's error.
+    int Create(std::string_view target, std::string* name, FdHandle* file) const;
+    // A file of the session could not be removed: the lock file stays too, so that a sweep
+    // finds the file's session over and takes both.
+    void LeaveBehind() { m_leftBehind = true; }
+
+    int folder() const { return m_folder.get(); }
+    const std::string& digits() const { return m_digits; }
+
+private:
+    TemporarySession() = default;
+
+    FdHandle m_folder;
+    std::string m_digits;
+    FdHandle m_lock;  // none where no sweep runs
+    std::atomic<bool> m_leftBehind = false;
 };
-
-// Removes what killed copies left in the target's folder, then makes the temporary file for
-// `target`: 0, or the system's error when the folder takes no new file or the file cannot be
-// locked there (nothing is then left behind).
-int CreateTemporaryFile(const std::string& target, TemporaryFile* file);

@@ -2,35 +2,52 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
-
-namespace fs = std::filesystem;
 
 namespace {
 
-TEST(TemporaryNameTest, OnlyTheProgramsOwnFormIsATemporaryName) {
-    const std::string made =
-        fs::path(TemporaryNameFor("/some/folder/movie.avi", "89abcdef")).filename();
-    EXPECT_TRUE(IsTemporaryName(made)) << made;
-    EXPECT_EQ(made.rfind(".movie.avi.", 0), 0u) << made;
-    EXPECT_EQ(TemporaryNameTag(made), "89abcdef") << made;
+TEST(TemporaryNameTest, OnlyTheProgramsOwnFormsAreTemporaryNames) {
+    const std::string session = "0123abcd89abcdef";
+    const std::string made = TemporaryName("movie.avi", session);
+    EXPECT_EQ(made, ".movie.avi.0123abcd89abcdef.tmp");
+    EXPECT_EQ(TemporaryNameSession(made), session);
+    EXPECT_EQ(SessionTag(TemporaryNameSession(made)), "89abcdef");
+    // A long name is cut so that the whole stays within the file system's 255 bytes.
+    EXPECT_LE(TemporaryName(std::string(255, 'n'), session).size(), 255u);
+    EXPECT_TRUE(IsTemporaryName(TemporaryName(std::string(255, 'n'), session)));
+
+    const std::string lock = SessionLockName(session);
+    EXPECT_EQ(lock, ".tavrolin-0123abcd89abcdef.lock");
+    EXPECT_EQ(SessionLockNameSession(lock), session);
+    EXPECT_FALSE(IsTemporaryName(lock));
+    EXPECT_TRUE(SessionLockNameSession(made).empty());
+
     const struct {
         const char* name;
         bool temporary;
+        bool lock;
     } cases[] = {
-        {".layout.tvl.0123456789abcdef.tmp", true},
-        {".x.ffffffffffffffff.tmp", true},
-        {"layout.tvl.0123456789abcdef.tmp", false},    // not hidden
-        {"..0123456789abcdef.tmp", false},             // no name
-        {".layout.tvl.0123456789abcde.tmp", false},    // fifteen digits
-        {".layout.tvl.0123456789ABCDEF.tmp", false},   // capitals
-        {".layout.tvl.0123456789abcdeg.tmp", false},   // not hexadecimal
-        {".layout.tvl.0123456789abcdef.temp", false},  // another ending
-        {".layout.tvl-0123456789abcdef.tmp", false},   // no dot before the digits
-        {".layout.tvl.swp", false},
+        {".layout.tvl.0123456789abcdef.tmp", true, false},
+        {".x.ffffffffffffffff.tmp", true, false},
+        {"layout.tvl.0123456789abcdef.tmp", false, false},    // not hidden
+        {"..0123456789abcdef.tmp", false, false},             // no name
+        {".layout.tvl.0123456789abcde.tmp", false, false},    // fifteen digits
+        {".layout.tvl.0123456789ABCDEF.tmp", false, false},   // capitals
+        {".layout.tvl.0123456789abcdeg.tmp", false, false},   // not hexadecimal
+        {".layout.tvl.0123456789abcdef.temp", false, false},  // another ending
+        {".layout.tvl-0123456789abcdef.tmp", false, false},   // no dot before the digits
+        {".layout.tvl.swp", false, false},
+        {".tavrolin-0123456789abcdef.lock", false, true},
+        {".tavrolin-0123456789abcdef.lock.tmp", false, false},
+        {"tavrolin-0123456789abcdef.lock", false, false},    // not hidden
+        {".tavrolin-0123456789abcde.lock", false, false},    // fifteen digits
+        {".tavrolin-0123456789abcdeF.lock", false, false},   // a capital
+        {".tavrolin-x0123456789abcdef.lock", false, false},  // more before the digits
     };
-    for (const auto& c : cases) EXPECT_EQ(IsTemporaryName(c.name), c.temporary) << c.name;
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsTemporaryName(c.name), c.temporary) << c.name;
+        EXPECT_EQ(!SessionLockNameSession(c.name).empty(), c.lock) << c.name;
+    }
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "engine/text/display_texts.h"
 #include "engine/text/language_table.h"
 #include "render/driver/helper_thread.h"
+#include "render/driver/render_agreement.h"
 #include "render/frame/morph_frame.h"
 #include "render/writers/output_writer.h"
 
@@ -433,7 +434,10 @@ int RenderLayoutFrame(int globalFrame, int* width, int* height, int regionX, int
 
 int RenderLayoutToFile(int type, const char* path, const char* codec) {
     OutputFileList().clear();
+    PlacedRenderFiles().clear();
+    KeptRenderFiles().clear();
     ClearFileFailure();
+    std::shared_ptr<const AgreedTargets> agreed = TakeAgreedRenderFiles();
     const Layout* layout = CurrentLayout();
     if (layout == nullptr) return NoLayout;
     if (layout->MorphCount() == 0) {
@@ -454,11 +458,15 @@ int RenderLayoutToFile(int type, const char* path, const char* codec) {
         if (!writer) {
             result = InvalidParam;
         } else {
+            writer->SetAgreedTargets(std::move(agreed));
             result =
                 CatchEngineFailure([&] { return LayoutRender(*layout, *writer, total).Run(); });
             if (result != Ok) {
                 writer->Abort();
                 OutputFileList().clear();
+            } else {
+                PlacedRenderFiles() = writer->PlacedFiles();
+                KeptRenderFiles() = writer->KeptFiles();
             }
         }
     } catch (const std::bad_alloc&) {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -32,6 +33,7 @@
 #include "render/frame/morph_frame.h"
 #include "render/writers/uncompressed_avi_writer.h"
 #include "render/writers/writer_test_support.h"
+#include "tests/support/descriptor_limit.h"
 #include "tests/support/fault_folders.h"
 #include "tests/support/hostile_files.h"
 #include "tests/support/layout_builder.h"
@@ -642,6 +644,33 @@ TEST_F(RenderDriverTest, TheNextRenderRemovesWhatAKilledRenderLeft) {
     ASSERT_EQ(RenderFrameToFile(0, ToInt(OutputType::OutputPng), PathOf("still.png").c_str(), ""),
               Ok);
     EXPECT_TRUE(TemporaryFilesIn(dir).empty());
+}
+
+// The desktop's default limit of 1,024 descriptors: a render holds the same few whatever its
+// length, so that a sequence of more stills than the limit renders, every still in place.
+TEST_F(RenderDriverTest, AStillSequenceLongerThanTheDescriptorLimitRenders) {
+    constexpr int Stills = 1500;
+    constexpr rlim_t DesktopLimit = 1024;
+    UseLayout({{MorphTypeMorph, 0, Stills, 0}}, 8, 8);
+    // Its own small file system where one can be had: a still's sync then costs nothing.
+    FaultFolder folder(32 << 20);
+    int result = 0;
+    {
+        DescriptorLimit limit(DesktopLimit);
+        ASSERT_TRUE(limit.active());
+        result =
+            RenderLayoutToFile(ToInt(OutputType::OutputJpeg), folder.file("frame.jpg").c_str(), "");
+    }
+    ASSERT_EQ(result, Ok) << LastFileFailure().path << ": "
+                          << std::strerror(LastFileFailure().error);
+    EXPECT_EQ(OutputFileList().size(), static_cast<size_t>(Stills));
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+        ++files;
+    }
+    EXPECT_EQ(files, static_cast<size_t>(Stills));
+    EXPECT_EQ(FreeImage_GetFileType(folder.file("frame1500.jpg").c_str()), FIF_JPEG);
 }
 
 TEST_F(RenderDriverTest, FullDiskDuringTheMovieRemovesIt) {

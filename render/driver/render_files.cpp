@@ -1,12 +1,18 @@
 #include "render/driver/render_files.h"
 
+#include <fcntl.h>
 #include <linux/limits.h>
 
 #include <climits>
 #include <memory>
+#include <optional>
+#include <string_view>
+#include <unordered_set>
 
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
+#include "engine/core/fd_handle.h"
+#include "engine/files/folder_walk.h"
 #include "engine/model/frame_arithmetic.h"
 #include "engine/model/layout.h"
 #include "render/driver/render_driver.h"
@@ -30,9 +36,46 @@ std::vector<int> FrameStarts(const Layout& layout, OutputWriter& writer) {
     return starts;
 }
 
-}  // namespace
+// A folder of planned files, listed once: what is under a name there. Only a name the listing
+// holds is looked up; letters are compared without their case, so that a folder that ignores
+// it (a FAT memory stick) hides nothing. A folder that cannot be listed is asked name by name.
+class PlannedFolder {
+public:
+    std::optional<FileIdentity> Found(std::string_view folder, const std::string& path) {
+        if (!m_open || folder != m_path) Open(folder);
+        const std::string_view name = std::string_view(path).substr(folder.size());
+        if (m_listed && !m_names.contains(Folded(name))) return std::nullopt;
+        return m_fd ? ReadRegularFileIdentity(m_fd.get(), path.c_str() + folder.size())
+                    : ReadRegularFileIdentity(path);
+    }
 
-std::vector<std::string> PlanRenderFiles(int type, const std::string& path, bool wholeLayout) {
+private:
+    static std::string Folded(std::string_view name) {
+        std::string folded(name);
+        for (char& c : folded)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return folded;
+    }
+    void Open(std::string_view folder) {
+        m_open = true;
+        m_path = folder;
+        m_names.clear();
+        m_fd = FdHandle(
+            ::open(m_path.empty() ? "." : m_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!m_fd) m_fd = FdHandle(::open(m_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        m_listed =
+            WalkFolder(m_fd.get(), [this](const char* name) { m_names.insert(Folded(name)); });
+    }
+
+    bool m_open = false;
+    bool m_listed = false;
+    std::string m_path;
+    FdHandle m_fd;
+    std::unordered_set<std::string> m_names;
+};
+
+// The paths of the files a render writes, in the order written.
+std::vector<std::string> RenderFilePaths(int type, const std::string& path, bool wholeLayout) {
     const Layout* layout = CurrentLayout();
     // The system takes no name this long, so the render writes nothing; a layout may still name
     // one of megabytes, and a copy of it for each still would only fill memory.
@@ -51,4 +94,22 @@ std::vector<std::string> PlanRenderFiles(int type, const std::string& path, bool
         writer->WritesFilePerFrame() ? FrameStarts(*layout, *writer) : std::vector<int>{});
     if (layout->settings.makehtml != 0) files.push_back(writer->HtmlPath());
     return files;
+}
+
+}  // namespace
+
+std::vector<PlannedFile> PlanRenderFiles(int type, const std::string& path, bool wholeLayout) {
+    std::vector<std::string> paths = RenderFilePaths(type, path, wholeLayout);
+    std::vector<PlannedFile> plan;
+    plan.reserve(paths.size());
+    // A long sequence into a new folder looks at none of its names one by one.
+    PlannedFolder folder;
+    for (std::string& file : paths) {
+        const size_t slash = file.rfind('/');
+        const size_t folderSize = slash == std::string::npos ? 0 : slash + 1;
+        std::optional<FileIdentity> found =
+            folder.Found(std::string_view(file).substr(0, folderSize), file);
+        plan.push_back(PlannedFile{std::move(file), found});
+    }
+    return plan;
 }

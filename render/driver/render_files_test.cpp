@@ -1,17 +1,21 @@
 #include "render/driver/render_files.h"
 
+#include <FreeImage.h>
 #include <gtest/gtest.h>
 #include <linux/limits.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
+#include "engine/files/file_identity.h"
 #include "engine/model/morph_type.h"
+#include "engine/model/output_file_list.h"
 #include "engine/model/output_settings.h"
 #include "render/driver/fake_frame_renderer.h"
 #include "render/driver/render_driver.h"
@@ -36,6 +40,12 @@ std::vector<std::string> FilesIn(const std::string& folder) {
         files.push_back(entry.path().string());
     std::sort(files.begin(), files.end());
     return files;
+}
+
+std::vector<std::string> PathsOf(const std::vector<PlannedFile>& plan) {
+    std::vector<std::string> paths;
+    for (const PlannedFile& file : plan) paths.push_back(file.path);
+    return paths;
 }
 
 std::vector<std::string> Sorted(std::vector<std::string> files) {
@@ -89,7 +99,8 @@ TEST_F(RenderFilesTest, ThePlanIsWhatTheRenderWrites) {
         ASSERT_TRUE(std::filesystem::create_directory(folder));
         const std::string path = folder + "/" + c.file;
         UseLayout(c.items, c.direction, c.page);
-        const std::vector<std::string> planned = PlanRenderFiles(ToInt(c.type), path, true);
+        const std::vector<std::string> planned =
+            PathsOf(PlanRenderFiles(ToInt(c.type), path, true));
         ASSERT_EQ(RenderLayoutToFile(ToInt(c.type), path.c_str(), ""), Ok);
         const std::vector<std::string> written = FilesIn(folder);
         EXPECT_EQ(Sorted(planned), written);
@@ -103,7 +114,7 @@ TEST_F(RenderFilesTest, ThePlanIsWhatTheRenderWrites) {
 TEST_F(RenderFilesTest, AFrameRenderPlansItsOneFile) {
     UseLayout({{MorphTypeMorph, 2, 30, 1}}, ToInt(PlayDirection::PlayBoth), true);
     const std::string path = dir + "frame.jpg";
-    EXPECT_EQ(PlanRenderFiles(ToInt(OutputType::OutputJpeg), path, false),
+    EXPECT_EQ(PathsOf(PlanRenderFiles(ToInt(OutputType::OutputJpeg), path, false)),
               std::vector<std::string>{path});
     ASSERT_EQ(RenderFrameToFile(3, ToInt(OutputType::OutputJpeg), path.c_str(), ""), Ok);
     EXPECT_EQ(FilesIn(dir), std::vector<std::string>{path});
@@ -114,11 +125,75 @@ TEST_F(RenderFilesTest, AMovieOfABillionFramesPlansItsOneFileAtOnce) {
     UseLayout({{MorphTypeMorph, 0, 1'000'000'000, 0}}, ToInt(PlayDirection::PlayBoth), false);
     const std::string path = dir + "long.avi";
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(PlanRenderFiles(ToInt(OutputType::OutputUncompressedAvi), path, true),
+    EXPECT_EQ(PathsOf(PlanRenderFiles(ToInt(OutputType::OutputUncompressedAvi), path, true)),
               std::vector<std::string>{path});
     if (kTimeIsBounded) {
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
     }
+}
+
+// A file put under a planned name by another program once the user was asked.
+struct Arrival {
+    std::string path;
+    int atFrame = -1;  // put there as the render draws this local frame
+};
+Arrival& PendingArrival() {
+    static Arrival arrival;
+    return arrival;
+}
+
+int RenderWithArrival(int slot, int morph, int frame, int keyLocation, int* width, int* height,
+                      int regionX, int regionY, int regionWidth, int regionHeight, int useOptions,
+                      int speed, int exact, int drawDots, int drawLines, int drawTriangles,
+                      uint32_t** pixels) {
+    if (frame == PendingArrival().atFrame) std::ofstream(PendingArrival().path) << "the user's";
+    return fake_frames::Render(slot, morph, frame, keyLocation, width, height, regionX, regionY,
+                               regionWidth, regionHeight, useOptions, speed, exact, drawDots,
+                               drawLines, drawTriangles, pixels);
+}
+
+// What the user agreed to is replaced, and only that: a file that appears under a planned name
+// after the question, before the render reaches its name or while the render's own still waits
+// to take its place, is left as it is and named; the render writes all the others, the page
+// included, and lists only what it put in place.
+TEST_F(RenderFilesTest, AFileThatAppearsAfterTheQuestionIsLeftAndNamed) {
+    UseLayout({{MorphTypeMorph, 0, 50, 0}}, ToInt(PlayDirection::PlayForward), false);
+    const std::string path = dir + "frames.png";
+    const auto still = [&](int number) {
+        return dir + "frames" + (number < 10 ? "0" : "") + std::to_string(number) + ".png";
+    };
+    std::ofstream(still(1)) << "older";
+    const std::vector<PlannedFile> plan = PlanRenderFiles(ToInt(OutputType::OutputPng), path, true);
+    ASSERT_EQ(plan.size(), 50u);
+    EXPECT_EQ(plan[0].found, ReadFileIdentity(still(1)));
+    EXPECT_FALSE(plan[1].found);
+    AgreeToRenderFiles(plan);
+
+    std::ofstream(still(10)) << "the user's";
+    PendingArrival() = {still(40), 45};
+    const FrameRenderFn previous = SetFrameRenderer(RenderWithArrival);
+    const int result = RenderLayoutToFile(ToInt(OutputType::OutputPng), path.c_str(), "");
+    SetFrameRenderer(previous);
+    PendingArrival() = {};
+    ASSERT_EQ(result, Ok);
+
+    EXPECT_EQ(KeptRenderFiles(), (std::vector<std::string>{still(10), still(40)}));
+    for (const int kept : {10, 40}) EXPECT_EQ(ReadText(still(kept)), "the user's") << kept;
+    EXPECT_EQ(FreeImage_GetFileType(still(1).c_str()), FIF_PNG);
+    ASSERT_EQ(PlacedRenderFiles().size(), 48u);
+    for (const PlacedFile& placed : PlacedRenderFiles()) {
+        EXPECT_EQ(placed.identity, ReadFileIdentity(placed.path)) << placed.path;
+        EXPECT_NE(placed.path, still(10));
+        EXPECT_NE(placed.path, still(40));
+    }
+    EXPECT_EQ(OutputFileList().size(), 48u);
+    EXPECT_EQ(FilesIn(dir).size(), 50u);
+
+    // The next render was not asked about: it replaces what is there, as every render that
+    // nobody asks about (a sharing render into its own new file).
+    ASSERT_EQ(RenderLayoutToFile(ToInt(OutputType::OutputPng), path.c_str(), ""), Ok);
+    EXPECT_TRUE(KeptRenderFiles().empty());
+    EXPECT_EQ(FreeImage_GetFileType(still(10).c_str()), FIF_PNG);
 }
 
 TEST_F(RenderFilesTest, ANameTheSystemRefusesPlansNothing) {

@@ -17,6 +17,7 @@
 #include "engine/files/replacement_file.h"
 #include "engine/model/layout.h"
 #include "engine/model/output_file_list.h"
+#include "render/driver/render_agreement.h"
 #include "render/driver/render_driver.h"
 #include "render/writers/output_writer.h"
 #include "render/writers/writer_files.h"
@@ -48,7 +49,10 @@ int WriteSingleFrame(OutputWriter& writer, int morph, int localFrame) {
 
 int RenderFrameToFile(int globalFrame, int type, const char* path, const char* codec) {
     OutputFileList().clear();
+    PlacedRenderFiles().clear();
+    KeptRenderFiles().clear();
     ClearFileFailure();
+    std::shared_ptr<const AgreedTargets> agreed = TakeAgreedRenderFiles();
     int morph = 0;
     int localFrame = 0;
     if (const int found = FindLayoutFrame(globalFrame, &morph, &localFrame); found != Ok)
@@ -57,11 +61,15 @@ int RenderFrameToFile(int globalFrame, int type, const char* path, const char* c
         std::unique_ptr<OutputWriter> writer =
             CreateOutputWriter(type, path != nullptr ? path : "", codec != nullptr ? codec : "", 1);
         if (!writer) return InvalidParam;
+        writer->SetAgreedTargets(std::move(agreed));
         const int result =
             CatchEngineFailure([&] { return WriteSingleFrame(*writer, morph, localFrame); });
         if (result != Ok) {
             writer->Abort();
             OutputFileList().clear();
+        } else {
+            PlacedRenderFiles() = writer->PlacedFiles();
+            KeptRenderFiles() = writer->KeptFiles();
         }
         return result;
     } catch (const std::bad_alloc&) {

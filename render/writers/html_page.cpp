@@ -74,6 +74,7 @@ std::string EncodeLinkUrl(std::string_view url) {
 }
 
 int OutputWriter::WriteHtmlPage() {
+    if (!MayWrite(HtmlPath())) return Ok;
     const std::string title = HtmlText("APP_TITLE", "Tavrolin");
     const std::string madeWith = HtmlText("_RENDER_HTML_MADEWITH", "Made with");
     const std::string home = HtmlText("URL_HOME", "https://www.example.com/tavrolin/");

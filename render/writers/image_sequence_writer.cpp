@@ -8,6 +8,7 @@
 #include <new>
 #include <ostream>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/engine_globals.h"
@@ -19,6 +20,9 @@
 #include "render/writers/html_page.h"
 
 namespace {
+
+// The decimal digits of a frame number at most (an int's).
+constexpr size_t MaxNumberDigits = 10;
 
 // Browsers fire a timeout above 2^31 - 1 ms at once, so a longer hold shows that long.
 int64_t DisplayMilliseconds(float fps, int repeat) {
@@ -70,16 +74,22 @@ int ImageSequenceWriter::Open() {
 }
 
 std::string ImageSequenceWriter::FrameName(int index) const {
-    std::string name = baseName;
+    std::string name;
+    AppendFrameName(name, index);
+    return name;
+}
+
+void ImageSequenceWriter::AppendFrameName(std::string& text, int index) const {
+    text += baseName;
     if (frameCount > 1) {
         // Every number has as many digits as the frame count, so the names sort in order.
         size_t digits = 1;
         for (int rest = frameCount; rest >= 10; rest /= 10) ++digits;
         const std::string number = DecimalText(static_cast<long long>(index) + 1);
-        if (number.size() < digits) name.append(digits - number.size(), '0');
-        name += number;
+        if (number.size() < digits) text.append(digits - number.size(), '0');
+        text += number;
     }
-    return name + extension;
+    text += extension;
 }
 
 void ImageSequenceWriter::AddRun(int64_t first, int64_t count) {
@@ -112,6 +122,7 @@ int ImageSequenceWriter::WriteBitmap(FIBITMAP* bitmap, int index, int repeat, bo
     // Each still is written beside the file of its name, which it replaces only when the
     // whole render has succeeded (PutOutputsInPlace).
     const std::string path = folder + name;
+    if (!MayWrite(path)) return Ok;
     auto file = std::make_shared<ReplacementFile>();
     if (const int created = file->Create(path); created != Ok) return created;
     const int flags = hold ? endQuality : quality;
@@ -187,7 +198,7 @@ int ImageSequenceWriter::PutOutputsInPlace() {
     if (m_failure != Ok) return m_failure;
     // The page last, so that it never names a still that is not in place yet.
     for (const std::shared_ptr<ReplacementFile>& still : m_stills) {
-        if (!still->Commit()) return m_failure = FileWriteFailed;
+        if (!PlaceOutput(*still)) return m_failure = FileWriteFailed;
     }
     m_stills.clear();
     return OutputWriter::PutOutputsInPlace();
@@ -221,17 +232,28 @@ void ImageSequenceWriter::Abort() {
 void ImageSequenceWriter::GetOutputFiles(std::vector<std::string>& list, bool htmlWritten) {
     list.clear();
     if (htmlWritten) {
-        list.push_back(HtmlPath());
+        if (!IsKept(HtmlPath())) list.push_back(HtmlPath());
         return;
     }
-    for (const std::string& name : frameNames) list.push_back(folder + name);
+    const std::unordered_set<std::string> kept(KeptFiles().begin(), KeptFiles().end());
+    for (const std::string& name : frameNames) {
+        std::string path = folder + name;
+        if (!kept.contains(path)) list.push_back(std::move(path));
+    }
 }
 
 std::vector<std::string> ImageSequenceWriter::FilesForFrames(
     const std::vector<int>& frameStarts) const {
     std::vector<std::string> files;
     files.reserve(frameStarts.size());
-    for (const int start : frameStarts) files.push_back(folder + FrameName(start));
+    // One allocation a name: a plan of a long sequence makes many of them.
+    const size_t longest = folder.size() + baseName.size() + MaxNumberDigits + extension.size();
+    for (const int start : frameStarts) {
+        std::string& path = files.emplace_back();
+        path.reserve(longest);
+        path += folder;
+        AppendFrameName(path, start);
+    }
     return files;
 }
 

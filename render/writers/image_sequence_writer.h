@@ -36,8 +36,9 @@ public:
     std::vector<std::string> FilesForFrames(const std::vector<int>& frameStarts) const override;
     bool WritesFilePerFrame() const override { return true; }
 
-    // The file name (no folder) of the frame at an output index.
+    // The file name (no folder) of the frame at an output index, and the same appended to text.
     std::string FrameName(int index) const;
+    void AppendFrameName(std::string& text, int index) const;
 
     int format;
     int quality;

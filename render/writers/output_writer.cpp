@@ -82,7 +82,8 @@ int OutputWriter::RepeatFrames(int /*index*/, int /*count*/) {
 
 void OutputWriter::GetOutputFiles(std::vector<std::string>& list, bool htmlWritten) {
     list.clear();
-    list.push_back(htmlWritten ? HtmlPath() : OutputPath());
+    std::string file = htmlWritten ? HtmlPath() : OutputPath();
+    if (!IsKept(file)) list.push_back(std::move(file));
 }
 
 std::vector<std::string> OutputWriter::FilesForFrames(
@@ -93,9 +94,36 @@ std::vector<std::string> OutputWriter::FilesForFrames(
 int OutputWriter::PutOutputsInPlace() {
     // The page first: should the output then fail to take its place, only the page (which
     // names that output) has changed, never the output the user cares about.
-    if (m_pageFile.IsPending() && !m_pageFile.Commit()) return FileWriteFailed;
-    if (m_outputFile.IsPending() && !m_outputFile.Commit()) return FileWriteFailed;
+    if (m_pageFile.IsPending() && !PlaceOutput(m_pageFile)) return FileWriteFailed;
+    if (m_outputFile.IsPending() && !PlaceOutput(m_outputFile)) return FileWriteFailed;
     return Ok;
+}
+
+AgreedTarget OutputWriter::AgreedTargetOf(const std::string& path) const {
+    const auto found = m_agreed->find(path);
+    return found != m_agreed->end() ? found->second : AgreedTarget();
+}
+
+bool OutputWriter::MayWrite(const std::string& path) {
+    if (!m_agreed || HoldsAgreedTarget(path, AgreedTargetOf(path))) return true;
+    m_kept.push_back(path);
+    return false;
+}
+
+bool OutputWriter::PlaceOutput(ReplacementFile& file) {
+    const std::string path = file.RequestedPath();
+    const ReplacementFile::Placement placed =
+        m_agreed ? file.CommitOver(AgreedTargetOf(path))
+                 : (file.Commit() ? ReplacementFile::Placement::Placed
+                                  : ReplacementFile::Placement::Failed);
+    if (placed == ReplacementFile::Placement::Kept) m_kept.push_back(path);
+    if (placed == ReplacementFile::Placement::Placed && file.CompletedIdentity())
+        m_placed.push_back({path, *file.CompletedIdentity()});
+    return placed != ReplacementFile::Placement::Failed;
+}
+
+bool OutputWriter::IsKept(const std::string& path) const {
+    return std::find(m_kept.begin(), m_kept.end(), path) != m_kept.end();
 }
 
 void OutputWriter::DiscardOutputs() {

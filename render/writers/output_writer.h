@@ -5,11 +5,17 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/files/replacement_file.h"
+#include "render/writers/render_file_states.h"
 
 struct FIBITMAP;
+
+// The files the user agreed a render may replace, by the paths the writer names them with,
+// each as it was when they were asked.
+using AgreedTargets = std::unordered_map<std::string, AgreedTarget>;
 
 // The interface every output format is written through. The render driver creates a writer
 // with CreateOutputWriter, opens it, hands it the frames in output order (each frame once,
@@ -48,6 +54,17 @@ public:
     // the whole render has succeeded: 0, or 104. Until then (and after a failure or cancel)
     // the older files stay exactly as they were.
     virtual int PutOutputsInPlace();
+
+    // What the user agreed this render may replace; a file not among them only where nothing
+    // is. Without (null), the render replaces whatever is there.
+    void SetAgreedTargets(std::shared_ptr<const AgreedTargets> agreed) {
+        m_agreed = std::move(agreed);
+    }
+    // The files put in place, each as the render left it; and the files left as they were,
+    // because they were no longer what the user agreed to replace (another program put a file
+    // under a planned name while the render ran).
+    const std::vector<PlacedFile>& PlacedFiles() const { return m_placed; }
+    const std::vector<std::string>& KeptFiles() const { return m_kept; }
 
     // Long work inside one operation (a long hold, repeats, the GIF palette) asks the hook
     // whether to go on, with the output index it has reached; false means the user cancelled
@@ -96,7 +113,19 @@ protected:
     // Drops both new files; every writer's Abort ends with it.
     void DiscardOutputs();
 
+    // Whether the file at `path` is written: not when the agreement no longer covers what is
+    // there already, which is then kept (and noted) without a word of it written.
+    bool MayWrite(const std::string& path);
+    // Puts a new file in place of its target where the agreement allows, else keeps the target
+    // (noted); false when putting it in place failed.
+    bool PlaceOutput(ReplacementFile& file);
+    // Whether the path was kept.
+    bool IsKept(const std::string& path) const;
+
 private:
+    // What the agreement says of a path (it is set).
+    AgreedTarget AgreedTargetOf(const std::string& path) const;
+
     struct FrameBitmapDeleter {
         void* pixels;  // our own block, which the bitmap only borrows (null without one)
         void operator()(FIBITMAP* bitmap) const;
@@ -109,6 +138,9 @@ private:
                                                                         unsigned bits);
     std::unique_ptr<FIBITMAP, FrameBitmapDeleter> m_frameBitmap;
     ProgressHook m_progressHook;
+    std::shared_ptr<const AgreedTargets> m_agreed;
+    std::vector<PlacedFile> m_placed;
+    std::vector<std::string> m_kept;
 };
 
 // The writer of an output type, initialised with Init; null for prompt (0), QuickTime (2)

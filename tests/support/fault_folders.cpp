@@ -93,17 +93,31 @@ bool SetAge(const std::string& path, std::chrono::seconds age) {
     return ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-std::vector<std::string> TemporaryFilesIn(const std::string& folder) {
+namespace {
+
+std::vector<std::string> NamesIn(const std::string& folder, bool (*wanted)(std::string_view)) {
     std::vector<std::string> names;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         const std::string name = entry.path().filename().string();
-        if (IsTemporaryName(name)) names.push_back(name);
+        if (wanted(name)) names.push_back(name);
     }
     return names;
 }
 
-StoppedWriter::StoppedWriter(const std::string& folder, const std::function<void()>& work) {
+}  // namespace
+
+std::vector<std::string> TemporaryFilesIn(const std::string& folder) {
+    return NamesIn(folder, IsTemporaryName);
+}
+
+std::vector<std::string> SessionLocksIn(const std::string& folder) {
+    return NamesIn(folder,
+                   [](std::string_view name) { return !SessionLockNameSession(name).empty(); });
+}
+
+StoppedWriter::StoppedWriter(const std::string& folder, const std::function<void()>& work,
+                             size_t others) {
     m_child = ::fork();
     if (m_child == 0) {
         for (;;) work();
@@ -111,14 +125,14 @@ StoppedWriter::StoppedWriter(const std::string& folder, const std::function<void
     if (m_child < 0) return;
     const auto until = std::chrono::steady_clock::now() + CatchTime;
     while (std::chrono::steady_clock::now() < until) {
-        if (TemporaryFilesIn(folder).empty()) {
+        if (TemporaryFilesIn(folder).size() <= others) {
             std::this_thread::yield();
             continue;
         }
         ::kill(m_child, SIGSTOP);
         int status = 0;
         ::waitpid(m_child, &status, WUNTRACED);
-        if (!TemporaryFilesIn(folder).empty()) {
+        if (TemporaryFilesIn(folder).size() > others) {
             m_caught = true;
             return;
         }

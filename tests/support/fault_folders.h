@@ -71,15 +71,18 @@ private:
 // Dates the entry (not a link's target) `age` back, as a file last changed that long ago.
 bool SetAge(const std::string& path, std::chrono::seconds age);
 
-// The temporary files (temporary_files.h) in a folder, by name.
+// The temporary files (temporary_files.h) in a folder, and the lock files of their sessions, by
+// name.
 std::vector<std::string> TemporaryFilesIn(const std::string& folder);
+std::vector<std::string> SessionLocksIn(const std::string& folder);
 
 // Runs work over and over in a child process and stops the child (SIGSTOP) at a moment when a
-// temporary file of its writing lies in the folder: a copy of the program caught in the middle
-// of a save or render. Kill then ends it as kill -9 would, leaving that file behind.
+// temporary file of its writing lies in the folder (more than `others` there already, which
+// other copies left): a copy of the program caught in the middle of a save or render. Kill then
+// ends it as kill -9 would, leaving that file behind.
 class StoppedWriter {
 public:
-    StoppedWriter(const std::string& folder, const std::function<void()>& work);
+    StoppedWriter(const std::string& folder, const std::function<void()>& work, size_t others = 0);
     ~StoppedWriter();
     StoppedWriter(const StoppedWriter&) = delete;
     StoppedWriter& operator=(const StoppedWriter&) = delete;

@@ -13,7 +13,7 @@
 #include "engine/editing/fade_graph_editing.h"
 #include "engine/editing/line_editing.h"
 #include "engine/files/file_failure.h"
-#include "engine/files/private_render_folder.h"
+#include "engine/files/swept_folders.h"
 #include "engine/model/frame_arithmetic.h"
 #include "engine/model/layout.h"
 #include "engine/model/layout_control_queries.h"
@@ -27,6 +27,7 @@
 #include "engine/timeline/morph_list.h"
 #include "engine/timeline/timeline_table.h"
 #include "engine/undo/undo_manager.h"
+#include "render/driver/render_agreement.h"
 #include "render/driver/render_driver.h"
 #include "render/driver/render_files.h"
 #include "render/driver/single_frame.h"
@@ -711,10 +712,15 @@ public:
         return ::RenderFrameToFile(globalFrame, type, path, codec);
     }
     void ClearFileFailure() override { ::ClearFileFailure(); }
-    std::vector<std::string> PlanRenderFiles(int type, const char* path,
+    std::vector<PlannedFile> PlanRenderFiles(int type, const char* path,
                                              bool wholeLayout) override {
         return ::PlanRenderFiles(type, path, wholeLayout);
     }
+    void AgreeToRenderFiles(const std::vector<PlannedFile>& plan) override {
+        ::AgreeToRenderFiles(plan);
+    }
+    std::vector<PlacedFile> PlacedRenderFiles() override { return ::PlacedRenderFiles(); }
+    std::vector<std::string> KeptRenderFiles() override { return ::KeptRenderFiles(); }
     UncompressedAviFit CheckUncompressedAviFit() override {
         const Layout* layout = CurrentLayout();
         return layout != nullptr ? ::CheckUncompressedAviFit(*layout) : UncompressedAviFit{};
@@ -788,6 +794,10 @@ void EngineApi::FreePictureBitmap(FIBITMAP* bitmap) {
 
 int EngineApi::DrawPictureThumbnail(FIBITMAP* bitmap, int* width, int* height, uint32_t** pixels) {
     return ::DrawPictureThumbnail(bitmap, width, height, pixels);
+}
+
+std::vector<PlannedFile> EngineApi::PlanRenderFiles(int, const char* path, bool) {
+    return {PlanFile(path)};
 }
 
 std::string EngineApi::OpenRenderFolder(const char* parent) {

@@ -10,6 +10,7 @@
 #include "engine/core/enum_int.h"
 #include "engine/editing/clipboard_kind.h"
 #include "engine/model/output_settings.h"
+#include "render/writers/render_file_states.h"
 #include "render/writers/uncompressed_avi_fit.h"
 
 struct FIBITMAP;
@@ -397,9 +398,15 @@ public:
     virtual int RenderLayoutToFile(int, const char*, const char*) { return NoLayout; }
     virtual int RenderFrameToFile(int, int, const char*, const char*) { return NoLayout; }
     virtual void ClearFileFailure() {}
-    // The files such a render will write, in the order written (render_files.h); the file
-    // itself here, as for any single-file output.
-    virtual std::vector<std::string> PlanRenderFiles(int, const char* path, bool) { return {path}; }
+    // The files such a render will write, in the order written, each with what is under its
+    // name now (render_files.h); the file itself here, as for any single-file output.
+    virtual std::vector<PlannedFile> PlanRenderFiles(int, const char* path, bool);
+    // The files the user agreed the next render may replace, as planned; and what the last
+    // render put in place, each file as it left it, and left as it was because it was no longer
+    // what the user agreed to replace (render_agreement.h).
+    virtual void AgreeToRenderFiles(const std::vector<PlannedFile>&) {}
+    virtual std::vector<PlacedFile> PlacedRenderFiles() { return {}; }
+    virtual std::vector<std::string> KeptRenderFiles() { return {}; }
     // Whether an uncompressed AVI of the open layout fits the format; it does without a layout.
     virtual UncompressedAviFit CheckUncompressedAviFit() { return UncompressedAviFit{}; }
 

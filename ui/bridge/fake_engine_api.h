@@ -230,6 +230,10 @@ public:
         return 0;
     }
 
+    // What the last render put in place, as a test's stand-in render reports it.
+    std::vector<PlacedFile> placedFiles;
+    std::vector<PlacedFile> PlacedRenderFiles() override { return placedFiles; }
+
     // The engine's message, the clearing of the file failure and the size check of the layout a
     // test built stay the real engine's, so that render tests set them as the render driver does.
     std::string GetEngineMessage() override { return m_real->GetEngineMessage(); }

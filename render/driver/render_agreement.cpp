@@ -1,0 +1,43 @@
+#include "render/driver/render_agreement.h"
+
+#include <utility>
+
+namespace {
+
+std::shared_ptr<const AgreedTargets>& PendingAgreement() {
+    static std::shared_ptr<const AgreedTargets> agreed;
+    return agreed;
+}
+
+}  // namespace
+
+PlannedFile PlanFile(const std::string& path) {
+    // Anything but a regular file under the name (a folder, a FIFO) is nothing a render
+    // replaces: it refuses it.
+    return PlannedFile{path, ReadRegularFileIdentity(path)};
+}
+
+void AgreeToRenderFiles(const std::vector<PlannedFile>& plan) {
+    if (plan.empty()) {
+        PendingAgreement() = nullptr;
+        return;
+    }
+    auto agreed = std::make_shared<AgreedTargets>();
+    agreed->reserve(plan.size());
+    for (const PlannedFile& file : plan) agreed->emplace(file.path, file.found);
+    PendingAgreement() = std::move(agreed);
+}
+
+std::shared_ptr<const AgreedTargets> TakeAgreedRenderFiles() {
+    return std::exchange(PendingAgreement(), nullptr);
+}
+
+std::vector<PlacedFile>& PlacedRenderFiles() {
+    static std::vector<PlacedFile> files;
+    return files;
+}
+
+std::vector<std::string>& KeptRenderFiles() {
+    static std::vector<std::string> files;
+    return files;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "render/writers/output_writer.h"
+#include "render/writers/render_file_states.h"
+
+// What passes between the question asked before a render to files and the render: the files
+// the render will write as they were when the user was asked, then what it did with each.
+
+// The file at `path` as a render plans it.
+PlannedFile PlanFile(const std::string& path);
+
+// The files the user agreed the next RenderLayoutToFile or RenderFrameToFile may replace, each
+// as planned; that render takes them, and replaces a file only while it is still the one
+// planned (where nothing was, only while nothing is). A render without them replaces whatever
+// is there. An empty plan drops what no render took.
+void AgreeToRenderFiles(const std::vector<PlannedFile>& plan);
+std::shared_ptr<const AgreedTargets> TakeAgreedRenderFiles();
+
+// What the last render to files did: the files it put in place, each as it left it, and those
+// it left as they were, because they were no longer what the user had agreed to replace. Only
+// a render that succeeds fills them; every render empties them first.
+std::vector<PlacedFile>& PlacedRenderFiles();
+std::vector<std::string>& KeptRenderFiles();

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "engine/files/file_identity.h"
+
+// What a render to files knows of each of its files, as plain values.
+
+// A file a render will write, and what was under its name when the render was planned: the
+// regular file there (its identity, links followed), or none.
+struct PlannedFile {
+    std::string path;
+    std::optional<FileIdentity> found;
+};
+
+// A file a render put in place, as the render left it.
+struct PlacedFile {
+    std::string path;
+    FileIdentity identity;
+};
