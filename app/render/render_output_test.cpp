@@ -735,7 +735,8 @@ TEST(RenderOutput, APictureThatIsNotLoadedIsNamedBeforeEveryRender) {
              RenderOutputPieces pieces;
              pieces.source = &source;
              pieces.render = count;
-             pieces.confirm = [](const RenderTarget& target, const QStringList& planned) {
+             pieces.confirm = [](const RenderTarget& target,
+                                 const std::vector<PlannedFile>& planned) {
                  return ConfirmAutomaticRender(nullptr, target, planned);
              };
              return RenderOutput(nullptr, pieces);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 
@@ -66,9 +67,12 @@ std::string PsdBytes(int width, int height) {
 ScratchFolder::ScratchFolder(const std::string& name)
     : m_startDirectory(std::filesystem::current_path()) {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    // A parameterised test's name holds a slash, which would make the folder two deep and leave
+    // the outer one behind.
+    std::string testName = test != nullptr ? test->name() : "none";
+    std::replace(testName.begin(), testName.end(), '/', '_');
     m_path = std::filesystem::temp_directory_path() /
-             ("tavrolin_" + name + "_" + std::to_string(::getpid()) + "_" +
-              (test != nullptr ? test->name() : "none"));
+             ("tavrolin_" + name + "_" + std::to_string(::getpid()) + "_" + testName);
     std::filesystem::remove_all(m_path);
     std::filesystem::create_directories(m_path);
 }
