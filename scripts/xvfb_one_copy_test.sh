@@ -172,10 +172,15 @@ fresh="$(sed -n 's/^a fresh start held the lock after \([0-9]*\) ms$/\1/p' <<<"$
 ms="$(sed -n 's/^after a kill the next start held the lock after \([0-9]*\) ms$/\1/p' <<<"$report")"
 [ $((ms - fresh)) -lt 1000 ] \
   || { echo "the start after a kill took $ms ms to become the first copy, a fresh one $fresh"; exit 1; }
+planted_name="tavrolin-$(id -u)"
 if ! grep -q "^other user: skipped" <<<"$report"; then
   grep -Eq "^other user: pictures: 2: .*Starting Picture - astronaut.jpg" <<<"$report" \
     || { echo "the start handed its layout to another user's socket"; exit 1; }
-  ! grep -q "^other user: message:" <<<"$report" || { echo "other user: a message came"; exit 1; }
+  # One warning names the other user's folder, and nothing else is said.
+  [ "$(grep -c "^other user: message:" <<<"$report")" -eq 1 ] \
+    && grep -q "^other user: message:.*belong to another user" <<<"$report" \
+    && grep -q "^other user: message:.*/$planted_name " <<<"$report" \
+    || { echo "other user: not told once of the other user's folder"; exit 1; }
   ! grep -q "^other user: received" <<<"$report" \
     || { echo "something reached the other user's socket"; exit 1; }
   ! grep -q "^other user: their folder changed" <<<"$report"

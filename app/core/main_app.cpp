@@ -140,7 +140,8 @@ bool MainApp::initInstance(const std::optional<QByteArray>& commandLine) {
 QString MainApp::instanceNotice(InstanceRole role) const {
     switch (role) {
         case InstanceRole::First:
-            return {};
+            if (m_instance->othersFolders().isEmpty()) return {};
+            return LookupText("ERR_INSTANCE_OTHERUSER").arg(m_instance->othersFolders().join('\n'));
         case InstanceRole::Later:
             // The running copy keeps its lock and socket: this start runs beside it, and later
             // starts still go to it once it answers again.

@@ -172,6 +172,11 @@ void SingleInstance::giveBack() {
     m_later.reset();
 }
 
+void SingleInstance::refuse(const PrivateFolder& folder) {
+    m_refusals << QDir::toNativeSeparators(folder.path) + QStringLiteral(": ") + folder.refusal;
+    if (folder.otherUsers) m_othersFolders << QDir::toNativeSeparators(folder.path);
+}
+
 void SingleInstance::refuse(const QString& folder, const QString& reason) {
     m_refusals << QDir::toNativeSeparators(folder) + QStringLiteral(": ") + reason;
 }
@@ -179,6 +184,7 @@ void SingleInstance::refuse(const QString& folder, const QString& reason) {
 InstanceRole SingleInstance::tryBecomeFirst() {
     giveBack();
     m_refusals.clear();
+    m_othersFolders.clear();
     const QByteArray lockName = fileName(LockSuffix);
     // Every lock is taken before any socket is made. A start finds a running copy by its lock
     // alone, in any folder; the first copy's socket follows, and a later start that comes too
@@ -189,9 +195,9 @@ InstanceRole SingleInstance::tryBecomeFirst() {
     for (const QStringList& names : m_folders) {
         std::vector<PrivateFolder> passedOver;
         PrivateFolder opened = OpenFirstPrivateFolder(names, &passedOver);
-        for (const PrivateFolder& other : passedOver) refuse(other.path, other.refusal);
+        for (const PrivateFolder& other : passedOver) refuse(other);
         if (!opened.fd) {
-            if (!opened.refusal.isEmpty()) refuse(opened.path, opened.refusal);
+            if (!opened.refusal.isEmpty()) refuse(opened);
             continue;
         }
         auto folder = std::make_unique<Folder>();

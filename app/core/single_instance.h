@@ -8,6 +8,7 @@
 #include <vector>
 
 class QLocalSocket;
+struct PrivateFolder;
 
 // A second start hands its command line to the running instance over a local socket in one of
 // the user's private folders. The sender writes one frame: the magic "TVL3", tag 0 and the
@@ -69,6 +70,10 @@ public:
     qint64 lockOwner() const;
     // One line per folder passed over: the folder and the reason.
     const QStringList& refusals() const { return m_refusals; }
+    // The folders passed over because another user made them: someone may be waiting there for
+    // what this user's starts hand over, which the user should hear of even when a stand-in
+    // serves.
+    const QStringList& othersFolders() const { return m_othersFolders; }
     QString serverPath() const { return m_serverPath; }
     QString lockPath() const { return m_lockPath; }
 
@@ -80,6 +85,7 @@ private:
     struct Folder;
     struct Reception;
     void giveBack();
+    void refuse(const PrivateFolder& folder);
     void refuse(const QString& folder, const QString& reason);
     void useFolder(const QString& folder);
     bool listen(Folder& folder, QString* reason);
@@ -92,6 +98,7 @@ private:
     // Each entry names one folder: a name, or a name and the stand-ins tried in its place.
     std::vector<QStringList> m_folders;
     QStringList m_refusals;
+    QStringList m_othersFolders;
     QString m_lockPath;
     QString m_serverPath;
     // Every folder where this copy holds the lock and listens: a later start finds it in the

@@ -538,6 +538,8 @@ TEST_F(OtherUsersFolders, ALaterStartFindsTheCopyInTheStandIn) {
         SingleInstance first("tavrolin");
         EXPECT_EQ(first.tryBecomeFirst(), InstanceRole::First);
         EXPECT_EQ(first.lockPath(), m_dir.filePath(name + "-1/tavrolin.lock"));
+        // The user hears of the other user's folder, although the stand-in serves.
+        EXPECT_TRUE(first.othersFolders().contains(m_dir.filePath(name)));
         SingleInstance second("tavrolin");
         EXPECT_EQ(second.tryBecomeFirst(), InstanceRole::Later);
         EXPECT_EQ(second.lockPath(), m_dir.filePath(name + "-1/tavrolin.lock"));
