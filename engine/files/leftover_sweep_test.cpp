@@ -29,6 +29,7 @@
 #include "engine/model/layout.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/fault_folders.h"
+#include "tests/support/fuse_view.h"
 #include "tests/support/layout_builder.h"
 
 namespace fs = std::filesystem;
@@ -76,64 +77,6 @@ public:
 private:
     pid_t m_pid = -1;
     bool m_held = false;
-};
-
-// Runs a program with nothing of this process's but its environment: its input and output on
-// /dev/null and every other descriptor closed, so that a daemon it leaves (bindfs) holds
-// nothing of a test runner's. True when it ends with 0.
-bool RunDetached(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int null = ::open("/dev/null", O_RDWR);
-        for (int fd = 0; fd < 3; ++fd) ::dup2(null, fd);
-        ::close_range(3, ~0u, 0);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
-}
-
-bool IsFuseMount(const std::string& path) {
-    struct statfs info {};
-    return ::statfs(path.c_str(), &info) == 0 && info.f_type == FUSE_SUPER_MAGIC;
-}
-
-// The folder seen a second way: a FUSE view of it (bindfs) in a folder of its own, unmounted
-// however the test ends, with whichever tool this machine has: fusermount3 comes with FUSE 3,
-// fusermount with the FUSE 2 that Debian's bindfs brings, umount with root.
-class FuseView {
-public:
-    explicit FuseView(const std::string& folder) {
-        char pattern[] = "/tmp/tavrolin_view_XXXXXX";
-        if (::mkdtemp(pattern) == nullptr) return;
-        m_path = pattern;
-        m_mounted = RunDetached({"bindfs", folder, m_path}) && IsFuseMount(m_path);
-    }
-    ~FuseView() {
-        const std::vector<std::vector<std::string>> unmounts = {{"fusermount3", "-u", "-z", m_path},
-                                                                {"fusermount", "-u", "-z", m_path},
-                                                                {"umount", "-l", m_path}};
-        for (const std::vector<std::string>& unmount : unmounts) {
-            if (!m_mounted || !IsFuseMount(m_path)) break;
-            RunDetached(unmount);
-        }
-        if (!m_path.empty()) ::rmdir(m_path.c_str());
-    }
-    FuseView(const FuseView&) = delete;
-    FuseView& operator=(const FuseView&) = delete;
-
-    bool mounted() const { return m_mounted; }
-    const std::string& path() const { return m_path; }
-
-private:
-    std::string m_path;
-    bool m_mounted = false;
 };
 
 // Copies of the program saving into one folder: the one that was killed leaves its temporary

@@ -2,6 +2,7 @@
 
 #include <FreeImage.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,8 +29,8 @@
 #include "engine/text/language_table.h"
 #include "engine/undo/undo_manager.h"
 #include "tests/support/address_space_limit.h"
-#include "tests/support/dropped_share.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/fuse_view.h"
 #include "tests/support/layout_builder.h"
 #include "tests/support/recording_callbacks.h"
 
@@ -357,14 +359,15 @@ TEST_F(PictureSetTest, FailuresThatMayPassKeepThePlaceAndOthersForgetIt) {
 // path stays, its name shows, and a save keeps it.
 TEST_F(PictureSetTest, APictureOnAShareThatDroppedKeepsItsPlace) {
     Picture("photo.png", 40, 30);
-    DroppedShare share(m_folder.string());
-    if (!share.mounted()) GTEST_SKIP() << "no FUSE view can be mounted here (bindfs, /dev/fuse)";
-    const std::string onShare = share.path() + "/photo.png";
+    auto share = std::make_unique<FuseView>(m_folder.string());
+    if (!share->mounted()) GTEST_SKIP() << "no FUSE view can be mounted here (bindfs, /dev/fuse)";
+    const std::string view = share->path();
+    const std::string onShare = view + "/photo.png";
     LayoutBuilder builder(40, 30);
     builder.AddMorph().AddDot(35, 25);
     builder.CurrentMorph().Pictures[0].PicturePath = onShare;
     Open(builder);
-    ASSERT_TRUE(share.Drop());
+    ASSERT_TRUE(share->Drop());
     RecordingCallbacks host;
     ReloadAllPictures();
     EXPECT_EQ(host.CallsStartingWith("ReportPictureLoadFailure"),
@@ -381,6 +384,10 @@ TEST_F(PictureSetTest, APictureOnAShareThatDroppedKeepsItsPlace) {
     std::ifstream file(saved);
     const std::string text((std::istreambuf_iterator<char>(file)), {});
     EXPECT_NE(text.find("pic1=\"" + onShare + "\""), std::string::npos) << text;
+    // The dropped view goes with the test, mount and folder.
+    share.reset();
+    struct stat info {};
+    EXPECT_TRUE(::lstat(view.c_str(), &info) != 0 && errno == ENOENT) << std::strerror(errno);
 }
 
 // Undo brings back a picture that no longer fits in memory: its place is kept, empty.

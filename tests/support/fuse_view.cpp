@@ -1,4 +1,4 @@
-#include "tests/support/dropped_share.h"
+#include "tests/support/fuse_view.h"
 
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -70,8 +70,8 @@ bool IsFuseMount(const std::string& path) {
 
 }  // namespace
 
-DroppedShare::DroppedShare(const std::string& folder) {
-    char pattern[] = "/tmp/tavrolin_share_XXXXXX";
+FuseView::FuseView(const std::string& folder) {
+    char pattern[] = "/tmp/tavrolin_view_XXXXXX";
     if (::mkdtemp(pattern) == nullptr) return;
     m_path = pattern;
     // In the foreground, so that this process knows the daemon it kills.
@@ -91,24 +91,27 @@ DroppedShare::DroppedShare(const std::string& folder) {
     }
 }
 
-DroppedShare::~DroppedShare() {
+FuseView::~FuseView() {
     StopDaemon();
     if (m_mounted) {
-        const bool unmounted = Run({"fusermount", "-u", "-z", m_path}) ||
-                               Run({"fusermount3", "-u", "-z", m_path}) ||
-                               Run({"umount", "-l", m_path});
-        (void)unmounted;
+        const std::vector<std::vector<std::string>> unmounts = {{"fusermount3", "-u", "-z", m_path},
+                                                                {"fusermount", "-u", "-z", m_path},
+                                                                {"umount", "-l", m_path}};
+        // Not asked by statfs: a view whose daemon is gone answers ENOTCONN, still mounted.
+        for (const std::vector<std::string>& unmount : unmounts) {
+            if (Run(unmount)) break;
+        }
     }
     if (!m_path.empty()) ::rmdir(m_path.c_str());
 }
 
-bool DroppedShare::Drop() {
+bool FuseView::Drop() {
     StopDaemon();
     struct stat info {};
     return m_mounted && ::stat(m_path.c_str(), &info) != 0 && errno == ENOTCONN;
 }
 
-void DroppedShare::StopDaemon() {
+void FuseView::StopDaemon() {
     if (m_daemon <= 0) return;
     ::kill(m_daemon, SIGKILL);
     while (::waitpid(m_daemon, nullptr, 0) < 0 && errno == EINTR) {
