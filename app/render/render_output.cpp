@@ -11,6 +11,7 @@
 #include "engine/core/engine_result.h"
 #include "engine/model/output_settings.h"
 #include "ui/bridge/engine_facade.h"
+#include "ui/services/file_dialog.h"
 #include "ui/services/ui_services.h"
 #include "ui/services/wait_cursor.h"
 #include "ui/text/shown_file_name.h"
@@ -25,15 +26,14 @@ std::unordered_map<std::string, FileIdentity>& RenderedFileRecord() {
     return files;
 }
 
-// The first few of a list of files, one to a line, with how many more there are.
-QString NamedFiles(const std::vector<std::string>& files, const char* moreKey) {
-    constexpr size_t ListedFiles = 5;
+// The first `count` of a list of files, one to a line, with how many more there are.
+QString NamedFiles(const std::vector<std::string>& files, const char* moreKey, size_t count = 5) {
     QStringList listed;
-    for (size_t i = 0; i < files.size() && i < ListedFiles; ++i)
+    for (size_t i = 0; i < files.size() && i < count; ++i)
         listed << ShownFileName(QFile::decodeName(files[i].c_str()));
     QString text = listed.join('\n');
-    if (files.size() > ListedFiles)
-        text += LookupText(moreKey).arg(static_cast<qsizetype>(files.size() - ListedFiles));
+    if (files.size() > count)
+        text += LookupText(moreKey).arg(static_cast<qsizetype>(files.size() - count));
     return text;
 }
 
@@ -122,8 +122,7 @@ std::vector<std::string> OlderFiles(const RenderTarget& target,
 // One question for all of them, naming the first few.
 bool AgreesToReplace(QWidget* owner, const std::vector<std::string>& older) {
     if (older.size() == 1) {
-        return AskYesNo(owner, "Q_RENDER_OVERWRITE1", QFile::decodeName(older.front().c_str()),
-                        "Q_RENDER_OVERWRITE2");
+        return AgreesToReplaceFile(owner, QFile::decodeName(older.front().c_str()));
     }
     return AskYesNo(owner,
                     LookupText("Q_RENDER_REPLACEFILES1").arg(static_cast<qsizetype>(older.size())) +
@@ -149,13 +148,9 @@ bool AgreesToRenderWithoutUnloadedPictures(QWidget* owner) {
     const std::vector<std::string> unloaded = TheEngine().UnloadedPicturePaths();
     if (unloaded.empty()) return true;
     constexpr size_t ListedPictures = 12;
-    QStringList listed;
-    for (size_t i = 0; i < unloaded.size() && i < ListedPictures; ++i)
-        listed << ShownFileName(QFile::decodeName(unloaded[i].c_str()));
-    QString text = LookupText("Q_RENDER_UNLOADED1") + listed.join('\n');
-    if (unloaded.size() > ListedPictures)
-        text += LookupText("Q_RENDER_UNLOADED_MORE").arg(unloaded.size() - ListedPictures);
-    return AskYesNo(owner, text + LookupText("Q_RENDER_UNLOADED2"));
+    return AskYesNo(owner, LookupText("Q_RENDER_UNLOADED1") +
+                               NamedFiles(unloaded, "Q_RENDER_UNLOADED_MORE", ListedPictures) +
+                               LookupText("Q_RENDER_UNLOADED2"));
 }
 
 // Runs a settled target's render (the whole layout, or one frame) with the size check and the

@@ -11,8 +11,8 @@
 #include "engine/model/output_settings.h"
 #include "media/codec_list.h"
 #include "ui/bridge/engine_facade.h"
+#include "ui/services/file_dialog.h"
 #include "ui/services/ui_services.h"
-#include "ui/text/shown_file_name.h"
 #include "ui/text/text_helpers.h"
 
 namespace {
@@ -53,13 +53,6 @@ public:
         return text;
     }
 };
-
-bool AgreesToReplace(QWidget* owner, const QString& file) {
-    return ShowMessage(owner,
-                       LookupText("Q_RENDER_OVERWRITE1") + ShownFileName(file) +
-                           LookupText("Q_RENDER_OVERWRITE2"),
-                       MessageKind::Question, MessageButtons::YesNo) == MessageAnswer::Yes;
-}
 
 // Longer spellings of an offered type's extension.
 constexpr std::array<std::pair<const char*, const char*>, 3> kExtensionSpellings = {{
@@ -168,7 +161,7 @@ bool AskRenderTarget(QWidget* owner, RenderTargetSource& source, const CodecChoo
         // The dialog asked about replacing the name as typed, not the one with the extension.
         const QString named = NameWithTypeExtension(source, target->file, target->type);
         if (named != target->file) {
-            if (QFileInfo::exists(named) && !AgreesToReplace(owner, named)) return false;
+            if (QFileInfo::exists(named) && !AgreesToReplaceFile(owner, named)) return false;
             target->file = named;
         }
     }

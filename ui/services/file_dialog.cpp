@@ -120,12 +120,15 @@ void ProgramFileDialog::accept() {
     }
     if (acceptMode() == QFileDialog::AcceptSave && info.exists() &&
         !testOption(QFileDialog::DontConfirmOverwrite)) {
-        const QString question = LookupText("Q_RENDER_OVERWRITE1") + ShownFileName(path) +
-                                 LookupText("Q_RENDER_OVERWRITE2");
-        if (ShowMessage(this, question, MessageKind::Question, MessageButtons::YesNo) !=
-            MessageAnswer::Yes)
-            return;
+        if (!AgreesToReplaceFile(this, path)) return;
     }
     m_wholeName = path;
     QDialog::accept();
+}
+
+bool AgreesToReplaceFile(QWidget* owner, const QString& path) {
+    const QString question =
+        LookupText("Q_RENDER_OVERWRITE1") + ShownFileName(path) + LookupText("Q_RENDER_OVERWRITE2");
+    return ShowMessage(owner, question, MessageKind::Question, MessageButtons::YesNo) ==
+           MessageAnswer::Yes;
 }

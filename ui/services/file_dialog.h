@@ -41,6 +41,10 @@ void PrepareFileDialog(QFileDialog& dialog);
 // kind was left, see FileDialogFolders), the initial file and what PrepareFileDialog sets.
 void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request);
 
+// Asks whether to replace the file at `path`, naming it; No is the default. The save dialogs ask
+// it, and so does every other place that would replace a file the user named.
+bool AgreesToReplaceFile(QWidget* owner, const QString& path);
+
 // The least size of a file dialog, in pixels.
 constexpr int kFileDialogMinWidth = 784;
 constexpr int kFileDialogMinHeight = 540;
