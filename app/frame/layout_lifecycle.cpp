@@ -31,6 +31,7 @@
 #include "ui/commands/command_ids.h"
 #include "ui/services/file_dialog_folders.h"
 #include "ui/services/ui_services.h"
+#include "ui/services/undecodable_name.h"
 #include "ui/services/wait_cursor.h"
 #include "ui/text/picture_messages.h"
 #include "ui/text/shown_file_name.h"
@@ -101,11 +102,6 @@ void StartFileDialogsIn(const QByteArray& folder) {
     TheFileDialogFolders().forget();
 }
 
-// A name the recent list, which keeps text, can give back as the same bytes.
-bool IsTextName(const QByteArray& path) {
-    return QFile::encodeName(QFile::decodeName(path)) == path;
-}
-
 // How often a layout handed over by a later start looks again for the frame to be free.
 constexpr int HandOverRetryMs = 100;
 
@@ -155,6 +151,7 @@ void MainFrame::openLayoutFile(const QByteArray& path) {
         // Picture paths and file dialogs start from the layout's folder.
         const QByteArray absolute = AbsoluteCleanPath(path, CurrentFolderBytes());
         StartFileDialogsIn(FolderOfPath(absolute));
+        // The recent list keeps text: only a name it can give back as the same bytes.
         if (IsTextName(absolute)) {
             m_recentFiles.add(QFile::decodeName(absolute));
             onRecentFilesChanged();

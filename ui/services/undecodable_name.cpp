@@ -12,17 +12,13 @@ struct DirCloser {
     void operator()(DIR* dir) const { closedir(dir); }
 };
 
-bool IsText(const QByteArray& name) {
-    return QFile::encodeName(QFile::decodeName(name)) == name;
-}
-
 // The name in the folder that is shown as `shown` but is not text; empty when there is none.
 QString UndecodableNameIn(const QByteArray& folder, const QString& shown) {
     const std::unique_ptr<DIR, DirCloser> dir(opendir(folder.isEmpty() ? "." : folder.constData()));
     if (!dir) return {};
     while (const dirent* entry = readdir(dir.get())) {
         const QByteArray name(entry->d_name);
-        if (!IsText(name) && QFile::decodeName(name) == shown) return shown;
+        if (!IsTextName(name) && QFile::decodeName(name) == shown) return shown;
     }
     return {};
 }
@@ -40,4 +36,8 @@ QString UndecodableNameOnPath(const QByteArray& path) {
         reached = next + '/';
     }
     return {};
+}
+
+bool IsTextName(const QByteArray& name) {
+    return QFile::encodeName(QFile::decodeName(name)) == name;
 }

@@ -8,3 +8,6 @@
 // answers the name as the window showed it when the first missing name of the path stands for
 // a name of its folder that is not valid UTF-8; empty otherwise.
 QString UndecodableNameOnPath(const QByteArray& path);
+
+// Whether a name comes back as the same bytes from the text a window shows it as.
+bool IsTextName(const QByteArray& name);
