@@ -130,7 +130,9 @@ ExchangeOutcome Exchange(FdHandle connected, const QByteArray& frame,
     // Go is what commits the receiver: once it is out, the layout is the receiver's to open. A
     // receiver that sent Ready takes Go even while it quits.
     socket.write(&Go, 1);
-    if (!socket.flush() && socket.bytesToWrite() > 0) return ExchangeOutcome::NoAnswer;
+    // A receiver that dropped this start meanwhile (it waited for Go past its own limit) takes
+    // no Go: the system refuses the byte, and this start opens its layout itself.
+    if (!socket.flush()) return ExchangeOutcome::NoAnswer;
     socket.disconnectFromServer();
     return ExchangeOutcome::Taken;
 }

@@ -516,6 +516,41 @@ TEST(SingleInstance, LockOfAKilledCopyIsFreeAtOnce) {
     EXPECT_EQ(next.lockOwner(), QCoreApplication::applicationPid());
 }
 
+// A receiver that no longer takes anything once it said Ready (it dropped the start, which was
+// too slow with its Go): the system refuses the Go, and the start is not told its layout was
+// taken; it opens the layout itself.
+TEST(SingleInstance, AGoTheReceiverRefusesIsNoHandOver) {
+    QTemporaryDir dir;
+    Child copy;
+    StartLockHolder(copy, dir.path());
+    const QByteArray path = QFile::encodeName(dir.filePath("tavrolin.socket"));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    const QByteArray frame = EncodeHandOver("/a.tvl");
+    std::thread receiver([&] {
+        const int connection = accept(listener, nullptr, nullptr);
+        QByteArray got(frame.size(), '\0');
+        if (recv(connection, got.data(), size_t(got.size()), MSG_WAITALL) == got.size()) {
+            shutdown(connection, SHUT_RD);
+            send(connection, "\1", 1, MSG_NOSIGNAL);
+        }
+        char end = 0;
+        // Until the start has closed its end.
+        while (recv(connection, &end, 1, 0) > 0) {
+        }
+        close(connection);
+    });
+    SingleInstance later("tavrolin", {dir.path()});
+    ASSERT_EQ(later.tryBecomeFirst(), InstanceRole::Later);
+    EXPECT_EQ(later.handOver("/a.tvl", 2000), HandOverResult::NoAnswer);
+    receiver.join();
+    close(listener);
+}
+
 // A lock file naming a live process that holds no lock (a dead copy's number, now another
 // program's) makes no running copy.
 TEST(SingleInstance, ALockFileNamingALiveProcessThatHoldsNoLockIsTaken) {
