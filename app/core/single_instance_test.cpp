@@ -551,6 +551,37 @@ TEST(SingleInstance, AGoTheReceiverRefusesIsNoHandOver) {
     close(listener);
 }
 
+// A copy that closes a start's connection before Ready (it stopped listening to quit) took
+// nothing: the start looks for a running copy again, and once that copy's lock is free it may be
+// the first copy itself.
+TEST(SingleInstance, AStartClosedBeforeReadyLooksAgain) {
+    QTemporaryDir dir;
+    auto copy = std::make_unique<Child>();
+    StartLockHolder(*copy, dir.path());
+    const QByteArray path = QFile::encodeName(dir.filePath("tavrolin.socket"));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    SingleInstance later("tavrolin", {dir.path()});
+    ASSERT_EQ(later.tryBecomeFirst(), InstanceRole::Later);
+    HandOverResult result = HandOverResult::Taken;
+    std::thread sender([&] { result = later.handOver("/a.tvl", 20000); });
+    const QByteArray frame = EncodeHandOver("/a.tvl");
+    const int connection = accept(listener, nullptr, nullptr);
+    QByteArray got(frame.size(), '\0');
+    EXPECT_EQ(recv(connection, got.data(), size_t(got.size()), MSG_WAITALL), got.size());
+    close(connection);
+    close(listener);
+    unlink(path.constData());
+    copy.reset();
+    sender.join();
+    EXPECT_EQ(result, HandOverResult::Gone);
+    EXPECT_EQ(later.tryBecomeFirst(), InstanceRole::First);
+}
+
 // A lock file naming a live process that holds no lock (a dead copy's number, now another
 // program's) makes no running copy.
 TEST(SingleInstance, ALockFileNamingALiveProcessThatHoldsNoLockIsTaken) {
