@@ -311,22 +311,27 @@ InstanceRole SingleInstance::tryBecomeFirst() {
                 break;
         }
     }
+    // Before this start listens anywhere: a running copy whose lock file is gone (a cleaner
+    // took it) still listens on its socket, and this start hands over to it, keeping none of the
+    // locks it took on the way.
     for (std::unique_ptr<Folder>& folder : locked) {
         folder->socketName = fileName(SocketSuffix);
         switch (socketAnswer(*folder)) {
             case SocketAnswer::Mine:
-                // A running copy whose lock file is gone (a cleaner took it) still listens here:
-                // this start hands over to it, and takes none of the locks it made on the way.
                 useFolder(folder->place.path);
                 folder->lock.release();
                 m_later = std::move(folder);
                 return InstanceRole::Later;
             case SocketAnswer::OtherUsers:
                 refuse(folder->place.path, 0, true);
-                continue;
+                folder.reset();
+                break;
             case SocketAnswer::None:
                 break;
         }
+    }
+    for (std::unique_ptr<Folder>& folder : locked) {
+        if (!folder) continue;
         // A lock that later starts would find without anyone listening is no use: it is given
         // back with the folder.
         if (const int error = listen(*folder); error != 0) {

@@ -148,6 +148,12 @@ TEST(CommandLine, PathsLongerThanTheSystemTakesAreTooLong) {
     for (const Case& c : cases) EXPECT_EQ(IsPathTooLong(c.path), c.tooLong) << c.name;
 }
 
+// The names in a folder, to show that a start read or wrote nothing there.
+QStringList Entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                  QDir::System);
+}
+
 // Pumps events until the condition holds or two seconds passed.
 template <typename Condition>
 bool WaitFor(Condition condition) {
@@ -317,16 +323,22 @@ TEST(SingleInstance, ALaterStartHandsOverToASocketThatAnswersWhateverBecameOfThe
     ASSERT_EQ(lstat(QFile::encodeName(first.serverPath()).constData(), &before), 0);
     ASSERT_TRUE(QFile::remove(first.lockPath()));
 
-    SingleInstance second("tavrolin", {dir.path()});
+    // This start also has a folder the running copy did not (a runtime folder it started
+    // without).
+    QTemporaryDir runtime;
+    SingleInstance second("tavrolin", {runtime.path(), dir.path()});
     EXPECT_EQ(second.tryBecomeFirst(), InstanceRole::Later);
     EXPECT_EQ(HandOverBeside(second, "/a.tvl", received), HandOverResult::Taken);
     EXPECT_EQ(received, QList<QByteArray>{"/a.tvl"});
     struct stat after {};
     ASSERT_EQ(lstat(QFile::encodeName(first.serverPath()).constData(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
-    // The later start holds none of the locks it made on its way.
+    // The later start holds none of the locks it took on its way, nor listens anywhere.
     SingleInstance third("tavrolin", {dir.path()});
     EXPECT_EQ(third.tryBecomeFirst(), InstanceRole::Later);
+    EXPECT_TRUE(Entries(runtime.path()) == QStringList{"tavrolin.lock"});
+    SingleInstance fourth("tavrolin", {runtime.path()});
+    EXPECT_EQ(fourth.tryBecomeFirst(), InstanceRole::First);
 
     QTemporaryDir ended;
     const QByteArray stale = QFile::encodeName(ended.filePath("tavrolin.socket"));
@@ -630,12 +642,6 @@ TEST(SingleInstance, FolderThatCannotHoldTheLockIsPassedOver) {
     ASSERT_EQ(alone.refusals().size(), 1);
     EXPECT_TRUE(alone.refusals()[0].startsWith(unusable + ": "));
     EXPECT_TRUE(alone.refusals()[0].endsWith(qt_error_string(ENOTDIR)));
-}
-
-// The names in a folder, to show that a start read or wrote nothing there.
-QStringList Entries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
-                                  QDir::System);
 }
 
 // What this user can do alone: a folder of the user's that others may enter is closed to them
