@@ -47,11 +47,15 @@ std::vector<InstanceFolderNames> OneNameEach(const QStringList& folders) {
     return each;
 }
 
-bool PeerIsSameUser(int fd) {
+// The process at the other end of a connected socket; its user is not this user's when asked
+// and it is another's.
+bool PeerIsSameUser(int fd, qint64* pid = nullptr) {
     ucred credentials{};
     socklen_t size = sizeof credentials;
     if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) return false;
-    return size == sizeof credentials && credentials.uid == getuid();
+    if (size != sizeof credentials) return false;
+    if (pid != nullptr) *pid = credentials.pid;
+    return credentials.uid == getuid();
 }
 
 // 0, or why the path does not fit a socket address.
@@ -244,6 +248,7 @@ void SingleInstance::giveBack() {
         if (reception->socket && !reception->done) reception->socket->abort();
     m_held.clear();
     m_later.reset();
+    m_listenerPid = 0;
 }
 
 void SingleInstance::release() {
@@ -316,7 +321,7 @@ InstanceRole SingleInstance::tryBecomeFirst() {
     // locks it took on the way.
     for (std::unique_ptr<Folder>& folder : locked) {
         folder->socketName = fileName(SocketSuffix);
-        switch (socketAnswer(*folder)) {
+        switch (socketAnswer(*folder, &m_listenerPid)) {
             case SocketAnswer::Mine:
                 useFolder(folder->place.path);
                 folder->lock.release();
@@ -348,7 +353,7 @@ InstanceRole SingleInstance::tryBecomeFirst() {
     return InstanceRole::First;
 }
 
-SingleInstance::SocketAnswer SingleInstance::socketAnswer(const Folder& folder) const {
+SingleInstance::SocketAnswer SingleInstance::socketAnswer(const Folder& folder, qint64* pid) const {
     int error = 0;
     const FdHandle connected =
         ConnectTo(PathThroughFolder(folder.place, folder.socketName), &error);
@@ -356,7 +361,7 @@ SingleInstance::SocketAnswer SingleInstance::socketAnswer(const Folder& folder) 
         // A full backlog: someone listens there, and a hand-over will find out who.
         return error == EAGAIN ? SocketAnswer::Mine : SocketAnswer::None;
     }
-    return PeerIsSameUser(connected.get()) ? SocketAnswer::Mine : SocketAnswer::OtherUsers;
+    return PeerIsSameUser(connected.get(), pid) ? SocketAnswer::Mine : SocketAnswer::OtherUsers;
 }
 
 int SingleInstance::listen(Folder& folder) {
@@ -419,6 +424,9 @@ void SingleInstance::listenAgain() {
 }
 
 qint64 SingleInstance::lockOwner() const {
+    // Found by its socket, the copy is the process that answered: the lock file, made anew, names
+    // this start.
+    if (m_later && m_listenerPid != 0) return m_listenerPid;
     if (m_later)
         return InstanceLock::holderPidIn(m_later->place.fd.get(), fileName(LockSuffix).constData());
     return m_held.empty() ? 0 : qint64(getpid());

@@ -116,8 +116,8 @@ private:
     void refuse(PrivateFolder folder);
     void refuse(const QString& folder, int error, bool otherUsers = false);
     void useFolder(const QString& folder);
-    // Who answers on the socket in the folder, if anyone.
-    SocketAnswer socketAnswer(const Folder& folder) const;
+    // Who answers on the socket in the folder, if anyone; `pid` is the process that does.
+    SocketAnswer socketAnswer(const Folder& folder, qint64* pid = nullptr) const;
     // 0, or the system's reason the folder cannot listen.
     int listen(Folder& folder);
     void acceptConnections(Folder& folder);
@@ -139,4 +139,6 @@ private:
     std::vector<std::unique_ptr<Folder>> m_held;
     // The folder whose lock a running copy holds (a later start).
     std::unique_ptr<Folder> m_later;
+    // The running copy's process when it was found by its socket, 0 when by its lock.
+    qint64 m_listenerPid = 0;
 };

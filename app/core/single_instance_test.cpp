@@ -25,6 +25,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include "app/core/command_line.h"
@@ -309,51 +310,6 @@ private:
     bool m_connected = false;
 };
 
-// A cleaner that removes the lock file while the first copy runs leaves it the first copy: a
-// later start finds its socket answering, hands over to it, and leaves the socket alone. A
-// socket nobody answers on is a copy's that ended, and the next start takes its name.
-TEST(SingleInstance, ALaterStartHandsOverToASocketThatAnswersWhateverBecameOfTheLock) {
-    QTemporaryDir dir;
-    SingleInstance first("tavrolin", {dir.path()});
-    ASSERT_EQ(first.tryBecomeFirst(), InstanceRole::First);
-    QList<QByteArray> received;
-    QObject::connect(&first, &SingleInstance::textReceived,
-                     [&](const QByteArray& text) { received << text; });
-    struct stat before {};
-    ASSERT_EQ(lstat(QFile::encodeName(first.serverPath()).constData(), &before), 0);
-    ASSERT_TRUE(QFile::remove(first.lockPath()));
-
-    // This start also has a folder the running copy did not (a runtime folder it started
-    // without).
-    QTemporaryDir runtime;
-    SingleInstance second("tavrolin", {runtime.path(), dir.path()});
-    EXPECT_EQ(second.tryBecomeFirst(), InstanceRole::Later);
-    EXPECT_EQ(HandOverBeside(second, "/a.tvl", received), HandOverResult::Taken);
-    EXPECT_EQ(received, QList<QByteArray>{"/a.tvl"});
-    struct stat after {};
-    ASSERT_EQ(lstat(QFile::encodeName(first.serverPath()).constData(), &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino);
-    // The later start holds none of the locks it took on its way, nor listens anywhere.
-    SingleInstance third("tavrolin", {dir.path()});
-    EXPECT_EQ(third.tryBecomeFirst(), InstanceRole::Later);
-    EXPECT_TRUE(Entries(runtime.path()) == QStringList{"tavrolin.lock"});
-    SingleInstance fourth("tavrolin", {runtime.path()});
-    EXPECT_EQ(fourth.tryBecomeFirst(), InstanceRole::First);
-
-    QTemporaryDir ended;
-    const QByteArray stale = QFile::encodeName(ended.filePath("tavrolin.socket"));
-    {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, stale.constData(), sizeof address.sun_path - 1);
-        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-        close(fd);
-    }
-    SingleInstance next("tavrolin", {ended.path()});
-    EXPECT_EQ(next.tryBecomeFirst(), InstanceRole::First);
-}
-
 // A copy that begins to quit stops listening: what a sender it already told Ready hands over is
 // still its own, a sender it had not answered yet is closed and looks again, and once the copy
 // has given its lock back, a later start is the first copy itself. A quit that gives way listens
@@ -474,8 +430,10 @@ void WriteLockLines(int fd, pid_t pid, const char* host) {
 
 // A child that holds the lock in `folder` as a running copy does (an flock, and its number in
 // the file), says so on its report, and waits to be killed. With `listenAs` it also listens on
-// the folder's socket as that user and reports how many bytes its first connection brought.
-void StartLockHolder(Child& child, const QString& folder, uid_t listenAs = 0) {
+// the folder's socket as that user and reports how many bytes its first connection brought; it
+// accepts no other.
+void StartLockHolder(Child& child, const QString& folder,
+                     std::optional<uid_t> listenAs = std::nullopt) {
     const QByteArray lock = QFile::encodeName(folder + "/tavrolin.lock");
     const QByteArray socketPath = QFile::encodeName(folder + "/tavrolin.socket");
     StartChild(child, [&](int channel) {
@@ -483,7 +441,7 @@ void StartLockHolder(Child& child, const QString& folder, uid_t listenAs = 0) {
         if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(2);
         WriteLockLines(fd, getpid(), "elsewhere");
         int listener = -1;
-        if (listenAs != 0) {
+        if (listenAs) {
             sockaddr_un address{};
             address.sun_family = AF_UNIX;
             std::strncpy(address.sun_path, socketPath.constData(), sizeof address.sun_path - 1);
@@ -491,7 +449,7 @@ void StartLockHolder(Child& child, const QString& folder, uid_t listenAs = 0) {
             unlink(socketPath.constData());
             // The listening user is the one the peer's credentials name.
             if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-                setgid(listenAs) != 0 || setuid(listenAs) != 0 || listen(listener, 5) != 0)
+                setgid(*listenAs) != 0 || setuid(*listenAs) != 0 || listen(listener, 5) != 0)
                 _exit(2);
         }
         Tell(channel, 0);
@@ -507,6 +465,61 @@ void StartLockHolder(Child& child, const QString& folder, uid_t listenAs = 0) {
     });
     long ready = -1;
     ASSERT_TRUE(child.read(&ready, 5000));
+}
+
+// A cleaner that removes the lock file while the first copy runs leaves it the first copy: a
+// later start finds its socket answering, hands over to it, and leaves the socket alone. A
+// socket nobody answers on is a copy's that ended, and the next start takes its name.
+TEST(SingleInstance, ALaterStartHandsOverToASocketThatAnswersWhateverBecameOfTheLock) {
+    QTemporaryDir dir;
+    SingleInstance first("tavrolin", {dir.path()});
+    ASSERT_EQ(first.tryBecomeFirst(), InstanceRole::First);
+    QList<QByteArray> received;
+    QObject::connect(&first, &SingleInstance::textReceived,
+                     [&](const QByteArray& text) { received << text; });
+    struct stat before {};
+    ASSERT_EQ(lstat(QFile::encodeName(first.serverPath()).constData(), &before), 0);
+    ASSERT_TRUE(QFile::remove(first.lockPath()));
+
+    // This start also has a folder the running copy did not (a runtime folder it started
+    // without).
+    QTemporaryDir runtime;
+    SingleInstance second("tavrolin", {runtime.path(), dir.path()});
+    EXPECT_EQ(second.tryBecomeFirst(), InstanceRole::Later);
+    EXPECT_EQ(HandOverBeside(second, "/a.tvl", received), HandOverResult::Taken);
+    EXPECT_EQ(received, QList<QByteArray>{"/a.tvl"});
+    struct stat after {};
+    ASSERT_EQ(lstat(QFile::encodeName(first.serverPath()).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    // The later start holds none of the locks it took on its way, nor listens anywhere.
+    SingleInstance third("tavrolin", {dir.path()});
+    EXPECT_EQ(third.tryBecomeFirst(), InstanceRole::Later);
+    EXPECT_TRUE(Entries(runtime.path()) == QStringList{"tavrolin.lock"});
+    SingleInstance fourth("tavrolin", {runtime.path()});
+    EXPECT_EQ(fourth.tryBecomeFirst(), InstanceRole::First);
+
+    QTemporaryDir ended;
+    const QByteArray stale = QFile::encodeName(ended.filePath("tavrolin.socket"));
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, stale.constData(), sizeof address.sun_path - 1);
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        close(fd);
+    }
+    SingleInstance next("tavrolin", {ended.path()});
+    EXPECT_EQ(next.tryBecomeFirst(), InstanceRole::First);
+
+    // A copy that answered the start's first look and then stopped answering is named by its own
+    // process, not by the lock file the start made anew.
+    QTemporaryDir stopped;
+    Child copy;
+    StartLockHolder(copy, stopped.path(), getuid());
+    ASSERT_TRUE(QFile::remove(stopped.filePath("tavrolin.lock")));
+    SingleInstance beside("tavrolin", {stopped.path()});
+    EXPECT_EQ(beside.tryBecomeFirst(), InstanceRole::Later);
+    EXPECT_EQ(beside.lockOwner(), copy.pid);
 }
 
 // The kernel lets a lock go the moment its holder ends: a copy killed with SIGKILL (or by the
