@@ -104,8 +104,10 @@ for round in 1 2 3 4; do
   wait "${running[@]}" 2>/dev/null || true
 done
 
-# A running copy killed with SIGKILL, and the host renamed since: the next start is the first
-# copy as soon as a start can be, within a second of what the killed one took, and says nothing.
+# A running copy killed with SIGKILL, and the host renamed since: the next start finds the lock
+# free at its first look, so it is the first copy without trying to hand over, and says nothing
+# (a start that found the lock held would hand over and, with no answer, say so). The times are
+# shown for the reader; on a loaded machine they say nothing.
 start=$(now_ms)
 "$check" >/dev/null 2>&1 &
 killed=$!
@@ -210,10 +212,6 @@ for part in "after kill" "number reused"; do
     || { echo "$part: the start did not open its layout"; exit 1; }
   ! grep -q "^$part: message:" <<<"$report" || { echo "$part: the start was told something"; exit 1; }
 done
-fresh="$(sed -n 's/^a fresh start held the lock after \([0-9]*\) ms$/\1/p' <<<"$report")"
-ms="$(sed -n 's/^after a kill the next start held the lock after \([0-9]*\) ms$/\1/p' <<<"$report")"
-[ $((ms - fresh)) -lt 1000 ] \
-  || { echo "the start after a kill took $ms ms to become the first copy, a fresh one $fresh"; exit 1; }
 planted_name="tavrolin-$(id -u)"
 if ! grep -q "^other user: skipped" <<<"$report"; then
   grep -Eq "^other user: pictures: 2: .*Starting Picture - astronaut.jpg" <<<"$report" \

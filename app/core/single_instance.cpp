@@ -41,12 +41,6 @@ const char* const SocketSuffix = ".socket";
 // How long connections wait when no descriptor is left to accept them with.
 constexpr int AcceptPauseMs = 200;
 
-std::vector<InstanceFolderNames> OneNameEach(const QStringList& folders) {
-    std::vector<InstanceFolderNames> each;
-    for (const QString& folder : folders) each.push_back({{folder}});
-    return each;
-}
-
 // The process at the other end of a connected socket; its user is not this user's when asked
 // and it is another's.
 bool PeerIsSameUser(int fd, qint64* pid = nullptr) {
@@ -143,8 +137,14 @@ ExchangeOutcome Exchange(FdHandle connected, const QByteArray& frame,
 
 }  // namespace
 
-std::vector<InstanceFolderNames> DefaultInstanceFolders(const QString& name) {
-    std::vector<InstanceFolderNames> folders;
+std::vector<SingleInstance::FolderNames> SingleInstance::oneNameEach(const QStringList& folders) {
+    std::vector<FolderNames> each;
+    for (const QString& folder : folders) each.push_back({{folder}});
+    return each;
+}
+
+std::vector<SingleInstance::FolderNames> SingleInstance::defaultFolders(const QString& name) {
+    std::vector<FolderNames> folders;
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     // Where Qt passed over each folder it tried (another user made the one in the temporary
     // folder), they are judged like the others, so that the user hears of another user's.
@@ -226,7 +226,7 @@ struct SingleInstance::Reception {
 SingleInstance::SingleInstance(const QString& name, const QStringList& folders, QObject* parent)
     : QObject(parent),
       m_name(name),
-      m_folders(folders.isEmpty() ? DefaultInstanceFolders(name) : OneNameEach(folders)) {
+      m_folders(folders.isEmpty() ? defaultFolders(name) : oneNameEach(folders)) {
     useFolder(m_folders.front().names.front());
 }
 
@@ -292,7 +292,7 @@ InstanceRole SingleInstance::tryBecomeFirst() {
     // lock they take, of two starts at once the one that comes second to a folder finds the
     // other's lock there.
     std::vector<std::unique_ptr<Folder>> locked;
-    for (const InstanceFolderNames& names : m_folders) {
+    for (const FolderNames& names : m_folders) {
         std::vector<PrivateFolder> passedOver;
         PrivateFolder opened = OpenFirstPrivateFolder(names.names, &passedOver, names.makeMissing);
         for (PrivateFolder& other : passedOver) refuse(std::move(other));

@@ -27,17 +27,6 @@ constexpr int HandOverLimitMs = 3000;
 // How many numbered stand-ins a start tries when another user took the temporary folder's name.
 constexpr int NumberedPrivateFolders = 9;
 
-// The folders a start of the user looks in, in order, each a name and the names tried in its
-// place: the runtime folder (Qt's choice, or where Qt passed over each folder it tried, those
-// folders, not to be made); then "<name>-<uid>" in the temporary folder, its numbered stand-ins,
-// and last "<name>" in the user's state folder under the home folder, which no other user can
-// take.
-struct InstanceFolderNames {
-    QStringList names;
-    bool makeMissing = true;
-};
-std::vector<InstanceFolderNames> DefaultInstanceFolders(const QString& name);
-
 QByteArray EncodeHandOver(const QByteArray& text);
 
 enum class HandOverStatus { Complete, NeedMore, Invalid };
@@ -63,9 +52,11 @@ class SingleInstance : public QObject {
 
 public:
     // Lock and socket live in the folders of `folders` that are the user's own and can hold
-    // them, named after `name`. Without folders: DefaultInstanceFolders, so that a full or
-    // read-only runtime folder, or another user's folders in the temporary folder, do not stop
-    // the program.
+    // them, named after `name`. Without folders, in order: the runtime folder (Qt's choice, or
+    // where Qt passed over each folder it tried, those, judged but not made); then
+    // "<name>-<uid>" in the temporary folder, its numbered stand-ins, and last "<name>" in the
+    // user's state folder in the home, which no other user can take. So a full or read-only
+    // runtime folder, or another user's folders in the temporary folder, do not stop the program.
     explicit SingleInstance(const QString& name, const QStringList& folders = {},
                             QObject* parent = nullptr);
     ~SingleInstance() override;
@@ -111,6 +102,13 @@ signals:
 private:
     struct Folder;
     struct Reception;
+    // The names of one folder: a name, or a name and the names tried in its place.
+    struct FolderNames {
+        QStringList names;
+        bool makeMissing = true;
+    };
+    static std::vector<FolderNames> defaultFolders(const QString& name);
+    static std::vector<FolderNames> oneNameEach(const QStringList& folders);
     enum class SocketAnswer { None, Mine, OtherUsers };
     void giveBack();
     void refuse(PrivateFolder folder);
@@ -126,8 +124,7 @@ private:
     void receive(QLocalSocket* socket, Reception& reception);
 
     QString m_name;
-    // Each entry names one folder: a name, or a name and the names tried in its place.
-    std::vector<InstanceFolderNames> m_folders;
+    std::vector<FolderNames> m_folders;
     // The folders passed over, with their reasons kept as codes until they are shown.
     std::vector<PrivateFolder> m_refused;
     // The hand-overs under way, until each is done or closed.
