@@ -148,6 +148,8 @@ TAVROLIN_START_SCREENSHOT="$out/tavrolin_one_copy_cleaned.png" TAVROLIN_START_ME
   "$check" >"$scratch/cleaned.out" 2>&1 &
 copy=$!
 wait_for '[ "$(holder)" = "$copy" ] && [ -S "$scratch/run/tavrolin.socket" ]'
+# Its window is up, so it answers at once.
+wait_for 'xwininfo -root -tree | grep -q "Tavrolin Photo Morpher"'
 socket="$(stat -c %i "$scratch/run/tavrolin.socket")"
 rm -f "$lock" "$scratch"/temp/tavrolin-*/tavrolin.lock
 if timeout 20 "$program" "$scratch/cleaned.tvl" >"$scratch/cleaned_start.out" 2>&1; then
