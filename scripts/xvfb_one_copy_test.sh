@@ -2,10 +2,14 @@
 # One copy per user, attacked from outside: five starts at once, four times over, make exactly
 # one running copy; a copy killed with SIGKILL (the host renamed since) blocks no later start; a
 # lock file naming a live process that holds no lock (a dead copy's number, now a `sleep`'s)
-# neither; and a folder of the right name that another user made in the shared temporary folder,
-# with a lock naming a live process of theirs and a socket that answers, is never read: the start
-# opens its layout in a window of its own and nothing reaches that user. The last part needs
-# root, to act as the other user (65534), and is skipped without.
+# neither; a cleaner that removes the running copy's lock files leaves it the one copy, which
+# the next start hands its layout to; and a folder of the right name that another user made in
+# the shared temporary folder, with a lock naming a live process of theirs and a socket that
+# answers, is never read: the start opens its layout in a window of its own and nothing reaches
+# that user. With the runtime folder's name and all the stand-ins taken too, the start keeps its
+# lock in the user's home and names each of those folders; with the home's folder unusable as
+# well it runs alone and says why for each folder, in words. The other user's part needs root, to
+# act as the other user (65534), and is skipped without.
 # Usage: xvfb_one_copy_test.sh PROGRAM CHECK_PROGRAM LAYOUT OUTPUT_FOLDER
 set -euo pipefail
 source "$(dirname "$0")/xvfb_common.sh" program check layout out -- "$@"
@@ -100,8 +104,10 @@ for round in 1 2 3 4; do
   wait "${running[@]}" 2>/dev/null || true
 done
 
-# A running copy killed with SIGKILL, and the host renamed since: the next start is the first
-# copy as soon as a start can be, within a second of what the killed one took, and says nothing.
+# A running copy killed with SIGKILL, and the host renamed since: the next start finds the lock
+# free at its first look, so it is the first copy without trying to hand over, and says nothing
+# (a start that found the lock held would hand over and, with no answer, say so). The times are
+# shown for the reader; on a loaded machine they say nothing.
 start=$(now_ms)
 "$check" >/dev/null 2>&1 &
 killed=$!
@@ -133,6 +139,30 @@ wait "$next"
 kill "$sleeper"
 sed 's/^/number reused: /' "$scratch/number_reused.out"
 
+# A cleaner removes the running copy's lock files: the next start still hands its layout over,
+# and the copy's socket stays.
+cp "$layout" "$scratch/cleaned.tvl"
+cp "$(dirname "$layout")"/*.jpg "$scratch/"
+TAVROLIN_START_SCREENSHOT="$out/tavrolin_one_copy_cleaned.png" TAVROLIN_START_MESSAGES=1 \
+  TAVROLIN_START_CHECK_MS=20000 TAVROLIN_START_REPORT_AFTER="$scratch/cleaned" \
+  "$check" >"$scratch/cleaned.out" 2>&1 &
+copy=$!
+wait_for '[ "$(holder)" = "$copy" ] && [ -S "$scratch/run/tavrolin.socket" ]'
+# Its window is up, so it answers at once.
+wait_for 'xwininfo -root -tree | grep -q "Tavrolin Photo Morpher"'
+socket="$(stat -c %i "$scratch/run/tavrolin.socket")"
+rm -f "$lock" "$scratch"/temp/tavrolin-*/tavrolin.lock
+if timeout 20 "$program" "$scratch/cleaned.tvl" >"$scratch/cleaned_start.out" 2>&1; then
+  echo "cleaned: the later start ended"
+else
+  echo "cleaned: the later start did not hand over: $(head -c 300 "$scratch/cleaned_start.out")"
+fi
+[ "$(stat -c %i "$scratch/run/tavrolin.socket" 2>&1)" = "$socket" ] \
+  || echo "cleaned: the running copy's socket was replaced"
+touch "$scratch/cleaned"
+wait "$copy"
+sed 's/^/cleaned: /' "$scratch/cleaned.out"
+
 # Another user's folder, lock and socket where this user's temporary folder would be.
 [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null || { echo "other user: skipped"; exit 0; }
 shared="$scratch/shared"
@@ -153,6 +183,22 @@ if [ -s "$shared/received.log" ]; then
 fi
 [ "$(ls -A "$planted")" = "$before" ] || echo "other user: their folder changed: $(ls -A "$planted")"
 echo "other user: stand-in $(stat -c '%U %a' "$planted-1" 2>&1)"
+
+# Every name in the temporary folder the other user's: the runtime folder Qt would make there,
+# the temporary folder's own and its nine stand-ins.
+rm -rf "$planted-1"
+runtime="$shared/runtime-$(id -un)"
+for folder in "$runtime" "$planted"-{1..9}; do
+  setpriv --reuid=65534 --regid=65534 --clear-groups mkdir -m 777 "$folder"
+done
+(run_check every_name env -u XDG_RUNTIME_DIR TMPDIR="$shared" "$check" "$layout") || true
+sed 's/^/every name: /' "$scratch/every_name.out"
+echo "every name: home $(stat -c '%U %a' "$scratch/.local/state/tavrolin" 2>&1)"
+# And the folder in the home unusable too: a file in its place.
+touch "$scratch/state-file"
+(run_check alone env -u XDG_RUNTIME_DIR TMPDIR="$shared" XDG_STATE_HOME="$scratch/state-file" \
+  "$check" "$layout") || true
+sed 's/^/alone: /' "$scratch/alone.out"
 INNER
 
 xvfb_program 150 bash "$scratch/starts.sh" "$program" "$check" "$layout" "$scratch" "$out" \
@@ -168,10 +214,6 @@ for part in "after kill" "number reused"; do
     || { echo "$part: the start did not open its layout"; exit 1; }
   ! grep -q "^$part: message:" <<<"$report" || { echo "$part: the start was told something"; exit 1; }
 done
-fresh="$(sed -n 's/^a fresh start held the lock after \([0-9]*\) ms$/\1/p' <<<"$report")"
-ms="$(sed -n 's/^after a kill the next start held the lock after \([0-9]*\) ms$/\1/p' <<<"$report")"
-[ $((ms - fresh)) -lt 1000 ] \
-  || { echo "the start after a kill took $ms ms to become the first copy, a fresh one $fresh"; exit 1; }
 planted_name="tavrolin-$(id -u)"
 if ! grep -q "^other user: skipped" <<<"$report"; then
   grep -Eq "^other user: pictures: 2: .*Starting Picture - astronaut.jpg" <<<"$report" \
@@ -186,5 +228,25 @@ if ! grep -q "^other user: skipped" <<<"$report"; then
   ! grep -q "^other user: their folder changed" <<<"$report"
   grep -q "^other user: stand-in root 700$" <<<"$report" \
     || { echo "no private stand-in for the temporary folder"; exit 1; }
+  grep -Eq "^every name: pictures: 2: .*Starting Picture - astronaut.jpg" <<<"$report" \
+    || { echo "every name taken: the start did not open its layout"; exit 1; }
+  grep -q "^every name: home root 700$" <<<"$report" \
+    || { echo "every name taken: no private folder in the home"; exit 1; }
+  told="$(grep "^every name: message:" <<<"$report" || true)"
+  for folder in "runtime-$(id -un)" "$planted_name" "$planted_name"-{1..9}; do
+    [ "$(wc -l <<<"$told")" -eq 1 ] && grep -q "/$folder " <<<"$told" \
+      || { echo "every name taken: not told once of $folder: $told"; exit 1; }
+  done
+  told="$(grep "^alone: message:" <<<"$report" || true)"
+  [ "$(grep -o "Belongs to another user" <<<"$told" | wc -l)" -eq 11 ] \
+    || { echo "alone: the folders passed over are not each said to be another user's: $told"; exit 1; }
+  ! grep -q "ERR_\|Q_\|WARN_" <<<"$told" || { echo "alone: a text shows its key: $told"; exit 1; }
+  grep -Eq "^alone: pictures: 2: .*Starting Picture - astronaut.jpg" <<<"$report"
 fi
+grep -q "^cleaned: the later start ended$" <<<"$report" \
+  || { echo "after the lock files were removed the later start did not hand over"; exit 1; }
+! grep -q "^cleaned: the running copy's socket was replaced" <<<"$report" \
+  || { echo "after the lock files were removed a later start replaced the running copy's socket"; exit 1; }
+grep -Eq "^cleaned: pictures: 2: .*Starting Picture - astronaut.jpg" <<<"$report" \
+  || { echo "after the lock files were removed the running copy did not open the layout"; exit 1; }
 echo "screenshots kept in $out"

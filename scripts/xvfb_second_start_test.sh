@@ -3,8 +3,11 @@
 # the first and exits at once; the first opens the layout (its window then lists both pictures).
 # The first start is the check program, which reports its windows; the second the program itself.
 # The running copy is greeted by the start-up wizard, which gives way to the handed-over layout;
-# in a second run it shows the About box, and the handed-over layout opens once that closes. The
-# layouts lie in a folder named in Latin-1, given on the command line and handed over as bytes.
+# in a second run it shows the About box, and the handed-over layout opens once that closes (the
+# status bar says so meanwhile); in a third its own layout names a picture that is not there, and
+# a layout handed over while "locate the picture?" shows, before the window is up, opens once the
+# question is answered. The layouts lie in a folder named in Latin-1, given on the command line
+# and handed over as bytes.
 # Usage: xvfb_second_start_test.sh PROGRAM CHECK_PROGRAM LAYOUT OUTPUT_FOLDER
 set -euo pipefail
 source "$(dirname "$0")/xvfb_common.sh" program check layout out -- "$@"
@@ -14,8 +17,11 @@ cp "$layout" "$latin1/handed-over.tvl"
 cp "$(dirname "$layout")"/*.jpg "$latin1/"
 cp "$layout" "$scratch/plain.tvl"
 cp "$(dirname "$layout")"/*.jpg "$scratch/"
+mkdir "$scratch/missing"
+cp "$layout" "$scratch/missing/own.tvl"
+cp "$(dirname "$layout")/cat.jpg" "$scratch/missing/"
 shot="$out/tavrolin_second_start.png"
-rm -f "$shot" "$out/tavrolin_second_start_dialog.png"
+rm -f "${shot%.png}"*.png
 
 cat >"$scratch/both.sh" <<'INNER'
 set -euo pipefail
@@ -58,6 +64,17 @@ wait_for 'xwininfo -root -tree | grep -q "About"'
 second_start "$scratch/plain.tvl"
 touch "$scratch/close-dialog"
 wait $first
+
+# The running copy's own layout lacks a picture: the question shows before the window does.
+TAVROLIN_START_SCREENSHOT="${shot%.png}_prompt.png" TAVROLIN_START_MESSAGES=1 \
+  TAVROLIN_START_ANSWER_AFTER="$scratch/answer" TAVROLIN_START_CHECK_MS=30000 \
+  TAVROLIN_START_REPORT_AFTER="$scratch/answer" \
+  "$check" "$scratch/missing/own.tvl" >"$scratch/prompt.out" &
+first=$!
+wait_for 'grep -q "^message: .*astronaut.jpg" "$scratch/prompt.out"'
+second_start "$scratch/plain.tvl"
+touch "$scratch/answer"
+wait $first
 INNER
 printf '%s\n' "[General]" "beginnermode=0" "dontaskforemail=1" "onstartup=2" "showtutorial=0" \
   >"$settings_file"
@@ -85,4 +102,13 @@ grep -aqxF "layout: $scratch/plain.tvl" <<<"$report" \
   || { echo "the layout handed over while the dialog was open did not open after it"; exit 1; }
 grep -q "^modal: none$" <<<"$report"
 grep -Eq "^pictures: 2: .*Starting Picture - astronaut.jpg" <<<"$report"
-echo "screenshots kept at $shot and ${shot%.png}_dialog.png"
+grep -qxF "status: Opens when this dialog closes: plain.tvl" <<<"$report" \
+  || { echo "the status bar did not say that the handed-over layout waits for the dialog"; exit 1; }
+
+report="$(cat "$scratch/prompt.out")"
+echo "$report"
+grep -q "^message: .*astronaut.jpg.*locate the picture yourself?" <<<"$report"
+grep -aqxF "layout: $scratch/plain.tvl" <<<"$report" \
+  || { echo "the layout handed over while the start-up asked did not open"; exit 1; }
+grep -q "^modal: none$" <<<"$report"
+echo "screenshots kept at $shot, ${shot%.png}_dialog.png and ${shot%.png}_prompt.png"

@@ -7,12 +7,12 @@
 #include <QScreen>
 #include <QSettings>
 #include <QTimer>
-#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 
 #include "app/core/command_line.h"
 #include "app/core/file_association.h"
+#include "app/core/hand_over_queue.h"
 #include "app/core/highlight_ticker.h"
 #include "app/core/single_instance.h"
 #include "app/frame/command_bar_host.h"
@@ -30,7 +30,6 @@
 #include "ui/commands/command_ids.h"
 #include "ui/services/ui_services.h"
 #include "ui/settings/password_store.h"
-#include "ui/text/shown_file_name.h"
 #include "ui/text/text_helpers.h"
 
 MainApp::MainApp(const QString& instanceFolder) : m_instanceFolder(instanceFolder) {}
@@ -69,6 +68,11 @@ bool MainApp::initInstance(const std::optional<QByteArray>& commandLine) {
     const QStringList instanceFolders =
         m_instanceFolder.isEmpty() ? QStringList() : QStringList{m_instanceFolder};
     m_instance = std::make_unique<SingleInstance>(QStringLiteral("tavrolin"), instanceFolders);
+    // From the moment this copy listens, what later starts hand over is kept: the copy's own
+    // start-up (a question while its layout opens) may run events long before the window is up.
+    m_handOvers = std::make_unique<HandOverQueue>(m_instance.get());
+    connect(m_instance.get(), &SingleInstance::textReceived, m_handOvers.get(),
+            &HandOverQueue::add);
     InstanceRole role = m_instance->tryBecomeFirst();
     if (role == InstanceRole::Later) {
         const QByteArray text =
@@ -93,8 +97,10 @@ bool MainApp::initInstance(const std::optional<QByteArray>& commandLine) {
     LoadSharingSettings(*settings);
     PreviewPane::registerFactory();
     TimelinePane::registerFactory();
-    PictureView::registerWithChildFrames(
-        [this] { return m_frame ? m_frame->currentTool() : ID_TOOLS_PAN; });
+    PictureView::registerWithChildFrames([] {
+        const MainFrame* frame = RunningMainFrame();
+        return frame != nullptr ? frame->currentTool() : ID_TOOLS_PAN;
+    });
     m_frame = std::make_unique<MainFrame>(
         std::move(settings), MakeKeyringPasswordStore(QApplication::applicationName()));
     m_bridge->setHost(m_frame.get());
@@ -104,7 +110,7 @@ bool MainApp::initInstance(const std::optional<QByteArray>& commandLine) {
 
     // The layout opens into the still hidden frame, before the command bars exist.
     if (commandLine) {
-        if (const QString refusal = refusalOf(*commandLine); !refusal.isEmpty()) {
+        if (const QString refusal = MainFrame::handOverRefusal(*commandLine); !refusal.isEmpty()) {
             notices << refusal;
         } else {
             m_frame->openCommandLineText(*commandLine);
@@ -133,7 +139,8 @@ bool MainApp::initInstance(const std::optional<QByteArray>& commandLine) {
             m_frame->runStartupAction();
         });
     }
-    connect(m_instance.get(), &SingleInstance::textReceived, this, &MainApp::onHandOver);
+    // What was handed over meanwhile opens once the frame is free, after this copy's own layout.
+    m_frame->setHandOverQueue(m_handOvers.get());
     return true;
 }
 
@@ -152,37 +159,12 @@ QString MainApp::instanceNotice(InstanceRole role) const {
     return {};
 }
 
-void MainApp::onHandOver(const QByteArray& text) {
-    if (!m_frame || !IsAcceptableHandOverText(text)) return;
-    if (m_frame->isMinimized()) m_frame->showNormal();
-    QWidget* target = QApplication::activeModalWidget();
-    if (target == nullptr) target = m_frame.get();
-    target->raise();
-    target->activateWindow();
-    if (text.isEmpty()) return;
-    // The start that handed the layout over has ended counting on this copy: a dialog or an open
-    // under way only makes it wait.
-    m_frame->whenFree([this, text] {
-        if (const QString refusal = refusalOf(text); !refusal.isEmpty()) {
-            ShowMessage(m_frame.get(), refusal, MessageKind::Error);
-        } else {
-            m_frame->openCommandLineText(text);
-        }
-    });
-}
-
-QString MainApp::refusalOf(const QByteArray& text) {
-    if (text.startsWith('*') || !IsPathTooLong(text)) return {};
-    // The whole name, megabytes of it, would keep the message box busy for minutes.
-    return LookupText("ERR_LAYOUT_NAMETOOLONG")
-        .arg(ShownFileName(QFile::decodeName(text)), qt_error_string(ENAMETOOLONG));
-}
-
 int MainApp::exitInstance(int code) {
     if (!m_engineStarted) return code;
     if (m_highlight != nullptr) m_highlight->stop();
     if (m_bridge) m_bridge->setHost(nullptr);
     m_frame.reset();
+    m_handOvers.reset();
     m_instance.reset();
     DetachEngineCallbacks();
     TheEngine().ShutdownEngine();

@@ -8,6 +8,7 @@
 
 class MainFrame;
 class EngineCallbackBridge;
+class HandOverQueue;
 class HighlightTicker;
 class SingleInstance;
 enum class InstanceRole;
@@ -38,15 +39,13 @@ public:
     static QString loadLanguage(const QString& languageFile);
 
 private:
-    void onHandOver(const QByteArray& text);
-    // Why the command line's or a hand-over's text is not opened; empty when it may be.
-    static QString refusalOf(const QByteArray& text);
     // What a start in this role tells the user; empty for the first copy.
     QString instanceNotice(InstanceRole role) const;
 
     QString m_instanceFolder;
     std::unique_ptr<EngineCallbackBridge> m_bridge;
     std::unique_ptr<SingleInstance> m_instance;
+    std::unique_ptr<HandOverQueue> m_handOvers;
     std::unique_ptr<MainFrame> m_frame;
     HighlightTicker* m_highlight = nullptr;
     bool m_engineStarted = false;

@@ -13,16 +13,18 @@
 
 namespace {
 
-PrivateFolder Refused(const QString& path, const QString& reason, bool otherUsers = false) {
+PrivateFolder Refused(const QString& path, int error) {
     PrivateFolder folder;
     folder.path = path;
-    folder.refusal = reason;
-    folder.otherUsers = otherUsers;
+    folder.error = error;
     return folder;
 }
 
 PrivateFolder OtherUsers(const QString& path) {
-    return Refused(path, LookupText("ERR_FOLDER_OTHERUSER"), true);
+    PrivateFolder folder;
+    folder.path = path;
+    folder.otherUsers = true;
+    return folder;
 }
 
 bool NameExists(const QString& path) {
@@ -32,12 +34,16 @@ bool NameExists(const QString& path) {
 
 }  // namespace
 
+QString RefusalText(const PrivateFolder& folder) {
+    if (folder.otherUsers) return LookupText("ERR_FOLDER_OTHERUSER");
+    return qt_error_string(folder.error);
+}
+
 PrivateFolder OpenPrivateFolder(const QString& path, bool make) {
     const QByteArray name = QFile::encodeName(path);
     if (make) {
         QDir().mkpath(QFileInfo(path).path());
-        if (mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
-            return Refused(path, qt_error_string(errno));
+        if (mkdir(name.constData(), 0700) != 0 && errno != EEXIST) return Refused(path, errno);
     }
     FdHandle fd(open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd) {
@@ -45,14 +51,13 @@ PrivateFolder OpenPrivateFolder(const QString& path, bool make) {
         // A link or a file in the folder's place: whose it is decides what the user is told.
         struct stat info {};
         if (lstat(name.constData(), &info) == 0 && info.st_uid != getuid()) return OtherUsers(path);
-        return Refused(path, qt_error_string(error));
+        return Refused(path, error);
     }
     struct stat info {};
-    if (fstat(fd.get(), &info) != 0) return Refused(path, qt_error_string(errno));
+    if (fstat(fd.get(), &info) != 0) return Refused(path, errno);
     if (info.st_uid != getuid()) return OtherUsers(path);
     // The user's own folder that others may enter: closed to them before anything in it is used.
-    if ((info.st_mode & 077) != 0 && fchmod(fd.get(), 0700) != 0)
-        return Refused(path, qt_error_string(errno));
+    if ((info.st_mode & 077) != 0 && fchmod(fd.get(), 0700) != 0) return Refused(path, errno);
     PrivateFolder folder;
     folder.path = path;
     folder.fd = std::move(fd);
@@ -60,7 +65,7 @@ PrivateFolder OpenPrivateFolder(const QString& path, bool make) {
 }
 
 PrivateFolder OpenFirstPrivateFolder(const QStringList& names,
-                                     std::vector<PrivateFolder>* passedOver) {
+                                     std::vector<PrivateFolder>* passedOver, bool makeMissing) {
     QStringList missing;
     for (const QString& name : names) {
         if (!NameExists(name)) {
@@ -68,9 +73,12 @@ PrivateFolder OpenFirstPrivateFolder(const QStringList& names,
             continue;
         }
         PrivateFolder folder = OpenPrivateFolder(name, false);
-        if (!folder.otherUsers) return folder;
+        if (!folder.refused()) return folder;
+        // Whoever put it there, a name that holds no fit folder would stop every start of the
+        // user alike: they all go on to the next.
         passedOver->push_back(std::move(folder));
     }
+    if (!makeMissing) return {};
     for (const QString& name : missing) {
         PrivateFolder folder = OpenPrivateFolder(name, true);
         // Made by another user since it was looked at: passed over like the others.

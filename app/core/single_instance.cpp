@@ -1,6 +1,7 @@
 #include "app/core/single_instance.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QThread>
@@ -19,7 +21,6 @@
 #include <cstring>
 
 #include "app/core/instance_lock.h"
-#include "app/core/private_folder.h"
 
 namespace {
 
@@ -40,27 +41,15 @@ const char* const SocketSuffix = ".socket";
 // How long connections wait when no descriptor is left to accept them with.
 constexpr int AcceptPauseMs = 200;
 
-std::vector<QStringList> DefaultFolders(const QString& name) {
-    std::vector<QStringList> folders;
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (!runtime.isEmpty()) folders.push_back({runtime});
-    const QString temporary =
-        QDir(QDir::tempPath()).filePath(name + QLatin1Char('-') + QString::number(getuid()));
-    folders.push_back(NumberedFolderNames(temporary, NumberedPrivateFolders));
-    return folders;
-}
-
-std::vector<QStringList> OneNameEach(const QStringList& folders) {
-    std::vector<QStringList> each;
-    for (const QString& folder : folders) each.push_back({folder});
-    return each;
-}
-
-bool PeerIsSameUser(int fd) {
+// The process at the other end of a connected socket; its user is not this user's when asked
+// and it is another's.
+bool PeerIsSameUser(int fd, qint64* pid = nullptr) {
     ucred credentials{};
     socklen_t size = sizeof credentials;
     if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) return false;
-    return size == sizeof credentials && credentials.uid == getuid();
+    if (size != sizeof credentials) return false;
+    if (pid != nullptr) *pid = credentials.pid;
+    return credentials.uid == getuid();
 }
 
 // 0, or why the path does not fit a socket address.
@@ -88,7 +77,89 @@ FdHandle ConnectTo(const QByteArray& path, int* error) {
     return fd;
 }
 
+// The folders Qt tries for the runtime folder when the environment names none it can use: the
+// one named, then "runtime-<user>" in the temporary folder.
+QStringList RuntimeFoldersQtTried() {
+    QStringList tried;
+    const QString named = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!named.isEmpty()) tried << named;
+    if (const passwd* user = getpwuid(geteuid()); user != nullptr)
+        tried << QDir(QDir::tempPath())
+                     .filePath(QStringLiteral("runtime-") + QFile::decodeName(user->pw_name));
+    return tried;
+}
+
+// The user's state folder: XDG_STATE_HOME, or ~/.local/state.
+QString StateFolder() {
+    const QString named = qEnvironmentVariable("XDG_STATE_HOME");
+    if (QDir::isAbsolutePath(named)) return named;
+    return QDir::homePath() + QStringLiteral("/.local/state");
+}
+
+enum class ExchangeOutcome {
+    Taken,     // Ready came and Go went out: the receiver opens the layout
+    Closed,    // the receiver closed before Ready: it took nothing
+    NoAnswer,  // no Ready within the limit
+};
+
+// One hand-over on a connected socket: the frame out, Ready in, Go out, within the deadline.
+ExchangeOutcome Exchange(FdHandle connected, const QByteArray& frame,
+                         const QDeadlineTimer& deadline) {
+    QLocalSocket socket;
+    const int descriptor = connected.release();
+    if (!socket.setSocketDescriptor(descriptor)) {
+        ::close(descriptor);
+        return ExchangeOutcome::NoAnswer;
+    }
+    auto failed = [&socket] {
+        return socket.state() == QLocalSocket::ConnectedState ? ExchangeOutcome::NoAnswer
+                                                              : ExchangeOutcome::Closed;
+    };
+    socket.write(frame);
+    while (socket.bytesToWrite() > 0) {
+        if (!socket.waitForBytesWritten(int(deadline.remainingTime()))) return failed();
+    }
+    while (socket.bytesAvailable() < 1) {
+        if (!socket.waitForReadyRead(int(deadline.remainingTime()))) return failed();
+    }
+    char answer = 0;
+    if (socket.read(&answer, 1) != 1 || answer != Ready || deadline.hasExpired())
+        return ExchangeOutcome::NoAnswer;
+    // Go is what commits the receiver: once it is out, the layout is the receiver's to open. A
+    // receiver that sent Ready takes Go even while it quits.
+    socket.write(&Go, 1);
+    // A receiver that dropped this start meanwhile (it waited for Go past its own limit) takes
+    // no Go: the system refuses the byte, and this start opens its layout itself.
+    if (!socket.flush()) return ExchangeOutcome::NoAnswer;
+    socket.disconnectFromServer();
+    return ExchangeOutcome::Taken;
+}
+
 }  // namespace
+
+std::vector<SingleInstance::FolderNames> SingleInstance::oneNameEach(const QStringList& folders) {
+    std::vector<FolderNames> each;
+    for (const QString& folder : folders) each.push_back({{folder}});
+    return each;
+}
+
+std::vector<SingleInstance::FolderNames> SingleInstance::defaultFolders(const QString& name) {
+    std::vector<FolderNames> folders;
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    // Where Qt passed over each folder it tried (another user made the one in the temporary
+    // folder), they are judged like the others, so that the user hears of another user's.
+    if (!runtime.isEmpty())
+        folders.push_back({{runtime}});
+    else
+        folders.push_back({RuntimeFoldersQtTried(), false});
+    const QString temporary =
+        QDir(QDir::tempPath()).filePath(name + QLatin1Char('-') + QString::number(getuid()));
+    QStringList standIns = NumberedFolderNames(temporary, NumberedPrivateFolders);
+    // Another user may take every name in the temporary folder; none can take one in the home.
+    standIns << QDir(StateFolder()).filePath(name);
+    folders.push_back({standIns});
+    return folders;
+}
 
 QByteArray EncodeHandOver(const QByteArray& text) {
     QByteArray frame(HandOverHeaderBytes, '\0');
@@ -120,6 +191,10 @@ HandOverStatus DecodeHandOver(const QByteArray& bytes, QByteArray* text) {
 // it. The socket goes before the lock: no other copy can listen there while this one holds it.
 struct SingleInstance::Folder {
     ~Folder() {
+        stopListening();
+        lock.release();
+    }
+    void stopListening() {
         notifier.reset();
         struct stat info {};
         // Only the socket this copy made; the lock keeps any other copy from having made one.
@@ -128,7 +203,6 @@ struct SingleInstance::Folder {
             info.st_dev == socketDevice && info.st_ino == socketInode)
             unlinkat(place.fd.get(), socketName.constData(), 0);
         listener.Close();
-        lock.release();
     }
     PrivateFolder place;
     InstanceLock lock;
@@ -141,17 +215,19 @@ struct SingleInstance::Folder {
 
 // What arrived of one connection's hand-over.
 struct SingleInstance::Reception {
+    QPointer<QLocalSocket> socket;
     QByteArray frame;
     QByteArray text;
     bool ready = false;  // Ready was sent: only Go may follow
     bool done = false;
+    QDeadlineTimer expiry{ConnectionTimeoutMs};
 };
 
 SingleInstance::SingleInstance(const QString& name, const QStringList& folders, QObject* parent)
     : QObject(parent),
       m_name(name),
-      m_folders(folders.isEmpty() ? DefaultFolders(name) : OneNameEach(folders)) {
-    useFolder(m_folders.front().front());
+      m_folders(folders.isEmpty() ? defaultFolders(name) : oneNameEach(folders)) {
+    useFolder(m_folders.front().names.front());
 }
 
 SingleInstance::~SingleInstance() {
@@ -168,23 +244,47 @@ void SingleInstance::useFolder(const QString& folder) {
 }
 
 void SingleInstance::giveBack() {
+    for (const std::shared_ptr<Reception>& reception : std::exchange(m_receptions, {}))
+        if (reception->socket && !reception->done) reception->socket->abort();
     m_held.clear();
     m_later.reset();
+    m_listenerPid = 0;
 }
 
-void SingleInstance::refuse(const PrivateFolder& folder) {
-    m_refusals << QDir::toNativeSeparators(folder.path) + QStringLiteral(": ") + folder.refusal;
-    if (folder.otherUsers) m_othersFolders << QDir::toNativeSeparators(folder.path);
+void SingleInstance::release() {
+    giveBack();
 }
 
-void SingleInstance::refuse(const QString& folder, const QString& reason) {
-    m_refusals << QDir::toNativeSeparators(folder) + QStringLiteral(": ") + reason;
+void SingleInstance::refuse(PrivateFolder folder) {
+    folder.fd.Close();
+    m_refused.push_back(std::move(folder));
+}
+
+void SingleInstance::refuse(const QString& folder, int error, bool otherUsers) {
+    PrivateFolder refused;
+    refused.path = folder;
+    refused.error = error;
+    refused.otherUsers = otherUsers;
+    m_refused.push_back(std::move(refused));
+}
+
+QStringList SingleInstance::refusals() const {
+    QStringList lines;
+    for (const PrivateFolder& folder : m_refused)
+        lines << QDir::toNativeSeparators(folder.path) + QStringLiteral(": ") + RefusalText(folder);
+    return lines;
+}
+
+QStringList SingleInstance::othersFolders() const {
+    QStringList folders;
+    for (const PrivateFolder& folder : m_refused)
+        if (folder.otherUsers) folders << QDir::toNativeSeparators(folder.path);
+    return folders;
 }
 
 InstanceRole SingleInstance::tryBecomeFirst() {
     giveBack();
-    m_refusals.clear();
-    m_othersFolders.clear();
+    m_refused.clear();
     const QByteArray lockName = fileName(LockSuffix);
     // Every lock is taken before any socket is made. A start finds a running copy by its lock
     // alone, in any folder; the first copy's socket follows, and a later start that comes too
@@ -192,12 +292,12 @@ InstanceRole SingleInstance::tryBecomeFirst() {
     // lock they take, of two starts at once the one that comes second to a folder finds the
     // other's lock there.
     std::vector<std::unique_ptr<Folder>> locked;
-    for (const QStringList& names : m_folders) {
+    for (const FolderNames& names : m_folders) {
         std::vector<PrivateFolder> passedOver;
-        PrivateFolder opened = OpenFirstPrivateFolder(names, &passedOver);
-        for (const PrivateFolder& other : passedOver) refuse(other);
+        PrivateFolder opened = OpenFirstPrivateFolder(names.names, &passedOver, names.makeMissing);
+        for (PrivateFolder& other : passedOver) refuse(std::move(other));
         if (!opened.fd) {
-            if (!opened.refusal.isEmpty()) refuse(opened);
+            if (opened.refused()) refuse(std::move(opened));
             continue;
         }
         auto folder = std::make_unique<Folder>();
@@ -212,53 +312,78 @@ InstanceRole SingleInstance::tryBecomeFirst() {
                 m_later = std::move(folder);
                 return InstanceRole::Later;
             case InstanceLock::Outcome::Refused:
-                refuse(folder->place.path, qt_error_string(error));
+                refuse(folder->place.path, error);
+                break;
+        }
+    }
+    // Before this start listens anywhere: a running copy whose lock file is gone (a cleaner
+    // took it) still listens on its socket, and this start hands over to it, keeping none of the
+    // locks it took on the way.
+    for (std::unique_ptr<Folder>& folder : locked) {
+        folder->socketName = fileName(SocketSuffix);
+        switch (socketAnswer(*folder, &m_listenerPid)) {
+            case SocketAnswer::Mine:
+                useFolder(folder->place.path);
+                folder->lock.release();
+                m_later = std::move(folder);
+                return InstanceRole::Later;
+            case SocketAnswer::OtherUsers:
+                refuse(folder->place.path, 0, true);
+                folder.reset();
+                break;
+            case SocketAnswer::None:
                 break;
         }
     }
     for (std::unique_ptr<Folder>& folder : locked) {
-        QString reason;
+        if (!folder) continue;
         // A lock that later starts would find without anyone listening is no use: it is given
         // back with the folder.
-        if (!listen(*folder, &reason)) {
-            refuse(folder->place.path, reason);
+        if (const int error = listen(*folder); error != 0) {
+            refuse(folder->place.path, error);
             continue;
         }
         m_held.push_back(std::move(folder));
     }
     if (m_held.empty()) {
-        useFolder(m_folders.front().front());
+        useFolder(m_folders.front().names.front());
         return InstanceRole::Alone;
     }
     useFolder(m_held.front()->place.path);
     return InstanceRole::First;
 }
 
-bool SingleInstance::listen(Folder& folder, QString* reason) {
+SingleInstance::SocketAnswer SingleInstance::socketAnswer(const Folder& folder, qint64* pid) const {
+    int error = 0;
+    const FdHandle connected =
+        ConnectTo(PathThroughFolder(folder.place, folder.socketName), &error);
+    if (!connected) {
+        // A full backlog: someone listens there, and a hand-over will find out who.
+        return error == EAGAIN ? SocketAnswer::Mine : SocketAnswer::None;
+    }
+    return PeerIsSameUser(connected.get(), pid) ? SocketAnswer::Mine : SocketAnswer::OtherUsers;
+}
+
+int SingleInstance::listen(Folder& folder) {
     const int dir = folder.place.fd.get();
-    folder.socketName = fileName(SocketSuffix);
     const char* name = folder.socketName.constData();
-    auto fail = [reason](int error) {
-        *reason = qt_error_string(error);
-        return false;
-    };
-    // A socket left by a copy that ended would keep the name taken; the lock held says that no
-    // copy listens on it any more.
-    if (unlinkat(dir, name, 0) != 0 && errno != ENOENT) return fail(errno);
+    // A socket left by a copy that ended would keep the name taken; the lock held, and no answer
+    // on it, say that no copy listens on it any more.
+    if (unlinkat(dir, name, 0) != 0 && errno != ENOENT) return errno;
     sockaddr_un address{};
     if (const int error = FillAddress(PathThroughFolder(folder.place, folder.socketName), &address);
         error != 0)
-        return fail(error);
+        return error;
     FdHandle fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (!fd) return fail(errno);
+    if (!fd) return errno;
     if (bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-        return fail(errno);
+        return errno;
     struct stat info {};
     if (fchmodat(dir, name, S_IRWXU, 0) != 0 ||
         fstatat(dir, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || ::listen(fd.get(), ListenBacklog)) {
         const int error = errno;
         unlinkat(dir, name, 0);
-        return fail(error);
+        return error;
     }
     folder.socketDevice = info.st_dev;
     folder.socketInode = info.st_ino;
@@ -267,10 +392,41 @@ bool SingleInstance::listen(Folder& folder, QString* reason) {
         std::make_unique<QSocketNotifier>(folder.listener.get(), QSocketNotifier::Read);
     connect(folder.notifier.get(), &QSocketNotifier::activated, this,
             [this, &folder] { acceptConnections(folder); });
-    return true;
+    return 0;
+}
+
+void SingleInstance::stopListening() {
+    for (const std::unique_ptr<Folder>& folder : m_held) folder->stopListening();
+    for (const std::shared_ptr<Reception>& reception : std::exchange(m_receptions, {})) {
+        QLocalSocket* socket = reception->socket;
+        if (socket == nullptr || reception->done) continue;
+        // A sender told Ready answers Go within its limit or closes; a Go it sent is this
+        // copy's to keep, quit or not.
+        if (reception->ready) {
+            receive(socket, *reception);
+            while (!reception->done && socket->state() == QLocalSocket::ConnectedState &&
+                   !reception->expiry.hasExpired() &&
+                   socket->waitForReadyRead(int(reception->expiry.remainingTime())))
+                receive(socket, *reception);
+        }
+        // The others close: their senders look for a running copy again.
+        if (!reception->done) socket->abort();
+    }
+}
+
+void SingleInstance::listenAgain() {
+    for (const std::unique_ptr<Folder>& folder : m_held) {
+        // The lock is still this copy's, but a start whose lock file a cleaner removed may
+        // listen there meanwhile; its socket stays.
+        if (folder->listener || socketAnswer(*folder) != SocketAnswer::None) continue;
+        listen(*folder);
+    }
 }
 
 qint64 SingleInstance::lockOwner() const {
+    // Found by its socket, the copy is the process that answered: the lock file, made anew, names
+    // this start.
+    if (m_later && m_listenerPid != 0) return m_listenerPid;
     if (m_later)
         return InstanceLock::holderPidIn(m_later->place.fd.get(), fileName(LockSuffix).constData());
     return m_held.empty() ? 0 : qint64(getpid());
@@ -303,6 +459,11 @@ void SingleInstance::acceptConnections(Folder& folder) {
         // What waits unread stays with the system, not in this copy's memory.
         socket->setReadBufferSize(HandOverHeaderBytes + MaxHandOverBytes);
         auto reception = std::make_shared<Reception>();
+        reception->socket = socket;
+        std::erase_if(m_receptions, [](const std::shared_ptr<Reception>& other) {
+            return other->socket == nullptr || other->done;
+        });
+        m_receptions.push_back(reception);
         connect(socket, &QLocalSocket::readyRead, this,
                 [this, socket, reception] { receive(socket, *reception); });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
@@ -327,9 +488,7 @@ void SingleInstance::receive(QLocalSocket* socket, Reception& reception) {
         }
         reception.done = true;
         socket->disconnectFromServer();
-        // Acted on later, never inside the socket's own signal.
-        QMetaObject::invokeMethod(
-            this, [this, text = reception.text] { emit textReceived(text); }, Qt::QueuedConnection);
+        emit textReceived(reception.text);
         return;
     }
     reception.frame += socket->readAll();
@@ -357,40 +516,28 @@ HandOverResult SingleInstance::handOver(const QByteArray& text, int limitMs) con
     const QByteArray lockName = fileName(LockSuffix);
     const QByteArray path = PathThroughFolder(m_later->place, fileName(SocketSuffix));
     QDeadlineTimer deadline(limitMs);
-    auto remaining = [&deadline] { return int(deadline.remainingTime()); };
-    FdHandle connected;
     while (true) {
         int error = 0;
-        connected = ConnectTo(path, &error);
-        if (connected) break;
-        // Nobody listens: the copy whose lock this start found may have ended since.
-        if ((error == ECONNREFUSED || error == ENOENT) &&
-            !InstanceLock::isHeldIn(dir, lockName.constData()))
+        FdHandle connected = ConnectTo(path, &error);
+        if (connected) {
+            // Nothing, not even the frame's length, goes to a process of another user.
+            if (!PeerIsSameUser(connected.get())) return HandOverResult::NoAnswer;
+            switch (Exchange(std::move(connected), frame, deadline)) {
+                case ExchangeOutcome::Taken:
+                    return HandOverResult::Taken;
+                case ExchangeOutcome::NoAnswer:
+                    return HandOverResult::NoAnswer;
+                case ExchangeOutcome::Closed:
+                    // The copy stopped listening to quit: it is looked for again, and once its
+                    // lock is free this start may be the first.
+                    break;
+            }
+        } else if ((error == ECONNREFUSED || error == ENOENT) &&
+                   !InstanceLock::isHeldIn(dir, lockName.constData())) {
+            // Nobody listens: the copy whose lock this start found may have ended since.
             return HandOverResult::Gone;
+        }
         if (deadline.hasExpired()) return HandOverResult::NoAnswer;
-        QThread::msleep(std::min(ConnectPauseMs, remaining()));
+        QThread::msleep(std::min<qint64>(ConnectPauseMs, deadline.remainingTime()));
     }
-    // Nothing, not even the frame's length, goes to a process of another user.
-    if (!PeerIsSameUser(connected.get())) return HandOverResult::NoAnswer;
-    QLocalSocket socket;
-    const int descriptor = connected.release();
-    if (!socket.setSocketDescriptor(descriptor)) {
-        ::close(descriptor);
-        return HandOverResult::NoAnswer;
-    }
-    socket.write(frame);
-    while (socket.bytesToWrite() > 0) {
-        if (!socket.waitForBytesWritten(remaining())) return HandOverResult::NoAnswer;
-    }
-    while (socket.bytesAvailable() < 1) {
-        if (!socket.waitForReadyRead(remaining())) return HandOverResult::NoAnswer;
-    }
-    char answer = 0;
-    if (socket.read(&answer, 1) != 1 || answer != Ready || deadline.hasExpired())
-        return HandOverResult::NoAnswer;
-    // Go is what commits the receiver: once it is out, the layout is the receiver's to open.
-    socket.write(&Go, 1);
-    if (!socket.flush() && socket.bytesToWrite() > 0) return HandOverResult::NoAnswer;
-    socket.disconnectFromServer();
-    return HandOverResult::Taken;
 }

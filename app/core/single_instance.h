@@ -7,8 +7,9 @@
 #include <memory>
 #include <vector>
 
+#include "app/core/private_folder.h"
+
 class QLocalSocket;
-struct PrivateFolder;
 
 // A second start hands its command line to the running instance over a local socket in one of
 // the user's private folders. The sender writes one frame: the magic "TVL3", tag 0 and the
@@ -16,7 +17,8 @@ struct PrivateFolder;
 // UTF-8). The receiver answers Ready (one byte) once it holds the whole frame; the sender, still
 // within its limit, answers Go (one byte) and is done. The receiver acts only after Go: a sender
 // that gave up (the receiver was stopped or busy past the limit) has opened the layout itself,
-// closes without Go, and the frame is dropped.
+// closes without Go, and the frame is dropped. A receiver that closes before Ready (it stopped
+// listening to quit) leaves the sender to look for a running copy again, or to be the first.
 
 constexpr int HandOverHeaderBytes = 12;
 constexpr qint64 MaxHandOverBytes = 4 << 20;
@@ -50,17 +52,30 @@ class SingleInstance : public QObject {
 
 public:
     // Lock and socket live in the folders of `folders` that are the user's own and can hold
-    // them, named after `name`. Without folders: the user's runtime folder, then a private
-    // folder of the user's in the temporary folder (or a numbered stand-in where another user
-    // took its name), so that a full or read-only runtime folder does not stop the program.
+    // them, named after `name`. Without folders, in order: the runtime folder (Qt's choice, or
+    // where Qt passed over each folder it tried, those, judged but not made); then
+    // "<name>-<uid>" in the temporary folder, its numbered stand-ins, and last "<name>" in the
+    // user's state folder in the home, which no other user can take. So a full or read-only
+    // runtime folder, or another user's folders in the temporary folder, do not stop the program.
     explicit SingleInstance(const QString& name, const QStringList& folders = {},
                             QObject* parent = nullptr);
     ~SingleInstance() override;
 
     // Takes the lock in every folder that is the user's own and can hold it, then listens in
-    // each; a running copy's lock in any of them makes this a later start. A folder that is
-    // another user's, or where the lock or the socket cannot be made, is passed over.
+    // each; a running copy's lock in any of them makes this a later start, and so does a socket
+    // of the user's that answers (a cleaner removed the running copy's lock file): no start
+    // removes a socket that answers. A folder that is another user's, or where the lock or the
+    // socket cannot be made, is passed over.
     InstanceRole tryBecomeFirst();
+
+    // The first copy is about to quit: it stops listening, so that later starts wait for its
+    // lock, and takes what senders that were already told Ready hand over (textReceived, before
+    // this returns); the others are closed and look again. The lock stays held.
+    void stopListening();
+    // The quit gave way (a layout was handed over meanwhile): listens again.
+    void listenAgain();
+    // Gives every lock back: later starts become the first copy themselves.
+    void release();
 
     // Later instance: checks that the running copy is this user's, then hands it the text,
     // retrying the connection, within `limitMs`.
@@ -68,37 +83,52 @@ public:
 
     // The process that holds the lock, 0 when unknown.
     qint64 lockOwner() const;
-    // One line per folder passed over: the folder and the reason.
-    const QStringList& refusals() const { return m_refusals; }
+    // One line per folder passed over: the folder and the reason, in the words of the language
+    // loaded when this is asked.
+    QStringList refusals() const;
     // The folders passed over because another user made them: someone may be waiting there for
     // what this user's starts hand over, which the user should hear of even when a stand-in
     // serves.
-    const QStringList& othersFolders() const { return m_othersFolders; }
+    QStringList othersFolders() const;
     QString serverPath() const { return m_serverPath; }
     QString lockPath() const { return m_lockPath; }
 
 signals:
-    // A text a later start handed over, delivered queued once the sender confirmed it.
+    // A text a later start handed over, delivered as soon as the sender confirmed it (Go): the
+    // sender has ended counting on this copy. Whoever receives it keeps it and acts on it later,
+    // never inside the signal.
     void textReceived(const QByteArray& text);
 
 private:
     struct Folder;
     struct Reception;
+    // The names of one folder: a name, or a name and the names tried in its place.
+    struct FolderNames {
+        QStringList names;
+        bool makeMissing = true;
+    };
+    static std::vector<FolderNames> defaultFolders(const QString& name);
+    static std::vector<FolderNames> oneNameEach(const QStringList& folders);
+    enum class SocketAnswer { None, Mine, OtherUsers };
     void giveBack();
-    void refuse(const PrivateFolder& folder);
-    void refuse(const QString& folder, const QString& reason);
+    void refuse(PrivateFolder folder);
+    void refuse(const QString& folder, int error, bool otherUsers = false);
     void useFolder(const QString& folder);
-    bool listen(Folder& folder, QString* reason);
+    // Who answers on the socket in the folder, if anyone; `pid` is the process that does.
+    SocketAnswer socketAnswer(const Folder& folder, qint64* pid = nullptr) const;
+    // 0, or the system's reason the folder cannot listen.
+    int listen(Folder& folder);
     void acceptConnections(Folder& folder);
     // The lock's or the socket's name in a folder.
     QByteArray fileName(const char* suffix) const;
     void receive(QLocalSocket* socket, Reception& reception);
 
     QString m_name;
-    // Each entry names one folder: a name, or a name and the stand-ins tried in its place.
-    std::vector<QStringList> m_folders;
-    QStringList m_refusals;
-    QStringList m_othersFolders;
+    std::vector<FolderNames> m_folders;
+    // The folders passed over, with their reasons kept as codes until they are shown.
+    std::vector<PrivateFolder> m_refused;
+    // The hand-overs under way, until each is done or closed.
+    std::vector<std::shared_ptr<Reception>> m_receptions;
     QString m_lockPath;
     QString m_serverPath;
     // Every folder where this copy holds the lock and listens: a later start finds it in the
@@ -106,4 +136,6 @@ private:
     std::vector<std::unique_ptr<Folder>> m_held;
     // The folder whose lock a running copy holds (a later start).
     std::unique_ptr<Folder> m_later;
+    // The running copy's process when it was found by its socket, 0 when by its lock.
+    qint64 m_listenerPid = 0;
 };

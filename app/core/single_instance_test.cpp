@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -16,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <atomic>
@@ -23,10 +25,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include "app/core/command_line.h"
 #include "app/core/private_folder.h"
+#include "tests/support/scoped_environment.h"
+#include "ui/bridge/fake_engine_api.h"
 #include "ui/text/text_helpers.h"
 
 namespace {
@@ -142,6 +147,12 @@ TEST(CommandLine, PathsLongerThanTheSystemTakesAreTooLong) {
         {"megabytes", "/" + QByteArray(4 << 20, 'x'), true},
     };
     for (const Case& c : cases) EXPECT_EQ(IsPathTooLong(c.path), c.tooLong) << c.name;
+}
+
+// The names in a folder, to show that a start read or wrote nothing there.
+QStringList Entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                  QDir::System);
 }
 
 // Pumps events until the condition holds or two seconds passed.
@@ -268,6 +279,103 @@ TEST(SingleInstance, LaterStartGivesUpWhenNobodyAnswers) {
     EXPECT_LT(timer.elapsed(), 2000);
 }
 
+// A socket connected to the first copy's, as a later start's end of it, driven by hand.
+class RawPeer {
+public:
+    explicit RawPeer(const QString& path) : m_fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray bytes = QFile::encodeName(path);
+        std::strncpy(address.sun_path, bytes.constData(), sizeof address.sun_path - 1);
+        m_connected =
+            ::connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~RawPeer() { close(m_fd); }
+    RawPeer(const RawPeer&) = delete;
+    RawPeer& operator=(const RawPeer&) = delete;
+    bool connected() const { return m_connected; }
+    bool send(const QByteArray& bytes) const {
+        return ::send(m_fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
+    }
+    // The next byte the copy sends; -1 when it closed, -2 when nothing came within `ms`.
+    int answer(int ms) const {
+        pollfd ready{m_fd, POLLIN, 0};
+        if (poll(&ready, 1, ms) != 1) return -2;
+        char byte = 0;
+        return ::read(m_fd, &byte, 1) == 1 ? byte : -1;
+    }
+
+private:
+    int m_fd;
+    bool m_connected = false;
+};
+
+// A copy that begins to quit stops listening: what a sender it already told Ready hands over is
+// still its own, a sender it had not answered yet is closed and looks again, and once the copy
+// has given its lock back, a later start is the first copy itself. A quit that gives way listens
+// again.
+TEST(SingleInstance, ACopyThatQuitsKeepsWhatItWasToldAndLeavesLaterStartsTheirOwn) {
+    QTemporaryDir dir;
+    SingleInstance first("tavrolin", {dir.path()});
+    ASSERT_EQ(first.tryBecomeFirst(), InstanceRole::First);
+    QList<QByteArray> received;
+    QObject::connect(&first, &SingleInstance::textReceived,
+                     [&](const QByteArray& text) { received << text; });
+    const QByteArray socketPath = QFile::encodeName(first.serverPath());
+
+    RawPeer told(first.serverPath());
+    RawPeer halfway(first.serverPath());
+    ASSERT_TRUE(told.connected() && halfway.connected());
+    ASSERT_TRUE(told.send(EncodeHandOver("/told.tvl")));
+    ASSERT_TRUE(halfway.send(EncodeHandOver("/halfway.tvl").left(6)));
+    int ready = -2;
+    ASSERT_TRUE(WaitFor([&] {
+        if (ready == -2) ready = told.answer(0);
+        return ready != -2;
+    }));
+    ASSERT_EQ(ready, 1);
+    // The sender answers Go only once the copy has begun to quit.
+    std::thread go([&] {
+        struct stat info {};
+        while (lstat(socketPath.constData(), &info) == 0) std::this_thread::yield();
+        told.send(QByteArray(1, '\2'));
+    });
+    first.stopListening();
+    go.join();
+    EXPECT_EQ(received, QList<QByteArray>{"/told.tvl"});
+    EXPECT_EQ(halfway.answer(2000), -1);
+
+    // Meanwhile a later start waits for the lock, and is the first copy once it is free.
+    SingleInstance later("tavrolin", {dir.path()});
+    ASSERT_EQ(later.tryBecomeFirst(), InstanceRole::Later);
+    std::atomic<bool> done{false};
+    HandOverResult result = HandOverResult::Taken;
+    std::thread sender([&] {
+        result = later.handOver("/later.tvl", 20000);
+        done = true;
+    });
+    // It looks a few times, finding the lock held and nobody listening.
+    QElapsedTimer looking;
+    looking.start();
+    while (looking.elapsed() < 300) QCoreApplication::processEvents();
+    EXPECT_FALSE(done);
+    first.release();
+    sender.join();
+    EXPECT_EQ(result, HandOverResult::Gone);
+    EXPECT_EQ(later.tryBecomeFirst(), InstanceRole::First);
+    EXPECT_EQ(received, QList<QByteArray>{"/told.tvl"});
+
+    later.stopListening();
+    later.listenAgain();
+    QList<QByteArray> receivedLater;
+    QObject::connect(&later, &SingleInstance::textReceived,
+                     [&](const QByteArray& text) { receivedLater << text; });
+    SingleInstance last("tavrolin", {dir.path()});
+    ASSERT_EQ(last.tryBecomeFirst(), InstanceRole::Later);
+    EXPECT_EQ(HandOverBeside(last, "/last.tvl", receivedLater), HandOverResult::Taken);
+    EXPECT_EQ(receivedLater, QList<QByteArray>{"/last.tvl"});
+}
+
 // A process started for a test, ended (SIGKILL) and reaped when the test is done.
 struct Child {
     pid_t pid = -1;
@@ -322,8 +430,10 @@ void WriteLockLines(int fd, pid_t pid, const char* host) {
 
 // A child that holds the lock in `folder` as a running copy does (an flock, and its number in
 // the file), says so on its report, and waits to be killed. With `listenAs` it also listens on
-// the folder's socket as that user and reports how many bytes its first connection brought.
-void StartLockHolder(Child& child, const QString& folder, uid_t listenAs = 0) {
+// the folder's socket as that user and reports how many bytes its first connection brought; it
+// accepts no other.
+void StartLockHolder(Child& child, const QString& folder,
+                     std::optional<uid_t> listenAs = std::nullopt) {
     const QByteArray lock = QFile::encodeName(folder + "/tavrolin.lock");
     const QByteArray socketPath = QFile::encodeName(folder + "/tavrolin.socket");
     StartChild(child, [&](int channel) {
@@ -331,7 +441,7 @@ void StartLockHolder(Child& child, const QString& folder, uid_t listenAs = 0) {
         if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(2);
         WriteLockLines(fd, getpid(), "elsewhere");
         int listener = -1;
-        if (listenAs != 0) {
+        if (listenAs) {
             sockaddr_un address{};
             address.sun_family = AF_UNIX;
             std::strncpy(address.sun_path, socketPath.constData(), sizeof address.sun_path - 1);
@@ -339,7 +449,7 @@ void StartLockHolder(Child& child, const QString& folder, uid_t listenAs = 0) {
             unlink(socketPath.constData());
             // The listening user is the one the peer's credentials name.
             if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-                setgid(listenAs) != 0 || setuid(listenAs) != 0 || listen(listener, 5) != 0)
+                setgid(*listenAs) != 0 || setuid(*listenAs) != 0 || listen(listener, 5) != 0)
                 _exit(2);
         }
         Tell(channel, 0);
@@ -355,6 +465,61 @@ void StartLockHolder(Child& child, const QString& folder, uid_t listenAs = 0) {
     });
     long ready = -1;
     ASSERT_TRUE(child.read(&ready, 5000));
+}
+
+// A cleaner that removes the lock file while the first copy runs leaves it the first copy: a
+// later start finds its socket answering, hands over to it, and leaves the socket alone. A
+// socket nobody answers on is a copy's that ended, and the next start takes its name.
+TEST(SingleInstance, ALaterStartHandsOverToASocketThatAnswersWhateverBecameOfTheLock) {
+    QTemporaryDir dir;
+    SingleInstance first("tavrolin", {dir.path()});
+    ASSERT_EQ(first.tryBecomeFirst(), InstanceRole::First);
+    QList<QByteArray> received;
+    QObject::connect(&first, &SingleInstance::textReceived,
+                     [&](const QByteArray& text) { received << text; });
+    struct stat before {};
+    ASSERT_EQ(lstat(QFile::encodeName(first.serverPath()).constData(), &before), 0);
+    ASSERT_TRUE(QFile::remove(first.lockPath()));
+
+    // This start also has a folder the running copy did not (a runtime folder it started
+    // without).
+    QTemporaryDir runtime;
+    SingleInstance second("tavrolin", {runtime.path(), dir.path()});
+    EXPECT_EQ(second.tryBecomeFirst(), InstanceRole::Later);
+    EXPECT_EQ(HandOverBeside(second, "/a.tvl", received), HandOverResult::Taken);
+    EXPECT_EQ(received, QList<QByteArray>{"/a.tvl"});
+    struct stat after {};
+    ASSERT_EQ(lstat(QFile::encodeName(first.serverPath()).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    // The later start holds none of the locks it took on its way, nor listens anywhere.
+    SingleInstance third("tavrolin", {dir.path()});
+    EXPECT_EQ(third.tryBecomeFirst(), InstanceRole::Later);
+    EXPECT_TRUE(Entries(runtime.path()) == QStringList{"tavrolin.lock"});
+    SingleInstance fourth("tavrolin", {runtime.path()});
+    EXPECT_EQ(fourth.tryBecomeFirst(), InstanceRole::First);
+
+    QTemporaryDir ended;
+    const QByteArray stale = QFile::encodeName(ended.filePath("tavrolin.socket"));
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, stale.constData(), sizeof address.sun_path - 1);
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        close(fd);
+    }
+    SingleInstance next("tavrolin", {ended.path()});
+    EXPECT_EQ(next.tryBecomeFirst(), InstanceRole::First);
+
+    // A copy that answered the start's first look and then stopped answering is named by its own
+    // process, not by the lock file the start made anew.
+    QTemporaryDir stopped;
+    Child copy;
+    StartLockHolder(copy, stopped.path(), getuid());
+    ASSERT_TRUE(QFile::remove(stopped.filePath("tavrolin.lock")));
+    SingleInstance beside("tavrolin", {stopped.path()});
+    EXPECT_EQ(beside.tryBecomeFirst(), InstanceRole::Later);
+    EXPECT_EQ(beside.lockOwner(), copy.pid);
 }
 
 // The kernel lets a lock go the moment its holder ends: a copy killed with SIGKILL (or by the
@@ -374,6 +539,72 @@ TEST(SingleInstance, LockOfAKilledCopyIsFreeAtOnce) {
     EXPECT_EQ(next.tryBecomeFirst(), InstanceRole::First);
     EXPECT_LT(timer.elapsed(), 1000);
     EXPECT_EQ(next.lockOwner(), QCoreApplication::applicationPid());
+}
+
+// A receiver that no longer takes anything once it said Ready (it dropped the start, which was
+// too slow with its Go): the system refuses the Go, and the start is not told its layout was
+// taken; it opens the layout itself.
+TEST(SingleInstance, AGoTheReceiverRefusesIsNoHandOver) {
+    QTemporaryDir dir;
+    Child copy;
+    StartLockHolder(copy, dir.path());
+    const QByteArray path = QFile::encodeName(dir.filePath("tavrolin.socket"));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    const QByteArray frame = EncodeHandOver("/a.tvl");
+    std::thread receiver([&] {
+        const int connection = accept(listener, nullptr, nullptr);
+        QByteArray got(frame.size(), '\0');
+        if (recv(connection, got.data(), size_t(got.size()), MSG_WAITALL) == got.size()) {
+            shutdown(connection, SHUT_RD);
+            send(connection, "\1", 1, MSG_NOSIGNAL);
+        }
+        char end = 0;
+        // Until the start has closed its end.
+        while (recv(connection, &end, 1, 0) > 0) {
+        }
+        close(connection);
+    });
+    SingleInstance later("tavrolin", {dir.path()});
+    ASSERT_EQ(later.tryBecomeFirst(), InstanceRole::Later);
+    EXPECT_EQ(later.handOver("/a.tvl", 2000), HandOverResult::NoAnswer);
+    receiver.join();
+    close(listener);
+}
+
+// A copy that closes a start's connection before Ready (it stopped listening to quit) took
+// nothing: the start looks for a running copy again, and once that copy's lock is free it may be
+// the first copy itself.
+TEST(SingleInstance, AStartClosedBeforeReadyLooksAgain) {
+    QTemporaryDir dir;
+    auto copy = std::make_unique<Child>();
+    StartLockHolder(*copy, dir.path());
+    const QByteArray path = QFile::encodeName(dir.filePath("tavrolin.socket"));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    SingleInstance later("tavrolin", {dir.path()});
+    ASSERT_EQ(later.tryBecomeFirst(), InstanceRole::Later);
+    HandOverResult result = HandOverResult::Taken;
+    std::thread sender([&] { result = later.handOver("/a.tvl", 20000); });
+    const QByteArray frame = EncodeHandOver("/a.tvl");
+    const int connection = accept(listener, nullptr, nullptr);
+    QByteArray got(frame.size(), '\0');
+    EXPECT_EQ(recv(connection, got.data(), size_t(got.size()), MSG_WAITALL), got.size());
+    close(connection);
+    close(listener);
+    unlink(path.constData());
+    copy.reset();
+    sender.join();
+    EXPECT_EQ(result, HandOverResult::Gone);
+    EXPECT_EQ(later.tryBecomeFirst(), InstanceRole::First);
 }
 
 // A lock file naming a live process that holds no lock (a dead copy's number, now another
@@ -426,12 +657,6 @@ TEST(SingleInstance, FolderThatCannotHoldTheLockIsPassedOver) {
     EXPECT_TRUE(alone.refusals()[0].endsWith(qt_error_string(ENOTDIR)));
 }
 
-// The names in a folder, to show that a start read or wrote nothing there.
-QStringList Entries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
-                                  QDir::System);
-}
-
 // What this user can do alone: a folder of the user's that others may enter is closed to them
 // before it is used, and a link in the folder's place is never followed, even to the user's own
 // folder.
@@ -454,19 +679,75 @@ TEST(PrivateFolders, AFolderOthersCanEnterIsClosedAndALinkIsRefused) {
     EXPECT_EQ(linked.refusals()[0], link + ": " + qt_error_string(ENOTDIR));
 }
 
-// Another user's folders are refused before anything in them is read. Needs a second user,
-// which only root can make files for.
+// Without a runtime folder, a file of the user's own under the temporary folder's name (left by
+// something else) holds no start back: every start passes over it to the first stand-in, and
+// they meet there.
+TEST(PrivateFolders, AFileOfTheUsersOwnInTheTemporaryFoldersPlaceIsPassedOver) {
+    QTemporaryDir dir;
+    const passwd* user = getpwuid(geteuid());
+    ASSERT_NE(user, nullptr);
+    const QString name = "tavrolin-" + QString::number(getuid());
+    // No runtime folder: the one named is a file, and so is the one Qt would make instead.
+    for (const QString& file :
+         {QStringLiteral("no-runtime"), "runtime-" + QFile::decodeName(user->pw_name), name}) {
+        QFile stray(dir.filePath(file));
+        ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
+    }
+    const ScopedEnvironmentVariable runtime(
+        "XDG_RUNTIME_DIR", QFile::encodeName(dir.filePath("no-runtime")).toStdString());
+    const ScopedEnvironmentVariable temporary("TMPDIR",
+                                              QFile::encodeName(dir.path()).toStdString());
+    const ScopedEnvironmentVariable state("XDG_STATE_HOME",
+                                          QFile::encodeName(dir.filePath("state")).toStdString());
+    SingleInstance first("tavrolin");
+    EXPECT_EQ(first.tryBecomeFirst(), InstanceRole::First);
+    EXPECT_EQ(first.lockPath(), dir.filePath(name + "-1/tavrolin.lock"));
+    EXPECT_TRUE(first.othersFolders().isEmpty());
+    SingleInstance second("tavrolin");
+    EXPECT_EQ(second.tryBecomeFirst(), InstanceRole::Later);
+    EXPECT_EQ(second.lockPath(), first.lockPath());
+}
+
+// Whether this process runs in a user namespace of its own (its user map is not the whole of the
+// system's).
+bool InOwnUserNamespace() {
+    QFile map(QStringLiteral("/proc/self/uid_map"));
+    if (!map.open(QIODevice::ReadOnly)) return false;
+    return map.readAll().simplified() != "0 0 4294967295";
+}
+
+// Another user's folders are refused before anything in them is read. As root, a folder is made
+// and given to another user (nobody). As a plain user, the test runs again in a user and mount
+// namespace of its own, where it is root and root's folders are nobody's: a folder of root's,
+// which the test cannot own, is mounted on the name. Without root and without user namespaces
+// the test is skipped.
 class OtherUsersFolders : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (geteuid() != 0) GTEST_SKIP() << "making another user's folder needs root";
+        m_mounted = InOwnUserNamespace();
+        if (m_mounted || geteuid() == 0) return;
+        m_ranElsewhere = true;
+        runInUserNamespace();
     }
-    // A folder of the other user's, open to all (a lock that its user holds in it, and a
-    // socket, would answer a start that looked).
+    void TearDown() override {
+        // Before the temporary folder is removed, so that its removal never enters root's.
+        for (const QByteArray& mount : m_mounts) umount2(mount.constData(), MNT_DETACH);
+    }
+    // The test ran in a namespace of its own instead of here (and failed here if it failed
+    // there).
+    bool ranElsewhere() const { return m_ranElsewhere; }
+    bool asRoot() const { return !m_mounted; }
+
+    // A folder of the other user's; as root, open to all, with a lock that its user would hold
+    // and a socket that would answer a start that looked.
     QString plant(const QString& name) {
         const QString folder = m_dir.filePath(name);
         const QByteArray bytes = QFile::encodeName(folder);
         EXPECT_TRUE(QDir().mkdir(folder));
+        if (m_mounted) {
+            EXPECT_TRUE(mountRootsFolder(bytes));
+            return folder;
+        }
         EXPECT_EQ(chmod(bytes.constData(), 0777), 0);
         EXPECT_EQ(chown(bytes.constData(), OtherUser, OtherUser), 0);
         QFile lock(folder + "/tavrolin.lock");
@@ -476,27 +757,100 @@ protected:
         EXPECT_EQ(chown(QFile::encodeName(lock.fileName()).constData(), OtherUser, OtherUser), 0);
         return folder;
     }
+    void unplant(const QString& folder) {
+        const QByteArray bytes = QFile::encodeName(folder);
+        if (m_mounts.removeAll(bytes) > 0) umount2(bytes.constData(), MNT_DETACH);
+        QDir(folder).removeRecursively();
+    }
     QTemporaryDir m_dir;
+
+private:
+    void runInUserNamespace() {
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        const QString name = QString::fromLatin1(test->test_suite_name()) + QLatin1Char('.') +
+                             QString::fromLatin1(test->name());
+        QProcess run;
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        run.start(QStringLiteral("unshare"),
+                  {"--user", "--map-root-user", "--mount", QCoreApplication::applicationFilePath(),
+                   "--gtest_filter=" + name});
+        if (!run.waitForStarted())
+            GTEST_SKIP() << "another user's folder needs root or a user namespace (unshare)";
+        run.waitForFinished(120000);
+        const QByteArray output = run.readAll();
+        if (run.exitCode() != 0 && output.startsWith("unshare:"))
+            GTEST_SKIP() << "another user's folder needs root or a user namespace: "
+                         << output.trimmed().constData();
+        // What the test needs even there (a process of another user's) it said why it skipped.
+        if (run.exitCode() == 0 && output.contains("[  SKIPPED ] " + name.toLatin1()))
+            GTEST_SKIP() << "skipped in a user namespace too:\n" << output.constData();
+        EXPECT_TRUE(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0 &&
+                    output.contains("[       OK ] " + name.toLatin1()))
+            << output.constData();
+    }
+    // Mounts one of root's folders, which in this namespace is nobody's, on `target`.
+    bool mountRootsFolder(const QByteArray& target) {
+        for (const char* folder : {"/usr/share", "/usr", "/etc", "/var"}) {
+            struct stat info {};
+            if (stat(folder, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid == getuid())
+                continue;
+            if (mount(folder, target.constData(), nullptr, MS_BIND, nullptr) == 0) {
+                m_mounts << target;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool m_mounted = false;
+    bool m_ranElsewhere = false;
+    QList<QByteArray> m_mounts;
 };
 
+// A link of another user's, for the tests: as root, one made and given to them; in a namespace,
+// one of root's where the system has one. Empty when there is none.
+QString OthersLink(const QString& folder, const QString& target, bool asRoot) {
+    if (asRoot) {
+        const QString link = QDir(folder).filePath("link");
+        if (!QFile::link(target, link) ||
+            lchown(QFile::encodeName(link).constData(), OtherUser, OtherUser) != 0)
+            return {};
+        return link;
+    }
+    for (const char* link : {"/dev/fd", "/dev/stdin", "/bin", "/lib", "/sbin"}) {
+        struct stat info {};
+        if (lstat(link, &info) == 0 && S_ISLNK(info.st_mode) && info.st_uid != getuid())
+            return QString::fromLatin1(link);
+    }
+    return {};
+}
+
 TEST_F(OtherUsersFolders, AreNeverUsedAndTheTemporaryFolderTakesANumberedStandIn) {
+    if (ranElsewhere()) return;
     const QString planted = plant("tavrolin-0");
     const QStringList before = Entries(planted);
-    SingleInstance alone("tavrolin", {planted});
-    EXPECT_EQ(alone.tryBecomeFirst(), InstanceRole::Alone);
-    EXPECT_EQ(alone.refusals(), QStringList{planted + ": " + LookupText("ERR_FOLDER_OTHERUSER")});
+    // The reason is put in words when it is shown, in the language loaded by then, not when the
+    // folder was passed over, before any language was.
+    FakeEngineApi language;
+    {
+        const ScopedEngineApi noLanguageYet(language);
+        SingleInstance alone("tavrolin", {planted});
+        EXPECT_EQ(alone.tryBecomeFirst(), InstanceRole::Alone);
+        language.texts["ERR_FOLDER_OTHERUSER"] = "Belongs to another user";
+        EXPECT_EQ(alone.refusals(), QStringList{planted + ": Belongs to another user"});
+        EXPECT_EQ(alone.othersFolders(), QStringList{planted});
+    }
     EXPECT_EQ(Entries(planted), before);
 
     // A link of the other user's in the folder's place, to a folder of this user's.
     const QString mine = m_dir.filePath("mine");
     ASSERT_TRUE(QDir().mkdir(mine));
-    const QString link = m_dir.filePath("link");
-    ASSERT_TRUE(QFile::link(mine, link));
-    ASSERT_EQ(lchown(QFile::encodeName(link).constData(), OtherUser, OtherUser), 0);
-    SingleInstance linked("tavrolin", {link});
-    EXPECT_EQ(linked.tryBecomeFirst(), InstanceRole::Alone);
-    EXPECT_EQ(linked.refusals(), QStringList{link + ": " + LookupText("ERR_FOLDER_OTHERUSER")});
-    EXPECT_TRUE(Entries(mine).isEmpty());
+    if (const QString link = OthersLink(m_dir.path(), mine, asRoot()); !link.isEmpty()) {
+        SingleInstance linked("tavrolin", {link});
+        EXPECT_EQ(linked.tryBecomeFirst(), InstanceRole::Alone);
+        EXPECT_EQ(linked.othersFolders(), QStringList{link});
+        EXPECT_TRUE(Entries(mine).isEmpty());
+    }
 
     // The temporary folder's name and its first stand-in taken: the second stand-in is made,
     // and a later start finds the running copy there.
@@ -512,45 +866,69 @@ TEST_F(OtherUsersFolders, AreNeverUsedAndTheTemporaryFolderTakesANumberedStandIn
     EXPECT_EQ(passedOver[0].path, base);
     EXPECT_EQ(passedOver[1].path, base + "-1");
     // Once the other user's names are gone, later starts still meet in the stand-in.
-    ASSERT_TRUE(QDir(base + "-1").removeRecursively());
+    unplant(base + "-1");
     passedOver.clear();
     EXPECT_EQ(OpenFirstPrivateFolder(names, &passedOver).path, base + "-2");
     EXPECT_EQ(passedOver.size(), 1u);
 }
 
-// The running copy's default folders: the runtime folder, then the temporary folder's, whose
-// name another user took first.
-TEST_F(OtherUsersFolders, ALaterStartFindsTheCopyInTheStandIn) {
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    const QByteArray temporary = qgetenv("TMPDIR");
-    // No runtime folder: the one named is no folder, and the temporary folder's stand-in for it
-    // is the other user's too.
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_dir.filePath("no-runtime")));
-    QFile blocker(m_dir.filePath("no-runtime"));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    qputenv("TMPDIR", QFile::encodeName(m_dir.path()));
+// The running copy's default folders when another user took names in the shared temporary
+// folder: the runtime folder Qt would make there, then the temporary folder's own name, then all
+// of its stand-ins. A stand-in serves, or at last the folder in the user's home that no one else
+// can take; later starts find the copy there, and the user hears of each folder passed over.
+TEST_F(OtherUsersFolders, ALaterStartFindsTheCopyInAStandInOrInTheHome) {
+    if (ranElsewhere()) return;
     const passwd* user = getpwuid(getuid());
     ASSERT_NE(user, nullptr);
-    plant(QStringLiteral("runtime-") + QString::fromLocal8Bit(user->pw_name));
+    const QString runtime = "runtime-" + QFile::decodeName(user->pw_name);
     const QString name = "tavrolin-" + QString::number(getuid());
-    plant(name);
-    {
-        SingleInstance first("tavrolin");
-        EXPECT_EQ(first.tryBecomeFirst(), InstanceRole::First);
-        EXPECT_EQ(first.lockPath(), m_dir.filePath(name + "-1/tavrolin.lock"));
-        // The user hears of the other user's folder, although the stand-in serves.
-        EXPECT_TRUE(first.othersFolders().contains(m_dir.filePath(name)));
-        SingleInstance second("tavrolin");
-        EXPECT_EQ(second.tryBecomeFirst(), InstanceRole::Later);
-        EXPECT_EQ(second.lockPath(), m_dir.filePath(name + "-1/tavrolin.lock"));
+    const QString state = m_dir.filePath("state");
+    // No runtime folder: the one named is no folder, and Qt's stand-in for it is the other
+    // user's.
+    QFile blocker(m_dir.filePath("no-runtime"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    const ScopedEnvironmentVariable runtimeFolder(
+        "XDG_RUNTIME_DIR", QFile::encodeName(blocker.fileName()).toStdString());
+    const ScopedEnvironmentVariable temporary("TMPDIR",
+                                              QFile::encodeName(m_dir.path()).toStdString());
+    const ScopedEnvironmentVariable stateFolder("XDG_STATE_HOME",
+                                                QFile::encodeName(state).toStdString());
+    QStringList planted{plant(runtime), plant(name)};
+    const struct {
+        const char* what;
+        int standInsTaken;
+        QString lockFolder;
+    } cases[] = {
+        {"the first stand-in", 0, m_dir.filePath(name + "-1")},
+        {"every stand-in", NumberedPrivateFolders, state + "/tavrolin"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int number = 1; number <= c.standInsTaken; ++number)
+            planted << plant(name + "-" + QString::number(number));
+        {
+            SingleInstance first("tavrolin");
+            EXPECT_EQ(first.tryBecomeFirst(), InstanceRole::First);
+            EXPECT_EQ(first.lockPath(), c.lockFolder + "/tavrolin.lock");
+            struct stat info {};
+            ASSERT_EQ(stat(QFile::encodeName(c.lockFolder).constData(), &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, 0700u);
+            // The user hears of every other user's folder, although a folder of theirs serves.
+            EXPECT_EQ(first.othersFolders(), planted);
+            SingleInstance second("tavrolin");
+            EXPECT_EQ(second.tryBecomeFirst(), InstanceRole::Later);
+            EXPECT_EQ(second.lockPath(), first.lockPath());
+        }
+        QDir(c.lockFolder).removeRecursively();
     }
-    qputenv("XDG_RUNTIME_DIR", runtime);
-    qputenv("TMPDIR", temporary);
 }
 
 // A start sends nothing to a socket that another user listens on, even in the user's own folder
 // under the user's own lock; and the running copy acts on nothing another user sends.
 TEST_F(OtherUsersFolders, BothEndsTalkOnlyToTheSameUser) {
+    if (ranElsewhere()) return;
+    // A process of the other user's.
+    if (!asRoot()) GTEST_SKIP() << "a process of another user needs root";
     const QString folder = m_dir.filePath("run");
     ASSERT_TRUE(QDir().mkdir(folder));
     {

@@ -77,11 +77,13 @@ void MainFrame::afterRender(bool closeAllowed) {
         TheControlMessageSink().skip(message);
     };
     // Posted, so the render command has returned before the normal close (save prompt
-    // included) runs.
+    // included) runs. Layouts handed over meanwhile wait for it: the close gives way to them.
     actions.close = [this] {
+        m_closeAfterRender = true;
         QMetaObject::invokeMethod(
             this,
             [this] {
+                m_closeAfterRender = false;
                 if (!sendCommand(ID_FILE_EXIT)) close();
             },
             Qt::QueuedConnection);

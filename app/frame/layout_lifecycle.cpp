@@ -9,11 +9,13 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMimeData>
 #include <QSettings>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
+#include <cerrno>
 
 #include "app/commands/command_router.h"
 #include "app/core/app_folders.h"
@@ -101,9 +103,6 @@ void StartFileDialogsIn(const QByteArray& folder) {
     if (chdir(folder.constData()) != 0) return;
     TheFileDialogFolders().forget();
 }
-
-// How often a layout handed over by a later start looks again for the frame to be free.
-constexpr int HandOverRetryMs = 100;
 
 }  // namespace
 
@@ -348,36 +347,54 @@ void MainFrame::openCommandLineText(const QByteArray& text) {
     onCopyData(0, text);
 }
 
-void MainFrame::whenFree(std::function<void()> action) {
-    m_waitingHandOvers.push_back(std::move(action));
-    runWaitingHandOvers();
+QString MainFrame::handOverRefusal(const QByteArray& text) {
+    if (text.startsWith('*') || !IsPathTooLong(text)) return {};
+    // The whole name, megabytes of it, would keep the message box busy for minutes.
+    return LookupText("ERR_LAYOUT_NAMETOOLONG")
+        .arg(ShownFileName(QFile::decodeName(text)), qt_error_string(ENAMETOOLONG));
+}
+
+void MainFrame::setHandOverQueue(HandOverQueue* queue) {
+    m_handOvers = queue;
+    if (queue != nullptr) queue->serveWith(this);
 }
 
 void MainFrame::setDialogClosedByHandOver(QDialog* dialog) {
     m_closedByHandOver = dialog;
 }
 
-void MainFrame::runWaitingHandOvers() {
-    while (!m_waitingHandOvers.isEmpty()) {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal != nullptr && modal == m_closedByHandOver) {
-            if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
-        }
-        // A dialog may hold pointers into the layout an open would free; it closes first. No
-        // event says when all of them have, so the frame looks again a moment later.
-        if (modal != nullptr || m_layoutBusy.isHeld() || IsRenderRunning()) {
-            if (m_handOverRetry == nullptr) {
-                m_handOverRetry = new QTimer(this);
-                m_handOverRetry->setSingleShot(true);
-                m_handOverRetry->setInterval(HandOverRetryMs);
-                connect(m_handOverRetry, &QTimer::timeout, this, &MainFrame::runWaitingHandOvers);
-            }
-            m_handOverRetry->start();
-            return;
-        }
-        const std::function<void()> action = m_waitingHandOvers.takeFirst();
-        action();
+HandOverWait MainFrame::handOverWait() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal != nullptr && modal == m_closedByHandOver) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
     }
+    // A render uses the layout an open would free, and the close that may follow it would end
+    // the program with the handed-over layout just opened.
+    if (IsRenderRunning() || m_closeAfterRender) return HandOverWait::Render;
+    // A dialog may hold pointers into the layout an open would free; it closes first.
+    if (modal != nullptr) return HandOverWait::Dialog;
+    if (m_layoutBusy.isHeld()) return HandOverWait::Busy;
+    return HandOverWait::None;
+}
+
+void MainFrame::openHandedOver(const QByteArray& text) {
+    if (const QString refusal = handOverRefusal(text); !refusal.isEmpty()) {
+        ShowMessage(this, refusal, MessageKind::Error);
+        return;
+    }
+    openCommandLineText(text);
+}
+
+void MainFrame::bringToFront() {
+    if (isMinimized()) showNormal();
+    QWidget* target = QApplication::activeModalWidget();
+    if (target == nullptr) target = this;
+    target->raise();
+    target->activateWindow();
+}
+
+void MainFrame::showHandOverWait(const QString& text) {
+    if (m_statusPane->text() != text) m_statusPane->setText(text);
 }
 
 bool MainFrame::canAcceptDrop(const QMimeData* data) const {

@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSettings>
@@ -24,6 +25,7 @@
 #include "app/core/app_folders.h"
 #include "app/core/app_folders_test_support.h"
 #include "app/core/command_line.h"
+#include "app/core/hand_over_queue.h"
 #include "app/dialog_launch/startup_wizard_launch.h"
 #include "app/frame/frame_test_support.h"
 #include "app/frame/main_frame.h"
@@ -54,7 +56,10 @@ protected:
                         {"ERR_PICTURE_LOADFAIL_FILENAME1", "Failed to load the picture: "},
                         {"ERR_PICTURE_LOADFAIL_FILENAME2", "\n\n"},
                         {"ERR_PICTURE_LOADFAIL_REASON", "Reason: "},
-                        {"ERR_PICTURE_LOADFAIL_GENERIC", "Not an image."}};
+                        {"ERR_PICTURE_LOADFAIL_GENERIC", "Not an image."},
+                        {"HANDOVER_WAIT_RENDER", "Opens when this render ends: %1"},
+                        {"HANDOVER_WAIT_DIALOG", "Opens when this dialog closes: %1"},
+                        {"HANDOVER_WAIT_BUSY", "Opens in a moment: %1"}};
     }
 
     int count(const std::string& call) const {
@@ -73,6 +78,8 @@ protected:
     ScriptedFileDialogs dialogs;
     ScopedUiServices m_services;
     RecordingSink sink;
+    // Where the frame's handed-over layouts wait, once a test gives it to the frame.
+    HandOverQueue handOvers;
     MainFrame frame;
 };
 
@@ -446,41 +453,48 @@ void RunEventsFor(int ms) {
 }
 
 // A later start has ended counting on this copy once it handed its layout over: a dialog, an
-// open under way or a render only makes the layout wait, and it opens as soon as they are done.
+// open under way or a render only makes the layout wait, where the user sees it, and it opens as
+// soon as they are done. The same layout handed over again while it waits waits once.
 TEST_F(LayoutLifecycleTest, AHandedOverLayoutWaitsUntilTheFrameIsFreeAndThenOpens) {
-    auto handOver = [this](const QByteArray& path) {
-        frame.whenFree([this, path] { frame.openCommandLineText(path); });
-    };
+    frame.setHandOverQueue(&handOvers);
+    const QLabel* status = frame.statusPane();
     ASSERT_TRUE(frame.layoutBusy().tryTake());
-    handOver("/tmp/guard.tvl");
+    handOvers.add("/tmp/guard.tvl");
     {
         ScopedRenderActivity render;
-        handOver("/tmp/render.tvl");
+        handOvers.add("/tmp/render.tvl");
+        handOvers.add("/tmp/guard.tvl");
         frame.layoutBusy().release();
         // The frame looks again a few times meanwhile, and finds the render still running.
         RunEventsFor(300);
-        EXPECT_TRUE(frame.hasWaitingHandOvers());
+        EXPECT_EQ(handOvers.waiting(), (QList<QByteArray>{"/tmp/guard.tvl", "/tmp/render.tvl"}));
+        EXPECT_EQ(status->text(), "Opens when this render ends: guard.tvl, render.tvl");
         EXPECT_EQ(count("OpenLayout /tmp/guard.tvl"), 0);
     }
     EXPECT_TRUE(WaitFor([&] { return count("OpenLayout /tmp/render.tvl") == 1; }));
     // In the order they came; the second replaces the first (unchanged, so without a question).
     EXPECT_EQ(count("OpenLayout /tmp/guard.tvl"), 1);
     EXPECT_EQ(engine.layoutPath, "/tmp/render.tvl");
+    EXPECT_EQ(status->text(), QString());
 
     QDialog dialog(&frame);
     bool waitedUnderTheDialog = false;
+    QString shownUnderTheDialog;
     QTimer::singleShot(0, &dialog, [&] {
-        handOver("/tmp/dialog.tvl");
+        handOvers.add("/tmp/caf\xe9/dialog.tvl");
         // Looked at again a few times while the dialog stays up.
         QTimer::singleShot(300, &dialog, [&] {
             waitedUnderTheDialog =
-                frame.hasWaitingHandOvers() && count("OpenLayout /tmp/dialog.tvl") == 0;
+                frame.hasWaitingHandOvers() && count("OpenLayout /tmp/caf\xe9/dialog.tvl") == 0;
+            shownUnderTheDialog = status->text();
             dialog.accept();
         });
     });
     dialog.exec();
     EXPECT_TRUE(waitedUnderTheDialog);
-    EXPECT_TRUE(WaitFor([&] { return count("OpenLayout /tmp/dialog.tvl") == 1; }));
+    EXPECT_EQ(shownUnderTheDialog, QString::fromUtf8("Opens when this dialog closes: dialog.tvl"));
+    // The name opens as the bytes it was handed over as.
+    EXPECT_TRUE(WaitFor([&] { return count("OpenLayout /tmp/caf\xe9/dialog.tvl") == 1; }));
     EXPECT_FALSE(frame.hasWaitingHandOvers());
     EXPECT_FALSE(frame.layoutBusy().isHeld());
 }
@@ -488,11 +502,12 @@ TEST_F(LayoutLifecycleTest, AHandedOverLayoutWaitsUntilTheFrameIsFreeAndThenOpen
 // The start-up wizard only offers ways to begin a layout: one handed over while it is open (the
 // program was started from the menu, then a layout double-clicked) takes its place at once.
 TEST_F(LayoutLifecycleTest, TheStartupWizardGivesWayToAHandedOverLayout) {
+    frame.setHandOverQueue(&handOvers);
     bool wizardShown = false;
     bool stillOpenAtTheEnd = false;
     QTimer::singleShot(0, &frame, [&] {
         wizardShown = qobject_cast<StartupWizardDialog*>(QApplication::activeModalWidget());
-        frame.whenFree([this] { frame.openCommandLineText("/tmp/handed.tvl"); });
+        handOvers.add("/tmp/handed.tvl");
     });
     // Would the wizard not give way, the test would end it itself after a while.
     QTimer::singleShot(5000, &frame, [&] {

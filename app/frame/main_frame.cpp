@@ -45,6 +45,8 @@ MainFrame::MainFrame(std::unique_ptr<QSettings> settings, std::unique_ptr<Passwo
 
     m_statusPane = new QLabel(this);
     m_statusPane->setObjectName(QStringLiteral("StatusPane"));
+    // However long the names it shows, it never widens the window.
+    m_statusPane->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
     statusBar()->addWidget(m_statusPane, 1);
     menuBar()->setObjectName(QStringLiteral("MenuBar"));
@@ -72,6 +74,7 @@ MainFrame::MainFrame(std::unique_ptr<QSettings> settings, std::unique_ptr<Passwo
 }
 
 MainFrame::~MainFrame() {
+    if (m_handOvers != nullptr) m_handOvers->serveWith(nullptr);
     RemoveTemporaryRenderFolder();
     if (g_mainFrame == this) {
         g_mainFrame = nullptr;
@@ -170,6 +173,12 @@ void MainFrame::clearRecentLayouts() {
 
 void MainFrame::closeEvent(QCloseEvent* event) {
     if (!closeLayout(true)) {
+        event->ignore();
+        return;
+    }
+    // A layout that a later start handed over meanwhile (behind the save question, or a render
+    // that closes the program after it) is this copy's to open: the program stays for it.
+    if (m_handOvers != nullptr && !m_handOvers->mayQuit()) {
         event->ignore();
         return;
     }

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/core/app_folders.h"
+#include "app/core/hand_over_queue.h"
 #include "app/core/recent_files.h"
 #include "app/frame/layout_guard.h"
 #include "app/frame/playback_state.h"
@@ -35,8 +36,8 @@ class SettingsWriter;
 
 // The program's main window. It keeps the settings (read when it is created, written when they
 // change and when it closes), the folders and the recent-layout list, and it is the engine
-// callbacks' host.
-class MainFrame : public QMainWindow, public BridgeHost {
+// callbacks' host and where layouts that later starts handed over open.
+class MainFrame : public QMainWindow, public BridgeHost, public HandOverServer {
     Q_OBJECT
 
 public:
@@ -95,13 +96,20 @@ public:
     bool onCopyData(int tag, const QByteArray& text);
     // The command line's text, as a hand-over.
     void openCommandLineText(const QByteArray& text);
-    // Runs the action (opening a layout a later start handed over) once no dialog is open, no
-    // layout is being opened and no render runs: at once when that holds, else as soon as it
-    // does, in the order given. The dialog set with setDialogClosedByHandOver closes for it.
-    void whenFree(std::function<void()> action);
+    // Why the command line's or a hand-over's text is not opened; empty when it may be.
+    static QString handOverRefusal(const QByteArray& text);
+    // The layouts later starts hand over wait in `queue` and open here once this frame is free
+    // (no dialog open, no layout being opened, no render running nor a close after one); the
+    // program's close gives way to them.
+    void setHandOverQueue(HandOverQueue* queue);
     // The start-up wizard only offers ways to begin a layout: one handed over takes its place.
     void setDialogClosedByHandOver(QDialog* dialog);
-    bool hasWaitingHandOvers() const { return !m_waitingHandOvers.isEmpty(); }
+    bool hasWaitingHandOvers() const { return m_handOvers != nullptr && m_handOvers->hasWaiting(); }
+    // HandOverServer.
+    HandOverWait handOverWait() override;
+    void openHandedOver(const QByteArray& text) override;
+    void bringToFront() override;
+    void showHandOverWait(const QString& text) override;
     // Loads a picture file into a morph side; false (message shown) when it failed.
     bool loadPictureFile(int morph, int side, const QString& path);
     LayoutBusyGuard& layoutBusy() { return m_layoutBusy; }
@@ -255,10 +263,10 @@ private:
     void showInputMovieBar(bool show);
     void closeLayoutPanes();
     LayoutBusyGuard m_layoutBusy;
-    void runWaitingHandOvers();
-    QList<std::function<void()>> m_waitingHandOvers;
-    QTimer* m_handOverRetry = nullptr;
+    HandOverQueue* m_handOvers = nullptr;
     QPointer<QWidget> m_closedByHandOver;
+    // A render asked the program to close after it; the close is on its way.
+    bool m_closeAfterRender = false;
 
     void setUpWorkspace();
     // The active window changed: the title names it and the commands' states follow it.

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
@@ -51,32 +52,41 @@ void ReportStripAndPreview(MainFrame* frame) {
 
 constexpr int MessagePollMs = 200;
 
-// Each message box that opens while the check waits is reported, shot beside the screenshot
-// (the box seen first) and answered with OK, once it has been up for a poll period.
-void AnswerMessages(MainFrame* frame, const QString& pngPath) {
-    auto* poll = new QTimer(frame);
+// Each message box that opens while the check runs, from the program's first moment on (the
+// start-up opens the command line's layout, and its questions, before the window is up), is
+// reported ("message: " and its text) as soon as it is seen, shot beside the screenshot (the box
+// seen first) and answered with OK once it has been up for a poll period and the file that
+// TAVROLIN_START_ANSWER_AFTER names exists (at once without it).
+void AnswerMessages() {
+    const QString pngPath = qEnvironmentVariable("TAVROLIN_START_SCREENSHOT");
+    if (pngPath.isEmpty() || qEnvironmentVariableIsEmpty("TAVROLIN_START_MESSAGES")) return;
+    const QString answerAfter = qEnvironmentVariable("TAVROLIN_START_ANSWER_AFTER");
+    auto* poll = new QTimer(QCoreApplication::instance());
     QObject::connect(
-        poll, &QTimer::timeout, frame,
-        [pngPath, seen = QPointer<QMessageBox>(), shots = 0]() mutable {
+        poll, &QTimer::timeout, poll,
+        [pngPath, answerAfter, seen = QPointer<QMessageBox>(), shots = 0]() mutable {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (box == nullptr || box != seen) {
                 seen = box;
+                if (box == nullptr) return;
+                QString text = box->text();
+                text.remove(QLatin1Char('\r')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+                ReportCheckLine(QStringLiteral("message: ") + text);
                 return;
             }
+            if (!answerAfter.isEmpty() && !QFile::exists(answerAfter)) return;
             if (shots++ == 0) {
                 QString shot = pngPath;
                 shot.replace(QStringLiteral(".png"), QStringLiteral("_message.png"));
                 if (QScreen* screen = QGuiApplication::primaryScreen())
                     screen->grabWindow(0).save(shot, "PNG");
             }
-            QString text = box->text();
-            text.remove(QLatin1Char('\r')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-            ReportCheckLine(QStringLiteral("message: ") + text);
             seen = nullptr;
             box->done(QMessageBox::Ok);
         });
     poll->start(MessagePollMs);
 }
+Q_COREAPP_STARTUP_FUNCTION(AnswerMessages)
 
 // The open layout's path as the system names it, or "none".
 QByteArray OpenLayoutPath() {
@@ -85,15 +95,23 @@ QByteArray OpenLayoutPath() {
     return path.empty() ? QByteArray("untitled") : QByteArray(path.c_str());
 }
 
-// Opens the About box as soon as the window is up and keeps it open until `untilFile` exists;
-// then reports which layout was open under it ("dialog closed: " and the path) and closes it.
-void HoldADialogOpen(MainFrame* frame, const QString& untilFile) {
-    QTimer::singleShot(0, frame, [frame, untilFile] {
+// Opens the About box as soon as the window is up and keeps it open until `untilFile` exists
+// and a layout a later start handed over waits behind it; then shoots the screen
+// ("_waiting.png"), reports which layout was open under it ("dialog closed: " and the path) and
+// what the status bar said of the waiting one ("status: "), and closes it.
+void HoldADialogOpen(MainFrame* frame, const QString& untilFile, const QString& pngPath) {
+    QTimer::singleShot(0, frame, [frame, untilFile, pngPath] {
         auto* poll = new QTimer(frame);
-        QObject::connect(poll, &QTimer::timeout, frame, [poll, untilFile] {
+        QObject::connect(poll, &QTimer::timeout, frame, [frame, poll, untilFile, pngPath] {
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (dialog == nullptr || !QFile::exists(untilFile)) return;
+            if (dialog == nullptr || !QFile::exists(untilFile) || !frame->hasWaitingHandOvers())
+                return;
+            QString shot = pngPath;
+            shot.replace(QStringLiteral(".png"), QStringLiteral("_waiting.png"));
+            if (QScreen* screen = QGuiApplication::primaryScreen())
+                screen->grabWindow(0).save(shot, "PNG");
             ReportCheckBytes("dialog closed: " + OpenLayoutPath());
+            ReportCheckLine(QStringLiteral("status: ") + frame->statusPane()->text());
             poll->stop();
             dialog->reject();
         });
@@ -130,9 +148,8 @@ void ReportAndClose(MainFrame* frame, const QString& pngPath) {
 }  // namespace
 
 void ScheduleStartCheck(MainFrame* frame, const QString& pngPath) {
-    if (!qEnvironmentVariableIsEmpty("TAVROLIN_START_MESSAGES")) AnswerMessages(frame, pngPath);
     const QString dialogUntil = qEnvironmentVariable("TAVROLIN_START_DIALOG_UNTIL");
-    if (!dialogUntil.isEmpty()) HoldADialogOpen(frame, dialogUntil);
+    if (!dialogUntil.isEmpty()) HoldADialogOpen(frame, dialogUntil, pngPath);
     // TAVROLIN_START_PLAY starts the preview playing before the grab.
     if (!qEnvironmentVariableIsEmpty("TAVROLIN_START_PLAY"))
         QTimer::singleShot(300, frame, [frame] { frame->sendCommand(ID_PREVIEW_PLAY); });

@@ -10,12 +10,15 @@ class MainFrame;
 // bar and status bar on standard output, and closes the window as a user would.
 // TAVROLIN_START_CHECK_MS sets how long it waits first (1500 ms when unset); with
 // TAVROLIN_START_PLAY set the preview plays meanwhile; with TAVROLIN_START_MESSAGES set, each
-// message box is reported ("message: " and its text on one line) and answered with OK. With
-// TAVROLIN_START_DIALOG_UNTIL naming a file, the About box opens at once and stays open until
-// that file exists. With TAVROLIN_START_REPORT_AFTER naming a file, the report comes as soon as
-// that file exists and no dialog is open nor a handed-over layout waits (the settle time is then
-// the longest wait). The report ends with the modal dialog still open ("modal: none" when there
-// is none) and the open layout's path as the system names it ("layout: ").
+// message box, from the program's first moment on, is reported ("message: " and its text on one
+// line) as soon as it shows and answered with OK, once the file TAVROLIN_START_ANSWER_AFTER names
+// exists when that is set. With TAVROLIN_START_DIALOG_UNTIL naming a file, the About box opens at
+// once and stays open until that file exists and a handed-over layout waits behind it, which the
+// status bar names ("status: "). With TAVROLIN_START_REPORT_AFTER naming a file, the report
+// comes as soon as that file exists and no dialog is open nor a handed-over layout waits (the
+// settle time is then the longest wait). The report ends with the modal dialog still open
+// ("modal: none" when there is none) and the open layout's path as the system names it
+// ("layout: ").
 void ScheduleStartCheck(MainFrame* frame, const QString& pngPath);
 
 // One line of a check's report on standard output, flushed at once so that a script reading it

@@ -1,0 +1,109 @@
+#include "app/core/hand_over_queue.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include "app/core/command_line.h"
+#include "app/core/single_instance.h"
+#include "ui/text/shown_file_name.h"
+#include "ui/text/text_helpers.h"
+
+namespace {
+
+// How often a waiting text looks again for the server to be free.
+constexpr int RetryMs = 100;
+
+// The names of the waiting layouts as the user knows them: each file's name, or "untitled" for
+// a layout handed over as text.
+QString WaitingNames(const QList<QByteArray>& waiting) {
+    QStringList names;
+    for (const QByteArray& text : waiting) {
+        names << (text.startsWith('*')
+                      ? LookupText("_FILENAME_UNTITLED")
+                      : ShownFileName(QFileInfo(QFile::decodeName(text)).fileName()));
+    }
+    return names.join(QStringLiteral(", "));
+}
+
+const char* WaitKey(HandOverWait wait) {
+    switch (wait) {
+        case HandOverWait::Render:
+            return "HANDOVER_WAIT_RENDER";
+        case HandOverWait::Dialog:
+            return "HANDOVER_WAIT_DIALOG";
+        case HandOverWait::Busy:
+            return "HANDOVER_WAIT_BUSY";
+        case HandOverWait::None:
+            break;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+HandOverQueue::HandOverQueue(SingleInstance* instance, QObject* parent)
+    : QObject(parent), m_instance(instance) {
+    m_retry.setSingleShot(true);
+    m_retry.setInterval(RetryMs);
+    connect(&m_retry, &QTimer::timeout, this, &HandOverQueue::serve);
+}
+
+void HandOverQueue::add(const QByteArray& text) {
+    if (!IsAcceptableHandOverText(text)) return;
+    if (m_server != nullptr) m_server->bringToFront();
+    if (text.isEmpty() || m_waiting.contains(text)) return;
+    m_waiting << text;
+    serveSoon();
+}
+
+void HandOverQueue::serveWith(HandOverServer* server) {
+    m_server = server;
+    serveSoon();
+}
+
+void HandOverQueue::serveSoon() {
+    QMetaObject::invokeMethod(this, &HandOverQueue::serve, Qt::QueuedConnection);
+}
+
+void HandOverQueue::serve() {
+    if (m_server == nullptr) return;
+    // An open under way (its save question, say) finishes first; what came meanwhile is said.
+    if (m_opening) {
+        showWait(m_waiting.isEmpty() ? HandOverWait::None : HandOverWait::Busy);
+        return;
+    }
+    while (!m_waiting.isEmpty()) {
+        const HandOverWait wait = m_server->handOverWait();
+        if (wait != HandOverWait::None) {
+            showWait(wait);
+            m_retry.start();
+            return;
+        }
+        const QByteArray text = m_waiting.takeFirst();
+        showWait(m_waiting.isEmpty() ? HandOverWait::None : HandOverWait::Busy);
+        m_opening = true;
+        m_server->openHandedOver(text);
+        m_opening = false;
+    }
+    showWait(HandOverWait::None);
+}
+
+void HandOverQueue::showWait(HandOverWait wait) {
+    if (m_server == nullptr) return;
+    const char* key = WaitKey(wait);
+    m_server->showHandOverWait(key == nullptr || m_waiting.isEmpty()
+                                   ? QString()
+                                   : LookupText(key).arg(WaitingNames(m_waiting)));
+}
+
+bool HandOverQueue::mayQuit() {
+    if (m_instance != nullptr) m_instance->stopListening();
+    if (hasWaiting()) {
+        if (m_instance != nullptr) m_instance->listenAgain();
+        serveSoon();
+        return false;
+    }
+    if (m_instance != nullptr) m_instance->release();
+    return true;
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class SingleInstance;
+
+// What keeps a handed-over layout from opening at once.
+enum class HandOverWait {
+    None,    // it may open now
+    Render,  // a render runs, or the program is about to close after one
+    Dialog,  // a dialog is open
+    Busy,    // a layout is being opened
+};
+
+// Where handed-over layouts open: the main frame.
+class HandOverServer {
+public:
+    // What keeps a handed-over layout from opening now. May first close a dialog that only
+    // offers ways to begin a layout (the start-up wizard): a handed-over one takes its place.
+    virtual HandOverWait handOverWait() = 0;
+    // Opens the text (a path as the system's bytes, or "*" and layout XML), or says why not.
+    virtual void openHandedOver(const QByteArray& text) = 0;
+    // A later start was made: the window comes to the front.
+    virtual void bringToFront() = 0;
+    // Shows where the user looks what waits and why; an empty text when nothing waits.
+    virtual void showHandOverWait(const QString& text) = 0;
+
+protected:
+    ~HandOverServer() = default;
+};
+
+// The layouts later starts handed over to this copy, from the moment it listens until each has
+// opened: the one place that keeps a later start's "taken" true at every moment of the copy's
+// life. A text waits here while the copy is still starting (a prompt of its own layout's open),
+// while a dialog is open, while a render runs or the copy is about to close after one; it opens
+// once the server is free, in the order the texts came; and a quit gives way to it (mayQuit).
+// The same text handed over again while it waits waits once.
+class HandOverQueue : public QObject {
+    Q_OBJECT
+
+public:
+    explicit HandOverQueue(SingleInstance* instance = nullptr, QObject* parent = nullptr);
+
+    // A text a later start handed over (connected to SingleInstance::textReceived): kept, and
+    // acted on later, never inside the caller's signal. The empty text only brings the window to
+    // the front.
+    void add(const QByteArray& text);
+    // From now on the waiting texts open as soon as the server is free.
+    void serveWith(HandOverServer* server);
+    // Whether a handed-over text waits or is being opened.
+    bool hasWaiting() const { return !m_waiting.isEmpty() || m_opening; }
+    const QList<QByteArray>& waiting() const { return m_waiting; }
+
+    // The program is about to quit. false: a handed-over layout waits or is being opened, which
+    // this copy told its start it would open; the quit gives way, and it opens. true: nothing
+    // waits, and this copy no longer listens nor holds its lock, so that later starts become the
+    // first copy themselves. Senders this copy already told Ready are heard out first.
+    bool mayQuit();
+
+private:
+    void serve();
+    void serveSoon();
+    void showWait(HandOverWait wait);
+
+    SingleInstance* m_instance;
+    HandOverServer* m_server = nullptr;
+    QList<QByteArray> m_waiting;
+    // Looks again, a moment later, whether the server is free: no event says when every dialog
+    // has closed.
+    QTimer m_retry;
+    bool m_opening = false;
+};

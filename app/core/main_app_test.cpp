@@ -1,0 +1,279 @@
+#include "app/core/main_app.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "app/core/app_folders_test_support.h"
+#include "app/frame/main_frame.h"
+#include "app/render/render_output.h"
+#include "tests/support/scoped_environment.h"
+#include "ui/bridge/engine_facade.h"
+#include "ui/services/ui_services.h"
+#include "ui/services/ui_services_test_support.h"
+
+namespace {
+
+// Pumps events until the condition holds or ten seconds passed.
+template <typename Condition>
+bool WaitFor(Condition condition) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+
+// A later start of the real program with `layout` on its command line, made while this copy
+// runs events as it does under a question: its exit code, or -1 when it had not ended after
+// twenty seconds (it runs as a copy of its own then, and is killed).
+int StartLater(const QString& layout) {
+    QProcess start;
+    start.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/tavrolin"));
+    start.setArguments({layout});
+    start.setProcessChannelMode(QProcess::ForwardedChannels);
+    QEventLoop loop;
+    QObject::connect(&start, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&start, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    start.start();
+    loop.exec();
+    if (start.state() != QProcess::NotRunning) {
+        start.kill();
+        start.waitForFinished();
+        return -1;
+    }
+    return start.exitStatus() == QProcess::NormalExit ? start.exitCode() : -1;
+}
+
+// Questions answered as a user would, each in a modal box of its own as the real ones are: the
+// test says, by the question's text, which layouts later starts hand over while it is up and
+// what the answer is.
+struct QuestionsWithStarts : MessageBoxes {
+    struct Step {
+        QStringList startsDuring;
+        MessageAnswer answer = MessageAnswer::No;
+    };
+    std::function<Step(const QString& text, MessageButtons buttons)> script;
+    QStringList shown;
+    // The later starts' exit codes, in turn.
+    QList<int> exits;
+    // What the main window's status bar said once the starts of a question were handed over.
+    QStringList statusMeanwhile;
+
+    MessageAnswer show(QWidget* parent, const QString& text, MessageKind,
+                       MessageButtons buttons) override {
+        shown << text;
+        const Step step = script ? script(text, buttons) : Step{};
+        QDialog box(parent);
+        box.setModal(true);
+        QTimer::singleShot(0, &box, [&] {
+            for (const QString& layout : step.startsDuring) exits << StartLater(layout);
+            if (MainFrame* frame = RunningMainFrame();
+                frame != nullptr && !step.startsDuring.isEmpty() && frame->isVisible()) {
+                WaitFor([frame] { return !frame->statusPane()->text().isEmpty(); });
+                statusMeanwhile << frame->statusPane()->text();
+            }
+            box.accept();
+        });
+        box.exec();
+        return step.answer;
+    }
+};
+
+// The whole program in this process as the first copy, with a fresh account, its own runtime
+// and temporary folders, and the real program as the later starts.
+class HandOverThroughTheProgram : public ::testing::Test {
+protected:
+    HandOverThroughTheProgram() {
+        QDir().mkpath(m_dir.filePath("run"));
+        chmod(QFile::encodeName(m_dir.filePath("run")).constData(), 0700);
+        QDir().mkpath(m_dir.filePath("temp"));
+        const QString settings =
+            m_account.home() + ".config/Tavrolin Software/Tavrolin Photo Morpher.conf";
+        QDir().mkpath(QFileInfo(settings).path());
+        QFile file(settings);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(
+                "[General]\nbeginnermode=0\ndontaskforemail=1\nonstartup=0\n"
+                "showtutorial=0\n");
+        // Settings find their folder once per process; this test's account is a fresh one.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           m_account.home() + ".config");
+    }
+    ~HandOverThroughTheProgram() override {
+        m_app.reset();
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_configFolder);
+        // What the program set for itself goes back for the tests after this one.
+        MainFrame::setCommandBarBuilder({});
+        QApplication::setApplicationName(m_applicationName);
+        QApplication::setOrganizationName(m_organizationName);
+        QDir::setCurrent(m_currentFolder);
+    }
+
+    // The sample layout and its pictures in a folder of their own; with `extra` added to the
+    // layout's text and without the pictures named in `missing`. The layout's path.
+    QString layout(const QString& name, const QByteArray& extra = {},
+                   const QStringList& missing = {}) {
+        const QDir samples(QCoreApplication::applicationDirPath() + "/data/Samples");
+        const QString folder = m_dir.filePath(name);
+        QDir().mkpath(folder);
+        for (const char* picture : {"astronaut.jpg", "cat.jpg"})
+            if (!missing.contains(picture))
+                QFile::copy(samples.filePath(picture), folder + "/" + picture);
+        QFile sample(samples.filePath("astronaut-to-cat.tvl"));
+        QFile copy(folder + "/" + name + ".tvl");
+        if (sample.open(QIODevice::ReadOnly) && copy.open(QIODevice::WriteOnly))
+            copy.write(sample.readAll().replace("</morphs>", "</morphs>" + extra));
+        return copy.fileName();
+    }
+
+    // Starts the first copy with `layout` on its command line.
+    bool start(const QString& layout) {
+        m_app = std::make_unique<MainApp>();
+        return m_app->initInstance(QFile::encodeName(layout));
+    }
+    MainFrame* frame() const { return m_app->frame(); }
+    static QByteArray openLayout() { return QByteArray(TheEngine().GetLayoutPath().c_str()); }
+    // The first copy runs, with `layout` open in its window.
+    ::testing::AssertionResult runsWith(const QString& layout) const {
+        const QByteArray wanted = QFile::encodeName(layout);
+        if (!WaitFor([&] { return openLayout() == wanted && !frame()->hasWaitingHandOvers(); }))
+            return ::testing::AssertionFailure() << "the open layout is " << openLayout().data();
+        if (!frame()->isVisible()) return ::testing::AssertionFailure() << "the copy has quit";
+        if (frame()->recentFiles().entries().value(0) != layout)
+            return ::testing::AssertionFailure() << "not first in the recent list";
+        return ::testing::AssertionSuccess();
+    }
+
+    QString m_applicationName = QApplication::applicationName();
+    QString m_organizationName = QApplication::organizationName();
+    QString m_currentFolder = QDir::currentPath();
+    // Where settings were found before this test.
+    QString m_configFolder = qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME")
+                                 ? QDir::homePath() + "/.config"
+                                 : qEnvironmentVariable("XDG_CONFIG_HOME");
+    QTemporaryDir m_dir;
+    FreshAccount m_account;
+    ScopedEnvironmentVariable m_runtime{"XDG_RUNTIME_DIR",
+                                        QFile::encodeName(m_dir.filePath("run")).toStdString()};
+    ScopedEnvironmentVariable m_temporary{"TMPDIR",
+                                          QFile::encodeName(m_dir.filePath("temp")).toStdString()};
+    ScopedEnvironmentVariable m_state{"XDG_STATE_HOME",
+                                      QFile::encodeName(m_dir.filePath("state")).toStdString()};
+    ScopedEnvironmentVariable m_bus{"DBUS_SESSION_BUS_ADDRESS", std::nullopt};
+    QuestionsWithStarts m_questions;
+    ScriptedFileDialogs m_dialogs;
+    ScopedUiServices m_services{&m_questions, &m_dialogs, nullptr};
+    std::unique_ptr<MainApp> m_app;
+};
+
+// The first copy's own layout names a picture that is not there: "locate the picture?" shows
+// before the main window, and a layout double-clicked meanwhile opens once it is answered.
+TEST_F(HandOverThroughTheProgram, ALayoutHandedOverWhileTheFirstCopyAsksAtItsStartOpens) {
+    const QString own = layout("own", {}, {"astronaut.jpg"});
+    const QString handed = layout("handed");
+    m_questions.script = [&](const QString& text, MessageButtons) {
+        QuestionsWithStarts::Step step;
+        if (text.contains("astronaut.jpg")) step.startsDuring = {handed};
+        return step;
+    };
+    ASSERT_TRUE(start(own));
+    ASSERT_EQ(m_questions.exits, QList<int>{0}) << m_questions.shown.join('\n').toStdString();
+    EXPECT_TRUE(runsWith(handed));
+}
+
+// A layout that renders as soon as it opens and closes the program after its render: a layout
+// handed over during the render keeps the program open, and opens once the render is done.
+TEST_F(HandOverThroughTheProgram, ALayoutHandedOverDuringARenderThatClosesTheProgramOpens) {
+    const QString output = m_dir.filePath("rendered.gif");
+    const QString own =
+        layout("own",
+               "<control><automatic_render value=\"1\"/><close_after_render value=\"1\"/>"
+               "</control>");
+    QFile text(own);
+    ASSERT_TRUE(text.open(QIODevice::ReadWrite));
+    const QByteArray xml = text.readAll().replace(
+        "<output type=\"prompt\" codec=\"\" file=\"astronaut-to-cat.avi\"/>",
+        "<output type=\"agif\" codec=\"\" file=\"" + QFile::encodeName(output) + "\"/>");
+    text.resize(0);
+    text.write(xml);
+    text.close();
+    const QString handed = layout("handed");
+    // Yes to the render the layout asks for.
+    m_questions.script = [](const QString&, MessageButtons) {
+        return QuestionsWithStarts::Step{{}, MessageAnswer::Yes};
+    };
+    ASSERT_TRUE(start(own));
+    QString statusDuringTheRender;
+    int exitDuringTheRender = -2;
+    frame()->renderHooks().renderLayout = [&](const RenderTarget&) {
+        exitDuringTheRender = StartLater(handed);
+        WaitFor([&] { return !frame()->statusPane()->text().isEmpty(); });
+        statusDuringTheRender = frame()->statusPane()->text();
+        return 0;
+    };
+    EXPECT_TRUE(runsWith(handed));
+    EXPECT_EQ(exitDuringTheRender, 0);
+    EXPECT_EQ(statusDuringTheRender, "Opens when this render ends: handed.tvl");
+}
+
+// "Save changes?" at Exit, with a layout handed over while it is up (twice, as a double-click
+// repeated): whatever the answer, the layout opens in the copy, once.
+TEST_F(HandOverThroughTheProgram, ALayoutHandedOverDuringTheExitQuestionOpens) {
+    const struct {
+        const char* name;
+        MessageAnswer answer;
+        bool saved;
+    } cases[] = {{"No", MessageAnswer::No, false},
+                 {"Yes", MessageAnswer::Yes, true},
+                 {"Cancel", MessageAnswer::Cancel, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString own = layout(QStringLiteral("own-") + c.name);
+        const QString handed = layout(QStringLiteral("handed-") + c.name);
+        QFile file(own);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        int questions = 0;
+        m_questions.script = [&](const QString&, MessageButtons) {
+            // The first question is the Exit's; a Cancel leaves the edited layout open, and the
+            // handed-over one asks again before it replaces it.
+            return ++questions == 1 ? QuestionsWithStarts::Step{{handed, handed}, c.answer}
+                                    : QuestionsWithStarts::Step{{}, MessageAnswer::No};
+        };
+        m_questions.exits.clear();
+        m_questions.statusMeanwhile.clear();
+        ASSERT_TRUE(start(own));
+        ASSERT_EQ(TheEngine().SetMorphFrames(0, 41), 0);
+        ASSERT_EQ(TheEngine().IsLayoutUnchanged(), 0);
+
+        EXPECT_FALSE(frame()->close());
+        EXPECT_EQ(m_questions.exits, (QList<int>{0, 0}));
+        EXPECT_EQ(m_questions.statusMeanwhile,
+                  QStringList{"Opens when this dialog closes: handed-" + QString(c.name) + ".tvl"});
+        EXPECT_TRUE(runsWith(handed));
+        EXPECT_EQ(questions, c.answer == MessageAnswer::Cancel ? 2 : 1);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll() != before, c.saved);
+        file.close();
+        m_app.reset();
+    }
+}
+
+}  // namespace
