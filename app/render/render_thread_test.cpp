@@ -20,11 +20,14 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <optional>
 #include <system_error>
 #include <thread>
 
 #include "app/render/launcher_progress.h"
 #include "app/render/rendering_dialog.h"
+#include "tests/support/scoped_environment.h"
 #include "ui/bridge/fake_engine_api.h"
 #include "ui/bridge/render_progress.h"
 #include "ui/services/modal_test_support.h"
@@ -219,11 +222,13 @@ TEST_F(RenderThreadTest, ProgressReachesTheDialogAndIsKeptAsAScreenshot) {
 }
 
 TEST_F(RenderThreadTest, ProgressShowsOnTheLauncherEntryAFewTimesASecondAndIsClearedAtTheEnd) {
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    // The tests after this one in the same process find the bus address as it was.
+    std::optional<ScopedEnvironmentVariable> busAddress;
+    busAddress.emplace("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
     EXPECT_FALSE(LauncherProgress::sessionBus().isConnected());
     PrivateSessionBus bus;
     ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon gave no address";
-    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+    setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8().constData(), 1);
     if (!QDBusConnection::sessionBus().isConnected())
         GTEST_SKIP() << "this process opened its session bus before the private one ran";
     const QString monitorName = QStringLiteral("launcher-monitor");
@@ -250,7 +255,7 @@ TEST_F(RenderThreadTest, ProgressShowsOnTheLauncherEntryAFewTimesASecondAndIsCle
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return !seen.updates.isEmpty() && !seen.updates.back().visible; }, 5000));
     QDBusConnection::disconnectFromBus(monitorName);
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    busAddress.reset();
 
     ASSERT_GE(seen.updates.size(), 3);
     EXPECT_LE(seen.updates.size(), tookMs / LauncherProgress::MinIntervalMs + 3);
