@@ -10,10 +10,16 @@
 #include <utility>
 
 #include "engine/files/leftover_marks.h"
+#include "engine/text/md5.h"
 
 namespace {
 
+// A longer target name keeps this much of itself and adds the digest of the whole, so that
+// the temporary names of two long names that begin alike stay apart (the stills of a
+// sequence), and the whole stays within the file system's 255 bytes.
 constexpr size_t MaxKeptNameBytes = 160;
+constexpr size_t NameDigestDigits = 16;
+constexpr char NameDigestMark = '~';
 constexpr size_t RandomDigits = 8;
 constexpr size_t TagDigits = 8;
 constexpr std::string_view TemporarySuffix = ".tmp";
@@ -77,13 +83,30 @@ int MakeLockFile(int folderFd, const std::string& digits, FdHandle* lock) {
     return made == NoNamelessFiles ? MakeNamedThenLocked(folderFd, name.c_str(), lock) : made;
 }
 
+void AppendNameDigest(std::string& text, std::string_view name) {
+    static constexpr char Digits[] = "0123456789abcdef";
+    Md5 md5;
+    md5.Add(name.data(), name.size());
+    uint8_t digest[16];
+    md5.Finish(digest);
+    for (size_t i = 0; i < NameDigestDigits / 2; ++i)
+        text.append({Digits[digest[i] >> 4], Digits[digest[i] & 15]});
+}
+
 }  // namespace
 
 std::string TemporaryName(std::string_view target, std::string_view session) {
-    if (target.size() > MaxKeptNameBytes) target = target.substr(0, MaxKeptNameBytes);
+    const bool shortened = target.size() > MaxKeptNameBytes;
+    const std::string_view kept = shortened ? target.substr(0, MaxKeptNameBytes) : target;
     std::string name;
-    name.reserve(1 + target.size() + 1 + session.size() + TemporarySuffix.size());
-    name.append(".").append(target).append(".").append(session).append(TemporarySuffix);
+    name.reserve(1 + kept.size() + 1 + NameDigestDigits + 1 + session.size() +
+                 TemporarySuffix.size());
+    name.append(".").append(kept);
+    if (shortened) {
+        name += NameDigestMark;
+        AppendNameDigest(name, target);
+    }
+    name.append(".").append(session).append(TemporarySuffix);
     return name;
 }
 

@@ -9,7 +9,9 @@
 
 // The program's temporary files: every output is first written as a new file beside its
 // target, named "." + the target's name + "." + 16 lowercase hexadecimal digits + ".tmp", which
-// takes the target's place only when complete. The files one process makes in one folder while
+// takes the target's place only when complete. A target name longer than 160 bytes gives its
+// first 160, "~" and 16 digits of the whole name's digest, so that no two targets share a
+// temporary name. The files one process makes in one folder while
 // any of them is still pending belong to one session of that folder, and carry its digits:
 // eight random ones, then the tag of the folder as the writer reached it (FolderTag,
 // leftover_marks.h). Where sweeps run, a session holds one lock file beside its files,
@@ -22,7 +24,8 @@
 inline constexpr size_t SessionDigitCount = 16;
 
 // The temporary name (no folder) of a file of the session for the target's name (no folder),
-// shortened so that the whole name stays within the file system's limit.
+// shortened (and told apart by its digest) so that the whole name stays within the file
+// system's limit.
 std::string TemporaryName(std::string_view target, std::string_view session);
 // The session digits that a temporary name carries; empty for any other name.
 std::string_view TemporaryNameSession(std::string_view name);

@@ -647,30 +647,35 @@ TEST_F(RenderDriverTest, TheNextRenderRemovesWhatAKilledRenderLeft) {
 }
 
 // The desktop's default limit of 1,024 descriptors: a render holds the same few whatever its
-// length, so that a sequence of more stills than the limit renders, every still in place.
+// length, so that a sequence of more stills than the limit renders, every still in place. So
+// does a base name longer than a temporary name keeps whole, whose stills' temporary names
+// still differ (one session for them all).
 TEST_F(RenderDriverTest, AStillSequenceLongerThanTheDescriptorLimitRenders) {
     constexpr int Stills = 1500;
     constexpr rlim_t DesktopLimit = 1024;
     UseLayout({{MorphTypeMorph, 0, Stills, 0}}, 8, 8);
-    // Its own small file system where one can be had: a still's sync then costs nothing.
-    FaultFolder folder(32 << 20);
-    int result = 0;
-    {
-        DescriptorLimit limit(DesktopLimit);
-        ASSERT_TRUE(limit.active());
-        result =
-            RenderLayoutToFile(ToInt(OutputType::OutputJpeg), folder.file("frame.jpg").c_str(), "");
+    for (const std::string& base : {std::string("frame"), std::string(200, 'f')}) {
+        SCOPED_TRACE(base.size());
+        // Its own small file system where one can be had: a still's sync then costs nothing.
+        FaultFolder folder(32 << 20);
+        int result = 0;
+        {
+            DescriptorLimit limit(DesktopLimit);
+            ASSERT_TRUE(limit.active());
+            result = RenderLayoutToFile(ToInt(OutputType::OutputJpeg),
+                                        folder.file(base + ".jpg").c_str(), "");
+        }
+        ASSERT_EQ(result, Ok) << LastFileFailure().path << ": "
+                              << std::strerror(LastFileFailure().error);
+        EXPECT_EQ(OutputFileList().size(), static_cast<size_t>(Stills));
+        size_t files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+            EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+            ++files;
+        }
+        EXPECT_EQ(files, static_cast<size_t>(Stills));
+        EXPECT_EQ(FreeImage_GetFileType(folder.file(base + "1500.jpg").c_str()), FIF_JPEG);
     }
-    ASSERT_EQ(result, Ok) << LastFileFailure().path << ": "
-                          << std::strerror(LastFileFailure().error);
-    EXPECT_EQ(OutputFileList().size(), static_cast<size_t>(Stills));
-    size_t files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
-        EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
-        ++files;
-    }
-    EXPECT_EQ(files, static_cast<size_t>(Stills));
-    EXPECT_EQ(FreeImage_GetFileType(folder.file("frame1500.jpg").c_str()), FIF_JPEG);
 }
 
 TEST_F(RenderDriverTest, FullDiskDuringTheMovieRemovesIt) {
