@@ -30,6 +30,7 @@
 #include "render/driver/render_driver.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/fault_folders.h"
+#include "tests/support/fuse_view.h"
 #include "tests/support/layout_builder.h"
 #include "tests/support/picture_files.h"
 #include "tests/support/whole_file.h"
@@ -586,6 +587,44 @@ TEST_F(RealRenderTest, AFileThatAppearsWhileTheRenderRunsIsLeftAndNamed) {
     EXPECT_EQ(RenderOutput(nullptr, pieces), 0);
     EXPECT_EQ(boxes.questions, QStringList{LookupText("Q_RENDER_OVERWRITE1") + still(7) +
                                            LookupText("Q_RENDER_OVERWRITE2")});
+}
+
+// A share that drops once the user was asked (its server gone): the render cannot tell what is
+// under its names, so it fails naming the first one and the system's reason, and calls nothing
+// "kept". So with an older still the user agreed to replace, and without.
+TEST_F(RealRenderTest, AShareThatDropsAfterTheQuestionFailsTheRender) {
+    OutputSettings& settings = useLayout(3);
+    settings.output = ToInt(OutputType::OutputPng);
+    for (const bool older : {false, true}) {
+        SCOPED_TRACE(older);
+        QTemporaryDir folder;
+        FuseView share(QFile::encodeName(folder.path()).toStdString());
+        if (!share.mounted()) {
+            GTEST_SKIP() << "no FUSE view can be mounted here";
+        }
+        const QString view = QFile::decodeName(share.path().c_str());
+        const QString still = view + QStringLiteral("/frames1.png");
+        if (older) {
+            ASSERT_TRUE(WriteAll(still, "my own picture"));
+        }
+        settings.file = share.path() + "/frames.png";
+        CountingBoxes boxes;
+        boxes.answers = {MessageAnswer::Yes};
+        ScopedUiServices services(&boxes, nullptr, nullptr);
+        RenderOutputPieces pieces;
+        pieces.render = [&](const RenderTarget& target) {
+            EXPECT_TRUE(share.Drop());
+            return renderWhole(target);
+        };
+        EXPECT_EQ(RenderOutput(nullptr, pieces), 0);
+        EXPECT_EQ(boxes.questions.size(), older ? 1 : 0);
+        EXPECT_TRUE(boxes.warnings.isEmpty());
+        ASSERT_EQ(boxes.errorTexts.size(), 1);
+        EXPECT_TRUE(boxes.errorTexts[0].contains(still)) << boxes.errorTexts[0].toStdString();
+        EXPECT_TRUE(boxes.errorTexts[0].contains(QString::fromLocal8Bit(std::strerror(ENOTCONN))));
+        EXPECT_EQ(ReadAll(folder.filePath(QStringLiteral("frames1.png"))),
+                  older ? QByteArray("my own picture") : QByteArray());
+    }
 }
 
 // What the user agreed to before a render goes with that render: one that never reached the

@@ -13,6 +13,8 @@ namespace {
 // Read at a time while a file's digest is taken.
 constexpr size_t DigestChunkBytes = 16 * 1024;
 
+}  // namespace
+
 FileIdentity IdentityOf(const struct stat& info) {
     FileIdentity identity;
     identity.device = info.st_dev;
@@ -22,8 +24,6 @@ FileIdentity IdentityOf(const struct stat& info) {
     identity.modifiedNanoseconds = static_cast<int64_t>(info.st_mtim.tv_nsec);
     return identity;
 }
-
-}  // namespace
 
 std::optional<FileIdentity> ReadFileIdentity(const std::string& path) {
     struct stat info {};

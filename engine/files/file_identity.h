@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <array>
@@ -21,6 +22,8 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
+// The identity of a file as the system describes it.
+FileIdentity IdentityOf(const struct stat& info);
 // The identity of the file a path names (links followed); none when there is no such file.
 std::optional<FileIdentity> ReadFileIdentity(const std::string& path);
 // The identity of the regular file a path names (links followed); none for anything else. The

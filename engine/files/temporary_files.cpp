@@ -28,10 +28,11 @@ constexpr std::string_view LockSuffix = ".lock";
 // Digits already taken by another session's lock file are drawn again this many times.
 constexpr int MaxLockAttempts = 8;
 
+RandomNumberCall g_randomNumber = nullptr;
+
 std::string RandomHex() {
     static constexpr char Digits[] = "0123456789abcdef";
-    std::random_device device;
-    const uint32_t value = device();
+    const uint32_t value = g_randomNumber != nullptr ? g_randomNumber() : std::random_device()();
     std::string text(RandomDigits, '0');
     for (size_t i = 0; i < RandomDigits; ++i) text[i] = Digits[(value >> (4 * i)) & 15];
     return text;
@@ -173,4 +174,8 @@ int TemporarySession::Create(std::string_view target, std::string* name, FdHandl
     *name = std::move(made);
     *file = std::move(fd);
     return 0;
+}
+
+void SetSessionRandomForTests(RandomNumberCall call) {
+    g_randomNumber = call;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,6 +41,12 @@ std::string_view SessionLockNameSession(std::string_view name);
 
 // The folder tag in a session's digits.
 std::string_view SessionTag(std::string_view session);
+
+// A stand-in for the random number behind the digits of each new session, so that tests can
+// make files under the names that the next sessions will give (as another user in a shared
+// folder may). Null puts the system's back. Tests only, while nothing else makes files.
+using RandomNumberCall = uint32_t (*)();
+void SetSessionRandomForTests(RandomNumberCall call);
 
 // One session of temporary files in one folder.
 class TemporarySession {
