@@ -523,6 +523,12 @@ TEST_F(RealRenderTest, AStillTheUserReplacedIsAskedAbout) {
         ASSERT_TRUE(QFile::rename(first + ".mine", first));
     };
     const auto rewriteFirst = [&] { ASSERT_TRUE(WriteAll(first, "my own picture, longer")); };
+    // The same size and times: only the system's change time tells.
+    const auto editFirstKeepingTimes = [&] {
+        QByteArray edited = ReadAll(first);
+        edited[edited.size() / 2] = static_cast<char>(~edited[edited.size() / 2]);
+        ASSERT_TRUE(EditKeepingTimes(QFile::encodeName(first).toStdString(), edited.toStdString()));
+    };
     const auto nothing = [] {};
     const Step steps[] = {
         {nothing, MessageAnswer::No, {}, true},
@@ -532,6 +538,10 @@ TEST_F(RealRenderTest, AStillTheUserReplacedIsAskedAbout) {
         {nothing, MessageAnswer::Yes, {question}, true},
         // This layout's own still, rewritten in place by another program.
         {rewriteFirst, MessageAnswer::No, {question}, false},
+        {nothing, MessageAnswer::Yes, {question}, true},
+        {nothing, MessageAnswer::No, {}, true},
+        // Edited in place and its times put back, as cp -p and sync tools do.
+        {editFirstKeepingTimes, MessageAnswer::No, {question}, false},
         {nothing, MessageAnswer::Yes, {question}, true},
         {nothing, MessageAnswer::No, {}, true},
     };

@@ -230,6 +230,10 @@ TEST_F(ReplacementFileTest, OnlyWhatTheUserAgreedToIsReplaced) {
          ReplacementFile::Placement::Kept},
         {"changed in place", true, [](const std::string& p) { Put(p, "the user's, longer"); },
          ReplacementFile::Placement::Kept},
+        // Only the change time, which nothing sets back, tells this one.
+        {"changed in place, its time put back", true,
+         [](const std::string& p) { ASSERT_TRUE(EditKeepingTimes(p, "OLDER")); },
+         ReplacementFile::Placement::Kept},
         // Nothing is lost where the agreed file went: the name is taken while it is free.
         {"the agreed file removed", true, [](const std::string& p) { fs::remove(p); },
          ReplacementFile::Placement::Placed},
