@@ -69,6 +69,12 @@ AgreedTargetState CheckAgreedEntry(int folderFd, const char* name, bool followLi
     return AgreedTargetState::Unknown;
 }
 
+// A rename within one folder misses only its source: another program took the new file away
+// after the look.
+int RenameError(int error) {
+    return error == ENOENT ? NewFileSwappedError : error;
+}
+
 int Refuse(int* error, int value) {
     if (error) *error = value;
     return FileOpenFailed;
@@ -343,11 +349,11 @@ int ReplacementFile::MoveIntoPlace(bool whileFree) {
     if (whileFree) {
         renamed = ::renameat2(folder, m_temporaryName.c_str(), folder, m_targetName.c_str(),
                               RENAME_NOREPLACE);
-        if (renamed != 0 && errno != EINVAL && errno != ENOSYS) return errno;
+        if (renamed != 0 && errno != EINVAL && errno != ENOSYS) return RenameError(errno);
     }
     if (renamed != 0 &&
         ::renameat(folder, m_temporaryName.c_str(), folder, m_targetName.c_str()) != 0)
-        return errno;
+        return RenameError(errno);
     // Nothing of this file is under its temporary name any more. Whatever took its place
     // between the look and the rename is now under the target's name instead of it, which
     // fails the write as the look would have.

@@ -50,10 +50,10 @@ AgreedTargetState CheckAgreedTarget(const std::string& path, const AgreedTarget&
 // leftovers until it is put in place or removed.
 // The file made is reached only through its descriptor and the session's folder descriptor,
 // never again by its name: its owner and permissions are set on that descriptor, and it is
-// put in place (or removed) only while its temporary name still names it. Another program
-// that puts anything else under that name (a link, another file) makes the write fail and
-// finds its own thing left as it was, the target untouched. A folder renamed meanwhile takes
-// the file where it is now.
+// put in place (or removed) only while its temporary name still names it, as looked at just
+// before. Another program that puts anything else under that name (a link, another file)
+// makes the write fail and finds its own thing neither followed nor changed. A folder renamed
+// meanwhile takes the file where it is now.
 // Every failure records the target's path and the system's error (file_failure.h).
 class ReplacementFile {
 public:
@@ -120,8 +120,9 @@ private:
     void CloseHandles(bool report, bool keepHandle = false);
     // Commit, over what was agreed where `agreed` is given.
     Placement Place(const AgreedTarget* agreed);
-    // Renames the file made to the target's name, only while its temporary name names it, and
-    // reads its identity there: 0, or the system's error (NewFileSwappedError, file_failure.h).
+    // Renames the file made to the target's name (`whileFree`: only while nothing has that
+    // name), only while its temporary name names it, and reads its identity there: 0, or the
+    // system's error (NewFileSwappedError, file_failure.h).
     int MoveIntoPlace(bool whileFree);
     // Removes the file made while its temporary name names it: false when something may remain.
     bool RemoveMadeFile();
