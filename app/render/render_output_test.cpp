@@ -23,6 +23,8 @@
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
 #include "engine/document/layout_document.h"
+#include "engine/files/leftover_marks.h"
+#include "engine/files/temporary_files.h"
 #include "engine/model/output_settings.h"
 #include "engine/text/builtin_language.h"
 #include "engine/text/language_table.h"
@@ -374,6 +376,49 @@ TEST(RenderOutput, AFailedRenderNamesTheFileAndTheSystemsReason) {
               QStringList{QStringLiteral("Unable to write to the file.\n\n") +
                           QString::fromStdString(source.file) + QStringLiteral("\n\nReason: ") +
                           QString::fromLocal8Bit(std::strerror(error))});
+}
+
+// Another user made a file under the hidden name that the render's new file takes (the
+// digits of its sessions stood in here): the message says so and names the folder, instead of
+// "File exists".
+TEST(RenderOutput, NamesAnotherUserMadeFirstAreToldWithTheFolder) {
+    EngineSession session;
+    LoadLanguageText(BuiltInLanguageText());
+    const std::unique_ptr<EngineApi> real = MakeRealEngineApi();
+    ScopedEngineApi scopedEngine(*real);
+    LayoutBuilder builder(64, 48);
+    builder.AddMorph().CurrentOptions().Frames = 2;
+    Engine().CurrentLayout = builder.Build();
+    QTemporaryDir folder;
+    const std::string path = QFile::encodeName(folder.path()).toStdString();
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    ASSERT_TRUE(WriteAll(
+        QFile::decodeName(
+            (path + "/" + TemporaryName("movie.avi", "00000000" + FolderTag(info))).c_str()),
+        "theirs"));
+    struct FolderSource : FixedSource {
+        std::string file;
+        int outputType() override { return 3; }
+        std::string outputFile() override { return file; }
+    } source;
+    source.file = path + "/movie.avi";
+    ScriptedErrors boxes;
+    ScopedUiServices services(&boxes, nullptr, nullptr);
+    RenderOutputPieces pieces;
+    pieces.source = &source;
+    pieces.render = [](const RenderTarget& target) {
+        return RenderLayoutToFile(target.type, QFile::encodeName(target.file).constData(), "");
+    };
+    SetSessionRandomForTests([] { return uint32_t{0}; });
+    EXPECT_EQ(RenderOutput(nullptr, pieces), 0);
+    SetSessionRandomForTests(nullptr);
+    EXPECT_EQ(boxes.errors,
+              QStringList{LookupText("ERR_FILE_OPENFAIL") + QStringLiteral("\n\n") +
+                          folder.filePath(QStringLiteral("movie.avi")) + QStringLiteral("\n\n") +
+                          LookupText("ERR_PICTURE_LOADFAIL_REASON") +
+                          LookupText("ERR_FILE_TEMPNAMESTAKEN").arg(folder.path())});
+    Engine().CurrentLayout.reset();
 }
 
 // The open layout renders through the real engine, with stand-in frames.

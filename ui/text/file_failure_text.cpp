@@ -26,7 +26,8 @@ RecordedFailure ReadFailure() {
     int error = 0;
     TheEngine().GetFileFailure(&path, &error);
     const QByteArray bytes(path.c_str());
-    const QByteArray folder = bytes.left(bytes.lastIndexOf('/') + 1);
+    const qsizetype slash = bytes.lastIndexOf('/');
+    const QByteArray folder = bytes.left(slash > 0 ? slash : slash + 1);
     return {ShownFileName(QFile::decodeName(bytes)), ShownFileName(QFile::decodeName(folder)),
             error, error == ENOENT ? UndecodableNameOnPath(bytes) : QString()};
 }
