@@ -23,6 +23,8 @@
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
 #include "engine/document/layout_document.h"
+#include "engine/files/leftover_marks.h"
+#include "engine/files/temporary_files.h"
 #include "engine/model/output_settings.h"
 #include "engine/text/builtin_language.h"
 #include "engine/text/language_table.h"
@@ -30,6 +32,7 @@
 #include "render/driver/render_driver.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/fault_folders.h"
+#include "tests/support/fuse_view.h"
 #include "tests/support/layout_builder.h"
 #include "tests/support/picture_files.h"
 #include "tests/support/whole_file.h"
@@ -375,6 +378,49 @@ TEST(RenderOutput, AFailedRenderNamesTheFileAndTheSystemsReason) {
                           QString::fromLocal8Bit(std::strerror(error))});
 }
 
+// Another user made a file under the hidden name that the render's new file takes (the
+// digits of its sessions stood in here): the message says so and names the folder, instead of
+// "File exists".
+TEST(RenderOutput, NamesAnotherUserMadeFirstAreToldWithTheFolder) {
+    EngineSession session;
+    LoadLanguageText(BuiltInLanguageText());
+    const std::unique_ptr<EngineApi> real = MakeRealEngineApi();
+    ScopedEngineApi scopedEngine(*real);
+    LayoutBuilder builder(64, 48);
+    builder.AddMorph().CurrentOptions().Frames = 2;
+    Engine().CurrentLayout = builder.Build();
+    QTemporaryDir folder;
+    const std::string path = QFile::encodeName(folder.path()).toStdString();
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    ASSERT_TRUE(WriteAll(
+        QFile::decodeName(
+            (path + "/" + TemporaryName("movie.avi", "00000000" + FolderTag(info))).c_str()),
+        "theirs"));
+    struct FolderSource : FixedSource {
+        std::string file;
+        int outputType() override { return 3; }
+        std::string outputFile() override { return file; }
+    } source;
+    source.file = path + "/movie.avi";
+    ScriptedErrors boxes;
+    ScopedUiServices services(&boxes, nullptr, nullptr);
+    RenderOutputPieces pieces;
+    pieces.source = &source;
+    pieces.render = [](const RenderTarget& target) {
+        return RenderLayoutToFile(target.type, QFile::encodeName(target.file).constData(), "");
+    };
+    SetSessionRandomForTests([] { return uint32_t{0}; });
+    EXPECT_EQ(RenderOutput(nullptr, pieces), 0);
+    SetSessionRandomForTests(nullptr);
+    EXPECT_EQ(boxes.errors,
+              QStringList{LookupText("ERR_FILE_OPENFAIL") + QStringLiteral("\n\n") +
+                          folder.filePath(QStringLiteral("movie.avi")) + QStringLiteral("\n\n") +
+                          LookupText("ERR_PICTURE_LOADFAIL_REASON") +
+                          LookupText("ERR_FILE_TEMPNAMESTAKEN").arg(folder.path())});
+    Engine().CurrentLayout.reset();
+}
+
 // The open layout renders through the real engine, with stand-in frames.
 class RealRenderTest : public ::testing::Test {
 protected:
@@ -522,6 +568,12 @@ TEST_F(RealRenderTest, AStillTheUserReplacedIsAskedAbout) {
         ASSERT_TRUE(QFile::rename(first + ".mine", first));
     };
     const auto rewriteFirst = [&] { ASSERT_TRUE(WriteAll(first, "my own picture, longer")); };
+    // The same size and times: only the system's change time tells.
+    const auto editFirstKeepingTimes = [&] {
+        QByteArray edited = ReadAll(first);
+        edited[edited.size() / 2] = static_cast<char>(~edited[edited.size() / 2]);
+        ASSERT_TRUE(EditKeepingTimes(QFile::encodeName(first).toStdString(), edited.toStdString()));
+    };
     const auto nothing = [] {};
     const Step steps[] = {
         {nothing, MessageAnswer::No, {}, true},
@@ -531,6 +583,10 @@ TEST_F(RealRenderTest, AStillTheUserReplacedIsAskedAbout) {
         {nothing, MessageAnswer::Yes, {question}, true},
         // This layout's own still, rewritten in place by another program.
         {rewriteFirst, MessageAnswer::No, {question}, false},
+        {nothing, MessageAnswer::Yes, {question}, true},
+        {nothing, MessageAnswer::No, {}, true},
+        // Edited in place and its times put back, as cp -p and sync tools do.
+        {editFirstKeepingTimes, MessageAnswer::No, {question}, false},
         {nothing, MessageAnswer::Yes, {question}, true},
         {nothing, MessageAnswer::No, {}, true},
     };
@@ -586,6 +642,44 @@ TEST_F(RealRenderTest, AFileThatAppearsWhileTheRenderRunsIsLeftAndNamed) {
     EXPECT_EQ(RenderOutput(nullptr, pieces), 0);
     EXPECT_EQ(boxes.questions, QStringList{LookupText("Q_RENDER_OVERWRITE1") + still(7) +
                                            LookupText("Q_RENDER_OVERWRITE2")});
+}
+
+// A share that drops once the user was asked (its server gone): the render cannot tell what is
+// under its names, so it fails naming the first one and the system's reason, and calls nothing
+// "kept". So with an older still the user agreed to replace, and without.
+TEST_F(RealRenderTest, AShareThatDropsAfterTheQuestionFailsTheRender) {
+    OutputSettings& settings = useLayout(3);
+    settings.output = ToInt(OutputType::OutputPng);
+    for (const bool older : {false, true}) {
+        SCOPED_TRACE(older);
+        QTemporaryDir folder;
+        FuseView share(QFile::encodeName(folder.path()).toStdString());
+        if (!share.mounted()) {
+            GTEST_SKIP() << "no FUSE view can be mounted here";
+        }
+        const QString view = QFile::decodeName(share.path().c_str());
+        const QString still = view + QStringLiteral("/frames1.png");
+        if (older) {
+            ASSERT_TRUE(WriteAll(still, "my own picture"));
+        }
+        settings.file = share.path() + "/frames.png";
+        CountingBoxes boxes;
+        boxes.answers = {MessageAnswer::Yes};
+        ScopedUiServices services(&boxes, nullptr, nullptr);
+        RenderOutputPieces pieces;
+        pieces.render = [&](const RenderTarget& target) {
+            EXPECT_TRUE(share.Drop());
+            return renderWhole(target);
+        };
+        EXPECT_EQ(RenderOutput(nullptr, pieces), 0);
+        EXPECT_EQ(boxes.questions.size(), older ? 1 : 0);
+        EXPECT_TRUE(boxes.warnings.isEmpty());
+        ASSERT_EQ(boxes.errorTexts.size(), 1);
+        EXPECT_TRUE(boxes.errorTexts[0].contains(still)) << boxes.errorTexts[0].toStdString();
+        EXPECT_TRUE(boxes.errorTexts[0].contains(QString::fromLocal8Bit(std::strerror(ENOTCONN))));
+        EXPECT_EQ(ReadAll(folder.filePath(QStringLiteral("frames1.png"))),
+                  older ? QByteArray("my own picture") : QByteArray());
+    }
 }
 
 // What the user agreed to before a render goes with that render: one that never reached the

@@ -1,6 +1,8 @@
-// What the window does before a 20,000-still render starts, while the user waits: the list of
-// the files the render will write and the search among them for older files the user is asked
-// about. Into an empty folder (0), and again over the stills the same layout rendered before (1).
+// What the window does before a 1,000- and a 20,000-still render starts, while the user waits:
+// the list of the files the render will write and the search among them for older files the user
+// is asked about. Into an empty folder (0), and again over the stills the same layout rendered
+// before (1); under a base name of 20 bytes and of 200 (longer than a temporary name keeps
+// whole).
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -55,7 +57,7 @@ void BM_AskBeforeStillSequence(benchmark::State& state) {
     char pattern[] = "/tmp/tavrolin_question_bench_XXXXXX";
     const std::string folder = mkdtemp(pattern);
     SequenceSource source;
-    source.file = folder + "/still.bmp";
+    source.file = folder + "/" + std::string(static_cast<size_t>(state.range(2)), 's') + ".bmp";
     RenderTarget target;
     target.type = source.outputType();
     target.file = QFile::decodeName(source.file.c_str());
@@ -84,7 +86,7 @@ void BM_AskBeforeStillSequence(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_AskBeforeStillSequence)
-    ->Args({20000, 0})
-    ->Args({20000, 1})
+    ->ArgNames({"stills", "rendered_before", "name_bytes"})
+    ->ArgsProduct({{1000, 20000}, {0, 1}, {20, 200}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

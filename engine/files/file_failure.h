@@ -10,9 +10,17 @@
 // fails after it follows from it. Any thread may record.
 struct FileFailure {
     std::string path;
-    // An errno value, NotRegularFileError (regular_file.h), or 0 when the system gave none.
+    // An errno value, NotRegularFileError (regular_file.h), one of the two below, or 0 when the
+    // system gave none.
     int error = 0;
 };
+
+// The reasons of a write's failure that no errno names: every name its new file could take
+// beside the target was already taken (another program or user made files under the names
+// this program uses there); the new file's name named another file, or nothing, when it was to
+// take the target's place (another program or user replaced, moved or removed it).
+constexpr int TemporaryNamesTakenError = -2;
+constexpr int NewFileSwappedError = -3;
 
 void ClearFileFailure();
 void RecordFileFailure(std::string_view path, int error) noexcept;

@@ -13,6 +13,8 @@ namespace {
 // Read at a time while a file's digest is taken.
 constexpr size_t DigestChunkBytes = 16 * 1024;
 
+}  // namespace
+
 FileIdentity IdentityOf(const struct stat& info) {
     FileIdentity identity;
     identity.device = info.st_dev;
@@ -20,10 +22,10 @@ FileIdentity IdentityOf(const struct stat& info) {
     identity.size = static_cast<int64_t>(info.st_size);
     identity.modifiedSeconds = static_cast<int64_t>(info.st_mtim.tv_sec);
     identity.modifiedNanoseconds = static_cast<int64_t>(info.st_mtim.tv_nsec);
+    identity.changedSeconds = static_cast<int64_t>(info.st_ctim.tv_sec);
+    identity.changedNanoseconds = static_cast<int64_t>(info.st_ctim.tv_nsec);
     return identity;
 }
-
-}  // namespace
 
 std::optional<FileIdentity> ReadFileIdentity(const std::string& path) {
     struct stat info {};

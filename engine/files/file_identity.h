@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <array>
@@ -9,18 +10,24 @@
 #include <string_view>
 
 // What tells one state of a file from another without reading it: the file itself (device and
-// inode, which a replacing save changes), its size and its modification time to the
-// nanosecond. A change of owner or permissions is no change.
+// inode, which a replacing save changes), its size, and its modification and change times to
+// the nanosecond. The change time is the system's own, which no program can set back: a file
+// edited in place whose modification time was put back (touch -r, cp -p, sync tools) is still
+// another state. A change of owner or permissions, and the file's renaming, change it too.
 struct FileIdentity {
     dev_t device = 0;
     ino_t inode = 0;
     int64_t size = 0;
     int64_t modifiedSeconds = 0;
     int64_t modifiedNanoseconds = 0;
+    int64_t changedSeconds = 0;
+    int64_t changedNanoseconds = 0;
 
     bool operator==(const FileIdentity&) const = default;
 };
 
+// The identity of a file as the system describes it.
+FileIdentity IdentityOf(const struct stat& info);
 // The identity of the file a path names (links followed); none when there is no such file.
 std::optional<FileIdentity> ReadFileIdentity(const std::string& path);
 // The identity of the regular file a path names (links followed); none for anything else. The

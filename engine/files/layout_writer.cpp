@@ -106,7 +106,7 @@ int WriteLayoutFile(const std::string& path, Layout& layout, std::optional<FileS
     if (!file.Write(text) || !file.Commit()) return FileWriteFailed;
     if (written != nullptr) {
         written->reset();
-        if (const std::optional<FileIdentity>& identity = file.CompletedIdentity())
+        if (const std::optional<FileIdentity>& identity = file.PlacedIdentity())
             *written = FileState{*identity, DigestOf(text)};
     }
     return Ok;

@@ -29,10 +29,12 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// Gives the completed file the target's permissions and, where the process may, its owner.
-void TakeOverAttributes(int fd, const std::string& target) {
+// Gives the completed file the target's permissions and, where the process may, its owner:
+// only those of a regular file under the target's name, as it is there (no link followed).
+void TakeOverAttributes(int fd, int folderFd, const char* targetName) {
     struct stat old {};
-    if (::stat(target.c_str(), &old) != 0) return;
+    if (::fstatat(folderFd, targetName, &old, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(old.st_mode))
+        return;
     struct stat now {};
     if (::fstat(fd, &now) != 0) return;
     if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
@@ -42,6 +44,35 @@ void TakeOverAttributes(int fd, const std::string& target) {
     }
     // After fchown, since a change of owner clears the set-id bits.
     (void)::fchmod(fd, old.st_mode & 07777);
+}
+
+// CheckAgreedTarget for the entry `name` of a folder (AT_FDCWD: a path), links followed when
+// asked.
+AgreedTargetState CheckAgreedEntry(int folderFd, const char* name, bool followLinks,
+                                   const AgreedTarget& agreed, int* error) {
+    *error = 0;
+    struct stat info {};
+    if (::fstatat(folderFd, name, &info, followLinks ? 0 : AT_SYMLINK_NOFOLLOW) == 0)
+        return agreed && IdentityOf(info) == *agreed ? AgreedTargetState::Agreed
+                                                     : AgreedTargetState::Other;
+    // Anything but "nothing there" leaves the name unknown: only a file that is surely there
+    // and another is kept.
+    if (errno != ENOENT) {
+        *error = errno;
+        return AgreedTargetState::Unknown;
+    }
+    if (!followLinks) return AgreedTargetState::Free;
+    // A link that leads nowhere now is there all the same.
+    if (::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0) return AgreedTargetState::Other;
+    if (errno == ENOENT) return AgreedTargetState::Free;
+    *error = errno;
+    return AgreedTargetState::Unknown;
+}
+
+// A rename within one folder misses only its source: another program took the new file away
+// after the look.
+int RenameError(int error) {
+    return error == ENOENT ? NewFileSwappedError : error;
 }
 
 int Refuse(int* error, int value) {
@@ -117,13 +148,9 @@ int CheckOutputTarget(const std::string& path, std::string* target, int* error) 
     return Ok;
 }
 
-bool HoldsAgreedTarget(const std::string& path, const AgreedTarget& agreed) {
-    if (!agreed) {
-        struct stat info {};
-        return ::lstat(path.c_str(), &info) != 0 && errno == ENOENT;
-    }
-    // The same device and inode is the same file, of the same type.
-    return ReadFileIdentity(path) == agreed;
+AgreedTargetState CheckAgreedTarget(const std::string& path, const AgreedTarget& agreed,
+                                    int* error) {
+    return CheckAgreedEntry(AT_FDCWD, path.c_str(), agreed.has_value(), agreed, error);
 }
 
 ReplacementFile::~ReplacementFile() {
@@ -134,7 +161,6 @@ int ReplacementFile::Create(const std::string& path) {
     if (IsPending()) Discard();
     m_failed = false;
     m_completed = false;
-    m_byName = false;
     m_identity.reset();
     std::string target;
     int refusal = 0;
@@ -150,15 +176,27 @@ int ReplacementFile::Create(const std::string& path) {
         error = AcquireTemporarySession(folder, attempt > 0, &session);
         std::string made;
         if (error == 0) error = session->Create(name, &made, &m_fd);
-        if (error == 0) {
-            m_session = std::move(session);
-            m_requestedPath = path;
-            m_targetPath = target;
-            m_temporaryPath = folder + made;
-            return Ok;
+        if (error != 0) continue;
+        struct stat info {};
+        if (::fstat(m_fd.get(), &info) != 0) {
+            // A file that cannot be told from others is never removed: a sweep takes it.
+            error = errno;
+            m_fd.Close();
+            session->LeaveBehind();
+            break;
         }
+        m_session = std::move(session);
+        m_made = IdentityOf(info);
+        m_madeOwner = info.st_uid;
+        m_requestedPath = path;
+        m_targetPath = target;
+        m_targetName = name;
+        m_temporaryName = std::move(made);
+        m_temporaryPath = folder + m_temporaryName;
+        return Ok;
     }
-    RecordFileFailure(target, error);
+    // Every session's names taken: another program or user makes files under them.
+    RecordFileFailure(target, error == EEXIST ? TemporaryNamesTakenError : error);
     return FileOpenFailed;
 }
 
@@ -191,8 +229,9 @@ bool ReplacementFile::Write(std::string_view bytes) {
 }
 
 const std::string& ReplacementFile::PathForLibrary() {
-    CloseHandles(true);
-    m_byName = IsPending();
+    // The handle stays: the file made is completed and put in place through it, whatever the
+    // library leaves under the name.
+    CloseHandles(true, true);
     return m_temporaryPath;
 }
 
@@ -201,7 +240,7 @@ void ReplacementFile::NoteFailure(int error) {
     RecordFileFailure(m_targetPath, error);
 }
 
-void ReplacementFile::CloseHandles(bool report) {
+void ReplacementFile::CloseHandles(bool report, bool keepHandle) {
     if (m_stream) {
         // A file being dropped gets none of what is still buffered; a failing flush has
         // recorded its error through the stream already.
@@ -209,6 +248,7 @@ void ReplacementFile::CloseHandles(bool report) {
         if (std::fclose(m_stream) != 0) m_failed = true;
         m_stream = nullptr;
     }
+    if (keepHandle) return;
     if (const int error = m_fd.Close(); error != 0 && report) NoteFailure(error);
 }
 
@@ -217,73 +257,131 @@ bool ReplacementFile::Complete() {
     if (m_completed) return !m_failed;
     m_completed = true;
     if (m_stream && (std::fflush(m_stream) != 0 || std::ferror(m_stream))) m_failed = true;
-    if (m_byName) {
-        m_fd = FdHandle(::open(m_temporaryPath.c_str(), O_RDONLY | O_CLOEXEC));
-        if (!m_fd) NoteFailure(errno);
+    if (!m_fd) {
+        NoteFailure(EBADF);
+        return false;
     }
-    if (m_fd) {
-        TakeOverAttributes(m_fd.get(), m_targetPath);
-        if (::fsync(m_fd.get()) != 0) NoteFailure(errno);
-        m_identity = ReadFileIdentity(m_fd.get());
+    TakeOverAttributes(m_fd.get(), m_session->folder(), m_targetName.c_str());
+    if (::fsync(m_fd.get()) != 0) NoteFailure(errno);
+    // As it stays until it is put in place: what tells it once its handle is closed.
+    struct stat info {};
+    if (::fstat(m_fd.get(), &info) == 0) {
+        m_made = IdentityOf(info);
+        m_madeOwner = info.st_uid;
+    } else {
+        NoteFailure(errno);
     }
+    // Closed once complete, so that a render of any length holds only a few files open.
     CloseHandles(true);
     return !m_failed;
 }
 
 bool ReplacementFile::Commit() {
-    if (!IsPending()) return false;
-    if (!Complete()) {
-        Discard();
-        return false;
-    }
-    if (::rename(m_temporaryPath.c_str(), m_targetPath.c_str()) != 0) {
-        NoteFailure(errno);
-        Discard();
-        return false;
-    }
-    m_temporaryPath.clear();
-    m_session.reset();
-    return true;
+    return Place(nullptr) == Placement::Placed;
 }
 
 ReplacementFile::Placement ReplacementFile::CommitOver(const AgreedTarget& agreed) {
+    return Place(&agreed);
+}
+
+ReplacementFile::Placement ReplacementFile::Place(const AgreedTarget* agreed) {
     if (!IsPending()) return Placement::Failed;
     if (!Complete()) {
         Discard();
         return Placement::Failed;
     }
-    bool kept = !HoldsAgreedTarget(m_targetPath, agreed);
-    if (!kept && !agreed) {
-        // Where nothing was, the name is taken only while it is still free, at once.
-        if (::renameat2(AT_FDCWD, m_temporaryPath.c_str(), AT_FDCWD, m_targetPath.c_str(),
-                        RENAME_NOREPLACE) == 0) {
-            m_temporaryPath.clear();
-            m_session.reset();
-            return Placement::Placed;
+    bool whileFree = false;
+    if (agreed) {
+        int error = 0;
+        switch (
+            CheckAgreedEntry(m_session->folder(), m_targetName.c_str(), false, *agreed, &error)) {
+            case AgreedTargetState::Agreed:
+                break;
+            case AgreedTargetState::Free:
+                whileFree = true;
+                break;
+            case AgreedTargetState::Other:
+                Discard();
+                return Placement::Kept;
+            case AgreedTargetState::Unknown:
+                NoteFailure(error);
+                Discard();
+                return Placement::Failed;
         }
-        // A file system that cannot rename so (EINVAL) has had its look just above.
-        kept = errno == EEXIST;
-        if (!kept && errno != EINVAL && errno != ENOSYS) {
-            NoteFailure(errno);
+    }
+    if (const int moved = MoveIntoPlace(whileFree); moved != 0) {
+        if (moved == EEXIST && whileFree) {
             Discard();
-            return Placement::Failed;
+            return Placement::Kept;
         }
-    }
-    if (kept) {
+        NoteFailure(moved);
         Discard();
-        return Placement::Kept;
+        return Placement::Failed;
     }
-    return Commit() ? Placement::Placed : Placement::Failed;
+    return Placement::Placed;
+}
+
+bool ReplacementFile::IsMadeFile(const struct stat& info) const {
+    if (!S_ISREG(info.st_mode) || info.st_dev != m_made.device || info.st_ino != m_made.inode)
+        return false;
+    // While its descriptor is open the file made keeps its number. Once it is closed, the
+    // system may give the number to a new file should another program remove this one: another
+    // user's has another owner. Times are left out, which some network file systems set anew
+    // when a file is closed.
+    return m_fd || (info.st_uid == m_madeOwner && info.st_size == m_made.size);
+}
+
+int ReplacementFile::LookAtMadeFile(const std::string& name, struct stat* info) const {
+    if (::fstatat(m_session->folder(), name.c_str(), info, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    return IsMadeFile(*info) ? 0 : NewFileSwappedError;
+}
+
+int ReplacementFile::MoveIntoPlace(bool whileFree) {
+    // Kept to the end: the folder descriptor is the session's.
+    const std::shared_ptr<TemporarySession> session = m_session;
+    const int folder = session->folder();
+    struct stat info {};
+    if (const int named = LookAtMadeFile(m_temporaryName, &info); named != 0)
+        return named == ENOENT ? NewFileSwappedError : named;
+    // Where nothing is, the name is taken only while it is still free, at once; a file system
+    // that cannot rename so (EINVAL) has had its look just before.
+    int renamed = -1;
+    if (whileFree) {
+        renamed = ::renameat2(folder, m_temporaryName.c_str(), folder, m_targetName.c_str(),
+                              RENAME_NOREPLACE);
+        if (renamed != 0 && errno != EINVAL && errno != ENOSYS) return RenameError(errno);
+    }
+    if (renamed != 0 &&
+        ::renameat(folder, m_temporaryName.c_str(), folder, m_targetName.c_str()) != 0)
+        return RenameError(errno);
+    // Nothing of this file is under its temporary name any more. Whatever took its place
+    // between the look and the rename is now under the target's name instead of it, which
+    // fails the write as the look would have.
+    m_temporaryPath.clear();
+    const int placed = LookAtMadeFile(m_targetName, &info);
+    m_session.reset();
+    if (placed == 0) m_identity = IdentityOf(info);
+    return placed == ENOENT ? NewFileSwappedError : placed;
+}
+
+bool ReplacementFile::RemoveMadeFile() {
+    struct stat info {};
+    const int named = LookAtMadeFile(m_temporaryName, &info);
+    if (named == ENOENT) return true;
+    // Anything else under the name is another program's, and is left as it is.
+    if (named != 0) return false;
+    return ::unlinkat(m_session->folder(), m_temporaryName.c_str(), 0) == 0 || errno == ENOENT;
 }
 
 void ReplacementFile::Discard() {
-    CloseHandles(false);
-    if (!m_temporaryPath.empty()) {
+    // The handle is closed last: until then the file made keeps its number.
+    CloseHandles(false, true);
+    if (IsPending()) {
         RenameFileFailure(m_temporaryPath, m_targetPath);
-        // Left behind, it stays its session's for a sweep to take.
-        if (::unlink(m_temporaryPath.c_str()) != 0 && errno != ENOENT && m_session)
-            m_session->LeaveBehind();
+        // A file that may remain keeps its session's lock file, so that a sweep takes it.
+        if (!RemoveMadeFile()) m_session->LeaveBehind();
     }
+    CloseHandles(false);
     m_temporaryPath.clear();
     m_identity.reset();
     m_session.reset();

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -21,9 +24,22 @@ int CheckOutputTarget(const std::string& path, std::string* target = nullptr, in
 // What the user agreed a write may replace: the regular file that was under the target's name
 // when they were asked (its identity, links followed), or nothing there (none).
 using AgreedTarget = std::optional<FileIdentity>;
-// Whether the name still holds what was agreed: nothing at all (not even a link) where nothing
-// was, else that very file, unchanged.
-bool HoldsAgreedTarget(const std::string& path, const AgreedTarget& agreed);
+
+// What a name holds now against what was agreed.
+enum class AgreedTargetState {
+    Agreed,   // the agreed file, unchanged
+    Free,     // nothing at all (not even a link), also where the agreed file was: a new file may
+              // take the name while it stays free
+    Other,    // something else is really there: a file or link another program put there, or the
+              // agreed file changed; it is to be kept as it is
+    Unknown,  // the name could not be read (a share that dropped, no access): no one can tell,
+              // so the write fails with the system's error
+};
+// Where something was agreed the name is read through the user's links, as when they were
+// asked; where nothing was, not even a link may be there. error receives the system's error of
+// Unknown, else 0.
+AgreedTargetState CheckAgreedTarget(const std::string& path, const AgreedTarget& agreed,
+                                    int* error);
 
 // A file written beside its target that takes the target's place only when it is complete,
 // so that a failed or cancelled write leaves the older file exactly as it was. Through a
@@ -32,6 +48,12 @@ bool HoldsAgreedTarget(const std::string& path, const AgreedTarget& agreed);
 // (layouts, movies, pictures, pages, thumbnails) is written this way. The new file is a
 // temporary file of its folder's session (temporary_files.h), held against the sweeps of
 // leftovers until it is put in place or removed.
+// The file made is reached only through its descriptor and the session's folder descriptor,
+// never again by its name: its owner and permissions are set on that descriptor, and it is
+// put in place (or removed) only while its temporary name still names it, as looked at just
+// before. Another program that puts anything else under that name (a link, another file)
+// makes the write fail and finds its own thing neither followed nor changed. A folder renamed
+// meanwhile takes the file where it is now.
 // Every failure records the target's path and the system's error (file_failure.h).
 class ReplacementFile {
 public:
@@ -52,10 +74,10 @@ public:
     // Writes all bytes at the current position; false on any failure.
     bool Write(std::string_view bytes);
 
-    // For a library that writes the file by its name: closes this object's handle and
-    // returns the new file's path. Complete then syncs what the library left under it. A
-    // failure the library records under this path is told under the target's when the file
-    // is discarded.
+    // For a library that writes the file by its name: closes this object's stream and
+    // returns the new file's path. Complete then syncs the file made; a library that put
+    // another file under the name fails the write. A failure the library records under this
+    // path is told under the target's when the file is discarded.
     const std::string& PathForLibrary();
 
     // The path given to Create, and the file it names (TargetPath), links followed.
@@ -65,42 +87,67 @@ public:
     // Created and neither put in place nor discarded.
     bool IsPending() const { return !m_temporaryPath.empty(); }
 
-    // Flushes, syncs and closes the new file; false when any byte written did not reach it.
-    // The file stays beside the target until Commit.
+    // Flushes, syncs and closes the new file, giving it the target's owner and permissions;
+    // false when any byte written did not reach it. The file stays beside the target until
+    // Commit.
     bool Complete();
     // Completes the file when that has not been done and puts it in place of the target;
     // false (the new file removed, the target untouched) when either fails.
     bool Commit();
-    // Removes the new file; the target stays as it was.
+    // Removes the new file; the target stays as it was. Whatever another program put under the
+    // new file's name is left alone, and with it the session's lock file, so that a later
+    // sweep judges it (leftover_sweep.h).
     void Discard();
 
-    // Commit, but only over what the user agreed to replace: Placed; Kept when the target is no
-    // longer what was agreed (another program put a file there meanwhile), the new file then
-    // removed and the target left as it is; Failed as Commit.
+    // Commit, but only over what the user agreed to replace (CheckAgreedTarget): Placed; Kept
+    // when something else is really there (another program put a file there meanwhile), the
+    // new file then removed and the target left as it is; Failed as Commit, and when the
+    // target's name cannot be read.
     enum class Placement { Placed, Kept, Failed };
     Placement CommitOver(const AgreedTarget& agreed);
 
-    // The completed file's identity, which stays the target's once the file is put in place;
-    // none before Complete.
-    const std::optional<FileIdentity>& CompletedIdentity() const { return m_identity; }
+    // The file's identity as it is in place (putting it there changes its change time); none
+    // before.
+    const std::optional<FileIdentity>& PlacedIdentity() const { return m_identity; }
 
 private:
     friend struct ReplacementStream;
 
     // Records the system's error as this file's failure.
     void NoteFailure(int error);
-    // Closes the stream and the handle; `report` records what fails on the way.
-    void CloseHandles(bool report);
+    // Closes the stream, and the handle unless `keepHandle`; `report` records what fails on the
+    // way.
+    void CloseHandles(bool report, bool keepHandle = false);
+    // Commit, over what was agreed where `agreed` is given.
+    Placement Place(const AgreedTarget* agreed);
+    // Renames the file made to the target's name (`whileFree`: only while nothing has that
+    // name), only while its temporary name names it, and reads its identity there: 0, or the
+    // system's error (NewFileSwappedError, file_failure.h).
+    int MoveIntoPlace(bool whileFree);
+    // Removes the file made while its temporary name names it: false when something may remain.
+    bool RemoveMadeFile();
+    // Whether the file described is the file made.
+    bool IsMadeFile(const struct stat& info) const;
+    // Looks at the entry `name` of the session's folder without following a link: 0 when it is
+    // the file made; NewFileSwappedError when it is another; else the system's error (ENOENT:
+    // nothing is there). info receives what is there.
+    int LookAtMadeFile(const std::string& name, struct stat* info) const;
 
     std::string m_requestedPath;
     std::string m_targetPath;
     std::string m_temporaryPath;
+    // The names of the target and of the new file in the session's folder.
+    std::string m_targetName;
+    std::string m_temporaryName;
     std::FILE* m_stream = nullptr;
     FdHandle m_fd;
-    // The session that holds the new file against the sweeps, also when a library writes the
-    // file by its name.
+    // The session that holds the new file against the sweeps, and whose folder descriptor
+    // reaches it.
     std::shared_ptr<TemporarySession> m_session;
-    bool m_byName = false;
+    // The file made, which alone is ever put in place or removed: its device and inode, and
+    // once complete its size and owner as they stay until it is put in place.
+    FileIdentity m_made;
+    uid_t m_madeOwner = 0;
     bool m_completed = false;
     bool m_failed = false;
     std::optional<FileIdentity> m_identity;

@@ -20,6 +20,7 @@
 #include "engine/core/engine_result.h"
 #include "engine/files/file_failure.h"
 #include "engine/files/leftover_marks.h"
+#include "engine/files/temporary_files.h"
 #include "tests/support/fault_folders.h"
 #include "tests/support/hostile_files.h"
 
@@ -180,21 +181,26 @@ TEST_F(ReplacementFileTest, ALibraryWritingByNameIsSyncedAndPutInPlace) {
     ReplacementFile file;
     ASSERT_EQ(file.Create(path), Ok);
     const std::string name = file.PathForLibrary();
-    EXPECT_EQ(file.Stream(), nullptr);
-    // Libraries that spool replace the new file under its name.
-    ::unlink(name.c_str());
+    // The library opens the file made by its name and writes it over.
     Put(name, "from the library");
     ASSERT_TRUE(file.Commit());
     EXPECT_EQ(Read(path), "from the library");
     EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 
-    // A library that left nothing: the commit fails and the older file stays.
-    ReplacementFile nothing;
-    ASSERT_EQ(nothing.Create(path), Ok);
-    ::unlink(nothing.PathForLibrary().c_str());
-    EXPECT_FALSE(nothing.Commit());
-    EXPECT_EQ(Read(path), "from the library");
-    EXPECT_EQ(Names(), std::vector<std::string>{"anim.gif"});
+    // A library that spools replaces the file made under its name, and one that left nothing
+    // removed it: either way the file made is not there, the commit fails and the older file
+    // stays.
+    for (const bool spools : {true, false}) {
+        ReplacementFile other;
+        ASSERT_EQ(other.Create(path), Ok);
+        const std::string spooled = other.PathForLibrary();
+        ::unlink(spooled.c_str());
+        if (spools) Put(spooled, "spooled");
+        EXPECT_FALSE(other.Commit());
+        EXPECT_EQ(Read(path), "from the library");
+        EXPECT_EQ(Read(spooled), spools ? "spooled" : "");
+        ::unlink(spooled.c_str());
+    }
 }
 
 // What the user agreed to replace is replaced only while it is still there as it was: a file
@@ -224,6 +230,13 @@ TEST_F(ReplacementFileTest, OnlyWhatTheUserAgreedToIsReplaced) {
          ReplacementFile::Placement::Kept},
         {"changed in place", true, [](const std::string& p) { Put(p, "the user's, longer"); },
          ReplacementFile::Placement::Kept},
+        // Only the change time, which nothing sets back, tells this one.
+        {"changed in place, its time put back", true,
+         [](const std::string& p) { ASSERT_TRUE(EditKeepingTimes(p, "OLDER")); },
+         ReplacementFile::Placement::Kept},
+        // Nothing is lost where the agreed file went: the name is taken while it is free.
+        {"the agreed file removed", true, [](const std::string& p) { fs::remove(p); },
+         ReplacementFile::Placement::Placed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -234,18 +247,119 @@ TEST_F(ReplacementFileTest, OnlyWhatTheUserAgreedToIsReplaced) {
         ASSERT_EQ(file.Create(path), Ok);
         ASSERT_TRUE(file.Write("rendered"));
         c.meanwhile(path);
-        const std::string before = fs::is_symlink(path) ? std::string("link") : Read(path);
+        const std::string before = fs::is_symlink(path) ? std::string("link")
+                                   : fs::exists(path)   ? Read(path)
+                                                        : std::string();
         EXPECT_EQ(file.CommitOver(agreed), c.placement);
         const bool placed = c.placement == ReplacementFile::Placement::Placed;
         EXPECT_EQ(fs::is_symlink(path) ? std::string("link") : Read(path),
                   placed ? std::string("rendered") : before);
         if (placed) {
-            EXPECT_EQ(file.CompletedIdentity(), ReadFileIdentity(path));
+            EXPECT_EQ(file.PlacedIdentity(), ReadFileIdentity(path));
         }
         EXPECT_FALSE(file.IsPending());
         std::vector<std::string> names = Names();
         EXPECT_EQ(names, std::vector<std::string>{"frame07.png"});
     }
+}
+
+// Another member of a shared folder's group may rename, remove or replace the new file under
+// its temporary name at any moment. The file made is written, given the target's permissions
+// and put in place only through its own descriptor and its folder's: whatever now has its name
+// (a link to the user's private file, another file) is neither followed, changed, moved nor
+// removed, the target stays as it was, and the write fails naming the target. What is left
+// under the name keeps its session's lock file, for a later sweep to judge.
+TEST_F(ReplacementFileTest, TheNewFileIsPutInPlaceOnlyWhileItsNameNamesIt) {
+    const std::string path = dir + "frame07.png";
+    fs::create_directories(dir + "private");
+    const std::string secret = dir + "private/secret";
+    const auto privately = fs::perms::owner_read | fs::perms::owner_write;
+    struct Swap {
+        const char* name;
+        std::function<void(const std::string&)> swap;  // the temporary name
+        const char* left;                              // what is then under it; null: nothing
+    };
+    const Swap swaps[] = {
+        {"a link to a private file",
+         [&](const std::string& t) {
+             fs::remove(t);
+             fs::create_symlink(secret, t);
+         },
+         "link"},
+        {"another file",
+         [&](const std::string& t) {
+             fs::rename(t, t + ".moved");
+             Put(t, "theirs");
+         },
+         "theirs"},
+        {"moved away", [&](const std::string& t) { fs::rename(t, t + ".moved"); }, nullptr},
+    };
+    enum class Step { BeforeWriting, BeforeCompleting, BeforePlacing };
+    enum class Over { Anything, TheAgreedFile, Nothing };
+    for (const Swap& swap : swaps) {
+        for (const Step step : {Step::BeforeWriting, Step::BeforeCompleting, Step::BeforePlacing}) {
+            for (const Over over : {Over::Anything, Over::TheAgreedFile, Over::Nothing}) {
+                SCOPED_TRACE(std::string(swap.name) + ", step " +
+                             std::to_string(static_cast<int>(step)) + ", over " +
+                             std::to_string(static_cast<int>(over)));
+                fs::remove_all(dir);
+                fs::create_directories(dir + "private");
+                Put(secret, "private");
+                fs::permissions(secret, privately);
+                if (over != Over::Nothing) Put(path, "older");
+                const AgreedTarget agreed = ReadRegularFileIdentity(path);
+                ClearFileFailure();
+                ReplacementFile file;
+                ASSERT_EQ(file.Create(path), Ok);
+                const std::string temporary = file.TemporaryPath();
+                if (step == Step::BeforeWriting) swap.swap(temporary);
+                ASSERT_TRUE(file.Write("rendered"));
+                if (step == Step::BeforeCompleting) swap.swap(temporary);
+                ASSERT_TRUE(file.Complete());
+                if (step == Step::BeforePlacing) swap.swap(temporary);
+                if (over == Over::Anything) {
+                    EXPECT_FALSE(file.Commit());
+                } else {
+                    EXPECT_EQ(file.CommitOver(agreed), ReplacementFile::Placement::Failed);
+                }
+                EXPECT_FALSE(file.IsPending());
+                EXPECT_EQ(LastFileFailure().path, path);
+                EXPECT_EQ(LastFileFailure().error, NewFileSwappedError);
+                EXPECT_EQ(fs::exists(path) ? Read(path) : std::string(),
+                          over == Over::Nothing ? "" : "older");
+                EXPECT_EQ(Read(secret), "private");
+                EXPECT_EQ(fs::status(secret).permissions(), privately);
+                if (swap.left == nullptr) {
+                    EXPECT_FALSE(fs::exists(fs::symlink_status(temporary)));
+                } else if (std::string(swap.left) == "link") {
+                    EXPECT_EQ(fs::read_symlink(temporary), secret);
+                } else {
+                    EXPECT_EQ(Read(temporary), swap.left);
+                }
+                EXPECT_EQ(SessionLocksIn(dir).size(), swap.left ? 1u : 0u);
+            }
+        }
+    }
+}
+
+// A shared folder where another user makes files under the names this program's next sessions
+// will give (the random digits of each stood in here): after a few sessions the write gives
+// up, and says so, instead of "File exists".
+TEST_F(ReplacementFileTest, NamesTakenByAnotherProgramAreToldAsSuch) {
+    const std::string path = dir + "still1763.png";
+    SetSessionRandomForTests([] { return uint32_t{0}; });
+    struct stat folder {};
+    ASSERT_EQ(::stat(dir.c_str(), &folder), 0);
+    const std::string taken = TemporaryName("still1763.png", "00000000" + FolderTag(folder));
+    Put(dir + taken, "theirs");
+    ClearFileFailure();
+    ReplacementFile file;
+    EXPECT_EQ(file.Create(path), FileOpenFailed);
+    SetSessionRandomForTests(nullptr);
+    EXPECT_EQ(LastFileFailure().path, path);
+    EXPECT_EQ(LastFileFailure().error, TemporaryNamesTakenError);
+    EXPECT_EQ(Names(), std::vector<std::string>{taken});
+    EXPECT_EQ(Read(dir + taken), "theirs");
 }
 
 // Where the file system gives no lock (NFS without its lock service answers ENOLCK, some FUSE

@@ -10,10 +10,16 @@
 #include <utility>
 
 #include "engine/files/leftover_marks.h"
+#include "engine/text/md5.h"
 
 namespace {
 
+// A longer target name keeps this much of itself and adds the digest of the whole, so that
+// the temporary names of two long names that begin alike stay apart (the stills of a
+// sequence), and the whole stays within the file system's 255 bytes.
 constexpr size_t MaxKeptNameBytes = 160;
+constexpr size_t NameDigestDigits = 16;
+constexpr char NameDigestMark = '~';
 constexpr size_t RandomDigits = 8;
 constexpr size_t TagDigits = 8;
 constexpr std::string_view TemporarySuffix = ".tmp";
@@ -22,10 +28,11 @@ constexpr std::string_view LockSuffix = ".lock";
 // Digits already taken by another session's lock file are drawn again this many times.
 constexpr int MaxLockAttempts = 8;
 
+RandomNumberCall g_randomNumber = nullptr;
+
 std::string RandomHex() {
     static constexpr char Digits[] = "0123456789abcdef";
-    std::random_device device;
-    const uint32_t value = device();
+    const uint32_t value = g_randomNumber != nullptr ? g_randomNumber() : std::random_device()();
     std::string text(RandomDigits, '0');
     for (size_t i = 0; i < RandomDigits; ++i) text[i] = Digits[(value >> (4 * i)) & 15];
     return text;
@@ -77,13 +84,30 @@ int MakeLockFile(int folderFd, const std::string& digits, FdHandle* lock) {
     return made == NoNamelessFiles ? MakeNamedThenLocked(folderFd, name.c_str(), lock) : made;
 }
 
+void AppendNameDigest(std::string& text, std::string_view name) {
+    static constexpr char Digits[] = "0123456789abcdef";
+    Md5 md5;
+    md5.Add(name.data(), name.size());
+    uint8_t digest[16];
+    md5.Finish(digest);
+    for (size_t i = 0; i < NameDigestDigits / 2; ++i)
+        text.append({Digits[digest[i] >> 4], Digits[digest[i] & 15]});
+}
+
 }  // namespace
 
 std::string TemporaryName(std::string_view target, std::string_view session) {
-    if (target.size() > MaxKeptNameBytes) target = target.substr(0, MaxKeptNameBytes);
+    const bool shortened = target.size() > MaxKeptNameBytes;
+    const std::string_view kept = shortened ? target.substr(0, MaxKeptNameBytes) : target;
     std::string name;
-    name.reserve(1 + target.size() + 1 + session.size() + TemporarySuffix.size());
-    name.append(".").append(target).append(".").append(session).append(TemporarySuffix);
+    name.reserve(1 + kept.size() + 1 + NameDigestDigits + 1 + session.size() +
+                 TemporarySuffix.size());
+    name.append(".").append(kept);
+    if (shortened) {
+        name += NameDigestMark;
+        AppendNameDigest(name, target);
+    }
+    name.append(".").append(session).append(TemporarySuffix);
     return name;
 }
 
@@ -150,4 +174,8 @@ int TemporarySession::Create(std::string_view target, std::string* name, FdHandl
     *name = std::move(made);
     *file = std::move(fd);
     return 0;
+}
+
+void SetSessionRandomForTests(RandomNumberCall call) {
+    g_randomNumber = call;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -9,7 +10,9 @@
 
 // The program's temporary files: every output is first written as a new file beside its
 // target, named "." + the target's name + "." + 16 lowercase hexadecimal digits + ".tmp", which
-// takes the target's place only when complete. The files one process makes in one folder while
+// takes the target's place only when complete. A target name longer than 160 bytes gives its
+// first 160, "~" and 16 digits of the whole name's digest, so that no two targets share a
+// temporary name. The files one process makes in one folder while
 // any of them is still pending belong to one session of that folder, and carry its digits:
 // eight random ones, then the tag of the folder as the writer reached it (FolderTag,
 // leftover_marks.h). Where sweeps run, a session holds one lock file beside its files,
@@ -22,7 +25,8 @@
 inline constexpr size_t SessionDigitCount = 16;
 
 // The temporary name (no folder) of a file of the session for the target's name (no folder),
-// shortened so that the whole name stays within the file system's limit.
+// shortened (and told apart by its digest) so that the whole name stays within the file
+// system's limit.
 std::string TemporaryName(std::string_view target, std::string_view session);
 // The session digits that a temporary name carries; empty for any other name.
 std::string_view TemporaryNameSession(std::string_view name);
@@ -37,6 +41,12 @@ std::string_view SessionLockNameSession(std::string_view name);
 
 // The folder tag in a session's digits.
 std::string_view SessionTag(std::string_view session);
+
+// A stand-in for the random number behind the digits of each new session, so that tests can
+// make files under the names that the next sessions will give (as another user in a shared
+// folder may). Null puts the system's back. Tests only, while nothing else makes files.
+using RandomNumberCall = uint32_t (*)();
+void SetSessionRandomForTests(RandomNumberCall call);
 
 // One session of temporary files in one folder.
 class TemporarySession {

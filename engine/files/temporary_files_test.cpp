@@ -12,9 +12,21 @@ TEST(TemporaryNameTest, OnlyTheProgramsOwnFormsAreTemporaryNames) {
     EXPECT_EQ(made, ".movie.avi.0123abcd89abcdef.tmp");
     EXPECT_EQ(TemporaryNameSession(made), session);
     EXPECT_EQ(SessionTag(TemporaryNameSession(made)), "89abcdef");
-    // A long name is cut so that the whole stays within the file system's 255 bytes.
-    EXPECT_LE(TemporaryName(std::string(255, 'n'), session).size(), 255u);
-    EXPECT_TRUE(IsTemporaryName(TemporaryName(std::string(255, 'n'), session)));
+    // A long name is cut so that the whole stays within the file system's 255 bytes, and the
+    // stills of one long name keep names of their own, which the sweeps know; so does the cut
+    // name without a digest that an earlier copy left.
+    const std::string base(200, 'n');
+    const std::string first = TemporaryName(base + "0001.png", session);
+    const std::string second = TemporaryName(base + "0002.png", session);
+    EXPECT_NE(first, second);
+    const std::string cut = std::string(".").append(base, 0, 160);
+    const std::string earlier = std::string(cut).append(".").append(session).append(".tmp");
+    for (const std::string& name :
+         {first, second, TemporaryName(std::string(255, 'n'), session), earlier}) {
+        EXPECT_LE(name.size(), 255u);
+        EXPECT_EQ(TemporaryNameSession(name), session) << name;
+    }
+    EXPECT_EQ(first.substr(0, cut.size() + 1), std::string(cut).append("~"));
 
     const std::string lock = SessionLockName(session);
     EXPECT_EQ(lock, ".tavrolin-0123abcd89abcdef.lock");

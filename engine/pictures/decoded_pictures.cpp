@@ -1,12 +1,12 @@
 #include "engine/pictures/decoded_pictures.h"
 
 #include <FreeImage.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -16,25 +16,18 @@
 #include "engine/core/file_handle.h"
 #include "engine/core/freeimage_stdio.h"
 #include "engine/core/regular_file.h"
+#include "engine/files/file_identity.h"
 #include "engine/pictures/picture_loader.h"
 
 namespace {
 
-struct FileStamp {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    long long seconds = 0;
-    long long nanoseconds = 0;
-
-    bool operator==(const FileStamp&) const = default;
-};
+// What tells whether the picture's file changed since it was decoded.
+using FileStamp = FileIdentity;
 
 bool StampOf(const std::string& path, FileStamp* stamp) {
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    *stamp = {info.st_dev, info.st_ino, info.st_size, static_cast<long long>(info.st_mtim.tv_sec),
-              static_cast<long long>(info.st_mtim.tv_nsec)};
+    const std::optional<FileIdentity> identity = ReadRegularFileIdentity(path);
+    if (!identity) return false;
+    *stamp = *identity;
     return true;
 }
 

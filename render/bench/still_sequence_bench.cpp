@@ -1,7 +1,8 @@
 // Long still sequences: whole-layout renders of 1,000 and 20,000 stills of 8 x 8 pixels into
 // BMP files (the cheapest still to make, so that what is measured is the handling of the files),
-// each into a new folder; "still_us" is the time per still, which stays the same whatever the
-// length when a render's cost grows with its length alone. Run under `ulimit -n 1024`, the
+// each into a new folder, under a base name of 20 bytes and of 200 (longer than a temporary name
+// keeps whole); "still_us" is the time per still, which stays the same whatever the length and
+// the name when a render's cost grows with its length alone. Run under `ulimit -n 1024`, the
 // 20,000 stills show that a render holds a fixed number of descriptors. Then the planning of a
 // 20,000-still render's files, the list that the replace question is asked from before the render
 // starts: into an empty folder (0), and over the stills of a render before (1).
@@ -56,8 +57,14 @@ std::string NewFolder() {
     return std::string(mkdtemp(pattern.data())) + "/";
 }
 
+// A base name of `bytes` bytes with its extension.
+std::string StillName(int64_t bytes) {
+    return std::string(static_cast<size_t>(bytes), 's') + ".bmp";
+}
+
 void BM_StillSequence(benchmark::State& state) {
     const int stills = static_cast<int>(state.range(0));
+    const std::string name = StillName(state.range(1));
     InitEngine();
     UseSequenceLayout(stills);
     const FrameRenderFn previous = SetFrameRenderer(FlatFrame);
@@ -68,7 +75,7 @@ void BM_StillSequence(benchmark::State& state) {
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         const int result =
-            RenderLayoutToFile(ToInt(OutputType::OutputBmp), (folder + "still.bmp").c_str(), "");
+            RenderLayoutToFile(ToInt(OutputType::OutputBmp), (folder + name).c_str(), "");
         total += std::chrono::steady_clock::now() - start;
         state.PauseTiming();
         std::error_code ignored;
@@ -107,7 +114,14 @@ void BM_PlanStillSequence(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_StillSequence)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StillSequence)
+    ->ArgNames({"stills", "name_bytes"})
+    ->Args({1000, 20})
+    ->Args({1000, 200})
+    ->Args({20000, 20})
+    ->Args({20000, 200})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_PlanStillSequence)
     ->Args({20000, 0})
     ->Args({20000, 1})

@@ -647,30 +647,88 @@ TEST_F(RenderDriverTest, TheNextRenderRemovesWhatAKilledRenderLeft) {
 }
 
 // The desktop's default limit of 1,024 descriptors: a render holds the same few whatever its
-// length, so that a sequence of more stills than the limit renders, every still in place.
+// length, so that a sequence of more stills than the limit renders, every still in place. So
+// does a base name longer than a temporary name keeps whole, whose stills' temporary names
+// still differ (one session for them all).
 TEST_F(RenderDriverTest, AStillSequenceLongerThanTheDescriptorLimitRenders) {
     constexpr int Stills = 1500;
     constexpr rlim_t DesktopLimit = 1024;
     UseLayout({{MorphTypeMorph, 0, Stills, 0}}, 8, 8);
-    // Its own small file system where one can be had: a still's sync then costs nothing.
-    FaultFolder folder(32 << 20);
-    int result = 0;
-    {
-        DescriptorLimit limit(DesktopLimit);
-        ASSERT_TRUE(limit.active());
-        result =
-            RenderLayoutToFile(ToInt(OutputType::OutputJpeg), folder.file("frame.jpg").c_str(), "");
+    for (const std::string& base : {std::string("frame"), std::string(200, 'f')}) {
+        SCOPED_TRACE(base.size());
+        // Its own small file system where one can be had: a still's sync then costs nothing.
+        FaultFolder folder(32 << 20);
+        int result = 0;
+        {
+            DescriptorLimit limit(DesktopLimit);
+            ASSERT_TRUE(limit.active());
+            result = RenderLayoutToFile(ToInt(OutputType::OutputJpeg),
+                                        folder.file(base + ".jpg").c_str(), "");
+        }
+        ASSERT_EQ(result, Ok) << LastFileFailure().path << ": "
+                              << std::strerror(LastFileFailure().error);
+        EXPECT_EQ(OutputFileList().size(), static_cast<size_t>(Stills));
+        size_t files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+            EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+            ++files;
+        }
+        EXPECT_EQ(files, static_cast<size_t>(Stills));
+        EXPECT_EQ(FreeImage_GetFileType(folder.file(base + "1500.jpg").c_str()), FIF_JPEG);
     }
-    ASSERT_EQ(result, Ok) << LastFileFailure().path << ": "
-                          << std::strerror(LastFileFailure().error);
-    EXPECT_EQ(OutputFileList().size(), static_cast<size_t>(Stills));
-    size_t files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
-        EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
-        ++files;
-    }
-    EXPECT_EQ(files, static_cast<size_t>(Stills));
-    EXPECT_EQ(FreeImage_GetFileType(folder.file("frame1500.jpg").c_str()), FIF_JPEG);
+}
+
+// The user renames the folder a render writes into, as the render draws this frame.
+struct FolderMove {
+    std::string from;
+    std::string to;
+    int atFrame = -1;
+};
+FolderMove& PendingMove() {
+    static FolderMove move;
+    return move;
+}
+
+int RenderMovingFolder(int slot, int morph, int frame, int keyLocation, int* width, int* height,
+                       int regionX, int regionY, int regionWidth, int regionHeight, int useOptions,
+                       int speed, int exact, int drawDots, int drawLines, int drawTriangles,
+                       uint32_t** pixels) {
+    if (frame == PendingMove().atFrame)
+        std::filesystem::rename(PendingMove().from, PendingMove().to);
+    return fake_frames::Render(slot, morph, frame, keyLocation, width, height, regionX, regionY,
+                               regionWidth, regionHeight, useOptions, speed, exact, drawDots,
+                               drawLines, drawTriangles, pixels);
+}
+
+// A folder renamed while a still sequence renders into it: the render fails naming the still
+// it could no longer make, and the stills it had finished go from the folder where it is now.
+// Whatever might stay there keeps its session's lock file, so that the next render into the
+// folder sweeps it once it is old: nothing hidden is left.
+TEST_F(RenderDriverTest, AFolderRenamedDuringAStillRenderKeepsNothingHidden) {
+    UseLayout({{MorphTypeMorph, 0, 50, 0}}, 8, 8);
+    const std::string from = PathOf("stills"), to = PathOf("renamed");
+    std::filesystem::create_directory(from);
+    { std::ofstream(from + "/notes.txt") << "the user's"; }
+    PendingMove() = {from, to, 20};
+    const FrameRenderFn previous = SetFrameRenderer(RenderMovingFolder);
+    ClearFileFailure();
+    const int result =
+        RenderLayoutToFile(ToInt(OutputType::OutputPng), (from + "/frames.png").c_str(), "");
+    SetFrameRenderer(previous);
+    PendingMove() = {};
+    EXPECT_EQ(result, FileOpenFailed);
+    EXPECT_EQ(LastFileFailure().error, ENOENT);
+    EXPECT_EQ(LastFileFailure().path.rfind(from + "/frames", 0), 0u) << LastFileFailure().path;
+
+    std::vector<std::string> left = TemporaryFilesIn(to);
+    for (const std::string& lock : SessionLocksIn(to)) left.push_back(lock);
+    for (const std::string& name : left)
+        ASSERT_TRUE(SetAge(to + "/" + name, std::chrono::hours(2)));
+    ASSERT_EQ(RenderFrameToFile(0, ToInt(OutputType::OutputPng), (to + "/still.png").c_str(), ""),
+              Ok);
+    EXPECT_EQ(FolderContents(to).size(), 2u);
+    EXPECT_EQ(FolderContents(to).at("notes.txt"), "the user's");
+    EXPECT_TRUE(FolderContents(to).contains("still.png"));
 }
 
 TEST_F(RenderDriverTest, FullDiskDuringTheMovieRemovesIt) {

@@ -35,6 +35,10 @@ TEST_F(CompressedAviTest, DrivesTheHostMovieWriterInOrder) {
         const auto frame = MakeFrame(4, 2, 1);
         ASSERT_EQ(writer->WriteFrame(frame.data(), 0, 3, true), Ok);
         ASSERT_EQ(writer->RepeatFrames(0, 3), Ok);
+        // The host writes the file it was given before it finishes.
+        ASSERT_FALSE(host.calls.empty());
+        const std::string opened = host.calls.front();
+        { std::ofstream(opened.substr(18, opened.find(',', 18) - 18)) << "the movie"; }
         ASSERT_EQ(writer->Finish(), Ok);
         std::ostringstream body;
         writer->WriteHtmlBody(body);
@@ -57,7 +61,6 @@ TEST_F(CompressedAviTest, DrivesTheHostMovieWriterInOrder) {
         };
         EXPECT_EQ(host.calls, expected);
         host.Clear();
-        { std::ofstream(newFile) << "the movie"; }
         ASSERT_EQ(writer->PutOutputsInPlace(), Ok);
         EXPECT_EQ(ReadText(dir + "movie.avi"), "the movie");
     }

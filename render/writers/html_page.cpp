@@ -74,7 +74,8 @@ std::string EncodeLinkUrl(std::string_view url) {
 }
 
 int OutputWriter::WriteHtmlPage() {
-    if (!MayWrite(HtmlPath())) return Ok;
+    bool write = false;
+    if (const int checked = MayWrite(HtmlPath(), &write); checked != Ok || !write) return checked;
     const std::string title = HtmlText("APP_TITLE", "Tavrolin");
     const std::string madeWith = HtmlText("_RENDER_HTML_MADEWITH", "Made with");
     const std::string home = HtmlText("URL_HOME", "https://www.example.com/tavrolin/");

@@ -122,7 +122,8 @@ int ImageSequenceWriter::WriteBitmap(FIBITMAP* bitmap, int index, int repeat, bo
     // Each still is written beside the file of its name, which it replaces only when the
     // whole render has succeeded (PutOutputsInPlace).
     const std::string path = folder + name;
-    if (!MayWrite(path)) return Ok;
+    bool write = false;
+    if (const int checked = MayWrite(path, &write); checked != Ok || !write) return checked;
     auto file = std::make_shared<ReplacementFile>();
     if (const int created = file->Create(path); created != Ok) return created;
     const int flags = hold ? endQuality : quality;

@@ -5,9 +5,11 @@
 #include <cstdlib>
 
 #include "engine/core/engine_result.h"
+#include "engine/files/file_failure.h"
 #include "render/encoding/png_reference_test_util.h"
 #include "render/writers/writer_files.h"
 #include "render/writers/writer_test_support.h"
+#include "tests/support/fault_folders.h"
 
 namespace {
 
@@ -168,6 +170,43 @@ TEST_F(ImageSequenceTest, AbortLeavesEveryOlderFileAsItWas) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
                             std::filesystem::directory_iterator()),
               3);
+}
+
+// Another member of a shared folder's group puts a link to the user's private file under a
+// finished still's temporary name before the stills take their places: the render fails naming
+// that still, whose older file stays, and the private file keeps its bytes and permissions.
+TEST_F(ImageSequenceTest, AStillWhoseNewFileWasSwappedIsAFailure) {
+    Settings().width = 4;
+    Settings().height = 4;
+    const std::string secret = dir + "private/secret";
+    std::filesystem::create_directory(dir + "private");
+    { std::ofstream(secret) << "private"; }
+    const auto privately = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+    std::filesystem::permissions(secret, privately);
+    for (const char* still : {"s1.png", "s2.png", "s3.png"}) std::ofstream(dir + still) << "older";
+    auto writer = MakeWriter(FIF_PNG, "s.png", 3);
+    ASSERT_EQ(writer->Open(), Ok);
+    for (int i = 0; i < 3; ++i) {
+        const auto frame = MakeFrame(4, 4, i);
+        ASSERT_EQ(writer->WriteFrame(frame.data(), i, 1, false), Ok);
+    }
+    ASSERT_EQ(writer->Finish(), Ok);
+    std::string swapped;
+    for (const std::string& name : TemporaryFilesIn(dir))
+        if (name.starts_with(".s2.png.")) swapped = dir + name;
+    ASSERT_FALSE(swapped.empty());
+    std::filesystem::remove(swapped);
+    std::filesystem::create_symlink(secret, swapped);
+    ClearFileFailure();
+    EXPECT_EQ(writer->PutOutputsInPlace(), FileWriteFailed);
+    writer->Abort();
+    EXPECT_EQ(LastFileFailure().path, dir + "s2.png");
+    EXPECT_EQ(LastFileFailure().error, NewFileSwappedError);
+    EXPECT_EQ(ReadText(dir + "s2.png"), "older");
+    EXPECT_EQ(ReadText(dir + "s3.png"), "older");
+    EXPECT_EQ(ReadText(secret), "private");
+    EXPECT_EQ(std::filesystem::status(secret).permissions(), privately);
+    EXPECT_EQ(std::filesystem::read_symlink(swapped), secret);
 }
 
 TEST_F(ImageSequenceTest, ALibraryThatCannotSaveIsAFailure) {

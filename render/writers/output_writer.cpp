@@ -7,6 +7,7 @@
 
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
+#include "engine/files/file_failure.h"
 #include "engine/model/layout.h"
 #include "render/encoding/large_bitmap.h"
 #include "render/encoding/large_buffer.h"
@@ -104,10 +105,23 @@ AgreedTarget OutputWriter::AgreedTargetOf(const std::string& path) const {
     return found != m_agreed->end() ? found->second : AgreedTarget();
 }
 
-bool OutputWriter::MayWrite(const std::string& path) {
-    if (!m_agreed || HoldsAgreedTarget(path, AgreedTargetOf(path))) return true;
-    m_kept.push_back(path);
-    return false;
+int OutputWriter::MayWrite(const std::string& path, bool* write) {
+    *write = true;
+    if (!m_agreed) return Ok;
+    int error = 0;
+    switch (CheckAgreedTarget(path, AgreedTargetOf(path), &error)) {
+        case AgreedTargetState::Agreed:
+        case AgreedTargetState::Free:
+            return Ok;
+        case AgreedTargetState::Other:
+            *write = false;
+            m_kept.push_back(path);
+            return Ok;
+        case AgreedTargetState::Unknown:
+            break;
+    }
+    *write = false;
+    return FileFailed(FileOpenFailed, path, error);
 }
 
 bool OutputWriter::PlaceOutput(ReplacementFile& file) {
@@ -117,8 +131,8 @@ bool OutputWriter::PlaceOutput(ReplacementFile& file) {
                  : (file.Commit() ? ReplacementFile::Placement::Placed
                                   : ReplacementFile::Placement::Failed);
     if (placed == ReplacementFile::Placement::Kept) m_kept.push_back(path);
-    if (placed == ReplacementFile::Placement::Placed && file.CompletedIdentity())
-        m_placed.push_back({path, *file.CompletedIdentity()});
+    if (placed == ReplacementFile::Placement::Placed && file.PlacedIdentity())
+        m_placed.push_back({path, *file.PlacedIdentity()});
     return placed != ReplacementFile::Placement::Failed;
 }
 

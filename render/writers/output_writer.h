@@ -113,9 +113,11 @@ protected:
     // Drops both new files; every writer's Abort ends with it.
     void DiscardOutputs();
 
-    // Whether the file at `path` is written: not when the agreement no longer covers what is
-    // there already, which is then kept (and noted) without a word of it written.
-    bool MayWrite(const std::string& path);
+    // Whether the file at `path` is written (`write`): not when the agreement no longer covers
+    // what is there already, which is then kept (and noted) without a word of it written. Ok;
+    // 101 with the name and the system's reason recorded when the name cannot be read (a share
+    // that dropped), which no render takes for a file kept.
+    int MayWrite(const std::string& path, bool* write);
     // Puts a new file in place of its target where the agreement allows, else keeps the target
     // (noted); false when putting it in place failed.
     bool PlaceOutput(ReplacementFile& file);

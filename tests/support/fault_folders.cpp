@@ -93,6 +93,27 @@ bool SetAge(const std::string& path, std::chrono::seconds age) {
     return ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+bool EditKeepingTimes(const std::string& path, const std::string& bytes) {
+    struct stat before {};
+    if (::stat(path.c_str(), &before) != 0) return false;
+    const auto until = std::chrono::steady_clock::now() + CatchTime;
+    struct stat after = before;
+    while (after.st_ctim.tv_sec == before.st_ctim.tv_sec &&
+           after.st_ctim.tv_nsec == before.st_ctim.tv_nsec) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd < 0) return false;
+        const bool written =
+            ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+        ::close(fd);
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        if (!written || ::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0 ||
+            ::stat(path.c_str(), &after) != 0)
+            return false;
+    }
+    return true;
+}
+
 namespace {
 
 std::vector<std::string> NamesIn(const std::string& folder, bool (*wanted)(std::string_view)) {

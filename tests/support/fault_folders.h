@@ -71,6 +71,11 @@ private:
 // Dates the entry (not a link's target) `age` back, as a file last changed that long ago.
 bool SetAge(const std::string& path, std::chrono::seconds age);
 
+// Writes `bytes` over the file in place and puts its times back as they were, as cp -p, touch -r
+// and many sync tools do: only its change time tells. True once that shows the edit (a coarse
+// clock may need to tick on first).
+bool EditKeepingTimes(const std::string& path, const std::string& bytes);
+
 // The temporary files (temporary_files.h) in a folder, and the lock files of their sessions, by
 // name.
 std::vector<std::string> TemporaryFilesIn(const std::string& folder);

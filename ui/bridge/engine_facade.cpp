@@ -39,6 +39,8 @@
 #include "sharing/requests/submission_checks.h"
 
 static_assert(EngineApi::NotRegularFileError == NotRegularFileError);
+static_assert(EngineApi::TemporaryNamesTakenError == TemporaryNamesTakenError);
+static_assert(EngineApi::NewFileSwappedError == NewFileSwappedError);
 
 namespace {
 

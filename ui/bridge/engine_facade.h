@@ -25,6 +25,12 @@ public:
     // GetFileFailure's error for a file that is there but is no regular file (a FIFO, a
     // device), which the engine refuses where the system would open it.
     static constexpr int NotRegularFileError = -1;
+    // GetFileFailure's error for a write whose new file found every name it could take beside
+    // its target taken (another program or user made files under them), and for one whose new
+    // file another program or user replaced, moved or removed before it could take the
+    // target's place.
+    static constexpr int TemporaryNamesTakenError = -2;
+    static constexpr int NewFileSwappedError = -3;
 
     virtual ~EngineApi() = default;
 
@@ -94,7 +100,7 @@ public:
     // 1 when another program (or another copy) changed the layout's file since this copy
     // opened or last saved it.
     virtual int IsLayoutFileChanged() { return 0; }
-    // The file and the system's error (an errno value, NotRegularFileError, 0 when none)
+    // The file and the system's error (an errno value, one of the errors above, 0 when none)
     // behind the last failed open, read, save or render; an empty path when none was recorded.
     virtual void GetFileFailure(std::string* path, int* error) {
         path->clear();

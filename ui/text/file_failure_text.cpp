@@ -14,6 +14,8 @@ namespace {
 
 struct RecordedFailure {
     QString file;
+    // The folder the file is in, as shown.
+    QString folder;
     int error = 0;
     // A name the window that chose the file could not carry; empty when none.
     QString undecodable;
@@ -24,8 +26,10 @@ RecordedFailure ReadFailure() {
     int error = 0;
     TheEngine().GetFileFailure(&path, &error);
     const QByteArray bytes(path.c_str());
-    return {ShownFileName(QFile::decodeName(bytes)), error,
-            error == ENOENT ? UndecodableNameOnPath(bytes) : QString()};
+    const qsizetype slash = bytes.lastIndexOf('/');
+    const QByteArray folder = bytes.left(slash > 0 ? slash : slash + 1);
+    return {ShownFileName(QFile::decodeName(bytes)), ShownFileName(QFile::decodeName(folder)),
+            error, error == ENOENT ? UndecodableNameOnPath(bytes) : QString()};
 }
 
 QString Paragraph(const QString& text) {
@@ -43,6 +47,10 @@ QString ReasonParagraph(const RecordedFailure& failure, const QString& otherReas
         reason = QString::fromLocal8Bit(std::generic_category().message(error));
     } else if (error == EngineApi::NotRegularFileError) {
         reason = LookupText("ERR_FILE_NOTREGULAR");
+    } else if (error == EngineApi::TemporaryNamesTakenError) {
+        reason = LookupText("ERR_FILE_TEMPNAMESTAKEN").arg(failure.folder);
+    } else if (error == EngineApi::NewFileSwappedError) {
+        reason = LookupText("ERR_FILE_NEWFILESWAPPED");
     }
     return reason.isEmpty() ? QString()
                             : Paragraph(LookupText("ERR_PICTURE_LOADFAIL_REASON") + reason);
