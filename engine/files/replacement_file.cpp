@@ -134,7 +134,6 @@ int ReplacementFile::Create(const std::string& path) {
     if (IsPending()) Discard();
     m_failed = false;
     m_completed = false;
-    m_byName = false;
     m_identity.reset();
     std::string target;
     int refusal = 0;
@@ -190,12 +189,6 @@ bool ReplacementFile::Write(std::string_view bytes) {
     return true;
 }
 
-const std::string& ReplacementFile::PathForLibrary() {
-    CloseHandles(true);
-    m_byName = IsPending();
-    return m_temporaryPath;
-}
-
 void ReplacementFile::NoteFailure(int error) {
     m_failed = true;
     RecordFileFailure(m_targetPath, error);
@@ -217,10 +210,6 @@ bool ReplacementFile::Complete() {
     if (m_completed) return !m_failed;
     m_completed = true;
     if (m_stream && (std::fflush(m_stream) != 0 || std::ferror(m_stream))) m_failed = true;
-    if (m_byName) {
-        m_fd = FdHandle(::open(m_temporaryPath.c_str(), O_RDONLY | O_CLOEXEC));
-        if (!m_fd) NoteFailure(errno);
-    }
     if (m_fd) {
         TakeOverAttributes(m_fd.get(), m_targetPath);
         if (::fsync(m_fd.get()) != 0) NoteFailure(errno);

@@ -52,11 +52,11 @@ public:
     // Writes all bytes at the current position; false on any failure.
     bool Write(std::string_view bytes);
 
-    // For a library that writes the file by its name: closes this object's handle and
-    // returns the new file's path. Complete then syncs what the library left under it. A
-    // failure the library records under this path is told under the target's when the file
-    // is discarded.
-    const std::string& PathForLibrary();
+    // For a library that writes the new file itself, in place of Stream and Write: the
+    // descriptor of the file Create made, valid until Complete or Discard; -1 when there is
+    // none. The library never closes it; to keep the file open past the call it makes a
+    // duplicate of its own. Complete then syncs what the library wrote.
+    int DescriptorForLibrary() const { return m_fd.get(); }
 
     // The path given to Create, and the file it names (TargetPath), links followed.
     const std::string& RequestedPath() const { return m_requestedPath; }
@@ -97,10 +97,8 @@ private:
     std::string m_temporaryPath;
     std::FILE* m_stream = nullptr;
     FdHandle m_fd;
-    // The session that holds the new file against the sweeps, also when a library writes the
-    // file by its name.
+    // The session that holds the new file against the sweeps.
     std::shared_ptr<TemporarySession> m_session;
-    bool m_byName = false;
     bool m_completed = false;
     bool m_failed = false;
     std::optional<FileIdentity> m_identity;

@@ -1,5 +1,6 @@
 #include "engine/files/replacement_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/magic.h>
 #include <stdlib.h>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "engine/core/engine_result.h"
+#include "engine/core/fd_handle.h"
 #include "engine/files/file_failure.h"
 #include "engine/files/leftover_marks.h"
 #include "tests/support/fault_folders.h"
@@ -173,27 +175,21 @@ TEST_F(ReplacementFileTest, AnythingButARegularFileIsRefusedWithoutBeingOpened) 
     EXPECT_EQ(Read(dir + "readonly.avi"), "keep");
 }
 
-TEST_F(ReplacementFileTest, ALibraryWritingByNameIsSyncedAndPutInPlace) {
+TEST_F(ReplacementFileTest, ALibraryWritesThroughTheDescriptorAndTheFileIsPutInPlace) {
     const std::string path = dir + "anim.gif";
     Put(path, "older");
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
     ReplacementFile file;
     ASSERT_EQ(file.Create(path), Ok);
-    const std::string name = file.PathForLibrary();
-    EXPECT_EQ(file.Stream(), nullptr);
-    // Libraries that spool replace the new file under its name.
-    ::unlink(name.c_str());
-    Put(name, "from the library");
+    // The library keeps a duplicate of its own and writes at positions of its own, as the movie
+    // writer does.
+    const FdHandle own(::fcntl(file.DescriptorForLibrary(), F_DUPFD_CLOEXEC, 0));
+    ASSERT_TRUE(own);
+    ASSERT_EQ(::pwrite(own.get(), "from the library", 16, 0), 16);
     ASSERT_TRUE(file.Commit());
+    EXPECT_EQ(file.DescriptorForLibrary(), -1);
     EXPECT_EQ(Read(path), "from the library");
     EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
-
-    // A library that left nothing: the commit fails and the older file stays.
-    ReplacementFile nothing;
-    ASSERT_EQ(nothing.Create(path), Ok);
-    ::unlink(nothing.PathForLibrary().c_str());
-    EXPECT_FALSE(nothing.Commit());
-    EXPECT_EQ(Read(path), "from the library");
     EXPECT_EQ(Names(), std::vector<std::string>{"anim.gif"});
 }
 
