@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <unordered_map>
 
 #include "app/frame/layout_guard.h"
@@ -159,13 +160,20 @@ bool AgreesToRenderWithoutUnloadedPictures(QWidget* owner) {
 int RenderSettledTarget(QWidget* owner, const RenderTarget& target, bool wholeLayout,
                         const RenderOutputPieces& pieces, const std::function<int()>& render) {
     if (wholeLayout && !OutputFits(owner, target.type)) return 0;
+    EngineApi& engine = TheEngine();
+    engine.ClearEngineMessage();
+    engine.ClearFileFailure();
     const std::vector<PlannedFile> planned = PlannedRenderFiles(target, wholeLayout);
+    // A file the render would refuse (a link another user put under its name, a folder) is
+    // named now, before anything is asked or rendered; the plan recorded why.
+    if (std::any_of(planned.begin(), planned.end(),
+                    [](const PlannedFile& file) { return file.refused; }))
+        return FinishRender(owner, EngineResult::FileOpenFailed);
     if (pieces.confirm ? !pieces.confirm(target, planned)
                        : !ConfirmReplaceFiles(owner, target, planned))
         return 0;
     // What the user agreed to is the files as planned: one that appears or changes meanwhile
     // is left as it is.
-    EngineApi& engine = TheEngine();
     engine.AgreeToRenderFiles(planned);
     const int result = RunRender(render);
     // Dropped should no render have taken it, so that no later render meets it.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,12 +11,17 @@
 // fails after it follows from it. Any thread may record.
 struct FileFailure {
     std::string path;
-    // An errno value, NotRegularFileError (regular_file.h), or 0 when the system gave none.
+    // An errno value, NotRegularFileError or ForeignLinkError (regular_file.h), or 0 when the
+    // system gave none.
     int error = 0;
+    // For ForeignLinkError the user id that owns the link (path); else -1.
+    int64_t linkOwner = -1;
 };
 
 void ClearFileFailure();
 void RecordFileFailure(std::string_view path, int error) noexcept;
+// Records a link that another user owns, refused on the way to an output: ForeignLinkError.
+void RecordForeignLinkFailure(std::string_view link, int64_t owner) noexcept;
 // Records the failure and answers its result code, for a reader's return.
 int FileFailed(int code, std::string_view path, int error) noexcept;
 FileFailure LastFileFailure();

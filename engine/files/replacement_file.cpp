@@ -5,13 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "engine/core/engine_result.h"
 #include "engine/core/regular_file.h"
@@ -44,9 +47,48 @@ void TakeOverAttributes(int fd, const std::string& target) {
     (void)::fchmod(fd, old.st_mode & 07777);
 }
 
-int Refuse(int* error, int value) {
-    if (error) *error = value;
+int Refuse(OutputTarget& found, int error) {
+    found.error = error;
     return FileOpenFailed;
+}
+
+// The most links one name may lead through, as the kernel allows (ELOOP beyond).
+constexpr int MaxLinksFollowed = 40;
+
+// A link is followed only where the user or root made it: anyone else may have put it there to
+// lead a write of the user's to a file of theirs.
+bool IsTrustedLinkOwner(uid_t owner) {
+    return owner == ::geteuid() || owner == 0;
+}
+
+// The pieces of a path between its slashes, last first, so that a link's own pieces can be put
+// in front of the rest as it is followed.
+void PushPiecesReversed(std::string_view path, std::vector<std::string>& pending) {
+    size_t end = path.size();
+    while (end > 0) {
+        const size_t slash = path.rfind('/', end - 1);
+        const size_t start = slash == std::string_view::npos ? 0 : slash + 1;
+        if (end > start) pending.emplace_back(path.substr(start, end - start));
+        if (slash == std::string_view::npos) break;
+        end = slash;
+    }
+}
+
+// What a link says, or the system's error.
+int ReadLinkText(const std::string& link, off_t size, std::string* text) {
+    // One byte more than the link's size tells a whole text from one cut short.
+    text->resize(size > 0 ? static_cast<size_t>(size) + 1 : PATH_MAX);
+    for (;;) {
+        const ssize_t got = ::readlink(link.c_str(), text->data(), text->size());
+        if (got < 0) return errno;
+        // A link that grew since its size was read is read again in a larger buffer.
+        if (static_cast<size_t>(got) < text->size()) {
+            text->resize(static_cast<size_t>(got));
+            return 0;
+        }
+        if (text->size() >= PATH_MAX) return ENAMETOOLONG;
+        text->resize(std::min<size_t>(text->size() * 2, PATH_MAX));
+    }
 }
 
 }  // namespace
@@ -88,33 +130,86 @@ struct ReplacementStream {
     static int Close(void* /*cookie*/) { return 0; }
 };
 
-int CheckOutputTarget(const std::string& path, std::string* target, int* error) {
-    if (error) *error = 0;
-    if (path.empty()) return Refuse(error, ENOENT);
-    struct stat link {};
-    if (::lstat(path.c_str(), &link) != 0) {
-        // Nothing there yet: the file is made; any other failure (a file named as a folder
-        // on the way, no access) refuses the path.
-        if (errno != ENOENT) return Refuse(error, errno);
-        if (target) *target = path;
-        return Ok;
+int CheckOutputTarget(const std::string& path, OutputTarget* found) {
+    OutputTarget local;
+    OutputTarget& out = found != nullptr ? *found : local;
+    out = OutputTarget();
+    if (path.empty()) return Refuse(out, ENOENT);
+    // The walk resolves the path piece by piece, as the kernel would, looking at each link
+    // before it is followed. `resolved` is the folder reached so far, without links ("" for
+    // the root).
+    std::string resolved;
+    if (path.front() != '/') {
+        std::unique_ptr<char, decltype(&std::free)> current(::getcwd(nullptr, 0), &std::free);
+        if (!current) return Refuse(out, errno);
+        resolved = current.get();
+        if (resolved == "/") resolved.clear();
     }
-    std::string resolved = path;
-    struct stat info = link;
-    if (S_ISLNK(link.st_mode)) {
-        // A dangling or looping link fails here: the write would land somewhere unexpected.
-        if (::stat(path.c_str(), &info) != 0) return Refuse(error, errno);
-        std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr),
-                                                         &std::free);
-        if (!real) return Refuse(error, errno);
-        resolved = real.get();
+    std::vector<std::string> pending;
+    PushPiecesReversed(path, pending);
+    int links = 0;
+    // Whether the pieces walked now come from the named file's own link, which must lead to a
+    // file or a new name in a folder that is there: a link that leads nowhere is refused.
+    bool inFinalLink = false;
+    struct stat info {};
+    bool there = false;
+    while (!pending.empty()) {
+        const std::string piece = std::move(pending.back());
+        pending.pop_back();
+        if (piece == ".") continue;
+        if (piece == "..") {
+            resolved.erase(std::min(resolved.size(), resolved.rfind('/')));
+            continue;
+        }
+        const bool last = pending.empty();
+        std::string next = resolved + '/' + piece;
+        if (::lstat(next.c_str(), &info) != 0) {
+            // Nothing there yet: the file is made. A missing folder on the way is found when the
+            // file is made, not here; any other failure (no access) refuses the path.
+            if (errno != ENOENT || inFinalLink) return Refuse(out, errno);
+            for (auto rest = pending.rbegin(); rest != pending.rend(); ++rest) next += '/' + *rest;
+            out.file = links > 0 ? next : path;
+            return Ok;
+        }
+        if (S_ISLNK(info.st_mode)) {
+            if (!IsTrustedLinkOwner(info.st_uid)) {
+                out.error = ForeignLinkError;
+                out.link = std::move(next);
+                out.linkOwner = info.st_uid;
+                return FileOpenFailed;
+            }
+            if (++links > MaxLinksFollowed) return Refuse(out, ELOOP);
+            std::string text;
+            if (const int error = ReadLinkText(next, info.st_size, &text); error != 0)
+                return Refuse(out, error);
+            if (text.empty()) return Refuse(out, ENOENT);
+            if (last) {
+                out.throughLink = true;
+                inFinalLink = true;
+            }
+            if (text.front() == '/') resolved.clear();
+            PushPiecesReversed(text, pending);
+            continue;
+        }
+        if (!last && !S_ISDIR(info.st_mode)) return Refuse(out, ENOTDIR);
+        resolved = std::move(next);
+        there = last;
     }
-    if (S_ISDIR(info.st_mode)) return Refuse(error, EISDIR);
-    if (!S_ISREG(info.st_mode)) return Refuse(error, NotRegularFileError);
+    // A path of folders only ("/", ".", "..") names a folder.
+    if (!there) return Refuse(out, EISDIR);
+    if (S_ISDIR(info.st_mode)) return Refuse(out, EISDIR);
+    if (!S_ISREG(info.st_mode)) return Refuse(out, NotRegularFileError);
     // A file the user may not write is refused, as opening it for writing would be.
-    if (::access(resolved.c_str(), W_OK) != 0) return Refuse(error, errno);
-    if (target) *target = resolved;
+    if (::access(resolved.c_str(), W_OK) != 0) return Refuse(out, errno);
+    out.file = links > 0 ? resolved : path;
     return Ok;
+}
+
+void RecordOutputRefusal(const std::string& path, const OutputTarget& found) {
+    if (found.error == ForeignLinkError)
+        RecordForeignLinkFailure(found.link, found.linkOwner);
+    else
+        RecordFileFailure(path, found.error);
 }
 
 bool HoldsAgreedTarget(const std::string& path, const AgreedTarget& agreed) {
@@ -135,12 +230,12 @@ int ReplacementFile::Create(const std::string& path) {
     m_failed = false;
     m_completed = false;
     m_identity.reset();
-    std::string target;
-    int refusal = 0;
-    if (const int checked = CheckOutputTarget(path, &target, &refusal); checked != Ok) {
-        RecordFileFailure(path, refusal);
-        return checked;
+    OutputTarget checked;
+    if (CheckOutputTarget(path, &checked) != Ok) {
+        RecordOutputRefusal(path, checked);
+        return FileOpenFailed;
     }
+    const std::string& target = checked.file;
     const std::string folder = FolderOf(target);
     const std::string_view name = std::string_view(target).substr(folder.size());
     int error = EEXIST;

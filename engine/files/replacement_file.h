@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -11,12 +13,31 @@
 
 class TemporarySession;
 
-// 0 when path names a regular file or nothing yet, following symbolic links; 101 for anything
-// else: a folder, a FIFO, a device, a dangling or looping link. Only stat calls are made, so a
-// FIFO or device is refused without ever being opened (an open could block or never end).
-// target receives the file a write would replace: path itself, or the end of its link chain;
-// error the system's error of a refusal, or NotRegularFileError (regular_file.h).
-int CheckOutputTarget(const std::string& path, std::string* target = nullptr, int* error = nullptr);
+// What CheckOutputTarget finds under an output name.
+struct OutputTarget {
+    // The file a write would replace: the path itself, or, where a link is followed on the way,
+    // the whole path with every link resolved.
+    std::string file;
+    // The named file itself is a link (the user's or root's), which leads to file.
+    bool throughLink = false;
+    // A refusal's reason: the system's error, NotRegularFileError or ForeignLinkError
+    // (regular_file.h); for ForeignLinkError the link, as reached on the way, and its owner.
+    int error = 0;
+    std::string link;
+    uid_t linkOwner = 0;
+};
+
+// 0 when path names a regular file or nothing yet; 101 for anything else: a folder, a FIFO, a
+// device, a dangling or looping link, a file the user may not write, and a link on the way
+// that neither the user nor root owns. Links are followed only where the user or root owns
+// them, as the kernel's protected_symlinks does in sticky folders, whatever this machine's
+// setting, and in every folder: a link another user put under a name in a shared folder would
+// lead the write to whatever file of the user's it names. Only lstat calls are made, so a FIFO
+// or device is refused without ever being opened (an open could block or never end).
+int CheckOutputTarget(const std::string& path, OutputTarget* found = nullptr);
+// Records a refusal of CheckOutputTarget as the file failure: the path and the system's
+// reason, or the link another user owns and its owner.
+void RecordOutputRefusal(const std::string& path, const OutputTarget& found);
 
 // What the user agreed a write may replace: the regular file that was under the target's name
 // when they were asked (its identity, links followed), or nothing there (none).

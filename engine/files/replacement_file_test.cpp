@@ -5,6 +5,7 @@
 #include <linux/magic.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 
 #include "engine/core/engine_result.h"
 #include "engine/core/fd_handle.h"
+#include "engine/core/regular_file.h"
 #include "engine/files/file_failure.h"
 #include "engine/files/leftover_marks.h"
 #include "tests/support/fault_folders.h"
@@ -120,6 +122,72 @@ TEST_F(ReplacementFileTest, ThroughALinkTheFileItPointsToIsReplaced) {
     EXPECT_TRUE(fs::is_symlink(dir + "link.avi"));
     EXPECT_EQ(Read(dir + "real/movie.avi"), "newer");
     EXPECT_EQ(fs::directory_iterator(dir + "real")->path().filename(), "movie.avi");
+}
+
+// A link is followed only where the user or root owns it: a link that another user put on the
+// way to an output (the name itself, a folder on the way, or the end of the user's own link) is
+// refused before anything is made, naming that link and its owner. The file it leads to keeps
+// its bytes, and nothing new is left anywhere.
+TEST_F(ReplacementFileTest, OnlyTheUsersAndRootsLinksAreFollowed) {
+    fs::create_directories(dir + "real");
+    const std::string target = dir + "real/target.avi";
+    Put(target, "older");
+    fs::create_symlink("theirs.avi", dir + "mine_to_theirs.avi");
+    fs::create_symlink("their_folder", dir + "my_folder");
+    const uid_t other = OtherUserId();
+    if (!MakeOtherUsersLink("real/target.avi", dir + "theirs.avi", other) ||
+        !MakeOtherUsersLink("real", dir + "their_folder", other))
+        GTEST_SKIP() << NoOtherUserReason;
+    const struct {
+        const char* name;
+        std::string path;
+        std::string link;  // the one refused
+    } cases[] = {
+        {"the name is their link", dir + "theirs.avi", dir + "theirs.avi"},
+        {"a folder on the way is their link", dir + "their_folder/target.avi",
+         dir + "their_folder"},
+        {"a new name behind their folder link", dir + "their_folder/new.avi", dir + "their_folder"},
+        {"the user's link leads to theirs", dir + "mine_to_theirs.avi", dir + "theirs.avi"},
+        {"the user's folder link leads to theirs", dir + "my_folder/new.avi", dir + "their_folder"},
+    };
+    const std::vector<std::string> before = Names();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearFileFailure();
+        ReplacementFile file;
+        EXPECT_EQ(file.Create(c.path), FileOpenFailed);
+        EXPECT_EQ(LastFileFailure().path, c.link);
+        EXPECT_EQ(LastFileFailure().error, ForeignLinkError);
+        EXPECT_EQ(LastFileFailure().linkOwner, other);
+        OutputTarget found;
+        EXPECT_EQ(CheckOutputTarget(c.path, &found), FileOpenFailed);
+        EXPECT_EQ(found.link, c.link);
+    }
+    EXPECT_EQ(Read(target), "older");
+    EXPECT_EQ(Names(), before);
+    EXPECT_EQ(fs::directory_iterator(dir + "real")->path().filename(), "target.avi");
+
+    // As the other user sees it: their own links and root's are followed, a third user's not.
+    if (::geteuid() != 0) return;
+    fs::create_symlink("real/target.avi", dir + "roots.avi");
+    ASSERT_TRUE(MakeOtherUsersLink("real/target.avi", dir + "third.avi", other - 1));
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(target.c_str(), 0666), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setresgid(other, other, other) != 0 || ::setresuid(other, other, other) != 0)
+            ::_exit(100);
+        const bool theirs = CheckOutputTarget(dir + "theirs.avi") == Ok;
+        const bool roots = CheckOutputTarget(dir + "roots.avi") == Ok;
+        const bool third = CheckOutputTarget(dir + "third.avi") == Ok;
+        ::_exit((theirs ? 0 : 1) | (roots ? 0 : 2) | (third ? 4 : 0));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: their own link refused, 2: root's link refused, "
+                                         "4: a third user's link followed";
 }
 
 TEST_F(ReplacementFileTest, AnythingButARegularFileIsRefusedWithoutBeingOpened) {

@@ -13,6 +13,7 @@
 #include "engine/core/engine_result.h"
 #include "engine/core/fd_handle.h"
 #include "engine/files/folder_walk.h"
+#include "engine/files/replacement_file.h"
 #include "engine/model/frame_arithmetic.h"
 #include "engine/model/layout.h"
 #include "render/driver/render_driver.h"
@@ -36,17 +37,32 @@ std::vector<int> FrameStarts(const Layout& layout, OutputWriter& writer) {
     return starts;
 }
 
-// A folder of planned files, listed once: what is under a name there. Only a name the listing
-// holds is looked up; letters are compared without their case, so that a folder that ignores
-// it (a FAT memory stick) hides nothing. A folder that cannot be listed is asked name by name.
+// A folder of planned files, listed once: what is under a name there, judged as the render will
+// judge it (CheckOutputTarget). Only a name the listing holds is looked up; letters are compared
+// without their case, so that a folder that ignores it (a FAT memory stick) hides nothing. The
+// way to a new name is the folder's, judged once for all of them. A folder that cannot be listed
+// is asked name by name.
 class PlannedFolder {
 public:
-    std::optional<FileIdentity> Found(std::string_view folder, const std::string& path) {
+    PlannedFile Plan(std::string_view folder, std::string path) {
         if (!m_open || folder != m_path) Open(folder);
         const std::string_view name = std::string_view(path).substr(folder.size());
-        if (m_listed && !m_names.contains(Folded(name))) return std::nullopt;
-        return m_fd ? ReadRegularFileIdentity(m_fd.get(), path.c_str() + folder.size())
-                    : ReadRegularFileIdentity(path);
+        const bool listed = !m_listed || m_names.contains(Folded(name));
+        if (!listed && m_newNameJudged)
+            return PlannedFile{std::move(path), std::nullopt, m_newNameRefused};
+        OutputTarget checked;
+        const bool refused = CheckOutputTarget(path, &checked) != Ok;
+        if (refused) RecordOutputRefusal(path, checked);
+        if (!listed) {
+            m_newNameJudged = true;
+            m_newNameRefused = refused;
+            return PlannedFile{std::move(path), std::nullopt, refused};
+        }
+        if (refused) return PlannedFile{std::move(path), std::nullopt, true};
+        std::optional<FileIdentity> found =
+            m_fd ? ReadRegularFileIdentity(m_fd.get(), path.c_str() + folder.size())
+                 : ReadRegularFileIdentity(path);
+        return PlannedFile{std::move(path), found};
     }
 
 private:
@@ -60,6 +76,7 @@ private:
         m_open = true;
         m_path = folder;
         m_names.clear();
+        m_newNameJudged = false;
         m_fd = FdHandle(
             ::open(m_path.empty() ? "." : m_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!m_fd) m_fd = FdHandle(::open(m_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -69,6 +86,8 @@ private:
 
     bool m_open = false;
     bool m_listed = false;
+    bool m_newNameJudged = false;
+    bool m_newNameRefused = false;
     std::string m_path;
     FdHandle m_fd;
     std::unordered_set<std::string> m_names;
@@ -106,10 +125,8 @@ std::vector<PlannedFile> PlanRenderFiles(int type, const std::string& path, bool
     PlannedFolder folder;
     for (std::string& file : paths) {
         const size_t slash = file.rfind('/');
-        const size_t folderSize = slash == std::string::npos ? 0 : slash + 1;
-        std::optional<FileIdentity> found =
-            folder.Found(std::string_view(file).substr(0, folderSize), file);
-        plan.push_back(PlannedFile{std::move(file), found});
+        const std::string folderPath = file.substr(0, slash == std::string::npos ? 0 : slash + 1);
+        plan.push_back(folder.Plan(folderPath, std::move(file)));
     }
     return plan;
 }

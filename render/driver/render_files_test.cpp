@@ -13,6 +13,8 @@
 
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
+#include "engine/core/regular_file.h"
+#include "engine/files/file_failure.h"
 #include "engine/files/file_identity.h"
 #include "engine/model/morph_type.h"
 #include "engine/model/output_file_list.h"
@@ -21,6 +23,7 @@
 #include "render/driver/render_driver.h"
 #include "render/driver/single_frame.h"
 #include "render/writers/writer_test_support.h"
+#include "tests/support/hostile_files.h"
 #include "tests/support/layout_builder.h"
 #include "tests/support/time_bounds.h"
 
@@ -194,6 +197,63 @@ TEST_F(RenderFilesTest, AFileThatAppearsAfterTheQuestionIsLeftAndNamed) {
     ASSERT_EQ(RenderLayoutToFile(ToInt(OutputType::OutputPng), path.c_str(), ""), Ok);
     EXPECT_TRUE(KeptRenderFiles().empty());
     EXPECT_EQ(FreeImage_GetFileType(still(10).c_str()), FIF_PNG);
+}
+
+// In a folder shared with another user, a link they put under one of a render's names (a still
+// of a sequence, the movie, the page) or in place of its folder is not followed to the private
+// file it names: the plan marks what the render would refuse, naming the link and whose it is
+// (so that nobody is asked about it), and the render fails naming it, having written nothing
+// anywhere.
+TEST_F(RenderFilesTest, ALinkAnotherUserPutOnTheWayIsRefusedByThePlanAndTheRender) {
+    const std::string secret = dir + "profile";
+    std::ofstream(secret) << "the user's own";
+    const struct {
+        const char* name;
+        OutputType type;
+        const char* file;
+        bool page;
+        int linked;  // the planned file that becomes their link; -1: the folder does
+    } cases[] = {
+        {"a still of a sequence", OutputType::OutputPng, "frames.png", false, 2},
+        {"the movie", OutputType::OutputUncompressedAvi, "clip.avi", false, 0},
+        {"the page", OutputType::OutputAnimatedGif, "clip.gif", true, 1},
+        {"the folder", OutputType::OutputJpeg, "frames.jpg", true, -1},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = dir + "shared" + std::to_string(++n);
+        ASSERT_TRUE(std::filesystem::create_directory(folder));
+        UseLayout({{MorphTypeMorph, 0, 5, 0}}, ToInt(PlayDirection::PlayForward), c.page);
+        std::string path = folder + "/" + c.file;
+        std::string link;
+        if (c.linked >= 0) {
+            link =
+                PlanRenderFiles(ToInt(c.type), path, true).at(static_cast<size_t>(c.linked)).path;
+            if (!MakeOtherUsersLink(secret, link)) GTEST_SKIP() << NoOtherUserReason;
+        } else {
+            link = dir + "theirs" + std::to_string(n);
+            if (!MakeOtherUsersLink(folder, link)) GTEST_SKIP() << NoOtherUserReason;
+            path = link + "/" + c.file;
+        }
+        ClearFileFailure();
+        const std::vector<PlannedFile> plan = PlanRenderFiles(ToInt(c.type), path, true);
+        ASSERT_FALSE(plan.empty());
+        for (size_t i = 0; i < plan.size(); ++i) {
+            EXPECT_EQ(plan[i].refused, c.linked < 0 || static_cast<int>(i) == c.linked) << i;
+        }
+        const auto expectLinkNamed = [&] {
+            EXPECT_EQ(LastFileFailure().path, link);
+            EXPECT_EQ(LastFileFailure().error, ForeignLinkError);
+            EXPECT_EQ(LastFileFailure().linkOwner, OtherUserId());
+        };
+        expectLinkNamed();
+        EXPECT_EQ(RenderLayoutToFile(ToInt(c.type), path.c_str(), ""), FileOpenFailed);
+        expectLinkNamed();
+        EXPECT_EQ(ReadText(secret), "the user's own");
+        EXPECT_EQ(FilesIn(folder),
+                  c.linked < 0 ? std::vector<std::string>{} : std::vector<std::string>{link});
+    }
 }
 
 TEST_F(RenderFilesTest, ANameTheSystemRefusesPlansNothing) {

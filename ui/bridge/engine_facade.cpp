@@ -39,6 +39,7 @@
 #include "sharing/requests/submission_checks.h"
 
 static_assert(EngineApi::NotRegularFileError == NotRegularFileError);
+static_assert(EngineApi::ForeignLinkError == ForeignLinkError);
 
 namespace {
 
@@ -455,10 +456,11 @@ public:
             [](void* context) { (*static_cast<std::function<void()>*>(context))(); }, &hook);
     }
     int IsLayoutFileChanged() override { return ::IsLayoutFileChanged(); }
-    void GetFileFailure(std::string* path, int* error) override {
+    void GetFileFailure(std::string* path, int* error, int64_t* linkOwner) override {
         FileFailure failure = LastFileFailure();
         *path = std::move(failure.path);
         *error = failure.error;
+        *linkOwner = failure.linkOwner;
     }
     double GetRequiredVersion() override { return ::GetRequiredVersion(); }
     int GetLayoutControlFlags() override { return ::GetLayoutControlFlags(); }

@@ -23,8 +23,10 @@ struct FIBITMAP;
 class EngineApi {
 public:
     // GetFileFailure's error for a file that is there but is no regular file (a FIFO, a
-    // device), which the engine refuses where the system would open it.
+    // device), which the engine refuses where the system would open it; and for a symbolic link
+    // on the way to an output that neither the user nor root owns, which it does not follow.
     static constexpr int NotRegularFileError = -1;
+    static constexpr int ForeignLinkError = -2;
 
     virtual ~EngineApi() = default;
 
@@ -94,11 +96,14 @@ public:
     // 1 when another program (or another copy) changed the layout's file since this copy
     // opened or last saved it.
     virtual int IsLayoutFileChanged() { return 0; }
-    // The file and the system's error (an errno value, NotRegularFileError, 0 when none)
-    // behind the last failed open, read, save or render; an empty path when none was recorded.
-    virtual void GetFileFailure(std::string* path, int* error) {
+    // The file and the system's error (an errno value, NotRegularFileError, ForeignLinkError,
+    // 0 when none) behind the last failed open, read, save or render; an empty path when none
+    // was recorded. For ForeignLinkError the path is the link's, and linkOwner the user id that
+    // owns it (else -1).
+    virtual void GetFileFailure(std::string* path, int* error, int64_t* linkOwner) {
         path->clear();
         *error = 0;
+        *linkOwner = -1;
     }
     virtual double GetRequiredVersion() { return 0.0; }
     // LayoutControlFlag bits.
