@@ -74,6 +74,37 @@ void PushPiecesReversed(std::string_view path, std::vector<std::string>& pending
     }
 }
 
+// Where a walk of a path has come, links resolved: from the root ("/a/b", "" for the root
+// itself), or from the current folder ("a/b", "../a", "" for the current folder itself), so that
+// a relative name is walked as the kernel walks it, without asking where the current folder is.
+class WalkedFolder {
+public:
+    explicit WalkedFolder(bool fromRoot) : m_fromRoot(fromRoot) {}
+
+    const std::string& Path() const { return m_path; }
+    std::string Child(const std::string& name) const {
+        return m_fromRoot || !m_path.empty() ? m_path + '/' + name : name;
+    }
+    void Enter(std::string child) { m_path = std::move(child); }
+    void ToRoot() {
+        m_fromRoot = true;
+        m_path.clear();
+    }
+    void Up() {
+        // Above the current folder the walk goes on through its parents by name.
+        if (!m_fromRoot && (m_path.empty() || m_path == ".." || m_path.ends_with("/.."))) {
+            m_path += m_path.empty() ? ".." : "/..";
+            return;
+        }
+        const size_t slash = m_path.rfind('/');
+        m_path.erase(slash == std::string::npos ? 0 : slash);
+    }
+
+private:
+    bool m_fromRoot;
+    std::string m_path;
+};
+
 // What a link says, or the system's error.
 int ReadLinkText(const std::string& link, off_t size, std::string* text) {
     // One byte more than the link's size tells a whole text from one cut short.
@@ -136,15 +167,8 @@ int CheckOutputTarget(const std::string& path, OutputTarget* found) {
     out = OutputTarget();
     if (path.empty()) return Refuse(out, ENOENT);
     // The walk resolves the path piece by piece, as the kernel would, looking at each link
-    // before it is followed. `resolved` is the folder reached so far, without links ("" for
-    // the root).
-    std::string resolved;
-    if (path.front() != '/') {
-        std::unique_ptr<char, decltype(&std::free)> current(::getcwd(nullptr, 0), &std::free);
-        if (!current) return Refuse(out, errno);
-        resolved = current.get();
-        if (resolved == "/") resolved.clear();
-    }
+    // before it is followed.
+    WalkedFolder folder(path.front() == '/');
     std::vector<std::string> pending;
     PushPiecesReversed(path, pending);
     int links = 0;
@@ -158,11 +182,11 @@ int CheckOutputTarget(const std::string& path, OutputTarget* found) {
         pending.pop_back();
         if (piece == ".") continue;
         if (piece == "..") {
-            resolved.erase(std::min(resolved.size(), resolved.rfind('/')));
+            folder.Up();
             continue;
         }
         const bool last = pending.empty();
-        std::string next = resolved + '/' + piece;
+        std::string next = folder.Child(piece);
         if (::lstat(next.c_str(), &info) != 0) {
             // Nothing there yet: the file is made. A missing folder on the way is found when the
             // file is made, not here; any other failure (no access) refuses the path.
@@ -187,12 +211,12 @@ int CheckOutputTarget(const std::string& path, OutputTarget* found) {
                 out.throughLink = true;
                 inFinalLink = true;
             }
-            if (text.front() == '/') resolved.clear();
+            if (text.front() == '/') folder.ToRoot();
             PushPiecesReversed(text, pending);
             continue;
         }
         if (!last && !S_ISDIR(info.st_mode)) return Refuse(out, ENOTDIR);
-        resolved = std::move(next);
+        folder.Enter(std::move(next));
         there = last;
     }
     // A path of folders only ("/", ".", "..") names a folder.
@@ -200,8 +224,8 @@ int CheckOutputTarget(const std::string& path, OutputTarget* found) {
     if (S_ISDIR(info.st_mode)) return Refuse(out, EISDIR);
     if (!S_ISREG(info.st_mode)) return Refuse(out, NotRegularFileError);
     // A file the user may not write is refused, as opening it for writing would be.
-    if (::access(resolved.c_str(), W_OK) != 0) return Refuse(out, errno);
-    out.file = links > 0 ? resolved : path;
+    if (::access(folder.Path().c_str(), W_OK) != 0) return Refuse(out, errno);
+    out.file = links > 0 ? folder.Path() : path;
     return Ok;
 }
 

@@ -149,8 +149,15 @@ TEST_F(ReplacementFileTest, OnlyTheUsersAndRootsLinksAreFollowed) {
         {"a new name behind their folder link", dir + "their_folder/new.avi", dir + "their_folder"},
         {"the user's link leads to theirs", dir + "mine_to_theirs.avi", dir + "theirs.avi"},
         {"the user's folder link leads to theirs", dir + "my_folder/new.avi", dir + "their_folder"},
+        // Walked from the current folder, as the system walks it.
+        {"their link named from the current folder", "theirs.avi", "theirs.avi"},
+        {"the user's link named from the current folder", "./x/../my_folder/new.avi",
+         "their_folder"},
     };
     const std::vector<std::string> before = Names();
+    fs::create_directory(dir + "x");
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ClearFileFailure();
@@ -163,6 +170,8 @@ TEST_F(ReplacementFileTest, OnlyTheUsersAndRootsLinksAreFollowed) {
         EXPECT_EQ(CheckOutputTarget(c.path, &found), FileOpenFailed);
         EXPECT_EQ(found.link, c.link);
     }
+    fs::current_path(previous);
+    fs::remove(dir + "x");
     EXPECT_EQ(Read(target), "older");
     EXPECT_EQ(Names(), before);
     EXPECT_EQ(fs::directory_iterator(dir + "real")->path().filename(), "target.avi");
