@@ -13,6 +13,7 @@
 #include "engine/editing/fade_graph_editing.h"
 #include "engine/editing/line_editing.h"
 #include "engine/files/file_failure.h"
+#include "engine/files/replacement_file.h"
 #include "engine/files/swept_folders.h"
 #include "engine/model/frame_arithmetic.h"
 #include "engine/model/layout.h"
@@ -800,6 +801,12 @@ int EngineApi::DrawPictureThumbnail(FIBITMAP* bitmap, int* width, int* height, u
 
 std::vector<PlannedFile> EngineApi::PlanRenderFiles(int, const char* path, bool) {
     return {PlanFile(path)};
+}
+
+int EngineApi::WriteWholeFile(const char* path, const std::string& bytes) {
+    ReplacementFile file;
+    if (const int created = file.Create(path); created != Ok) return created;
+    return file.Write(bytes) && file.Commit() ? Ok : FileWriteFailed;
 }
 
 std::string EngineApi::OpenRenderFolder(const char* parent) {

@@ -441,6 +441,10 @@ public:
     virtual std::string OpenRenderFolder(const char* parent);
     // Removes that folder with everything in it.
     virtual void RemoveRenderFolder();
+    // Writes a whole file of the program's own (the desktop's entries for it) the way every
+    // output is written (replacement_file.h), for real in every engine: 0, or the engine's
+    // result with the file failure recorded.
+    virtual int WriteWholeFile(const char* path, const std::string& bytes);
 
     // The fade-graph chart drawn into render slot 0 (rows bottom-up) and its points' hit
     // rectangles, from the caller's points alone: every engine draws it for real.
