@@ -85,12 +85,30 @@ public:
     std::string Child(const std::string& name) const {
         return m_fromRoot || !m_path.empty() ? m_path + '/' + name : name;
     }
-    void Enter(std::string child) { m_path = std::move(child); }
+    // The folder's own identity as its entry showed it; looked up where the walk came to it
+    // otherwise (the start, or up a level): false when it cannot be.
+    bool Identify(dev_t* device, ino_t* inode) {
+        if (!m_identified) {
+            const std::string own = !m_path.empty() ? m_path : m_fromRoot ? "/" : ".";
+            if (::stat(own.c_str(), &m_info) != 0) return false;
+            m_identified = true;
+        }
+        *device = m_info.st_dev;
+        *inode = m_info.st_ino;
+        return true;
+    }
+    void Enter(std::string child, const struct stat& info) {
+        m_path = std::move(child);
+        m_info = info;
+        m_identified = true;
+    }
     void ToRoot() {
         m_fromRoot = true;
         m_path.clear();
+        m_identified = false;
     }
     void Up() {
+        m_identified = false;
         // Above the current folder the walk goes on through its parents by name.
         if (!m_fromRoot && (m_path.empty() || m_path == ".." || m_path.ends_with("/.."))) {
             m_path += m_path.empty() ? ".." : "/..";
@@ -103,6 +121,8 @@ public:
 private:
     bool m_fromRoot;
     std::string m_path;
+    bool m_identified = false;
+    struct stat m_info {};
 };
 
 // What a link says, or the system's error.
@@ -176,7 +196,6 @@ int CheckOutputTarget(const std::string& path, OutputTarget* found) {
     // file or a new name in a folder that is there: a link that leads nowhere is refused.
     bool inFinalLink = false;
     struct stat info {};
-    bool there = false;
     while (!pending.empty()) {
         const std::string piece = std::move(pending.back());
         pending.pop_back();
@@ -191,6 +210,10 @@ int CheckOutputTarget(const std::string& path, OutputTarget* found) {
             // Nothing there yet: the file is made. A missing folder on the way is found when the
             // file is made, not here; any other failure (no access) refuses the path.
             if (errno != ENOENT || inFinalLink) return Refuse(out, errno);
+            // The folder of a new name is known; a missing folder stays unknown (0), so that no
+            // folder found there later counts as the one walked.
+            if (last && !folder.Identify(&out.folderDevice, &out.folderInode))
+                return Refuse(out, errno);
             for (auto rest = pending.rbegin(); rest != pending.rend(); ++rest) next += '/' + *rest;
             out.file = links > 0 ? next : path;
             return Ok;
@@ -216,17 +239,35 @@ int CheckOutputTarget(const std::string& path, OutputTarget* found) {
             continue;
         }
         if (!last && !S_ISDIR(info.st_mode)) return Refuse(out, ENOTDIR);
-        folder.Enter(std::move(next));
-        there = last;
+        if (!last) {
+            folder.Enter(std::move(next), info);
+            continue;
+        }
+        // A path of folders only ("/", ".", "..") names a folder, and ends without a last piece.
+        if (S_ISDIR(info.st_mode)) return Refuse(out, EISDIR);
+        if (!S_ISREG(info.st_mode)) return Refuse(out, NotRegularFileError);
+        // A file the user may not write is refused, as opening it for writing would be.
+        if (::access(next.c_str(), W_OK) != 0) return Refuse(out, errno);
+        if (!folder.Identify(&out.folderDevice, &out.folderInode)) return Refuse(out, errno);
+        out.file = links > 0 ? next : path;
+        return Ok;
     }
-    // A path of folders only ("/", ".", "..") names a folder.
-    if (!there) return Refuse(out, EISDIR);
-    if (S_ISDIR(info.st_mode)) return Refuse(out, EISDIR);
-    if (!S_ISREG(info.st_mode)) return Refuse(out, NotRegularFileError);
-    // A file the user may not write is refused, as opening it for writing would be.
-    if (::access(folder.Path().c_str(), W_OK) != 0) return Refuse(out, errno);
-    out.file = links > 0 ? folder.Path() : path;
-    return Ok;
+    return Refuse(out, EISDIR);
+}
+
+bool OpenedTheWalkedFolder(const std::string& path, int folderFd, const OutputTarget& checked) {
+    struct stat opened {};
+    if (::fstat(folderFd, &opened) == 0 && checked.folderInode != 0 &&
+        opened.st_dev == checked.folderDevice && opened.st_ino == checked.folderInode)
+        return true;
+    // Another folder, or a link to one, took the walked folder's place meanwhile: named, where
+    // a look again tells which link.
+    OutputTarget again;
+    if (CheckOutputTarget(path, &again) != Ok)
+        RecordOutputRefusal(path, again);
+    else
+        RecordFileFailure(path, ESTALE);
+    return false;
 }
 
 void RecordOutputRefusal(const std::string& path, const OutputTarget& found) {
@@ -266,6 +307,8 @@ int ReplacementFile::Create(const std::string& path) {
     for (int attempt = 0; attempt < MaxNameAttempts && error == EEXIST; ++attempt) {
         std::shared_ptr<TemporarySession> session;
         error = AcquireTemporarySession(folder, attempt > 0, &session);
+        if (error == 0 && !OpenedTheWalkedFolder(path, session->folder(), checked))
+            return FileOpenFailed;
         std::string made;
         if (error == 0) error = session->Create(name, &made, &m_fd);
         if (error == 0) {

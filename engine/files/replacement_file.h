@@ -20,6 +20,9 @@ struct OutputTarget {
     std::string file;
     // The named file itself is a link (the user's or root's), which leads to file.
     bool throughLink = false;
+    // The folder that holds file, as the walk found it; 0 where a folder on the way is missing.
+    dev_t folderDevice = 0;
+    ino_t folderInode = 0;
     // A refusal's reason: the system's error, NotRegularFileError or ForeignLinkError
     // (regular_file.h); for ForeignLinkError the link, as reached on the way, and its owner.
     int error = 0;
@@ -38,6 +41,10 @@ int CheckOutputTarget(const std::string& path, OutputTarget* found = nullptr);
 // Records a refusal of CheckOutputTarget as the file failure: the path and the system's
 // reason, or the link another user owns and its owner.
 void RecordOutputRefusal(const std::string& path, const OutputTarget& found);
+// Whether a folder opened (by its name) to make the new file in is the very folder the check
+// walked to: another user may put a link in a folder's place between the check and the open.
+// Otherwise records the failure, with the link and its owner where a look again finds one.
+bool OpenedTheWalkedFolder(const std::string& path, int folderFd, const OutputTarget& checked);
 
 // What the user agreed a write may replace: the regular file that was under the target's name
 // when they were asked (its identity, links followed), or nothing there (none).

@@ -199,6 +199,48 @@ TEST_F(ReplacementFileTest, OnlyTheUsersAndRootsLinksAreFollowed) {
                                          "4: a third user's link followed";
 }
 
+// A folder put in the place of the one the check walked, before the new file's folder is opened
+// by its name (another user renames a folder of a shared folder and puts a link there), is not
+// written in: the failure names their link and its owner, or, for any other folder, the path.
+TEST_F(ReplacementFileTest, AFolderSwappedAfterTheCheckIsNotWrittenIn) {
+    fs::create_directories(dir + "shared/project");
+    fs::create_directories(dir + "home");
+    const std::string path = dir + "shared/project/movie.avi";
+    const auto swapped = [&](const std::function<bool()>& swap) {
+        OutputTarget checked;
+        EXPECT_EQ(CheckOutputTarget(path, &checked), Ok);
+        if (!swap()) return true;
+        const FdHandle folder(::open((dir + "shared/project").c_str(), O_PATH | O_DIRECTORY));
+        EXPECT_TRUE(folder);
+        ClearFileFailure();
+        return !OpenedTheWalkedFolder(path, folder.get(), checked);
+    };
+    EXPECT_FALSE(swapped([] { return true; }));
+    const auto moveAway = [&] {
+        fs::rename(dir + "shared/project",
+                   dir + "shared/project." + std::to_string(Names().size()));
+    };
+    EXPECT_TRUE(swapped([&] {
+        moveAway();
+        fs::create_symlink("../home", dir + "shared/project");
+        return true;
+    }));
+    EXPECT_EQ(LastFileFailure().path, path);
+    EXPECT_EQ(LastFileFailure().error, ESTALE);
+    fs::remove(dir + "shared/project");
+    fs::create_directory(dir + "shared/project");
+    bool theirs = false;
+    EXPECT_TRUE(swapped([&] {
+        moveAway();
+        theirs = MakeOtherUsersLink("../home", dir + "shared/project");
+        return theirs;
+    }));
+    if (!theirs) GTEST_SKIP() << NoOtherUserReason;
+    EXPECT_EQ(LastFileFailure().path, dir + "shared/project");
+    EXPECT_EQ(LastFileFailure().error, ForeignLinkError);
+    EXPECT_TRUE(fs::is_empty(dir + "home"));
+}
+
 TEST_F(ReplacementFileTest, AnythingButARegularFileIsRefusedWithoutBeingOpened) {
     const std::string fifo = dir + "pipe.avi";
     ASSERT_TRUE(MakeFifo(fifo));
