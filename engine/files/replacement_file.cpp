@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -181,13 +182,22 @@ struct ReplacementStream {
     static int Close(void* /*cookie*/) { return 0; }
 };
 
-int CheckOutputTarget(const std::string& path, OutputTarget* found) {
-    OutputTarget local;
-    OutputTarget& out = found != nullptr ? *found : local;
+namespace {
+
+// What a regular file under an output name needs to be written: 0, or the refusal's reason.
+int JudgeExistingFile(const struct stat& info, int folderFd, const char* name) {
+    if (S_ISDIR(info.st_mode)) return EISDIR;
+    if (!S_ISREG(info.st_mode)) return NotRegularFileError;
+    // A file the user may not write is refused, as opening it for writing would be.
+    return ::faccessat(folderFd, name, W_OK, 0) == 0 ? 0 : errno;
+}
+
+// The walk of CheckOutputTarget, which resolves the path piece by piece, as the kernel would,
+// looking at each link before it is followed; or, for a folder (toFolder), the walk to the names
+// in it.
+int WalkOutputPath(const std::string& path, bool toFolder, OutputTarget& out) {
     out = OutputTarget();
     if (path.empty()) return Refuse(out, ENOENT);
-    // The walk resolves the path piece by piece, as the kernel would, looking at each link
-    // before it is followed.
     WalkedFolder folder(path.front() == '/');
     std::vector<std::string> pending;
     PushPiecesReversed(path, pending);
@@ -204,7 +214,7 @@ int CheckOutputTarget(const std::string& path, OutputTarget* found) {
             folder.Up();
             continue;
         }
-        const bool last = pending.empty();
+        const bool last = pending.empty() && !toFolder;
         std::string next = folder.Child(piece);
         if (::lstat(next.c_str(), &info) != 0) {
             // Nothing there yet: the file is made. A missing folder on the way is found when the
@@ -243,16 +253,56 @@ int CheckOutputTarget(const std::string& path, OutputTarget* found) {
             folder.Enter(std::move(next), info);
             continue;
         }
-        // A path of folders only ("/", ".", "..") names a folder, and ends without a last piece.
-        if (S_ISDIR(info.st_mode)) return Refuse(out, EISDIR);
-        if (!S_ISREG(info.st_mode)) return Refuse(out, NotRegularFileError);
-        // A file the user may not write is refused, as opening it for writing would be.
-        if (::access(next.c_str(), W_OK) != 0) return Refuse(out, errno);
+        if (const int refused = JudgeExistingFile(info, AT_FDCWD, next.c_str()); refused != 0)
+            return Refuse(out, refused);
         if (!folder.Identify(&out.folderDevice, &out.folderInode)) return Refuse(out, errno);
         out.file = links > 0 ? next : path;
         return Ok;
     }
-    return Refuse(out, EISDIR);
+    // A path of folders only ("/", ".", "..") names a folder: no file, unless a folder was asked.
+    if (!toFolder) return Refuse(out, EISDIR);
+    if (!folder.Identify(&out.folderDevice, &out.folderInode)) return Refuse(out, errno);
+    out.file = links > 0 ? folder.Path() : path;
+    return Ok;
+}
+
+}  // namespace
+
+int CheckOutputTarget(const std::string& path, OutputTarget* found) {
+    OutputTarget local;
+    return WalkOutputPath(path, false, found != nullptr ? *found : local);
+}
+
+int CheckOutputFolder(const std::string& folder, OutputTarget* found) {
+    OutputTarget local;
+    OutputTarget& out = found != nullptr ? *found : local;
+    if (folder.empty()) {
+        const int result = WalkOutputPath(".", true, out);
+        if (out.file == ".") out.file.clear();
+        return result;
+    }
+    return WalkOutputPath(folder, true, out);
+}
+
+int CheckOutputName(const std::string& path, int folderFd, const char* name,
+                    const OutputTarget& folder, OutputTarget* found) {
+    OutputTarget local;
+    OutputTarget& out = found != nullptr ? *found : local;
+    struct stat info {};
+    const int looked = ::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+    if (looked == 0 && S_ISLNK(info.st_mode)) return CheckOutputTarget(path, found);
+    out = OutputTarget();
+    if (looked != 0 && looked != ENOENT) return Refuse(out, looked);
+    if (looked == 0) {
+        if (const int refused = JudgeExistingFile(info, folderFd, name); refused != 0)
+            return Refuse(out, refused);
+    }
+    out.folderDevice = folder.folderDevice;
+    out.folderInode = folder.folderInode;
+    const std::string_view named =
+        std::string_view(path).substr(0, path.size() - std::strlen(name));
+    out.file = folder.file == named ? path : folder.file + '/' + name;
+    return Ok;
 }
 
 bool OpenedTheWalkedFolder(const std::string& path, int folderFd, const OutputTarget& checked) {

@@ -38,6 +38,14 @@ struct OutputTarget {
 // lead the write to whatever file of the user's it names. Only lstat calls are made, so a FIFO
 // or device is refused without ever being opened (an open could block or never end).
 int CheckOutputTarget(const std::string& path, OutputTarget* found = nullptr);
+// The way to the names in a folder, judged as CheckOutputTarget judges the way to a file: file
+// receives the folder, as named or with its links resolved, with the folder's identity.
+int CheckOutputFolder(const std::string& folder, OutputTarget* found = nullptr);
+// CheckOutputTarget for path, the name `name` in a folder that CheckOutputFolder judged
+// (`folder`) and that folderFd is a descriptor of: the same verdict with far fewer looks, for
+// the many names of a still sequence. A name that is a link is walked whole.
+int CheckOutputName(const std::string& path, int folderFd, const char* name,
+                    const OutputTarget& folder, OutputTarget* found = nullptr);
 // Records a refusal of CheckOutputTarget as the file failure: the path and the system's
 // reason, or the link another user owns and its owner.
 void RecordOutputRefusal(const std::string& path, const OutputTarget& found);

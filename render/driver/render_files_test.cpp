@@ -16,6 +16,7 @@
 #include "engine/core/regular_file.h"
 #include "engine/files/file_failure.h"
 #include "engine/files/file_identity.h"
+#include "engine/files/replacement_file.h"
 #include "engine/model/morph_type.h"
 #include "engine/model/output_file_list.h"
 #include "engine/model/output_settings.h"
@@ -254,6 +255,40 @@ TEST_F(RenderFilesTest, ALinkAnotherUserPutOnTheWayIsRefusedByThePlanAndTheRende
         EXPECT_EQ(FilesIn(folder),
                   c.linked < 0 ? std::vector<std::string>{} : std::vector<std::string>{link});
     }
+}
+
+// The plan judges each name as the render's own check does, though it looks at a sequence's
+// folder once and at each name through the folder: whatever is under a still's name, the plan
+// refuses it exactly where the render would.
+TEST_F(RenderFilesTest, ThePlanJudgesEachNameAsTheRenderDoes) {
+    UseLayout({{MorphTypeMorph, 0, 8, 0}}, ToInt(PlayDirection::PlayForward), false);
+    const std::string path = dir + "frames.png";
+    const std::vector<PlannedFile> empty =
+        PlanRenderFiles(ToInt(OutputType::OutputPng), path, true);
+    ASSERT_EQ(empty.size(), 8u);
+    const auto still = [&](size_t i) { return empty[i].path; };
+    std::ofstream(dir + "mine.png") << "mine";
+    ASSERT_TRUE(MakeFifo(still(0)));
+    std::filesystem::create_directory(still(1));
+    std::filesystem::create_symlink("gone.png", still(2));
+    std::filesystem::create_symlink("mine.png", still(3));
+    std::ofstream(still(4)) << "read-only";
+    std::filesystem::permissions(still(4), std::filesystem::perms::owner_read);
+    std::ofstream(still(5)) << "older";
+    const bool theirs = MakeOtherUsersLink("mine.png", still(7));
+    const std::vector<PlannedFile> plan = PlanRenderFiles(ToInt(OutputType::OutputPng), path, true);
+    ASSERT_EQ(plan.size(), 8u);
+    for (size_t i = 0; i < plan.size(); ++i) {
+        EXPECT_EQ(plan[i].refused, CheckOutputTarget(plan[i].path) != Ok) << i;
+        EXPECT_EQ(plan[i].found,
+                  plan[i].refused ? std::nullopt : ReadRegularFileIdentity(plan[i].path))
+            << i;
+    }
+    EXPECT_TRUE(plan[0].refused && plan[1].refused && plan[2].refused);
+    EXPECT_TRUE(plan[3].found && plan[5].found);
+    EXPECT_FALSE(plan[6].found || plan[6].refused);
+    if (!theirs) GTEST_SKIP() << NoOtherUserReason;
+    EXPECT_TRUE(plan[7].refused);
 }
 
 TEST_F(RenderFilesTest, ANameTheSystemRefusesPlansNothing) {
