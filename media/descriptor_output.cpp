@@ -13,8 +13,9 @@ namespace {
 // What FFmpeg gathers before each write: as much as its own file output takes.
 constexpr int BufferBytes = 32 * 1024;
 
-// Whether fd is open for writing on a regular file: 0, or why not.
-int WritableRegularFile(int fd) {
+}  // namespace
+
+int DescriptorOutput::Writable(int fd) {
     struct stat info {};
     if (::fstat(fd, &info) != 0) return errno;
     if (S_ISDIR(info.st_mode)) return EISDIR;
@@ -23,8 +24,6 @@ int WritableRegularFile(int fd) {
     if (flags < 0) return errno;
     return (flags & O_ACCMODE) == O_RDONLY ? EBADF : 0;
 }
-
-}  // namespace
 
 DescriptorOutput::~DescriptorOutput() {
     if (m_context != nullptr) {
@@ -35,7 +34,7 @@ DescriptorOutput::~DescriptorOutput() {
 }
 
 int DescriptorOutput::Open(int fd) {
-    if (const int refused = WritableRegularFile(fd); refused != 0) return refused;
+    if (const int refused = Writable(fd); refused != 0) return refused;
     m_fd = FdHandle(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
     if (!m_fd) return errno;
     // The movie is all the file holds, from its first byte.

@@ -24,10 +24,13 @@ public:
     DescriptorOutput(const DescriptorOutput&) = delete;
     DescriptorOutput& operator=(const DescriptorOutput&) = delete;
 
+    // Whether fd is a regular file open for writing: 0, or the reason it is not: the system's
+    // error (EBADF for a descriptor that is not open for writing, EISDIR for a folder), or
+    // NotRegularFileError for a FIFO, a device or a socket, which is never written (a write could
+    // block or never end).
+    static int Writable(int fd);
     // Takes a duplicate of `fd` (the caller keeps and closes its own), empties the file and makes
-    // the I/O context over it: 0, or the reason it cannot: the system's error (EBADF for a
-    // descriptor that is not open for writing, EISDIR for a folder), or NotRegularFileError for a
-    // FIFO, a device or a socket, which is never written (a write could block or never end).
+    // the I/O context over it: 0, or the reason it cannot (Writable's, or the system's error).
     int Open(int fd);
     // The context to set as the output context's pb; null before Open.
     AVIOContext* context() const { return m_context; }

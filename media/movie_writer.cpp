@@ -219,10 +219,7 @@ int CMovieWriter::openFile(int fd, const char* name, const char* codecName,
     m_error = 0;
     m_finished = false;
     m_path = name ? name : "";
-    // The movie goes only into the file handed over, through its descriptor: a name could
-    // lead elsewhere by the time it is opened.
-    m_file = std::make_unique<DescriptorOutput>();
-    if (const int refused = m_file->Open(fd); refused != 0) {
+    if (const int refused = DescriptorOutput::Writable(fd); refused != 0) {
         RecordFileFailure(m_path, refused);
         return FileOpenFailed;
     }
@@ -260,6 +257,13 @@ int CMovieWriter::openFile(int fd, const char* name, const char* codecName,
     m_stream->time_base = m_timeBase;
     m_stream->avg_frame_rate = av_inv_q(m_timeBase);
 
+    // The movie goes only into the file handed over, through its descriptor: a name could
+    // lead elsewhere by the time it is opened.
+    m_file = std::make_unique<DescriptorOutput>();
+    if (const int refused = m_file->Open(fd); refused != 0) {
+        RecordFileFailure(m_path, refused);
+        return FileOpenFailed;
+    }
     output->pb = m_file->context();
     output->flags |= AVFMT_FLAG_CUSTOM_IO;
     DictionaryGuard muxerOptions;

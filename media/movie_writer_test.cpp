@@ -218,13 +218,18 @@ TEST(MovieWriterTest, OpenAnswersCodecAndFileFailures) {
         {"dvvideo", dvHalf, 720, 480, 29.97f}, {"mpeg4", none, 0, 48, kFps},
         {"mpeg4", none, 64, 48, 0.0f},
     };
+    // Refused, they leave the file they were handed as it was.
+    const std::string older = folder.File("older.avi");
+    { std::ofstream(older) << "older"; }
     for (const auto& c : codecCases) {
         CMovieWriter writer;
-        EXPECT_EQ(openOnNewFile(writer, folder.File("out.avi"), c.codec, c.values, 1, c.width,
-                                c.height, false, c.fps),
+        const FdHandle file(::open(older.c_str(), O_RDWR | O_CLOEXEC));
+        EXPECT_EQ(writer.Open(file.get(), older.c_str(), c.codec, c.values, 1, c.width, c.height,
+                              false, 0, c.fps),
                   CodecError)
             << c.codec << " " << c.width << " " << c.fps;
         expectNothingOpen(writer);
+        EXPECT_EQ(readFile(older), "older");
     }
 
     // What the writer is handed must be a regular file open for writing: anything else is
