@@ -2,6 +2,7 @@
 // movie takes the place of an older one only when the render succeeds.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -42,6 +43,12 @@ std::map<std::string, std::string> FolderContents(const std::filesystem::path& f
                                     : "(not a file)";
     }
     return files;
+}
+
+// Mode bits of a file, links not followed.
+unsigned ModeOf(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
 int g_progressCalls = 0;
@@ -154,5 +161,52 @@ TEST_F(CompressedAviRenderTest, AFullDiskNamesTheMovieAndTheReason) {
         EXPECT_EQ(LastFileFailure().path, movie);
         EXPECT_EQ(LastFileFailure().error, expected);
         EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+    }
+}
+
+namespace {
+
+std::string g_swapFolder;
+std::string g_swapTarget;
+
+// The host's movie writer, after another member of the folder's group has put a link to a file
+// of the user's in place of the new movie file: the moment between the file's making and the
+// host's taking it over.
+int OpenAfterTheNewFileIsSwapped(int kind, int fd, const char* name, const char* codec, int frames,
+                                 int width, int height, unsigned char alpha, int loop, float fps,
+                                 int* canRepeat, MovieWriterHandle* writer) {
+    for (const auto& entry : std::filesystem::directory_iterator(g_swapFolder)) {
+        const std::string file = entry.path().filename().string();
+        if (file.rfind(".movie.avi.", 0) != 0 || !file.ends_with(".tmp")) continue;
+        std::filesystem::remove(entry.path());
+        std::filesystem::create_symlink(g_swapTarget, entry.path());
+    }
+    return OpenMovieWriterCallback(kind, fd, name, codec, frames, width, height, alpha, loop, fps,
+                                   canRepeat, writer);
+}
+
+}  // namespace
+
+// The movie goes only into the new file the render made: a link put in its place leads
+// nowhere, and the file it names keeps its bytes and its mode (not the older movie's, which
+// the new file takes over).
+TEST_F(CompressedAviRenderTest, ALinkSwappedInForTheNewFileIsNotFollowed) {
+    Engine().CurrentLayout->settings.makehtml = 0;
+    TestFolder folder("render_avi_swap");
+    g_swapFolder = folder.File("shared");
+    g_swapTarget = folder.File("private.txt");
+    std::filesystem::create_directories(g_swapFolder);
+    const std::string movie = g_swapFolder + "/movie.avi";
+    { std::ofstream(g_swapTarget) << "private"; }
+    ASSERT_EQ(::chmod(g_swapTarget.c_str(), 0600), 0);
+    SetOpenMovieWriterCallback(OpenAfterTheNewFileIsSwapped);
+    for (const char* codec : {"none|0|0|0", "mpeg4|80|0|0"}) {
+        SCOPED_TRACE(codec);
+        std::filesystem::remove(movie);
+        { std::ofstream(movie) << "older movie"; }
+        ASSERT_EQ(::chmod(movie.c_str(), 0664), 0);
+        RenderLayoutToFile(ToInt(OutputType::OutputAvi), movie.c_str(), codec);
+        EXPECT_EQ(FolderContents(folder.Path()).at("private.txt"), "private");
+        EXPECT_EQ(ModeOf(g_swapTarget), 0600u);
     }
 }

@@ -71,8 +71,8 @@ int writeMovie(const std::string& path, const std::string& codec, int quality, i
                int height, float fps, bool detailed = false) {
     const int values[3] = {quality, 0, 0};
     CMovieWriter writer;
-    if (const int result =
-            writer.Open(path.c_str(), codec.c_str(), values, 4, width, height, false, 0, fps);
+    if (const int result = writer.Open(OpenNewFile(path).get(), path.c_str(), codec.c_str(), values,
+                                       4, width, height, false, 0, fps);
         result != Ok)
         return result;
     const int repeats[] = {1, 2, 1};

@@ -17,11 +17,14 @@ struct InputFormatDeleter {
 };
 using InputFormatPtr = std::unique_ptr<AVFormatContext, InputFormatDeleter>;
 
-// An output context owns its I/O context only once the file has been opened; closing it
-// here covers every early failure path.
+// An output context owns its I/O context only once the file has been opened by name; closing
+// it here covers every early failure path. An I/O context of the caller's own (custom I/O) is
+// the caller's to free.
 struct OutputFormatDeleter {
     void operator()(AVFormatContext* context) const {
-        if (context->pb && !(context->oformat->flags & AVFMT_NOFILE)) avio_closep(&context->pb);
+        if (context->pb && !(context->flags & AVFMT_FLAG_CUSTOM_IO) &&
+            !(context->oformat->flags & AVFMT_NOFILE))
+            avio_closep(&context->pb);
         avformat_free_context(context);
     }
 };

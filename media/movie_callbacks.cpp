@@ -141,14 +141,14 @@ void ReadMovieFrameCallback(MovieHandle movie, double seconds, unsigned int* pix
     }
 }
 
-int OpenMovieWriterCallback(int /*kind*/, const char* path, const char* codecSettings,
+int OpenMovieWriterCallback(int /*kind*/, int fd, const char* name, const char* codecSettings,
                             int frameCount, int width, int height, unsigned char useAlpha, int loop,
                             float fps, int* canRepeat, MovieWriterHandle* writer) {
     if (!writer) return InvalidParam;
     try {
         const CodecSettings settings = ParseCodecSettings(codecSettings);
         auto movie = std::make_unique<CMovieWriter>();
-        const int result = movie->Open(path, settings.name.c_str(), settings.values, frameCount,
+        const int result = movie->Open(fd, name, settings.name.c_str(), settings.values, frameCount,
                                        width, height, useAlpha != 0, loop, fps);
         if (result != Ok) {
             movie->Close();

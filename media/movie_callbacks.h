@@ -19,9 +19,9 @@ void CloseMovieCallback(MovieHandle movie);
 void QueryMovieInfoCallback(MovieHandle movie, int* width, int* height, double* seconds);
 void ReadMovieFrameCallback(MovieHandle movie, double seconds, unsigned int* pixels);
 
-int OpenMovieWriterCallback(int kind, const char* path, const char* codecSettings, int frameCount,
-                            int width, int height, unsigned char useAlpha, int loop, float fps,
-                            int* canRepeat, MovieWriterHandle* writer);
+int OpenMovieWriterCallback(int kind, int fd, const char* name, const char* codecSettings,
+                            int frameCount, int width, int height, unsigned char useAlpha, int loop,
+                            float fps, int* canRepeat, MovieWriterHandle* writer);
 int FinishMovieWriterCallback(MovieWriterHandle writer);
 void AbortMovieWriterCallback(MovieWriterHandle writer);
 void DeleteMovieWriterCallback(MovieWriterHandle writer);

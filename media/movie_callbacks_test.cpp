@@ -110,8 +110,8 @@ TEST_F(MovieCallbacksTest, WriterAndReaderSlotsRoundTrip) {
     const std::string path = folder.File("out.avi");
     int canRepeat = -1;
     MovieWriterHandle writer = nullptr;
-    ASSERT_EQ(OpenMovieWriterCallback(1, path.c_str(), "mpeg4|80|0|0", 3, 64, 48, 1, 0, 10.0f,
-                                      &canRepeat, &writer),
+    ASSERT_EQ(OpenMovieWriterCallback(1, OpenNewFile(path).get(), path.c_str(), "mpeg4|80|0|0", 3,
+                                      64, 48, 1, 0, 10.0f, &canRepeat, &writer),
               Ok);
     ASSERT_NE(writer, nullptr);
     EXPECT_EQ(canRepeat, 0);
@@ -147,13 +147,14 @@ TEST_F(MovieCallbacksTest, FailuresComeBackAsCodesAndNullHandles) {
 
     MovieWriterHandle writer = nullptr;
     int canRepeat = -1;
-    EXPECT_EQ(OpenMovieWriterCallback(1, folder.File("x.avi").c_str(), "nosuchcodec|1|2|3", 1, 64,
-                                      48, 0, 0, 10.0f, &canRepeat, &writer),
+    const std::string path = folder.File("x.avi");
+    EXPECT_EQ(OpenMovieWriterCallback(1, OpenNewFile(path).get(), path.c_str(), "nosuchcodec|1|2|3",
+                                      1, 64, 48, 0, 0, 10.0f, &canRepeat, &writer),
               CodecError);
     EXPECT_EQ(writer, nullptr);
     EXPECT_EQ(canRepeat, -1);
-    EXPECT_EQ(OpenMovieWriterCallback(1, folder.File("no/such/x.avi").c_str(), "none", 1, 64, 48, 0,
-                                      0, 10.0f, &canRepeat, &writer),
+    EXPECT_EQ(OpenMovieWriterCallback(1, -1, path.c_str(), "none", 1, 64, 48, 0, 0, 10.0f,
+                                      &canRepeat, &writer),
               FileOpenFailed);
     EXPECT_EQ(writer, nullptr);
 

@@ -13,10 +13,9 @@
 
 #include "engine/core/engine_result.h"
 #include "engine/files/file_failure.h"
-#include "engine/files/replacement_file.h"
 #include "engine/text/text_utils.h"
 #include "media/codec_list.h"
-#include "media/local_file.h"
+#include "media/descriptor_output.h"
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -185,7 +184,9 @@ void CMovieWriter::release() {
     m_frame.reset();
     m_packet.reset();
     m_encoder.reset();
+    // The output context only borrows the file's I/O context, which goes after it.
     m_output.reset();
+    m_file.reset();
     m_stream = nullptr;
 }
 
@@ -193,17 +194,19 @@ void CMovieWriter::Close() {
     release();
 }
 
-int CMovieWriter::Open(const char* path, const char* codecName, const int codecValues[3],
+int CMovieWriter::Open(int fd, const char* name, const char* codecName, const int codecValues[3],
                        int /*frameCount*/, int width, int height, bool useAlpha, int loop,
                        float fps) {
-    const int result = openFile(path, codecName, codecValues, width, height, useAlpha, loop, fps);
+    const int result =
+        openFile(fd, name, codecName, codecValues, width, height, useAlpha, loop, fps);
     // Nothing of a failed Open stays to be written or finished.
     if (result != Ok) release();
     return result;
 }
 
-int CMovieWriter::openFile(const char* path, const char* codecName, const int codecValues[3],
-                           int width, int height, bool useAlpha, int loop, float fps) {
+int CMovieWriter::openFile(int fd, const char* name, const char* codecName,
+                           const int codecValues[3], int width, int height, bool useAlpha, int loop,
+                           float fps) {
     release();
     m_width = width;
     m_height = height;
@@ -215,12 +218,9 @@ int CMovieWriter::openFile(const char* path, const char* codecName, const int co
     m_scaled = false;
     m_error = 0;
     m_finished = false;
-    m_path = path ? path : "";
-    // Only a regular file (or a new name) is written: opening a FIFO or a device would block
-    // or never end. The render hands over a new file of its own, which is truncated here.
-    if (!path || !*path || LooksLikeUrl(path)) return FileOpenFailed;
-    if (int refusal = 0; CheckOutputTarget(path, nullptr, &refusal) != Ok) {
-        RecordFileFailure(m_path, refusal);
+    m_path = name ? name : "";
+    if (const int refused = DescriptorOutput::Writable(fd); refused != 0) {
+        RecordFileFailure(m_path, refused);
         return FileOpenFailed;
     }
     if (!codecName || width <= 0 || height <= 0 || width > kMaxFrameSide ||
@@ -257,13 +257,15 @@ int CMovieWriter::openFile(const char* path, const char* codecName, const int co
     m_stream->time_base = m_timeBase;
     m_stream->avg_frame_rate = av_inv_q(m_timeBase);
 
-    DictionaryGuard ioOptions;
-    ioOptions.Set("protocol_whitelist", kLocalProtocolWhitelist);
-    const std::string url = LocalFileUrl(path);
-    if (const int opened =
-            avio_open2(&output->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, ioOptions.Address());
-        opened < 0)
-        return fileFailure(FileOpenFailed, opened);
+    // The movie goes only into the file handed over, through its descriptor: a name could
+    // lead elsewhere by the time it is opened.
+    m_file = std::make_unique<DescriptorOutput>();
+    if (const int refused = m_file->Open(fd); refused != 0) {
+        RecordFileFailure(m_path, refused);
+        return FileOpenFailed;
+    }
+    output->pb = m_file->context();
+    output->flags |= AVFMT_FLAG_CUSTOM_IO;
     DictionaryGuard muxerOptions;
     if (raw) muxerOptions.Set("flipped_raw_rgb", "1");
     if (avformat_write_header(output, muxerOptions.Address()) < 0)
@@ -473,11 +475,9 @@ int CMovieWriter::Finish() {
         if (const int trailer = av_write_trailer(m_output.get()); trailer < 0)
             result = fileFailure(FileWriteFailed, trailer);
     }
-    if (m_output->pb) {
-        avio_flush(m_output->pb);
-        if (result == Ok && m_output->pb->error)
-            result = fileFailure(FileWriteFailed, m_output->pb->error);
-        if (const int closed = avio_closep(&m_output->pb); closed < 0 && result == Ok)
+    if (m_file) {
+        m_output->pb = nullptr;
+        if (const int closed = m_file->Close(); closed < 0 && result == Ok)
             result = fileFailure(FileWriteFailed, closed);
     }
     release();

@@ -4,10 +4,13 @@
 // compressor of the codec list, or stored raw, into an AVI file.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "media/ffmpeg_handles.h"
+
+class DescriptorOutput;
 
 // Threads each compressor may use (0, the default: one per core, at most 16). Compressors
 // with frame threads write the same bytes with any count; those that cut frames into slices
@@ -33,11 +36,14 @@ public:
     CMovieWriter(const CMovieWriter&) = delete;
     CMovieWriter& operator=(const CMovieWriter&) = delete;
 
-    // codecName "none" stores the frames uncompressed; any other name must name a
-    // compressor (FindCompressor). 0, 8 (the compressor cannot be used with these frames)
-    // or 101 (the file cannot be created). frameCount is not needed.
-    int Open(const char* path, const char* codecName, const int codecValues[3], int frameCount,
-             int width, int height, bool useAlpha, int loop, float fps);
+    // Writes the movie into the regular file open for writing as fd, from its start, through a
+    // duplicate of the descriptor of its own (the caller keeps and closes fd); never by a name.
+    // name is the file as failures name it. codecName "none" stores the frames uncompressed;
+    // any other name must name a compressor (FindCompressor). 0, 8 (the compressor cannot be
+    // used with these frames) or 101 (fd is no regular file open for writing). frameCount is
+    // not needed.
+    int Open(int fd, const char* name, const char* codecName, const int codecValues[3],
+             int frameCount, int width, int height, bool useAlpha, int loop, float fps);
     // Encodes the frame `count` times with consecutive time stamps. 0, 8 when the encoder
     // fails, 104 when the file cannot be written; a failure sticks to later calls.
     int WriteFrame(const unsigned int* pixels, int reserved, int count);
@@ -52,8 +58,8 @@ public:
     int BuildEmbedHtml(const char* folder, const char* fileName, char* buffer) const;
 
 private:
-    int openFile(const char* path, const char* codecName, const int codecValues[3], int width,
-                 int height, bool useAlpha, int loop, float fps);
+    int openFile(int fd, const char* name, const char* codecName, const int codecValues[3],
+                 int width, int height, bool useAlpha, int loop, float fps);
     int openEncoder(const char* codecName, const int codecValues[3], bool useAlpha,
                     AVRational frameRate);
     int encodeAndWrite(const AVFrame* frame);
@@ -64,10 +70,11 @@ private:
     int fileFailure(int code, int averror);
     void release();
 
-    std::string m_path;
+    std::string m_path;  // the file as failures name it
     int m_width = 0;
     int m_height = 0;
     int m_loop = 0;
+    std::unique_ptr<DescriptorOutput> m_file;  // the output's I/O, over the file's descriptor
     OutputFormatPtr m_output;
     CodecContextPtr m_encoder;  // none for raw frames
     AVStream* m_stream = nullptr;

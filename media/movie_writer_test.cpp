@@ -1,6 +1,8 @@
 #include "media/movie_writer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -9,6 +11,8 @@
 #include <vector>
 
 #include "engine/core/engine_result.h"
+#include "engine/core/regular_file.h"
+#include "engine/files/file_failure.h"
 #include "media/codec_list.h"
 #include "media/movie_reader.h"
 #include "media/test_movie_maker.h"
@@ -64,6 +68,15 @@ std::string readFile(const std::string& path) {
 constexpr int kRepeats[] = {1, 3, 1, 2, 1};
 constexpr int kExpectedFrames[] = {0, 1, 1, 1, 2, 3, 3, 4};
 
+// Opens the writer on a new file at path, as the render hands it one; the writer keeps a
+// descriptor of its own.
+int openOnNewFile(CMovieWriter& writer, const std::string& path, const char* codec,
+                  const int* values, int frames, int width, int height, bool alpha, float fps) {
+    const FdHandle file = OpenNewFile(path);
+    return writer.Open(file.get(), path.c_str(), codec, values, frames, width, height, alpha, 0,
+                       fps);
+}
+
 int writeRepeatedFrames(CMovieWriter& writer) {
     for (int n = 0; n < 5; ++n) {
         const std::vector<std::uint32_t> pixels = TestFramePixels(n, kWidth, kHeight);
@@ -85,8 +98,8 @@ TEST_P(MovieWriterCodecTest, WritesEveryRepeatAsAFrameOfItsOwn) {
     const std::string path = folder.File("out.avi");
     const int values[3] = {90, 0, 4};
     CMovieWriter writer;
-    ASSERT_EQ(writer.Open(path.c_str(), GetParam().settingsName, values, 8, kWidth, kHeight, false,
-                          0, kFps),
+    ASSERT_EQ(openOnNewFile(writer, path, GetParam().settingsName, values, 8, kWidth, kHeight,
+                            false, kFps),
               Ok);
     ASSERT_EQ(writeRepeatedFrames(writer), Ok);
     ASSERT_EQ(writer.Finish(), Ok);
@@ -121,7 +134,7 @@ std::string writeWithThreads(const TestFolder& folder, const char* codec, int th
     const std::string path = folder.File(std::string(codec) + std::to_string(threads) + ".avi");
     const int values[3] = {80, 0, 4};
     CMovieWriter writer;
-    bool written = writer.Open(path.c_str(), codec, values, 8, width, height, false, 0, kFps) == Ok;
+    bool written = openOnNewFile(writer, path, codec, values, 8, width, height, false, kFps) == Ok;
     for (int n = 0; n < 8 && written; ++n) {
         const std::vector<std::uint32_t> pixels = TestFramePixels(n, width, height);
         written = writer.WriteFrame(pixels.data(), n, 1) == Ok;
@@ -158,7 +171,7 @@ TEST(MovieWriterTest, RawFramesKeepTheirBytesAndAreStoredBottomUp) {
     TestFolder folder("writer_raw");
     const std::string path = folder.File("raw.avi");
     CMovieWriter writer;
-    ASSERT_EQ(writer.Open(path.c_str(), "none", nullptr, 1, kWidth, kHeight, true, 0, kFps), Ok);
+    ASSERT_EQ(openOnNewFile(writer, path, "none", nullptr, 1, kWidth, kHeight, true, kFps), Ok);
     std::vector<std::uint32_t> frame = TestFramePixels(6, kWidth, kHeight);
     frame[0] = 0x80123456u;  // bottom-left pixel, with a non-opaque alpha
     ASSERT_EQ(writer.WriteFrame(frame.data(), 0, 1), Ok);
@@ -181,54 +194,108 @@ TEST(MovieWriterTest, RawFramesKeepTheirBytesAndAreStoredBottomUp) {
     EXPECT_EQ(back, frame);
 }
 
+// A writer whose Open failed holds nothing to write or finish.
+void expectNothingOpen(CMovieWriter& writer) {
+    const std::vector<std::uint32_t> frame = TestFramePixels(0, 64, 48);
+    EXPECT_EQ(writer.WriteFrame(frame.data(), 0, 1), InvalidParam);
+    EXPECT_EQ(writer.Finish(), InvalidParam);
+    writer.Abort();
+    writer.Close();
+}
+
 TEST(MovieWriterTest, OpenAnswersCodecAndFileFailures) {
     TestFolder folder("writer_open");
-    std::filesystem::create_directory(folder.File("folder.avi"));
-    const std::string fifo = folder.File("pipe.avi");
-    ASSERT_TRUE(MakeFifo(fifo));
     const int none[3] = {0, 0, 0};
     const int dvHalf[3] = {DvStandardNtsc, DvFormatDvsd, DvResolutionFull + 1};
     const struct {
-        std::string path;
         const char* codec;
         const int* values;
         int width, height;
         float fps;
-        int result;
-    } cases[] = {
-        {folder.File("a.avi"), "no-such-codec", none, 64, 48, kFps, CodecError},
-        {folder.File("b.avi"), "rawvideo", none, 64, 48, kFps, CodecError},  // not listed
-        {folder.File("c.avi"), "h264_vaapi", none, 64, 48, kFps, CodecError},
-        {folder.File("d.avi"), "", none, 64, 48, kFps, CodecError},
-        {folder.File("g.avi"), "dvvideo", dvHalf, 720, 480, 29.97f, CodecError},
-        {folder.File("h.avi"), "mpeg4", none, 0, 48, kFps, CodecError},
-        {folder.File("i.avi"), "mpeg4", none, 64, 48, 0.0f, CodecError},
-        {folder.File("folder.avi"), "mpeg4", none, 64, 48, kFps, FileOpenFailed},
-        {folder.File("missing/j.avi"), "none", none, 64, 48, kFps, FileOpenFailed},
-        {"http://127.0.0.1:9/k.avi", "none", none, 64, 48, kFps, FileOpenFailed},
-        // Never opened: a FIFO would block the open, a device would never fill.
-        {fifo, "none", none, 64, 48, kFps, FileOpenFailed},
-        {"/dev/zero", "none", none, 64, 48, kFps, FileOpenFailed},
+    } codecCases[] = {
+        {"no-such-codec", none, 64, 48, kFps}, {"rawvideo", none, 64, 48, kFps},  // not listed
+        {"h264_vaapi", none, 64, 48, kFps},    {"", none, 64, 48, kFps},
+        {"dvvideo", dvHalf, 720, 480, 29.97f}, {"mpeg4", none, 0, 48, kFps},
+        {"mpeg4", none, 64, 48, 0.0f},
     };
-    for (const auto& c : cases) {
+    // Refused, they leave the file they were handed as it was.
+    const std::string older = folder.File("older.avi");
+    { std::ofstream(older) << "older"; }
+    for (const auto& c : codecCases) {
+        CMovieWriter writer;
+        const FdHandle file(::open(older.c_str(), O_RDWR | O_CLOEXEC));
+        EXPECT_EQ(writer.Open(file.get(), older.c_str(), c.codec, c.values, 1, c.width, c.height,
+                              false, 0, c.fps),
+                  CodecError)
+            << c.codec << " " << c.width << " " << c.fps;
+        expectNothingOpen(writer);
+        EXPECT_EQ(readFile(older), "older");
+    }
+
+    // What the writer is handed must be a regular file open for writing: anything else is
+    // refused unwritten, naming the file and the reason. A FIFO would block the write, a device
+    // never fill.
+    std::filesystem::create_directory(folder.File("folder.avi"));
+    const std::string fifo = folder.File("pipe.avi");
+    ASSERT_TRUE(MakeFifo(fifo));
+    const std::string kept = folder.File("kept.avi");
+    { std::ofstream(kept) << "kept"; }
+    const struct {
+        const char* name;
+        std::string path;
+        int flags;
+        int error;
+    } fileCases[] = {
+        {"a folder", folder.File("folder.avi"), O_RDONLY | O_DIRECTORY, EISDIR},
+        {"a FIFO", fifo, O_RDWR | O_NONBLOCK, NotRegularFileError},
+        {"a device", "/dev/zero", O_RDWR, NotRegularFileError},
+        {"a file open only for reading", kept, O_RDONLY, EBADF},
+        {"no file at all", folder.File("none.avi"), -1, EBADF},
+    };
+    for (const auto& c : fileCases) {
+        SCOPED_TRACE(c.name);
+        const FdHandle file(c.flags < 0 ? -1 : ::open(c.path.c_str(), c.flags | O_CLOEXEC));
+        ASSERT_TRUE(c.flags < 0 || file);
+        ClearFileFailure();
         CMovieWriter writer;
         EXPECT_EQ(FinishesWithin(
                       std::chrono::seconds(5),
                       [&] {
-                          return writer.Open(c.path.c_str(), c.codec, c.values, 1, c.width,
-                                             c.height, false, 0, c.fps);
+                          return writer.Open(file.get(), c.path.c_str(), "none", none, 1, 64, 48,
+                                             false, 0, kFps);
                       },
                       "CMovieWriter::Open"),
-                  c.result)
-            << c.path << " " << c.codec;
-        const std::vector<std::uint32_t> frame = TestFramePixels(0, 64, 48);
-        EXPECT_EQ(writer.WriteFrame(frame.data(), 0, 1), InvalidParam);
-        EXPECT_EQ(writer.Finish(), InvalidParam);
-        writer.Abort();
-        writer.Close();
+                  FileOpenFailed);
+        EXPECT_EQ(LastFileFailure().path, c.path);
+        EXPECT_EQ(LastFileFailure().error, c.error);
+        expectNothingOpen(writer);
     }
     EXPECT_TRUE(std::filesystem::is_directory(folder.File("folder.avi")));
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_EQ(readFile(kept), "kept");
+}
+
+// The movie goes into the file the writer was handed, whatever its name names by then: a link
+// put in its place is not followed, and the file it leads to keeps its bytes.
+TEST(MovieWriterTest, WritesTheFileItWasHandedNotWhatItsNameNowNames) {
+    TestFolder folder("writer_handed");
+    const std::string path = folder.File("out.avi");
+    const std::string kept = folder.File("kept.avi");  // the same file, by a second name
+    const std::string other = folder.File("private.txt");
+    { std::ofstream(other) << "private"; }
+    const FdHandle file = OpenNewFile(path);
+    ASSERT_TRUE(file);
+    ASSERT_EQ(::link(path.c_str(), kept.c_str()), 0);
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    ASSERT_EQ(::symlink(other.c_str(), path.c_str()), 0);
+    CMovieWriter writer;
+    ASSERT_EQ(
+        writer.Open(file.get(), path.c_str(), "mpeg4", nullptr, 8, kWidth, kHeight, false, 0, kFps),
+        Ok);
+    ASSERT_EQ(writeRepeatedFrames(writer), Ok);
+    ASSERT_EQ(writer.Finish(), Ok);
+    EXPECT_EQ(readFile(other), "private");
+    EXPECT_EQ(probeStream(kept), "mpeg4,64,48,8");
 }
 
 TEST(MovieWriterTest, FullSizeDvAndStoredCompressorNames) {
@@ -236,7 +303,7 @@ TEST(MovieWriterTest, FullSizeDvAndStoredCompressorNames) {
     const std::string dv = folder.File("dv.avi");
     const int dvValues[3] = {DvStandardNtsc, DvFormatDvsd, DvResolutionFull};
     CMovieWriter writer;
-    ASSERT_EQ(writer.Open(dv.c_str(), "dvvideo", dvValues, 2, 720, 480, false, 0, 29.97f), Ok);
+    ASSERT_EQ(openOnNewFile(writer, dv, "dvvideo", dvValues, 2, 720, 480, false, 29.97f), Ok);
     const std::vector<std::uint32_t> frame = TestFramePixels(3, 720, 480);
     ASSERT_EQ(writer.WriteFrame(frame.data(), 0, 2), Ok);
     ASSERT_EQ(writer.Finish(), Ok);
@@ -244,8 +311,8 @@ TEST(MovieWriterTest, FullSizeDvAndStoredCompressorNames) {
 
     const std::string cinepak = folder.File("cvid.avi");
     ASSERT_EQ(
-        writer.Open(cinepak.c_str(), "@device:cm:{33D9A760-90C8-11D0-BD43-00A0C911CE86}\\cvid",
-                    nullptr, 1, kWidth, kHeight, false, 0, kFps),
+        openOnNewFile(writer, cinepak, "@device:cm:{33D9A760-90C8-11D0-BD43-00A0C911CE86}\\cvid",
+                      nullptr, 1, kWidth, kHeight, false, kFps),
         Ok);
     ASSERT_EQ(writeRepeatedFrames(writer), Ok);
     ASSERT_EQ(writer.Finish(), Ok);
@@ -274,7 +341,7 @@ TEST(MovieWriterTest, DvOutputIsKnownBeforeWriting) {
         const std::string path = folder.File("dv" + std::to_string(&c - cases) + ".avi");
         CMovieWriter writer;
         ASSERT_EQ(
-            writer.Open(path.c_str(), "dvvideo", c.values, c.frames, 32, c.height, false, 0, c.fps),
+            openOnNewFile(writer, path, "dvvideo", c.values, c.frames, 32, c.height, false, c.fps),
             Ok);
         const std::vector<std::uint32_t> frame = TestFramePixels(1, 32, c.height);
         for (int n = 0; n < c.frames; ++n) ASSERT_EQ(writer.WriteFrame(frame.data(), n, 1), Ok);
@@ -294,7 +361,13 @@ TEST(MovieWriterTest, ReplacesAnOldFileAndFinishesWithoutFrames) {
     const std::string path = folder.File("out.avi");
     { std::ofstream(path) << std::string(100000, 'x'); }
     CMovieWriter writer;
-    ASSERT_EQ(writer.Open(path.c_str(), "mpeg4", nullptr, 0, kWidth, kHeight, false, 0, kFps), Ok);
+    {
+        // What the file held goes: the movie is all it holds.
+        const FdHandle file(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+        ASSERT_EQ(writer.Open(file.get(), path.c_str(), "mpeg4", nullptr, 0, kWidth, kHeight, false,
+                              0, kFps),
+                  Ok);
+    }
     EXPECT_EQ(writer.Finish(), Ok);
     EXPECT_EQ(probeStream(path).substr(0, 12), "mpeg4,64,48,");
     EXPECT_EQ(probePacketTimes(path), "");
@@ -317,7 +390,7 @@ TEST(MovieWriterTest, AFullDiskIsReportedNotSwallowed) {
         int finished = Ok;
         {
             FileSizeCap cap(3000);
-            ASSERT_EQ(writer.Open(path.c_str(), codec, nullptr, 0, 320, 240, false, 0, kFps), Ok);
+            ASSERT_EQ(openOnNewFile(writer, path, codec, nullptr, 0, 320, 240, false, kFps), Ok);
             const std::vector<std::uint32_t> frame = TestFramePixels(1, 320, 240);
             for (int i = 0; i < 20 && result == Ok; ++i)
                 result = writer.WriteFrame(frame.data(), i, 1);
@@ -332,7 +405,7 @@ TEST(MovieWriterTest, EmbedHtmlNamesTheMovieWithItsSize) {
     TestFolder folder("writer_html");
     const std::string path = folder.File("out.avi");
     CMovieWriter writer;
-    ASSERT_EQ(writer.Open(path.c_str(), "none", nullptr, 1, 320, 240, false, 0, kFps), Ok);
+    ASSERT_EQ(openOnNewFile(writer, path, "none", nullptr, 1, 320, 240, false, kFps), Ok);
     ASSERT_EQ(writer.Finish(), Ok);
     const std::string expected =
         "\t<embed type=\"application/x-mplayer2\" src=\"movies/out.avi\" width=\"320\" "

@@ -4,6 +4,7 @@
 // a white band over the top quarter of the picture and a colour that encodes n below it;
 // a second video stream, when asked for, has a black band instead.
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/fd_handle.h"
 #include "media/ffmpeg_handles.h"
 
 struct TestMovieSpec {
@@ -137,6 +139,12 @@ inline bool WriteTestMovie(const std::string& path, const TestMovieSpec& spec) {
         drain(k);
     }
     return av_write_trailer(context) >= 0;
+}
+
+// The file at path, made or emptied and open for reading and writing, as a render hands the
+// movie writer its new file.
+inline FdHandle OpenNewFile(const std::string& path) {
+    return FdHandle(::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
 }
 
 // A scratch folder for one test, removed with everything in it.

@@ -5,8 +5,10 @@
 #include <QFile>
 #include <QMimeDatabase>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
+
+#include "engine/core/engine_result.h"
+#include "ui/bridge/engine_facade.h"
 
 namespace {
 
@@ -20,10 +22,8 @@ QByteArray Resource(const char* path) {
 
 bool WriteFile(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    file.write(bytes);
-    return file.commit();
+    return TheEngine().WriteWholeFile(QFile::encodeName(path).constData(), bytes.toStdString()) ==
+           EngineResult::Ok;
 }
 
 void RunTool(const QString& program, const QStringList& arguments, bool wait) {

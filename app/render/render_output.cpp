@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <unordered_map>
 
 #include "app/frame/layout_guard.h"
@@ -26,11 +27,16 @@ std::unordered_map<std::string, FileIdentity>& RenderedFileRecord() {
     return files;
 }
 
-// The first `count` of a list of files, one to a line, with how many more there are.
-QString NamedFiles(const std::vector<std::string>& files, const char* moreKey, size_t count = 5) {
+// The files a message lists by name, at most.
+constexpr size_t ListedFiles = 5;
+
+// The first `count` of a list of files, one to a line, each as `shown` names it, with how many
+// more there are.
+QString NamedFiles(const std::vector<std::string>& files, const char* moreKey,
+                   size_t count = ListedFiles, QString (*shown)(const QString&) = ShownFileName) {
     QStringList listed;
     for (size_t i = 0; i < files.size() && i < count; ++i)
-        listed << ShownFileName(QFile::decodeName(files[i].c_str()));
+        listed << shown(QFile::decodeName(files[i].c_str()));
     QString text = listed.join('\n');
     if (files.size() > count)
         text += LookupText(moreKey).arg(static_cast<qsizetype>(files.size() - count));
@@ -124,10 +130,10 @@ bool AgreesToReplace(QWidget* owner, const std::vector<std::string>& older) {
     if (older.size() == 1) {
         return AgreesToReplaceFile(owner, QFile::decodeName(older.front().c_str()));
     }
-    return AskYesNo(owner,
-                    LookupText("Q_RENDER_REPLACEFILES1").arg(static_cast<qsizetype>(older.size())) +
-                        NamedFiles(older, "Q_RENDER_REPLACEFILES_MORE") +
-                        LookupText("Q_RENDER_REPLACEFILES2"));
+    return AskYesNo(
+        owner, LookupText("Q_RENDER_REPLACEFILES1").arg(static_cast<qsizetype>(older.size())) +
+                   NamedFiles(older, "Q_RENDER_REPLACEFILES_MORE", ListedFiles, ReplacedFileName) +
+                   LookupText("Q_RENDER_REPLACEFILES2"));
 }
 
 // The files this render left as they were, since they appeared or changed after the user was
@@ -159,13 +165,20 @@ bool AgreesToRenderWithoutUnloadedPictures(QWidget* owner) {
 int RenderSettledTarget(QWidget* owner, const RenderTarget& target, bool wholeLayout,
                         const RenderOutputPieces& pieces, const std::function<int()>& render) {
     if (wholeLayout && !OutputFits(owner, target.type)) return 0;
+    EngineApi& engine = TheEngine();
+    engine.ClearEngineMessage();
+    engine.ClearFileFailure();
     const std::vector<PlannedFile> planned = PlannedRenderFiles(target, wholeLayout);
+    // A file the render would refuse (a link another user put under its name, a folder) is
+    // named now, before anything is asked or rendered; the plan recorded why.
+    if (std::any_of(planned.begin(), planned.end(),
+                    [](const PlannedFile& file) { return file.refused; }))
+        return FinishRender(owner, EngineResult::FileOpenFailed);
     if (pieces.confirm ? !pieces.confirm(target, planned)
                        : !ConfirmReplaceFiles(owner, target, planned))
         return 0;
     // What the user agreed to is the files as planned: one that appears or changes meanwhile
     // is left as it is.
-    EngineApi& engine = TheEngine();
     engine.AgreeToRenderFiles(planned);
     const int result = RunRender(render);
     // Dropped should no render have taken it, so that no later render meets it.

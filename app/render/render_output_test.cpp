@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -33,6 +34,7 @@
 #include "tests/support/engine_fixture.h"
 #include "tests/support/fault_folders.h"
 #include "tests/support/fuse_view.h"
+#include "tests/support/hostile_files.h"
 #include "tests/support/layout_builder.h"
 #include "tests/support/picture_files.h"
 #include "tests/support/whole_file.h"
@@ -608,6 +610,68 @@ TEST_F(RealRenderTest, AStillTheUserReplacedIsAskedAbout) {
             EXPECT_TRUE(ReadAll(first).startsWith("\x89PNG"));
         }
     }
+}
+
+// A link among the files a render replaces is followed only where the user (or root) made it:
+// the question then names the file the link leads to, which is what the render replaces. A link
+// that another user put there is named with its owner before anything is asked or rendered, and
+// the file it leads to keeps its bytes.
+TEST_F(RealRenderTest, TheQuestionNamesWhatALinkLeadsToAndAnotherUsersLinkIsRefused) {
+    OutputSettings& settings = useLayout(3);
+    QTemporaryDir folder;
+    const auto path = [&](const QString& name) { return folder.filePath(name); };
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("private")));
+    const QString mine = path(QStringLiteral("private/mine.png"));
+    const QString secret = path(QStringLiteral("private/secret.png"));
+    ASSERT_TRUE(WriteAll(mine, "my own picture"));
+    ASSERT_TRUE(WriteAll(secret, "my secret picture"));
+    ASSERT_TRUE(WriteAll(path(QStringLiteral("frames1.png")), "an older still"));
+    ASSERT_TRUE(QFile::link(mine, path(QStringLiteral("frames2.png"))));
+    settings.output = ToInt(OutputType::OutputPng);
+    settings.file = QFile::encodeName(path(QStringLiteral("frames.png"))).toStdString();
+    const QString throughLink =
+        LookupText("Q_RENDER_OVERWRITE_LINK").arg(mine, path(QStringLiteral("frames2.png")));
+    const QString question = LookupText("Q_RENDER_REPLACEFILES1").arg(2) +
+                             path(QStringLiteral("frames1.png")) + QLatin1Char('\n') + throughLink +
+                             LookupText("Q_RENDER_REPLACEFILES2");
+    for (const MessageAnswer answer : {MessageAnswer::No, MessageAnswer::Yes}) {
+        CountingBoxes boxes;
+        boxes.answers = {answer};
+        ScopedUiServices services(&boxes, nullptr, nullptr);
+        RenderOutputPieces pieces;
+        pieces.render = renderWhole;
+        EXPECT_EQ(RenderOutput(nullptr, pieces), answer == MessageAnswer::Yes ? 1 : 0);
+        EXPECT_EQ(boxes.questions, QStringList{question});
+        EXPECT_EQ(boxes.errors, 0);
+    }
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("frames2.png"))).isSymLink());
+    EXPECT_TRUE(ReadAll(mine).startsWith("\x89PNG"));
+
+    const QString theirs = path(QStringLiteral("frames3.png"));
+    ASSERT_TRUE(QFile::remove(theirs));
+    if (!MakeOtherUsersLink(QFile::encodeName(secret).toStdString(),
+                            QFile::encodeName(theirs).toStdString()))
+        GTEST_SKIP() << NoOtherUserReason;
+    const passwd* owner = ::getpwuid(OtherUserId());
+    const QString ownerName =
+        owner != nullptr ? QString::fromLocal8Bit(owner->pw_name) : QString::number(OtherUserId());
+    CountingBoxes boxes;
+    boxes.answers = {MessageAnswer::Yes};
+    ScopedUiServices services(&boxes, nullptr, nullptr);
+    RenderOutputPieces pieces;
+    int renders = 0;
+    pieces.render = [&](const RenderTarget& target) {
+        ++renders;
+        return renderWhole(target);
+    };
+    EXPECT_EQ(RenderOutput(nullptr, pieces), 0);
+    EXPECT_EQ(renders, 0);
+    EXPECT_TRUE(boxes.questions.isEmpty());
+    EXPECT_EQ(boxes.errorTexts,
+              QStringList{LookupText("ERR_FILE_OPENFAIL") + QStringLiteral("\n\n") + theirs +
+                          QStringLiteral("\n\n") + LookupText("ERR_PICTURE_LOADFAIL_REASON") +
+                          LookupText("ERR_FILE_FOREIGNLINK").arg(ownerName)});
+    EXPECT_EQ(ReadAll(secret), "my secret picture");
 }
 
 // A file put under one of the render's names after the user was asked, while the render runs,

@@ -46,7 +46,10 @@ using WriteClipboardTextFn = int (*)(const char* text);
 using ReportProgressFn = int (*)(int value, const char* text);
 using EnterLockFn = void (*)(int index);
 using LeaveLockFn = void (*)(int index);
-using OpenMovieWriterFn = int (*)(int kind, const char* path, const char* codecSettings,
+// fd: the new file the movie goes into, open for writing; the host writes through it (or a
+// duplicate of its own) and never closes it. name: that file as failures name it, for the
+// host's messages only: the host never opens it, since a name could lead elsewhere by then.
+using OpenMovieWriterFn = int (*)(int kind, int fd, const char* name, const char* codecSettings,
                                   int frameCount, int width, int height, unsigned char useAlpha,
                                   int loop, float fps, int* canRepeat, MovieWriterHandle* writer);
 using FinishMovieWriterFn = int (*)(MovieWriterHandle writer);

@@ -5,6 +5,9 @@
 // The reason told for a file that is there but is no regular file (a FIFO, a device, a
 // socket): the program refuses it where the system would open it, so no errno names it.
 constexpr int NotRegularFileError = -1;
+// The reason told for a symbolic link on the way to an output that neither the user nor root
+// owns, which the program does not follow (CheckOutputTarget, replacement_file.h).
+constexpr int ForeignLinkError = -2;
 
 // Opens a file for reading only when it is a regular file. A FIFO, a device or a folder is
 // refused without a blocking open: a FIFO would wait for a writer forever and /dev/zero never

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -849,6 +850,46 @@ TEST_F(LayoutDocumentTest, UndoAfterSaveAsIntoAnotherFolderFindsTheEarlierPictur
     for (size_t at = 0; (at = relocated.find("\"sub/", at)) != std::string::npos; at += 9)
         relocated.replace(at, 5, "\"../a/sub/");
     EXPECT_EQ(LayoutToXml(*CurrentLayout()), relocated);
+}
+
+// In a folder shared with another user, a link they put under the layout's name (or under the
+// name chosen for Save As) is not followed to the private file it names: the save is refused,
+// naming the link and whose it is, and nothing is written anywhere.
+TEST_F(LayoutDocumentTest, ASaveFollowsNoLinkAnotherUserPutUnderItsName) {
+    const std::string secret = Write("private/profile", "the user's own");
+    const std::string layout = Write("shared/layout.tvl", LayoutXml("2.5"));
+    const std::string copy = (m_folder / "shared" / "copy.tvl").string();
+    ASSERT_EQ(OpenLayout(layout.c_str()), Ok);
+    SetQuality(20);
+    EndEdit();
+    fs::remove(layout);
+    if (!MakeOtherUsersLink(secret, layout) || !MakeOtherUsersLink(secret, copy))
+        GTEST_SKIP() << NoOtherUserReason;
+    const struct {
+        const char* name;
+        std::string link;
+        std::function<int()> save;
+    } saves[] = {
+        {"Save", layout, [] { return SaveLayout(); }},
+        {"Save As", copy, [&] { return SaveLayoutAs(copy.c_str()); }},
+    };
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save.name);
+        ClearFileFailure();
+        EXPECT_EQ(save.save(), FileOpenFailed);
+        EXPECT_EQ(LastFileFailure().path, save.link);
+        EXPECT_EQ(LastFileFailure().error, ForeignLinkError);
+        EXPECT_EQ(LastFileFailure().linkOwner, OtherUserId());
+        EXPECT_EQ(std::string(GetLayoutPath()), layout);
+        EXPECT_EQ(IsLayoutUnchanged(), 0);
+    }
+    std::ifstream in(secret, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the user's own");
+    std::vector<std::string> shared;
+    for (const auto& entry : fs::directory_iterator(m_folder / "shared"))
+        shared.push_back(entry.path().filename().string());
+    std::sort(shared.begin(), shared.end());
+    EXPECT_EQ(shared, (std::vector<std::string>{"copy.tvl", "layout.tvl"}));
 }
 
 TEST_F(LayoutDocumentTest, FoldersAreRefusedAndAFailedSaveChangesNothing) {

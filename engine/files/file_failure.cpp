@@ -3,6 +3,8 @@
 #include <mutex>
 #include <new>
 
+#include "engine/core/regular_file.h"
+
 namespace {
 
 struct FailureRecord {
@@ -16,6 +18,23 @@ FailureRecord& Record() {
     return record;
 }
 
+// Keeps the first failure since the last clear.
+void Keep(std::string_view path, int error, int64_t linkOwner) noexcept {
+    FailureRecord& record = Record();
+    const std::lock_guard<std::mutex> guard(record.lock);
+    if (record.recorded) return;
+    record.recorded = true;
+    record.failure.error = error;
+    record.failure.linkOwner = linkOwner;
+    // Called from inside stream callbacks, which nothing may leave by an exception: without
+    // memory for the name, the cause is still told.
+    try {
+        record.failure.path = path;
+    } catch (const std::bad_alloc&) {
+        record.failure.path.clear();
+    }
+}
+
 }  // namespace
 
 void ClearFileFailure() {
@@ -26,18 +45,11 @@ void ClearFileFailure() {
 }
 
 void RecordFileFailure(std::string_view path, int error) noexcept {
-    FailureRecord& record = Record();
-    const std::lock_guard<std::mutex> guard(record.lock);
-    if (record.recorded) return;
-    record.recorded = true;
-    record.failure.error = error;
-    // Called from inside stream callbacks, which nothing may leave by an exception: without
-    // memory for the name, the cause is still told.
-    try {
-        record.failure.path = path;
-    } catch (const std::bad_alloc&) {
-        record.failure.path.clear();
-    }
+    Keep(path, error, -1);
+}
+
+void RecordForeignLinkFailure(std::string_view link, int64_t owner) noexcept {
+    Keep(link, ForeignLinkError, owner);
 }
 
 int FileFailed(int code, std::string_view path, int error) noexcept {

@@ -1,9 +1,11 @@
 #include "engine/files/replacement_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/magic.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +20,8 @@
 #include <vector>
 
 #include "engine/core/engine_result.h"
+#include "engine/core/fd_handle.h"
+#include "engine/core/regular_file.h"
 #include "engine/files/file_failure.h"
 #include "engine/files/leftover_marks.h"
 #include "engine/files/temporary_files.h"
@@ -121,6 +125,123 @@ TEST_F(ReplacementFileTest, ThroughALinkTheFileItPointsToIsReplaced) {
     EXPECT_EQ(fs::directory_iterator(dir + "real")->path().filename(), "movie.avi");
 }
 
+// A link is followed only where the user or root owns it: a link that another user put on the
+// way to an output (the name itself, a folder on the way, or the end of the user's own link) is
+// refused before anything is made, naming that link and its owner. The file it leads to keeps
+// its bytes, and nothing new is left anywhere.
+TEST_F(ReplacementFileTest, OnlyTheUsersAndRootsLinksAreFollowed) {
+    fs::create_directories(dir + "real");
+    const std::string target = dir + "real/target.avi";
+    Put(target, "older");
+    fs::create_symlink("theirs.avi", dir + "mine_to_theirs.avi");
+    fs::create_symlink("their_folder", dir + "my_folder");
+    const uid_t other = OtherUserId();
+    if (!MakeOtherUsersLink("real/target.avi", dir + "theirs.avi", other) ||
+        !MakeOtherUsersLink("real", dir + "their_folder", other))
+        GTEST_SKIP() << NoOtherUserReason;
+    const struct {
+        const char* name;
+        std::string path;
+        std::string link;  // the one refused
+    } cases[] = {
+        {"the name is their link", dir + "theirs.avi", dir + "theirs.avi"},
+        {"a folder on the way is their link", dir + "their_folder/target.avi",
+         dir + "their_folder"},
+        {"a new name behind their folder link", dir + "their_folder/new.avi", dir + "their_folder"},
+        {"the user's link leads to theirs", dir + "mine_to_theirs.avi", dir + "theirs.avi"},
+        {"the user's folder link leads to theirs", dir + "my_folder/new.avi", dir + "their_folder"},
+        // Walked from the current folder, as the system walks it.
+        {"their link named from the current folder", "theirs.avi", "theirs.avi"},
+        {"the user's link named from the current folder", "./x/../my_folder/new.avi",
+         "their_folder"},
+    };
+    const std::vector<std::string> before = Names();
+    fs::create_directory(dir + "x");
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearFileFailure();
+        ReplacementFile file;
+        EXPECT_EQ(file.Create(c.path), FileOpenFailed);
+        EXPECT_EQ(LastFileFailure().path, c.link);
+        EXPECT_EQ(LastFileFailure().error, ForeignLinkError);
+        EXPECT_EQ(LastFileFailure().linkOwner, other);
+        OutputTarget found;
+        EXPECT_EQ(CheckOutputTarget(c.path, &found), FileOpenFailed);
+        EXPECT_EQ(found.link, c.link);
+    }
+    fs::current_path(previous);
+    fs::remove(dir + "x");
+    EXPECT_EQ(Read(target), "older");
+    EXPECT_EQ(Names(), before);
+    EXPECT_EQ(fs::directory_iterator(dir + "real")->path().filename(), "target.avi");
+
+    // As the other user sees it: their own links and root's are followed, a third user's not.
+    if (::geteuid() != 0) return;
+    fs::create_symlink("real/target.avi", dir + "roots.avi");
+    ASSERT_TRUE(MakeOtherUsersLink("real/target.avi", dir + "third.avi", other - 1));
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(target.c_str(), 0666), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setresgid(other, other, other) != 0 || ::setresuid(other, other, other) != 0)
+            ::_exit(100);
+        const bool theirs = CheckOutputTarget(dir + "theirs.avi") == Ok;
+        const bool roots = CheckOutputTarget(dir + "roots.avi") == Ok;
+        const bool third = CheckOutputTarget(dir + "third.avi") == Ok;
+        ::_exit((theirs ? 0 : 1) | (roots ? 0 : 2) | (third ? 4 : 0));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: their own link refused, 2: root's link refused, "
+                                         "4: a third user's link followed";
+}
+
+// A folder put in the place of the one the check walked, before the new file's folder is opened
+// by its name (another user renames a folder of a shared folder and puts a link there), is not
+// written in: the failure names their link and its owner, or, for any other folder, the path.
+TEST_F(ReplacementFileTest, AFolderSwappedAfterTheCheckIsNotWrittenIn) {
+    fs::create_directories(dir + "shared/project");
+    fs::create_directories(dir + "home");
+    const std::string path = dir + "shared/project/movie.avi";
+    const auto swapped = [&](const std::function<bool()>& swap) {
+        OutputTarget checked;
+        EXPECT_EQ(CheckOutputTarget(path, &checked), Ok);
+        if (!swap()) return true;
+        const FdHandle folder(::open((dir + "shared/project").c_str(), O_PATH | O_DIRECTORY));
+        EXPECT_TRUE(folder);
+        ClearFileFailure();
+        return !OpenedTheWalkedFolder(path, folder.get(), checked);
+    };
+    EXPECT_FALSE(swapped([] { return true; }));
+    const auto moveAway = [&] {
+        fs::rename(dir + "shared/project",
+                   dir + "shared/project." + std::to_string(Names().size()));
+    };
+    EXPECT_TRUE(swapped([&] {
+        moveAway();
+        fs::create_symlink("../home", dir + "shared/project");
+        return true;
+    }));
+    EXPECT_EQ(LastFileFailure().path, path);
+    EXPECT_EQ(LastFileFailure().error, ESTALE);
+    fs::remove(dir + "shared/project");
+    fs::create_directory(dir + "shared/project");
+    bool theirs = false;
+    EXPECT_TRUE(swapped([&] {
+        moveAway();
+        theirs = MakeOtherUsersLink("../home", dir + "shared/project");
+        return theirs;
+    }));
+    if (!theirs) GTEST_SKIP() << NoOtherUserReason;
+    EXPECT_EQ(LastFileFailure().path, dir + "shared/project");
+    EXPECT_EQ(LastFileFailure().error, ForeignLinkError);
+    EXPECT_TRUE(fs::is_empty(dir + "home"));
+}
+
 TEST_F(ReplacementFileTest, AnythingButARegularFileIsRefusedWithoutBeingOpened) {
     const std::string fifo = dir + "pipe.avi";
     ASSERT_TRUE(MakeFifo(fifo));
@@ -174,33 +295,22 @@ TEST_F(ReplacementFileTest, AnythingButARegularFileIsRefusedWithoutBeingOpened) 
     EXPECT_EQ(Read(dir + "readonly.avi"), "keep");
 }
 
-TEST_F(ReplacementFileTest, ALibraryWritingByNameIsSyncedAndPutInPlace) {
+TEST_F(ReplacementFileTest, ALibraryWritesThroughTheDescriptorAndTheFileIsPutInPlace) {
     const std::string path = dir + "anim.gif";
     Put(path, "older");
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
     ReplacementFile file;
     ASSERT_EQ(file.Create(path), Ok);
-    const std::string name = file.PathForLibrary();
-    // The library opens the file made by its name and writes it over.
-    Put(name, "from the library");
+    // The library keeps a duplicate of its own and writes at positions of its own, as the movie
+    // writer does.
+    const FdHandle own(::fcntl(file.DescriptorForLibrary(), F_DUPFD_CLOEXEC, 0));
+    ASSERT_TRUE(own);
+    ASSERT_EQ(::pwrite(own.get(), "from the library", 16, 0), 16);
     ASSERT_TRUE(file.Commit());
+    EXPECT_EQ(file.DescriptorForLibrary(), -1);
     EXPECT_EQ(Read(path), "from the library");
     EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
-
-    // A library that spools replaces the file made under its name, and one that left nothing
-    // removed it: either way the file made is not there, the commit fails and the older file
-    // stays.
-    for (const bool spools : {true, false}) {
-        ReplacementFile other;
-        ASSERT_EQ(other.Create(path), Ok);
-        const std::string spooled = other.PathForLibrary();
-        ::unlink(spooled.c_str());
-        if (spools) Put(spooled, "spooled");
-        EXPECT_FALSE(other.Commit());
-        EXPECT_EQ(Read(path), "from the library");
-        EXPECT_EQ(Read(spooled), spools ? "spooled" : "");
-        ::unlink(spooled.c_str());
-    }
+    EXPECT_EQ(Names(), std::vector<std::string>{"anim.gif"});
 }
 
 // What the user agreed to replace is replaced only while it is still there as it was: a file

@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "engine/core/engine_result.h"
+#include "engine/files/replacement_file.h"
+
 namespace {
 
 std::shared_ptr<const AgreedTargets>& PendingAgreement() {
@@ -12,8 +15,10 @@ std::shared_ptr<const AgreedTargets>& PendingAgreement() {
 }  // namespace
 
 PlannedFile PlanFile(const std::string& path) {
-    // Anything but a regular file under the name (a folder, a FIFO) is nothing a render
-    // replaces: it refuses it.
+    if (OutputTarget found; CheckOutputTarget(path, &found) != Ok) {
+        RecordOutputRefusal(path, found);
+        return PlannedFile{path, std::nullopt, true};
+    }
     return PlannedFile{path, ReadRegularFileIdentity(path)};
 }
 

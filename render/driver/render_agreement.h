@@ -10,7 +10,8 @@
 // What passes between the question asked before a render to files and the render: the files
 // the render will write as they were when the user was asked, then what it did with each.
 
-// The file at `path` as a render plans it.
+// The file at `path` as a render plans it, judged as the render will judge it
+// (CheckOutputTarget); a refusal is recorded as the file failure (file_failure.h).
 PlannedFile PlanFile(const std::string& path);
 
 // The files the user agreed the next RenderLayoutToFile or RenderFrameToFile may replace, each

@@ -78,8 +78,10 @@ public:
         // anything is rendered, not after, and named with the system's reason.
         if (settings.makehtml != 0) {
             const std::string page = m_writer.HtmlPath();
-            if (int error = 0; CheckOutputTarget(page, nullptr, &error) != Ok)
-                return FileFailed(FileOpenFailed, page, error);
+            if (OutputTarget found; CheckOutputTarget(page, &found) != Ok) {
+                RecordOutputRefusal(page, found);
+                return FileOpenFailed;
+            }
         }
         if (const int result = m_writer.Open(); result != Ok) return result;
         const RenderPasses passes = PlanRenderPasses(direction, m_writer.CanRepeatFrames());

@@ -205,10 +205,10 @@ TEST_F(RenderDriverTest, HostWriterHearsTheOneDirectionCountAndLayoutSize) {
         RenderLayoutToFile(ToInt(OutputType::OutputAvi), PathOf("movie.avi").c_str(), "none|0|0|0"),
         Ok);
     ASSERT_FALSE(host.calls.empty());
-    // The host writes into a new file beside the movie.
+    // The host is handed the new file beside the movie, and the movie's name for its messages.
     EXPECT_THAT(host.calls.front(),
-                ::testing::MatchesRegex("OpenMovieWriter\\(1," + PathOf("\\.movie\\.avi\\.") +
-                                        "[0-9a-f]+\\.tmp,none\\|0\\|0\\|0,6,64,48,.*"));
+                ::testing::MatchesRegex("OpenMovieWriter\\(1," + PathOf("movie\\.avi") +
+                                        ",none\\|0\\|0\\|0,6,64,48,.*"));
 }
 
 TEST_F(RenderDriverTest, ProgressTextOfTheWorkedExample) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/limits.h>
+#include <sys/stat.h>
 
 #include <climits>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "engine/core/engine_result.h"
 #include "engine/core/fd_handle.h"
 #include "engine/files/folder_walk.h"
+#include "engine/files/replacement_file.h"
 #include "engine/model/frame_arithmetic.h"
 #include "engine/model/layout.h"
 #include "render/driver/render_driver.h"
@@ -36,20 +38,35 @@ std::vector<int> FrameStarts(const Layout& layout, OutputWriter& writer) {
     return starts;
 }
 
-// A folder of planned files, listed once: what is under a name there. Only a name the listing
-// holds is looked up; letters are compared without their case, so that a folder that ignores
-// it (a FAT memory stick) hides nothing. A folder that cannot be listed is asked name by name.
+// A folder of planned files, listed once: what is under a name there, judged as the render will
+// judge it (CheckOutputTarget): the way to the folder once, then each name the listing holds
+// through the folder's descriptor. Letters are compared without their case, so that a folder
+// that ignores it (a FAT memory stick) hides nothing. A folder that cannot be listed, or that is
+// not the one judged by the time it is opened, is asked name by name.
 class PlannedFolder {
 public:
-    std::optional<FileIdentity> Found(std::string_view folder, const std::string& path) {
+    PlannedFile Plan(std::string_view folder, std::string path) {
         if (!m_open || folder != m_path) Open(folder);
-        const std::string_view name = std::string_view(path).substr(folder.size());
-        if (m_listed && !m_names.contains(Folded(name))) return std::nullopt;
-        return m_fd ? ReadRegularFileIdentity(m_fd.get(), path.c_str() + folder.size())
-                    : ReadRegularFileIdentity(path);
+        if (m_refused) return PlannedFile{std::move(path), std::nullopt, true};
+        const char* name = path.c_str() + folder.size();
+        OutputTarget checked;
+        if (!m_listed) {
+            if (CheckOutputTarget(path, &checked) != Ok) return Refused(std::move(path), checked);
+            std::optional<FileIdentity> found = ReadRegularFileIdentity(path);
+            return PlannedFile{std::move(path), found};
+        }
+        if (!m_names.contains(Folded(name))) return PlannedFile{std::move(path), std::nullopt};
+        if (CheckOutputName(path, m_fd.get(), name, m_folder, &checked) != Ok)
+            return Refused(std::move(path), checked);
+        std::optional<FileIdentity> found = ReadRegularFileIdentity(m_fd.get(), name);
+        return PlannedFile{std::move(path), found};
     }
 
 private:
+    static PlannedFile Refused(std::string path, const OutputTarget& checked) {
+        RecordOutputRefusal(path, checked);
+        return PlannedFile{std::move(path), std::nullopt, true};
+    }
     static std::string Folded(std::string_view name) {
         std::string folded(name);
         for (char& c : folded)
@@ -60,16 +77,28 @@ private:
         m_open = true;
         m_path = folder;
         m_names.clear();
+        m_listed = false;
+        m_refused = CheckOutputFolder(m_path, &m_folder) != Ok;
+        if (m_refused) {
+            // Named once for all of the folder's files.
+            RecordOutputRefusal(m_path, m_folder);
+            return;
+        }
         m_fd = FdHandle(
             ::open(m_path.empty() ? "." : m_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!m_fd) m_fd = FdHandle(::open(m_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        struct stat opened {};
+        if (!m_fd || ::fstat(m_fd.get(), &opened) != 0 || opened.st_dev != m_folder.folderDevice ||
+            opened.st_ino != m_folder.folderInode)
+            return;
         m_listed =
             WalkFolder(m_fd.get(), [this](const char* name) { m_names.insert(Folded(name)); });
     }
 
     bool m_open = false;
     bool m_listed = false;
+    bool m_refused = false;
     std::string m_path;
+    OutputTarget m_folder;  // the way to the folder, judged
     FdHandle m_fd;
     std::unordered_set<std::string> m_names;
 };
@@ -106,10 +135,8 @@ std::vector<PlannedFile> PlanRenderFiles(int type, const std::string& path, bool
     PlannedFolder folder;
     for (std::string& file : paths) {
         const size_t slash = file.rfind('/');
-        const size_t folderSize = slash == std::string::npos ? 0 : slash + 1;
-        std::optional<FileIdentity> found =
-            folder.Found(std::string_view(file).substr(0, folderSize), file);
-        plan.push_back(PlannedFile{std::move(file), found});
+        const std::string folderPath = file.substr(0, slash == std::string::npos ? 0 : slash + 1);
+        plan.push_back(folder.Plan(folderPath, std::move(file)));
     }
     return plan;
 }

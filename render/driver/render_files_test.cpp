@@ -13,7 +13,10 @@
 
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
+#include "engine/core/regular_file.h"
+#include "engine/files/file_failure.h"
 #include "engine/files/file_identity.h"
+#include "engine/files/replacement_file.h"
 #include "engine/model/morph_type.h"
 #include "engine/model/output_file_list.h"
 #include "engine/model/output_settings.h"
@@ -21,6 +24,7 @@
 #include "render/driver/render_driver.h"
 #include "render/driver/single_frame.h"
 #include "render/writers/writer_test_support.h"
+#include "tests/support/hostile_files.h"
 #include "tests/support/layout_builder.h"
 #include "tests/support/time_bounds.h"
 
@@ -194,6 +198,97 @@ TEST_F(RenderFilesTest, AFileThatAppearsAfterTheQuestionIsLeftAndNamed) {
     ASSERT_EQ(RenderLayoutToFile(ToInt(OutputType::OutputPng), path.c_str(), ""), Ok);
     EXPECT_TRUE(KeptRenderFiles().empty());
     EXPECT_EQ(FreeImage_GetFileType(still(10).c_str()), FIF_PNG);
+}
+
+// In a folder shared with another user, a link they put under one of a render's names (a still
+// of a sequence, the movie, the page) or in place of its folder is not followed to the private
+// file it names: the plan marks what the render would refuse, naming the link and whose it is
+// (so that nobody is asked about it), and the render fails naming it, having written nothing
+// anywhere.
+TEST_F(RenderFilesTest, ALinkAnotherUserPutOnTheWayIsRefusedByThePlanAndTheRender) {
+    const std::string secret = dir + "profile";
+    std::ofstream(secret) << "the user's own";
+    const struct {
+        const char* name;
+        OutputType type;
+        const char* file;
+        bool page;
+        int linked;  // the planned file that becomes their link; -1: the folder does
+    } cases[] = {
+        {"a still of a sequence", OutputType::OutputPng, "frames.png", false, 2},
+        {"the movie", OutputType::OutputUncompressedAvi, "clip.avi", false, 0},
+        {"the page", OutputType::OutputAnimatedGif, "clip.gif", true, 1},
+        {"the folder", OutputType::OutputJpeg, "frames.jpg", true, -1},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = dir + "shared" + std::to_string(++n);
+        ASSERT_TRUE(std::filesystem::create_directory(folder));
+        UseLayout({{MorphTypeMorph, 0, 5, 0}}, ToInt(PlayDirection::PlayForward), c.page);
+        std::string path = folder + "/" + c.file;
+        std::string link;
+        if (c.linked >= 0) {
+            link =
+                PlanRenderFiles(ToInt(c.type), path, true).at(static_cast<size_t>(c.linked)).path;
+            if (!MakeOtherUsersLink(secret, link)) GTEST_SKIP() << NoOtherUserReason;
+        } else {
+            link = dir + "theirs" + std::to_string(n);
+            if (!MakeOtherUsersLink(folder, link)) GTEST_SKIP() << NoOtherUserReason;
+            path = link + "/" + c.file;
+        }
+        ClearFileFailure();
+        const std::vector<PlannedFile> plan = PlanRenderFiles(ToInt(c.type), path, true);
+        ASSERT_FALSE(plan.empty());
+        for (size_t i = 0; i < plan.size(); ++i) {
+            EXPECT_EQ(plan[i].refused, c.linked < 0 || static_cast<int>(i) == c.linked) << i;
+        }
+        const auto expectLinkNamed = [&] {
+            EXPECT_EQ(LastFileFailure().path, link);
+            EXPECT_EQ(LastFileFailure().error, ForeignLinkError);
+            EXPECT_EQ(LastFileFailure().linkOwner, OtherUserId());
+        };
+        expectLinkNamed();
+        EXPECT_EQ(RenderLayoutToFile(ToInt(c.type), path.c_str(), ""), FileOpenFailed);
+        expectLinkNamed();
+        EXPECT_EQ(ReadText(secret), "the user's own");
+        EXPECT_EQ(FilesIn(folder),
+                  c.linked < 0 ? std::vector<std::string>{} : std::vector<std::string>{link});
+    }
+}
+
+// The plan judges each name as the render's own check does, though it looks at a sequence's
+// folder once and at each name through the folder: whatever is under a still's name, the plan
+// refuses it exactly where the render would.
+TEST_F(RenderFilesTest, ThePlanJudgesEachNameAsTheRenderDoes) {
+    UseLayout({{MorphTypeMorph, 0, 8, 0}}, ToInt(PlayDirection::PlayForward), false);
+    const std::string path = dir + "frames.png";
+    const std::vector<PlannedFile> empty =
+        PlanRenderFiles(ToInt(OutputType::OutputPng), path, true);
+    ASSERT_EQ(empty.size(), 8u);
+    const auto still = [&](size_t i) { return empty[i].path; };
+    std::ofstream(dir + "mine.png") << "mine";
+    ASSERT_TRUE(MakeFifo(still(0)));
+    std::filesystem::create_directory(still(1));
+    std::filesystem::create_symlink("gone.png", still(2));
+    std::filesystem::create_symlink("mine.png", still(3));
+    std::ofstream(still(4)) << "read-only";
+    std::filesystem::permissions(still(4), std::filesystem::perms::owner_read);
+    std::ofstream(still(5)) << "older";
+    const bool theirs = MakeOtherUsersLink("mine.png", still(7));
+    const std::vector<PlannedFile> plan = PlanRenderFiles(ToInt(OutputType::OutputPng), path, true);
+    ASSERT_EQ(plan.size(), 8u);
+    for (size_t i = 0; i < plan.size(); ++i) {
+        EXPECT_EQ(plan[i].refused, CheckOutputTarget(plan[i].path) != Ok) << i;
+        EXPECT_EQ(plan[i].found,
+                  plan[i].refused ? std::nullopt : ReadRegularFileIdentity(plan[i].path))
+            << i;
+    }
+    EXPECT_TRUE(plan[0].refused && plan[1].refused && plan[2].refused);
+    EXPECT_TRUE(plan[3].found && plan[5].found);
+    EXPECT_FALSE(plan[6].found || plan[6].refused);
+    if (!theirs) GTEST_SKIP() << NoOtherUserReason;
+    EXPECT_TRUE(plan[7].refused);
 }
 
 TEST_F(RenderFilesTest, ANameTheSystemRefusesPlansNothing) {

@@ -39,12 +39,14 @@ int CompressedAviWriter::Open() {
     const int loop = layout != nullptr ? layout->settings.loop : 0;
     const float fps = layout != nullptr ? layout->settings.fps : 15.0f;
     // The host writes the movie into a new file beside the output, which takes the output's
-    // place only once the whole render has succeeded.
+    // place only once the whole render has succeeded. It is handed the file, never a name to
+    // open: another program could put a link under that name meanwhile.
     if (const int created = m_outputFile.Create(OutputPath()); created != Ok) return created;
     int canRepeat = 0;
-    const int result = open(movieKind, m_outputFile.PathForLibrary().c_str(), codecSettings.c_str(),
-                            frameCount, width, height, static_cast<unsigned char>(alpha ? 1 : 0),
-                            loop, fps, &canRepeat, &movieWriter);
+    const int result =
+        open(movieKind, m_outputFile.DescriptorForLibrary(), m_outputFile.TargetPath().c_str(),
+             codecSettings.c_str(), frameCount, width, height,
+             static_cast<unsigned char>(alpha ? 1 : 0), loop, fps, &canRepeat, &movieWriter);
     hostCanRepeat = canRepeat != 0;
     return result;
 }

@@ -1,5 +1,8 @@
 #include "render/writers/compressed_avi_writer.h"
 
+#include <unistd.h>
+
+#include <climits>
 #include <sstream>
 
 #include "engine/core/engine_result.h"
@@ -7,6 +10,14 @@
 #include "tests/support/recording_callbacks.h"
 
 namespace {
+
+// The file an open descriptor of this process names.
+std::string FileOfDescriptor(int fd) {
+    char name[PATH_MAX] = {};
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t size = ::readlink(link.c_str(), name, sizeof name - 1);
+    return size > 0 ? std::string(name, static_cast<size_t>(size)) : std::string();
+}
 
 class CompressedAviTest : public WriterTest {
 protected:
@@ -32,6 +43,12 @@ TEST_F(CompressedAviTest, DrivesTheHostMovieWriterInOrder) {
         auto writer = MakeWriter(6);
         ASSERT_EQ(writer->Open(), Ok);
         EXPECT_TRUE(writer->CanRepeatFrames());
+        // The host is handed the new file beside the movie, open, which takes the movie's name
+        // only when the render has succeeded; the movie's name is only for its messages.
+        const std::string newFile = FileOfDescriptor(host.movieDescriptor);
+        ASSERT_EQ(newFile.rfind(dir + ".movie.avi.", 0), 0u) << newFile;
+        EXPECT_EQ(newFile.substr(newFile.size() - 4), ".tmp");
+        ASSERT_EQ(::write(host.movieDescriptor, "the movie", 9), 9);
         const auto frame = MakeFrame(4, 2, 1);
         ASSERT_EQ(writer->WriteFrame(frame.data(), 0, 3, true), Ok);
         ASSERT_EQ(writer->RepeatFrames(0, 3), Ok);
@@ -43,16 +60,8 @@ TEST_F(CompressedAviTest, DrivesTheHostMovieWriterInOrder) {
         std::ostringstream body;
         writer->WriteHtmlBody(body);
         EXPECT_EQ(body.str(), "<embed>\r\n");
-        // The host writes into a new file beside the movie, which takes the movie's name
-        // only when the render has succeeded.
-        ASSERT_FALSE(host.calls.empty());
-        const std::string open = host.calls.front();
-        const std::string prefix = "OpenMovieWriter(1," + dir + ".movie.avi.";
-        ASSERT_EQ(open.substr(0, prefix.size()), prefix);
-        const std::string newFile = open.substr(18, open.find(',', 18) - 18);
-        EXPECT_EQ(newFile.substr(newFile.size() - 4), ".tmp");
         const std::vector<std::string> expected = {
-            "OpenMovieWriter(1," + newFile + ",codec|1|2|3,6,4,2,1,2,12.5)",
+            "OpenMovieWriter(1," + dir + "movie.avi,codec|1|2|3,6,4,2,1,2,12.5)",
             "WriteMovieFrame(1," + std::to_string(frame[0]) + ",0,3)",
             "RepeatMovieFrames(1,0,3)",
             "FinishMovieWriter(1)",

@@ -63,6 +63,18 @@ bool MakeFifo(const std::string& path) {
     return ::mkfifo(path.c_str(), 0644) == 0;
 }
 
+uid_t OtherUserId() {
+    constexpr uid_t Nobody = 65534;
+    return ::geteuid() == Nobody ? Nobody - 1 : Nobody;
+}
+
+bool MakeOtherUsersLink(const std::string& target, const std::string& path, uid_t owner) {
+    if (::symlink(target.c_str(), path.c_str()) != 0) return false;
+    if (::lchown(path.c_str(), owner, static_cast<gid_t>(-1)) == 0) return true;
+    ::unlink(path.c_str());
+    return false;
+}
+
 std::vector<UnreadableFile> UnreadableFiles(const SpecialFilesFolder& folder) {
     const std::string plain = folder.path("plain.txt");
     std::ofstream(plain) << "plain";

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -52,6 +54,16 @@ void ExpectFinishesWithin(std::chrono::milliseconds limit, const std::function<v
 
 // Makes a FIFO at path; false when it cannot.
 bool MakeFifo(const std::string& path);
+
+// A user that is neither this process's nor root: "nobody" where that is not this process's.
+uid_t OtherUserId();
+// Makes a symbolic link at path, to target, as another user (`owner`) would: the link is given
+// to them. False where this process may not give a file away (it is neither root nor holds
+// CAP_CHOWN), or the link cannot be made; a test then skips, saying so.
+bool MakeOtherUsersLink(const std::string& target, const std::string& path,
+                        uid_t owner = OtherUserId());
+inline constexpr const char* NoOtherUserReason =
+    "giving a link to another user takes root or CAP_CHOWN, which this process lacks";
 
 // ExpectFinishesWithin for work that answers a result, which is returned.
 template <typename Work>

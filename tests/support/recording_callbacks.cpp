@@ -81,11 +81,12 @@ RecordingCallbacks::RecordingCallbacks() {
 
 void RecordingCallbacks::InstallMovieWriter() {
     static int handle = 0;
-    SetOpenMovieWriterCallback([](int kind, const char* path, const char* codec, int frames,
+    SetOpenMovieWriterCallback([](int kind, int fd, const char* name, const char* codec, int frames,
                                   int width, int height, unsigned char useAlpha, int loop,
                                   float fps, int* canRepeat, MovieWriterHandle* writer) {
-        Record("OpenMovieWriter", kind, Str(path), Str(codec), frames, width, height, int{useAlpha},
+        Record("OpenMovieWriter", kind, Str(name), Str(codec), frames, width, height, int{useAlpha},
                loop, fps);
+        g_current->movieDescriptor = fd;
         *canRepeat = g_current->movieCanRepeat;
         if (g_current->movieOpenResult == 0) *writer = &handle;
         return g_current->movieOpenResult;

@@ -28,8 +28,10 @@ public:
     int isMovieResult = 0;
 
     // Installs the seven movie-writer slots as a fake movie writer that records its calls
-    // (pixel pointers as the first pixel's value) and answers with the values below.
+    // (pixel pointers as the first pixel's value; the file's descriptor aside, in
+    // movieDescriptor) and answers with the values below.
     void InstallMovieWriter();
+    int movieDescriptor = -1;
     int movieOpenResult = 0;
     int movieCanRepeat = 1;
     int movieFrameResult = 0;

@@ -128,11 +128,11 @@ void LeaveLockTrampoline(int index) {
 
 constexpr int NotSupported = InvalidParam;
 
-int OpenMovieWriterTrampoline(int kind, const char* path, const char* codec, int frames, int width,
-                              int height, unsigned char useAlpha, int loop, float fps,
+int OpenMovieWriterTrampoline(int kind, int fd, const char* name, const char* codec, int frames,
+                              int width, int height, unsigned char useAlpha, int loop, float fps,
                               int* canRepeat, MovieWriterHandle* writer) {
     return Forward(NotSupported, [&](EngineCallbackBridge&) {
-        return OpenMovieWriterCallback(kind, path, codec, frames, width, height, useAlpha, loop,
+        return OpenMovieWriterCallback(kind, fd, name, codec, frames, width, height, useAlpha, loop,
                                        fps, canRepeat, writer);
     });
 }

@@ -430,9 +430,9 @@ TEST_F(BridgeTest, AllSlotsRegisteredAndDetachedSlotsAnswerFailure) {
     EXPECT_EQ(table.OpenMovie("/nonexistent.avi"), nullptr);
     MovieWriterHandle writer = nullptr;
     int canRepeat = 0;
-    EXPECT_EQ(
-        table.OpenMovieWriter(1, "/tmp/x.avi", "none", 1, 8, 8, 0, 0, 15.f, &canRepeat, &writer),
-        7);
+    EXPECT_EQ(table.OpenMovieWriter(1, -1, "/tmp/x.avi", "none", 1, 8, 8, 0, 0, 15.f, &canRepeat,
+                                    &writer),
+              7);
     // The lock still works without a bridge, and re-enters.
     table.EnterLock(0);
     table.EnterLock(0);

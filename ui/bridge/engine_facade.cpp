@@ -13,6 +13,7 @@
 #include "engine/editing/fade_graph_editing.h"
 #include "engine/editing/line_editing.h"
 #include "engine/files/file_failure.h"
+#include "engine/files/replacement_file.h"
 #include "engine/files/swept_folders.h"
 #include "engine/model/frame_arithmetic.h"
 #include "engine/model/layout.h"
@@ -41,6 +42,7 @@
 static_assert(EngineApi::NotRegularFileError == NotRegularFileError);
 static_assert(EngineApi::TemporaryNamesTakenError == TemporaryNamesTakenError);
 static_assert(EngineApi::NewFileSwappedError == NewFileSwappedError);
+static_assert(EngineApi::ForeignLinkError == ForeignLinkError);
 
 namespace {
 
@@ -457,10 +459,11 @@ public:
             [](void* context) { (*static_cast<std::function<void()>*>(context))(); }, &hook);
     }
     int IsLayoutFileChanged() override { return ::IsLayoutFileChanged(); }
-    void GetFileFailure(std::string* path, int* error) override {
+    void GetFileFailure(std::string* path, int* error, int64_t* linkOwner) override {
         FileFailure failure = LastFileFailure();
         *path = std::move(failure.path);
         *error = failure.error;
+        *linkOwner = failure.linkOwner;
     }
     double GetRequiredVersion() override { return ::GetRequiredVersion(); }
     int GetLayoutControlFlags() override { return ::GetLayoutControlFlags(); }
@@ -800,6 +803,12 @@ int EngineApi::DrawPictureThumbnail(FIBITMAP* bitmap, int* width, int* height, u
 
 std::vector<PlannedFile> EngineApi::PlanRenderFiles(int, const char* path, bool) {
     return {PlanFile(path)};
+}
+
+int EngineApi::WriteWholeFile(const char* path, const std::string& bytes) {
+    ReplacementFile file;
+    if (const int created = file.Create(path); created != Ok) return created;
+    return file.Write(bytes) && file.Commit() ? Ok : FileWriteFailed;
 }
 
 std::string EngineApi::OpenRenderFolder(const char* parent) {

@@ -23,14 +23,16 @@ struct FIBITMAP;
 class EngineApi {
 public:
     // GetFileFailure's error for a file that is there but is no regular file (a FIFO, a
-    // device), which the engine refuses where the system would open it.
+    // device), which the engine refuses where the system would open it; and for a symbolic link
+    // on the way to an output that neither the user nor root owns, which it does not follow.
     static constexpr int NotRegularFileError = -1;
+    static constexpr int ForeignLinkError = -2;
     // GetFileFailure's error for a write whose new file found every name it could take beside
     // its target taken (another program or user made files under them), and for one whose new
     // file another program or user replaced, moved or removed before it could take the
     // target's place.
-    static constexpr int TemporaryNamesTakenError = -2;
-    static constexpr int NewFileSwappedError = -3;
+    static constexpr int TemporaryNamesTakenError = -3;
+    static constexpr int NewFileSwappedError = -4;
 
     virtual ~EngineApi() = default;
 
@@ -102,9 +104,12 @@ public:
     virtual int IsLayoutFileChanged() { return 0; }
     // The file and the system's error (an errno value, one of the errors above, 0 when none)
     // behind the last failed open, read, save or render; an empty path when none was recorded.
-    virtual void GetFileFailure(std::string* path, int* error) {
+    // For ForeignLinkError the path is the link's, and linkOwner the user id that owns it (else
+    // -1).
+    virtual void GetFileFailure(std::string* path, int* error, int64_t* linkOwner) {
         path->clear();
         *error = 0;
+        *linkOwner = -1;
     }
     virtual double GetRequiredVersion() { return 0.0; }
     // LayoutControlFlag bits.
@@ -442,6 +447,10 @@ public:
     virtual std::string OpenRenderFolder(const char* parent);
     // Removes that folder with everything in it.
     virtual void RemoveRenderFolder();
+    // Writes a whole file of the program's own (the desktop's entries for it) the way every
+    // output is written (replacement_file.h), for real in every engine: 0, or the engine's
+    // result with the file failure recorded.
+    virtual int WriteWholeFile(const char* path, const std::string& bytes);
 
     // The fade-graph chart drawn into render slot 0 (rows bottom-up) and its points' hit
     // rectangles, from the caller's points alone: every engine draws it for real.

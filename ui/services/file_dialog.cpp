@@ -1,5 +1,7 @@
 #include "ui/services/file_dialog.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -10,6 +12,8 @@
 #include <QTreeView>
 #include <algorithm>
 
+#include "engine/core/engine_result.h"
+#include "engine/files/replacement_file.h"
 #include "ui/services/file_dialog_folders.h"
 #include "ui/services/picture_preview.h"
 #include "ui/services/ui_services.h"
@@ -53,6 +57,11 @@ void FitColumnsWhenRead(QFileDialog& dialog) {
         for (int column = 0; column < view->header()->count(); ++column)
             view->resizeColumnToContents(column);
     });
+}
+
+bool IsLink(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
 // The places beside the listing as wide as their longest name (a home folder's, say), up to a
@@ -104,6 +113,23 @@ void ProgramFileDialog::accept() {
     const bool single =
         fileMode() == QFileDialog::ExistingFile || fileMode() == QFileDialog::AnyFile;
     if (!single || !text.contains(QLatin1Char('"'))) {
+        // Qt's own question names only the name; through a link the program asks itself, naming
+        // the file the link leads to, which is what would be replaced. A link that no write
+        // follows replaces nothing: the save or render that follows says why.
+        const QStringList files = selectedFiles();
+        const bool asks = acceptMode() == QFileDialog::AcceptSave &&
+                          !testOption(QFileDialog::DontConfirmOverwrite);
+        if (single && asks && !files.isEmpty() && IsLink(files.front()) &&
+            QFileInfo(files.front()).isFile()) {
+            if (CheckOutputTarget(QFile::encodeName(files.front()).toStdString()) ==
+                    EngineResult::Ok &&
+                !AgreesToReplaceFile(this, files.front()))
+                return;
+            setOption(QFileDialog::DontConfirmOverwrite, true);
+            QFileDialog::accept();
+            setOption(QFileDialog::DontConfirmOverwrite, false);
+            return;
+        }
         QFileDialog::accept();
         return;
     }
@@ -126,9 +152,19 @@ void ProgramFileDialog::accept() {
     QDialog::accept();
 }
 
+QString ReplacedFileName(const QString& path) {
+    OutputTarget found;
+    if (CheckOutputTarget(QFile::encodeName(path).toStdString(), &found) != EngineResult::Ok ||
+        !found.throughLink)
+        return ShownFileName(path);
+    return LookupText("Q_RENDER_OVERWRITE_LINK")
+        .arg(ShownFileName(QFile::decodeName(QByteArray::fromStdString(found.file))),
+             ShownFileName(path));
+}
+
 bool AgreesToReplaceFile(QWidget* owner, const QString& path) {
-    const QString question =
-        LookupText("Q_RENDER_OVERWRITE1") + ShownFileName(path) + LookupText("Q_RENDER_OVERWRITE2");
+    const QString question = LookupText("Q_RENDER_OVERWRITE1") + ReplacedFileName(path) +
+                             LookupText("Q_RENDER_OVERWRITE2");
     return ShowMessage(owner, question, MessageKind::Question, MessageButtons::YesNo) ==
            MessageAnswer::Yes;
 }

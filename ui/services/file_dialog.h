@@ -41,8 +41,12 @@ void PrepareFileDialog(QFileDialog& dialog);
 // kind was left, see FileDialogFolders), the initial file and what PrepareFileDialog sets.
 void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request);
 
-// Asks whether to replace the file at `path`, naming it; No is the default. The save dialogs ask
-// it, and so does every other place that would replace a file the user named.
+// A file as the replace questions name it: where the name is a link that a write follows, the
+// file it leads to (which is what a write replaces) and the link; else the name.
+QString ReplacedFileName(const QString& path);
+// Asks whether to replace the file at `path`, naming it (ReplacedFileName); No is the default.
+// The save dialogs ask it, and so does every other place that would replace a file the user
+// named.
 bool AgreesToReplaceFile(QWidget* owner, const QString& path);
 
 // The least size of a file dialog, in pixels.

@@ -19,10 +19,13 @@
 #include <algorithm>
 #include <functional>
 
+#include "tests/support/hostile_files.h"
+#include "ui/bridge/fake_engine_api.h"
 #include "ui/services/file_dialog_folders.h"
 #include "ui/services/file_dialog_test_support.h"
 #include "ui/services/picture_preview.h"
 #include "ui/services/ui_services.h"
+#include "ui/services/ui_services_test_support.h"
 
 namespace {
 
@@ -343,6 +346,59 @@ TEST(FileDialogNames, ANameWithDoubleQuotesIsTakenWhole) {
         EXPECT_EQ(plain.toStdString(), expected.toStdString()) << c.typed;
     }
     QDir::setCurrent(previous);
+}
+
+// A name typed in the save dialog that is a link the save follows is asked about by the program,
+// naming the file the link leads to, which is what would be replaced (Qt's own question names
+// only the link). A link that no save follows, since another user owns it, replaces nothing and
+// is asked nothing: the save names it when it refuses it.
+TEST(FileDialogNames, ALinkIsAskedAboutNamingTheFileItLeadsTo) {
+    FakeEngineApi engine;
+    engine.texts = {{"Q_RENDER_OVERWRITE1", "The file "},
+                    {"Q_RENDER_OVERWRITE_LINK", "%1 (reached through the link %2)"},
+                    {"Q_RENDER_OVERWRITE2", " already exists."}};
+    ScopedEngineApi scopedEngine(engine);
+    QTemporaryDir folder;
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("real")));
+    const QString target = folder.filePath(QStringLiteral("real/target.gif"));
+    const QString mine = folder.filePath(QStringLiteral("mine.gif"));
+    const QString theirs = folder.filePath(QStringLiteral("theirs.gif"));
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::link(QStringLiteral("real/target.gif"), mine));
+    const bool other =
+        MakeOtherUsersLink("real/target.gif", QFile::encodeName(theirs).toStdString());
+    const QString question = QStringLiteral("The file ") + target +
+                             QStringLiteral(" (reached through the link ") + mine +
+                             QStringLiteral(") already exists.");
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(folder.path());
+    const struct {
+        const char* typed;
+        MessageAnswer answer;
+        QStringList asked;
+        QString chosen;
+    } cases[] = {
+        {"mine.gif", MessageAnswer::No, {question}, QString()},
+        {"mine.gif", MessageAnswer::Yes, {question}, mine},
+        {"theirs.gif", MessageAnswer::No, {}, theirs},
+    };
+    for (const auto& c : cases) {
+        if (!other && c.chosen == theirs) continue;
+        ScriptedMessageBoxes boxes;
+        boxes.answers = {c.answer};
+        ScopedUiServices services(&boxes, nullptr, nullptr);
+        FileDialogRequest request;
+        request.save = true;
+        request.filter = QStringLiteral("GIF|*.gif|");
+        TypeNameAndAccept(QString::fromUtf8(c.typed));
+        EXPECT_EQ(TheFileDialogs().choose(nullptr, request).path, c.chosen) << c.typed;
+        EXPECT_EQ(boxes.shown, c.asked) << c.typed;
+    }
+    QDir::setCurrent(previous);
+    if (!other) GTEST_SKIP() << NoOtherUserReason;
 }
 
 // Callers name a file dialog after the menu command that opened it; its window title shows

@@ -1,9 +1,14 @@
 #include "ui/text/file_failure_text.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <cerrno>
+#include <cstdint>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "ui/bridge/engine_facade.h"
 #include "ui/services/undecodable_name.h"
@@ -19,17 +24,32 @@ struct RecordedFailure {
     int error = 0;
     // A name the window that chose the file could not carry; empty when none.
     QString undecodable;
+    // Who owns the link refused for ForeignLinkError.
+    int64_t linkOwner = -1;
 };
 
 RecordedFailure ReadFailure() {
     std::string path;
     int error = 0;
-    TheEngine().GetFileFailure(&path, &error);
+    int64_t linkOwner = -1;
+    TheEngine().GetFileFailure(&path, &error, &linkOwner);
     const QByteArray bytes(path.c_str());
     const qsizetype slash = bytes.lastIndexOf('/');
     const QByteArray folder = bytes.left(slash > 0 ? slash : slash + 1);
     return {ShownFileName(QFile::decodeName(bytes)), ShownFileName(QFile::decodeName(folder)),
-            error, error == ENOENT ? UndecodableNameOnPath(bytes) : QString()};
+            error, error == ENOENT ? UndecodableNameOnPath(bytes) : QString(), linkOwner};
+}
+
+// The user's name as the system knows it, else their number.
+QString UserName(int64_t id) {
+    std::vector<char> buffer(16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (id >= 0 &&
+        ::getpwuid_r(static_cast<uid_t>(id), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+        found != nullptr)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(id);
 }
 
 QString Paragraph(const QString& text) {
@@ -51,6 +71,8 @@ QString ReasonParagraph(const RecordedFailure& failure, const QString& otherReas
         reason = LookupText("ERR_FILE_TEMPNAMESTAKEN").arg(failure.folder);
     } else if (error == EngineApi::NewFileSwappedError) {
         reason = LookupText("ERR_FILE_NEWFILESWAPPED");
+    } else if (error == EngineApi::ForeignLinkError) {
+        reason = LookupText("ERR_FILE_FOREIGNLINK").arg(UserName(failure.linkOwner));
     }
     return reason.isEmpty() ? QString()
                             : Paragraph(LookupText("ERR_PICTURE_LOADFAIL_REASON") + reason);
