@@ -314,4 +314,23 @@ TEST_F(HandOverThroughTheProgram, ALayoutWhoseGoCameWhileTheCopyWasBusyOpensThou
     EXPECT_TRUE(runsWith(handed));
 }
 
+// A layout handed over again while its open asks a question (a picture it names is missing) is
+// the same double-click made twice: it opens once, and the question is asked once.
+TEST_F(HandOverThroughTheProgram, ALayoutHandedOverAgainWhileItOpensOpensOnce) {
+    const QString own = layout("own");
+    const QString handed = layout("handed", {}, {"astronaut.jpg"});
+    int asked = 0;
+    int againExit = -2;
+    m_questions.script = [&](const QString& text, MessageButtons) {
+        if (text.contains("astronaut.jpg") && ++asked == 1) againExit = StartLater(handed);
+        return QuestionsWithStarts::Step{};
+    };
+    ASSERT_TRUE(start(own));
+    ASSERT_TRUE(runsWith(own));
+    EXPECT_EQ(StartLater(handed), 0);
+    EXPECT_TRUE(runsWith(handed));
+    EXPECT_EQ(againExit, 0);
+    EXPECT_EQ(asked, 1);
+}
+
 }  // namespace
