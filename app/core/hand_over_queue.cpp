@@ -52,7 +52,7 @@ HandOverQueue::HandOverQueue(SingleInstance* instance, QObject* parent)
 void HandOverQueue::add(const QByteArray& text) {
     if (!IsAcceptableHandOverText(text)) return;
     if (m_server != nullptr) m_server->bringToFront();
-    if (text.isEmpty() || m_waiting.contains(text)) return;
+    if (text.isEmpty() || m_waiting.contains(text) || m_opening == text) return;
     m_waiting << text;
     serveSoon();
 }
@@ -82,9 +82,9 @@ void HandOverQueue::serve() {
         }
         const QByteArray text = m_waiting.takeFirst();
         showWait(m_waiting.isEmpty() ? HandOverWait::None : HandOverWait::Busy);
-        m_opening = true;
+        m_opening = text;
         m_server->openHandedOver(text);
-        m_opening = false;
+        m_opening.reset();
     }
     showWait(HandOverWait::None);
 }

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <optional>
 
 class SingleInstance;
 
@@ -38,7 +39,7 @@ protected:
 // life. A text waits here while the copy is still starting (a prompt of its own layout's open),
 // while a dialog is open, while a render runs or the copy is about to close after one; it opens
 // once the server is free, in the order the texts came; and a quit gives way to it (mayQuit).
-// The same text handed over again while it waits waits once.
+// The same text handed over again while it waits or is being opened opens once.
 class HandOverQueue : public QObject {
     Q_OBJECT
 
@@ -52,7 +53,7 @@ public:
     // From now on the waiting texts open as soon as the server is free.
     void serveWith(HandOverServer* server);
     // Whether a handed-over text waits or is being opened.
-    bool hasWaiting() const { return !m_waiting.isEmpty() || m_opening; }
+    bool hasWaiting() const { return !m_waiting.isEmpty() || m_opening.has_value(); }
     const QList<QByteArray>& waiting() const { return m_waiting; }
 
     // The program is about to quit. false: a handed-over layout waits or is being opened, which
@@ -72,5 +73,6 @@ private:
     // Looks again, a moment later, whether the server is free: no event says when every dialog
     // has closed.
     QTimer m_retry;
-    bool m_opening = false;
+    // The text being opened, while its open runs (a question in it runs events).
+    std::optional<QByteArray> m_opening;
 };

@@ -1,7 +1,9 @@
 #include "app/core/main_app.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 
 #include <QApplication>
 #include <QDialog>
@@ -14,13 +16,17 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
+#include <cstring>
 #include <functional>
 #include <memory>
 
 #include "app/core/app_folders_test_support.h"
+#include "app/core/single_instance.h"
 #include "app/frame/main_frame.h"
 #include "app/render/render_output.h"
+#include "engine/core/fd_handle.h"
 #include "tests/support/scoped_environment.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/services/ui_services.h"
@@ -274,6 +280,57 @@ TEST_F(HandOverThroughTheProgram, ALayoutHandedOverDuringTheExitQuestionOpens) {
         file.close();
         m_app.reset();
     }
+}
+
+// A later start that was told Ready sends Go while the copy is busy past the time it gives a
+// hand-over (a long task of its own, or waiting for another start that stopped between Ready and
+// Go), and the user quits before the copy runs events again. The Go reached the copy and its
+// start has ended counting on it: the quit gives way and the layout opens.
+TEST_F(HandOverThroughTheProgram, ALayoutWhoseGoCameWhileTheCopyWasBusyOpensThoughTheUserQuits) {
+    const QString own = layout("own");
+    const QString handed = layout("handed");
+    ASSERT_TRUE(start(own));
+    ASSERT_TRUE(runsWith(own));
+    // The later start's end of the socket, driven by hand.
+    FdHandle peer(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketPath = QFile::encodeName(m_dir.filePath("run/tavrolin.socket"));
+    std::strncpy(address.sun_path, socketPath.constData(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::connect(peer.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address),
+              0);
+    const QByteArray bytes = EncodeHandOver(QFile::encodeName(handed));
+    ASSERT_EQ(send(peer.get(), bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL),
+              bytes.size());
+    char ready = 0;
+    ASSERT_TRUE(
+        WaitFor([&] { return ready != 0 || recv(peer.get(), &ready, 1, MSG_DONTWAIT) == 1; }));
+    ASSERT_EQ(ready, 1);
+    ASSERT_EQ(send(peer.get(), "\2", 1, MSG_NOSIGNAL), 1);
+    // The copy runs no events until its time for the hand-over is up.
+    QThread::msleep(ConnectionTimeoutMs + 200);
+
+    EXPECT_FALSE(frame()->close());
+    EXPECT_TRUE(runsWith(handed));
+}
+
+// A layout handed over again while its open asks a question (a picture it names is missing) is
+// the same double-click made twice: it opens once, and the question is asked once.
+TEST_F(HandOverThroughTheProgram, ALayoutHandedOverAgainWhileItOpensOpensOnce) {
+    const QString own = layout("own");
+    const QString handed = layout("handed", {}, {"astronaut.jpg"});
+    int asked = 0;
+    int againExit = -2;
+    m_questions.script = [&](const QString& text, MessageButtons) {
+        if (text.contains("astronaut.jpg") && ++asked == 1) againExit = StartLater(handed);
+        return QuestionsWithStarts::Step{};
+    };
+    ASSERT_TRUE(start(own));
+    ASSERT_TRUE(runsWith(own));
+    EXPECT_EQ(StartLater(handed), 0);
+    EXPECT_TRUE(runsWith(handed));
+    EXPECT_EQ(againExit, 0);
+    EXPECT_EQ(asked, 1);
 }
 
 }  // namespace

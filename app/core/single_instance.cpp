@@ -28,8 +28,6 @@ constexpr char Magic[4] = {'T', 'V', 'L', '3'};
 constexpr quint32 TextTag = 0;
 constexpr char Ready = 1;
 constexpr char Go = 2;
-// A peer that has not finished its hand-over by then is dropped; a sender gives up sooner.
-constexpr int ConnectionTimeoutMs = 5000;
 static_assert(ConnectionTimeoutMs > HandOverLimitMs);
 // A later start that finds no one listening yet (the first copy is still starting) tries again
 // after this pause.
@@ -409,9 +407,22 @@ void SingleInstance::stopListening() {
                    socket->waitForReadyRead(int(reception->expiry.remainingTime())))
                 receive(socket, *reception);
         }
-        // The others close: their senders look for a running copy again.
-        if (!reception->done) socket->abort();
+        // The others close, and their senders look for a running copy again; a Go that came
+        // while this copy waited for another sender is still taken.
+        hearOut(socket, *reception);
     }
+}
+
+void SingleInstance::hearOut(QLocalSocket* socket, Reception& reception) {
+    if (reception.ready && !reception.done) {
+        // From here on the system refuses the sender's Go, and the sender opens its layout
+        // itself. A Go that came before, while this copy was busy, stopped or waiting for
+        // another sender, is in the socket: its sender has ended, counting on this copy.
+        ::shutdown(int(socket->socketDescriptor()), SHUT_RD);
+        receive(socket, reception);
+        if (!reception.done && socket->waitForReadyRead(0)) receive(socket, reception);
+    }
+    if (!reception.done) socket->abort();
 }
 
 void SingleInstance::listenAgain() {
@@ -467,12 +478,8 @@ void SingleInstance::acceptConnections(Folder& folder) {
         connect(socket, &QLocalSocket::readyRead, this,
                 [this, socket, reception] { receive(socket, *reception); });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        QTimer::singleShot(ConnectionTimeoutMs, socket, [this, socket, reception] {
-            // A Go that arrived while this copy was stopped or busy still counts: its sender
-            // has ended, counting on this copy.
-            if (reception->ready && socket->waitForReadyRead(0)) receive(socket, *reception);
-            if (!reception->done) socket->abort();
-        });
+        QTimer::singleShot(ConnectionTimeoutMs, socket,
+                           [this, socket, reception] { hearOut(socket, *reception); });
         receive(socket, *reception);
     }
 }

@@ -24,6 +24,9 @@ constexpr int HandOverHeaderBytes = 12;
 constexpr qint64 MaxHandOverBytes = 4 << 20;
 // How long a later start waits for the running copy before it opens its layout itself.
 constexpr int HandOverLimitMs = 3000;
+// How long the running copy waits for a later start to finish its hand-over; the start gives up
+// sooner.
+constexpr int ConnectionTimeoutMs = 5000;
 // How many numbered stand-ins a start tries when another user took the temporary folder's name.
 constexpr int NumberedPrivateFolders = 9;
 
@@ -122,6 +125,9 @@ private:
     // The lock's or the socket's name in a folder.
     QByteArray fileName(const char* suffix) const;
     void receive(QLocalSocket* socket, Reception& reception);
+    // The hand-over on `socket` ends, done or not: its time is up, or this copy quits. What a
+    // sender told Ready sent before this is taken; after it, the sender's Go is refused.
+    void hearOut(QLocalSocket* socket, Reception& reception);
 
     QString m_name;
     std::vector<FolderNames> m_folders;
