@@ -579,7 +579,7 @@ TEST_F(LayoutLifecycleTest, AutomaticRenderRunsOnlyWhenConfirmedAndThenClosesAsA
     QStringList rendered;
     frame.renderHooks().source = &source;
     frame.renderHooks().renderLayout = [&](const RenderTarget& target) {
-        rendered << target.file;
+        rendered << QFile::decodeName(target.file);
         return 0;
     };
     // Close after render and automatic render; declining renders nothing and keeps the layout.

@@ -187,7 +187,7 @@ public:
         CodecChooser chooseCodec;
         TargetRenderer renderLayout;  // whole-layout renders, temporary movies included
         TargetRenderer renderFrame;   // single frames and temporary stills
-        std::function<void(const QString& file)> openFile;
+        std::function<void(const QByteArray& file)> openFile;
     };
     RenderHooks& renderHooks() { return m_renderHooks; }
     // The hook's codec chooser, else the codec dialog.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <functional>
 #include <string>
@@ -10,7 +11,9 @@ class QWidget;
 // What a render writes: the output type, the file and, for compressed AVI, the codec settings.
 struct RenderTarget {
     int type = 0;
-    QString file;
+    // As the system names it: a name the layout holds reaches the engine with the bytes it has
+    // on the disk, whether or not they read as text.
+    QByteArray file;
     std::string codec;
     // The file is the layout's own output file, not one the user picked in the save dialog.
     bool fileFromLayout = false;
@@ -39,6 +42,13 @@ bool NamesKnownCompressor(const std::string& codec);
 // Asks the user for the compressor settings, given the stored ones (empty or unknown) in
 // *codec; false when cancelled.
 using CodecChooser = std::function<bool(std::string* codec)>;
+
+// The file the layout's output name stands for. A relative name is taken from the layout's
+// folder, as the layout's relative picture names are, or from the current folder while the
+// layout has no file of its own (untitled, or a sample's copy); all as bytes, so that a folder
+// whose name is not UTF-8 keeps it. Not cleaned: ".." after a linked folder leads where the
+// system takes it.
+QByteArray LayoutOutputPath(const std::string& file);
 
 // Settles whatever the layout leaves open: the file through the save dialog, titled after the
 // command `captionKey` names (whose chosen filter decides the type when the layout says "ask",
