@@ -145,4 +145,38 @@ TEST_F(Latin1FolderTest, RendersWriteTheirFilesInTheLayoutsFolder) {
     }
 }
 
+// Save As there, as the program's own dialog lets a user do it, then a restart over the same
+// settings: the recent entry opens the very file saved, and reads as its name.
+TEST_F(Latin1FolderTest, ALayoutSavedThereOpensFromTheRecentListAfterARestart) {
+    const QByteArray layout = writeLayout("<output type=\"agif\" codec=\"\" file=\"auto.gif\"/>");
+    const QByteArray copy = m_folder + "/copy.tvl";
+    const QString settings = m_scratch.filePath("settings.ini");
+    {
+        MainFrame frame(std::make_unique<QSettings>(settings, QSettings::IniFormat), nullptr);
+        frame.openCommandLineText(layout);
+        ASSERT_TRUE(TheEngine().IsLayoutOpen());
+        // The dialog cannot show the folder's name as it is; it stands in it and takes a name.
+        WhenModal<QFileDialog>(
+            [](QFileDialog* dialog) {
+                dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                    ->setText(QStringLiteral("copy.tvl"));
+                static_cast<QDialog*>(dialog)->accept();
+            },
+            &frame);
+        EXPECT_TRUE(frame.saveLayoutAs());
+        EXPECT_TRUE(m_boxes.shown.isEmpty()) << m_boxes.shown.join('|').toStdString();
+        EXPECT_EQ(TheEngine().GetLayoutPath(), copy.toStdString());
+        EXPECT_TRUE(frame.close());
+    }
+    ASSERT_TRUE(ReadBytes(copy).contains("auto.gif"));
+
+    MainFrame restarted(std::make_unique<QSettings>(settings, QSettings::IniFormat), nullptr);
+    ASSERT_EQ(restarted.recentFiles().entries().value(0), copy);
+    EXPECT_TRUE(restarted.recentFiles().menuText(0).endsWith(QStringLiteral("/copy.tvl")));
+    restarted.openRecentLayout(0);
+    EXPECT_TRUE(m_boxes.shown.isEmpty()) << m_boxes.shown.join('|').toStdString();
+    EXPECT_EQ(TheEngine().GetLayoutPath(), copy.toStdString());
+    EXPECT_TRUE(restarted.closeLayout(true));
+}
+
 }  // namespace

@@ -31,7 +31,6 @@
 #include "ui/commands/command_ids.h"
 #include "ui/services/file_dialog_folders.h"
 #include "ui/services/ui_services.h"
-#include "ui/services/undecodable_name.h"
 #include "ui/services/wait_cursor.h"
 #include "ui/text/picture_messages.h"
 #include "ui/text/shown_file_name.h"
@@ -151,11 +150,8 @@ void MainFrame::openLayoutFile(const QByteArray& path) {
         // Picture paths and file dialogs start from the layout's folder.
         const QByteArray absolute = AbsoluteCleanPath(path, CurrentFolderBytes());
         StartFileDialogsIn(FolderOfPath(absolute));
-        // The recent list keeps text: only a name it can give back as the same bytes.
-        if (IsTextName(absolute)) {
-            m_recentFiles.add(QFile::decodeName(absolute));
-            onRecentFilesChanged();
-        }
+        m_recentFiles.add(absolute);
+        onRecentFilesChanged();
     }
     onLayoutOpened();
 }
@@ -300,9 +296,12 @@ bool MainFrame::saveLayoutAs(const QString& proposed) {
         ShowFileFailure(this, result, "ERR_LAYOUT_NOTSAVED");
         return false;
     }
-    // As after opening it, file dialogs start from the layout's folder.
-    StartFileDialogsIn(QFile::encodeName(QFileInfo(path).absolutePath()));
-    m_recentFiles.add(QFileInfo(path).absoluteFilePath());
+    // As after opening it, file dialogs start from the layout's folder. The file is named as
+    // the engine wrote it: a name relative to a current folder that is not UTF-8 would not
+    // come back from text as the same bytes.
+    const QByteArray saved = QByteArray::fromStdString(engine.GetLayoutPath());
+    StartFileDialogsIn(FolderOfPath(saved));
+    m_recentFiles.add(saved);
     onRecentFilesChanged();
     return true;
 }

@@ -102,7 +102,7 @@ TEST_F(LayoutLifecycleTest, OpenShowsBothPicturesAndReleasesTheGuard) {
     EXPECT_EQ(frame.pictureWindows().size(), 2u);
     EXPECT_NE(frame.pane(131), nullptr);
     EXPECT_NE(frame.pane(132), nullptr);
-    EXPECT_EQ(frame.recentFiles().entries().value(0), QStringLiteral("/tmp/sample.tvl"));
+    EXPECT_EQ(frame.recentFiles().entries().value(0), "/tmp/sample.tvl");
 }
 
 TEST_F(LayoutLifecycleTest, RefusedOpenReportsErrorLeavesNoLayoutAndReleases) {
@@ -507,8 +507,8 @@ TEST_F(LayoutLifecycleTest, TheStartupWizardGivesWayToAHandedOverLayout) {
     EXPECT_TRUE(WaitFor([&] { return count("OpenLayout /tmp/handed.tvl") == 1; }));
 }
 
-// A layout in a folder whose name is not UTF-8 opens from its bytes, and file dialogs start
-// there; the recent list, which keeps text, is left without it.
+// A layout in a folder whose name is not UTF-8 opens from its bytes, file dialogs start there,
+// and the recent list keeps the same bytes.
 TEST_F(LayoutLifecycleTest, ALayoutNamedInAnotherEncodingOpensFromItsBytes) {
     QTemporaryDir dir;
     const QByteArray folder = QFile::encodeName(dir.path()) + "/caf\xe9";
@@ -518,7 +518,7 @@ TEST_F(LayoutLifecycleTest, ALayoutNamedInAnotherEncodingOpensFromItsBytes) {
     EXPECT_EQ(count("OpenLayout " + (folder + "/plan.tvl").toStdString()), 1);
     EXPECT_EQ(engine.layoutPath, (folder + "/plan.tvl").toStdString());
     EXPECT_EQ(CurrentFolderBytes(), folder);
-    EXPECT_TRUE(frame.recentFiles().entries().isEmpty());
+    EXPECT_EQ(frame.recentFiles().entries(), QList<QByteArray>{folder + "/plan.tvl"});
     QDir::setCurrent(saved);
     // The temporary folder's own removal goes by text and would miss it.
     EXPECT_EQ(rmdir(folder.constData()), 0);

@@ -241,7 +241,7 @@ private:
     AppSettings m_settings;
     // What the store last got, to write only when something changed.
     AppSettings m_storedSettings;
-    QStringList m_storedRecentFiles;
+    QList<QByteArray> m_storedRecentFiles;
     SettingsWriter* m_settingsWriter = nullptr;
     AppFolders m_folders;
     RecentFileList m_recentFiles;
