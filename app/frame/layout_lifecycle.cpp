@@ -31,6 +31,7 @@
 #include "ui/commands/command_ids.h"
 #include "ui/services/file_dialog_folders.h"
 #include "ui/services/ui_services.h"
+#include "ui/services/undecodable_name.h"
 #include "ui/services/wait_cursor.h"
 #include "ui/text/picture_messages.h"
 #include "ui/text/shown_file_name.h"
@@ -48,13 +49,13 @@ QString LayoutFilter() {
                           LookupText("OPEN_ALL_FILES") + QStringLiteral(" (*.*)|*.*||"));
 }
 
-// The first local file a drag offers, or an empty text.
-QString DroppedFile(const QMimeData* data) {
-    if (data == nullptr || !data->hasUrls()) return QString();
+// The first local file a drag offers, as the system names it, or nothing.
+QByteArray DroppedFile(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls()) return {};
     const QList<QUrl> urls = data->urls();
-    if (urls.isEmpty() || !urls.first().isLocalFile()) return QString();
-    const QString path = urls.first().toLocalFile();
-    return path.size() <= MaxDroppedPathChars ? path : QString();
+    if (urls.isEmpty()) return {};
+    const QByteArray path = LocalFilePath(urls.first());
+    return QFile::decodeName(path).size() <= MaxDroppedPathChars ? path : QByteArray();
 }
 
 // The folder an untitled layout is first offered for saving: the current one, unless that lies
@@ -384,7 +385,7 @@ bool MainFrame::canAcceptDrop(const QMimeData* data) const {
 }
 
 void MainFrame::handleDrop(const QMimeData* data) {
-    const QString path = DroppedFile(data);
+    const QByteArray path = DroppedFile(data);
     if (path.isEmpty() || QApplication::activeModalWidget() != nullptr) return;
     // The dragging program waits until the drop returns; a save prompt must not run inside it.
     QMetaObject::invokeMethod(
@@ -420,14 +421,15 @@ void MainFrame::showLoadFailure(const QString& path, int result, const std::stri
                 MessageKind::Error);
 }
 
-bool MainFrame::loadPictureFile(int morph, int side, const QString& path) {
+bool MainFrame::loadPictureFile(int morph, int side, const QByteArray& file) {
     EngineApi& engine = TheEngine();
     std::string reason;
     int result = 0;
     {
         WaitCursor wait;
-        result = engine.LoadPicture(morph, side, QFile::encodeName(path).constData(), &reason);
+        result = engine.LoadPicture(morph, side, file.constData(), &reason);
     }
+    const QString path = QFile::decodeName(file);
     if (result != 0) {
         showLoadFailure(path, result, reason);
         return false;
@@ -461,5 +463,5 @@ void MainFrame::browsePicture(int morph, int side) {
     request.filter = QString::fromUtf8(filter.c_str());
     request.thumbnails = true;
     const QString path = TheFileDialogs().choose(this, request).path;
-    if (!path.isEmpty()) loadPictureFile(morph, side, path);
+    if (!path.isEmpty()) loadPictureFile(morph, side, QFile::encodeName(path));
 }

@@ -536,15 +536,22 @@ TEST_F(LayoutLifecycleTest, DropOpensTheFileQueuedAndReportsNotAccepted) {
     QMimeData remote;
     remote.setUrls({QUrl(QStringLiteral("https://example.org/x.tvl"))});
     EXPECT_FALSE(frame.canAcceptDrop(&remote));
+
+    // A name that is not UTF-8 opens as it is on the disk.
+    QMimeData latin1;
+    latin1.setUrls({QUrl::fromEncoded("file:///tmp/caf%E9/dropped.tvl")});
+    frame.handleDrop(&latin1);
+    QApplication::processEvents();
+    EXPECT_EQ(count("OpenLayout /tmp/caf\xe9/dropped.tvl"), 1);
 }
 
 TEST_F(LayoutLifecycleTest, PictureLoadFailuresNameTheFileAndTheReason) {
     engine.loadResults = {{"/tmp/bad.png", 6}, {"/tmp/gone.png", 101}, {"/tmp/odd.png", 5}};
     engine.loadReason = "broken header";
-    EXPECT_FALSE(frame.loadPictureFile(0, 0, QStringLiteral("/tmp/bad.png")));
-    EXPECT_FALSE(frame.loadPictureFile(0, 0, QStringLiteral("/tmp/gone.png")));
-    EXPECT_FALSE(frame.loadPictureFile(0, 0, QStringLiteral("/tmp/odd.png")));
-    EXPECT_TRUE(frame.loadPictureFile(0, 1, QStringLiteral("/tmp/good.png")));
+    EXPECT_FALSE(frame.loadPictureFile(0, 0, "/tmp/bad.png"));
+    EXPECT_FALSE(frame.loadPictureFile(0, 0, "/tmp/gone.png"));
+    EXPECT_FALSE(frame.loadPictureFile(0, 0, "/tmp/odd.png"));
+    EXPECT_TRUE(frame.loadPictureFile(0, 1, "/tmp/good.png"));
     ASSERT_EQ(boxes.shown.size(), 3);
     EXPECT_EQ(boxes.shown[0],
               QStringLiteral("Failed to load the picture: /tmp/bad.png\n\nReason: broken header"));
@@ -557,7 +564,7 @@ TEST_F(LayoutLifecycleTest, PictureLoadFailuresNameTheFileAndTheReason) {
     engine.texts["WARN_PICTURE_DAMAGED_UNDO"] = " Undo.";
     engine.damagedPictures = {"/tmp/cut.jpg"};
     engine.loadReason = "Premature end of JPEG file";
-    EXPECT_TRUE(frame.loadPictureFile(0, 0, QStringLiteral("/tmp/cut.jpg")));
+    EXPECT_TRUE(frame.loadPictureFile(0, 0, "/tmp/cut.jpg"));
     ASSERT_EQ(boxes.shown.size(), 4);
     EXPECT_EQ(boxes.shown[3],
               QStringLiteral("Damaged: /tmp/cut.jpg\n\nReason: Premature end of JPEG file Undo."));

@@ -103,7 +103,7 @@ public:
     void setDialogClosedByHandOver(QDialog* dialog);
     bool hasWaitingHandOvers() const { return !m_waitingHandOvers.isEmpty(); }
     // Loads a picture file into a morph side; false (message shown) when it failed.
-    bool loadPictureFile(int morph, int side, const QString& path);
+    bool loadPictureFile(int morph, int side, const QByteArray& file);
     LayoutBusyGuard& layoutBusy() { return m_layoutBusy; }
     // File drops: whether a drag may link here, and the drop (the first local file opens once
     // the drop has returned).
