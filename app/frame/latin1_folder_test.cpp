@@ -9,8 +9,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
-#include <QLineEdit>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <memory>
@@ -21,7 +19,6 @@
 #include "tests/support/engine_fixture.h"
 #include "tests/support/whole_file.h"
 #include "ui/bridge/engine_facade.h"
-#include "ui/services/modal_test_support.h"
 #include "ui/settings/password_store.h"
 #include "ui/text/text_helpers.h"
 
@@ -85,8 +82,11 @@ protected:
     const QByteArray m_folder = QFile::encodeName(m_scratch.path()) + "/caf\xe9";
     const QString m_startFolder = QDir::currentPath();
     ScriptedMessageBoxes m_boxes;
-    // The program's own file dialogs: the one Save As shows is driven as a user would.
-    ScopedUiServices m_services{&m_boxes, nullptr, nullptr};
+    // The program's own dialog, opened first in a folder it cannot show, stands in the current
+    // folder and answers a name typed there as "./name"; opened after another dialog, in the
+    // folder that one was left in. The first is scripted here.
+    ScriptedFileDialogs m_dialogs;
+    ScopedUiServices m_services{&m_boxes, &m_dialogs, nullptr};
 };
 
 // File > Render (Ctrl+R) with "Always render to this file" set, the render the layout asks for
@@ -98,12 +98,12 @@ TEST_F(Latin1FolderTest, RendersWriteTheirFilesInTheLayoutsFolder) {
         const char* what;
         QByteArray output;
         bool automatic;
-        const char* typed;  // in the save dialog; none for the layout's own file
+        const char* answer;  // the save dialog's; none for the layout's own file
         QByteArray file;
     } cases[] = {
         {"Ctrl+R", own, false, nullptr, "auto.gif"},
         {"automatic render", own, true, nullptr, "auto.gif"},
-        {"render dialog", "<output type=\"prompt\" codec=\"\" file=\"\"/>", false, "typed.gif",
+        {"render dialog", "<output type=\"prompt\" codec=\"\" file=\"\"/>", false, "./typed.gif",
          "typed.gif"},
     };
     for (const auto& c : cases) {
@@ -118,17 +118,7 @@ TEST_F(Latin1FolderTest, RendersWriteTheirFilesInTheLayoutsFolder) {
         m_boxes.answers = {MessageAnswer::Yes};
         frame.openCommandLineText(layout);
         ASSERT_TRUE(TheEngine().IsLayoutOpen());
-        if (c.typed != nullptr) {
-            // The dialog cannot show the folder's name as it is; it stands in it and takes a
-            // name.
-            WhenModal<QFileDialog>(
-                [&](QFileDialog* dialog) {
-                    dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
-                        ->setText(QString::fromLatin1(c.typed));
-                    static_cast<QDialog*>(dialog)->accept();
-                },
-                &frame);
-        }
+        if (c.answer != nullptr) m_dialogs.answers = {QString::fromLatin1(c.answer)};
         if (c.automatic) {
             // The render is posted once the layout has opened.
             QCoreApplication::processEvents();
@@ -145,8 +135,8 @@ TEST_F(Latin1FolderTest, RendersWriteTheirFilesInTheLayoutsFolder) {
     }
 }
 
-// Save As there, as the program's own dialog lets a user do it, then a restart over the same
-// settings: the recent entry opens the very file saved, and reads as its name.
+// Save As there, then a restart over the same settings: the recent entry opens the very file
+// saved, and reads as its name.
 TEST_F(Latin1FolderTest, ALayoutSavedThereOpensFromTheRecentListAfterARestart) {
     const QByteArray layout = writeLayout("<output type=\"agif\" codec=\"\" file=\"auto.gif\"/>");
     const QByteArray copy = m_folder + "/copy.tvl";
@@ -155,14 +145,7 @@ TEST_F(Latin1FolderTest, ALayoutSavedThereOpensFromTheRecentListAfterARestart) {
         MainFrame frame(std::make_unique<QSettings>(settings, QSettings::IniFormat), nullptr);
         frame.openCommandLineText(layout);
         ASSERT_TRUE(TheEngine().IsLayoutOpen());
-        // The dialog cannot show the folder's name as it is; it stands in it and takes a name.
-        WhenModal<QFileDialog>(
-            [](QFileDialog* dialog) {
-                dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
-                    ->setText(QStringLiteral("copy.tvl"));
-                static_cast<QDialog*>(dialog)->accept();
-            },
-            &frame);
+        m_dialogs.answers = {QStringLiteral("./copy.tvl")};
         EXPECT_TRUE(frame.saveLayoutAs());
         EXPECT_TRUE(m_boxes.shown.isEmpty()) << m_boxes.shown.join('|').toStdString();
         EXPECT_EQ(TheEngine().GetLayoutPath(), copy.toStdString());
