@@ -23,6 +23,7 @@
 #include "app/frame/layout_guard.h"
 #include "app/frame/main_frame.h"
 #include "app/render/render_output.h"
+#include "app/workspace/window_rules.h"
 #include "engine/core/engine_result.h"
 #include "engine/model/morph_type.h"
 #include "engine/model/output_settings.h"
@@ -182,7 +183,9 @@ void MainFrame::onLayoutOpened() {
     EngineApi& engine = TheEngine();
     // Files the previous layout rendered are not this layout's to replace without asking.
     ForgetRenderedFiles();
-    closeHelpPanes();
+    // The help, tutorial and FAQ panes stay: a tutorial's link opens the layout its next steps
+    // are read beside.
+    closePane(StepsPaneId);
     showTimeline();
     showPreview();
     m_currentTool = ID_TOOLS_PAN;

@@ -269,7 +269,6 @@ private:
     // The split of pictures opened before the frame was shown follows the area's first sizes.
     void takePendingSplit(QObject* watched, QEvent* event);
     QPointer<ChildFrame> m_pendingSplit[2];
-    void closeHelpPanes();
     // A pane's place (docked side and size, or floating window) is kept when the pane closes and
     // given back whenever it is made again, in this run or the next.
     void savePaneState(int paneId);
@@ -285,6 +284,13 @@ private:
     QList<int> m_floatWhenShown;
     void destroyPictureFrames();
     QDockWidget* createPane(int paneId, const QString& title, Qt::DockWidgetArea area, int size);
+    // Puts the help panes docked where the preview is after it, in one tab group, the preview
+    // and them sharing the room evenly.
+    void placeHelpPanesAfter(QDockWidget* preview);
+    // While a help pane is docked at a side, that side's column runs the whole height and the
+    // bottom panes (the timeline) only under the pictures: in a small window the steps and the
+    // preview beside them each keep room to be read. Otherwise the bottom runs the whole width.
+    void fitCornersToHelpPanes();
     int paneSlot(int paneId) const;
     PaneSizeKeeper* m_paneSizes = nullptr;
     void installCommandRoute();
@@ -295,6 +301,8 @@ private:
     QPointer<ChildFrame> m_undockedTimeline;
     QPointer<ChildFrame> m_undockedPreview;
     QString m_stepsText;
+    // The help pane whose tab was last brought to the front.
+    int m_frontHelpPane = 0;
     bool m_redrawEnabled = true;
     HighlightTicker* m_highlight = nullptr;
     QTimer* m_playTimer = nullptr;

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -17,6 +18,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextCursor>
@@ -30,6 +32,7 @@
 #include "app/panes/pane_content.h"
 #include "app/timeline/timeline_view.h"
 #include "app/views/picture_view.h"
+#include "app/workspace/window_rules.h"
 #include "dialogs/codec/codec_dialog.h"
 #include "dialogs/startup_wizard/startup_wizard_dialog.h"
 #include "dialogs/startup_wizard/startup_wizard_pages.h"
@@ -510,8 +513,44 @@ bool JourneyDriver::openSampleFromTutorial() {
     // The sample opens as an untitled copy: saving it must not write into the program's data.
     if (!waitFor([] { return TheEngine().IsLayoutOpen() && TheEngine().GetLayoutPath().empty(); }))
         return fail(QStringLiteral("the tutorial's link opened no untitled copy of the sample"));
-    return waitFor([this] { return pictureViews().size() == 2; }) ||
-           fail(QStringLiteral("the sample's pictures did not show"));
+    if (!waitFor([this] { return pictureViews().size() == 2; }))
+        return fail(QStringLiteral("the sample's pictures did not show"));
+    return readTutorialBesideTheSample(tutorial);
+}
+
+bool JourneyDriver::readTutorialBesideTheSample(HelpView* tutorial) {
+    QDockWidget* tutorialPane = m_frame->pane(TutorialPaneId);
+    QDockWidget* previewPane = m_frame->pane(PreviewPaneId);
+    if (tutorialPane == nullptr || tutorialPane->widget() != tutorial || !tutorial->isVisible())
+        return fail(QStringLiteral("the tutorial closed when its link opened the sample"));
+    if (previewPane == nullptr || !previewPane->isVisible())
+        return fail(QStringLiteral("the sample opened without a preview"));
+    if (!m_frame->tabifiedDockWidgets(previewPane).isEmpty() ||
+        previewPane->geometry().intersects(tutorialPane->geometry()))
+        return fail(QStringLiteral("the tutorial and the preview cannot be seen at once"));
+    HelpBrowser* browser = tutorial->browser();
+    const char* headings[] = {"1. Open the sample", "2. Look at the dots", "3. Play it"};
+    for (int step = 1; step <= 3; ++step) {
+        const QTextCursor heading =
+            browser->document()->find(QString::fromLatin1(headings[step - 1]));
+        if (heading.isNull())
+            return fail(QStringLiteral("the tutorial has no step \"%1\"")
+                            .arg(QString::fromLatin1(headings[step - 1])));
+        QScrollBar* scroll = browser->verticalScrollBar();
+        scroll->setValue(scroll->value() + browser->cursorRect(heading).top() - 4);
+        PreviewViewer* preview = m_frame->previewViewer(false);
+        if (step == 3) {
+            if (preview == nullptr) return fail(QStringLiteral("no preview to press Play in"));
+            preview->setCurrentFrame(0);
+            if (!m_frame->sendCommand(ID_PREVIEW_PLAY))
+                return fail(QStringLiteral("Play is disabled in the sample"));
+            waitFor([&] { return preview->currentFrame() > 10; }, 5000);
+        }
+        QTest::qWait(300);
+        shoot(QStringLiteral("tutorial_step_%1").arg(step));
+    }
+    m_frame->sendCommand(ID_PREVIEW_STOP);
+    return true;
 }
 
 bool JourneyDriver::openAndRenderLargeLayout() {
