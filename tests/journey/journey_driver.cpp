@@ -27,6 +27,7 @@
 #include <QUrl>
 #include <cstdio>
 
+#include "app/frame/layout_guard.h"
 #include "app/frame/main_frame.h"
 #include "app/help/help_view.h"
 #include "app/panes/pane_content.h"
@@ -457,9 +458,9 @@ bool JourneyDriver::askForWebPage() {
     return set || fail(QStringLiteral("the output options could not ask for a web page"));
 }
 
-void JourneyDriver::declineAutomaticRender() {
+void JourneyDriver::answerAutomaticRender(bool render) {
     watchForMessageBoxes();
-    whenModal("QMessageBox", [this](QWidget* dialog) {
+    whenModal("QMessageBox", [this, render](QWidget* dialog) {
         auto* box = static_cast<QMessageBox*>(dialog);
         m_question = box->text();
         // The question is shot once it shows, over the window that asks it.
@@ -469,14 +470,18 @@ void JourneyDriver::declineAutomaticRender() {
         } else {
             fail(QStringLiteral("the automatic render question never showed"));
         }
-        if (QAbstractButton* no = box->button(QMessageBox::No))
-            no->click();
+        if (QAbstractButton* answer = box->button(render ? QMessageBox::Yes : QMessageBox::No))
+            answer->click();
         else
             box->reject();
     });
 }
 
-bool JourneyDriver::automaticRenderDeclined(const QString& outputName) {
+bool JourneyDriver::automaticRenderAnswered(const QString& outputName) {
+    // A render agreed to runs behind its progress dialog; a failure would show a message.
+    if (!waitFor([] { return !IsRenderRunning() && QApplication::activeModalWidget() == nullptr; },
+                 60000))
+        fail(QStringLiteral("the automatic render did not end"));
     ReportCheckLine(QStringLiteral("question: ") +
                     QString(m_question).replace(QLatin1Char('\n'), QLatin1Char(' ')));
     if (m_question.isEmpty())

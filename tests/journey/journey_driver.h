@@ -21,10 +21,11 @@ public:
 
     // Runs every step; false when one failed (the failures are printed).
     bool run();
-    // A layout that asks to be rendered when it opens: answers No to the question, and then
-    // tells whether it came and named `outputName`.
-    void declineAutomaticRender();
-    bool automaticRenderDeclined(const QString& outputName);
+    // A layout that asks to be rendered when it opens: answers the question (Yes renders), and
+    // then tells whether it came and named `outputName`, and whether a render agreed to ended
+    // without a message.
+    void answerAutomaticRender(bool render);
+    bool automaticRenderAnswered(const QString& outputName);
 
 private:
     bool makeMorphOfTwoPhotos();
