@@ -9,7 +9,6 @@
 
 #include "app/core/command_line.h"
 #include "engine/core/engine_result.h"
-#include "engine/model/layout.h"
 #include "engine/model/output_settings.h"
 #include "media/codec_list.h"
 #include "ui/bridge/engine_facade.h"
@@ -131,21 +130,6 @@ RenderTargetSource& LayoutRenderTargetSource() {
     return source;
 }
 
-namespace {
-
-// The file a name stands for, taken from the folder (with its separator) when it is relative,
-// or from the current folder when the folder is empty.
-QByteArray PathFromFolder(std::string folder, const std::string& name) {
-    if (folder.empty()) folder = CurrentFolderBytes().toStdString() + '/';
-    return QByteArray::fromStdString(ResolvePicturePath(folder, name));
-}
-
-}  // namespace
-
-QByteArray LayoutOutputPath(const std::string& file) {
-    return PathFromFolder(GetPathFolder(TheEngine().GetLayoutPath()), file);
-}
-
 bool AskRenderTarget(QWidget* owner, RenderTargetSource& source, const CodecChooser& chooseCodec,
                      RenderTarget* target, const char* captionKey) {
     target->type = source.outputType();
@@ -155,7 +139,8 @@ bool AskRenderTarget(QWidget* owner, RenderTargetSource& source, const CodecChoo
     // With "ask" the layout's file is not consulted: the dialog offers every type.
     if (target->type != ToInt(OutputType::OutputPrompt)) {
         const std::string file = source.outputFile();
-        if (!file.empty()) target->file = LayoutOutputPath(file);
+        if (!file.empty())
+            target->file = QByteArray::fromStdString(TheEngine().ResolveLayoutName(file));
     }
     target->fileFromLayout = !target->file.isEmpty();
     if (target->file.isEmpty()) {
@@ -179,8 +164,9 @@ bool AskRenderTarget(QWidget* owner, RenderTargetSource& source, const CodecChoo
         // A window passes names on as text; one that stands in a folder whose name it cannot
         // show answers a name relative to it ("./clip.gif"), taken here from the current folder
         // as the system names it.
-        const QString name = QFileInfo(named).isRelative() ? QDir::cleanPath(named) : named;
-        target->file = PathFromFolder({}, QFile::encodeName(name).toStdString());
+        target->file = QFileInfo(named).isRelative()
+                           ? CurrentFolderBytes() + '/' + QFile::encodeName(QDir::cleanPath(named))
+                           : QFile::encodeName(named);
     }
     if (target->type == ToInt(OutputType::OutputAvi)) {
         target->codec = source.outputCodec();

@@ -43,13 +43,6 @@ bool NamesKnownCompressor(const std::string& codec);
 // *codec; false when cancelled.
 using CodecChooser = std::function<bool(std::string* codec)>;
 
-// The file the layout's output name stands for. A relative name is taken from the layout's
-// folder, as the layout's relative picture names are, or from the current folder while the
-// layout has no file of its own (untitled, or a sample's copy); all as bytes, so that a folder
-// whose name is not UTF-8 keeps it. Not cleaned: ".." after a linked folder leads where the
-// system takes it.
-QByteArray LayoutOutputPath(const std::string& file);
-
 // Settles whatever the layout leaves open: the file through the save dialog, titled after the
 // command `captionKey` names (whose chosen filter decides the type when the layout says "ask",
 // and a typed extension of another offered type over that; a name without the type's extension

@@ -135,7 +135,7 @@ TEST(AskRenderTarget, SettlesTypeFileAndCodecAsTheLayoutLeavesThem) {
 
 // The layout's output name, as the layout's picture names, is taken from the layout's folder as
 // the system names it, whatever its bytes; an untitled layout's from the current folder.
-TEST(LayoutOutputPath, ARelativeNameIsTakenFromTheLayoutsFolderAsBytes) {
+TEST(AskRenderTarget, ARelativeNameIsTakenFromTheLayoutsFolderAsBytes) {
     const QByteArray current = QFile::encodeName(QDir::currentPath());
     const struct {
         const char* layout;
@@ -152,7 +152,13 @@ TEST(LayoutOutputPath, ARelativeNameIsTakenFromTheLayoutsFolderAsBytes) {
         FakeEngineApi engine;
         engine.layoutPath = c.layout;
         ScopedEngineApi scope(engine);
-        EXPECT_EQ(LayoutOutputPath(c.file), c.path) << c.layout << " " << c.file;
+        FakeSource source;
+        source.type = 2;
+        source.file = c.file;
+        RenderTarget target;
+        ASSERT_TRUE(AskRenderTarget(nullptr, source, {}, &target));
+        EXPECT_EQ(target.file, c.path) << c.layout << " " << c.file;
+        EXPECT_TRUE(target.fileFromLayout);
     }
 }
 

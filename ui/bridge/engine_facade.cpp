@@ -1,5 +1,7 @@
 #include "ui/bridge/engine_facade.h"
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "engine/core/beginner_mode.h"
@@ -798,6 +800,17 @@ int EngineApi::DrawPictureThumbnail(FIBITMAP* bitmap, int* width, int* height, u
 
 std::vector<PlannedFile> EngineApi::PlanRenderFiles(int, const char* path, bool) {
     return {PlanFile(path)};
+}
+
+std::string EngineApi::ResolveLayoutName(const std::string& name) {
+    std::string folder = GetPathFolder(GetLayoutPath());
+    if (folder.empty()) {
+        std::error_code error;
+        folder = std::filesystem::current_path(error).string();
+        if (error) return name;
+        if (folder.back() != '/') folder += '/';
+    }
+    return ResolvePicturePath(folder, name);
 }
 
 std::string EngineApi::OpenRenderFolder(const char* parent) {
