@@ -263,7 +263,8 @@ void MainFrame::setUpWorkspace() {
     m_workspace = new PictureWorkspace(this);
     setCentralWidget(m_workspace);
     setAcceptDrops(true);
-    // The timeline runs under the preview along the whole width (but beside a help pane).
+    // The timeline runs under the preview along the whole width, unless a help pane stands at a
+    // side.
     fitCornersToHelpPanes();
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks |
                    QMainWindow::AllowNestedDocks);
