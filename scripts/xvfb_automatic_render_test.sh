@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A layout that asks to be rendered as soon as it opens: the program asks first, naming the
-# file, and after the answer No nothing is written.
+# file, and after the answer No nothing is written. The same layout in a folder whose name is not
+# UTF-8 ("caf\xe9", Latin-1), answered Yes, writes the animation it names there.
 # Usage: xvfb_automatic_render_test.sh JOURNEY_PROGRAM SAMPLES_FOLDER OUTPUT_FOLDER
 set -euo pipefail
 source "$(dirname "$0")/xvfb_common.sh" program samples out -- "$@"
@@ -20,3 +21,16 @@ if ls "$scratch/layout" | grep -q '^asked-for\|^\.asked-for'; then
   echo "declining the automatic render still wrote: $(ls -a "$scratch/layout")"; exit 1
 fi
 echo "declined: nothing written"
+
+latin1="$scratch/caf"$'\xe9'
+mkdir "$latin1"
+cp "$scratch/layout/cat.jpg" "$scratch/layout/automatic.tvl" "$latin1/"
+mkdir -p "$out/latin1"
+xvfb_program 120 TAVROLIN_JOURNEY_OUT="$out/latin1" TAVROLIN_JOURNEY_ACCEPT_RENDER="asked-for.gif" \
+  "$program" "$latin1/automatic.tvl" \
+  | tee "$out/latin1/automatic_render.log"
+frames="$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames \
+  -of csv=p=0 "$latin1/asked-for.gif" || true)"
+[ "${frames:-0}" -gt 1 ] \
+  || { echo "the render in the Latin-1 folder wrote no animation: $(ls -a "$latin1")"; exit 1; }
+echo "rendered in the Latin-1 folder: $frames frames"

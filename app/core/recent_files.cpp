@@ -1,13 +1,32 @@
 #include "app/core/recent_files.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSettings>
+#include <QVariant>
+
+#include "ui/services/undecodable_name.h"
+
+namespace {
+
+// An entry as the settings hold it: text, as every earlier version wrote it, or bytes.
+QByteArray EntryPath(const QVariant& value) {
+    if (value.typeId() == QMetaType::QByteArray) return value.toByteArray();
+    return QFile::encodeName(value.toString());
+}
+
+QVariant StoredEntry(const QByteArray& path) {
+    if (IsTextName(path)) return QFile::decodeName(path);
+    return path;
+}
+
+}  // namespace
 
 void RecentFileList::read(QSettings& settings) {
     m_entries.clear();
     settings.beginGroup(QStringLiteral("MRU"));
     for (int i = 1; i <= Size; ++i) {
-        const QString entry = settings.value(QString::number(i)).toString();
+        const QByteArray entry = EntryPath(settings.value(QString::number(i)));
         if (entry.isEmpty()) break;
         m_entries << entry;
     }
@@ -18,7 +37,7 @@ void RecentFileList::write(QSettings& settings) const {
     settings.beginGroup(QStringLiteral("MRU"));
     for (int i = 1; i <= Size; ++i) {
         if (i <= m_entries.size()) {
-            settings.setValue(QString::number(i), m_entries[i - 1]);
+            settings.setValue(QString::number(i), StoredEntry(m_entries[i - 1]));
         } else {
             settings.remove(QString::number(i));
         }
@@ -26,7 +45,7 @@ void RecentFileList::write(QSettings& settings) const {
     settings.endGroup();
 }
 
-void RecentFileList::add(const QString& path) {
+void RecentFileList::add(const QByteArray& path) {
     if (path.isEmpty()) return;
     m_entries.removeAll(path);
     m_entries.prepend(path);
@@ -43,7 +62,7 @@ void RecentFileList::clear() {
 
 QString RecentFileList::displayName(int index) const {
     if (index < 0 || index >= m_entries.size()) return QString();
-    const QString text = QDir::toNativeSeparators(m_entries[index]);
+    const QString text = QDir::toNativeSeparators(QFile::decodeName(m_entries[index]));
     if (text.size() <= DisplayChars) return text;
     const QString ellipsis = QStringLiteral("...");
     const int keep = DisplayChars - int(ellipsis.size());

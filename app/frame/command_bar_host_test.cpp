@@ -91,7 +91,7 @@ TEST_F(CommandBarHostTest, FrameGetsItsBarsAndKeepsTheirState) {
 // entry's mnemonic.
 TEST_F(CommandBarHostTest, RecentLayoutsShowTheAmpersandsOfTheirNames) {
     auto frame = makeFrame(false);
-    frame->recentFiles().add(QStringLiteral("/tmp/R&D/plan.tvl"));
+    frame->recentFiles().add("/tmp/R&D/plan.tvl");
     QMenu* file = CommandBarHost::forFrame(*frame).bars().popupMenu("FILE");
     emit file->aboutToShow();
     QStringList entries;

@@ -66,7 +66,7 @@ void MainFrame::afterRender(bool closeAllowed) {
     state.closeAfterRender = closeAllowed && (TheEngine().GetLayoutControlFlags() &
                                               ToInt(LayoutControlFlag::FlagCloseAfterRender)) != 0;
     AfterRenderActions actions;
-    actions.openFile = [this](const QString& file) {
+    actions.openFile = [this](const QByteArray& file) {
         if (m_renderHooks.openFile)
             m_renderHooks.openFile(file);
         else

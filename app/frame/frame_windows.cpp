@@ -7,6 +7,8 @@
 #include <QSettings>
 #include <QToolBar>
 #include <QWindow>
+#include <algorithm>
+#include <iterator>
 
 #include "app/commands/command_router.h"
 #include "app/frame/command_bar_host.h"
@@ -47,6 +49,8 @@ QString PaneObjectName(int paneId) {
             return QStringLiteral("StepsPane");
     }
 }
+
+constexpr int HelpPaneIds[3] = {TutorialPaneId, FaqPaneId, HelpPaneId};
 
 // The panes whose place is kept from one layout, and one run, to the next.
 bool KeepsPlace(int paneId) {
@@ -259,9 +263,9 @@ void MainFrame::setUpWorkspace() {
     m_workspace = new PictureWorkspace(this);
     setCentralWidget(m_workspace);
     setAcceptDrops(true);
-    // The timeline runs under the preview along the whole width.
-    setCorner(Qt::BottomRightCorner, Qt::BottomDockWidgetArea);
-    setCorner(Qt::BottomLeftCorner, Qt::BottomDockWidgetArea);
+    // The timeline runs under the preview along the whole width, unless a help pane stands at a
+    // side.
+    fitCornersToHelpPanes();
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks |
                    QMainWindow::AllowNestedDocks);
     m_windowCommands = std::make_unique<FrameWindowCommands>(*this);
@@ -330,6 +334,19 @@ QDockWidget* MainFrame::createPane(int paneId, const QString& title, Qt::DockWid
     } else {
         dock->setWidget(MakePaneContent(paneId, dock));
     }
+    if (std::find(std::begin(HelpPaneIds), std::end(HelpPaneIds), paneId) !=
+        std::end(HelpPaneIds)) {
+        // Every tab of a group is a visible widget; only the picked one is told it shows.
+        connect(dock, &QDockWidget::visibilityChanged, this, [this, paneId](bool visible) {
+            if (visible) m_frontHelpPane = paneId;
+            QMetaObject::invokeMethod(this, &MainFrame::fitCornersToHelpPanes,
+                                      Qt::QueuedConnection);
+        });
+        connect(dock, &QDockWidget::dockLocationChanged, this, &MainFrame::fitCornersToHelpPanes,
+                Qt::QueuedConnection);
+        connect(dock, &QDockWidget::topLevelChanged, this, &MainFrame::fitCornersToHelpPanes,
+                Qt::QueuedConnection);
+    }
     addDockWidget(area, dock);
     // A pane made after the frame is shown stays hidden until asked.
     dock->show();
@@ -350,13 +367,6 @@ bool MainFrame::closePane(int paneId) {
     removeDockWidget(dock);
     delete dock;
     return true;
-}
-
-void MainFrame::closeHelpPanes() {
-    closePane(TutorialPaneId);
-    closePane(FaqPaneId);
-    closePane(HelpPaneId);
-    closePane(StepsPaneId);
 }
 
 void MainFrame::putPanePlaces() {
@@ -491,7 +501,7 @@ void MainFrame::closeUndockedWindow(int paneId) {
 }
 
 void MainFrame::closeLayoutPanes() {
-    closeHelpPanes();
+    closePane(StepsPaneId);
     closePane(TimelinePaneId);
     closePane(PreviewPaneId);
     if (m_undockedTimeline) {
@@ -558,7 +568,8 @@ void MainFrame::showPreview() {
             dock->show();
             dock->raise();
         } else {
-            createPane(PreviewPaneId, LookupText("CAPTION_PREVIEW"), Qt::RightDockWidgetArea, 415);
+            placeHelpPanesAfter(createPane(PreviewPaneId, LookupText("CAPTION_PREVIEW"),
+                                           Qt::RightDockWidgetArea, 415));
         }
         return;
     }
@@ -608,6 +619,13 @@ void MainFrame::showHelpPane(int command) {
             break;
         }
     }
+    // Without one, the pane takes a place of its own after a docked preview: both can be seen
+    // at once, and the preview keeps its width.
+    QDockWidget* preview = pane(PreviewPaneId);
+    if (neighbour != nullptr || !IsShown(preview) || preview->isFloating()) preview = nullptr;
+    const Qt::DockWidgetArea area =
+        preview != nullptr ? dockWidgetArea(preview) : Qt::RightDockWidgetArea;
+    const int size = preview != nullptr ? m_paneSizes->chosenExtent(preview) : HelpPaneSize;
     QString title;
     if (paneId == HelpPaneId) {
         title = LookupText("CAPTION_HELP");
@@ -616,11 +634,49 @@ void MainFrame::showHelpPane(int command) {
     } else {
         title = LookupText("CAPTION_FAQ");
     }
-    QDockWidget* dock = createPane(paneId, title, Qt::RightDockWidgetArea, HelpPaneSize);
+    QDockWidget* dock = createPane(paneId, title, area, size);
     if (paneId == FaqPaneId) dock->setToolTip(LookupText("CAPTION_FAQ_LONG"));
     if (neighbour != nullptr) tabifyDockWidget(neighbour, dock);
+    if (preview != nullptr) placeHelpPanesAfter(preview);
     dock->show();
     dock->raise();
+    fitCornersToHelpPanes();
+}
+
+void MainFrame::fitCornersToHelpPanes() {
+    bool left = false;
+    bool right = false;
+    for (int id : HelpPaneIds) {
+        QDockWidget* dock = pane(id);
+        if (dock == nullptr || dock->isHidden() || dock->isFloating()) continue;
+        left = left || dockWidgetArea(dock) == Qt::LeftDockWidgetArea;
+        right = right || dockWidgetArea(dock) == Qt::RightDockWidgetArea;
+    }
+    setCorner(Qt::BottomLeftCorner, left ? Qt::LeftDockWidgetArea : Qt::BottomDockWidgetArea);
+    setCorner(Qt::BottomRightCorner, right ? Qt::RightDockWidgetArea : Qt::BottomDockWidgetArea);
+}
+
+void MainFrame::placeHelpPanesAfter(QDockWidget* preview) {
+    const Qt::DockWidgetArea area = dockWidgetArea(preview);
+    if (preview->isFloating() || area == Qt::NoDockWidgetArea) return;
+    QList<QDockWidget*> group;
+    for (int id : HelpPaneIds) {
+        QDockWidget* dock = pane(id);
+        if (dock != nullptr && !dock->isHidden() && !dock->isFloating() &&
+            dockWidgetArea(dock) == area)
+            group << dock;
+    }
+    if (group.isEmpty()) return;
+    QDockWidget* front = pane(m_frontHelpPane);
+    const Qt::Orientation along = area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea
+                                      ? Qt::Vertical
+                                      : Qt::Horizontal;
+    splitDockWidget(preview, group.first(), along);
+    for (qsizetype i = 1; i < group.size(); ++i) tabifyDockWidget(group.first(), group[i]);
+    (group.contains(front) ? front : group.first())->raise();
+    const QSize room = preview->size() + group.first()->size();
+    const int half = (along == Qt::Vertical ? room.height() : room.width()) / 2;
+    resizeDocks({preview, group.first()}, {half, half}, along);
 }
 
 void MainFrame::showStepsPane(const QString& text, const QString& caption,

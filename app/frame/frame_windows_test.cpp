@@ -322,16 +322,42 @@ TEST_F(FrameWindowsTest, UndockedPreviewComesBackWhereItWas) {
     EXPECT_EQ(frame.workspace()->frameGeometry(frame.undockedPreview()), moved);
 }
 
-TEST_F(FrameWindowsTest, HelpPanesBecomeTabsBesideThePreview) {
+// Help, FAQ and the tutorial are tabs of one pane of their own under the preview, so that the
+// steps and the preview can be seen at once, whichever came first; they stay while layouts
+// close and open. Meanwhile their column runs the whole height, the timeline under the pictures
+// only, so that both keep room in a small window; once they close, the timeline runs the whole
+// width again.
+TEST_F(FrameWindowsTest, HelpPanesAreTabsOfOnePaneBesideThePreview) {
     frame.show();
     open();
     frame.showHelpPane(ID_HELP_HELP);
     frame.showHelpPane(ID_HELP_FAQ);
     frame.showHelpPane(ID_HELP_TUTORIAL);
-    const auto tabbed = frame.tabifiedDockWidgets(frame.pane(132));
-    EXPECT_EQ(tabbed.size(), 3);
-    EXPECT_TRUE(frame.closeLayout(true));
-    EXPECT_EQ(frame.pane(135), nullptr);
+    QDockWidget* tutorial = frame.pane(TutorialPaneId);
+    ASSERT_NE(tutorial, nullptr);
+    EXPECT_EQ(frame.tabifiedDockWidgets(tutorial).size(), 2);
+    for (const char* when : {"the preview there first", "the preview made after"}) {
+        SCOPED_TRACE(when);
+        QDockWidget* preview = frame.pane(PreviewPaneId);
+        ASSERT_NE(preview, nullptr);
+        EXPECT_TRUE(frame.tabifiedDockWidgets(preview).isEmpty());
+        QApplication::processEvents();
+        EXPECT_TRUE(preview->isVisible());
+        EXPECT_TRUE(tutorial->isVisible());
+        // The preview first, the steps after it.
+        EXPECT_LT(preview->geometry().bottom(), tutorial->geometry().top());
+        ASSERT_NE(frame.pane(TimelinePaneId), nullptr);
+        EXPECT_LT(frame.pane(TimelinePaneId)->geometry().right(), tutorial->geometry().left());
+        EXPECT_TRUE(frame.closeLayout(true));
+        EXPECT_EQ(frame.pane(TutorialPaneId), tutorial);
+        EXPECT_EQ(frame.tabifiedDockWidgets(tutorial).size(), 2);
+        open();
+    }
+    for (const int id : {HelpPaneId, FaqPaneId, TutorialPaneId}) frame.pane(id)->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return frame.pane(TimelinePaneId)->geometry().right() >=
+               frame.pane(PreviewPaneId)->geometry().right();
+    }));
 }
 
 TEST_F(FrameWindowsTest, BeginnerModeShowsNoTimeline) {

@@ -25,6 +25,7 @@
 #include "app/frame/layout_guard.h"
 #include "app/frame/main_frame.h"
 #include "app/render/render_output.h"
+#include "app/workspace/window_rules.h"
 #include "engine/core/engine_result.h"
 #include "engine/model/morph_type.h"
 #include "engine/model/output_settings.h"
@@ -51,13 +52,13 @@ QString LayoutFilter() {
                           LookupText("OPEN_ALL_FILES") + QStringLiteral(" (*.*)|*.*||"));
 }
 
-// The first local file a drag offers, or an empty text.
-QString DroppedFile(const QMimeData* data) {
-    if (data == nullptr || !data->hasUrls()) return QString();
+// The first local file a drag offers, as the system names it, or nothing.
+QByteArray DroppedFile(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls()) return {};
     const QList<QUrl> urls = data->urls();
-    if (urls.isEmpty() || !urls.first().isLocalFile()) return QString();
-    const QString path = urls.first().toLocalFile();
-    return path.size() <= MaxDroppedPathChars ? path : QString();
+    if (urls.isEmpty()) return {};
+    const QByteArray path = LocalFilePath(urls.first());
+    return QFile::decodeName(path).size() <= MaxDroppedPathChars ? path : QByteArray();
 }
 
 // The folder an untitled layout is first offered for saving: the current one, unless that lies
@@ -150,11 +151,8 @@ void MainFrame::openLayoutFile(const QByteArray& path) {
         // Picture paths and file dialogs start from the layout's folder.
         const QByteArray absolute = AbsoluteCleanPath(path, CurrentFolderBytes());
         StartFileDialogsIn(FolderOfPath(absolute));
-        // The recent list keeps text: only a name it can give back as the same bytes.
-        if (IsTextName(absolute)) {
-            m_recentFiles.add(QFile::decodeName(absolute));
-            onRecentFilesChanged();
-        }
+        m_recentFiles.add(absolute);
+        onRecentFilesChanged();
     }
     onLayoutOpened();
 }
@@ -184,7 +182,9 @@ void MainFrame::onLayoutOpened() {
     EngineApi& engine = TheEngine();
     // Files the previous layout rendered are not this layout's to replace without asking.
     ForgetRenderedFiles();
-    closeHelpPanes();
+    // The help, tutorial and FAQ panes stay: a tutorial's link opens the layout its next steps
+    // are read beside.
+    closePane(StepsPaneId);
     showTimeline();
     showPreview();
     m_currentTool = ID_TOOLS_PAN;
@@ -299,9 +299,12 @@ bool MainFrame::saveLayoutAs(const QString& proposed) {
         ShowFileFailure(this, result, "ERR_LAYOUT_NOTSAVED");
         return false;
     }
-    // As after opening it, file dialogs start from the layout's folder.
-    StartFileDialogsIn(QFile::encodeName(QFileInfo(path).absolutePath()));
-    m_recentFiles.add(QFileInfo(path).absoluteFilePath());
+    // As after opening it, file dialogs start from the layout's folder. The file is named as
+    // the engine wrote it: a name relative to a current folder that is not UTF-8 would not
+    // come back from text as the same bytes.
+    const QByteArray saved = QByteArray::fromStdString(engine.GetLayoutPath());
+    StartFileDialogsIn(FolderOfPath(saved));
+    m_recentFiles.add(saved);
     onRecentFilesChanged();
     return true;
 }
@@ -402,7 +405,7 @@ bool MainFrame::canAcceptDrop(const QMimeData* data) const {
 }
 
 void MainFrame::handleDrop(const QMimeData* data) {
-    const QString path = DroppedFile(data);
+    const QByteArray path = DroppedFile(data);
     if (path.isEmpty() || QApplication::activeModalWidget() != nullptr) return;
     // The dragging program waits until the drop returns; a save prompt must not run inside it.
     QMetaObject::invokeMethod(
@@ -438,14 +441,15 @@ void MainFrame::showLoadFailure(const QString& path, int result, const std::stri
                 MessageKind::Error);
 }
 
-bool MainFrame::loadPictureFile(int morph, int side, const QString& path) {
+bool MainFrame::loadPictureFile(int morph, int side, const QByteArray& file) {
     EngineApi& engine = TheEngine();
     std::string reason;
     int result = 0;
     {
         WaitCursor wait;
-        result = engine.LoadPicture(morph, side, QFile::encodeName(path).constData(), &reason);
+        result = engine.LoadPicture(morph, side, file.constData(), &reason);
     }
+    const QString path = QFile::decodeName(file);
     if (result != 0) {
         showLoadFailure(path, result, reason);
         return false;
@@ -479,5 +483,5 @@ void MainFrame::browsePicture(int morph, int side) {
     request.filter = QString::fromUtf8(filter.c_str());
     request.thumbnails = true;
     const QString path = TheFileDialogs().choose(this, request).path;
-    if (!path.isEmpty()) loadPictureFile(morph, side, path);
+    if (!path.isEmpty()) loadPictureFile(morph, side, QFile::encodeName(path));
 }

@@ -109,7 +109,7 @@ TEST_F(LayoutLifecycleTest, OpenShowsBothPicturesAndReleasesTheGuard) {
     EXPECT_EQ(frame.pictureWindows().size(), 2u);
     EXPECT_NE(frame.pane(131), nullptr);
     EXPECT_NE(frame.pane(132), nullptr);
-    EXPECT_EQ(frame.recentFiles().entries().value(0), QStringLiteral("/tmp/sample.tvl"));
+    EXPECT_EQ(frame.recentFiles().entries().value(0), "/tmp/sample.tvl");
 }
 
 TEST_F(LayoutLifecycleTest, RefusedOpenReportsErrorLeavesNoLayoutAndReleases) {
@@ -522,8 +522,8 @@ TEST_F(LayoutLifecycleTest, TheStartupWizardGivesWayToAHandedOverLayout) {
     EXPECT_TRUE(WaitFor([&] { return count("OpenLayout /tmp/handed.tvl") == 1; }));
 }
 
-// A layout in a folder whose name is not UTF-8 opens from its bytes, and file dialogs start
-// there; the recent list, which keeps text, is left without it.
+// A layout in a folder whose name is not UTF-8 opens from its bytes, file dialogs start there,
+// and the recent list keeps the same bytes.
 TEST_F(LayoutLifecycleTest, ALayoutNamedInAnotherEncodingOpensFromItsBytes) {
     QTemporaryDir dir;
     const QByteArray folder = QFile::encodeName(dir.path()) + "/caf\xe9";
@@ -533,7 +533,7 @@ TEST_F(LayoutLifecycleTest, ALayoutNamedInAnotherEncodingOpensFromItsBytes) {
     EXPECT_EQ(count("OpenLayout " + (folder + "/plan.tvl").toStdString()), 1);
     EXPECT_EQ(engine.layoutPath, (folder + "/plan.tvl").toStdString());
     EXPECT_EQ(CurrentFolderBytes(), folder);
-    EXPECT_TRUE(frame.recentFiles().entries().isEmpty());
+    EXPECT_EQ(frame.recentFiles().entries(), QList<QByteArray>{folder + "/plan.tvl"});
     QDir::setCurrent(saved);
     // The temporary folder's own removal goes by text and would miss it.
     EXPECT_EQ(rmdir(folder.constData()), 0);
@@ -551,15 +551,22 @@ TEST_F(LayoutLifecycleTest, DropOpensTheFileQueuedAndReportsNotAccepted) {
     QMimeData remote;
     remote.setUrls({QUrl(QStringLiteral("https://example.org/x.tvl"))});
     EXPECT_FALSE(frame.canAcceptDrop(&remote));
+
+    // A name that is not UTF-8 opens as it is on the disk.
+    QMimeData latin1;
+    latin1.setUrls({QUrl::fromEncoded("file:///tmp/caf%E9/dropped.tvl")});
+    frame.handleDrop(&latin1);
+    QApplication::processEvents();
+    EXPECT_EQ(count("OpenLayout /tmp/caf\xe9/dropped.tvl"), 1);
 }
 
 TEST_F(LayoutLifecycleTest, PictureLoadFailuresNameTheFileAndTheReason) {
     engine.loadResults = {{"/tmp/bad.png", 6}, {"/tmp/gone.png", 101}, {"/tmp/odd.png", 5}};
     engine.loadReason = "broken header";
-    EXPECT_FALSE(frame.loadPictureFile(0, 0, QStringLiteral("/tmp/bad.png")));
-    EXPECT_FALSE(frame.loadPictureFile(0, 0, QStringLiteral("/tmp/gone.png")));
-    EXPECT_FALSE(frame.loadPictureFile(0, 0, QStringLiteral("/tmp/odd.png")));
-    EXPECT_TRUE(frame.loadPictureFile(0, 1, QStringLiteral("/tmp/good.png")));
+    EXPECT_FALSE(frame.loadPictureFile(0, 0, "/tmp/bad.png"));
+    EXPECT_FALSE(frame.loadPictureFile(0, 0, "/tmp/gone.png"));
+    EXPECT_FALSE(frame.loadPictureFile(0, 0, "/tmp/odd.png"));
+    EXPECT_TRUE(frame.loadPictureFile(0, 1, "/tmp/good.png"));
     ASSERT_EQ(boxes.shown.size(), 3);
     EXPECT_EQ(boxes.shown[0],
               QStringLiteral("Failed to load the picture: /tmp/bad.png\n\nReason: broken header"));
@@ -572,7 +579,7 @@ TEST_F(LayoutLifecycleTest, PictureLoadFailuresNameTheFileAndTheReason) {
     engine.texts["WARN_PICTURE_DAMAGED_UNDO"] = " Undo.";
     engine.damagedPictures = {"/tmp/cut.jpg"};
     engine.loadReason = "Premature end of JPEG file";
-    EXPECT_TRUE(frame.loadPictureFile(0, 0, QStringLiteral("/tmp/cut.jpg")));
+    EXPECT_TRUE(frame.loadPictureFile(0, 0, "/tmp/cut.jpg"));
     ASSERT_EQ(boxes.shown.size(), 4);
     EXPECT_EQ(boxes.shown[3],
               QStringLiteral("Damaged: /tmp/cut.jpg\n\nReason: Premature end of JPEG file Undo."));
@@ -594,7 +601,7 @@ TEST_F(LayoutLifecycleTest, AutomaticRenderRunsOnlyWhenConfirmedAndThenClosesAsA
     QStringList rendered;
     frame.renderHooks().source = &source;
     frame.renderHooks().renderLayout = [&](const RenderTarget& target) {
-        rendered << target.file;
+        rendered << QFile::decodeName(target.file);
         return 0;
     };
     // Close after render and automatic render; declining renders nothing and keeps the layout.

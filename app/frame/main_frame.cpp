@@ -161,7 +161,7 @@ void MainFrame::showAboutDialog() {
 
 void MainFrame::openRecentLayout(int index) {
     if (index < 0 || index >= m_recentFiles.entries().size()) return;
-    const QString path = m_recentFiles.entries()[index];
+    const QByteArray path = m_recentFiles.entries()[index];
     if (!acquireLayout()) return;
     openLayoutFile(path);
 }

@@ -111,7 +111,7 @@ public:
     void bringToFront() override;
     void showHandOverWait(const QString& text) override;
     // Loads a picture file into a morph side; false (message shown) when it failed.
-    bool loadPictureFile(int morph, int side, const QString& path);
+    bool loadPictureFile(int morph, int side, const QByteArray& file);
     LayoutBusyGuard& layoutBusy() { return m_layoutBusy; }
     // File drops: whether a drag may link here, and the drop (the first local file opens once
     // the drop has returned).
@@ -195,7 +195,7 @@ public:
         CodecChooser chooseCodec;
         TargetRenderer renderLayout;  // whole-layout renders, temporary movies included
         TargetRenderer renderFrame;   // single frames and temporary stills
-        std::function<void(const QString& file)> openFile;
+        std::function<void(const QByteArray& file)> openFile;
     };
     RenderHooks& renderHooks() { return m_renderHooks; }
     // The hook's codec chooser, else the codec dialog.
@@ -249,7 +249,7 @@ private:
     AppSettings m_settings;
     // What the store last got, to write only when something changed.
     AppSettings m_storedSettings;
-    QStringList m_storedRecentFiles;
+    QList<QByteArray> m_storedRecentFiles;
     SettingsWriter* m_settingsWriter = nullptr;
     AppFolders m_folders;
     RecentFileList m_recentFiles;
@@ -277,7 +277,6 @@ private:
     // The split of pictures opened before the frame was shown follows the area's first sizes.
     void takePendingSplit(QObject* watched, QEvent* event);
     QPointer<ChildFrame> m_pendingSplit[2];
-    void closeHelpPanes();
     // A pane's place (docked side and size, or floating window) is kept when the pane closes and
     // given back whenever it is made again, in this run or the next.
     void savePaneState(int paneId);
@@ -293,6 +292,13 @@ private:
     QList<int> m_floatWhenShown;
     void destroyPictureFrames();
     QDockWidget* createPane(int paneId, const QString& title, Qt::DockWidgetArea area, int size);
+    // Puts the help panes docked where the preview is after it, in one tab group, the preview
+    // and them sharing the room evenly.
+    void placeHelpPanesAfter(QDockWidget* preview);
+    // While a help pane is docked at a side, that side's column runs the whole height and the
+    // bottom panes (the timeline) only under the pictures: in a small window the steps and the
+    // preview beside them each keep room to be read. Otherwise the bottom runs the whole width.
+    void fitCornersToHelpPanes();
     int paneSlot(int paneId) const;
     PaneSizeKeeper* m_paneSizes = nullptr;
     void installCommandRoute();
@@ -303,6 +309,8 @@ private:
     QPointer<ChildFrame> m_undockedTimeline;
     QPointer<ChildFrame> m_undockedPreview;
     QString m_stepsText;
+    // The help pane whose tab was last brought to the front.
+    int m_frontHelpPane = 0;
     bool m_redrawEnabled = true;
     HighlightTicker* m_highlight = nullptr;
     QTimer* m_playTimer = nullptr;

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMenuBar>
 #include <QSettings>
@@ -107,15 +108,15 @@ TEST_F(MainFrameTest, CommandLineTextsOpenAPathOrLayoutText) {
     const QString path = m_dir.filePath("my layout.tvl");
     frame->openCommandLineText(QFile::encodeName(path));
     EXPECT_EQ(m_engine.calls.back(), "OpenLayout " + path.toStdString());
-    EXPECT_EQ(frame->recentFiles().entries().first(), path);
+    EXPECT_EQ(frame->recentFiles().entries().first(), QFile::encodeName(path));
     EXPECT_EQ(QDir::currentPath(), m_dir.path());  // the layout's folder becomes current
 }
 
 TEST_F(MainFrameTest, RecentListKeepsFourNewestFirst) {
     RecentFileList list;
-    for (int i = 1; i <= 5; ++i) list.add(QStringLiteral("/l/%1.tvl").arg(i));
+    for (int i = 1; i <= 5; ++i) list.add("/l/" + QByteArray::number(i) + ".tvl");
     list.add("/l/3.tvl");
-    EXPECT_EQ(list.entries(), (QStringList{"/l/3.tvl", "/l/5.tvl", "/l/4.tvl", "/l/2.tvl"}));
+    EXPECT_EQ(list.entries(), (QList<QByteArray>{"/l/3.tvl", "/l/5.tvl", "/l/4.tvl", "/l/2.tvl"}));
     list.add("/a/very/long/folder/name/that/goes/on/and/on/layout.tvl");
     EXPECT_LE(list.displayName(0).size(), 30);
     EXPECT_TRUE(list.displayName(0).endsWith("layout.tvl"));
@@ -129,6 +130,30 @@ TEST_F(MainFrameTest, RecentListKeepsFourNewestFirst) {
     RecentFileList empty;
     empty.read(store);
     EXPECT_TRUE(empty.entries().isEmpty());
+}
+
+// A name that is not UTF-8 comes back from the settings as its bytes and shows as the windows
+// show it. Names that read as text stay text there, as every earlier version wrote them, and an
+// entry an earlier version wrote reads as the file it names.
+TEST_F(MainFrameTest, RecentEntriesComeBackAsTheFilesTheyName) {
+    const QByteArray earlier = "/home/zo\xc3\xab/old.tvl";
+    const QByteArray latin1 = "/home/caf\xe9/new.tvl";
+    QSettings(settingsPath(), QSettings::IniFormat)
+        .setValue(QStringLiteral("MRU/1"), QString::fromUtf8(earlier));
+    RecentFileList list;
+    {
+        QSettings store(settingsPath(), QSettings::IniFormat);
+        list.read(store);
+        ASSERT_EQ(list.entries(), QList<QByteArray>{earlier});
+        list.add(latin1);
+        list.write(store);
+    }
+    QSettings store(settingsPath(), QSettings::IniFormat);
+    EXPECT_EQ(store.value(QStringLiteral("MRU/2")).typeId(), QMetaType::QString);
+    RecentFileList read;
+    read.read(store);
+    EXPECT_EQ(read.entries(), (QList<QByteArray>{latin1, earlier}));
+    EXPECT_EQ(read.displayName(0), QFile::decodeName(latin1));
 }
 
 TEST_F(MainFrameTest, HighlightStepsOncePerIdlePassAndOnTheThirdBusyPeriod) {

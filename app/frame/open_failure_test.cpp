@@ -200,7 +200,7 @@ TEST_F(OpenFailureTest, APictureThatCannotBeOpenedGivesTheReason) {
     for (const BadFile& file : unopenableFiles(".jpg")) {
         SCOPED_TRACE(file.what);
         m_boxes.shown.clear();
-        EXPECT_FALSE(m_frame.loadPictureFile(0, 0, file.path));
+        EXPECT_FALSE(m_frame.loadPictureFile(0, 0, QFile::encodeName(file.path)));
         EXPECT_EQ(m_boxes.shown, QStringList{"Failed to load the picture: " + file.path +
                                              "\r\n\r\nUnable to open the file." + file.reason});
     }

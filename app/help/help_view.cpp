@@ -68,8 +68,9 @@ void HelpView::followLink(const QUrl& link) {
         case HelpLinkKind::OpenSample: {
             std::shared_ptr<HelpViewHost> host = m_host;
             const QString path = action.path;
-            // Opening a layout closes the help panes, this one included, so the open runs
-            // once the click has returned, on the main window's behalf.
+            // Opening may first ask whether to save the open layout, and the user may close
+            // this pane meanwhile: the open runs once the click has returned, on the main
+            // window's behalf.
             QTimer::singleShot(0, window(), [host, path] { host->openSampleLayout(path); });
             break;
         }

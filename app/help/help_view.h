@@ -14,9 +14,9 @@ public:
     virtual ~HelpViewHost() = default;
     // ID_HELP_HELP, ID_HELP_TUTORIAL, ID_HELP_FAQ, ID_HELP_FORUMS or ID_SHARE_GALLERY.
     virtual void sendHelpCommand(int id) = 0;
-    // Closes the open layout (asking to save it) and opens the sample; false when the frame is
-    // busy or the user kept the open layout. Called after the click has returned, since opening
-    // a layout may close the pane.
+    // Closes the open layout (asking to save it) and opens the sample beside the pane; false
+    // when the frame is busy or the user kept the open layout. Called after the click has
+    // returned, so that no question runs inside it.
     virtual bool openSampleLayout(const QString& path) = 0;
     virtual bool showTutorialAtStart() const = 0;
     virtual void setShowTutorialAtStart(bool show) = 0;

@@ -16,6 +16,7 @@
 #include "app/frame/frame_test_support.h"
 #include "app/frame/main_frame.h"
 #include "app/help/frame_help_host.h"
+#include "app/workspace/window_rules.h"
 #include "ui/commands/command_ids.h"
 #include "ui/settings/password_store.h"
 
@@ -299,6 +300,41 @@ TEST_F(HelpFrameTest, SampleFromTheTutorialOpensThroughTheFrameUnlessBusy) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(opened(QFileInfo(sample).canonicalFilePath()));
     EXPECT_FALSE(frame.layoutBusy().isHeld());
+}
+
+// A tutorial's link opens its sample beside it: the pane stays as it was, for the next steps,
+// and the preview those steps speak of shows beside it, not as a tab of it; whether or not a
+// layout was open before.
+TEST_F(HelpFrameTest, TheTutorialStaysBesideTheSampleItsLinkOpens) {
+    frame.resize(960, 680);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    const QString sample =
+        QFileInfo(SamplesFolder() + QStringLiteral("/astronaut-to-cat.tvl")).canonicalFilePath();
+    for (const bool layoutBefore : {false, true}) {
+        SCOPED_TRACE(layoutBefore ? "a layout open before" : "no layout before");
+        engine.calls.clear();
+        if (layoutBefore) {
+            ASSERT_TRUE(frame.acquireLayout());
+            frame.openLayoutFile(QStringLiteral("/tmp/other.tvl"));
+        }
+        frame.showHelpPane(ID_HELP_TUTORIAL);
+        QDockWidget* pane = frame.pane(TutorialPaneId);
+        HelpView* view = helpViewIn(TutorialPaneId);
+        ASSERT_NE(view, nullptr);
+        view->followLink(QUrl(QStringLiteral("tavrolin:///!sample/astronaut-to-cat.tvl")));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(opened(sample));
+        EXPECT_EQ(frame.pane(TutorialPaneId), pane);
+        EXPECT_EQ(helpViewIn(TutorialPaneId), view);
+        QDockWidget* preview = frame.pane(PreviewPaneId);
+        ASSERT_NE(preview, nullptr);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(view->isVisible());
+        EXPECT_TRUE(preview->isVisible());
+        EXPECT_TRUE(frame.tabifiedDockWidgets(preview).isEmpty());
+        EXPECT_LT(preview->geometry().bottom(), pane->geometry().top());
+    }
 }
 
 TEST_F(HelpFrameTest, TutorialCheckBoxIsBoundToTheStartupSetting) {

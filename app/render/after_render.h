@@ -1,7 +1,8 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
-#include <QStringList>
 #include <functional>
 #include <vector>
 
@@ -10,14 +11,14 @@
 // What a successful user render leaves to do, read from the layout and the render.
 struct AfterRenderState {
     bool openAfterRender = false;
-    // The files this render wrote, in the order written.
-    QStringList files;
+    // The files this render wrote, in the order written, as the system names them.
+    QList<QByteArray> files;
     std::vector<LayoutControlMessage> messages;
     bool closeAfterRender = false;
 };
 
 struct AfterRenderActions {
-    std::function<void(const QString& file)> openFile;
+    std::function<void(const QByteArray& file)> openFile;
     std::function<void(const LayoutControlMessage& message, const QString& file)> tellWindow;
     std::function<void()> close;
 };
@@ -27,4 +28,4 @@ struct AfterRenderActions {
 void RunAfterRender(const AfterRenderState& state, const AfterRenderActions& actions);
 
 // The files the last successful render wrote.
-QStringList RenderedFiles();
+QList<QByteArray> RenderedFiles();

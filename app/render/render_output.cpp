@@ -44,7 +44,7 @@ QString NamedFiles(const std::vector<std::string>& files, const char* moreKey,
 }
 
 int RenderOnWorker(QWidget* owner, const RenderTarget& target) {
-    const QByteArray path = QFile::encodeName(target.file);
+    const QByteArray path = target.file;
     const int type = target.type;
     const std::string codec = target.codec;
     return RunRenderWithProgress(owner, [type, path, codec] {
@@ -54,8 +54,8 @@ int RenderOnWorker(QWidget* owner, const RenderTarget& target) {
 
 int RenderFrameWithWaitCursor(const RenderTarget& target, int globalFrame) {
     WaitCursor wait;
-    return TheEngine().RenderFrameToFile(
-        globalFrame, target.type, QFile::encodeName(target.file).constData(), target.codec.c_str());
+    return TheEngine().RenderFrameToFile(globalFrame, target.type, target.file.constData(),
+                                         target.codec.c_str());
 }
 
 // 1 on success; 0 after a cancel (silent) or a failure (the error shown with the file that
@@ -111,8 +111,7 @@ bool AskYesNo(QWidget* owner, const char* keyBefore, const QString& file, const 
 // new folder costs nothing here.
 std::vector<std::string> OlderFiles(const RenderTarget& target,
                                     const std::vector<PlannedFile>& planned) {
-    const std::string picked =
-        target.fileFromLayout ? std::string() : QFile::encodeName(target.file).toStdString();
+    const std::string picked = target.fileFromLayout ? std::string() : target.file.toStdString();
     const std::unordered_map<std::string, FileIdentity>& record = RenderedFileRecord();
     std::vector<std::string> older;
     for (const PlannedFile& file : planned) {
@@ -225,13 +224,14 @@ int RenderFrameOutput(QWidget* owner, int globalFrame, const RenderOutputPieces&
 
 bool ConfirmAutomaticRender(QWidget* owner, const RenderTarget& target,
                             const std::vector<PlannedFile>& planned) {
-    if (!AskYesNo(owner, "Q_RENDER_AUTOMATIC1", target.file, "Q_RENDER_AUTOMATIC2")) return false;
+    if (!AskYesNo(owner, "Q_RENDER_AUTOMATIC1", QFile::decodeName(target.file),
+                  "Q_RENDER_AUTOMATIC2"))
+        return false;
     return ConfirmReplaceFiles(owner, target, planned);
 }
 
 std::vector<PlannedFile> PlannedRenderFiles(const RenderTarget& target, bool wholeLayout) {
-    return TheEngine().PlanRenderFiles(target.type, QFile::encodeName(target.file).constData(),
-                                       wholeLayout);
+    return TheEngine().PlanRenderFiles(target.type, target.file.constData(), wholeLayout);
 }
 
 bool ConfirmReplaceFiles(QWidget* owner, const RenderTarget& target,
@@ -251,8 +251,8 @@ int RenderTemporaryOutput(QWidget* owner, int type, const std::string& codec, QS
     RenderTarget target;
     target.type = type;
     target.codec = codec;
-    target.file = CreateTemporaryRenderFile();
-    if (path != nullptr) *path = target.file;
+    target.file = QFile::encodeName(CreateTemporaryRenderFile());
+    if (path != nullptr) *path = QFile::decodeName(target.file);
     if (!IsStillOutputType(type) && !OutputFits(owner, type)) return 0;
     const int result = RunRender([&] {
         if (target.file.isEmpty()) return int{EngineResult::FileOpenFailed};

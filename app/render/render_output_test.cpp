@@ -92,14 +92,14 @@ TEST(RenderOutput, OutcomesAndAfterRenderOnlyOnSuccess) {
         int afterRenders = 0;
         RenderOutputPieces pieces;
         pieces.source = &source;
-        QString renderedFile;
+        QByteArray renderedFile;
         pieces.render = [&](const RenderTarget& target) {
             renderedFile = target.file;
             return c.renderResult;
         };
         pieces.afterRender = [&] { ++afterRenders; };
         EXPECT_EQ(RenderOutput(nullptr, pieces), c.answer) << c.renderResult;
-        EXPECT_EQ(renderedFile, QStringLiteral("/tmp/out.avi"));
+        EXPECT_EQ(renderedFile, "/tmp/out.avi");
         EXPECT_EQ(boxes.errors, c.errors) << c.renderResult;
         EXPECT_EQ(afterRenders, c.afterRenders) << c.renderResult;
     }
@@ -149,7 +149,7 @@ TEST(RenderFrameOutput, RendersOneFrameAndRunsAfterRenderOnlyOnSuccess) {
         pieces.source = &source;
         pieces.render = [&](const RenderTarget& target) {
             ++renders;
-            EXPECT_EQ(target.file, QStringLiteral("/tmp/out.avi"));
+            EXPECT_EQ(target.file, "/tmp/out.avi");
             return result;
         };
         pieces.afterRender = [&] { ++afterRenders; };
@@ -194,7 +194,7 @@ TEST(ConfirmAutomaticRender, NamesTheFileAndAsksBeforeReplacingTheLayoutsFile) {
         ScopedUiServices services(&boxes, nullptr, nullptr);
         RenderTarget target;
         target.type = 2;
-        target.file = c.file;
+        target.file = QFile::encodeName(c.file);
         target.fileFromLayout = c.fromLayout;
         EXPECT_EQ(ConfirmAutomaticRender(nullptr, target, PlannedRenderFiles(target, true)),
                   c.agreed)
@@ -264,10 +264,10 @@ TEST(RenderOutput, AsksBeforeReplacingAFileTheLayoutNamesUnlessThisRunWroteIt) {
         pieces.source = &source;
         pieces.render = [&](const RenderTarget& target) {
             ++renders;
-            QFile out(target.file);
+            QFile out(QFile::decodeName(target.file));
             EXPECT_TRUE(out.open(QIODevice::WriteOnly));
             out.close();
-            const std::string path = QFile::encodeName(target.file).toStdString();
+            const std::string path = target.file.toStdString();
             engine.placedFiles = {{path, ReadFileIdentity(path).value_or(FileIdentity{})}};
             return 0;
         };
@@ -366,7 +366,7 @@ TEST(RenderOutput, AFailedRenderNamesTheFileAndTheSystemsReason) {
     RenderOutputPieces pieces;
     pieces.source = &source;
     pieces.render = [](const RenderTarget& target) {
-        return RenderLayoutToFile(target.type, QFile::encodeName(target.file).constData(), "");
+        return RenderLayoutToFile(target.type, target.file.constData(), "");
     };
     int error = 0;
     {
@@ -441,8 +441,8 @@ protected:
 
     // The whole layout rendered as RenderOutput would, without the worker.
     static int renderWhole(const RenderTarget& target) {
-        return TheEngine().RenderLayoutToFile(
-            target.type, QFile::encodeName(target.file).constData(), target.codec.c_str());
+        return TheEngine().RenderLayoutToFile(target.type, target.file.constData(),
+                                              target.codec.c_str());
     }
 
     EngineSession m_session;
@@ -524,8 +524,7 @@ TEST_F(RealRenderTest, AsksOnceBeforeReplacingFilesNoRenderOfTheLayoutWrote) {
         pieces.render = [&](const RenderTarget& target) {
             ++renders;
             return step.command == Frame
-                       ? TheEngine().RenderFrameToFile(
-                             0, target.type, QFile::encodeName(target.file).constData(), "")
+                       ? TheEngine().RenderFrameToFile(0, target.type, target.file.constData(), "")
                        : renderWhole(target);
         };
         if (step.command == Automatic)
@@ -802,20 +801,20 @@ TEST(RenderTemporaryOutput, MoviesAndStillsGoTheirWaysIntoNewFilesWithoutAfterRe
     int result = 0;
     pieces.movie = [&](const RenderTarget& target) {
         movies.push_back(target.type);
-        files << target.file;
+        files << QFile::decodeName(target.file);
         EXPECT_EQ(target.codec, "mpeg4|75|0|0");
         return result;
     };
     pieces.still = [&](const RenderTarget& target) {
         stills.push_back(target.type);
-        files << target.file;
+        files << QFile::decodeName(target.file);
         return result;
     };
     QString first, second, third;
     EXPECT_EQ(RenderTemporaryOutput(nullptr, 1, "mpeg4|75|0|0", &first, pieces), 1);
     pieces.movie = [&](const RenderTarget& target) {
         movies.push_back(target.type);
-        files << target.file;
+        files << QFile::decodeName(target.file);
         return result;
     };
     EXPECT_EQ(RenderTemporaryOutput(nullptr, 5, "", &second, pieces), 1);
@@ -933,11 +932,11 @@ TEST(RenderOutput, APictureThatIsNotLoadedIsNamedBeforeEveryRender) {
 
 TEST(RunAfterRender, OpensFilesTellsWindowsPerFileAndClosesLast) {
     AfterRenderState state;
-    state.files = {QStringLiteral("/o/a0001.png"), QStringLiteral("/o/a0002.png")};
+    state.files = {"/o/a0001.png", "/o/a0002.png"};
     state.messages = {{1, 10, 74, 5}, {2, 11, 16, 0}, {1, 12, 1024, 0}};
     std::vector<std::string> log;
     AfterRenderActions actions;
-    actions.openFile = [&](const QString& f) { log.push_back("open " + f.toStdString()); };
+    actions.openFile = [&](const QByteArray& f) { log.push_back("open " + f.toStdString()); };
     actions.tellWindow = [&](const LayoutControlMessage& m, const QString& f) {
         log.push_back("tell " + std::to_string(m.window) + " " + f.toStdString());
     };

@@ -7,7 +7,6 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
-#include <QFile>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -60,15 +59,14 @@ void BM_AskBeforeStillSequence(benchmark::State& state) {
     source.file = folder + "/" + std::string(static_cast<size_t>(state.range(2)), 's') + ".bmp";
     RenderTarget target;
     target.type = source.outputType();
-    target.file = QFile::decodeName(source.file.c_str());
+    target.file = QByteArray::fromStdString(source.file);
     target.fileFromLayout = true;
     if (state.range(1) != 0) {
         // This layout's own render, which the question then leaves out.
         RenderOutputPieces pieces;
         pieces.source = &source;
         pieces.render = [](const RenderTarget& t) {
-            return TheEngine().RenderLayoutToFile(t.type, QFile::encodeName(t.file).constData(),
-                                                  "");
+            return TheEngine().RenderLayoutToFile(t.type, t.file.constData(), "");
         };
         if (RenderOutput(nullptr, pieces) != 1) state.SkipWithError("render failed");
     }

@@ -7,6 +7,7 @@
 #include <array>
 #include <utility>
 
+#include "app/core/command_line.h"
 #include "engine/core/engine_result.h"
 #include "engine/model/output_settings.h"
 #include "media/codec_list.h"
@@ -136,13 +137,12 @@ bool AskRenderTarget(QWidget* owner, RenderTargetSource& source, const CodecChoo
     target->codec.clear();
     target->fileFromLayout = false;
     // With "ask" the layout's file is not consulted: the dialog offers every type.
-    if (target->type != ToInt(OutputType::OutputPrompt))
-        target->file = QFile::decodeName(source.outputFile().c_str());
+    if (target->type != ToInt(OutputType::OutputPrompt)) {
+        const std::string file = source.outputFile();
+        if (!file.empty())
+            target->file = QByteArray::fromStdString(TheEngine().ResolveLayoutName(file));
+    }
     target->fileFromLayout = !target->file.isEmpty();
-    // A name relative to the layout's folder, the current one, is rendered and named with that
-    // folder. Not cleaned: ".." after a linked folder leads where the system takes it.
-    if (target->fileFromLayout && QFileInfo(target->file).isRelative())
-        target->file = QDir(QDir::currentPath()).filePath(target->file);
     if (target->file.isEmpty()) {
         FileDialogRequest request;
         request.save = true;
@@ -150,20 +150,23 @@ bool AskRenderTarget(QWidget* owner, RenderTargetSource& source, const CodecChoo
         request.filter = QString::fromUtf8(source.outputTypeFilter(target->type).c_str());
         const FileDialogChoice choice = TheFileDialogs().choose(owner, request);
         if (choice.path.isEmpty()) return false;
-        target->file = choice.path;
         if (target->type == ToInt(OutputType::OutputPrompt)) {
             const std::vector<int> types = source.outputTypes(ToInt(OutputType::OutputPrompt));
             const int index = choice.filterIndex - 1;
             if (index < 0 || index >= static_cast<int>(types.size())) return false;
             target->type = types[static_cast<size_t>(index)];
         }
-        target->type = TypeForTypedName(source, target->file, target->type);
+        target->type = TypeForTypedName(source, choice.path, target->type);
         // The dialog asked about replacing the name as typed, not the one with the extension.
-        const QString named = NameWithTypeExtension(source, target->file, target->type);
-        if (named != target->file) {
-            if (QFileInfo::exists(named) && !AgreesToReplaceFile(owner, named)) return false;
-            target->file = named;
-        }
+        const QString named = NameWithTypeExtension(source, choice.path, target->type);
+        if (named != choice.path && QFileInfo::exists(named) && !AgreesToReplaceFile(owner, named))
+            return false;
+        // A window passes names on as text; one that stands in a folder whose name it cannot
+        // show answers a name relative to it ("./clip.gif"), taken here from the current folder
+        // as the system names it.
+        target->file = QFileInfo(named).isRelative()
+                           ? CurrentFolderBytes() + '/' + QFile::encodeName(QDir::cleanPath(named))
+                           : QFile::encodeName(named);
     }
     if (target->type == ToInt(OutputType::OutputAvi)) {
         target->codec = source.outputCodec();

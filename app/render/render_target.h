@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <functional>
 #include <string>
@@ -10,7 +11,9 @@ class QWidget;
 // What a render writes: the output type, the file and, for compressed AVI, the codec settings.
 struct RenderTarget {
     int type = 0;
-    QString file;
+    // As the system names it: a name the layout holds reaches the engine with the bytes it has
+    // on the disk, whether or not they read as text.
+    QByteArray file;
     std::string codec;
     // The file is the layout's own output file, not one the user picked in the save dialog.
     bool fileFromLayout = false;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -19,6 +20,7 @@
 #include "tests/support/engine_fixture.h"
 #include "tests/support/layout_builder.h"
 #include "tests/support/whole_file.h"
+#include "ui/bridge/fake_engine_api.h"
 #include "ui/services/ui_services.h"
 #include "ui/text/text_helpers.h"
 
@@ -126,8 +128,37 @@ TEST(AskRenderTarget, SettlesTypeFileAndCodecAsTheLayoutLeavesThem) {
         }
         if (!c.settled) continue;
         EXPECT_EQ(target.type, c.finalType) << c.name;
-        EXPECT_EQ(target.file, c.finalFile) << c.name;
+        EXPECT_EQ(QFile::decodeName(target.file), c.finalFile) << c.name;
         EXPECT_EQ(target.codec, c.finalCodec) << c.name;
+    }
+}
+
+// The layout's output name, as the layout's picture names, is taken from the layout's folder as
+// the system names it, whatever its bytes; an untitled layout's from the current folder.
+TEST(AskRenderTarget, ARelativeNameIsTakenFromTheLayoutsFolderAsBytes) {
+    const QByteArray current = QFile::encodeName(QDir::currentPath());
+    const struct {
+        const char* layout;
+        const char* file;
+        QByteArray path;
+    } cases[] = {
+        {"/home/u/caf\xe9/plan.tvl", "auto.gif", "/home/u/caf\xe9/auto.gif"},
+        {"/home/u/caf\xe9/plan.tvl", "out/../auto.gif", "/home/u/caf\xe9/out/../auto.gif"},
+        {"/home/u/caf\xe9/plan.tvl", "/tmp/x\xff.gif", "/tmp/x\xff.gif"},
+        {"/plan.tvl", "auto.gif", "/auto.gif"},
+        {"", "auto.gif", current + "/auto.gif"},
+    };
+    for (const auto& c : cases) {
+        FakeEngineApi engine;
+        engine.layoutPath = c.layout;
+        ScopedEngineApi scope(engine);
+        FakeSource source;
+        source.type = 2;
+        source.file = c.file;
+        RenderTarget target;
+        ASSERT_TRUE(AskRenderTarget(nullptr, source, {}, &target));
+        EXPECT_EQ(target.file, c.path) << c.layout << " " << c.file;
+        EXPECT_TRUE(target.fileFromLayout);
     }
 }
 

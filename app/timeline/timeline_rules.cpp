@@ -188,12 +188,12 @@ bool TimelineCommandState(CommandUpdate& u, EngineApi& engine, int selectedMorph
     }
 }
 
-bool DropFilesOnColumns(EngineApi& engine, int column, const QStringList& paths,
+bool DropFilesOnColumns(EngineApi& engine, int column, const QList<QByteArray>& paths,
                         const LoadPictureFn& load) {
     auto hasPicture = [&engine](int c) { return ReadColumn(engine, c).picture >= 0; };
     int current = column;
     bool loaded = false;
-    for (const QString& path : paths) {
+    for (const QByteArray& path : paths) {
         if (current < 0 || current >= engine.GetTimelineColumnCount()) {
             current = engine.GetTimelineColumnCount();
             if (engine.InsertMorph(engine.GetMorphCount(), -1) != 0) return false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -85,6 +87,6 @@ bool TimelineCommandState(CommandUpdate& update, EngineApi& engine, int selected
 // end a morph is appended. `load` loads one file into (morph, picture) and answers success.
 // True when every file was loaded; false at the first failure, including a morph that cannot
 // be appended or an appended morph without a picture column.
-using LoadPictureFn = std::function<bool(int morph, int picture, const QString& path)>;
-bool DropFilesOnColumns(EngineApi& engine, int column, const QStringList& paths,
+using LoadPictureFn = std::function<bool(int morph, int picture, const QByteArray& path)>;
+bool DropFilesOnColumns(EngineApi& engine, int column, const QList<QByteArray>& paths,
                         const LoadPictureFn& load);

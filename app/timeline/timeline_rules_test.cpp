@@ -156,11 +156,12 @@ TEST(TimelineRulesTest, AddedMorphFollowsTheLastOne) {
     EXPECT_EQ(AddedMorphType(engine), 1);
 }
 
-std::vector<std::string> Loads(TimelineFakeEngine& engine, int column, const QStringList& paths,
-                               const QString& failing, bool* result) {
+std::vector<std::string> Loads(TimelineFakeEngine& engine, int column,
+                               const QList<QByteArray>& paths, const QByteArray& failing,
+                               bool* result) {
     std::vector<std::string> loads;
-    *result =
-        DropFilesOnColumns(engine, column, paths, [&](int morph, int picture, const QString& path) {
+    *result = DropFilesOnColumns(
+        engine, column, paths, [&](int morph, int picture, const QByteArray& path) {
             loads.push_back(std::to_string(morph) + "/" + std::to_string(picture) + " " +
                             path.toStdString());
             return path != failing;
@@ -174,9 +175,9 @@ TEST(TimelineRulesTest, DropsFillPictureColumnsThenAppendMorphs) {
     bool ok = false;
     // Dropped on the transition frame: back to the start picture, on to the end picture, then
     // a linked morph is appended whose only picture column is its end.
-    const QString longPath = QStringLiteral("/p/") + QString(300, QChar('x'));
+    const QByteArray longPath = "/p/" + QByteArray(300, 'x');
     EXPECT_EQ(
-        Loads(engine, 1, {"a", "b", longPath, "d"}, QString(), &ok),
+        Loads(engine, 1, {"a", "b", longPath, "d"}, QByteArray(), &ok),
         (std::vector<std::string>{"0/0 a", "0/1 b", "1/1 " + longPath.toStdString(), "2/1 d"}));
     EXPECT_TRUE(ok);
     EXPECT_EQ(engine.calls, (std::vector<std::string>{"InsertMorph 1 -1", "InsertMorph 2 -1"}));
@@ -193,7 +194,7 @@ TEST(TimelineRulesTest, DropFailsWhenNoMorphCanBeAppended) {
     engine.AddMorph(3);  // a composite: picture, frame
     engine.insertResult = 1;
     bool ok = true;
-    EXPECT_EQ(Loads(engine, 0, {"a", "b"}, QString(), &ok), (std::vector<std::string>{"0/0 a"}));
+    EXPECT_EQ(Loads(engine, 0, {"a", "b"}, QByteArray(), &ok), (std::vector<std::string>{"0/0 a"}));
     EXPECT_FALSE(ok);
     // An appended morph that brings no picture column ends the drop too.
     struct NoPictures : TimelineFakeEngine {
@@ -204,7 +205,7 @@ TEST(TimelineRulesTest, DropFailsWhenNoMorphCanBeAppended) {
         }
     } none;
     none.AddMorph(0);
-    EXPECT_EQ(Loads(none, -1, {"a"}, QString(), &ok), std::vector<std::string>{});
+    EXPECT_EQ(Loads(none, -1, {"a"}, QByteArray(), &ok), std::vector<std::string>{});
     EXPECT_FALSE(ok);
 }
 

@@ -22,6 +22,7 @@
 #include "ui/bridge/engine_facade.h"
 #include "ui/commands/command_ids.h"
 #include "ui/services/ui_services.h"
+#include "ui/services/undecodable_name.h"
 #include "ui/text/text_helpers.h"
 #include "ui/widgets/theme_colors.h"
 
@@ -56,13 +57,15 @@ QString ColumnToolTip(int column) {
     return QString();
 }
 
-// Local files of a drag, whole paths in the order given; none when anything else is dragged.
-QStringList DroppedFiles(const QMimeData* data) {
-    QStringList files;
+// Local files of a drag, whole paths as the system names them, in the order given; none when
+// anything else is dragged.
+QList<QByteArray> DroppedFiles(const QMimeData* data) {
+    QList<QByteArray> files;
     if (data == nullptr || !data->hasUrls()) return files;
     for (const QUrl& url : data->urls()) {
-        if (!url.isLocalFile()) return {};
-        files << url.toLocalFile();
+        const QByteArray path = LocalFilePath(url);
+        if (path.isEmpty()) return {};
+        files << path;
     }
     return files;
 }
@@ -453,15 +456,14 @@ bool TimelineView::updateCommand(CommandUpdate& update) {
     return TimelineCommandState(update, TheEngine(), m_selectedMorph, m_selectedColumn);
 }
 
-bool TimelineView::dropFiles(int column, const QStringList& paths) {
+bool TimelineView::dropFiles(int column, const QList<QByteArray>& paths) {
     MainFrame* frame = RunningMainFrame();
     EngineApi& engine = TheEngine();
     const bool done = DropFilesOnColumns(
-        engine, column, paths, [frame, &engine](int morph, int picture, const QString& path) {
+        engine, column, paths, [frame, &engine](int morph, int picture, const QByteArray& path) {
             if (frame != nullptr) return frame->loadPictureFile(morph, picture, path);
             std::string reason;
-            return engine.LoadPicture(morph, picture, QFile::encodeName(path).constData(),
-                                      &reason) == 0;
+            return engine.LoadPicture(morph, picture, path.constData(), &reason) == 0;
         });
     engine.EndEdit();
     return done;
@@ -501,7 +503,7 @@ bool TimelineView::viewportEvent(QEvent* event) {
         }
         case QEvent::Drop: {
             auto* drop = static_cast<QDropEvent*>(event);
-            const QStringList files = DroppedFiles(drop->mimeData());
+            const QList<QByteArray> files = DroppedFiles(drop->mimeData());
             if (files.isEmpty() || !TheEngine().IsLayoutOpen()) {
                 drop->ignore();
                 return true;

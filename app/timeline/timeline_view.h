@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QByteArray>
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
@@ -47,7 +48,7 @@ public:
     bool handleCommand(int id, const CommandArgs& args);
     bool updateCommand(CommandUpdate& update);
     // Files dropped on a column (-1: elsewhere); true when the last file loaded.
-    bool dropFiles(int column, const QStringList& paths);
+    bool dropFiles(int column, const QList<QByteArray>& paths);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -161,8 +161,9 @@ TEST_F(TimelineViewTest, FilesDroppedOnAColumnLoadIntoItsPictures) {
     show(1, 1000);  // columns 0 picture, 1 frame, 2 picture
     ASSERT_NE(view.columnButton(1), nullptr);
     QMimeData data;
+    // A name that is not UTF-8 comes as it is on the disk.
     data.setUrls({QUrl::fromLocalFile(QStringLiteral("/pictures/a.jpg")),
-                  QUrl::fromLocalFile(QStringLiteral("/pictures/b.jpg"))});
+                  QUrl::fromEncoded("file:///pictures/caf%E9.jpg")});
     const QPointF at = view.columnButton(1)->geometry().center();
     QDragEnterEvent enter(at.toPoint(), Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton,
                           Qt::NoModifier);
@@ -173,7 +174,7 @@ TEST_F(TimelineViewTest, FilesDroppedOnAColumnLoadIntoItsPictures) {
     QApplication::sendEvent(view.viewport(), &drop);
     EXPECT_TRUE(drop.isAccepted());
     EXPECT_EQ(engine.loads,
-              (std::vector<std::string>{"0,0 /pictures/a.jpg", "0,1 /pictures/b.jpg"}));
+              (std::vector<std::string>{"0,0 /pictures/a.jpg", "0,1 /pictures/caf\xe9.jpg"}));
     // Text that is not a file is refused.
     QMimeData text;
     text.setText(QStringLiteral("hello"));

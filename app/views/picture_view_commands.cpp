@@ -12,6 +12,7 @@
 #include "engine/model/morph_type.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/commands/command_ids.h"
+#include "ui/services/undecodable_name.h"
 
 namespace {
 
@@ -848,11 +849,10 @@ PictureViewCommands::ContextMenu PictureViewCommands::chooseContextMenu() const 
     return menu;
 }
 
-QString PictureViewCommands::droppedFile(const QMimeData* data) {
+QByteArray PictureViewCommands::droppedFile(const QMimeData* data) {
     if (data == nullptr || !data->hasUrls()) return {};
     const QList<QUrl> urls = data->urls();
-    if (urls.isEmpty() || !urls.first().isLocalFile()) return {};
-    return urls.first().toLocalFile();
+    return urls.isEmpty() ? QByteArray() : LocalFilePath(urls.first());
 }
 
 bool PictureViewCommands::canAcceptDrop(const QMimeData* data) const {
@@ -860,7 +860,7 @@ bool PictureViewCommands::canAcceptDrop(const QMimeData* data) const {
     return m_host.pictureRef().side != -1 && !droppedFile(data).isEmpty();
 }
 
-bool PictureViewCommands::dropFile(const QString& path) {
+bool PictureViewCommands::dropFile(const QByteArray& path) {
     const PictureRef v = m_host.pictureRef();
     if (v.IsNone() || v.side == -1 || path.isEmpty()) return false;
     return m_host.loadPictureFile(v.morph, v.side, path);

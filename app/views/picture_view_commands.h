@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QPoint>
 #include <QString>
 #include <vector>
@@ -27,7 +28,7 @@ public:
     virtual void fitPictureWindow(int morph, int side) = 0;
     virtual void browsePicture(int morph, int side) = 0;
     // Loads a picture file as the main frame does (a failure is shown there).
-    virtual bool loadPictureFile(int morph, int side, const QString& path) = 0;
+    virtual bool loadPictureFile(int morph, int side, const QByteArray& path) = 0;
     virtual QWidget* dialogParent() = 0;
 };
 
@@ -65,11 +66,12 @@ public:
     };
     ContextMenu chooseContextMenu() const;
 
-    // File drops: the first local file of the data, empty when there is none.
-    static QString droppedFile(const QMimeData* data);
+    // File drops: the first local file of the data as the system names it, empty when there is
+    // none.
+    static QByteArray droppedFile(const QMimeData* data);
     bool canAcceptDrop(const QMimeData* data) const;
     // Loads a dropped file into the window's picture; false when refused or failed.
-    bool dropFile(const QString& path);
+    bool dropFile(const QByteArray& path);
 
 private:
     // Runs an attribute change over the target's items (frame drawing suspended for a

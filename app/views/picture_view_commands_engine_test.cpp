@@ -39,7 +39,7 @@ public:
     void zoomToWindow() override {}
     void fitPictureWindow(int, int) override {}
     void browsePicture(int, int) override {}
-    bool loadPictureFile(int, int, const QString&) override { return false; }
+    bool loadPictureFile(int, int, const QByteArray&) override { return false; }
     QWidget* dialogParent() override { return nullptr; }
 };
 

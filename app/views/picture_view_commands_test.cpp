@@ -220,7 +220,7 @@ public:
     void browsePicture(int morph, int side) override {
         log.push_back("browse " + Join({morph, side}));
     }
-    bool loadPictureFile(int morph, int side, const QString& path) override {
+    bool loadPictureFile(int morph, int side, const QByteArray& path) override {
         log.push_back("load " + Join({morph, side}) + " " + path.toStdString());
         return loadResult;
     }
@@ -659,7 +659,8 @@ TEST_F(PictureViewCommandsTest, KeyboardMenuOpensAtTheFocusedDotOrLineMiddle) {
 
 TEST_F(PictureViewCommandsTest, DropsLoadTheFirstLocalFileIntoThisPicture) {
     QMimeData two;
-    two.setUrls({QUrl::fromLocalFile(QStringLiteral("/photos/a b.jpg")),
+    // A name that is not UTF-8 comes as it is on the disk.
+    two.setUrls({QUrl::fromEncoded("file:///photos/caf%E9%20b.jpg"),
                  QUrl::fromLocalFile(QStringLiteral("/photos/second.png"))});
     QMimeData text;
     text.setText(QStringLiteral("/photos/a.jpg"));
@@ -671,9 +672,9 @@ TEST_F(PictureViewCommandsTest, DropsLoadTheFirstLocalFileIntoThisPicture) {
     EXPECT_FALSE(m_commands.canAcceptDrop(&text));
     EXPECT_FALSE(m_commands.canAcceptDrop(&remote));
     EXPECT_TRUE(m_commands.dropFile(PictureViewCommands::droppedFile(&two)));
-    EXPECT_EQ(m_host.log, (std::vector<std::string>{"load 1,1 /photos/a b.jpg"}));
+    EXPECT_EQ(m_host.log, (std::vector<std::string>{"load 1,1 /photos/caf\xe9 b.jpg"}));
     m_host.loadResult = false;
-    EXPECT_FALSE(m_commands.dropFile(QStringLiteral("/photos/broken.jpg")));
+    EXPECT_FALSE(m_commands.dropFile("/photos/broken.jpg"));
 
     // A key-frame window holds no picture of its own.
     m_host.ref = PictureRef{1, -1, 5000};

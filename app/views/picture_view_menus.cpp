@@ -39,7 +39,7 @@ public:
     void browsePicture(int morph, int side) override {
         if (MainFrame* frame = RunningMainFrame()) frame->browsePicture(morph, side);
     }
-    bool loadPictureFile(int morph, int side, const QString& path) override {
+    bool loadPictureFile(int morph, int side, const QByteArray& path) override {
         MainFrame* frame = RunningMainFrame();
         return frame != nullptr && frame->loadPictureFile(morph, side, path);
     }
@@ -93,7 +93,7 @@ void PictureView::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void PictureView::dropEvent(QDropEvent* event) {
-    const QString path = PictureViewCommands::droppedFile(event->mimeData());
+    const QByteArray path = PictureViewCommands::droppedFile(event->mimeData());
     if (!m_commands->canAcceptDrop(event->mimeData())) {
         event->ignore();
         return;

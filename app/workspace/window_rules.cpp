@@ -50,11 +50,11 @@ std::pair<int, int> MorphPictureGroups(int currentGroup, int picture1Group, int 
 std::vector<int> HelpPaneNeighbours(int paneId) {
     switch (paneId) {
         case HelpPaneId:
-            return {PreviewPaneId, StepsPaneId, FaqPaneId, TutorialPaneId};
+            return {FaqPaneId, TutorialPaneId};
         case TutorialPaneId:
-            return {PreviewPaneId, StepsPaneId, HelpPaneId, FaqPaneId};
+            return {HelpPaneId, FaqPaneId};
         case FaqPaneId:
-            return {PreviewPaneId, StepsPaneId, HelpPaneId, TutorialPaneId};
+            return {HelpPaneId, TutorialPaneId};
         default:
             return {};
     }

@@ -30,7 +30,9 @@ enum PaneId {
     StepsPaneId = 136,
 };
 
-// The panes a new help, tutorial or FAQ pane looks at, in order, for a neighbour to join.
+// The panes a new help, tutorial or FAQ pane looks at, in order, for a neighbour to join as a
+// tab: only the other two. The preview is never one of them, since the steps read beside it
+// say what to do in it.
 std::vector<int> HelpPaneNeighbours(int paneId);
 // The same for the steps pane.
 std::vector<int> StepsPaneNeighbours();

@@ -39,12 +39,9 @@ TEST(WindowRulesTest, MorphPicturesLandInNeighbouringGroups) {
 }
 
 TEST(WindowRulesTest, HelpPanesLookForNeighboursInOrder) {
-    EXPECT_EQ(HelpPaneNeighbours(HelpPaneId),
-              (std::vector<int>{PreviewPaneId, StepsPaneId, FaqPaneId, TutorialPaneId}));
-    EXPECT_EQ(HelpPaneNeighbours(TutorialPaneId),
-              (std::vector<int>{PreviewPaneId, StepsPaneId, HelpPaneId, FaqPaneId}));
-    EXPECT_EQ(HelpPaneNeighbours(FaqPaneId),
-              (std::vector<int>{PreviewPaneId, StepsPaneId, HelpPaneId, TutorialPaneId}));
+    EXPECT_EQ(HelpPaneNeighbours(HelpPaneId), (std::vector<int>{FaqPaneId, TutorialPaneId}));
+    EXPECT_EQ(HelpPaneNeighbours(TutorialPaneId), (std::vector<int>{HelpPaneId, FaqPaneId}));
+    EXPECT_EQ(HelpPaneNeighbours(FaqPaneId), (std::vector<int>{HelpPaneId, TutorialPaneId}));
     EXPECT_EQ(StepsPaneNeighbours(),
               (std::vector<int>{PreviewPaneId, HelpPaneId, FaqPaneId, TutorialPaneId}));
 }

@@ -1,10 +1,14 @@
 #include "dialogs/startup_wizard/startup_wizard_dialog.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QRadioButton>
 
+#include "engine/core/fd_handle.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/services/ui_services.h"
 #include "ui/settings/app_settings.h"
@@ -203,8 +207,9 @@ std::string StartupWizardDialog::buildLayoutXml(int finishStep) const {
 
 void StartupWizardDialog::openLayoutFromFile(bool sample) {
     const QString folder = sample ? m_host.samplesFolder() : m_host.documentsFolder();
-    // Dialogs after a cancel start where they did before, never in the program's samples.
-    const QString previous = QDir::currentPath();
+    // Dialogs after a cancel start where they did before, never in the program's samples. The
+    // folder is held open: its name may not come back from text as the same bytes.
+    const FdHandle previous(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder.isEmpty()) QDir::setCurrent(folder);
     // A modal dialog cannot hide without ending; the file dialog opens over it instead.
     m_host.repaintNow();
@@ -214,7 +219,9 @@ void StartupWizardDialog::openLayoutFromFile(bool sample) {
                      LookupText("OPEN_ALL_FILES") + QStringLiteral(" (*.*)|*.*||");
     const FileDialogChoice chosen = TheFileDialogs().choose(this, request);
     if (chosen.path.isEmpty() || !m_host.acquireLayout(this)) {
-        QDir::setCurrent(previous);
+        if (previous && ::fchdir(previous.get()) != 0) {
+            // Removed meanwhile: later dialogs start wherever the current folder is now.
+        }
         return;
     }
     m_host.openLayoutFile(chosen.path);

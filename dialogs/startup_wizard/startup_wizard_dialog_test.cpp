@@ -1,6 +1,7 @@
 #include "dialogs/startup_wizard/startup_wizard_dialog.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -13,6 +14,7 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QTest>
+#include <filesystem>
 #include <functional>
 
 #include "dialogs/wizard/wizard_test_support.h"
@@ -265,15 +267,21 @@ TEST_F(StartupWizardTest, SeriesListOrdersRemovesAndClearsTheThumbnailFirst) {
 }
 
 TEST_F(StartupWizardTest, LayoutChoicesOpenTheChosenFileOrStayOnTheStartPage) {
-    const QString before = QString::fromStdString(folder.path().string());
-    QDir::setCurrent(before);
-    for (const int choice : {StartupChoiceLoadLayout, StartupChoiceLoadSample}) {
-        choose(choice);
-        wizard->nextButton()->click();  // the file dialog cancelled
-        EXPECT_EQ(wizard->currentStep(), StartupWizardDialog::StepStart);
-        // Later dialogs start where they did, not in the samples.
-        EXPECT_EQ(QDir::current().canonicalPath(), QDir(before).canonicalPath()) << choice;
+    const QString start = QDir::currentPath();
+    // A folder whose name is not UTF-8 is the current one again as well.
+    const std::filesystem::path latin1 = folder.path() / "caf\xe9";
+    ASSERT_TRUE(std::filesystem::create_directory(latin1));
+    for (const std::filesystem::path& before : {folder.path(), latin1}) {
+        ASSERT_EQ(::chdir(before.c_str()), 0);
+        for (const int choice : {StartupChoiceLoadLayout, StartupChoiceLoadSample}) {
+            choose(choice);
+            wizard->nextButton()->click();  // the file dialog cancelled
+            EXPECT_EQ(wizard->currentStep(), StartupWizardDialog::StepStart);
+            // Later dialogs start where they did, not in the samples.
+            EXPECT_TRUE(std::filesystem::equivalent(".", before)) << choice << " " << before;
+        }
     }
+    QDir::setCurrent(start);
     EXPECT_TRUE(host.calls.isEmpty());
     choose(StartupChoiceLoadLayout);
     dialogs.answers = {QStringLiteral("/tmp/x.tvl")};
@@ -286,7 +294,7 @@ TEST_F(StartupWizardTest, LayoutChoicesOpenTheChosenFileOrStayOnTheStartPage) {
     wizard->nextButton()->click();
     EXPECT_EQ(host.calls.last(), QStringLiteral("file /tmp/sample.tvl"));
     EXPECT_EQ(wizard->result(), QDialog::Accepted);
-    EXPECT_EQ(dialogs.opened, 4);
+    EXPECT_EQ(dialogs.opened, 6);
 }
 
 // Back is hidden on the start page, so Alt and B are beginner mode's there; one page on they

@@ -200,6 +200,7 @@ void TimelineOptionsDialog::load() {
     for (int i = 0; i < 3; ++i) m_codecValues[i] = codec.values[i];
 
     m_useFile->setChecked(!s.file.empty());
+    m_readFile = s.file;
     m_file->setText(QFile::decodeName(s.file.c_str()));
     m_makeHtml->setChecked(s.makehtml != 0);
     m_openAfterRender->setChecked(s.open_after_render != 0);
@@ -300,7 +301,12 @@ void TimelineOptionsDialog::accept() {
         for (int i = 0; i < 3; ++i) codec.values[i] = m_codecValues[i];
         s.codec = FormatStoredCodec(codec);
     }
-    if (m_useFile->isChecked()) s.file = QFile::encodeName(m_file->text()).toStdString();
+    if (m_useFile->isChecked()) {
+        const QString file = m_file->text();
+        s.file = file == QFile::decodeName(m_readFile.c_str())
+                     ? m_readFile
+                     : QFile::encodeName(file).toStdString();
+    }
     s.makehtml = m_makeHtml->isChecked() ? 1 : 0;
     s.open_after_render = m_openAfterRender->isChecked() ? 1 : 0;
     s.width = m_width->position();

@@ -61,6 +61,9 @@ private:
     QString m_decimalSeparator;
     std::string m_codecIdentifier;
     int m_codecValues[3] = {0, 0, 0};
+    // The layout's output file as read: the field shows it as text, which a name that is not
+    // UTF-8 does not survive, so an unchanged field gives it back as it was.
+    std::string m_readFile;
     CodecEditor m_codecEditor;
 
     SpinEdit* m_width = nullptr;

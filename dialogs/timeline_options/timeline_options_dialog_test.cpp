@@ -148,7 +148,10 @@ TEST_F(TimelineOptionsTest, OkWithoutChangesWritesBackWhatItRead) {
     everySet.treshhold = 100;
     everySet.output = ToInt(OutputType::OutputSwf);
     everySet.file = "/o/out.swf";
-    for (const OutputSettings& read : {OutputSettings{}, everySet}) {
+    // A name that is not UTF-8, which the field shows changed, is given back as it was.
+    OutputSettings latin1 = everySet;
+    latin1.file = "caf\xe9/out.swf";
+    for (const OutputSettings& read : {OutputSettings{}, everySet, latin1}) {
         store.stored = read;
         store.written.clear();
         TimelineOptionsDialog dialog(store);

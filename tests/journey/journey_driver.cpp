@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -17,6 +18,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextCursor>
@@ -25,11 +27,13 @@
 #include <QUrl>
 #include <cstdio>
 
+#include "app/frame/layout_guard.h"
 #include "app/frame/main_frame.h"
 #include "app/help/help_view.h"
 #include "app/panes/pane_content.h"
 #include "app/timeline/timeline_view.h"
 #include "app/views/picture_view.h"
+#include "app/workspace/window_rules.h"
 #include "dialogs/codec/codec_dialog.h"
 #include "dialogs/startup_wizard/startup_wizard_dialog.h"
 #include "dialogs/startup_wizard/startup_wizard_pages.h"
@@ -454,9 +458,9 @@ bool JourneyDriver::askForWebPage() {
     return set || fail(QStringLiteral("the output options could not ask for a web page"));
 }
 
-void JourneyDriver::declineAutomaticRender() {
+void JourneyDriver::answerAutomaticRender(bool render) {
     watchForMessageBoxes();
-    whenModal("QMessageBox", [this](QWidget* dialog) {
+    whenModal("QMessageBox", [this, render](QWidget* dialog) {
         auto* box = static_cast<QMessageBox*>(dialog);
         m_question = box->text();
         // The question is shot once it shows, over the window that asks it.
@@ -466,14 +470,18 @@ void JourneyDriver::declineAutomaticRender() {
         } else {
             fail(QStringLiteral("the automatic render question never showed"));
         }
-        if (QAbstractButton* no = box->button(QMessageBox::No))
-            no->click();
+        if (QAbstractButton* answer = box->button(render ? QMessageBox::Yes : QMessageBox::No))
+            answer->click();
         else
             box->reject();
     });
 }
 
-bool JourneyDriver::automaticRenderDeclined(const QString& outputName) {
+bool JourneyDriver::automaticRenderAnswered(const QString& outputName) {
+    // A render agreed to runs behind its progress dialog; a failure would show a message.
+    if (!waitFor([] { return !IsRenderRunning() && QApplication::activeModalWidget() == nullptr; },
+                 60000))
+        fail(QStringLiteral("the automatic render did not end"));
     ReportCheckLine(QStringLiteral("question: ") +
                     QString(m_question).replace(QLatin1Char('\n'), QLatin1Char(' ')));
     if (m_question.isEmpty())
@@ -510,8 +518,44 @@ bool JourneyDriver::openSampleFromTutorial() {
     // The sample opens as an untitled copy: saving it must not write into the program's data.
     if (!waitFor([] { return TheEngine().IsLayoutOpen() && TheEngine().GetLayoutPath().empty(); }))
         return fail(QStringLiteral("the tutorial's link opened no untitled copy of the sample"));
-    return waitFor([this] { return pictureViews().size() == 2; }) ||
-           fail(QStringLiteral("the sample's pictures did not show"));
+    if (!waitFor([this] { return pictureViews().size() == 2; }))
+        return fail(QStringLiteral("the sample's pictures did not show"));
+    return readTutorialBesideTheSample(tutorial);
+}
+
+bool JourneyDriver::readTutorialBesideTheSample(HelpView* tutorial) {
+    QDockWidget* tutorialPane = m_frame->pane(TutorialPaneId);
+    QDockWidget* previewPane = m_frame->pane(PreviewPaneId);
+    if (tutorialPane == nullptr || tutorialPane->widget() != tutorial || !tutorial->isVisible())
+        return fail(QStringLiteral("the tutorial closed when its link opened the sample"));
+    if (previewPane == nullptr || !previewPane->isVisible())
+        return fail(QStringLiteral("the sample opened without a preview"));
+    if (!m_frame->tabifiedDockWidgets(previewPane).isEmpty() ||
+        previewPane->geometry().intersects(tutorialPane->geometry()))
+        return fail(QStringLiteral("the tutorial and the preview cannot be seen at once"));
+    HelpBrowser* browser = tutorial->browser();
+    const char* headings[] = {"1. Open the sample", "2. Look at the dots", "3. Play it"};
+    for (int step = 1; step <= 3; ++step) {
+        const QTextCursor heading =
+            browser->document()->find(QString::fromLatin1(headings[step - 1]));
+        if (heading.isNull())
+            return fail(QStringLiteral("the tutorial has no step \"%1\"")
+                            .arg(QString::fromLatin1(headings[step - 1])));
+        QScrollBar* scroll = browser->verticalScrollBar();
+        scroll->setValue(scroll->value() + browser->cursorRect(heading).top() - 4);
+        PreviewViewer* preview = m_frame->previewViewer(false);
+        if (step == 3) {
+            if (preview == nullptr) return fail(QStringLiteral("no preview to press Play in"));
+            preview->setCurrentFrame(0);
+            if (!m_frame->sendCommand(ID_PREVIEW_PLAY))
+                return fail(QStringLiteral("Play is disabled in the sample"));
+            waitFor([&] { return preview->currentFrame() > 10; }, 5000);
+        }
+        QTest::qWait(300);
+        shoot(QStringLiteral("tutorial_step_%1").arg(step));
+    }
+    m_frame->sendCommand(ID_PREVIEW_STOP);
+    return true;
 }
 
 bool JourneyDriver::openAndRenderLargeLayout() {

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <functional>
 
+class HelpView;
 class MainFrame;
 class PictureView;
 class QWidget;
@@ -20,10 +21,11 @@ public:
 
     // Runs every step; false when one failed (the failures are printed).
     bool run();
-    // A layout that asks to be rendered when it opens: answers No to the question, and then
-    // tells whether it came and named `outputName`.
-    void declineAutomaticRender();
-    bool automaticRenderDeclined(const QString& outputName);
+    // A layout that asks to be rendered when it opens: answers the question (Yes renders), and
+    // then tells whether it came and named `outputName`, and whether a render agreed to ended
+    // without a message.
+    void answerAutomaticRender(bool render);
+    bool automaticRenderAnswered(const QString& outputName);
 
 private:
     bool makeMorphOfTwoPhotos();
@@ -36,6 +38,9 @@ private:
     // Output options: a web page with the stills, played once after loading.
     bool askForWebPage();
     bool openSampleFromTutorial();
+    // Steps 1 to 3 of the tutorial read beside the sample its link opened, each shot with its
+    // heading at the top of the pane; step 3 while the preview plays, as it says.
+    bool readTutorialBesideTheSample(HelpView* tutorial);
     // Speed figures: opens the layout TAVROLIN_JOURNEY_LARGE_LAYOUT names and renders it.
     bool openAndRenderLargeLayout();
     // File > Render into `fileName` in the output folder, picking the type by its name.

@@ -1,8 +1,8 @@
 // The whole program as a new user meets it, driven through its own widgets under a real display:
 // the same start as the program itself, then the journey's steps. Files and screenshots go to
 // the folder named by TAVROLIN_JOURNEY_OUT; the exit code is 0 only when every step passed.
-// With TAVROLIN_JOURNEY_DECLINE_RENDER naming a file, it only answers No to the automatic render
-// of the layout on its command line.
+// With TAVROLIN_JOURNEY_DECLINE_RENDER (or TAVROLIN_JOURNEY_ACCEPT_RENDER) naming a file, it
+// only answers No (or Yes) to the automatic render of the layout on its command line.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -21,14 +21,15 @@ int main(int argc, char* argv[]) {
     const QDir out(qEnvironmentVariable("TAVROLIN_JOURNEY_OUT", QStringLiteral(".")));
     bool passed = false;
     const QString declined = qEnvironmentVariable("TAVROLIN_JOURNEY_DECLINE_RENDER");
+    const QString accepted = qEnvironmentVariable("TAVROLIN_JOURNEY_ACCEPT_RENDER");
     std::unique_ptr<JourneyDriver> journey;
     const int code = RunTavrolin(argc, argv, [&](MainFrame* frame) {
         journey = std::make_unique<JourneyDriver>(frame, QDir(FindDataFolder()), out);
-        if (!declined.isEmpty()) {
+        if (!declined.isEmpty() || !accepted.isEmpty()) {
             // The question comes as soon as the layout has opened.
-            journey->declineAutomaticRender();
+            journey->answerAutomaticRender(declined.isEmpty());
             QTimer::singleShot(6000, frame, [&, frame] {
-                passed = journey->automaticRenderDeclined(declined);
+                passed = journey->automaticRenderAnswered(declined.isEmpty() ? accepted : declined);
                 frame->close();
             });
             return;

@@ -1,5 +1,7 @@
 #include "ui/bridge/engine_facade.h"
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "engine/core/beginner_mode.h"
@@ -809,6 +811,17 @@ int EngineApi::WriteWholeFile(const char* path, const std::string& bytes) {
     ReplacementFile file;
     if (const int created = file.Create(path); created != Ok) return created;
     return file.Write(bytes) && file.Commit() ? Ok : FileWriteFailed;
+}
+
+std::string EngineApi::ResolveLayoutName(const std::string& name) {
+    std::string folder = GetPathFolder(GetLayoutPath());
+    if (folder.empty()) {
+        std::error_code error;
+        folder = std::filesystem::current_path(error).string();
+        if (error) return name;
+        if (folder.back() != '/') folder += '/';
+    }
+    return ResolvePicturePath(folder, name);
 }
 
 std::string EngineApi::OpenRenderFolder(const char* parent) {

@@ -394,6 +394,13 @@ public:
         return Ok;
     }
 
+    // The file a name the layout holds (its output file) stands for, as the engine takes the
+    // layout's relative picture names: a relative name from the layout's folder, or from the
+    // current folder while the layout has no file of its own (untitled, a sample's copy). All
+    // as bytes, so that a folder whose name is not UTF-8 keeps it; not cleaned, since ".." after
+    // a linked folder leads where the system takes it. Answered from GetLayoutPath.
+    std::string ResolveLayoutName(const std::string& name);
+
     // What a render leaves behind: the files it wrote and whether the layout opens them.
     virtual int GetOutputFileCount() { return 0; }
     virtual int GetOutputFileName(int, char*, int*) { return BadIndex; }

@@ -1,13 +1,17 @@
 #include "ui/services/ui_services.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QUrl>
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 
 #include "ui/services/file_dialog_folders.h"
 #include "ui/text/text_helpers.h"
@@ -174,11 +178,20 @@ bool OpenUrl(const QString& url) {
     return Current().launcher->launch(url.trimmed());
 }
 
-bool OpenLocalFile(const QString& path) {
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.isFile() || info.isSymLink()) return false;
-    return Current().launcher->launch(
-        QUrl::fromLocalFile(info.absoluteFilePath()).toString(QUrl::FullyEncoded));
+bool OpenLocalFile(const QByteArray& path) {
+    struct stat info {};
+    if (path.isEmpty() || lstat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    QByteArray absolute = path;
+    if (!absolute.startsWith('/')) {
+        const std::unique_ptr<char, decltype(&free)> current(getcwd(nullptr, 0), &free);
+        if (!current) return false;
+        absolute = QByteArray(current.get()) + '/' + path;
+    }
+    // Built from the bytes, so that a name that is not UTF-8 reaches the desktop as it is on
+    // the disk (percent-encoded byte by byte).
+    const QUrl url = QUrl::fromEncoded("file://" + absolute.toPercentEncoding("/"));
+    return Current().launcher->launch(url.toString(QUrl::FullyEncoded));
 }
 
 ScopedUiServices::ScopedUiServices(MessageBoxes* boxes, FileDialogs* dialogs, UrlLauncher* launcher)

@@ -60,7 +60,7 @@ bool OpenUrl(const QString& url);
 bool IsOpenableUrl(const QString& url);
 // Hands an existing regular local file to the desktop's program for its type, through the same
 // launcher; false for anything else.
-bool OpenLocalFile(const QString& path);
+bool OpenLocalFile(const QByteArray& path);
 
 // Put stand-ins in place for the lifetime of the object (tests), then restore the previous ones.
 class ScopedUiServices {

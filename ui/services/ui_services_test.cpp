@@ -1,6 +1,8 @@
 #include "ui/services/ui_services.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -45,18 +47,27 @@ TEST(UrlOpener, OpensOnlyWebAndMailAddresses) {
 
 TEST(UrlOpener, OpensOnlyExistingRegularLocalFiles) {
     QTemporaryDir folder;
-    const QString file = folder.filePath(QStringLiteral("a b#1.gif"));
-    QFile out(file);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.close();
+    const QByteArray path = QFile::encodeName(folder.path());
+    // A name that is not UTF-8 reaches the desktop byte for byte.
+    const QByteArray latin1 = path + "/caf\xe9.gif";
+    for (const QByteArray& file : {path + "/a b#1.gif", latin1}) {
+        const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    ASSERT_EQ(::symlink("a b#1.gif", (path + "/link.gif").constData()), 0);
     RecordingLauncher launcher;
     ScopedUiServices services(nullptr, nullptr, &launcher);
-    EXPECT_TRUE(OpenLocalFile(file));
-    EXPECT_FALSE(OpenLocalFile(folder.path()));
-    EXPECT_FALSE(OpenLocalFile(folder.filePath(QStringLiteral("missing.gif"))));
-    EXPECT_FALSE(OpenLocalFile(QString()));
-    ASSERT_EQ(launcher.opened.size(), 1);
-    EXPECT_EQ(QUrl(launcher.opened[0]).toLocalFile(), file);
+    EXPECT_TRUE(OpenLocalFile(path + "/a b#1.gif"));
+    EXPECT_TRUE(OpenLocalFile(latin1));
+    EXPECT_FALSE(OpenLocalFile(path));
+    EXPECT_FALSE(OpenLocalFile(path + "/link.gif"));
+    EXPECT_FALSE(OpenLocalFile(path + "/missing.gif"));
+    EXPECT_FALSE(OpenLocalFile(QByteArray()));
+    ASSERT_EQ(launcher.opened.size(), 2);
+    EXPECT_EQ(QUrl(launcher.opened[0]).toLocalFile(), folder.filePath(QStringLiteral("a b#1.gif")));
+    EXPECT_EQ(QUrl(launcher.opened[1]).toEncoded(), "file://" + latin1.toPercentEncoding("/"));
+    ::unlink(latin1.constData());
 }
 
 }  // namespace

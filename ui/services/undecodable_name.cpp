@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <QFile>
+#include <QUrl>
 #include <memory>
 
 namespace {
@@ -40,4 +41,12 @@ QString UndecodableNameOnPath(const QByteArray& path) {
 
 bool IsTextName(const QByteArray& name) {
     return QFile::encodeName(QFile::decodeName(name)) == name;
+}
+
+QByteArray LocalFilePath(const QUrl& url) {
+    if (!url.isLocalFile()) return {};
+    const QString host = url.host();
+    if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
+        return {};
+    return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
 }

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUrl>
 
 namespace {
 
@@ -35,6 +36,23 @@ TEST(UndecodableName, IsFoundWhereAWindowPassedOnAChangedName) {
     for (const Case& c : cases) EXPECT_EQ(UndecodableNameOnPath(c.path), c.name) << c.what;
     // The temporary folder's own removal goes by text and would miss it.
     EXPECT_EQ(rmdir(latin1.constData()), 0);
+}
+
+// A dragged file's address gives its name's bytes back, whatever they are.
+TEST(LocalFilePath, IsTheNameTheAddressCarriesByteForByte) {
+    const struct {
+        const char* what;
+        QUrl url;
+        QByteArray path;
+    } cases[] = {
+        {"Latin-1", QUrl::fromEncoded("file:///tmp/caf%E9/a.tvl"), "/tmp/caf\xe9/a.tvl"},
+        {"UTF-8 and signs", QUrl::fromLocalFile(QString::fromUtf8("/tmp/pl\xc3\xa9n a#1%.gif")),
+         "/tmp/pl\xc3\xa9n a#1%.gif"},
+        {"this host", QUrl::fromEncoded("file://localhost/tmp/a.tvl"), "/tmp/a.tvl"},
+        {"another host", QUrl::fromEncoded("file://server/tmp/a.tvl"), ""},
+        {"the web", QUrl(QStringLiteral("https://example.org/a.tvl")), ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LocalFilePath(c.url), c.path) << c.what;
 }
 
 }  // namespace

@@ -1,0 +1,165 @@
+// A layout in a folder whose name is not UTF-8 ("caf\xe9", Latin-1), opened from its bytes as a
+// double-click or a hand-over opens it: what it names from there keeps those bytes.
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "app/core/main_app.h"
+#include "app/frame/frame_test_support.h"
+#include "app/frame/main_frame.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/whole_file.h"
+#include "ui/bridge/engine_facade.h"
+#include "ui/settings/password_store.h"
+#include "ui/text/text_helpers.h"
+
+namespace {
+
+// What the file at the path holds; empty when it cannot be read. QFile goes by text.
+QByteArray ReadBytes(const QByteArray& path) {
+    QByteArray bytes;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return bytes;
+    char buffer[4096];
+    for (ssize_t n = 0; (n = ::read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, n);
+    ::close(fd);
+    return bytes;
+}
+
+class Latin1FolderTest : public ::testing::Test {
+protected:
+    Latin1FolderTest() {
+        MainApp::loadLanguage(QString());
+        EXPECT_EQ(::mkdir(m_folder.constData(), 0700), 0);
+    }
+    ~Latin1FolderTest() override {
+        QDir::setCurrent(m_startFolder);
+        // The temporary folder's own removal goes by text and would miss these.
+        if (DIR* dir = ::opendir(m_folder.constData())) {
+            while (const dirent* entry = ::readdir(dir))
+                ::unlink((m_folder + '/' + entry->d_name).constData());
+            ::closedir(dir);
+        }
+        ::rmdir(m_folder.constData());
+    }
+
+    // The sample warp in the folder, small, with the output settings given and opening what it
+    // renders; the layout's path.
+    QByteArray writeLayout(const QByteArray& output, bool automatic = false) const {
+        const QDir samples(QCoreApplication::applicationDirPath() + "/data/Samples");
+        QByteArray xml = ReadAll(samples.filePath("cat-wide-eyes.tvl"));
+        xml.replace("<size width=\"450\" height=\"300\"/>", "<size width=\"90\" height=\"60\"/>");
+        xml.replace("<output type=\"prompt\" codec=\"\" file=\"cat-wide-eyes.gif\"/>",
+                    output + "<open_after_render value=\"1\"/>");
+        if (automatic)
+            xml.replace("</morphs>", "</morphs><control><automatic_render value=\"1\"/></control>");
+        const QByteArray layout = m_folder + "/plan.tvl";
+        const QByteArray cat = ReadAll(samples.filePath("cat.jpg"));
+        EXPECT_TRUE(writeBytes(layout, xml));
+        EXPECT_TRUE(writeBytes(m_folder + "/cat.jpg", cat));
+        return layout;
+    }
+
+    static bool writeBytes(const QByteArray& path, const QByteArray& bytes) {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0) return false;
+        const bool written = ::write(fd, bytes.constData(), bytes.size()) == bytes.size();
+        ::close(fd);
+        return written;
+    }
+
+    EngineSession m_session;
+    QTemporaryDir m_scratch;
+    const QByteArray m_folder = QFile::encodeName(m_scratch.path()) + "/caf\xe9";
+    const QString m_startFolder = QDir::currentPath();
+    ScriptedMessageBoxes m_boxes;
+    // The program's own dialog, opened first in a folder it cannot show, stands in the current
+    // folder and answers a name typed there as "./name"; opened after another dialog, in the
+    // folder that one was left in. The first is scripted here.
+    ScriptedFileDialogs m_dialogs;
+    ScopedUiServices m_services{&m_boxes, &m_dialogs, nullptr};
+};
+
+// File > Render (Ctrl+R) with "Always render to this file" set, the render the layout asks for
+// once it opens, and File > Render with the name typed in its dialog: each writes the file in
+// that folder, and the desktop is handed that file to open.
+TEST_F(Latin1FolderTest, RendersWriteTheirFilesInTheLayoutsFolder) {
+    const QByteArray own = "<output type=\"agif\" codec=\"\" file=\"auto.gif\"/>";
+    const struct {
+        const char* what;
+        QByteArray output;
+        bool automatic;
+        const char* answer;  // the save dialog's; none for the layout's own file
+        QByteArray file;
+    } cases[] = {
+        {"Ctrl+R", own, false, nullptr, "auto.gif"},
+        {"automatic render", own, true, nullptr, "auto.gif"},
+        {"render dialog", "<output type=\"prompt\" codec=\"\" file=\"\"/>", false, "./typed.gif",
+         "typed.gif"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray output = m_folder + '/' + c.file;
+        ::unlink(output.constData());
+        const QByteArray layout = writeLayout(c.output, c.automatic);
+        MainFrame frame(nullptr, nullptr);
+        QList<QByteArray> opened;
+        frame.renderHooks().openFile = [&](const QByteArray& file) { opened << file; };
+        m_boxes.shown.clear();
+        m_boxes.answers = {MessageAnswer::Yes};
+        frame.openCommandLineText(layout);
+        ASSERT_TRUE(TheEngine().IsLayoutOpen());
+        if (c.answer != nullptr) m_dialogs.answers = {QString::fromLatin1(c.answer)};
+        if (c.automatic) {
+            // The render is posted once the layout has opened.
+            QCoreApplication::processEvents();
+            EXPECT_EQ(m_boxes.shown,
+                      QStringList{LookupText("Q_RENDER_AUTOMATIC1") + QFile::decodeName(output) +
+                                  LookupText("Q_RENDER_AUTOMATIC2")});
+        } else {
+            frame.onFileRender();
+            EXPECT_TRUE(m_boxes.shown.isEmpty()) << m_boxes.shown.join('|').toStdString();
+        }
+        EXPECT_TRUE(ReadBytes(output).startsWith("GIF89a"));
+        EXPECT_EQ(opened, QList<QByteArray>{output});
+        EXPECT_TRUE(frame.closeLayout(true));
+    }
+}
+
+// Save As there, then a restart over the same settings: the recent entry opens the very file
+// saved, and reads as its name.
+TEST_F(Latin1FolderTest, ALayoutSavedThereOpensFromTheRecentListAfterARestart) {
+    const QByteArray layout = writeLayout("<output type=\"agif\" codec=\"\" file=\"auto.gif\"/>");
+    const QByteArray copy = m_folder + "/copy.tvl";
+    const QString settings = m_scratch.filePath("settings.ini");
+    {
+        MainFrame frame(std::make_unique<QSettings>(settings, QSettings::IniFormat), nullptr);
+        frame.openCommandLineText(layout);
+        ASSERT_TRUE(TheEngine().IsLayoutOpen());
+        m_dialogs.answers = {QStringLiteral("./copy.tvl")};
+        EXPECT_TRUE(frame.saveLayoutAs());
+        EXPECT_TRUE(m_boxes.shown.isEmpty()) << m_boxes.shown.join('|').toStdString();
+        EXPECT_EQ(TheEngine().GetLayoutPath(), copy.toStdString());
+        EXPECT_TRUE(frame.close());
+    }
+    ASSERT_TRUE(ReadBytes(copy).contains("auto.gif"));
+
+    MainFrame restarted(std::make_unique<QSettings>(settings, QSettings::IniFormat), nullptr);
+    ASSERT_EQ(restarted.recentFiles().entries().value(0), copy);
+    EXPECT_TRUE(restarted.recentFiles().menuText(0).endsWith(QStringLiteral("/copy.tvl")));
+    restarted.openRecentLayout(0);
+    EXPECT_TRUE(m_boxes.shown.isEmpty()) << m_boxes.shown.join('|').toStdString();
+    EXPECT_EQ(TheEngine().GetLayoutPath(), copy.toStdString());
+    EXPECT_TRUE(restarted.closeLayout(true));
+}
+
+}  // namespace
