@@ -25,12 +25,13 @@ void ClearFileFailure() {
     record.recorded = false;
 }
 
-void RecordFileFailure(std::string_view path, int error) noexcept {
+void RecordFileFailure(std::string_view path, int error, int line) noexcept {
     FailureRecord& record = Record();
     const std::lock_guard<std::mutex> guard(record.lock);
     if (record.recorded) return;
     record.recorded = true;
     record.failure.error = error;
+    record.failure.line = line;
     // Called from inside stream callbacks, which nothing may leave by an exception: without
     // memory for the name, the cause is still told.
     try {
@@ -40,8 +41,8 @@ void RecordFileFailure(std::string_view path, int error) noexcept {
     }
 }
 
-int FileFailed(int code, std::string_view path, int error) noexcept {
-    RecordFileFailure(path, error);
+int FileFailed(int code, std::string_view path, int error, int line) noexcept {
+    RecordFileFailure(path, error, line);
     return code;
 }
 

@@ -10,14 +10,23 @@
 // fails after it follows from it. Any thread may record.
 struct FileFailure {
     std::string path;
-    // An errno value, NotRegularFileError (regular_file.h), or 0 when the system gave none.
+    // An errno value, NotRegularFileError (regular_file.h), one of the reasons below, or 0
+    // when none is known.
     int error = 0;
+    // Where in the file, for the reasons that name a line; else 0.
+    int line = 0;
 };
 
+// Reasons that the program finds where the system has none. A layout's XML ends before its root
+// element closes (the file is cut short), or cannot be read on a line; FileFailure::line names the
+// line.
+constexpr int XmlEndsEarlyError = -3;
+constexpr int XmlDamagedError = -4;
+
 void ClearFileFailure();
-void RecordFileFailure(std::string_view path, int error) noexcept;
+void RecordFileFailure(std::string_view path, int error, int line = 0) noexcept;
 // Records the failure and answers its result code, for a reader's return.
-int FileFailed(int code, std::string_view path, int error) noexcept;
+int FileFailed(int code, std::string_view path, int error, int line = 0) noexcept;
 FileFailure LastFileFailure();
 // A failure recorded under `from` (a library's name for a file that takes another's place)
 // is told under `to` instead.

@@ -39,6 +39,8 @@
 #include "sharing/requests/submission_checks.h"
 
 static_assert(EngineApi::NotRegularFileError == NotRegularFileError);
+static_assert(EngineApi::XmlEndsEarlyError == XmlEndsEarlyError);
+static_assert(EngineApi::XmlDamagedError == XmlDamagedError);
 
 namespace {
 
@@ -455,10 +457,11 @@ public:
             [](void* context) { (*static_cast<std::function<void()>*>(context))(); }, &hook);
     }
     int IsLayoutFileChanged() override { return ::IsLayoutFileChanged(); }
-    void GetFileFailure(std::string* path, int* error) override {
+    void GetFileFailure(std::string* path, int* error, int* line) override {
         FileFailure failure = LastFileFailure();
         *path = std::move(failure.path);
         *error = failure.error;
+        *line = failure.line;
     }
     double GetRequiredVersion() override { return ::GetRequiredVersion(); }
     int GetLayoutControlFlags() override { return ::GetLayoutControlFlags(); }

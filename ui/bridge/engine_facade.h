@@ -25,6 +25,10 @@ public:
     // GetFileFailure's error for a file that is there but is no regular file (a FIFO, a
     // device), which the engine refuses where the system would open it.
     static constexpr int NotRegularFileError = -1;
+    // GetFileFailure's errors for reasons the engine finds itself: a layout that ends before
+    // its root closes, or is damaged, on GetFileFailure's line.
+    static constexpr int XmlEndsEarlyError = -3;
+    static constexpr int XmlDamagedError = -4;
 
     virtual ~EngineApi() = default;
 
@@ -94,11 +98,13 @@ public:
     // 1 when another program (or another copy) changed the layout's file since this copy
     // opened or last saved it.
     virtual int IsLayoutFileChanged() { return 0; }
-    // The file and the system's error (an errno value, NotRegularFileError, 0 when none)
-    // behind the last failed open, read, save or render; an empty path when none was recorded.
-    virtual void GetFileFailure(std::string* path, int* error) {
+    // The file and the system's error (an errno value, one of the errors above, 0 when none)
+    // behind the last failed open, read, save or render, and the line the error names (else
+    // 0); an empty path when none was recorded.
+    virtual void GetFileFailure(std::string* path, int* error, int* line) {
         path->clear();
         *error = 0;
+        *line = 0;
     }
     virtual double GetRequiredVersion() { return 0.0; }
     // LayoutControlFlag bits.

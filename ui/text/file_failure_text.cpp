@@ -15,6 +15,7 @@ namespace {
 struct RecordedFailure {
     QString file;
     int error = 0;
+    int line = 0;
     // A name the window that chose the file could not carry; empty when none.
     QString undecodable;
 };
@@ -22,9 +23,10 @@ struct RecordedFailure {
 RecordedFailure ReadFailure() {
     std::string path;
     int error = 0;
-    TheEngine().GetFileFailure(&path, &error);
+    int line = 0;
+    TheEngine().GetFileFailure(&path, &error, &line);
     const QByteArray bytes(path.c_str());
-    return {ShownFileName(QFile::decodeName(bytes)), error,
+    return {ShownFileName(QFile::decodeName(bytes)), error, line,
             error == ENOENT ? UndecodableNameOnPath(bytes) : QString()};
 }
 
@@ -43,6 +45,10 @@ QString ReasonParagraph(const RecordedFailure& failure, const QString& otherReas
         reason = QString::fromLocal8Bit(std::generic_category().message(error));
     } else if (error == EngineApi::NotRegularFileError) {
         reason = LookupText("ERR_FILE_NOTREGULAR");
+    } else if (error == EngineApi::XmlEndsEarlyError) {
+        reason = LookupText("ERR_XML_ENDSEARLY").arg(failure.line);
+    } else if (error == EngineApi::XmlDamagedError) {
+        reason = LookupText("ERR_XML_DAMAGED").arg(failure.line);
     }
     return reason.isEmpty() ? QString()
                             : Paragraph(LookupText("ERR_PICTURE_LOADFAIL_REASON") + reason);
