@@ -226,6 +226,72 @@ TEST_F(OpenFailureTest, ALayoutCutShortOrDamagedSaysWhyAndOnWhichLine) {
     }
 }
 
+// A picture file of no bytes (a copy still under way, a placeholder of a folder kept in sync)
+// cannot be loaded now: the layout keeps its place, its name and its dots, says why, and saves
+// them; once the file holds the picture, the layout opens with it. Load Picture refuses such a
+// file, saying why, and changes nothing.
+TEST_F(OpenFailureTest, AnEmptyPictureKeepsItsPlaceUntilItHoldsThePicture) {
+    EngineCallbackBridge bridge(&m_frame);
+    InstallEngineCallbacks(&bridge);
+    struct Detach {
+        ~Detach() { DetachEngineCallbacks(); }
+    } detach;
+    EngineApi& engine = TheEngine();
+    const QString layout = copySample();
+    const QString cat = path("cat.jpg");
+    const QByteArray picture = ReadAll(cat);
+    auto dotsOf = [](const QByteArray& saved) {
+        const qsizetype from = saved.indexOf("<dots>");
+        return saved.mid(from, saved.indexOf("</dots>") - from);
+    };
+    ASSERT_TRUE(m_frame.acquireLayout());
+    m_frame.openLayoutFile(layout);
+    ASSERT_TRUE(m_frame.saveLayout());
+    const QByteArray dots = dotsOf(ReadAll(layout));
+    ASSERT_EQ(dots.count("<dot "), 11);
+    m_frame.closeLayout(false);
+
+    const QString why = QStringLiteral(
+        "Unable to read the file.\n\nReason: The file is empty: it may still be on its way, being "
+        "copied or downloaded.");
+    ASSERT_TRUE(WriteAll(cat, QByteArray()));
+    m_boxes.shown.clear();
+    ASSERT_TRUE(m_frame.acquireLayout());
+    m_frame.openLayoutFile(layout);
+    ASSERT_TRUE(engine.IsLayoutOpen());
+    ASSERT_EQ(m_boxes.shown.size(), 1);
+    const QString told = m_boxes.shown[0];
+    EXPECT_TRUE(told.startsWith("Failed to load the picture: " + cat) && told.contains(why) &&
+                told.contains(LookupText("ERR_PICTURE_LOADFAIL_KEPT")))
+        << told.toStdString();
+    EXPECT_EQ(UnloadedPictureName(engine, 0, 1), "cat.jpg");
+    EXPECT_TRUE(m_frame.saveLayout());
+    const QByteArray saved = ReadAll(layout);
+    EXPECT_TRUE(saved.contains("pic2=\"cat.jpg\"")) << saved.toStdString();
+    EXPECT_EQ(dotsOf(saved), dots);
+
+    // Load Picture on the empty file: refused, saying why; the layout is as it was.
+    const int undoSteps = engine.GetUndoCount();
+    m_boxes.shown.clear();
+    EXPECT_FALSE(m_frame.loadPictureFile(0, 0, cat));
+    EXPECT_EQ(m_boxes.shown, QStringList{"Failed to load the picture: " + cat + "\r\n\r\n" + why});
+    EXPECT_TRUE(engine.IsLayoutUnchanged());
+    EXPECT_EQ(engine.GetUndoCount(), undoSteps);
+    EXPECT_TRUE(UnloadedPictureName(engine, 0, 0).empty());
+    m_frame.closeLayout(false);
+
+    ASSERT_TRUE(WriteAll(cat, picture));
+    m_boxes.shown.clear();
+    ASSERT_TRUE(m_frame.acquireLayout());
+    m_frame.openLayoutFile(layout);
+    ASSERT_TRUE(engine.IsLayoutOpen());
+    EXPECT_TRUE(m_boxes.shown.isEmpty()) << m_boxes.shown.join('|').toStdString();
+    EXPECT_TRUE(UnloadedPictureName(engine, 0, 1).empty());
+    EXPECT_TRUE(m_frame.saveLayout());
+    EXPECT_EQ(dotsOf(ReadAll(layout)), dots);
+    m_frame.closeLayout(false);
+}
+
 // A layout in a folder named in Latin-1 opens from the command line or a hand-over, pictures
 // and all. Chosen in a window, which shows the name changed and passes the change on, it fails
 // saying that the name is not valid UTF-8, not that the file does not exist.

@@ -17,9 +17,11 @@ struct FileFailure {
     int line = 0;
 };
 
-// Reasons that the program finds where the system has none. A layout's XML ends before its root
-// element closes (the file is cut short), or cannot be read on a line; FileFailure::line names the
-// line.
+// Reasons that the program finds where the system has none. A file of no bytes (a copy still
+// under way, a placeholder of a folder kept in sync with a server) holds nothing yet.
+constexpr int EmptyFileError = -2;
+// A layout's XML ends before its root element closes (the file is cut short), or cannot be
+// read on a line; FileFailure::line names the line.
 constexpr int XmlEndsEarlyError = -3;
 constexpr int XmlDamagedError = -4;
 

@@ -39,6 +39,7 @@
 #include "sharing/requests/submission_checks.h"
 
 static_assert(EngineApi::NotRegularFileError == NotRegularFileError);
+static_assert(EngineApi::EmptyFileError == EmptyFileError);
 static_assert(EngineApi::XmlEndsEarlyError == XmlEndsEarlyError);
 static_assert(EngineApi::XmlDamagedError == XmlDamagedError);
 

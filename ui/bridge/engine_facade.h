@@ -25,8 +25,9 @@ public:
     // GetFileFailure's error for a file that is there but is no regular file (a FIFO, a
     // device), which the engine refuses where the system would open it.
     static constexpr int NotRegularFileError = -1;
-    // GetFileFailure's errors for reasons the engine finds itself: a layout that ends before
-    // its root closes, or is damaged, on GetFileFailure's line.
+    // GetFileFailure's errors for reasons the engine finds itself: a file of no bytes; a
+    // layout that ends before its root closes, or is damaged, on GetFileFailure's line.
+    static constexpr int EmptyFileError = -2;
     static constexpr int XmlEndsEarlyError = -3;
     static constexpr int XmlDamagedError = -4;
 

@@ -45,6 +45,8 @@ QString ReasonParagraph(const RecordedFailure& failure, const QString& otherReas
         reason = QString::fromLocal8Bit(std::generic_category().message(error));
     } else if (error == EngineApi::NotRegularFileError) {
         reason = LookupText("ERR_FILE_NOTREGULAR");
+    } else if (error == EngineApi::EmptyFileError) {
+        reason = LookupText("ERR_FILE_EMPTY");
     } else if (error == EngineApi::XmlEndsEarlyError) {
         reason = LookupText("ERR_XML_ENDSEARLY").arg(failure.line);
     } else if (error == EngineApi::XmlDamagedError) {
