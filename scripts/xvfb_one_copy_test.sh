@@ -51,10 +51,7 @@ cat >"$scratch/starts.sh" <<'INNER'
 set -euo pipefail
 program="$1"; check="$2"; layout="$3"; scratch="$4"; out="$5"
 lock="$scratch/run/tavrolin.lock"
-wait_for() {
-  for _ in $(seq 150); do eval "$1" && return 0; sleep 0.1; done
-  echo "gave up waiting for: $1"; return 1
-}
+# wait_for comes from xvfb_common.sh.
 holder() { head -n 1 "$lock" 2>/dev/null || true; }
 # run_check NAME COMMAND...: becomes the check program (run it as a job of its own), which
 # reports as soon as its window is up and free, into $scratch/NAME.out.
@@ -67,6 +64,12 @@ run_check() {
     exec "$@" >"$scratch/$name.out" 2>&1
 }
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+# How many of the starts in pids have ended.
+ended() {
+  local pid count=0
+  for pid in "${pids[@]}"; do kill -0 "$pid" 2>/dev/null || count=$((count + 1)); done
+  echo "$count"
+}
 
 for round in 1 2 3 4; do
   pids=()
@@ -75,13 +78,7 @@ for round in 1 2 3 4; do
     pids+=($!)
   done
   # Four hand over to the one that took the lock and end; that one stays.
-  ended=0
-  for _ in $(seq 300); do
-    ended=0
-    for pid in "${pids[@]}"; do kill -0 "$pid" 2>/dev/null || ended=$((ended + 1)); done
-    [ "$ended" -ge 4 ] && break
-    sleep 0.1
-  done
+  wait_for '[ "$(ended)" -ge 4 ]' || true
   running=()
   for pid in "${pids[@]}"; do
     if kill -0 "$pid" 2>/dev/null; then
@@ -101,7 +98,9 @@ for round in 1 2 3 4; do
 done
 
 # A running copy killed with SIGKILL, and the host renamed since: the next start is the first
-# copy as soon as a start can be, within a second of what the killed one took, and says nothing.
+# copy and says nothing. A start that waited on the killed copy would wait out the hand-over's
+# limit and then say that the copy does not answer; how long each start took is printed only,
+# since on a busy machine two starts differ by more than any bound that would tell that wait.
 start=$(now_ms)
 "$check" >/dev/null 2>&1 &
 killed=$!
@@ -168,10 +167,6 @@ for part in "after kill" "number reused"; do
     || { echo "$part: the start did not open its layout"; exit 1; }
   ! grep -q "^$part: message:" <<<"$report" || { echo "$part: the start was told something"; exit 1; }
 done
-fresh="$(sed -n 's/^a fresh start held the lock after \([0-9]*\) ms$/\1/p' <<<"$report")"
-ms="$(sed -n 's/^after a kill the next start held the lock after \([0-9]*\) ms$/\1/p' <<<"$report")"
-[ $((ms - fresh)) -lt 1000 ] \
-  || { echo "the start after a kill took $ms ms to become the first copy, a fresh one $fresh"; exit 1; }
 planted_name="tavrolin-$(id -u)"
 if ! grep -q "^other user: skipped" <<<"$report"; then
   grep -Eq "^other user: pictures: 2: .*Starting Picture - astronaut.jpg" <<<"$report" \

@@ -9,8 +9,10 @@ class MainFrame;
 // screen once the main window has settled, writes the picture, reports the window's title, menu
 // bar and status bar on standard output, and closes the window as a user would.
 // TAVROLIN_START_CHECK_MS sets how long it waits first (1500 ms when unset); with
-// TAVROLIN_START_PLAY set the preview plays meanwhile; with TAVROLIN_START_MESSAGES set, each
-// message box is reported ("message: " and its text on one line) and answered with OK. With
+// TAVROLIN_START_PLAY set the preview plays meanwhile, and the report waits until it has drawn
+// ten frames and the timeline strip shows every thumbnail; with TAVROLIN_START_MESSAGES set, each
+// message box is reported ("message: " and its text on one line) and answered with OK, and the
+// report waits until no message box is open. These waits end after a minute at most. With
 // TAVROLIN_START_DIALOG_UNTIL naming a file, the About box opens at once and stays open until
 // that file exists. With TAVROLIN_START_REPORT_AFTER naming a file, the report comes as soon as
 // that file exists and no dialog is open nor a handed-over layout waits (the settle time is then
