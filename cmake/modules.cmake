@@ -19,7 +19,9 @@ set(tavrolin_qt_headers <QApplication> <QCheckBox> <QComboBox> <QDialog> <QDir> 
 # follows the inlining, so the build type and the precompiled headers, and silencing one lets
 # another report the same copy. A file where they show goes without these four under GCC 12
 # alone, named beside its bug in its module's CMakeLists.txt (which must make the file's
-# target); every other file keeps them.
+# target) with the builds where they show: of the builds with tests (Release and
+# RelWithDebInfo, each with and without precompiled headers) most files show them in one or two
+# only, so a build without them proves nothing. Every other file keeps them.
 function(tavrolin_without_gcc12_string_warnings)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
      AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)

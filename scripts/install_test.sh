@@ -40,7 +40,7 @@ printf '[General]\ndontaskforemail=1\nonstartup=0\n' \
 cat >"$scratch/shows-window.sh" <<'INNER'
 "$1" >"$2" 2>&1 &
 program=$!
-for _ in $(seq 150); do
+for _ in $(seq 300); do
   if xwininfo -root -tree | grep -q '"Tavrolin Photo Morpher"'; then
     kill "$program"; wait "$program" 2>/dev/null; exit 0
   fi

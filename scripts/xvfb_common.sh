@@ -5,7 +5,7 @@
 # user-only runtime folder, a temporary folder (a running copy keeps a lock there too, which the
 # copies of tests running beside it must not find) and the settings folder, quiet_settings to
 # write settings that keep the start-up dialogs away, and xvfb_program to run the program under
-# its own X server with that home.
+# its own X server with that home, and wait_for to wait for a condition.
 
 own_x_server="$(dirname "${BASH_SOURCE[0]}")/on_own_x_server.sh"
 names=()
@@ -54,6 +54,18 @@ xvfb_program() {
     XDG_DATA_HOME="$scratch/data" "${assignments[@]}" \
     timeout "$limit" bash "$own_x_server" 1280x800x24 "$@"
 }
+
+# wait_for CONDITION: evaluates the shell condition until it holds; false, saying so, after a
+# minute, a limit only a broken run reaches, on a machine however busy. Exported, so that the
+# scripts the tests run on their X servers have it too.
+wait_for() {
+  local deadline=$((SECONDS + 60))
+  until eval "$1"; do
+    [ "$SECONDS" -lt "$deadline" ] || { echo "gave up waiting for: $1"; return 1; }
+    sleep 0.1
+  done
+}
+export -f wait_for
 
 # photo_layout FOLDER PHOTO COUNT WIDTH HEIGHT: a layout.tvl in FOLDER of COUNT pictures, each a
 # link to PHOTO (p01.jpg, p02.jpg, ...), in morphs from each picture to the next.

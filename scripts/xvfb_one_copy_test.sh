@@ -55,10 +55,7 @@ cat >"$scratch/starts.sh" <<'INNER'
 set -euo pipefail
 program="$1"; check="$2"; layout="$3"; scratch="$4"; out="$5"
 lock="$scratch/run/tavrolin.lock"
-wait_for() {
-  for _ in $(seq 150); do eval "$1" && return 0; sleep 0.1; done
-  echo "gave up waiting for: $1"; return 1
-}
+# wait_for comes from xvfb_common.sh.
 holder() { head -n 1 "$lock" 2>/dev/null || true; }
 # run_check NAME COMMAND...: becomes the check program (run it as a job of its own), which
 # reports as soon as its window is up and free, into $scratch/NAME.out.
@@ -71,6 +68,12 @@ run_check() {
     exec "$@" >"$scratch/$name.out" 2>&1
 }
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+# How many of the starts in pids have ended.
+ended() {
+  local pid count=0
+  for pid in "${pids[@]}"; do kill -0 "$pid" 2>/dev/null || count=$((count + 1)); done
+  echo "$count"
+}
 
 for round in 1 2 3 4; do
   pids=()
@@ -79,13 +82,7 @@ for round in 1 2 3 4; do
     pids+=($!)
   done
   # Four hand over to the one that took the lock and end; that one stays.
-  ended=0
-  for _ in $(seq 300); do
-    ended=0
-    for pid in "${pids[@]}"; do kill -0 "$pid" 2>/dev/null || ended=$((ended + 1)); done
-    [ "$ended" -ge 4 ] && break
-    sleep 0.1
-  done
+  wait_for '[ "$(ended)" -ge 4 ]' || true
   running=()
   for pid in "${pids[@]}"; do
     if kill -0 "$pid" 2>/dev/null; then
@@ -104,10 +101,10 @@ for round in 1 2 3 4; do
   wait "${running[@]}" 2>/dev/null || true
 done
 
-# A running copy killed with SIGKILL, and the host renamed since: the next start finds the lock
-# free at its first look, so it is the first copy without trying to hand over, and says nothing
-# (a start that found the lock held would hand over and, with no answer, say so). The times are
-# shown for the reader; on a loaded machine they say nothing.
+# A running copy killed with SIGKILL, and the host renamed since: the next start is the first
+# copy and says nothing. A start that waited on the killed copy would wait out the hand-over's
+# limit and then say that the copy does not answer; how long each start took is printed only,
+# since on a busy machine two starts differ by more than any bound that would tell that wait.
 start=$(now_ms)
 "$check" >/dev/null 2>&1 &
 killed=$!

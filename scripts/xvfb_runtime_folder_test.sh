@@ -14,8 +14,9 @@ mkdir -p "$scratch/tmp"
 private="$scratch/tmp/tavrolin-$(id -u)"
 
 # The first start (the check program) takes the role and the second (the program) hands its
-# layout over; with "no" as the last argument the first start alone runs, with the layout; with
-# "room" the runtime folder has room again before the second start.
+# layout over; the first reports once its window shows the layout (or that wait gives up). With
+# "no" as the last argument the first start alone runs, with the layout; with "room" the runtime
+# folder has room again before the second start.
 cat >"$scratch/starts.sh" <<'INNER'
 set -euo pipefail
 program="$1"; check="$2"; layout="$3"; scratch="$4"; shot="$5"; second="$6"
@@ -24,17 +25,17 @@ if [ "$second" = no ]; then
   TAVROLIN_START_SCREENSHOT="$shot" TAVROLIN_START_MESSAGES=1 "$check" "$layout"
   exit
 fi
-TAVROLIN_START_SCREENSHOT="$shot" TAVROLIN_START_MESSAGES=1 TAVROLIN_START_CHECK_MS=6000 \
-  "$check" >"$scratch/first.out" &
+rm -f "$scratch/handed"
+TAVROLIN_START_SCREENSHOT="$shot" TAVROLIN_START_MESSAGES=1 TAVROLIN_START_CHECK_MS=60000 \
+  TAVROLIN_START_REPORT_AFTER="$scratch/handed" "$check" >"$scratch/first.out" &
 first=$!
-for _ in $(seq 100); do
-  [ -S "$scratch/tmp/tavrolin-$(id -u)/tavrolin.socket" ] && break
-  sleep 0.1
-done
-sleep 1
+# wait_for comes from xvfb_common.sh.
+wait_for '[ -S "$scratch/tmp/tavrolin-$(id -u)/tavrolin.socket" ]' || true
 # "room": the runtime folder takes files again, but the running copy is still the one to ask.
 [ "$second" = room ] && rm "$scratch/run/filler"
-timeout 20 "$program" "$layout" || echo "second start failed"
+timeout 60 "$program" "$layout" || echo "second start failed"
+wait_for 'xwininfo -root -tree | grep -q "Starting Picture"' || true
+touch "$scratch/handed"
 wait $first
 cat "$scratch/first.out"
 INNER

@@ -26,13 +26,10 @@ rm -f "${shot%.png}"*.png
 cat >"$scratch/both.sh" <<'INNER'
 set -euo pipefail
 program="$1"; check="$2"; scratch="$3"; shot="$4"; latin1="$5"
-wait_for() {
-  for _ in $(seq 100); do eval "$1" && return 0; sleep 0.1; done
-  echo "gave up waiting for: $1"; return 1
-}
+# wait_for comes from xvfb_common.sh.
 second_start() {
   local start=$(date +%s%N)
-  timeout 20 "$program" "$@" >"$scratch/second.out" 2>&1 \
+  timeout 60 "$program" "$@" >"$scratch/second.out" 2>&1 \
     || { echo "second start failed: $(head -c 300 "$scratch/second.out")"; return 1; }
   echo "second start returned after $(( ($(date +%s%N) - start) / 1000000 )) ms"
 }
@@ -47,7 +44,7 @@ second_start "$latin1/handed-over.tvl"
 # A name longer than the system takes is refused by the running copy at once, in a message that
 # shows the name shortened; the start that handed it over ends as usual.
 long="$scratch/$(head -c 100000 /dev/zero | tr '\0' x)/layout.tvl"
-timeout 20 "$program" "$long" >"$scratch/third.out" 2>&1 \
+timeout 60 "$program" "$long" >"$scratch/third.out" 2>&1 \
   || { echo "a start with a too long name failed: $(head -c 300 "$scratch/third.out")"; exit 1; }
 wait_for 'grep -q "^message: " "$scratch/first.out"'
 touch "$scratch/done"

@@ -19,10 +19,8 @@ set -euo pipefail
 check="$1"; recent="$2"; settings_file="$3"
 TAVROLIN_START_SCREENSHOT=/dev/null TAVROLIN_START_CHECK_MS=600000 "$check" "$recent" &
 running=$!
-for _ in $(seq 200); do
-  grep -qxF "1=$recent" "$settings_file" && break
-  sleep 0.1
-done
+# wait_for comes from xvfb_common.sh.
+wait_for 'grep -qxF "1=$recent" "$settings_file"' || true
 kill -KILL $running
 { wait $running || true; } 2>/dev/null
 INNER

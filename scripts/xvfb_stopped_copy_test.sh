@@ -12,17 +12,14 @@ rm -f "$shot" "${shot%.png}_message.png"
 cat >"$scratch/copies.sh" <<'INNER'
 set -euo pipefail
 program="$1"; check="$2"; layout="$3"; scratch="$4"; shot="$5"
-# The first copy reports its windows once it has run again for a while after the other starts:
-# the hand-over that the second start gave up on must not have opened the layout in it too.
-TAVROLIN_START_SCREENSHOT="$scratch/first.png" TAVROLIN_START_CHECK_MS=20000 "$check" \
-  >"$scratch/first.out" 2>&1 &
+# The first copy reports its windows once it runs again and the third start has handed over to
+# it: the hand-over that the second start gave up on must not have opened the layout in it too.
+TAVROLIN_START_SCREENSHOT="$scratch/first.png" TAVROLIN_START_CHECK_MS=100000 \
+  TAVROLIN_START_REPORT_AFTER="$scratch/third-done" "$check" >"$scratch/first.out" 2>&1 &
 first=$!
 trap 'kill -CONT $first 2>/dev/null || true; kill $first 2>/dev/null || true' EXIT
-for _ in $(seq 100); do
-  [ -S "$scratch/run/tavrolin.socket" ] && break
-  sleep 0.1
-done
-[ -S "$scratch/run/tavrolin.socket" ] || { echo "the first copy never listened"; exit 1; }
+# wait_for comes from xvfb_common.sh.
+wait_for '[ -S "$scratch/run/tavrolin.socket" ]' || { echo "the first copy never listened"; exit 1; }
 kill -STOP $first
 echo "first copy $first stopped"
 start=$(date +%s%N)
@@ -34,9 +31,10 @@ cat "$scratch/second.out"
   || { echo "the stopped copy lost its lock: $(cat "$scratch/run/tavrolin.lock")"; exit 1; }
 [ -S "$scratch/run/tavrolin.socket" ] || { echo "the stopped copy lost its socket"; exit 1; }
 kill -CONT $first
-timeout 20 "$program" >"$scratch/third.out" 2>&1 \
+timeout 60 "$program" >"$scratch/third.out" 2>&1 \
   || { echo "a third start did not hand over to the first copy: $(cat "$scratch/third.out")"; exit 1; }
 echo "a third start handed over to the first copy again"
+touch "$scratch/third-done"
 wait $first
 echo "the first copy, after running again:"
 cat "$scratch/first.out"

@@ -18,7 +18,11 @@ cat >"$scratch/with_wm.sh" <<'INNER'
 set -euo pipefail
 openbox >/dev/null 2>&1 &
 wm=$!
-sleep 1
+# Openbox manages the screen once it names its check window on the root window (wait_for comes
+# from xvfb_common.sh).
+wait_for '! kill -0 "$wm" 2>/dev/null ||
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'
+kill -0 "$wm" 2>/dev/null || { echo "openbox did not start"; exit 1; }
 status=0
 "$@" || status=$?
 kill "$wm" 2>/dev/null || true

@@ -30,6 +30,22 @@ QString Reason(int error) {
     return QStringLiteral("\n\nReason: ") + QString::fromLocal8Bit(std::strerror(error));
 }
 
+// The reason told for a layout whose file ends in the middle of its last line.
+QString EndsEarly(const QByteArray& cut) {
+    return QStringLiteral("\n\nReason: The file ends before the layout does (line %1).")
+        .arg(cut.count('\n') + 1);
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 // Files that cannot be opened or read as layouts, pictures or language files, made for real:
 // what each is and the reason the user is told (empty: the system gave none).
 struct BadFile {
@@ -81,11 +97,9 @@ TEST_F(OpenFailureTest, ALayoutThatCannotBeOpenedNamesTheFileAndTheReason) {
     std::vector<BadFile> files = unopenableFiles(".tvl");
     QFile sample(copySample());
     ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
-    QFile cut(path("cut.tvl"));
-    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
-    cut.write(sample.readAll().left(sample.size() / 2));
-    cut.close();
-    files.push_back({"damaged XML", cut.fileName(), QString()});
+    const QByteArray cut = sample.readAll().left(sample.size() / 2);
+    ASSERT_TRUE(WriteAll(path("cut.tvl"), cut));
+    files.push_back({"damaged XML", path("cut.tvl"), EndsEarly(cut)});
     for (const BadFile& file : files) {
         SCOPED_TRACE(file.what);
         m_boxes.shown.clear();
@@ -93,8 +107,9 @@ TEST_F(OpenFailureTest, ALayoutThatCannotBeOpenedNamesTheFileAndTheReason) {
         m_frame.openLayoutFile(file.path);
         EXPECT_FALSE(TheEngine().IsLayoutOpen());
         EXPECT_FALSE(m_frame.layoutBusy().isHeld());
-        const QString problem = file.reason.isEmpty() ? QStringLiteral("XML Parse error.")
-                                                      : QStringLiteral("Unable to open the file.");
+        const QString problem = file.path.endsWith("cut.tvl")
+                                    ? QStringLiteral("XML Parse error.")
+                                    : QStringLiteral("Unable to open the file.");
         EXPECT_EQ(m_boxes.shown, QStringList{problem + "\n\n" + file.path + file.reason});
     }
 }
@@ -105,14 +120,8 @@ TEST_F(OpenFailureTest, ALayoutThatCannotBeOpenedNamesTheFileAndTheReason) {
 TEST_F(OpenFailureTest, ARevertThatCannotReadTheFileKeepsTheLayoutAndSaysWhy) {
     EngineApi& engine = TheEngine();
     const QString layout = copySample();
-    QFile file(layout);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray original = file.readAll();
-    file.close();
-    auto writeLayout = [&](const QByteArray& bytes) {
-        QFile out(layout);
-        return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
-    };
+    const QByteArray original = ReadAll(layout);
+    auto writeLayout = [&](const QByteArray& bytes) { return WriteAll(layout, bytes); };
     const QString openFailed = QStringLiteral("Unable to open the file.");
     const struct {
         const char* what;
@@ -122,7 +131,7 @@ TEST_F(OpenFailureTest, ARevertThatCannotReadTheFileKeepsTheLayoutAndSaysWhy) {
     } cases[] = {
         {"a folder now", [&] { QDir().mkdir(layout); }, openFailed, Reason(EISDIR)},
         {"damaged", [&] { writeLayout(original.left(original.size() / 2)); },
-         QStringLiteral("XML Parse error."), QString()},
+         QStringLiteral("XML Parse error."), EndsEarly(original.left(original.size() / 2))},
         {"removed", [] {}, openFailed, Reason(ENOENT)},
     };
     for (const auto& c : cases) {
@@ -155,6 +164,131 @@ TEST_F(OpenFailureTest, ARevertThatCannotReadTheFileKeepsTheLayoutAndSaysWhy) {
     EXPECT_TRUE(m_frame.saveLayout());
     EXPECT_TRUE(m_boxes.shown.isEmpty());
     EXPECT_TRUE(QFileInfo(layout).isFile());
+    m_frame.closeLayout(false);
+}
+
+// A layout cut short (a copy still under way, a save that was interrupted) or damaged says why
+// and on which line, after the file's name as every failed open gives it. The whole layout
+// opens, so what fails is the cut or the damage alone.
+TEST_F(OpenFailureTest, ALayoutCutShortOrDamagedSaysWhyAndOnWhichLine) {
+    copySample();
+    const QByteArray layout =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+        "<ilos_tavrolin_layout>\n"
+        "\t<options>\n"
+        "\t\t<size width=\"450\" height=\"300\"/>\n"
+        "\t</options>\n"
+        "\t<morphs>\n"
+        "\t\t<morph pic1=\"astronaut.jpg\" pic2=\"cat.jpg\">\n"
+        "\t\t\t<dots>\n"
+        "\t\t\t\t<dot x1=\"178\" y1=\"155\" x2=\"170\" y2=\"110\"/>\n"
+        "\t\t\t</dots>\n"
+        "\t\t</morph>\n"
+        "\t</morphs>\n"
+        "</ilos_tavrolin_layout>\n";
+    // The layout up to and including `marker`, or with `marker` replaced.
+    auto upTo = [&](const char* marker) {
+        return layout.left(layout.indexOf(marker) + qstrlen(marker));
+    };
+    auto with = [&](const char* marker, const char* replacement) {
+        return QByteArray(layout).replace(marker, replacement);
+    };
+    const QString endsEarly = QStringLiteral("The file ends before the layout does (line %1).");
+    const QString damaged = QStringLiteral("The layout is damaged on line %1.");
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QString reason;
+    } cases[] = {
+        {"cut in a tag's name", upTo("\t\t<mo"), endsEarly.arg(7)},
+        {"cut in an attribute's value", upTo("<dot x1=\"17"), endsEarly.arg(9)},
+        {"cut after an element", upTo("</morphs>\n"), endsEarly.arg(12)},
+        {"cut before the root's end tag ends", upTo("</ilos_tavrolin"), endsEarly.arg(13)},
+        {"empty", QByteArray(), endsEarly.arg(1)},
+        {"an end tag of another element", with("</dots>", "</dot>"), damaged.arg(10)},
+        {"a value without quotes", with("width=\"450\"", "width=450"), damaged.arg(4)},
+    };
+    const QString file = path("plan.tvl");
+    ASSERT_TRUE(WriteAll(file, layout));
+    ASSERT_TRUE(m_frame.acquireLayout());
+    m_frame.openLayoutFile(file);
+    ASSERT_TRUE(TheEngine().IsLayoutOpen()) << m_boxes.shown.join('|').toStdString();
+    m_frame.closeLayout(false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteAll(file, c.bytes));
+        m_boxes.shown.clear();
+        ASSERT_TRUE(m_frame.acquireLayout());
+        m_frame.openLayoutFile(file);
+        EXPECT_FALSE(TheEngine().IsLayoutOpen());
+        EXPECT_EQ(m_boxes.shown,
+                  QStringList{"XML Parse error.\n\n" + file + "\n\nReason: " + c.reason});
+    }
+}
+
+// A picture file of no bytes (a copy still under way, a placeholder of a folder kept in sync)
+// cannot be loaded now: the layout keeps its place, its name and its dots, says why, and saves
+// them; once the file holds the picture, the layout opens with it. Load Picture refuses such a
+// file, saying why, and changes nothing.
+TEST_F(OpenFailureTest, AnEmptyPictureKeepsItsPlaceUntilItHoldsThePicture) {
+    EngineCallbackBridge bridge(&m_frame);
+    InstallEngineCallbacks(&bridge);
+    struct Detach {
+        ~Detach() { DetachEngineCallbacks(); }
+    } detach;
+    EngineApi& engine = TheEngine();
+    const QString layout = copySample();
+    const QString cat = path("cat.jpg");
+    const QByteArray picture = ReadAll(cat);
+    auto dotsOf = [](const QByteArray& saved) {
+        const qsizetype from = saved.indexOf("<dots>");
+        return saved.mid(from, saved.indexOf("</dots>") - from);
+    };
+    ASSERT_TRUE(m_frame.acquireLayout());
+    m_frame.openLayoutFile(layout);
+    ASSERT_TRUE(m_frame.saveLayout());
+    const QByteArray dots = dotsOf(ReadAll(layout));
+    ASSERT_EQ(dots.count("<dot "), 11);
+    m_frame.closeLayout(false);
+
+    const QString why = QStringLiteral(
+        "Unable to read the file.\n\nReason: The file is empty: it may still be on its way, being "
+        "copied or downloaded.");
+    ASSERT_TRUE(WriteAll(cat, QByteArray()));
+    m_boxes.shown.clear();
+    ASSERT_TRUE(m_frame.acquireLayout());
+    m_frame.openLayoutFile(layout);
+    ASSERT_TRUE(engine.IsLayoutOpen());
+    ASSERT_EQ(m_boxes.shown.size(), 1);
+    const QString told = m_boxes.shown[0];
+    EXPECT_TRUE(told.startsWith("Failed to load the picture: " + cat) && told.contains(why) &&
+                told.contains(LookupText("ERR_PICTURE_LOADFAIL_KEPT")))
+        << told.toStdString();
+    EXPECT_EQ(UnloadedPictureName(engine, 0, 1), "cat.jpg");
+    EXPECT_TRUE(m_frame.saveLayout());
+    const QByteArray saved = ReadAll(layout);
+    EXPECT_TRUE(saved.contains("pic2=\"cat.jpg\"")) << saved.toStdString();
+    EXPECT_EQ(dotsOf(saved), dots);
+
+    // Load Picture on the empty file: refused, saying why; the layout is as it was.
+    const int undoSteps = engine.GetUndoCount();
+    m_boxes.shown.clear();
+    EXPECT_FALSE(m_frame.loadPictureFile(0, 0, QFile::encodeName(cat)));
+    EXPECT_EQ(m_boxes.shown, QStringList{"Failed to load the picture: " + cat + "\r\n\r\n" + why});
+    EXPECT_TRUE(engine.IsLayoutUnchanged());
+    EXPECT_EQ(engine.GetUndoCount(), undoSteps);
+    EXPECT_TRUE(UnloadedPictureName(engine, 0, 0).empty());
+    m_frame.closeLayout(false);
+
+    ASSERT_TRUE(WriteAll(cat, picture));
+    m_boxes.shown.clear();
+    ASSERT_TRUE(m_frame.acquireLayout());
+    m_frame.openLayoutFile(layout);
+    ASSERT_TRUE(engine.IsLayoutOpen());
+    EXPECT_TRUE(m_boxes.shown.isEmpty()) << m_boxes.shown.join('|').toStdString();
+    EXPECT_TRUE(UnloadedPictureName(engine, 0, 1).empty());
+    EXPECT_TRUE(m_frame.saveLayout());
+    EXPECT_EQ(dotsOf(ReadAll(layout)), dots);
     m_frame.closeLayout(false);
 }
 

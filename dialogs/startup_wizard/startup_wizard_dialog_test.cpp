@@ -150,6 +150,15 @@ TEST_F(StartupWizardTest, PicturesLoadIntoTheirPagesAndAFailureKeepsThePreviousO
     EXPECT_EQ(boxes.shown[1].toStdString(),
               "Failed to load the picture: " + inFolder +
                   "\r\n\r\nUnable to open the file.\n\nReason: " + std::strerror(EISDIR));
+    // A file of no bytes, as a copy still under way leaves it: it is empty, so far.
+    const std::string empty = (folder / "arriving.png").string();
+    std::fclose(std::fopen(empty.c_str(), "wb"));
+    EXPECT_FALSE(wizard->secondPicturePage().loadPicture(QString::fromStdString(empty)));
+    ASSERT_EQ(boxes.shown.size(), 3);
+    EXPECT_EQ(boxes.shown[2].toStdString(),
+              "Failed to load the picture: " + empty +
+                  "\r\n\r\nUnable to read the file.\n\nReason: The file is empty: it may still be "
+                  "on its way, being copied or downloaded.");
     EXPECT_EQ(wizard->secondPicturePage().path(), second);
     wizard->show();
     KeepScreenshot(wizard.get(), QStringLiteral("startup_2_composite_pictures"));

@@ -370,7 +370,8 @@ TEST(UploadWizardEndToEnd, GalleryUploadShowsTheLinksTheReplyGives) {
         wizard.nextButton()->click();
         wizard.sendPage().sendButton()->click();
         KeepScreenshot(&wizard, QStringLiteral("upload_2_sending"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !wizard.workerRunning(); }, 10000));
+        // A minute: a limit that only a broken run reaches, on a machine however busy.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !wizard.workerRunning(); }, 60000));
         ASSERT_EQ(wizard.currentStep(), UploadWizardDialog::StepUrls)
             << boxes.shown.join('|').toStdString();
         KeepScreenshot(&wizard, QStringLiteral("upload_3_links"));

@@ -261,8 +261,9 @@ TEST_F(LayoutDocumentTest, OpenFailuresLeaveNoLayout) {
         std::string bytes;
         int result;
     } cases[] = {
-        {"empty.tvl", "", UnknownFileFormat},
-        {"one.tvl", "<", UnknownFileFormat},
+        // Cut short before its first two bytes, as a copy under way leaves it.
+        {"empty.tvl", "", XmlSyntaxError},
+        {"one.tvl", "<", XmlSyntaxError},
         {"bom.tvl", "\xEF\xBB\xBF" + LayoutXml(), UnknownFileFormat},
         {"other.tvl", "<?xml version=\"1.0\"?>\n<other/>\n", NotALayout},
         {"notxml.tvl", "<?php echo 1; ?>", NotXml},
@@ -378,14 +379,20 @@ TEST_F(LayoutDocumentTest, ALayoutThatCannotBeOpenedNamesTheFileAndTheReason) {
         EXPECT_EQ(LastFileFailure().error, c.error);
         EXPECT_EQ(IsLayoutOpen(), 0);
     }
-    // A file read whole that is no layout is named too, with no reason of the system's.
+    // A file read whole that is no layout is named too: one cut short, empty included, says
+    // so; one of another kind has no reason of the system's.
     const std::string xml = LayoutXml();
-    for (const std::string& damaged :
-         {Write("cut.tvl", xml.substr(0, xml.size() / 2)), Write("alien.tvl", "GIF89a")}) {
-        SCOPED_TRACE(damaged);
-        EXPECT_GT(OpenLayout(damaged.c_str()), 0);
-        EXPECT_EQ(LastFileFailure().path, damaged);
-        EXPECT_EQ(LastFileFailure().error, 0);
+    const struct {
+        std::string path;
+        int error;
+    } damaged[] = {{Write("cut.tvl", xml.substr(0, xml.size() / 2)), XmlEndsEarlyError},
+                   {Write("empty.tvl", ""), XmlEndsEarlyError},
+                   {Write("alien.tvl", "GIF89a"), 0}};
+    for (const auto& d : damaged) {
+        SCOPED_TRACE(d.path);
+        EXPECT_GT(OpenLayout(d.path.c_str()), 0);
+        EXPECT_EQ(LastFileFailure().path, d.path);
+        EXPECT_EQ(LastFileFailure().error, d.error);
     }
     const std::string path = Write("reverted.tvl", LayoutXml());
     ASSERT_EQ(OpenLayout(path.c_str()), Ok);
@@ -413,7 +420,8 @@ TEST_F(LayoutDocumentTest, ARevertKeepsTheLayoutUntilItsFileIsRead) {
         {"removed", [] {}, FileOpenFailed, ENOENT},
         {"a folder now", [&] { fs::create_directory(path); }, FileOpenFailed, EISDIR},
         {"a FIFO now", [&] { MakeFifo(path); }, FileOpenFailed, NotRegularFileError},
-        {"damaged", [&] { Write("kept.tvl", xml.substr(0, xml.size() / 2)); }, XmlSyntaxError, 0},
+        {"damaged", [&] { Write("kept.tvl", xml.substr(0, xml.size() / 2)); }, XmlSyntaxError,
+         XmlEndsEarlyError},
     };
     int replacements = 0;
     const BeforeLayoutReplacedFn countReplacement = [](void* count) {

@@ -19,13 +19,14 @@ FailureRecord& Record() {
 }
 
 // Keeps the first failure since the last clear.
-void Keep(std::string_view path, int error, int64_t linkOwner) noexcept {
+void Keep(std::string_view path, int error, int64_t linkOwner, int line) noexcept {
     FailureRecord& record = Record();
     const std::lock_guard<std::mutex> guard(record.lock);
     if (record.recorded) return;
     record.recorded = true;
     record.failure.error = error;
     record.failure.linkOwner = linkOwner;
+    record.failure.line = line;
     // Called from inside stream callbacks, which nothing may leave by an exception: without
     // memory for the name, the cause is still told.
     try {
@@ -44,16 +45,16 @@ void ClearFileFailure() {
     record.recorded = false;
 }
 
-void RecordFileFailure(std::string_view path, int error) noexcept {
-    Keep(path, error, -1);
+void RecordFileFailure(std::string_view path, int error, int line) noexcept {
+    Keep(path, error, -1, line);
 }
 
 void RecordForeignLinkFailure(std::string_view link, int64_t owner) noexcept {
-    Keep(link, ForeignLinkError, owner);
+    Keep(link, ForeignLinkError, owner, 0);
 }
 
-int FileFailed(int code, std::string_view path, int error) noexcept {
-    RecordFileFailure(path, error);
+int FileFailed(int code, std::string_view path, int error, int line) noexcept {
+    RecordFileFailure(path, error, line);
     return code;
 }
 

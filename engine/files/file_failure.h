@@ -11,27 +11,36 @@
 // fails after it follows from it. Any thread may record.
 struct FileFailure {
     std::string path;
-    // An errno value, NotRegularFileError or ForeignLinkError (regular_file.h), one of the two
-    // below, or 0 when the system gave none.
+    // An errno value, NotRegularFileError or ForeignLinkError (regular_file.h), one of the
+    // reasons below, or 0 when none is known.
     int error = 0;
     // For ForeignLinkError the user id that owns the link (path); else -1.
     int64_t linkOwner = -1;
+    // Where in the file, for the reasons that name a line; else 0.
+    int line = 0;
 };
 
-// The reasons of a write's failure that no errno names: every name its new file could take
-// beside the target was already taken (another program or user made files under the names
-// this program uses there); the new file's name named another file, or nothing, when it was to
-// take the target's place (another program or user replaced, moved or removed it).
-// (-1 and -2 are regular_file.h's.)
+// The reasons that the program finds where the system has none (-1 and -2 are
+// regular_file.h's). Every name a write's new file could take beside its target was already
+// taken (another program or user made files under the names this program uses there); the new
+// file's name named another file, or nothing, when it was to take the target's place (another
+// program or user replaced, moved or removed it).
 constexpr int TemporaryNamesTakenError = -3;
 constexpr int NewFileSwappedError = -4;
+// A file of no bytes (a copy still under way, a placeholder of a folder kept in sync with a
+// server) holds nothing yet.
+constexpr int EmptyFileError = -5;
+// A layout's XML ends before its root element closes (the file is cut short), or cannot be
+// read on a line; FileFailure::line names the line.
+constexpr int XmlEndsEarlyError = -6;
+constexpr int XmlDamagedError = -7;
 
 void ClearFileFailure();
-void RecordFileFailure(std::string_view path, int error) noexcept;
+void RecordFileFailure(std::string_view path, int error, int line = 0) noexcept;
 // Records a link that another user owns, refused on the way to an output: ForeignLinkError.
 void RecordForeignLinkFailure(std::string_view link, int64_t owner) noexcept;
 // Records the failure and answers its result code, for a reader's return.
-int FileFailed(int code, std::string_view path, int error) noexcept;
+int FileFailed(int code, std::string_view path, int error, int line = 0) noexcept;
 FileFailure LastFileFailure();
 // A failure recorded under `from` (a library's name for a file that takes another's place)
 // is told under `to` instead.

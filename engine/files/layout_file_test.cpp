@@ -400,8 +400,10 @@ TEST_F(LayoutFileTest, OpeningAnswersEveryKindOfBadFile) {
         std::string bytes;
         int result;
     } cases[] = {
-        {"empty", "", UnknownFileFormat},
-        {"one byte", "<", UnknownFileFormat},
+        // Cut short before its first two bytes, as a copy under way leaves it.
+        {"empty", "", XmlSyntaxError},
+        {"one byte", "<", XmlSyntaxError},
+        {"another byte", "x", UnknownFileFormat},
         {"bom", "\xEF\xBB\xBF<?xml version=\"1.0\"?><ilos_tavrolin_layout/>", UnknownFileFormat},
         {"other root", "<?xml version=\"1.0\"?><layout/>", NotALayout},
         {"no element", "<?xml version=\"1.0\"?>", XmlSyntaxError},

@@ -57,6 +57,12 @@ int MagicOf(std::string_view bytes) {
     return static_cast<unsigned char>(bytes[0]) | static_cast<unsigned char>(bytes[1]) << 8;
 }
 
+// No bytes, or the first of an XML layout alone: a layout cut short (a copy still under way),
+// not a file of another kind. Anything else shorter than a magic is no layout.
+bool EndsBeforeItsMagic(std::string_view bytes) {
+    return bytes.empty() || bytes == "<";
+}
+
 }  // namespace
 
 void ReadOutputSettingsXml(const XmlElement& element, OutputSettings& s) {
@@ -188,6 +194,7 @@ int OpenLayoutText(std::string_view text, Layout& layout) {
 }
 
 int ReadLayoutData(std::string_view bytes, Layout& layout) {
+    if (EndsBeforeItsMagic(bytes)) return XmlSyntaxError;
     switch (MagicOf(bytes)) {
         case LayoutXmlMagic:
             return ReadLayoutText(bytes, layout);
@@ -214,10 +221,12 @@ int OpenLayoutFile(const std::string& givenPath, Layout& layout) {
         int error = 0;
         FilePtr file = OpenRegularFileForReading(path.c_str(), &error);
         if (!file) return FileFailed(FileOpenFailed, path, error);
-        unsigned char head[2] = {0, 0};
-        if (std::fread(head, 1, 2, file.get()) == 2) magic = head[0] | head[1] << 8;
-        // A file shorter than its magic is no layout; one that cannot be read says why.
+        char head[2] = {0, 0};
+        const std::string_view read(head, std::fread(head, 1, 2, file.get()));
+        // One that cannot be read says why.
         if (std::ferror(file.get())) return FileFailed(FileReadFailed, path, errno);
+        if (EndsBeforeItsMagic(read)) return FileFailed(XmlSyntaxError, path, XmlEndsEarlyError, 1);
+        magic = MagicOf(read);
     }
     const int folderResult = CatchEngineFailure([&] {
         layout.folder = GetPathFolder(path);

@@ -15,8 +15,9 @@ class XmlElement;
 // 0x6616 the binary versions 1.0 and 1.45. The layout's folder becomes the file's folder and,
 // when not empty, the process's current directory, so relative picture paths resolve against
 // it; a relative path is made absolute against the current directory first. 0, 101 cannot open, 102
-// cannot read, 103 unknown format, 201 not a layout, 202 not XML, 203 XML syntax error, 1 out of
-// memory (also for counts that would need more than the limits allow).
+// cannot read, 103 unknown format, 201 not a layout, 202 not XML, 203 XML syntax error (also
+// for a file that ends before its first two bytes do, which is recorded as ending early, on
+// line 1), 1 out of memory (also for counts that would need more than the limits allow).
 int OpenLayoutFile(const std::string& path, Layout& layout);
 
 // A layout from XML text in memory (the text must begin with "<?xml", else 202); the layout's

@@ -212,12 +212,22 @@ int ReadFailure(const char* path, std::FILE* file) {
     return FileFailed(FileReadFailed, path, error);
 }
 
+// True when reading finds the file's end at once. A file's size is not asked: the system's
+// files (/proc) tell 0 for what they hold.
+bool HoldsNoBytes(std::FILE* file) {
+    const bool empty = std::fgetc(file) == EOF && std::feof(file);
+    std::rewind(file);
+    return empty;
+}
+
 // Opens the file and learns its format from its content, else from its name; FIF_UNKNOWN for a
-// file the image library does not read.
+// file the image library does not read. A file of no bytes, which may hold a picture once a
+// copy or a download has ended, fails as a read does, so that its place is kept.
 int OpenStill(const char* path, StillFile& still) {
     int error = 0;
     still.file = OpenRegularFileForReading(path, &error);
     if (!still.file) return FileFailed(FileOpenFailed, path, error);
+    if (HoldsNoBytes(still.file.get())) return FileFailed(FileReadFailed, path, EmptyFileError);
     TakeReadError();
     still.format = FreeImage_GetFileTypeFromHandle(&still.io, still.file.get(), 0);
     if (const int failed = ReadFailure(path, still.file.get()); failed != Ok) return failed;

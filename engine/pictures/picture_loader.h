@@ -9,7 +9,8 @@ struct FIBITMAP;
 // result is an EngineResult code (101, 102, 5, 6, or 1 for a picture that does not fit in
 // memory beside what the program keeps free) and *message may point at LastEngineMessage; a
 // file that cannot be opened (101) or read (102) records its path and the system's reason
-// (file_failure.h). A
+// (file_failure.h), and a file of no bytes fails as one that cannot be read, with
+// EmptyFileError. A
 // damaged JPEG that still decodes in part loads (0) with *message pointing at the decoder's
 // warning; on any other success *message is left alone.
 int LoadPictureFile(const char* path, const char** message, FIBITMAP** bitmap, int* width,

@@ -35,8 +35,8 @@ void ForgetMovie(MorphPicture& picture, float startTime) {
 }
 
 // Failures of a file that may load another time: the system found no memory, no file handle
-// or no permission for it, or could not read it; the share or disk it is on dropped or is not
-// there now (a disk not plugged in leaves the file missing).
+// or no permission for it, or could not read it, or it holds no bytes yet; the share or disk it
+// is on dropped or is not there now (a disk not plugged in leaves the file missing).
 bool MayLoadLater(int result) {
     if (result == NoMemory || result == FileReadFailed) return true;
     if (result != FileOpenFailed) return false;

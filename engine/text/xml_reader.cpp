@@ -1,5 +1,6 @@
 #include "engine/text/xml_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,10 +17,6 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-[[noreturn]] void FailSyntax() {
-    ThrowEngineError(XmlSyntaxError);
-}
-
 bool StartsWith(const char* p, const char* prefix) {
     return std::strncmp(p, prefix, std::strlen(prefix)) == 0;
 }
@@ -27,13 +24,6 @@ bool StartsWith(const char* p, const char* prefix) {
 const char* SkipBlanks(const char* p) {
     while (IsBlank(*p)) ++p;
     return p;
-}
-
-// The position after the next `terminator`; a missing one is a syntax error.
-const char* After(const char* p, const char* terminator) {
-    const char* hit = std::strstr(p, terminator);
-    if (hit == nullptr) FailSyntax();
-    return hit + std::strlen(terminator);
 }
 
 // Replaces every `entity` by `replacement`, left to right, resuming after each replacement.
@@ -62,28 +52,76 @@ void UnescapeXml(std::string& s) {
     ReplaceEntity(s, "&amp;", '&');
 }
 
+// The 1-based line of the byte at offset.
+int LineAt(const char* text, size_t offset) {
+    return 1 + static_cast<int>(std::count(text, text + offset, '\n'));
+}
+
+// The line a text of `size` bytes ends on: a last line break ends the line before it.
+int LastLineOf(const char* text, size_t size) {
+    return size == 0 ? 1 : LineAt(text, size - 1);
+}
+
+int SyntaxErrorAt(const char* document, const char* at, size_t* offset) {
+    if (offset != nullptr) *offset = static_cast<size_t>(at - document);
+    return XmlSyntaxError;
+}
+
+// Keeps where a syntax error was found: at the text's terminating NUL when the text ended
+// before the document did.
+class XmlParser {
+public:
+    const char* ParseElement(XmlElement& element, const char* p, int depth);
+    const char* failedAt() const { return m_failedAt; }
+
+private:
+    [[noreturn]] void FailAt(const char* at);
+    const char* After(const char* p, const char* terminator);
+    const char* SkipDeclaration(const char* p);
+    const char* SkipXmlMarkup(const char* p);
+    const char* ParseAttribute(XmlElement& element, const char* p);
+    const char* ParseContent(XmlElement& element, const char* p, int depth);
+    const char* ParseEndTag(const XmlElement& element, const char* p);
+
+    long long m_elementCount = 0;
+    const char* m_failedAt = nullptr;
+};
+
+void XmlParser::FailAt(const char* at) {
+    m_failedAt = at;
+    ThrowEngineError(XmlSyntaxError);
+}
+
+// The position after the next `terminator`; a missing one is a syntax error at the text's end.
+const char* XmlParser::After(const char* p, const char* terminator) {
+    const char* hit = std::strstr(p, terminator);
+    if (hit == nullptr) FailAt(p + std::strlen(p));
+    return hit + std::strlen(terminator);
+}
+
 // A declaration such as a document type, from its "<!" to after its '>'; an internal subset in
 // square brackets is skipped whole (no nesting).
-const char* SkipDeclaration(const char* p) {
+const char* XmlParser::SkipDeclaration(const char* p) {
     for (p += 2;; ++p) {
-        if (*p == '\0') FailSyntax();
+        if (*p == '\0') FailAt(p);
         if (*p == '>') return p + 1;
         if (*p == '[') {
-            p = std::strchr(p + 1, ']');
-            if (p == nullptr) FailSyntax();
+            const char* close = std::strchr(p + 1, ']');
+            if (close == nullptr) FailAt(p + std::strlen(p));
+            p = close;
         }
     }
 }
 
 // Blanks, comments, sections, declarations and processing instructions before an element.
-const char* SkipXmlMarkup(const char* p) {
+const char* XmlParser::SkipXmlMarkup(const char* p) {
     for (;;) {
         if (IsBlank(*p)) {
             ++p;
         } else if (StartsWith(p, "<!--")) {
             p = After(p + 4, "-->");
         } else if (StartsWith(p, "<![CDATA[")) {
-            FailSyntax();  // character data where an element belongs
+            FailAt(p);  // character data where an element belongs
         } else if (StartsWith(p, "<![")) {
             p = After(p + 3, "]]>");
         } else if (StartsWith(p, "<!")) {
@@ -96,24 +134,12 @@ const char* SkipXmlMarkup(const char* p) {
     }
 }
 
-class XmlParser {
-public:
-    const char* ParseElement(XmlElement& element, const char* p, int depth);
-
-private:
-    const char* ParseAttribute(XmlElement& element, const char* p);
-    const char* ParseContent(XmlElement& element, const char* p, int depth);
-    const char* ParseEndTag(const XmlElement& element, const char* p);
-
-    long long m_elementCount = 0;
-};
-
 const char* XmlParser::ParseElement(XmlElement& element, const char* p, int depth) {
-    if (depth > MaxXmlDepth) FailSyntax();
+    if (depth > MaxXmlDepth) FailAt(p);
     if (++m_elementCount > MaxXmlElements) throw std::bad_alloc();
     p = SkipXmlMarkup(p);
     // Whatever byte stands here is taken as the start tag's '<'.
-    if (*p == '\0') FailSyntax();
+    if (*p == '\0') FailAt(p);
     ++p;
     const char* nameEnd = p;
     while (*nameEnd != '\0' && !IsBlank(*nameEnd) && *nameEnd != '/' && *nameEnd != '>') ++nameEnd;
@@ -122,7 +148,7 @@ const char* XmlParser::ParseElement(XmlElement& element, const char* p, int dept
     for (;;) {
         p = SkipBlanks(p);
         if (*p == '/' || *p == '>') break;
-        if (*p == '\0') FailSyntax();
+        if (*p == '\0') FailAt(p);
         p = ParseAttribute(element, p);
     }
     return ParseContent(element, p, depth);
@@ -136,11 +162,11 @@ const char* XmlParser::ParseAttribute(XmlElement& element, const char* p) {
     }
     std::string attributeName(p, nameEnd);
     p = SkipBlanks(nameEnd);
-    if (*p != '=') FailSyntax();
+    if (*p != '=') FailAt(p);
     p = SkipBlanks(p + 1);
-    if (*p != '"' && *p != '\'') FailSyntax();
+    if (*p != '"' && *p != '\'') FailAt(p);
     const char* valueEnd = std::strchr(p + 1, *p);
-    if (valueEnd == nullptr) FailSyntax();
+    if (valueEnd == nullptr) FailAt(p + std::strlen(p));
     std::string value(p + 1, valueEnd);
     UnescapeXml(value);
     element.attributes.Add(std::move(value), attributeName);
@@ -151,17 +177,17 @@ const char* XmlParser::ParseAttribute(XmlElement& element, const char* p) {
 const char* XmlParser::ParseContent(XmlElement& element, const char* p, int depth) {
     if (*p == '/') {
         p = SkipBlanks(p + 1);
-        if (*p != '>') FailSyntax();
+        if (*p != '>') FailAt(p);
         return p + 1;
     }
-    if (*p != '>') FailSyntax();
+    if (*p != '>') FailAt(p);
     ++p;
     for (;;) {
         if (StartsWith(p, "</")) return ParseEndTag(element, p);
-        if (*p == '\0') FailSyntax();
+        if (*p == '\0') FailAt(p);
         if (*p != '<') {
             const char* end = std::strchr(p, '<');
-            if (end == nullptr) FailSyntax();
+            if (end == nullptr) FailAt(p + std::strlen(p));
             std::string run(p, end);
             UnescapeXml(run);
             element.text += run;
@@ -170,7 +196,7 @@ const char* XmlParser::ParseContent(XmlElement& element, const char* p, int dept
             p = After(p + 4, "-->");
         } else if (StartsWith(p, "<![CDATA[")) {
             const char* end = std::strstr(p + 9, "]]>");
-            if (end == nullptr) FailSyntax();
+            if (end == nullptr) FailAt(p + std::strlen(p));
             element.text.append(p + 9, end);
             p = end + 3;
         } else if (StartsWith(p, "<![")) {
@@ -188,12 +214,15 @@ const char* XmlParser::ParseContent(XmlElement& element, const char* p, int dept
 }
 
 const char* XmlParser::ParseEndTag(const XmlElement& element, const char* p) {
+    const char* tag = p;
     p += 2;
     const char* nameEnd = p;
     while (*nameEnd != '\0' && *nameEnd != '>' && !IsBlank(*nameEnd)) ++nameEnd;
-    if (std::string_view(p, nameEnd - p) != element.name) FailSyntax();
+    // A name cut short by the text's end is no other element's.
+    if (*nameEnd == '\0') FailAt(nameEnd);
+    if (std::string_view(p, nameEnd - p) != element.name) FailAt(tag);
     p = SkipBlanks(nameEnd);
-    if (*p != '>') FailSyntax();
+    if (*p != '>') FailAt(p);
     return p + 1;
 }
 
@@ -222,19 +251,23 @@ XmlElement& XmlElement::operator=(const XmlElement& other) {
 
 XmlElement::~XmlElement() = default;
 
-int XmlElement::Parse(const char* document) {
+int XmlElement::Parse(const char* document, size_t* syntaxErrorAt) {
     if (document == nullptr) return NotXml;
     const char* p = document;
     if (StartsWith(p, "\xEF\xBB\xBF")) p += 3;
     if (!StartsWith(p, "<?xml")) return NotXml;
+    // A declaration that never closes is a document cut short, not some other format.
     const char* declarationEnd = std::strstr(p + 5, "?>");
-    if (declarationEnd == nullptr) return NotXml;
+    if (declarationEnd == nullptr)
+        return SyntaxErrorAt(document, p + std::strlen(p), syntaxErrorAt);
+    XmlParser parser;
     try {
-        XmlParser parser;
         parser.ParseElement(*this, declarationEnd + 2, 0);
     } catch (const std::bad_alloc&) {
         return NoMemory;
     } catch (const EngineError& error) {
+        if (error.code == XmlSyntaxError && parser.failedAt() != nullptr)
+            return SyntaxErrorAt(document, parser.failedAt(), syntaxErrorAt);
         return error.code;
     } catch (...) {
         return XmlSyntaxError;
@@ -263,7 +296,13 @@ int XmlElement::ParseFile(const char* path) {
     if (got != static_cast<size_t>(size) || std::ferror(file.get()))
         return FileFailed(FileReadFailed, path, std::ferror(file.get()) ? errno : 0);
     data[got] = '\0';
-    return Parse(data.data());
+    size_t failedAt = 0;
+    const int result = Parse(data.data(), &failedAt);
+    if (result != XmlSyntaxError) return result;
+    // The parse stops at the first NUL: one before the file's end is damage, not the end.
+    if (failedAt >= got)
+        return FileFailed(XmlSyntaxError, path, XmlEndsEarlyError, LastLineOf(data.data(), got));
+    return FileFailed(XmlSyntaxError, path, XmlDamagedError, LineAt(data.data(), failedAt));
 }
 
 XmlElement* XmlElement::GetChildAt(int index) const {

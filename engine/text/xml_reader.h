@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -55,10 +56,14 @@ public:
 
     // Parses a whole NUL-terminated document into this element, adding to what it holds.
     // 0, 1 out of memory, 202 not XML, 203 syntax error (also for nesting deeper than
-    // MaxXmlDepth). After a failure the element holds a partial tree.
-    int Parse(const char* text);
+    // MaxXmlDepth); after 203, syntaxErrorAt (when given) receives the offset where the error
+    // was found, the text's length when the text ended before the document did. After a
+    // failure the element holds a partial tree.
+    int Parse(const char* text, size_t* syntaxErrorAt = nullptr);
 
-    // Reads a whole file and parses it: 0, 1, 101 cannot open, 102 read error, 202 or 203.
+    // Reads a whole file and parses it: 0, 1, 101 cannot open, 102 read error, 202 or 203. A
+    // syntax error is recorded as the file's failure (file_failure.h) with its line: the file
+    // ends before the document does (XmlEndsEarlyError) or is damaged there (XmlDamagedError).
     int ParseFile(const char* path);
 
     int GetChildCount() const { return static_cast<int>(children.values.size()); }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/core/engine_result.h"
+#include "engine/files/file_failure.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ TEST(XmlReaderTest, ResultCodesOfWholeDocuments) {
         {"\xEF\xBB\xBF" + Doc("<a/>"), Ok},
         {" " + Doc("<a/>"), NotXml},
         {"<?XML version=\"1.0\"?><a/>", NotXml},
-        {"<?xml version=\"1.0\"", NotXml},
+        {"<?xml version=\"1.0\"", XmlSyntaxError},  // cut inside the declaration
         {"", NotXml},
         {Doc(""), XmlSyntaxError},
         {Doc("   "), XmlSyntaxError},
@@ -176,5 +177,44 @@ TEST(XmlReaderTest, Files) {
     const std::string huge = write("huge.xml", Doc("<a/>"));
     std::filesystem::resize_file(huge, static_cast<std::uintmax_t>(MaxXmlFileBytes) + 1);
     EXPECT_EQ(cut.ParseFile(huge.c_str()), NoMemory);
+    std::filesystem::remove_all(dir);
+}
+
+// A file that fails to parse is recorded with why and where: it ends before its document does,
+// on its last line (a line break that ends the file starts no line of its own), or it is
+// damaged on the line where reading stopped, a NUL before the file's end included.
+TEST(XmlReaderTest, AFileThatFailsTellsWhetherItEndsEarlyAndOnWhichLine) {
+    const auto dir = std::filesystem::temp_directory_path() / "tavrolin_xml_reader_lines_test";
+    std::filesystem::create_directories(dir);
+    const struct {
+        const char* what;
+        std::string text;
+        int error;
+        int line;
+    } cases[] = {
+        {"cut in a start tag", Doc("\n<a>\n<b"), XmlEndsEarlyError, 3},
+        {"cut in an attribute", Doc("\n<a>\n<b x=\"1"), XmlEndsEarlyError, 3},
+        {"cut after an element", Doc("\n<a>\n<b x=\"1\"/>\n"), XmlEndsEarlyError, 3},
+        {"cut after blank lines", Doc("\n<a>\n\n\n"), XmlEndsEarlyError, 4},
+        {"cut in an end tag", Doc("\n<a>\n<b>\n</b"), XmlEndsEarlyError, 4},
+        {"cut in a comment", Doc("\n<a><!--\n"), XmlEndsEarlyError, 2},
+        {"cut in text", Doc("\n<a>\ntext"), XmlEndsEarlyError, 3},
+        {"cut in the declaration", "<?xml version=\"1.0\"", XmlEndsEarlyError, 1},
+        {"an end tag of another element", Doc("\n<a>\n</b>\n</a>\n"), XmlDamagedError, 3},
+        {"an unquoted value", Doc("\n<a>\n<b x=1/>\n</a>\n"), XmlDamagedError, 3},
+        {"a NUL", Doc("\n<a>\n") + std::string(1, '\0') + "\n</a>\n", XmlDamagedError, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = (dir / "cut.xml").string();
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.text;
+        ClearFileFailure();
+        XmlElement root;
+        EXPECT_EQ(root.ParseFile(path.c_str()), XmlSyntaxError);
+        const FileFailure failure = LastFileFailure();
+        EXPECT_EQ(failure.path, path);
+        EXPECT_EQ(failure.error, c.error);
+        EXPECT_EQ(failure.line, c.line);
+    }
     std::filesystem::remove_all(dir);
 }

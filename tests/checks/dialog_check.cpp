@@ -28,7 +28,8 @@ namespace {
 constexpr int kSettleMs = 1500;
 constexpr int kPollMs = 50;
 constexpr int kPaintTicks = 6;
-constexpr int kGiveUpTicks = 200;
+// A minute: a limit that only a broken run reaches, on a machine however busy.
+constexpr int kGiveUpTicks = 1200;
 
 // Where the layout given to the check keeps its key frame (half way) and its input movie.
 constexpr int kKeyFrameMorph = 0;

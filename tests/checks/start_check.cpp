@@ -1,6 +1,7 @@
 #include "tests/checks/start_check.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QFile>
 #include <QGuiApplication>
@@ -22,6 +23,11 @@
 
 namespace {
 constexpr int SettleMs = 1500;
+// How long a report waits at most for what it waits for; only a broken run reaches it, however
+// busy the machine.
+constexpr int ReportLimitMs = 60000;
+// With TAVROLIN_START_PLAY the report waits until the preview has drawn this many frames.
+constexpr int PlayedFrames = 10;
 
 // A check that hands a layout over from a second start needs the window to stay a while.
 int SettleTime() {
@@ -48,6 +54,19 @@ void ReportStripAndPreview(MainFrame* frame) {
         std::printf("preview: %s, %d frames drawn\n", frame->isPlaying() ? "playing" : "stopped",
                     viewer->framesDrawn());
     }
+}
+
+// The preview has drawn PlayedFrames frames and every column of the timeline strip shows its
+// thumbnail, which pictures made on other threads bring in their own time.
+bool PlayedAndDrawn(MainFrame* frame) {
+    auto* viewer = frame->findChild<PreviewView*>();
+    auto* view = frame->findChild<TimelineView*>();
+    if (viewer == nullptr || view == nullptr || viewer->framesDrawn() < PlayedFrames) return false;
+    for (int j = 0; j < view->columnButtonCount(); ++j) {
+        const ThumbnailButton* button = view->columnButton(j);
+        if (button != nullptr && !button->hasThumbnail()) return false;
+    }
+    return true;
 }
 
 constexpr int MessagePollMs = 200;
@@ -148,18 +167,36 @@ void ReportAndClose(MainFrame* frame, const QString& pngPath) {
 }  // namespace
 
 void ScheduleStartCheck(MainFrame* frame, const QString& pngPath) {
+    // Messages are answered from the program's first moment on (AnswerMessages).
+    const bool answering = !qEnvironmentVariableIsEmpty("TAVROLIN_START_MESSAGES");
     const QString dialogUntil = qEnvironmentVariable("TAVROLIN_START_DIALOG_UNTIL");
     if (!dialogUntil.isEmpty()) HoldADialogOpen(frame, dialogUntil, pngPath);
     // TAVROLIN_START_PLAY starts the preview playing before the grab.
-    if (!qEnvironmentVariableIsEmpty("TAVROLIN_START_PLAY"))
-        QTimer::singleShot(300, frame, [frame] { frame->sendCommand(ID_PREVIEW_PLAY); });
+    const bool playing = !qEnvironmentVariableIsEmpty("TAVROLIN_START_PLAY");
+    if (playing) QTimer::singleShot(300, frame, [frame] { frame->sendCommand(ID_PREVIEW_PLAY); });
     auto reported = std::make_shared<bool>(false);
     auto report = [frame, pngPath, reported] {
         if (*reported) return;
         *reported = true;
         ReportAndClose(frame, pngPath);
     };
-    QTimer::singleShot(SettleTime(), frame, report);
+    // After the settling time the report waits for each message to be answered and told, and
+    // for the preview to have played: on a busy machine these take longer than any fixed time.
+    auto settled = [frame, answering, playing] {
+        if (answering && qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr)
+            return false;
+        return !playing || PlayedAndDrawn(frame);
+    };
+    QTimer::singleShot(SettleTime(), frame, [frame, report, settled] {
+        auto* poll = new QTimer(frame);
+        QObject::connect(poll, &QTimer::timeout, frame,
+                         [poll, report, settled, limit = QDeadlineTimer(ReportLimitMs)] {
+                             if (!settled() && !limit.hasExpired()) return;
+                             poll->stop();
+                             report();
+                         });
+        poll->start(MessagePollMs);
+    });
     const QString after = qEnvironmentVariable("TAVROLIN_START_REPORT_AFTER");
     if (!after.isEmpty()) {
         auto* poll = new QTimer(frame);

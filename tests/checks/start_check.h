@@ -9,10 +9,12 @@ class MainFrame;
 // screen once the main window has settled, writes the picture, reports the window's title, menu
 // bar and status bar on standard output, and closes the window as a user would.
 // TAVROLIN_START_CHECK_MS sets how long it waits first (1500 ms when unset); with
-// TAVROLIN_START_PLAY set the preview plays meanwhile; with TAVROLIN_START_MESSAGES set, each
+// TAVROLIN_START_PLAY set the preview plays meanwhile, and the report waits until it has drawn
+// ten frames and the timeline strip shows every thumbnail; with TAVROLIN_START_MESSAGES set, each
 // message box, from the program's first moment on, is reported ("message: " and its text on one
 // line) as soon as it shows and answered with OK, once the file TAVROLIN_START_ANSWER_AFTER names
-// exists when that is set. With TAVROLIN_START_DIALOG_UNTIL naming a file, the About box opens at
+// exists when that is set, and the report waits until no message box is open. These waits end
+// after a minute at most. With TAVROLIN_START_DIALOG_UNTIL naming a file, the About box opens at
 // once and stays open until that file exists and a handed-over layout waits behind it, which the
 // status bar names ("status: "). With TAVROLIN_START_REPORT_AFTER naming a file, the report
 // comes as soon as that file exists and no dialog is open nor a handed-over layout waits (the

@@ -144,7 +144,7 @@ void JourneyDriver::whenModal(const char* className,
     QObject::connect(poll, &QTimer::timeout, m_frame, [this, poll, waited, answer, wanted] {
         QWidget* dialog = QApplication::activeModalWidget();
         if (dialog == nullptr || !dialog->isVisible() || !dialog->inherits(wanted.constData())) {
-            if (waited->elapsed() < 15000) return;
+            if (waited->elapsed() < WaitLimitMs) return;
             fail(QStringLiteral("no %1 appeared").arg(QString::fromLatin1(wanted)));
         } else {
             // Stopped first: the answer may open dialogs of its own and wait for them.
@@ -362,7 +362,7 @@ bool JourneyDriver::playPreview() {
     if (preview == nullptr) return fail(QStringLiteral("no preview is shown"));
     preview->setCurrentFrame(0);
     if (!m_frame->sendCommand(ID_PREVIEW_PLAY)) return fail(QStringLiteral("Play is disabled"));
-    const bool advanced = waitFor([&] { return preview->currentFrame() > 5; }, 5000);
+    const bool advanced = waitFor([&] { return preview->currentFrame() > 5; });
     QTest::qWait(100);
     shoot(QStringLiteral("preview_playing"));
     m_frame->sendCommand(ID_PREVIEW_STOP);

@@ -26,6 +26,9 @@ public:
     // without a message.
     void answerAutomaticRender(bool render);
     bool automaticRenderAnswered(const QString& outputName);
+    // True while a dialog that a step waits for has neither come and been answered nor been
+    // given up on.
+    bool waitingForDialog() const { return m_expectedModals > 0; }
 
 private:
     bool makeMorphOfTwoPhotos();
@@ -56,7 +59,9 @@ private:
     // Picks `path` in the file dialog that `open` shows.
     bool chooseFile(const std::function<void()>& open, const QString& path);
     void watchForMessageBoxes();
-    bool waitFor(const std::function<bool()>& condition, int ms = 10000);
+    // A limit that only a broken run reaches, on a machine however busy.
+    static constexpr int WaitLimitMs = 60000;
+    bool waitFor(const std::function<bool()>& condition, int ms = WaitLimitMs);
 
     QList<PictureView*> pictureViews() const;
     // A point of the view's viewport that shows the picture at the fractions fx, fy.

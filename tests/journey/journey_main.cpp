@@ -3,6 +3,7 @@
 // the folder named by TAVROLIN_JOURNEY_OUT; the exit code is 0 only when every step passed.
 // With TAVROLIN_JOURNEY_DECLINE_RENDER (or TAVROLIN_JOURNEY_ACCEPT_RENDER) naming a file, it
 // only answers No (or Yes) to the automatic render of the layout on its command line.
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -26,12 +27,18 @@ int main(int argc, char* argv[]) {
     const int code = RunTavrolin(argc, argv, [&](MainFrame* frame) {
         journey = std::make_unique<JourneyDriver>(frame, QDir(FindDataFolder()), out);
         if (!declined.isEmpty() || !accepted.isEmpty()) {
-            // The question comes as soon as the layout has opened.
+            // The question comes as soon as the layout has opened; once it is answered and
+            // whatever the answer set off is over, the program closes.
             journey->answerAutomaticRender(declined.isEmpty());
-            QTimer::singleShot(6000, frame, [&, frame] {
+            auto* answered = new QTimer(frame);
+            QObject::connect(answered, &QTimer::timeout, frame, [&, frame, answered] {
+                if (journey->waitingForDialog() || QApplication::activeModalWidget() != nullptr)
+                    return;
+                answered->stop();
                 passed = journey->automaticRenderAnswered(declined.isEmpty() ? accepted : declined);
                 frame->close();
             });
+            answered->start(50);
             return;
         }
         auto* shown = new QTimer(frame);

@@ -72,6 +72,13 @@ void Settle(int ms) {
     QTest::qWait(ms);
 }
 
+// Waits until the window system has brought the condition about (an activation, the window
+// manager's placing); the limit is a safety net that only a broken run reaches, however busy
+// the machine. The check that follows tells whether it came.
+bool WaitFor(const std::function<bool()>& condition) {
+    return QTest::qWaitFor(condition, 60000);
+}
+
 PictureView* ViewOf(ChildFrame* frame) {
     return frame != nullptr ? qobject_cast<PictureView*>(frame->view()) : nullptr;
 }
@@ -93,12 +100,15 @@ void CheckGroups(MainFrame* frame) {
     QTest::mouseClick(startView->viewport(), Qt::LeftButton, {}, QPoint(40, 40));
     Settle(200);
     QTest::mouseClick(endView->viewport(), Qt::LeftButton, {}, QPoint(40, 40));
-    Settle(200);
+    WaitFor([frame, end] {
+        return frame->workspace()->activeFrame() == end &&
+               frame->windowTitle().contains(end->windowTitle());
+    });
     Check(frame->workspace()->activeFrame() == end, "the clicked end picture is the active one");
     Check(frame->windowTitle().contains(end->windowTitle()),
           QStringLiteral("the title names it: %1").arg(frame->windowTitle()));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_1, Qt::ControlModifier);
-    Settle(300);
+    WaitFor([endView] { return qAbs(endView->currentZoom() - 100.0) < 0.01; });
     Check(qAbs(endView->currentZoom() - 100.0) < 0.01 && qAbs(endZoom - 100.0) > 0.01,
           QStringLiteral("Ctrl+1 zoomed the end picture to 100 % (was %1 %)").arg(endZoom));
     Check(qAbs(startView->currentZoom() - startZoom) < 0.01,
@@ -125,7 +135,7 @@ void CheckGroups(MainFrame* frame) {
             Check(entry->isChecked(), "the end picture's entry is ticked");
         }
     }
-    Settle(200);
+    WaitFor([frame, start] { return frame->workspace()->activeFrame() == start; });
     Check(frame->workspace()->activeFrame() == start, "picking the start picture activates it");
     bool dialogSeen = false;
     QTimer::singleShot(500, frame, [&dialogSeen] {
@@ -175,6 +185,15 @@ void CheckRestored(MainFrame* frame) {
     QFile file(g_out.filePath(QStringLiteral("place.txt")));
     const QString place = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : "";
     for (int round = 0; round < 2; ++round) {
+        // Placed, and in front of the main window, once the window manager has done both.
+        WaitFor([frame, &place] {
+            QDockWidget* preview = frame->pane(132);
+            if (preview == nullptr || !preview->isFloating() || !preview->isVisible() ||
+                RectText(PreviewWindowPlace(preview)) != place)
+                return false;
+            QWidget* seen = QApplication::widgetAt(preview->geometry().center());
+            return seen != nullptr && (seen == preview || preview->isAncestorOf(seen));
+        });
         QDockWidget* preview = frame->pane(132);
         const bool floating = preview != nullptr && preview->isFloating() && preview->isVisible();
         if (floating) {
@@ -190,11 +209,12 @@ void CheckRestored(MainFrame* frame) {
         Shoot(round == 0 ? QStringLiteral("floating_preview_restored.png")
                          : QStringLiteral("floating_preview_after_ctrl_p.png"));
         QTest::keyClick(frame, Qt::Key_P, Qt::ControlModifier);
-        Settle(400);
-        Check(frame->pane(132) == nullptr || !frame->pane(132)->isVisible(),
-              "Ctrl+P hides the preview");
+        auto hidden = [frame] {
+            return frame->pane(132) == nullptr || !frame->pane(132)->isVisible();
+        };
+        WaitFor(hidden);
+        Check(hidden(), "Ctrl+P hides the preview");
         QTest::keyClick(frame, Qt::Key_P, Qt::ControlModifier);
-        Settle(600);
     }
 }
 
@@ -385,13 +405,16 @@ void Squeeze(MainFrame* frame) {
     frame->showNormal();
     Settle(400);
     frame->resize(frame->minimumSizeHint());
-    Settle(800);
+    WaitFor([frame, &before] { return MeasureTimeline(frame).pane < before.pane; });
     const TimelineSize small = MeasureTimeline(frame);
     Check(small.pane < before.pane,
           QStringLiteral("the small window squeezes the timeline: %1").arg(SizeText(small)));
     Shoot(QStringLiteral("squeeze_1_small.png"));
     frame->showMaximized();
-    Settle(1200);
+    WaitFor([frame, &before] {
+        const TimelineSize now = MeasureTimeline(frame);
+        return now.pane >= before.pane && now.thumbnail >= before.thumbnail;
+    });
     const TimelineSize after = MeasureTimeline(frame);
     Check(after.pane >= before.pane && after.thumbnail >= before.thumbnail,
           QStringLiteral("maximised, the timeline grows back: %1 (was %2)")
@@ -402,6 +425,7 @@ void Squeeze(MainFrame* frame) {
 void CheckSqueezed(MainFrame* frame) {
     QFile file(g_out.filePath(QStringLiteral("timeline.txt")));
     const int before = file.open(QIODevice::ReadOnly) ? file.readAll().toInt() : 0;
+    WaitFor([frame, before] { return MeasureTimeline(frame).pane >= before; });
     const TimelineSize now = MeasureTimeline(frame);
     Check(now.pane >= before,
           QStringLiteral("after the restart the timeline is %1 (was %2 px high)")

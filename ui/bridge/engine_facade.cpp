@@ -45,6 +45,9 @@ static_assert(EngineApi::NotRegularFileError == NotRegularFileError);
 static_assert(EngineApi::TemporaryNamesTakenError == TemporaryNamesTakenError);
 static_assert(EngineApi::NewFileSwappedError == NewFileSwappedError);
 static_assert(EngineApi::ForeignLinkError == ForeignLinkError);
+static_assert(EngineApi::EmptyFileError == EmptyFileError);
+static_assert(EngineApi::XmlEndsEarlyError == XmlEndsEarlyError);
+static_assert(EngineApi::XmlDamagedError == XmlDamagedError);
 
 namespace {
 
@@ -461,11 +464,12 @@ public:
             [](void* context) { (*static_cast<std::function<void()>*>(context))(); }, &hook);
     }
     int IsLayoutFileChanged() override { return ::IsLayoutFileChanged(); }
-    void GetFileFailure(std::string* path, int* error, int64_t* linkOwner) override {
+    void GetFileFailure(std::string* path, int* error, int64_t* linkOwner, int* line) override {
         FileFailure failure = LastFileFailure();
         *path = std::move(failure.path);
         *error = failure.error;
         *linkOwner = failure.linkOwner;
+        *line = failure.line;
     }
     double GetRequiredVersion() override { return ::GetRequiredVersion(); }
     int GetLayoutControlFlags() override { return ::GetLayoutControlFlags(); }

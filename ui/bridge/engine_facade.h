@@ -33,6 +33,11 @@ public:
     // target's place.
     static constexpr int TemporaryNamesTakenError = -3;
     static constexpr int NewFileSwappedError = -4;
+    // GetFileFailure's errors for reasons the engine finds itself: a file of no bytes; a
+    // layout that ends before its root closes, or is damaged, on GetFileFailure's line.
+    static constexpr int EmptyFileError = -5;
+    static constexpr int XmlEndsEarlyError = -6;
+    static constexpr int XmlDamagedError = -7;
 
     virtual ~EngineApi() = default;
 
@@ -103,13 +108,14 @@ public:
     // opened or last saved it.
     virtual int IsLayoutFileChanged() { return 0; }
     // The file and the system's error (an errno value, one of the errors above, 0 when none)
-    // behind the last failed open, read, save or render; an empty path when none was recorded.
-    // For ForeignLinkError the path is the link's, and linkOwner the user id that owns it (else
-    // -1).
-    virtual void GetFileFailure(std::string* path, int* error, int64_t* linkOwner) {
+    // behind the last failed open, read, save or render, and the line the error names (else
+    // 0); an empty path when none was recorded. For ForeignLinkError the path is the link's, and
+    // linkOwner the user id that owns it (else -1).
+    virtual void GetFileFailure(std::string* path, int* error, int64_t* linkOwner, int* line) {
         path->clear();
         *error = 0;
         *linkOwner = -1;
+        *line = 0;
     }
     virtual double GetRequiredVersion() { return 0.0; }
     // LayoutControlFlag bits.

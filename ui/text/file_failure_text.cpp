@@ -22,6 +22,7 @@ struct RecordedFailure {
     // The folder the file is in, as shown.
     QString folder;
     int error = 0;
+    int line = 0;
     // A name the window that chose the file could not carry; empty when none.
     QString undecodable;
     // Who owns the link refused for ForeignLinkError.
@@ -32,12 +33,13 @@ RecordedFailure ReadFailure() {
     std::string path;
     int error = 0;
     int64_t linkOwner = -1;
-    TheEngine().GetFileFailure(&path, &error, &linkOwner);
+    int line = 0;
+    TheEngine().GetFileFailure(&path, &error, &linkOwner, &line);
     const QByteArray bytes(path.c_str());
     const qsizetype slash = bytes.lastIndexOf('/');
     const QByteArray folder = bytes.left(slash > 0 ? slash : slash + 1);
     return {ShownFileName(QFile::decodeName(bytes)), ShownFileName(QFile::decodeName(folder)),
-            error, error == ENOENT ? UndecodableNameOnPath(bytes) : QString(), linkOwner};
+            error, line, error == ENOENT ? UndecodableNameOnPath(bytes) : QString(), linkOwner};
 }
 
 // The user's name as the system knows it, else their number.
@@ -73,6 +75,12 @@ QString ReasonParagraph(const RecordedFailure& failure, const QString& otherReas
         reason = LookupText("ERR_FILE_NEWFILESWAPPED");
     } else if (error == EngineApi::ForeignLinkError) {
         reason = LookupText("ERR_FILE_FOREIGNLINK").arg(UserName(failure.linkOwner));
+    } else if (error == EngineApi::EmptyFileError) {
+        reason = LookupText("ERR_FILE_EMPTY");
+    } else if (error == EngineApi::XmlEndsEarlyError) {
+        reason = LookupText("ERR_XML_ENDSEARLY").arg(failure.line);
+    } else if (error == EngineApi::XmlDamagedError) {
+        reason = LookupText("ERR_XML_DAMAGED").arg(failure.line);
     }
     return reason.isEmpty() ? QString()
                             : Paragraph(LookupText("ERR_PICTURE_LOADFAIL_REASON") + reason);

@@ -5,7 +5,8 @@
 // Texts for a file that failed to open, read or write, from what the engine recorded of its
 // last failure: the file and the system's error. The reason is the system's own words for its
 // error, in the language the system speaks to this user; the language file's for a file that
-// is no regular file; else otherReason (a writer's or the image library's own message).
+// is no regular file, an empty file and a layout cut short or damaged (with the line); else
+// otherReason (a writer's or the image library's own message).
 
 // What a message adds after the failure's own text: a paragraph naming the file and one with
 // "Reason: " and the reason, each only when known.
