@@ -38,8 +38,12 @@ RecordedFailure ReadFailure() {
     const QByteArray bytes(path.c_str());
     const qsizetype slash = bytes.lastIndexOf('/');
     const QByteArray folder = bytes.left(slash > 0 ? slash : slash + 1);
-    return {ShownFileName(QFile::decodeName(bytes)), ShownFileName(QFile::decodeName(folder)),
-            error, line, error == ENOENT ? UndecodableNameOnPath(bytes) : QString(), linkOwner};
+    return {ShownFileName(QFile::decodeName(bytes)),
+            ShownFileName(QFile::decodeName(folder)),
+            error,
+            line,
+            error == ENOENT ? UndecodableNameOnPath(bytes) : QString(),
+            linkOwner};
 }
 
 // The user's name as the system knows it, else their number.
