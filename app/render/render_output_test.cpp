@@ -37,6 +37,7 @@
 #include "tests/support/hostile_files.h"
 #include "tests/support/layout_builder.h"
 #include "tests/support/picture_files.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/whole_file.h"
 #include "ui/bridge/fake_engine_api.h"
 #include "ui/services/ui_services.h"
@@ -345,84 +346,6 @@ TEST(RenderOutput, AnUncompressedAviPastItsLimitIsRefusedBeforeRendering) {
     Engine().CurrentLayout.reset();
 }
 
-// A render that meets a full disk says which file failed and why, in the system's words.
-TEST(RenderOutput, AFailedRenderNamesTheFileAndTheSystemsReason) {
-    EngineSession session;
-    LoadLanguageText(BuiltInLanguageText());
-    const std::unique_ptr<EngineApi> real = MakeRealEngineApi();
-    ScopedEngineApi scopedEngine(*real);
-    LayoutBuilder builder(64, 48);
-    builder.AddMorph().CurrentOptions().Frames = 2;
-    Engine().CurrentLayout = builder.Build();
-    FaultFolder folder;
-    struct FolderSource : FixedSource {
-        std::string file;
-        int outputType() override { return 3; }
-        std::string outputFile() override { return file; }
-    } source;
-    source.file = folder.file("movie.avi");
-    ScriptedErrors boxes;
-    ScopedUiServices services(&boxes, nullptr, nullptr);
-    RenderOutputPieces pieces;
-    pieces.source = &source;
-    pieces.render = [](const RenderTarget& target) {
-        return RenderLayoutToFile(target.type, target.file.constData(), "");
-    };
-    int error = 0;
-    {
-        FullDisk full(folder);
-        error = full.error();
-        EXPECT_EQ(RenderOutput(nullptr, pieces), 0);
-    }
-    EXPECT_EQ(boxes.errors,
-              QStringList{QStringLiteral("Unable to write to the file.\n\n") +
-                          QString::fromStdString(source.file) + QStringLiteral("\n\nReason: ") +
-                          QString::fromLocal8Bit(std::strerror(error))});
-}
-
-// Another user made a file under the hidden name that the render's new file takes (the
-// digits of its sessions stood in here): the message says so and names the folder, instead of
-// "File exists".
-TEST(RenderOutput, NamesAnotherUserMadeFirstAreToldWithTheFolder) {
-    EngineSession session;
-    LoadLanguageText(BuiltInLanguageText());
-    const std::unique_ptr<EngineApi> real = MakeRealEngineApi();
-    ScopedEngineApi scopedEngine(*real);
-    LayoutBuilder builder(64, 48);
-    builder.AddMorph().CurrentOptions().Frames = 2;
-    Engine().CurrentLayout = builder.Build();
-    QTemporaryDir folder;
-    const std::string path = QFile::encodeName(folder.path()).toStdString();
-    struct stat info {};
-    ASSERT_EQ(::stat(path.c_str(), &info), 0);
-    ASSERT_TRUE(WriteAll(
-        QFile::decodeName(
-            (path + "/" + TemporaryName("movie.avi", "00000000" + FolderTag(info))).c_str()),
-        "theirs"));
-    struct FolderSource : FixedSource {
-        std::string file;
-        int outputType() override { return 3; }
-        std::string outputFile() override { return file; }
-    } source;
-    source.file = path + "/movie.avi";
-    ScriptedErrors boxes;
-    ScopedUiServices services(&boxes, nullptr, nullptr);
-    RenderOutputPieces pieces;
-    pieces.source = &source;
-    pieces.render = [](const RenderTarget& target) {
-        return RenderLayoutToFile(target.type, QFile::encodeName(target.file).constData(), "");
-    };
-    SetSessionRandomForTests([] { return uint32_t{0}; });
-    EXPECT_EQ(RenderOutput(nullptr, pieces), 0);
-    SetSessionRandomForTests(nullptr);
-    EXPECT_EQ(boxes.errors,
-              QStringList{LookupText("ERR_FILE_OPENFAIL") + QStringLiteral("\n\n") +
-                          folder.filePath(QStringLiteral("movie.avi")) + QStringLiteral("\n\n") +
-                          LookupText("ERR_PICTURE_LOADFAIL_REASON") +
-                          LookupText("ERR_FILE_TEMPNAMESTAKEN").arg(folder.path())});
-    Engine().CurrentLayout.reset();
-}
-
 // The open layout renders through the real engine, with stand-in frames.
 class RealRenderTest : public ::testing::Test {
 protected:
@@ -450,6 +373,66 @@ protected:
     ScopedEngineApi m_scopedEngine;
     fake_frames::Scope m_frames;
 };
+
+// The layout's output settings: an uncompressed AVI into a file of a folder of the test's.
+struct AviInFolder : FixedSource {
+    std::string file;
+    int outputType() override { return 3; }
+    std::string outputFile() override { return file; }
+};
+
+// A render that meets a full disk says which file failed and why, in the system's words.
+TEST_F(RealRenderTest, AFailedRenderNamesTheFileAndTheSystemsReason) {
+    useLayout(2);
+    FaultFolder folder;
+    AviInFolder source;
+    source.file = folder.file("movie.avi");
+    ScriptedErrors boxes;
+    ScopedUiServices services(&boxes, nullptr, nullptr);
+    RenderOutputPieces pieces;
+    pieces.source = &source;
+    pieces.render = renderWhole;
+    int error = 0;
+    {
+        FullDisk full(folder);
+        error = full.error();
+        EXPECT_EQ(RenderOutput(nullptr, pieces), 0);
+    }
+    EXPECT_EQ(boxes.errors,
+              QStringList{QStringLiteral("Unable to write to the file.\n\n") +
+                          QString::fromStdString(source.file) + QStringLiteral("\n\nReason: ") +
+                          QString::fromLocal8Bit(std::strerror(error))});
+}
+
+// Another user made a file under the hidden name that the render's new file takes (the
+// digits of its sessions stood in here): the message says so and names the folder, instead of
+// "File exists".
+TEST_F(RealRenderTest, NamesAnotherUserMadeFirstAreToldWithTheFolder) {
+    useLayout(2);
+    QTemporaryDir folder;
+    const std::string path = QFile::encodeName(folder.path()).toStdString();
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    ASSERT_TRUE(WriteAll(
+        QFile::decodeName(
+            (path + "/" + TemporaryName("movie.avi", "00000000" + FolderTag(info))).c_str()),
+        "theirs"));
+    AviInFolder source;
+    source.file = path + "/movie.avi";
+    ScriptedErrors boxes;
+    ScopedUiServices services(&boxes, nullptr, nullptr);
+    RenderOutputPieces pieces;
+    pieces.source = &source;
+    pieces.render = renderWhole;
+    SetSessionRandomForTests([] { return uint32_t{0}; });
+    EXPECT_EQ(RenderOutput(nullptr, pieces), 0);
+    SetSessionRandomForTests(nullptr);
+    EXPECT_EQ(boxes.errors,
+              QStringList{LookupText("ERR_FILE_OPENFAIL") + QStringLiteral("\n\n") +
+                          folder.filePath(QStringLiteral("movie.avi")) + QStringLiteral("\n\n") +
+                          LookupText("ERR_PICTURE_LOADFAIL_REASON") +
+                          LookupText("ERR_FILE_TEMPNAMESTAKEN").arg(folder.path())});
+}
 
 // A render never replaces a file the user did not agree to: each still of a sequence and the
 // page are asked about, once, with No the default, whichever way the render was begun and the
@@ -975,25 +958,6 @@ bool MakeOld(const QString& path) {
            0;
 }
 
-// Puts TMPDIR, the system's temporary folder for Qt, elsewhere for the life of the object.
-class ScopedTemporaryFolder {
-public:
-    explicit ScopedTemporaryFolder(const QString& path) : m_previous(qgetenv("TMPDIR")) {
-        qputenv("TMPDIR", QFile::encodeName(path));
-    }
-    ~ScopedTemporaryFolder() {
-        if (m_previous.isNull())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", m_previous);
-    }
-    ScopedTemporaryFolder(const ScopedTemporaryFolder&) = delete;
-    ScopedTemporaryFolder& operator=(const ScopedTemporaryFolder&) = delete;
-
-private:
-    QByteArray m_previous;
-};
-
 // Another copy of the program that has made its render folder in the temporary folder: killed
 // then as kill -9 would, or running until the object goes.
 class OtherCopy {
@@ -1041,7 +1005,8 @@ private:
 TEST(TemporaryRenderFolder, ASharingRenderRemovesWhatKilledCopiesLeft) {
     RemoveTemporaryRenderFolder();
     QTemporaryDir scratch, elsewhere;
-    const ScopedTemporaryFolder temporary(scratch.path());
+    const ScopedEnvironmentVariable temporary("TMPDIR",
+                                              QFile::encodeName(scratch.path()).toStdString());
     const QDir temp(scratch.path());
     const auto killedCopys = [] {
         const QString path = OtherCopy(true).folder();
@@ -1133,7 +1098,7 @@ TEST(TemporaryRenderFolder, ASharingRenderRemovesWhatKilledCopiesLeft) {
 TEST(TemporaryRenderFolder, IsTriedAgainAfterAFailure) {
     RemoveTemporaryRenderFolder();
     FaultFolder scratch;
-    const ScopedTemporaryFolder temporary(QFile::decodeName(scratch.path().c_str()));
+    const ScopedEnvironmentVariable temporary("TMPDIR", scratch.path());
     {
         ReadOnlyFolder readOnly(scratch);
         if (!readOnly.active()) GTEST_SKIP() << "no way to make a folder read-only here";
