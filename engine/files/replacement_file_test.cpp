@@ -26,6 +26,7 @@
 #include "engine/files/leftover_marks.h"
 #include "engine/files/temporary_files.h"
 #include "tests/support/fault_folders.h"
+#include "tests/support/fuse_view.h"
 #include "tests/support/hostile_files.h"
 
 namespace fs = std::filesystem;
@@ -448,6 +449,73 @@ TEST_F(ReplacementFileTest, TheNewFileIsPutInPlaceOnlyWhileItsNameNamesIt) {
                 }
                 EXPECT_EQ(SessionLocksIn(dir).size(), swap.left ? 1u : 0u);
             }
+        }
+    }
+}
+
+// Another member of a shared folder's group who opens the new file while it is written would keep
+// that descriptor once it is in place, whatever permissions it then takes: reading a layout kept
+// private, or writing into the user's file. The new file is its owner's alone until it is
+// complete, and only then takes the target's permissions, or a new file's (the umask's here),
+// also on a share that makes no nameless files (a FUSE view).
+TEST_F(ReplacementFileTest, TheNewFileIsTheOwnersAloneUntilComplete) {
+    const struct {
+        const char* name;
+        mode_t umask;
+        int older;  // the target's permissions; -1: no target
+        mode_t placed;
+    } cases[] = {
+        {"a private layout", 002, 0600, 0600},
+        {"a group's layout", 022, 0664, 0664},
+        {"a new file, group umask", 002, -1, 0664},
+        {"a new file, private umask", 077, -1, 0600},
+    };
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+    }
+    FuseView view(dir);
+    std::vector<std::string> folders = {dir};
+    if (view.mounted()) folders.push_back(view.path() + "/");
+    for (const std::string& folder : folders) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(folder + ": " + c.name);
+            const std::string path = folder + "layout.tvl";
+            fs::remove(path);
+            if (c.older >= 0) {
+                Put(path, "older");
+                ASSERT_EQ(::chmod(path.c_str(), static_cast<mode_t>(c.older)), 0);
+            }
+            const mode_t previous = ::umask(c.umask);
+            ReplacementFile file;
+            const int created = file.Create(path);
+            ::umask(previous);
+            ASSERT_EQ(created, Ok);
+            ASSERT_TRUE(file.Write("newer"));
+            struct stat info {};
+            ASSERT_EQ(::stat(file.TemporaryPath().c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 077, 0u) << std::oct << (info.st_mode & 07777);
+            if (root && folder == dir) {
+                // As another user would try it.
+                const pid_t child = ::fork();
+                ASSERT_GE(child, 0);
+                if (child == 0) {
+                    const uid_t other = OtherUserId();
+                    if (::setresgid(other, other, other) != 0 ||
+                        ::setresuid(other, other, other) != 0)
+                        ::_exit(100);
+                    const int fd = ::open(file.TemporaryPath().c_str(), O_RDONLY | O_NOFOLLOW);
+                    ::_exit(fd < 0 && errno == EACCES ? 0 : 1);
+                }
+                int status = 0;
+                ASSERT_EQ(::waitpid(child, &status, 0), child);
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                    << "another user opened the new file";
+            }
+            ASSERT_TRUE(file.Commit());
+            ASSERT_EQ(::stat(path.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, c.placed) << std::oct << (info.st_mode & 07777);
+            EXPECT_EQ(Read(path), "newer");
         }
     }
 }
