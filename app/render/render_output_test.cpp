@@ -423,6 +423,54 @@ TEST(RenderOutput, NamesAnotherUserMadeFirstAreToldWithTheFolder) {
     Engine().CurrentLayout.reset();
 }
 
+// Another member of a shared folder's group moves the folder a movie renders into away and makes
+// another under its name: the message says so and names the folder.
+TEST(RenderOutput, AFolderSwappedDuringTheRenderIsToldWithTheFolder) {
+    EngineSession session;
+    LoadLanguageText(BuiltInLanguageText());
+    const std::unique_ptr<EngineApi> real = MakeRealEngineApi();
+    ScopedEngineApi scopedEngine(*real);
+    LayoutBuilder builder(32, 24);
+    builder.AddMorph().CurrentOptions().Frames = 3;
+    Engine().CurrentLayout = builder.Build();
+    QTemporaryDir top;
+    static std::string folder;
+    folder = QFile::encodeName(top.filePath(QStringLiteral("movies"))).toStdString();
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    struct FolderSource : FixedSource {
+        int outputType() override { return 3; }
+        std::string outputFile() override { return folder + "/movie.avi"; }
+    } source;
+    ScriptedErrors boxes;
+    ScopedUiServices services(&boxes, nullptr, nullptr);
+    RenderOutputPieces pieces;
+    pieces.source = &source;
+    pieces.render = [](const RenderTarget& target) {
+        fake_frames::Scope frames;
+        const FrameRenderFn swapping = [](int slot, int morph, int frame, int keyLocation,
+                                          int* width, int* height, int x, int y, int w, int h,
+                                          int useOptions, int speed, int exact, int dots, int lines,
+                                          int triangles, uint32_t** pixels) {
+            if (frame == 1 && ::rename(folder.c_str(), (folder + ".moved").c_str()) == 0)
+                (void)::mkdir(folder.c_str(), 0755);
+            return fake_frames::Render(slot, morph, frame, keyLocation, width, height, x, y, w, h,
+                                       useOptions, speed, exact, dots, lines, triangles, pixels);
+        };
+        const FrameRenderFn previous = SetFrameRenderer(swapping);
+        const int result = RenderLayoutToFile(target.type, target.file.constData(), "");
+        SetFrameRenderer(previous);
+        return result;
+    };
+    EXPECT_EQ(RenderOutput(nullptr, pieces), 0);
+    const QString shown = QFile::decodeName(folder.c_str());
+    EXPECT_EQ(boxes.errors, QStringList{LookupText("ERR_FILE_WRITEFAIL") + QStringLiteral("\n\n") +
+                                        shown + QStringLiteral("/movie.avi\n\n") +
+                                        LookupText("ERR_PICTURE_LOADFAIL_REASON") +
+                                        LookupText("ERR_FILE_FOLDERSWAPPED").arg(shown)});
+    EXPECT_TRUE(QDir(shown).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    Engine().CurrentLayout.reset();
+}
+
 // The open layout renders through the real engine, with stand-in frames.
 class RealRenderTest : public ::testing::Test {
 protected:

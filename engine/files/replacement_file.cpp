@@ -350,7 +350,7 @@ bool OpenedTheWalkedFolder(const std::string& path, int folderFd, const OutputTa
     if (CheckOutputTarget(path, &again) != Ok)
         RecordOutputRefusal(path, again);
     else
-        RecordFileFailure(path, ESTALE);
+        RecordFileFailure(path, FolderSwappedError);
     return false;
 }
 
@@ -499,6 +499,13 @@ ReplacementFile::Placement ReplacementFile::Place(const AgreedTarget* agreed) {
         Discard();
         return Placement::Failed;
     }
+    // A file whose folder another took away would be in place where its path does not lead, and
+    // the path would name whatever was put there instead.
+    if (!IsInTheNamedFolder()) {
+        m_failed = true;
+        Discard();
+        return Placement::Failed;
+    }
     bool whileFree = false;
     if (agreed) {
         int error = 0;
@@ -528,6 +535,14 @@ ReplacementFile::Placement ReplacementFile::Place(const AgreedTarget* agreed) {
         return Placement::Failed;
     }
     return Placement::Placed;
+}
+
+bool ReplacementFile::IsInTheNamedFolder() const {
+    // Walked as the check walked it, so that the user's own links still lead there and another
+    // user's link on the way is refused and named.
+    OutputTarget now;
+    (void)CheckOutputFolder(FolderOf(m_targetPath), &now);
+    return OpenedTheWalkedFolder(m_targetPath, m_session->folder(), now);
 }
 
 bool ReplacementFile::IsMadeFile(const struct stat& info) const {

@@ -228,7 +228,7 @@ TEST_F(ReplacementFileTest, AFolderSwappedAfterTheCheckIsNotWrittenIn) {
         return true;
     }));
     EXPECT_EQ(LastFileFailure().path, path);
-    EXPECT_EQ(LastFileFailure().error, ESTALE);
+    EXPECT_EQ(LastFileFailure().error, FolderSwappedError);
     fs::remove(dir + "shared/project");
     fs::create_directory(dir + "shared/project");
     bool theirs = false;
@@ -241,6 +241,74 @@ TEST_F(ReplacementFileTest, AFolderSwappedAfterTheCheckIsNotWrittenIn) {
     EXPECT_EQ(LastFileFailure().path, dir + "shared/project");
     EXPECT_EQ(LastFileFailure().error, ForeignLinkError);
     EXPECT_TRUE(fs::is_empty(dir + "home"));
+}
+
+// Another member of a shared folder's group moves the folder a write makes its new file in and
+// puts another in its place while the file is written: nothing is put in the folder now under
+// that name, the write fails naming the path, the user's files stay, and nothing of the write
+// stays in the folder moved away. A link of the user's own back to that very folder still leads
+// there, as the check walked it.
+TEST_F(ReplacementFileTest, AFolderSwappedBeforePlacingTakesNothing) {
+    struct Swap {
+        const char* name;
+        std::function<bool(const std::string& project, const std::string& moved)> swap;
+        int error;  // 0: put in place
+    };
+    const Swap swaps[] = {
+        {"another folder",
+         [](const std::string& p, const std::string&) { return fs::create_directory(p); },
+         FolderSwappedError},
+        {"the user's link to another folder",
+         [&](const std::string& p, const std::string&) {
+             fs::create_symlink("../home", p);
+             return true;
+         },
+         FolderSwappedError},
+        {"the user's link to the folder moved",
+         [](const std::string& p, const std::string& m) {
+             fs::create_symlink(fs::path(m).filename(), p);
+             return true;
+         },
+         0},
+        {"another user's link to the folder moved",
+         [](const std::string& p, const std::string& m) {
+             return MakeOtherUsersLink(fs::path(m).filename().string(), p);
+         },
+         ForeignLinkError},
+    };
+    for (const Swap& swap : swaps) {
+        SCOPED_TRACE(swap.name);
+        fs::remove_all(dir);
+        fs::create_directories(dir + "shared/project");
+        fs::create_directories(dir + "home");
+        const std::string project = dir + "shared/project", moved = dir + "shared/moved";
+        const std::string path = project + "/layout.tvl";
+        Put(path, "older");
+        Put(dir + "home/notes.txt", "the user's");
+        ClearFileFailure();
+        ReplacementFile file;
+        ASSERT_EQ(file.Create(path), Ok);
+        ASSERT_TRUE(file.Write("new"));
+        fs::rename(project, moved);
+        if (!swap.swap(project, moved)) {
+            file.Discard();
+            GTEST_SKIP() << NoOtherUserReason;
+        }
+        EXPECT_EQ(file.Commit(), swap.error == 0);
+        EXPECT_EQ(Read(dir + "home/notes.txt"), "the user's");
+        if (swap.error == 0) {
+            EXPECT_EQ(Read(moved + "/layout.tvl"), "new");
+            continue;
+        }
+        EXPECT_EQ(Read(moved + "/layout.tvl"), "older");
+        EXPECT_EQ(std::distance(fs::directory_iterator(moved), fs::directory_iterator()), 1);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir + "home"), fs::directory_iterator()), 1);
+        if (fs::is_directory(fs::symlink_status(project))) {
+            EXPECT_TRUE(fs::is_empty(project));
+        }
+        EXPECT_EQ(LastFileFailure().path, swap.error == ForeignLinkError ? project : path);
+        EXPECT_EQ(LastFileFailure().error, swap.error);
+    }
 }
 
 TEST_F(ReplacementFileTest, AnythingButARegularFileIsRefusedWithoutBeingOpened) {
