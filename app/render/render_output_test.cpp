@@ -434,6 +434,46 @@ TEST_F(RealRenderTest, NamesAnotherUserMadeFirstAreToldWithTheFolder) {
                           LookupText("ERR_FILE_TEMPNAMESTAKEN").arg(folder.path())});
 }
 
+// Another member of a shared folder's group moves the folder a movie renders into away and makes
+// another under its name: the message says so and names the folder.
+TEST_F(RealRenderTest, AFolderSwappedDuringTheRenderIsToldWithTheFolder) {
+    useLayout(3);
+    QTemporaryDir top;
+    static std::string folder;
+    folder = QFile::encodeName(top.filePath(QStringLiteral("movies"))).toStdString();
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    struct FolderSource : FixedSource {
+        int outputType() override { return 3; }
+        std::string outputFile() override { return folder + "/movie.avi"; }
+    } source;
+    ScriptedErrors boxes;
+    ScopedUiServices services(&boxes, nullptr, nullptr);
+    RenderOutputPieces pieces;
+    pieces.source = &source;
+    pieces.render = [](const RenderTarget& target) {
+        const FrameRenderFn swapping = [](int slot, int morph, int frame, int keyLocation,
+                                          int* width, int* height, int x, int y, int w, int h,
+                                          int useOptions, int speed, int exact, int dots, int lines,
+                                          int triangles, uint32_t** pixels) {
+            if (frame == 1 && ::rename(folder.c_str(), (folder + ".moved").c_str()) == 0)
+                (void)::mkdir(folder.c_str(), 0755);
+            return fake_frames::Render(slot, morph, frame, keyLocation, width, height, x, y, w, h,
+                                       useOptions, speed, exact, dots, lines, triangles, pixels);
+        };
+        const FrameRenderFn previous = SetFrameRenderer(swapping);
+        const int result = RenderLayoutToFile(target.type, target.file.constData(), "");
+        SetFrameRenderer(previous);
+        return result;
+    };
+    EXPECT_EQ(RenderOutput(nullptr, pieces), 0);
+    const QString shown = QFile::decodeName(folder.c_str());
+    EXPECT_EQ(boxes.errors, QStringList{LookupText("ERR_FILE_WRITEFAIL") + QStringLiteral("\n\n") +
+                                        shown + QStringLiteral("/movie.avi\n\n") +
+                                        LookupText("ERR_PICTURE_LOADFAIL_REASON") +
+                                        LookupText("ERR_FILE_FOLDERSWAPPED").arg(shown)});
+    EXPECT_TRUE(QDir(shown).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
 // A render never replaces a file the user did not agree to: each still of a sequence and the
 // page are asked about, once, with No the default, whichever way the render was begun and the
 // type chosen; what a render of this layout wrote is replaced without a word.

@@ -34,6 +34,9 @@ constexpr int EmptyFileError = -5;
 // read on a line; FileFailure::line names the line.
 constexpr int XmlEndsEarlyError = -6;
 constexpr int XmlDamagedError = -7;
+// The folder a write made its new file in is no longer the one the target's path names: another
+// program or user moved, renamed or replaced it, or put a link in its place, meanwhile.
+constexpr int FolderSwappedError = -8;
 
 void ClearFileFailure();
 void RecordFileFailure(std::string_view path, int error, int line = 0) noexcept;

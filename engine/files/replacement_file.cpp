@@ -35,10 +35,13 @@ std::string FolderOf(const std::string& path) {
 
 // Gives the completed file the target's permissions and, where the process may, its owner:
 // only those of a regular file under the target's name, as it is there (no link followed).
-void TakeOverAttributes(int fd, int folderFd, const char* targetName) {
+// Where there is none, the file takes the permissions of a new file of its folder.
+void TakeOverAttributes(int fd, int folderFd, const char* targetName, mode_t newFileMode) {
     struct stat old {};
-    if (::fstatat(folderFd, targetName, &old, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(old.st_mode))
+    if (::fstatat(folderFd, targetName, &old, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(old.st_mode)) {
+        (void)::fchmod(fd, newFileMode);
         return;
+    }
     struct stat now {};
     if (::fstat(fd, &now) != 0) return;
     if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
@@ -347,7 +350,7 @@ bool OpenedTheWalkedFolder(const std::string& path, int folderFd, const OutputTa
     if (CheckOutputTarget(path, &again) != Ok)
         RecordOutputRefusal(path, again);
     else
-        RecordFileFailure(path, ESTALE);
+        RecordFileFailure(path, FolderSwappedError);
     return false;
 }
 
@@ -466,7 +469,8 @@ bool ReplacementFile::Complete() {
         NoteFailure(EBADF);
         return false;
     }
-    TakeOverAttributes(m_fd.get(), m_session->folder(), m_targetName.c_str());
+    TakeOverAttributes(m_fd.get(), m_session->folder(), m_targetName.c_str(),
+                       m_session->newFileMode());
     if (::fsync(m_fd.get()) != 0) NoteFailure(errno);
     // As it stays until it is put in place: what tells it once its handle is closed.
     struct stat info {};
@@ -492,6 +496,13 @@ ReplacementFile::Placement ReplacementFile::CommitOver(const AgreedTarget& agree
 ReplacementFile::Placement ReplacementFile::Place(const AgreedTarget* agreed) {
     if (!IsPending()) return Placement::Failed;
     if (!Complete()) {
+        Discard();
+        return Placement::Failed;
+    }
+    // A file whose folder another took away would be in place where its path does not lead, and
+    // the path would name whatever was put there instead.
+    if (!IsInTheNamedFolder()) {
+        m_failed = true;
         Discard();
         return Placement::Failed;
     }
@@ -524,6 +535,14 @@ ReplacementFile::Placement ReplacementFile::Place(const AgreedTarget* agreed) {
         return Placement::Failed;
     }
     return Placement::Placed;
+}
+
+bool ReplacementFile::IsInTheNamedFolder() const {
+    // Walked as the check walked it, so that the user's own links still lead there and another
+    // user's link on the way is refused and named.
+    OutputTarget now;
+    (void)CheckOutputFolder(FolderOf(m_targetPath), &now);
+    return OpenedTheWalkedFolder(m_targetPath, m_session->folder(), now);
 }
 
 bool ReplacementFile::IsMadeFile(const struct stat& info) const {

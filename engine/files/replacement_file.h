@@ -51,8 +51,9 @@ int CheckOutputName(const std::string& path, int folderFd, const char* name,
 // reason, or the link another user owns and its owner.
 void RecordOutputRefusal(const std::string& path, const OutputTarget& found);
 // Whether a folder opened (by its name) to make the new file in is the very folder the check
-// walked to: another user may put a link in a folder's place between the check and the open.
-// Otherwise records the failure, with the link and its owner where a look again finds one.
+// walked to: another user may put a link in a folder's place between the check and the open,
+// or, before the file is put in place, move the folder away. Otherwise records the failure, with
+// the link and its owner where a look again finds one, else as FolderSwappedError.
 bool OpenedTheWalkedFolder(const std::string& path, int folderFd, const OutputTarget& checked);
 
 // What the user agreed a write may replace: the regular file that was under the target's name
@@ -86,8 +87,10 @@ AgreedTargetState CheckAgreedTarget(const std::string& path, const AgreedTarget&
 // never again by its name: its owner and permissions are set on that descriptor, and it is
 // put in place (or removed) only while its temporary name still names it, as looked at just
 // before. Another program that puts anything else under that name (a link, another file)
-// makes the write fail and finds its own thing neither followed nor changed. A folder renamed
-// meanwhile takes the file where it is now.
+// makes the write fail and finds its own thing neither followed nor changed. Nor is the file
+// put in place once the target's path no longer leads to the folder it was made in (another
+// program or user moved, renamed or replaced that folder): the write fails, and the file made is
+// removed from wherever the folder is now.
 // Every failure records the target's path and the system's error (file_failure.h).
 class ReplacementFile {
 public:
@@ -160,6 +163,9 @@ private:
     int MoveIntoPlace(bool whileFree);
     // Removes the file made while its temporary name names it: false when something may remain.
     bool RemoveMadeFile();
+    // Whether the target's folder, walked again as the check walks it, is still the session's,
+    // where the file made is; otherwise records why not.
+    bool IsInTheNamedFolder() const;
     // Whether the file described is the file made.
     bool IsMadeFile(const struct stat& info) const;
     // Looks at the entry `name` of the session's folder without following a link: 0 when it is

@@ -26,6 +26,7 @@
 #include "engine/files/leftover_marks.h"
 #include "engine/files/temporary_files.h"
 #include "tests/support/fault_folders.h"
+#include "tests/support/fuse_view.h"
 #include "tests/support/hostile_files.h"
 
 namespace fs = std::filesystem;
@@ -227,7 +228,7 @@ TEST_F(ReplacementFileTest, AFolderSwappedAfterTheCheckIsNotWrittenIn) {
         return true;
     }));
     EXPECT_EQ(LastFileFailure().path, path);
-    EXPECT_EQ(LastFileFailure().error, ESTALE);
+    EXPECT_EQ(LastFileFailure().error, FolderSwappedError);
     fs::remove(dir + "shared/project");
     fs::create_directory(dir + "shared/project");
     bool theirs = false;
@@ -240,6 +241,74 @@ TEST_F(ReplacementFileTest, AFolderSwappedAfterTheCheckIsNotWrittenIn) {
     EXPECT_EQ(LastFileFailure().path, dir + "shared/project");
     EXPECT_EQ(LastFileFailure().error, ForeignLinkError);
     EXPECT_TRUE(fs::is_empty(dir + "home"));
+}
+
+// Another member of a shared folder's group moves the folder a write makes its new file in and
+// puts another in its place while the file is written: nothing is put in the folder now under
+// that name, the write fails naming the path, the user's files stay, and nothing of the write
+// stays in the folder moved away. A link of the user's own back to that very folder still leads
+// there, as the check walked it.
+TEST_F(ReplacementFileTest, AFolderSwappedBeforePlacingTakesNothing) {
+    struct Swap {
+        const char* name;
+        std::function<bool(const std::string& project, const std::string& moved)> swap;
+        int error;  // 0: put in place
+    };
+    const Swap swaps[] = {
+        {"another folder",
+         [](const std::string& p, const std::string&) { return fs::create_directory(p); },
+         FolderSwappedError},
+        {"the user's link to another folder",
+         [&](const std::string& p, const std::string&) {
+             fs::create_symlink("../home", p);
+             return true;
+         },
+         FolderSwappedError},
+        {"the user's link to the folder moved",
+         [](const std::string& p, const std::string& m) {
+             fs::create_symlink(fs::path(m).filename(), p);
+             return true;
+         },
+         0},
+        {"another user's link to the folder moved",
+         [](const std::string& p, const std::string& m) {
+             return MakeOtherUsersLink(fs::path(m).filename().string(), p);
+         },
+         ForeignLinkError},
+    };
+    for (const Swap& swap : swaps) {
+        SCOPED_TRACE(swap.name);
+        fs::remove_all(dir);
+        fs::create_directories(dir + "shared/project");
+        fs::create_directories(dir + "home");
+        const std::string project = dir + "shared/project", moved = dir + "shared/moved";
+        const std::string path = project + "/layout.tvl";
+        Put(path, "older");
+        Put(dir + "home/notes.txt", "the user's");
+        ClearFileFailure();
+        ReplacementFile file;
+        ASSERT_EQ(file.Create(path), Ok);
+        ASSERT_TRUE(file.Write("new"));
+        fs::rename(project, moved);
+        if (!swap.swap(project, moved)) {
+            file.Discard();
+            GTEST_SKIP() << NoOtherUserReason;
+        }
+        EXPECT_EQ(file.Commit(), swap.error == 0);
+        EXPECT_EQ(Read(dir + "home/notes.txt"), "the user's");
+        if (swap.error == 0) {
+            EXPECT_EQ(Read(moved + "/layout.tvl"), "new");
+            continue;
+        }
+        EXPECT_EQ(Read(moved + "/layout.tvl"), "older");
+        EXPECT_EQ(std::distance(fs::directory_iterator(moved), fs::directory_iterator()), 1);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir + "home"), fs::directory_iterator()), 1);
+        if (fs::is_directory(fs::symlink_status(project))) {
+            EXPECT_TRUE(fs::is_empty(project));
+        }
+        EXPECT_EQ(LastFileFailure().path, swap.error == ForeignLinkError ? project : path);
+        EXPECT_EQ(LastFileFailure().error, swap.error);
+    }
 }
 
 TEST_F(ReplacementFileTest, AnythingButARegularFileIsRefusedWithoutBeingOpened) {
@@ -448,6 +517,73 @@ TEST_F(ReplacementFileTest, TheNewFileIsPutInPlaceOnlyWhileItsNameNamesIt) {
                 }
                 EXPECT_EQ(SessionLocksIn(dir).size(), swap.left ? 1u : 0u);
             }
+        }
+    }
+}
+
+// Another member of a shared folder's group who opens the new file while it is written would keep
+// that descriptor once it is in place, whatever permissions it then takes: reading a layout kept
+// private, or writing into the user's file. The new file is its owner's alone until it is
+// complete, and only then takes the target's permissions, or a new file's (the umask's here),
+// also on a share that makes no nameless files (a FUSE view).
+TEST_F(ReplacementFileTest, TheNewFileIsTheOwnersAloneUntilComplete) {
+    const struct {
+        const char* name;
+        mode_t umask;
+        int older;  // the target's permissions; -1: no target
+        mode_t placed;
+    } cases[] = {
+        {"a private layout", 002, 0600, 0600},
+        {"a group's layout", 022, 0664, 0664},
+        {"a new file, group umask", 002, -1, 0664},
+        {"a new file, private umask", 077, -1, 0600},
+    };
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+    }
+    FuseView view(dir);
+    std::vector<std::string> folders = {dir};
+    if (view.mounted()) folders.push_back(view.path() + "/");
+    for (const std::string& folder : folders) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(folder + ": " + c.name);
+            const std::string path = folder + "layout.tvl";
+            fs::remove(path);
+            if (c.older >= 0) {
+                Put(path, "older");
+                ASSERT_EQ(::chmod(path.c_str(), static_cast<mode_t>(c.older)), 0);
+            }
+            const mode_t previous = ::umask(c.umask);
+            ReplacementFile file;
+            const int created = file.Create(path);
+            ::umask(previous);
+            ASSERT_EQ(created, Ok);
+            ASSERT_TRUE(file.Write("newer"));
+            struct stat info {};
+            ASSERT_EQ(::stat(file.TemporaryPath().c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 077, 0u) << std::oct << (info.st_mode & 07777);
+            if (root && folder == dir) {
+                // As another user would try it.
+                const pid_t child = ::fork();
+                ASSERT_GE(child, 0);
+                if (child == 0) {
+                    const uid_t other = OtherUserId();
+                    if (::setresgid(other, other, other) != 0 ||
+                        ::setresuid(other, other, other) != 0)
+                        ::_exit(100);
+                    const int fd = ::open(file.TemporaryPath().c_str(), O_RDONLY | O_NOFOLLOW);
+                    ::_exit(fd < 0 && errno == EACCES ? 0 : 1);
+                }
+                int status = 0;
+                ASSERT_EQ(::waitpid(child, &status, 0), child);
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                    << "another user opened the new file";
+            }
+            ASSERT_TRUE(file.Commit());
+            ASSERT_EQ(::stat(path.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, c.placed) << std::oct << (info.st_mode & 07777);
+            EXPECT_EQ(Read(path), "newer");
         }
     }
 }

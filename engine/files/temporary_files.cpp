@@ -5,8 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
+#include <fstream>
 #include <random>
+#include <string>
+#include <system_error>
 #include <utility>
 
 #include "engine/files/leftover_marks.h"
@@ -84,6 +88,32 @@ int MakeLockFile(int folderFd, const std::string& digits, FdHandle* lock) {
     return made == NoNamelessFiles ? MakeNamedThenLocked(folderFd, name.c_str(), lock) : made;
 }
 
+// The process's umask, as the system reports it (reading it with umask() would set it, for a
+// moment, for every thread); 022 where it does not.
+mode_t ProcessUmask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        const size_t digits = line.find_first_not_of(" \t", 6);
+        if (!line.starts_with("Umask:") || digits == std::string::npos) continue;
+        unsigned value = 0;
+        const char* end = line.c_str() + line.size();
+        if (std::from_chars(line.c_str() + digits, end, value, 8).ec == std::errc())
+            return static_cast<mode_t>(value & 0777);
+    }
+    return 022;
+}
+
+// A plain file made in the folder takes the umask, or the folder's default ACL where it has one;
+// a nameless file (O_TMPFILE) made as a plain file would be shows which without anyone else
+// ever reaching it. Where the file system makes no nameless files, the umask decides.
+mode_t NewFileModeIn(int folderFd) {
+    const FdHandle probe(::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    struct stat info {};
+    if (probe && ::fstat(probe.get(), &info) == 0) return info.st_mode & 07777;
+    return 0666 & ~ProcessUmask();
+}
+
 void AppendNameDigest(std::string& text, std::string_view name) {
     static constexpr char Digits[] = "0123456789abcdef";
     Md5 md5;
@@ -153,6 +183,7 @@ int TemporarySession::Open(FdHandle folder, std::unique_ptr<TemporarySession>* s
         if (lockMade == 0) break;
         if (lockMade != EEXIST || attempt + 1 == MaxLockAttempts) return lockMade;
     }
+    made->m_newFileMode = NewFileModeIn(folder.get());
     made->m_folder = std::move(folder);
     *session = std::move(made);
     return 0;
@@ -169,7 +200,7 @@ TemporarySession::~TemporarySession() {
 int TemporarySession::Create(std::string_view target, std::string* name, FdHandle* file) const {
     std::string made = TemporaryName(target, m_digits);
     FdHandle fd(::openat(m_folder.get(), made.c_str(),
-                         O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+                         O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd) return errno;
     *name = std::move(made);
     *file = std::move(fd);

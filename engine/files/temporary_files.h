@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -61,8 +63,14 @@ public:
     TemporarySession& operator=(const TemporarySession&) = delete;
 
     // Makes a new, empty file of the session for the target's name (no folder), open for
-    // reading and writing: 0; EEXIST when its name is taken; else the system's error.
+    // reading and writing and open to no one but its owner, so that no one else holds it open
+    // once it has taken its target's place: 0; EEXIST when its name is taken; else the
+    // system's error.
     int Create(std::string_view target, std::string* name, FdHandle* file) const;
+    // The permissions the system gives a new file in the folder (from the process's umask, or
+    // the folder's default ACL), which a file made here takes once it is complete where it
+    // replaces no older file.
+    mode_t newFileMode() const { return m_newFileMode; }
     // A file of the session could not be removed: the lock file stays too, so that a sweep
     // finds the file's session over and takes both.
     void LeaveBehind() { m_leftBehind = true; }
@@ -76,5 +84,6 @@ private:
     FdHandle m_folder;
     std::string m_digits;
     FdHandle m_lock;  // none where no sweep runs
+    mode_t m_newFileMode = 0;
     std::atomic<bool> m_leftBehind = false;
 };

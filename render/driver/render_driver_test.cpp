@@ -683,6 +683,8 @@ struct FolderMove {
     std::string from;
     std::string to;
     int atFrame = -1;
+    // Another folder is then made under the name the folder had.
+    bool replaced = false;
 };
 FolderMove& PendingMove() {
     static FolderMove move;
@@ -693,8 +695,10 @@ int RenderMovingFolder(int slot, int morph, int frame, int keyLocation, int* wid
                        int regionX, int regionY, int regionWidth, int regionHeight, int useOptions,
                        int speed, int exact, int drawDots, int drawLines, int drawTriangles,
                        uint32_t** pixels) {
-    if (frame == PendingMove().atFrame)
+    if (frame == PendingMove().atFrame) {
         std::filesystem::rename(PendingMove().from, PendingMove().to);
+        if (PendingMove().replaced) std::filesystem::create_directory(PendingMove().from);
+    }
     return fake_frames::Render(slot, morph, frame, keyLocation, width, height, regionX, regionY,
                                regionWidth, regionHeight, useOptions, speed, exact, drawDots,
                                drawLines, drawTriangles, pixels);
@@ -729,6 +733,29 @@ TEST_F(RenderDriverTest, AFolderRenamedDuringAStillRenderKeepsNothingHidden) {
     EXPECT_EQ(FolderContents(to).size(), 2u);
     EXPECT_EQ(FolderContents(to).at("notes.txt"), "the user's");
     EXPECT_TRUE(FolderContents(to).contains("still.png"));
+}
+
+// Another member of a shared folder's group swaps the folder a movie renders into for another
+// while it renders: the movie is put in neither, the render fails naming the movie's path, and
+// the older movie and the user's files stay in the folder moved away.
+TEST_F(RenderDriverTest, AFolderSwappedDuringAMovieTakesNothing) {
+    UseLayout({{MorphTypeMorph, 0, 4, 0}}, 8, 8);
+    const std::string from = PathOf("movies"), to = PathOf("moved");
+    std::filesystem::create_directory(from);
+    { std::ofstream(from + "/movie.avi") << "older"; }
+    PendingMove() = {from, to, 2, true};
+    const FrameRenderFn previous = SetFrameRenderer(RenderMovingFolder);
+    ClearFileFailure();
+    const int result = RenderLayoutToFile(ToInt(OutputType::OutputUncompressedAvi),
+                                          (from + "/movie.avi").c_str(), "");
+    SetFrameRenderer(previous);
+    PendingMove() = {};
+    EXPECT_NE(result, Ok);
+    EXPECT_EQ(LastFileFailure().error, FolderSwappedError);
+    EXPECT_EQ(LastFileFailure().path, from + "/movie.avi");
+    EXPECT_TRUE(std::filesystem::is_empty(from));
+    EXPECT_EQ(FolderContents(to), (std::map<std::string, std::string>{{"movie.avi", "older"}}));
+    EXPECT_TRUE(OutputFileList().empty());
 }
 
 TEST_F(RenderDriverTest, FullDiskDuringTheMovieRemovesIt) {

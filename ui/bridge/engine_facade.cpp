@@ -48,6 +48,7 @@ static_assert(EngineApi::ForeignLinkError == ForeignLinkError);
 static_assert(EngineApi::EmptyFileError == EmptyFileError);
 static_assert(EngineApi::XmlEndsEarlyError == XmlEndsEarlyError);
 static_assert(EngineApi::XmlDamagedError == XmlDamagedError);
+static_assert(EngineApi::FolderSwappedError == FolderSwappedError);
 
 namespace {
 

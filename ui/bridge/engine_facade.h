@@ -38,6 +38,9 @@ public:
     static constexpr int EmptyFileError = -5;
     static constexpr int XmlEndsEarlyError = -6;
     static constexpr int XmlDamagedError = -7;
+    // GetFileFailure's error for a write whose folder another program or user moved, renamed or
+    // replaced while it wrote there.
+    static constexpr int FolderSwappedError = -8;
 
     virtual ~EngineApi() = default;
 
