@@ -77,15 +77,20 @@ bool MainApp::initInstance(const std::optional<QByteArray>& commandLine) {
     if (role == InstanceRole::Later) {
         const QByteArray text =
             commandLine && IsAcceptableHandOverText(*commandLine) ? *commandLine : QByteArray();
+        // The limits hold for all the tries together: a copy that is busy starting is waited for
+        // past the first while it runs.
         QDeadlineTimer limit(HandOverLimitMs);
-        HandOverResult result = m_instance->handOver(text, int(limit.remainingTime()));
+        QDeadlineTimer busyLimit(HandOverBusyLimitMs);
+        HandOverResult result =
+            m_instance->handOver(text, int(limit.remainingTime()), int(busyLimit.remainingTime()));
         // The copy that held the lock ended meanwhile: this start may be the first after all,
         // or hand over to a copy that started in between.
         while (result == HandOverResult::Gone && role == InstanceRole::Later &&
                !limit.hasExpired()) {
             role = m_instance->tryBecomeFirst();
             if (role == InstanceRole::Later)
-                result = m_instance->handOver(text, int(limit.remainingTime()));
+                result = m_instance->handOver(text, int(limit.remainingTime()),
+                                              int(busyLimit.remainingTime()));
         }
         if (result == HandOverResult::Taken) return false;
         // The running copy may have ended just now; if not, it does not answer.

@@ -29,6 +29,9 @@ constexpr quint32 TextTag = 0;
 constexpr char Ready = 1;
 constexpr char Go = 2;
 static_assert(ConnectionTimeoutMs > HandOverLimitMs);
+static_assert(HandOverBusyLimitMs >= HandOverLimitMs);
+// How often a start that waits past its limit asks whether the running copy still runs.
+constexpr int RunningCheckMs = 150;
 // A later start that finds no one listening yet (the first copy is still starting) tries again
 // after this pause.
 constexpr int ConnectPauseMs = 100;
@@ -94,15 +97,56 @@ QString StateFolder() {
     return QDir::homePath() + QStringLiteral("/.local/state");
 }
 
+// Whether the process runs: alive, and neither stopped, traced nor ended (its state in
+// /proc/<pid>/stat, after the command name, which may hold spaces and ')').
+bool ProcessRuns(qint64 pid) {
+    if (pid <= 0) return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype nameEnd = line.lastIndexOf(") ");
+    if (nameEnd < 0 || nameEnd + 2 >= line.size()) return false;
+    const char state = line.at(nameEnd + 2);
+    return state != 'T' && state != 't' && state != 'Z' && state != 'X';
+}
+
+// How long a start waits for the running copy: `limitMs`, and past it, while the process at the
+// other end of its connection runs, up to `busyLimitMs`. The process is known only while the
+// connection holds, so that its number cannot have passed to another.
+class HandOverWait {
+public:
+    HandOverWait(int limitMs, int busyLimitMs) : m_limit(limitMs), m_busyLimit(busyLimitMs) {}
+    void setPeer(qint64 pid) { m_peer = pid; }
+    // The copy closed the connection unanswered (it quits, or dropped a connection it took
+    // while busy): it is looked for again for as long as at first, within the busy limit.
+    void lookAgain(int limitMs) {
+        m_limit.setRemainingTime(std::min<qint64>(limitMs, m_busyLimit.remainingTime()));
+    }
+    bool over() const {
+        if (!m_limit.hasExpired()) return false;
+        return m_busyLimit.hasExpired() || !ProcessRuns(m_peer);
+    }
+    // How long to wait before asking over() again.
+    int slice() const {
+        if (!m_limit.hasExpired())
+            return int(std::min<qint64>(m_limit.remainingTime(), RunningCheckMs));
+        return int(std::min<qint64>(m_busyLimit.remainingTime(), RunningCheckMs));
+    }
+
+private:
+    QDeadlineTimer m_limit;
+    QDeadlineTimer m_busyLimit;
+    qint64 m_peer = 0;
+};
+
 enum class ExchangeOutcome {
     Taken,     // Ready came and Go went out: the receiver opens the layout
     Closed,    // the receiver closed before Ready: it took nothing
     NoAnswer,  // no Ready within the limit
 };
 
-// One hand-over on a connected socket: the frame out, Ready in, Go out, within the deadline.
-ExchangeOutcome Exchange(FdHandle connected, const QByteArray& frame,
-                         const QDeadlineTimer& deadline) {
+// One hand-over on a connected socket: the frame out, Ready in, Go out, until the wait is over.
+ExchangeOutcome Exchange(FdHandle connected, const QByteArray& frame, const HandOverWait& wait) {
     QLocalSocket socket;
     const int descriptor = connected.release();
     if (!socket.setSocketDescriptor(descriptor)) {
@@ -115,13 +159,15 @@ ExchangeOutcome Exchange(FdHandle connected, const QByteArray& frame,
     };
     socket.write(frame);
     while (socket.bytesToWrite() > 0) {
-        if (!socket.waitForBytesWritten(int(deadline.remainingTime()))) return failed();
+        if (socket.waitForBytesWritten(wait.slice())) continue;
+        if (socket.state() != QLocalSocket::ConnectedState || wait.over()) return failed();
     }
     while (socket.bytesAvailable() < 1) {
-        if (!socket.waitForReadyRead(int(deadline.remainingTime()))) return failed();
+        if (socket.waitForReadyRead(wait.slice())) continue;
+        if (socket.state() != QLocalSocket::ConnectedState || wait.over()) return failed();
     }
     char answer = 0;
-    if (socket.read(&answer, 1) != 1 || answer != Ready || deadline.hasExpired())
+    if (socket.read(&answer, 1) != 1 || answer != Ready || wait.over())
         return ExchangeOutcome::NoAnswer;
     // Go is what commits the receiver: once it is out, the layout is the receiver's to open. A
     // receiver that sent Ready takes Go even while it quits.
@@ -515,21 +561,28 @@ void SingleInstance::receive(QLocalSocket* socket, Reception& reception) {
     socket->flush();
 }
 
-HandOverResult SingleInstance::handOver(const QByteArray& text, int limitMs) const {
+HandOverResult SingleInstance::handOver(const QByteArray& text, int limitMs,
+                                        int busyLimitMs) const {
     const QByteArray frame = EncodeHandOver(text);
     if (!m_later || frame.size() > HandOverHeaderBytes + MaxHandOverBytes)
         return HandOverResult::NoAnswer;
     const int dir = m_later->place.fd.get();
     const QByteArray lockName = fileName(LockSuffix);
     const QByteArray path = PathThroughFolder(m_later->place, fileName(SocketSuffix));
-    QDeadlineTimer deadline(limitMs);
+    HandOverWait wait(limitMs, busyLimitMs);
     while (true) {
         int error = 0;
         FdHandle connected = ConnectTo(path, &error);
         if (connected) {
-            // Nothing, not even the frame's length, goes to a process of another user.
-            if (!PeerIsSameUser(connected.get())) return HandOverResult::NoAnswer;
-            switch (Exchange(std::move(connected), frame, deadline)) {
+            // Nothing, not even the frame's length, goes to a process of another user. The
+            // process that answers is the one that listens: while the copy starts, it holds the
+            // connection unserved, and it is waited for as long as it runs.
+            qint64 listener = 0;
+            if (!PeerIsSameUser(connected.get(), &listener)) return HandOverResult::NoAnswer;
+            wait.setPeer(listener);
+            const ExchangeOutcome outcome = Exchange(std::move(connected), frame, wait);
+            wait.setPeer(0);
+            switch (outcome) {
                 case ExchangeOutcome::Taken:
                     return HandOverResult::Taken;
                 case ExchangeOutcome::NoAnswer:
@@ -537,6 +590,7 @@ HandOverResult SingleInstance::handOver(const QByteArray& text, int limitMs) con
                 case ExchangeOutcome::Closed:
                     // The copy stopped listening to quit: it is looked for again, and once its
                     // lock is free this start may be the first.
+                    wait.lookAgain(limitMs);
                     break;
             }
         } else if ((error == ECONNREFUSED || error == ENOENT) &&
@@ -544,7 +598,7 @@ HandOverResult SingleInstance::handOver(const QByteArray& text, int limitMs) con
             // Nobody listens: the copy whose lock this start found may have ended since.
             return HandOverResult::Gone;
         }
-        if (deadline.hasExpired()) return HandOverResult::NoAnswer;
-        QThread::msleep(std::min<qint64>(ConnectPauseMs, deadline.remainingTime()));
+        if (wait.over()) return HandOverResult::NoAnswer;
+        QThread::msleep(std::min(ConnectPauseMs, wait.slice()));
     }
 }

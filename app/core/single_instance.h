@@ -22,10 +22,16 @@ class QLocalSocket;
 
 constexpr int HandOverHeaderBytes = 12;
 constexpr qint64 MaxHandOverBytes = 4 << 20;
-// How long a later start waits for the running copy before it opens its layout itself.
+// How long a later start waits for the running copy before it opens its layout itself, when
+// that copy does not run (stopped, traced, or ended).
 constexpr int HandOverLimitMs = 3000;
-// How long the running copy waits for a later start to finish its hand-over; the start gives up
-// sooner.
+// How long a later start waits for a running copy that is busy: one still starting (building its
+// window, opening its own layout) serves its connections only then. A copy that hangs for ever
+// costs the start this long.
+constexpr int HandOverBusyLimitMs = 30000;
+// How long the running copy waits for a later start to finish its hand-over, counted from when
+// it takes the connection: by then the frame waits in the socket, so only a start that stalls
+// (is stopped) comes near it; the start gives up on a copy that does not run sooner.
 constexpr int ConnectionTimeoutMs = 5000;
 // How many numbered stand-ins a start tries when another user took the temporary folder's name.
 constexpr int NumberedPrivateFolders = 9;
@@ -81,8 +87,10 @@ public:
     void release();
 
     // Later instance: checks that the running copy is this user's, then hands it the text,
-    // retrying the connection, within `limitMs`.
-    HandOverResult handOver(const QByteArray& text, int limitMs = HandOverLimitMs) const;
+    // retrying the connection, within `limitMs`. Past it, a copy that took the connection is
+    // waited for while its process runs (it is busy starting), up to `busyLimitMs`.
+    HandOverResult handOver(const QByteArray& text, int limitMs = HandOverLimitMs,
+                            int busyLimitMs = HandOverBusyLimitMs) const;
 
     // The process that holds the lock, 0 when unknown.
     qint64 lockOwner() const;

@@ -6,6 +6,7 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -21,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -214,7 +216,7 @@ TEST(SingleInstance, HandOverTheSenderGaveUpIsDropped) {
     ASSERT_EQ(second.tryBecomeFirst(), InstanceRole::Later);
     HandOverResult handed = HandOverResult::Taken;
     // The first copy runs no events until the sender has given up.
-    std::thread later([&] { handed = second.handOver("/a.tvl", 300); });
+    std::thread later([&] { handed = second.handOver("/a.tvl", 300, 300); });
     later.join();
     EXPECT_EQ(handed, HandOverResult::NoAnswer);
     WaitFor([&] { return received > 0; });
@@ -520,6 +522,68 @@ TEST(SingleInstance, ALaterStartHandsOverToASocketThatAnswersWhateverBecameOfThe
     SingleInstance beside("tavrolin", {stopped.path()});
     EXPECT_EQ(beside.tryBecomeFirst(), InstanceRole::Later);
     EXPECT_EQ(beside.lockOwner(), copy.pid);
+}
+
+// A first copy still starting (building its window, opening its own layout) listens but serves
+// no connection until its events run, which on a loaded machine takes longer than the limit: a
+// later start waits for it while it runs, and the copy takes the layout.
+TEST(SingleInstance, ALaterStartWaitsPastTheLimitForACopyBusyStarting) {
+    QTemporaryDir dir;
+    SingleInstance first("tavrolin", {dir.path()});
+    ASSERT_EQ(first.tryBecomeFirst(), InstanceRole::First);
+    QList<QByteArray> received;
+    QObject::connect(&first, &SingleInstance::textReceived,
+                     [&](const QByteArray& text) { received << text; });
+    SingleInstance later("tavrolin", {dir.path()});
+    ASSERT_EQ(later.tryBecomeFirst(), InstanceRole::Later);
+    std::atomic<bool> begun{false};
+    std::atomic<bool> done{false};
+    HandOverResult result = HandOverResult::NoAnswer;
+    std::thread sender([&] {
+        begun = true;
+        result = later.handOver("/a.tvl");
+        done = true;
+    });
+    while (!begun) std::this_thread::yield();
+    // The copy's start-up: busy past the limit, its events unserved.
+    std::this_thread::sleep_for(std::chrono::milliseconds(HandOverLimitMs + 1000));
+    WaitFor([&] { return done && !received.isEmpty(); });
+    sender.join();
+    EXPECT_EQ(result, HandOverResult::Taken);
+    EXPECT_EQ(received, QList<QByteArray>{"/a.tvl"});
+}
+
+// A copy that does not run (stopped with SIGSTOP) costs a later start the limit alone, not the
+// wait for a busy one, whatever its command name holds: the start opens its layout itself.
+TEST(SingleInstance, ALaterStartWaitsOnlyTheLimitForAStoppedCopy) {
+    QTemporaryDir dir;
+    const QByteArray lock = QFile::encodeName(dir.filePath("tavrolin.lock"));
+    const QByteArray socketPath = QFile::encodeName(dir.filePath("tavrolin.socket"));
+    Child copy;
+    StartChild(copy, [&](int channel) {
+        // A name that reads as running to whoever takes the first ')' for its end.
+        prctl(PR_SET_NAME, "x) S (y");
+        const int fd = open(lock.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, socketPath.constData(), sizeof address.sun_path - 1);
+        const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0 || flock(fd, LOCK_EX) != 0 ||
+            bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            listen(listener, 5) != 0)
+            _exit(2);
+        Tell(channel, 0);
+    });
+    long ready = -1;
+    ASSERT_TRUE(copy.read(&ready, 5000));
+    ASSERT_EQ(kill(copy.pid, SIGSTOP), 0);
+    SingleInstance later("tavrolin", {dir.path()});
+    ASSERT_EQ(later.tryBecomeFirst(), InstanceRole::Later);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(later.handOver("/a.tvl"), HandOverResult::NoAnswer);
+    // Only a safety net: a start that waited as for a busy copy takes the whole busy limit.
+    EXPECT_LT(timer.elapsed(), HandOverBusyLimitMs);
 }
 
 // The kernel lets a lock go the moment its holder ends: a copy killed with SIGKILL (or by the
