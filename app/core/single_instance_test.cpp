@@ -166,6 +166,12 @@ bool WaitFor(Condition condition) {
     return condition();
 }
 
+// Keeps each text the copy receives, in order.
+void KeepReceived(SingleInstance& copy, QList<QByteArray>& received) {
+    QObject::connect(&copy, &SingleInstance::textReceived,
+                     [&received](const QByteArray& text) { received << text; });
+}
+
 // Hands `text` over from a later start in another thread while this one runs the first copy's
 // events; answers how the later start came out once the first copy received something or
 // two seconds passed.
@@ -187,8 +193,7 @@ TEST(SingleInstance, SecondStartHandsItsPathToTheFirstAsTheSystemsBytes) {
     SingleInstance first("tavrolin", {dir.path()});
     ASSERT_EQ(first.tryBecomeFirst(), InstanceRole::First);
     QList<QByteArray> received;
-    QObject::connect(&first, &SingleInstance::textReceived,
-                     [&](const QByteArray& text) { received << text; });
+    KeepReceived(first, received);
 
     SingleInstance second("tavrolin", {dir.path()});
     EXPECT_EQ(second.tryBecomeFirst(), InstanceRole::Later);
@@ -234,8 +239,7 @@ TEST(SingleInstance, LiveLockInAnyFolderMakesALaterStart) {
     SingleInstance first("tavrolin", folders);
     ASSERT_EQ(first.tryBecomeFirst(), InstanceRole::First);
     QList<QByteArray> received;
-    QObject::connect(&first, &SingleInstance::textReceived,
-                     [&](const QByteArray& text) { received << text; });
+    KeepReceived(first, received);
 
     ASSERT_TRUE(blocker.remove());
     SingleInstance second("tavrolin", folders);
@@ -321,8 +325,7 @@ TEST(SingleInstance, ACopyThatQuitsKeepsWhatItWasToldAndLeavesLaterStartsTheirOw
     SingleInstance first("tavrolin", {dir.path()});
     ASSERT_EQ(first.tryBecomeFirst(), InstanceRole::First);
     QList<QByteArray> received;
-    QObject::connect(&first, &SingleInstance::textReceived,
-                     [&](const QByteArray& text) { received << text; });
+    KeepReceived(first, received);
     const QByteArray socketPath = QFile::encodeName(first.serverPath());
 
     RawPeer told(first.serverPath());
@@ -370,8 +373,7 @@ TEST(SingleInstance, ACopyThatQuitsKeepsWhatItWasToldAndLeavesLaterStartsTheirOw
     later.stopListening();
     later.listenAgain();
     QList<QByteArray> receivedLater;
-    QObject::connect(&later, &SingleInstance::textReceived,
-                     [&](const QByteArray& text) { receivedLater << text; });
+    KeepReceived(later, receivedLater);
     SingleInstance last("tavrolin", {dir.path()});
     ASSERT_EQ(last.tryBecomeFirst(), InstanceRole::Later);
     EXPECT_EQ(HandOverBeside(last, "/last.tvl", receivedLater), HandOverResult::Taken);
@@ -477,8 +479,7 @@ TEST(SingleInstance, ALaterStartHandsOverToASocketThatAnswersWhateverBecameOfThe
     SingleInstance first("tavrolin", {dir.path()});
     ASSERT_EQ(first.tryBecomeFirst(), InstanceRole::First);
     QList<QByteArray> received;
-    QObject::connect(&first, &SingleInstance::textReceived,
-                     [&](const QByteArray& text) { received << text; });
+    KeepReceived(first, received);
     struct stat before {};
     ASSERT_EQ(lstat(QFile::encodeName(first.serverPath()).constData(), &before), 0);
     ASSERT_TRUE(QFile::remove(first.lockPath()));
@@ -532,8 +533,7 @@ TEST(SingleInstance, ALaterStartWaitsPastTheLimitForACopyBusyStarting) {
     SingleInstance first("tavrolin", {dir.path()});
     ASSERT_EQ(first.tryBecomeFirst(), InstanceRole::First);
     QList<QByteArray> received;
-    QObject::connect(&first, &SingleInstance::textReceived,
-                     [&](const QByteArray& text) { received << text; });
+    KeepReceived(first, received);
     SingleInstance later("tavrolin", {dir.path()});
     ASSERT_EQ(later.tryBecomeFirst(), InstanceRole::Later);
     std::atomic<bool> begun{false};
@@ -707,8 +707,7 @@ TEST(SingleInstance, FolderThatCannotHoldTheLockIsPassedOver) {
     EXPECT_EQ(QFile::permissions(dir.filePath("private")) & (QFile::ReadGroup | QFile::ReadOther),
               QFile::Permissions());
     QList<QByteArray> received;
-    QObject::connect(&first, &SingleInstance::textReceived,
-                     [&](const QByteArray& text) { received << text; });
+    KeepReceived(first, received);
     SingleInstance second("tavrolin", folders);
     EXPECT_EQ(second.tryBecomeFirst(), InstanceRole::Later);
     EXPECT_EQ(second.lockOwner(), QCoreApplication::applicationPid());
