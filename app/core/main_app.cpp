@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 
@@ -84,13 +85,15 @@ bool MainApp::initInstance(const std::optional<QByteArray>& commandLine) {
         HandOverResult result =
             m_instance->handOver(text, int(limit.remainingTime()), int(busyLimit.remainingTime()));
         // The copy that held the lock ended meanwhile: this start may be the first after all,
-        // or hand over to a copy that started in between.
+        // or hand over to a copy that started in between (another start that waited with this
+        // one, past the limit), which is looked for as long as the first was.
         while (result == HandOverResult::Gone && role == InstanceRole::Later &&
-               !limit.hasExpired()) {
+               !busyLimit.hasExpired()) {
             role = m_instance->tryBecomeFirst();
-            if (role == InstanceRole::Later)
-                result = m_instance->handOver(text, int(limit.remainingTime()),
-                                              int(busyLimit.remainingTime()));
+            if (role != InstanceRole::Later) break;
+            limit.setRemainingTime(std::min<qint64>(HandOverLimitMs, busyLimit.remainingTime()));
+            result = m_instance->handOver(text, int(limit.remainingTime()),
+                                          int(busyLimit.remainingTime()));
         }
         if (result == HandOverResult::Taken) return false;
         // The running copy may have ended just now; if not, it does not answer.

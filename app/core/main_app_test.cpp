@@ -1,9 +1,14 @@
 #include "app/core/main_app.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDialog>
@@ -18,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QtEndian>
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -64,6 +71,90 @@ int StartLater(const QString& layout) {
         return -1;
     }
     return start.exitStatus() == QProcess::NormalExit ? start.exitCode() : -1;
+}
+
+// A process of this user's that listens on `socketPath`, made before this test goes on: it
+// holds the lock `lockPath` when one is named. Ended with this object.
+class ListeningCopy {
+public:
+    // `serve` runs in the process once it listens, with its listening socket and a pipe back.
+    ListeningCopy(const QByteArray& lockPath, const QByteArray& socketPath,
+                  void (*serve)(int listener, int report)) {
+        int ready[2] = {-1, -1};
+        int report[2] = {-1, -1};
+        if (pipe(ready) != 0 || pipe(report) != 0) return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            const int lock = lockPath.isEmpty()
+                                 ? 0
+                                 : open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, socketPath.constData(), sizeof address.sun_path - 1);
+            const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (lock < 0 || (lock > 0 && flock(lock, LOCK_EX) != 0) ||
+                bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+                ::listen(listener, 5) != 0)
+                _exit(2);
+            if (write(ready[1], "", 1) != 1) _exit(2);
+            serve(listener, report[1]);
+            _exit(0);
+        }
+        close(ready[1]);
+        close(report[1]);
+        char byte = 0;
+        m_listens = m_pid > 0 && read(ready[0], &byte, 1) == 1;
+        close(ready[0]);
+        m_report = report[0];
+    }
+    ~ListeningCopy() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        if (m_report >= 0) close(m_report);
+    }
+    bool listens() const { return m_listens; }
+    // What the process reported, once it ended (ten seconds at most).
+    QByteArray report() const {
+        QByteArray bytes;
+        char buffer[4096];
+        pollfd readable{m_report, POLLIN, 0};
+        while (poll(&readable, 1, 10000) == 1) {
+            const ssize_t got = read(m_report, buffer, sizeof buffer);
+            if (got <= 0) break;
+            bytes.append(buffer, got);
+        }
+        return bytes;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_report = -1;
+    bool m_listens = false;
+};
+
+// A copy that keeps the first layout handed over to it: it reports the text and ends. Starts
+// that only ask who listens are let go.
+void ServeOneHandOver(int listener, int report) {
+    while (true) {
+        const int connection = accept(listener, nullptr, nullptr);
+        char header[HandOverHeaderBytes];
+        char text[PATH_MAX];
+        char go = 0;
+        if (recv(connection, header, sizeof header, MSG_WAITALL) != HandOverHeaderBytes) {
+            close(connection);
+            continue;
+        }
+        const size_t length = std::min<size_t>(sizeof text, qFromLittleEndian<quint32>(header + 8));
+        if (recv(connection, text, length, MSG_WAITALL) == ssize_t(length) &&
+            send(connection, "\1", 1, MSG_NOSIGNAL) == 1 &&
+            recv(connection, &go, 1, MSG_WAITALL) == 1 && go == 2) {
+            if (write(report, text, length) != ssize_t(length)) _exit(2);
+            return;
+        }
+        close(connection);
+    }
 }
 
 // Questions answered as a user would, each in a modal box of its own as the real ones are: the
@@ -331,6 +422,33 @@ TEST_F(HandOverThroughTheProgram, ALayoutHandedOverAgainWhileItOpensOpensOnce) {
     EXPECT_TRUE(runsWith(handed));
     EXPECT_EQ(againExit, 0);
     EXPECT_EQ(asked, 1);
+}
+
+// Starts made together while the first copy is busy starting wait for it past the limit; the
+// copy ends before it serves them (it crashed, or was killed), and one of them, or another start,
+// becomes the running copy. The others find it and hand over to it: none runs as a second copy.
+TEST_F(HandOverThroughTheProgram, AStartWhoseBusyCopyEndedHandsOverToTheCopyThatFollowed) {
+    const QString handed = layout("handed");
+    // The copy busy starting: it holds the lock and listens, and ends once a start has waited
+    // for it past the limit.
+    ListeningCopy busy(QFile::encodeName(m_dir.filePath("run/tavrolin.lock")),
+                       QFile::encodeName(m_dir.filePath("run/tavrolin.socket")),
+                       [](int listener, int) {
+                           pollfd waiting{listener, POLLIN, 0};
+                           poll(&waiting, 1, 60000);
+                           usleep(useconds_t(HandOverLimitMs + 500) * 1000);
+                       });
+    ASSERT_TRUE(busy.listens());
+    // The copy that followed, found by the start only once the busy one ended: it listens in the
+    // stand-in folder, without a lock file (as a temporary-file cleaner leaves one).
+    const QString standIn = m_dir.filePath("temp/tavrolin-" + QString::number(getuid()));
+    ASSERT_TRUE(QDir().mkpath(standIn));
+    ASSERT_EQ(chmod(QFile::encodeName(standIn).constData(), 0700), 0);
+    ListeningCopy next({}, QFile::encodeName(standIn + "/tavrolin.socket"), ServeOneHandOver);
+    ASSERT_TRUE(next.listens());
+
+    EXPECT_FALSE(start(handed)) << m_questions.shown.join('\n').toStdString();
+    EXPECT_EQ(next.report(), QFile::encodeName(handed));
 }
 
 }  // namespace
