@@ -480,8 +480,16 @@ void JourneyDriver::answerAutomaticRender(bool render) {
 bool JourneyDriver::automaticRenderAnswered(const QString& outputName) {
     // A render agreed to runs behind its progress dialog; a failure would show a message.
     if (!waitFor([] { return !IsRenderRunning() && QApplication::activeModalWidget() == nullptr; },
-                 60000))
-        fail(QStringLiteral("the automatic render did not end"));
+                 60000)) {
+        QWidget* modal = QApplication::activeModalWidget();
+        const auto* box = qobject_cast<QMessageBox*>(modal);
+        fail(QStringLiteral("the automatic render did not end (render running: %1, open: %2 %3)")
+                 .arg(IsRenderRunning() ? QStringLiteral("yes") : QStringLiteral("no"))
+                 .arg(modal ? QString::fromLatin1(modal->metaObject()->className())
+                            : QStringLiteral("nothing"))
+                 .arg(box ? box->text() : QString()));
+        shoot(QStringLiteral("automatic_render_stuck"));
+    }
     ReportCheckLine(QStringLiteral("question: ") +
                     QString(m_question).replace(QLatin1Char('\n'), QLatin1Char(' ')));
     if (m_question.isEmpty())

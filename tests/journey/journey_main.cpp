@@ -13,6 +13,7 @@
 
 #include "app/core/app_folders.h"
 #include "app/core/program.h"
+#include "app/frame/layout_guard.h"
 #include "app/frame/main_frame.h"
 #include "tests/journey/journey_driver.h"
 
@@ -28,11 +29,14 @@ int main(int argc, char* argv[]) {
         journey = std::make_unique<JourneyDriver>(frame, QDir(FindDataFolder()), out);
         if (!declined.isEmpty() || !accepted.isEmpty()) {
             // The question comes as soon as the layout has opened; once it is answered and
-            // whatever the answer set off is over, the program closes.
+            // whatever the answer set off is over, the program closes. A render's dialog hides
+            // before its loop ends, and this timer may fire in that last pass: it waits for the
+            // render itself to end, or its wait would hold that loop, and the render, for ever.
             journey->answerAutomaticRender(declined.isEmpty());
             auto* answered = new QTimer(frame);
             QObject::connect(answered, &QTimer::timeout, frame, [&, frame, answered] {
-                if (journey->waitingForDialog() || QApplication::activeModalWidget() != nullptr)
+                if (journey->waitingForDialog() || QApplication::activeModalWidget() != nullptr ||
+                    IsRenderRunning())
                     return;
                 answered->stop();
                 passed = journey->automaticRenderAnswered(declined.isEmpty() ? accepted : declined);
