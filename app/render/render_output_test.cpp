@@ -696,6 +696,92 @@ TEST_F(RealRenderTest, TheQuestionNamesWhatALinkLeadsToAndAnotherUsersLinkIsRefu
     EXPECT_EQ(ReadAll(secret), "my secret picture");
 }
 
+// Another member of a group folder moves the folder the output goes to away and puts in its
+// place the user's own link to a folder of the user's: the question names the file that is
+// really replaced there, beside the name as the layout gives it, for one file and for a still
+// sequence alike; No leaves the user's files as they were.
+TEST_F(RealRenderTest, AFolderOnTheWaySwappedForALinkIsNamedWhereItLeads) {
+    OutputSettings& settings = useLayout(2);
+    QTemporaryDir folder;
+    const auto path = [&](const QString& name) { return folder.filePath(name); };
+    QDir top(folder.path());
+    ASSERT_TRUE(top.mkpath(QStringLiteral("proj/out")) && top.mkdir(QStringLiteral("private")));
+    for (const char* name : {"movie.gif", "frames1.png", "frames2.png"})
+        ASSERT_TRUE(WriteAll(path(QStringLiteral("private/") + QLatin1String(name)), "mine"));
+    ASSERT_TRUE(top.rename(QStringLiteral("proj/out"), QStringLiteral("proj/old-out")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../private"), path(QStringLiteral("proj/out"))));
+    const auto reached = [&](const char* name) {
+        return LookupText("Q_RENDER_OVERWRITE_LINK")
+            .arg(path(QStringLiteral("private/") + QLatin1String(name)),
+                 path(QStringLiteral("proj/out/") + QLatin1String(name)));
+    };
+    const struct {
+        OutputType type;
+        const char* name;
+        QString question;
+    } cases[] = {
+        {OutputType::OutputAnimatedGif, "movie.gif",
+         LookupText("Q_RENDER_OVERWRITE1") + reached("movie.gif") +
+             LookupText("Q_RENDER_OVERWRITE2")},
+        {OutputType::OutputPng, "frames.png",
+         LookupText("Q_RENDER_REPLACEFILES1").arg(2) + reached("frames1.png") + QLatin1Char('\n') +
+             reached("frames2.png") + LookupText("Q_RENDER_REPLACEFILES2")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.output = ToInt(c.type);
+        settings.file = QFile::encodeName(path(QStringLiteral("proj/out/") + QLatin1String(c.name)))
+                            .toStdString();
+        CountingBoxes boxes;
+        boxes.answers = {MessageAnswer::No};
+        ScopedUiServices services(&boxes, nullptr, nullptr);
+        RenderOutputPieces pieces;
+        pieces.render = renderWhole;
+        EXPECT_EQ(RenderOutput(nullptr, pieces), 0);
+        EXPECT_EQ(boxes.questions, QStringList{c.question});
+    }
+    for (const char* name : {"movie.gif", "frames1.png", "frames2.png"})
+        EXPECT_EQ(ReadAll(path(QStringLiteral("private/") + QLatin1String(name))), "mine");
+}
+
+// A name that ends in a slash names a folder, whether the layout holds it or the user types it in
+// the save dialog, and whatever the output: the render says so in the system's words before it
+// begins, and makes nothing, rather than writing under another name or failing for a folder
+// that is not there.
+TEST_F(RealRenderTest, ANameEndingInASlashIsRefusedAsAFolder) {
+    OutputSettings& settings = useLayout(2);
+    QTemporaryDir folder;
+    const QString reason = QString::fromLocal8Bit(std::strerror(EISDIR));
+    for (const OutputType type : {OutputType::OutputPng, OutputType::OutputAnimatedGif}) {
+        for (const bool typed : {false, true}) {
+            const QString name =
+                folder.filePath(type == OutputType::OutputPng ? QStringLiteral("frames.png/")
+                                                              : QStringLiteral("movie.gif/"));
+            SCOPED_TRACE(name.toStdString() + (typed ? " typed" : " from the layout"));
+            settings.output = ToInt(type);
+            settings.file = typed ? std::string() : QFile::encodeName(name).toStdString();
+            CountingBoxes boxes;
+            ScriptedFileDialogs dialogs;
+            dialogs.answers = {name};
+            ScopedUiServices services(&boxes, &dialogs, nullptr);
+            RenderOutputPieces pieces;
+            int renders = 0;
+            pieces.render = [&](const RenderTarget& target) {
+                ++renders;
+                return renderWhole(target);
+            };
+            EXPECT_EQ(RenderOutput(nullptr, pieces), 0);
+            EXPECT_EQ(renders, 0);
+            EXPECT_EQ(boxes.errorTexts,
+                      QStringList{LookupText("ERR_FILE_OPENFAIL") + QStringLiteral("\n\n") + name +
+                                  QStringLiteral("\n\n") +
+                                  LookupText("ERR_PICTURE_LOADFAIL_REASON") + reason});
+            EXPECT_TRUE(QDir(folder.path())
+                            .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        }
+    }
+}
+
 // A file put under one of the render's names after the user was asked, while the render runs,
 // is left as it is: the render writes the others and then names what it left.
 TEST_F(RealRenderTest, AFileThatAppearsWhileTheRenderRunsIsLeftAndNamed) {
