@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -434,44 +435,79 @@ TEST_F(RealRenderTest, NamesAnotherUserMadeFirstAreToldWithTheFolder) {
                           LookupText("ERR_FILE_TEMPNAMESTAKEN").arg(folder.path())});
 }
 
-// Another member of a shared folder's group moves the folder a movie renders into away and makes
-// another under its name: the message says so and names the folder.
+// Another member of a shared folder's group moves the folder a render writes into away, and
+// may make another under its name: whatever the output, and whether the render meets it when it
+// makes its next file (a still, the page) or when it puts its files in place, the message says
+// the folder was moved and names it, never "No such file or directory".
 TEST_F(RealRenderTest, AFolderSwappedDuringTheRenderIsToldWithTheFolder) {
-    useLayout(3);
+    OutputSettings& settings = useLayout(3);
     QTemporaryDir top;
     static std::string folder;
-    folder = QFile::encodeName(top.filePath(QStringLiteral("movies"))).toStdString();
-    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
-    struct FolderSource : FixedSource {
-        int outputType() override { return 3; }
-        std::string outputFile() override { return folder + "/movie.avi"; }
-    } source;
-    ScriptedErrors boxes;
-    ScopedUiServices services(&boxes, nullptr, nullptr);
-    RenderOutputPieces pieces;
-    pieces.source = &source;
-    pieces.render = [](const RenderTarget& target) {
-        const FrameRenderFn swapping = [](int slot, int morph, int frame, int keyLocation,
-                                          int* width, int* height, int x, int y, int w, int h,
-                                          int useOptions, int speed, int exact, int dots, int lines,
-                                          int triangles, uint32_t** pixels) {
-            if (frame == 1 && ::rename(folder.c_str(), (folder + ".moved").c_str()) == 0)
-                (void)::mkdir(folder.c_str(), 0755);
-            return fake_frames::Render(slot, morph, frame, keyLocation, width, height, x, y, w, h,
-                                       useOptions, speed, exact, dots, lines, triangles, pixels);
-        };
-        const FrameRenderFn previous = SetFrameRenderer(swapping);
-        const int result = RenderLayoutToFile(target.type, target.file.constData(), "");
-        SetFrameRenderer(previous);
-        return result;
+    static bool remade;
+    folder = QFile::encodeName(top.filePath(QStringLiteral("renders"))).toStdString();
+    const struct {
+        OutputType type;
+        const char* name;
+        bool page;
+    } outputs[] = {
+        {OutputType::OutputUncompressedAvi, "movie.avi", false},
+        {OutputType::OutputPng, "frames.png", false},
+        {OutputType::OutputAnimatedGif, "movie.gif", true},
+        {OutputType::OutputSwf, "movie.swf", true},
     };
-    EXPECT_EQ(RenderOutput(nullptr, pieces), 0);
     const QString shown = QFile::decodeName(folder.c_str());
-    EXPECT_EQ(boxes.errors, QStringList{LookupText("ERR_FILE_WRITEFAIL") + QStringLiteral("\n\n") +
-                                        shown + QStringLiteral("/movie.avi\n\n") +
-                                        LookupText("ERR_PICTURE_LOADFAIL_REASON") +
-                                        LookupText("ERR_FILE_FOLDERSWAPPED").arg(shown)});
-    EXPECT_TRUE(QDir(shown).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    const QString reason =
+        LookupText("ERR_PICTURE_LOADFAIL_REASON") + LookupText("ERR_FILE_FOLDERSWAPPED").arg(shown);
+    for (const auto& output : outputs) {
+        for (const bool again : {true, false}) {
+            SCOPED_TRACE(std::string(output.name) + (again ? " remade" : " moved"));
+            remade = again;
+            ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+            settings.output = ToInt(output.type);
+            settings.file = folder + "/" + output.name;
+            settings.makehtml = output.page ? 1 : 0;
+            ScriptedErrors boxes;
+            ScopedUiServices services(&boxes, nullptr, nullptr);
+            RenderOutputPieces pieces;
+            pieces.render = [](const RenderTarget& target) {
+                const FrameRenderFn swapping =
+                    [](int slot, int morph, int frame, int keyLocation, int* width, int* height,
+                       int x, int y, int w, int h, int useOptions, int speed, int exact, int dots,
+                       int lines, int triangles, uint32_t** pixels) {
+                        if (frame == 1 &&
+                            ::rename(folder.c_str(), (folder + ".moved").c_str()) == 0 && remade)
+                            (void)::mkdir(folder.c_str(), 0755);
+                        return fake_frames::Render(slot, morph, frame, keyLocation, width, height,
+                                                   x, y, w, h, useOptions, speed, exact, dots,
+                                                   lines, triangles, pixels);
+                    };
+                const FrameRenderFn previous = SetFrameRenderer(swapping);
+                const int result = RenderLayoutToFile(target.type, target.file.constData(), "");
+                SetFrameRenderer(previous);
+                return result;
+            };
+            EXPECT_EQ(RenderOutput(nullptr, pieces), 0);
+            ASSERT_EQ(boxes.errors.size(), 1);
+            const QString& error = boxes.errors.front();
+            EXPECT_TRUE(error.startsWith(LookupText("ERR_FILE_WRITEFAIL") + QStringLiteral("\n\n") +
+                                         shown + QLatin1Char('/')) ||
+                        error.startsWith(LookupText("ERR_FILE_OPENFAIL") + QStringLiteral("\n\n") +
+                                         shown + QLatin1Char('/')))
+                << error.toStdString();
+            EXPECT_TRUE(error.endsWith(QStringLiteral("\n\n") + reason)) << error.toStdString();
+            // Nothing is left where the folder went; where another took its name, at most the
+            // page, which goes first (it names the output) and may have gone in.
+            const QDir moved(QFile::decodeName((folder + ".moved").c_str()));
+            EXPECT_TRUE(moved.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+            const QStringList left =
+                QDir(QFile::decodeName(folder.c_str()))
+                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            EXPECT_TRUE(left.isEmpty() || left == QStringList{QStringLiteral("movie.html")})
+                << left.join(QLatin1Char(' ')).toStdString();
+            std::filesystem::remove_all(folder);
+            std::filesystem::remove_all(folder + ".moved");
+        }
+    }
 }
 
 // A render never replaces a file the user did not agree to: each still of a sequence and the
