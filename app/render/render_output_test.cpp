@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -440,10 +441,12 @@ TEST_F(RealRenderTest, NamesAnotherUserMadeFirstAreToldWithTheFolder) {
 // makes its next file (a still, the page) or when it puts its files in place, the message says
 // the folder was moved and names it, never "No such file or directory".
 TEST_F(RealRenderTest, AFolderSwappedDuringTheRenderIsToldWithTheFolder) {
-    OutputSettings& settings = useLayout(3);
+    // Enough frames that the render has made a file in the folder before its last frame.
+    OutputSettings& settings = useLayout(30);
     QTemporaryDir top;
     static std::string folder;
     static bool remade;
+    static std::atomic<bool> swapped;
     folder = QFile::encodeName(top.filePath(QStringLiteral("renders"))).toStdString();
     const struct {
         OutputType type;
@@ -462,6 +465,7 @@ TEST_F(RealRenderTest, AFolderSwappedDuringTheRenderIsToldWithTheFolder) {
         for (const bool again : {true, false}) {
             SCOPED_TRACE(std::string(output.name) + (again ? " remade" : " moved"));
             remade = again;
+            swapped = false;
             ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
             settings.output = ToInt(output.type);
             settings.file = folder + "/" + output.name;
@@ -470,23 +474,27 @@ TEST_F(RealRenderTest, AFolderSwappedDuringTheRenderIsToldWithTheFolder) {
             ScopedUiServices services(&boxes, nullptr, nullptr);
             RenderOutputPieces pieces;
             pieces.render = [](const RenderTarget& target) {
-                const FrameRenderFn swapping =
-                    [](int slot, int morph, int frame, int keyLocation, int* width, int* height,
-                       int x, int y, int w, int h, int useOptions, int speed, int exact, int dots,
-                       int lines, int triangles, uint32_t** pixels) {
-                        if (frame == 1 &&
-                            ::rename(folder.c_str(), (folder + ".moved").c_str()) == 0 && remade)
-                            (void)::mkdir(folder.c_str(), 0755);
-                        return fake_frames::Render(slot, morph, frame, keyLocation, width, height,
-                                                   x, y, w, h, useOptions, speed, exact, dots,
-                                                   lines, triangles, pixels);
-                    };
+                const FrameRenderFn swapping = [](int slot, int morph, int frame, int keyLocation,
+                                                  int* width, int* height, int x, int y, int w,
+                                                  int h, int useOptions, int speed, int exact,
+                                                  int dots, int lines, int triangles,
+                                                  uint32_t** pixels) {
+                    // Once the render has made a file there (frames render ahead of the
+                    // files, on several threads).
+                    if (!swapped && !TemporaryFilesIn(folder).empty() && !swapped.exchange(true) &&
+                        ::rename(folder.c_str(), (folder + ".moved").c_str()) == 0 && remade)
+                        (void)::mkdir(folder.c_str(), 0755);
+                    return fake_frames::Render(slot, morph, frame, keyLocation, width, height, x, y,
+                                               w, h, useOptions, speed, exact, dots, lines,
+                                               triangles, pixels);
+                };
                 const FrameRenderFn previous = SetFrameRenderer(swapping);
                 const int result = RenderLayoutToFile(target.type, target.file.constData(), "");
                 SetFrameRenderer(previous);
                 return result;
             };
             EXPECT_EQ(RenderOutput(nullptr, pieces), 0);
+            EXPECT_TRUE(swapped);
             ASSERT_EQ(boxes.errors.size(), 1);
             const QString& error = boxes.errors.front();
             EXPECT_TRUE(error.startsWith(LookupText("ERR_FILE_WRITEFAIL") + QStringLiteral("\n\n") +
