@@ -717,9 +717,9 @@ int RenderMovingFolder(int slot, int morph, int frame, int keyLocation, int* wid
 }
 
 // A folder renamed while a still sequence renders into it: the render fails naming the still
-// it could no longer make, and the stills it had finished go from the folder where it is now.
-// Whatever might stay there keeps its session's lock file, so that the next render into the
-// folder sweeps it once it is old: nothing hidden is left.
+// it could no longer make and saying that the folder was moved, and the stills it had finished go
+// from the folder where it is now. Whatever might stay there keeps its session's lock file, so that
+// the next render into the folder sweeps it once it is old: nothing hidden is left.
 TEST_F(RenderDriverTest, AFolderRenamedDuringAStillRenderKeepsNothingHidden) {
     UseLayout({{MorphTypeMorph, 0, 50, 0}}, 8, 8);
     const std::string from = PathOf("stills"), to = PathOf("renamed");
@@ -733,7 +733,7 @@ TEST_F(RenderDriverTest, AFolderRenamedDuringAStillRenderKeepsNothingHidden) {
     SetFrameRenderer(previous);
     PendingMove() = {};
     EXPECT_EQ(result, FileOpenFailed);
-    EXPECT_EQ(LastFileFailure().error, ENOENT);
+    EXPECT_EQ(LastFileFailure().error, FolderSwappedError);
     EXPECT_EQ(LastFileFailure().path.rfind(from + "/frames", 0), 0u) << LastFileFailure().path;
 
     std::vector<std::string> left = TemporaryFilesIn(to);
