@@ -189,7 +189,8 @@ int OpenAfterTheNewFileIsSwapped(int kind, int fd, const char* name, const char*
 
 // The movie goes only into the new file the render made: a link put in its place leads
 // nowhere, and the file it names keeps its bytes and its mode (not the older movie's, which
-// the new file takes over).
+// the new file takes over). The render fails naming the movie and why, and the older movie
+// stays as it was.
 TEST_F(CompressedAviRenderTest, ALinkSwappedInForTheNewFileIsNotFollowed) {
     Engine().CurrentLayout->settings.makehtml = 0;
     TestFolder folder("render_avi_swap");
@@ -205,8 +206,12 @@ TEST_F(CompressedAviRenderTest, ALinkSwappedInForTheNewFileIsNotFollowed) {
         std::filesystem::remove(movie);
         { std::ofstream(movie) << "older movie"; }
         ASSERT_EQ(::chmod(movie.c_str(), 0664), 0);
-        RenderLayoutToFile(ToInt(OutputType::OutputAvi), movie.c_str(), codec);
+        EXPECT_EQ(RenderLayoutToFile(ToInt(OutputType::OutputAvi), movie.c_str(), codec),
+                  FileWriteFailed);
+        EXPECT_EQ(LastFileFailure().path, movie);
+        EXPECT_EQ(LastFileFailure().error, NewFileSwappedError);
         EXPECT_EQ(FolderContents(folder.Path()).at("private.txt"), "private");
         EXPECT_EQ(ModeOf(g_swapTarget), 0600u);
+        EXPECT_EQ(FolderContents(g_swapFolder).at("movie.avi"), "older movie");
     }
 }

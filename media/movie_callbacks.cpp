@@ -12,6 +12,7 @@
 
 #include "engine/core/engine_result.h"
 #include "engine/core/file_handle.h"
+#include "engine/core/open_by_name.h"
 #include "media/movie_reader.h"
 #include "media/movie_writer.h"
 
@@ -25,7 +26,7 @@ bool hasMovieSignature(const char* path) {
     // Only a plain file is read: opening a FIFO would wait for a writer.
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) return false;
-    FilePtr file(std::fopen(path, "rb"));
+    FilePtr file = OpenStreamToRead(path);
     if (!file) return false;
     std::array<unsigned char, 16> head{};
     if (std::fread(head.data(), 1, head.size(), file.get()) != head.size()) return false;

@@ -3,10 +3,10 @@
 # logic runs against a fake engine in tests. A file of app/ or dialogs/ may include from the
 # engine and the renderer only the headers that hold plain values (result codes, enums, the
 # output settings record, a picture's address, the AVI size check's answer, a descriptor's
-# owner, what a render knows of its files) or text functions that touch no engine state; every
-# other header there declares functions that act on the
-# engine's one layout, its language table or its render slots. Tests,
-# benchmarks and their support files may include anything. Includes are resolved as the
+# owner, what a render knows of its files), or text functions and the opening of a file by its
+# name to read, which touch no engine state; every other header there declares functions that
+# act on the engine's one layout, its language table or its render slots. Tests, benchmarks and
+# their support files may include anything. Includes are resolved as the
 # compiler finds them (beside the including file, else from the source root), so "../" paths
 # count where they land. Fails naming every include that goes around the facade.
 set -euo pipefail
@@ -17,6 +17,7 @@ value_headers=(
   engine/core/engine_result.h
   engine/core/enum_int.h
   engine/core/fd_handle.h
+  engine/core/open_by_name.h
   engine/core/progress_range.h
   engine/editing/clipboard_kind.h
   engine/editing/picture_ref.h

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Proves that the source checks catch what they are for: each kind of wrong include, each way
 # around the engine facade, each way of reading a test switch, each file named like one in
-# another folder, each Qt-side class not named as Qt names, and each way of writing a file by its
-# name, is put into a scratch copy of the sources in turn, and the check must fail naming it; what
-# is allowed must pass.
+# another folder and each Qt-side class not named as Qt names is put into a scratch copy of the
+# sources in turn, and the check must fail naming it; what is allowed must pass. (The named-write
+# check judges built objects: scripts/named_writes_test.sh proves it.)
 # Usage: source_checks_test.sh SOURCE_DIR
 set -euo pipefail
 source_dir=$(cd "${1:?usage: source_checks_test.sh SOURCE_DIR}" && pwd)
@@ -48,8 +48,6 @@ bash "$scripts/check_qt_names.sh" "$scratch" >/dev/null ||
   { echo "the untouched sources have a class not named as Qt names"; exit 1; }
 bash "$scripts/no_test_switches_test.sh" "$scratch" >/dev/null ||
   { echo "the untouched sources read test switches"; exit 1; }
-bash "$scripts/check_named_writes.sh" "$scratch" >/dev/null ||
-  { echo "the untouched sources write a file by its name"; exit 1; }
 
 expect_each check_layers.sh <<'EOF'
 fail|engine/core/engine_core.cpp|#include "ui/bridge/engine_facade.h"
@@ -105,43 +103,6 @@ fail|dialogs/codec/codec_dialog.cpp|static auto value = qgetenv(QByteArray("TAVR
 fail|app/frame/main_frame.cpp|static auto value = std::getenv(TAVROLIN_SWITCH_NAME);
 pass|app/frame/main_frame_test.cpp|static auto value = std::getenv("TAVROLIN_FIXTURE");
 pass|app/core/program.cpp|static auto value = std::getenv("QT_QPA_PLATFORM");
-EOF
-
-# A statement runs over two lines where the table says \n.
-while IFS='|' read -r wanted file line; do
-  expect check_named_writes.sh "$file" "${line//\\n/$'\n'}" "$wanted"
-done <<'EOF'
-fail|render/writers/html_page.cpp|static FILE* f = std::fopen(path.c_str(), "wb");
-fail|media/movie_writer.cpp|static FILE* f = fopen(path, mode);
-fail|sharing/requests/file_bytes.cpp|static FILE* f = freopen(path, "a", stdout);
-fail|app/core/file_association.cpp|static std::ofstream out(path);
-fail|engine/files/layout_writer.cpp|static std::fstream both(path);
-fail|ui/services/folder_refusal.cpp|static int fd = ::open(path,\n    O_WRONLY | O_CLOEXEC);
-fail|engine/core/regular_file.cpp|static int fd = open(path, O_RDWR | O_CREAT, 0600);
-fail|engine/core/regular_file.cpp|static int fd = creat(path, 0600);
-fail|engine/files/private_render_folder.cpp|static int fd = openat(folder, name, O_RDWR | O_CREAT, 0600);
-fail|engine/files/private_render_folder.cpp|static int fd = openat(AT_FDCWD, name, O_WRONLY | O_NOFOLLOW);
-fail|engine/files/replacement_file.cpp|static int gone = ::truncate(path, 0);
-fail|app/core/file_association.cpp|static QSaveFile file(path);
-fail|app/render/render_output.cpp|static bool opened = file.open(QIODevice::WriteOnly);
-fail|dialogs/wizard/sharing_wizard_host.cpp|static bool opened = file.open(QFile::ReadWrite | QFile::Truncate);
-fail|app/render/render_output.cpp|static QImageWriter writer(path);
-fail|render/driver/single_frame.cpp|static bool saved = FreeImage_Save(FIF_JPEG, bitmap, path, 0);
-fail|render/writers/image_sequence_writer.cpp|static bool saved = FreeImage_SaveU(FIF_PNG, bitmap, path, 0);
-fail|media/movie_writer.cpp|static int opened = avio_open2(&pb,\n    url, AVIO_FLAG_WRITE, nullptr, nullptr);
-fail|media/movie_writer.cpp|static int opened = avio_open(&pb, url, AVIO_FLAG_WRITE);
-fail|app/frame/main_frame.cpp|static bool copied = QFile::copy(from, to);
-fail|engine/files/layout_writer.cpp|static bool copied = std::filesystem::copy_file(from, to);
-pass|engine/core/regular_file.cpp|static FILE* f = std::fopen(path, "rb");
-pass|engine/core/regular_file.cpp|static int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-pass|engine/files/private_render_folder.cpp|static int fd = openat(folder, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
-pass|ui/theme/skin_reader.cpp|static void cut(QByteArray& data) { data.truncate(2); }
-pass|app/core/file_association.cpp|// QSaveFile file(path); std::ofstream out(path);
-pass|app/core/file_association.cpp|static bool opened = file.open(QIODevice::ReadOnly);
-pass|engine/files/temporary_files.cpp|static int fd = ::open(path, O_RDWR | O_CREAT, 0600);
-pass|media/movie_writer_test.cpp|static int fd = ::open(path, O_RDWR | O_CREAT | O_TRUNC, 0600);
-pass|media/test_movie_maker.h|static int opened = avio_open(&pb, path, AVIO_FLAG_WRITE);
-pass|render/fuzz/layout_reader_fuzz.cpp|static FILE* f = std::fopen(path.c_str(), "wb");
 EOF
 
 while IFS='|' read -r wanted file line; do

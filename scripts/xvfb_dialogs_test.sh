@@ -2,11 +2,11 @@
 # Starts the check program under Xvfb with a sample layout and lets it open its dialogs from their
 # commands (TAVROLIN_DIALOG_CHECK): the dot-default customise dialog, the e-mail sign-up, the
 # morph options, the picture layout, the fade graphs, the help pane beside the layout, insert key
-# frame, interpolate, the input movie options, the preferences and, through the timeline options
-# and the codec dialog, the DV format dialog. Each is cancelled; their pictures stay in the output
-# folder. The sample is given a key frame half way (with two fade graphs among its dots) and a
-# second morph from a photo to a short movie, so that interpolate and the input movie options
-# have something to open on.
+# frame, interpolate, the input movie options, the preferences, a failure naming a long file (its
+# name must wrap inside the box) and, through the timeline options and the codec dialog, the DV
+# format dialog. Each is cancelled; their pictures stay in the output folder. The sample is given
+# a key frame half way (with two fade graphs among its dots) and a second morph from a photo to a
+# short movie, so that interpolate and the input movie options have something to open on.
 # Usage: xvfb_dialogs_test.sh CHECK_PROGRAM LAYOUT OUTPUT_FOLDER
 set -euo pipefail
 source "$(dirname "$0")/xvfb_common.sh" program layout out -- "$@"
@@ -46,13 +46,15 @@ echo "$report"
 grep -q "^dv configure: enabled$" <<<"$report"
 grep -q "^help pane: help.html$" <<<"$report"
 grep -q "^dialog check: done$" <<<"$report"
+# A failure that names a long file wraps the name inside the box.
+grep -q "^message fits: yes$" <<<"$report"
 for dialog in CCustomizeItemDlg CEmailSignupDlg CMorphOptionsDlg CPictureLayoutDlg CFadeGraphDlg \
-  CInsertKeyFrameDlg CInterpolateDlg CInputMovieOptionsDlg CPreferencesDlg CDVFormatDlg; do
+  CInsertKeyFrameDlg CInterpolateDlg CInputMovieOptionsDlg CPreferencesDlg MessageBox CDVFormatDlg; do
   grep -q "^dialog: $dialog$" <<<"$report"
 done
 for shot in customize_item_dialog email_signup_dialog morph_options_dialog picture_layout_dialog \
   fade_graph_editor help_beside_layout insert_key_frame_dialog interpolate_dialog \
-  input_movie_options_dialog preferences_dialog dv_format_dialog; do
+  input_movie_options_dialog preferences_dialog long_name_message dv_format_dialog; do
   grep -q "^screenshot $shot.png: saved$" <<<"$report"
   test -s "$scratch/shots/$shot.png"
   cp "$scratch/shots/$shot.png" "$out/$shot.png"

@@ -9,6 +9,7 @@
 
 #include "engine/core/engine_result.h"
 #include "ui/bridge/engine_facade.h"
+#include "ui/services/reading_file.h"
 
 namespace {
 
@@ -16,8 +17,8 @@ namespace {
 constexpr int RefreshTimeoutMs = 10000;
 
 QByteArray Resource(const char* path) {
-    QFile file(QString::fromLatin1(path));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    QFile file;
+    return OpenFileToRead(file, QString::fromLatin1(path)) ? file.readAll() : QByteArray();
 }
 
 bool WriteFile(const QString& path, const QByteArray& bytes) {

@@ -9,6 +9,8 @@
 #include <charconv>
 #include <string>
 
+#include "engine/core/open_by_name.h"
+
 namespace {
 
 constexpr int MaxPidChars = 32;
@@ -28,11 +30,11 @@ int WhyNotALockFile(int fd) {
 // then opened for reading, and `readOnly` says so.
 int OpenLockFile(int folderFd, const char* name, bool* readOnly) {
     *readOnly = false;
-    const int fd =
-        openat(folderFd, name, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    const int fd = OpenLockFileAt(folderFd, name);
     if (fd >= 0 || errno != EROFS) return fd;
     *readOnly = true;
-    const int reading = openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int reading =
+        OpenToReadAt(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (reading < 0) errno = EROFS;
     return reading;
 }
@@ -70,13 +72,13 @@ InstanceLock::Outcome InstanceLock::tryTake(int folderFd, const char* name, int*
 }
 
 bool InstanceLock::isHeldIn(int folderFd, const char* name) {
-    FdHandle fd(openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    FdHandle fd(OpenToReadAt(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     return fd && WhyNotALockFile(fd.get()) == 0 && flock(fd.get(), LOCK_SH | LOCK_NB) != 0 &&
            errno == EWOULDBLOCK;
 }
 
 qint64 InstanceLock::holderPidIn(int folderFd, const char* name) {
-    FdHandle fd(openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    FdHandle fd(OpenToReadAt(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd || WhyNotALockFile(fd.get()) != 0) return 0;
     char text[MaxPidChars] = {};
     const ssize_t size = pread(fd.get(), text, sizeof text, 0);

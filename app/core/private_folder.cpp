@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <cerrno>
 
+#include "engine/core/open_by_name.h"
 #include "ui/text/text_helpers.h"
 
 namespace {
@@ -45,7 +46,7 @@ PrivateFolder OpenPrivateFolder(const QString& path, bool make) {
         QDir().mkpath(QFileInfo(path).path());
         if (mkdir(name.constData(), 0700) != 0 && errno != EEXIST) return Refused(path, errno);
     }
-    FdHandle fd(open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    FdHandle fd(OpenToRead(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd) {
         const int error = errno;
         // A link or a file in the folder's place: whose it is decides what the user is told.

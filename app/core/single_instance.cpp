@@ -21,6 +21,7 @@
 #include <cstring>
 
 #include "app/core/instance_lock.h"
+#include "ui/services/reading_file.h"
 
 namespace {
 
@@ -101,8 +102,8 @@ QString StateFolder() {
 // /proc/<pid>/stat, after the command name, which may hold spaces and ')').
 bool ProcessRuns(qint64 pid) {
     if (pid <= 0) return false;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) return false;
+    QFile stat;
+    if (!OpenFileToRead(stat, QStringLiteral("/proc/%1/stat").arg(pid))) return false;
     const QByteArray line = stat.readAll();
     const qsizetype nameEnd = line.lastIndexOf(") ");
     if (nameEnd < 0 || nameEnd + 2 >= line.size()) return false;

@@ -289,7 +289,9 @@ bool MainFrame::saveLayoutAs(const QString& proposed) {
     QString path =
         TheFileDialogs().saveFile(this, LookupText("FILE_SAVELAYOUTAS"), initial, LayoutFilter());
     if (path.isEmpty()) return false;
-    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".tvl");
+    // A name that ends in a slash names a folder, which the save refuses as it is.
+    if (QFileInfo(path).suffix().isEmpty() && !path.endsWith(QLatin1Char('/')))
+        path += QStringLiteral(".tvl");
     int result = 0;
     {
         WaitCursor wait;

@@ -1,3 +1,4 @@
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -107,6 +108,39 @@ TEST(LayoutSaveRealEngine, AFailedSaveSaysWhichFileAndWhyThenMovesOnToSaveAs) {
               QStringList({"astronaut-to-cat.tvl", "astronaut.jpg", "cat.jpg"}));
     EXPECT_EQ(QFile::decodeName(TheEngine().GetLayoutPath().c_str()), copy + ".tvl");
     EXPECT_FALSE(ReadAll(copy + ".tvl").isEmpty());
+    frame.closeLayout(false);
+}
+
+// A name typed in Save As with a closing slash names a folder: the save says so in the system's
+// words ("Is a directory") and makes nothing, rather than saving under another name or failing
+// for a folder that is not there.
+TEST(LayoutSaveRealEngine, ANameEndingInASlashIsRefusedAsAFolder) {
+    EngineSession session;
+    MainApp::loadLanguage(QString());
+    QTemporaryDir scratch;
+    const QString original = CopySample(scratch.path());
+    ASSERT_FALSE(original.isEmpty());
+    ScriptedMessageBoxes boxes;
+    MainFrame frame(nullptr, nullptr);
+    ASSERT_TRUE(frame.acquireLayout());
+    frame.openLayoutFile(original);
+    ASSERT_TRUE(TheEngine().IsLayoutOpen());
+    const QString typed = scratch.filePath("copy.tvl/");
+    {
+        ScriptedFileDialogs dialogs;
+        dialogs.answers = {typed};
+        ScopedUiServices services(&boxes, &dialogs, nullptr);
+        EXPECT_FALSE(frame.saveLayoutAs());
+    }
+    EXPECT_EQ(
+        boxes.shown,
+        QStringList{QStringLiteral("Unable to open the file.\n\n") + typed +
+                    QStringLiteral("\n\nReason: ") + QString::fromLocal8Bit(std::strerror(EISDIR)) +
+                    QStringLiteral("\n\nNothing was replaced; the layout is not saved.")});
+    EXPECT_EQ(
+        QDir(scratch.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList({"astronaut-to-cat.tvl", "astronaut.jpg", "cat.jpg"}));
+    EXPECT_EQ(QFile::decodeName(TheEngine().GetLayoutPath().c_str()), original);
     frame.closeLayout(false);
 }
 

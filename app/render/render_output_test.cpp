@@ -12,9 +12,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -434,44 +436,86 @@ TEST_F(RealRenderTest, NamesAnotherUserMadeFirstAreToldWithTheFolder) {
                           LookupText("ERR_FILE_TEMPNAMESTAKEN").arg(folder.path())});
 }
 
-// Another member of a shared folder's group moves the folder a movie renders into away and makes
-// another under its name: the message says so and names the folder.
+// Another member of a shared folder's group moves the folder a render writes into away, and
+// may make another under its name: whatever the output, and whether the render meets it when it
+// makes its next file (a still, the page) or when it puts its files in place, the message says
+// the folder was moved and names it, never "No such file or directory".
 TEST_F(RealRenderTest, AFolderSwappedDuringTheRenderIsToldWithTheFolder) {
-    useLayout(3);
+    // Enough frames that the render has made a file in the folder before its last frame.
+    OutputSettings& settings = useLayout(30);
     QTemporaryDir top;
     static std::string folder;
-    folder = QFile::encodeName(top.filePath(QStringLiteral("movies"))).toStdString();
-    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
-    struct FolderSource : FixedSource {
-        int outputType() override { return 3; }
-        std::string outputFile() override { return folder + "/movie.avi"; }
-    } source;
-    ScriptedErrors boxes;
-    ScopedUiServices services(&boxes, nullptr, nullptr);
-    RenderOutputPieces pieces;
-    pieces.source = &source;
-    pieces.render = [](const RenderTarget& target) {
-        const FrameRenderFn swapping = [](int slot, int morph, int frame, int keyLocation,
-                                          int* width, int* height, int x, int y, int w, int h,
-                                          int useOptions, int speed, int exact, int dots, int lines,
-                                          int triangles, uint32_t** pixels) {
-            if (frame == 1 && ::rename(folder.c_str(), (folder + ".moved").c_str()) == 0)
-                (void)::mkdir(folder.c_str(), 0755);
-            return fake_frames::Render(slot, morph, frame, keyLocation, width, height, x, y, w, h,
-                                       useOptions, speed, exact, dots, lines, triangles, pixels);
-        };
-        const FrameRenderFn previous = SetFrameRenderer(swapping);
-        const int result = RenderLayoutToFile(target.type, target.file.constData(), "");
-        SetFrameRenderer(previous);
-        return result;
+    static bool remade;
+    static std::atomic<bool> swapped;
+    folder = QFile::encodeName(top.filePath(QStringLiteral("renders"))).toStdString();
+    const struct {
+        OutputType type;
+        const char* name;
+        bool page;
+    } outputs[] = {
+        {OutputType::OutputUncompressedAvi, "movie.avi", false},
+        {OutputType::OutputPng, "frames.png", false},
+        {OutputType::OutputAnimatedGif, "movie.gif", true},
+        {OutputType::OutputSwf, "movie.swf", true},
     };
-    EXPECT_EQ(RenderOutput(nullptr, pieces), 0);
     const QString shown = QFile::decodeName(folder.c_str());
-    EXPECT_EQ(boxes.errors, QStringList{LookupText("ERR_FILE_WRITEFAIL") + QStringLiteral("\n\n") +
-                                        shown + QStringLiteral("/movie.avi\n\n") +
-                                        LookupText("ERR_PICTURE_LOADFAIL_REASON") +
-                                        LookupText("ERR_FILE_FOLDERSWAPPED").arg(shown)});
-    EXPECT_TRUE(QDir(shown).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    const QString reason =
+        LookupText("ERR_PICTURE_LOADFAIL_REASON") + LookupText("ERR_FILE_FOLDERSWAPPED").arg(shown);
+    for (const auto& output : outputs) {
+        for (const bool again : {true, false}) {
+            SCOPED_TRACE(std::string(output.name) + (again ? " remade" : " moved"));
+            remade = again;
+            swapped = false;
+            ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+            settings.output = ToInt(output.type);
+            settings.file = folder + "/" + output.name;
+            settings.makehtml = output.page ? 1 : 0;
+            ScriptedErrors boxes;
+            ScopedUiServices services(&boxes, nullptr, nullptr);
+            RenderOutputPieces pieces;
+            pieces.render = [](const RenderTarget& target) {
+                const FrameRenderFn swapping = [](int slot, int morph, int frame, int keyLocation,
+                                                  int* width, int* height, int x, int y, int w,
+                                                  int h, int useOptions, int speed, int exact,
+                                                  int dots, int lines, int triangles,
+                                                  uint32_t** pixels) {
+                    // Once the render has made a file there (frames render ahead of the
+                    // files, on several threads).
+                    if (!swapped && !TemporaryFilesIn(folder).empty() && !swapped.exchange(true) &&
+                        ::rename(folder.c_str(), (folder + ".moved").c_str()) == 0 && remade)
+                        (void)::mkdir(folder.c_str(), 0755);
+                    return fake_frames::Render(slot, morph, frame, keyLocation, width, height, x, y,
+                                               w, h, useOptions, speed, exact, dots, lines,
+                                               triangles, pixels);
+                };
+                const FrameRenderFn previous = SetFrameRenderer(swapping);
+                const int result = RenderLayoutToFile(target.type, target.file.constData(), "");
+                SetFrameRenderer(previous);
+                return result;
+            };
+            EXPECT_EQ(RenderOutput(nullptr, pieces), 0);
+            EXPECT_TRUE(swapped);
+            ASSERT_EQ(boxes.errors.size(), 1);
+            const QString& error = boxes.errors.front();
+            EXPECT_TRUE(error.startsWith(LookupText("ERR_FILE_WRITEFAIL") + QStringLiteral("\n\n") +
+                                         shown + QLatin1Char('/')) ||
+                        error.startsWith(LookupText("ERR_FILE_OPENFAIL") + QStringLiteral("\n\n") +
+                                         shown + QLatin1Char('/')))
+                << error.toStdString();
+            EXPECT_TRUE(error.endsWith(QStringLiteral("\n\n") + reason)) << error.toStdString();
+            // Nothing is left where the folder went; where another took its name, at most the
+            // page, which goes first (it names the output) and may have gone in.
+            const QDir moved(QFile::decodeName((folder + ".moved").c_str()));
+            EXPECT_TRUE(moved.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+            const QStringList left =
+                QDir(QFile::decodeName(folder.c_str()))
+                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            EXPECT_TRUE(left.isEmpty() || left == QStringList{QStringLiteral("movie.html")})
+                << left.join(QLatin1Char(' ')).toStdString();
+            std::filesystem::remove_all(folder);
+            std::filesystem::remove_all(folder + ".moved");
+        }
+    }
 }
 
 // A render never replaces a file the user did not agree to: each still of a sequence and the
@@ -694,6 +738,92 @@ TEST_F(RealRenderTest, TheQuestionNamesWhatALinkLeadsToAndAnotherUsersLinkIsRefu
                           QStringLiteral("\n\n") + LookupText("ERR_PICTURE_LOADFAIL_REASON") +
                           LookupText("ERR_FILE_FOREIGNLINK").arg(ownerName)});
     EXPECT_EQ(ReadAll(secret), "my secret picture");
+}
+
+// Another member of a group folder moves the folder the output goes to away and puts in its
+// place the user's own link to a folder of the user's: the question names the file that is
+// really replaced there, beside the name as the layout gives it, for one file and for a still
+// sequence alike; No leaves the user's files as they were.
+TEST_F(RealRenderTest, AFolderOnTheWaySwappedForALinkIsNamedWhereItLeads) {
+    OutputSettings& settings = useLayout(2);
+    QTemporaryDir folder;
+    const auto path = [&](const QString& name) { return folder.filePath(name); };
+    QDir top(folder.path());
+    ASSERT_TRUE(top.mkpath(QStringLiteral("proj/out")) && top.mkdir(QStringLiteral("private")));
+    for (const char* name : {"movie.gif", "frames1.png", "frames2.png"})
+        ASSERT_TRUE(WriteAll(path(QStringLiteral("private/") + QLatin1String(name)), "mine"));
+    ASSERT_TRUE(top.rename(QStringLiteral("proj/out"), QStringLiteral("proj/old-out")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../private"), path(QStringLiteral("proj/out"))));
+    const auto reached = [&](const char* name) {
+        return LookupText("Q_RENDER_OVERWRITE_LINK")
+            .arg(path(QStringLiteral("private/") + QLatin1String(name)),
+                 path(QStringLiteral("proj/out/") + QLatin1String(name)));
+    };
+    const struct {
+        OutputType type;
+        const char* name;
+        QString question;
+    } cases[] = {
+        {OutputType::OutputAnimatedGif, "movie.gif",
+         LookupText("Q_RENDER_OVERWRITE1") + reached("movie.gif") +
+             LookupText("Q_RENDER_OVERWRITE2")},
+        {OutputType::OutputPng, "frames.png",
+         LookupText("Q_RENDER_REPLACEFILES1").arg(2) + reached("frames1.png") + QLatin1Char('\n') +
+             reached("frames2.png") + LookupText("Q_RENDER_REPLACEFILES2")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.output = ToInt(c.type);
+        settings.file = QFile::encodeName(path(QStringLiteral("proj/out/") + QLatin1String(c.name)))
+                            .toStdString();
+        CountingBoxes boxes;
+        boxes.answers = {MessageAnswer::No};
+        ScopedUiServices services(&boxes, nullptr, nullptr);
+        RenderOutputPieces pieces;
+        pieces.render = renderWhole;
+        EXPECT_EQ(RenderOutput(nullptr, pieces), 0);
+        EXPECT_EQ(boxes.questions, QStringList{c.question});
+    }
+    for (const char* name : {"movie.gif", "frames1.png", "frames2.png"})
+        EXPECT_EQ(ReadAll(path(QStringLiteral("private/") + QLatin1String(name))), "mine");
+}
+
+// A name that ends in a slash names a folder, whether the layout holds it or the user types it in
+// the save dialog, and whatever the output: the render says so in the system's words before it
+// begins, and makes nothing, rather than writing under another name or failing for a folder
+// that is not there.
+TEST_F(RealRenderTest, ANameEndingInASlashIsRefusedAsAFolder) {
+    OutputSettings& settings = useLayout(2);
+    QTemporaryDir folder;
+    const QString reason = QString::fromLocal8Bit(std::strerror(EISDIR));
+    for (const OutputType type : {OutputType::OutputPng, OutputType::OutputAnimatedGif}) {
+        for (const bool typed : {false, true}) {
+            const QString name =
+                folder.filePath(type == OutputType::OutputPng ? QStringLiteral("frames.png/")
+                                                              : QStringLiteral("movie.gif/"));
+            SCOPED_TRACE(name.toStdString() + (typed ? " typed" : " from the layout"));
+            settings.output = ToInt(type);
+            settings.file = typed ? std::string() : QFile::encodeName(name).toStdString();
+            CountingBoxes boxes;
+            ScriptedFileDialogs dialogs;
+            dialogs.answers = {name};
+            ScopedUiServices services(&boxes, &dialogs, nullptr);
+            RenderOutputPieces pieces;
+            int renders = 0;
+            pieces.render = [&](const RenderTarget& target) {
+                ++renders;
+                return renderWhole(target);
+            };
+            EXPECT_EQ(RenderOutput(nullptr, pieces), 0);
+            EXPECT_EQ(renders, 0);
+            EXPECT_EQ(boxes.errorTexts,
+                      QStringList{LookupText("ERR_FILE_OPENFAIL") + QStringLiteral("\n\n") + name +
+                                  QStringLiteral("\n\n") +
+                                  LookupText("ERR_PICTURE_LOADFAIL_REASON") + reason});
+            EXPECT_TRUE(QDir(folder.path())
+                            .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        }
+    }
 }
 
 // A file put under one of the render's names after the user was asked, while the render runs,

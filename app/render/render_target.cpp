@@ -89,6 +89,8 @@ QString FirstExtension(const QString& patterns) {
 }  // namespace
 
 QString NameWithTypeExtension(RenderTargetSource& source, const QString& file, int type) {
+    // A name that ends in a slash names a folder: the render refuses it as it is.
+    if (file.endsWith(QLatin1Char('/'))) return file;
     const int every = ToInt(OutputType::OutputPrompt);
     const QStringList parts =
         QString::fromUtf8(source.outputTypeFilter(every).c_str()).split(QLatin1Char('|'));
@@ -164,9 +166,12 @@ bool AskRenderTarget(QWidget* owner, RenderTargetSource& source, const CodecChoo
         // A window passes names on as text; one that stands in a folder whose name it cannot
         // show answers a name relative to it ("./clip.gif"), taken here from the current folder
         // as the system names it.
-        target->file = QFileInfo(named).isRelative()
-                           ? CurrentFolderBytes() + '/' + QFile::encodeName(QDir::cleanPath(named))
-                           : QFile::encodeName(named);
+        // A closing slash names a folder: kept, so that the render refuses it as a folder.
+        const QByteArray closing = named.endsWith(QLatin1Char('/')) ? "/" : "";
+        target->file =
+            QFileInfo(named).isRelative()
+                ? CurrentFolderBytes() + '/' + QFile::encodeName(QDir::cleanPath(named)) + closing
+                : QFile::encodeName(named);
     }
     if (target->type == ToInt(OutputType::OutputAvi)) {
         target->codec = source.outputCodec();

@@ -9,6 +9,7 @@
 #include <QRadioButton>
 
 #include "engine/core/fd_handle.h"
+#include "engine/core/open_by_name.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/services/ui_services.h"
 #include "ui/settings/app_settings.h"
@@ -209,7 +210,7 @@ void StartupWizardDialog::openLayoutFromFile(bool sample) {
     const QString folder = sample ? m_host.samplesFolder() : m_host.documentsFolder();
     // Dialogs after a cancel start where they did before, never in the program's samples. The
     // folder is held open: its name may not come back from text as the same bytes.
-    const FdHandle previous(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const FdHandle previous(OpenToRead(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder.isEmpty()) QDir::setCurrent(folder);
     // A modal dialog cannot hide without ending; the file dialog opens over it instead.
     m_host.repaintNow();

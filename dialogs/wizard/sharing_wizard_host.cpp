@@ -3,13 +3,14 @@
 #include <QFile>
 
 #include "sharing/requests/submission_checks.h"
+#include "ui/services/reading_file.h"
 
 bool IsOverSubmissionLimit(long long size) {
     return size > SubmissionSizeLimit;
 }
 
 long long ReadableFileSize(const QString& path) {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) return 0;
+    QFile file;
+    if (path.isEmpty() || !OpenFileToRead(file, path)) return 0;
     return file.size();
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/file_handle.h"
+#include "engine/core/open_by_name.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ struct Mount {
 
 // The whole of a small text file; empty when it cannot be read.
 std::string ReadSmallFile(const std::string& path) {
-    FilePtr file(std::fopen(path.c_str(), "r"));
+    FilePtr file = OpenStreamToRead(path.c_str());
     std::string text;
     if (!file) return text;
     char buffer[4096];

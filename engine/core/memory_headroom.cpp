@@ -10,6 +10,7 @@
 
 #include "engine/core/cgroup_memory.h"
 #include "engine/core/file_handle.h"
+#include "engine/core/open_by_name.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ int64_t RoomUnder(int resource, int64_t used) {
 // The process's address space and its data (the writable private mappings the data limit
 // counts, with the stack), in bytes; false when /proc cannot tell.
 bool ProcessSizes(int64_t& addressSpace, int64_t& data) {
-    const FilePtr file(std::fopen("/proc/self/statm", "r"));
+    const FilePtr file = OpenStreamToRead("/proc/self/statm");
     if (!file) return false;
     long long pages[6] = {};
     const int read = std::fscanf(file.get(), "%lld %lld %lld %lld %lld %lld", &pages[0], &pages[1],
@@ -42,7 +43,7 @@ bool ProcessSizes(int64_t& addressSpace, int64_t& data) {
 // Memory the machine can still give without pushing anything out: available memory and free
 // swap; Unlimited when /proc cannot tell.
 int64_t MachineAvailable() {
-    const FilePtr file(std::fopen("/proc/meminfo", "r"));
+    const FilePtr file = OpenStreamToRead("/proc/meminfo");
     if (!file) return Unlimited;
     char line[256];
     long long available = -1;

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "engine/core/fd_handle.h"
+#include "engine/core/open_by_name.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ FilePtr OpenRegularFileForReading(const char* path, int* error) {
     struct stat named {};
     if (::stat(path, &named) != 0) return Refuse(error, errno);
     if (!S_ISREG(named.st_mode)) return Refuse(error, NotRegularReason(named));
-    FdHandle fd(::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    FdHandle fd(OpenToRead(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd) return Refuse(error, errno);
     struct stat info {};
     int reason = 0;

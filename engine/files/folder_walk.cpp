@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "engine/core/fd_handle.h"
+#include "engine/core/open_by_name.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ void RemoveContents(int folderFd, int depth) {
         }
         if (depth >= MaxRemovedDepth) return;
         const FdHandle inner(
-            ::openat(folderFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            OpenToReadAt(folderFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!inner) return;
         RemoveContents(inner.get(), depth + 1);
         ::unlinkat(folderFd, name, AT_REMOVEDIR);
@@ -41,7 +42,7 @@ void RemoveContents(int folderFd, int depth) {
 }  // namespace
 
 bool WalkFolder(int folderFd, const std::function<void(const char* name)>& visit) {
-    FdHandle scan(::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FdHandle scan(OpenToReadAt(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!scan) return false;
     const FolderStream folder(::fdopendir(scan.get()));
     if (!folder) return false;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/fd_handle.h"
+#include "engine/core/open_by_name.h"
 #include "engine/files/folder_walk.h"
 #include "engine/files/leftover_marks.h"
 #include "engine/files/private_render_folder.h"
@@ -40,7 +41,7 @@ FdHandle OpenRegularEntry(int folderFd, const char* name) {
     if (::fstatat(folderFd, name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode))
         return FdHandle();
     return FdHandle(
-        ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        OpenToReadAt(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
 }
 
 // Whether the open file is a regular file of this user, unchanged for long enough when that is
@@ -90,7 +91,7 @@ bool HoldsTag(int fd, std::string_view tag) {
 void RemoveWhenStaleRenderFolder(int parentFd, const char* name, std::string_view tag) {
     if (!IsRenderFolderName(name)) return;
     const FdHandle folder(
-        ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        OpenToReadAt(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat info {};
     if (!folder || ::fstat(folder.get(), &info) != 0 || (info.st_mode & 07777) != 0700 ||
         !IsUsers(info) || !IsOld(info))
@@ -126,7 +127,7 @@ void SweepStaleTemporaryFiles(int folderFd) {
 }
 
 void SweepStaleRenderFolders(const std::string& parent) {
-    const FdHandle folder(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const FdHandle folder(OpenToRead(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat info {};
     if (!folder || !SweepsRunIn(folder.get()) || ::fstat(folder.get(), &info) != 0) return;
     const std::string tag = FolderTag(info);

@@ -127,6 +127,7 @@ int JudgeExistingFile(const struct stat& info, int folderFd, const char* name) {
 int WalkOutputPath(const std::string& path, bool toFolder, OutputTarget& out) {
     out = OutputTarget();
     if (path.empty()) return Refuse(out, ENOENT);
+    if (!toFolder && NamesFolder(path)) return Refuse(out, EISDIR);
     WalkedFolder folder(path.front() == '/');
     std::vector<std::string> pending;
     PushPiecesReversed(path, pending);
@@ -165,14 +166,13 @@ int WalkOutputPath(const std::string& path, bool toFolder, OutputTarget& out) {
                 return FileOpenFailed;
             }
             if (++links > MaxLinksFollowed) return Refuse(out, ELOOP);
+            out.throughLink = true;
             std::string text;
             if (const int error = ReadLinkText(next, info.st_size, &text); error != 0)
                 return Refuse(out, error);
             if (text.empty()) return Refuse(out, ENOENT);
-            if (last) {
-                out.throughLink = true;
-                inFinalLink = true;
-            }
+            if (last && NamesFolder(text)) return Refuse(out, EISDIR);
+            inFinalLink = inFinalLink || last;
             if (text.front() == '/') folder.ToRoot();
             PushPiecesReversed(text, pending);
             continue;
@@ -196,6 +196,11 @@ int WalkOutputPath(const std::string& path, bool toFolder, OutputTarget& out) {
 }
 
 }  // namespace
+
+bool NamesFolder(std::string_view path) {
+    return path.ends_with('/') || path == "." || path == ".." || path.ends_with("/.") ||
+           path.ends_with("/..");
+}
 
 int CheckOutputTarget(const std::string& path, OutputTarget* found) {
     OutputTarget local;
@@ -228,6 +233,7 @@ int CheckOutputName(const std::string& path, int folderFd, const char* name,
     }
     out.folderDevice = folder.folderDevice;
     out.folderInode = folder.folderInode;
+    out.throughLink = folder.throughLink;
     const std::string_view named =
         std::string_view(path).substr(0, path.size() - std::strlen(name));
     out.file = folder.file == named ? path : folder.file + '/' + name;

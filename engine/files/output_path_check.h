@@ -3,13 +3,15 @@
 #include <sys/types.h>
 
 #include <string>
+#include <string_view>
 
 // What CheckOutputTarget finds under an output name.
 struct OutputTarget {
     // The file a write would replace: the path itself, or, where a link is followed on the way,
     // the whole path with every link resolved.
     std::string file;
-    // The named file itself is a link (the user's or root's), which leads to file.
+    // A link (the user's or root's) was followed on the way: a folder's, or the named file's
+    // own. Then file, not the name, is what a write replaces, and a question names it.
     bool throughLink = false;
     // The folder that holds file, as the walk found it; 0 where a folder on the way is missing.
     dev_t folderDevice = 0;
@@ -21,13 +23,14 @@ struct OutputTarget {
     uid_t linkOwner = 0;
 };
 
-// 0 when path names a regular file or nothing yet; 101 for anything else: a folder, a FIFO, a
-// device, a dangling or looping link, a file the user may not write, and a link on the way
-// that neither the user nor root owns. Links are followed only where the user or root owns
-// them, as the kernel's protected_symlinks does in sticky folders, whatever this machine's
-// setting, and in every folder: a link another user put under a name in a shared folder would
-// lead the write to whatever file of the user's it names. Only lstat calls are made, so a FIFO
-// or device is refused without ever being opened (an open could block or never end).
+// 0 when path names a regular file or nothing yet; 101 for anything else: a folder (also any
+// name that NamesFolder, EISDIR), a FIFO, a device, a dangling or looping link, a file the user
+// may not write, and a link on the way that neither the user nor root owns. Links are followed only
+// where the user or root owns them, as the kernel's protected_symlinks does in sticky folders,
+// whatever this machine's setting, and in every folder: a link another user put under a name in a
+// shared folder would lead the write to whatever file of the user's it names. Only lstat calls are
+// made, so a FIFO or device is refused without ever being opened (an open could block or never
+// end).
 int CheckOutputTarget(const std::string& path, OutputTarget* found = nullptr);
 // The way to the names in a folder, judged as CheckOutputTarget judges the way to a file: file
 // receives the folder, as named or with its links resolved, with the folder's identity.
@@ -37,6 +40,11 @@ int CheckOutputFolder(const std::string& folder, OutputTarget* found = nullptr);
 // the many names of a still sequence. A name that is a link is walked whole.
 int CheckOutputName(const std::string& path, int folderFd, const char* name,
                     const OutputTarget& folder, OutputTarget* found = nullptr);
+// Whether a path names a folder by its form alone, whatever stands there, as the system takes
+// it: it ends in a slash, "." or "..". No file is written under such a name (EISDIR): the check
+// refuses it, and so does a render whose files take other names than the one given (a still
+// sequence's), before it begins.
+bool NamesFolder(std::string_view path);
 // Records a refusal of CheckOutputTarget as the file failure: the path and the system's
 // reason, or the link another user owns and its owner.
 void RecordOutputRefusal(const std::string& path, const OutputTarget& found);

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "engine/core/open_by_name.h"
 #include "engine/files/folder_walk.h"
 #include "engine/files/leftover_marks.h"
 
@@ -19,8 +20,7 @@ constexpr size_t RandomCharacters = 6;
 FdHandle MakeLockFile(int folderFd) {
     struct stat parent {};
     if (::fstatat(folderFd, "..", &parent, 0) != 0) return FdHandle();
-    FdHandle lock(::openat(folderFd, RenderFolderLockName,
-                           O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    FdHandle lock(MakeNewFileAt(folderFd, RenderFolderLockName, 0600));
     if (!lock || (SweepsRunIn(folderFd) && HoldAgainstSweeps(lock.get()) != 0)) return FdHandle();
     const std::string tag = FolderTag(parent);
     if (::write(lock.get(), tag.data(), tag.size()) != static_cast<ssize_t>(tag.size()))
@@ -34,7 +34,7 @@ PrivateRenderFolder::PrivateRenderFolder(const std::string& parent) {
     std::string name =
         parent + "/" + std::string(RenderFolderPrefix) + std::string(RandomCharacters, 'X');
     if (::mkdtemp(name.data()) == nullptr) return;
-    FdHandle folder(::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    FdHandle folder(OpenToRead(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     FdHandle lock = folder ? MakeLockFile(folder.get()) : FdHandle();
     if (!lock) {
         // Without its held lock file it would be nobody's, and no sweep would take it.

@@ -6,9 +6,12 @@
 #include <cerrno>
 #include <map>
 #include <mutex>
+#include <string>
 #include <utility>
 
 #include "engine/core/fd_handle.h"
+#include "engine/core/open_by_name.h"
+#include "engine/files/file_failure.h"
 #include "engine/files/leftover_sweep.h"
 #include "engine/files/private_render_folder.h"
 #include "engine/files/temporary_files.h"
@@ -21,6 +24,9 @@ using FolderKey = std::pair<dev_t, ino_t>;
 struct OpenSessions {
     std::mutex mutex;
     std::map<FolderKey, std::weak_ptr<TemporarySession>> byFolder;
+    // The names the open sessions' folders were reached by, so that a name that no longer
+    // leads to a folder at all can be told from one that never did.
+    std::map<std::string, std::weak_ptr<TemporarySession>> byName;
 };
 
 OpenSessions& Sessions() {
@@ -39,14 +45,23 @@ int AcquireTemporarySession(const std::string& folder, bool fresh,
                             std::shared_ptr<TemporarySession>* session) {
     // O_PATH: a folder the user may write to but not list still takes the files.
     FdHandle opened(
-        ::open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        OpenToRead(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     struct stat info {};
-    if (!opened || ::fstat(opened.get(), &info) != 0) return errno;
-    const FolderKey key{info.st_dev, info.st_ino};
     OpenSessions& sessions = Sessions();
+    if (!opened || ::fstat(opened.get(), &info) != 0) {
+        const int error = errno;
+        // A file of this process is pending in the folder this name led to a moment ago: the
+        // folder was moved, renamed or removed meanwhile, which is what the user is told.
+        const std::lock_guard<std::mutex> lock(sessions.mutex);
+        const auto named = sessions.byName.find(folder);
+        const bool pending = named != sessions.byName.end() && !named->second.expired();
+        return pending && (error == ENOENT || error == ENOTDIR) ? FolderSwappedError : error;
+    }
+    const FolderKey key{info.st_dev, info.st_ino};
     const std::lock_guard<std::mutex> lock(sessions.mutex);
     if (!fresh) {
         if (std::shared_ptr<TemporarySession> open = sessions.byFolder[key].lock()) {
+            sessions.byName[folder] = open;
             *session = std::move(open);
             return 0;
         }
@@ -55,9 +70,12 @@ int AcquireTemporarySession(const std::string& folder, bool fresh,
     std::unique_ptr<TemporarySession> made;
     if (const int error = TemporarySession::Open(std::move(opened), &made); error != 0)
         return error;
-    std::erase_if(sessions.byFolder, [](const auto& entry) { return entry.second.expired(); });
+    const auto expired = [](const auto& entry) { return entry.second.expired(); };
+    std::erase_if(sessions.byFolder, expired);
+    std::erase_if(sessions.byName, expired);
     std::shared_ptr<TemporarySession> shared = std::move(made);
     sessions.byFolder[key] = shared;
+    sessions.byName[folder] = shared;
     *session = std::move(shared);
     return 0;
 }

@@ -11,8 +11,9 @@ class TemporarySession;
 
 // The session of temporary files (temporary_files.h) for a new file in `folder` (empty: the
 // current folder), shared by every file this process makes there while one of them is pending:
-// 0, or the system's error. `fresh` opens a new session even where one is open (a name of the
-// open one was taken).
+// 0, or the system's error; FolderSwappedError (file_failure.h) where `folder` names no folder
+// now though a file of this process is pending in the one it named. `fresh` opens a new
+// session even where one is open (a name of the open one was taken).
 int AcquireTemporarySession(const std::string& folder, bool fresh,
                             std::shared_ptr<TemporarySession>* session);
 

@@ -124,11 +124,32 @@ void AppendNameDigest(std::string& text, std::string_view name) {
         text.append({Digits[digest[i] >> 4], Digits[digest[i] & 15]});
 }
 
+bool IsUtf8Continuation(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
+
+// The bytes of a long name that a temporary name keeps: the first MaxKeptNameBytes, or fewer,
+// so that a UTF-8 character is not cut in two (an SMB share, or a folder that takes only UTF-8
+// names, refuses the half). A name whose bytes there are no UTF-8 is cut as bytes.
+size_t KeptNameBytes(std::string_view name) {
+    if (name.size() <= MaxKeptNameBytes) return name.size();
+    size_t start = MaxKeptNameBytes;
+    while (start > 0 && MaxKeptNameBytes - start < 3 &&
+           IsUtf8Continuation(static_cast<unsigned char>(name[start])))
+        --start;
+    const auto lead = static_cast<unsigned char>(name[start]);
+    const size_t length = lead >= 0xF0 && lead <= 0xF4   ? 4
+                          : lead >= 0xE0 && lead <= 0xEF ? 3
+                          : lead >= 0xC2 && lead <= 0xDF ? 2
+                                                         : 1;
+    return start + length > MaxKeptNameBytes ? start : MaxKeptNameBytes;
+}
+
 }  // namespace
 
 std::string TemporaryName(std::string_view target, std::string_view session) {
     const bool shortened = target.size() > MaxKeptNameBytes;
-    const std::string_view kept = shortened ? target.substr(0, MaxKeptNameBytes) : target;
+    const std::string_view kept = target.substr(0, KeptNameBytes(target));
     std::string name;
     name.reserve(1 + kept.size() + 1 + NameDigestDigits + 1 + session.size() +
                  TemporarySuffix.size());

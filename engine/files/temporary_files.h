@@ -14,14 +14,14 @@
 // target, named "." + the target's name + "." + 16 lowercase hexadecimal digits + ".tmp", which
 // takes the target's place only when complete. A target name longer than 160 bytes gives its
 // first 160, "~" and 16 digits of the whole name's digest, so that no two targets share a
-// temporary name. The files one process makes in one folder while
-// any of them is still pending belong to one session of that folder, and carry its digits:
-// eight random ones, then the tag of the folder as the writer reached it (FolderTag,
-// leftover_marks.h). Where sweeps run, a session holds one lock file beside its files,
-// ".tavrolin-" + the same digits + ".lock", locked for as long as the session lasts: one
-// descriptor however many files it has. A copy that is killed leaves its files and the lock file
-// behind, the lock gone with the copy; a later save or render into that folder removes them
-// (leftover_sweep.h).
+// temporary name; fewer where byte 160 falls inside a UTF-8 character, so that the name stays
+// UTF-8. The files one process makes in one folder while any of them is still pending belong to
+// one session of that folder, and carry its digits: eight random ones, then the tag of the
+// folder as the writer reached it (FolderTag, leftover_marks.h). Where sweeps run, a session
+// holds one lock file beside its files, ".tavrolin-" + the same digits + ".lock", locked for as
+// long as the session lasts: one descriptor however many files it has. A copy that is killed leaves
+// its files and the lock file behind, the lock gone with the copy; a later save or render into that
+// folder removes them (leftover_sweep.h).
 
 // The digits of a session: eight random ones, then the folder's tag.
 inline constexpr size_t SessionDigitCount = 16;

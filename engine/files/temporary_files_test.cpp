@@ -28,6 +28,30 @@ TEST(TemporaryNameTest, OnlyTheProgramsOwnFormsAreTemporaryNames) {
     }
     EXPECT_EQ(first.substr(0, cut.size() + 1), std::string(cut).append("~"));
 
+    // A cut falls back to the start of a UTF-8 character that byte 160 is inside, so that the
+    // name stays UTF-8; a name that is no UTF-8 is cut as bytes.
+    std::string cjk;
+    for (int i = 0; i < 61; ++i) cjk += "\xe6\xbc\xa2";
+    std::string accents = "x";
+    for (int i = 0; i < 100; ++i) accents += "\xc3\xa9";
+    const struct {
+        std::string target;
+        size_t kept;
+    } cuts[] = {
+        {cjk + "x", 159},                 // 184 bytes, 160 inside a character
+        {accents, 159},                   // 201 bytes, likewise
+        {"a" + cjk, 160},                 // 160 falls between two characters
+        {std::string(200, '\xe9'), 160},  // Latin-1 bytes, no UTF-8
+        {std::string(158, 'n') + std::string(50, '\xa9'), 160},  // stray continuation bytes
+    };
+    for (const auto& c : cuts) {
+        const std::string name = TemporaryName(c.target, session);
+        EXPECT_EQ(name.substr(1, c.kept), c.target.substr(0, c.kept));
+        EXPECT_EQ(name[c.kept + 1], '~') << c.kept;
+        EXPECT_LE(name.size(), 255u);
+        EXPECT_EQ(TemporaryNameSession(name), session);
+    }
+
     const std::string lock = SessionLockName(session);
     EXPECT_EQ(lock, ".tavrolin-0123abcd89abcdef.lock");
     EXPECT_EQ(SessionLockNameSession(lock), session);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -450,6 +451,10 @@ int RenderLayoutToFile(int type, const char* path, const char* codec) {
     if (OutputFrameCount(*layout) > INT_MAX) {
         ReportFinalProgress();
         return InvalidParam;
+    }
+    if (path != nullptr && NamesFolder(path)) {
+        ReportFinalProgress();
+        return FileFailed(FileOpenFailed, path, EISDIR);
     }
 
     int result = Ok;

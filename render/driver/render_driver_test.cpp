@@ -585,7 +585,9 @@ TEST_F(RenderDriverTest, EveryWriterNamesItsFileAndTheReasonOnAFullDisk) {
 
 // A page that cannot take the place of its name stops the render of a movie or an animation
 // before anything is rendered, and the page is named with the system's reason, as the output
-// itself would be.
+// itself would be. Each way is one that stops root as it stops a plain user, who may write the
+// movie beside it: root passes over a folder's permissions, so a read-only folder counts only
+// as a read-only file system.
 TEST_F(RenderDriverTest, APageThatCannotBeWrittenIsNamedWithTheReason) {
     UseLayout({{MorphTypeMorph, 0, 1, 0}}).settings.makehtml = 1;
     struct Case {
@@ -595,7 +597,12 @@ TEST_F(RenderDriverTest, APageThatCannotBeWrittenIsNamedWithTheReason) {
         std::function<int(const FaultFolder&, const std::string& page,
                           std::unique_ptr<ReadOnlyFolder>& readOnly)>
             block;
+        // The movie's name and its page's beside it.
+        std::string movie = "movie.out";
+        std::string page = "movie.html";
     };
+    // The movie's name takes the most bytes a name may have; the page's, five more.
+    const std::string longest(NAME_MAX, 'm');
     const Case cases[] = {
         {"a folder of that name", OutputType::OutputAnimatedGif,
          [](const FaultFolder&, const std::string& page, std::unique_ptr<ReadOnlyFolder>&) {
@@ -605,24 +612,29 @@ TEST_F(RenderDriverTest, APageThatCannotBeWrittenIsNamedWithTheReason) {
          [](const FaultFolder&, const std::string& page, std::unique_ptr<ReadOnlyFolder>&) {
              return ::mkfifo(page.c_str(), 0600) == 0 ? NotRegularFileError : 0;
          }},
-        {"an older page in a read-only folder", OutputType::OutputSwf,
+        {"an older page on a read-only file system", OutputType::OutputSwf,
          [](const FaultFolder& folder, const std::string& page,
             std::unique_ptr<ReadOnlyFolder>& readOnly) {
              std::ofstream(page) << "<html>an older page</html>";
              readOnly = std::make_unique<ReadOnlyFolder>(folder);
-             return readOnly->active() ? readOnly->error() : 0;
+             return readOnly->active() && readOnly->error() == EROFS ? EROFS : 0;
          }},
+        {"a page's name longer than the system takes", OutputType::OutputUncompressedAvi,
+         [](const FaultFolder&, const std::string&, std::unique_ptr<ReadOnlyFolder>&) {
+             return ENAMETOOLONG;
+         },
+         longest, longest + ".html"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FaultFolder folder;
-        const std::string page = folder.file("movie.html");
+        const std::string movie = folder.file(c.movie);
+        const std::string page = folder.file(c.page);
         std::unique_ptr<ReadOnlyFolder> readOnly;
         const int error = c.block(folder, page, readOnly);
         if (error == 0) continue;
         ClearFileFailure();
-        EXPECT_EQ(RenderLayoutToFile(ToInt(c.type), folder.file("movie.out").c_str(), ""),
-                  FileOpenFailed);
+        EXPECT_EQ(RenderLayoutToFile(ToInt(c.type), movie.c_str(), ""), FileOpenFailed);
         EXPECT_EQ(LastFileFailure().path, page);
         EXPECT_EQ(LastFileFailure().error, error);
         EXPECT_TRUE(fake.state().calls.empty());
@@ -705,9 +717,9 @@ int RenderMovingFolder(int slot, int morph, int frame, int keyLocation, int* wid
 }
 
 // A folder renamed while a still sequence renders into it: the render fails naming the still
-// it could no longer make, and the stills it had finished go from the folder where it is now.
-// Whatever might stay there keeps its session's lock file, so that the next render into the
-// folder sweeps it once it is old: nothing hidden is left.
+// it could no longer make and saying that the folder was moved, and the stills it had finished go
+// from the folder where it is now. Whatever might stay there keeps its session's lock file, so that
+// the next render into the folder sweeps it once it is old: nothing hidden is left.
 TEST_F(RenderDriverTest, AFolderRenamedDuringAStillRenderKeepsNothingHidden) {
     UseLayout({{MorphTypeMorph, 0, 50, 0}}, 8, 8);
     const std::string from = PathOf("stills"), to = PathOf("renamed");
@@ -721,7 +733,7 @@ TEST_F(RenderDriverTest, AFolderRenamedDuringAStillRenderKeepsNothingHidden) {
     SetFrameRenderer(previous);
     PendingMove() = {};
     EXPECT_EQ(result, FileOpenFailed);
-    EXPECT_EQ(LastFileFailure().error, ENOENT);
+    EXPECT_EQ(LastFileFailure().error, FolderSwappedError);
     EXPECT_EQ(LastFileFailure().path.rfind(from + "/frames", 0), 0u) << LastFileFailure().path;
 
     std::vector<std::string> left = TemporaryFilesIn(to);

@@ -4,6 +4,7 @@
 #include <linux/limits.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <climits>
 #include <memory>
 #include <optional>
@@ -13,6 +14,8 @@
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
 #include "engine/core/fd_handle.h"
+#include "engine/core/open_by_name.h"
+#include "engine/files/file_failure.h"
 #include "engine/files/folder_walk.h"
 #include "engine/files/replacement_file.h"
 #include "engine/model/frame_arithmetic.h"
@@ -85,7 +88,7 @@ private:
             return;
         }
         m_fd = FdHandle(
-            ::open(m_path.empty() ? "." : m_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            OpenToRead(m_path.empty() ? "." : m_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         struct stat opened {};
         if (!m_fd || ::fstat(m_fd.get(), &opened) != 0 || opened.st_dev != m_folder.folderDevice ||
             opened.st_ino != m_folder.folderInode)
@@ -128,6 +131,10 @@ std::vector<std::string> RenderFilePaths(int type, const std::string& path, bool
 }  // namespace
 
 std::vector<PlannedFile> PlanRenderFiles(int type, const std::string& path, bool wholeLayout) {
+    if (NamesFolder(path)) {
+        RecordFileFailure(path, EISDIR);
+        return {PlannedFile{path, std::nullopt, true}};
+    }
     std::vector<std::string> paths = RenderFilePaths(type, path, wholeLayout);
     std::vector<PlannedFile> plan;
     plan.reserve(paths.size());

@@ -3,6 +3,7 @@
 #include <FreeImage.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -57,6 +58,7 @@ int RenderFrameToFile(int globalFrame, int type, const char* path, const char* c
     int localFrame = 0;
     if (const int found = FindLayoutFrame(globalFrame, &morph, &localFrame); found != Ok)
         return found;
+    if (path != nullptr && NamesFolder(path)) return FileFailed(FileOpenFailed, path, EISDIR);
     try {
         std::unique_ptr<OutputWriter> writer =
             CreateOutputWriter(type, path != nullptr ? path : "", codec != nullptr ? codec : "", 1);

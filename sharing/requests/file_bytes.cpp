@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/core/file_handle.h"
+#include "engine/core/open_by_name.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ long long SizeOfOpenFile(std::FILE* file) {
 
 bool ReadFileBytes(const std::string& path, std::string* bytes) {
     bytes->clear();
-    FilePtr file(std::fopen(path.c_str(), "rb"));
+    FilePtr file = OpenStreamToRead(path.c_str());
     if (!file) return false;
     const long long size = SizeOfOpenFile(file.get());
     if (size <= 0 || size > MaxSentFileBytes) return false;
@@ -35,7 +36,7 @@ bool ReadFileBytes(const std::string& path, std::string* bytes) {
 }
 
 long long FileSizeOf(const std::string& path, bool* opened) {
-    FilePtr file(std::fopen(path.c_str(), "rb"));
+    FilePtr file = OpenStreamToRead(path.c_str());
     *opened = file != nullptr;
     if (!file) return 0;
     const long long size = SizeOfOpenFile(file.get());

@@ -5,11 +5,15 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextDocument>
 #include <QTimer>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -22,6 +26,8 @@
 #include "tests/checks/start_check.h"
 #include "ui/commands/command_ids.h"
 #include "ui/commands/command_registry.h"
+#include "ui/services/ui_services.h"
+#include "ui/text/text_helpers.h"
 
 namespace {
 
@@ -55,6 +61,30 @@ void Cancel(QDialog* dialog) {
     dialog->reject();
 }
 
+// A save that failed for a name longer than the system takes, as the user is told of it: a
+// folder with a wide name, and a file name of 300 bytes with no space in it.
+QString LongNameFailure() {
+    const QString name = QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW/") +
+                         QStringLiteral("a-morph-of-the-astronaut-into-the-cat-").repeated(7) +
+                         QStringLiteral("final-version.tvl");
+    return LookupText("ERR_FILE_WRITEFAIL") + QStringLiteral("\n\n") + QDir::tempPath() +
+           QLatin1Char('/') + name + QStringLiteral("\n\n") +
+           LookupText("ERR_PICTURE_LOADFAIL_REASON") +
+           QString::fromLocal8Bit(std::strerror(ENAMETOOLONG)) + QStringLiteral("\n\n") +
+           LookupText("ERR_LAYOUT_NOTSAVED");
+}
+
+// Whether a box's text shows whole, every line within the box and the box on the screen.
+void ReportFits(QDialog* box) {
+    const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    const QRect screen = box->screen()->availableGeometry();
+    const bool fits = label != nullptr && label->width() >= label->minimumSizeHint().width() &&
+                      box->geometry().right() <= screen.right() &&
+                      box->frameGeometry().left() >= screen.left();
+    ReportCheckLine(QStringLiteral("message fits: %1")
+                        .arg(fits ? QStringLiteral("yes") : QStringLiteral("no")));
+}
+
 class DialogCheck : public QObject {
 public:
     DialogCheck(MainFrame* frame, const QString& folder)
@@ -82,6 +112,14 @@ public:
              "CInputMovieOptionsDlg", "input_movie_options_dialog.png", Cancel},
             {[this] { open(ID_EDIT_PREFERENCES); }, "CPreferencesDlg", "preferences_dialog.png",
              Cancel},
+            {[this] {
+                 Later([this] { ShowMessage(m_frame, LongNameFailure(), MessageKind::Error); });
+             },
+             "MessageBox", "long_name_message.png",
+             [](QDialog* d) {
+                 ReportFits(d);
+                 d->reject();
+             }},
             {[this] { open(ID_TIMELINE_OPTIONS); }, "CTimelineOptionsDlg", nullptr,
              [](QDialog* d) {
                  auto* options = static_cast<TimelineOptionsDialog*>(d);

@@ -44,7 +44,7 @@ private:
         // A box waits for its answer over several polls; it is reported once.
         if (box == nullptr || box->property("memoryCheckAnswered").toBool()) return;
         box->setProperty("memoryCheckAnswered", true);
-        QString text = box->text();
+        QString text = box->text().remove(QChar(0x200B));  // without the places to wrap
         text.replace(QLatin1Char('\n'), QStringLiteral(" / "));
         ReportCheckLine(QStringLiteral("message: %1").arg(text));
         box->grab().save(

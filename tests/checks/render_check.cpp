@@ -105,7 +105,7 @@ private:
         QWidget* modal = QApplication::activeModalWidget();
         ++m_ticks;
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            ReportCheckLine(QStringLiteral("message: %1").arg(box->text()));
+            ReportCheckLine(QStringLiteral("message: %1").arg(box->text().remove(QChar(0x200B))));
             later([box] { box->reject(); });
             finish(false);
             return;

@@ -88,7 +88,7 @@ void AnswerMessages() {
             if (box == nullptr || box != seen) {
                 seen = box;
                 if (box == nullptr) return;
-                QString text = box->text();
+                QString text = box->text().remove(QChar(0x200B));  // without the places to wrap
                 text.remove(QLatin1Char('\r')).replace(QLatin1Char('\n'), QLatin1Char(' '));
                 ReportCheckLine(QStringLiteral("message: ") + text);
                 return;

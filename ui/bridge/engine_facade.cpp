@@ -15,6 +15,7 @@
 #include "engine/editing/fade_graph_editing.h"
 #include "engine/editing/line_editing.h"
 #include "engine/files/file_failure.h"
+#include "engine/files/output_path_check.h"
 #include "engine/files/replacement_file.h"
 #include "engine/files/swept_folders.h"
 #include "engine/model/frame_arithmetic.h"
@@ -810,6 +811,12 @@ int EngineApi::DrawPictureThumbnail(FIBITMAP* bitmap, int* width, int* height, u
 
 std::vector<PlannedFile> EngineApi::PlanRenderFiles(int, const char* path, bool) {
     return {PlanFile(path)};
+}
+
+std::string EngineApi::FileReachedThroughLinks(const char* path) {
+    OutputTarget found;
+    if (::CheckOutputTarget(path, &found) != Ok || !found.throughLink) return {};
+    return found.file;
 }
 
 int EngineApi::WriteWholeFile(const char* path, const std::string& bytes) {

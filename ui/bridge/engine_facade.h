@@ -463,6 +463,11 @@ public:
     virtual std::string OpenRenderFolder(const char* parent);
     // Removes that folder with everything in it.
     virtual void RemoveRenderFolder();
+    // The file that a save or render to `path` really replaces where a link was followed on the
+    // way to it, a folder's or the name's own, judged as they judge it (CheckOutputTarget in
+    // output_path_check.h), for real in every engine; empty where none was, or where they
+    // refuse the path.
+    virtual std::string FileReachedThroughLinks(const char* path);
     // Writes a whole file of the program's own (the desktop's entries for it) the way every
     // output is written (replacement_file.h), for real in every engine: 0, or the engine's
     // result with the file failure recorded.

@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "ui/services/reading_file.h"
+
 const LayoutCommand* CommandLayout::command(int id) const {
     auto it = commandIndex.find(id);
     return it == commandIndex.end() ? nullptr : &commands[*it];
@@ -258,10 +260,11 @@ bool ParseCommandLayout(const QByteArray& json, CommandLayout& layout, QString* 
 const CommandLayout& BuiltinCommandLayout() {
     static const CommandLayout layout = [] {
         CommandLayout l;
-        QFile file(QStringLiteral(":/commands/command_layout.json"));
+        QFile file;
         // A layout missing from the resources leaves the bars empty rather than stopping the
         // program; the data test catches a broken file before it ships.
-        if (file.open(QIODevice::ReadOnly)) ParseCommandLayout(file.readAll(), l, nullptr);
+        if (OpenFileToRead(file, QStringLiteral(":/commands/command_layout.json")))
+            ParseCommandLayout(file.readAll(), l, nullptr);
         return l;
     }();
     return layout;

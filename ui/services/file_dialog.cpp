@@ -12,8 +12,7 @@
 #include <QTreeView>
 #include <algorithm>
 
-#include "engine/core/engine_result.h"
-#include "engine/files/replacement_file.h"
+#include "ui/bridge/engine_facade.h"
 #include "ui/services/file_dialog_folders.h"
 #include "ui/services/picture_preview.h"
 #include "ui/services/ui_services.h"
@@ -62,6 +61,11 @@ void FitColumnsWhenRead(QFileDialog& dialog) {
 bool IsLink(const QString& path) {
     struct stat info {};
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// Whether a save to the path follows a link on the way, a folder's or the name's own.
+bool IsReachedThroughLinks(const QString& path) {
+    return !TheEngine().FileReachedThroughLinks(QFile::encodeName(path).constData()).empty();
 }
 
 // The places beside the listing as wide as their longest name (a home folder's, say), up to a
@@ -113,18 +117,17 @@ void ProgramFileDialog::accept() {
     const bool single =
         fileMode() == QFileDialog::ExistingFile || fileMode() == QFileDialog::AnyFile;
     if (!single || !text.contains(QLatin1Char('"'))) {
-        // Qt's own question names only the name; through a link the program asks itself, naming
-        // the file the link leads to, which is what would be replaced. A link that no write
-        // follows replaces nothing: the save or render that follows says why.
+        // Qt's own question names only the name; where a link is followed on the way, the
+        // folder's or the name's own, the program asks itself, naming the file the links lead
+        // to, which is what would be replaced. A link that no write follows replaces nothing:
+        // the save or render that follows says why.
         const QStringList files = selectedFiles();
-        const bool asks = acceptMode() == QFileDialog::AcceptSave &&
-                          !testOption(QFileDialog::DontConfirmOverwrite);
-        if (single && asks && !files.isEmpty() && IsLink(files.front()) &&
-            QFileInfo(files.front()).isFile()) {
-            if (CheckOutputTarget(QFile::encodeName(files.front()).toStdString()) ==
-                    EngineResult::Ok &&
-                !AgreesToReplaceFile(this, files.front()))
-                return;
+        const bool asks = single && acceptMode() == QFileDialog::AcceptSave &&
+                          !testOption(QFileDialog::DontConfirmOverwrite) && !files.isEmpty() &&
+                          QFileInfo(files.front()).isFile();
+        const bool reached = asks && IsReachedThroughLinks(files.front());
+        if (reached || (asks && IsLink(files.front()))) {
+            if (reached && !AgreesToReplaceFile(this, files.front())) return;
             setOption(QFileDialog::DontConfirmOverwrite, true);
             QFileDialog::accept();
             setOption(QFileDialog::DontConfirmOverwrite, false);
@@ -153,12 +156,11 @@ void ProgramFileDialog::accept() {
 }
 
 QString ReplacedFileName(const QString& path) {
-    OutputTarget found;
-    if (CheckOutputTarget(QFile::encodeName(path).toStdString(), &found) != EngineResult::Ok ||
-        !found.throughLink)
-        return ShownFileName(path);
+    const std::string reached =
+        TheEngine().FileReachedThroughLinks(QFile::encodeName(path).constData());
+    if (reached.empty()) return ShownFileName(path);
     return LookupText("Q_RENDER_OVERWRITE_LINK")
-        .arg(ShownFileName(QFile::decodeName(QByteArray::fromStdString(found.file))),
+        .arg(ShownFileName(QFile::decodeName(QByteArray::fromStdString(reached))),
              ShownFileName(path));
 }
 

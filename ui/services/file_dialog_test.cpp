@@ -348,10 +348,11 @@ TEST(FileDialogNames, ANameWithDoubleQuotesIsTakenWhole) {
     QDir::setCurrent(previous);
 }
 
-// A name typed in the save dialog that is a link the save follows is asked about by the program,
-// naming the file the link leads to, which is what would be replaced (Qt's own question names
-// only the link). A link that no save follows, since another user owns it, replaces nothing and
-// is asked nothing: the save names it when it refuses it.
+// A name typed in the save dialog that is a link the save follows, or that a folder's link on the
+// way leads elsewhere, is asked about by the program, naming the file the links lead to, which
+// is what would be replaced (Qt's own question names only the name). A link that no save follows,
+// since another user owns it, replaces nothing and is asked nothing: the save names it when it
+// refuses it.
 TEST(FileDialogNames, ALinkIsAskedAboutNamingTheFileItLeadsTo) {
     FakeEngineApi engine;
     engine.texts = {{"Q_RENDER_OVERWRITE1", "The file "},
@@ -368,11 +369,16 @@ TEST(FileDialogNames, ALinkIsAskedAboutNamingTheFileItLeadsTo) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
     ASSERT_TRUE(QFile::link(QStringLiteral("real/target.gif"), mine));
+    ASSERT_TRUE(QFile::link(QStringLiteral("real"), folder.filePath(QStringLiteral("linked"))));
+    const QString linked = folder.filePath(QStringLiteral("linked/target.gif"));
     const bool other =
         MakeOtherUsersLink("real/target.gif", QFile::encodeName(theirs).toStdString());
     const QString question = QStringLiteral("The file ") + target +
                              QStringLiteral(" (reached through the link ") + mine +
                              QStringLiteral(") already exists.");
+    const QString throughFolder = QStringLiteral("The file ") + target +
+                                  QStringLiteral(" (reached through the link ") + linked +
+                                  QStringLiteral(") already exists.");
     const QString previous = QDir::currentPath();
     QDir::setCurrent(folder.path());
     const struct {
@@ -384,6 +390,8 @@ TEST(FileDialogNames, ALinkIsAskedAboutNamingTheFileItLeadsTo) {
         {"mine.gif", MessageAnswer::No, {question}, QString()},
         {"mine.gif", MessageAnswer::Yes, {question}, mine},
         {"theirs.gif", MessageAnswer::No, {}, theirs},
+        {"linked/target.gif", MessageAnswer::No, {throughFolder}, QString()},
+        {"linked/target.gif", MessageAnswer::Yes, {throughFolder}, linked},
     };
     for (const auto& c : cases) {
         if (!other && c.chosen == theirs) continue;

@@ -4,9 +4,12 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QUrl>
 #include <algorithm>
@@ -18,13 +21,69 @@
 
 namespace {
 
+// A box wraps its text only between words: a long file name, which has no spaces, ran off its
+// right edge. A zero-width space is a place to wrap that shows nothing.
+constexpr QChar WrapPoint(0x200B);
+// The most characters of a name that stay on one line unbroken.
+constexpr qsizetype WrappedPieceChars = 16;
+
+// The text with a place to wrap after every slash of a long run without spaces, and within the
+// run every few characters, never inside a character (a surrogate pair, an accent that follows).
+QString WrappableText(const QString& text) {
+    QString wrappable;
+    wrappable.reserve(text.size() + text.size() / WrappedPieceChars);
+    qsizetype runEnd = 0;
+    bool longRun = false;
+    qsizetype piece = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        wrappable += c;
+        if (c.isSpace()) {
+            piece = 0;
+            continue;
+        }
+        if (i >= runEnd) {
+            runEnd = i;
+            while (runEnd < text.size() && !text[runEnd].isSpace()) ++runEnd;
+            // Short words keep to themselves.
+            longRun = runEnd - i > WrappedPieceChars;
+        }
+        ++piece;
+        const bool inCharacter = i + 1 >= runEnd || c.isHighSurrogate() ||
+                                 text[i + 1].isLowSurrogate() || text[i + 1].isMark();
+        if (!longRun || inCharacter) continue;
+        if (c == QLatin1Char('/') || piece >= WrappedPieceChars) {
+            wrappable += WrapPoint;
+            piece = 0;
+        }
+    }
+    return wrappable;
+}
+
+// The box's copy of its text (Ctrl+C) without the places to wrap.
+class WrappingMessageBox final : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        QMessageBox::keyPressEvent(event);
+        if (event->matches(QKeySequence::Copy)) {
+            QClipboard* clipboard = QGuiApplication::clipboard();
+            clipboard->setText(clipboard->text().remove(WrapPoint));
+        }
+    }
+};
+
 class QtMessageBoxes final : public MessageBoxes {
 public:
     MessageAnswer show(QWidget* parent, const QString& text, MessageKind kind,
                        MessageButtons buttons) override {
-        QMessageBox box(parent);
+        WrappingMessageBox box(parent);
+        // Found by this name by the window checks.
+        box.setObjectName(QStringLiteral("MessageBox"));
         box.setWindowTitle(QApplication::applicationDisplayName());
-        box.setText(text);
+        box.setText(WrappableText(text));
         switch (kind) {
             case MessageKind::Information:
                 box.setIcon(QMessageBox::Information);

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QStringList>
 
+#include "ui/services/reading_file.h"
+
 QString SkinResourceName(const QString& settingsFile) {
     QString name = settingsFile;
     name.replace(QLatin1Char('.'), QLatin1Char('_'));
@@ -19,8 +21,8 @@ bool TextFileSkinReader::open(const QString& resourcePath, const QString& settin
     const QDir folder(resourcePath);
     for (const QString& entry : folder.entryList(QDir::Files)) {
         if (entry.compare(wanted, Qt::CaseInsensitive) != 0) continue;
-        QFile file(folder.filePath(entry));
-        if (!file.open(QIODevice::ReadOnly)) return false;
+        QFile file;
+        if (!OpenFileToRead(file, folder.filePath(entry))) return false;
         QByteArray data = file.readAll();
         data.truncate(data.size() & ~qsizetype(1));
         if (data.size() >= 2 && static_cast<unsigned char>(data[0]) == 0xFF &&

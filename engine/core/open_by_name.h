@@ -1,0 +1,27 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include "engine/core/file_handle.h"
+
+// Where the program opens a file or folder by its name, other than the new files of
+// engine/files/temporary_files.cpp: only in ways that cannot change a file that is there, since
+// a name may lead elsewhere by the time it is opened (a link another user put there). Reading
+// what it leads to, or making a file where nothing is yet, harms nothing. The named-write check
+// (scripts/check_named_writes.sh) lets no other object file import open, openat or fopen.
+
+// open(2) to read: O_RDONLY or O_PATH, with any of O_DIRECTORY, O_NOFOLLOW, O_NONBLOCK, O_NOCTTY
+// and O_CLOEXEC. Any other flag (one that writes, makes or truncates) is refused with EINVAL.
+// The descriptor, or -1 with errno set, as open.
+int OpenToRead(const char* path, int flags);
+// The same for a name in the folder folderFd (AT_FDCWD: the current folder), as openat.
+int OpenToReadAt(int folderFd, const char* name, int flags);
+// fopen(path, "rb"), the descriptor closed on exec; null with errno set.
+FilePtr OpenStreamToRead(const char* path);
+// A new file, read and write, under a name in the folder folderFd that nothing has yet (not
+// even a link, which is never followed), with the mode given: as openat with O_CREAT | O_EXCL.
+int MakeNewFileAt(int folderFd, const char* name, mode_t mode);
+// The one file opened by name to write that may be there already: a copy's lock file in the
+// program's own runtime folder (0700, which no one else enters), read and write, made (0600)
+// where missing, never through a link and never waiting on a FIFO.
+int OpenLockFileAt(int folderFd, const char* name);
