@@ -36,7 +36,8 @@ std::optional<DuePermissions> ReadAgreedPermissions(int folderFd, const char* na
 // takes the group's rights with it, and an ACL the file system refuses takes the rights of
 // everyone it names: what the file is given is never wider than what is due. Whole: it has
 // them; Narrowed: it has them less those; NotTaken: the file system refused or ignored the
-// change of its bits (a share that refuses chmod), and it has what it had.
+// change of its bits (a share that refuses chmod), and the file may have only part of them,
+// none wider than due.
 enum class PermissionsGiven { Whole, Narrowed, NotTaken };
 PermissionsGiven GivePermissions(int fd, const DuePermissions& due);
 
