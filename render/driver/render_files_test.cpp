@@ -251,6 +251,9 @@ TEST_F(RenderFilesTest, AnotherUsersFilesUnderTheStillsNamesGiveThemNothing) {
     AgreeToRenderFiles(plan);
     planted::stills = static_cast<int>(plan.size());
     planted::folder = dir;
+    planted::completed = 0;
+    planted::opened = 0;
+    planted::acted = false;
     const mode_t previous = ::umask(022);
     SetCompletionCallForTests(planted::PutTheirs);
     SetReportProgressCallback(planted::OpenAndRemove);
