@@ -36,6 +36,7 @@
 #include "ui/services/ui_services.h"
 #include "ui/services/undecodable_name.h"
 #include "ui/services/wait_cursor.h"
+#include "ui/text/permission_shortfall_text.h"
 #include "ui/text/picture_messages.h"
 #include "ui/text/shown_file_name.h"
 #include "ui/text/text_helpers.h"
@@ -272,7 +273,10 @@ bool MainFrame::saveLayout() {
         WaitCursor wait;
         result = engine.SaveLayout();
     }
-    if (result == 0) return true;
+    if (result == 0) {
+        tellPermissionShortfalls();
+        return true;
+    }
     // No path yet: straight on to Save As. The file could not be written: the user hears
     // which file and why before choosing another name.
     if (result != EngineResult::InvalidParam)
@@ -301,6 +305,7 @@ bool MainFrame::saveLayoutAs(const QString& proposed) {
         ShowFileFailure(this, result, "ERR_LAYOUT_NOTSAVED");
         return false;
     }
+    tellPermissionShortfalls();
     // As after opening it, file dialogs start from the layout's folder. The file is named as
     // the engine wrote it: a name relative to a current folder that is not UTF-8 would not
     // come back from text as the same bytes.
@@ -309,6 +314,11 @@ bool MainFrame::saveLayoutAs(const QString& proposed) {
     m_recentFiles.add(saved);
     onRecentFilesChanged();
     return true;
+}
+
+void MainFrame::tellPermissionShortfalls() {
+    const QString text = PermissionShortfallText();
+    if (!text.isEmpty()) ShowMessage(this, text, MessageKind::Warning);
 }
 
 void MainFrame::onFileRevert() {

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/core/main_app.h"
@@ -20,9 +22,11 @@
 #include "app/frame/main_frame.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/fault_folders.h"
+#include "tests/support/fuse_view.h"
 #include "tests/support/whole_file.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/settings/password_store.h"
+#include "ui/text/text_helpers.h"
 
 namespace {
 
@@ -142,6 +146,61 @@ TEST(LayoutSaveRealEngine, ANameEndingInASlashIsRefusedAsAFolder) {
         QStringList({"astronaut-to-cat.tvl", "astronaut.jpg", "cat.jpg"}));
     EXPECT_EQ(QFile::decodeName(TheEngine().GetLayoutPath().c_str()), original);
     frame.closeLayout(false);
+}
+
+// A save onto a share that refuses chmod keeps the layout's permissions (0644 here); where even a
+// new file cannot have them (the share makes every new file private), Save and Save As say so
+// once the layout is saved, naming the file and who can read it.
+TEST(LayoutSaveRealEngine, ASaveOnAShareThatRefusesChmodKeepsThePermissionsOrSaysSo) {
+    EngineSession session;
+    MainApp::loadLanguage(QString());
+    const struct {
+        std::vector<std::string> share;
+        mode_t saved;
+    } cases[] = {
+        {{"--chmod-deny"}, 0644},
+        {{"--chmod-deny", "--create-with-perms=go-rwx"}, 0600},
+    };
+    const QString home = QDir::currentPath();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.share.back());
+        QTemporaryDir scratch;
+        ASSERT_FALSE(CopySample(scratch.path()).isEmpty());
+        ASSERT_EQ(
+            ::chmod(QFile::encodeName(scratch.filePath("astronaut-to-cat.tvl")).constData(), 0644),
+            0);
+        FuseView share(QFile::encodeName(scratch.path()).toStdString(), c.share);
+        if (!share.mounted()) GTEST_SKIP() << "no FUSE view can be mounted here";
+        const QString view = QFile::decodeName(share.path().c_str());
+        const QString path = view + "/astronaut-to-cat.tvl";
+        const QString copy = view + "/copy.tvl";
+        ScriptedMessageBoxes boxes;
+        ScriptedFileDialogs dialogs;
+        dialogs.answers = {copy};
+        ScopedUiServices services(&boxes, &dialogs, nullptr);
+        MainFrame frame(nullptr, nullptr);
+        ASSERT_TRUE(frame.acquireLayout());
+        frame.openLayoutFile(path);
+        ASSERT_TRUE(TheEngine().IsLayoutOpen());
+        const mode_t previous = ::umask(022);
+        EXPECT_TRUE(frame.saveLayout());
+        EXPECT_TRUE(frame.saveLayoutAs());
+        ::umask(previous);
+        QStringList warnings;
+        for (const QString& file : {path, copy}) {
+            struct stat info {};
+            ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, c.saved) << file.toStdString();
+            warnings << LookupText("WARN_PERMISSIONS1") +
+                            LookupText("WARN_PERMISSIONS_OWNER")
+                                .arg(file, LookupText("WARN_PERMISSIONS_YOU")) +
+                            LookupText("WARN_PERMISSIONS2");
+        }
+        EXPECT_EQ(boxes.shown, c.saved == 0644 ? QStringList() : warnings);
+        frame.closeLayout(false);
+        // Opening went into the share's folder, which goes with the share.
+        QDir::setCurrent(home);
+    }
 }
 
 // The file's own identity as the system keeps it: the file, its size and its modification time.

@@ -15,6 +15,7 @@
 #include "ui/services/file_dialog.h"
 #include "ui/services/ui_services.h"
 #include "ui/services/wait_cursor.h"
+#include "ui/text/permission_shortfall_text.h"
 #include "ui/text/shown_file_name.h"
 #include "ui/text/text_helpers.h"
 
@@ -22,8 +23,8 @@ namespace {
 
 // The files the open layout's renders put in place in this run, by the paths the engine names
 // them with, each as its render left it: a file that is another one now is the user's.
-std::unordered_map<std::string, FileIdentity>& RenderedFileRecord() {
-    static std::unordered_map<std::string, FileIdentity> files;
+std::unordered_map<std::string, PlacedFile>& RenderedFileRecord() {
+    static std::unordered_map<std::string, PlacedFile> files;
     return files;
 }
 
@@ -106,20 +107,24 @@ bool AskYesNo(QWidget* owner, const char* keyBefore, const QString& file, const 
 }
 
 // The files of a render that are there already, other than those a render of the open layout
-// put in place in this run and that are still as it left them. The file picked in the save
-// dialog was asked about there. Only what the plan found is looked at: a long sequence into a
-// new folder costs nothing here.
+// put in place in this run and that are still as it left them: the same file, size and times,
+// or, where only the change time tells them apart or the file system keeps none, the same bytes.
+// The file picked in the save dialog was asked about there. Only what the plan found is looked
+// at: a long sequence into a new folder costs nothing here.
 std::vector<std::string> OlderFiles(const RenderTarget& target,
                                     const std::vector<PlannedFile>& planned) {
     const std::string picked = target.fileFromLayout ? std::string() : target.file.toStdString();
-    const std::unordered_map<std::string, FileIdentity>& record = RenderedFileRecord();
+    const std::unordered_map<std::string, PlacedFile>& record = RenderedFileRecord();
+    EngineApi& engine = TheEngine();
     std::vector<std::string> older;
     for (const PlannedFile& file : planned) {
         // Anything but a regular file there (a folder, a FIFO) is no file to replace: the render
         // refuses it.
         if (!file.found || file.path == picked) continue;
         const auto recorded = record.find(file.path);
-        if (recorded == record.end() || recorded->second != *file.found) older.push_back(file.path);
+        if (recorded == record.end() ||
+            !engine.IsPlacedFileUnchanged(recorded->second, *file.found))
+            older.push_back(file.path);
     }
     return older;
 }
@@ -145,6 +150,12 @@ void TellKeptFiles(QWidget* owner) {
                     NamedFiles(kept, "WARN_RENDER_KEPTFILES_MORE") +
                     LookupText("WARN_RENDER_KEPTFILES2"),
                 MessageKind::Warning);
+}
+
+// The files put in place without the permissions due to them, which the file system refused.
+void TellPermissionShortfalls(QWidget* owner) {
+    const QString text = PermissionShortfallText();
+    if (!text.isEmpty()) ShowMessage(owner, text, MessageKind::Warning);
 }
 
 // A render draws the place of a picture that is not loaded blank: the user is told which ones
@@ -183,9 +194,12 @@ int RenderSettledTarget(QWidget* owner, const RenderTarget& target, bool wholeLa
     // Dropped should no render have taken it, so that no later render meets it.
     engine.AgreeToRenderFiles({});
     if (!FinishRender(owner, result)) return 0;
-    for (PlacedFile& file : engine.PlacedRenderFiles())
-        RenderedFileRecord().insert_or_assign(std::move(file.path), file.identity);
+    for (PlacedFile& file : engine.PlacedRenderFiles()) {
+        std::string path = file.path;
+        RenderedFileRecord().insert_or_assign(std::move(path), std::move(file));
+    }
     TellKeptFiles(owner);
+    TellPermissionShortfalls(owner);
     if (pieces.afterRender) pieces.afterRender();
     return 1;
 }

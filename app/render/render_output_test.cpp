@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -25,6 +26,7 @@
 #include "app/render/after_render.h"
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
+#include "engine/core/fd_handle.h"
 #include "engine/document/layout_document.h"
 #include "engine/files/leftover_marks.h"
 #include "engine/files/temporary_files.h"
@@ -34,7 +36,9 @@
 #include "render/driver/fake_frame_renderer.h"
 #include "render/driver/render_driver.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/fat_volume.h"
 #include "tests/support/fault_folders.h"
+#include "tests/support/file_acls.h"
 #include "tests/support/fuse_view.h"
 #include "tests/support/hostile_files.h"
 #include "tests/support/layout_builder.h"
@@ -271,7 +275,8 @@ TEST(RenderOutput, AsksBeforeReplacingAFileTheLayoutNamesUnlessThisRunWroteIt) {
             EXPECT_TRUE(out.open(QIODevice::WriteOnly));
             out.close();
             const std::string path = target.file.toStdString();
-            engine.placedFiles = {{path, ReadFileIdentity(path).value_or(FileIdentity{})}};
+            engine.placedFiles = {
+                {path, ReadFileIdentity(path).value_or(FileIdentity{}), std::nullopt}};
             return 0;
         };
         const int rendered =
@@ -675,6 +680,165 @@ TEST_F(RealRenderTest, AStillTheUserReplacedIsAskedAbout) {
         } else {
             EXPECT_TRUE(ReadAll(first).startsWith("\x89PNG"));
         }
+    }
+}
+
+// A backup that keeps the stills' bytes but changes their change time (a hard-link snapshot, as
+// cp -al and rsync --link-dest make) leaves them this layout's own: the next render asks nothing.
+TEST_F(RealRenderTest, AHardLinkSnapshotOfTheStillsAsksNothing) {
+    OutputSettings& settings = useLayout(50);
+    QTemporaryDir folder;
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("snapshot")));
+    const auto still = [&](const char* within, int n) {
+        return QFile::encodeName(folder.filePath(QStringLiteral("%1frames%2.png")
+                                                     .arg(QString::fromLatin1(within))
+                                                     .arg(n, 2, 10, QLatin1Char('0'))))
+            .toStdString();
+    };
+    settings.output = ToInt(OutputType::OutputPng);
+    settings.file = QFile::encodeName(folder.filePath(QStringLiteral("frames.png"))).toStdString();
+    CountingBoxes boxes;
+    ScopedUiServices services(&boxes, nullptr, nullptr);
+    RenderOutputPieces pieces;
+    pieces.render = renderWhole;
+    ASSERT_EQ(RenderOutput(nullptr, pieces), 1);
+    struct stat rendered {};
+    ASSERT_EQ(::stat(still("", 50).c_str(), &rendered), 0);
+    // Linked again until a coarse clock shows it in the change time.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    struct stat linked = rendered;
+    while (linked.st_ctim.tv_sec == rendered.st_ctim.tv_sec &&
+           linked.st_ctim.tv_nsec == rendered.st_ctim.tv_nsec) {
+        ASSERT_LT(std::chrono::steady_clock::now(), until);
+        for (int n = 1; n <= 50; ++n) {
+            ::unlink(still("snapshot/", n).c_str());
+            ASSERT_EQ(::link(still("", n).c_str(), still("snapshot/", n).c_str()), 0);
+        }
+        ASSERT_EQ(::stat(still("", 50).c_str(), &linked), 0);
+    }
+    EXPECT_EQ(RenderOutput(nullptr, pieces), 1);
+    EXPECT_TRUE(boxes.questions.isEmpty());
+    EXPECT_TRUE(boxes.warnings.isEmpty());
+}
+
+// On a file system that keeps no change time (FAT, exFAT: a USB stick), a still edited in place
+// with its size kept and its time put back looks as the render left it: its bytes tell, and the
+// next render asks about it, and only it.
+TEST_F(RealRenderTest, AStillEditedInPlaceWithItsTimeKeptOnFatIsAskedAbout) {
+    OutputSettings& settings = useLayout(3);
+    settings.output = ToInt(OutputType::OutputPng);
+    std::string reasons;
+    int tried = 0;
+    for (const FatVolume::Kind kind :
+         {FatVolume::Kind::KernelVfat, FatVolume::Kind::KernelExfat, FatVolume::Kind::FuseExfat}) {
+        FatVolume volume(kind);
+        if (!volume.mounted()) {
+            reasons += volume.reason() + "; ";
+            continue;
+        }
+        SCOPED_TRACE(volume.path());
+        ++tried;
+        ForgetRenderedFiles();
+        settings.file = volume.path() + "/frames.png";
+        const std::string second = volume.path() + "/frames2.png";
+        CountingBoxes boxes;
+        ScopedUiServices services(&boxes, nullptr, nullptr);
+        RenderOutputPieces pieces;
+        pieces.render = renderWhole;
+        ASSERT_EQ(RenderOutput(nullptr, pieces), 1);
+        struct stat before {};
+        ASSERT_EQ(::stat(second.c_str(), &before), 0);
+        {
+            const FdHandle file(::open(second.c_str(), O_RDWR | O_CLOEXEC));
+            ASSERT_TRUE(file);
+            char byte = 0;
+            const off_t middle = before.st_size / 2;
+            ASSERT_EQ(::pread(file.get(), &byte, 1, middle), 1);
+            byte = static_cast<char>(~byte);
+            ASSERT_EQ(::pwrite(file.get(), &byte, 1, middle), 1);
+        }
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, second.c_str(), times, 0), 0);
+        const QByteArray edited = ReadAll(QFile::decodeName(second.c_str()));
+        EXPECT_EQ(RenderOutput(nullptr, pieces), 0);
+        EXPECT_EQ(boxes.questions, QStringList{LookupText("Q_RENDER_OVERWRITE1") +
+                                               QFile::decodeName(second.c_str()) +
+                                               LookupText("Q_RENDER_OVERWRITE2")});
+        EXPECT_EQ(ReadAll(QFile::decodeName(second.c_str())), edited);
+    }
+    if (tried == 0) GTEST_SKIP() << reasons;
+}
+
+// A render onto a share that refuses chmod ends with the stills' due permissions (a new file's,
+// the umask's here). Where even a new file cannot have them (the share makes every new file
+// private), the render says so at its end, naming each still and who can read it.
+TEST_F(RealRenderTest, ARenderOnAShareThatRefusesChmodGetsItsDuePermissionsOrSaysSo) {
+    OutputSettings& settings = useLayout(3);
+    settings.output = ToInt(OutputType::OutputPng);
+    const struct {
+        std::vector<std::string> share;
+        mode_t placed;
+    } cases[] = {
+        {{"--chmod-deny"}, 0644},
+        {{"--chmod-ignore"}, 0644},
+        {{"--chmod-deny", "--create-with-perms=go-rwx"}, 0600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.share.back());
+        QTemporaryDir folder;
+        FuseView share(QFile::encodeName(folder.path()).toStdString(), c.share);
+        if (!share.mounted()) GTEST_SKIP() << "no FUSE view can be mounted here";
+        settings.file = share.path() + "/frames.png";
+        CountingBoxes boxes;
+        ScopedUiServices services(&boxes, nullptr, nullptr);
+        RenderOutputPieces pieces;
+        pieces.render = renderWhole;
+        const mode_t previous = ::umask(022);
+        const int rendered = RenderOutput(nullptr, pieces);
+        ::umask(previous);
+        EXPECT_EQ(rendered, 1);
+        QStringList stills;
+        for (int n = 1; n <= 3; ++n) {
+            const std::string path = share.path() + "/frames" + std::to_string(n) + ".png";
+            struct stat info {};
+            ASSERT_EQ(::stat(path.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, c.placed) << path;
+            stills << LookupText("WARN_PERMISSIONS_OWNER")
+                          .arg(QFile::decodeName(path.c_str()), LookupText("WARN_PERMISSIONS_YOU"));
+        }
+        EXPECT_EQ(boxes.warnings, c.placed == 0644 ? QStringList()
+                                                   : QStringList{LookupText("WARN_PERMISSIONS1") +
+                                                                 stills.join(QLatin1Char('\n')) +
+                                                                 LookupText("WARN_PERMISSIONS2")});
+    }
+}
+
+// A layout's save, a desktop entry and the sharing thumbnail replace a file one named user may
+// read, and its group may not, keeping exactly that ACL, as getfacl reads it.
+TEST_F(RealRenderTest, EverySaveKeepsTheWholeAclOfTheFileItReplaces) {
+    useLayout(2);
+    QTemporaryDir folder;
+    const std::string dir = QFile::encodeName(folder.path()).toStdString() + "/";
+    if (!SetAcl(dir, "u::rwx") || AclText(dir).empty()) GTEST_SKIP() << NoAclReason;
+    const struct {
+        const char* file;
+        std::function<int(const char*)> write;
+    } cases[] = {
+        {"layout.tvl", [](const char* path) { return TheEngine().SaveLayoutAs(path); }},
+        {"tavrolin.desktop",
+         [](const char* path) { return TheEngine().WriteWholeFile(path, "[Desktop Entry]\n"); }},
+        {"thumbnail.jpg", [](const char* path) { return TheEngine().MakeThumbnail(0, path); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = dir + c.file;
+        ASSERT_TRUE(WriteAll(QFile::decodeName(path.c_str()), "older"));
+        ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+        ASSERT_TRUE(SetAcl(path, "u:nobody:r,g::-,m::r"));
+        const std::string acl = AclText(path);
+        EXPECT_EQ(c.write(path.c_str()), 0);
+        EXPECT_EQ(AclText(path), acl);
+        EXPECT_NE(ReadAll(QFile::decodeName(path.c_str())), "older");
     }
 }
 

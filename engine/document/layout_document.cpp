@@ -21,6 +21,7 @@
 #include "engine/files/layout_file_constants.h"
 #include "engine/files/layout_reader.h"
 #include "engine/files/layout_writer.h"
+#include "engine/files/permission_shortfalls.h"
 #include "engine/model/layout.h"
 #include "engine/pictures/picture_loader.h"
 #include "engine/pictures/picture_set.h"
@@ -356,6 +357,7 @@ int OpenLayoutFromText(const char* xml) {
 
 int SaveLayoutAs(const char* path) {
     ClearFileFailure();
+    ClearPermissionShortfalls();
     EngineGlobals& globals = Engine();
     if (globals.CurrentLayout == nullptr) return NoLayout;
     if (path == nullptr) return InvalidParam;

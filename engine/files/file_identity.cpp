@@ -3,10 +3,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/core/regular_file.h"
-#include "engine/text/md5.h"
 
 namespace {
 
@@ -49,7 +49,35 @@ std::optional<FileIdentity> ReadFileIdentity(int fd) {
     return IdentityOf(info);
 }
 
-ContentDigest DigestOf(std::string_view bytes) {
+void ContentDigester::Add(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const size_t take =
+            static_cast<size_t>(std::min<int64_t>(DigestBlockBytes - m_inBlock, bytes.size()));
+        m_block.Add(bytes.data(), take);
+        m_inBlock += static_cast<int64_t>(take);
+        bytes.remove_prefix(take);
+        if (m_inBlock == DigestBlockBytes) {
+            ContentDigest block{};
+            m_block.Finish(block.data());
+            m_blocks.Add(block.data(), block.size());
+            m_block = Md5();
+            m_inBlock = 0;
+        }
+    }
+}
+
+ContentDigest ContentDigester::Finish() {
+    if (m_inBlock > 0) {
+        ContentDigest block{};
+        m_block.Finish(block.data());
+        m_blocks.Add(block.data(), block.size());
+    }
+    ContentDigest digest{};
+    m_blocks.Finish(digest.data());
+    return digest;
+}
+
+ContentDigest BlockDigestOf(std::string_view bytes) {
     Md5 md5;
     md5.Add(bytes.data(), bytes.size());
     ContentDigest digest{};
@@ -57,16 +85,20 @@ ContentDigest DigestOf(std::string_view bytes) {
     return digest;
 }
 
+ContentDigest DigestOf(std::string_view bytes) {
+    ContentDigester digester;
+    digester.Add(bytes);
+    return digester.Finish();
+}
+
 std::optional<ContentDigest> ReadFileDigest(const std::string& path) {
     const FilePtr file = OpenRegularFileForReading(path.c_str());
     if (!file) return std::nullopt;
-    Md5 md5;
+    ContentDigester digester;
     std::array<char, DigestChunkBytes> chunk;
     size_t got = 0;
     while ((got = std::fread(chunk.data(), 1, chunk.size(), file.get())) > 0)
-        md5.Add(chunk.data(), got);
+        digester.Add(std::string_view(chunk.data(), got));
     if (std::ferror(file.get())) return std::nullopt;
-    ContentDigest digest{};
-    md5.Finish(digest.data());
-    return digest;
+    return digester.Finish();
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/text/md5.h"
+
 // What tells one state of a file from another without reading it: the file itself (device and
 // inode, which a replacing save changes), its size, and its modification and change times to
 // the nanosecond. The change time is the system's own, which no program can set back: a file
@@ -37,10 +39,28 @@ std::optional<FileIdentity> ReadRegularFileIdentity(int folderFd, const char* na
 // The identity of an open file.
 std::optional<FileIdentity> ReadFileIdentity(int fd);
 
-// The MD5 digest of a file's bytes. Another program can change the bytes and keep the size,
-// the file and the time (a copy that keeps times; a file system that stamps to 2 seconds):
-// only the bytes tell those states apart.
+// The digest of a file's bytes: the MD5 digest of the MD5 digests of its blocks of
+// DigestBlockBytes, so that a writer that goes back to fill in a header has only that block read
+// again (written_digest.h). Another program can change the bytes and keep the size, the file and
+// the time (a copy that keeps times; a file system that stamps to 2 seconds): only the bytes
+// tell those states apart.
 using ContentDigest = std::array<uint8_t, 16>;
+inline constexpr int64_t DigestBlockBytes = 1 << 20;
+
+// Takes the digest of bytes given in order.
+class ContentDigester {
+public:
+    void Add(std::string_view bytes);
+    ContentDigest Finish();
+
+private:
+    Md5 m_blocks;
+    Md5 m_block;
+    int64_t m_inBlock = 0;
+};
+
+// The digest of a block's bytes as it goes into the whole's.
+ContentDigest BlockDigestOf(std::string_view bytes);
 
 ContentDigest DigestOf(std::string_view bytes);
 // The digest of all bytes of the regular file a path names; none when it cannot be opened or

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +18,9 @@
 #include "engine/core/engine_result.h"
 #include "engine/core/regular_file.h"
 #include "engine/files/file_failure.h"
+#include "engine/files/file_permissions.h"
+#include "engine/files/leftover_marks.h"
+#include "engine/files/permission_shortfalls.h"
 #include "engine/files/swept_folders.h"
 #include "engine/files/temporary_files.h"
 
@@ -25,29 +29,11 @@ namespace {
 // A name already taken in the folder's session is tried again in a new session this many times.
 constexpr int MaxNameAttempts = 8;
 
+std::atomic<CompletionCall> g_completionCall{nullptr};
+
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// Gives the completed file the target's permissions and, where the process may, its owner:
-// only those of a regular file under the target's name, as it is there (no link followed).
-// Where there is none, the file takes the permissions of a new file of its folder.
-void TakeOverAttributes(int fd, int folderFd, const char* targetName, mode_t newFileMode) {
-    struct stat old {};
-    if (::fstatat(folderFd, targetName, &old, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(old.st_mode)) {
-        (void)::fchmod(fd, newFileMode);
-        return;
-    }
-    struct stat now {};
-    if (::fstat(fd, &now) != 0) return;
-    if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
-        // Only a privileged process may give a file away; for anyone else this fails and the
-        // file stays the writer's own.
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, now.st_uid, old.st_gid);
-    }
-    // After fchown, since a change of owner clears the set-id bits.
-    (void)::fchmod(fd, old.st_mode & 07777);
 }
 
 // CheckAgreedTarget for the entry `name` of a folder (AT_FDCWD: a path), links followed when
@@ -73,6 +59,38 @@ AgreedTargetState CheckAgreedEntry(int folderFd, const char* name, bool followLi
     return AgreedTargetState::Unknown;
 }
 
+// The bytes of one open file copied into another, from their starts: 0, or the system's error.
+int CopyBytes(int from, int to) {
+    off64_t read = 0;
+    off64_t written = 0;
+    for (;;) {
+        const ssize_t copied = ::copy_file_range(from, &read, to, &written, size_t{1} << 30, 0);
+        if (copied == 0) return 0;
+        if (copied > 0) continue;
+        if (errno == EINTR) continue;
+        // Between file systems, or where the system has no such call, through a buffer.
+        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
+            return errno;
+        break;
+    }
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::pread(from, buffer, sizeof buffer, read);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return errno;
+        if (got == 0) return 0;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put =
+                ::pwrite(to, buffer + done, static_cast<size_t>(got - done), written);
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) return put < 0 ? errno : EIO;
+            done += put;
+            written += put;
+        }
+        read += got;
+    }
+}
+
 // A rename within one folder misses only its source: another program took the new file away
 // after the look.
 int RenameError(int error) {
@@ -88,8 +106,10 @@ struct ReplacementStream {
     static ReplacementFile& Owner(void* cookie) { return *static_cast<ReplacementFile*>(cookie); }
 
     static ssize_t Read(void* cookie, char* buffer, size_t size) {
+        ReplacementFile& owner = Owner(cookie);
         for (;;) {
-            const ssize_t got = ::read(Owner(cookie).m_fd.get(), buffer, size);
+            const ssize_t got = ::read(owner.m_fd.get(), buffer, size);
+            if (got > 0) owner.m_position += got;
             if (got >= 0 || errno != EINTR) return got;
         }
     }
@@ -105,18 +125,24 @@ struct ReplacementStream {
             }
             done += static_cast<size_t>(written);
         }
+        owner.Wrote(std::string_view(bytes, done));
         // Fewer bytes than asked marks the stream as failed.
         return static_cast<ssize_t>(done);
     }
     static int Seek(void* cookie, off64_t* offset, int whence) {
         const off_t at = ::lseek(Owner(cookie).m_fd.get(), static_cast<off_t>(*offset), whence);
         if (at < 0) return -1;
+        Owner(cookie).m_position = at;
         *offset = at;
         return 0;
     }
     // The handle is the file object's to close.
     static int Close(void* /*cookie*/) { return 0; }
 };
+
+void SetCompletionCallForTests(CompletionCall call) {
+    g_completionCall = call;
+}
 
 AgreedTargetState CheckAgreedTarget(const std::string& path, const AgreedTarget& agreed,
                                     int* error) {
@@ -132,6 +158,9 @@ int ReplacementFile::Create(const std::string& path) {
     m_failed = false;
     m_completed = false;
     m_identity.reset();
+    m_digest = WrittenDigest();
+    m_position = 0;
+    m_placedDigest.reset();
     OutputTarget checked;
     if (CheckOutputTarget(path, &checked) != Ok) {
         RecordOutputRefusal(path, checked);
@@ -157,6 +186,12 @@ int ReplacementFile::Create(const std::string& path) {
             session->LeaveBehind();
             break;
         }
+        struct stat found {};
+        m_foundAtStart.reset();
+        if (::fstatat(session->folder(), std::string(name).c_str(), &found, AT_SYMLINK_NOFOLLOW) ==
+                0 &&
+            S_ISREG(found.st_mode))
+            m_foundAtStart = IdentityOf(found);
         m_session = std::move(session);
         m_made = IdentityOf(info);
         m_madeOwner = info.st_uid;
@@ -195,9 +230,21 @@ bool ReplacementFile::Write(std::string_view bytes) {
             NoteFailure(written < 0 ? errno : EIO);
             return false;
         }
+        Wrote(bytes.substr(0, static_cast<size_t>(written)));
         bytes.remove_prefix(static_cast<size_t>(written));
     }
     return true;
+}
+
+void ReplacementFile::Wrote(std::string_view bytes) {
+    m_digest.Wrote(m_position, bytes);
+    m_position += static_cast<int64_t>(bytes.size());
+}
+
+int ReplacementFile::DescriptorForLibrary() {
+    // Whatever the library writes there, at whatever place, goes by unseen.
+    if (m_fd) m_digest.Lose();
+    return m_fd.get();
 }
 
 void ReplacementFile::NoteFailure(int error) {
@@ -221,14 +268,14 @@ bool ReplacementFile::Complete() {
     if (!IsPending()) return false;
     if (m_completed) return !m_failed;
     m_completed = true;
+    if (const CompletionCall call = g_completionCall) call(m_targetPath);
     if (m_stream && (std::fflush(m_stream) != 0 || std::ferror(m_stream))) m_failed = true;
     if (!m_fd) {
         NoteFailure(EBADF);
         return false;
     }
-    TakeOverAttributes(m_fd.get(), m_session->folder(), m_targetName.c_str(),
-                       m_session->newFileMode());
     if (::fsync(m_fd.get()) != 0) NoteFailure(errno);
+    m_placedDigest = m_digest.Finish(m_fd.get());
     // As it stays until it is put in place: what tells it once its handle is closed.
     struct stat info {};
     if (::fstat(m_fd.get(), &info) == 0) {
@@ -282,6 +329,14 @@ ReplacementFile::Placement ReplacementFile::Place(const AgreedTarget* agreed) {
                 return Placement::Failed;
         }
     }
+    // Only now, once the name holds what the user agreed to replace, and just before the rename:
+    // the file made is its owner's alone until here.
+    if (const int opened = ReopenMadeFile(); opened != 0) {
+        NoteFailure(opened);
+        Discard();
+        return Placement::Failed;
+    }
+    GiveDuePermissions(agreed != nullptr ? *agreed : m_foundAtStart);
     if (const int moved = MoveIntoPlace(whileFree); moved != 0) {
         if (moved == EEXIST && whileFree) {
             Discard();
@@ -291,7 +346,53 @@ ReplacementFile::Placement ReplacementFile::Place(const AgreedTarget* agreed) {
         Discard();
         return Placement::Failed;
     }
+    CloseHandles(false);
     return Placement::Placed;
+}
+
+int ReplacementFile::ReopenMadeFile() {
+    if (m_fd) return 0;
+    FdHandle fd(::openat(m_session->folder(), m_temporaryName.c_str(),
+                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd) return errno == ENOENT || errno == ELOOP ? NewFileSwappedError : errno;
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) return errno;
+    if (!IsMadeFile(info)) return NewFileSwappedError;
+    m_fd = std::move(fd);
+    return 0;
+}
+
+void ReplacementFile::GiveDuePermissions(const AgreedTarget& agreed) {
+    std::optional<DuePermissions> due;
+    if (agreed) due = ReadAgreedPermissions(m_session->folder(), m_targetName.c_str(), *agreed);
+    if (!due) due = NewFilePermissions(m_session->newFileMode());
+    const PermissionsGiven given = GivePermissions(m_fd.get(), *due);
+    if (given == PermissionsGiven::Whole) return;
+    if (given == PermissionsGiven::NotTaken && TakeCopyWith(*due)) return;
+    RecordPermissionShortfall(m_targetPath, m_fd.get());
+}
+
+bool ReplacementFile::TakeCopyWith(const DuePermissions& due) {
+    const int folder = m_session->folder();
+    const std::string name = TemporaryName(m_temporaryName, m_session->digits());
+    FdHandle copy(MakeFileWithMode(folder, name.c_str(), due.mode & 0777));
+    if (!copy) return false;
+    struct stat info {};
+    const bool taken = CopyBytes(m_fd.get(), copy.get()) == 0 &&
+                       GivePermissions(copy.get(), due) == PermissionsGiven::Whole &&
+                       ::fsync(copy.get()) == 0 && ::fstat(copy.get(), &info) == 0;
+    if (!taken) {
+        if (NamesFile(folder, name.c_str(), copy.get())) ::unlinkat(folder, name.c_str(), 0);
+        return false;
+    }
+    // The copy is the file made from here on; what stays of the first is the session's to sweep.
+    if (!RemoveMadeFile()) m_session->LeaveBehind();
+    m_fd = std::move(copy);
+    m_made = IdentityOf(info);
+    m_madeOwner = info.st_uid;
+    m_temporaryName = name;
+    m_temporaryPath = FolderOf(m_temporaryPath) + name;
+    return true;
 }
 
 bool ReplacementFile::IsInTheNamedFolder() const {

@@ -11,7 +11,9 @@
 
 #include "engine/core/fd_handle.h"
 #include "engine/files/file_identity.h"
+#include "engine/files/file_permissions.h"
 #include "engine/files/output_path_check.h"
+#include "engine/files/written_digest.h"
 
 class TemporarySession;
 
@@ -29,6 +31,11 @@ enum class AgreedTargetState {
     Unknown,  // the name could not be read (a share that dropped, no access): no one can tell,
               // so the write fails with the system's error
 };
+// Tests only: called as each new file's completion begins, all its bytes written, with the
+// target's path, so that a test can act there as another user would meanwhile. Null: nothing.
+using CompletionCall = void (*)(const std::string& target);
+void SetCompletionCallForTests(CompletionCall call);
+
 // Where something was agreed the name is read through the user's links, as when they were
 // asked; where nothing was, not even a link may be there. error receives the system's error of
 // Unknown, else 0.
@@ -37,9 +44,16 @@ AgreedTargetState CheckAgreedTarget(const std::string& path, const AgreedTarget&
 
 // A file written beside its target that takes the target's place only when it is complete,
 // so that a failed or cancelled write leaves the older file exactly as it was. Through a
-// symbolic link the file it points to is replaced and the link stays. A replaced file keeps
-// its permissions (and its owner where the process may set it). Every output of the program
-// (layouts, movies, pictures, pages, thumbnails) is written this way. The new file is a
+// symbolic link the file it points to is replaced and the link stays. The new file is its
+// owner's alone until it is put in place; just before, it takes the permissions of the file it
+// replaces (file_permissions.h): its bits, its whole ACL, its group where the user may give it
+// that, and for root its owner, read from that file as it is then and only while it is the
+// file agreed to (CommitOver) or found when the write began (Commit); where that file is gone
+// or was never there, a new file's of its folder. Nothing is ever taken from a file another
+// program put under the name meanwhile. Where the file system refuses or ignores them, a copy
+// made with them from the start takes the file's place, and where even that cannot be had the
+// file is put in place as it is, recorded as a shortfall (permission_shortfalls.h). Every output of
+// the program (layouts, movies, pictures, pages, thumbnails) is written this way. The new file is a
 // temporary file of its folder's session (temporary_files.h), held against the sweeps of
 // leftovers until it is put in place or removed.
 // The file made is reached only through its descriptor and the session's folder descriptor,
@@ -73,8 +87,9 @@ public:
     // For a library that writes the new file itself, in place of Stream and Write: the
     // descriptor of the file Create made, valid until Complete or Discard; -1 when there is
     // none. The library never closes it; to keep the file open past the call it makes a
-    // duplicate of its own. Complete then syncs what the library wrote.
-    int DescriptorForLibrary() const { return m_fd.get(); }
+    // duplicate of its own. Complete then syncs what the library wrote. The file then has no
+    // digest (PlacedDigest).
+    int DescriptorForLibrary();
 
     // The path given to Create, and the file it names (TargetPath), links followed.
     const std::string& RequestedPath() const { return m_requestedPath; }
@@ -83,9 +98,8 @@ public:
     // Created and neither put in place nor discarded.
     bool IsPending() const { return !m_temporaryPath.empty(); }
 
-    // Flushes, syncs and closes the new file, giving it the target's owner and permissions;
-    // false when any byte written did not reach it. The file stays beside the target until
-    // Commit.
+    // Flushes, syncs and closes the new file; false when any byte written did not reach it. The
+    // file stays beside the target, its owner's alone, until Commit.
     bool Complete();
     // Completes the file when that has not been done and puts it in place of the target;
     // false (the new file removed, the target untouched) when either fails.
@@ -105,10 +119,15 @@ public:
     // The file's identity as it is in place (putting it there changes its change time); none
     // before.
     const std::optional<FileIdentity>& PlacedIdentity() const { return m_identity; }
+    // The digest of the bytes written (file_identity.h), taken as they were written, once the
+    // file is complete; none where a library wrote them through its own descriptor.
+    const std::optional<ContentDigest>& PlacedDigest() const { return m_placedDigest; }
 
 private:
     friend struct ReplacementStream;
 
+    // The bytes were written at the file's position, which they advance.
+    void Wrote(std::string_view bytes);
     // Records the system's error as this file's failure.
     void NoteFailure(int error);
     // Closes the stream, and the handle unless `keepHandle`; `report` records what fails on the
@@ -122,6 +141,15 @@ private:
     int MoveIntoPlace(bool whileFree);
     // Removes the file made while its temporary name names it: false when something may remain.
     bool RemoveMadeFile();
+    // Opens the file made again once it is complete, while its temporary name names it: 0, or
+    // NewFileSwappedError or the system's error.
+    int ReopenMadeFile();
+    // Gives the file made the permissions of the agreed file, read from it as it is now, or, where
+    // that is gone or none was agreed, a new file's; where the file system refuses or ignores
+    // them, makes a copy that has them from the start, or records the shortfall.
+    void GiveDuePermissions(const AgreedTarget& agreed);
+    // Makes the copy, and takes it as the file made: false (no copy left) where it cannot.
+    bool TakeCopyWith(const DuePermissions& due);
     // Whether the target's folder, walked again as the check walks it, is still the session's,
     // where the file made is; otherwise records why not.
     bool IsInTheNamedFolder() const;
@@ -147,7 +175,14 @@ private:
     // once complete its size and owner as they stay until it is put in place.
     FileIdentity m_made;
     uid_t m_madeOwner = 0;
+    // The regular file under the target's name when the write began: for Commit, which agreed
+    // to nothing else, the file whose permissions the new one takes.
+    AgreedTarget m_foundAtStart;
     bool m_completed = false;
     bool m_failed = false;
     std::optional<FileIdentity> m_identity;
+    // The file's position as the stream and Write leave it, and the digest of what they wrote.
+    int64_t m_position = 0;
+    WrittenDigest m_digest;
+    std::optional<ContentDigest> m_placedDigest;
 };

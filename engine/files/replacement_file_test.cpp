@@ -24,8 +24,10 @@
 #include "engine/core/regular_file.h"
 #include "engine/files/file_failure.h"
 #include "engine/files/leftover_marks.h"
+#include "engine/files/permission_shortfalls.h"
 #include "engine/files/temporary_files.h"
 #include "tests/support/fault_folders.h"
+#include "tests/support/file_acls.h"
 #include "tests/support/fuse_view.h"
 #include "tests/support/hostile_files.h"
 
@@ -584,6 +586,160 @@ TEST_F(ReplacementFileTest, TheNewFileIsTheOwnersAloneUntilComplete) {
             ASSERT_EQ(::stat(path.c_str(), &info), 0);
             EXPECT_EQ(info.st_mode & 07777, c.placed) << std::oct << (info.st_mode & 07777);
             EXPECT_EQ(Read(path), "newer");
+        }
+    }
+}
+
+// Another user watches a shared folder (a sticky one, or a group's) for the new file, puts a file
+// of their own that anyone may write under the target's name while it is written, opens the new
+// file once it is complete, and removes their file again before it is placed. The new file takes
+// nothing of theirs, neither its permissions nor (for root) its owner, and is no one's but its
+// owner's until it is placed: it gets what a new file of the folder gets.
+TEST_F(ReplacementFileTest, AnotherUsersFileUnderTheNameGivesTheNewFileNothing) {
+    if (::geteuid() != 0) GTEST_SKIP() << "acting as another user takes root";
+    ASSERT_EQ(::chmod(dir.c_str(), 01777), 0);
+    const std::string path = dir + "frame07.png";
+    const struct {
+        const char* name;
+        bool render;         // over the name free when asked, else a save over whatever is there
+        bool theirsRemoved;  // before the new file is placed
+    } cases[] = {
+        {"a render, their file gone again", true, true},
+        {"a save, their file still there", false, false},
+    };
+    const mode_t previous = ::umask(022);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(path);
+        ReplacementFile file;
+        ASSERT_EQ(file.Create(path), Ok);
+        ASSERT_TRUE(file.Write("rendered"));
+        ASSERT_TRUE(MakeOtherUsersFile(path, 0666));
+        ASSERT_TRUE(file.Complete());
+        EXPECT_EQ(OpenAsOtherUser(file.TemporaryPath(), O_RDWR), EACCES);
+        if (c.theirsRemoved) fs::remove(path);
+        if (c.render) {
+            EXPECT_EQ(file.CommitOver(std::nullopt), ReplacementFile::Placement::Placed);
+        } else {
+            EXPECT_TRUE(file.Commit());
+        }
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0644u) << std::oct << (info.st_mode & 07777);
+        EXPECT_EQ(info.st_uid, 0u);
+        EXPECT_EQ(OpenAsOtherUser(path, O_RDWR), EACCES);
+        EXPECT_EQ(Read(path), "rendered");
+    }
+    ::umask(previous);
+}
+
+// A file one named user may read (or write) and its group may not keeps exactly that ACL once a
+// save or render replaces it, as getfacl reads it: neither is the ACL dropped nor its mask taken
+// for the group's rights. A file without an ACL gets none from its folder's default ACL, which a
+// new name gets as any new file of the folder does.
+TEST_F(ReplacementFileTest, AReplacedFileKeepsItsWholeAclAndNothingMore) {
+    if (!SetAcl(dir, "u::rwx") || AclText(dir).empty()) GTEST_SKIP() << NoAclReason;
+    const std::string path = dir + "movie.avi";
+    const struct {
+        const char* name;
+        const char* fileAcl;    // null: no older file; "": one without an ACL
+        const char* folderAcl;  // the folder's default ACL, if any
+    } cases[] = {
+        {"a reader named", "u:nobody:r,g::-,m::r", nullptr},
+        {"a writer named", "u:nobody:rw,g::-,m::rw", nullptr},
+        {"none, under a default ACL", "", "u:nobody:rwx"},
+        {"a new name, under a default ACL", nullptr, "u:nobody:rwx"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir + "folder");
+        fs::create_directory(dir + "folder");
+        const std::string target = dir + "folder/movie.avi";
+        if (c.folderAcl != nullptr) {
+            ASSERT_TRUE(SetAcl(dir + "folder", c.folderAcl, true));
+        }
+        std::string expected;
+        if (c.fileAcl != nullptr) {
+            Put(target, "older");
+            ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+            if (*c.fileAcl != '\0') {
+                ASSERT_TRUE(SetAcl(target, c.fileAcl));
+            }
+            expected = AclText(target);
+        } else {
+            // What any new file of the folder gets.
+            Put(dir + "folder/probe", "");
+            expected = AclText(dir + "folder/probe");
+            fs::remove(dir + "folder/probe");
+        }
+        for (const bool render : {false, true}) {
+            const AgreedTarget agreed = ReadRegularFileIdentity(target);
+            ReplacementFile file;
+            ASSERT_EQ(file.Create(target), Ok);
+            ASSERT_TRUE(file.Write("newer"));
+            if (render) {
+                EXPECT_EQ(file.CommitOver(agreed), ReplacementFile::Placement::Placed);
+            } else {
+                EXPECT_TRUE(file.Commit());
+            }
+            EXPECT_EQ(AclText(target), expected) << (render ? "render" : "save");
+            EXPECT_EQ(Read(target), "newer");
+        }
+    }
+}
+
+// On a share that refuses chmod, or ignores it, a save or render still ends with the permissions
+// due: those of the file it replaces, or a new file's (the umask's here). Where even a new file
+// cannot have them (the share makes every new file private), the file is placed as it is, and
+// the shortfall is recorded with the file and what it has.
+TEST_F(ReplacementFileTest, OnAShareThatRefusesChmodTheFileStillGetsItsDuePermissions) {
+    const struct {
+        const char* name;
+        std::vector<std::string> share;
+        int older;  // the replaced file's permissions; -1: a new name
+        mode_t umask;
+        mode_t placed;
+        bool shortfall;
+    } cases[] = {
+        {"refused, over a group's file", {"--chmod-deny"}, 0644, 077, 0644, false},
+        {"refused, a new name", {"--chmod-deny"}, -1, 022, 0644, false},
+        {"ignored, over a group's file", {"--chmod-ignore"}, 0644, 077, 0644, false},
+        {"ignored, a new name", {"--chmod-ignore"}, -1, 022, 0644, false},
+        {"refused, new files made private",
+         {"--chmod-deny", "--create-with-perms=go-rwx"},
+         0644,
+         022,
+         0600,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FuseView view(dir, c.share);
+        if (!view.mounted()) GTEST_SKIP() << "no FUSE view can be mounted here";
+        const std::string path = view.path() + "/layout.tvl";
+        fs::remove(dir + "layout.tvl");
+        if (c.older >= 0) {
+            Put(dir + "layout.tvl", "older");
+            ASSERT_EQ(::chmod((dir + "layout.tvl").c_str(), static_cast<mode_t>(c.older)), 0);
+        }
+        ClearPermissionShortfalls();
+        const mode_t previous = ::umask(c.umask);
+        ReplacementFile file;
+        const int created = file.Create(path);
+        ::umask(previous);
+        ASSERT_EQ(created, Ok);
+        ASSERT_TRUE(file.Write("saved"));
+        ASSERT_TRUE(file.Commit());
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.placed) << std::oct << (info.st_mode & 07777);
+        EXPECT_EQ(Read(path), "saved");
+        EXPECT_EQ(Names(), std::vector<std::string>{"layout.tvl"});
+        const std::vector<PermissionShortfall> shortfalls = PermissionShortfalls();
+        ASSERT_EQ(shortfalls.size(), c.shortfall ? 1u : 0u);
+        if (c.shortfall) {
+            EXPECT_EQ(shortfalls[0].path, path);
+            EXPECT_EQ(shortfalls[0].mode, c.placed);
         }
     }
 }

@@ -16,6 +16,7 @@
 #include "engine/core/memory_headroom.h"
 #include "engine/core/render_slot.h"
 #include "engine/files/file_failure.h"
+#include "engine/files/permission_shortfalls.h"
 #include "engine/files/replacement_file.h"
 #include "engine/model/frame_arithmetic.h"
 #include "engine/model/layout.h"
@@ -440,6 +441,7 @@ int RenderLayoutToFile(int type, const char* path, const char* codec) {
     PlacedRenderFiles().clear();
     KeptRenderFiles().clear();
     ClearFileFailure();
+    ClearPermissionShortfalls();
     std::shared_ptr<const AgreedTargets> agreed = TakeAgreedRenderFiles();
     const Layout* layout = CurrentLayout();
     if (layout == nullptr) return NoLayout;

@@ -1,10 +1,15 @@
 #include "render/driver/render_files.h"
 
 #include <FreeImage.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +22,7 @@
 #include "engine/files/file_failure.h"
 #include "engine/files/file_identity.h"
 #include "engine/files/replacement_file.h"
+#include "engine/files/temporary_files.h"
 #include "engine/model/morph_type.h"
 #include "engine/model/output_file_list.h"
 #include "engine/model/output_settings.h"
@@ -24,8 +30,10 @@
 #include "render/driver/render_driver.h"
 #include "render/driver/single_frame.h"
 #include "render/writers/writer_test_support.h"
+#include "tests/support/file_acls.h"
 #include "tests/support/hostile_files.h"
 #include "tests/support/layout_builder.h"
+#include "tests/support/recording_callbacks.h"
 #include "tests/support/time_bounds.h"
 
 namespace {
@@ -198,6 +206,124 @@ TEST_F(RenderFilesTest, AFileThatAppearsAfterTheQuestionIsLeftAndNamed) {
     ASSERT_EQ(RenderLayoutToFile(ToInt(OutputType::OutputPng), path.c_str(), ""), Ok);
     EXPECT_TRUE(KeptRenderFiles().empty());
     EXPECT_EQ(FreeImage_GetFileType(still(10).c_str()), FIF_PNG);
+}
+
+// Another user of a shared folder, acting as the render writes each still: their file, that anyone
+// may write, is put under the still's name as the still is completed; once all are complete they
+// open every new file they can and remove their files again.
+namespace planted {
+std::atomic<int> completed{0};
+int stills = 0;
+std::string folder;
+int opened = 0;
+bool acted = false;
+
+void PutTheirs(const std::string& target) {
+    (void)MakeOtherUsersFile(target, 0666);
+    ++completed;
+}
+
+int OpenAndRemove(int, const char*) {
+    if (acted || completed < stills) return 1;
+    acted = true;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (IsTemporaryName(name)) {
+            opened += OpenAsOtherUser(entry.path().string(), O_RDWR) == 0 ? 1 : 0;
+        } else if (name.ends_with(".png")) {
+            std::filesystem::remove(entry.path());
+        }
+    }
+    return 1;
+}
+}  // namespace planted
+
+// The stills then take nothing of the other user's files: each is placed with a new file's
+// permissions (the umask's here), stays the user's own, and the other user holds no descriptor
+// that can write it.
+TEST_F(RenderFilesTest, AnotherUsersFilesUnderTheStillsNamesGiveThemNothing) {
+    if (::geteuid() != 0) GTEST_SKIP() << "acting as another user takes root";
+    ASSERT_EQ(::chmod(dir.c_str(), 01777), 0);
+    UseLayout({{MorphTypeMorph, 0, 12, 0}}, ToInt(PlayDirection::PlayForward), false);
+    const std::string path = dir + "frames.png";
+    const std::vector<PlannedFile> plan = PlanRenderFiles(ToInt(OutputType::OutputPng), path, true);
+    ASSERT_EQ(plan.size(), 12u);
+    AgreeToRenderFiles(plan);
+    planted::stills = static_cast<int>(plan.size());
+    planted::folder = dir;
+    planted::completed = 0;
+    planted::opened = 0;
+    planted::acted = false;
+    const mode_t previous = ::umask(022);
+    SetCompletionCallForTests(planted::PutTheirs);
+    SetReportProgressCallback(planted::OpenAndRemove);
+    const int result = RenderLayoutToFile(ToInt(OutputType::OutputPng), path.c_str(), "");
+    SetReportProgressCallback(nullptr);
+    SetCompletionCallForTests(nullptr);
+    ::umask(previous);
+    ASSERT_EQ(result, Ok);
+    EXPECT_TRUE(planted::acted);
+    EXPECT_EQ(planted::opened, 0);
+    EXPECT_TRUE(KeptRenderFiles().empty());
+    for (const PlannedFile& still : plan) {
+        struct stat info {};
+        ASSERT_EQ(::stat(still.path.c_str(), &info), 0) << still.path;
+        EXPECT_EQ(info.st_mode & 07777, 0644u) << still.path;
+        EXPECT_EQ(info.st_uid, 0u) << still.path;
+        EXPECT_EQ(OpenAsOtherUser(still.path, O_RDWR), EACCES) << still.path;
+        EXPECT_EQ(FreeImage_GetFileType(still.path.c_str()), FIF_PNG) << still.path;
+    }
+}
+
+// Every writer replaces a file one named user may read, and its group may not, keeping exactly
+// that ACL and those permissions, as getfacl reads them: the stills, both AVIs, the GIF, the SWF
+// and the page.
+TEST_F(RenderFilesTest, EveryWriterKeepsTheWholeAclOfTheFileItReplaces) {
+    if (!SetAcl(dir, "u::rwx") || AclText(dir).empty()) GTEST_SKIP() << NoAclReason;
+    RecordingCallbacks host;
+    host.InstallMovieWriter();
+    const struct {
+        OutputType type;
+        const char* file;
+        bool page;
+    } cases[] = {
+        {OutputType::OutputPng, "frames.png", false},
+        {OutputType::OutputUncompressedAvi, "movie.avi", false},
+        {OutputType::OutputAvi, "movie.avi", false},
+        {OutputType::OutputAnimatedGif, "anim.gif", true},
+        {OutputType::OutputSwf, "flash.swf", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        UseLayout({{MorphTypeMorph, 0, 3, 0}}, ToInt(PlayDirection::PlayForward), c.page);
+        const std::string path = dir + c.file;
+        const int type = ToInt(c.type);
+        std::vector<std::string> acls;
+        for (const PlannedFile& file : PlanRenderFiles(type, path, true)) {
+            std::ofstream(file.path) << "older";
+            ASSERT_EQ(::chmod(file.path.c_str(), 0600), 0);
+            ASSERT_TRUE(SetAcl(file.path, "u:nobody:r,g::-,m::r"));
+            acls.push_back(AclText(file.path));
+        }
+        const std::vector<PlannedFile> plan = PlanRenderFiles(type, path, true);
+        ASSERT_EQ(plan.size(), acls.size());
+        AgreeToRenderFiles(plan);
+        ASSERT_EQ(RenderLayoutToFile(type, path.c_str(), ""), Ok);
+        // The digest of what each writer wrote, taken as it wrote it: none where the movie
+        // library wrote its file itself.
+        EXPECT_EQ(PlacedRenderFiles().size(), plan.size());
+        for (const PlacedFile& placed : PlacedRenderFiles()) {
+            EXPECT_EQ(placed.digest,
+                      c.type == OutputType::OutputAvi ? std::nullopt : ReadFileDigest(placed.path))
+                << placed.path;
+        }
+        for (size_t i = 0; i < plan.size(); ++i) {
+            EXPECT_EQ(AclText(plan[i].path), acls[i]) << plan[i].path;
+            EXPECT_NE(ReadText(plan[i].path), "older") << plan[i].path;
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            std::filesystem::remove(entry.path());
+    }
 }
 
 // In a folder shared with another user, a link they put under one of a render's names (a still

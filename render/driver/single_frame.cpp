@@ -15,6 +15,7 @@
 #include "engine/core/engine_result.h"
 #include "engine/core/freeimage_stdio.h"
 #include "engine/files/file_failure.h"
+#include "engine/files/permission_shortfalls.h"
 #include "engine/files/replacement_file.h"
 #include "engine/model/layout.h"
 #include "engine/model/output_file_list.h"
@@ -53,6 +54,7 @@ int RenderFrameToFile(int globalFrame, int type, const char* path, const char* c
     PlacedRenderFiles().clear();
     KeptRenderFiles().clear();
     ClearFileFailure();
+    ClearPermissionShortfalls();
     std::shared_ptr<const AgreedTargets> agreed = TakeAgreedRenderFiles();
     int morph = 0;
     int localFrame = 0;
@@ -81,6 +83,7 @@ int RenderFrameToFile(int globalFrame, int type, const char* path, const char* c
 
 int MakeThumbnail(int globalFrame, const char* path) {
     ClearFileFailure();
+    ClearPermissionShortfalls();
     int morph = 0;
     int localFrame = 0;
     if (const int found = FindLayoutFrame(globalFrame, &morph, &localFrame); found != Ok)

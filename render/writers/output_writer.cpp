@@ -132,7 +132,7 @@ bool OutputWriter::PlaceOutput(ReplacementFile& file) {
                                   : ReplacementFile::Placement::Failed);
     if (placed == ReplacementFile::Placement::Kept) m_kept.push_back(path);
     if (placed == ReplacementFile::Placement::Placed && file.PlacedIdentity())
-        m_placed.push_back({path, *file.PlacedIdentity()});
+        m_placed.push_back({path, *file.PlacedIdentity(), file.PlacedDigest()});
     return placed != ReplacementFile::Placement::Failed;
 }
 

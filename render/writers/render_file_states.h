@@ -16,8 +16,10 @@ struct PlannedFile {
     bool refused = false;
 };
 
-// A file a render put in place, as the render left it.
+// A file a render put in place, as the render left it, with the digest of the bytes it wrote
+// there where it knows them (none where a library wrote them itself).
 struct PlacedFile {
     std::string path;
     FileIdentity identity;
+    std::optional<ContentDigest> digest;
 };

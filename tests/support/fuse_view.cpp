@@ -70,15 +70,19 @@ bool IsFuseMount(const std::string& path) {
 
 }  // namespace
 
-FuseView::FuseView(const std::string& folder) {
+FuseView::FuseView(const std::string& folder, const std::vector<std::string>& options) {
     char pattern[] = "/tmp/tavrolin_view_XXXXXX";
     if (::mkdtemp(pattern) == nullptr) return;
     m_path = pattern;
     // In the foreground, so that this process knows the daemon it kills; with nothing cached
     // in the kernel, so that once it is killed every access fails as on a dropped share, also
     // a look at a name looked at a moment before.
-    m_daemon = Start({"bindfs", "-f", "-o", "attr_timeout=0,entry_timeout=0,negative_timeout=0",
-                      folder, m_path});
+    std::vector<std::string> words = {"bindfs", "-f", "-o",
+                                      "attr_timeout=0,entry_timeout=0,negative_timeout=0"};
+    words.insert(words.end(), options.begin(), options.end());
+    words.push_back(folder);
+    words.push_back(m_path);
+    m_daemon = Start(words);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (m_daemon > 0 && std::chrono::steady_clock::now() < deadline) {
         if (IsFuseMount(m_path)) {

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 // A folder seen a second way: a FUSE view of it (bindfs) in a folder of its own, which can also
 // drop as a network share does: once Drop has killed the view's daemon, every access through it
@@ -13,7 +14,9 @@
 // FUSE 3, fusermount with the FUSE 2 that Debian's bindfs brings, umount with root.
 class FuseView {
 public:
-    explicit FuseView(const std::string& folder);
+    // `options`: bindfs's own, for a share that treats permissions its way ("--chmod-deny",
+    // "--chmod-ignore", "--create-with-perms=go-rwx").
+    explicit FuseView(const std::string& folder, const std::vector<std::string>& options = {});
     ~FuseView();
     FuseView(const FuseView&) = delete;
     FuseView& operator=(const FuseView&) = delete;

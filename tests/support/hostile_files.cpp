@@ -1,7 +1,10 @@
 #include "tests/support/hostile_files.h"
 
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -73,6 +76,34 @@ bool MakeOtherUsersLink(const std::string& target, const std::string& path, uid_
     if (::lchown(path.c_str(), owner, static_cast<gid_t>(-1)) == 0) return true;
     ::unlink(path.c_str());
     return false;
+}
+
+bool MakeOtherUsersFile(const std::string& path, mode_t mode, uid_t owner) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const bool given = ::fchown(fd, owner, owner) == 0 && ::fchmod(fd, mode) == 0;
+    ::close(fd);
+    if (!given) ::unlink(path.c_str());
+    return given;
+}
+
+int OpenAsOtherUser(const std::string& path, int flags, uid_t user) {
+    if (::geteuid() != 0) return -1;
+    const pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        // Only calls that are safe after fork in a process with threads.
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0 ||
+            ::setresuid(user, user, user) != 0)
+            ::_exit(255);
+        const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        ::_exit(fd >= 0 ? 0 : (errno & 0x7f) + 1);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 255) return -1;
+    return WEXITSTATUS(status) == 0 ? 0 : WEXITSTATUS(status) - 1;
 }
 
 std::vector<UnreadableFile> UnreadableFiles(const SpecialFilesFolder& folder) {

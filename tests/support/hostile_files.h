@@ -65,6 +65,15 @@ bool MakeOtherUsersLink(const std::string& target, const std::string& path,
 inline constexpr const char* NoOtherUserReason =
     "giving a link to another user takes root or CAP_CHOWN, which this process lacks";
 
+// Makes a regular file at path with the permission bits, as another user would in a shared
+// folder: the file is given to them. False where this process may not give it away (the file is
+// then not left) or cannot make it.
+bool MakeOtherUsersFile(const std::string& path, mode_t mode, uid_t owner = OtherUserId());
+// Opens the file as another user would (a child process that takes their ids) with the open
+// flags: 0 when it opened, else the system's error; -1 where this process cannot act as them
+// (only root can). Whatever it opened is closed again at once.
+int OpenAsOtherUser(const std::string& path, int flags, uid_t user = OtherUserId());
+
 // ExpectFinishesWithin for work that answers a result, which is returned.
 template <typename Work>
 auto FinishesWithin(std::chrono::milliseconds limit, Work work, const char* what) {

@@ -15,7 +15,9 @@
 #include "engine/editing/fade_graph_editing.h"
 #include "engine/editing/line_editing.h"
 #include "engine/files/file_failure.h"
+#include "engine/files/file_state_check.h"
 #include "engine/files/output_path_check.h"
+#include "engine/files/permission_shortfalls.h"
 #include "engine/files/replacement_file.h"
 #include "engine/files/swept_folders.h"
 #include "engine/model/frame_arithmetic.h"
@@ -820,9 +822,18 @@ std::string EngineApi::FileReachedThroughLinks(const char* path) {
 }
 
 int EngineApi::WriteWholeFile(const char* path, const std::string& bytes) {
+    ClearPermissionShortfalls();
     ReplacementFile file;
     if (const int created = file.Create(path); created != Ok) return created;
     return file.Write(bytes) && file.Commit() ? Ok : FileWriteFailed;
+}
+
+bool EngineApi::IsPlacedFileUnchanged(const PlacedFile& placed, const FileIdentity& now) {
+    return IsStillAsWritten(placed.path, FileState{placed.identity, placed.digest}, now);
+}
+
+std::vector<PermissionShortfall> EngineApi::PermissionShortfalls() {
+    return ::PermissionShortfalls();
 }
 
 std::string EngineApi::ResolveLayoutName(const std::string& name) {

@@ -9,6 +9,7 @@
 #include "engine/core/engine_result.h"
 #include "engine/core/enum_int.h"
 #include "engine/editing/clipboard_kind.h"
+#include "engine/files/permission_shortfalls.h"
 #include "engine/model/output_settings.h"
 #include "render/writers/render_file_states.h"
 #include "render/writers/uncompressed_avi_fit.h"
@@ -472,6 +473,12 @@ public:
     // output is written (replacement_file.h), for real in every engine: 0, or the engine's
     // result with the file failure recorded.
     virtual int WriteWholeFile(const char* path, const std::string& bytes);
+    // Whether a file a render put in place is still as it left it, `now` being its identity as
+    // planned (file_state_check.h); for real in every engine.
+    virtual bool IsPlacedFileUnchanged(const PlacedFile& placed, const FileIdentity& now);
+    // The files the last save or render put in place with less than their due permissions
+    // (permission_shortfalls.h), as recorded for real in every engine.
+    virtual std::vector<PermissionShortfall> PermissionShortfalls();
 
     // The fade-graph chart drawn into render slot 0 (rows bottom-up) and its points' hit
     // rectangles, from the caller's points alone: every engine draws it for real.
