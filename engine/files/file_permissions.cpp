@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/core/fd_handle.h"
+#include "engine/core/open_by_name.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ bool ReadAclOf(int pathFd, int folderFd, const char* name, const struct stat& ag
         return true;
     if (errno != ENOENT) return false;
     const FdHandle file(
-        ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        OpenToReadAt(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat info {};
     if (!file || ::fstat(file.get(), &info) != 0 || info.st_dev != agreed.st_dev ||
         info.st_ino != agreed.st_ino)
@@ -153,7 +154,7 @@ DuePermissions NewFilePermissions(mode_t newFileMode) {
 
 std::optional<DuePermissions> ReadAgreedPermissions(int folderFd, const char* name,
                                                     const FileIdentity& agreed) {
-    const FdHandle file(::openat(folderFd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    const FdHandle file(OpenToReadAt(folderFd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat info {};
     if (!file || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
         IdentityOf(info) != agreed)
@@ -211,7 +212,7 @@ int MakeFileWithMode(int folderFd, const char* name, mode_t mode) {
             return;
         }
         ::umask(0);
-        fd = ::openat(folderFd, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        fd = MakeNewFileAt(folderFd, name, mode);
         if (fd < 0) error = errno;
     });
     maker.join();

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "engine/core/engine_result.h"
+#include "engine/core/open_by_name.h"
 #include "engine/core/regular_file.h"
 #include "engine/files/file_failure.h"
 #include "engine/files/file_permissions.h"
@@ -352,8 +353,8 @@ ReplacementFile::Placement ReplacementFile::Place(const AgreedTarget* agreed) {
 
 int ReplacementFile::ReopenMadeFile() {
     if (m_fd) return 0;
-    FdHandle fd(::openat(m_session->folder(), m_temporaryName.c_str(),
-                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    FdHandle fd(OpenToReadAt(m_session->folder(), m_temporaryName.c_str(),
+                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd) return errno == ENOENT || errno == ELOOP ? NewFileSwappedError : errno;
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) return errno;
