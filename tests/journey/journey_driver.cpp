@@ -633,7 +633,7 @@ bool JourneyDriver::pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers) {
     // As on a desktop, the main window is active again once a dialog over it closed; the
     // window manager of the tests' display leaves that to the program.
     m_frame->activateWindow();
-    if (!QTest::qWaitForWindowActive(m_frame))
+    if (!QTest::qWaitForWindowActive(m_frame, WaitLimitMs))
         return fail(QStringLiteral("the main window is not active for a key"));
     QWidget* focus = QApplication::focusWidget();
     QTest::keyClick(focus != nullptr ? focus : m_frame, key, modifiers);
