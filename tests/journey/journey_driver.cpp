@@ -298,16 +298,7 @@ bool JourneyDriver::dragOneDot() {
     float x0 = 0, y0 = 0;
     GetDotViewPosition(ref.morph, ref.side, ref.location, dot, &x0, &y0);
     const QPoint from = pointOnPicture(view, 0.5, 0.2);
-    const QPoint to = from + QPoint(40, 30);
-    QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, from);
-    for (int i = 1; i <= 8; ++i) {
-        QMouseEvent move(QEvent::MouseMove, from + (to - from) * i / 8,
-                         view->viewport()->mapToGlobal(from + (to - from) * i / 8), Qt::NoButton,
-                         Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(view->viewport(), &move);
-        QTest::qWait(20);
-    }
-    QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, to);
+    drag(view, from, from + QPoint(40, 30));
     float x1 = 0, y1 = 0;
     GetDotViewPosition(ref.morph, ref.side, ref.location, dot, &x1, &y1);
     ReportCheckLine(QStringLiteral("dragged dot %1: (%2, %3) -> (%4, %5)")
@@ -570,9 +561,6 @@ bool JourneyDriver::clickTutorialLink(const QString& text) {
     if (link.isNull()) return false;
     QTextCursor middle(link);
     middle.setPosition((link.selectionStart() + link.selectionEnd()) / 2);
-    browser->ensureCursorVisible();
-    browser->setTextCursor(middle);
-    browser->ensureCursorVisible();
     QTest::mouseClick(browser->viewport(), Qt::LeftButton, Qt::NoModifier,
                       browser->cursorRect(middle).center());
     return true;

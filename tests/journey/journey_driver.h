@@ -61,7 +61,7 @@ private:
     bool scrollTutorialTo(const QString& heading);
     // The tutorial's text from `heading` up to `nextHeading`, in one line per paragraph.
     QString tutorialText(const QString& heading, const QString& nextHeading) const;
-    // Clicks the tutorial's link of that text.
+    // Clicks the tutorial's link of that text, which must be in view.
     bool clickTutorialLink(const QString& text);
     // The menu bar's item at `path` ("File > Render Timeline..."), as its texts read without
     // their Alt letters; null when there is none.
