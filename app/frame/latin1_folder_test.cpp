@@ -9,9 +9,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <memory>
+#include <optional>
 
 #include "app/core/main_app.h"
 #include "app/frame/frame_test_support.h"
@@ -19,6 +23,7 @@
 #include "tests/support/engine_fixture.h"
 #include "tests/support/whole_file.h"
 #include "ui/bridge/engine_facade.h"
+#include "ui/services/modal_test_support.h"
 #include "ui/settings/password_store.h"
 #include "ui/text/text_helpers.h"
 
@@ -86,7 +91,13 @@ protected:
     // folder and answers a name typed there as "./name"; opened after another dialog, in the
     // folder that one was left in. The first is scripted here.
     ScriptedFileDialogs m_dialogs;
-    ScopedUiServices m_services{&m_boxes, &m_dialogs, nullptr};
+    std::optional<ScopedUiServices> m_services{std::in_place, &m_boxes, &m_dialogs, nullptr};
+
+    // The program's own file dialogs from here on, with the message boxes still scripted.
+    void useProgramDialogs() {
+        m_services.reset();
+        m_services.emplace(&m_boxes, nullptr, nullptr);
+    }
 };
 
 // File > Render (Ctrl+R) with "Always render to this file" set, the render the layout asks for
@@ -160,6 +171,63 @@ TEST_F(Latin1FolderTest, ALayoutSavedThereOpensFromTheRecentListAfterARestart) {
     EXPECT_TRUE(m_boxes.shown.isEmpty()) << m_boxes.shown.join('|').toStdString();
     EXPECT_EQ(TheEngine().GetLayoutPath(), copy.toStdString());
     EXPECT_TRUE(restarted.closeLayout(true));
+}
+
+// Render Timeline and Save As in the program's own dialog, which cannot show the folder: the
+// dialog says so, naming it, and a name typed there with no folder lands beside the layout, not
+// in the folder the dialog would otherwise show. Once the user opens a folder in the dialog, a
+// bare name lands in that one.
+TEST_F(Latin1FolderTest, ABareNameTypedInTheFileDialogLandsBesideTheLayout) {
+    useProgramDialogs();
+    const QByteArray elsewhere = QFile::encodeName(m_scratch.path());
+    const struct {
+        const char* what;
+        bool render;
+        const char* typed;
+        bool openFolderFirst;
+        QByteArray file;
+        QByteArray content;
+    } cases[] = {
+        {"render dialog", true, "r.gif", false, m_folder + "/r.gif", "GIF89a"},
+        {"Save As", false, "copy", false, m_folder + "/copy.tvl", "<?xml"},
+        {"render dialog after opening a folder", true, "there.gif", true, elsewhere + "/there.gif",
+         "GIF89a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::unlink(c.file.constData());
+        const QByteArray layout = writeLayout("<output type=\"prompt\" codec=\"\" file=\"\"/>");
+        MainFrame frame(nullptr, nullptr);
+        frame.renderHooks().openFile = [](const QByteArray&) {};
+        frame.openCommandLineText(layout);
+        ASSERT_TRUE(TheEngine().IsLayoutOpen());
+        QString note;
+        WhenModal<QFileDialog>(
+            [&](QFileDialog* dialog) {
+                if (const auto* label = dialog->findChild<QLabel*>("unshownFolderNote"))
+                    note = label->text();
+                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                if (c.openFolderFirst) {
+                    // Typed as a user may, a folder's name opens that folder.
+                    name->setText(QFile::decodeName(elsewhere));
+                    static_cast<QDialog*>(dialog)->accept();
+                }
+                name->setText(QString::fromLatin1(c.typed));
+                static_cast<QDialog*>(dialog)->accept();
+                // A name the dialog did not take fails the case instead of leaving it open.
+                if (dialog->isVisible()) dialog->reject();
+            },
+            &frame);
+        if (c.render)
+            frame.onFileRender();
+        else
+            EXPECT_TRUE(frame.saveLayoutAs());
+        EXPECT_TRUE(m_boxes.shown.isEmpty()) << m_boxes.shown.join('|').toStdString();
+        EXPECT_TRUE(note.contains(QFile::decodeName(m_folder))) << note.toStdString();
+        EXPECT_TRUE(ReadBytes(c.file).startsWith(c.content));
+        EXPECT_TRUE(frame.closeLayout(true));
+        ::unlink(c.file.constData());
+    }
 }
 
 }  // namespace

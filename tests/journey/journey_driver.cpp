@@ -35,15 +35,21 @@
 #include "app/views/picture_view.h"
 #include "app/workspace/window_rules.h"
 #include "dialogs/codec/codec_dialog.h"
+#include "dialogs/preferences/preferences_dialog.h"
 #include "dialogs/startup_wizard/startup_wizard_dialog.h"
 #include "dialogs/startup_wizard/startup_wizard_pages.h"
 #include "dialogs/timeline_options/timeline_options_dialog.h"
+#include "engine/core/engine_globals.h"
 #include "engine/document/layout_document.h"
 #include "engine/editing/dot_editing.h"
+#include "engine/editing/editing_state.h"
 #include "engine/model/frame_arithmetic.h"
+#include "engine/model/layout.h"
+#include "engine/model/morph_type.h"
 #include "tests/checks/start_check.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/commands/command_ids.h"
+#include "ui/services/ui_services.h"
 
 namespace {
 
@@ -100,6 +106,10 @@ bool JourneyDriver::run() {
         step("save, close and reopen", [this] { return saveCloseAndReopen(); }) &&
         step("render every kind", [this] { return renderEveryKind(); }) &&
         step("open a sample from the tutorial", [this] { return openSampleFromTutorial(); }) &&
+        step("turn beginner mode on", [this] { return turnBeginnerModeOn(); }) &&
+        step("tutorial step 4", [this] { return addADotAsTheTutorialSays(); }) &&
+        step("tutorial step 5", [this] { return saveAndRenderAsTheTutorialSays(); }) &&
+        step("open the warp sample", [this] { return openTheWarpSample(); }) &&
         step("open and render a large layout", [this] { return openAndRenderLargeLayout(); });
     for (const QString& failure : m_failures) ReportCheckLine(QStringLiteral("FAILED: ") + failure);
     // From here the program closes; a failed step may have left changes it asks about.
@@ -288,16 +298,7 @@ bool JourneyDriver::dragOneDot() {
     float x0 = 0, y0 = 0;
     GetDotViewPosition(ref.morph, ref.side, ref.location, dot, &x0, &y0);
     const QPoint from = pointOnPicture(view, 0.5, 0.2);
-    const QPoint to = from + QPoint(40, 30);
-    QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, from);
-    for (int i = 1; i <= 8; ++i) {
-        QMouseEvent move(QEvent::MouseMove, from + (to - from) * i / 8,
-                         view->viewport()->mapToGlobal(from + (to - from) * i / 8), Qt::NoButton,
-                         Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(view->viewport(), &move);
-        QTest::qWait(20);
-    }
-    QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, to);
+    drag(view, from, from + QPoint(40, 30));
     float x1 = 0, y1 = 0;
     GetDotViewPosition(ref.morph, ref.side, ref.location, dot, &x1, &y1);
     ReportCheckLine(QStringLiteral("dragged dot %1: (%2, %3) -> (%4, %5)")
@@ -514,15 +515,11 @@ bool JourneyDriver::openSampleFromTutorial() {
         return tutorial != nullptr;
     });
     if (tutorial == nullptr) return fail(QStringLiteral("Help > Tutorial showed no tutorial"));
+    m_tutorial = tutorial;
     QTest::qWait(300);
     shoot(QStringLiteral("tutorial"));
-    HelpBrowser* browser = tutorial->browser();
-    const QTextCursor link = browser->document()->find(QStringLiteral("the astronaut and the cat"));
-    if (link.isNull()) return fail(QStringLiteral("the tutorial names no sample"));
-    QTextCursor middle(link);
-    middle.setPosition((link.selectionStart() + link.selectionEnd()) / 2);
-    QTest::mouseClick(browser->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      browser->cursorRect(middle).center());
+    if (!clickTutorialLink(QStringLiteral("the astronaut and the cat")))
+        return fail(QStringLiteral("the tutorial names no sample"));
     // The sample opens as an untitled copy: saving it must not write into the program's data.
     if (!waitFor([] { return TheEngine().IsLayoutOpen() && TheEngine().GetLayoutPath().empty(); }))
         return fail(QStringLiteral("the tutorial's link opened no untitled copy of the sample"));
@@ -564,6 +561,282 @@ bool JourneyDriver::readTutorialBesideTheSample(HelpView* tutorial) {
     }
     m_frame->sendCommand(ID_PREVIEW_STOP);
     return true;
+}
+
+bool JourneyDriver::clickTutorialLink(const QString& text) {
+    HelpBrowser* browser = m_tutorial->browser();
+    const QTextCursor link = browser->document()->find(text);
+    if (link.isNull()) return false;
+    QTextCursor middle(link);
+    middle.setPosition((link.selectionStart() + link.selectionEnd()) / 2);
+    QTest::mouseClick(browser->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      browser->cursorRect(middle).center());
+    return true;
+}
+
+bool JourneyDriver::scrollTutorialTo(const QString& heading) {
+    HelpBrowser* browser = m_tutorial->browser();
+    const QTextCursor found = browser->document()->find(heading);
+    if (found.isNull()) return false;
+    QScrollBar* scroll = browser->verticalScrollBar();
+    scroll->setValue(scroll->value() + browser->cursorRect(found).top() - 4);
+    return true;
+}
+
+QString JourneyDriver::tutorialText(const QString& heading, const QString& nextHeading) const {
+    const QString text = m_tutorial->browser()->document()->toPlainText();
+    const qsizetype start = text.indexOf(heading);
+    if (start < 0) return QString();
+    return text.mid(start, text.indexOf(nextHeading, start + heading.size()) - start);
+}
+
+QAction* JourneyDriver::menuBarItem(const QString& path) const {
+    QList<QAction*> items = m_frame->menuBar()->actions();
+    QAction* found = nullptr;
+    for (const QString& part : path.split(QStringLiteral(" > "))) {
+        found = nullptr;
+        for (QAction* item : items) {
+            // A menu item's text ends with its key after a tab.
+            const QString text = item->text().section(QLatin1Char('\t'), 0, 0);
+            if (!item->isVisible() || QString(text).remove(QLatin1Char('&')) != part) continue;
+            found = item;
+            break;
+        }
+        if (found == nullptr) return nullptr;
+        if (found->menu() != nullptr) {
+            emit found->menu()->aboutToShow();
+            items = found->menu()->actions();
+        }
+    }
+    return found;
+}
+
+QPoint JourneyDriver::pointOfPixel(PictureView* view, QPointF pixel) {
+    const PictureRef ref = view->pictureRef();
+    const ViewTransform t =
+        PictureViewTransform(*CurrentLayout()->morphs[ref.morph], ref.side, nullptr);
+    return view->pictureOrigin() + QPoint(qRound(ViewPoint(static_cast<float>(pixel.x()), t)),
+                                          qRound(ViewPoint(static_cast<float>(pixel.y()), t)));
+}
+
+QPointF JourneyDriver::dotOnPicture(PictureView* view, int dot) {
+    const PictureRef ref = view->pictureRef();
+    const Dot& d = CurrentLayout()->morphs[ref.morph]->Dots[dot];
+    return QPointF(d.X[ref.side], d.Y[ref.side]);
+}
+
+bool JourneyDriver::pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    // As on a desktop, the main window is active again once a dialog over it closed; the
+    // window manager of the tests' display leaves that to the program.
+    m_frame->activateWindow();
+    if (!QTest::qWaitForWindowActive(m_frame, WaitLimitMs))
+        return fail(QStringLiteral("the main window is not active for a key"));
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus != nullptr ? focus : m_frame, key, modifiers);
+    return true;
+}
+
+void JourneyDriver::drag(PictureView* view, QPoint from, QPoint to) {
+    QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+    for (int i = 1; i <= 8; ++i) {
+        const QPoint at = from + (to - from) * i / 8;
+        QMouseEvent move(QEvent::MouseMove, at, view->viewport()->mapToGlobal(at), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &move);
+        QTest::qWait(20);
+    }
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, to);
+}
+
+bool JourneyDriver::turnBeginnerModeOn() {
+    bool ticked = false;
+    whenModal("PreferencesDialog", [&](QWidget* dialog) {
+        auto* preferences = static_cast<PreferencesDialog*>(dialog);
+        preferences->beginnerBox()->setChecked(true);
+        ticked = true;
+        preferences->accept();
+    });
+    QAction* item = menuBarItem(QStringLiteral("Edit > Preferences..."));
+    if (item == nullptr) return fail(QStringLiteral("there is no Edit > Preferences..."));
+    item->trigger();
+    if (!ticked || TheEngine().GetBeginnerMode() == 0)
+        return fail(QStringLiteral("beginner mode could not be turned on"));
+    return true;
+}
+
+bool JourneyDriver::addADotAsTheTutorialSays() {
+    if (!scrollTutorialTo(QStringLiteral("4. Add a dot")))
+        return fail(QStringLiteral("the tutorial has no step \"4. Add a dot\""));
+    const QString text = tutorialText(QStringLiteral("4. Add a dot"), QStringLiteral("5. "));
+    const QString keys[] = {QStringLiteral("Press A for the Add Dots tool"),
+                            QStringLiteral("inner corner of the eye on the right"),
+                            QStringLiteral("press D for the Move Dots tool")};
+    for (const QString& named : keys) {
+        if (!text.contains(named))
+            return fail(QStringLiteral("step 4 does not say \"%1\"").arg(named));
+    }
+    const QList<PictureView*> views = pictureViews();
+    if (views.size() != 2) return fail(QStringLiteral("the sample shows no two photos"));
+    // The inner corner of the eye on the right of each photo, where the step sends the reader.
+    const QPointF astronautCorner(250, 157);
+    const QPointF catCorner(295, 155);
+    if (!pressKey(Qt::Key_A)) return false;
+    if (m_frame->currentTool() != ID_TOOLS_ADDDOTS)
+        return fail(QStringLiteral("A did not pick the Add Dots tool"));
+    const int dots = GetDotCount(0);
+    QTest::mouseClick(views[0]->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      pointOfPixel(views[0], astronautCorner));
+    if (GetDotCount(0) != dots + 1)
+        return fail(QStringLiteral("the click added %1 dots").arg(GetDotCount(0) - dots));
+    const int added = dots;
+    const QPointF onAstronaut = dotOnPicture(views[0], added);
+    const QPointF before = dotOnPicture(views[1], added);
+    QTest::qWait(200);
+    shoot(QStringLiteral("tutorial_step_4_dot_added"));
+    if (QLineF(onAstronaut, astronautCorner).length() > 2)
+        return fail(QStringLiteral("the dot is not where the photo was clicked"));
+
+    // With Add Dots still chosen a drag moves nothing; the step names the tool that does.
+    if (!pressKey(Qt::Key_D)) return false;
+    if (m_frame->currentTool() != ID_TOOLS_MOVEDOTS)
+        return fail(QStringLiteral("D did not pick the Move Dots tool"));
+    drag(views[1], pointOfPixel(views[1], before), pointOfPixel(views[1], catCorner));
+    const QPointF after = dotOnPicture(views[1], added);
+    ReportCheckLine(QStringLiteral("step 4: dot %1 on the second photo (%2, %3) -> (%4, %5)")
+                        .arg(added)
+                        .arg(before.x())
+                        .arg(before.y())
+                        .arg(after.x())
+                        .arg(after.y()));
+    if (QLineF(after, catCorner).length() > 3)
+        return fail(QStringLiteral("the dragged dot did not reach the cat's eye"));
+    if (dotOnPicture(views[0], added) != onAstronaut)
+        return fail(QStringLiteral("the drag moved the dot on the first photo too"));
+
+    PreviewViewer* preview = m_frame->previewViewer(false);
+    if (preview == nullptr) return fail(QStringLiteral("no preview to play again"));
+    preview->setCurrentFrame(0);
+    if (!m_frame->sendCommand(ID_PREVIEW_PLAY)) return fail(QStringLiteral("Play is disabled"));
+    waitFor([&] { return preview->currentFrame() > 10; });
+    QTest::qWait(300);
+    shoot(QStringLiteral("tutorial_step_4"));
+    m_frame->sendCommand(ID_PREVIEW_STOP);
+    return true;
+}
+
+namespace {
+
+// Keeps the addresses handed to the desktop instead of opening them.
+class RecordingLauncher final : public UrlLauncher {
+public:
+    bool launch(const QString& url) override {
+        launched << url;
+        return true;
+    }
+    QStringList launched;
+};
+
+}  // namespace
+
+bool JourneyDriver::saveAndRenderAsTheTutorialSays() {
+    if (!scrollTutorialTo(QStringLiteral("5. Save and render")))
+        return fail(QStringLiteral("the tutorial has no step \"5. Save and render\""));
+    const QString text = tutorialText(QStringLiteral("5. Save and render"), QStringLiteral("Next"));
+    const QString optionsItem = QStringLiteral("Timeline > Timeline Options...");
+    const QString option = QStringLiteral("Open the result after rendering");
+    const QString renderItem = QStringLiteral("File > Render Timeline...");
+    for (const QString& named : {optionsItem, option, renderItem, QStringLiteral("Ctrl+S")}) {
+        if (!text.contains(named))
+            return fail(QStringLiteral("step 5 does not name %1").arg(named));
+    }
+    RecordingLauncher desktop;
+    const ScopedUiServices launches(nullptr, nullptr, &desktop);
+
+    bool ticked = false;
+    whenModal("TimelineOptionsDialog", [&](QWidget* dialog) {
+        for (auto* box : dialog->findChildren<QCheckBox*>()) {
+            if (QString(box->text()).remove(QLatin1Char('&')) != option || !box->isVisible())
+                continue;
+            box->setChecked(true);
+            ticked = true;
+        }
+        QTest::qWait(200);
+        shoot(QStringLiteral("tutorial_step_5_options"));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    QAction* options = menuBarItem(optionsItem);
+    if (options == nullptr || !options->isEnabled())
+        return fail(QStringLiteral("beginner mode has no %1").arg(optionsItem));
+    options->trigger();
+    if (!ticked) return fail(QStringLiteral("Timeline Options shows no \"%1\"").arg(option));
+
+    // The sample is an untitled copy: Ctrl+S asks for a name, in the documents folder.
+    const QString documents = QDir(m_frame->folders().documents).absolutePath();
+    QString savedIn;
+    whenModal("QFileDialog", [&](QWidget* dialog) {
+        auto* files = static_cast<QFileDialog*>(dialog);
+        savedIn = files->directory().absolutePath();
+        if (!AcceptFileName(files, QStringLiteral("my-first-morph")))
+            fail(QStringLiteral("the save dialog did not take a name"));
+    });
+    if (!pressKey(Qt::Key_S, Qt::ControlModifier)) return false;
+    if (savedIn != documents)
+        return fail(QStringLiteral("Ctrl+S offered %1, not %2").arg(savedIn, documents));
+    if (!QFileInfo(QDir(documents).filePath(QStringLiteral("my-first-morph.tvl"))).isFile())
+        return fail(QStringLiteral("Ctrl+S saved no my-first-morph.tvl in %1").arg(documents));
+
+    QString shownFolder;
+    bool picked = false;
+    whenModal("QFileDialog", [&](QWidget* dialog) {
+        auto* files = static_cast<QFileDialog*>(dialog);
+        shownFolder = files->directory().absolutePath();
+        for (const QString& filter : files->nameFilters()) {
+            if (!filter.startsWith(QStringLiteral("Animated GIF"))) continue;
+            files->selectNameFilter(filter);
+            picked = true;
+        }
+        QTest::qWait(200);
+        shoot(QStringLiteral("tutorial_step_5_render"));
+        if (!AcceptFileName(files, QStringLiteral("my-first-morph")))
+            fail(QStringLiteral("the render dialog did not take a name"));
+    });
+    QAction* render = menuBarItem(renderItem);
+    if (render == nullptr) return fail(QStringLiteral("beginner mode has no %1").arg(renderItem));
+    render->trigger();
+    if (!picked) return fail(QStringLiteral("the render dialog offers no Animated GIF"));
+    if (!waitFor([] { return !IsRenderRunning(); }))
+        return fail(QStringLiteral("the render did not end"));
+    const QString gif = QDir(shownFolder).filePath(QStringLiteral("my-first-morph.gif"));
+    QFile written(gif);
+    if (!written.open(QIODevice::ReadOnly) || !written.read(6).startsWith("GIF89a"))
+        return fail(QStringLiteral("no animated GIF in the folder the dialog showed: %1").arg(gif));
+    ReportCheckLine(QStringLiteral("step 5: rendered %1; handed to the desktop: %2")
+                        .arg(gif, desktop.launched.join(QStringLiteral(", "))));
+    if (desktop.launched != QStringList{QUrl::fromLocalFile(gif).toString(QUrl::FullyEncoded)})
+        return fail(QStringLiteral("the GIF was not handed to the desktop to open"));
+    return true;
+}
+
+bool JourneyDriver::openTheWarpSample() {
+    // What step 5 left is saved, so opening the sample asks nothing.
+    if (!scrollTutorialTo(QStringLiteral("Next")))
+        return fail(QStringLiteral("the tutorial has no \"Next\""));
+    if (!clickTutorialLink(QStringLiteral("the cat with wide eyes")))
+        return fail(QStringLiteral("the tutorial offers no warp sample"));
+    const auto warpOpened = [] {
+        int type = -1;
+        return TheEngine().IsLayoutOpen() && TheEngine().GetLayoutPath().empty() &&
+               TheEngine().GetMorphCount() == 1 && TheEngine().GetMorphType(0, &type) == 0 &&
+               type == MorphTypeWarp;
+    };
+    if (!waitFor(warpOpened))
+        return fail(QStringLiteral("the tutorial's link opened no copy of the warp sample"));
+    if (!waitFor([this] { return pictureViews().size() == 2; }))
+        return fail(QStringLiteral("the warp's start and end did not show"));
+    QTest::qWait(300);
+    shoot(QStringLiteral("warp_sample"));
+    // The stills, in the output folder beside the screenshots, are for eyes to judge.
+    return renderTo(QStringLiteral("Portable Network Graphics"), QStringLiteral("warp.png"));
 }
 
 bool JourneyDriver::openAndRenderLargeLayout() {

@@ -7,6 +7,7 @@
 #include <functional>
 
 class HelpView;
+class QAction;
 class MainFrame;
 class PictureView;
 class QWidget;
@@ -44,6 +45,27 @@ private:
     // Steps 1 to 3 of the tutorial read beside the sample its link opened, each shot with its
     // heading at the top of the pane; step 3 while the preview plays, as it says.
     bool readTutorialBesideTheSample(HelpView* tutorial);
+    // Edit > Preferences with "Beginner mode menus" ticked: the tutorial is for beginners, and
+    // each key, menu and command it names must be there in beginner mode.
+    bool turnBeginnerModeOn();
+    // Step 4 as written: A, a click on the feature it names on the first photo, D, and a drag of
+    // the new dot on the second photo to the same feature there.
+    bool addADotAsTheTutorialSays();
+    // Step 5 as written: the option it names, Ctrl+S, File > Render Timeline... into an animated
+    // GIF; the GIF lands where the dialog showed and is handed to the desktop to open.
+    bool saveAndRenderAsTheTutorialSays();
+    // The warp sample the tutorial's "Next" offers: its picture windows shot, and its frames
+    // rendered as stills into the output folder, to be looked at beside the screenshots.
+    bool openTheWarpSample();
+    // The tutorial's heading at the top of its pane; false when it has none.
+    bool scrollTutorialTo(const QString& heading);
+    // The tutorial's text from `heading` up to `nextHeading`, in one line per paragraph.
+    QString tutorialText(const QString& heading, const QString& nextHeading) const;
+    // Clicks the tutorial's link of that text, which must be in view.
+    bool clickTutorialLink(const QString& text);
+    // The menu bar's item at `path` ("File > Render Timeline..."), as its texts read without
+    // their Alt letters; null when there is none.
+    QAction* menuBarItem(const QString& path) const;
     // Speed figures: opens the layout TAVROLIN_JOURNEY_LARGE_LAYOUT names and renders it.
     bool openAndRenderLargeLayout();
     // File > Render into `fileName` in the output folder, picking the type by its name.
@@ -66,6 +88,14 @@ private:
     QList<PictureView*> pictureViews() const;
     // A point of the view's viewport that shows the picture at the fractions fx, fy.
     static QPoint pointOnPicture(PictureView* view, double fx, double fy);
+    // The point of the view's viewport that shows the picture's pixel at `pixel`.
+    static QPoint pointOfPixel(PictureView* view, QPointF pixel);
+    // Where the morph's dot stands on the view's picture, in its pixels.
+    static QPointF dotOnPicture(PictureView* view, int dot);
+    // Presses the key in whatever has the focus in the main window, as a user at it does.
+    bool pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // Presses and drags the left button from `from` to `to` in the view, as a hand does.
+    static void drag(PictureView* view, QPoint from, QPoint to);
 
     MainFrame* m_frame;
     QDir m_data;
@@ -76,4 +106,5 @@ private:
     bool m_closing = false;
     QString m_layoutPath;
     QString m_question;
+    HelpView* m_tutorial = nullptr;
 };

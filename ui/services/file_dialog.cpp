@@ -16,6 +16,7 @@
 #include "ui/services/file_dialog_folders.h"
 #include "ui/services/picture_preview.h"
 #include "ui/services/ui_services.h"
+#include "ui/services/unshown_folder.h"
 #include "ui/text/shown_file_name.h"
 #include "ui/text/text_helpers.h"
 
@@ -110,10 +111,25 @@ QString ProgramFileDialog::chosenPath() const {
     return files.isEmpty() ? QString() : files.front();
 }
 
+void ProgramFileDialog::standInForUnshownFolder(const QString& start) {
+    if (acceptMode() != QFileDialog::AcceptSave || !StartsInUnshownCurrentFolder(start)) return;
+    ShowUnshownFolderNote(*this, start);
+    m_standsInUnshownFolder = true;
+}
+
+bool ProgramFileDialog::atTopLevel() const {
+    const auto* files = findChild<QFileSystemModel*>();
+    return files != nullptr && files->rootPath().isEmpty();
+}
+
 void ProgramFileDialog::accept() {
     m_wholeName.clear();
     const auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     const QString text = edit != nullptr ? edit->text() : QString();
+    if (m_standsInUnshownFolder && atTopLevel() && !NameInCurrentFolder(text).isEmpty()) {
+        takeWholeName(NameInCurrentFolder(text));
+        return;
+    }
     const bool single =
         fileMode() == QFileDialog::ExistingFile || fileMode() == QFileDialog::AnyFile;
     if (!single || !text.contains(QLatin1Char('"'))) {
@@ -147,7 +163,11 @@ void ProgramFileDialog::accept() {
         QFileDialog::accept();
         return;
     }
-    if (acceptMode() == QFileDialog::AcceptSave && info.exists() &&
+    takeWholeName(path);
+}
+
+void ProgramFileDialog::takeWholeName(const QString& path) {
+    if (acceptMode() == QFileDialog::AcceptSave && QFileInfo::exists(path) &&
         !testOption(QFileDialog::DontConfirmOverwrite)) {
         if (!AgreesToReplaceFile(this, path)) return;
     }

@@ -61,11 +61,21 @@ public:
     using QFileDialog::QFileDialog;
     // The file the user chose; empty when none.
     QString chosenPath() const;
+    // A save dialog asked to start at `start` (see ShowUnshownFolderNote) in the current folder,
+    // whose name it cannot show, says so and saves a bare name there, as long as the user stays
+    // at the top level where it leaves them.
+    void standInForUnshownFolder(const QString& start);
 
 protected:
     void accept() override;
 
 private:
+    // Whether the dialog shows the computer's top level, where no folder is open.
+    bool atTopLevel() const;
+    // Takes `path` as the chosen file, once a save has asked before replacing it.
+    void takeWholeName(const QString& path);
+
     // The name field whole, as a path, when it was taken so.
     QString m_wholeName;
+    bool m_standsInUnshownFolder = false;
 };

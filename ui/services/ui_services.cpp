@@ -148,6 +148,9 @@ public:
     FileDialogChoice choose(QWidget* parent, const FileDialogRequest& request) override {
         ProgramFileDialog dialog(parent);
         ConfigureFileDialog(dialog, request);
+        dialog.standInForUnshownFolder(request.fileName.contains(QLatin1Char('/'))
+                                           ? request.fileName
+                                           : TheFileDialogFolders().startFolder(KindOf(request)));
         const QStringList filters = dialog.nameFilters();
         FileDialogChoice choice;
         if (dialog.exec() != QDialog::Accepted || dialog.chosenPath().isEmpty()) return choice;
@@ -169,6 +172,7 @@ private:
         dialog.setAcceptMode(mode);
         dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile
                                                            : QFileDialog::ExistingFile);
+        dialog.standInForUnshownFolder(start);
         PrepareFileDialog(dialog);
         return dialog.exec() == QDialog::Accepted ? dialog.chosenPath() : QString();
     }

@@ -1,0 +1,68 @@
+#include "ui/services/unshown_folder.h"
+
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTreeView>
+#include <cerrno>
+#include <vector>
+
+#include "ui/services/undecodable_name.h"
+#include "ui/text/shown_file_name.h"
+#include "ui/text/text_helpers.h"
+
+namespace {
+
+QByteArray CurrentFolder() {
+    std::vector<char> buffer(4096);
+    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE) return QByteArray();
+        buffer.resize(buffer.size() * 2);
+    }
+    return QByteArray(buffer.data());
+}
+
+}  // namespace
+
+bool StartsInUnshownCurrentFolder(const QString& start) {
+    const QByteArray current = CurrentFolder();
+    if (current.isEmpty() || IsTextName(current)) return false;
+    // The start came from the same bytes through the same decoding, so it reads the same.
+    const QString shown = QDir::cleanPath(QFile::decodeName(current));
+    if (start.isEmpty() || QDir::cleanPath(start) == shown) return true;
+    return !QFileInfo(start).isDir() && QDir::cleanPath(QFileInfo(start).path()) == shown;
+}
+
+void ShowUnshownFolderNote(QFileDialog& dialog, const QString& start) {
+    dialog.setDirectory(QString());
+    // The top level lists the drives at once; no folder is read, so nothing else fits the
+    // columns to them.
+    if (auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        for (int column = 0; column < view->header()->count(); ++column)
+            view->resizeColumnToContents(column);
+    }
+    const QString current = QDir::cleanPath(QDir::currentPath());
+    if (QDir::cleanPath(start) != current && QDir::cleanPath(QFileInfo(start).path()) == current)
+        dialog.selectFile(QFileInfo(start).fileName());
+    auto* note = new QLabel(
+        LookupText("FILE_DIALOG_UNSHOWNFOLDER").arg(ShownFileName(QDir::currentPath())), &dialog);
+    note->setObjectName(QStringLiteral("unshownFolderNote"));
+    note->setWordWrap(true);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+        grid->addWidget(note, grid->rowCount(), 0, 1, grid->columnCount());
+    else if (dialog.layout() != nullptr)
+        dialog.layout()->addWidget(note);
+}
+
+QString NameInCurrentFolder(const QString& typed) {
+    if (typed.isEmpty() || typed.contains(QLatin1Char('/')) || typed == QStringLiteral(".") ||
+        typed == QStringLiteral(".."))
+        return QString();
+    return QStringLiteral("./") + typed;
+}
