@@ -37,17 +37,6 @@ struct Mount {
     std::string point;  // where it is mounted
 };
 
-// The whole of a small text file; empty when it cannot be read.
-std::string ReadSmallFile(const std::string& path) {
-    FilePtr file = OpenStreamToRead(path.c_str());
-    std::string text;
-    if (!file) return text;
-    char buffer[4096];
-    size_t read = 0;
-    while ((read = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) text.append(buffer, read);
-    return text;
-}
-
 std::vector<std::string> Split(std::string_view text, char separator) {
     std::vector<std::string> parts;
     size_t start = 0;

@@ -31,6 +31,16 @@ FilePtr OpenStreamToRead(const char* path) {
     return FilePtr(std::fopen(path, "rbe"));
 }
 
+std::string ReadSmallFile(const std::string& path) {
+    const FilePtr file = OpenStreamToRead(path.c_str());
+    std::string text;
+    if (!file) return text;
+    char buffer[4096];
+    size_t read = 0;
+    while ((read = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) text.append(buffer, read);
+    return text;
+}
+
 int MakeNewFileAt(int folderFd, const char* name, mode_t mode) {
     return ::openat(folderFd, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
 }

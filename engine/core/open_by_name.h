@@ -2,6 +2,8 @@
 
 #include <sys/types.h>
 
+#include <string>
+
 #include "engine/core/file_handle.h"
 
 // Where the program opens a file or folder by its name, other than the new files of
@@ -18,6 +20,8 @@ int OpenToRead(const char* path, int flags);
 int OpenToReadAt(int folderFd, const char* name, int flags);
 // fopen(path, "rb"), the descriptor closed on exec; null with errno set.
 FilePtr OpenStreamToRead(const char* path);
+// The whole of a small file of the system (/proc, /sys); empty when it cannot be read.
+std::string ReadSmallFile(const std::string& path);
 // A new file, read and write, under a name in the folder folderFd that nothing has yet (not
 // even a link, which is never followed), with the mode given: as openat with O_CREAT | O_EXCL.
 int MakeNewFileAt(int folderFd, const char* name, mode_t mode);

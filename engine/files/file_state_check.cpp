@@ -5,11 +5,9 @@
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
 
-#include <cstdio>
 #include <sstream>
 #include <string>
 
-#include "engine/core/file_handle.h"
 #include "engine/core/open_by_name.h"
 
 namespace {
@@ -17,21 +15,10 @@ namespace {
 // f_type of the kernel's exFAT, in linux/magic.h only since Linux 5.7.
 constexpr long ExfatMagic = 0x2011BAB0;
 
-// What a small file of the system holds; empty when it cannot be read.
-std::string WholeText(const char* path) {
-    const FilePtr file = OpenStreamToRead(path);
-    std::string text;
-    if (!file) return text;
-    char block[4096];
-    size_t got = 0;
-    while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) text.append(block, got);
-    return text;
-}
-
 // The type of the mount that device is, as /proc/self/mountinfo names it ("fuseblk",
 // "fuse.sshfs"); empty when it is not listed.
 std::string MountTypeOf(dev_t device) {
-    std::istringstream mounts(WholeText("/proc/self/mountinfo"));
+    std::istringstream mounts(ReadSmallFile("/proc/self/mountinfo"));
     const std::string wanted = std::to_string(major(device)) + ":" + std::to_string(minor(device));
     std::string line;
     while (std::getline(mounts, line)) {
