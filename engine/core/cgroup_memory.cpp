@@ -2,14 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <limits>
 #include <optional>
 #include <sstream>
 #include <string_view>
 #include <vector>
 
-#include "engine/core/file_handle.h"
 #include "engine/core/open_by_name.h"
 
 namespace {
