@@ -242,4 +242,78 @@ TEST_F(Latin1FolderTest, ANameTypedInTheFileDialogLandsBesideTheLayout) {
     }
 }
 
+// A name typed there that is taken, by the name as typed or with the extension the save or
+// render gives it, is asked about naming the file in the layout's folder, and No keeps it. The
+// name of a folder there, which the dialog cannot open, is refused as a folder: nothing asks to
+// replace it and nothing is written.
+TEST_F(Latin1FolderTest, ANameTypedThereThatIsTakenIsAskedAboutByItsFolder) {
+    useProgramDialogs();
+    const QByteArray gif = m_folder + "/r.gif";
+    const QByteArray copy = m_folder + "/copy.tvl";
+    const auto replacing = [](const QByteArray& file) {
+        return LookupText("Q_RENDER_OVERWRITE1") + QFile::decodeName(file) +
+               LookupText("Q_RENDER_OVERWRITE2");
+    };
+    const struct {
+        const char* what;
+        bool render;
+        const char* typed;
+        QString question;  // empty where the save or render refuses the name
+        QList<QByteArray> absent;
+    } cases[] = {
+        {"render dialog", true, "r.gif", replacing(gif), {}},
+        {"render dialog, the extension given by the type", true, "r", replacing(gif), {}},
+        {"Save As", false, "copy.tvl", replacing(copy), {}},
+        {"Save As, the extension given by the save", false, "copy", replacing(copy), {}},
+        {"render dialog, a folder's name",
+         true,
+         "out",
+         QString(),
+         {m_folder + "/out.gif", m_inner + "/out.gif"}},
+        {"Save As, a folder's name",
+         false,
+         "out",
+         QString(),
+         {m_folder + "/out.tvl", m_inner + "/out.tvl"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray layout = writeLayout("<output type=\"prompt\" codec=\"\" file=\"\"/>");
+        ASSERT_TRUE(writeBytes(gif, "an older animation"));
+        ASSERT_TRUE(writeBytes(copy, "an older layout"));
+        MainFrame frame(nullptr, nullptr);
+        frame.renderHooks().openFile = [](const QByteArray&) {};
+        frame.openCommandLineText(layout);
+        ASSERT_TRUE(TheEngine().IsLayoutOpen());
+        m_boxes.shown.clear();
+        WhenModal<QFileDialog>(
+            [&](QFileDialog* dialog) {
+                for (const QString& filter : dialog->nameFilters())
+                    if (filter.startsWith(QStringLiteral("Animated GIF")))
+                        dialog->selectNameFilter(filter);
+                dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                    ->setText(QString::fromLatin1(c.typed));
+                static_cast<QDialog*>(dialog)->accept();
+                if (dialog->isVisible()) dialog->reject();
+            },
+            &frame);
+        if (c.render)
+            frame.onFileRender();
+        else
+            EXPECT_FALSE(frame.saveLayoutAs());
+        if (c.question.isEmpty()) {
+            // One message, the refusal, naming the folder with the system's words.
+            ASSERT_EQ(m_boxes.shown.size(), 1);
+            EXPECT_TRUE(m_boxes.shown[0].contains(QFile::decodeName(m_inner)))
+                << m_boxes.shown[0].toStdString();
+        } else {
+            EXPECT_EQ(m_boxes.shown, QStringList{c.question});
+        }
+        EXPECT_EQ(ReadBytes(gif), "an older animation");
+        EXPECT_EQ(ReadBytes(copy), "an older layout");
+        for (const QByteArray& file : c.absent) EXPECT_NE(::access(file.constData(), F_OK), 0);
+        EXPECT_TRUE(frame.closeLayout(true));
+    }
+}
+
 }  // namespace

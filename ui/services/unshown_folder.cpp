@@ -71,5 +71,9 @@ QString NameInCurrentFolder(const QString& typed) {
     if (typed.isEmpty() || typed.startsWith(QLatin1Char('/')) || typed == QStringLiteral("~") ||
         typed.startsWith(QStringLiteral("~/")))
         return QString();
-    return QStringLiteral("./") + typed;
+    const QString name = QStringLiteral("./") + typed;
+    // The dialog cannot open a folder there, whose path holds the current folder's name; with a
+    // closing slash the save or render refuses it as a folder, as it does a name typed so.
+    if (QFileInfo(name).isDir() && !name.endsWith(QLatin1Char('/'))) return name + QLatin1Char('/');
+    return name;
 }

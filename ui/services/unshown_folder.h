@@ -20,5 +20,6 @@ bool StartsInUnshownCurrentFolder(const QString& start);
 void ShowUnshownFolderNote(QFileDialog& dialog, const QString& start);
 
 // A name typed from no folder but the current one ("r.gif", "out/r.gif"), as the system takes
-// it from there ("./r.gif"); empty for any other text.
+// it from there ("./r.gif"), with a closing slash where it names a folder there; empty for any
+// other text.
 QString NameInCurrentFolder(const QString& typed);
