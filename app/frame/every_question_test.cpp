@@ -300,6 +300,16 @@ TEST_F(EveryQuestionTest, EnterGivesTheSafeAnswer) {
          [&] {
              return engine.IsLayoutOpen() && keyFrameKept() && ReadAll(layoutFile) == savedLayout;
          }},
+        {"replace a layout by a name typed without its extension",
+         LookupText("Q_RENDER_OVERWRITE1"), QMessageBox::No,
+         [&] {
+             files.answers = {scratch.filePath("astronaut-to-cat")};
+             frame.saveLayoutAs();
+         },
+         [&] {
+             return ReadAll(layoutFile) == savedLayout && keyFrameKept() &&
+                    !engine.IsLayoutUnchanged();
+         }},
         {"replace a layout another program changed", LookupText("Q_LAYOUT_CHANGED1"),
          QMessageBox::No,
          [&] {

@@ -45,16 +45,19 @@ protected:
     Latin1FolderTest() {
         MainApp::loadLanguage(QString());
         EXPECT_EQ(::mkdir(m_folder.constData(), 0700), 0);
+        EXPECT_EQ(::mkdir(m_inner.constData(), 0700), 0);
     }
     ~Latin1FolderTest() override {
         QDir::setCurrent(m_startFolder);
         // The temporary folder's own removal goes by text and would miss these.
-        if (DIR* dir = ::opendir(m_folder.constData())) {
-            while (const dirent* entry = ::readdir(dir))
-                ::unlink((m_folder + '/' + entry->d_name).constData());
-            ::closedir(dir);
+        for (const QByteArray& folder : {m_inner, m_folder}) {
+            if (DIR* dir = ::opendir(folder.constData())) {
+                while (const dirent* entry = ::readdir(dir))
+                    ::unlink((folder + '/' + entry->d_name).constData());
+                ::closedir(dir);
+            }
+            ::rmdir(folder.constData());
         }
-        ::rmdir(m_folder.constData());
     }
 
     // The sample warp in the folder, small, with the output settings given and opening what it
@@ -85,6 +88,8 @@ protected:
     EngineSession m_session;
     QTemporaryDir m_scratch;
     const QByteArray m_folder = QFile::encodeName(m_scratch.path()) + "/caf\xe9";
+    // A folder in it, whose name is text but whose path is not.
+    const QByteArray m_inner = m_folder + "/out";
     const QString m_startFolder = QDir::currentPath();
     ScriptedMessageBoxes m_boxes;
     // The program's own dialog, opened first in a folder it cannot show, stands in the current
@@ -174,10 +179,10 @@ TEST_F(Latin1FolderTest, ALayoutSavedThereOpensFromTheRecentListAfterARestart) {
 }
 
 // Render Timeline and Save As in the program's own dialog, which cannot show the folder: the
-// dialog says so, naming it, and a name typed there with no folder lands beside the layout, not
-// in the folder the dialog would otherwise show. Once the user opens a folder in the dialog, a
-// bare name lands in that one.
-TEST_F(Latin1FolderTest, ABareNameTypedInTheFileDialogLandsBesideTheLayout) {
+// dialog says so, naming it, and a name typed there lands beside the layout, or in a folder
+// beside it when the name has one, not in the folder the dialog would otherwise show. Once the
+// user opens a folder in the dialog, the note goes and a bare name lands in that folder.
+TEST_F(Latin1FolderTest, ANameTypedInTheFileDialogLandsBesideTheLayout) {
     useProgramDialogs();
     const QByteArray elsewhere = QFile::encodeName(m_scratch.path());
     const struct {
@@ -190,6 +195,9 @@ TEST_F(Latin1FolderTest, ABareNameTypedInTheFileDialogLandsBesideTheLayout) {
     } cases[] = {
         {"render dialog", true, "r.gif", false, m_folder + "/r.gif", "GIF89a"},
         {"Save As", false, "copy", false, m_folder + "/copy.tvl", "<?xml"},
+        {"render dialog, a name in a folder", true, "out/r.gif", false, m_inner + "/r.gif",
+         "GIF89a"},
+        {"Save As, a name in a folder", false, "out/copy", false, m_inner + "/copy.tvl", "<?xml"},
         {"render dialog after opening a folder", true, "there.gif", true, elsewhere + "/there.gif",
          "GIF89a"},
     };
@@ -201,17 +209,20 @@ TEST_F(Latin1FolderTest, ABareNameTypedInTheFileDialogLandsBesideTheLayout) {
         frame.renderHooks().openFile = [](const QByteArray&) {};
         frame.openCommandLineText(layout);
         ASSERT_TRUE(TheEngine().IsLayoutOpen());
+        m_boxes.shown.clear();
         QString note;
+        bool noteWhereTyped = false;
         WhenModal<QFileDialog>(
             [&](QFileDialog* dialog) {
-                if (const auto* label = dialog->findChild<QLabel*>("unshownFolderNote"))
-                    note = label->text();
+                const auto* label = dialog->findChild<QLabel*>("unshownFolderNote");
+                if (label != nullptr) note = label->text();
                 auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
                 if (c.openFolderFirst) {
                     // Typed as a user may, a folder's name opens that folder.
                     name->setText(QFile::decodeName(elsewhere));
                     static_cast<QDialog*>(dialog)->accept();
                 }
+                noteWhereTyped = label != nullptr && label->isVisible();
                 name->setText(QString::fromLatin1(c.typed));
                 static_cast<QDialog*>(dialog)->accept();
                 // A name the dialog did not take fails the case instead of leaving it open.
@@ -224,9 +235,84 @@ TEST_F(Latin1FolderTest, ABareNameTypedInTheFileDialogLandsBesideTheLayout) {
             EXPECT_TRUE(frame.saveLayoutAs());
         EXPECT_TRUE(m_boxes.shown.isEmpty()) << m_boxes.shown.join('|').toStdString();
         EXPECT_TRUE(note.contains(QFile::decodeName(m_folder))) << note.toStdString();
+        EXPECT_EQ(noteWhereTyped, !c.openFolderFirst);
         EXPECT_TRUE(ReadBytes(c.file).startsWith(c.content));
         EXPECT_TRUE(frame.closeLayout(true));
         ::unlink(c.file.constData());
+    }
+}
+
+// A name typed there that is taken, by the name as typed or with the extension the save or
+// render gives it, is asked about naming the file in the layout's folder, and No keeps it. The
+// name of a folder there, which the dialog cannot open, is refused as a folder: nothing asks to
+// replace it and nothing is written.
+TEST_F(Latin1FolderTest, ANameTypedThereThatIsTakenIsAskedAboutByItsFolder) {
+    useProgramDialogs();
+    const QByteArray gif = m_folder + "/r.gif";
+    const QByteArray copy = m_folder + "/copy.tvl";
+    const auto replacing = [](const QByteArray& file) {
+        return LookupText("Q_RENDER_OVERWRITE1") + QFile::decodeName(file) +
+               LookupText("Q_RENDER_OVERWRITE2");
+    };
+    const struct {
+        const char* what;
+        bool render;
+        const char* typed;
+        QString question;  // empty where the save or render refuses the name
+        QList<QByteArray> absent;
+    } cases[] = {
+        {"render dialog", true, "r.gif", replacing(gif), {}},
+        {"render dialog, the extension given by the type", true, "r", replacing(gif), {}},
+        {"Save As", false, "copy.tvl", replacing(copy), {}},
+        {"Save As, the extension given by the save", false, "copy", replacing(copy), {}},
+        {"render dialog, a folder's name",
+         true,
+         "out",
+         QString(),
+         {m_folder + "/out.gif", m_inner + "/out.gif"}},
+        {"Save As, a folder's name",
+         false,
+         "out",
+         QString(),
+         {m_folder + "/out.tvl", m_inner + "/out.tvl"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray layout = writeLayout("<output type=\"prompt\" codec=\"\" file=\"\"/>");
+        ASSERT_TRUE(writeBytes(gif, "an older animation"));
+        ASSERT_TRUE(writeBytes(copy, "an older layout"));
+        MainFrame frame(nullptr, nullptr);
+        frame.renderHooks().openFile = [](const QByteArray&) {};
+        frame.openCommandLineText(layout);
+        ASSERT_TRUE(TheEngine().IsLayoutOpen());
+        m_boxes.shown.clear();
+        WhenModal<QFileDialog>(
+            [&](QFileDialog* dialog) {
+                for (const QString& filter : dialog->nameFilters())
+                    if (filter.startsWith(QStringLiteral("Animated GIF")))
+                        dialog->selectNameFilter(filter);
+                dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                    ->setText(QString::fromLatin1(c.typed));
+                static_cast<QDialog*>(dialog)->accept();
+                if (dialog->isVisible()) dialog->reject();
+            },
+            &frame);
+        if (c.render)
+            frame.onFileRender();
+        else
+            EXPECT_FALSE(frame.saveLayoutAs());
+        if (c.question.isEmpty()) {
+            // One message, the refusal, naming the folder with the system's words.
+            ASSERT_EQ(m_boxes.shown.size(), 1);
+            EXPECT_TRUE(m_boxes.shown[0].contains(QFile::decodeName(m_inner)))
+                << m_boxes.shown[0].toStdString();
+        } else {
+            EXPECT_EQ(m_boxes.shown, QStringList{c.question});
+        }
+        EXPECT_EQ(ReadBytes(gif), "an older animation");
+        EXPECT_EQ(ReadBytes(copy), "an older layout");
+        for (const QByteArray& file : c.absent) EXPECT_NE(::access(file.constData(), F_OK), 0);
+        EXPECT_TRUE(frame.closeLayout(true));
     }
 }
 

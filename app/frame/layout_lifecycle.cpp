@@ -32,6 +32,7 @@
 #include "ui/bridge/engine_callback_bridge.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/commands/command_ids.h"
+#include "ui/services/file_dialog.h"
 #include "ui/services/file_dialog_folders.h"
 #include "ui/services/ui_services.h"
 #include "ui/services/undecodable_name.h"
@@ -294,8 +295,11 @@ bool MainFrame::saveLayoutAs(const QString& proposed) {
         TheFileDialogs().saveFile(this, LookupText("FILE_SAVELAYOUTAS"), initial, LayoutFilter());
     if (path.isEmpty()) return false;
     // A name that ends in a slash names a folder, which the save refuses as it is.
-    if (QFileInfo(path).suffix().isEmpty() && !path.endsWith(QLatin1Char('/')))
+    if (QFileInfo(path).suffix().isEmpty() && !path.endsWith(QLatin1Char('/'))) {
         path += QStringLiteral(".tvl");
+        // The dialog asked about replacing the name as typed, not the one with the extension.
+        if (QFileInfo::exists(path) && !AgreesToReplaceFile(this, path)) return false;
+    }
     int result = 0;
     {
         WaitCursor wait;

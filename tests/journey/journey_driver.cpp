@@ -25,6 +25,7 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QUrl>
+#include <cmath>
 #include <cstdio>
 
 #include "app/frame/layout_guard.h"
@@ -45,6 +46,7 @@
 #include "engine/editing/editing_state.h"
 #include "engine/model/frame_arithmetic.h"
 #include "engine/model/layout.h"
+#include "engine/model/morph.h"
 #include "engine/model/morph_type.h"
 #include "tests/checks/start_check.h"
 #include "ui/bridge/engine_facade.h"
@@ -619,6 +621,35 @@ QPoint JourneyDriver::pointOfPixel(PictureView* view, QPointF pixel) {
                                           qRound(ViewPoint(static_cast<float>(pixel.y()), t)));
 }
 
+QString JourneyDriver::tornTriangles(int morph) {
+    const Morph& shown = *CurrentLayout()->morphs[morph];
+    const MeshPointList& first = shown.Pictures[0].MeshPoints;
+    const MeshPointList& second = shown.Pictures[1].MeshPoints;
+    const auto area = [](const MeshPointList& points, const MeshTriangle& t) {
+        return (points[t.B].X - points[t.A].X) * (points[t.C].Y - points[t.A].Y) -
+               (points[t.B].Y - points[t.A].Y) * (points[t.C].X - points[t.A].X);
+    };
+    // Both photos show a face of about the same size, so a triangle of the one is a triangle of
+    // about the same size in the other; one that turns over, or that is a sliver in one photo
+    // and a wide triangle in the other, shows as a fold or a seam in every frame between.
+    constexpr float Squeeze = 8;
+    QStringList torn;
+    for (const MeshTriangle& t : shown.MeshTriangles) {
+        const float a = area(first, t);
+        const float b = area(second, t);
+        if (a == 0 && b == 0) continue;  // the frame's degenerate border entries
+        if (a * b <= 0 || std::abs(a) > Squeeze * std::abs(b) ||
+            std::abs(b) > Squeeze * std::abs(a))
+            torn << QStringLiteral("dots %1, %2, %3 (%4 and %5 square pixels)")
+                        .arg(t.A)
+                        .arg(t.B)
+                        .arg(t.C)
+                        .arg(a / 2)
+                        .arg(b / 2);
+    }
+    return torn.join(QStringLiteral("; "));
+}
+
 QPointF JourneyDriver::dotOnPicture(PictureView* view, int dot) {
     const PictureRef ref = view->pictureRef();
     const Dot& d = CurrentLayout()->morphs[ref.morph]->Dots[dot];
@@ -712,6 +743,9 @@ bool JourneyDriver::addADotAsTheTutorialSays() {
         return fail(QStringLiteral("the dragged dot did not reach the cat's eye"));
     if (dotOnPicture(views[0], added) != onAstronaut)
         return fail(QStringLiteral("the drag moved the dot on the first photo too"));
+    const QString torn = tornTriangles(views[0]->pictureRef().morph);
+    if (!torn.isEmpty())
+        return fail(QStringLiteral("with the new dot the morph tears the photos: %1").arg(torn));
 
     PreviewViewer* preview = m_frame->previewViewer(false);
     if (preview == nullptr) return fail(QStringLiteral("no preview to play again"));

@@ -90,6 +90,9 @@ private:
     static QPoint pointOnPicture(PictureView* view, double fx, double fy);
     // The point of the view's viewport that shows the picture's pixel at `pixel`.
     static QPoint pointOfPixel(PictureView* view, QPointF pixel);
+    // The triangles of the morph's mesh that fold or tear between its two photos, named by
+    // their dots; empty when there are none.
+    static QString tornTriangles(int morph);
     // Where the morph's dot stands on the view's picture, in its pixels.
     static QPointF dotOnPicture(PictureView* view, int dot);
     // Presses the key in whatever has the focus in the main window, as a user at it does.

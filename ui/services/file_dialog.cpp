@@ -167,8 +167,9 @@ void ProgramFileDialog::accept() {
 }
 
 void ProgramFileDialog::takeWholeName(const QString& path) {
+    // A folder is never replaced: the save or render refuses it.
     if (acceptMode() == QFileDialog::AcceptSave && QFileInfo::exists(path) &&
-        !testOption(QFileDialog::DontConfirmOverwrite)) {
+        !QFileInfo(path).isDir() && !testOption(QFileDialog::DontConfirmOverwrite)) {
         if (!AgreesToReplaceFile(this, path)) return;
     }
     m_wholeName = path;
@@ -176,12 +177,17 @@ void ProgramFileDialog::takeWholeName(const QString& path) {
 }
 
 QString ReplacedFileName(const QString& path) {
+    // A name relative to the current folder, as a dialog standing in a folder it cannot show
+    // answers, is named with that folder.
+    const QString whole = QFileInfo(path).isRelative()
+                              ? QDir::cleanPath(QDir::current().absoluteFilePath(path))
+                              : path;
     const std::string reached =
         TheEngine().FileReachedThroughLinks(QFile::encodeName(path).constData());
-    if (reached.empty()) return ShownFileName(path);
+    if (reached.empty()) return ShownFileName(whole);
     return LookupText("Q_RENDER_OVERWRITE_LINK")
         .arg(ShownFileName(QFile::decodeName(QByteArray::fromStdString(reached))),
-             ShownFileName(path));
+             ShownFileName(whole));
 }
 
 bool AgreesToReplaceFile(QWidget* owner, const QString& path) {

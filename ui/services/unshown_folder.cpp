@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -54,6 +55,11 @@ void ShowUnshownFolderNote(QFileDialog& dialog, const QString& start) {
         LookupText("FILE_DIALOG_UNSHOWNFOLDER").arg(ShownFileName(QDir::currentPath())), &dialog);
     note->setObjectName(QStringLiteral("unshownFolderNote"));
     note->setWordWrap(true);
+    // Once the user opens a folder, a name typed goes into that one.
+    if (const auto* files = dialog.findChild<QFileSystemModel*>()) {
+        QObject::connect(files, &QFileSystemModel::rootPathChanged, note,
+                         [note, files] { note->setVisible(files->rootPath().isEmpty()); });
+    }
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
         grid->addWidget(note, grid->rowCount(), 0, 1, grid->columnCount());
     else if (dialog.layout() != nullptr)
@@ -61,8 +67,13 @@ void ShowUnshownFolderNote(QFileDialog& dialog, const QString& start) {
 }
 
 QString NameInCurrentFolder(const QString& typed) {
-    if (typed.isEmpty() || typed.contains(QLatin1Char('/')) || typed == QStringLiteral(".") ||
-        typed == QStringLiteral(".."))
+    // A name from the root or the home folder ("~/r.gif") is the dialog's own to take.
+    if (typed.isEmpty() || typed.startsWith(QLatin1Char('/')) || typed == QStringLiteral("~") ||
+        typed.startsWith(QStringLiteral("~/")))
         return QString();
-    return QStringLiteral("./") + typed;
+    const QString name = QStringLiteral("./") + typed;
+    // The dialog cannot open a folder there, whose path holds the current folder's name; with a
+    // closing slash the save or render refuses it as a folder, as it does a name typed so.
+    if (QFileInfo(name).isDir() && !name.endsWith(QLatin1Char('/'))) return name + QLatin1Char('/');
+    return name;
 }

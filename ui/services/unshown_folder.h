@@ -14,10 +14,12 @@ class QFileDialog;
 bool StartsInUnshownCurrentFolder(const QString& start);
 
 // Leaves the dialog at the computer's top level, where no folder is shown, with a note naming
-// the current folder and saying that a name typed without a folder is saved there; the name
-// field keeps the file name of `start`, if it names one.
+// the current folder and saying that a name typed without a folder is saved there, shown while
+// the dialog stays at the top level; the name field keeps the file name of `start`, if it names
+// one.
 void ShowUnshownFolderNote(QFileDialog& dialog, const QString& start);
 
-// A name typed with no folder in it ("r.gif"), as the system takes it from the current folder
-// ("./r.gif"); empty for any other text.
+// A name typed from no folder but the current one ("r.gif", "out/r.gif"), as the system takes
+// it from there ("./r.gif"), with a closing slash where it names a folder there; empty for any
+// other text.
 QString NameInCurrentFolder(const QString& typed);
