@@ -122,10 +122,14 @@ bool HasAcl(int fd, std::string* acl) {
            !acl->empty();
 }
 
-// Narrower by the rights of a group the file could not be given.
+// Narrower by the rights of a group the file could not be given. With an ACL the group bits are
+// its mask, which the named users' rights pass through: only the group's own entry loses them.
 DuePermissions WithoutGroupRights(DuePermissions due) {
-    due.mode &= ~static_cast<mode_t>(S_IRWXG | S_ISGID);
-    if (!due.acl.empty()) due.acl = WithRights(due.acl, AclGroupObj, 0);
+    due.mode &= ~static_cast<mode_t>(S_ISGID);
+    if (due.acl.empty())
+        due.mode &= ~static_cast<mode_t>(S_IRWXG);
+    else
+        due.acl = WithRights(due.acl, AclGroupObj, 0);
     due.group.reset();
     return due;
 }

@@ -1,6 +1,7 @@
 #include "engine/files/replacement_file.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <linux/magic.h>
 #include <stdlib.h>
@@ -685,6 +686,47 @@ TEST_F(ReplacementFileTest, AReplacedFileKeepsItsWholeAclAndNothingMore) {
             EXPECT_EQ(AclText(target), expected) << (render ? "render" : "save");
             EXPECT_EQ(Read(target), "newer");
         }
+    }
+}
+
+// A plain user's file in a group they do not belong to (one they have left), which its ACL lets
+// one named user read: the new file cannot have that group, and loses that group's rights, but
+// the named user keeps theirs, within the same mask.
+TEST_F(ReplacementFileTest, AGroupTheUserMayNotGiveTakesOnlyItsOwnRights) {
+    if (::geteuid() != 0) GTEST_SKIP() << "acting as a plain user takes root";
+    if (!SetAcl(dir, "u::rwx") || AclText(dir).empty()) GTEST_SKIP() << NoAclReason;
+    const uid_t user = OtherUserId();
+    ASSERT_EQ(::chown(dir.c_str(), user, user), 0);
+    const std::string path = dir + "movie.avi";
+    for (const bool render : {false, true}) {
+        SCOPED_TRACE(render ? "render" : "save");
+        Put(path, "older");
+        ASSERT_EQ(::chown(path.c_str(), user, 0), 0);
+        ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+        ASSERT_TRUE(SetAcl(path, "u:root:r,g::r,m::r"));
+        std::string expected = AclText(path);
+        const size_t group = expected.find("group::r--");
+        ASSERT_NE(group, std::string::npos) << expected;
+        expected.replace(group, 10, "group::---");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0 ||
+                ::setresuid(user, user, user) != 0)
+                ::_exit(100);
+            const AgreedTarget agreed = ReadRegularFileIdentity(path);
+            ReplacementFile file;
+            const bool placed =
+                file.Create(path) == Ok && file.Write("newer") &&
+                (render ? file.CommitOver(agreed) == ReplacementFile::Placement::Placed
+                        : file.Commit());
+            ::_exit(placed ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(AclText(path), expected);
+        EXPECT_EQ(Read(path), "newer");
     }
 }
 
