@@ -134,6 +134,18 @@ DuePermissions WithoutGroupRights(DuePermissions due) {
     return due;
 }
 
+// Whether no one but the user, root or the folder's owner could have put the file in the folder,
+// so that its permissions are ones the user chose, or accepted: another user may put a file of
+// theirs (one anyone may write, say) under the name in a folder others may write in, just before
+// it is replaced.
+bool CouldOnlyBeChosen(const struct stat& file, int folderFd) {
+    const uid_t user = ::geteuid();
+    if (file.st_uid == user || file.st_uid == 0) return true;
+    struct stat folder {};
+    return ::fstat(folderFd, &folder) == 0 && (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0 &&
+           (folder.st_uid == user || folder.st_uid == 0 || folder.st_uid == file.st_uid);
+}
+
 // Whether the file has the permissions: the bits exactly (a set-id bit the system cleared aside)
 // and the same ACL, or none where none is due.
 bool HasPermissions(int fd, const DuePermissions& due) {
@@ -150,20 +162,20 @@ bool HasPermissions(int fd, const DuePermissions& due) {
 
 }  // namespace
 
-DuePermissions NewFilePermissions(mode_t newFileMode) {
+DuePermissions PermissionsDue(int folderFd, const char* name,
+                              const std::optional<FileIdentity>& agreed, mode_t newFileMode) {
     DuePermissions due;
     due.mode = newFileMode & 07777;
-    return due;
-}
-
-std::optional<DuePermissions> ReadAgreedPermissions(int folderFd, const char* name,
-                                                    const FileIdentity& agreed) {
+    if (!agreed) return due;
     const FdHandle file(OpenToReadAt(folderFd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat info {};
     if (!file || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        IdentityOf(info) != agreed)
-        return std::nullopt;
-    DuePermissions due;
+        IdentityOf(info) != *agreed) {
+        due.mode &= S_IRWXU;
+        due.agreedFileGone = true;
+        return due;
+    }
+    if (!CouldOnlyBeChosen(info, folderFd)) return due;
     due.newFile = false;
     due.mode = info.st_mode & 07777;
     due.group = info.st_gid;

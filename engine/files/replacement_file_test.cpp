@@ -634,6 +634,82 @@ TEST_F(ReplacementFileTest, AnotherUsersFileUnderTheNameGivesTheNewFileNothing) 
     ::umask(previous);
 }
 
+namespace removed {
+void Target(const std::string& target) {
+    fs::remove(target);
+}
+}  // namespace removed
+
+// A file under the name gives its permissions only where no one but the user, root or the owner
+// of a folder no one else may write in could have put it there, and only while it is there.
+// Another user's file that anyone may write, there as a save began (put there the moment it began,
+// by someone watching the folder) or when a render asked, gives nothing: the new file gets a new
+// file's permissions (the umask's here) and stays the user's. The user's private file, removed
+// by someone else before the new file takes its place, can no longer tell its permissions: the
+// new file is its owner's alone, and that is recorded to be told. Root replacing a file of a user
+// in that user's own folder still gives the new file to them.
+TEST_F(ReplacementFileTest, OnlyAFileTheUserCouldHaveChosenGivesItsPermissions) {
+    if (::geteuid() != 0) GTEST_SKIP() << "acting as another user takes root";
+    const uid_t other = OtherUserId();
+    const struct {
+        const char* name;
+        bool theirFolder;  // else a shared one (1777)
+        bool theirFile;    // else the user's own
+        mode_t older;
+        bool removedBeforePlacing;
+        bool render;
+        mode_t placed;
+        bool theirsPlaced;
+        bool shortfall;
+    } cases[] = {
+        {"their file in a shared folder, a save", false, true, 0666, false, false, 0644, false,
+         false},
+        {"their file in a shared folder, a render", false, true, 0666, false, true, 0644, false,
+         false},
+        {"the user's private file removed, a save", false, false, 0600, true, false, 0600, false,
+         true},
+        {"the user's private file removed, a render", false, false, 0600, true, true, 0600, false,
+         true},
+        {"their file in their own folder, a render", true, true, 0640, false, true, 0640, true,
+         false},
+    };
+    const mode_t previous = ::umask(022);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = dir + "folder/";
+        fs::remove_all(folder);
+        ASSERT_TRUE(fs::create_directory(folder));
+        ASSERT_EQ(::chmod(folder.c_str(), c.theirFolder ? 0755 : 01777), 0);
+        if (c.theirFolder) {
+            ASSERT_EQ(::chown(folder.c_str(), other, other), 0);
+        }
+        const std::string path = folder + "frame07.png";
+        if (c.theirFile) {
+            ASSERT_TRUE(MakeOtherUsersFile(path, c.older));
+        } else {
+            Put(path, "older");
+            ASSERT_EQ(::chmod(path.c_str(), c.older), 0);
+        }
+        const AgreedTarget agreed = ReadRegularFileIdentity(path);
+        ClearPermissionShortfalls();
+        ReplacementFile file;
+        ASSERT_EQ(file.Create(path), Ok);
+        ASSERT_TRUE(file.Write("rendered"));
+        SetCompletionCallForTests(c.removedBeforePlacing ? removed::Target : nullptr);
+        const bool placed = c.render ? file.CommitOver(agreed) == ReplacementFile::Placement::Placed
+                                     : file.Commit();
+        SetCompletionCallForTests(nullptr);
+        ASSERT_TRUE(placed);
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.placed) << std::oct << (info.st_mode & 07777);
+        EXPECT_EQ(info.st_uid, c.theirsPlaced ? other : 0u);
+        EXPECT_EQ(PermissionShortfalls().size(), c.shortfall ? 1u : 0u);
+        EXPECT_EQ(Read(path), "rendered");
+    }
+    ::umask(previous);
+}
+
 // A file one named user may read (or write) and its group may not keeps exactly that ACL once a
 // save or render replaces it, as getfacl reads it: neither is the ACL dropped nor its mask taken
 // for the group's rights. A file without an ACL gets none from its folder's default ACL, which a
