@@ -22,6 +22,7 @@
 namespace {
 
 constexpr const char* AccessAclName = "system.posix_acl_access";
+constexpr const char* DefaultAclName = "system.posix_acl_default";
 
 // The stored form of an ACL: a little-endian version (2), then entries of a tag, the rights
 // and the user or group id.
@@ -185,6 +186,19 @@ DuePermissions PermissionsDue(int folderFd, const char* name,
     // group bits may be its mask, wider than the file's group.
     if (!ReadAclOf(file.get(), folderFd, name, info, &due.acl)) due.mode &= ~S_IRWXG;
     return due;
+}
+
+mode_t ModeUnderDefaultAcl(int folderFd, mode_t mode) {
+    const std::string self = "/proc/self/fd/" + std::to_string(folderFd);
+    std::string acl;
+    if (!ReadAcl([&](char* b, size_t s) { return ::getxattr(self.c_str(), DefaultAclName, b, s); },
+                 &acl) ||
+        acl.empty())
+        return mode;
+    bool masked = false;
+    for (const AclEntry& entry : AclEntries(acl)) masked = masked || entry.tag == AclMask;
+    const mode_t group = RightsOf(acl, masked ? AclMask : AclGroupObj);
+    return mode & ((RightsOf(acl, AclUserObj) << 6) | (group << 3) | RightsOf(acl, AclOther));
 }
 
 PermissionsGiven GivePermissions(int fd, const DuePermissions& wanted) {

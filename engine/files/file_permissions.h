@@ -40,6 +40,11 @@ struct DuePermissions {
 DuePermissions PermissionsDue(int folderFd, const char* name,
                               const std::optional<FileIdentity>& agreed, mode_t newFileMode);
 
+// The permission bits of a new file made with `mode` in the folder (a descriptor of it; O_PATH will
+// do) where the file system cannot show them itself: `mode` less what the folder's default ACL, if
+// it has one, does not grant its owner, its mask (or group) and everyone else.
+mode_t ModeUnderDefaultAcl(int folderFd, mode_t mode);
+
 // Gives the open file the permissions and reads them back. A group the user may not give it
 // takes the group's rights with it, and an ACL the file system refuses takes the rights of
 // everyone it names: what the file is given is never wider than what is due. Whole: it has

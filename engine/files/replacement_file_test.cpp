@@ -634,6 +634,44 @@ TEST_F(ReplacementFileTest, AnotherUsersFileUnderTheNameGivesTheNewFileNothing) 
     ::umask(previous);
 }
 
+// A new name gets exactly what any other new file of its folder gets, under the umask and the
+// folder's default ACL, also where the file system makes no nameless files (a FUSE share).
+TEST_F(ReplacementFileTest, ANewNameGetsWhatAnyNewFileOfItsFolderGets) {
+    if (!SetAcl(dir, "u::rwx") || AclText(dir).empty()) GTEST_SKIP() << NoAclReason;
+    int made = 0;
+    for (const char* folderAcl : {"", "g::r,o::-", "u:nobody:rwx,m::r"}) {
+        const std::string real = dir + "folder" + std::to_string(++made);
+        ASSERT_TRUE(fs::create_directory(real));
+        if (*folderAcl != '\0') {
+            ASSERT_TRUE(SetAcl(real, folderAcl, true));
+        }
+        FuseView view(real);
+        std::vector<std::string> folders = {real + "/"};
+        if (view.mounted()) folders.push_back(view.path() + "/");
+        for (const std::string& folder : folders) {
+            for (const mode_t mask : {077, 002}) {
+                SCOPED_TRACE(folder + " " + folderAcl + " umask " + std::to_string(mask));
+                fs::remove(folder + "other");
+                fs::remove(folder + "new.png");
+                const mode_t previous = ::umask(mask);
+                Put(folder + "other", "");
+                ReplacementFile file;
+                const bool placed =
+                    file.Create(folder + "new.png") == Ok && file.Write("new") && file.Commit();
+                ::umask(previous);
+                ASSERT_TRUE(placed);
+                struct stat other {};
+                struct stat placedInfo {};
+                ASSERT_EQ(::stat((folder + "other").c_str(), &other), 0);
+                ASSERT_EQ(::stat((folder + "new.png").c_str(), &placedInfo), 0);
+                EXPECT_EQ(placedInfo.st_mode & 07777, other.st_mode & 07777)
+                    << std::oct << (placedInfo.st_mode & 07777);
+                EXPECT_EQ(AclText(folder + "new.png"), AclText(folder + "other"));
+            }
+        }
+    }
+}
+
 namespace removed {
 void Target(const std::string& target) {
     fs::remove(target);
