@@ -32,6 +32,7 @@
 #include "ui/bridge/engine_callback_bridge.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/commands/command_ids.h"
+#include "ui/services/file_dialog.h"
 #include "ui/services/file_dialog_folders.h"
 #include "ui/services/ui_services.h"
 #include "ui/services/undecodable_name.h"
@@ -78,10 +79,11 @@ void ShowFileFailure(QWidget* owner, int code, const char* keptKey) {
 }
 
 // Another program (or another copy of this one) changed the layout's file since this copy
-// read or wrote it: replacing it loses that version, so only the user's Yes replaces it.
+// read or wrote it: replacing it loses that version, so only the user's Yes replaces it. The file
+// is named where a link on the way leads (another user may have put one in place of the folder).
 bool AgreesToReplaceChangedLayout(QWidget* owner, const QString& path) {
     const QString text =
-        LookupText("Q_LAYOUT_CHANGED1") + ShownFileName(path) + LookupText("Q_LAYOUT_CHANGED2");
+        LookupText("Q_LAYOUT_CHANGED1") + ReplacedFileName(path) + LookupText("Q_LAYOUT_CHANGED2");
     return ShowMessage(owner, text, MessageKind::Question, MessageButtons::YesNo) ==
            MessageAnswer::Yes;
 }
