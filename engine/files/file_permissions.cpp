@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <system_error>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -236,16 +237,21 @@ int MakeFileWithMode(int folderFd, const char* name, mode_t mode) {
     // system state but its descriptors makes the file.
     int fd = -1;
     int error = 0;
-    std::thread maker([&] {
-        if (::unshare(CLONE_FS) != 0) {
-            error = errno;
-            return;
-        }
-        ::umask(0);
-        fd = MakeNewFileAt(folderFd, name, mode);
-        if (fd < 0) error = errno;
-    });
-    maker.join();
+    try {
+        std::thread maker([&] {
+            if (::unshare(CLONE_FS) != 0) {
+                error = errno;
+                return;
+            }
+            ::umask(0);
+            fd = MakeNewFileAt(folderFd, name, mode);
+            if (fd < 0) error = errno;
+        });
+        maker.join();
+    } catch (const std::system_error& failure) {
+        // No room for a thread (memory runs short): no file.
+        error = failure.code().value();
+    }
     errno = error;
     return fd;
 }

@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <linux/magic.h>
+#include <pthread.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -27,6 +28,7 @@
 #include "engine/files/leftover_marks.h"
 #include "engine/files/permission_shortfalls.h"
 #include "engine/files/temporary_files.h"
+#include "tests/support/address_space_limit.h"
 #include "tests/support/fault_folders.h"
 #include "tests/support/file_acls.h"
 #include "tests/support/fuse_view.h"
@@ -898,6 +900,44 @@ TEST_F(ReplacementFileTest, OnAShareThatRefusesChmodTheFileStillGetsItsDuePermis
             EXPECT_EQ(shortfalls[0].mode, c.placed);
         }
     }
+}
+
+// On a share that refuses chmod, with no room left for the thread that makes the copy with the
+// due permissions (memory runs short), the save still ends: the file is placed as it is and the
+// shortfall recorded.
+TEST_F(ReplacementFileTest, WithoutRoomForAThreadTheShortfallIsRecorded) {
+    FuseView view(dir, {"--chmod-deny"});
+    if (!view.mounted()) GTEST_SKIP() << "no FUSE view can be mounted here";
+    const std::string path = view.path() + "/layout.tvl";
+    Put(dir + "layout.tvl", "older");
+    ASSERT_EQ(::chmod((dir + "layout.tvl").c_str(), 0644), 0);
+    ClearPermissionShortfalls();
+    const mode_t previous = ::umask(077);
+    ReplacementFile file;
+    const int created = file.Create(path);
+    ::umask(previous);
+    ASSERT_EQ(created, Ok);
+    ASSERT_TRUE(file.Write("saved"));
+    // New threads' stacks larger than any the C library keeps for reuse, so that a new thread
+    // needs room whatever ran before.
+    pthread_attr_t saved;
+    ASSERT_EQ(::pthread_getattr_default_np(&saved), 0);
+    pthread_attr_t large;
+    ASSERT_EQ(::pthread_getattr_default_np(&large), 0);
+    ASSERT_EQ(::pthread_attr_setstacksize(&large, size_t{256} << 20), 0);
+    ASSERT_EQ(::pthread_setattr_default_np(&large), 0);
+    bool placed = false;
+    {
+        const AddressSpaceLimit limit(int64_t{4} << 20);
+        placed = file.Commit();
+    }
+    ::pthread_setattr_default_np(&saved);
+    ::pthread_attr_destroy(&large);
+    ::pthread_attr_destroy(&saved);
+    EXPECT_TRUE(placed);
+    EXPECT_EQ(Read(path), "saved");
+    ASSERT_EQ(PermissionShortfalls().size(), 1u);
+    EXPECT_EQ(PermissionShortfalls()[0].path, path);
 }
 
 // A shared folder where another user makes files under the names this program's next sessions
