@@ -89,8 +89,8 @@ function(tavrolin_module name)
 
   if(TAVROLIN_BUILD_BENCHMARKS AND bench_sources)
     add_executable(${name}_bench ${bench_sources})
-    target_link_libraries(${name}_bench PRIVATE tavrolin_${name} ${M_TEST_DEPS}
-                          benchmark::benchmark benchmark::benchmark_main)
+    target_link_libraries(${name}_bench PRIVATE tavrolin_${name} tavrolin_test_support
+                          ${M_TEST_DEPS} benchmark::benchmark benchmark::benchmark_main)
     add_test(NAME ${name}_bench COMMAND ${name}_bench --benchmark_min_time=0.05)
     set_tests_properties(${name}_bench PROPERTIES LABELS benchmark)
   endif()

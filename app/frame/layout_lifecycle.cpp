@@ -79,10 +79,11 @@ void ShowFileFailure(QWidget* owner, int code, const char* keptKey) {
 }
 
 // Another program (or another copy of this one) changed the layout's file since this copy
-// read or wrote it: replacing it loses that version, so only the user's Yes replaces it.
+// read or wrote it: replacing it loses that version, so only the user's Yes replaces it. The file
+// is named where a link on the way leads (another user may have put one in place of the folder).
 bool AgreesToReplaceChangedLayout(QWidget* owner, const QString& path) {
     const QString text =
-        LookupText("Q_LAYOUT_CHANGED1") + ShownFileName(path) + LookupText("Q_LAYOUT_CHANGED2");
+        LookupText("Q_LAYOUT_CHANGED1") + ReplacedFileName(path) + LookupText("Q_LAYOUT_CHANGED2");
     return ShowMessage(owner, text, MessageKind::Question, MessageButtons::YesNo) ==
            MessageAnswer::Yes;
 }

@@ -344,4 +344,39 @@ TEST(LayoutSaveRealEngine, ALayoutAnotherProgramChangedIsReplacedOnlyWhenTheUser
     frame.closeLayout(false);
 }
 
+// Another member of a group folder moves the layout's folder away and puts the user's own link to
+// a private folder in its place, where an older layout of the same name lies: the question before
+// Ctrl+S replaces it names that file, where the link leads, and No leaves it as it was.
+TEST(LayoutSaveRealEngine, TheChangedLayoutQuestionNamesTheFileALinkOnTheWayLeadsTo) {
+    EngineSession session;
+    MainApp::loadLanguage(QString());
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    QDir root(scratch.path());
+    ASSERT_TRUE(root.mkpath(QStringLiteral("proj/out")) && root.mkpath(QStringLiteral("private")));
+    const QString path = CopySample(root.filePath(QStringLiteral("proj/out")));
+    ASSERT_FALSE(path.isEmpty());
+    const QString older = root.filePath(QStringLiteral("private/astronaut-to-cat.tvl"));
+    ASSERT_TRUE(WriteAll(older, "an older layout"));
+    ASSERT_TRUE(QFile::link(root.filePath(QStringLiteral("private")),
+                            root.filePath(QStringLiteral("proj/myrenders"))));
+
+    ScriptedMessageBoxes boxes;
+    ScriptedFileDialogs dialogs;  // Save As is cancelled
+    ScopedUiServices services(&boxes, &dialogs, nullptr);
+    MainFrame frame(nullptr, nullptr);
+    ASSERT_TRUE(frame.acquireLayout());
+    frame.openLayoutFile(path);
+    ASSERT_TRUE(TheEngine().IsLayoutOpen());
+    ASSERT_TRUE(root.rename(QStringLiteral("proj/out"), QStringLiteral("proj/away")));
+    ASSERT_TRUE(root.rename(QStringLiteral("proj/myrenders"), QStringLiteral("proj/out")));
+
+    EXPECT_FALSE(frame.saveLayout());
+    EXPECT_EQ(boxes.shown, QStringList{LookupText("Q_LAYOUT_CHANGED1") +
+                                       LookupText("Q_RENDER_OVERWRITE_LINK").arg(older, path) +
+                                       LookupText("Q_LAYOUT_CHANGED2")});
+    EXPECT_EQ(ReadAll(older), QByteArray("an older layout"));
+    frame.closeLayout(false);
+}
+
 }  // namespace

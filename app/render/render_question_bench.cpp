@@ -2,7 +2,8 @@
 // the list of the files the render will write and the search among them for older files the user
 // is asked about. Into an empty folder (0), and again over the stills the same layout rendered
 // before (1); under a base name of 20 bytes and of 200 (longer than a temporary name keeps
-// whole).
+// whole); on a local disk (0), and through a FUSE view of it as on a share (1), where every look
+// at a file is a round trip to its server.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -19,6 +20,7 @@
 #include "engine/model/layout.h"
 #include "engine/model/output_settings.h"
 #include "render/driver/render_driver.h"
+#include "tests/support/fuse_view.h"
 #include "ui/bridge/engine_facade.h"
 
 namespace {
@@ -55,8 +57,14 @@ void BM_AskBeforeStillSequence(benchmark::State& state) {
     const FrameRenderFn previous = SetFrameRenderer(FlatFrame);
     char pattern[] = "/tmp/tavrolin_question_bench_XXXXXX";
     const std::string folder = mkdtemp(pattern);
+    std::unique_ptr<FuseView> share;
+    if (state.range(3) != 0) {
+        share = std::make_unique<FuseView>(folder);
+        if (!share->mounted()) state.SkipWithError("no FUSE view can be mounted here");
+    }
     SequenceSource source;
-    source.file = folder + "/" + std::string(static_cast<size_t>(state.range(2)), 's') + ".bmp";
+    source.file = (share ? share->path() : folder) + "/" +
+                  std::string(static_cast<size_t>(state.range(2)), 's') + ".bmp";
     RenderTarget target;
     target.type = source.outputType();
     target.file = QByteArray::fromStdString(source.file);
@@ -75,6 +83,7 @@ void BM_AskBeforeStillSequence(benchmark::State& state) {
         if (!ConfirmReplaceFiles(nullptr, target, planned)) state.SkipWithError("asked");
     }
     ForgetRenderedFiles();
+    share.reset();
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
     SetFrameRenderer(previous);
@@ -84,7 +93,9 @@ void BM_AskBeforeStillSequence(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_AskBeforeStillSequence)
-    ->ArgNames({"stills", "rendered_before", "name_bytes"})
-    ->ArgsProduct({{1000, 20000}, {0, 1}, {20, 200}})
+    ->ArgNames({"stills", "rendered_before", "name_bytes", "share"})
+    ->ArgsProduct({{1000, 20000}, {0, 1}, {20, 200}, {0}})
+    ->Args({1000, 1, 20, 1})
+    ->Args({20000, 1, 20, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -1,7 +1,6 @@
 #include "app/render/render_thread.h"
 
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <system_error>
@@ -23,7 +22,7 @@ std::thread StartThread(std::function<void()> body) {
 
 void LowerCurrentThreadPriority() {
     // On Linux a thread id names just that thread for setpriority.
-    const auto tid = static_cast<id_t>(syscall(SYS_gettid));
+    const auto tid = static_cast<id_t>(::gettid());
     errno = 0;
     const int current = getpriority(PRIO_PROCESS, tid);
     if (current == -1 && errno != 0) return;

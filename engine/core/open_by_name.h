@@ -10,7 +10,8 @@
 // engine/files/temporary_files.cpp: only in ways that cannot change a file that is there, since
 // a name may lead elsewhere by the time it is opened (a link another user put there). Reading
 // what it leads to, or making a file where nothing is yet, harms nothing. The named-write check
-// (scripts/check_named_writes.sh) lets no other object file import open, openat or fopen.
+// (scripts/check_named_writes.sh) lets no other object file import open, openat or fopen, and no
+// object but the copy's lock import OpenLockFileAt.
 
 // open(2) to read: O_RDONLY or O_PATH, with any of O_DIRECTORY, O_NOFOLLOW, O_NONBLOCK, O_NOCTTY
 // and O_CLOEXEC. Any other flag (one that writes, makes or truncates) is refused with EINVAL.

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <system_error>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -22,6 +23,7 @@
 namespace {
 
 constexpr const char* AccessAclName = "system.posix_acl_access";
+constexpr const char* DefaultAclName = "system.posix_acl_default";
 
 // The stored form of an ACL: a little-endian version (2), then entries of a tag, the rights
 // and the user or group id.
@@ -122,12 +124,28 @@ bool HasAcl(int fd, std::string* acl) {
            !acl->empty();
 }
 
-// Narrower by the rights of a group the file could not be given.
+// Narrower by the rights of a group the file could not be given. With an ACL the group bits are
+// its mask, which the named users' rights pass through: only the group's own entry loses them.
 DuePermissions WithoutGroupRights(DuePermissions due) {
-    due.mode &= ~static_cast<mode_t>(S_IRWXG | S_ISGID);
-    if (!due.acl.empty()) due.acl = WithRights(due.acl, AclGroupObj, 0);
+    due.mode &= ~static_cast<mode_t>(S_ISGID);
+    if (due.acl.empty())
+        due.mode &= ~static_cast<mode_t>(S_IRWXG);
+    else
+        due.acl = WithRights(due.acl, AclGroupObj, 0);
     due.group.reset();
     return due;
+}
+
+// Whether no one but the user, root or the folder's owner could have put the file in the folder,
+// so that its permissions are ones the user chose, or accepted: another user may put a file of
+// theirs (one anyone may write, say) under the name in a folder others may write in, just before
+// it is replaced.
+bool CouldOnlyBeChosen(const struct stat& file, int folderFd) {
+    const uid_t user = ::geteuid();
+    if (file.st_uid == user || file.st_uid == 0) return true;
+    struct stat folder {};
+    return ::fstat(folderFd, &folder) == 0 && (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0 &&
+           (folder.st_uid == user || folder.st_uid == 0 || folder.st_uid == file.st_uid);
 }
 
 // Whether the file has the permissions: the bits exactly (a set-id bit the system cleared aside)
@@ -146,20 +164,20 @@ bool HasPermissions(int fd, const DuePermissions& due) {
 
 }  // namespace
 
-DuePermissions NewFilePermissions(mode_t newFileMode) {
+DuePermissions PermissionsDue(int folderFd, const char* name,
+                              const std::optional<FileIdentity>& agreed, mode_t newFileMode) {
     DuePermissions due;
     due.mode = newFileMode & 07777;
-    return due;
-}
-
-std::optional<DuePermissions> ReadAgreedPermissions(int folderFd, const char* name,
-                                                    const FileIdentity& agreed) {
+    if (!agreed) return due;
     const FdHandle file(OpenToReadAt(folderFd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat info {};
     if (!file || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        IdentityOf(info) != agreed)
-        return std::nullopt;
-    DuePermissions due;
+        IdentityOf(info) != *agreed) {
+        due.mode &= S_IRWXU;
+        due.agreedFileGone = true;
+        return due;
+    }
+    if (!CouldOnlyBeChosen(info, folderFd)) return due;
     due.newFile = false;
     due.mode = info.st_mode & 07777;
     due.group = info.st_gid;
@@ -169,6 +187,19 @@ std::optional<DuePermissions> ReadAgreedPermissions(int folderFd, const char* na
     // group bits may be its mask, wider than the file's group.
     if (!ReadAclOf(file.get(), folderFd, name, info, &due.acl)) due.mode &= ~S_IRWXG;
     return due;
+}
+
+mode_t ModeUnderDefaultAcl(int folderFd, mode_t mode) {
+    const std::string self = "/proc/self/fd/" + std::to_string(folderFd);
+    std::string acl;
+    if (!ReadAcl([&](char* b, size_t s) { return ::getxattr(self.c_str(), DefaultAclName, b, s); },
+                 &acl) ||
+        acl.empty())
+        return mode;
+    bool masked = false;
+    for (const AclEntry& entry : AclEntries(acl)) masked = masked || entry.tag == AclMask;
+    const mode_t group = RightsOf(acl, masked ? AclMask : AclGroupObj);
+    return mode & ((RightsOf(acl, AclUserObj) << 6) | (group << 3) | RightsOf(acl, AclOther));
 }
 
 PermissionsGiven GivePermissions(int fd, const DuePermissions& wanted) {
@@ -206,16 +237,21 @@ int MakeFileWithMode(int folderFd, const char* name, mode_t mode) {
     // system state but its descriptors makes the file.
     int fd = -1;
     int error = 0;
-    std::thread maker([&] {
-        if (::unshare(CLONE_FS) != 0) {
-            error = errno;
-            return;
-        }
-        ::umask(0);
-        fd = MakeNewFileAt(folderFd, name, mode);
-        if (fd < 0) error = errno;
-    });
-    maker.join();
+    try {
+        std::thread maker([&] {
+            if (::unshare(CLONE_FS) != 0) {
+                error = errno;
+                return;
+            }
+            ::umask(0);
+            fd = MakeNewFileAt(folderFd, name, mode);
+            if (fd < 0) error = errno;
+        });
+        maker.join();
+    } catch (const std::system_error& failure) {
+        // No room for a thread (memory runs short): no file.
+        error = failure.code().value();
+    }
     errno = error;
     return fd;
 }

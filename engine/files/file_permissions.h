@@ -23,14 +23,27 @@ struct DuePermissions {
     // when it has none. A new file keeps the ACL its folder's default ACL gave it.
     std::string acl;
     bool newFile = true;
+    // The agreed file was gone, or another file, by then: what it granted can no longer be read,
+    // and a new file's permissions may grant more, so the file is its owner's alone (the bits
+    // above), which is less than may be due and is to be told.
+    bool agreedFileGone = false;
 };
 
-// What a new file in a folder gets: `newFileMode` (the umask's, or the folder's default ACL's).
-DuePermissions NewFilePermissions(mode_t newFileMode);
-// The permissions of the regular file `name` of the folder (no link followed), only while it is
-// still `agreed`; none once it is another file or gone.
-std::optional<DuePermissions> ReadAgreedPermissions(int folderFd, const char* name,
-                                                    const FileIdentity& agreed);
+// The permissions due to a new file that takes the name `name` of the folder (no link followed)
+// in place of what the user agreed to replace there: `agreed`, the regular file's identity, or
+// none where the name was free. They are that file's, read from it now, while it is still that
+// file, and only where no one but the user, root or the folder's owner could have put it there
+// (it is the user's or root's, or no one but its owner may make files in the folder, whose owner
+// it is); a new file's of the folder (`newFileMode`: the umask's, or the folder's default ACL's)
+// where the name was free or the file is another user's in a folder others may write in; and the
+// owner's alone (agreedFileGone) where the file is gone or another.
+DuePermissions PermissionsDue(int folderFd, const char* name,
+                              const std::optional<FileIdentity>& agreed, mode_t newFileMode);
+
+// The permission bits of a new file made with `mode` in the folder (a descriptor of it; O_PATH will
+// do) where the file system cannot show them itself: `mode` less what the folder's default ACL, if
+// it has one, does not grant its owner, its mask (or group) and everyone else.
+mode_t ModeUnderDefaultAcl(int folderFd, mode_t mode);
 
 // Gives the open file the permissions and reads them back. A group the user may not give it
 // takes the group's rights with it, and an ACL the file system refuses takes the rights of

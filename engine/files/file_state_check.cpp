@@ -39,7 +39,9 @@ std::string MountTypeOf(dev_t device) {
 
 }  // namespace
 
-bool KeepsChangeTimes(const std::string& path) {
+bool KeepsChangeTimes(const std::string& path, dev_t device) {
+    // Asking a share would cost a round trip to its server for each of thousands of stills.
+    if (major(device) == 0) return true;
     struct statfs system {};
     if (::statfs(path.c_str(), &system) != 0) return true;
     const auto type = static_cast<long>(system.f_type);
@@ -58,7 +60,7 @@ bool IsStillAsWritten(const std::string& path, const FileState& written, const F
     const bool sameChange = now.changedSeconds == then.changedSeconds &&
                             now.changedNanoseconds == then.changedNanoseconds;
     if (!written.digest) return sameChange;
-    if (sameChange && KeepsChangeTimes(path)) return true;
+    if (sameChange && KeepsChangeTimes(path, now.device)) return true;
     const std::optional<ContentDigest> digest = ReadFileDigest(path);
     return digest && *digest == *written.digest;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 #include "engine/files/file_identity.h"
@@ -7,10 +9,12 @@
 // Whether a file this process wrote still holds what it wrote, as the next render judges its own
 // files before it asks about them.
 
-// Whether the file system of the path keeps a change time the system sets on every change: not
-// FAT and exFAT (statfs's f_type), nor a disk that a program in user space serves (FUSE over a
-// block device: exFAT and NTFS drivers), which stamp it as the modification time or not at all.
-bool KeepsChangeTimes(const std::string& path);
+// Whether the file system of the path, on the device `device` (st_dev), keeps a change time the
+// system sets on every change: not FAT and exFAT (statfs's f_type), nor a disk that a program in
+// user space serves (FUSE over a block device: exFAT and NTFS drivers), which stamp it as the
+// modification time or not at all. Those are all on block devices: any file system on a device
+// number of its own (tmpfs, NFS, SMB, any other FUSE) keeps change times, and is not asked.
+bool KeepsChangeTimes(const std::string& path, dev_t device);
 
 // Whether the file at path, whose identity is `now`, is still the state written: the same file,
 // size and modification time, and the same change time where the file system keeps one. Where

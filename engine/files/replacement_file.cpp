@@ -364,13 +364,12 @@ int ReplacementFile::ReopenMadeFile() {
 }
 
 void ReplacementFile::GiveDuePermissions(const AgreedTarget& agreed) {
-    std::optional<DuePermissions> due;
-    if (agreed) due = ReadAgreedPermissions(m_session->folder(), m_targetName.c_str(), *agreed);
-    if (!due) due = NewFilePermissions(m_session->newFileMode());
-    const PermissionsGiven given = GivePermissions(m_fd.get(), *due);
-    if (given == PermissionsGiven::Whole) return;
-    if (given == PermissionsGiven::NotTaken && TakeCopyWith(*due)) return;
-    RecordPermissionShortfall(m_targetPath, m_fd.get());
+    const DuePermissions due =
+        PermissionsDue(m_session->folder(), m_targetName.c_str(), agreed, m_session->newFileMode());
+    PermissionsGiven given = GivePermissions(m_fd.get(), due);
+    if (given == PermissionsGiven::NotTaken && TakeCopyWith(due)) given = PermissionsGiven::Whole;
+    if (given != PermissionsGiven::Whole || due.agreedFileGone)
+        RecordPermissionShortfall(m_targetPath, m_fd.get());
 }
 
 bool ReplacementFile::TakeCopyWith(const DuePermissions& due) {

@@ -45,12 +45,14 @@ AgreedTargetState CheckAgreedTarget(const std::string& path, const AgreedTarget&
 // A file written beside its target that takes the target's place only when it is complete,
 // so that a failed or cancelled write leaves the older file exactly as it was. Through a
 // symbolic link the file it points to is replaced and the link stays. The new file is its
-// owner's alone until it is put in place; just before, it takes the permissions of the file it
-// replaces (file_permissions.h): its bits, its whole ACL, its group where the user may give it
-// that, and for root its owner, read from that file as it is then and only while it is the
-// file agreed to (CommitOver) or found when the write began (Commit); where that file is gone
-// or was never there, a new file's of its folder. Nothing is ever taken from a file another
-// program put under the name meanwhile. Where the file system refuses or ignores them, a copy
+// owner's alone until it is put in place; just before, it takes the permissions due to it
+// (PermissionsDue, file_permissions.h): those of the file it replaces (its bits, its whole ACL,
+// its group where the user may give it that, and for root its owner), read from that file as it
+// is then and only while it is the file agreed to (CommitOver) or found when the write began
+// (Commit), and only where no one else could have put it there; a new file's of its folder where
+// none was there, or another user's was; its owner's alone where the file agreed to has gone
+// meanwhile, which is recorded as a shortfall. Nothing is ever taken from a file another program
+// put under the name meanwhile. Where the file system refuses or ignores them, a copy
 // made with them from the start takes the file's place, and where even that cannot be had the
 // file is put in place as it is, recorded as a shortfall (permission_shortfalls.h). Every output of
 // the program (layouts, movies, pictures, pages, thumbnails) is written this way. The new file is a

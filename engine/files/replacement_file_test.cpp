@@ -1,8 +1,10 @@
 #include "engine/files/replacement_file.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <linux/magic.h>
+#include <pthread.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -26,6 +28,7 @@
 #include "engine/files/leftover_marks.h"
 #include "engine/files/permission_shortfalls.h"
 #include "engine/files/temporary_files.h"
+#include "tests/support/address_space_limit.h"
 #include "tests/support/fault_folders.h"
 #include "tests/support/file_acls.h"
 #include "tests/support/fuse_view.h"
@@ -633,6 +636,120 @@ TEST_F(ReplacementFileTest, AnotherUsersFileUnderTheNameGivesTheNewFileNothing) 
     ::umask(previous);
 }
 
+// A new name gets exactly what any other new file of its folder gets, under the umask and the
+// folder's default ACL, also where the file system makes no nameless files (a FUSE share).
+TEST_F(ReplacementFileTest, ANewNameGetsWhatAnyNewFileOfItsFolderGets) {
+    if (!SetAcl(dir, "u::rwx") || AclText(dir).empty()) GTEST_SKIP() << NoAclReason;
+    int made = 0;
+    for (const char* folderAcl : {"", "g::r,o::-", "u:nobody:rwx,m::r"}) {
+        const std::string real = dir + "folder" + std::to_string(++made);
+        ASSERT_TRUE(fs::create_directory(real));
+        if (*folderAcl != '\0') {
+            ASSERT_TRUE(SetAcl(real, folderAcl, true));
+        }
+        FuseView view(real);
+        std::vector<std::string> folders = {real + "/"};
+        if (view.mounted()) folders.push_back(view.path() + "/");
+        for (const std::string& folder : folders) {
+            for (const mode_t mask : {077, 002}) {
+                SCOPED_TRACE(folder + " " + folderAcl + " umask " + std::to_string(mask));
+                fs::remove(folder + "other");
+                fs::remove(folder + "new.png");
+                const mode_t previous = ::umask(mask);
+                Put(folder + "other", "");
+                ReplacementFile file;
+                const bool placed =
+                    file.Create(folder + "new.png") == Ok && file.Write("new") && file.Commit();
+                ::umask(previous);
+                ASSERT_TRUE(placed);
+                struct stat other {};
+                struct stat placedInfo {};
+                ASSERT_EQ(::stat((folder + "other").c_str(), &other), 0);
+                ASSERT_EQ(::stat((folder + "new.png").c_str(), &placedInfo), 0);
+                EXPECT_EQ(placedInfo.st_mode & 07777, other.st_mode & 07777)
+                    << std::oct << (placedInfo.st_mode & 07777);
+                EXPECT_EQ(AclText(folder + "new.png"), AclText(folder + "other"));
+            }
+        }
+    }
+}
+
+namespace removed {
+void Target(const std::string& target) {
+    fs::remove(target);
+}
+}  // namespace removed
+
+// A file under the name gives its permissions only where no one but the user, root or the owner
+// of a folder no one else may write in could have put it there, and only while it is there.
+// Another user's file that anyone may write, there as a save began (put there the moment it began,
+// by someone watching the folder) or when a render asked, gives nothing: the new file gets a new
+// file's permissions (the umask's here) and stays the user's. The user's private file, removed
+// by someone else before the new file takes its place, can no longer tell its permissions: the
+// new file is its owner's alone, and that is recorded to be told. Root replacing a file of a user
+// in that user's own folder still gives the new file to them.
+TEST_F(ReplacementFileTest, OnlyAFileTheUserCouldHaveChosenGivesItsPermissions) {
+    if (::geteuid() != 0) GTEST_SKIP() << "acting as another user takes root";
+    const uid_t other = OtherUserId();
+    const struct {
+        const char* name;
+        bool theirFolder;  // else a shared one (1777)
+        bool theirFile;    // else the user's own
+        mode_t older;
+        bool removedBeforePlacing;
+        bool render;
+        mode_t placed;
+        bool theirsPlaced;
+        bool shortfall;
+    } cases[] = {
+        {"their file in a shared folder, a save", false, true, 0666, false, false, 0644, false,
+         false},
+        {"their file in a shared folder, a render", false, true, 0666, false, true, 0644, false,
+         false},
+        {"the user's private file removed, a save", false, false, 0600, true, false, 0600, false,
+         true},
+        {"the user's private file removed, a render", false, false, 0600, true, true, 0600, false,
+         true},
+        {"their file in their own folder, a render", true, true, 0640, false, true, 0640, true,
+         false},
+    };
+    const mode_t previous = ::umask(022);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = dir + "folder/";
+        fs::remove_all(folder);
+        ASSERT_TRUE(fs::create_directory(folder));
+        ASSERT_EQ(::chmod(folder.c_str(), c.theirFolder ? 0755 : 01777), 0);
+        if (c.theirFolder) {
+            ASSERT_EQ(::chown(folder.c_str(), other, other), 0);
+        }
+        const std::string path = folder + "frame07.png";
+        if (c.theirFile) {
+            ASSERT_TRUE(MakeOtherUsersFile(path, c.older));
+        } else {
+            Put(path, "older");
+            ASSERT_EQ(::chmod(path.c_str(), c.older), 0);
+        }
+        const AgreedTarget agreed = ReadRegularFileIdentity(path);
+        ClearPermissionShortfalls();
+        ReplacementFile file;
+        ASSERT_EQ(file.Create(path), Ok);
+        ASSERT_TRUE(file.Write("rendered"));
+        SetCompletionCallForTests(c.removedBeforePlacing ? removed::Target : nullptr);
+        const bool placed = c.render ? file.CommitOver(agreed) == ReplacementFile::Placement::Placed
+                                     : file.Commit();
+        SetCompletionCallForTests(nullptr);
+        ASSERT_TRUE(placed);
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.placed) << std::oct << (info.st_mode & 07777);
+        EXPECT_EQ(info.st_uid, c.theirsPlaced ? other : 0u);
+        EXPECT_EQ(PermissionShortfalls().size(), c.shortfall ? 1u : 0u);
+        EXPECT_EQ(Read(path), "rendered");
+    }
+    ::umask(previous);
+}
+
 // A file one named user may read (or write) and its group may not keeps exactly that ACL once a
 // save or render replaces it, as getfacl reads it: neither is the ACL dropped nor its mask taken
 // for the group's rights. A file without an ACL gets none from its folder's default ACL, which a
@@ -685,6 +802,47 @@ TEST_F(ReplacementFileTest, AReplacedFileKeepsItsWholeAclAndNothingMore) {
             EXPECT_EQ(AclText(target), expected) << (render ? "render" : "save");
             EXPECT_EQ(Read(target), "newer");
         }
+    }
+}
+
+// A plain user's file in a group they do not belong to (one they have left), which its ACL lets
+// one named user read: the new file cannot have that group, and loses that group's rights, but
+// the named user keeps theirs, within the same mask.
+TEST_F(ReplacementFileTest, AGroupTheUserMayNotGiveTakesOnlyItsOwnRights) {
+    if (::geteuid() != 0) GTEST_SKIP() << "acting as a plain user takes root";
+    if (!SetAcl(dir, "u::rwx") || AclText(dir).empty()) GTEST_SKIP() << NoAclReason;
+    const uid_t user = OtherUserId();
+    ASSERT_EQ(::chown(dir.c_str(), user, user), 0);
+    const std::string path = dir + "movie.avi";
+    for (const bool render : {false, true}) {
+        SCOPED_TRACE(render ? "render" : "save");
+        Put(path, "older");
+        ASSERT_EQ(::chown(path.c_str(), user, 0), 0);
+        ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+        ASSERT_TRUE(SetAcl(path, "u:root:r,g::r,m::r"));
+        std::string expected = AclText(path);
+        const size_t group = expected.find("group::r--");
+        ASSERT_NE(group, std::string::npos) << expected;
+        expected.replace(group, 10, "group::---");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0 ||
+                ::setresuid(user, user, user) != 0)
+                ::_exit(100);
+            const AgreedTarget agreed = ReadRegularFileIdentity(path);
+            ReplacementFile file;
+            const bool placed =
+                file.Create(path) == Ok && file.Write("newer") &&
+                (render ? file.CommitOver(agreed) == ReplacementFile::Placement::Placed
+                        : file.Commit());
+            ::_exit(placed ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(AclText(path), expected);
+        EXPECT_EQ(Read(path), "newer");
     }
 }
 
@@ -742,6 +900,44 @@ TEST_F(ReplacementFileTest, OnAShareThatRefusesChmodTheFileStillGetsItsDuePermis
             EXPECT_EQ(shortfalls[0].mode, c.placed);
         }
     }
+}
+
+// On a share that refuses chmod, with no room left for the thread that makes the copy with the
+// due permissions (memory runs short), the save still ends: the file is placed as it is and the
+// shortfall recorded.
+TEST_F(ReplacementFileTest, WithoutRoomForAThreadTheShortfallIsRecorded) {
+    FuseView view(dir, {"--chmod-deny"});
+    if (!view.mounted()) GTEST_SKIP() << "no FUSE view can be mounted here";
+    const std::string path = view.path() + "/layout.tvl";
+    Put(dir + "layout.tvl", "older");
+    ASSERT_EQ(::chmod((dir + "layout.tvl").c_str(), 0644), 0);
+    ClearPermissionShortfalls();
+    const mode_t previous = ::umask(077);
+    ReplacementFile file;
+    const int created = file.Create(path);
+    ::umask(previous);
+    ASSERT_EQ(created, Ok);
+    ASSERT_TRUE(file.Write("saved"));
+    // New threads' stacks larger than any the C library keeps for reuse, so that a new thread
+    // needs room whatever ran before.
+    pthread_attr_t saved;
+    ASSERT_EQ(::pthread_getattr_default_np(&saved), 0);
+    pthread_attr_t large;
+    ASSERT_EQ(::pthread_getattr_default_np(&large), 0);
+    ASSERT_EQ(::pthread_attr_setstacksize(&large, size_t{256} << 20), 0);
+    ASSERT_EQ(::pthread_setattr_default_np(&large), 0);
+    bool placed = false;
+    {
+        const AddressSpaceLimit limit(int64_t{4} << 20);
+        placed = file.Commit();
+    }
+    ::pthread_setattr_default_np(&saved);
+    ::pthread_attr_destroy(&large);
+    ::pthread_attr_destroy(&saved);
+    EXPECT_TRUE(placed);
+    EXPECT_EQ(Read(path), "saved");
+    ASSERT_EQ(PermissionShortfalls().size(), 1u);
+    EXPECT_EQ(PermissionShortfalls()[0].path, path);
 }
 
 // A shared folder where another user makes files under the names this program's next sessions

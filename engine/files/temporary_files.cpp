@@ -13,6 +13,7 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/files/file_permissions.h"
 #include "engine/files/leftover_marks.h"
 #include "engine/text/md5.h"
 
@@ -106,12 +107,13 @@ mode_t ProcessUmask() {
 
 // A plain file made in the folder takes the umask, or the folder's default ACL where it has one;
 // a nameless file (O_TMPFILE) made as a plain file would be shows which without anyone else
-// ever reaching it. Where the file system makes no nameless files, the umask decides.
+// ever reaching it. Where the file system makes no nameless files (a FUSE or network share), the
+// umask decides, within the folder's default ACL, as the system applies it there.
 mode_t NewFileModeIn(int folderFd) {
     const FdHandle probe(::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
     struct stat info {};
     if (probe && ::fstat(probe.get(), &info) == 0) return info.st_mode & 07777;
-    return 0666 & ~ProcessUmask();
+    return ModeUnderDefaultAcl(folderFd, 0666 & ~ProcessUmask());
 }
 
 void AppendNameDigest(std::string& text, std::string_view name) {

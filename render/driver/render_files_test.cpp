@@ -21,6 +21,7 @@
 #include "engine/core/regular_file.h"
 #include "engine/files/file_failure.h"
 #include "engine/files/file_identity.h"
+#include "engine/files/permission_shortfalls.h"
 #include "engine/files/replacement_file.h"
 #include "engine/files/temporary_files.h"
 #include "engine/model/morph_type.h"
@@ -324,6 +325,70 @@ TEST_F(RenderFilesTest, EveryWriterKeepsTheWholeAclOfTheFileItReplaces) {
         for (const auto& entry : std::filesystem::directory_iterator(dir))
             std::filesystem::remove(entry.path());
     }
+}
+
+namespace removed {
+void Target(const std::string& target) {
+    std::filesystem::remove(target);
+}
+}  // namespace removed
+
+// Every writer, in a folder shared with another user, takes nothing from their files, that
+// anyone may write, under its names when the user was asked: its files get a new file's
+// permissions (the umask's here) and stay the user's. And where the user's own private files it
+// was to replace are removed just before it puts its files in place, its files are the user's
+// alone, each named in the record of what was given less than may be due.
+TEST_F(RenderFilesTest, EveryWriterGivesNothingWiderThanAFileTheUserChose) {
+    if (::geteuid() != 0) GTEST_SKIP() << "acting as another user takes root";
+    ASSERT_EQ(::chmod(dir.c_str(), 01777), 0);
+    RecordingCallbacks host;
+    host.InstallMovieWriter();
+    const struct {
+        OutputType type;
+        const char* file;
+        bool page;
+    } cases[] = {
+        {OutputType::OutputPng, "frames.png", false},
+        {OutputType::OutputUncompressedAvi, "movie.avi", false},
+        {OutputType::OutputAvi, "movie.avi", false},
+        {OutputType::OutputAnimatedGif, "anim.gif", true},
+        {OutputType::OutputSwf, "flash.swf", false},
+    };
+    const mode_t previous = ::umask(022);
+    for (const auto& c : cases) {
+        for (const bool theirs : {true, false}) {
+            SCOPED_TRACE(std::string(c.file) + (theirs ? ", their files" : ", removed"));
+            UseLayout({{MorphTypeMorph, 0, 3, 0}}, ToInt(PlayDirection::PlayForward), c.page);
+            const std::string path = dir + c.file;
+            const int type = ToInt(c.type);
+            for (const PlannedFile& file : PlanRenderFiles(type, path, true)) {
+                if (theirs) {
+                    ASSERT_TRUE(MakeOtherUsersFile(file.path, 0666));
+                } else {
+                    std::ofstream(file.path) << "older";
+                    ASSERT_EQ(::chmod(file.path.c_str(), 0600), 0);
+                }
+            }
+            const std::vector<PlannedFile> plan = PlanRenderFiles(type, path, true);
+            AgreeToRenderFiles(plan);
+            SetCompletionCallForTests(theirs ? nullptr : removed::Target);
+            const int result = RenderLayoutToFile(type, path.c_str(), "");
+            SetCompletionCallForTests(nullptr);
+            ASSERT_EQ(result, Ok);
+            EXPECT_EQ(PlacedRenderFiles().size(), plan.size());
+            EXPECT_EQ(PermissionShortfalls().size(), theirs ? 0u : plan.size());
+            for (const PlannedFile& file : plan) {
+                struct stat info {};
+                ASSERT_EQ(::stat(file.path.c_str(), &info), 0) << file.path;
+                EXPECT_EQ(info.st_mode & 07777, theirs ? 0644u : 0600u) << file.path;
+                EXPECT_EQ(info.st_uid, 0u) << file.path;
+                EXPECT_NE(ReadText(file.path), "older") << file.path;
+            }
+            for (const auto& entry : std::filesystem::directory_iterator(dir))
+                std::filesystem::remove(entry.path());
+        }
+    }
+    ::umask(previous);
 }
 
 // In a folder shared with another user, a link they put under one of a render's names (a still
