@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "app/core/app_folders.h"
 #include "app/core/instance_lock.h"
 
 namespace {
@@ -88,13 +89,6 @@ QStringList RuntimeFoldersQtTried() {
         tried << QDir(QDir::tempPath())
                      .filePath(QStringLiteral("runtime-") + QFile::decodeName(user->pw_name));
     return tried;
-}
-
-// The user's state folder: XDG_STATE_HOME, or ~/.local/state.
-QString StateFolder() {
-    const QString named = qEnvironmentVariable("XDG_STATE_HOME");
-    if (QDir::isAbsolutePath(named)) return named;
-    return QDir::homePath() + QStringLiteral("/.local/state");
 }
 
 // Whether the process runs: alive, and neither stopped, traced nor ended (its state in
@@ -199,7 +193,8 @@ std::vector<SingleInstance::FolderNames> SingleInstance::defaultFolders(const QS
     const QString temporary =
         QDir(QDir::tempPath()).filePath(name + QLatin1Char('-') + QString::number(getuid()));
     QStringList standIns = NumberedFolderNames(temporary, NumberedPrivateFolders);
-    // Another user may take every name in the temporary folder; none can take one in the home.
+    // Another user may take every name in the temporary folder; none can take one in the state
+    // folder.
     standIns << QDir(StateFolder()).filePath(name);
     folders.push_back({standIns});
     return folders;

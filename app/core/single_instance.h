@@ -64,7 +64,7 @@ public:
     // them, named after `name`. Without folders, in order: the runtime folder (Qt's choice, or
     // where Qt passed over each folder it tried, those, judged but not made); then
     // "<name>-<uid>" in the temporary folder, its numbered stand-ins, and last "<name>" in the
-    // user's state folder in the home, which no other user can take. So a full or read-only
+    // user's state folder (StateFolder), which no other user can take. So a full or read-only
     // runtime folder, or another user's folders in the temporary folder, do not stop the program.
     explicit SingleInstance(const QString& name, const QStringList& folders = {},
                             QObject* parent = nullptr);

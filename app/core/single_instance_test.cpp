@@ -938,14 +938,16 @@ TEST_F(OtherUsersFolders, AreNeverUsedAndTheTemporaryFolderTakesANumberedStandIn
 // The running copy's default folders when another user took names in the shared temporary
 // folder: the runtime folder Qt would make there, then the temporary folder's own name, then all
 // of its stand-ins. A stand-in serves, or at last the folder in the user's home that no one else
-// can take; later starts find the copy there, and the user hears of each folder passed over.
+// can take, even when XDG_STATE_HOME names a folder another user made first (kiosks and
+// containers put it in /tmp); later starts find the copy there, and the user hears of each
+// folder passed over.
 TEST_F(OtherUsersFolders, ALaterStartFindsTheCopyInAStandInOrInTheHome) {
     if (ranElsewhere()) return;
     const passwd* user = getpwuid(getuid());
     ASSERT_NE(user, nullptr);
     const QString runtime = "runtime-" + QFile::decodeName(user->pw_name);
     const QString name = "tavrolin-" + QString::number(getuid());
-    const QString state = m_dir.filePath("state");
+    const QString home = m_dir.filePath("home");
     // No runtime folder: the one named is no folder, and Qt's stand-in for it is the other
     // user's.
     QFile blocker(m_dir.filePath("no-runtime"));
@@ -954,8 +956,9 @@ TEST_F(OtherUsersFolders, ALaterStartFindsTheCopyInAStandInOrInTheHome) {
         "XDG_RUNTIME_DIR", QFile::encodeName(blocker.fileName()).toStdString());
     const ScopedEnvironmentVariable temporary("TMPDIR",
                                               QFile::encodeName(m_dir.path()).toStdString());
+    const ScopedEnvironmentVariable homeFolder("HOME", QFile::encodeName(home).toStdString());
     const ScopedEnvironmentVariable stateFolder("XDG_STATE_HOME",
-                                                QFile::encodeName(state).toStdString());
+                                                QFile::encodeName(plant("state")).toStdString());
     QStringList planted{plant(runtime), plant(name)};
     const struct {
         const char* what;
@@ -963,7 +966,7 @@ TEST_F(OtherUsersFolders, ALaterStartFindsTheCopyInAStandInOrInTheHome) {
         QString lockFolder;
     } cases[] = {
         {"the first stand-in", 0, m_dir.filePath(name + "-1")},
-        {"every stand-in", NumberedPrivateFolders, state + "/tavrolin"},
+        {"every stand-in", NumberedPrivateFolders, home + "/.local/state/tavrolin"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
