@@ -104,6 +104,9 @@ bool HandOverQueue::mayQuit() {
         serveSoon();
         return false;
     }
-    if (m_instance != nullptr) m_instance->release();
     return true;
+}
+
+void HandOverQueue::quit() {
+    if (m_instance != nullptr) m_instance->release();
 }

@@ -58,9 +58,12 @@ public:
 
     // The program is about to quit. false: a handed-over layout waits or is being opened, which
     // this copy told its start it would open; the quit gives way, and it opens. true: nothing
-    // waits, and this copy no longer listens nor holds its lock, so that later starts become the
-    // first copy themselves. Senders this copy already told Ready are heard out first.
+    // waits, and this copy no longer listens; it still holds its lock until quit(). Senders
+    // this copy already told Ready are heard out first.
     bool mayQuit();
+    // After mayQuit() agreed, once what the next copy reads (the settings, the recent list) is
+    // written: gives the lock back, so that later starts become the first copy themselves.
+    void quit();
 
 private:
     void serve();

@@ -28,8 +28,10 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/core/app_folders_test_support.h"
+#include "app/core/instance_lock.h"
 #include "app/core/single_instance.h"
 #include "app/frame/main_frame.h"
 #include "app/render/render_output.h"
@@ -449,6 +451,23 @@ TEST_F(HandOverThroughTheProgram, AStartWhoseBusyCopyEndedHandsOverToTheCopyThat
 
     EXPECT_FALSE(start(handed)) << m_questions.shown.join('\n').toStdString();
     EXPECT_EQ(next.report(), QFile::encodeName(handed));
+}
+
+// A quitting copy writes its settings and recent list before it gives its lock back: a start
+// that becomes the running copy the moment the lock is free reads them.
+TEST_F(HandOverThroughTheProgram, AQuittingCopyWritesItsSettingsBeforeItGivesItsLockBack) {
+    const QString own = layout("own");
+    ASSERT_TRUE(start(own));
+    ASSERT_TRUE(runsWith(own));
+    const FdHandle run(open(QFile::encodeName(m_dir.filePath("run")).constData(),
+                            O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(run);
+    std::optional<bool> heldWhenWritten;
+    QObject::connect(frame(), &MainFrame::settingsWritten,
+                     [&] { heldWhenWritten = InstanceLock::isHeldIn(run.get(), "tavrolin.lock"); });
+    EXPECT_TRUE(frame()->close());
+    EXPECT_EQ(heldWhenWritten, std::optional<bool>(true));
+    EXPECT_FALSE(InstanceLock::isHeldIn(run.get(), "tavrolin.lock"));
 }
 
 }  // namespace

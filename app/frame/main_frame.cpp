@@ -190,5 +190,7 @@ void MainFrame::closeEvent(QCloseEvent* event) {
         m_settingsWritten = true;
         emit settingsWritten();
     }
+    // Only now may a later start become the running copy: it reads what was just written.
+    if (m_handOvers != nullptr) m_handOvers->quit();
     event->accept();
 }
