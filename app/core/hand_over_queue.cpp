@@ -32,6 +32,8 @@ const char* WaitKey(HandOverWait wait) {
             return "HANDOVER_WAIT_RENDER";
         case HandOverWait::Dialog:
             return "HANDOVER_WAIT_DIALOG";
+        case HandOverWait::Menu:
+            return "HANDOVER_WAIT_MENU";
         case HandOverWait::Busy:
             return "HANDOVER_WAIT_BUSY";
         case HandOverWait::None:

@@ -13,15 +13,17 @@ class SingleInstance;
 enum class HandOverWait {
     None,    // it may open now
     Render,  // a render runs, or the program is about to close after one
-    Dialog,  // a dialog is open
-    Busy,    // a layout is being opened
+    Dialog,  // a dialog or a question is open
+    Menu,    // a popup menu is open: what the user picks there is meant for the open layout
+    Busy,    // a layout is being opened or closed
 };
 
 // Where handed-over layouts open: the main frame.
 class HandOverServer {
 public:
-    // What keeps a handed-over layout from opening now. May first close a dialog that only
-    // offers ways to begin a layout (the start-up wizard): a handed-over one takes its place.
+    // What keeps a handed-over layout from opening now: the one gate every open from the queue
+    // passes. May first close a dialog that only offers ways to begin a layout (the start-up
+    // wizard): a handed-over one takes its place.
     virtual HandOverWait handOverWait() = 0;
     // Opens the text (a path as the system's bytes, or "*" and layout XML), or says why not.
     virtual void openHandedOver(const QByteArray& text) = 0;
@@ -37,8 +39,8 @@ protected:
 // The layouts later starts handed over to this copy, from the moment it listens until each has
 // opened: the one place that keeps a later start's "taken" true at every moment of the copy's
 // life. A text waits here while the copy is still starting (a prompt of its own layout's open),
-// while a dialog is open, while a render runs or the copy is about to close after one; it opens
-// once the server is free, in the order the texts came; and a quit gives way to it (mayQuit).
+// while the server's gate is shut (a dialog, a question, a menu, a render, a close); it opens
+// once the gate is open, in the order the texts came; and a quit gives way to it (mayQuit).
 // The same text handed over again while it waits or is being opened opens once.
 class HandOverQueue : public QObject {
     Q_OBJECT

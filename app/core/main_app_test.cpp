@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -18,9 +19,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QtEndian>
@@ -173,10 +178,15 @@ struct QuestionsWithStarts : MessageBoxes {
     QList<int> exits;
     // What the main window's status bar said once the starts of a question were handed over.
     QStringList statusMeanwhile;
+    // The real boxes, made before these took their place; with useRealBoxes, each question is
+    // asked in one of them, to be answered as the user would (the keyboard).
+    MessageBoxes* const realBoxes = &TheMessageBoxes();
+    bool useRealBoxes = false;
 
-    MessageAnswer show(QWidget* parent, const QString& text, MessageKind,
+    MessageAnswer show(QWidget* parent, const QString& text, MessageKind kind,
                        MessageButtons buttons) override {
         shown << text;
+        if (useRealBoxes) return realBoxes->show(parent, text, kind, buttons);
         const Step step = script ? script(text, buttons) : Step{};
         QDialog box(parent);
         box.setModal(true);
@@ -451,6 +461,110 @@ TEST_F(HandOverThroughTheProgram, AStartWhoseBusyCopyEndedHandsOverToTheCopyThat
 
     EXPECT_FALSE(start(handed)) << m_questions.shown.join('\n').toStdString();
     EXPECT_EQ(next.report(), QFile::encodeName(handed));
+}
+
+// Answers "save changes?" at Exit from the keyboard, as a user does: Alt+N, once the layout for
+// the round has been handed over while the box is up. Qt shows the button pressed and clicks it
+// from a timer a moment later, and the queue looks again from timers of its own, so that one of
+// its looks may come in the same pass, after the box has gone and before Exit has closed the
+// layout: the click is let through here, and the frame's gate is looked at in that very moment.
+// Any further box of the round (there is none unless something opened in between) is answered
+// Cancel with Escape.
+class KeyboardExitAnswers : public QObject {
+public:
+    explicit KeyboardExitAnswers(MainFrame* frame) : m_frame(frame) {
+        qApp->installEventFilter(this);
+    }
+    ~KeyboardExitAnswers() override { qApp->removeEventFilter(this); }
+    void handOverAtNextQuestion(const QString& layout) {
+        m_layout = layout;
+        m_asked = 0;
+    }
+    QList<int> exits;
+    QStringList statusMeanwhile;
+    QList<HandOverWait> gateAfterTheClick;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            if (auto* box = qobject_cast<QMessageBox*>(watched))
+                QTimer::singleShot(0, box, [this, box] { answer(box); });
+        } else if (event->type() == QEvent::Timer && !m_clicking) {
+            auto* button = qobject_cast<QAbstractButton*>(watched);
+            if (button != nullptr && qobject_cast<QMessageBox*>(button->window()) != nullptr) {
+                m_clicking = true;
+                QCoreApplication::sendEvent(button, event);
+                m_clicking = false;
+                gateAfterTheClick << m_frame->handOverWait();
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    void answer(QMessageBox* box) {
+        if (++m_asked > 1) {
+            QTest::keyClick(box, Qt::Key_Escape);
+            return;
+        }
+        exits << StartLater(m_layout);
+        WaitFor([this] { return !m_frame->statusPane()->text().isEmpty(); });
+        statusMeanwhile << m_frame->statusPane()->text();
+        QTest::keyClick(box, Qt::Key_N, Qt::AltModifier);
+    }
+
+    MainFrame* m_frame;
+    QString m_layout;
+    int m_asked = 0;
+    bool m_clicking = false;
+};
+
+// "Save changes?" at Exit answered No from the keyboard, with a layout handed over while it is
+// up, round after round: nothing opens from the queue from the question until Exit has closed
+// the layout, and then the copy stays and opens the handed-over one.
+TEST_F(HandOverThroughTheProgram, ALayoutHandedOverAtExitAnsweredFromTheKeyboardOpens) {
+    m_questions.useRealBoxes = true;
+    ASSERT_TRUE(start(layout("own")));
+    KeyboardExitAnswers answers(frame());
+    for (int round = 1; round <= 4; ++round) {
+        SCOPED_TRACE(round);
+        const QString handed = layout("handed-" + QString::number(round));
+        ASSERT_EQ(TheEngine().SetMorphFrames(0, 40 + round), 0);
+        ASSERT_EQ(TheEngine().IsLayoutUnchanged(), 0);
+        answers.handOverAtNextQuestion(handed);
+        EXPECT_FALSE(frame()->close());
+        EXPECT_EQ(answers.exits.value(round - 1), 0);
+        EXPECT_EQ(answers.statusMeanwhile.value(round - 1),
+                  "Opens when this dialog closes: handed-" + QString::number(round) + ".tvl");
+        ASSERT_EQ(answers.gateAfterTheClick.size(), round);
+        EXPECT_NE(answers.gateAfterTheClick.last(), HandOverWait::None);
+        ASSERT_TRUE(runsWith(handed));
+    }
+}
+
+// A layout handed over while a menu is open (the user is about to pick Exit or Close, meant for
+// the open layout) waits until the menu has closed, and the status bar says so meanwhile.
+TEST_F(HandOverThroughTheProgram, ALayoutHandedOverWhileAMenuIsOpenOpensOnceItCloses) {
+    const QString own = layout("own");
+    const QString handed = layout("handed");
+    ASSERT_TRUE(start(own));
+    ASSERT_TRUE(runsWith(own));
+    ASSERT_FALSE(frame()->menuBar()->actions().isEmpty());
+    QMenu* menu = frame()->menuBar()->actions().first()->menu();
+    ASSERT_NE(menu, nullptr);
+    menu->popup(frame()->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activePopupWidget() == menu; }));
+
+    EXPECT_EQ(StartLater(handed), 0);
+    EXPECT_TRUE(WaitFor([&] {
+        return !frame()->statusPane()->text().isEmpty() || openLayout() != QFile::encodeName(own);
+    }));
+    EXPECT_EQ(frame()->statusPane()->text(), "Opens when this menu closes: handed.tvl");
+    EXPECT_EQ(openLayout(), QFile::encodeName(own));
+    menu->close();
+    EXPECT_TRUE(runsWith(handed));
+    EXPECT_TRUE(frame()->statusPane()->text().isEmpty());
 }
 
 // A quitting copy writes its settings and recent list before it gives its lock back: a start

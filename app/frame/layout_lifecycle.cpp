@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
+#include <QScopedValueRollback>
 #include <QSettings>
 #include <QTimer>
 #include <QToolBar>
@@ -214,6 +215,9 @@ void MainFrame::onLayoutOpened() {
 
 bool MainFrame::closeLayout(bool userClose) {
     EngineApi& engine = TheEngine();
+    // The question's box has gone before the close goes on: a layout handed over meanwhile
+    // waits until the close is done, not the answer.
+    const QScopedValueRollback closing(m_closing, m_closing + (userClose ? 1 : 0));
     if (userClose && engine.IsLayoutOpen() && !engine.IsLayoutUnchanged()) {
         const MessageAnswer answer =
             ShowMessage(this, LookupText("Q_LAYOUT_NOTSAVED"), MessageKind::Question,
@@ -376,7 +380,10 @@ HandOverWait MainFrame::handOverWait() {
     if (IsRenderRunning() || m_closeAfterRender) return HandOverWait::Render;
     // A dialog may hold pointers into the layout an open would free; it closes first.
     if (modal != nullptr) return HandOverWait::Dialog;
-    if (m_layoutBusy.isHeld()) return HandOverWait::Busy;
+    // What the user picks in a menu (Exit, Close) is meant for the layout it was opened over.
+    if (QApplication::activePopupWidget() != nullptr) return HandOverWait::Menu;
+    // A close would close the handed-over layout in the old one's place, and end the program.
+    if (m_layoutBusy.isHeld() || m_closing > 0) return HandOverWait::Busy;
     return HandOverWait::None;
 }
 
