@@ -18,6 +18,10 @@ enum class HandOverWait {
     Busy,    // a layout is being opened or closed
 };
 
+// The names of handed-over texts as the user knows them: each file's name, or "untitled" for a
+// layout handed over as text; joined by commas.
+QString HandedOverNames(const QList<QByteArray>& texts);
+
 // Where handed-over layouts open: the main frame.
 class HandOverServer {
 public:
@@ -26,7 +30,9 @@ public:
     // wizard): a handed-over one takes its place.
     virtual HandOverWait handOverWait() = 0;
     // Opens the text (a path as the system's bytes, or "*" and layout XML), or says why not.
-    virtual void openHandedOver(const QByteArray& text) = 0;
+    // false: the user kept the open layout (Cancel at its "save changes?"), and the layout was
+    // not opened; where the user can open it later, it is kept (the recent list).
+    virtual bool openHandedOver(const QByteArray& text) = 0;
     // A later start was made: the window comes to the front.
     virtual void bringToFront() = 0;
     // Shows where the user looks what waits and why; an empty text when nothing waits.
@@ -40,8 +46,10 @@ protected:
 // opened: the one place that keeps a later start's "taken" true at every moment of the copy's
 // life. A text waits here while the copy is still starting (a prompt of its own layout's open),
 // while the server's gate is shut (a dialog, a question, a menu, a render, a close); it opens
-// once the gate is open, in the order the texts came; and a quit gives way to it (mayQuit).
-// The same text handed over again while it waits or is being opened opens once.
+// once the gate is open, in the order the texts came; and a quit gives way to it (mayQuit). The
+// same text handed over again while it waits or is being opened opens once. A layout the user
+// declined to open (Cancel at the question before it) stays named in the status bar until the
+// next hand-over.
 class HandOverQueue : public QObject {
     Q_OBJECT
 
@@ -71,6 +79,8 @@ private:
     void serve();
     void serveSoon();
     void showWait(HandOverWait wait);
+    // The text's open ended without it: the user kept the open layout.
+    void noteDeclined(const QByteArray& text);
 
     SingleInstance* m_instance;
     HandOverServer* m_server = nullptr;
@@ -80,4 +90,6 @@ private:
     QTimer m_retry;
     // The text being opened, while its open runs (a question in it runs events).
     std::optional<QByteArray> m_opening;
+    // Those the user declined since the last hand-over came, named until the next one.
+    QList<QByteArray> m_declined;
 };

@@ -543,6 +543,35 @@ TEST_F(HandOverThroughTheProgram, ALayoutHandedOverAtExitAnsweredFromTheKeyboard
     }
 }
 
+// Cancel at Exit keeps the edited layout; the layout handed over meanwhile then asks before it
+// takes the edited one's place, naming itself. Cancel there too keeps the edited layout open,
+// and the handed-over one, not opened, stays named: in the status bar and first in the recent
+// list.
+TEST_F(HandOverThroughTheProgram, ALayoutTheUserDeclinedToOpenStaysNamed) {
+    const QString own = layout("own");
+    const QString handed = layout("handed");
+    QStringList questions;
+    m_questions.script = [&](const QString& text, MessageButtons) {
+        questions << text;
+        return QuestionsWithStarts::Step{
+            questions.size() == 1 ? QStringList{handed} : QStringList{}, MessageAnswer::Cancel};
+    };
+    ASSERT_TRUE(start(own));
+    ASSERT_EQ(TheEngine().SetMorphFrames(0, 41), 0);
+
+    EXPECT_FALSE(frame()->close());
+    ASSERT_TRUE(WaitFor([&] { return questions.size() == 2 && !frame()->hasWaitingHandOvers(); }));
+    EXPECT_EQ(questions[1],
+              "The current layout is not saved. Do you want to save it now, before handed.tvl "
+              "opens in its place?");
+    EXPECT_EQ(openLayout(), QFile::encodeName(own));
+    EXPECT_EQ(TheEngine().IsLayoutUnchanged(), 0);
+    EXPECT_TRUE(frame()->isVisible());
+    EXPECT_EQ(frame()->statusPane()->text(),
+              "Not opened, as you kept the current layout: handed.tvl");
+    EXPECT_EQ(frame()->recentFiles().entries().value(0), QFile::encodeName(handed));
+}
+
 // A layout handed over while a menu is open (the user is about to pick Exit or Close, meant for
 // the open layout) waits until the menu has closed, and the status bar says so meanwhile.
 TEST_F(HandOverThroughTheProgram, ALayoutHandedOverWhileAMenuIsOpenOpensOnceItCloses) {

@@ -72,8 +72,10 @@ public:
 
     // The layout's life (layout_lifecycle.cpp). acquireLayout takes the busy guard and closes
     // the open layout, asking to save it; false (guard released) when busy or the user kept it.
-    // `caller` is a modal dialog that opens a layout itself (the start-up wizard).
-    bool acquireLayout(QWidget* caller = nullptr);
+    // `caller` is a modal dialog that opens a layout itself (the start-up wizard); `opening`
+    // names the layout that is to take the open one's place, when it came from elsewhere (a
+    // later start), so that the question says which.
+    bool acquireLayout(QWidget* caller = nullptr, const QString& opening = QString());
     // Both expect the guard held and release it on every path. A damaged picture is told of
     // once per load, and not at all when it is in `warnedPictures` (told of just before). A path
     // as the system's bytes opens whatever its encoding; one from a window is text.
@@ -83,9 +85,9 @@ public:
     // Finishes every successful new, open and revert; releases the guard.
     void onLayoutOpened();
     // Closes the open layout's windows and, with userClose, the layout itself after the save
-    // prompt; false when the user cancelled. Nothing handed over opens while a user's close is
-    // under way.
-    bool closeLayout(bool userClose);
+    // prompt (naming `opening` when given); false when the user cancelled. Nothing handed over
+    // opens while a user's close is under way.
+    bool closeLayout(bool userClose, const QString& opening = QString());
     void onFileNew();
     void onFileOpen();
     void onFileSave();
@@ -109,7 +111,7 @@ public:
     // dialog, a question or a popup menu is open, and while a layout is being opened or closed
     // (from Exit's question until Exit has been cancelled or has closed the layout).
     HandOverWait handOverWait() override;
-    void openHandedOver(const QByteArray& text) override;
+    bool openHandedOver(const QByteArray& text) override;
     void bringToFront() override;
     void showHandOverWait(const QString& text) override;
     // Loads a picture file into a morph side; false (message shown) when it failed.
