@@ -122,3 +122,11 @@ bool HandOverQueue::mayQuit() {
 void HandOverQueue::quit() {
     if (m_instance != nullptr) m_instance->release();
 }
+
+QList<QByteArray> HandOverQueue::takeAllAsTheCopyEnds() {
+    m_retry.stop();
+    if (m_instance != nullptr) m_instance->stopListening();
+    QList<QByteArray> texts = std::exchange(m_waiting, {});
+    if (m_opening && !texts.contains(*m_opening)) texts.prepend(*m_opening);
+    return texts;
+}

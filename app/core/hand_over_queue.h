@@ -46,10 +46,10 @@ protected:
 // opened: the one place that keeps a later start's "taken" true at every moment of the copy's
 // life. A text waits here while the copy is still starting (a prompt of its own layout's open),
 // while the server's gate is shut (a dialog, a question, a menu, a render, a close); it opens
-// once the gate is open, in the order the texts came; and a quit gives way to it (mayQuit). The
-// same text handed over again while it waits or is being opened opens once. A layout the user
-// declined to open (Cancel at the question before it) stays named in the status bar until the
-// next hand-over.
+// once the gate is open, in the order the texts came; a quit gives way to it (mayQuit), and a
+// copy ended by a signal leaves it to the next copy (takeAllAsTheCopyEnds). The same text handed
+// over again while it waits or is being opened opens once. A layout the user declined to open
+// (Cancel at the question before it) stays named in the status bar until the next hand-over.
 class HandOverQueue : public QObject {
     Q_OBJECT
 
@@ -74,6 +74,9 @@ public:
     // After mayQuit() agreed, once what the next copy reads (the settings, the recent list) is
     // written: gives the lock back, so that later starts become the first copy themselves.
     void quit();
+    // The copy is being ended (a signal) and opens nothing more: it stops listening, hears out
+    // the senders it told Ready, and answers every text that waits or whose open is under way.
+    QList<QByteArray> takeAllAsTheCopyEnds();
 
 private:
     void serve();

@@ -48,12 +48,12 @@
 
 namespace {
 
-// Pumps events until the condition holds or ten seconds passed.
+// Pumps events until the condition holds or `limitMs` passed.
 template <typename Condition>
-bool WaitFor(Condition condition) {
+bool WaitFor(Condition condition, int limitMs = 10000) {
     QElapsedTimer timer;
     timer.start();
-    while (!condition() && timer.elapsed() < 10000)
+    while (!condition() && timer.elapsed() < limitMs)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     return condition();
 }
@@ -594,6 +594,43 @@ TEST_F(HandOverThroughTheProgram, ALayoutHandedOverWhileAMenuIsOpenOpensOnceItCl
     menu->close();
     EXPECT_TRUE(runsWith(handed));
     EXPECT_TRUE(frame()->statusPane()->text().isEmpty());
+}
+
+// A copy ended by SIGTERM (logout, shutdown) or SIGHUP (the session's end) while a layout handed
+// over to it waits (behind its own start's question) leaves the layout to the next copy, which
+// opens it at its start and says so.
+TEST_F(HandOverThroughTheProgram, ALayoutWaitingInACopyEndedBySignalOpensInTheNextCopy) {
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        const QString suffix = QString::number(signal);
+        const QString handed = layout("handed-" + suffix);
+        QProcess copy;
+        copy.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/tavrolin"));
+        copy.setArguments({layout("asks-" + suffix, {}, {"astronaut.jpg"})});
+        copy.setProcessChannelMode(QProcess::ForwardedChannels);
+        copy.start();
+        ASSERT_TRUE(copy.waitForStarted());
+        // Once the copy holds its lock, the later start hands over to it, however long it takes
+        // to listen.
+        const FdHandle run(open(QFile::encodeName(m_dir.filePath("run")).constData(),
+                                O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_TRUE(
+            WaitFor([&] { return InstanceLock::isHeldIn(run.get(), "tavrolin.lock"); }, 60000));
+        EXPECT_EQ(StartLater(handed), 0);
+        ASSERT_EQ(::kill(pid_t(copy.processId()), signal), 0);
+        ASSERT_TRUE(copy.waitForFinished(60000));
+        EXPECT_EQ(copy.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(copy.exitCode(), signal);
+
+        m_questions.shown.clear();
+        ASSERT_TRUE(start(layout("next-" + suffix)));
+        EXPECT_TRUE(runsWith(handed));
+        EXPECT_TRUE(m_questions.shown.filter("ended before it could open them")
+                        .join('\n')
+                        .contains("handed-" + suffix + ".tvl"))
+            << m_questions.shown.join('\n').toStdString();
+        m_app.reset();
+    }
 }
 
 // A quitting copy writes its settings and recent list before it gives its lock back: a start
