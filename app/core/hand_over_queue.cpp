@@ -104,6 +104,12 @@ void HandOverQueue::showWait(HandOverWait wait) {
     }
 }
 
+void HandOverQueue::layoutOpened() {
+    if (m_declined.isEmpty()) return;
+    m_declined.clear();
+    if (m_waiting.isEmpty()) showWait(HandOverWait::None);
+}
+
 void HandOverQueue::noteDeclined(const QByteArray& text) {
     m_declined.removeAll(text);
     m_declined << text;

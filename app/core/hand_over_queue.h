@@ -49,7 +49,8 @@ protected:
 // once the gate is open, in the order the texts came; a quit gives way to it (mayQuit), and a
 // copy ended by a signal leaves it to the next copy (takeAllAsTheCopyEnds). The same text handed
 // over again while it waits or is being opened opens once. A layout the user declined to open
-// (Cancel at the question before it) stays named in the status bar until the next hand-over.
+// (Cancel at the question before it) stays named in the status bar until a layout opens or
+// another is handed over.
 class HandOverQueue : public QObject {
     Q_OBJECT
 
@@ -65,6 +66,9 @@ public:
     // Whether a handed-over text waits or is being opened.
     bool hasWaiting() const { return !m_waiting.isEmpty() || m_opening.has_value(); }
     const QList<QByteArray>& waiting() const { return m_waiting; }
+    // A layout opened in the server (by the user or from here): those the user declined before
+    // are no longer named.
+    void layoutOpened();
 
     // The program is about to quit. false: a handed-over layout waits or is being opened, which
     // this copy told its start it would open; the quit gives way, and it opens. true: nothing
@@ -93,6 +97,6 @@ private:
     QTimer m_retry;
     // The text being opened, while its open runs (a question in it runs events).
     std::optional<QByteArray> m_opening;
-    // Those the user declined since the last hand-over came, named until the next one.
+    // Those the user declined since a layout last opened or was handed over.
     QList<QByteArray> m_declined;
 };

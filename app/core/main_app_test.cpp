@@ -570,6 +570,14 @@ TEST_F(HandOverThroughTheProgram, ALayoutTheUserDeclinedToOpenStaysNamed) {
     EXPECT_EQ(frame()->statusPane()->text(),
               "Not opened, as you kept the current layout: handed.tvl");
     EXPECT_EQ(frame()->recentFiles().entries().value(0), QFile::encodeName(handed));
+
+    // Opened from there later (No to saving the edited layout), it is named no longer.
+    m_questions.script = [](const QString&, MessageButtons) {
+        return QuestionsWithStarts::Step{{}, MessageAnswer::No};
+    };
+    frame()->openRecentLayout(0);
+    EXPECT_EQ(openLayout(), QFile::encodeName(handed));
+    EXPECT_TRUE(frame()->statusPane()->text().isEmpty());
 }
 
 // A layout handed over while a menu is open (the user is about to pick Exit or Close, meant for

@@ -183,6 +183,8 @@ void MainFrame::onLayoutOpened() {
     EngineApi& engine = TheEngine();
     // Files the previous layout rendered are not this layout's to replace without asking.
     ForgetRenderedFiles();
+    if (m_handOvers != nullptr) m_handOvers->layoutOpened();
+    if (m_handOvers != nullptr) m_handOvers->layoutOpened();
     // The help, tutorial and FAQ panes stay: a tutorial's link opens the layout its next steps
     // are read beside.
     closePane(StepsPaneId);
