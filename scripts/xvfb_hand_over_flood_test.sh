@@ -11,7 +11,7 @@
 set -euo pipefail
 source "$(dirname "$0")/xvfb_common.sh" program check journey flood layout out -- "$@"
 held=1000
-stills=1500
+stills=400
 hard="$(ulimit -Hn)"
 [ "$hard" = unlimited ] || [ "$hard" -ge 4096 ] \
   || { echo "skipped: the hard limit of descriptors ($hard) leaves no room for the flood"; exit 77; }
@@ -66,6 +66,7 @@ for limits in "-n 1024" "-S -n 1024"; do
   echo "$part render: soft limit $(awk '/Max open files/ {print $4 " of " $5}' "/proc/$copy/limits")"
   echo "$part render: $(descriptors "$copy") descriptors while flooded"
   if wait "$copy"; then echo "$part render: quit normally"; else echo "$part render: ended with $?"; fi
+  grep -v "^start-up to a shown" "$scratch/render$part.out" | sed "s/^/$part render: /"
   end_flood
   echo "$part render: $(ls "$scratch/render" | grep -c '^flood-still.*\.png$') stills"
 

@@ -538,7 +538,8 @@ TEST_F(HandOverThroughTheProgram, ALayoutHandedOverAtExitAnsweredFromTheKeyboard
         EXPECT_EQ(answers.statusMeanwhile.value(round - 1),
                   "Opens when this dialog closes: handed-" + QString::number(round) + ".tvl");
         ASSERT_EQ(answers.gateAfterTheClick.size(), round);
-        EXPECT_NE(answers.gateAfterTheClick.last(), HandOverWait::None);
+        EXPECT_NE(answers.gateAfterTheClick.last(), HandOverWait::None)
+            << "the queue may open a layout between the answer and the close";
         ASSERT_TRUE(runsWith(handed));
     }
 }
