@@ -31,8 +31,11 @@ int main(int argc, char* argv[]) {
             // whatever the answer set off is over, the program closes.
             journey->answerAutomaticRender(declined.isEmpty());
             auto* answered = new QTimer(frame);
+            // A render waits for its worker in a loop of its own, where this timer fires too,
+            // while no dialog may be up: it is left to end before the answer is judged.
             QObject::connect(answered, &QTimer::timeout, frame, [&, frame, answered] {
-                if (journey->waitingForDialog() || QApplication::activeModalWidget() != nullptr)
+                if (journey->waitingForDialog() || QApplication::activeModalWidget() != nullptr ||
+                    IsRenderRunning())
                     return;
                 answered->stop();
                 passed = journey->automaticRenderAnswered(declined.isEmpty() ? accepted : declined);
