@@ -57,14 +57,17 @@ run() {
 
 for limits in "-n 1024" "-S -n 1024"; do
   part="${limits// /}"
-  rm -f "$scratch/render"/flood-still*.png
-  # A render of many stills while the flood goes on.
+  rm -f "$scratch/render"/flood-still*.png "$scratch/render/render-now"
+  # A render of many stills while the flood goes on: the render's question is answered once the
+  # flood holds all its connections.
   start_flood
   TAVROLIN_JOURNEY_OUT="$scratch" TAVROLIN_JOURNEY_ACCEPT_RENDER=flood-still \
+    TAVROLIN_JOURNEY_ANSWER_AFTER="$scratch/render/render-now" \
     run "$limits" "render$part" "$journey" "$scratch/render/render.tvl"
   wait_for flooded
   echo "$part render: soft limit $(awk '/Max open files/ {print $4 " of " $5}' "/proc/$copy/limits")"
   echo "$part render: $(descriptors "$copy") descriptors while flooded"
+  touch "$scratch/render/render-now"
   if wait "$copy"; then echo "$part render: quit normally"; else echo "$part render: ended with $?"; fi
   grep -v "^start-up to a shown" "$scratch/render$part.out" | sed "s/^/$part render: /"
   end_flood
