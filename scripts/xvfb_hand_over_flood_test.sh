@@ -35,6 +35,10 @@ cat >"$scratch/flooded.sh" <<'INNER'
 set -euo pipefail
 program="$1"; check="$2"; journey="$3"; flood="$4"; scratch="$5"; out="$6"; held="$7"
 socket="$scratch/run/tavrolin.socket"
+flood_pid=""
+copy=""
+# Whatever went wrong, nothing this script started outlives it.
+trap 'kill $flood_pid $copy 2>/dev/null || true' EXIT
 # Starts the flood, which waits for the socket itself; it has room for its own connections.
 start_flood() {
   (ulimit -n $((held + 64)); exec "$flood" "$socket" "$held") >"$scratch/flood.out" 2>&1 &
@@ -43,6 +47,7 @@ start_flood() {
 end_flood() {
   kill "$flood_pid"
   wait "$flood_pid" 2>/dev/null || true
+  flood_pid=""
 }
 flooded() { tail -n 1 "$scratch/flood.out" 2>/dev/null | grep -q "^connected $held,"; }
 descriptors() { ls "/proc/$1/fd" 2>/dev/null | wc -l; }
@@ -69,6 +74,7 @@ for limits in "-n 1024" "-S -n 1024"; do
   echo "$part render: $(descriptors "$copy") descriptors while flooded"
   touch "$scratch/render/render-now"
   if wait "$copy"; then echo "$part render: quit normally"; else echo "$part render: ended with $?"; fi
+  copy=""
   grep -v "^start-up to a shown" "$scratch/render$part.out" | sed "s/^/$part render: /"
   end_flood
   echo "$part render: $(ls "$scratch/render" | grep -c '^flood-still.*\.png$') stills"
@@ -95,6 +101,7 @@ for limits in "-n 1024" "-S -n 1024"; do
   fi
   touch "$scratch/idle/report-now"
   if wait "$copy"; then echo "$part idle: quit normally"; else echo "$part idle: ended with $?"; fi
+  copy=""
   sed "s/^/$part idle: /" "$scratch/idle$part.out"
   rm -f "$scratch/idle/menu-now" "$scratch/idle/report-now"
 done

@@ -6,12 +6,14 @@
 // Usage: tavrolin_hand_over_flood SOCKET_PATH COUNT
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -56,6 +58,9 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "usage: %s SOCKET_PATH COUNT\n", argv[0]);
         return 2;
     }
+    // A test that gave up early leaves no process behind holding connections.
+    const pid_t parent = getppid();
+    if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent) return 2;
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (std::strlen(argv[1]) >= sizeof address.sun_path) return 2;
