@@ -6,8 +6,9 @@
 # the next start hands its layout to; and a folder of the right name that another user made in
 # the shared temporary folder, with a lock naming a live process of theirs and a socket that
 # answers, is never read: the start opens its layout in a window of its own and nothing reaches
-# that user. With the runtime folder's name and all the stand-ins taken too, the start keeps its
-# lock in the user's home and names each of those folders; with the home's folder unusable as
+# that user. With the runtime folder's name and all the stand-ins taken too, and XDG_STATE_HOME
+# naming a folder the other user made first, the start keeps its lock in the user's home and
+# names each of the temporary folder's; with the home's folder unusable as
 # well it runs alone and says why for each folder, in words. The other user's part needs root, to
 # act as the other user (65534), and is skipped without.
 # Usage: xvfb_one_copy_test.sh PROGRAM CHECK_PROGRAM LAYOUT OUTPUT_FOLDER
@@ -182,18 +183,21 @@ fi
 echo "other user: stand-in $(stat -c '%U %a' "$planted-1" 2>&1)"
 
 # Every name in the temporary folder the other user's: the runtime folder Qt would make there,
-# the temporary folder's own and its nine stand-ins.
+# the temporary folder's own and its nine stand-ins; and XDG_STATE_HOME names a folder there that
+# the other user made first, with the program's folder in it.
 rm -rf "$planted-1"
 runtime="$shared/runtime-$(id -un)"
-for folder in "$runtime" "$planted"-{1..9}; do
+for folder in "$runtime" "$planted"-{1..9} "$shared/state" "$shared/state/tavrolin"; do
   setpriv --reuid=65534 --regid=65534 --clear-groups mkdir -m 777 "$folder"
 done
-(run_check every_name env -u XDG_RUNTIME_DIR TMPDIR="$shared" "$check" "$layout") || true
+(run_check every_name env -u XDG_RUNTIME_DIR TMPDIR="$shared" XDG_STATE_HOME="$shared/state" \
+  "$check" "$layout") || true
 sed 's/^/every name: /' "$scratch/every_name.out"
 echo "every name: home $(stat -c '%U %a' "$scratch/.local/state/tavrolin" 2>&1)"
 # And the folder in the home unusable too: a file in its place.
-touch "$scratch/state-file"
-(run_check alone env -u XDG_RUNTIME_DIR TMPDIR="$shared" XDG_STATE_HOME="$scratch/state-file" \
+rm -rf "$scratch/.local/state/tavrolin"
+touch "$scratch/.local/state/tavrolin"
+(run_check alone env -u XDG_RUNTIME_DIR TMPDIR="$shared" XDG_STATE_HOME="$shared/state" \
   "$check" "$layout") || true
 sed 's/^/alone: /' "$scratch/alone.out"
 INNER

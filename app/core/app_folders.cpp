@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include "app/core/private_folder.h"
+
 namespace {
 
 QString WithSlash(const QString& folder) {
@@ -32,6 +34,12 @@ AppFolders FindAppFolders(const QString& company, const QString& title) {
     // Failures are ignored: the folders may exist already, and nothing needs them at once.
     QDir().mkpath(folders.appData);
     return folders;
+}
+
+QString StateFolder() {
+    const QString named = qEnvironmentVariable("XDG_STATE_HOME");
+    if (QDir::isAbsolutePath(named) && IsOnPrivateWay(named)) return named;
+    return QDir::homePath() + QStringLiteral("/.local/state");
 }
 
 QString FindDataFolder() {

@@ -13,6 +13,11 @@ struct AppFolders {
 // Fixes the folders for the company and application names; creates the application-data levels.
 AppFolders FindAppFolders(const QString& company, const QString& title);
 
+// The user's state folder: XDG_STATE_HOME where no other user can change the way to it
+// (IsOnPrivateWay), else ~/.local/state. A shared place (a kiosk's or a container's /tmp) would
+// let another user make the folder, or the program's folder in it, first.
+QString StateFolder();
+
 // The folder of the program's own data (help pages, samples, icons): next to the program in the
 // build tree, else under the install prefix's share/tavrolin; empty when neither exists.
 QString FindDataFolder();

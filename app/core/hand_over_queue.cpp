@@ -14,24 +14,14 @@ namespace {
 // How often a waiting text looks again for the server to be free.
 constexpr int RetryMs = 100;
 
-// The names of the waiting layouts as the user knows them: each file's name, or "untitled" for
-// a layout handed over as text.
-QString WaitingNames(const QList<QByteArray>& waiting) {
-    QStringList names;
-    for (const QByteArray& text : waiting) {
-        names << (text.startsWith('*')
-                      ? LookupText("_FILENAME_UNTITLED")
-                      : ShownFileName(QFileInfo(QFile::decodeName(text)).fileName()));
-    }
-    return names.join(QStringLiteral(", "));
-}
-
 const char* WaitKey(HandOverWait wait) {
     switch (wait) {
         case HandOverWait::Render:
             return "HANDOVER_WAIT_RENDER";
         case HandOverWait::Dialog:
             return "HANDOVER_WAIT_DIALOG";
+        case HandOverWait::Menu:
+            return "HANDOVER_WAIT_MENU";
         case HandOverWait::Busy:
             return "HANDOVER_WAIT_BUSY";
         case HandOverWait::None:
@@ -41,6 +31,16 @@ const char* WaitKey(HandOverWait wait) {
 }
 
 }  // namespace
+
+QString HandedOverNames(const QList<QByteArray>& texts) {
+    QStringList names;
+    for (const QByteArray& text : texts) {
+        names << (text.startsWith('*')
+                      ? LookupText("_FILENAME_UNTITLED")
+                      : ShownFileName(QFileInfo(QFile::decodeName(text)).fileName()));
+    }
+    return names.join(QStringLiteral(", "));
+}
 
 HandOverQueue::HandOverQueue(SingleInstance* instance, QObject* parent)
     : QObject(parent), m_instance(instance) {
@@ -53,6 +53,7 @@ void HandOverQueue::add(const QByteArray& text) {
     if (!IsAcceptableHandOverText(text)) return;
     if (m_server != nullptr) m_server->bringToFront();
     if (text.isEmpty() || m_waiting.contains(text) || m_opening == text) return;
+    m_declined.clear();
     m_waiting << text;
     serveSoon();
 }
@@ -83,8 +84,9 @@ void HandOverQueue::serve() {
         const QByteArray text = m_waiting.takeFirst();
         showWait(m_waiting.isEmpty() ? HandOverWait::None : HandOverWait::Busy);
         m_opening = text;
-        m_server->openHandedOver(text);
+        const bool opened = m_server->openHandedOver(text);
         m_opening.reset();
+        if (!opened) noteDeclined(text);
     }
     showWait(HandOverWait::None);
 }
@@ -92,9 +94,25 @@ void HandOverQueue::serve() {
 void HandOverQueue::showWait(HandOverWait wait) {
     if (m_server == nullptr) return;
     const char* key = WaitKey(wait);
-    m_server->showHandOverWait(key == nullptr || m_waiting.isEmpty()
-                                   ? QString()
-                                   : LookupText(key).arg(WaitingNames(m_waiting)));
+    if (key != nullptr && !m_waiting.isEmpty()) {
+        m_server->showHandOverWait(LookupText(key).arg(HandedOverNames(m_waiting)));
+    } else if (!m_declined.isEmpty()) {
+        m_server->showHandOverWait(
+            LookupText("HANDOVER_NOT_OPENED").arg(HandedOverNames(m_declined)));
+    } else {
+        m_server->showHandOverWait(QString());
+    }
+}
+
+void HandOverQueue::layoutOpened() {
+    if (m_declined.isEmpty()) return;
+    m_declined.clear();
+    if (m_waiting.isEmpty()) showWait(HandOverWait::None);
+}
+
+void HandOverQueue::noteDeclined(const QByteArray& text) {
+    m_declined.removeAll(text);
+    m_declined << text;
 }
 
 bool HandOverQueue::mayQuit() {
@@ -104,6 +122,17 @@ bool HandOverQueue::mayQuit() {
         serveSoon();
         return false;
     }
-    if (m_instance != nullptr) m_instance->release();
     return true;
+}
+
+void HandOverQueue::quit() {
+    if (m_instance != nullptr) m_instance->release();
+}
+
+QList<QByteArray> HandOverQueue::takeAllAsTheCopyEnds() {
+    m_retry.stop();
+    if (m_instance != nullptr) m_instance->stopListening();
+    QList<QByteArray> texts = std::exchange(m_waiting, {});
+    if (m_opening && !texts.contains(*m_opening)) texts.prepend(*m_opening);
+    return texts;
 }

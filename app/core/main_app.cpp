@@ -8,14 +8,17 @@
 #include <QSettings>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
 #include "app/core/command_line.h"
+#include "app/core/end_signals.h"
 #include "app/core/file_association.h"
 #include "app/core/hand_over_queue.h"
 #include "app/core/highlight_ticker.h"
 #include "app/core/single_instance.h"
+#include "app/core/waiting_layouts.h"
 #include "app/frame/command_bar_host.h"
 #include "app/frame/layout_guard.h"
 #include "app/frame/main_frame.h"
@@ -74,6 +77,9 @@ bool MainApp::initInstance(const std::optional<QByteArray>& commandLine) {
     m_handOvers = std::make_unique<HandOverQueue>(m_instance.get());
     connect(m_instance.get(), &SingleInstance::textReceived, m_handOvers.get(),
             &HandOverQueue::add);
+    // Before this copy listens: a start it tells "taken" must not be lost to the session's end.
+    m_endSignals = std::make_unique<EndSignals>();
+    connect(m_endSignals.get(), &EndSignals::received, this, &MainApp::endBySignal);
     InstanceRole role = m_instance->tryBecomeFirst();
     if (role == InstanceRole::Later) {
         const QByteArray text =
@@ -99,6 +105,11 @@ bool MainApp::initInstance(const std::optional<QByteArray>& commandLine) {
         // The running copy may have ended just now; if not, it does not answer.
         if (role == InstanceRole::Later) role = m_instance->tryBecomeFirst();
     }
+    // What the copy before this one was handed and could not open, as it was ended, opens
+    // here, after this start's own layout.
+    const QList<QByteArray> kept =
+        role == InstanceRole::First ? TakeWaitingLayouts() : QList<QByteArray>();
+    for (const QByteArray& text : kept) m_handOvers->add(text);
 
     auto settings = std::make_unique<QSettings>(QApplication::organizationName(),
                                                 QApplication::applicationName());
@@ -114,6 +125,11 @@ bool MainApp::initInstance(const std::optional<QByteArray>& commandLine) {
     m_bridge->setHost(m_frame.get());
     RegisterLayoutTypeWhenMissing();
     QStringList notices{loadLanguage(m_frame->settings().languageFile), instanceNotice(role)};
+    if (!kept.isEmpty()) {
+        QStringList names;
+        for (const QByteArray& text : kept) names << HandedOverNames({text});
+        notices << LookupText("HANDOVER_KEPT_FROM_LAST_COPY").arg(names.join('\n'));
+    }
     notices.removeAll(QString());
 
     // The layout opens into the still hidden frame, before the command bars exist.
@@ -167,6 +183,16 @@ QString MainApp::instanceNotice(InstanceRole role) const {
     return {};
 }
 
+void MainApp::endBySignal(int signal) {
+    if (m_handOvers) {
+        const QList<QByteArray> waiting = m_handOvers->takeAllAsTheCopyEnds();
+        if (const int error = waiting.isEmpty() ? 0 : KeepWaitingLayouts(waiting); error != 0)
+            std::fprintf(stderr, "Tavrolin cannot keep the layouts handed over to it: %s\n",
+                         qPrintable(qt_error_string(error)));
+    }
+    EndSignals::endAs(signal);
+}
+
 int MainApp::exitInstance(int code) {
     if (!m_engineStarted) return code;
     if (m_highlight != nullptr) m_highlight->stop();
@@ -174,6 +200,7 @@ int MainApp::exitInstance(int code) {
     m_frame.reset();
     m_handOvers.reset();
     m_instance.reset();
+    m_endSignals.reset();
     DetachEngineCallbacks();
     TheEngine().ShutdownEngine();
     m_bridge.reset();

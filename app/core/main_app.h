@@ -8,6 +8,7 @@
 
 class MainFrame;
 class EngineCallbackBridge;
+class EndSignals;
 class HandOverQueue;
 class HighlightTicker;
 class SingleInstance;
@@ -41,9 +42,13 @@ public:
 private:
     // What a start in this role tells the user; empty for the first copy.
     QString instanceNotice(InstanceRole role) const;
+    // SIGTERM or SIGHUP: the layouts later starts handed over, which this copy has not opened,
+    // are left to the next copy; then the program ends as the signal ends it.
+    void endBySignal(int signal);
 
     QString m_instanceFolder;
     std::unique_ptr<EngineCallbackBridge> m_bridge;
+    std::unique_ptr<EndSignals> m_endSignals;
     std::unique_ptr<SingleInstance> m_instance;
     std::unique_ptr<HandOverQueue> m_handOvers;
     std::unique_ptr<MainFrame> m_frame;

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -18,9 +19,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QtEndian>
@@ -28,8 +33,10 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/core/app_folders_test_support.h"
+#include "app/core/instance_lock.h"
 #include "app/core/single_instance.h"
 #include "app/frame/main_frame.h"
 #include "app/render/render_output.h"
@@ -41,12 +48,12 @@
 
 namespace {
 
-// Pumps events until the condition holds or ten seconds passed.
+// Pumps events until the condition holds or `limitMs` passed.
 template <typename Condition>
-bool WaitFor(Condition condition) {
+bool WaitFor(Condition condition, int limitMs = 10000) {
     QElapsedTimer timer;
     timer.start();
-    while (!condition() && timer.elapsed() < 10000)
+    while (!condition() && timer.elapsed() < limitMs)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     return condition();
 }
@@ -171,10 +178,15 @@ struct QuestionsWithStarts : MessageBoxes {
     QList<int> exits;
     // What the main window's status bar said once the starts of a question were handed over.
     QStringList statusMeanwhile;
+    // The real boxes, made before these took their place; with useRealBoxes, each question is
+    // asked in one of them, to be answered as the user would (the keyboard).
+    MessageBoxes* const realBoxes = &TheMessageBoxes();
+    bool useRealBoxes = false;
 
-    MessageAnswer show(QWidget* parent, const QString& text, MessageKind,
+    MessageAnswer show(QWidget* parent, const QString& text, MessageKind kind,
                        MessageButtons buttons) override {
         shown << text;
+        if (useRealBoxes) return realBoxes->show(parent, text, kind, buttons);
         const Step step = script ? script(text, buttons) : Step{};
         QDialog box(parent);
         box.setModal(true);
@@ -449,6 +461,202 @@ TEST_F(HandOverThroughTheProgram, AStartWhoseBusyCopyEndedHandsOverToTheCopyThat
 
     EXPECT_FALSE(start(handed)) << m_questions.shown.join('\n').toStdString();
     EXPECT_EQ(next.report(), QFile::encodeName(handed));
+}
+
+// Answers "save changes?" at Exit from the keyboard, as a user does: Alt+N, once the layout for
+// the round has been handed over while the box is up. Qt shows the button pressed and clicks it
+// from a timer a moment later, and the queue looks again from timers of its own, so that one of
+// its looks may come in the same pass, after the box has gone and before Exit has closed the
+// layout: the click is let through here, and the frame's gate is looked at in that very moment.
+// Any further box of the round (there is none unless something opened in between) is answered
+// Cancel with Escape.
+class KeyboardExitAnswers : public QObject {
+public:
+    explicit KeyboardExitAnswers(MainFrame* frame) : m_frame(frame) {
+        qApp->installEventFilter(this);
+    }
+    ~KeyboardExitAnswers() override { qApp->removeEventFilter(this); }
+    void handOverAtNextQuestion(const QString& layout) {
+        m_layout = layout;
+        m_asked = 0;
+    }
+    QList<int> exits;
+    QStringList statusMeanwhile;
+    QList<HandOverWait> gateAfterTheClick;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            if (auto* box = qobject_cast<QMessageBox*>(watched))
+                QTimer::singleShot(0, box, [this, box] { answer(box); });
+        } else if (event->type() == QEvent::Timer && !m_clicking) {
+            auto* button = qobject_cast<QAbstractButton*>(watched);
+            if (button != nullptr && qobject_cast<QMessageBox*>(button->window()) != nullptr) {
+                m_clicking = true;
+                QCoreApplication::sendEvent(button, event);
+                m_clicking = false;
+                gateAfterTheClick << m_frame->handOverWait();
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    void answer(QMessageBox* box) {
+        if (++m_asked > 1) {
+            QTest::keyClick(box, Qt::Key_Escape);
+            return;
+        }
+        exits << StartLater(m_layout);
+        WaitFor([this] { return !m_frame->statusPane()->text().isEmpty(); });
+        statusMeanwhile << m_frame->statusPane()->text();
+        QTest::keyClick(box, Qt::Key_N, Qt::AltModifier);
+    }
+
+    MainFrame* m_frame;
+    QString m_layout;
+    int m_asked = 0;
+    bool m_clicking = false;
+};
+
+// "Save changes?" at Exit answered No from the keyboard, with a layout handed over while it is
+// up, round after round: nothing opens from the queue from the question until Exit has closed
+// the layout, and then the copy stays and opens the handed-over one.
+TEST_F(HandOverThroughTheProgram, ALayoutHandedOverAtExitAnsweredFromTheKeyboardOpens) {
+    m_questions.useRealBoxes = true;
+    ASSERT_TRUE(start(layout("own")));
+    KeyboardExitAnswers answers(frame());
+    for (int round = 1; round <= 4; ++round) {
+        SCOPED_TRACE(round);
+        const QString handed = layout("handed-" + QString::number(round));
+        ASSERT_EQ(TheEngine().SetMorphFrames(0, 40 + round), 0);
+        ASSERT_EQ(TheEngine().IsLayoutUnchanged(), 0);
+        answers.handOverAtNextQuestion(handed);
+        EXPECT_FALSE(frame()->close());
+        EXPECT_EQ(answers.exits.value(round - 1), 0);
+        EXPECT_EQ(answers.statusMeanwhile.value(round - 1),
+                  "Opens when this dialog closes: handed-" + QString::number(round) + ".tvl");
+        ASSERT_EQ(answers.gateAfterTheClick.size(), round);
+        EXPECT_NE(answers.gateAfterTheClick.last(), HandOverWait::None)
+            << "the queue may open a layout between the answer and the close";
+        ASSERT_TRUE(runsWith(handed));
+    }
+}
+
+// Cancel at Exit keeps the edited layout; the layout handed over meanwhile then asks before it
+// takes the edited one's place, naming itself. Cancel there too keeps the edited layout open,
+// and the handed-over one, not opened, stays named: in the status bar and first in the recent
+// list.
+TEST_F(HandOverThroughTheProgram, ALayoutTheUserDeclinedToOpenStaysNamed) {
+    const QString own = layout("own");
+    const QString handed = layout("handed");
+    QStringList questions;
+    m_questions.script = [&](const QString& text, MessageButtons) {
+        questions << text;
+        return QuestionsWithStarts::Step{
+            questions.size() == 1 ? QStringList{handed} : QStringList{}, MessageAnswer::Cancel};
+    };
+    ASSERT_TRUE(start(own));
+    ASSERT_EQ(TheEngine().SetMorphFrames(0, 41), 0);
+
+    EXPECT_FALSE(frame()->close());
+    ASSERT_TRUE(WaitFor([&] { return questions.size() == 2 && !frame()->hasWaitingHandOvers(); }));
+    EXPECT_EQ(questions[1],
+              "The current layout is not saved. Do you want to save it now, before handed.tvl "
+              "opens in its place?");
+    EXPECT_EQ(openLayout(), QFile::encodeName(own));
+    EXPECT_EQ(TheEngine().IsLayoutUnchanged(), 0);
+    EXPECT_TRUE(frame()->isVisible());
+    EXPECT_EQ(frame()->statusPane()->text(),
+              "Not opened, as you kept the current layout: handed.tvl");
+    EXPECT_EQ(frame()->recentFiles().entries().value(0), QFile::encodeName(handed));
+
+    // Opened from there later (No to saving the edited layout), it is named no longer.
+    m_questions.script = [](const QString&, MessageButtons) {
+        return QuestionsWithStarts::Step{{}, MessageAnswer::No};
+    };
+    frame()->openRecentLayout(0);
+    EXPECT_EQ(openLayout(), QFile::encodeName(handed));
+    EXPECT_TRUE(frame()->statusPane()->text().isEmpty());
+}
+
+// A layout handed over while a menu is open (the user is about to pick Exit or Close, meant for
+// the open layout) waits until the menu has closed, and the status bar says so meanwhile.
+TEST_F(HandOverThroughTheProgram, ALayoutHandedOverWhileAMenuIsOpenOpensOnceItCloses) {
+    const QString own = layout("own");
+    const QString handed = layout("handed");
+    ASSERT_TRUE(start(own));
+    ASSERT_TRUE(runsWith(own));
+    ASSERT_FALSE(frame()->menuBar()->actions().isEmpty());
+    QMenu* menu = frame()->menuBar()->actions().first()->menu();
+    ASSERT_NE(menu, nullptr);
+    menu->popup(frame()->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activePopupWidget() == menu; }));
+
+    EXPECT_EQ(StartLater(handed), 0);
+    EXPECT_TRUE(WaitFor([&] {
+        return !frame()->statusPane()->text().isEmpty() || openLayout() != QFile::encodeName(own);
+    }));
+    EXPECT_EQ(frame()->statusPane()->text(), "Opens when this menu closes: handed.tvl");
+    EXPECT_EQ(openLayout(), QFile::encodeName(own));
+    menu->close();
+    EXPECT_TRUE(runsWith(handed));
+    EXPECT_TRUE(frame()->statusPane()->text().isEmpty());
+}
+
+// A copy ended by SIGTERM (logout, shutdown) or SIGHUP (the session's end) while a layout handed
+// over to it waits (behind its own start's question) leaves the layout to the next copy, which
+// opens it at its start and says so.
+TEST_F(HandOverThroughTheProgram, ALayoutWaitingInACopyEndedBySignalOpensInTheNextCopy) {
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        const QString suffix = QString::number(signal);
+        const QString handed = layout("handed-" + suffix);
+        QProcess copy;
+        copy.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/tavrolin"));
+        copy.setArguments({layout("asks-" + suffix, {}, {"astronaut.jpg"})});
+        copy.setProcessChannelMode(QProcess::ForwardedChannels);
+        copy.start();
+        ASSERT_TRUE(copy.waitForStarted());
+        // Once the copy holds its lock, the later start hands over to it, however long it takes
+        // to listen.
+        const FdHandle run(open(QFile::encodeName(m_dir.filePath("run")).constData(),
+                                O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_TRUE(
+            WaitFor([&] { return InstanceLock::isHeldIn(run.get(), "tavrolin.lock"); }, 60000));
+        EXPECT_EQ(StartLater(handed), 0);
+        ASSERT_EQ(::kill(pid_t(copy.processId()), signal), 0);
+        ASSERT_TRUE(copy.waitForFinished(60000));
+        EXPECT_EQ(copy.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(copy.exitCode(), signal);
+
+        m_questions.shown.clear();
+        ASSERT_TRUE(start(layout("next-" + suffix)));
+        EXPECT_TRUE(runsWith(handed));
+        EXPECT_TRUE(m_questions.shown.filter("ended before it could open them")
+                        .join('\n')
+                        .contains("handed-" + suffix + ".tvl"))
+            << m_questions.shown.join('\n').toStdString();
+        m_app.reset();
+    }
+}
+
+// A quitting copy writes its settings and recent list before it gives its lock back: a start
+// that becomes the running copy the moment the lock is free reads them.
+TEST_F(HandOverThroughTheProgram, AQuittingCopyWritesItsSettingsBeforeItGivesItsLockBack) {
+    const QString own = layout("own");
+    ASSERT_TRUE(start(own));
+    ASSERT_TRUE(runsWith(own));
+    const FdHandle run(open(QFile::encodeName(m_dir.filePath("run")).constData(),
+                            O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(run);
+    std::optional<bool> heldWhenWritten;
+    QObject::connect(frame(), &MainFrame::settingsWritten,
+                     [&] { heldWhenWritten = InstanceLock::isHeldIn(run.get(), "tavrolin.lock"); });
+    EXPECT_TRUE(frame()->close());
+    EXPECT_EQ(heldWhenWritten, std::optional<bool>(true));
+    EXPECT_FALSE(InstanceLock::isHeldIn(run.get(), "tavrolin.lock"));
 }
 
 }  // namespace

@@ -33,7 +33,40 @@ bool NameExists(const QString& path) {
     return lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
+bool OnlyTheUserOrRootChanges(const QString& folder) {
+    struct stat info {};
+    if (stat(QFile::encodeName(folder).constData(), &info) != 0) return false;
+    return (info.st_uid == getuid() || info.st_uid == 0) &&
+           (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Makes the folders missing on the way to `path`, each the user's alone, as the folder itself
+// will be: one open to the group would keep the way from being private.
+void MakeMissingFolders(const QString& path) {
+    const QString parent = QFileInfo(path).path();
+    if (parent == path || NameExists(parent)) return;
+    MakeMissingFolders(parent);
+    mkdir(QFile::encodeName(parent).constData(), 0700);
+}
+
 }  // namespace
+
+bool IsOnPrivateWay(const QString& path) {
+    if (!QDir::isAbsolutePath(path)) return false;
+    // What is missing below the deepest folder that exists is made by this user.
+    QString existing = QDir::cleanPath(path);
+    while (!QFileInfo::exists(existing) && existing != QFileInfo(existing).path())
+        existing = QFileInfo(existing).path();
+    const QString resolved = QFileInfo(existing).canonicalFilePath();
+    if (resolved.isEmpty()) return false;
+    QString way = QStringLiteral("/");
+    if (!OnlyTheUserOrRootChanges(way)) return false;
+    for (const QString& name : resolved.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        way = QDir(way).filePath(name);
+        if (!OnlyTheUserOrRootChanges(way)) return false;
+    }
+    return true;
+}
 
 QString RefusalText(const PrivateFolder& folder) {
     if (folder.otherUsers) return LookupText("ERR_FOLDER_OTHERUSER");
@@ -43,7 +76,7 @@ QString RefusalText(const PrivateFolder& folder) {
 PrivateFolder OpenPrivateFolder(const QString& path, bool make) {
     const QByteArray name = QFile::encodeName(path);
     if (make) {
-        QDir().mkpath(QFileInfo(path).path());
+        MakeMissingFolders(path);
         if (mkdir(name.constData(), 0700) != 0 && errno != EEXIST) return Refused(path, errno);
     }
     FdHandle fd(OpenToRead(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));

@@ -23,10 +23,16 @@ struct PrivateFolder {
 // user's folder.
 QString RefusalText(const PrivateFolder& folder);
 
-// Opens the folder without following a link in its last name, with `make` making it (mode 0700)
-// when it is missing. Fit only when it is a folder of this user's; one that group or others may
-// enter is made private on its descriptor first. A folder of another user is refused before
-// anything in it is read.
+// Whether no other user can change where the path leads: every folder from the root down to it
+// that exists (links resolved) is the user's or root's, and neither its group nor others may
+// write in it. A sticky folder open to all, such as /tmp, does not count: another user may make
+// a missing name there first, or the folder itself.
+bool IsOnPrivateWay(const QString& path);
+
+// Opens the folder without following a link in its last name, with `make` making it, and the
+// folders missing on the way to it (mode 0700), when it is missing. Fit only when it is a folder
+// of this user's; one that group or others may enter is made private on its descriptor first. A
+// folder of another user is refused before anything in it is read.
 PrivateFolder OpenPrivateFolder(const QString& path, bool make = true);
 
 // Of names that stand for one folder (a name and its stand-ins, for when another user took the

@@ -11,6 +11,7 @@
 #include "app/core/command_line.h"
 #include "app/core/main_app.h"
 #include "app/core/malloc_arenas.h"
+#include "app/core/open_descriptors.h"
 #include "app/frame/main_frame.h"
 #include "ui/services/qt_helper_threads.h"
 
@@ -55,6 +56,9 @@ int RunTavrolin(int argc, char* argv[], const ProgramStarted& started) {
     // means nothing to a user; a failed render says so in its own message.
     av_log_set_level(AV_LOG_FATAL);
     ShareMallocArenasUnderAddressLimit();
+    // Before the display's connection and any thread: a render's files, the window and the
+    // starts that hand over share this room.
+    RaiseDescriptorLimit();
     QApplication application(argc, argv);
     // Before pictures take the memory that these threads need.
     StartQtHelperThreads();

@@ -20,7 +20,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "app/core/app_folders.h"
 #include "app/core/instance_lock.h"
+#include "app/core/open_descriptors.h"
 #include "ui/services/reading_file.h"
 
 namespace {
@@ -36,12 +38,20 @@ constexpr int RunningCheckMs = 150;
 // A later start that finds no one listening yet (the first copy is still starting) tries again
 // after this pause.
 constexpr int ConnectPauseMs = 100;
-constexpr int ListenBacklog = 50;
+// Starts past those served wait here (the system caps it at net.core.somaxconn); a pending
+// connection takes none of this copy's descriptors.
+constexpr int ListenBacklog = 4096;
 
 const char* const LockSuffix = ".lock";
 const char* const SocketSuffix = ".socket";
-// How long connections wait when no descriptor is left to accept them with.
+// How long connections wait when this copy has no room for them, before it looks again.
 constexpr int AcceptPauseMs = 200;
+
+// Ends a hand-over at once; its descriptor is free once the socket is gone.
+void Drop(QLocalSocket* socket) {
+    socket->abort();
+    socket->deleteLater();
+}
 
 // The process at the other end of a connected socket; its user is not this user's when asked
 // and it is another's.
@@ -89,13 +99,6 @@ QStringList RuntimeFoldersQtTried() {
         tried << QDir(QDir::tempPath())
                      .filePath(QStringLiteral("runtime-") + QFile::decodeName(user->pw_name));
     return tried;
-}
-
-// The user's state folder: XDG_STATE_HOME, or ~/.local/state.
-QString StateFolder() {
-    const QString named = qEnvironmentVariable("XDG_STATE_HOME");
-    if (QDir::isAbsolutePath(named)) return named;
-    return QDir::homePath() + QStringLiteral("/.local/state");
 }
 
 // Whether the process runs: alive, and neither stopped, traced nor ended (its state in
@@ -200,7 +203,8 @@ std::vector<SingleInstance::FolderNames> SingleInstance::defaultFolders(const QS
     const QString temporary =
         QDir(QDir::tempPath()).filePath(name + QLatin1Char('-') + QString::number(getuid()));
     QStringList standIns = NumberedFolderNames(temporary, NumberedPrivateFolders);
-    // Another user may take every name in the temporary folder; none can take one in the home.
+    // Another user may take every name in the temporary folder; none can take one in the state
+    // folder.
     standIns << QDir(StateFolder()).filePath(name);
     folders.push_back({standIns});
     return folders;
@@ -271,8 +275,12 @@ struct SingleInstance::Reception {
 SingleInstance::SingleInstance(const QString& name, const QStringList& folders, QObject* parent)
     : QObject(parent),
       m_name(name),
-      m_folders(folders.isEmpty() ? defaultFolders(name) : oneNameEach(folders)) {
+      m_folders(folders.isEmpty() ? defaultFolders(name) : oneNameEach(folders)),
+      m_acceptPause(new QTimer(this)) {
     useFolder(m_folders.front().names.front());
+    m_acceptPause->setSingleShot(true);
+    m_acceptPause->setInterval(AcceptPauseMs);
+    connect(m_acceptPause, &QTimer::timeout, this, &SingleInstance::resumeAccepting);
 }
 
 SingleInstance::~SingleInstance() {
@@ -290,7 +298,7 @@ void SingleInstance::useFolder(const QString& folder) {
 
 void SingleInstance::giveBack() {
     for (const std::shared_ptr<Reception>& reception : std::exchange(m_receptions, {}))
-        if (reception->socket && !reception->done) reception->socket->abort();
+        if (reception->socket && !reception->done) Drop(reception->socket);
     m_held.clear();
     m_later.reset();
     m_listenerPid = 0;
@@ -469,7 +477,7 @@ void SingleInstance::hearOut(QLocalSocket* socket, Reception& reception) {
         receive(socket, reception);
         if (!reception.done && socket->waitForReadyRead(0)) receive(socket, reception);
     }
-    if (!reception.done) socket->abort();
+    if (!reception.done) Drop(socket);
 }
 
 void SingleInstance::listenAgain() {
@@ -491,18 +499,14 @@ qint64 SingleInstance::lockOwner() const {
 }
 
 void SingleInstance::acceptConnections(Folder& folder) {
-    while (true) {
+    while (hasRoomForAHandOver()) {
         FdHandle fd(accept4(folder.listener.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
         if (!fd) {
             const int error = errno;
             if (error == EINTR || error == ECONNABORTED) continue;
-            if (error != EAGAIN) {
-                // Out of descriptors or memory: the waiting connection would wake this copy
-                // again at once, over and over; it waits in the system meanwhile.
-                folder.notifier->setEnabled(false);
-                QTimer::singleShot(AcceptPauseMs, folder.notifier.get(),
-                                   [&folder] { folder.notifier->setEnabled(true); });
-            }
+            // Out of descriptors or memory: the waiting connection would wake this copy again
+            // at once, over and over; it waits in the system meanwhile.
+            if (error != EAGAIN) pauseAccepting();
             return;
         }
         // A process of another user learns nothing and changes nothing here.
@@ -519,16 +523,47 @@ void SingleInstance::acceptConnections(Folder& folder) {
         auto reception = std::make_shared<Reception>();
         reception->socket = socket;
         std::erase_if(m_receptions, [](const std::shared_ptr<Reception>& other) {
-            return other->socket == nullptr || other->done;
+            return other->socket == nullptr;
         });
         m_receptions.push_back(reception);
         connect(socket, &QLocalSocket::readyRead, this,
                 [this, socket, reception] { receive(socket, *reception); });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        // Its descriptor is free once the socket is gone: the next start in the backlog is
+        // served.
+        connect(socket, &QObject::destroyed, this, &SingleInstance::resumeAccepting,
+                Qt::QueuedConnection);
         QTimer::singleShot(ConnectionTimeoutMs, socket,
                            [this, socket, reception] { hearOut(socket, *reception); });
         receive(socket, *reception);
     }
+    // The connections past these stay in the listen backlog, where their starts wait as for a
+    // busy copy.
+    pauseAccepting();
+}
+
+bool SingleInstance::hasRoomForAHandOver() const {
+    const auto served = std::count_if(
+        m_receptions.begin(), m_receptions.end(),
+        [](const std::shared_ptr<Reception>& reception) { return reception->socket != nullptr; });
+    return served < HandOversAtOnce && FreeDescriptors() >= DescriptorsKeptBack;
+}
+
+void SingleInstance::pauseAccepting() {
+    for (const std::unique_ptr<Folder>& folder : m_held)
+        if (folder->notifier) folder->notifier->setEnabled(false);
+    // Descriptors the rest of the program frees say nothing: it looks again a moment later.
+    m_acceptPause->start();
+}
+
+void SingleInstance::resumeAccepting() {
+    if (!hasRoomForAHandOver()) {
+        m_acceptPause->start();
+        return;
+    }
+    m_acceptPause->stop();
+    for (const std::unique_ptr<Folder>& folder : m_held)
+        if (folder->notifier) folder->notifier->setEnabled(true);
 }
 
 void SingleInstance::receive(QLocalSocket* socket, Reception& reception) {
@@ -537,7 +572,7 @@ void SingleInstance::receive(QLocalSocket* socket, Reception& reception) {
         char answer = 0;
         if (socket->bytesAvailable() < 1) return;
         if (socket->read(&answer, 1) != 1 || answer != Go || socket->bytesAvailable() > 0) {
-            socket->abort();
+            Drop(socket);
             return;
         }
         reception.done = true;
@@ -550,7 +585,7 @@ void SingleInstance::receive(QLocalSocket* socket, Reception& reception) {
         case HandOverStatus::NeedMore:
             return;
         case HandOverStatus::Invalid:
-            socket->abort();
+            Drop(socket);
             return;
         case HandOverStatus::Complete:
             break;
@@ -598,8 +633,15 @@ HandOverResult SingleInstance::handOver(const QByteArray& text, int limitMs,
                    !InstanceLock::isHeldIn(dir, lockName.constData())) {
             // Nobody listens: the copy whose lock this start found may have ended since.
             return HandOverResult::Gone;
+        } else if (error == EAGAIN) {
+            // The backlog is full of other starts: the copy is busy serving them, and is waited
+            // for as for a busy copy while the process that holds its lock now runs.
+            wait.setPeer(InstanceLock::isHeldIn(dir, lockName.constData())
+                             ? InstanceLock::holderPidIn(dir, lockName.constData())
+                             : 0);
         }
         if (wait.over()) return HandOverResult::NoAnswer;
+        wait.setPeer(0);
         QThread::msleep(std::min(ConnectPauseMs, wait.slice()));
     }
 }

@@ -10,6 +10,7 @@
 #include "app/core/private_folder.h"
 
 class QLocalSocket;
+class QTimer;
 
 // A second start hands its command line to the running instance over a local socket in one of
 // the user's private folders. The sender writes one frame: the magic "TVL3", tag 0 and the
@@ -33,6 +34,14 @@ constexpr int HandOverBusyLimitMs = 30000;
 // it takes the connection: by then the frame waits in the socket, so only a start that stalls
 // (is stopped) comes near it; the start gives up on a copy that does not run sooner.
 constexpr int ConnectionTimeoutMs = 5000;
+// How many hand-overs the running copy serves at once. The connections past these wait in the
+// listen backlog, their starts waiting as for a busy copy, until a hand-over ends: a process
+// that holds connections open (told Ready, never saying Go) takes no more descriptors than
+// these, each for ConnectionTimeoutMs at most.
+constexpr int HandOversAtOnce = 32;
+// The descriptors the running copy keeps for a render and the window: it takes no connection
+// while fewer than these are free.
+constexpr int DescriptorsKeptBack = 64;
 // How many numbered stand-ins a start tries when another user took the temporary folder's name.
 constexpr int NumberedPrivateFolders = 9;
 
@@ -64,7 +73,7 @@ public:
     // them, named after `name`. Without folders, in order: the runtime folder (Qt's choice, or
     // where Qt passed over each folder it tried, those, judged but not made); then
     // "<name>-<uid>" in the temporary folder, its numbered stand-ins, and last "<name>" in the
-    // user's state folder in the home, which no other user can take. So a full or read-only
+    // user's state folder (StateFolder), which no other user can take. So a full or read-only
     // runtime folder, or another user's folders in the temporary folder, do not stop the program.
     explicit SingleInstance(const QString& name, const QStringList& folders = {},
                             QObject* parent = nullptr);
@@ -87,8 +96,9 @@ public:
     void release();
 
     // Later instance: checks that the running copy is this user's, then hands it the text,
-    // retrying the connection, within `limitMs`. Past it, a copy that took the connection is
-    // waited for while its process runs (it is busy starting), up to `busyLimitMs`.
+    // retrying the connection, within `limitMs`. Past it, a copy that holds the connection
+    // unserved (it is busy starting, or serving other starts), or whose backlog is full, is
+    // waited for while its process runs, up to `busyLimitMs`.
     HandOverResult handOver(const QByteArray& text, int limitMs = HandOverLimitMs,
                             int busyLimitMs = HandOverBusyLimitMs) const;
 
@@ -130,6 +140,12 @@ private:
     // 0, or the system's reason the folder cannot listen.
     int listen(Folder& folder);
     void acceptConnections(Folder& folder);
+    // Whether this copy may take one more connection now: it serves fewer than HandOversAtOnce
+    // and keeps DescriptorsKeptBack free.
+    bool hasRoomForAHandOver() const;
+    // Connections wait in the system until a hand-over ends or a moment has passed.
+    void pauseAccepting();
+    void resumeAccepting();
     // The lock's or the socket's name in a folder.
     QByteArray fileName(const char* suffix) const;
     void receive(QLocalSocket* socket, Reception& reception);
@@ -143,6 +159,7 @@ private:
     std::vector<PrivateFolder> m_refused;
     // The hand-overs under way, until each is done or closed.
     std::vector<std::shared_ptr<Reception>> m_receptions;
+    QTimer* m_acceptPause;
     QString m_lockPath;
     QString m_serverPath;
     // Every folder where this copy holds the lock and listens: a later start finds it in the

@@ -31,7 +31,10 @@
 #include <thread>
 
 #include "app/core/command_line.h"
+#include "app/core/open_descriptors.h"
 #include "app/core/private_folder.h"
+#include "engine/core/fd_handle.h"
+#include "tests/support/descriptor_limit.h"
 #include "tests/support/scoped_environment.h"
 #include "ui/bridge/fake_engine_api.h"
 #include "ui/text/text_helpers.h"
@@ -378,6 +381,126 @@ TEST(SingleInstance, ACopyThatQuitsKeepsWhatItWasToldAndLeavesLaterStartsTheirOw
     ASSERT_EQ(last.tryBecomeFirst(), InstanceRole::Later);
     EXPECT_EQ(HandOverBeside(last, "/last.tvl", receivedLater), HandOverResult::Taken);
     EXPECT_EQ(receivedLater, QList<QByteArray>{"/last.tvl"});
+}
+
+// Pumps events for `ms`: what the copy would do meanwhile, it has done.
+void RunEventsFor(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) QCoreApplication::processEvents();
+}
+
+// Connections a process of the user's holds open, each told Ready and never saying Go. They are
+// made without waiting: a connection the copy's backlog has no room for is not made.
+class HeldConnections {
+public:
+    HeldConnections(const QString& path, int count) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray bytes = QFile::encodeName(path);
+        std::strncpy(address.sun_path, bytes.constData(), sizeof address.sun_path - 1);
+        const QByteArray frame = EncodeHandOver("/held.tvl");
+        for (int i = 0; i < count; ++i) {
+            FdHandle fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+            m_connected = m_connected && fd &&
+                          ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address),
+                                    sizeof address) == 0 &&
+                          ::send(fd.get(), frame.constData(), size_t(frame.size()), MSG_NOSIGNAL) ==
+                              frame.size();
+            m_held.push_back({std::move(fd), false});
+        }
+    }
+    bool connected() const { return m_connected; }
+    // How many the copy told Ready that are still held.
+    int toldReady() {
+        int ready = 0;
+        for (Held& held : m_held) {
+            char byte = 0;
+            if (held.fd && !held.ready) held.ready = ::read(held.fd.get(), &byte, 1) == 1;
+            ready += held.fd && held.ready ? 1 : 0;
+        }
+        return ready;
+    }
+    // Lets go of those told Ready, as their starts would once done.
+    void dropToldReady() {
+        for (Held& held : m_held)
+            if (held.ready) held.fd.Close();
+    }
+
+private:
+    struct Held {
+        FdHandle fd;
+        bool ready = false;
+    };
+    std::vector<Held> m_held;
+    bool m_connected = true;
+};
+
+// A process that holds hand-over connections open takes no more than HandOversAtOnce of the
+// copy's descriptors: the others wait in the listen backlog and are served as those end. A start
+// among them waits past its limit as for a busy copy, and hands over once it is served.
+TEST(SingleInstance, ServesABoundedNumberOfHandOversAtOnceAndTheOthersInTurn) {
+    QTemporaryDir dir;
+    SingleInstance first("tavrolin", {dir.path()});
+    ASSERT_EQ(first.tryBecomeFirst(), InstanceRole::First);
+    QList<QByteArray> received;
+    KeepReceived(first, received);
+    HeldConnections held(first.serverPath(), HandOversAtOnce * 3);
+    ASSERT_TRUE(held.connected());
+    ASSERT_TRUE(WaitFor([&] { return held.toldReady() >= HandOversAtOnce; }));
+    EXPECT_EQ(held.toldReady(), HandOversAtOnce);
+
+    SingleInstance later("tavrolin", {dir.path()});
+    ASSERT_EQ(later.tryBecomeFirst(), InstanceRole::Later);
+    std::atomic<bool> done{false};
+    HandOverResult result = HandOverResult::NoAnswer;
+    constexpr int LimitMs = 200;
+    std::thread start([&] {
+        result = later.handOver("/start.tvl", LimitMs, 60000);
+        done = true;
+    });
+    RunEventsFor(3 * LimitMs);
+    EXPECT_FALSE(done);
+    QElapsedTimer limit;
+    limit.start();
+    int mostAtOnce = 0;
+    while (!done && limit.elapsed() < 60000) {
+        held.dropToldReady();
+        QCoreApplication::processEvents();
+        mostAtOnce = std::max(mostAtOnce, held.toldReady());
+    }
+    start.join();
+    EXPECT_EQ(result, HandOverResult::Taken);
+    EXPECT_LE(mostAtOnce, HandOversAtOnce);
+    ASSERT_TRUE(WaitFor([&] { return !received.isEmpty(); }));
+    EXPECT_EQ(received, QList<QByteArray>{"/start.tvl"});
+}
+
+// The copy takes no connection while fewer than DescriptorsKeptBack descriptors are free, so
+// that a render and the window never lack what hand-overs took; once there is room again, what
+// waited is served.
+TEST(SingleInstance, KeepsDescriptorsBackForTheRestOfTheProgram) {
+    QTemporaryDir dir;
+    SingleInstance first("tavrolin", {dir.path()});
+    ASSERT_EQ(first.tryBecomeFirst(), InstanceRole::First);
+    rlimit now{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &now), 0);
+    std::optional<RawPeer> peer;
+    {
+        const DescriptorLimit tight(now.rlim_cur - rlim_t(FreeDescriptors()) +
+                                    DescriptorsKeptBack / 2);
+        ASSERT_TRUE(tight.active());
+        peer.emplace(first.serverPath());
+        ASSERT_TRUE(peer->connected() && peer->send(EncodeHandOver("/waits.tvl")));
+        RunEventsFor(500);
+        EXPECT_EQ(peer->answer(0), -2);
+    }
+    int answer = -2;
+    ASSERT_TRUE(WaitFor([&] {
+        if (answer == -2) answer = peer->answer(0);
+        return answer != -2;
+    }));
+    EXPECT_EQ(answer, 1);
 }
 
 // A process started for a test, ended (SIGKILL) and reaped when the test is done.
@@ -938,14 +1061,16 @@ TEST_F(OtherUsersFolders, AreNeverUsedAndTheTemporaryFolderTakesANumberedStandIn
 // The running copy's default folders when another user took names in the shared temporary
 // folder: the runtime folder Qt would make there, then the temporary folder's own name, then all
 // of its stand-ins. A stand-in serves, or at last the folder in the user's home that no one else
-// can take; later starts find the copy there, and the user hears of each folder passed over.
+// can take, even when XDG_STATE_HOME names a folder another user made first (kiosks and
+// containers put it in /tmp); later starts find the copy there, and the user hears of each
+// folder passed over.
 TEST_F(OtherUsersFolders, ALaterStartFindsTheCopyInAStandInOrInTheHome) {
     if (ranElsewhere()) return;
     const passwd* user = getpwuid(getuid());
     ASSERT_NE(user, nullptr);
     const QString runtime = "runtime-" + QFile::decodeName(user->pw_name);
     const QString name = "tavrolin-" + QString::number(getuid());
-    const QString state = m_dir.filePath("state");
+    const QString home = m_dir.filePath("home");
     // No runtime folder: the one named is no folder, and Qt's stand-in for it is the other
     // user's.
     QFile blocker(m_dir.filePath("no-runtime"));
@@ -954,8 +1079,9 @@ TEST_F(OtherUsersFolders, ALaterStartFindsTheCopyInAStandInOrInTheHome) {
         "XDG_RUNTIME_DIR", QFile::encodeName(blocker.fileName()).toStdString());
     const ScopedEnvironmentVariable temporary("TMPDIR",
                                               QFile::encodeName(m_dir.path()).toStdString());
+    const ScopedEnvironmentVariable homeFolder("HOME", QFile::encodeName(home).toStdString());
     const ScopedEnvironmentVariable stateFolder("XDG_STATE_HOME",
-                                                QFile::encodeName(state).toStdString());
+                                                QFile::encodeName(plant("state")).toStdString());
     QStringList planted{plant(runtime), plant(name)};
     const struct {
         const char* what;
@@ -963,7 +1089,7 @@ TEST_F(OtherUsersFolders, ALaterStartFindsTheCopyInAStandInOrInTheHome) {
         QString lockFolder;
     } cases[] = {
         {"the first stand-in", 0, m_dir.filePath(name + "-1")},
-        {"every stand-in", NumberedPrivateFolders, state + "/tavrolin"},
+        {"every stand-in", NumberedPrivateFolders, home + "/.local/state/tavrolin"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

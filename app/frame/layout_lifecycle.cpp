@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
+#include <QScopedValueRollback>
 #include <QSettings>
 #include <QTimer>
 #include <QToolBar>
@@ -122,11 +123,11 @@ bool MainFrame::sendCommand(int id) {
     return host != nullptr && host->router().execute(id);
 }
 
-bool MainFrame::acquireLayout(QWidget* caller) {
+bool MainFrame::acquireLayout(QWidget* caller, const QString& opening) {
     if (!m_layoutBusy.tryTake(caller)) return false;
     if (isMinimized()) showNormal();
     if (!TheEngine().IsLayoutOpen()) return true;
-    if (closeLayout(true)) return true;
+    if (closeLayout(true, opening)) return true;
     m_layoutBusy.release();
     return false;
 }
@@ -185,6 +186,8 @@ void MainFrame::onLayoutOpened() {
     EngineApi& engine = TheEngine();
     // Files the previous layout rendered are not this layout's to replace without asking.
     ForgetRenderedFiles();
+    if (m_handOvers != nullptr) m_handOvers->layoutOpened();
+    if (m_handOvers != nullptr) m_handOvers->layoutOpened();
     // The help, tutorial and FAQ panes stay: a tutorial's link opens the layout its next steps
     // are read beside.
     closePane(StepsPaneId);
@@ -215,12 +218,17 @@ void MainFrame::onLayoutOpened() {
     m_layoutBusy.release();
 }
 
-bool MainFrame::closeLayout(bool userClose) {
+bool MainFrame::closeLayout(bool userClose, const QString& opening) {
     EngineApi& engine = TheEngine();
+    // The question's box has gone before the close goes on: a layout handed over meanwhile
+    // waits until the close is done, not the answer.
+    const QScopedValueRollback closing(m_closing, m_closing + (userClose ? 1 : 0));
     if (userClose && engine.IsLayoutOpen() && !engine.IsLayoutUnchanged()) {
+        const QString question = opening.isEmpty()
+                                     ? LookupText("Q_LAYOUT_NOTSAVED")
+                                     : LookupText("Q_LAYOUT_NOTSAVED_BEFORE").arg(opening);
         const MessageAnswer answer =
-            ShowMessage(this, LookupText("Q_LAYOUT_NOTSAVED"), MessageKind::Question,
-                        MessageButtons::YesNoCancel);
+            ShowMessage(this, question, MessageKind::Question, MessageButtons::YesNoCancel);
         if (answer == MessageAnswer::Cancel) return false;
         if (answer == MessageAnswer::Yes && !saveLayout()) return false;
     }
@@ -393,16 +401,33 @@ HandOverWait MainFrame::handOverWait() {
     if (IsRenderRunning() || m_closeAfterRender) return HandOverWait::Render;
     // A dialog may hold pointers into the layout an open would free; it closes first.
     if (modal != nullptr) return HandOverWait::Dialog;
-    if (m_layoutBusy.isHeld()) return HandOverWait::Busy;
+    // What the user picks in a menu (Exit, Close) is meant for the layout it was opened over.
+    if (QApplication::activePopupWidget() != nullptr) return HandOverWait::Menu;
+    // A close would close the handed-over layout in the old one's place, and end the program.
+    if (m_layoutBusy.isHeld() || m_closing > 0) return HandOverWait::Busy;
     return HandOverWait::None;
 }
 
-void MainFrame::openHandedOver(const QByteArray& text) {
+bool MainFrame::openHandedOver(const QByteArray& text) {
     if (const QString refusal = handOverRefusal(text); !refusal.isEmpty()) {
         ShowMessage(this, refusal, MessageKind::Error);
-        return;
+        return true;
     }
-    openCommandLineText(text);
+    const bool file = !text.startsWith('*');
+    if (!acquireLayout(nullptr, HandedOverNames({text}))) {
+        // The user kept the open layout: the handed-over file stays where it can be opened.
+        if (file) {
+            m_recentFiles.add(AbsoluteCleanPath(text, CurrentFolderBytes()));
+            onRecentFilesChanged();
+        }
+        return false;
+    }
+    if (file) {
+        openLayoutFile(text);
+    } else {
+        openLayoutText(QString::fromUtf8(text.mid(1)));
+    }
+    return true;
 }
 
 void MainFrame::bringToFront() {

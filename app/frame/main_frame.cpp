@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
+#include <QScopedValueRollback>
 #include <QSettings>
 #include <QStatusBar>
 
@@ -172,6 +173,9 @@ void MainFrame::clearRecentLayouts() {
 }
 
 void MainFrame::closeEvent(QCloseEvent* event) {
+    // Nothing handed over opens from Exit's question until Exit has been cancelled or is done;
+    // what came meanwhile opens after it, in the copy that stays for it.
+    const QScopedValueRollback closing(m_closing, m_closing + 1);
     if (!closeLayout(true)) {
         event->ignore();
         return;
@@ -190,5 +194,7 @@ void MainFrame::closeEvent(QCloseEvent* event) {
         m_settingsWritten = true;
         emit settingsWritten();
     }
+    // Only now may a later start become the running copy: it reads what was just written.
+    if (m_handOvers != nullptr) m_handOvers->quit();
     event->accept();
 }

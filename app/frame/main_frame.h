@@ -72,8 +72,10 @@ public:
 
     // The layout's life (layout_lifecycle.cpp). acquireLayout takes the busy guard and closes
     // the open layout, asking to save it; false (guard released) when busy or the user kept it.
-    // `caller` is a modal dialog that opens a layout itself (the start-up wizard).
-    bool acquireLayout(QWidget* caller = nullptr);
+    // `caller` is a modal dialog that opens a layout itself (the start-up wizard); `opening`
+    // names the layout that is to take the open one's place, when it came from elsewhere (a
+    // later start), so that the question says which.
+    bool acquireLayout(QWidget* caller = nullptr, const QString& opening = QString());
     // Both expect the guard held and release it on every path. A damaged picture is told of
     // once per load, and not at all when it is in `warnedPictures` (told of just before). A path
     // as the system's bytes opens whatever its encoding; one from a window is text.
@@ -83,8 +85,9 @@ public:
     // Finishes every successful new, open and revert; releases the guard.
     void onLayoutOpened();
     // Closes the open layout's windows and, with userClose, the layout itself after the save
-    // prompt; false when the user cancelled.
-    bool closeLayout(bool userClose);
+    // prompt (naming `opening` when given); false when the user cancelled. Nothing handed over
+    // opens while a user's close is under way.
+    bool closeLayout(bool userClose, const QString& opening = QString());
     void onFileNew();
     void onFileOpen();
     void onFileSave();
@@ -101,15 +104,16 @@ public:
     // Why the command line's or a hand-over's text is not opened; empty when it may be.
     static QString handOverRefusal(const QByteArray& text);
     // The layouts later starts hand over wait in `queue` and open here once this frame is free
-    // (no dialog open, no layout being opened, no render running nor a close after one); the
-    // program's close gives way to them.
+    // (handOverWait); the program's close gives way to them.
     void setHandOverQueue(HandOverQueue* queue);
     // The start-up wizard only offers ways to begin a layout: one handed over takes its place.
     void setDialogClosedByHandOver(QDialog* dialog);
     bool hasWaitingHandOvers() const { return m_handOvers != nullptr && m_handOvers->hasWaiting(); }
-    // HandOverServer.
+    // HandOverServer. The gate is shut while a render runs or a close follows one, while a
+    // dialog, a question or a popup menu is open, and while a layout is being opened or closed
+    // (from Exit's question until Exit has been cancelled or has closed the layout).
     HandOverWait handOverWait() override;
-    void openHandedOver(const QByteArray& text) override;
+    bool openHandedOver(const QByteArray& text) override;
     void bringToFront() override;
     void showHandOverWait(const QString& text) override;
     // Loads a picture file into a morph side; false (message shown) when it failed.
@@ -269,6 +273,8 @@ private:
     QPointer<QWidget> m_closedByHandOver;
     // A render asked the program to close after it; the close is on its way.
     bool m_closeAfterRender = false;
+    // A close the user asked for (Exit, Close) is under way, its question included.
+    int m_closing = 0;
 
     void setUpWorkspace();
     // The active window changed: the title names it and the commands' states follow it.

@@ -6,13 +6,16 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
+#include <QWindow>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "app/frame/main_frame.h"
@@ -139,6 +142,43 @@ void HoldADialogOpen(MainFrame* frame, const QString& untilFile, const QString& 
     });
 }
 
+// Opens the menu bar's first menu as a click on it would, and once the menu shows on the screen
+// keeps a picture of the screen ("_menu.png"), reports it ("menu: shown, " and how many entries)
+// and closes it; then `next`.
+void ShowFirstMenu(MainFrame* frame, const QString& pngPath, const std::function<void()>& next) {
+    QMenuBar* bar = frame->menuBar();
+    QAction* first = bar->actions().isEmpty() ? nullptr : bar->actions().first();
+    if (first == nullptr || first->menu() == nullptr) {
+        ReportCheckLine(QStringLiteral("menu: none"));
+        next();
+        return;
+    }
+    QMenu* menu = first->menu();
+    bar->setActiveAction(first);
+    auto* poll = new QTimer(frame);
+    QObject::connect(
+        poll, &QTimer::timeout, frame,
+        [menu, poll, pngPath, next, limit = QDeadlineTimer(ReportLimitMs)] {
+            const bool shown = menu->isVisible() && menu->windowHandle() != nullptr &&
+                               menu->windowHandle()->isExposed();
+            if (!shown && !limit.hasExpired()) return;
+            poll->deleteLater();
+            if (shown) {
+                QString shot = pngPath;
+                shot.replace(QStringLiteral(".png"), QStringLiteral("_menu.png"));
+                if (QScreen* screen = QGuiApplication::primaryScreen())
+                    screen->grabWindow(0).save(shot, "PNG");
+                ReportCheckLine(
+                    QStringLiteral("menu: shown, %1 entries").arg(menu->actions().size()));
+                menu->hide();
+            } else {
+                ReportCheckLine(QStringLiteral("menu: not shown"));
+            }
+            next();
+        });
+    poll->start(MessagePollMs);
+}
+
 // Grabs the screen, reports the window and closes it as a user would.
 void ReportAndClose(MainFrame* frame, const QString& pngPath) {
     QScreen* screen = QGuiApplication::primaryScreen();
@@ -180,6 +220,16 @@ void ScheduleStartCheck(MainFrame* frame, const QString& pngPath) {
         *reported = true;
         ReportAndClose(frame, pngPath);
     };
+    const QString menuAfter = qEnvironmentVariable("TAVROLIN_START_MENU_AFTER");
+    if (!menuAfter.isEmpty()) {
+        auto* poll = new QTimer(frame);
+        QObject::connect(poll, &QTimer::timeout, frame, [frame, poll, menuAfter, pngPath] {
+            if (!QFile::exists(menuAfter)) return;
+            poll->stop();
+            ShowFirstMenu(frame, pngPath, [] {});
+        });
+        poll->start(MessagePollMs);
+    }
     // After the settling time the report waits for each message to be answered and told, and
     // for the preview to have played: on a busy machine these take longer than any fixed time.
     auto settled = [frame, answering, playing] {

@@ -18,7 +18,9 @@ class MainFrame;
 // once and stays open until that file exists and a handed-over layout waits behind it, which the
 // status bar names ("status: "). With TAVROLIN_START_REPORT_AFTER naming a file, the report
 // comes as soon as that file exists and no dialog is open nor a handed-over layout waits (the
-// settle time is then the longest wait). The report ends with the modal dialog still open
+// settle time is then the longest wait). Once the file TAVROLIN_START_MENU_AFTER names exists, the
+// menu bar's first menu opens, is shot once it shows ("_menu.png"), reported ("menu: shown, "
+// and its number of entries) and closed. The report ends with the modal dialog still open
 // ("modal: none" when there is none) and the open layout's path as the system names it
 // ("layout: ").
 void ScheduleStartCheck(MainFrame* frame, const QString& pngPath);

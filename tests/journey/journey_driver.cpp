@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -461,9 +462,9 @@ bool JourneyDriver::askForWebPage() {
     return set || fail(QStringLiteral("the output options could not ask for a web page"));
 }
 
-void JourneyDriver::answerAutomaticRender(bool render) {
+void JourneyDriver::answerAutomaticRender(bool render, const QString& answerAfter) {
     watchForMessageBoxes();
-    whenModal("QMessageBox", [this, render](QWidget* dialog) {
+    whenModal("QMessageBox", [this, render, answerAfter](QWidget* dialog) {
         auto* box = static_cast<QMessageBox*>(dialog);
         m_question = box->text();
         // The question is shot once it shows, over the window that asks it.
@@ -473,6 +474,8 @@ void JourneyDriver::answerAutomaticRender(bool render) {
         } else {
             fail(QStringLiteral("the automatic render question never showed"));
         }
+        if (!answerAfter.isEmpty() && !waitFor([&] { return QFile::exists(answerAfter); }))
+            fail(QStringLiteral("%1 was never made").arg(answerAfter));
         if (QAbstractButton* answer = box->button(render ? QMessageBox::Yes : QMessageBox::No))
             answer->click();
         else

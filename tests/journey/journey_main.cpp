@@ -2,7 +2,8 @@
 // the same start as the program itself, then the journey's steps. Files and screenshots go to
 // the folder named by TAVROLIN_JOURNEY_OUT; the exit code is 0 only when every step passed.
 // With TAVROLIN_JOURNEY_DECLINE_RENDER (or TAVROLIN_JOURNEY_ACCEPT_RENDER) naming a file, it
-// only answers No (or Yes) to the automatic render of the layout on its command line.
+// only answers No (or Yes) to the automatic render of the layout on its command line, once the
+// file TAVROLIN_JOURNEY_ANSWER_AFTER names exists when that is set.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -29,11 +30,12 @@ int main(int argc, char* argv[]) {
         journey = std::make_unique<JourneyDriver>(frame, QDir(FindDataFolder()), out);
         if (!declined.isEmpty() || !accepted.isEmpty()) {
             // The question comes as soon as the layout has opened; once it is answered and
-            // whatever the answer set off is over, the program closes. A render's dialog hides
-            // before its loop ends, and this timer may fire in that last pass: it waits for the
-            // render itself to end, or its wait would hold that loop, and the render, for ever.
-            journey->answerAutomaticRender(declined.isEmpty());
+            // whatever the answer set off is over, the program closes.
+            journey->answerAutomaticRender(declined.isEmpty(),
+                                           qEnvironmentVariable("TAVROLIN_JOURNEY_ANSWER_AFTER"));
             auto* answered = new QTimer(frame);
+            // A render waits for its worker in a loop of its own, where this timer fires too,
+            // while no dialog may be up: it is left to end before the answer is judged.
             QObject::connect(answered, &QTimer::timeout, frame, [&, frame, answered] {
                 if (journey->waitingForDialog() || QApplication::activeModalWidget() != nullptr ||
                     IsRenderRunning())

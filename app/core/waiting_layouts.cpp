@@ -1,0 +1,103 @@
+#include "app/core/waiting_layouts.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QtEndian>
+#include <cerrno>
+
+#include "app/core/app_folders.h"
+#include "app/core/private_folder.h"
+#include "app/core/single_instance.h"
+
+namespace {
+
+// The texts as hand-over frames, one after another.
+const char* const KeptName = "waiting-layouts";
+const char* const NewName = ".waiting-layouts.new";
+// Far more than any session hands over; a larger file is not the program's.
+constexpr qint64 MaxKeptBytes = 64 << 20;
+
+PrivateFolder ProgramStateFolder(bool make) {
+    return OpenPrivateFolder(QDir(StateFolder()).filePath(QStringLiteral("tavrolin")), make);
+}
+
+// What the file in the folder holds; nothing when it is not a file of this user's.
+QByteArray ReadKept(int folder) {
+    const FdHandle fd(openat(folder, KeptName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    if (!fd || fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != getuid() ||
+        info.st_size > MaxKeptBytes)
+        return {};
+    QByteArray bytes(qsizetype(info.st_size), '\0');
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t read = ::read(fd.get(), bytes.data() + got, size_t(bytes.size() - got));
+        if (read < 0 && errno == EINTR) continue;
+        if (read <= 0) break;
+        got += read;
+    }
+    bytes.truncate(got);
+    return bytes;
+}
+
+// The whole frames at the start of `bytes`; a damaged one ends them.
+QList<QByteArray> Texts(const QByteArray& bytes) {
+    QList<QByteArray> texts;
+    qsizetype at = 0;
+    while (bytes.size() - at >= HandOverHeaderBytes) {
+        const qint64 length = qFromLittleEndian<quint32>(bytes.constData() + at + 8);
+        if (length > MaxHandOverBytes || bytes.size() - at - HandOverHeaderBytes < length) break;
+        QByteArray text;
+        if (DecodeHandOver(bytes.mid(at, HandOverHeaderBytes + length), &text) !=
+            HandOverStatus::Complete)
+            break;
+        texts << text;
+        at += HandOverHeaderBytes + length;
+    }
+    return texts;
+}
+
+int WriteAll(int fd, const QByteArray& bytes) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) return errno;
+        done += written;
+    }
+    return fsync(fd) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+int KeepWaitingLayouts(const QList<QByteArray>& texts) {
+    const PrivateFolder folder = ProgramStateFolder(true);
+    if (!folder.fd) return folder.error != 0 ? folder.error : EACCES;
+    const int dir = folder.fd.get();
+    QList<QByteArray> kept = Texts(ReadKept(dir));
+    for (const QByteArray& text : texts)
+        if (!kept.contains(text)) kept << text;
+    QByteArray bytes;
+    for (const QByteArray& text : kept) bytes += EncodeHandOver(text);
+    // Put in place whole, so that an end in the middle leaves what was kept before.
+    unlinkat(dir, NewName, 0);
+    FdHandle fd(openat(dir, NewName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd) return errno;
+    int error = WriteAll(fd.get(), bytes);
+    if (const int closed = fd.Close(); error == 0) error = closed;
+    if (error == 0 && renameat(dir, NewName, dir, KeptName) != 0) error = errno;
+    if (error != 0) unlinkat(dir, NewName, 0);
+    return error;
+}
+
+QList<QByteArray> TakeWaitingLayouts() {
+    const PrivateFolder folder = ProgramStateFolder(false);
+    if (!folder.fd) return {};
+    const QList<QByteArray> texts = Texts(ReadKept(folder.fd.get()));
+    // Taken once: should this copy be ended before it opens them, it keeps them again.
+    unlinkat(folder.fd.get(), KeptName, 0);
+    return texts;
+}

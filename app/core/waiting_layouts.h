@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+// The layouts later starts handed to a copy that was ended (a signal: the session's end, a
+// shutdown) before it opened them. The copy keeps their texts in the program's folder in the
+// user's state folder ("tavrolin" in StateFolder(), the user's alone), and the next running copy
+// takes them at its start and opens them.
+
+// Adds the texts to those kept: 0, or the system's reason they could not be kept.
+int KeepWaitingLayouts(const QList<QByteArray>& texts);
+
+// The texts kept, in the order they came; from now on they are no longer kept.
+QList<QByteArray> TakeWaitingLayouts();
