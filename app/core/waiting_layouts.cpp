@@ -5,18 +5,20 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QFile>
 #include <QtEndian>
 #include <cerrno>
 
 #include "app/core/app_folders.h"
 #include "app/core/private_folder.h"
 #include "app/core/single_instance.h"
+#include "engine/core/open_by_name.h"
+#include "ui/bridge/engine_facade.h"
 
 namespace {
 
 // The texts as hand-over frames, one after another.
 const char* const KeptName = "waiting-layouts";
-const char* const NewName = ".waiting-layouts.new";
 // Far more than any session hands over; a larger file is not the program's.
 constexpr qint64 MaxKeptBytes = 64 << 20;
 
@@ -26,7 +28,8 @@ PrivateFolder ProgramStateFolder(bool make) {
 
 // What the file in the folder holds; nothing when it is not a file of this user's.
 QByteArray ReadKept(int folder) {
-    const FdHandle fd(openat(folder, KeptName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const FdHandle fd(
+        OpenToReadAt(folder, KeptName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat info {};
     if (!fd || fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != getuid() ||
         info.st_size > MaxKeptBytes)
@@ -60,17 +63,6 @@ QList<QByteArray> Texts(const QByteArray& bytes) {
     return texts;
 }
 
-int WriteAll(int fd, const QByteArray& bytes) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0) return errno;
-        done += written;
-    }
-    return fsync(fd) == 0 ? 0 : errno;
-}
-
 }  // namespace
 
 int KeepWaitingLayouts(const QList<QByteArray>& texts) {
@@ -82,15 +74,18 @@ int KeepWaitingLayouts(const QList<QByteArray>& texts) {
         if (!kept.contains(text)) kept << text;
     QByteArray bytes;
     for (const QByteArray& text : kept) bytes += EncodeHandOver(text);
-    // Put in place whole, so that an end in the middle leaves what was kept before.
-    unlinkat(dir, NewName, 0);
-    FdHandle fd(openat(dir, NewName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!fd) return errno;
-    int error = WriteAll(fd.get(), bytes);
-    if (const int closed = fd.Close(); error == 0) error = closed;
-    if (error == 0 && renameat(dir, NewName, dir, KeptName) != 0) error = errno;
-    if (error != 0) unlinkat(dir, NewName, 0);
-    return error;
+    // Written as every file of the program is, whole, so that an end in the middle leaves what
+    // was kept before.
+    EngineApi& engine = TheEngine();
+    engine.ClearFileFailure();
+    const QByteArray path = QFile::encodeName(folder.path) + '/' + KeptName;
+    if (engine.WriteWholeFile(path.constData(), bytes.toStdString()) == 0) return 0;
+    std::string failed;
+    int error = 0;
+    int64_t owner = -1;
+    int line = 0;
+    engine.GetFileFailure(&failed, &error, &owner, &line);
+    return error > 0 ? error : EIO;
 }
 
 QList<QByteArray> TakeWaitingLayouts() {
