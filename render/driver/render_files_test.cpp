@@ -47,6 +47,19 @@ void UseLayout(const std::vector<Item>& items, int direction, bool page) {
     Engine().CurrentLayout->settings.makehtml = page ? 1 : 0;
 }
 
+// One output of each writer; the GIF's case also writes its page.
+const struct WriterCase {
+    OutputType type;
+    const char* file;
+    bool page;
+} kEveryWriter[] = {
+    {OutputType::OutputPng, "frames.png", false},
+    {OutputType::OutputUncompressedAvi, "movie.avi", false},
+    {OutputType::OutputAvi, "movie.avi", false},
+    {OutputType::OutputAnimatedGif, "anim.gif", true},
+    {OutputType::OutputSwf, "flash.swf", false},
+};
+
 std::vector<std::string> FilesIn(const std::string& folder) {
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
@@ -283,18 +296,7 @@ TEST_F(RenderFilesTest, EveryWriterKeepsTheWholeAclOfTheFileItReplaces) {
     if (!SetAcl(dir, "u::rwx") || AclText(dir).empty()) GTEST_SKIP() << NoAclReason;
     RecordingCallbacks host;
     host.InstallMovieWriter();
-    const struct {
-        OutputType type;
-        const char* file;
-        bool page;
-    } cases[] = {
-        {OutputType::OutputPng, "frames.png", false},
-        {OutputType::OutputUncompressedAvi, "movie.avi", false},
-        {OutputType::OutputAvi, "movie.avi", false},
-        {OutputType::OutputAnimatedGif, "anim.gif", true},
-        {OutputType::OutputSwf, "flash.swf", false},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : kEveryWriter) {
         SCOPED_TRACE(c.file);
         UseLayout({{MorphTypeMorph, 0, 3, 0}}, ToInt(PlayDirection::PlayForward), c.page);
         const std::string path = dir + c.file;
@@ -343,19 +345,8 @@ TEST_F(RenderFilesTest, EveryWriterGivesNothingWiderThanAFileTheUserChose) {
     ASSERT_EQ(::chmod(dir.c_str(), 01777), 0);
     RecordingCallbacks host;
     host.InstallMovieWriter();
-    const struct {
-        OutputType type;
-        const char* file;
-        bool page;
-    } cases[] = {
-        {OutputType::OutputPng, "frames.png", false},
-        {OutputType::OutputUncompressedAvi, "movie.avi", false},
-        {OutputType::OutputAvi, "movie.avi", false},
-        {OutputType::OutputAnimatedGif, "anim.gif", true},
-        {OutputType::OutputSwf, "flash.swf", false},
-    };
     const mode_t previous = ::umask(022);
-    for (const auto& c : cases) {
+    for (const auto& c : kEveryWriter) {
         for (const bool theirs : {true, false}) {
             SCOPED_TRACE(std::string(c.file) + (theirs ? ", their files" : ", removed"));
             UseLayout({{MorphTypeMorph, 0, 3, 0}}, ToInt(PlayDirection::PlayForward), c.page);
