@@ -463,21 +463,20 @@ TEST_F(HandOverThroughTheProgram, AStartWhoseBusyCopyEndedHandsOverToTheCopyThat
     EXPECT_EQ(next.report(), QFile::encodeName(handed));
 }
 
-// Answers "save changes?" at Exit from the keyboard, as a user does: Alt+N, once the layout for
-// the round has been handed over while the box is up. Qt shows the button pressed and clicks it
-// from a timer a moment later, and the queue looks again from timers of its own, so that one of
-// its looks may come in the same pass, after the box has gone and before Exit has closed the
-// layout: the click is let through here, and the frame's gate is looked at in that very moment.
-// Any further box of the round (there is none unless something opened in between) is answered
-// Cancel with Escape.
-class KeyboardExitAnswers : public QObject {
+// Answers a question ("save changes?" at Exit) from the keyboard, as a user does: Alt+N (or the key
+// the round names), once the layout for the round has been handed over while the box is up. Qt
+// shows the button pressed and clicks it from a timer a moment later, and the queue looks again
+// from timers of its own, so that one of its looks may come in the same pass, after the box has
+// gone and before Exit has closed the layout: the click is let through here, and the frame's gate
+// is looked at in that very moment. Any further box of the round (there is none unless something
+// opened in between) is answered Cancel with Escape.
+class KeyboardAnswers : public QObject {
 public:
-    explicit KeyboardExitAnswers(MainFrame* frame) : m_frame(frame) {
-        qApp->installEventFilter(this);
-    }
-    ~KeyboardExitAnswers() override { qApp->removeEventFilter(this); }
-    void handOverAtNextQuestion(const QString& layout) {
+    explicit KeyboardAnswers(MainFrame* frame) : m_frame(frame) { qApp->installEventFilter(this); }
+    ~KeyboardAnswers() override { qApp->removeEventFilter(this); }
+    void handOverAtNextQuestion(const QString& layout, Qt::Key key = Qt::Key_N) {
         m_layout = layout;
+        m_key = key;
         m_asked = 0;
     }
     QList<int> exits;
@@ -511,11 +510,12 @@ private:
         exits << StartLater(m_layout);
         WaitFor([this] { return !m_frame->statusPane()->text().isEmpty(); });
         statusMeanwhile << m_frame->statusPane()->text();
-        QTest::keyClick(box, Qt::Key_N, Qt::AltModifier);
+        QTest::keyClick(box, m_key, Qt::AltModifier);
     }
 
     MainFrame* m_frame;
     QString m_layout;
+    Qt::Key m_key = Qt::Key_N;
     int m_asked = 0;
     bool m_clicking = false;
 };
@@ -526,7 +526,7 @@ private:
 TEST_F(HandOverThroughTheProgram, ALayoutHandedOverAtExitAnsweredFromTheKeyboardOpens) {
     m_questions.useRealBoxes = true;
     ASSERT_TRUE(start(layout("own")));
-    KeyboardExitAnswers answers(frame());
+    KeyboardAnswers answers(frame());
     for (int round = 1; round <= 4; ++round) {
         SCOPED_TRACE(round);
         const QString handed = layout("handed-" + QString::number(round));
@@ -542,6 +542,34 @@ TEST_F(HandOverThroughTheProgram, ALayoutHandedOverAtExitAnsweredFromTheKeyboard
             << "the queue may open a layout between the answer and the close";
         ASSERT_TRUE(runsWith(handed));
     }
+}
+
+// Revert's question answered Yes from the keyboard, asked from inside the program's event loop
+// as its menu asks it, with a layout handed over while it is up: nothing opens from the queue
+// between the answer and the revert it starts, so the edited layout is the one reverted, with no
+// further question, and the handed-over layout opens after it.
+TEST_F(HandOverThroughTheProgram, ALayoutHandedOverAtAQuestionOpensOnlyOnceItsAnswerIsActedOn) {
+    m_questions.useRealBoxes = true;
+    const QString own = layout("own");
+    const QString handed = layout("handed");
+    ASSERT_TRUE(start(own));
+    ASSERT_TRUE(runsWith(own));
+    ASSERT_EQ(TheEngine().SetMorphFrames(0, 41), 0);
+    KeyboardAnswers answers(frame());
+    answers.handOverAtNextQuestion(handed, Qt::Key_Y);
+    QEventLoop programLoop;
+    QTimer::singleShot(0, frame(), [&] {
+        frame()->onFileRevert();
+        programLoop.quit();
+    });
+    programLoop.exec();
+
+    EXPECT_EQ(answers.exits, QList<int>{0});
+    ASSERT_EQ(answers.gateAfterTheClick.size(), 1);
+    EXPECT_NE(answers.gateAfterTheClick.last(), HandOverWait::None)
+        << "the queue may open a layout between the answer and the revert";
+    EXPECT_TRUE(runsWith(handed));
+    EXPECT_EQ(m_questions.shown, QStringList{"Lose all changes since your last save?"});
 }
 
 // Cancel at Exit keeps the edited layout; the layout handed over meanwhile then asks before it

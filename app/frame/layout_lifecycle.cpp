@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QScopedValueRollback>
 #include <QSettings>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
@@ -401,6 +402,10 @@ HandOverWait MainFrame::handOverWait() {
     if (IsRenderRunning() || m_closeAfterRender) return HandOverWait::Render;
     // A dialog may hold pointers into the layout an open would free; it closes first.
     if (modal != nullptr) return HandOverWait::Dialog;
+    // A question's box has gone, but the code that asked it still waits in its event loop to act
+    // on the answer, meant for the open layout: whatever asked (a box, a file dialog, a menu's
+    // exec), nothing opens until control is back in the program's own loop, the first.
+    if (QThread::currentThread()->loopLevel() > 1) return HandOverWait::Dialog;
     // What the user picks in a menu (Exit, Close) is meant for the layout it was opened over.
     if (QApplication::activePopupWidget() != nullptr) return HandOverWait::Menu;
     // A close would close the handed-over layout in the old one's place, and end the program.
