@@ -609,8 +609,22 @@ TEST_F(HandOverThroughTheProgram, ALayoutTheUserDeclinedToOpenStaysNamed) {
     EXPECT_TRUE(frame()->statusPane()->text().isEmpty());
 }
 
+// Counts the times a widget is put above others (raised).
+class RaiseCounter : public QObject {
+public:
+    explicit RaiseCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int raised = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::ZOrderChange) ++raised;
+        return false;
+    }
+};
+
 // A layout handed over while a menu is open (the user is about to pick Exit or Close, meant for
-// the open layout) waits until the menu has closed, and the status bar says so meanwhile.
+// the open layout) waits until the menu has closed, and the status bar says so meanwhile. The
+// window is not raised over the open menu, which would hide it while it still takes the clicks.
 TEST_F(HandOverThroughTheProgram, ALayoutHandedOverWhileAMenuIsOpenOpensOnceItCloses) {
     const QString own = layout("own");
     const QString handed = layout("handed");
@@ -621,6 +635,7 @@ TEST_F(HandOverThroughTheProgram, ALayoutHandedOverWhileAMenuIsOpenOpensOnceItCl
     ASSERT_NE(menu, nullptr);
     menu->popup(frame()->mapToGlobal(QPoint(10, 10)));
     ASSERT_TRUE(WaitFor([&] { return QApplication::activePopupWidget() == menu; }));
+    RaiseCounter raises(frame());
 
     EXPECT_EQ(StartLater(handed), 0);
     EXPECT_TRUE(WaitFor([&] {
@@ -628,6 +643,7 @@ TEST_F(HandOverThroughTheProgram, ALayoutHandedOverWhileAMenuIsOpenOpensOnceItCl
     }));
     EXPECT_EQ(frame()->statusPane()->text(), "Opens when this menu closes: handed.tvl");
     EXPECT_EQ(openLayout(), QFile::encodeName(own));
+    EXPECT_EQ(raises.raised, 0);
     menu->close();
     EXPECT_TRUE(runsWith(handed));
     EXPECT_TRUE(frame()->statusPane()->text().isEmpty());

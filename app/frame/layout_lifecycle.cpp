@@ -436,6 +436,9 @@ bool MainFrame::openHandedOver(const QByteArray& text) {
 }
 
 void MainFrame::bringToFront() {
+    // The user is in this window's menu: raising the window would bury the menu, which still
+    // takes every click and key.
+    if (QApplication::activePopupWidget() != nullptr) return;
     if (isMinimized()) showNormal();
     QWidget* target = QApplication::activeModalWidget();
     if (target == nullptr) target = this;
