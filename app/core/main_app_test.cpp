@@ -341,6 +341,39 @@ TEST_F(HandOverThroughTheProgram, ALayoutHandedOverDuringARenderThatClosesThePro
     EXPECT_EQ(statusDuringTheRender, "Opens when this render ends: handed.tvl");
 }
 
+// Two layouts handed over together while a question is up, the first asking to be rendered as
+// soon as it opens: its render is the one asked about and run, before the second opens, which
+// is not rendered in its place.
+TEST_F(HandOverThroughTheProgram, ALayoutHandedOverAfterOneThatRendersAtOnceOpensAfterItsRender) {
+    const QString own = layout("own");
+    const QString renders = layout("renders", "<control><automatic_render value=\"1\"/></control>");
+    QFile text(renders);
+    ASSERT_TRUE(text.open(QIODevice::ReadWrite));
+    const QByteArray xml =
+        text.readAll().replace("<output type=\"prompt\" codec=\"\" file=\"astronaut-to-cat.avi\"/>",
+                               "<output type=\"agif\" codec=\"\" file=\"rendered.gif\"/>");
+    text.resize(0);
+    text.write(xml);
+    text.close();
+    const QString plain = layout("plain");
+    ASSERT_TRUE(start(own));
+    ASSERT_TRUE(runsWith(own));
+    QList<QByteArray> rendered;
+    frame()->renderHooks().renderLayout = [&](const RenderTarget&) {
+        rendered << openLayout();
+        return 0;
+    };
+    m_questions.script = [&](const QString& text, MessageButtons) {
+        return text == "?" ? QuestionsWithStarts::Step{{renders, plain}, MessageAnswer::Yes}
+                           : QuestionsWithStarts::Step{{}, MessageAnswer::Yes};
+    };
+    ShowMessage(frame(), "?", MessageKind::Question, MessageButtons::YesNo);
+
+    EXPECT_TRUE(runsWith(plain));
+    EXPECT_EQ(rendered, QList<QByteArray>{QFile::encodeName(renders)})
+        << m_questions.shown.join('\n').toStdString();
+}
+
 // "Save changes?" at Exit, with a layout handed over while it is up (twice, as a double-click
 // repeated): whatever the answer, the layout opens in the copy, once.
 TEST_F(HandOverThroughTheProgram, ALayoutHandedOverDuringTheExitQuestionOpens) {

@@ -18,6 +18,7 @@
 #include <QToolBar>
 #include <QUrl>
 #include <cerrno>
+#include <utility>
 
 #include "app/commands/command_router.h"
 #include "app/core/app_folders.h"
@@ -212,8 +213,15 @@ void MainFrame::onLayoutOpened() {
         }
     }
     if (keep) {
-        if ((engine.GetLayoutControlFlags() & ToInt(LayoutControlFlag::FlagAutomaticRender)) != 0)
-            QMetaObject::invokeMethod(this, &MainFrame::runAutomaticRender, Qt::QueuedConnection);
+        if ((engine.GetLayoutControlFlags() & ToInt(LayoutControlFlag::FlagAutomaticRender)) != 0) {
+            m_automaticRenderDue = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (std::exchange(m_automaticRenderDue, false)) runAutomaticRender();
+                },
+                Qt::QueuedConnection);
+        }
         startHighlight();
     }
     m_layoutBusy.release();
@@ -233,6 +241,8 @@ bool MainFrame::closeLayout(bool userClose, const QString& opening) {
         if (answer == MessageAnswer::Cancel) return false;
         if (answer == MessageAnswer::Yes && !saveLayout()) return false;
     }
+    // A render the closed layout asked for is not the next layout's.
+    m_automaticRenderDue = false;
     stopHighlight();
     stopPlayback();
     const bool shown = isVisible();
@@ -399,7 +409,8 @@ HandOverWait MainFrame::handOverWait() {
     }
     // A render uses the layout an open would free, and the close that may follow it would end
     // the program with the handed-over layout just opened.
-    if (IsRenderRunning() || m_closeAfterRender) return HandOverWait::Render;
+    if (IsRenderRunning() || m_closeAfterRender || m_automaticRenderDue)
+        return HandOverWait::Render;
     // A dialog may hold pointers into the layout an open would free; it closes first.
     if (modal != nullptr) return HandOverWait::Dialog;
     // A question's box has gone, but the code that asked it still waits in its event loop to act
