@@ -719,6 +719,35 @@ TEST_F(HandOverThroughTheProgram, ALayoutWaitingInACopyEndedBySignalOpensInTheNe
     }
 }
 
+// A copy ended by a signal that cannot keep the layouts waiting in it (its state folder's name is
+// taken by a file) says on its error output which layouts, where and why.
+TEST_F(HandOverThroughTheProgram, ACopyEndedBySignalThatCannotKeepItsLayoutsNamesThem) {
+    const QString handed = layout("handed");
+    // The state folder in the account's home: the one given in the temporary folder is not the
+    // user's alone.
+    const QString kept = m_account.home() + ".local/state/tavrolin";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(kept).path()));
+    QFile inTheWay(kept);
+    ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+    inTheWay.close();
+    QProcess copy;
+    copy.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/tavrolin"));
+    copy.setArguments({layout("asks", {}, {"astronaut.jpg"})});
+    copy.start();
+    ASSERT_TRUE(copy.waitForStarted());
+    const FdHandle run(open(QFile::encodeName(m_dir.filePath("run")).constData(),
+                            O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(WaitFor([&] { return InstanceLock::isHeldIn(run.get(), "tavrolin.lock"); }, 60000));
+    EXPECT_EQ(StartLater(handed), 0);
+    ASSERT_EQ(::kill(pid_t(copy.processId()), SIGTERM), 0);
+    ASSERT_TRUE(copy.waitForFinished(60000));
+
+    const QString said = QString::fromLocal8Bit(copy.readAllStandardError());
+    EXPECT_TRUE(said.contains("handed.tvl") && said.contains(kept) &&
+                said.contains(qt_error_string(ENOTDIR)))
+        << said.toStdString();
+}
+
 // A quitting copy writes its settings and recent list before it gives its lock back: a start
 // that becomes the running copy the moment the lock is free reads them.
 TEST_F(HandOverThroughTheProgram, AQuittingCopyWritesItsSettingsBeforeItGivesItsLockBack) {
