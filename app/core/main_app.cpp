@@ -187,7 +187,9 @@ void MainApp::endBySignal(int signal) {
     if (m_handOvers) {
         const QList<QByteArray> waiting = m_handOvers->takeAllAsTheCopyEnds();
         if (const int error = waiting.isEmpty() ? 0 : KeepWaitingLayouts(waiting); error != 0)
-            std::fprintf(stderr, "Tavrolin cannot keep the layouts handed over to it: %s\n",
+            std::fprintf(stderr,
+                         "Tavrolin cannot keep the layouts handed over to it (%s) in %s: %s\n",
+                         qPrintable(HandedOverNames(waiting)), qPrintable(WaitingLayoutsFile()),
                          qPrintable(qt_error_string(error)));
     }
     EndSignals::endAs(signal);

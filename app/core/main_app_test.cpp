@@ -341,6 +341,39 @@ TEST_F(HandOverThroughTheProgram, ALayoutHandedOverDuringARenderThatClosesThePro
     EXPECT_EQ(statusDuringTheRender, "Opens when this render ends: handed.tvl");
 }
 
+// Two layouts handed over together while a question is up, the first asking to be rendered as
+// soon as it opens: its render is the one asked about and run, before the second opens, which
+// is not rendered in its place.
+TEST_F(HandOverThroughTheProgram, ALayoutHandedOverAfterOneThatRendersAtOnceOpensAfterItsRender) {
+    const QString own = layout("own");
+    const QString renders = layout("renders", "<control><automatic_render value=\"1\"/></control>");
+    QFile text(renders);
+    ASSERT_TRUE(text.open(QIODevice::ReadWrite));
+    const QByteArray xml =
+        text.readAll().replace("<output type=\"prompt\" codec=\"\" file=\"astronaut-to-cat.avi\"/>",
+                               "<output type=\"agif\" codec=\"\" file=\"rendered.gif\"/>");
+    text.resize(0);
+    text.write(xml);
+    text.close();
+    const QString plain = layout("plain");
+    ASSERT_TRUE(start(own));
+    ASSERT_TRUE(runsWith(own));
+    QList<QByteArray> rendered;
+    frame()->renderHooks().renderLayout = [&](const RenderTarget&) {
+        rendered << openLayout();
+        return 0;
+    };
+    m_questions.script = [&](const QString& text, MessageButtons) {
+        return text == "?" ? QuestionsWithStarts::Step{{renders, plain}, MessageAnswer::Yes}
+                           : QuestionsWithStarts::Step{{}, MessageAnswer::Yes};
+    };
+    ShowMessage(frame(), "?", MessageKind::Question, MessageButtons::YesNo);
+
+    EXPECT_TRUE(runsWith(plain));
+    EXPECT_EQ(rendered, QList<QByteArray>{QFile::encodeName(renders)})
+        << m_questions.shown.join('\n').toStdString();
+}
+
 // "Save changes?" at Exit, with a layout handed over while it is up (twice, as a double-click
 // repeated): whatever the answer, the layout opens in the copy, once.
 TEST_F(HandOverThroughTheProgram, ALayoutHandedOverDuringTheExitQuestionOpens) {
@@ -463,21 +496,20 @@ TEST_F(HandOverThroughTheProgram, AStartWhoseBusyCopyEndedHandsOverToTheCopyThat
     EXPECT_EQ(next.report(), QFile::encodeName(handed));
 }
 
-// Answers "save changes?" at Exit from the keyboard, as a user does: Alt+N, once the layout for
-// the round has been handed over while the box is up. Qt shows the button pressed and clicks it
-// from a timer a moment later, and the queue looks again from timers of its own, so that one of
-// its looks may come in the same pass, after the box has gone and before Exit has closed the
-// layout: the click is let through here, and the frame's gate is looked at in that very moment.
-// Any further box of the round (there is none unless something opened in between) is answered
-// Cancel with Escape.
-class KeyboardExitAnswers : public QObject {
+// Answers a question ("save changes?" at Exit) from the keyboard, as a user does: Alt+N (or the key
+// the round names), once the layout for the round has been handed over while the box is up. Qt
+// shows the button pressed and clicks it from a timer a moment later, and the queue looks again
+// from timers of its own, so that one of its looks may come in the same pass, after the box has
+// gone and before Exit has closed the layout: the click is let through here, and the frame's gate
+// is looked at in that very moment. Any further box of the round (there is none unless something
+// opened in between) is answered Cancel with Escape.
+class KeyboardAnswers : public QObject {
 public:
-    explicit KeyboardExitAnswers(MainFrame* frame) : m_frame(frame) {
-        qApp->installEventFilter(this);
-    }
-    ~KeyboardExitAnswers() override { qApp->removeEventFilter(this); }
-    void handOverAtNextQuestion(const QString& layout) {
+    explicit KeyboardAnswers(MainFrame* frame) : m_frame(frame) { qApp->installEventFilter(this); }
+    ~KeyboardAnswers() override { qApp->removeEventFilter(this); }
+    void handOverAtNextQuestion(const QString& layout, Qt::Key key = Qt::Key_N) {
         m_layout = layout;
+        m_key = key;
         m_asked = 0;
     }
     QList<int> exits;
@@ -511,11 +543,12 @@ private:
         exits << StartLater(m_layout);
         WaitFor([this] { return !m_frame->statusPane()->text().isEmpty(); });
         statusMeanwhile << m_frame->statusPane()->text();
-        QTest::keyClick(box, Qt::Key_N, Qt::AltModifier);
+        QTest::keyClick(box, m_key, Qt::AltModifier);
     }
 
     MainFrame* m_frame;
     QString m_layout;
+    Qt::Key m_key = Qt::Key_N;
     int m_asked = 0;
     bool m_clicking = false;
 };
@@ -526,7 +559,7 @@ private:
 TEST_F(HandOverThroughTheProgram, ALayoutHandedOverAtExitAnsweredFromTheKeyboardOpens) {
     m_questions.useRealBoxes = true;
     ASSERT_TRUE(start(layout("own")));
-    KeyboardExitAnswers answers(frame());
+    KeyboardAnswers answers(frame());
     for (int round = 1; round <= 4; ++round) {
         SCOPED_TRACE(round);
         const QString handed = layout("handed-" + QString::number(round));
@@ -542,6 +575,34 @@ TEST_F(HandOverThroughTheProgram, ALayoutHandedOverAtExitAnsweredFromTheKeyboard
             << "the queue may open a layout between the answer and the close";
         ASSERT_TRUE(runsWith(handed));
     }
+}
+
+// Revert's question answered Yes from the keyboard, asked from inside the program's event loop
+// as its menu asks it, with a layout handed over while it is up: nothing opens from the queue
+// between the answer and the revert it starts, so the edited layout is the one reverted, with no
+// further question, and the handed-over layout opens after it.
+TEST_F(HandOverThroughTheProgram, ALayoutHandedOverAtAQuestionOpensOnlyOnceItsAnswerIsActedOn) {
+    m_questions.useRealBoxes = true;
+    const QString own = layout("own");
+    const QString handed = layout("handed");
+    ASSERT_TRUE(start(own));
+    ASSERT_TRUE(runsWith(own));
+    ASSERT_EQ(TheEngine().SetMorphFrames(0, 41), 0);
+    KeyboardAnswers answers(frame());
+    answers.handOverAtNextQuestion(handed, Qt::Key_Y);
+    QEventLoop programLoop;
+    QTimer::singleShot(0, frame(), [&] {
+        frame()->onFileRevert();
+        programLoop.quit();
+    });
+    programLoop.exec();
+
+    EXPECT_EQ(answers.exits, QList<int>{0});
+    ASSERT_EQ(answers.gateAfterTheClick.size(), 1);
+    EXPECT_NE(answers.gateAfterTheClick.last(), HandOverWait::None)
+        << "the queue may open a layout between the answer and the revert";
+    EXPECT_TRUE(runsWith(handed));
+    EXPECT_EQ(m_questions.shown, QStringList{"Lose all changes since your last save?"});
 }
 
 // Cancel at Exit keeps the edited layout; the layout handed over meanwhile then asks before it
@@ -581,8 +642,22 @@ TEST_F(HandOverThroughTheProgram, ALayoutTheUserDeclinedToOpenStaysNamed) {
     EXPECT_TRUE(frame()->statusPane()->text().isEmpty());
 }
 
+// Counts the times a widget is put above others (raised).
+class RaiseCounter : public QObject {
+public:
+    explicit RaiseCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int raised = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::ZOrderChange) ++raised;
+        return false;
+    }
+};
+
 // A layout handed over while a menu is open (the user is about to pick Exit or Close, meant for
-// the open layout) waits until the menu has closed, and the status bar says so meanwhile.
+// the open layout) waits until the menu has closed, and the status bar says so meanwhile. The
+// window is not raised over the open menu, which would hide it while it still takes the clicks.
 TEST_F(HandOverThroughTheProgram, ALayoutHandedOverWhileAMenuIsOpenOpensOnceItCloses) {
     const QString own = layout("own");
     const QString handed = layout("handed");
@@ -593,6 +668,7 @@ TEST_F(HandOverThroughTheProgram, ALayoutHandedOverWhileAMenuIsOpenOpensOnceItCl
     ASSERT_NE(menu, nullptr);
     menu->popup(frame()->mapToGlobal(QPoint(10, 10)));
     ASSERT_TRUE(WaitFor([&] { return QApplication::activePopupWidget() == menu; }));
+    RaiseCounter raises(frame());
 
     EXPECT_EQ(StartLater(handed), 0);
     EXPECT_TRUE(WaitFor([&] {
@@ -600,6 +676,7 @@ TEST_F(HandOverThroughTheProgram, ALayoutHandedOverWhileAMenuIsOpenOpensOnceItCl
     }));
     EXPECT_EQ(frame()->statusPane()->text(), "Opens when this menu closes: handed.tvl");
     EXPECT_EQ(openLayout(), QFile::encodeName(own));
+    EXPECT_EQ(raises.raised, 0);
     menu->close();
     EXPECT_TRUE(runsWith(handed));
     EXPECT_TRUE(frame()->statusPane()->text().isEmpty());
@@ -640,6 +717,35 @@ TEST_F(HandOverThroughTheProgram, ALayoutWaitingInACopyEndedBySignalOpensInTheNe
             << m_questions.shown.join('\n').toStdString();
         m_app.reset();
     }
+}
+
+// A copy ended by a signal that cannot keep the layouts waiting in it (its state folder's name is
+// taken by a file) says on its error output which layouts, where and why.
+TEST_F(HandOverThroughTheProgram, ACopyEndedBySignalThatCannotKeepItsLayoutsNamesThem) {
+    const QString handed = layout("handed");
+    // The state folder in the account's home: the one given in the temporary folder is not the
+    // user's alone.
+    const QString kept = m_account.home() + ".local/state/tavrolin";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(kept).path()));
+    QFile inTheWay(kept);
+    ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+    inTheWay.close();
+    QProcess copy;
+    copy.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/tavrolin"));
+    copy.setArguments({layout("asks", {}, {"astronaut.jpg"})});
+    copy.start();
+    ASSERT_TRUE(copy.waitForStarted());
+    const FdHandle run(open(QFile::encodeName(m_dir.filePath("run")).constData(),
+                            O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(WaitFor([&] { return InstanceLock::isHeldIn(run.get(), "tavrolin.lock"); }, 60000));
+    EXPECT_EQ(StartLater(handed), 0);
+    ASSERT_EQ(::kill(pid_t(copy.processId()), SIGTERM), 0);
+    ASSERT_TRUE(copy.waitForFinished(60000));
+
+    const QString said = QString::fromLocal8Bit(copy.readAllStandardError());
+    EXPECT_TRUE(said.contains("handed.tvl") && said.contains(kept) &&
+                said.contains(qt_error_string(ENOTDIR)))
+        << said.toStdString();
 }
 
 // A quitting copy writes its settings and recent list before it gives its lock back: a start

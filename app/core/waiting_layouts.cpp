@@ -65,6 +65,10 @@ QList<QByteArray> Texts(const QByteArray& bytes) {
 
 }  // namespace
 
+QString WaitingLayoutsFile() {
+    return QDir(StateFolder()).filePath(QStringLiteral("tavrolin/")) + QLatin1String(KeptName);
+}
+
 int KeepWaitingLayouts(const QList<QByteArray>& texts) {
     const PrivateFolder folder = ProgramStateFolder(true);
     if (!folder.fd) return folder.error != 0 ? folder.error : EACCES;

@@ -13,10 +13,12 @@
 #include <QMimeData>
 #include <QScopedValueRollback>
 #include <QSettings>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 #include <cerrno>
+#include <utility>
 
 #include "app/commands/command_router.h"
 #include "app/core/app_folders.h"
@@ -211,8 +213,15 @@ void MainFrame::onLayoutOpened() {
         }
     }
     if (keep) {
-        if ((engine.GetLayoutControlFlags() & ToInt(LayoutControlFlag::FlagAutomaticRender)) != 0)
-            QMetaObject::invokeMethod(this, &MainFrame::runAutomaticRender, Qt::QueuedConnection);
+        if ((engine.GetLayoutControlFlags() & ToInt(LayoutControlFlag::FlagAutomaticRender)) != 0) {
+            m_automaticRenderDue = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (std::exchange(m_automaticRenderDue, false)) runAutomaticRender();
+                },
+                Qt::QueuedConnection);
+        }
         startHighlight();
     }
     m_layoutBusy.release();
@@ -232,6 +241,8 @@ bool MainFrame::closeLayout(bool userClose, const QString& opening) {
         if (answer == MessageAnswer::Cancel) return false;
         if (answer == MessageAnswer::Yes && !saveLayout()) return false;
     }
+    // A render the closed layout asked for is not the next layout's.
+    m_automaticRenderDue = false;
     stopHighlight();
     stopPlayback();
     const bool shown = isVisible();
@@ -398,9 +409,14 @@ HandOverWait MainFrame::handOverWait() {
     }
     // A render uses the layout an open would free, and the close that may follow it would end
     // the program with the handed-over layout just opened.
-    if (IsRenderRunning() || m_closeAfterRender) return HandOverWait::Render;
+    if (IsRenderRunning() || m_closeAfterRender || m_automaticRenderDue)
+        return HandOverWait::Render;
     // A dialog may hold pointers into the layout an open would free; it closes first.
     if (modal != nullptr) return HandOverWait::Dialog;
+    // A question's box has gone, but the code that asked it still waits in its event loop to act
+    // on the answer, meant for the open layout: whatever asked (a box, a file dialog, a menu's
+    // exec), nothing opens until control is back in the program's own loop, the first.
+    if (QThread::currentThread()->loopLevel() > 1) return HandOverWait::Dialog;
     // What the user picks in a menu (Exit, Close) is meant for the layout it was opened over.
     if (QApplication::activePopupWidget() != nullptr) return HandOverWait::Menu;
     // A close would close the handed-over layout in the old one's place, and end the program.
@@ -431,6 +447,9 @@ bool MainFrame::openHandedOver(const QByteArray& text) {
 }
 
 void MainFrame::bringToFront() {
+    // The user is in this window's menu: raising the window would bury the menu, which still
+    // takes every click and key.
+    if (QApplication::activePopupWidget() != nullptr) return;
     if (isMinimized()) showNormal();
     QWidget* target = QApplication::activeModalWidget();
     if (target == nullptr) target = this;

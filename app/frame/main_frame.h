@@ -273,6 +273,8 @@ private:
     QPointer<QWidget> m_closedByHandOver;
     // A render asked the program to close after it; the close is on its way.
     bool m_closeAfterRender = false;
+    // The layout just opened asks to be rendered, and its question is still to come.
+    bool m_automaticRenderDue = false;
     // A close the user asked for (Exit, Close) is under way, its question included.
     int m_closing = 0;
 
