@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <algorithm>
+#include <limits>
 
 #include "ui/bridge/fake_engine_api.h"
 #include "ui/widgets/spin_edit.h"
@@ -58,11 +60,17 @@ TEST(ViewStyleTest, AskingTheColourTableLeavesNothingBehind) {
             for (int index = 0; index <= 62; ++index) ThemeColor(style, index);
     };
     askEveryEntry();
-    const long long before = HeapInUse();
-    constexpr int Rounds = 20;
-    for (int round = 0; round < Rounds; ++round) askEveryEntry();
+    // The least growth of three tries: another thread of the process may allocate during one,
+    // while a leak grows the heap in every try.
+    long long least = std::numeric_limits<long long>::max();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const long long before = HeapInUse();
+        constexpr int Rounds = 20;
+        for (int round = 0; round < Rounds; ++round) askEveryEntry();
+        least = std::min(least, HeapInUse() - before);
+    }
     // Each native entry outside the themed dialogs' table made two styles it never freed.
-    EXPECT_LT(HeapInUse() - before, 16 * 1024);
+    EXPECT_LT(least, 16 * 1024);
 }
 
 }  // namespace
