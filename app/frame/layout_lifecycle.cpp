@@ -189,7 +189,6 @@ void MainFrame::onLayoutOpened() {
     // Files the previous layout rendered are not this layout's to replace without asking.
     ForgetRenderedFiles();
     if (m_handOvers != nullptr) m_handOvers->layoutOpened();
-    if (m_handOvers != nullptr) m_handOvers->layoutOpened();
     // The help, tutorial and FAQ panes stay: a tutorial's link opens the layout its next steps
     // are read beside.
     closePane(StepsPaneId);
@@ -295,7 +294,7 @@ bool MainFrame::saveLayout() {
         result = engine.SaveLayout();
     }
     if (result == 0) {
-        tellPermissionShortfalls();
+        TellPermissionShortfalls(this);
         return true;
     }
     // No path yet: straight on to Save As. The file could not be written: the user hears
@@ -329,7 +328,7 @@ bool MainFrame::saveLayoutAs(const QString& proposed) {
         ShowFileFailure(this, result, "ERR_LAYOUT_NOTSAVED");
         return false;
     }
-    tellPermissionShortfalls();
+    TellPermissionShortfalls(this);
     // As after opening it, file dialogs start from the layout's folder. The file is named as
     // the engine wrote it: a name relative to a current folder that is not UTF-8 would not
     // come back from text as the same bytes.
@@ -338,11 +337,6 @@ bool MainFrame::saveLayoutAs(const QString& proposed) {
     m_recentFiles.add(saved);
     onRecentFilesChanged();
     return true;
-}
-
-void MainFrame::tellPermissionShortfalls() {
-    const QString text = PermissionShortfallText();
-    if (!text.isEmpty()) ShowMessage(this, text, MessageKind::Warning);
 }
 
 void MainFrame::onFileRevert() {

@@ -94,8 +94,6 @@ public:
     // Each true when the layout was saved. Save As offers `proposed`, else the layout's file.
     bool saveLayout();
     bool saveLayoutAs(const QString& proposed = QString());
-    // After a save that put the layout in place without its due permissions: says so.
-    void tellPermissionShortfalls();
     void onFileRevert();
     // A text handed over by a later start: tag 0 only; "*" and layout XML, or a path.
     bool onCopyData(int tag, const QByteArray& text);

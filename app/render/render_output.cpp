@@ -152,12 +152,6 @@ void TellKeptFiles(QWidget* owner) {
                 MessageKind::Warning);
 }
 
-// The files put in place without the permissions due to them, which the file system refused.
-void TellPermissionShortfalls(QWidget* owner) {
-    const QString text = PermissionShortfallText();
-    if (!text.isEmpty()) ShowMessage(owner, text, MessageKind::Warning);
-}
-
 // A render draws the place of a picture that is not loaded blank: the user is told which ones
 // first, in one question naming the first few (No is the default).
 bool AgreesToRenderWithoutUnloadedPictures(QWidget* owner) {

@@ -41,6 +41,10 @@ std::string ReadSmallFile(const std::string& path) {
     return text;
 }
 
+std::string DescriptorPath(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
 int MakeNewFileAt(int folderFd, const char* name, mode_t mode) {
     return ::openat(folderFd, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
 }

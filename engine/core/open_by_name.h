@@ -23,6 +23,9 @@ int OpenToReadAt(int folderFd, const char* name, int flags);
 FilePtr OpenStreamToRead(const char* path);
 // The whole of a small file of the system (/proc, /sys); empty when it cannot be read.
 std::string ReadSmallFile(const std::string& path);
+// The name /proc gives an open descriptor, for the calls that take a file only by a name
+// (getxattr on an O_PATH descriptor, linkat of a nameless file).
+std::string DescriptorPath(int fd);
 // A new file, read and write, under a name in the folder folderFd that nothing has yet (not
 // even a link, which is never followed), with the mode given: as openat with O_CREAT | O_EXCL.
 int MakeNewFileAt(int folderFd, const char* name, mode_t mode);

@@ -104,7 +104,7 @@ bool ReadAcl(const std::function<ssize_t(char*, size_t)>& read, std::string* acl
 // without /proc the file is opened for reading, and must still be the same file.
 bool ReadAclOf(int pathFd, int folderFd, const char* name, const struct stat& agreed,
                std::string* acl) {
-    const std::string self = "/proc/self/fd/" + std::to_string(pathFd);
+    const std::string self = DescriptorPath(pathFd);
     if (ReadAcl([&](char* b, size_t s) { return ::getxattr(self.c_str(), AccessAclName, b, s); },
                 acl))
         return true;
@@ -190,7 +190,7 @@ DuePermissions PermissionsDue(int folderFd, const char* name,
 }
 
 mode_t ModeUnderDefaultAcl(int folderFd, mode_t mode) {
-    const std::string self = "/proc/self/fd/" + std::to_string(folderFd);
+    const std::string self = DescriptorPath(folderFd);
     std::string acl;
     if (!ReadAcl([&](char* b, size_t s) { return ::getxattr(self.c_str(), DefaultAclName, b, s); },
                  &acl) ||

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/core/open_by_name.h"
 #include "engine/files/file_permissions.h"
 #include "engine/files/leftover_marks.h"
 #include "engine/text/md5.h"
@@ -59,7 +60,7 @@ int MakeLockedNamelessFirst(int folderFd, const char* name, FdHandle* file) {
     FdHandle fd(::openat(folderFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
     if (!fd) return NoNamelessFiles;
     if (const int locked = HoldAgainstSweeps(fd.get()); locked != 0) return locked;
-    const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
+    const std::string self = DescriptorPath(fd.get());
     if (::linkat(AT_FDCWD, self.c_str(), folderFd, name, AT_SYMLINK_FOLLOW) != 0)
         return errno == EEXIST ? EEXIST : NoNamelessFiles;
     *file = std::move(fd);

@@ -3,7 +3,10 @@
 #include <utility>
 
 #include "engine/core/engine_result.h"
+#include "engine/files/file_failure.h"
+#include "engine/files/permission_shortfalls.h"
 #include "engine/files/replacement_file.h"
+#include "engine/model/output_file_list.h"
 
 namespace {
 
@@ -45,4 +48,13 @@ std::vector<PlacedFile>& PlacedRenderFiles() {
 std::vector<std::string>& KeptRenderFiles() {
     static std::vector<std::string> files;
     return files;
+}
+
+std::shared_ptr<const AgreedTargets> StartRenderToFiles() {
+    OutputFileList().clear();
+    PlacedRenderFiles().clear();
+    KeptRenderFiles().clear();
+    ClearFileFailure();
+    ClearPermissionShortfalls();
+    return TakeAgreedRenderFiles();
 }

@@ -26,3 +26,7 @@ std::shared_ptr<const AgreedTargets> TakeAgreedRenderFiles();
 // a render that succeeds fills them; every render empties them first.
 std::vector<PlacedFile>& PlacedRenderFiles();
 std::vector<std::string>& KeptRenderFiles();
+
+// Where every render to files starts: it empties what the last one recorded (the files it named,
+// placed and kept, its file failure and its permission shortfalls) and takes the agreement.
+std::shared_ptr<const AgreedTargets> StartRenderToFiles();

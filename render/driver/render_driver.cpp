@@ -16,7 +16,6 @@
 #include "engine/core/memory_headroom.h"
 #include "engine/core/render_slot.h"
 #include "engine/files/file_failure.h"
-#include "engine/files/permission_shortfalls.h"
 #include "engine/files/replacement_file.h"
 #include "engine/model/frame_arithmetic.h"
 #include "engine/model/layout.h"
@@ -437,12 +436,7 @@ int RenderLayoutFrame(int globalFrame, int* width, int* height, int regionX, int
 }
 
 int RenderLayoutToFile(int type, const char* path, const char* codec) {
-    OutputFileList().clear();
-    PlacedRenderFiles().clear();
-    KeptRenderFiles().clear();
-    ClearFileFailure();
-    ClearPermissionShortfalls();
-    std::shared_ptr<const AgreedTargets> agreed = TakeAgreedRenderFiles();
+    std::shared_ptr<const AgreedTargets> agreed = StartRenderToFiles();
     const Layout* layout = CurrentLayout();
     if (layout == nullptr) return NoLayout;
     if (layout->MorphCount() == 0) {

@@ -50,12 +50,7 @@ int WriteSingleFrame(OutputWriter& writer, int morph, int localFrame) {
 }  // namespace
 
 int RenderFrameToFile(int globalFrame, int type, const char* path, const char* codec) {
-    OutputFileList().clear();
-    PlacedRenderFiles().clear();
-    KeptRenderFiles().clear();
-    ClearFileFailure();
-    ClearPermissionShortfalls();
-    std::shared_ptr<const AgreedTargets> agreed = TakeAgreedRenderFiles();
+    std::shared_ptr<const AgreedTargets> agreed = StartRenderToFiles();
     int morph = 0;
     int localFrame = 0;
     if (const int found = FindLayoutFrame(globalFrame, &morph, &localFrame); found != Ok)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ui/bridge/engine_facade.h"
+#include "ui/services/ui_services.h"
 #include "ui/text/shown_file_name.h"
 #include "ui/text/text_helpers.h"
 
@@ -59,4 +60,9 @@ QString PermissionShortfallText() {
         text += LookupText("WARN_PERMISSIONS_MORE")
                     .arg(static_cast<qsizetype>(files.size() - ListedFiles));
     return text + LookupText("WARN_PERMISSIONS2");
+}
+
+void TellPermissionShortfalls(QWidget* owner) {
+    const QString text = PermissionShortfallText();
+    if (!text.isEmpty()) ShowMessage(owner, text, MessageKind::Warning);
 }
