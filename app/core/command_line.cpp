@@ -7,6 +7,7 @@
 #include <QString>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -25,7 +26,18 @@ bool Exists(const QByteArray& path) {
 }  // namespace
 
 QByteArray AbsoluteCleanPath(const QByteArray& path, const QByteArray& currentFolder) {
-    const QByteArray absolute = path.startsWith('/') ? path : currentFolder + '/' + path;
+    QByteArray absolute = path.startsWith('/') ? path : currentFolder + '/' + path;
+    // ".." after a link leads out of the folder the link names, as the system opens it; only
+    // the system can tell where, so the path up to the last ".." is its resolved folder. Taken
+    // by words alone where that folder is not there (nothing would open through it anyway).
+    qsizetype up = absolute.lastIndexOf("/..");
+    while (up >= 0 && up + 3 < absolute.size() && absolute.at(up + 3) != '/')
+        up = up > 0 ? absolute.lastIndexOf("/..", up - 1) : -1;
+    if (up >= 0) {
+        std::vector<char> resolved(PATH_MAX);
+        if (realpath(absolute.left(up + 3).constData(), resolved.data()) != nullptr)
+            absolute = QByteArray(resolved.data()) + absolute.mid(up + 3);
+    }
     return QDir::cleanPath(AsLatin1(absolute)).toLatin1();
 }
 

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -111,6 +112,18 @@ TEST(CommandLine, PathsBecomeAbsoluteAgainstTheFolderAtStartAndKeepTheirBytes) {
             << c.arguments.join(' ').toStdString();
     }
     EXPECT_EQ(AbsoluteCleanPath("x.tvl", "/d\xe9j\xe0"), "/d\xe9j\xe0/x.tvl");
+    {
+        // ".." after a link leaves the folder the link leads to, as the system opens it: not
+        // the file beside the link.
+        QTemporaryDir links;
+        const QByteArray top = QFile::encodeName(QFileInfo(links.path()).canonicalFilePath());
+        ASSERT_TRUE(QDir(links.path()).mkpath(QStringLiteral("real/sub")));
+        ASSERT_EQ(symlink("real/sub", (top + "/link").constData()), 0);
+        EXPECT_EQ(AbsoluteCleanPath("link/../x.tvl", top), top + "/real/x.tvl");
+        EXPECT_EQ(AbsoluteCleanPath(top + "/link/./../sub/../y.tvl", "/"), top + "/real/y.tvl");
+        EXPECT_EQ(AbsoluteCleanPath("real/sub/../z.tvl", top), top + "/real/z.tvl");
+        EXPECT_EQ(AbsoluteCleanPath("link/../..x/...tvl", top), top + "/real/..x/...tvl");
+    }
     EXPECT_EQ(FolderOfPath("/caf\xe9/a.tvl"), "/caf\xe9");
     EXPECT_EQ(FolderOfPath("/a.tvl"), "/");
 

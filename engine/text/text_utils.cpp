@@ -156,14 +156,53 @@ std::string EscapeXml(std::string& text) {
     return text;
 }
 
+namespace {
+
+// The bytes of the well-formed UTF-8 character at `at` (no overlong form, surrogate or value
+// past U+10FFFF); 0 where none starts there.
+size_t WellFormedCharacterBytes(std::string_view text, size_t at) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[at + i]); };
+    const unsigned char b0 = byte(0);
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        length = 2;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        length = 3;
+        if (b0 == 0xE0) low = 0xA0;
+        if (b0 == 0xED) high = 0x9F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        length = 4;
+        if (b0 == 0xF0) low = 0x90;
+        if (b0 == 0xF4) high = 0x8F;
+    }
+    if (length == 0 || text.size() - at < length) return 0;
+    if (byte(1) < low || byte(1) > high) return 0;
+    for (size_t i = 2; i < length; ++i)
+        if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+    return length;
+}
+
+}  // namespace
+
 std::string EncodeFileNameUrl(std::string_view name) {
     static const char hex[] = "0123456789ABCDEF";
     static constexpr std::string_view reserved = " \"#%':<>?\\^`{|}";
     std::string out;
     out.reserve(name.size());
-    for (const char c : name) {
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F || reserved.find(c) != std::string_view::npos) {
+        if (byte >= 0x80) {
+            // The page is UTF-8, where a byte of no character (a Latin-1 name) would be read as
+            // U+FFFD; as %XX a browser looks up that very byte on the disk.
+            if (const size_t bytes = WellFormedCharacterBytes(name, i); bytes != 0) {
+                out.append(name.substr(i, bytes));
+                i += bytes - 1;
+                continue;
+            }
+        }
+        if (byte < 0x20 || byte >= 0x7F || reserved.find(c) != std::string_view::npos) {
             out += '%';
             out += hex[byte >> 4];
             out += hex[byte & 0x0F];

@@ -28,7 +28,8 @@ std::string EscapeXml(std::string& text);
 
 // A file name as a relative URL that names the file beside the page linking it: controls,
 // DEL, the space and " # % ' : < > ? \ ^ ` { | } become %XX (upper-case hex), so that no name
-// reads as a scheme, a query, a fragment or a folder step. Other bytes, UTF-8 included, stay.
+// reads as a scheme, a query, a fragment or a folder step, and so does each byte that is no part
+// of a well-formed UTF-8 character. Other bytes, UTF-8 characters included, stay.
 std::string EncodeFileNameUrl(std::string_view name);
 
 // Form encoding: a space becomes '+', ASCII letters and digits stay, every other byte

@@ -317,6 +317,7 @@ TEST_F(HtmlPageTest, PlayerStepsThroughTheFramesInABrowser) {
         {"we\"ird <b>&#1%2'.png", FIF_PNG, 1, 1, "we%22ird%20%3Cb%3E&amp;%231%252%275.png",
          "morphbutton"},
         {"plain.jpg", FIF_JPEG, 3, 0, "plain5.jpg", "morphbutton"},
+        {"caf\xE9.png", FIF_PNG, 1, 1, "caf%E95.png", "morphbutton"},
         {"forever.png", FIF_PNG, 0, 1, nullptr, "morphbuttonpressed"},
     };
     for (const Case& c : cases) {

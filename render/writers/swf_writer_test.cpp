@@ -637,6 +637,12 @@ TEST(HtmlEscapeTest, NamesStayInsideTheirAttribute) {
         {"movie.swf", "movie.swf"},
         {"My movie 2.gif", "My%20movie%202.gif"},
         {"\xC3\xA9t\xC3\xA9.gif", "\xC3\xA9t\xC3\xA9.gif"},
+        // Bytes that are no UTF-8 (a Latin-1 name, a cut character): the page is UTF-8, so a
+        // browser would read them as U+FFFD and look for another file.
+        {"caf\xE9.gif", "caf%E9.gif"},
+        {"x\xC3.gif", "x%C3.gif"},
+        {"\xE2\x82\xAC\xE2\x82.gif", "\xE2\x82\xAC%E2%82.gif"},
+        {"\xC0\xAF\xED\xA0\x80\xF4\x90\x80\x80.gif", "%C0%AF%ED%A0%80%F4%90%80%80.gif"},
         {"a\"b.gif", "a%22b.gif"},
         {"a'b&c.gif", "a%27b&amp;c.gif"},
         {"<x>.gif", "%3Cx%3E.gif"},
