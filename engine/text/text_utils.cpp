@@ -179,7 +179,7 @@ size_t WellFormedCharacterBytes(std::string_view text, size_t at) {
     if (length == 0 || text.size() - at < length) return 0;
     if (byte(1) < low || byte(1) > high) return 0;
     for (size_t i = 2; i < length; ++i)
-        if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+        if (!IsContinuation(byte(i))) return 0;
     return length;
 }
 
