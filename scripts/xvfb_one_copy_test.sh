@@ -7,10 +7,12 @@
 # the shared temporary folder, with a lock naming a live process of theirs and a socket that
 # answers, is never read: the start opens its layout in a window of its own and nothing reaches
 # that user. With the runtime folder's name and all the stand-ins taken too, and XDG_STATE_HOME
-# naming a folder the other user made first, the start keeps its lock in the user's home and
-# names each of the temporary folder's; with the home's folder unusable as
-# well it runs alone and says why for each folder, in words. The other user's part needs root, to
-# act as the other user (65534), and is skipped without.
+# naming a folder the other user made first, the start keeps its lock in the user's home (one on
+# a way only the user and root can change, as a home is) and names each of the temporary
+# folder's; with the home's folder unusable as well it runs alone and says why for each folder,
+# in words, and so it does, making nothing in the other user's folder, where the home's state
+# folder is a link into it. The other user's part needs root, to act as the other user (65534),
+# and is skipped without.
 # Usage: xvfb_one_copy_test.sh PROGRAM CHECK_PROGRAM LAYOUT OUTPUT_FOLDER
 set -euo pipefail
 source "$(dirname "$0")/xvfb_common.sh" program check layout out -- "$@"
@@ -184,22 +186,54 @@ echo "other user: stand-in $(stat -c '%U %a' "$planted-1" 2>&1)"
 
 # Every name in the temporary folder the other user's: the runtime folder Qt would make there,
 # the temporary folder's own and its nine stand-ins; and XDG_STATE_HOME names a folder there that
-# the other user made first, with the program's folder in it.
+# the other user made first, with the program's folder in it. The user's home lies where a home
+# does, on a way only the user and root can change (a scratch home in /tmp is not), so that the
+# state folder in it serves.
 rm -rf "$planted-1"
 runtime="$shared/runtime-$(id -un)"
 for folder in "$runtime" "$planted"-{1..9} "$shared/state" "$shared/state/tavrolin"; do
   setpriv --reuid=65534 --regid=65534 --clear-groups mkdir -m 777 "$folder"
 done
+# on_private_way FOLDER: every folder from the root down to it is root's or this user's, and
+# neither its group nor others may write in it.
+on_private_way() {
+  local way="" rest owner mode
+  rest="$(realpath -e "$1" 2>/dev/null)" || return 1
+  rest="${rest#/}"
+  while :; do
+    read -r owner mode < <(stat -c '%u %a' "${way:-/}")
+    [ "$owner" -eq 0 ] || [ "$owner" -eq "$(id -u)" ] || return 1
+    (( (8#$mode & 8#022) == 0 )) || return 1
+    [ -n "$rest" ] || return 0
+    way="$way/${rest%%/*}"
+    if [[ "$rest" == */* ]]; then rest="${rest#*/}"; else rest=""; fi
+  done
+}
+own_home="$(getent passwd "$(id -u)" | cut -d: -f6)"
+if ! on_private_way "$own_home"; then
+  echo "every name: skipped: the user's home $own_home is not on a way only root and the user change"
+  exit 0
+fi
+home="$(mktemp -d -p "$own_home" .tavrolin-home-XXXXXX)"
+trap 'rm -rf "$home"' EXIT
 (run_check every_name env -u XDG_RUNTIME_DIR TMPDIR="$shared" XDG_STATE_HOME="$shared/state" \
-  "$check" "$layout") || true
+  HOME="$home" "$check" "$layout") || true
 sed 's/^/every name: /' "$scratch/every_name.out"
-echo "every name: home $(stat -c '%U %a' "$scratch/.local/state/tavrolin" 2>&1)"
+echo "every name: home $(stat -c '%U %a' "$home/.local/state/tavrolin" 2>&1)"
 # And the folder in the home unusable too: a file in its place.
-rm -rf "$scratch/.local/state/tavrolin"
-touch "$scratch/.local/state/tavrolin"
+rm -rf "$home/.local/state/tavrolin"
+touch "$home/.local/state/tavrolin"
 (run_check alone env -u XDG_RUNTIME_DIR TMPDIR="$shared" XDG_STATE_HOME="$shared/state" \
-  "$check" "$layout") || true
+  HOME="$home" "$check" "$layout") || true
 sed 's/^/alone: /' "$scratch/alone.out"
+# And the home's state folder a link into the other user's: nothing of the user's is made there.
+rm -rf "$home/.local/state"
+ln -s "$shared/state" "$home/.local/state"
+before="$(ls -A "$shared/state")"
+(run_check linked env -u XDG_RUNTIME_DIR TMPDIR="$shared" XDG_STATE_HOME="$shared/state" \
+  HOME="$home" "$check" "$layout") || true
+sed 's/^/linked: /' "$scratch/linked.out"
+[ "$(ls -A "$shared/state")" = "$before" ] || echo "linked: the other user's folder changed"
 INNER
 
 xvfb_program 150 bash "$scratch/starts.sh" "$program" "$check" "$layout" "$scratch" "$out" \
@@ -229,6 +263,10 @@ if ! grep -q "^other user: skipped" <<<"$report"; then
   ! grep -q "^other user: their folder changed" <<<"$report"
   grep -q "^other user: stand-in root 700$" <<<"$report" \
     || { echo "no private stand-in for the temporary folder"; exit 1; }
+fi
+if grep -q "^every name: skipped" <<<"$report"; then
+  grep "^every name: skipped" <<<"$report"
+elif ! grep -q "^other user: skipped" <<<"$report"; then
   grep -Eq "^every name: pictures: 2: .*Starting Picture - astronaut.jpg" <<<"$report" \
     || { echo "every name taken: the start did not open its layout"; exit 1; }
   grep -q "^every name: home root 700$" <<<"$report" \
@@ -243,6 +281,17 @@ if ! grep -q "^other user: skipped" <<<"$report"; then
     || { echo "alone: the folders passed over are not each said to be another user's: $told"; exit 1; }
   ! grep -q "ERR_\|Q_\|WARN_" <<<"$told" || { echo "alone: a text shows its key: $told"; exit 1; }
   grep -Eq "^alone: pictures: 2: .*Starting Picture - astronaut.jpg" <<<"$report"
+  # The state folders, the one given and the home's that leads into the other user's, are
+  # named with the folder on the way that others can change.
+  told="$(grep "^linked: message:" <<<"$report" || true)"
+  for folder in "$scratch/shared/state/tavrolin" "/\.tavrolin-home-[^/ ]*/\.local/state/tavrolin"; do
+    grep -Eq "$folder: Other users can change /[^,]*, on the way to it" <<<"$told" \
+      || { echo "linked: $folder not named with the way others can change: $told"; exit 1; }
+  done
+  grep -Eq "^linked: pictures: 2: .*Starting Picture - astronaut.jpg" <<<"$report" \
+    || { echo "linked: the start did not open its layout"; exit 1; }
+  ! grep -q "^linked: the other user's folder changed" <<<"$report" \
+    || { echo "linked: something was made in the other user's folder"; exit 1; }
 fi
 grep -q "^cleaned: the later start ended$" <<<"$report" \
   || { echo "after the lock files were removed the later start did not hand over"; exit 1; }

@@ -6,8 +6,10 @@
 # in a second run it shows the About box, and the handed-over layout opens once that closes (the
 # status bar says so meanwhile); in a third its own layout names a picture that is not there, and
 # a layout handed over while "locate the picture?" shows, before the window is up, opens once the
-# question is answered. The layouts lie in a folder named in Latin-1, given on the command line
-# and handed over as bytes.
+# question is answered; in a fourth the File menu is open from the menu bar, the pointer on an
+# item, and the handed-over layout opens once the menu closes (the status bar names the menu
+# meanwhile, beside the item's tip). The layouts lie in a folder named in Latin-1, given on the
+# command line and handed over as bytes.
 # Usage: xvfb_second_start_test.sh PROGRAM CHECK_PROGRAM LAYOUT OUTPUT_FOLDER
 set -euo pipefail
 source "$(dirname "$0")/xvfb_common.sh" program check layout out -- "$@"
@@ -72,6 +74,17 @@ wait_for 'grep -q "^message: .*astronaut.jpg" "$scratch/prompt.out"'
 second_start "$scratch/plain.tvl"
 touch "$scratch/answer"
 wait $first
+
+# The File menu is open in the running copy, the pointer on one of its items.
+TAVROLIN_START_SCREENSHOT="${shot%.png}_menu.png" TAVROLIN_START_CHECK_MS=30000 \
+  TAVROLIN_START_MENU_UNTIL="$scratch/close-menu" \
+  TAVROLIN_START_REPORT_AFTER="$scratch/close-menu" \
+  "$check" "$latin1/handed-over.tvl" >"$scratch/menu.out" &
+first=$!
+wait_for 'grep -q "^menu: held open" "$scratch/menu.out"'
+second_start "$scratch/plain.tvl"
+touch "$scratch/close-menu"
+wait $first
 INNER
 printf '%s\n' "[General]" "beginnermode=0" "dontaskforemail=1" "onstartup=2" "showtutorial=0" \
   >"$settings_file"
@@ -108,4 +121,17 @@ grep -q "^message: .*astronaut.jpg.*locate the picture yourself?" <<<"$report"
 grep -aqxF "layout: $scratch/plain.tvl" <<<"$report" \
   || { echo "the layout handed over while the start-up asked did not open"; exit 1; }
 grep -q "^modal: none$" <<<"$report"
-echo "screenshots kept at $shot, ${shot%.png}_dialog.png and ${shot%.png}_prompt.png"
+
+report="$(cat "$scratch/menu.out")"
+echo "$report"
+grep -aqxF "menu closed: $latin1/handed-over.tvl" <<<"$report" \
+  || { echo "the layout named on the command line did not open, or another opened under the menu"; exit 1; }
+grep -aqxF "layout: $scratch/plain.tvl" <<<"$report" \
+  || { echo "the layout handed over while the menu was open did not open after it"; exit 1; }
+grep -qxF "status: Opens when the File menu closes: plain.tvl" <<<"$report" \
+  || { echo "the status bar did not name the menu that the handed-over layout waits for"; exit 1; }
+grep -q "^tip: ." <<<"$report" || { echo "no tip showed for the item under the pointer"; exit 1; }
+grep -qxF "note: whole" <<<"$report" \
+  || { echo "the note of the waiting layout was not in sight beside the tip"; exit 1; }
+echo "screenshots kept at $shot, ${shot%.png}_dialog.png, ${shot%.png}_prompt.png and" \
+  "${shot%.png}_menu_waiting.png"

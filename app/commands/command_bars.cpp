@@ -289,6 +289,7 @@ int CommandBars::showContextMenu(int id, QPoint screenPos, bool returnCommand) {
         return m_registry.commandOf(chosen);
     }
     QMenu copy;
+    copy.setTitle(menu->title());
     for (QAction* a : menu->actions()) {
         if (a->isSeparator()) {
             copy.addSeparator();

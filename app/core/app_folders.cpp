@@ -36,10 +36,16 @@ AppFolders FindAppFolders(const QString& company, const QString& title) {
     return folders;
 }
 
-QString StateFolder() {
+QString StateFolder(QStringList* passedOver) {
+    QStringList candidates;
     const QString named = qEnvironmentVariable("XDG_STATE_HOME");
-    if (QDir::isAbsolutePath(named) && IsOnPrivateWay(named)) return named;
-    return QDir::homePath() + QStringLiteral("/.local/state");
+    if (QDir::isAbsolutePath(named)) candidates << named;
+    candidates << QDir::homePath() + QStringLiteral("/.local/state");
+    for (const QString& candidate : candidates) {
+        if (IsOnPrivateWay(candidate)) return candidate;
+        if (passedOver != nullptr) *passedOver << candidate;
+    }
+    return {};
 }
 
 QString FindDataFolder() {

@@ -2,17 +2,22 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "app/core/app_folders_test_support.h"
 #include "app/core/private_folder.h"
 #include "tests/support/scoped_environment.h"
 
 namespace {
+
+// A user that is not this one, for the folders of another user.
+constexpr uid_t OtherUser = 65534;
 
 TEST(AppFolders, DocumentsFallBackToTheHomeFolderNeverTheProgramsFolder) {
     FreshAccount account;
@@ -64,16 +69,20 @@ TEST(AppFolders, InsideFolderFollowsLinksAndStopsAtTheFolder) {
     EXPECT_FALSE(IsInsideFolder(QString(), root.filePath(QStringLiteral("c.tvl"))));
 }
 
+const char* const NoPrivateWay =
+    "no folder here lies on a way that only this user and root can change: the test program "
+    "and the user's home lie under a folder open to others, or root's folders are nobody's in "
+    "this user namespace";
+
 // XDG_STATE_HOME is the state folder only where no other user can change the way to it, the
 // folders still to be made included; elsewhere the state folder is the one in the home. (Another
 // user's folder on the way is tried where a test can be that user.)
 TEST(AppFolders, StateFolderIsXdgStateHomeOnlyWhereNoOtherUserCanChangeTheWay) {
+    if (PrivateWayBase().isEmpty()) GTEST_SKIP() << NoPrivateWay;
     FreshAccount account;
-    // The test program's folder stands for a way no other user can change, when it is one.
-    QTemporaryDir base(QCoreApplication::applicationDirPath() + QStringLiteral("/state-XXXXXX"));
+    const QTemporaryDir base(PrivateWayPattern(QStringLiteral("tavrolin-state")));
     ASSERT_TRUE(base.isValid());
-    if (!IsOnPrivateWay(base.path()))
-        GTEST_SKIP() << "other users can change the way to " << base.path().toStdString();
+    ASSERT_TRUE(IsOnPrivateWay(base.path())) << FolderOthersCanChange(base.path()).toStdString();
     const QString home = account.home() + QStringLiteral(".local/state");
     struct Case {
         const char* what;
@@ -104,6 +113,92 @@ TEST(AppFolders, StateFolderIsXdgStateHomeOnlyWhereNoOtherUserCanChangeTheWay) {
                                               QFile::encodeName(c.state).toStdString());
         EXPECT_EQ(StateFolder(), c.used ? c.state : home);
     }
+}
+
+// The state folder in the home is held to the same rule: one that leads where another user can
+// change it (a link into /tmp, which keeps state off a network home) is passed over, whoever
+// made what it leads to, and where XDG_STATE_HOME is passed over too there is no state folder,
+// and both are named. A link to a folder of the user's own on a private way serves.
+TEST(AppFolders, AHomeStateFolderThatLeadsWhereOtherUsersReachIsPassedOver) {
+    if (PrivateWayBase().isEmpty()) GTEST_SKIP() << NoPrivateWay;
+    FreshAccount account;
+    const QTemporaryDir base(PrivateWayPattern(QStringLiteral("tavrolin-state")));
+    ASSERT_TRUE(base.isValid());
+    QTemporaryDir shared(QStringLiteral("/tmp/tavrolin-shared-XXXXXX"));
+    ASSERT_TRUE(shared.isValid());
+    const QString state = account.home() + QStringLiteral(".local/state");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(state).path()));
+    const QString othersFolder = shared.filePath(QStringLiteral("others"));
+    struct Case {
+        const char* what;
+        std::function<bool()> make;  // puts the home's state folder in place
+        bool used;
+        bool needsRoot = false;  // only root can give a folder to another user
+    };
+    const Case cases[] = {
+        {"a folder of the home's", [&] { return QDir().mkdir(state); }, true},
+        {"a link to the user's folder on a private way",
+         [&] {
+             return QDir().mkdir(base.filePath("kept")) &&
+                    QFile::link(base.filePath("kept"), state);
+         },
+         true},
+        {"a link into the temporary folder, to a folder not made yet",
+         [&] { return QFile::link(shared.filePath("not-yet"), state); }, false},
+        {"a link to the user's own folder in the temporary folder",
+         [&] {
+             return QDir().mkdir(shared.filePath("own")) &&
+                    QFile::link(shared.filePath("own"), state);
+         },
+         false},
+        {"a folder of the home's open to the group",
+         [&] {
+             return QDir().mkdir(state) && chmod(QFile::encodeName(state).constData(), 0770) == 0;
+         },
+         false},
+        // Another user made the folder the link leads to before the user did: theirs, open to all
+        // so that the user could make the program's folder in it.
+        {"a link into a folder another user made",
+         [&] {
+             const QByteArray folder = QFile::encodeName(othersFolder);
+             return QDir().mkdir(othersFolder) && chmod(folder.constData(), 0777) == 0 &&
+                    chown(folder.constData(), OtherUser, OtherUser) == 0 &&
+                    QFile::link(othersFolder, state);
+         },
+         false, true},
+    };
+    QStringList notSetUp;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(state);
+        QDir(state).removeRecursively();
+        if (c.needsRoot && geteuid() != 0) {
+            notSetUp << QString::fromLatin1(c.what);
+            continue;
+        }
+        ASSERT_TRUE(c.make()) << "could not be set up";
+        {
+            const ScopedEnvironmentVariable unnamed("XDG_STATE_HOME", std::nullopt);
+            QStringList passedOver;
+            EXPECT_EQ(StateFolder(&passedOver), c.used ? state : QString());
+            EXPECT_EQ(passedOver, c.used ? QStringList() : QStringList{state});
+        }
+        // XDG_STATE_HOME in /tmp is passed over first; one on a private way serves either way.
+        const QString inTemporary = shared.filePath(QStringLiteral("xdg"));
+        const ScopedEnvironmentVariable temporary("XDG_STATE_HOME",
+                                                  QFile::encodeName(inTemporary).toStdString());
+        QStringList passedOver;
+        EXPECT_EQ(StateFolder(&passedOver), c.used ? state : QString());
+        const QStringList both{inTemporary, state};
+        EXPECT_EQ(passedOver, c.used ? QStringList{inTemporary} : both);
+        const QString named = base.filePath(QStringLiteral("named"));
+        const ScopedEnvironmentVariable privateWay("XDG_STATE_HOME",
+                                                   QFile::encodeName(named).toStdString());
+        EXPECT_EQ(StateFolder(), named);
+    }
+    if (!notSetUp.isEmpty())
+        GTEST_SKIP() << "a folder of another user's needs root; not tried: "
+                     << notSetUp.join(QStringLiteral(", ")).toStdString();
 }
 
 }  // namespace

@@ -16,11 +16,6 @@ namespace {
 // How long a waited-for database refresh may take.
 constexpr int RefreshTimeoutMs = 10000;
 
-QByteArray Resource(const char* path) {
-    QFile file;
-    return OpenFileToRead(file, QString::fromLatin1(path)) ? file.readAll() : QByteArray();
-}
-
 bool WriteFile(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     return TheEngine().WriteWholeFile(QFile::encodeName(path).constData(), bytes.toStdString()) ==
@@ -62,9 +57,9 @@ QString DesktopExecLine(const QString& programPath) {
 }
 
 bool InstallUserAssociation(const QString& dataHome, const QString& programPath, bool wait) {
-    const QByteArray mime = Resource(":/desktop/tavrolin-layout.xml");
-    QByteArray desktop = Resource(":/desktop/tavrolin.desktop");
-    const QByteArray icon = Resource(":/icons/tavrolin.svg");
+    const QByteArray mime = ReadResource(QStringLiteral(":/desktop/tavrolin-layout.xml"));
+    QByteArray desktop = ReadResource(QStringLiteral(":/desktop/tavrolin.desktop"));
+    const QByteArray icon = ReadResource(QStringLiteral(":/icons/tavrolin.svg"));
     if (mime.isEmpty() || desktop.isEmpty() || icon.isEmpty()) return false;
 
     // The user's entry names this very program, wherever it was built or unpacked.

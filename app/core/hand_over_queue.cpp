@@ -94,7 +94,11 @@ void HandOverQueue::serve() {
 void HandOverQueue::showWait(HandOverWait wait) {
     if (m_server == nullptr) return;
     const char* key = WaitKey(wait);
-    if (key != nullptr && !m_waiting.isEmpty()) {
+    const QString menu = wait == HandOverWait::Menu ? m_server->openMenuName() : QString();
+    if (!menu.isEmpty() && !m_waiting.isEmpty()) {
+        m_server->showHandOverWait(
+            LookupText("HANDOVER_WAIT_NAMED_MENU").arg(menu, HandedOverNames(m_waiting)));
+    } else if (key != nullptr && !m_waiting.isEmpty()) {
         m_server->showHandOverWait(LookupText(key).arg(HandedOverNames(m_waiting)));
     } else if (!m_declined.isEmpty()) {
         m_server->showHandOverWait(

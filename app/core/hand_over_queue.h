@@ -29,6 +29,9 @@ public:
     // passes. May first close a dialog that only offers ways to begin a layout (the start-up
     // wizard): a handed-over one takes its place.
     virtual HandOverWait handOverWait() = 0;
+    // The open menu that keeps a layout waiting (HandOverWait::Menu), by its title as the user
+    // reads it; empty when it has none.
+    virtual QString openMenuName() = 0;
     // Opens the text (a path as the system's bytes, or "*" and layout XML), or says why not.
     // false: the user kept the open layout (Cancel at its "save changes?"), and the layout was
     // not opened; where the user can open it later, it is kept (the recent list).

@@ -186,11 +186,12 @@ QString MainApp::instanceNotice(InstanceRole role) const {
 void MainApp::endBySignal(int signal) {
     if (m_handOvers) {
         const QList<QByteArray> waiting = m_handOvers->takeAllAsTheCopyEnds();
-        if (const int error = waiting.isEmpty() ? 0 : KeepWaitingLayouts(waiting); error != 0)
+        if (const QString why = waiting.isEmpty() ? QString() : KeepWaitingLayouts(waiting);
+            !why.isEmpty())
             std::fprintf(stderr,
                          "Tavrolin cannot keep the layouts handed over to it (%s) in %s: %s\n",
                          qPrintable(HandedOverNames(waiting)), qPrintable(WaitingLayoutsFile()),
-                         qPrintable(qt_error_string(error)));
+                         qPrintable(why));
     }
     EndSignals::endAs(signal);
 }

@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,6 +26,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -36,6 +39,7 @@
 #include <optional>
 
 #include "app/core/app_folders_test_support.h"
+#include "app/core/hand_over_frame.h"
 #include "app/core/instance_lock.h"
 #include "app/core/single_instance.h"
 #include "app/frame/main_frame.h"
@@ -656,30 +660,89 @@ protected:
 };
 
 // A layout handed over while a menu is open (the user is about to pick Exit or Close, meant for
-// the open layout) waits until the menu has closed, and the status bar says so meanwhile. The
-// window is not raised over the open menu, which would hide it while it still takes the clicks.
+// the open layout) waits until the menu has closed, and the status bar says so meanwhile, naming
+// the menu, beside the tip of the item the pointer is on. The window is not raised over the open
+// menu, which would hide it while it still takes the clicks.
 TEST_F(HandOverThroughTheProgram, ALayoutHandedOverWhileAMenuIsOpenOpensOnceItCloses) {
     const QString own = layout("own");
     const QString handed = layout("handed");
     ASSERT_TRUE(start(own));
     ASSERT_TRUE(runsWith(own));
-    ASSERT_FALSE(frame()->menuBar()->actions().isEmpty());
-    QMenu* menu = frame()->menuBar()->actions().first()->menu();
+    QMenuBar* bar = frame()->menuBar();
+    ASSERT_FALSE(bar->actions().isEmpty());
+    QAction* opener = bar->actions().first();
+    QMenu* menu = opener->menu();
     ASSERT_NE(menu, nullptr);
-    menu->popup(frame()->mapToGlobal(QPoint(10, 10)));
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(opener).center());
     ASSERT_TRUE(WaitFor([&] { return QApplication::activePopupWidget() == menu; }));
+    // The pointer comes to rest on the first item that has a tip.
+    QAction* item = nullptr;
+    for (QAction* action : menu->actions())
+        if (item == nullptr && action->isVisible() && !action->statusTip().isEmpty()) item = action;
+    ASSERT_NE(item, nullptr);
+    const QPoint itemCentre = menu->actionGeometry(item).center();
+    for (int step = 8; step >= 0; --step) QTest::mouseMove(menu, itemCentre + QPoint(step * 4, 0));
+    ASSERT_TRUE(
+        WaitFor([&] { return frame()->statusBar()->currentMessage() == item->statusTip(); }));
     RaiseCounter raises(frame());
 
     EXPECT_EQ(StartLater(handed), 0);
     EXPECT_TRUE(WaitFor([&] {
         return !frame()->statusPane()->text().isEmpty() || openLayout() != QFile::encodeName(own);
     }));
-    EXPECT_EQ(frame()->statusPane()->text(), "Opens when this menu closes: handed.tvl");
+    EXPECT_EQ(frame()->statusPane()->text(), "Opens when the File menu closes: handed.tvl");
+    EXPECT_EQ(frame()->statusBar()->currentMessage(), item->statusTip());
+    // The note shows whole, beside the tip.
+    const QLabel* note = frame()->statusPane();
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_GE(note->width(), note->sizeHint().width());
     EXPECT_EQ(openLayout(), QFile::encodeName(own));
     EXPECT_EQ(raises.raised, 0);
     menu->close();
     EXPECT_TRUE(runsWith(handed));
     EXPECT_TRUE(frame()->statusPane()->text().isEmpty());
+}
+
+// A layout handed over while a picture's or the timeline's menu is open waits for that menu,
+// which runs in an event loop of its own, and the status bar names it.
+TEST_F(HandOverThroughTheProgram, ALayoutHandedOverWhileAContextMenuIsOpenWaitsForThatMenu) {
+    const QString own = layout("own");
+    ASSERT_TRUE(start(own));
+    ASSERT_TRUE(runsWith(own));
+    const struct {
+        const char* widget;
+        const char* menu;
+    } cases[] = {{"PicView", "Picture"}, {"TimelineMorphButton", "Timeline Morph"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.widget);
+        const QString handed = layout(QStringLiteral("handed-") + c.widget);
+        QWidget* target = frame()->findChild<QWidget*>(c.widget);
+        ASSERT_NE(target, nullptr);
+        // A right-click: on a picture, in the view's viewport.
+        if (auto* view = qobject_cast<QAbstractScrollArea*>(target)) target = view->viewport();
+        int exit = -2;
+        QString shown;
+        std::optional<HandOverWait> gate;
+        QTimer::singleShot(0, frame(), [&] {
+            if (!WaitFor([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }))
+                return;
+            exit = StartLater(handed);
+            WaitFor([&] { return !frame()->statusPane()->text().isEmpty(); });
+            shown = frame()->statusPane()->text();
+            gate = frame()->handOverWait();
+            if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        });
+        const QPoint at(target->width() / 2, target->height() / 2);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+        QApplication::sendEvent(target, &click);
+
+        EXPECT_EQ(exit, 0);
+        EXPECT_EQ(
+            shown,
+            QStringLiteral("Opens when the %1 menu closes: handed-%2.tvl").arg(c.menu, c.widget));
+        EXPECT_TRUE(gate == HandOverWait::Menu);
+        EXPECT_TRUE(runsWith(handed));
+    }
 }
 
 // A copy ended by SIGTERM (logout, shutdown) or SIGHUP (the session's end) while a layout handed

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 
 void RaiseDescriptorLimit() {
@@ -17,7 +18,8 @@ int FreeDescriptors() {
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return INT_MAX;
     DIR* folder = opendir("/proc/self/fd");
-    if (folder == nullptr) return INT_MAX;
+    // Looking takes a descriptor of its own: where none is left for it, none is free.
+    if (folder == nullptr) return errno == EMFILE || errno == ENFILE ? 0 : INT_MAX;
     // The folder's own descriptor is among the entries, and "." and "..".
     long open = -1;
     while (const dirent* entry = readdir(folder))

@@ -9,5 +9,6 @@
 // X11, FFmpeg or curl) waits on descriptors with select(), which takes no number past 1,023.
 void RaiseDescriptorLimit();
 
-// How many more descriptors the process may open now; a large number when it cannot tell.
+// How many more descriptors the process may open now: 0 where the table is full, a large number
+// where it cannot tell (no /proc).
 int FreeDescriptors();

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <climits>
 
 #include "engine/core/open_by_name.h"
 #include "ui/text/text_helpers.h"
@@ -33,12 +34,25 @@ bool NameExists(const QString& path) {
     return lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
-bool OnlyTheUserOrRootChanges(const QString& folder) {
-    struct stat info {};
-    if (stat(QFile::encodeName(folder).constData(), &info) != 0) return false;
+// Whether no other user can change what lies in the folder (or at the name): it is the user's or
+// root's, and neither its group nor others may write in it.
+bool OnlyTheUserOrRootChanges(const struct stat& info) {
     return (info.st_uid == getuid() || info.st_uid == 0) &&
            (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
+
+// What a link says, or nothing when it cannot be read.
+QString LinkTarget(const QString& link) {
+    QByteArray target(PATH_MAX, '\0');
+    const ssize_t got =
+        readlink(QFile::encodeName(link).constData(), target.data(), size_t(target.size()));
+    if (got <= 0 || got >= target.size()) return {};
+    target.truncate(got);
+    return QFile::decodeName(target);
+}
+
+// As many links as the system follows on one path before it gives up (ELOOP).
+constexpr int MaxLinks = 40;
 
 // Makes the folders missing on the way to `path`, each the user's alone, as the folder itself
 // will be: one open to the group would keep the way from being private.
@@ -51,25 +65,56 @@ void MakeMissingFolders(const QString& path) {
 
 }  // namespace
 
-bool IsOnPrivateWay(const QString& path) {
-    if (!QDir::isAbsolutePath(path)) return false;
-    // What is missing below the deepest folder that exists is made by this user.
-    QString existing = QDir::cleanPath(path);
-    while (!QFileInfo::exists(existing) && existing != QFileInfo(existing).path())
-        existing = QFileInfo(existing).path();
-    const QString resolved = QFileInfo(existing).canonicalFilePath();
-    if (resolved.isEmpty()) return false;
+QString FolderOthersCanChange(const QString& path) {
+    if (!QDir::isAbsolutePath(path)) return path;
+    // Name by name, as the system walks the path: a link's target takes the link's place, and
+    // ".." leaves the folder the way has reached, not the one the path spelt.
+    QStringList names = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     QString way = QStringLiteral("/");
-    if (!OnlyTheUserOrRootChanges(way)) return false;
-    for (const QString& name : resolved.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        way = QDir(way).filePath(name);
-        if (!OnlyTheUserOrRootChanges(way)) return false;
+    struct stat info {};
+    if (lstat("/", &info) != 0 || !OnlyTheUserOrRootChanges(info)) return way;
+    int links = 0;
+    while (!names.isEmpty()) {
+        const QString name = names.takeFirst();
+        if (name == QLatin1String(".")) continue;
+        if (name == QLatin1String("..")) {
+            way = QFileInfo(way).path();
+            continue;
+        }
+        const QString next = QDir(way).filePath(name);
+        if (lstat(QFile::encodeName(next).constData(), &info) != 0)
+            return errno == ENOENT ? QString() : next;
+        if (S_ISLNK(info.st_mode)) {
+            // The link itself changes only with the folder it lies in, which is the user's.
+            const QString target = LinkTarget(next);
+            if (target.isEmpty() || ++links > MaxLinks) return next;
+            names = target.split(QLatin1Char('/'), Qt::SkipEmptyParts) + names;
+            if (QDir::isAbsolutePath(target)) way = QStringLiteral("/");
+            continue;
+        }
+        if (!OnlyTheUserOrRootChanges(info)) return next;
+        way = next;
     }
-    return true;
+    return {};
+}
+
+bool IsOnPrivateWay(const QString& path) {
+    return FolderOthersCanChange(path).isEmpty();
+}
+
+PrivateFolder OnOpenWay(const QString& path) {
+    PrivateFolder folder;
+    folder.path = path;
+    folder.openWay = FolderOthersCanChange(path);
+    // Where the way has become private since it was judged, it is still not used this time.
+    if (folder.openWay.isEmpty()) folder.openWay = path;
+    return folder;
 }
 
 QString RefusalText(const PrivateFolder& folder) {
     if (folder.otherUsers) return LookupText("ERR_FOLDER_OTHERUSER");
+    if (!folder.openWay.isEmpty())
+        return LookupText("ERR_FOLDER_OPENWAY").arg(QDir::toNativeSeparators(folder.openWay));
     return qt_error_string(folder.error);
 }
 

@@ -14,20 +14,33 @@ struct PrivateFolder {
     FdHandle fd;              // open when the folder is fit
     int error = 0;            // the system's reason it is not used, 0 when none
     bool otherUsers = false;  // it is another user's (or a link or file of another user's)
-    // Refused, for the system's reason or because it is another user's. The reason stays a code
-    // until it is shown, so that it is put in the words of the language loaded by then.
-    bool refused() const { return error != 0 || otherUsers; }
+    QString openWay;          // the folder on the way to it that other users can change, if that
+                              // is why it is not used
+    // Refused, for the system's reason, because it is another user's or because other users can
+    // change the way to it. The reason stays a code until it is shown, so that it is put in the
+    // words of the language loaded by then.
+    bool refused() const { return error != 0 || otherUsers || !openWay.isEmpty(); }
 };
 
 // Why the folder was refused, in words: the system's, or the language table's for another
-// user's folder.
+// user's folder or a way other users can change.
 QString RefusalText(const PrivateFolder& folder);
 
-// Whether no other user can change where the path leads: every folder from the root down to it
-// that exists (links resolved) is the user's or root's, and neither its group nor others may
-// write in it. A sticky folder open to all, such as /tmp, does not count: another user may make
-// a missing name there first, or the folder itself.
+// The first folder on the way to the path, down to the path itself, that another user could
+// change: one that is not the user's or root's, or that its group or others may write in. A
+// sticky folder open to all, such as /tmp, counts: another user may make a missing name there
+// first, or the folder itself. Links are followed as the system follows them, also a link whose
+// target is missing, which whoever comes first makes; what is missing below the folders that
+// exist is made by this user. Empty where no other user can change where the path leads; the
+// path itself where that cannot be told (a relative path, a loop of links, a folder that cannot
+// be looked into).
+QString FolderOthersCanChange(const QString& path);
+
+// Whether no other user can change where the path leads (FolderOthersCanChange finds none).
 bool IsOnPrivateWay(const QString& path);
+
+// The folder, not opened, refused because other users can change the way to it.
+PrivateFolder OnOpenWay(const QString& path);
 
 // Opens the folder without following a link in its last name, with `make` making it, and the
 // folders missing on the way to it (mode 0700), when it is missing. Fit only when it is a folder

@@ -12,17 +12,6 @@
 class QLocalSocket;
 class QTimer;
 
-// A second start hands its command line to the running instance over a local socket in one of
-// the user's private folders. The sender writes one frame: the magic "TVL3", tag 0 and the
-// length (both 32-bit little endian), then the text as the system's bytes (a path need not be
-// UTF-8). The receiver answers Ready (one byte) once it holds the whole frame; the sender, still
-// within its limit, answers Go (one byte) and is done. The receiver acts only after Go: a sender
-// that gave up (the receiver was stopped or busy past the limit) has opened the layout itself,
-// closes without Go, and the frame is dropped. A receiver that closes before Ready (it stopped
-// listening to quit) leaves the sender to look for a running copy again, or to be the first.
-
-constexpr int HandOverHeaderBytes = 12;
-constexpr qint64 MaxHandOverBytes = 4 << 20;
 // How long a later start waits for the running copy before it opens its layout itself, when
 // that copy does not run (stopped, traced, or ended).
 constexpr int HandOverLimitMs = 3000;
@@ -45,13 +34,6 @@ constexpr int DescriptorsKeptBack = 64;
 // How many numbered stand-ins a start tries when another user took the temporary folder's name.
 constexpr int NumberedPrivateFolders = 9;
 
-QByteArray EncodeHandOver(const QByteArray& text);
-
-enum class HandOverStatus { Complete, NeedMore, Invalid };
-// Reads one whole frame from what arrived so far. Invalid: a wrong magic or tag, a length over
-// the cap, bytes beyond the frame, or a NUL byte in the text.
-HandOverStatus DecodeHandOver(const QByteArray& bytes, QByteArray* text);
-
 // How a start stands to the other copies of the program.
 enum class InstanceRole {
     First,  // holds the lock and listens for later starts
@@ -65,6 +47,10 @@ enum class HandOverResult {
     Gone,      // no copy holds the lock any more: this start may be the first after all
 };
 
+// One running copy per user, and the hand-over of a later start's command line to it (the
+// frame: hand_over_frame.h). Which copy runs is settled by a lock in the user's private folders,
+// beside which it listens (single_instance.cpp); the running copy serves later starts on that
+// socket (hand_over_serving.cpp), and a later start hands over there (hand_over_sending.cpp).
 class SingleInstance : public QObject {
     Q_OBJECT
 
@@ -73,7 +59,8 @@ public:
     // them, named after `name`. Without folders, in order: the runtime folder (Qt's choice, or
     // where Qt passed over each folder it tried, those, judged but not made); then
     // "<name>-<uid>" in the temporary folder, its numbered stand-ins, and last "<name>" in the
-    // user's state folder (StateFolder), which no other user can take. So a full or read-only
+    // user's state folder (StateFolder), which no other user can take (where the user has no such
+    // folder, the folders passed over are named with the rest). So a full or read-only
     // runtime folder, or another user's folders in the temporary folder, do not stop the program.
     explicit SingleInstance(const QString& name, const QStringList& folders = {},
                             QObject* parent = nullptr);
@@ -123,10 +110,15 @@ signals:
 private:
     struct Folder;
     struct Reception;
+
+    // The lock, the folders and the sockets listened on (single_instance.cpp).
     // The names of one folder: a name, or a name and the names tried in its place.
     struct FolderNames {
         QStringList names;
         bool makeMissing = true;
+        // Names not tried, as other users can change the way to them: the user hears of them
+        // where none of the names serves.
+        QStringList openWays = {};
     };
     static std::vector<FolderNames> defaultFolders(const QString& name);
     static std::vector<FolderNames> oneNameEach(const QStringList& folders);
@@ -137,8 +129,12 @@ private:
     void useFolder(const QString& folder);
     // Who answers on the socket in the folder, if anyone; `pid` is the process that does.
     SocketAnswer socketAnswer(const Folder& folder, qint64* pid = nullptr) const;
+    // The lock's or the socket's name in a folder.
+    QByteArray fileName(const char* suffix) const;
     // 0, or the system's reason the folder cannot listen.
     int listen(Folder& folder);
+
+    // Serving later starts (hand_over_serving.cpp).
     void acceptConnections(Folder& folder);
     // Whether this copy may take one more connection now: it serves fewer than HandOversAtOnce
     // and keeps DescriptorsKeptBack free.
@@ -146,12 +142,12 @@ private:
     // Connections wait in the system until a hand-over ends or a moment has passed.
     void pauseAccepting();
     void resumeAccepting();
-    // The lock's or the socket's name in a folder.
-    QByteArray fileName(const char* suffix) const;
     void receive(QLocalSocket* socket, Reception& reception);
     // The hand-over on `socket` ends, done or not: its time is up, or this copy quits. What a
     // sender told Ready sent before this is taken; after it, the sender's Go is refused.
     void hearOut(QLocalSocket* socket, Reception& reception);
+    // Ends every hand-over under way at once.
+    void dropHandOvers();
 
     QString m_name;
     std::vector<FolderNames> m_folders;

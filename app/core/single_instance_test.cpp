@@ -31,7 +31,9 @@
 #include <optional>
 #include <thread>
 
+#include "app/core/app_folders_test_support.h"
 #include "app/core/command_line.h"
+#include "app/core/hand_over_frame.h"
 #include "app/core/open_descriptors.h"
 #include "app/core/private_folder.h"
 #include "engine/core/fd_handle.h"
@@ -1076,14 +1078,21 @@ TEST_F(OtherUsersFolders, AreNeverUsedAndTheTemporaryFolderTakesANumberedStandIn
 // of its stand-ins. A stand-in serves, or at last the folder in the user's home that no one else
 // can take, even when XDG_STATE_HOME names a folder another user made first (kiosks and
 // containers put it in /tmp); later starts find the copy there, and the user hears of each
-// folder passed over.
+// folder passed over. A home whose state folder is a link into that other user's folder has no
+// folder left: the start runs alone, makes nothing of the user's in theirs, and names the state
+// folders with the way other users can change.
 TEST_F(OtherUsersFolders, ALaterStartFindsTheCopyInAStandInOrInTheHome) {
     if (ranElsewhere()) return;
     const passwd* user = getpwuid(getuid());
     ASSERT_NE(user, nullptr);
     const QString runtime = "runtime-" + QFile::decodeName(user->pw_name);
     const QString name = "tavrolin-" + QString::number(getuid());
-    const QString home = m_dir.filePath("home");
+    // A home as a user's is, on a way no other user can change, where the machine has one.
+    const bool privateHome = !PrivateWayBase().isEmpty();
+    QTemporaryDir homeFolder(PrivateWayPattern(QStringLiteral("tavrolin-home")));
+    ASSERT_TRUE(homeFolder.isValid());
+    const QString home = homeFolder.path();
+    const QString homeState = home + "/.local/state";
     // No runtime folder: the one named is no folder, and Qt's stand-in for it is the other
     // user's.
     QFile blocker(m_dir.filePath("no-runtime"));
@@ -1092,25 +1101,57 @@ TEST_F(OtherUsersFolders, ALaterStartFindsTheCopyInAStandInOrInTheHome) {
         "XDG_RUNTIME_DIR", QFile::encodeName(blocker.fileName()).toStdString());
     const ScopedEnvironmentVariable temporary("TMPDIR",
                                               QFile::encodeName(m_dir.path()).toStdString());
-    const ScopedEnvironmentVariable homeFolder("HOME", QFile::encodeName(home).toStdString());
+    const ScopedEnvironmentVariable homeVariable("HOME", QFile::encodeName(home).toStdString());
+    const QString othersState = plant("state");
     const ScopedEnvironmentVariable stateFolder("XDG_STATE_HOME",
-                                                QFile::encodeName(plant("state")).toStdString());
+                                                QFile::encodeName(othersState).toStdString());
+    const QStringList othersStateEntries = Entries(othersState);
     QStringList planted{plant(runtime), plant(name)};
     const struct {
         const char* what;
         int standInsTaken;
-        QString lockFolder;
+        bool homeLinkedToOthers;  // the home's state folder is a link to the other user's
+        QString lockFolder;       // empty where the start runs alone
     } cases[] = {
-        {"the first stand-in", 0, m_dir.filePath(name + "-1")},
-        {"every stand-in", NumberedPrivateFolders, home + "/.local/state/tavrolin"},
+        {"the first stand-in", 0, false, m_dir.filePath(name + "-1")},
+        {"every stand-in", NumberedPrivateFolders, false, homeState + "/tavrolin"},
+        {"every stand-in and the home's state folder", 0, true, QString()},
     };
+    QStringList notTried;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         for (int number = 1; number <= c.standInsTaken; ++number)
             planted << plant(name + "-" + QString::number(number));
+        if (c.lockFolder.startsWith(home) && !privateHome) {
+            notTried << QString::fromLatin1(c.what);
+            continue;
+        }
+        if (c.homeLinkedToOthers) {
+            ASSERT_TRUE(QDir(homeState).removeRecursively());
+            ASSERT_TRUE(QDir().mkpath(home + "/.local"));
+            ASSERT_TRUE(QFile::link(othersState, homeState));
+        }
+        FakeEngineApi language;
+        language.texts["ERR_FOLDER_OPENWAY"] = "Others can change %1";
+        const ScopedEngineApi inWords(language);
         {
             SingleInstance first("tavrolin");
-            EXPECT_EQ(first.tryBecomeFirst(), InstanceRole::First);
+            if (c.lockFolder.isEmpty()) {
+                EXPECT_EQ(first.tryBecomeFirst(), InstanceRole::Alone);
+                EXPECT_EQ(first.othersFolders(), planted);
+                // Both state folders, where the program's folder would have been.
+                const QStringList refusals = first.refusals();
+                ASSERT_GE(refusals.size(), 2);
+                EXPECT_TRUE(refusals[refusals.size() - 2].startsWith(
+                    othersState + "/tavrolin: Others can change /"))
+                    << refusals.join('\n').toStdString();
+                EXPECT_TRUE(
+                    refusals.last().startsWith(homeState + "/tavrolin: Others can change /"))
+                    << refusals.join('\n').toStdString();
+                EXPECT_EQ(Entries(othersState), othersStateEntries);
+                continue;
+            }
+            ASSERT_EQ(first.tryBecomeFirst(), InstanceRole::First);
             EXPECT_EQ(first.lockPath(), c.lockFolder + "/tavrolin.lock");
             struct stat info {};
             ASSERT_EQ(stat(QFile::encodeName(c.lockFolder).constData(), &info), 0);
@@ -1123,6 +1164,11 @@ TEST_F(OtherUsersFolders, ALaterStartFindsTheCopyInAStandInOrInTheHome) {
         }
         QDir(c.lockFolder).removeRecursively();
     }
+    if (!notTried.isEmpty())
+        GTEST_SKIP() << "no folder here lies on a way only this user and root can change (root's "
+                        "folders are nobody's in a user namespace), so the home's state folder "
+                        "cannot serve; not tried: "
+                     << notTried.join(", ").toStdString();
 }
 
 // A start sends nothing to a socket that another user listens on, even in the user's own folder

@@ -10,8 +10,8 @@
 #include <cerrno>
 
 #include "app/core/app_folders.h"
+#include "app/core/hand_over_frame.h"
 #include "app/core/private_folder.h"
-#include "app/core/single_instance.h"
 #include "engine/core/open_by_name.h"
 #include "ui/bridge/engine_facade.h"
 
@@ -22,8 +22,19 @@ const char* const KeptName = "waiting-layouts";
 // Far more than any session hands over; a larger file is not the program's.
 constexpr qint64 MaxKeptBytes = 64 << 20;
 
+// The program's folder in the state folder, or in the last one passed over where none serves.
+QString ProgramStateFolderPath(bool* usable) {
+    QStringList passedOver;
+    QString state = StateFolder(&passedOver);
+    *usable = !state.isEmpty();
+    if (!*usable) state = passedOver.last();
+    return QDir(state).filePath(QStringLiteral("tavrolin"));
+}
+
 PrivateFolder ProgramStateFolder(bool make) {
-    return OpenPrivateFolder(QDir(StateFolder()).filePath(QStringLiteral("tavrolin")), make);
+    bool usable = false;
+    const QString path = ProgramStateFolderPath(&usable);
+    return usable ? OpenPrivateFolder(path, make) : OnOpenWay(path);
 }
 
 // What the file in the folder holds; nothing when it is not a file of this user's.
@@ -66,12 +77,13 @@ QList<QByteArray> Texts(const QByteArray& bytes) {
 }  // namespace
 
 QString WaitingLayoutsFile() {
-    return QDir(StateFolder()).filePath(QStringLiteral("tavrolin/")) + QLatin1String(KeptName);
+    bool usable = false;
+    return QDir(ProgramStateFolderPath(&usable)).filePath(QLatin1String(KeptName));
 }
 
-int KeepWaitingLayouts(const QList<QByteArray>& texts) {
+QString KeepWaitingLayouts(const QList<QByteArray>& texts) {
     const PrivateFolder folder = ProgramStateFolder(true);
-    if (!folder.fd) return folder.error != 0 ? folder.error : EACCES;
+    if (!folder.fd) return RefusalText(folder);
     const int dir = folder.fd.get();
     QList<QByteArray> kept = Texts(ReadKept(dir));
     for (const QByteArray& text : texts)
@@ -83,13 +95,13 @@ int KeepWaitingLayouts(const QList<QByteArray>& texts) {
     EngineApi& engine = TheEngine();
     engine.ClearFileFailure();
     const QByteArray path = QFile::encodeName(folder.path) + '/' + KeptName;
-    if (engine.WriteWholeFile(path.constData(), bytes.toStdString()) == 0) return 0;
+    if (engine.WriteWholeFile(path.constData(), bytes.toStdString()) == 0) return {};
     std::string failed;
     int error = 0;
     int64_t owner = -1;
     int line = 0;
     engine.GetFileFailure(&failed, &error, &owner, &line);
-    return error > 0 ? error : EIO;
+    return qt_error_string(error > 0 ? error : EIO);
 }
 
 QList<QByteArray> TakeWaitingLayouts() {

@@ -12,8 +12,9 @@
 // Where they are kept, as the user is told when they cannot be.
 QString WaitingLayoutsFile();
 
-// Adds the texts to those kept: 0, or the system's reason they could not be kept.
-int KeepWaitingLayouts(const QList<QByteArray>& texts);
+// Adds the texts to those kept: nothing, or the reason in words they could not be kept (the
+// system's, or why the state folder is not the user's alone).
+QString KeepWaitingLayouts(const QList<QByteArray>& texts);
 
 // The texts kept, in the order they came; from now on they are no longer kept.
 QList<QByteArray> TakeWaitingLayouts();

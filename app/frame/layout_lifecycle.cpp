@@ -1,23 +1,19 @@
 // The life of a layout as the main frame sees it: the busy guard, new, open, close, save,
-// save as, revert, the hand-over from a later start, file drops and picture loading.
+// save as, revert, file drops and picture loading.
 #include <unistd.h>
 
 #include <QApplication>
-#include <QDialog>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
 #include <QMimeData>
 #include <QScopedValueRollback>
 #include <QSettings>
-#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
-#include <cerrno>
 #include <utility>
 
 #include "app/commands/command_router.h"
@@ -42,7 +38,6 @@
 #include "ui/services/wait_cursor.h"
 #include "ui/text/permission_shortfall_text.h"
 #include "ui/text/picture_messages.h"
-#include "ui/text/shown_file_name.h"
 #include "ui/text/text_helpers.h"
 
 namespace {
@@ -83,10 +78,11 @@ void ShowFileFailure(QWidget* owner, int code, const char* keptKey) {
 
 // Another program (or another copy of this one) changed the layout's file since this copy
 // read or wrote it: replacing it loses that version, so only the user's Yes replaces it. The file
-// is named where a link on the way leads (another user may have put one in place of the folder).
-bool AgreesToReplaceChangedLayout(QWidget* owner, const QString& path) {
+// is named as the look that the save is held to found it, where a link on the way leads
+// (another user may have put one in place of the folder).
+bool AgreesToReplaceChangedLayout(QWidget* owner, const PlannedFile& plan) {
     const QString text =
-        LookupText("Q_LAYOUT_CHANGED1") + ReplacedFileName(path) + LookupText("Q_LAYOUT_CHANGED2");
+        LookupText("Q_LAYOUT_CHANGED1") + ReplacedFileName(plan) + LookupText("Q_LAYOUT_CHANGED2");
     return ShowMessage(owner, text, MessageKind::Question, MessageButtons::YesNo) ==
            MessageAnswer::Yes;
 }
@@ -283,10 +279,15 @@ void MainFrame::onFileSave() {
 
 bool MainFrame::saveLayout() {
     EngineApi& engine = TheEngine();
-    if (engine.IsLayoutFileChanged() != 0) {
-        const QString path = QFile::decodeName(engine.GetLayoutPath().c_str());
+    const std::string layoutPath = engine.GetLayoutPath();
+    if (!layoutPath.empty()) {
+        // One look at the file tells whether it changed, words the question and is what the save
+        // may replace.
+        const PlannedFile plan = engine.PlanLayoutSave(layoutPath.c_str());
         // Keeping the other version leaves this one to be saved under a name of its own.
-        if (!AgreesToReplaceChangedLayout(this, path)) return saveLayoutAs(UnusedNameBeside(path));
+        if (engine.IsLayoutFileChanged(plan) != 0 && !AgreesToReplaceChangedLayout(this, plan))
+            return saveLayoutAs(UnusedNameBeside(QFile::decodeName(layoutPath.c_str())));
+        engine.AgreeToLayoutSave(plan);
     }
     int result = 0;
     {
@@ -310,15 +311,20 @@ bool MainFrame::saveLayoutAs(const QString& proposed) {
         proposed.isEmpty() ? QFile::decodeName(engine.GetLayoutPath().c_str()) : proposed;
     // A sample's copy is untitled too: it is saved where the user keeps files.
     if (initial.isEmpty()) initial = UntitledSaveFolder(m_folders.documents);
-    QString path =
+    const FileDialogChoice choice =
         TheFileDialogs().saveFile(this, LookupText("FILE_SAVELAYOUTAS"), initial, LayoutFilter());
+    QString path = choice.path;
     if (path.isEmpty()) return false;
-    // A name that ends in a slash names a folder, which the save refuses as it is.
-    if (QFileInfo(path).suffix().isEmpty() && !path.endsWith(QLatin1Char('/'))) {
+    // A name that ends in a slash names a folder, which the save refuses as it is. The dialog
+    // asked about replacing the name as typed, not the one with the extension.
+    if (QFileInfo(path).suffix().isEmpty() && !path.endsWith(QLatin1Char('/')))
         path += QStringLiteral(".tvl");
-        // The dialog asked about replacing the name as typed, not the one with the extension.
-        if (QFileInfo::exists(path) && !AgreesToReplaceFile(this, path)) return false;
-    }
+    // Looked at again as the save writes it: what this look finds is what the save may replace,
+    // asked about where the dialog's question named something else.
+    const std::optional<PlannedFile> agreed =
+        AgreedPlan(this, engine.PlanLayoutSave(QFile::encodeName(path).constData()), choice.asked);
+    if (!agreed) return false;
+    engine.AgreeToLayoutSave(*agreed);
     int result = 0;
     {
         WaitCursor wait;
@@ -378,81 +384,6 @@ bool MainFrame::onCopyData(int tag, const QByteArray& text) {
 
 void MainFrame::openCommandLineText(const QByteArray& text) {
     onCopyData(0, text);
-}
-
-QString MainFrame::handOverRefusal(const QByteArray& text) {
-    if (text.startsWith('*') || !IsPathTooLong(text)) return {};
-    // The whole name, megabytes of it, would keep the message box busy for minutes.
-    return LookupText("ERR_LAYOUT_NAMETOOLONG")
-        .arg(ShownFileName(QFile::decodeName(text)), qt_error_string(ENAMETOOLONG));
-}
-
-void MainFrame::setHandOverQueue(HandOverQueue* queue) {
-    m_handOvers = queue;
-    if (queue != nullptr) queue->serveWith(this);
-}
-
-void MainFrame::setDialogClosedByHandOver(QDialog* dialog) {
-    m_closedByHandOver = dialog;
-}
-
-HandOverWait MainFrame::handOverWait() {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal != nullptr && modal == m_closedByHandOver) {
-        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
-    }
-    // A render uses the layout an open would free, and the close that may follow it would end
-    // the program with the handed-over layout just opened.
-    if (IsRenderRunning() || m_closeAfterRender || m_automaticRenderDue)
-        return HandOverWait::Render;
-    // A dialog may hold pointers into the layout an open would free; it closes first.
-    if (modal != nullptr) return HandOverWait::Dialog;
-    // A question's box has gone, but the code that asked it still waits in its event loop to act
-    // on the answer, meant for the open layout: whatever asked (a box, a file dialog, a menu's
-    // exec), nothing opens until control is back in the program's own loop, the first.
-    if (QThread::currentThread()->loopLevel() > 1) return HandOverWait::Dialog;
-    // What the user picks in a menu (Exit, Close) is meant for the layout it was opened over.
-    if (QApplication::activePopupWidget() != nullptr) return HandOverWait::Menu;
-    // A close would close the handed-over layout in the old one's place, and end the program.
-    if (m_layoutBusy.isHeld() || m_closing > 0) return HandOverWait::Busy;
-    return HandOverWait::None;
-}
-
-bool MainFrame::openHandedOver(const QByteArray& text) {
-    if (const QString refusal = handOverRefusal(text); !refusal.isEmpty()) {
-        ShowMessage(this, refusal, MessageKind::Error);
-        return true;
-    }
-    const bool file = !text.startsWith('*');
-    if (!acquireLayout(nullptr, HandedOverNames({text}))) {
-        // The user kept the open layout: the handed-over file stays where it can be opened.
-        if (file) {
-            m_recentFiles.add(AbsoluteCleanPath(text, CurrentFolderBytes()));
-            onRecentFilesChanged();
-        }
-        return false;
-    }
-    if (file) {
-        openLayoutFile(text);
-    } else {
-        openLayoutText(QString::fromUtf8(text.mid(1)));
-    }
-    return true;
-}
-
-void MainFrame::bringToFront() {
-    // The user is in this window's menu: raising the window would bury the menu, which still
-    // takes every click and key.
-    if (QApplication::activePopupWidget() != nullptr) return;
-    if (isMinimized()) showNormal();
-    QWidget* target = QApplication::activeModalWidget();
-    if (target == nullptr) target = this;
-    target->raise();
-    target->activateWindow();
-}
-
-void MainFrame::showHandOverWait(const QString& text) {
-    if (m_statusPane->text() != text) m_statusPane->setText(text);
 }
 
 bool MainFrame::canAcceptDrop(const QMimeData* data) const {

@@ -46,10 +46,14 @@ MainFrame::MainFrame(std::unique_ptr<QSettings> settings, std::unique_ptr<Passwo
 
     m_statusPane = new QLabel(this);
     m_statusPane->setObjectName(QStringLiteral("StatusPane"));
+    // File names are shown as they are: a name that looks like markup is not read as it.
+    m_statusPane->setTextFormat(Qt::PlainText);
     // However long the names it shows, it never widens the window.
-    m_statusPane->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_statusPane->setMinimumWidth(1);
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
-    statusBar()->addWidget(m_statusPane, 1);
+    // Beside the tip of the highlighted menu item, not under it: what waits for the menu to
+    // close stays in sight while the user is in the menu.
+    statusBar()->addPermanentWidget(m_statusPane);
     menuBar()->setObjectName(QStringLiteral("MenuBar"));
 
     m_folders = FindAppFolders(QApplication::organizationName(), QApplication::applicationName());

@@ -99,6 +99,8 @@ public:
     bool onCopyData(int tag, const QByteArray& text);
     // The command line's text, as a hand-over.
     void openCommandLineText(const QByteArray& text);
+
+    // The gate the layouts that later starts hand over pass (hand_over_gate.cpp).
     // Why the command line's or a hand-over's text is not opened; empty when it may be.
     static QString handOverRefusal(const QByteArray& text);
     // The layouts later starts hand over wait in `queue` and open here once this frame is free
@@ -111,6 +113,7 @@ public:
     // dialog, a question or a popup menu is open, and while a layout is being opened or closed
     // (from Exit's question until Exit has been cancelled or has closed the layout).
     HandOverWait handOverWait() override;
+    QString openMenuName() override;
     bool openHandedOver(const QByteArray& text) override;
     void bringToFront() override;
     void showHandOverWait(const QString& text) override;

@@ -1,6 +1,7 @@
 #include "tests/checks/start_check.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "app/frame/main_frame.h"
 #include "app/preview/preview_view.h"
@@ -142,6 +144,62 @@ void HoldADialogOpen(MainFrame* frame, const QString& untilFile, const QString& 
     });
 }
 
+QAction* FirstItemWithATip(const QMenu* menu) {
+    for (QAction* action : menu->actions())
+        if (action->isVisible() && !action->statusTip().isEmpty()) return action;
+    return nullptr;
+}
+
+// "whole" when all of the label's text is in sight, else "hidden" or "cut".
+QString HowMuchShows(const QLabel* label) {
+    if (!label->isVisible()) return QStringLiteral("hidden");
+    return label->width() < label->sizeHint().width() ? QStringLiteral("cut")
+                                                      : QStringLiteral("whole");
+}
+
+// Opens the menu bar's first menu as a click on it would once the window shows, puts the pointer
+// on its first item that has a tip, and keeps the menu open until `untilFile` exists and a layout
+// a later start handed over waits behind it ("menu: held open" once the item is highlighted).
+// Then shoots the screen ("_waiting.png"), reports which layout was open under the menu ("menu
+// closed: " and the path), what the status bar said of the waiting one ("status: "), the tip
+// beside it ("tip: ") and whether the note shows whole ("note: whole", else "note: hidden" or
+// "note: cut"), and closes the menu.
+void HoldAMenuOpen(MainFrame* frame, const QString& untilFile, const QString& pngPath) {
+    auto* poll = new QTimer(frame);
+    QObject::connect(
+        poll, &QTimer::timeout, frame, [frame, poll, untilFile, pngPath, held = false]() mutable {
+            QMenuBar* bar = frame->menuBar();
+            QAction* opener = bar->actions().isEmpty() ? nullptr : bar->actions().first();
+            QMenu* menu = opener != nullptr ? opener->menu() : nullptr;
+            if (menu == nullptr || !frame->isVisible() || frame->windowHandle() == nullptr ||
+                !frame->windowHandle()->isExposed())
+                return;
+            if (!menu->isVisible()) {
+                bar->setActiveAction(opener);
+                return;
+            }
+            QAction* item = FirstItemWithATip(menu);
+            if (item != nullptr && menu->activeAction() != item) {
+                QCursor::setPos(menu->mapToGlobal(menu->actionGeometry(item).center()));
+                return;
+            }
+            if (!std::exchange(held, true)) ReportCheckLine(QStringLiteral("menu: held open"));
+            if (!QFile::exists(untilFile) || !frame->hasWaitingHandOvers()) return;
+            QString shot = pngPath;
+            shot.replace(QStringLiteral(".png"), QStringLiteral("_waiting.png"));
+            if (QScreen* screen = QGuiApplication::primaryScreen())
+                screen->grabWindow(0).save(shot, "PNG");
+            const QLabel* note = frame->statusPane();
+            ReportCheckBytes("menu closed: " + OpenLayoutPath());
+            ReportCheckLine(QStringLiteral("status: ") + note->text());
+            ReportCheckLine(QStringLiteral("tip: ") + frame->statusBar()->currentMessage());
+            ReportCheckLine(QStringLiteral("note: ") + HowMuchShows(note));
+            poll->stop();
+            menu->hide();
+        });
+    poll->start(MessagePollMs);
+}
+
 // Opens the menu bar's first menu as a click on it would, and once the menu shows on the screen
 // keeps a picture of the screen ("_menu.png"), reports it ("menu: shown, " and how many entries)
 // and closes it; then `next`.
@@ -211,6 +269,8 @@ void ScheduleStartCheck(MainFrame* frame, const QString& pngPath) {
     const bool answering = !qEnvironmentVariableIsEmpty("TAVROLIN_START_MESSAGES");
     const QString dialogUntil = qEnvironmentVariable("TAVROLIN_START_DIALOG_UNTIL");
     if (!dialogUntil.isEmpty()) HoldADialogOpen(frame, dialogUntil, pngPath);
+    const QString menuUntil = qEnvironmentVariable("TAVROLIN_START_MENU_UNTIL");
+    if (!menuUntil.isEmpty()) HoldAMenuOpen(frame, menuUntil, pngPath);
     // TAVROLIN_START_PLAY starts the preview playing before the grab.
     const bool playing = !qEnvironmentVariableIsEmpty("TAVROLIN_START_PLAY");
     if (playing) QTimer::singleShot(300, frame, [frame] { frame->sendCommand(ID_PREVIEW_PLAY); });
