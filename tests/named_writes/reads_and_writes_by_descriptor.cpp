@@ -17,7 +17,8 @@
 int ReadThroughTheReadingPlaces(const char* path, QFile& file) {
     const FilePtr stream = OpenStreamToRead(path);
     return OpenToRead(path, O_RDONLY | O_CLOEXEC) +
-           (OpenFileToRead(file, QString::fromUtf8(path)) ? 1 : 0) + (stream ? 1 : 0);
+           (OpenFileToRead(file, QString::fromUtf8(path)) ? 1 : 0) + (stream ? 1 : 0) +
+           int(ReadResource(QStringLiteral(":/commands/command_layout.json")).size());
 }
 
 bool WriteThroughDescriptors(int fd, const QImage& picture, char* pattern) {

@@ -1,7 +1,6 @@
 #include "ui/theme/skin_reader.h"
 
 #include <QDir>
-#include <QFile>
 #include <QStringList>
 
 #include "ui/services/reading_file.h"
@@ -21,9 +20,8 @@ bool TextFileSkinReader::open(const QString& resourcePath, const QString& settin
     const QDir folder(resourcePath);
     for (const QString& entry : folder.entryList(QDir::Files)) {
         if (entry.compare(wanted, Qt::CaseInsensitive) != 0) continue;
-        QFile file;
-        if (!OpenFileToRead(file, folder.filePath(entry))) return false;
-        QByteArray data = file.readAll();
+        // Listed among the resources: an empty answer is an empty text.
+        QByteArray data = ReadResource(folder.filePath(entry));
         data.truncate(data.size() & ~qsizetype(1));
         if (data.size() >= 2 && static_cast<unsigned char>(data[0]) == 0xFF &&
             static_cast<unsigned char>(data[1]) == 0xFE)
