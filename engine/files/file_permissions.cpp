@@ -1,84 +1,31 @@
 #include "engine/files/file_permissions.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sched.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
-#include <functional>
 #include <system_error>
 #include <thread>
-#include <tuple>
 #include <vector>
 
 #include "engine/core/fd_handle.h"
 #include "engine/core/open_by_name.h"
+#include "engine/files/file_access.h"
+#include "engine/files/mount_type.h"
+#include "engine/files/stored_acl.h"
 
 namespace {
 
-constexpr const char* AccessAclName = "system.posix_acl_access";
-constexpr const char* DefaultAclName = "system.posix_acl_default";
-
-// The stored form of an ACL: a little-endian version (2), then entries of a tag, the rights
-// and the user or group id.
-constexpr size_t AclHeaderBytes = 4;
-constexpr size_t AclEntryBytes = 8;
-constexpr uint16_t AclUserObj = 0x01;
-constexpr uint16_t AclGroupObj = 0x04;
-constexpr uint16_t AclMask = 0x10;
-constexpr uint16_t AclOther = 0x20;
-
-struct AclEntry {
-    uint16_t tag;
-    uint16_t rights;
-    uint32_t id;
-    bool operator<(const AclEntry& other) const {
-        return std::tie(tag, id, rights) < std::tie(other.tag, other.id, other.rights);
-    }
-    bool operator==(const AclEntry&) const = default;
-};
-
-uint32_t Little(const char* at, size_t bytes) {
-    uint32_t value = 0;
-    for (size_t i = 0; i < bytes; ++i)
-        value |= static_cast<uint32_t>(static_cast<unsigned char>(at[i])) << (8 * i);
-    return value;
-}
-
-void PutLittle(char* at, uint32_t value, size_t bytes) {
-    for (size_t i = 0; i < bytes; ++i) at[i] = static_cast<char>((value >> (8 * i)) & 0xff);
-}
-
-// The entries in a set order, so that two ACLs that grant the same compare equal.
-std::vector<AclEntry> AclEntries(const std::string& acl) {
-    std::vector<AclEntry> entries;
-    for (size_t at = AclHeaderBytes; at + AclEntryBytes <= acl.size(); at += AclEntryBytes) {
-        const char* entry = acl.data() + at;
-        entries.push_back({static_cast<uint16_t>(Little(entry, 2)),
-                           static_cast<uint16_t>(Little(entry + 2, 2)), Little(entry + 4, 4)});
-    }
-    std::sort(entries.begin(), entries.end());
-    return entries;
-}
-
-// The ACL with the rights of every entry of `tag` set to `rights`.
-std::string WithRights(std::string acl, uint16_t tag, uint16_t rights) {
-    for (size_t at = AclHeaderBytes; at + AclEntryBytes <= acl.size(); at += AclEntryBytes)
-        if (Little(acl.data() + at, 2) == tag) PutLittle(acl.data() + at + 2, rights, 2);
-    return acl;
-}
-
-uint16_t RightsOf(const std::string& acl, uint16_t tag) {
-    for (const AclEntry& entry : AclEntries(acl))
-        if (entry.tag == tag) return entry.rights;
-    return 0;
-}
+// f_type of the kernel's exFAT, in linux/magic.h only since Linux 5.7.
+constexpr long ExfatMagic = 0x2011BAB0;
 
 // The bits that grant no more than the ACL without the entries it names: the owner's, the
 // file's group's within the mask, and everyone's.
@@ -88,52 +35,86 @@ mode_t ModeWithoutNamedEntries(const DuePermissions& due) {
            (group << 3) | RightsOf(due.acl, AclOther);
 }
 
-// The file's access ACL through a read (ENODATA: none); false where it cannot be read.
-bool ReadAcl(const std::function<ssize_t(char*, size_t)>& read, std::string* acl) {
-    std::array<char, 4096> buffer{};
-    const ssize_t got = read(buffer.data(), buffer.size());
-    if (got >= 0) {
-        acl->assign(buffer.data(), static_cast<size_t>(got));
-        return true;
-    }
-    acl->clear();
-    return errno == ENODATA || errno == EOPNOTSUPP || errno == ENOTSUP;
+bool KeepsNoAcls(int error) {
+    return error == ENODATA || error == EOPNOTSUPP || error == ENOTSUP;
 }
 
-// The ACL of a file open by O_PATH, which the xattr calls take only by the name /proc gives it;
-// without /proc the file is opened for reading, and must still be the same file.
-bool ReadAclOf(int pathFd, int folderFd, const char* name, const struct stat& agreed,
-               std::string* acl) {
+// The agreed file's ACL (none: empty) and user attributes, through the system's calls for it:
+// by the name /proc gives its O_PATH descriptor, or without /proc by a descriptor opened to read
+// it, which must still be the same file. False where the ACL cannot be read.
+bool ReadAgreedAttributes(int pathFd, int folderFd, const char* name, const struct stat& agreed,
+                          DuePermissions* due) {
     const std::string self = DescriptorPath(pathFd);
-    if (ReadAcl([&](char* b, size_t s) { return ::getxattr(self.c_str(), AccessAclName, b, s); },
-                acl))
-        return true;
-    if (errno != ENOENT) return false;
-    const FdHandle file(
-        OpenToReadAt(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat info {};
-    if (!file || ::fstat(file.get(), &info) != 0 || info.st_dev != agreed.st_dev ||
-        info.st_ino != agreed.st_ino)
-        return false;
-    return ReadAcl([&](char* b, size_t s) { return ::fgetxattr(file.get(), AccessAclName, b, s); },
-                   acl);
+    AttributeCall get = GetAttributeByPath(self);
+    AttributeCall list = ListAttributesByPath(self);
+    FdHandle file;
+    struct stat reached {};
+    if (::stat(self.c_str(), &reached) != 0) {
+        if (errno != ENOENT) return false;
+        file = FdHandle(OpenToReadAt(folderFd, name,
+                                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat info {};
+        if (!file || ::fstat(file.get(), &info) != 0 || info.st_dev != agreed.st_dev ||
+            info.st_ino != agreed.st_ino)
+            return false;
+        get = GetAttributeOf(file.get());
+        list = ListAttributesOf(file.get());
+    }
+    (void)ReadUserAttributes(list, get, &due->attributes, &due->unreadAttributes);
+    const int read = ReadWholeAttribute(get, AccessAclName, &due->acl);
+    if (read != 0) due->acl.clear();
+    return read == 0 || KeepsNoAcls(read);
 }
 
 bool HasAcl(int fd, std::string* acl) {
-    return ReadAcl([&](char* b, size_t s) { return ::fgetxattr(fd, AccessAclName, b, s); }, acl) &&
-           !acl->empty();
+    const int read = ReadWholeAttribute(GetAttributeOf(fd), AccessAclName, acl);
+    if (read != 0) acl->clear();
+    return read == 0 && !acl->empty();
+}
+
+unsigned OwnRights(const DuePermissions& due) {
+    return due.acl.empty() ? (due.mode >> 3) & 7 : RightsOf(due.acl, AclGroupObj);
+}
+
+// What the user's own group keeps of a group the file could not be given: what everyone has
+// anyway, and no more than every group the ACL names has, so that no member of the user's group
+// (who may belong to any of those, or to the group lost) gains by it.
+unsigned KeptGroupRights(const DuePermissions& due) {
+    unsigned kept = OwnRights(due) & due.mode & 7;
+    for (const AclEntry& entry : AclEntries(due.acl))
+        if (entry.tag == AclGroup) kept &= entry.rights;
+    return kept;
+}
+
+// Whether losing the group changes what anyone may do: its own rights (within the mask) were not
+// everyone's, or the user's group, now the file's, keeps less than everyone has.
+bool GroupRightsMatter(const DuePermissions& due) {
+    const unsigned mask = due.acl.empty() ? 7u : RightsOf(due.acl, AclMask);
+    const unsigned everyone = due.mode & 7;
+    return (OwnRights(due) & mask) != everyone || (KeptGroupRights(due) & mask) != everyone;
 }
 
 // Narrower by the rights of a group the file could not be given. With an ACL the group bits are
 // its mask, which the named users' rights pass through: only the group's own entry loses them.
 DuePermissions WithoutGroupRights(DuePermissions due) {
+    const unsigned kept = KeptGroupRights(due);
     due.mode &= ~static_cast<mode_t>(S_ISGID);
     if (due.acl.empty())
-        due.mode &= ~static_cast<mode_t>(S_IRWXG);
+        due.mode = (due.mode & ~static_cast<mode_t>(S_IRWXG)) | static_cast<mode_t>(kept << 3);
     else
-        due.acl = WithRights(due.acl, AclGroupObj, 0);
+        due.acl = WithRights(due.acl, AclGroupObj, static_cast<uint16_t>(kept));
     due.group.reset();
     return due;
+}
+
+bool IsMemberOf(gid_t group) {
+    if (::getegid() == group) return true;
+    const int count = ::getgroups(0, nullptr);
+    if (count <= 0) return false;
+    std::vector<gid_t> groups(static_cast<size_t>(count));
+    const int listed = ::getgroups(count, groups.data());
+    return listed > 0 &&
+           std::find(groups.begin(), groups.begin() + listed, group) != groups.begin() + listed;
 }
 
 // Whether no one but the user, root or the folder's owner could have put the file in the folder,
@@ -162,6 +143,59 @@ bool HasPermissions(int fd, const DuePermissions& due) {
     return due.acl.empty() ? !has : has && AclEntries(acl) == AclEntries(due.acl);
 }
 
+// Gives the file the attributes, while it is still its owner's to write (a file due to be
+// read-only would take none later): the names of those it did not take.
+std::vector<std::string> GiveAttributes(int fd, const std::vector<NamedAttribute>& attributes) {
+    std::vector<std::string> refused;
+    for (const NamedAttribute& attribute : attributes)
+        if (::fsetxattr(fd, attribute.name.c_str(), attribute.value.data(), attribute.value.size(),
+                        0) != 0)
+            refused.push_back(attribute.name);
+    return refused;
+}
+
+// Whether a new file made by this thread in the folder is in the group from its start: the
+// folder's own where it gives it (set-group-ID), else the thread's file system group, which root
+// may set to any and anyone else to their real, effective or saved one.
+bool CanMakeFilesIn(int folderFd, gid_t group) {
+    struct stat folder {};
+    if (::fstat(folderFd, &folder) == 0 && (folder.st_mode & S_ISGID) != 0)
+        return folder.st_gid == group;
+    if (::geteuid() == 0) return true;
+    gid_t real = 0, effective = 0, saved = 0;
+    return ::getresgid(&real, &effective, &saved) == 0 &&
+           (group == real || group == effective || group == saved);
+}
+
+// Makes the file from a thread of its own, which shares nothing of the process's file system
+// state but its descriptors: the umask and the file system group belong to it alone, and setting
+// them for the process would widen every file another thread makes meanwhile.
+int MakeFromOwnThread(int folderFd, const char* name, mode_t mode, std::optional<gid_t> group,
+                      int* error) {
+    if (::unshare(CLONE_FS) != 0) {
+        *error = errno;
+        return -1;
+    }
+    ::umask(0);
+    // Refused quietly where the user may not (the file is then looked at below).
+    if (group) (void)::setfsgid(*group);
+    int fd = MakeNewFileAt(folderFd, name, mode);
+    if (fd < 0) {
+        *error = errno;
+        return -1;
+    }
+    struct stat info {};
+    if (!group || (mode & S_IRWXG) == 0 || (::fstat(fd, &info) == 0 && info.st_gid == *group))
+        return fd;
+    // Another group after all (a share that gives its own): before a byte is in it, it goes, and
+    // a file without the group's bits takes its place.
+    ::close(fd);
+    ::unlinkat(folderFd, name, 0);
+    fd = MakeNewFileAt(folderFd, name, mode & ~static_cast<mode_t>(S_IRWXG));
+    if (fd < 0) *error = errno;
+    return fd;
+}
+
 }  // namespace
 
 DuePermissions PermissionsDue(int folderFd, const char* name,
@@ -185,68 +219,112 @@ DuePermissions PermissionsDue(int folderFd, const char* name,
     if (::geteuid() == 0) due.owner = info.st_uid;
     // An ACL that cannot be read leaves only what the bits grant without its named entries: the
     // group bits may be its mask, wider than the file's group.
-    if (!ReadAclOf(file.get(), folderFd, name, info, &due.acl)) due.mode &= ~S_IRWXG;
+    if (!ReadAgreedAttributes(file.get(), folderFd, name, info, &due)) {
+        due.aclUnread = (due.mode & S_IRWXG) != 0;
+        due.mode &= ~S_IRWXG;
+    }
     return due;
 }
 
 mode_t ModeUnderDefaultAcl(int folderFd, mode_t mode) {
-    const std::string self = DescriptorPath(folderFd);
     std::string acl;
-    if (!ReadAcl([&](char* b, size_t s) { return ::getxattr(self.c_str(), DefaultAclName, b, s); },
-                 &acl) ||
+    if (ReadWholeAttribute(GetAttributeByPath(DescriptorPath(folderFd)), DefaultAclName, &acl) !=
+            0 ||
         acl.empty())
         return mode;
-    bool masked = false;
-    for (const AclEntry& entry : AclEntries(acl)) masked = masked || entry.tag == AclMask;
-    const mode_t group = RightsOf(acl, masked ? AclMask : AclGroupObj);
+    const mode_t group = RightsOf(acl, HasEntry(acl, AclMask) ? AclMask : AclGroupObj);
     return mode & ((RightsOf(acl, AclUserObj) << 6) | (group << 3) | RightsOf(acl, AclOther));
 }
 
 PermissionsGiven GivePermissions(int fd, const DuePermissions& wanted) {
     DuePermissions due = wanted;
-    bool whole = true;
+    PermissionsGiven given;
+    if (due.agreedFileGone) given.lacking.Add(ShortfallReason::AgreedFileGone);
+    if (due.aclUnread) given.lacking.Add(ShortfallReason::AclUnread);
+    std::vector<std::string> lost = GiveAttributes(fd, due.attributes);
+    lost.insert(lost.end(), due.unreadAttributes.begin(), due.unreadAttributes.end());
+    if (!lost.empty()) {
+        given.lacking.Add(ShortfallReason::AttributesLost);
+        given.lacking.attributes = std::move(lost);
+    }
     struct stat info {};
-    if (::fstat(fd, &info) != 0) return PermissionsGiven::NotTaken;
-    if (due.owner && due.group && info.st_uid != *due.owner)
-        (void)::fchown(fd, *due.owner, *due.group);
+    if (::fstat(fd, &info) != 0) {
+        given.bitsTaken = false;
+        given.lacking.Add(ShortfallReason::BitsRefused);
+        return given;
+    }
+    if (due.owner && info.st_uid != *due.owner)
+        (void)::fchown(fd, *due.owner, due.group ? *due.group : static_cast<gid_t>(-1));
     if (due.group && ::fstat(fd, &info) == 0 && info.st_gid != *due.group &&
         ::fchown(fd, static_cast<uid_t>(-1), *due.group) != 0) {
-        // A group the user does not belong to: the file stays in the folder's, without rights.
+        // A group the user does not belong to: the file stays in the folder's, without the
+        // group's own rights.
+        if (GroupRightsMatter(due)) {
+            given.lacking.Add(::geteuid() != 0 && !IsMemberOf(*due.group)
+                                  ? ShortfallReason::GroupNotMember
+                                  : ShortfallReason::GroupRefused);
+            given.lacking.group = *due.group;
+        }
         due = WithoutGroupRights(due);
-        whole = false;
     }
     if (!due.newFile) {
         if (!due.acl.empty() &&
             ::fsetxattr(fd, AccessAclName, due.acl.data(), due.acl.size(), 0) != 0) {
             due.mode = ModeWithoutNamedEntries(due);
             due.acl.clear();
-            whole = false;
+            given.lacking.Add(ShortfallReason::AclRefused);
         }
         // Entries inherited from the folder's default ACL, which the agreed file does not have.
         if (due.acl.empty()) (void)::fremovexattr(fd, AccessAclName);
     }
     // After the owner and group, whose change clears the set-id bits.
     (void)::fchmod(fd, due.mode);
-    if (!HasPermissions(fd, due)) return PermissionsGiven::NotTaken;
-    return whole ? PermissionsGiven::Whole : PermissionsGiven::Narrowed;
+    if (!HasPermissions(fd, due)) {
+        given.bitsTaken = false;
+        given.lacking.Add(ShortfallReason::BitsRefused);
+    }
+    if (due.owner && (::fstat(fd, &info) != 0 || info.st_uid != *due.owner)) {
+        given.lacking.Add(ShortfallReason::OwnerRefused);
+        given.lacking.owner = *due.owner;
+    }
+    return given;
 }
 
-int MakeFileWithMode(int folderFd, const char* name, mode_t mode) {
-    // The umask belongs to the process, and setting it would widen every file that another
-    // thread makes meanwhile: a thread of its own that shares nothing of the process's file
-    // system state but its descriptors makes the file.
+bool FileSystemDecidesModes(int folderFd) {
+    struct statfs system {};
+    if (::fstatfs(folderFd, &system) != 0) return false;
+    const auto type = static_cast<long>(system.f_type);
+    if (type == MSDOS_SUPER_MAGIC || type == ExfatMagic) return true;
+    struct stat folder {};
+    return type == FUSE_SUPER_MAGIC && ::fstat(folderFd, &folder) == 0 &&
+           IsUserSpaceFatType(MountTypeOf(folder.st_dev));
+}
+
+Shortfall JudgeFixedPermissions(int fd, const DuePermissions& due, const struct stat& made,
+                                Shortfall given) {
+    given.Drop(ShortfallReason::BitsRefused);
+    given.Drop(ShortfallReason::AgreedFileGone);
+    FileAccess now;
+    if (!ReadFileAccess(fd, &now)) return given;
+    const FileAccess allowed = due.newFile
+                                   ? AccessOf(made.st_mode, made.st_uid, made.st_gid, std::string())
+                                   : AccessOf(due.mode, due.owner.value_or(now.owner),
+                                              due.group.value_or(now.group), due.acl);
+    if (LetsInMore(now, allowed, ::geteuid())) given.Add(ShortfallReason::FixedByFileSystem);
+    return given;
+}
+
+mode_t CopyModeFor(int folderFd, const DuePermissions& due) {
+    mode_t bits = (due.acl.empty() ? due.mode : ModeWithoutNamedEntries(due)) & 0777;
+    if (due.group && !CanMakeFilesIn(folderFd, *due.group)) bits &= ~static_cast<mode_t>(S_IRWXG);
+    return bits;
+}
+
+int MakeFileWithMode(int folderFd, const char* name, mode_t mode, std::optional<gid_t> group) {
     int fd = -1;
     int error = 0;
     try {
-        std::thread maker([&] {
-            if (::unshare(CLONE_FS) != 0) {
-                error = errno;
-                return;
-            }
-            ::umask(0);
-            fd = MakeNewFileAt(folderFd, name, mode);
-            if (fd < 0) error = errno;
-        });
+        std::thread maker([&] { fd = MakeFromOwnThread(folderFd, name, mode, group, &error); });
         maker.join();
     } catch (const std::system_error& failure) {
         // No room for a thread (memory runs short): no file.

@@ -1,54 +1,42 @@
 #include "engine/files/file_state_check.h"
 
 #include <linux/magic.h>
-#include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
 
-#include <sstream>
 #include <string>
 
-#include "engine/core/open_by_name.h"
+#include "engine/files/mount_type.h"
 
 namespace {
 
 // f_type of the kernel's exFAT, in linux/magic.h only since Linux 5.7.
 constexpr long ExfatMagic = 0x2011BAB0;
 
-// The type of the mount that device is, as /proc/self/mountinfo names it ("fuseblk",
-// "fuse.sshfs"); empty when it is not listed.
-std::string MountTypeOf(dev_t device) {
-    std::istringstream mounts(ReadSmallFile("/proc/self/mountinfo"));
-    const std::string wanted = std::to_string(major(device)) + ":" + std::to_string(minor(device));
-    std::string line;
-    while (std::getline(mounts, line)) {
-        std::istringstream words(line);
-        std::string id, parent, numbers;
-        words >> id >> parent >> numbers;
-        if (numbers != wanted) continue;
-        // The optional fields end with a lone "-", then the type.
-        std::string word;
-        while (words >> word && word != "-") {
-        }
-        std::string type;
-        words >> type;
-        return type;
-    }
-    return std::string();
+bool IsFuse(const std::string& type) {
+    return type == "fuse" || type.starts_with("fuse.") || type.starts_with("fuseblk");
 }
 
 }  // namespace
 
-bool KeepsChangeTimes(const std::string& path, dev_t device) {
-    // Asking a share would cost a round trip to its server for each of thousands of stills.
-    if (major(device) == 0) return true;
+bool KeepsChangeTimes(const std::string& path, const FileIdentity& file) {
+    if (major(file.device) == 0) {
+        // A device number of its own (tmpfs, NFS, SMB, FUSE), whose statfs would cost a round
+        // trip to a share's server for each of thousands of stills. A change time that is the
+        // modification time to the nanosecond, which the system's own stamp hardly ever is once a
+        // file has been written and placed, is the mark of a driver that has none (fusefat,
+        // sshfs): only then is this machine's own table asked what the mount is.
+        if (file.changedSeconds != file.modifiedSeconds ||
+            file.changedNanoseconds != file.modifiedNanoseconds)
+            return true;
+        return !IsFuse(MountTypeOf(file.device));
+    }
     struct statfs system {};
     if (::statfs(path.c_str(), &system) != 0) return true;
     const auto type = static_cast<long>(system.f_type);
     if (type == MSDOS_SUPER_MAGIC || type == ExfatMagic) return false;
     if (type != FUSE_SUPER_MAGIC) return true;
-    struct stat info {};
-    return ::stat(path.c_str(), &info) != 0 || !MountTypeOf(info.st_dev).starts_with("fuseblk");
+    return !IsUserSpaceFatType(MountTypeOf(file.device));
 }
 
 bool IsStillAsWritten(const std::string& path, const FileState& written, const FileIdentity& now) {
@@ -60,7 +48,7 @@ bool IsStillAsWritten(const std::string& path, const FileState& written, const F
     const bool sameChange = now.changedSeconds == then.changedSeconds &&
                             now.changedNanoseconds == then.changedNanoseconds;
     if (!written.digest) return sameChange;
-    if (sameChange && KeepsChangeTimes(path, now.device)) return true;
+    if (sameChange && KeepsChangeTimes(path, now)) return true;
     const std::optional<ContentDigest> digest = ReadFileDigest(path);
     return digest && *digest == *written.digest;
 }

@@ -9,12 +9,14 @@
 // Whether a file this process wrote still holds what it wrote, as the next render judges its own
 // files before it asks about them.
 
-// Whether the file system of the path, on the device `device` (st_dev), keeps a change time the
-// system sets on every change: not FAT and exFAT (statfs's f_type), nor a disk that a program in
-// user space serves (FUSE over a block device: exFAT and NTFS drivers), which stamp it as the
-// modification time or not at all. Those are all on block devices: any file system on a device
-// number of its own (tmpfs, NFS, SMB, any other FUSE) keeps change times, and is not asked.
-bool KeepsChangeTimes(const std::string& path, dev_t device);
+// Whether the file system of the path, where the file `file` is, keeps a change time the system
+// sets on every change: not FAT and exFAT (statfs's f_type), nor a disk that a program in user
+// space serves (FUSE over a block device: exFAT and NTFS drivers; fusefat over an image), which
+// stamp it as the modification time or not at all. On a device number of its own (tmpfs, NFS,
+// SMB, any FUSE file system) the file system is not asked: a change time of its own, other than
+// the modification time, is kept; one that is the modification time to the nanosecond is kept
+// only off FUSE (a driver there may have none, and copy the modification time).
+bool KeepsChangeTimes(const std::string& path, const FileIdentity& file);
 
 // Whether the file at path, whose identity is `now`, is still the state written: the same file,
 // size and modification time, and the same change time where the file system keeps one. Where

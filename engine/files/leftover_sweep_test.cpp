@@ -299,8 +299,7 @@ TEST_F(StaleTemporaryTest, AFolderLockedByAnotherProgramLeavesNoSaveUnprotected)
 // so what a copy makes through the view is never swept directly, nor through the view.
 TEST_F(StaleTemporaryTest, WhatIsMadeThroughAFuseViewIsLeftAloneDirectly) {
     FuseView view(folder);
-    if (!view.mounted())
-        GTEST_SKIP() << "no FUSE view can be mounted here (needs bindfs and /dev/fuse)";
+    if (!view.mounted()) GTEST_SKIP() << view.reason();
     const std::string viewed = view.path() + "/other.tvl";
     StoppedWriter other(folder, [&] { SaveLayoutAs(viewed.c_str()); });
     ASSERT_TRUE(other.caught());

@@ -25,14 +25,17 @@ void ClearPermissionShortfalls() {
     record.files.clear();
 }
 
-void RecordPermissionShortfall(std::string_view path, int fd) noexcept {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) return;
-    ShortfallRecord& record = Record();
-    const std::lock_guard<std::mutex> guard(record.lock);
+void RecordPermissionShortfall(std::string_view path, int fd, const Shortfall& lacking) noexcept {
     // Without memory the file goes untold, as it is written all the same.
     try {
-        record.files.push_back({std::string(path), info.st_mode & 07777, info.st_uid, info.st_gid});
+        struct stat info {};
+        FileAccess access;
+        if (::fstat(fd, &info) != 0 || !ReadFileAccess(fd, &access)) return;
+        PermissionShortfall file{std::string(path), lacking, info.st_mode & 07777,
+                                 std::move(access)};
+        ShortfallRecord& record = Record();
+        const std::lock_guard<std::mutex> guard(record.lock);
+        record.files.push_back(std::move(file));
     } catch (const std::bad_alloc&) {
     }
 }

@@ -221,10 +221,15 @@ TemporarySession::~TemporarySession() {
         ::unlinkat(m_folder.get(), name.c_str(), 0);
 }
 
+bool TemporarySession::modesDecided() const {
+    if (m_modesDecided < 0) m_modesDecided = FileSystemDecidesModes(m_folder.get()) ? 1 : 0;
+    return m_modesDecided > 0;
+}
+
 int TemporarySession::Create(std::string_view target, std::string* name, FdHandle* file) const {
     std::string made = TemporaryName(target, m_digits);
     FdHandle fd(::openat(m_folder.get(), made.c_str(),
-                         O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+                         O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, MadeFileMode));
     if (!fd) return errno;
     *name = std::move(made);
     *file = std::move(fd);

@@ -25,6 +25,8 @@
 
 // The digits of a session: eight random ones, then the folder's tag.
 inline constexpr size_t SessionDigitCount = 16;
+// The permission bits a file of a session is made with: its owner's alone.
+inline constexpr mode_t MadeFileMode = 0600;
 
 // The temporary name (no folder) of a file of the session for the target's name (no folder),
 // shortened (and told apart by its digest) so that the whole name stays within the file
@@ -71,6 +73,11 @@ public:
     // the folder's default ACL), which a file made here takes once it is complete where it
     // replaces no older file.
     mode_t newFileMode() const { return m_newFileMode; }
+    // Whether the folder's file system gives every file the permissions it was mounted with,
+    // whatever is asked (FileSystemDecidesModes, file_permissions.h): found on the first asking,
+    // once for the session, or learnt from a file made here (NoteModesDecided).
+    bool modesDecided() const;
+    void NoteModesDecided() { m_modesDecided = 1; }
     // A file of the session could not be removed: the lock file stays too, so that a sweep
     // finds the file's session over and takes both.
     void LeaveBehind() { m_leftBehind = true; }
@@ -85,5 +92,7 @@ private:
     std::string m_digits;
     FdHandle m_lock;  // none where no sweep runs
     mode_t m_newFileMode = 0;
+    // Not asked yet (-1), no (0), yes (1).
+    mutable std::atomic<int> m_modesDecided = -1;
     std::atomic<bool> m_leftBehind = false;
 };

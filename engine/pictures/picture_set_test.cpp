@@ -360,7 +360,7 @@ TEST_F(PictureSetTest, FailuresThatMayPassKeepThePlaceAndOthersForgetIt) {
 TEST_F(PictureSetTest, APictureOnAShareThatDroppedKeepsItsPlace) {
     Picture("photo.png", 40, 30);
     auto share = std::make_unique<FuseView>(m_folder.string());
-    if (!share->mounted()) GTEST_SKIP() << "no FUSE view can be mounted here (bindfs, /dev/fuse)";
+    if (!share->mounted()) GTEST_SKIP() << share->reason();
     const std::string view = share->path();
     const std::string onShare = view + "/photo.png";
     LayoutBuilder builder(40, 30);

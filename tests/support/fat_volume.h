@@ -2,14 +2,17 @@
 
 #include <string>
 
-// A small volume of a file system that keeps no change time, as a USB stick has: an image file
-// made with the system's mkfs, attached to a loop device and mounted in a folder of its own,
-// through the kernel's driver or exFAT's driver in user space (FUSE). mounted() is false where
-// this machine cannot (no root, no loop device, no driver or tool), and reason() says why. It is
-// unmounted and detached however the test ends.
+// A small volume of a file system that keeps no change time and gives every file the same
+// permissions, as a USB stick has: an image file made with the system's mkfs, mounted in a folder
+// of its own through the kernel's driver or a driver in user space (FUSE): exFAT's, on a loop
+// device, or fusefat, on the image itself. Where this machine lacks what a kind needs (root for a
+// loop device, the kernel's driver, the tools, FUSE) mounted() is false and reason() says what:
+// the test goes on without that kind, naming it. Where it has all that and the volume still does
+// not mount, the test fails, naming the command and what it said. It is unmounted and detached
+// however the test ends.
 class FatVolume {
 public:
-    enum class Kind { KernelVfat, KernelExfat, FuseExfat };
+    enum class Kind { KernelVfat, KernelExfat, FuseExfat, FuseFat };
     explicit FatVolume(Kind kind);
     ~FatVolume();
     FatVolume(const FatVolume&) = delete;
@@ -17,14 +20,24 @@ public:
 
     bool mounted() const { return m_mounted; }
     const std::string& path() const { return m_mountPoint; }
+    // The kind, as a person names it ("FAT through fusefat").
+    const std::string& name() const { return m_name; }
     const std::string& reason() const { return m_reason; }
 
 private:
+    // Why the kind cannot be had here, or empty where it can and the mount is tried.
+    std::string Missing(Kind kind) const;
     bool Mount(Kind kind);
 
+    std::string m_name;
     std::string m_folder;
     std::string m_mountPoint;
     std::string m_loop;
     std::string m_reason;
     bool m_mounted = false;
+    bool m_userSpace = false;
 };
+
+inline constexpr FatVolume::Kind EveryFatKind[] = {
+    FatVolume::Kind::KernelVfat, FatVolume::Kind::KernelExfat, FatVolume::Kind::FuseExfat,
+    FatVolume::Kind::FuseFat};

@@ -11,11 +11,8 @@ std::string Quoted(const std::string& path) {
     return quoted + "'";
 }
 
-}  // namespace
-
-std::string AclText(const std::string& path) {
-    const std::string command =
-        "getfacl --omit-header --absolute-names -- " + Quoted(path) + " 2>/dev/null";
+// The command's output where it succeeds, else empty.
+std::string Output(const std::string& command) {
     std::FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) return std::string();
     std::string text;
@@ -24,8 +21,25 @@ std::string AclText(const std::string& path) {
     return ::pclose(pipe) == 0 ? text : std::string();
 }
 
+}  // namespace
+
+std::string AclText(const std::string& path) {
+    return Output("getfacl --omit-header --absolute-names -- " + Quoted(path) + " 2>/dev/null");
+}
+
 bool SetAcl(const std::string& path, const std::string& entries, bool folderDefault) {
     const std::string command = std::string("setfacl ") + (folderDefault ? "-d " : "") + "-m " +
                                 Quoted(entries) + " -- " + Quoted(path) + " 2>/dev/null";
+    return std::system(command.c_str()) == 0;
+}
+
+std::string AttributeText(const std::string& path) {
+    return Output("getfattr --dump --encoding=hex --match='^user\\.' --absolute-names -- " +
+                  Quoted(path) + " 2>/dev/null");
+}
+
+bool SetAttribute(const std::string& path, const std::string& name, const std::string& value) {
+    const std::string command = "setfattr -n " + Quoted(name) + " -v " + Quoted(value) + " -- " +
+                                Quoted(path) + " 2>/dev/null";
     return std::system(command.c_str()) == 0;
 }

@@ -2,7 +2,6 @@
 
 #include <grp.h>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -18,14 +17,14 @@ namespace {
 // The files the warning names, at most.
 constexpr size_t ListedFiles = 5;
 
-QString OwnerName(uid_t owner) {
-    if (owner == ::geteuid()) return LookupText("WARN_PERMISSIONS_YOU");
+QString UserName(uid_t user) {
+    if (user == ::geteuid()) return LookupText("WARN_PERMISSIONS_YOU");
     std::vector<char> buffer(16384);
     struct passwd entry {};
     struct passwd* found = nullptr;
-    if (::getpwuid_r(owner, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
+    if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
         return QString::fromLocal8Bit(found->pw_name);
-    return QString::number(owner);
+    return QString::number(user);
 }
 
 QString GroupName(gid_t group) {
@@ -37,15 +36,76 @@ QString GroupName(gid_t group) {
     return QString::number(group);
 }
 
-QString WhoReads(const PermissionShortfall& file) {
-    const QString shown = ShownFileName(QFile::decodeName(file.path.c_str()));
-    if ((file.mode & S_IROTH) != 0) return LookupText("WARN_PERMISSIONS_EVERYONE").arg(shown);
-    if ((file.mode & S_IRGRP) != 0)
-        return LookupText("WARN_PERMISSIONS_GROUP")
-            .arg(shown, OwnerName(file.owner), GroupName(file.group));
-    if ((file.mode & S_IRUSR) != 0)
-        return LookupText("WARN_PERMISSIONS_OWNER").arg(shown, OwnerName(file.owner));
-    return LookupText("WARN_PERMISSIONS_NOONE").arg(shown);
+QString Members(gid_t group) {
+    return LookupText("WARN_PERMISSIONS_MEMBERS").arg(GroupName(group));
+}
+
+// "a", "a and b", "a, b and c".
+QString Listed(const QStringList& names) {
+    if (names.size() < 2) return names.join(QString());
+    return names.mid(0, names.size() - 1).join(LookupText("WARN_PERMISSIONS_COMMA")) +
+           LookupText("WARN_PERMISSIONS_AND") + names.back();
+}
+
+// Everyone the file lets do `right`, everyone else aside: its owner, its group where the group has
+// the right, and each user and group its ACL names.
+QStringList Holders(const FileAccess& access, unsigned right) {
+    QStringList names;
+    if ((access.ownerRights & right) != 0) names << UserName(access.owner);
+    for (const NamedRights& user : access.users)
+        if ((user.rights & right) != 0 && user.id != access.owner) names << UserName(user.id);
+    if ((access.groupRights & right) != 0) names << Members(access.group);
+    for (const NamedRights& group : access.groups)
+        if ((group.rights & right) != 0) names << Members(group.id);
+    names.removeDuplicates();
+    return names;
+}
+
+QString Readers(const FileAccess& access) {
+    if ((access.otherRights & ReadRight) != 0) return LookupText("WARN_PERMISSIONS_EVERYONE");
+    const QStringList names = Holders(access, ReadRight);
+    if (names.isEmpty()) return LookupText("WARN_PERMISSIONS_NOONE");
+    return LookupText("WARN_PERMISSIONS_READERS").arg(Listed(names));
+}
+
+// Said only where someone but the owner may change the file.
+QString Writers(const FileAccess& access) {
+    if ((access.otherRights & WriteRight) != 0)
+        return LookupText("WARN_PERMISSIONS_EVERYONE_WRITES");
+    const QStringList names = Holders(access, WriteRight);
+    const bool ownerAlone =
+        names.isEmpty() || (names.size() == 1 && (access.ownerRights & WriteRight) != 0);
+    return ownerAlone ? QString() : LookupText("WARN_PERMISSIONS_WRITERS").arg(Listed(names));
+}
+
+QString Why(const Shortfall& lacking) {
+    QString why;
+    const auto add = [&](ShortfallReason reason, const char* key) {
+        if (lacking.Has(reason)) why += LookupText(key);
+    };
+    add(ShortfallReason::AgreedFileGone, "WARN_PERMISSIONS_WHY_GONE");
+    if (lacking.Has(ShortfallReason::OwnerRefused))
+        why += LookupText("WARN_PERMISSIONS_WHY_OWNER").arg(UserName(lacking.owner));
+    if (lacking.Has(ShortfallReason::GroupNotMember))
+        why += LookupText("WARN_PERMISSIONS_WHY_GROUP").arg(GroupName(lacking.group));
+    if (lacking.Has(ShortfallReason::GroupRefused))
+        why += LookupText("WARN_PERMISSIONS_WHY_GROUP_REFUSED").arg(GroupName(lacking.group));
+    add(ShortfallReason::AclUnread, "WARN_PERMISSIONS_WHY_ACL_UNREAD");
+    add(ShortfallReason::AclRefused, "WARN_PERMISSIONS_WHY_ACL");
+    add(ShortfallReason::BitsRefused, "WARN_PERMISSIONS_WHY_BITS");
+    add(ShortfallReason::FixedByFileSystem, "WARN_PERMISSIONS_WHY_FIXED");
+    if (lacking.Has(ShortfallReason::AttributesLost)) {
+        QStringList names;
+        for (const std::string& name : lacking.attributes)
+            names << QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+        why += LookupText("WARN_PERMISSIONS_WHY_ATTRIBUTES").arg(Listed(names));
+    }
+    return why;
+}
+
+QString Told(const PermissionShortfall& file) {
+    return ShownFileName(QFile::decodeName(file.path.c_str())) + Why(file.lacking) +
+           Readers(file.access) + Writers(file.access);
 }
 
 }  // namespace
@@ -53,13 +113,15 @@ QString WhoReads(const PermissionShortfall& file) {
 QString PermissionShortfallText() {
     const std::vector<PermissionShortfall> files = TheEngine().PermissionShortfalls();
     if (files.empty()) return QString();
+    const bool one = files.size() == 1;
     QStringList listed;
-    for (size_t i = 0; i < files.size() && i < ListedFiles; ++i) listed << WhoReads(files[i]);
-    QString text = LookupText("WARN_PERMISSIONS1") + listed.join('\n');
+    for (size_t i = 0; i < files.size() && i < ListedFiles; ++i) listed << Told(files[i]);
+    QString text = LookupText(one ? "WARN_PERMISSIONS1_ONE" : "WARN_PERMISSIONS1") +
+                   listed.join(QStringLiteral("\n\n"));
     if (files.size() > ListedFiles)
         text += LookupText("WARN_PERMISSIONS_MORE")
                     .arg(static_cast<qsizetype>(files.size() - ListedFiles));
-    return text + LookupText("WARN_PERMISSIONS2");
+    return text + LookupText(one ? "WARN_PERMISSIONS2_ONE" : "WARN_PERMISSIONS2");
 }
 
 void TellPermissionShortfalls(QWidget* owner) {

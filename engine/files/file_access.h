@@ -1,0 +1,46 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Who may read and write a file, as its owner, its group, its permission bits and its ACL grant
+// it: read back from the file as it is, or made from what was due to it, so that a save or
+// render can say whom a file it put in place lets in, and whether that is anyone more than was
+// due.
+
+inline constexpr unsigned ReadRight = 4;
+inline constexpr unsigned WriteRight = 2;
+
+// A user or group that an ACL names, with its rights.
+struct NamedRights {
+    uint32_t id = 0;
+    unsigned rights = 0;
+    bool operator==(const NamedRights&) const = default;
+};
+
+struct FileAccess {
+    uid_t owner = 0;
+    gid_t group = 0;
+    unsigned ownerRights = 0;
+    // The group's own rights and those of every user and group the ACL names, each within the
+    // ACL's mask: what its members may do.
+    unsigned groupRights = 0;
+    unsigned otherRights = 0;
+    std::vector<NamedRights> users;
+    std::vector<NamedRights> groups;
+    bool operator==(const FileAccess&) const = default;
+};
+
+// From the permission bits, the owner and group, and the ACL as the system stores it (empty:
+// none).
+FileAccess AccessOf(mode_t mode, uid_t owner, gid_t group, const std::string& acl);
+// The open file's as it is now: false where it cannot be looked at.
+bool ReadFileAccess(int fd, FileAccess* access);
+
+// Whether anyone but `self` may read or write under `now` whom `before` would not let: everyone
+// else, the owner, the group and each user and group named, each held against what the same
+// user or group (or else everyone) has under `before`.
+bool LetsInMore(const FileAccess& now, const FileAccess& before, uid_t self);

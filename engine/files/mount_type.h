@@ -1,0 +1,15 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+// The type of the mount that a device number (st_dev) is, as /proc/self/mountinfo names it
+// ("ext4", "fuseblk", "fuse.sshfs", "fuse.fusefat"): read from this machine's own table, so that
+// a share's server is never asked. Empty when it is not listed.
+std::string MountTypeOf(dev_t device);
+
+// Whether that type is a FAT driver's in user space (exFAT or NTFS over a block device, fusefat
+// over an image), whose files all have the permissions the volume was mounted with and whose
+// change time is stamped as the modification time or not kept at all.
+bool IsUserSpaceFatType(const std::string& type);

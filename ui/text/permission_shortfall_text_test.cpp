@@ -1,0 +1,118 @@
+#include "ui/text/permission_shortfall_text.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "ui/bridge/fake_engine_api.h"
+
+namespace {
+
+// Ids no user or group of this machine has, so that each is shown as its number.
+constexpr uid_t Reader = 4000123;
+constexpr gid_t LostGroup = 4000200;
+constexpr gid_t UsersGroup = 4000300;
+constexpr uid_t Stranger = 4000400;
+
+// A file recorded with one reason, and who may do what with it.
+PermissionShortfall File(const std::string& path, ShortfallReason reason, FileAccess access) {
+    PermissionShortfall file;
+    file.path = path;
+    file.lacking.Add(reason);
+    file.access = std::move(access);
+    return file;
+}
+
+FileAccess Access(uid_t owner, gid_t group, unsigned ownerRights, unsigned groupRights,
+                  unsigned otherRights) {
+    FileAccess access;
+    access.owner = owner;
+    access.group = group;
+    access.ownerRights = ownerRights;
+    access.groupRights = groupRights;
+    access.otherRights = otherRights;
+    return access;
+}
+
+// Each text of the warning stands for itself, so that the test reads what is said and in what
+// order, whatever the words.
+class PermissionShortfallTextTest : public ::testing::Test {
+protected:
+    PermissionShortfallTextTest() : m_scope(m_engine) {
+        m_engine.texts = {
+            {"WARN_PERMISSIONS1", "[files]"},
+            {"WARN_PERMISSIONS1_ONE", "[file]"},
+            {"WARN_PERMISSIONS_WHY_GONE", " {gone}"},
+            {"WARN_PERMISSIONS_WHY_OWNER", " {not given to %1}"},
+            {"WARN_PERMISSIONS_WHY_GROUP", " {not a member of %1}"},
+            {"WARN_PERMISSIONS_WHY_GROUP_REFUSED", " {group %1 refused}"},
+            {"WARN_PERMISSIONS_WHY_ACL_UNREAD", " {ACL unread}"},
+            {"WARN_PERMISSIONS_WHY_ACL", " {ACL refused}"},
+            {"WARN_PERMISSIONS_WHY_BITS", " {bits refused}"},
+            {"WARN_PERMISSIONS_WHY_FIXED", " {fixed}"},
+            {"WARN_PERMISSIONS_WHY_ATTRIBUTES", " {attributes %1}"},
+            {"WARN_PERMISSIONS_READERS", " read by %1"},
+            {"WARN_PERMISSIONS_EVERYONE", " read by everyone"},
+            {"WARN_PERMISSIONS_NOONE", " read by no one"},
+            {"WARN_PERMISSIONS_WRITERS", " changed by %1"},
+            {"WARN_PERMISSIONS_EVERYONE_WRITES", " changed by everyone"},
+            {"WARN_PERMISSIONS_YOU", "you"},
+            {"WARN_PERMISSIONS_MEMBERS", "group %1"},
+            {"WARN_PERMISSIONS_COMMA", ", "},
+            {"WARN_PERMISSIONS_AND", " and "},
+            {"WARN_PERMISSIONS_MORE", " +%1"},
+            {"WARN_PERMISSIONS2", " [end]"},
+            {"WARN_PERMISSIONS2_ONE", " [end of one]"},
+        };
+    }
+    FakeEngineApi m_engine;
+    ScopedEngineApi m_scope;
+};
+
+// A plain user's render over their own picture of a group they are not in, which its ACL lets one
+// more user read: the warning gives the group rule, not a refusal, and every reader (the group,
+// which has no rights now, is not one), of one file in the singular.
+TEST_F(PermissionShortfallTextTest, TheRealReasonAndEveryReaderAreSaid) {
+    FileAccess access = Access(::geteuid(), UsersGroup, 6, 0, 0);
+    access.users = {{Reader, 4}};
+    PermissionShortfall file = File("/tmp/out.gif", ShortfallReason::GroupNotMember, access);
+    file.lacking.group = LostGroup;
+    m_engine.shortfalls = {file};
+    EXPECT_EQ(PermissionShortfallText(),
+              "[file]/tmp/out.gif {not a member of 4000200} read by you and 4000123 [end of one]");
+}
+
+// Each reason is said as it is, each reader and writer named, several files in the plural, five
+// at most, and the rest counted.
+TEST_F(PermissionShortfallTextTest, EachFileSaysWhyAndWhoMayReadAndChangeIt) {
+    const uid_t self = ::geteuid();
+    FileAccess named = Access(Stranger, UsersGroup, 6, 4, 0);
+    named.groups = {{LostGroup, 6}};
+    PermissionShortfall owner = File("/tmp/a", ShortfallReason::OwnerRefused, named);
+    owner.lacking.owner = Reader;
+    PermissionShortfall attributes =
+        File("/tmp/e", ShortfallReason::AttributesLost, Access(self, UsersGroup, 0, 0, 0));
+    attributes.lacking.attributes = {"user.xdg.tags", "user.xdg.origin.url", "user.note"};
+    m_engine.shortfalls = {
+        owner,
+        File("/tmp/b", ShortfallReason::BitsRefused, Access(self, UsersGroup, 6, 6, 4)),
+        File("/tmp/c", ShortfallReason::FixedByFileSystem, Access(Stranger, UsersGroup, 7, 7, 7)),
+        File("/tmp/d", ShortfallReason::AgreedFileGone, Access(self, UsersGroup, 6, 0, 0)),
+        attributes,
+        File("/tmp/f", ShortfallReason::AclRefused, Access(self, UsersGroup, 6, 0, 0)),
+        File("/tmp/g", ShortfallReason::AclRefused, Access(self, UsersGroup, 6, 0, 0)),
+    };
+    EXPECT_EQ(PermissionShortfallText(),
+              "[files]/tmp/a {not given to 4000123} read by 4000400, group 4000300 and group "
+              "4000200 changed by 4000400 and group 4000200\n\n"
+              "/tmp/b {bits refused} read by everyone changed by you and group 4000300\n\n"
+              "/tmp/c {fixed} read by everyone changed by everyone\n\n"
+              "/tmp/d {gone} read by you\n\n"
+              "/tmp/e {attributes user.xdg.tags, user.xdg.origin.url and user.note} read by "
+              "no one +2 [end]");
+}
+
+TEST_F(PermissionShortfallTextTest, NothingShortIsNothingSaid) {
+    EXPECT_EQ(PermissionShortfallText(), QString());
+}
+
+}  // namespace
