@@ -241,11 +241,11 @@ TEST_F(EveryQuestionTest, EnterGivesTheSafeAnswer) {
              customize.assignKeys(QKeySequence(Qt::CTRL | Qt::Key_S));
          },
          [&] { return registry.shortcuts() == DefaultShortcuts(registry.layout()); }},
-        // Names with a double quote are the program's to take; the others Qt's own.
+        // The program asks itself, never Qt, whether the name holds a double quote or not.
         {"replace a file chosen by a name with quotes", LookupText("Q_RENDER_OVERWRITE1"),
          QMessageBox::No, [&] { chooseInSaveDialog(quotedName); },
          [&] { return chosenFile.isEmpty(); }},
-        {"replace a file chosen by name", QStringLiteral("older.gif"), QMessageBox::No,
+        {"replace a file chosen by name", LookupText("Q_RENDER_OVERWRITE1"), QMessageBox::No,
          [&] { chooseInSaveDialog(QStringLiteral("older.gif")); },
          [&] { return chosenFile.isEmpty(); }},
         {"locate a picture that failed to load", LookupText("ERR_PICTURE_LOADFAIL_FILENAME1"),

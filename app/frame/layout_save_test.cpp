@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -21,8 +22,10 @@
 #include "app/frame/frame_test_support.h"
 #include "app/frame/main_frame.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/fat_volume.h"
 #include "tests/support/fault_folders.h"
 #include "tests/support/fuse_view.h"
+#include "tests/support/made_names.h"
 #include "tests/support/whole_file.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/settings/password_store.h"
@@ -47,8 +50,8 @@ public:
         m_error = m_full->error();
     }
     int error() const { return m_error; }
-    QString saveFile(QWidget* parent, const QString& caption, const QString& path,
-                     const QString& filter) override {
+    FileDialogChoice saveFile(QWidget* parent, const QString& caption, const QString& path,
+                              const QString& filter) override {
         initialPath = path;
         m_full.reset();
         return ScriptedFileDialogs::saveFile(parent, caption, path, filter);
@@ -170,7 +173,7 @@ TEST(LayoutSaveRealEngine, ASaveOnAShareThatRefusesChmodKeepsThePermissionsOrSay
             ::chmod(QFile::encodeName(scratch.filePath("astronaut-to-cat.tvl")).constData(), 0644),
             0);
         FuseView share(QFile::encodeName(scratch.path()).toStdString(), c.share);
-        if (!share.mounted()) GTEST_SKIP() << "no FUSE view can be mounted here";
+        if (!share.mounted()) GTEST_SKIP() << share.reason();
         const QString view = QFile::decodeName(share.path().c_str());
         const QString path = view + "/astronaut-to-cat.tvl";
         const QString copy = view + "/copy.tvl";
@@ -191,16 +194,58 @@ TEST(LayoutSaveRealEngine, ASaveOnAShareThatRefusesChmodKeepsThePermissionsOrSay
             struct stat info {};
             ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &info), 0);
             EXPECT_EQ(info.st_mode & 07777, c.saved) << file.toStdString();
-            warnings << LookupText("WARN_PERMISSIONS1") +
-                            LookupText("WARN_PERMISSIONS_OWNER")
-                                .arg(file, LookupText("WARN_PERMISSIONS_YOU")) +
-                            LookupText("WARN_PERMISSIONS2");
+            warnings << LookupText("WARN_PERMISSIONS1_ONE") + file +
+                            LookupText("WARN_PERMISSIONS_WHY_BITS") +
+                            LookupText("WARN_PERMISSIONS_READERS")
+                                .arg(LookupText("WARN_PERMISSIONS_YOU")) +
+                            LookupText("WARN_PERMISSIONS2_ONE");
         }
         EXPECT_EQ(boxes.shown, c.saved == 0644 ? QStringList() : warnings);
         frame.closeLayout(false);
         // Opening went into the share's folder, which goes with the share.
         QDir::setCurrent(home);
     }
+}
+
+// A Save As onto a USB stick's file system (FAT, exFAT, here through drivers in user space), which
+// gives every file the same permissions, writes the layout once and says nothing of permissions:
+// the file has what every file there has.
+TEST(LayoutSaveRealEngine, ASaveAsOntoAVolumeThatGivesEveryFileItsPermissionsWritesOnceQuietly) {
+    EngineSession session;
+    MainApp::loadLanguage(QString());
+    QTemporaryDir scratch;
+    const QString original = CopySample(scratch.path());
+    ASSERT_FALSE(original.isEmpty());
+    std::string untried;
+    int tried = 0;
+    for (const FatVolume::Kind kind : EveryFatKind) {
+        FatVolume volume(kind);
+        if (!volume.mounted()) {
+            untried += (untried.empty() ? "" : "; ") + volume.reason();
+            continue;
+        }
+        SCOPED_TRACE(volume.name());
+        ++tried;
+        const QString copy = QFile::decodeName(volume.path().c_str()) + "/lay.tvl";
+        ScriptedMessageBoxes boxes;
+        ScriptedFileDialogs dialogs;
+        dialogs.answers = {copy};
+        ScopedUiServices services(&boxes, &dialogs, nullptr);
+        MainFrame frame(nullptr, nullptr);
+        ASSERT_TRUE(frame.acquireLayout());
+        frame.openLayoutFile(original);
+        ASSERT_TRUE(TheEngine().IsLayoutOpen());
+        NamesMadeIn made(volume.path());
+        ASSERT_TRUE(made.watching());
+        EXPECT_TRUE(frame.saveLayoutAs());
+        EXPECT_TRUE(QFile::exists(copy));
+        EXPECT_EQ(boxes.shown, QStringList());
+        const std::vector<std::string> names = made.names();
+        ASSERT_EQ(names.size(), 1u) << ::testing::PrintToString(names);
+        EXPECT_EQ(names[0].find(".tmp."), std::string::npos) << names[0];
+        frame.closeLayout(false);
+    }
+    if (tried == 0) GTEST_SKIP() << untried;
 }
 
 // The file's own identity as the system keeps it: the file, its size and its modification time.
@@ -376,6 +421,120 @@ TEST(LayoutSaveRealEngine, TheChangedLayoutQuestionNamesTheFileALinkOnTheWayLead
                                        LookupText("Q_RENDER_OVERWRITE_LINK").arg(older, path) +
                                        LookupText("Q_LAYOUT_CHANGED2")});
     EXPECT_EQ(ReadAll(older), QByteArray("an older layout"));
+    frame.closeLayout(false);
+}
+
+// Message boxes that let another program act while a question is up, given its number from 0.
+struct ActingBoxes : ScriptedMessageBoxes {
+    std::function<void(int)> whileAsked;
+    int questions = 0;
+    MessageAnswer show(QWidget* parent, const QString& text, MessageKind kind,
+                       MessageButtons buttons) override {
+        if (kind == MessageKind::Question && whileAsked) whileAsked(questions++);
+        return ScriptedMessageBoxes::show(parent, text, kind, buttons);
+    }
+};
+
+// A save dialog that, as the program's own does, looks at the name it gives back (asking
+// nothing: the name is free there), after which another program acts.
+struct LookingDialogs : ScriptedFileDialogs {
+    std::function<void()> afterLook;
+    FileDialogChoice saveFile(QWidget* parent, const QString& caption, const QString& path,
+                              const QString& filter) override {
+        FileDialogChoice choice = ScriptedFileDialogs::saveFile(parent, caption, path, filter);
+        if (choice.path.isEmpty()) return choice;
+        choice.asked = TheEngine().PlanFileWrite(QFile::encodeName(choice.path).constData());
+        if (afterLook) afterLook();
+        return choice;
+    }
+};
+
+// Another member of a group folder swaps the layout's folder and the user's own link to a private
+// folder (rename with RENAME_EXCHANGE) at the moments between the looks of Ctrl+S and Save As:
+// a question names the private file where the save's look finds it, and a save whose folder is
+// swapped after its question fails naming the folder. The user's private files, of the same
+// names, are never replaced.
+TEST(LayoutSaveRealEngine, ASaveReplacesOnlyWhatTheLookItsQuestionWasWordedFromFound) {
+    EngineSession session;
+    MainApp::loadLanguage(QString());
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    QDir root(scratch.path());
+    ASSERT_TRUE(root.mkpath(QStringLiteral("proj/out")) && root.mkpath(QStringLiteral("private")));
+    const QString path = CopySample(root.filePath(QStringLiteral("proj/out")));
+    ASSERT_FALSE(path.isEmpty());
+    const QString fresh = root.filePath(QStringLiteral("proj/out/new.tvl"));
+    const QString mine = root.filePath(QStringLiteral("private/astronaut-to-cat.tvl"));
+    const QString mineFresh = root.filePath(QStringLiteral("private/new.tvl"));
+    for (const QString& file : {mine, mineFresh}) ASSERT_TRUE(WriteAll(file, "mine"));
+    ASSERT_TRUE(QFile::link(root.filePath(QStringLiteral("private")),
+                            root.filePath(QStringLiteral("proj/myrenders"))));
+    const auto swap = [&] {
+        ASSERT_EQ(
+            ::renameat2(
+                AT_FDCWD, QFile::encodeName(root.filePath(QStringLiteral("proj/out"))).constData(),
+                AT_FDCWD,
+                QFile::encodeName(root.filePath(QStringLiteral("proj/myrenders"))).constData(),
+                RENAME_EXCHANGE),
+            0);
+    };
+    const QString folderSwapped =
+        LookupText("ERR_FILE_FOLDERSWAPPED")
+            .arg(QDir::toNativeSeparators(root.filePath(QStringLiteral("proj/out"))));
+
+    ActingBoxes boxes;
+    LookingDialogs dialogs;
+    ScopedUiServices services(&boxes, &dialogs, nullptr);
+    MainFrame frame(nullptr, nullptr);
+    ASSERT_TRUE(frame.acquireLayout());
+    frame.openLayoutFile(path);
+    ASSERT_TRUE(TheEngine().IsLayoutOpen());
+
+    {
+        SCOPED_TRACE("Ctrl+S, the folder swapped while the changed-layout question is up");
+        const QByteArray theirs = ReadAll(path).replace("<options>", "<OPTIONS>");
+        ASSERT_TRUE(WriteAll(path, theirs));
+        boxes.answers = {MessageAnswer::Yes};
+        boxes.whileAsked = [&](int question) {
+            if (question == 0) swap();
+        };
+        EXPECT_FALSE(frame.saveLayout());  // then Save As, cancelled
+        swap();
+        ASSERT_EQ(boxes.shown.size(), 2);
+        EXPECT_TRUE(boxes.shown[1].contains(folderSwapped)) << boxes.shown[1].toStdString();
+        EXPECT_EQ(ReadAll(path), theirs);
+    }
+    {
+        SCOPED_TRACE("Save As to a free name, the folder swapped after the dialog's look");
+        boxes.shown.clear();
+        boxes.questions = 0;
+        boxes.whileAsked = nullptr;
+        boxes.answers.clear();  // No
+        dialogs.answers = {fresh};
+        dialogs.afterLook = swap;
+        EXPECT_FALSE(frame.saveLayoutAs());
+        swap();
+        EXPECT_EQ(boxes.shown,
+                  QStringList{LookupText("Q_RENDER_OVERWRITE1") +
+                              LookupText("Q_RENDER_OVERWRITE_LINK").arg(mineFresh, fresh) +
+                              LookupText("Q_RENDER_OVERWRITE2")});
+    }
+    {
+        SCOPED_TRACE("Save As, Yes, the folder swapped back while the question is up");
+        boxes.shown.clear();
+        boxes.questions = 0;
+        boxes.answers = {MessageAnswer::Yes};
+        boxes.whileAsked = [&](int question) {
+            if (question == 0) swap();
+        };
+        dialogs.answers = {fresh};
+        dialogs.afterLook = swap;
+        EXPECT_FALSE(frame.saveLayoutAs());
+        ASSERT_EQ(boxes.shown.size(), 2);
+        EXPECT_TRUE(boxes.shown[1].contains(folderSwapped)) << boxes.shown[1].toStdString();
+        EXPECT_FALSE(QFileInfo::exists(fresh));
+    }
+    for (const QString& file : {mine, mineFresh}) EXPECT_EQ(ReadAll(file), "mine");
     frame.closeLayout(false);
 }
 

@@ -33,15 +33,24 @@ constexpr size_t ListedFiles = 5;
 
 // The first `count` of a list of files, one to a line, each as `shown` names it, with how many
 // more there are.
-QString NamedFiles(const std::vector<std::string>& files, const char* moreKey,
-                   size_t count = ListedFiles, QString (*shown)(const QString&) = ShownFileName) {
+template <typename File>
+QString NamedFiles(const std::vector<File>& files, const char* moreKey, size_t count,
+                   QString (*shown)(const File&)) {
     QStringList listed;
-    for (size_t i = 0; i < files.size() && i < count; ++i)
-        listed << shown(QFile::decodeName(files[i].c_str()));
+    for (size_t i = 0; i < files.size() && i < count; ++i) listed << shown(files[i]);
     QString text = listed.join('\n');
     if (files.size() > count)
         text += LookupText(moreKey).arg(static_cast<qsizetype>(files.size() - count));
     return text;
+}
+
+QString ShownPath(const std::string& path) {
+    return ShownFileName(QFile::decodeName(path.c_str()));
+}
+
+QString NamedFiles(const std::vector<std::string>& files, const char* moreKey,
+                   size_t count = ListedFiles) {
+    return NamedFiles(files, moreKey, count, ShownPath);
 }
 
 int RenderOnWorker(QWidget* owner, const RenderTarget& target) {
@@ -109,31 +118,31 @@ bool AskYesNo(QWidget* owner, const char* keyBefore, const QString& file, const 
 // The files of a render that are there already, other than those a render of the open layout
 // put in place in this run and that are still as it left them: the same file, size and times,
 // or, where only the change time tells them apart or the file system keeps none, the same bytes.
-// The file picked in the save dialog was asked about there. Only what the plan found is looked
-// at: a long sequence into a new folder costs nothing here.
-std::vector<std::string> OlderFiles(const RenderTarget& target,
+// The file picked in the save dialog was asked about there, where the plan found the same. Only
+// what the plan found is looked at: a long sequence into a new folder costs nothing here.
+std::vector<PlannedFile> OlderFiles(const RenderTarget& target,
                                     const std::vector<PlannedFile>& planned) {
     const std::string picked = target.fileFromLayout ? std::string() : target.file.toStdString();
     const std::unordered_map<std::string, PlacedFile>& record = RenderedFileRecord();
     EngineApi& engine = TheEngine();
-    std::vector<std::string> older;
+    std::vector<PlannedFile> older;
     for (const PlannedFile& file : planned) {
         // Anything but a regular file there (a folder, a FIFO) is no file to replace: the render
         // refuses it.
-        if (!file.found || file.path == picked) continue;
+        if (!file.found) continue;
+        if (file.path == picked && target.asked && IsSameLook(*target.asked, file)) continue;
         const auto recorded = record.find(file.path);
         if (recorded == record.end() ||
             !engine.IsPlacedFileUnchanged(recorded->second, *file.found))
-            older.push_back(file.path);
+            older.push_back(file);
     }
     return older;
 }
 
-// One question for all of them, naming the first few.
-bool AgreesToReplace(QWidget* owner, const std::vector<std::string>& older) {
-    if (older.size() == 1) {
-        return AgreesToReplaceFile(owner, QFile::decodeName(older.front().c_str()));
-    }
+// One question for all of them, naming the first few as the plan found them, which is what the
+// render is then held to.
+bool AgreesToReplace(QWidget* owner, const std::vector<PlannedFile>& older) {
+    if (older.size() == 1) return AgreesToReplaceFile(owner, older.front());
     return AskYesNo(
         owner, LookupText("Q_RENDER_REPLACEFILES1").arg(static_cast<qsizetype>(older.size())) +
                    NamedFiles(older, "Q_RENDER_REPLACEFILES_MORE", ListedFiles, ReplacedFileName) +
@@ -244,7 +253,7 @@ std::vector<PlannedFile> PlannedRenderFiles(const RenderTarget& target, bool who
 
 bool ConfirmReplaceFiles(QWidget* owner, const RenderTarget& target,
                          const std::vector<PlannedFile>& planned) {
-    const std::vector<std::string> older = OlderFiles(target, planned);
+    const std::vector<PlannedFile> older = OlderFiles(target, planned);
     return older.empty() || AgreesToReplace(owner, older);
 }
 

@@ -47,8 +47,9 @@ std::vector<PlannedFile> PlannedRenderFiles(const RenderTarget& target, bool who
 // A render replaces an existing file among those it will write only when the user agrees, in
 // one question that names them (No is the default), unless a render of the open layout wrote
 // that file earlier in this run and it is still as that render left it. The file picked in the
-// save dialog was asked about there. Asked whoever began the render, a layout that renders
-// itself included.
+// save dialog was asked about there, where the plan found what that question named. The question
+// names each file as the plan found it, which is what the render is then held to. Asked whoever
+// began the render, a layout that renders itself included.
 bool ConfirmReplaceFiles(QWidget* owner, const RenderTarget& target,
                          const std::vector<PlannedFile>& planned);
 // Forgets which files the renders of the open layout wrote; a layout is opened or closed.

@@ -19,6 +19,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <vector>
 
@@ -42,6 +43,7 @@
 #include "tests/support/fuse_view.h"
 #include "tests/support/hostile_files.h"
 #include "tests/support/layout_builder.h"
+#include "tests/support/made_names.h"
 #include "tests/support/picture_files.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/whole_file.h"
@@ -192,7 +194,7 @@ TEST(ConfirmAutomaticRender, NamesTheFileAndAsksBeforeReplacingTheLayoutsFile) {
         {fresh, true, {MessageAnswer::Yes}, true, 1},
         {existing, true, {MessageAnswer::Yes, MessageAnswer::No}, false, 2},
         {existing, true, {MessageAnswer::Yes, MessageAnswer::Yes}, true, 2},
-        // The save dialog already asked about a file the user picked.
+        // The save dialog already asked about a file the user picked, as it finds it now.
         {existing, false, {MessageAnswer::Yes}, true, 1},
     };
     for (const Case& c : cases) {
@@ -203,6 +205,7 @@ TEST(ConfirmAutomaticRender, NamesTheFileAndAsksBeforeReplacingTheLayoutsFile) {
         target.type = 2;
         target.file = QFile::encodeName(c.file);
         target.fileFromLayout = c.fromLayout;
+        if (!c.fromLayout) target.asked = TheEngine().PlanFileWrite(target.file.constData());
         EXPECT_EQ(ConfirmAutomaticRender(nullptr, target, PlannedRenderFiles(target, true)),
                   c.agreed)
             << c.file.toStdString();
@@ -721,22 +724,23 @@ TEST_F(RealRenderTest, AHardLinkSnapshotOfTheStillsAsksNothing) {
     EXPECT_TRUE(boxes.warnings.isEmpty());
 }
 
-// On a file system that keeps no change time (FAT, exFAT: a USB stick), a still edited in place
-// with its size kept and its time put back looks as the render left it: its bytes tell, and the
-// next render asks about it, and only it.
+// On a file system that keeps no change time (FAT, exFAT: a USB stick, through the kernel or a
+// driver in user space, which stamps the change time as the modification time), a still edited in
+// place with its size kept and its time put back looks as the render left it: its bytes tell, and
+// the next render asks about it, and only it. Each kind of volume this machine can mount is tried;
+// those it cannot are named.
 TEST_F(RealRenderTest, AStillEditedInPlaceWithItsTimeKeptOnFatIsAskedAbout) {
     OutputSettings& settings = useLayout(3);
     settings.output = ToInt(OutputType::OutputPng);
-    std::string reasons;
+    std::string untried;
     int tried = 0;
-    for (const FatVolume::Kind kind :
-         {FatVolume::Kind::KernelVfat, FatVolume::Kind::KernelExfat, FatVolume::Kind::FuseExfat}) {
+    for (const FatVolume::Kind kind : EveryFatKind) {
         FatVolume volume(kind);
         if (!volume.mounted()) {
-            reasons += volume.reason() + "; ";
+            untried += (untried.empty() ? "" : "; ") + volume.reason();
             continue;
         }
-        SCOPED_TRACE(volume.path());
+        SCOPED_TRACE(volume.name());
         ++tried;
         ForgetRenderedFiles();
         settings.file = volume.path() + "/frames.png";
@@ -766,7 +770,47 @@ TEST_F(RealRenderTest, AStillEditedInPlaceWithItsTimeKeptOnFatIsAskedAbout) {
                                                LookupText("Q_RENDER_OVERWRITE2")});
         EXPECT_EQ(ReadAll(QFile::decodeName(second.c_str())), edited);
     }
-    if (tried == 0) GTEST_SKIP() << reasons;
+    if (tried == 0) GTEST_SKIP() << untried;
+    if (!untried.empty()) {
+        RecordProperty("untried", untried);
+        std::cout << "Not tried: " << untried << std::endl;
+    }
+}
+
+// A render of stills onto a USB stick's file system (FAT, exFAT, here through drivers in user
+// space), which gives every file the same permissions, writes each still once and ends without a
+// warning: each has what every file there has.
+TEST_F(RealRenderTest, ARenderOntoAVolumeThatGivesEveryFileItsPermissionsWritesEachStillOnce) {
+    OutputSettings& settings = useLayout(3);
+    settings.output = ToInt(OutputType::OutputPng);
+    std::string untried;
+    int tried = 0;
+    for (const FatVolume::Kind kind : EveryFatKind) {
+        FatVolume volume(kind);
+        if (!volume.mounted()) {
+            untried += (untried.empty() ? "" : "; ") + volume.reason();
+            continue;
+        }
+        SCOPED_TRACE(volume.name());
+        ++tried;
+        ForgetRenderedFiles();
+        settings.file = volume.path() + "/frames.png";
+        NamesMadeIn made(volume.path());
+        ASSERT_TRUE(made.watching());
+        CountingBoxes boxes;
+        ScopedUiServices services(&boxes, nullptr, nullptr);
+        RenderOutputPieces pieces;
+        pieces.render = renderWhole;
+        EXPECT_EQ(RenderOutput(nullptr, pieces), 1);
+        EXPECT_TRUE(boxes.warnings.isEmpty()) << boxes.warnings.join('\n').toStdString();
+        const std::vector<std::string> names = made.names();
+        EXPECT_EQ(names.size(), 3u) << ::testing::PrintToString(names);
+        for (const std::string& name : names) {
+            EXPECT_TRUE(IsTemporaryName(name)) << name;
+            EXPECT_EQ(name.find(".tmp."), std::string::npos) << name;
+        }
+    }
+    if (tried == 0) GTEST_SKIP() << untried;
 }
 
 // A render onto a share that refuses chmod ends with the stills' due permissions (a new file's,
@@ -787,7 +831,7 @@ TEST_F(RealRenderTest, ARenderOnAShareThatRefusesChmodGetsItsDuePermissionsOrSay
         SCOPED_TRACE(c.share.back());
         QTemporaryDir folder;
         FuseView share(QFile::encodeName(folder.path()).toStdString(), c.share);
-        if (!share.mounted()) GTEST_SKIP() << "no FUSE view can be mounted here";
+        if (!share.mounted()) GTEST_SKIP() << share.reason();
         settings.file = share.path() + "/frames.png";
         CountingBoxes boxes;
         ScopedUiServices services(&boxes, nullptr, nullptr);
@@ -803,18 +847,21 @@ TEST_F(RealRenderTest, ARenderOnAShareThatRefusesChmodGetsItsDuePermissionsOrSay
             struct stat info {};
             ASSERT_EQ(::stat(path.c_str(), &info), 0);
             EXPECT_EQ(info.st_mode & 07777, c.placed) << path;
-            stills << LookupText("WARN_PERMISSIONS_OWNER")
-                          .arg(QFile::decodeName(path.c_str()), LookupText("WARN_PERMISSIONS_YOU"));
+            stills << QFile::decodeName(path.c_str()) + LookupText("WARN_PERMISSIONS_WHY_BITS") +
+                          LookupText("WARN_PERMISSIONS_READERS")
+                              .arg(LookupText("WARN_PERMISSIONS_YOU"));
         }
-        EXPECT_EQ(boxes.warnings, c.placed == 0644 ? QStringList()
-                                                   : QStringList{LookupText("WARN_PERMISSIONS1") +
-                                                                 stills.join(QLatin1Char('\n')) +
-                                                                 LookupText("WARN_PERMISSIONS2")});
+        EXPECT_EQ(boxes.warnings, c.placed == 0644
+                                      ? QStringList()
+                                      : QStringList{LookupText("WARN_PERMISSIONS1") +
+                                                    stills.join(QStringLiteral("\n\n")) +
+                                                    LookupText("WARN_PERMISSIONS2")});
     }
 }
 
 // A layout's save, a desktop entry and the sharing thumbnail replace a file one named user may
-// read, and its group may not, keeping exactly that ACL, as getfacl reads it.
+// read, and its group may not, keeping exactly that ACL, as getfacl reads it, and the tags and
+// origin a file manager gave it, as getfattr reads them.
 TEST_F(RealRenderTest, EverySaveKeepsTheWholeAclOfTheFileItReplaces) {
     useLayout(2);
     QTemporaryDir folder;
@@ -835,9 +882,15 @@ TEST_F(RealRenderTest, EverySaveKeepsTheWholeAclOfTheFileItReplaces) {
         ASSERT_TRUE(WriteAll(QFile::decodeName(path.c_str()), "older"));
         ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
         ASSERT_TRUE(SetAcl(path, "u:nobody:r,g::-,m::r"));
+        if (!SetAttribute(path, "user.xdg.tags", "holiday") ||
+            !SetAttribute(path, "user.xdg.origin.url", "https://example.org/a"))
+            GTEST_SKIP() << NoAttributesReason;
         const std::string acl = AclText(path);
+        const std::string attributes = AttributeText(path);
         EXPECT_EQ(c.write(path.c_str()), 0);
         EXPECT_EQ(AclText(path), acl);
+        EXPECT_EQ(AttributeText(path), attributes);
+        EXPECT_NE(attributes, "");
         EXPECT_NE(ReadAll(QFile::decodeName(path.c_str())), "older");
     }
 }
@@ -952,6 +1005,89 @@ TEST_F(RealRenderTest, AFolderOnTheWaySwappedForALinkIsNamedWhereItLeads) {
         EXPECT_EQ(ReadAll(path(QStringLiteral("private/") + QLatin1String(name))), "mine");
 }
 
+// Boxes that let another program act while a question is up, given its number from 0.
+struct ActingBoxes : CountingBoxes {
+    std::function<void(qsizetype)> whileAsked;
+    MessageAnswer show(QWidget* parent, const QString& text, MessageKind kind,
+                       MessageButtons buttons) override {
+        if (kind == MessageKind::Question) whileAsked(questions.size());
+        return CountingBoxes::show(parent, text, kind, buttons);
+    }
+};
+
+// Another member of a group folder swaps the output folder and the user's own link to a private
+// folder (rename with RENAME_EXCHANGE) around the questions of a layout that asks to be rendered
+// as it opens. The replace question names what the one look that the render is held to found,
+// and the render replaces nothing that question did not name: swapped back while the first
+// question is up, the question names the private file behind the link (No keeps it); swapped for
+// the link after the question named the group's file, the render fails naming the folder, and
+// both files stay as they were.
+TEST_F(RealRenderTest, TheReplaceQuestionIsWordedFromTheLookTheRenderIsHeldTo) {
+    OutputSettings& settings = useLayout(2);
+    QTemporaryDir folder;
+    const auto path = [&](const char* name) { return folder.filePath(QLatin1String(name)); };
+    QDir top(folder.path());
+    ASSERT_TRUE(top.mkpath(QStringLiteral("proj/out")) && top.mkdir(QStringLiteral("private")));
+    ASSERT_TRUE(WriteAll(path("proj/out/movie.gif"), "the group's"));
+    ASSERT_TRUE(WriteAll(path("private/movie.gif"), "mine"));
+    ASSERT_TRUE(QFile::link(path("private"), path("proj/myrenders")));
+    const auto swap = [&] {
+        ASSERT_EQ(
+            ::renameat2(AT_FDCWD, QFile::encodeName(path("proj/out")).constData(), AT_FDCWD,
+                        QFile::encodeName(path("proj/myrenders")).constData(), RENAME_EXCHANGE),
+            0);
+    };
+    settings.output = ToInt(OutputType::OutputAnimatedGif);
+    settings.file = QFile::encodeName(path("proj/out/movie.gif")).toStdString();
+    const QString renderNow = LookupText("Q_RENDER_AUTOMATIC1") + path("proj/out/movie.gif") +
+                              LookupText("Q_RENDER_AUTOMATIC2");
+    RenderOutputPieces pieces;
+    pieces.render = renderWhole;
+    pieces.confirm = [](const RenderTarget& target, const std::vector<PlannedFile>& planned) {
+        return ConfirmAutomaticRender(nullptr, target, planned);
+    };
+    {
+        SCOPED_TRACE("swapped back while the layout asks to be rendered");
+        ActingBoxes boxes;
+        boxes.answers.push_back(MessageAnswer::Yes);  // and No to the next
+        boxes.whileAsked = [&](qsizetype question) {
+            if (question == 0) swap();
+        };
+        ScopedUiServices services(&boxes, nullptr, nullptr);
+        swap();
+        EXPECT_EQ(RenderOutput(nullptr, pieces), 0);
+        EXPECT_EQ(boxes.questions,
+                  (QStringList{renderNow,
+                               LookupText("Q_RENDER_OVERWRITE1") +
+                                   LookupText("Q_RENDER_OVERWRITE_LINK")
+                                       .arg(path("private/movie.gif"), path("proj/out/movie.gif")) +
+                                   LookupText("Q_RENDER_OVERWRITE2")}));
+    }
+    {
+        SCOPED_TRACE("swapped for the link after the question");
+        ActingBoxes boxes;
+        boxes.answers.assign(2, MessageAnswer::Yes);
+        boxes.whileAsked = [&](qsizetype question) {
+            if (question == 1) swap();
+        };
+        ScopedUiServices services(&boxes, nullptr, nullptr);
+        EXPECT_EQ(RenderOutput(nullptr, pieces), 0);
+        swap();
+        ASSERT_EQ(boxes.questions.size(), 2);
+        EXPECT_EQ(boxes.questions[1], LookupText("Q_RENDER_OVERWRITE1") +
+                                          path("proj/out/movie.gif") +
+                                          LookupText("Q_RENDER_OVERWRITE2"));
+        ASSERT_EQ(boxes.errorTexts.size(), 1);
+        EXPECT_TRUE(boxes.errorTexts[0].endsWith(
+            LookupText("ERR_FILE_FOLDERSWAPPED").arg(path("proj/out"))))
+            << boxes.errorTexts[0].toStdString();
+    }
+    EXPECT_EQ(ReadAll(path("proj/out/movie.gif")), "the group's");
+    EXPECT_EQ(ReadAll(path("private/movie.gif")), "mine");
+    EXPECT_TRUE(QDir(path("private")).entryList(QDir::Files | QDir::Hidden) ==
+                QStringList{QStringLiteral("movie.gif")});
+}
+
 // A name that ends in a slash names a folder, whether the layout holds it or the user types it in
 // the save dialog, and whatever the output: the render says so in the system's words before it
 // begins, and makes nothing, rather than writing under another name or failing for a folder
@@ -1035,7 +1171,7 @@ TEST_F(RealRenderTest, AShareThatDropsAfterTheQuestionFailsTheRender) {
         QTemporaryDir folder;
         FuseView share(QFile::encodeName(folder.path()).toStdString());
         if (!share.mounted()) {
-            GTEST_SKIP() << "no FUSE view can be mounted here";
+            GTEST_SKIP() << share.reason();
         }
         const QString view = QFile::decodeName(share.path().c_str());
         const QString still = view + QStringLiteral("/frames1.png");

@@ -60,7 +60,7 @@ void BM_AskBeforeStillSequence(benchmark::State& state) {
     std::unique_ptr<FuseView> share;
     if (state.range(3) != 0) {
         share = std::make_unique<FuseView>(folder);
-        if (!share->mounted()) state.SkipWithError("no FUSE view can be mounted here");
+        if (!share->mounted()) state.SkipWithError(share->reason().c_str());
     }
     SequenceSource source;
     source.file = (share ? share->path() : folder) + "/" +

@@ -138,6 +138,7 @@ bool AskRenderTarget(QWidget* owner, RenderTargetSource& source, const CodecChoo
     target->file.clear();
     target->codec.clear();
     target->fileFromLayout = false;
+    target->asked.reset();
     // With "ask" the layout's file is not consulted: the dialog offers every type.
     if (target->type != ToInt(OutputType::OutputPrompt)) {
         const std::string file = source.outputFile();
@@ -161,8 +162,12 @@ bool AskRenderTarget(QWidget* owner, RenderTargetSource& source, const CodecChoo
         target->type = TypeForTypedName(source, choice.path, target->type);
         // The dialog asked about replacing the name as typed, not the one with the extension.
         const QString named = NameWithTypeExtension(source, choice.path, target->type);
-        if (named != choice.path && QFileInfo::exists(named) && !AgreesToReplaceFile(owner, named))
-            return false;
+        target->asked = choice.asked;
+        if (named != choice.path) {
+            target->asked = AgreedPlan(
+                owner, TheEngine().PlanFileWrite(QFile::encodeName(named).constData()), {});
+            if (!target->asked) return false;
+        }
         // A window passes names on as text; one that stands in a folder whose name it cannot
         // show answers a name relative to it ("./clip.gif"), taken here from the current folder
         // as the system names it.

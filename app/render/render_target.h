@@ -3,8 +3,11 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "engine/files/planned_file.h"
 
 class QWidget;
 
@@ -17,6 +20,10 @@ struct RenderTarget {
     std::string codec;
     // The file is the layout's own output file, not one the user picked in the save dialog.
     bool fileFromLayout = false;
+    // The look at the picked file that the save dialog (or the question about the name with
+    // its extension) took, and worded its replace question from where it found a file: a render
+    // that finds the same there asks no more about it.
+    std::optional<PlannedFile> asked;
 };
 
 // The layout's output settings as the render commands read them.

@@ -50,7 +50,7 @@ struct ScriptedChooser : FileDialogs {
     QString openFile(QWidget*, const QString&, const QString&, const QString&) override {
         return {};
     }
-    QString saveFile(QWidget*, const QString&, const QString&, const QString&) override {
+    FileDialogChoice saveFile(QWidget*, const QString&, const QString&, const QString&) override {
         return {};
     }
     QString chooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
@@ -274,7 +274,7 @@ TEST(RenderFrameOutput, ATypedNameRendersTheTypeItsExtensionNamesAndTheDialogSay
     for (const auto& c : cases) {
         // A save dialog left at its first entry in which the user typed a name.
         ScriptedChooser dialogs;
-        dialogs.answer = {folder.filePath(QString::fromLatin1(c.name)), 1};
+        dialogs.answer = {folder.filePath(QString::fromLatin1(c.name)), 1, std::nullopt};
         ScopedUiServices services(nullptr, &dialogs, nullptr);
         int codecAsked = 0;
         RenderOutputPieces pieces;
@@ -310,7 +310,7 @@ TEST(RenderFrameOutput, ATypedNameRendersTheTypeItsExtensionNamesAndTheDialogSay
     ASSERT_TRUE(WriteAll(written, "an older movie"));
     for (const MessageAnswer answer : {MessageAnswer::No, MessageAnswer::Yes}) {
         ScriptedChooser dialogs;
-        dialogs.answer = {typed, 1};
+        dialogs.answer = {typed, 1, std::nullopt};
         AnsweringBoxes boxes;
         boxes.answer = answer;
         ScopedUiServices services(&boxes, &dialogs, nullptr);

@@ -1,5 +1,7 @@
 #include "engine/document/layout_document.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -9,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "engine/core/engine_callbacks.h"
@@ -21,7 +24,9 @@
 #include "engine/files/layout_file_constants.h"
 #include "engine/files/layout_reader.h"
 #include "engine/files/layout_writer.h"
+#include "engine/files/output_path_check.h"
 #include "engine/files/permission_shortfalls.h"
+#include "engine/files/write_plan.h"
 #include "engine/model/layout.h"
 #include "engine/pictures/picture_loader.h"
 #include "engine/pictures/picture_set.h"
@@ -36,23 +41,41 @@ namespace {
 
 constexpr float kLayoutVersion = 3.16f;
 
-// The layout's file as this process last read or wrote it; none for an untitled layout or a
-// file that could not be looked at.
-std::optional<FileState>& LayoutFileAsKnown() {
-    static std::optional<FileState> state;
-    return state;
+// The layout's file as this process last read or wrote it, and the folder it was in then (0
+// where that could not be looked at); none for an untitled layout or a file that could not be
+// looked at.
+struct KnownLayoutFile {
+    FileState state;
+    dev_t folderDevice = 0;
+    ino_t folderInode = 0;
+};
+
+std::optional<KnownLayoutFile>& LayoutFileAsKnown() {
+    static std::optional<KnownLayoutFile> known;
+    return known;
+}
+
+// What the user agreed the next save may replace (AgreeToLayoutSave), until a save takes it.
+std::optional<PlannedFile>& PendingLayoutSave() {
+    static std::optional<PlannedFile> agreed;
+    return agreed;
 }
 
 // No reader takes a larger layout: reading such a file whole for its digest would only delay
 // the failure.
 constexpr long long LargestLayoutFileBytes = std::max(MaxXmlFileBytes, MaxLegacyLayoutFileBytes);
 
-std::optional<FileState> ReadLayoutFileState(const std::string& path) {
+std::optional<KnownLayoutFile> ReadLayoutFileState(const std::string& path) {
     const std::optional<FileIdentity> identity = ReadFileIdentity(path);
     if (!identity) return std::nullopt;
-    FileState state{*identity, std::nullopt};
-    if (identity->size <= LargestLayoutFileBytes) state.digest = ReadFileDigest(path);
-    return state;
+    KnownLayoutFile known{FileState{*identity, std::nullopt}};
+    if (identity->size <= LargestLayoutFileBytes) known.state.digest = ReadFileDigest(path);
+    struct stat folder {};
+    if (::stat(GetPathFolder(path).c_str(), &folder) == 0) {
+        known.folderDevice = folder.st_dev;
+        known.folderInode = folder.st_ino;
+    }
+    return known;
 }
 
 // The path made absolute, so that opening (which changes the current directory) and later
@@ -102,7 +125,7 @@ int ReplaceWith(Read read, const std::string* path, const ReplaceHook& hook) {
     // What fails from here on is this open's: the file that failed and why.
     ClearFileFailure();
     // Looked at before it is read: a change made while it is read then counts as a change.
-    const std::optional<FileState> known =
+    const std::optional<KnownLayoutFile> known =
         path != nullptr ? ReadLayoutFileState(*path) : std::nullopt;
     std::unique_ptr<Layout> fresh;
     const int readResult = CatchEngineFailure([&] {
@@ -355,16 +378,32 @@ int OpenLayoutFromText(const char* xml) {
     return result;
 }
 
+PlannedFile PlanLayoutSave(const char* path) {
+    return PlanFile(AbsolutePath(path != nullptr ? path : ""));
+}
+
+void AgreeToLayoutSave(const PlannedFile& plan) {
+    PendingLayoutSave() = plan;
+}
+
 int SaveLayoutAs(const char* path) {
     ClearFileFailure();
     ClearPermissionShortfalls();
+    std::optional<PlannedFile> agreed = std::exchange(PendingLayoutSave(), std::nullopt);
     EngineGlobals& globals = Engine();
     if (globals.CurrentLayout == nullptr) return NoLayout;
     if (path == nullptr) return InvalidParam;
     const std::string target = AbsolutePath(path);
-    std::error_code error;
-    if (std::filesystem::is_directory(target, error)) {
-        RecordFileFailure(target, EISDIR);
+    if (!agreed || agreed->path != target) agreed = PlanFile(target);
+    if (agreed->refused) {
+        // A refusal found before the save began was recorded then, and cleared since.
+        if (LastFileFailure().path.empty()) {
+            OutputTarget walked;
+            if (CheckOutputTarget(target, &walked) != Ok)
+                RecordOutputRefusal(target, walked);
+            else
+                RecordFileFailure(target, FolderSwappedError);
+        }
         return FileOpenFailed;
     }
     Layout& layout = *globals.CurrentLayout;
@@ -374,7 +413,7 @@ int SaveLayoutAs(const char* path) {
     const std::string newFolder = GetPathFolder(target);
     const std::string oldFolder = RelocateRelativePictures(layout, newFolder);
     std::optional<FileState> written;
-    const int result = WriteLayoutFile(target, layout, &written);
+    const int result = WriteLayoutFile(target, layout, AgreedTarget(*agreed), &written);
     if (result != Ok) {
         kept.Restore(layout);
         return result;
@@ -386,7 +425,9 @@ int SaveLayoutAs(const char* path) {
     try {
         globals.SavedLayout = std::make_unique<Layout>(layout);
         globals.CurrentLayoutPath = target;
-        LayoutFileAsKnown() = written;
+        if (written)
+            LayoutFileAsKnown() =
+                KnownLayoutFile{*written, agreed->folderDevice, agreed->folderInode};
     } catch (const std::bad_alloc&) {
     }
     return Ok;
@@ -394,18 +435,31 @@ int SaveLayoutAs(const char* path) {
 
 int IsLayoutFileChanged() {
     const EngineGlobals& globals = Engine();
-    const std::optional<FileState>& known = LayoutFileAsKnown();
-    if (globals.CurrentLayout == nullptr || !globals.CurrentLayoutPath || !known) return 0;
-    const std::string& path = *globals.CurrentLayoutPath;
-    const std::optional<FileIdentity> now = ReadFileIdentity(path);
-    if (!now) return 0;
-    const bool sameIdentity = *now == known->identity;
-    if (now->size != known->identity.size || !known->digest) return sameIdentity ? 0 : 1;
+    if (globals.CurrentLayout == nullptr || !globals.CurrentLayoutPath) return 0;
+    return IsLayoutFileChanged(PlanFile(*globals.CurrentLayoutPath));
+}
+
+int IsLayoutFileChanged(const PlannedFile& plan) {
+    const EngineGlobals& globals = Engine();
+    const std::optional<KnownLayoutFile>& known = LayoutFileAsKnown();
+    if (globals.CurrentLayout == nullptr || !globals.CurrentLayoutPath || !known || !plan.found)
+        return 0;
+    // The name leads into another folder than the one the file was read from or written to
+    // (another user may have put the user's own link to another folder in its place): whatever
+    // its bytes, the file there is another file.
+    if (known->folderInode != 0 &&
+        (plan.folderDevice != known->folderDevice || plan.folderInode != known->folderInode))
+        return 1;
+    const FileIdentity& now = *plan.found;
+    const FileState& state = known->state;
+    const bool sameIdentity = now == state.identity;
+    if (now.size != state.identity.size || !state.digest) return sameIdentity ? 0 : 1;
     // The bytes decide: the same file, size and time can hold other bytes, and a file only
-    // touched, or put back under its name with the same bytes, holds this copy's version.
-    const std::optional<ContentDigest> digest = ReadFileDigest(path);
+    // touched, or put back under its name with the same bytes, holds this copy's version. They
+    // are read only from the file the plan found.
+    const std::optional<ContentDigest> digest = ReadFileDigest(plan.path, now);
     if (!digest) return sameIdentity ? 0 : 1;
-    return *digest != *known->digest ? 1 : 0;
+    return *digest != *state.digest ? 1 : 0;
 }
 
 int SaveLayout() {

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "engine/files/write_plan.h"
+
 class Layout;
 
 // The flat functions through which the host creates, opens, saves, reverts and closes the one
@@ -26,8 +28,18 @@ int OpenLayoutFromText(const char* xml);
 // As OpenLayout, but the layout is an untitled copy: its pictures still resolve from the file's
 // folder, and saving asks for a new name (the program's own sample layouts are opened so).
 int OpenLayoutCopy(const char* path);
+// What a save to `path` would replace, found by one walk of the path as the save writes it
+// (write_plan.h): a question before the save is worded from it.
+PlannedFile PlanLayoutSave(const char* path);
+// What the user agreed the next SaveLayoutAs or SaveLayout may replace, as PlanLayoutSave
+// planned it; the next save takes it. A save without it (or for another file) holds to what is
+// at the name as it begins.
+void AgreeToLayoutSave(const PlannedFile& plan);
 // 0, 4, 7, 101 the file cannot be created, 104 it cannot be written, or 1. A failure records
-// the file and the system's reason (file_failure.h).
+// the file and the system's reason (file_failure.h). The file is put in place only while the
+// path still leads to the folder agreed to and the name holds the file agreed to (or, where
+// nothing was there, nothing); else the save fails (FolderSwappedError, TargetChangedError) and
+// replaces nothing.
 int SaveLayoutAs(const char* path);
 // 7 when the layout has no path.
 int SaveLayout();
@@ -36,6 +48,9 @@ int SaveLayout();
 // last read or wrote (also when only its time or the file under the name changed), when it is
 // gone, and for an untitled layout.
 int IsLayoutFileChanged();
+// The same, judged from a plan of the layout's path (PlanLayoutSave): the file the plan found,
+// and 1 also where it is in another folder than the one the file was read from or written to.
+int IsLayoutFileChanged(const PlannedFile& plan);
 // Called by RevertLayout with its context once the file has been read and before the open
 // layout is freed, so the host can first close what shows it.
 using BeforeLayoutReplacedFn = void (*)(void* context);

@@ -22,6 +22,7 @@
 #include "engine/files/file_failure.h"
 #include "engine/files/file_identity.h"
 #include "engine/files/layout_writer.h"
+#include "engine/files/write_plan.h"
 #include "engine/model/layout.h"
 #include "engine/pictures/morph_properties.h"
 #include "engine/pictures/picture_set.h"
@@ -553,6 +554,55 @@ TEST_F(LayoutDocumentTest, AFileChangedByAnotherProgramIsToldApart) {
     ASSERT_EQ(OpenLayout(path.c_str()), Ok);
     CloseLayout();
     EXPECT_EQ(IsLayoutFileChanged(), 0);
+}
+
+// Another member of a group folder swaps the layout's folder and the user's own link to a private
+// folder (rename with RENAME_EXCHANGE). A save is held to one look at its file: the look that
+// tells whether the file changed counts a file in the other folder as changed, even with the very
+// bytes this copy last wrote; and a save whose folder is swapped after that look fails naming
+// the folder and replaces nothing. A save that no look preceded holds to what is there as it
+// begins.
+TEST_F(LayoutDocumentTest, ASaveIsHeldToOneLookAtItsFile) {
+    const std::string path = Write("proj/out/shared.tvl", LayoutXml());
+    const std::string mine = Write("private/shared.tvl", LayoutXml());
+    fs::create_directory_symlink(m_folder / "private", m_folder / "proj/myrenders");
+    const auto swap = [&] {
+        ASSERT_EQ(::renameat2(AT_FDCWD, (m_folder / "proj/out").c_str(), AT_FDCWD,
+                              (m_folder / "proj/myrenders").c_str(), RENAME_EXCHANGE),
+                  0);
+    };
+    ASSERT_EQ(OpenLayout(path.c_str()), Ok);
+    const std::optional<FileIdentity> kept = ReadFileIdentity(mine);
+
+    swap();
+    const PlannedFile throughLink = PlanLayoutSave(path.c_str());
+    EXPECT_TRUE(throughLink.throughLink);
+    EXPECT_EQ(throughLink.file, mine);
+    EXPECT_EQ(IsLayoutFileChanged(throughLink), 1);
+    swap();
+
+    const PlannedFile plan = PlanLayoutSave(path.c_str());
+    EXPECT_EQ(IsLayoutFileChanged(plan), 0);
+    AgreeToLayoutSave(plan);
+    swap();
+    EXPECT_EQ(SaveLayout(), FileWriteFailed);
+    EXPECT_EQ(LastFileFailure().error, FolderSwappedError);
+    EXPECT_EQ(LastFileFailure().path, path);
+    swap();
+    EXPECT_EQ(ReadFileIdentity(mine), kept);
+    EXPECT_EQ(IsLayoutUnchanged(), 1);
+
+    // Another file under the name after the look: kept, and the save fails naming it.
+    AgreeToLayoutSave(PlanLayoutSave(path.c_str()));
+    fs::rename(Write("proj/out/theirs.tvl", LayoutXml("3.15")), path);
+    EXPECT_EQ(SaveLayout(), FileWriteFailed);
+    EXPECT_EQ(LastFileFailure().error, TargetChangedError);
+    EXPECT_EQ(LastFileFailure().path, path);
+    EXPECT_EQ(IsLayoutFileChanged(), 1);
+
+    EXPECT_EQ(SaveLayout(), Ok);
+    EXPECT_EQ(IsLayoutFileChanged(), 0);
+    EXPECT_EQ(ReadFileIdentity(mine), kept);
 }
 
 TEST_F(LayoutDocumentTest, RelativePathStillNamesTheFileAfterOpening) {

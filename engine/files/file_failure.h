@@ -37,6 +37,10 @@ constexpr int XmlDamagedError = -7;
 // The folder a write made its new file in is no longer the one the target's path names: another
 // program or user moved, renamed or replaced it, or put a link in its place, meanwhile.
 constexpr int FolderSwappedError = -8;
+// Another program or user put another file under a save's name, or changed the file there, after
+// the user agreed to replace it (or, where no one asked, after the save began): it is left as
+// it is.
+constexpr int TargetChangedError = -9;
 
 void ClearFileFailure();
 void RecordFileFailure(std::string_view path, int error, int line = 0) noexcept;

@@ -91,14 +91,31 @@ ContentDigest DigestOf(std::string_view bytes) {
     return digester.Finish();
 }
 
-std::optional<ContentDigest> ReadFileDigest(const std::string& path) {
-    const FilePtr file = OpenRegularFileForReading(path.c_str());
-    if (!file) return std::nullopt;
+namespace {
+
+// The digest of all bytes of an open file, read from where it stands.
+std::optional<ContentDigest> DigestOfStream(std::FILE* file) {
     ContentDigester digester;
     std::array<char, DigestChunkBytes> chunk;
     size_t got = 0;
-    while ((got = std::fread(chunk.data(), 1, chunk.size(), file.get())) > 0)
+    while ((got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0)
         digester.Add(std::string_view(chunk.data(), got));
-    if (std::ferror(file.get())) return std::nullopt;
+    if (std::ferror(file)) return std::nullopt;
     return digester.Finish();
+}
+
+}  // namespace
+
+std::optional<ContentDigest> ReadFileDigest(const std::string& path) {
+    const FilePtr file = OpenRegularFileForReading(path.c_str());
+    if (!file) return std::nullopt;
+    return DigestOfStream(file.get());
+}
+
+std::optional<ContentDigest> ReadFileDigest(const std::string& path, const FileIdentity& expected) {
+    const FilePtr file = OpenRegularFileForReading(path.c_str());
+    struct stat info {};
+    if (!file || ::fstat(::fileno(file.get()), &info) != 0 || IdentityOf(info) != expected)
+        return std::nullopt;
+    return DigestOfStream(file.get());
 }

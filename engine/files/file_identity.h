@@ -66,6 +66,9 @@ ContentDigest DigestOf(std::string_view bytes);
 // The digest of all bytes of the regular file a path names; none when it cannot be opened or
 // read. Anything but a regular file is refused unopened.
 std::optional<ContentDigest> ReadFileDigest(const std::string& path);
+// The same, only while the path still leads to the file `expected` (as it was then); none
+// otherwise.
+std::optional<ContentDigest> ReadFileDigest(const std::string& path, const FileIdentity& expected);
 
 // A state of a file as this process read or wrote it: its identity, and the digest of its
 // bytes when they were at hand.

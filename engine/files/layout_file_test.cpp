@@ -18,12 +18,18 @@
 #include "engine/files/layout_writer.h"
 #include "engine/files/legacy_layout_reader.h"
 #include "engine/files/morph_xml.h"
+#include "engine/files/write_plan.h"
 #include "tests/support/hostile_files.h"
 #include "tests/support/layout_builder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// Saves over whatever is at the name as the save begins, as a save that no question preceded.
+int SaveOverWhatIsThere(const std::string& path, Layout& layout) {
+    return WriteLayoutFile(path, layout, AgreedTarget(PlanFile(path)));
+}
 
 std::string ReadWholeFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -257,7 +263,7 @@ TEST_F(LayoutFileTest, SmallLayoutMatchesTheGoldenFile) {
 TEST_F(LayoutFileTest, RichLayoutSavesAndReadsBackEqual) {
     auto layout = BuildRichLayout(Folder());
     const std::string path = PathOf("rich.tvl");
-    ASSERT_EQ(WriteLayoutFile(path, *layout), 0);
+    ASSERT_EQ(SaveOverWhatIsThere(path, *layout), 0);
     EXPECT_EQ(layout->folder, Folder());
 
     const std::string text = ReadWholeFile(path);
@@ -291,7 +297,7 @@ TEST_F(LayoutFileTest, SavingAndReadingIgnoreACommaDecimalLocale) {
     const std::string previous = std::setlocale(LC_ALL, nullptr);
     if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "no de_DE.UTF-8 locale";
     const std::string path = PathOf("locale.tvl");
-    const int saved = WriteLayoutFile(path, *layout);
+    const int saved = SaveOverWhatIsThere(path, *layout);
     Layout read;
     const int opened = OpenLayoutFile(path, read);
     std::setlocale(LC_ALL, previous.c_str());
@@ -312,7 +318,7 @@ TEST_F(LayoutFileTest, CompositeFirstKeyFrameIsSavedWithoutPositions) {
                       .AddKeyDot(9, 10)
                       .Build();
     layout->morphs[0]->KeyFrames.at(2000).KeyDots[0].X2 = 4;
-    ASSERT_EQ(WriteLayoutFile(PathOf("c.tvl"), *layout), 0);
+    ASSERT_EQ(SaveOverWhatIsThere(PathOf("c.tvl"), *layout), 0);
     const KeyDot& zeroed = layout->morphs[0]->KeyFrames.at(2000).KeyDots[0];
     EXPECT_EQ(zeroed.X, 0.0f);
     EXPECT_EQ(zeroed.Y, 0.0f);
@@ -461,7 +467,7 @@ TEST_F(LayoutFileTest, KeyFrameBombsAreRefusedAsOutOfMemory) {
 
 TEST_F(LayoutFileTest, SavingCannotCreateTheFile) {
     Layout layout;
-    EXPECT_EQ(WriteLayoutFile(PathOf("no/such/folder/x.tvl"), layout), FileOpenFailed);
+    EXPECT_EQ(SaveOverWhatIsThere(PathOf("no/such/folder/x.tvl"), layout), FileOpenFailed);
 }
 
 TEST_F(LayoutFileTest, FailedWriteKeepsThePreviousFile) {
@@ -479,7 +485,7 @@ TEST_F(LayoutFileTest, FailedWriteKeepsThePreviousFile) {
     rlimit small = previousLimit;
     small.rlim_cur = 100;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const int result = WriteLayoutFile(path, *layout);
+    const int result = SaveOverWhatIsThere(path, *layout);
     setrlimit(RLIMIT_FSIZE, &previousLimit);
     sigaction(SIGXFSZ, &previousAction, nullptr);
 
@@ -491,7 +497,7 @@ TEST_F(LayoutFileTest, FailedWriteKeepsThePreviousFile) {
 
     // A target that cannot be replaced is refused, and it stays as it was.
     fs::create_directories(PathOf("folder.tvl/inner"));
-    EXPECT_EQ(WriteLayoutFile(PathOf("folder.tvl"), *layout), FileOpenFailed);
+    EXPECT_EQ(SaveOverWhatIsThere(PathOf("folder.tvl"), *layout), FileOpenFailed);
     EXPECT_TRUE(fs::is_directory(PathOf("folder.tvl/inner")));
 }
 
@@ -500,7 +506,7 @@ TEST_F(LayoutFileTest, SavingReplacesTheFileAndKeepsItsPermissions) {
     WriteWholeFile(path, "old");
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     Layout layout;
-    ASSERT_EQ(WriteLayoutFile(path, layout), 0);
+    ASSERT_EQ(SaveOverWhatIsThere(path, layout), 0);
     EXPECT_EQ(ReadWholeFile(path), kDefaultLayoutText);
     EXPECT_EQ(fs::status(path).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -512,7 +518,7 @@ TEST_F(LayoutFileTest, SavingThroughASymbolicLinkReplacesTheFileItPointsTo) {
     WriteWholeFile(real, "old");
     fs::create_symlink(real, link);
     Layout layout;
-    ASSERT_EQ(WriteLayoutFile(link, layout), 0);
+    ASSERT_EQ(SaveOverWhatIsThere(link, layout), 0);
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(ReadWholeFile(real), kDefaultLayoutText);
 }
@@ -528,7 +534,7 @@ TEST_F(LayoutFileTest, SavingRefusesWhatIsNotARegularFile) {
     for (const std::string& path : paths) {
         ExpectFinishesWithin(
             std::chrono::seconds(10),
-            [&] { EXPECT_EQ(WriteLayoutFile(path, layout), FileOpenFailed) << path; },
+            [&] { EXPECT_EQ(SaveOverWhatIsThere(path, layout), FileOpenFailed) << path; },
             "saving a layout over a special file");
     }
     EXPECT_EQ(fs::symlink_status(special.fifo()).type(), fs::file_type::fifo);
@@ -550,7 +556,7 @@ TEST_F(LayoutFileTest, SavingOverAnotherUsersFileKeepsItsOwner) {
     ASSERT_EQ(::chown(path.c_str(), 12345, 23456), 0);
     ASSERT_EQ(::chmod(path.c_str(), 02640), 0);
     Layout layout;
-    ASSERT_EQ(WriteLayoutFile(path, layout), 0);
+    ASSERT_EQ(SaveOverWhatIsThere(path, layout), 0);
     EXPECT_EQ(ReadWholeFile(path), kDefaultLayoutText);
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);

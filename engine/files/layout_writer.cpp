@@ -3,6 +3,7 @@
 #include <new>
 
 #include "engine/core/engine_result.h"
+#include "engine/files/file_failure.h"
 #include "engine/files/layout_file_constants.h"
 #include "engine/files/layout_keywords.h"
 #include "engine/files/morph_xml.h"
@@ -90,7 +91,8 @@ std::string LayoutToXml(const Layout& layout) {
     return out;
 }
 
-int WriteLayoutFile(const std::string& path, Layout& layout, std::optional<FileState>* written) {
+int WriteLayoutFile(const std::string& path, Layout& layout, const AgreedTarget& agreed,
+                    std::optional<FileState>* written) {
     std::string text;
     try {
         layout.folder = GetPathFolder(path);
@@ -103,7 +105,16 @@ int WriteLayoutFile(const std::string& path, Layout& layout, std::optional<FileS
     // save never loses the previous layout.
     ReplacementFile file;
     if (file.Create(path) != Ok) return FileOpenFailed;
-    if (!file.Write(text) || !file.Commit()) return FileWriteFailed;
+    if (!file.Write(text)) return FileWriteFailed;
+    switch (file.CommitOver(agreed)) {
+        case ReplacementFile::Placement::Placed:
+            break;
+        case ReplacementFile::Placement::Kept:
+            RecordFileFailure(path, TargetChangedError);
+            return FileWriteFailed;
+        case ReplacementFile::Placement::Failed:
+            return FileWriteFailed;
+    }
     if (written != nullptr) {
         written->reset();
         if (const std::optional<FileIdentity>& identity = file.PlacedIdentity())

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/files/file_identity.h"
+#include "engine/files/write_plan.h"
 #include "engine/model/layout.h"
 
 // Writing a layout as a ".tvl" XML file: UTF-8 bytes without a byte-order mark, LF line ends,
@@ -21,9 +22,11 @@ void WriteOutputSettingsXml(std::string& out, const OutputSettings& settings, in
 // Saves the layout to `path`: the layout's folder becomes the path's folder and every
 // composite's first own key frame is zeroed in the layout (as the file has it). The text goes
 // to a new file beside the target, which then replaces the target, so a failed save leaves
-// the previous file as it was. 0; 101 when the file cannot be created; 104 when writing,
-// closing or replacing it fails (either with the file and the system's reason recorded,
-// file_failure.h); 1 when out of memory. `written` receives the saved file's identity and the
-// digest of the bytes written.
-int WriteLayoutFile(const std::string& path, Layout& layout,
+// the previous file as it was; it does so only over what the user agreed to replace (`agreed`,
+// ReplacementFile::CommitOver), and fails where another file is there instead
+// (TargetChangedError). 0; 101 when the file cannot be created; 104 when writing, closing or
+// replacing it fails (either with the file and the system's reason recorded, file_failure.h); 1
+// when out of memory. `written` receives the saved file's identity and the digest of the bytes
+// written.
+int WriteLayoutFile(const std::string& path, Layout& layout, const AgreedTarget& agreed,
                     std::optional<FileState>* written = nullptr);

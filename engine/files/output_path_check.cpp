@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "engine/core/engine_result.h"
+#include "engine/core/fd_handle.h"
+#include "engine/core/open_by_name.h"
 #include "engine/core/regular_file.h"
 #include "engine/files/file_failure.h"
 
@@ -48,60 +50,68 @@ void PushPiecesReversed(std::string_view path, std::vector<std::string>& pending
 // Where a walk of a path has come, links resolved: from the root ("/a/b", "" for the root
 // itself), or from the current folder ("a/b", "../a", "" for the current folder itself), so that
 // a relative name is walked as the kernel walks it, without asking where the current folder is.
+// The folder is held open (O_PATH) as the walk reached it, and the next piece is looked up in
+// that very folder: one look at each piece, so that a folder another user swaps for a link while
+// the walk goes on cannot give the walk one folder's way and another's file.
 class WalkedFolder {
 public:
     explicit WalkedFolder(bool fromRoot) : m_fromRoot(fromRoot) {}
 
+    // Opens where the walk starts: false (errno set) when it cannot be.
+    bool Start() { return Open(m_fromRoot ? "/" : "."); }
+    int Descriptor() const { return m_fd.get(); }
     const std::string& Path() const { return m_path; }
     std::string Child(const std::string& name) const {
         return m_fromRoot || !m_path.empty() ? m_path + '/' + name : name;
     }
-    // The folder's own identity as its entry showed it; looked up where the walk came to it
-    // otherwise (the start, or up a level): false when it cannot be.
-    bool Identify(dev_t* device, ino_t* inode) {
-        if (!m_identified) {
-            const std::string own = !m_path.empty() ? m_path : m_fromRoot ? "/" : ".";
-            if (::stat(own.c_str(), &m_info) != 0) return false;
-            m_identified = true;
-        }
-        *device = m_info.st_dev;
-        *inode = m_info.st_ino;
+    // The folder's own identity: false when it cannot be read.
+    bool Identify(dev_t* device, ino_t* inode) const {
+        struct stat info {};
+        if (::fstat(m_fd.get(), &info) != 0) return false;
+        *device = info.st_dev;
+        *inode = info.st_ino;
         return true;
     }
-    void Enter(std::string child, const struct stat& info) {
+    void Enter(std::string child, FdHandle folder) {
         m_path = std::move(child);
-        m_info = info;
-        m_identified = true;
+        m_fd = std::move(folder);
     }
-    void ToRoot() {
+    bool ToRoot() {
         m_fromRoot = true;
         m_path.clear();
-        m_identified = false;
+        return Open("/");
     }
-    void Up() {
-        m_identified = false;
+    bool Up() {
         // Above the current folder the walk goes on through its parents by name.
         if (!m_fromRoot && (m_path.empty() || m_path == ".." || m_path.ends_with("/.."))) {
             m_path += m_path.empty() ? ".." : "/..";
-            return;
+        } else {
+            const size_t slash = m_path.rfind('/');
+            m_path.erase(slash == std::string::npos ? 0 : slash);
         }
-        const size_t slash = m_path.rfind('/');
-        m_path.erase(slash == std::string::npos ? 0 : slash);
+        FdHandle parent(OpenToReadAt(m_fd.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!parent) return false;
+        m_fd = std::move(parent);
+        return true;
     }
 
 private:
+    bool Open(const char* folder) {
+        m_fd = FdHandle(OpenToRead(folder, O_PATH | O_DIRECTORY | O_CLOEXEC));
+        return static_cast<bool>(m_fd);
+    }
+
     bool m_fromRoot;
     std::string m_path;
-    bool m_identified = false;
-    struct stat m_info {};
+    FdHandle m_fd;
 };
 
-// What a link says, or the system's error.
-int ReadLinkText(const std::string& link, off_t size, std::string* text) {
+// What a link (open by O_PATH, not followed) says, or the system's error.
+int ReadLinkText(int link, off_t size, std::string* text) {
     // One byte more than the link's size tells a whole text from one cut short.
     text->resize(size > 0 ? static_cast<size_t>(size) + 1 : PATH_MAX);
     for (;;) {
-        const ssize_t got = ::readlink(link.c_str(), text->data(), text->size());
+        const ssize_t got = ::readlinkat(link, "", text->data(), text->size());
         if (got < 0) return errno;
         // A link that grew since its size was read is read again in a larger buffer.
         if (static_cast<size_t>(got) < text->size()) {
@@ -129,6 +139,7 @@ int WalkOutputPath(const std::string& path, bool toFolder, OutputTarget& out) {
     if (path.empty()) return Refuse(out, ENOENT);
     if (!toFolder && NamesFolder(path)) return Refuse(out, EISDIR);
     WalkedFolder folder(path.front() == '/');
+    if (!folder.Start()) return Refuse(out, errno);
     std::vector<std::string> pending;
     PushPiecesReversed(path, pending);
     int links = 0;
@@ -141,12 +152,16 @@ int WalkOutputPath(const std::string& path, bool toFolder, OutputTarget& out) {
         pending.pop_back();
         if (piece == ".") continue;
         if (piece == "..") {
-            folder.Up();
+            if (!folder.Up()) return Refuse(out, errno);
             continue;
         }
         const bool last = pending.empty() && !toFolder;
         std::string next = folder.Child(piece);
-        if (::lstat(next.c_str(), &info) != 0) {
+        // The entry itself, whatever it is (a link is not followed, a FIFO not opened), and
+        // what it is, from that one look.
+        FdHandle entry(
+            OpenToReadAt(folder.Descriptor(), piece.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (!entry || ::fstat(entry.get(), &info) != 0) {
             // Nothing there yet: the file is made. A missing folder on the way is found when the
             // file is made, not here; any other failure (no access) refuses the path.
             if (errno != ENOENT || inFinalLink) return Refuse(out, errno);
@@ -168,24 +183,26 @@ int WalkOutputPath(const std::string& path, bool toFolder, OutputTarget& out) {
             if (++links > MaxLinksFollowed) return Refuse(out, ELOOP);
             out.throughLink = true;
             std::string text;
-            if (const int error = ReadLinkText(next, info.st_size, &text); error != 0)
+            if (const int error = ReadLinkText(entry.get(), info.st_size, &text); error != 0)
                 return Refuse(out, error);
             if (text.empty()) return Refuse(out, ENOENT);
             if (last && NamesFolder(text)) return Refuse(out, EISDIR);
             inFinalLink = inFinalLink || last;
-            if (text.front() == '/') folder.ToRoot();
+            if (text.front() == '/' && !folder.ToRoot()) return Refuse(out, errno);
             PushPiecesReversed(text, pending);
             continue;
         }
         if (!last && !S_ISDIR(info.st_mode)) return Refuse(out, ENOTDIR);
         if (!last) {
-            folder.Enter(std::move(next), info);
+            folder.Enter(std::move(next), std::move(entry));
             continue;
         }
-        if (const int refused = JudgeExistingFile(info, AT_FDCWD, next.c_str()); refused != 0)
+        if (const int refused = JudgeExistingFile(info, folder.Descriptor(), piece.c_str());
+            refused != 0)
             return Refuse(out, refused);
         if (!folder.Identify(&out.folderDevice, &out.folderInode)) return Refuse(out, errno);
         out.file = links > 0 ? next : path;
+        out.existing = IdentityOf(info);
         return Ok;
     }
     // A path of folders only ("/", ".", "..") names a folder: no file, unless a folder was asked.
@@ -230,14 +247,20 @@ int CheckOutputName(const std::string& path, int folderFd, const char* name,
     if (looked == 0) {
         if (const int refused = JudgeExistingFile(info, folderFd, name); refused != 0)
             return Refuse(out, refused);
+        out.existing = IdentityOf(info);
     }
     out.folderDevice = folder.folderDevice;
     out.folderInode = folder.folderInode;
     out.throughLink = folder.throughLink;
+    out.file = FileInWalkedFolder(path, name, folder);
+    return Ok;
+}
+
+std::string FileInWalkedFolder(const std::string& path, const char* name,
+                               const OutputTarget& folder) {
     const std::string_view named =
         std::string_view(path).substr(0, path.size() - std::strlen(name));
-    out.file = folder.file == named ? path : folder.file + '/' + name;
-    return Ok;
+    return folder.file == named ? path : folder.file + '/' + name;
 }
 
 bool OpenedTheWalkedFolder(const std::string& path, int folderFd, const OutputTarget& checked) {

@@ -2,8 +2,11 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "engine/files/file_identity.h"
 
 // What CheckOutputTarget finds under an output name.
 struct OutputTarget {
@@ -16,6 +19,9 @@ struct OutputTarget {
     // The folder that holds file, as the walk found it; 0 where a folder on the way is missing.
     dev_t folderDevice = 0;
     ino_t folderInode = 0;
+    // The regular file the walk found there, from the very look that judged it; none where the
+    // name is free.
+    std::optional<FileIdentity> existing;
     // A refusal's reason: the system's error, NotRegularFileError or ForeignLinkError
     // (regular_file.h); for ForeignLinkError the link, as reached on the way, and its owner.
     int error = 0;
@@ -40,6 +46,9 @@ int CheckOutputFolder(const std::string& folder, OutputTarget* found = nullptr);
 // the many names of a still sequence. A name that is a link is walked whole.
 int CheckOutputName(const std::string& path, int folderFd, const char* name,
                     const OutputTarget& folder, OutputTarget* found = nullptr);
+// The file that path, the name `name` in that folder, names with the folder's links resolved.
+std::string FileInWalkedFolder(const std::string& path, const char* name,
+                               const OutputTarget& folder);
 // Whether a path names a folder by its form alone, whatever stands there, as the system takes
 // it: it ends in a slash, "." or "..". No file is written under such a name (EISDIR): the check
 // refuses it, and so does a render whose files take other names than the one given (a still

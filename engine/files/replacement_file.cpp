@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -31,6 +32,7 @@ namespace {
 constexpr int MaxNameAttempts = 8;
 
 std::atomic<CompletionCall> g_completionCall{nullptr};
+std::atomic<CompletionCall> g_copyCall{nullptr};
 
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -44,8 +46,8 @@ AgreedTargetState CheckAgreedEntry(int folderFd, const char* name, bool followLi
     *error = 0;
     struct stat info {};
     if (::fstatat(folderFd, name, &info, followLinks ? 0 : AT_SYMLINK_NOFOLLOW) == 0)
-        return agreed && IdentityOf(info) == *agreed ? AgreedTargetState::Agreed
-                                                     : AgreedTargetState::Other;
+        return agreed.file && IdentityOf(info) == *agreed.file ? AgreedTargetState::Agreed
+                                                               : AgreedTargetState::Other;
     // Anything but "nothing there" leaves the name unknown: only a file that is surely there
     // and another is kept.
     if (errno != ENOENT) {
@@ -145,9 +147,13 @@ void SetCompletionCallForTests(CompletionCall call) {
     g_completionCall = call;
 }
 
+void SetCopyCallForTests(CompletionCall call) {
+    g_copyCall = call;
+}
+
 AgreedTargetState CheckAgreedTarget(const std::string& path, const AgreedTarget& agreed,
                                     int* error) {
-    return CheckAgreedEntry(AT_FDCWD, path.c_str(), agreed.has_value(), agreed, error);
+    return CheckAgreedEntry(AT_FDCWD, path.c_str(), agreed.file.has_value(), agreed, error);
 }
 
 ReplacementFile::~ReplacementFile() {
@@ -313,6 +319,15 @@ ReplacementFile::Placement ReplacementFile::Place(const AgreedTarget* agreed) {
     }
     bool whileFree = false;
     if (agreed) {
+        // The user was asked about a name in that folder: through another, the same name is
+        // another file, which no one agreed to replace.
+        if (!agreed->IsAgreedFolder(m_session->folder())) {
+            // Named by the path as given, whose folder the question named.
+            m_failed = true;
+            RecordFileFailure(m_requestedPath, FolderSwappedError);
+            Discard();
+            return Placement::Failed;
+        }
         int error = 0;
         switch (
             CheckAgreedEntry(m_session->folder(), m_targetName.c_str(), false, *agreed, &error)) {
@@ -337,7 +352,7 @@ ReplacementFile::Placement ReplacementFile::Place(const AgreedTarget* agreed) {
         Discard();
         return Placement::Failed;
     }
-    GiveDuePermissions(agreed != nullptr ? *agreed : m_foundAtStart);
+    GiveDuePermissions(agreed != nullptr ? agreed->file : m_foundAtStart);
     if (const int moved = MoveIntoPlace(whileFree); moved != 0) {
         if (moved == EEXIST && whileFree) {
             Discard();
@@ -363,27 +378,52 @@ int ReplacementFile::ReopenMadeFile() {
     return 0;
 }
 
-void ReplacementFile::GiveDuePermissions(const AgreedTarget& agreed) {
+void ReplacementFile::GiveDuePermissions(const std::optional<FileIdentity>& agreed) {
+    struct stat made {};
+    const bool seen = ::fstat(m_fd.get(), &made) == 0;
     const DuePermissions due =
         PermissionsDue(m_session->folder(), m_targetName.c_str(), agreed, m_session->newFileMode());
     PermissionsGiven given = GivePermissions(m_fd.get(), due);
-    if (given == PermissionsGiven::NotTaken && TakeCopyWith(due)) given = PermissionsGiven::Whole;
-    if (given != PermissionsGiven::Whole || due.agreedFileGone)
-        RecordPermissionShortfall(m_targetPath, m_fd.get());
+    // Where the file system gives every file its own permissions a copy would get the same, and
+    // only a file that lets in more than was due is told.
+    const auto decided = [&] {
+        return GaveBitsNotAsked(made, MadeFileMode) || m_session->modesDecided();
+    };
+    if (!given.bitsTaken && seen && !decided()) TakeCopyWith(due, &given);
+    if (!given.bitsTaken && seen && decided())
+        given.lacking = JudgeFixedPermissions(m_fd.get(), due, made, given.lacking);
+    if (given.lacking.Any()) RecordPermissionShortfall(m_targetPath, m_fd.get(), given.lacking);
 }
 
-bool ReplacementFile::TakeCopyWith(const DuePermissions& due) {
+void ReplacementFile::TakeCopyWith(const DuePermissions& due, PermissionsGiven* given) {
     const int folder = m_session->folder();
+    struct stat first {};
+    const mode_t bits = CopyModeFor(folder, due);
+    if (::fstat(m_fd.get(), &first) != 0 || (bits & ~first.st_mode) == 0) return;
     const std::string name = TemporaryName(m_temporaryName, m_session->digits());
-    FdHandle copy(MakeFileWithMode(folder, name.c_str(), due.mode & 0777));
-    if (!copy) return false;
+    FdHandle copy(MakeFileWithMode(folder, name.c_str(), bits, due.group));
+    if (!copy) return;
+    struct stat made {};
+    PermissionsGiven copyGiven;
     struct stat info {};
-    const bool taken = CopyBytes(m_fd.get(), copy.get()) == 0 &&
-                       GivePermissions(copy.get(), due) == PermissionsGiven::Whole &&
-                       ::fsync(copy.get()) == 0 && ::fstat(copy.get(), &info) == 0;
+    bool taken = false;
+    if (::fstat(copy.get(), &made) == 0 && GaveBitsNotAsked(made, bits)) {
+        // Not the bits it was made with: the file system decides them, for every file here.
+        m_session->NoteModesDecided();
+    } else {
+        if (const CompletionCall call = g_copyCall) call(FolderOf(m_temporaryPath) + name);
+        // Before its bytes, so that its ACL narrows it while there is nothing in it to read.
+        copyGiven = GivePermissions(copy.get(), due);
+        const auto held = [&](mode_t mode) {
+            return std::popcount(static_cast<unsigned>(mode & due.mode & 0777));
+        };
+        taken = CopyBytes(m_fd.get(), copy.get()) == 0 && ::fsync(copy.get()) == 0 &&
+                ::fstat(copy.get(), &info) == 0 &&
+                (copyGiven.bitsTaken || held(info.st_mode) > held(first.st_mode));
+    }
     if (!taken) {
         if (NamesFile(folder, name.c_str(), copy.get())) ::unlinkat(folder, name.c_str(), 0);
-        return false;
+        return;
     }
     // The copy is the file made from here on; what stays of the first is the session's to sweep.
     if (!RemoveMadeFile()) m_session->LeaveBehind();
@@ -392,7 +432,7 @@ bool ReplacementFile::TakeCopyWith(const DuePermissions& due) {
     m_madeOwner = info.st_uid;
     m_temporaryName = name;
     m_temporaryPath = FolderOf(m_temporaryPath) + name;
-    return true;
+    *given = std::move(copyGiven);
 }
 
 bool ReplacementFile::IsInTheNamedFolder() const {

@@ -13,13 +13,10 @@
 #include "engine/files/file_identity.h"
 #include "engine/files/file_permissions.h"
 #include "engine/files/output_path_check.h"
+#include "engine/files/write_plan.h"
 #include "engine/files/written_digest.h"
 
 class TemporarySession;
-
-// What the user agreed a write may replace: the regular file that was under the target's name
-// when they were asked (its identity, links followed), or nothing there (none).
-using AgreedTarget = std::optional<FileIdentity>;
 
 // What a name holds now against what was agreed.
 enum class AgreedTargetState {
@@ -35,6 +32,10 @@ enum class AgreedTargetState {
 // target's path, so that a test can act there as another user would meanwhile. Null: nothing.
 using CompletionCall = void (*)(const std::string& target);
 void SetCompletionCallForTests(CompletionCall call);
+// Tests only: called as each copy with the due permissions is made (GiveDuePermissions), before
+// anything else is done to it, with its path, so that a test can try to open it there as another
+// user would. Null: nothing.
+void SetCopyCallForTests(CompletionCall call);
 
 // Where something was agreed the name is read through the user's links, as when they were
 // asked; where nothing was, not even a link may be there. error receives the system's error of
@@ -113,8 +114,9 @@ public:
 
     // Commit, but only over what the user agreed to replace (CheckAgreedTarget): Placed; Kept
     // when something else is really there (another program put a file there meanwhile), the
-    // new file then removed and the target left as it is; Failed as Commit, and when the
-    // target's name cannot be read.
+    // new file then removed and the target left as it is; Failed as Commit, when the target's
+    // name cannot be read, and when the path no longer leads to the folder agreed to (recorded
+    // as FolderSwappedError).
     enum class Placement { Placed, Kept, Failed };
     Placement CommitOver(const AgreedTarget& agreed);
 
@@ -148,10 +150,13 @@ private:
     int ReopenMadeFile();
     // Gives the file made the permissions of the agreed file, read from it as it is now, or, where
     // that is gone or none was agreed, a new file's; where the file system refuses or ignores
-    // them, makes a copy that has them from the start, or records the shortfall.
-    void GiveDuePermissions(const AgreedTarget& agreed);
-    // Makes the copy, and takes it as the file made: false (no copy left) where it cannot.
-    bool TakeCopyWith(const DuePermissions& due);
+    // them, makes a copy that has them from the start, unless it gives every file its own (then
+    // no copy would have more); and records what the file lacks (or, on such a file system,
+    // lets in beyond what was due).
+    void GiveDuePermissions(const std::optional<FileIdentity>& agreed);
+    // Makes the copy and takes it as the file made, with what it was given, where it has more of
+    // the due bits than the file made (given); otherwise leaves no copy.
+    void TakeCopyWith(const DuePermissions& due, PermissionsGiven* given);
     // Whether the target's folder, walked again as the check walks it, is still the session's,
     // where the file made is; otherwise records why not.
     bool IsInTheNamedFolder() const;
@@ -179,7 +184,7 @@ private:
     uid_t m_madeOwner = 0;
     // The regular file under the target's name when the write began: for Commit, which agreed
     // to nothing else, the file whose permissions the new one takes.
-    AgreedTarget m_foundAtStart;
+    std::optional<FileIdentity> m_foundAtStart;
     bool m_completed = false;
     bool m_failed = false;
     std::optional<FileIdentity> m_identity;

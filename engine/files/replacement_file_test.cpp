@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,10 +30,12 @@
 #include "engine/files/permission_shortfalls.h"
 #include "engine/files/temporary_files.h"
 #include "tests/support/address_space_limit.h"
+#include "tests/support/fat_volume.h"
 #include "tests/support/fault_folders.h"
 #include "tests/support/file_acls.h"
 #include "tests/support/fuse_view.h"
 #include "tests/support/hostile_files.h"
+#include "tests/support/made_names.h"
 
 namespace fs = std::filesystem;
 
@@ -622,7 +625,7 @@ TEST_F(ReplacementFileTest, AnotherUsersFileUnderTheNameGivesTheNewFileNothing) 
         EXPECT_EQ(OpenAsOtherUser(file.TemporaryPath(), O_RDWR), EACCES);
         if (c.theirsRemoved) fs::remove(path);
         if (c.render) {
-            EXPECT_EQ(file.CommitOver(std::nullopt), ReplacementFile::Placement::Placed);
+            EXPECT_EQ(file.CommitOver(AgreedTarget()), ReplacementFile::Placement::Placed);
         } else {
             EXPECT_TRUE(file.Commit());
         }
@@ -805,44 +808,127 @@ TEST_F(ReplacementFileTest, AReplacedFileKeepsItsWholeAclAndNothingMore) {
     }
 }
 
-// A plain user's file in a group they do not belong to (one they have left), which its ACL lets
-// one named user read: the new file cannot have that group, and loses that group's rights, but
-// the named user keeps theirs, within the same mask.
+// Runs the work in a child process as a plain user (`user`, in its group of the same number,
+// and in `groups` besides): what the work says, or "failed: ..." where the child could not
+// become the user or ended badly.
+std::string SaidAsUser(uid_t user, const std::vector<gid_t>& groups,
+                       const std::function<std::string()>& work) {
+    int ends[2];
+    if (::pipe(ends) != 0) return "failed: no pipe";
+    const pid_t child = ::fork();
+    if (child < 0) return "failed: no child";
+    if (child == 0) {
+        ::close(ends[0]);
+        if (::setgroups(groups.size(), groups.data()) != 0 || ::setresgid(user, user, user) != 0 ||
+            ::setresuid(user, user, user) != 0)
+            ::_exit(100);
+        const std::string said = work();
+        const bool written =
+            ::write(ends[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
+        ::_exit(written ? 0 : 101);
+    }
+    ::close(ends[1]);
+    std::string said;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::read(ends[0], buffer, sizeof buffer)) > 0)
+        said.append(buffer, static_cast<size_t>(got));
+    ::close(ends[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "failed: status " + std::to_string(status) + ", " + said;
+    return said;
+}
+
+// The record of what was put in place short of its due, in a few words: the reasons, the group
+// or owner it could not have, and who may do what with the file as it is.
+std::string Described(const std::vector<PermissionShortfall>& files) {
+    std::string text;
+    for (const PermissionShortfall& file : files) {
+        const FileAccess& access = file.access;
+        text += std::to_string(file.lacking.reasons) + " group " +
+                std::to_string(file.lacking.group) + " owner " +
+                std::to_string(file.lacking.owner) + " | " + std::to_string(access.owner) + ":" +
+                std::to_string(access.group) + " " + std::to_string(access.ownerRights) +
+                std::to_string(access.groupRights) + std::to_string(access.otherRights);
+        for (const NamedRights& user : access.users)
+            text += " user " + std::to_string(user.id) + "=" + std::to_string(user.rights);
+        text += ";";
+    }
+    return text;
+}
+
+std::string Reasons(std::initializer_list<ShortfallReason> reasons) {
+    unsigned bits = 0;
+    for (const ShortfallReason reason : reasons) bits |= static_cast<unsigned>(reason);
+    return std::to_string(bits);
+}
+
+// A plain user's file in a group they do not belong to (one they have left): the new file cannot
+// have that group, and loses that group's own rights (the user's group, which it is in then,
+// keeps only what everyone has), while a user its ACL names keeps theirs, within the same mask.
+// That is recorded with the group, and the rights as read back, only where it changes what
+// anyone may do: a group whose rights were everyone's anyway is not missed, as with thousands of
+// older stills of root's group that anyone may read.
 TEST_F(ReplacementFileTest, AGroupTheUserMayNotGiveTakesOnlyItsOwnRights) {
     if (::geteuid() != 0) GTEST_SKIP() << "acting as a plain user takes root";
     if (!SetAcl(dir, "u::rwx") || AclText(dir).empty()) GTEST_SKIP() << NoAclReason;
     const uid_t user = OtherUserId();
+    const std::string owner = std::to_string(user) + ":" + std::to_string(user);
+    const std::string lost = Reasons({ShortfallReason::GroupNotMember}) + " group 0 owner 0 | ";
     ASSERT_EQ(::chown(dir.c_str(), user, user), 0);
-    const std::string path = dir + "movie.avi";
-    for (const bool render : {false, true}) {
-        SCOPED_TRACE(render ? "render" : "save");
-        Put(path, "older");
-        ASSERT_EQ(::chown(path.c_str(), user, 0), 0);
-        ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
-        ASSERT_TRUE(SetAcl(path, "u:root:r,g::r,m::r"));
-        std::string expected = AclText(path);
-        const size_t group = expected.find("group::r--");
-        ASSERT_NE(group, std::string::npos) << expected;
-        expected.replace(group, 10, "group::---");
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            if (::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0 ||
-                ::setresuid(user, user, user) != 0)
-                ::_exit(100);
-            const AgreedTarget agreed = ReadRegularFileIdentity(path);
-            ReplacementFile file;
-            const bool placed =
-                file.Create(path) == Ok && file.Write("newer") &&
-                (render ? file.CommitOver(agreed) == ReplacementFile::Placement::Placed
-                        : file.Commit());
-            ::_exit(placed ? 0 : 1);
+    const std::string path = dir + "out.gif";
+    const struct {
+        const char* name;
+        mode_t older;
+        const char* acl;  // null: none
+        mode_t placed;
+        std::string told;
+    } cases[] = {
+        {"a reader named by its ACL", 0640, "u:1:r,g::r,m::r", 0640,
+         lost + owner + " 600 user 1=4;"},
+        {"no ACL", 0640, nullptr, 0600, lost + owner + " 600;"},
+        {"a group that could write", 0664, nullptr, 0644, lost + owner + " 644;"},
+        {"a group with everyone's rights", 0644, nullptr, 0644, ""},
+    };
+    for (const auto& c : cases) {
+        for (const bool render : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (render ? ", render" : ", save"));
+            fs::remove(path);
+            Put(path, "older");
+            ASSERT_EQ(::chown(path.c_str(), user, 0), 0);
+            ASSERT_EQ(::chmod(path.c_str(), c.older), 0);
+            // Exactly as before, but for the group's own rights.
+            std::string expected;
+            if (c.acl != nullptr) {
+                ASSERT_TRUE(SetAcl(path, c.acl));
+                expected = AclText(path);
+                const size_t group = expected.find("group::r--");
+                ASSERT_NE(group, std::string::npos) << expected;
+                expected.replace(group, 10, "group::---");
+            }
+            const std::string told = SaidAsUser(user, {}, [&] {
+                const AgreedTarget agreed = ReadRegularFileIdentity(path);
+                ClearPermissionShortfalls();
+                ReplacementFile file;
+                const bool placed =
+                    file.Create(path) == Ok && file.Write("newer") &&
+                    (render ? file.CommitOver(agreed) == ReplacementFile::Placement::Placed
+                            : file.Commit());
+                return placed ? Described(PermissionShortfalls()) : "not placed";
+            });
+            EXPECT_EQ(told, c.told);
+            struct stat info {};
+            ASSERT_EQ(::stat(path.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, c.placed) << std::oct << (info.st_mode & 07777);
+            EXPECT_EQ(info.st_gid, user);
+            if (c.acl != nullptr) {
+                EXPECT_EQ(AclText(path), expected);
+            }
+            EXPECT_EQ(Read(path), "newer");
         }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-        EXPECT_EQ(AclText(path), expected);
-        EXPECT_EQ(Read(path), "newer");
     }
 }
 
@@ -873,7 +959,7 @@ TEST_F(ReplacementFileTest, OnAShareThatRefusesChmodTheFileStillGetsItsDuePermis
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FuseView view(dir, c.share);
-        if (!view.mounted()) GTEST_SKIP() << "no FUSE view can be mounted here";
+        if (!view.mounted()) GTEST_SKIP() << view.reason();
         const std::string path = view.path() + "/layout.tvl";
         fs::remove(dir + "layout.tvl");
         if (c.older >= 0) {
@@ -907,7 +993,7 @@ TEST_F(ReplacementFileTest, OnAShareThatRefusesChmodTheFileStillGetsItsDuePermis
 // shortfall recorded.
 TEST_F(ReplacementFileTest, WithoutRoomForAThreadTheShortfallIsRecorded) {
     FuseView view(dir, {"--chmod-deny"});
-    if (!view.mounted()) GTEST_SKIP() << "no FUSE view can be mounted here";
+    if (!view.mounted()) GTEST_SKIP() << view.reason();
     const std::string path = view.path() + "/layout.tvl";
     Put(dir + "layout.tvl", "older");
     ASSERT_EQ(::chmod((dir + "layout.tvl").c_str(), 0644), 0);
@@ -938,6 +1024,249 @@ TEST_F(ReplacementFileTest, WithoutRoomForAThreadTheShortfallIsRecorded) {
     EXPECT_EQ(Read(path), "saved");
     ASSERT_EQ(PermissionShortfalls().size(), 1u);
     EXPECT_EQ(PermissionShortfalls()[0].path, path);
+}
+
+// A file that hundreds of users may read keeps every one of them once a save or render replaces
+// it: its ACL, larger than 4 KiB as the system stores it, is read whole (on a tmpfs, which has
+// room for it; ext4 keeps no ACL that large), and nothing is missed.
+TEST_F(ReplacementFileTest, AnAclOfHundredsOfReadersIsKeptWhole) {
+    FaultFolder folder(1 << 20);
+    if (!folder.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here for an ACL over 4 KiB";
+    const std::string path = folder.file("movie.avi");
+    Put(path, "older");
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    std::string entries = "g::-,m::r";
+    for (int reader = 0; reader < 600; ++reader)
+        entries += ",u:" + std::to_string(20000 + reader) + ":r";
+    if (!SetAcl(path, entries)) GTEST_SKIP() << "this tmpfs keeps no ACLs";
+    const std::string acl = AclText(path);
+    ASSERT_EQ(std::count(acl.begin(), acl.end(), '\n'), 600 + 5) << acl;
+    for (const bool render : {false, true}) {
+        SCOPED_TRACE(render ? "render" : "save");
+        const AgreedTarget agreed = ReadRegularFileIdentity(path);
+        ClearPermissionShortfalls();
+        ReplacementFile file;
+        ASSERT_EQ(file.Create(path), Ok);
+        ASSERT_TRUE(file.Write("newer"));
+        if (render) {
+            EXPECT_EQ(file.CommitOver(agreed), ReplacementFile::Placement::Placed);
+        } else {
+            EXPECT_TRUE(file.Commit());
+        }
+        EXPECT_EQ(AclText(path), acl);
+        EXPECT_EQ(Read(path), "newer");
+        EXPECT_TRUE(PermissionShortfalls().empty());
+    }
+}
+
+// The user's own attributes of a replaced file (a file manager's tags, the address it came
+// from) are kept by a save or render, as getfattr reads them. Where the file system will not take
+// them (a share that keeps attributes read-only), the file is placed all the same and they are
+// named.
+TEST_F(ReplacementFileTest, TheUsersAttributesAreKeptOrNamed) {
+    Put(dir + "probe", "");
+    if (!SetAttribute(dir + "probe", "user.probe", "1")) GTEST_SKIP() << NoAttributesReason;
+    fs::remove(dir + "probe");
+    const std::string real = dir + "out.gif";
+    const std::vector<std::string> names = {"user.xdg.origin.url", "user.xdg.tags"};
+    for (const bool readOnly : {false, true}) {
+        std::unique_ptr<FuseView> view;
+        if (readOnly) {
+            view = std::make_unique<FuseView>(dir, std::vector<std::string>{"--xattr-ro"});
+            if (!view->mounted()) GTEST_SKIP() << view->reason();
+        }
+        const std::string path = readOnly ? view->path() + "/out.gif" : real;
+        for (const bool render : {false, true}) {
+            SCOPED_TRACE(std::string(readOnly ? "read-only attributes, " : "") +
+                         (render ? "render" : "save"));
+            Put(real, "older");
+            ASSERT_TRUE(SetAttribute(real, names[1], "holiday,beach"));
+            ASSERT_TRUE(SetAttribute(real, names[0], "https://example.org/out.gif"));
+            const std::string attributes = AttributeText(real);
+            ASSERT_NE(attributes, "");
+            const AgreedTarget agreed = ReadRegularFileIdentity(path);
+            ClearPermissionShortfalls();
+            ReplacementFile file;
+            ASSERT_EQ(file.Create(path), Ok);
+            ASSERT_TRUE(file.Write("newer"));
+            if (render) {
+                EXPECT_EQ(file.CommitOver(agreed), ReplacementFile::Placement::Placed);
+            } else {
+                EXPECT_TRUE(file.Commit());
+            }
+            EXPECT_EQ(Read(real), "newer");
+            const std::vector<PermissionShortfall> shortfalls = PermissionShortfalls();
+            if (!readOnly) {
+                EXPECT_EQ(AttributeText(real), attributes);
+                EXPECT_TRUE(shortfalls.empty());
+                continue;
+            }
+            EXPECT_EQ(AttributeText(real), "");
+            ASSERT_EQ(shortfalls.size(), 1u);
+            EXPECT_EQ(std::to_string(shortfalls[0].lacking.reasons),
+                      Reasons({ShortfallReason::AttributesLost}));
+            std::vector<std::string> lost = shortfalls[0].lacking.attributes;
+            std::sort(lost.begin(), lost.end());
+            EXPECT_EQ(lost, names);
+        }
+    }
+}
+
+// Root's save over a user's file through a share that will not give files away (one that
+// refuses chown, or squashes root) leaves the new file root's: the owner is read back, and the
+// save records the user it was due to and the owner it has.
+TEST_F(ReplacementFileTest, AnOwnerTheShareRefusesIsRecorded) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a file away takes root";
+    FuseView view(dir, {"--chown-deny"});
+    if (!view.mounted()) GTEST_SKIP() << view.reason();
+    const uid_t user = OtherUserId();
+    Put(dir + "layout.tvl", "older");
+    ASSERT_EQ(::chown((dir + "layout.tvl").c_str(), user, 0), 0);
+    ASSERT_EQ(::chmod((dir + "layout.tvl").c_str(), 0644), 0);
+    ClearPermissionShortfalls();
+    ReplacementFile file;
+    ASSERT_EQ(file.Create(view.path() + "/layout.tvl"), Ok);
+    ASSERT_TRUE(file.Write("saved"));
+    ASSERT_TRUE(file.Commit());
+    struct stat info {};
+    ASSERT_EQ(::stat((dir + "layout.tvl").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 0u);
+    EXPECT_EQ(info.st_mode & 07777, 0644u);
+    EXPECT_EQ(Described(PermissionShortfalls()), Reasons({ShortfallReason::OwnerRefused}) +
+                                                     " group 0 owner " + std::to_string(user) +
+                                                     " | 0:0 644;");
+}
+
+namespace copy {
+// The ends of the pipes between the saving child and the test: the copy's path one way, the
+// answer back the other.
+int g_told = -1;
+int g_answered = -1;
+void Made(const std::string& path) {
+    const std::string line = path + "\n";
+    if (::write(g_told, line.data(), line.size()) < 0) return;
+    char answer = 0;
+    (void)::read(g_answered, &answer, 1);
+}
+}  // namespace copy
+
+// A user saves over their own file of a group of theirs other than their own group (0664
+// user:private) on a share that refuses chmod, where the copy with the due permissions is made.
+// While the copy is there and filled, another member of the user's own group cannot open it
+// (it is made in the user's group without the group's bits, and only then given the file's
+// group); the file is placed with all the share would give, and that is recorded.
+TEST_F(ReplacementFileTest, TheCopyIsNoOtherGroupsWhileItIsFilled) {
+    if (::geteuid() != 0) GTEST_SKIP() << "acting as plain users takes root";
+    const uid_t user = OtherUserId();
+    constexpr gid_t Private = 4242;
+    constexpr uid_t Member = 4243;
+    ASSERT_EQ(::chown(dir.c_str(), user, user), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 0750), 0);
+    Put(dir + "layout.tvl", "older");
+    ASSERT_EQ(::chown((dir + "layout.tvl").c_str(), user, Private), 0);
+    ASSERT_EQ(::chmod((dir + "layout.tvl").c_str(), 0664), 0);
+    FuseView view(dir, {"--chmod-deny"});
+    if (!view.mounted()) GTEST_SKIP() << view.reason();
+    int told[2];
+    int answered[2];
+    ASSERT_EQ(::pipe(told), 0);
+    ASSERT_EQ(::pipe(answered), 0);
+    copy::g_told = told[1];
+    copy::g_answered = answered[0];
+    const std::string path = view.path() + "/layout.tvl";
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const gid_t groups[] = {Private};
+        if (::setgroups(1, groups) != 0 || ::setresgid(user, user, user) != 0 ||
+            ::setresuid(user, user, user) != 0)
+            ::_exit(100);
+        SetCopyCallForTests(copy::Made);
+        ClearPermissionShortfalls();
+        ReplacementFile file;
+        const bool placed = file.Create(path) == Ok && file.Write("saved") && file.Commit();
+        ::_exit(placed && PermissionShortfalls().size() == 1 ? 0 : 1);
+    }
+    ::close(told[1]);
+    ::close(answered[0]);
+    std::string copyPath;
+    char c = 0;
+    while (::read(told[0], &c, 1) == 1 && c != '\n') copyPath += c;
+    ASSERT_FALSE(copyPath.empty()) << "no copy was made";
+    // As the other member of the user's group, while the save waits.
+    const pid_t member = ::fork();
+    ASSERT_GE(member, 0);
+    if (member == 0) {
+        const gid_t groups[] = {user};
+        if (::setgroups(1, groups) != 0 || ::setresgid(Member, Member, Member) != 0 ||
+            ::setresuid(Member, Member, Member) != 0)
+            ::_exit(100);
+        const int fd = ::open(copyPath.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        ::_exit(fd < 0 && errno == EACCES ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(member, &status, 0), member);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the member opened the copy";
+    ASSERT_EQ(::write(answered[1], "", 1), 1);
+    ::close(answered[1]);
+    ::close(told[0]);
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    struct stat info {};
+    ASSERT_EQ(::stat((dir + "layout.tvl").c_str(), &info), 0);
+    EXPECT_EQ(info.st_gid, Private);
+    EXPECT_EQ(info.st_mode & 07777, 0604u) << std::oct << (info.st_mode & 07777);
+    EXPECT_EQ(Read(dir + "layout.tvl"), "saved");
+    EXPECT_EQ(Names(), std::vector<std::string>{"layout.tvl"});
+}
+
+// On a volume whose file system gives every file the same permissions (FAT, exFAT: a USB stick,
+// here through drivers in user space), a save or render, to a new name or over a file, writes
+// each file once: no copy is made in the hope of other permissions, and nothing is recorded, as
+// each file has what every file there has.
+TEST_F(ReplacementFileTest, OnAVolumeThatGivesEveryFileItsPermissionsEachFileIsWrittenOnce) {
+    std::string untried;
+    int tried = 0;
+    for (const FatVolume::Kind kind : EveryFatKind) {
+        FatVolume volume(kind);
+        if (!volume.mounted()) {
+            untried += (untried.empty() ? "" : "; ") + volume.reason();
+            continue;
+        }
+        ++tried;
+        const std::string path = volume.path() + "/lay.tvl";
+        for (const bool render : {false, true}) {
+            for (const bool over : {false, true}) {
+                SCOPED_TRACE(volume.name() + (render ? ", render" : ", save") +
+                             (over ? " over a file" : " to a new name"));
+                fs::remove(path);
+                if (over) Put(path, "older");
+                const AgreedTarget agreed = ReadRegularFileIdentity(path);
+                NamesMadeIn made(volume.path());
+                ASSERT_TRUE(made.watching());
+                ClearPermissionShortfalls();
+                const mode_t previous = ::umask(022);
+                ReplacementFile file;
+                const int created = file.Create(path);
+                ::umask(previous);
+                ASSERT_EQ(created, Ok);
+                ASSERT_TRUE(file.Write("saved"));
+                if (render) {
+                    EXPECT_EQ(file.CommitOver(agreed), ReplacementFile::Placement::Placed);
+                } else {
+                    EXPECT_TRUE(file.Commit());
+                }
+                EXPECT_EQ(Read(path), "saved");
+                EXPECT_EQ(Described(PermissionShortfalls()), "");
+                const std::vector<std::string> names = made.names();
+                ASSERT_EQ(names.size(), 1u) << ::testing::PrintToString(names);
+                EXPECT_TRUE(IsTemporaryName(names[0])) << names[0];
+                EXPECT_EQ(names[0].find(".tmp."), std::string::npos) << names[0];
+            }
+        }
+    }
+    if (tried == 0) GTEST_SKIP() << untried;
+    if (!untried.empty()) RecordProperty("untried", untried);
 }
 
 // A shared folder where another user makes files under the names this program's next sessions

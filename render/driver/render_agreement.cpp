@@ -17,14 +17,6 @@ std::shared_ptr<const AgreedTargets>& PendingAgreement() {
 
 }  // namespace
 
-PlannedFile PlanFile(const std::string& path) {
-    if (OutputTarget found; CheckOutputTarget(path, &found) != Ok) {
-        RecordOutputRefusal(path, found);
-        return PlannedFile{path, std::nullopt, true};
-    }
-    return PlannedFile{path, ReadRegularFileIdentity(path)};
-}
-
 void AgreeToRenderFiles(const std::vector<PlannedFile>& plan) {
     if (plan.empty()) {
         PendingAgreement() = nullptr;
@@ -32,7 +24,7 @@ void AgreeToRenderFiles(const std::vector<PlannedFile>& plan) {
     }
     auto agreed = std::make_shared<AgreedTargets>();
     agreed->reserve(plan.size());
-    for (const PlannedFile& file : plan) agreed->emplace(file.path, file.found);
+    for (const PlannedFile& file : plan) agreed->emplace(file.path, AgreedTarget(file));
     PendingAgreement() = std::move(agreed);
 }
 

@@ -10,14 +10,11 @@
 // What passes between the question asked before a render to files and the render: the files
 // the render will write as they were when the user was asked, then what it did with each.
 
-// The file at `path` as a render plans it, judged as the render will judge it
-// (CheckOutputTarget); a refusal is recorded as the file failure (file_failure.h).
-PlannedFile PlanFile(const std::string& path);
-
 // The files the user agreed the next RenderLayoutToFile or RenderFrameToFile may replace, each
-// as planned; that render takes them, and replaces a file only while it is still the one
-// planned (where nothing was, only while nothing is). A render without them replaces whatever
-// is there. An empty plan drops what no render took.
+// as planned (write_plan.h); that render takes them, and replaces a file only while its path
+// still leads to the folder planned and the name is still the file planned (where nothing was,
+// only while nothing is). A render without them replaces whatever is there. An empty plan drops
+// what no render took.
 void AgreeToRenderFiles(const std::vector<PlannedFile>& plan);
 std::shared_ptr<const AgreedTargets> TakeAgreedRenderFiles();
 

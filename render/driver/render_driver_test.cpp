@@ -600,6 +600,9 @@ TEST_F(RenderDriverTest, APageThatCannotBeWrittenIsNamedWithTheReason) {
         // The movie's name and its page's beside it.
         std::string movie = "movie.out";
         std::string page = "movie.html";
+        // The way needs a file system of its own for the folder, which the machine may not give
+        // (it is said so); any other way that cannot be had fails the test.
+        const char* needs = nullptr;
     };
     // The movie's name takes the most bytes a name may have; the page's, five more.
     const std::string longest(NAME_MAX, 'm');
@@ -618,13 +621,15 @@ TEST_F(RenderDriverTest, APageThatCannotBeWrittenIsNamedWithTheReason) {
              std::ofstream(page) << "<html>an older page</html>";
              readOnly = std::make_unique<ReadOnlyFolder>(folder);
              return readOnly->active() && readOnly->error() == EROFS ? EROFS : 0;
-         }},
+         },
+         "movie.out", "movie.html", "a file system of its own to mount read-only"},
         {"a page's name longer than the system takes", OutputType::OutputUncompressedAvi,
          [](const FaultFolder&, const std::string&, std::unique_ptr<ReadOnlyFolder>&) {
              return ENAMETOOLONG;
          },
          longest, longest + ".html"},
     };
+    std::string notTried;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FaultFolder folder;
@@ -632,13 +637,19 @@ TEST_F(RenderDriverTest, APageThatCannotBeWrittenIsNamedWithTheReason) {
         const std::string page = folder.file(c.page);
         std::unique_ptr<ReadOnlyFolder> readOnly;
         const int error = c.block(folder, page, readOnly);
-        if (error == 0) continue;
+        if (error == 0) {
+            ASSERT_TRUE(c.needs != nullptr && !folder.mounted()) << "could not be set up";
+            notTried +=
+                std::string(notTried.empty() ? "" : "; ") + c.name + " (needs " + c.needs + ")";
+            continue;
+        }
         ClearFileFailure();
         EXPECT_EQ(RenderLayoutToFile(ToInt(c.type), movie.c_str(), ""), FileOpenFailed);
         EXPECT_EQ(LastFileFailure().path, page);
         EXPECT_EQ(LastFileFailure().error, error);
         EXPECT_TRUE(fake.state().calls.empty());
     }
+    if (!notTried.empty()) GTEST_SKIP() << "not tried on this machine: " << notTried;
 }
 
 TEST_F(RenderDriverTest, TheNextRenderRemovesWhatAKilledRenderLeft) {

@@ -50,26 +50,23 @@ class PlannedFolder {
 public:
     PlannedFile Plan(std::string_view folder, std::string path) {
         if (!m_open || folder != m_path) Open(folder);
-        if (m_refused) return PlannedFile{std::move(path), std::nullopt, true};
+        if (m_refused) return RefusedPlan(std::move(path));
         const char* name = path.c_str() + folder.size();
+        if (!m_listed) return PlanFile(path);
         OutputTarget checked;
-        if (!m_listed) {
-            if (CheckOutputTarget(path, &checked) != Ok) return Refused(std::move(path), checked);
-            std::optional<FileIdentity> found = ReadRegularFileIdentity(path);
-            return PlannedFile{std::move(path), found};
+        // A name the listing lacks is free in the folder judged, as it was walked.
+        if (!m_names.contains(Folded(name))) {
+            checked = m_folder;
+            checked.file = FileInWalkedFolder(path, name, m_folder);
+            checked.existing.reset();
+            return PlannedFrom(std::move(path), checked);
         }
-        if (!m_names.contains(Folded(name))) return PlannedFile{std::move(path), std::nullopt};
         if (CheckOutputName(path, m_fd.get(), name, m_folder, &checked) != Ok)
-            return Refused(std::move(path), checked);
-        std::optional<FileIdentity> found = ReadRegularFileIdentity(m_fd.get(), name);
-        return PlannedFile{std::move(path), found};
+            return RefusedPlan(std::move(path), checked);
+        return PlannedFrom(std::move(path), checked);
     }
 
 private:
-    static PlannedFile Refused(std::string path, const OutputTarget& checked) {
-        RecordOutputRefusal(path, checked);
-        return PlannedFile{std::move(path), std::nullopt, true};
-    }
     static std::string Folded(std::string_view name) {
         std::string folded(name);
         for (char& c : folded)
@@ -133,7 +130,7 @@ std::vector<std::string> RenderFilePaths(int type, const std::string& path, bool
 std::vector<PlannedFile> PlanRenderFiles(int type, const std::string& path, bool wholeLayout) {
     if (NamesFolder(path)) {
         RecordFileFailure(path, EISDIR);
-        return {PlannedFile{path, std::nullopt, true}};
+        return {RefusedPlan(path)};
     }
     std::vector<std::string> paths = RenderFilePaths(type, path, wholeLayout);
     std::vector<PlannedFile> plan;

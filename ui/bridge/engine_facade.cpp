@@ -52,6 +52,7 @@ static_assert(EngineApi::EmptyFileError == EmptyFileError);
 static_assert(EngineApi::XmlEndsEarlyError == XmlEndsEarlyError);
 static_assert(EngineApi::XmlDamagedError == XmlDamagedError);
 static_assert(EngineApi::FolderSwappedError == FolderSwappedError);
+static_assert(EngineApi::TargetChangedError == TargetChangedError);
 
 namespace {
 
@@ -467,7 +468,11 @@ public:
         return ::RevertLayout(
             [](void* context) { (*static_cast<std::function<void()>*>(context))(); }, &hook);
     }
-    int IsLayoutFileChanged() override { return ::IsLayoutFileChanged(); }
+    PlannedFile PlanLayoutSave(const char* path) override { return ::PlanLayoutSave(path); }
+    void AgreeToLayoutSave(const PlannedFile& plan) override { ::AgreeToLayoutSave(plan); }
+    int IsLayoutFileChanged(const PlannedFile& plan) override {
+        return ::IsLayoutFileChanged(plan);
+    }
     void GetFileFailure(std::string* path, int* error, int64_t* linkOwner, int* line) override {
         FileFailure failure = LastFileFailure();
         *path = std::move(failure.path);
@@ -815,10 +820,12 @@ std::vector<PlannedFile> EngineApi::PlanRenderFiles(int, const char* path, bool)
     return {PlanFile(path)};
 }
 
-std::string EngineApi::FileReachedThroughLinks(const char* path) {
-    OutputTarget found;
-    if (::CheckOutputTarget(path, &found) != Ok || !found.throughLink) return {};
-    return found.file;
+PlannedFile EngineApi::PlanFileWrite(const char* path) {
+    return PlanFile(path);
+}
+
+PlannedFile EngineApi::PlanLayoutSave(const char* path) {
+    return PlanFile(path);
 }
 
 int EngineApi::WriteWholeFile(const char* path, const std::string& bytes) {

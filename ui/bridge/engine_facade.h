@@ -42,6 +42,9 @@ public:
     // GetFileFailure's error for a write whose folder another program or user moved, renamed or
     // replaced while it wrote there.
     static constexpr int FolderSwappedError = -8;
+    // GetFileFailure's error for a save whose name another program or user gave another file,
+    // or whose file they changed, after the user agreed to replace it.
+    static constexpr int TargetChangedError = -9;
 
     virtual ~EngineApi() = default;
 
@@ -108,9 +111,15 @@ public:
     // `beforeReplaced` runs once the file has been read and before the open layout is freed;
     // a file that cannot be read leaves the open layout as it was.
     virtual int RevertLayout(const std::function<void()>&) { return NoLayout; }
-    // 1 when another program (or another copy) changed the layout's file since this copy
-    // opened or last saved it.
-    virtual int IsLayoutFileChanged() { return 0; }
+    // What a save to `path` would replace, from one walk of the path as the save writes it
+    // (write_plan.h), for real in every engine; a question before the save is worded from it.
+    virtual PlannedFile PlanLayoutSave(const char* path);
+    // What the user agreed the next SaveLayout or SaveLayoutAs may replace, as planned: the
+    // save puts its file there only while the path leads to that folder and that file.
+    virtual void AgreeToLayoutSave(const PlannedFile&) {}
+    // 1 when another program (or another copy) changed the layout's file, as the plan of its
+    // path found it, since this copy opened or last saved it.
+    virtual int IsLayoutFileChanged(const PlannedFile&) { return 0; }
     // The file and the system's error (an errno value, one of the errors above, 0 when none)
     // behind the last failed open, read, save or render, and the line the error names (else
     // 0); an empty path when none was recorded. For ForeignLinkError the path is the link's, and
@@ -464,11 +473,10 @@ public:
     virtual std::string OpenRenderFolder(const char* parent);
     // Removes that folder with everything in it.
     virtual void RemoveRenderFolder();
-    // The file that a save or render to `path` really replaces where a link was followed on the
-    // way to it, a folder's or the name's own, judged as they judge it (CheckOutputTarget in
-    // output_path_check.h), for real in every engine; empty where none was, or where they
-    // refuse the path.
-    virtual std::string FileReachedThroughLinks(const char* path);
+    // What a write to `path` would replace, from one walk of the path as a save or render walks
+    // it (write_plan.h), for real in every engine: the file where the links on the way lead, and
+    // the file and folder it found there.
+    virtual PlannedFile PlanFileWrite(const char* path);
     // Writes a whole file of the program's own (the desktop's entries for it) the way every
     // output is written (replacement_file.h), for real in every engine: 0, or the engine's
     // result with the file failure recorded.

@@ -56,6 +56,10 @@ public:
         return 0;
     }
 
+    // What the last save or render is taken to have put in place short of its due.
+    std::vector<PermissionShortfall> shortfalls;
+    std::vector<PermissionShortfall> PermissionShortfalls() override { return shortfalls; }
+
     int IsLayoutOpen() override { return layoutOpen; }
     int IsLayoutUnchanged() override { return layoutUnchanged; }
     std::string GetLayoutPath() override { return layoutPath; }

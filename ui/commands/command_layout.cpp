@@ -1,6 +1,5 @@
 #include "ui/commands/command_layout.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -260,11 +259,11 @@ bool ParseCommandLayout(const QByteArray& json, CommandLayout& layout, QString* 
 const CommandLayout& BuiltinCommandLayout() {
     static const CommandLayout layout = [] {
         CommandLayout l;
-        QFile file;
         // A layout missing from the resources leaves the bars empty rather than stopping the
         // program; the data test catches a broken file before it ships.
-        if (OpenFileToRead(file, QStringLiteral(":/commands/command_layout.json")))
-            ParseCommandLayout(file.readAll(), l, nullptr);
+        if (const QByteArray json = ReadResource(QStringLiteral(":/commands/command_layout.json"));
+            !json.isEmpty())
+            ParseCommandLayout(json, l, nullptr);
         return l;
     }();
     return layout;

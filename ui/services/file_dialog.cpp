@@ -1,7 +1,5 @@
 #include "ui/services/file_dialog.h"
 
-#include <sys/stat.h>
-
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -59,16 +57,6 @@ void FitColumnsWhenRead(QFileDialog& dialog) {
     });
 }
 
-bool IsLink(const QString& path) {
-    struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode);
-}
-
-// Whether a save to the path follows a link on the way, a folder's or the name's own.
-bool IsReachedThroughLinks(const QString& path) {
-    return !TheEngine().FileReachedThroughLinks(QFile::encodeName(path).constData()).empty();
-}
-
 // The places beside the listing as wide as their longest name (a home folder's, say), up to a
 // third of the least width.
 void FitPlaces(QFileDialog& dialog) {
@@ -124,6 +112,7 @@ bool ProgramFileDialog::atTopLevel() const {
 
 void ProgramFileDialog::accept() {
     m_wholeName.clear();
+    m_plan.reset();
     const auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     const QString text = edit != nullptr ? edit->text() : QString();
     if (m_standsInUnshownFolder && atTopLevel() && !NameInCurrentFolder(text).isEmpty()) {
@@ -133,23 +122,21 @@ void ProgramFileDialog::accept() {
     const bool single =
         fileMode() == QFileDialog::ExistingFile || fileMode() == QFileDialog::AnyFile;
     if (!single || !text.contains(QLatin1Char('"'))) {
-        // Qt's own question names only the name; where a link is followed on the way, the
-        // folder's or the name's own, the program asks itself, naming the file the links lead
-        // to, which is what would be replaced. A link that no write follows replaces nothing:
-        // the save or render that follows says why.
+        // The program asks itself, never Qt, from the one look at the path that the write is
+        // then held to: Qt's question would look again, and name only the name. A folder is
+        // entered, as Qt does.
         const QStringList files = selectedFiles();
         const bool asks = single && acceptMode() == QFileDialog::AcceptSave &&
                           !testOption(QFileDialog::DontConfirmOverwrite) && !files.isEmpty() &&
-                          QFileInfo(files.front()).isFile();
-        const bool reached = asks && IsReachedThroughLinks(files.front());
-        if (reached || (asks && IsLink(files.front()))) {
-            if (reached && !AgreesToReplaceFile(this, files.front())) return;
-            setOption(QFileDialog::DontConfirmOverwrite, true);
+                          !QFileInfo(files.front()).isDir();
+        if (!asks) {
             QFileDialog::accept();
-            setOption(QFileDialog::DontConfirmOverwrite, false);
             return;
         }
+        if (!agreesToWrite(files.front())) return;
+        setOption(QFileDialog::DontConfirmOverwrite, true);
         QFileDialog::accept();
+        setOption(QFileDialog::DontConfirmOverwrite, false);
         return;
     }
     const QString path = QDir(directory()).absoluteFilePath(text);
@@ -168,31 +155,52 @@ void ProgramFileDialog::accept() {
 
 void ProgramFileDialog::takeWholeName(const QString& path) {
     // A folder is never replaced: the save or render refuses it.
-    if (acceptMode() == QFileDialog::AcceptSave && QFileInfo::exists(path) &&
-        !QFileInfo(path).isDir() && !testOption(QFileDialog::DontConfirmOverwrite)) {
-        if (!AgreesToReplaceFile(this, path)) return;
-    }
+    if (acceptMode() == QFileDialog::AcceptSave && !QFileInfo(path).isDir() &&
+        !testOption(QFileDialog::DontConfirmOverwrite) && !agreesToWrite(path))
+        return;
     m_wholeName = path;
     QDialog::accept();
 }
 
-QString ReplacedFileName(const QString& path) {
+bool ProgramFileDialog::agreesToWrite(const QString& path) {
+    PlannedFile plan = TheEngine().PlanFileWrite(QFile::encodeName(path).constData());
+    // A name the write refuses (a link another user owns, a FIFO) replaces nothing: the save or
+    // render that follows says why.
+    if (plan.found && !AgreesToReplaceFile(this, plan)) return false;
+    m_plan = std::move(plan);
+    return true;
+}
+
+std::optional<PlannedFile> ProgramFileDialog::askedPlan() const {
+    const QString chosen = chosenPath();
+    if (!m_plan || chosen.isEmpty() || QFile::encodeName(chosen).toStdString() != m_plan->path)
+        return std::nullopt;
+    return m_plan;
+}
+
+QString ReplacedFileName(const PlannedFile& plan) {
+    const QString path = QFile::decodeName(QByteArray::fromStdString(plan.path));
     // A name relative to the current folder, as a dialog standing in a folder it cannot show
     // answers, is named with that folder.
     const QString whole = QFileInfo(path).isRelative()
                               ? QDir::cleanPath(QDir::current().absoluteFilePath(path))
                               : path;
-    const std::string reached =
-        TheEngine().FileReachedThroughLinks(QFile::encodeName(path).constData());
-    if (reached.empty()) return ShownFileName(whole);
+    if (!plan.throughLink) return ShownFileName(whole);
     return LookupText("Q_RENDER_OVERWRITE_LINK")
-        .arg(ShownFileName(QFile::decodeName(QByteArray::fromStdString(reached))),
+        .arg(ShownFileName(QFile::decodeName(QByteArray::fromStdString(plan.file))),
              ShownFileName(whole));
 }
 
-bool AgreesToReplaceFile(QWidget* owner, const QString& path) {
-    const QString question = LookupText("Q_RENDER_OVERWRITE1") + ReplacedFileName(path) +
+bool AgreesToReplaceFile(QWidget* owner, const PlannedFile& plan) {
+    const QString question = LookupText("Q_RENDER_OVERWRITE1") + ReplacedFileName(plan) +
                              LookupText("Q_RENDER_OVERWRITE2");
     return ShowMessage(owner, question, MessageKind::Question, MessageButtons::YesNo) ==
            MessageAnswer::Yes;
+}
+
+std::optional<PlannedFile> AgreedPlan(QWidget* owner, PlannedFile now,
+                                      const std::optional<PlannedFile>& asked) {
+    if (now.refused || !now.found || (asked && IsSameLook(*asked, now))) return now;
+    if (!AgreesToReplaceFile(owner, now)) return std::nullopt;
+    return now;
 }

@@ -3,6 +3,9 @@
 #include <QFileDialog>
 #include <QString>
 #include <QStringList>
+#include <optional>
+
+#include "engine/files/planned_file.h"
 
 // One open or save request, with its filter in the engine's "description|patterns|...|" form
 // (patterns separated by ";").
@@ -25,6 +28,9 @@ struct FileDialogChoice {
     QString path;
     // The 1-based entry of the filter the user left selected; 0 when cancelled.
     int filterIndex = 0;
+    // A save dialog's look at the path it chose (PlanFileWrite), which its replace question,
+    // where it asked one, was worded from; none where it took no look.
+    std::optional<PlannedFile> asked;
 };
 
 // The filter entries in Qt's form, "description (patterns)", one per description and pattern
@@ -41,13 +47,20 @@ void PrepareFileDialog(QFileDialog& dialog);
 // kind was left, see FileDialogFolders), the initial file and what PrepareFileDialog sets.
 void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request);
 
-// A file as the replace questions name it: where the name is a link that a write follows, the
-// file it leads to (which is what a write replaces) and the link; else the name.
-QString ReplacedFileName(const QString& path);
-// Asks whether to replace the file at `path`, naming it (ReplacedFileName); No is the default.
-// The save dialogs ask it, and so does every other place that would replace a file the user
-// named.
-bool AgreesToReplaceFile(QWidget* owner, const QString& path);
+// A file as the replace questions name it, from the look that the write is held to (a plan,
+// write_plan.h): where a link was followed on the way to the name, a folder's or the name's
+// own, the file it leads to (which is what a write replaces) and the name; else the name.
+QString ReplacedFileName(const PlannedFile& plan);
+// Asks whether to replace the file a plan found, naming it (ReplacedFileName); No is the
+// default. The save dialogs ask it, and so does every other place that would replace a file
+// the user named.
+bool AgreesToReplaceFile(QWidget* owner, const PlannedFile& plan);
+// What a write to a name may replace, `now` being a look at it taken after every question
+// about it: that look, where the dialog's question (`asked`) was worded from the same look, or
+// where it finds no file to replace; else, where it finds a file that no question named, that
+// look once the user agrees to replace the file it names; none when they do not.
+std::optional<PlannedFile> AgreedPlan(QWidget* owner, PlannedFile now,
+                                      const std::optional<PlannedFile>& asked);
 
 // The least size of a file dialog, in pixels.
 constexpr int kFileDialogMinWidth = 784;
@@ -61,6 +74,8 @@ public:
     using QFileDialog::QFileDialog;
     // The file the user chose; empty when none.
     QString chosenPath() const;
+    // The look at the chosen file that a replace question was worded from (FileDialogChoice).
+    std::optional<PlannedFile> askedPlan() const;
     // A save dialog asked to start at `start` (see ShowUnshownFolderNote) in the current folder,
     // whose name it cannot show, says so and saves a bare name there, as long as the user stays
     // at the top level where it leaves them.
@@ -74,8 +89,12 @@ private:
     bool atTopLevel() const;
     // Takes `path` as the chosen file, once a save has asked before replacing it.
     void takeWholeName(const QString& path);
+    // Looks at the path a save would write once, and where it finds a file, asks whether to
+    // replace it, worded from that look: false when the user does not agree.
+    bool agreesToWrite(const QString& path);
 
     // The name field whole, as a path, when it was taken so.
     QString m_wholeName;
     bool m_standsInUnshownFolder = false;
+    std::optional<PlannedFile> m_plan;
 };

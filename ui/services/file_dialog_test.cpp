@@ -341,7 +341,7 @@ TEST(FileDialogNames, ANameWithDoubleQuotesIsTakenWhole) {
         // The plain open and save dialogs take names the same way.
         TypeNameAndAccept(QString::fromUtf8(c.typed));
         const QString plain =
-            c.save ? TheFileDialogs().saveFile(nullptr, QString(), folder.path(), QString())
+            c.save ? TheFileDialogs().saveFile(nullptr, QString(), folder.path(), QString()).path
                    : TheFileDialogs().openFile(nullptr, QString(), folder.path(), QString());
         EXPECT_EQ(plain.toStdString(), expected.toStdString()) << c.typed;
     }

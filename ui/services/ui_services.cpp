@@ -136,11 +136,14 @@ class QtFileDialogs final : public FileDialogs {
 public:
     QString openFile(QWidget* parent, const QString& caption, const QString& folder,
                      const QString& filter) override {
-        return run(parent, caption, folder, filter, QFileDialog::AcceptOpen);
+        return run(parent, caption, folder, filter, QFileDialog::AcceptOpen, nullptr);
     }
-    QString saveFile(QWidget* parent, const QString& caption, const QString& path,
-                     const QString& filter) override {
-        return run(parent, caption, path, filter, QFileDialog::AcceptSave);
+    FileDialogChoice saveFile(QWidget* parent, const QString& caption, const QString& path,
+                              const QString& filter) override {
+        FileDialogChoice choice;
+        choice.path = run(parent, caption, path, filter, QFileDialog::AcceptSave, &choice.asked);
+        if (!choice.path.isEmpty()) choice.filterIndex = 1;
+        return choice;
     }
     QString chooseFolder(QWidget* parent, const QString& caption, const QString& folder) override {
         return QFileDialog::getExistingDirectory(parent, PlainTitle(caption), folder);
@@ -155,6 +158,7 @@ public:
         FileDialogChoice choice;
         if (dialog.exec() != QDialog::Accepted || dialog.chosenPath().isEmpty()) return choice;
         choice.path = dialog.chosenPath();
+        choice.asked = dialog.askedPlan();
         TheFileDialogFolders().remember(KindOf(request), choice.path);
         choice.filterIndex =
             std::max(0, static_cast<int>(filters.indexOf(dialog.selectedNameFilter()))) + 1;
@@ -164,9 +168,11 @@ public:
 private:
     // A dialog given its start (a folder, or a file path to select) and a filter in Qt's form.
     // Without a start it opens in the current directory, never in the folder Qt remembers from
-    // the last dialog (which may be the program's own samples).
+    // the last dialog (which may be the program's own samples). `asked` receives a save's look
+    // at the chosen file.
     static QString run(QWidget* parent, const QString& caption, const QString& start,
-                       const QString& filter, QFileDialog::AcceptMode mode) {
+                       const QString& filter, QFileDialog::AcceptMode mode,
+                       std::optional<PlannedFile>* asked) {
         ProgramFileDialog dialog(parent, PlainTitle(caption),
                                  start.isEmpty() ? QDir::currentPath() : start, filter);
         dialog.setAcceptMode(mode);
@@ -174,7 +180,9 @@ private:
                                                            : QFileDialog::ExistingFile);
         dialog.standInForUnshownFolder(start);
         PrepareFileDialog(dialog);
-        return dialog.exec() == QDialog::Accepted ? dialog.chosenPath() : QString();
+        if (dialog.exec() != QDialog::Accepted) return QString();
+        if (asked != nullptr) *asked = dialog.askedPlan();
+        return dialog.chosenPath();
     }
 };
 
@@ -190,8 +198,8 @@ public:
 FileDialogChoice FileDialogs::choose(QWidget* parent, const FileDialogRequest& request) {
     const QString filter = ConvertFileFilter(request.filter).join(QStringLiteral(";;"));
     FileDialogChoice choice;
-    choice.path = request.save ? saveFile(parent, request.caption, request.fileName, filter)
-                               : openFile(parent, request.caption, request.fileName, filter);
+    if (request.save) return saveFile(parent, request.caption, request.fileName, filter);
+    choice.path = openFile(parent, request.caption, request.fileName, filter);
     if (!choice.path.isEmpty()) choice.filterIndex = 1;
     return choice;
 }

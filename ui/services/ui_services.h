@@ -27,11 +27,12 @@ public:
 class FileDialogs {
 public:
     virtual ~FileDialogs() = default;
-    // Each gives the chosen path, or an empty text when the user cancelled.
+    // Each gives the chosen path, or an empty text when the user cancelled; a save, with the
+    // look at it that its replace question was worded from (FileDialogChoice::asked).
     virtual QString openFile(QWidget* parent, const QString& caption, const QString& folder,
                              const QString& filter) = 0;
-    virtual QString saveFile(QWidget* parent, const QString& caption, const QString& path,
-                             const QString& filter) = 0;
+    virtual FileDialogChoice saveFile(QWidget* parent, const QString& caption, const QString& path,
+                                      const QString& filter) = 0;
     virtual QString chooseFolder(QWidget* parent, const QString& caption,
                                  const QString& folder) = 0;
     // The full request, answering the chosen filter too. Stand-ins that only script paths get

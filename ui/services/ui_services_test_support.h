@@ -42,9 +42,13 @@ struct ScriptedFileDialogs : FileDialogs {
         starts << folder;
         return next();
     }
-    QString saveFile(QWidget*, const QString&, const QString& path, const QString&) override {
+    FileDialogChoice saveFile(QWidget*, const QString&, const QString& path,
+                              const QString&) override {
         starts << path;
-        return next();
+        FileDialogChoice choice;
+        choice.path = next();
+        if (!choice.path.isEmpty()) choice.filterIndex = 1;
+        return choice;
     }
     QString chooseFolder(QWidget*, const QString&, const QString&) override { return next(); }
 };

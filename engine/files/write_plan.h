@@ -1,0 +1,42 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+
+#include "engine/files/file_identity.h"
+#include "engine/files/output_path_check.h"
+#include "engine/files/planned_file.h"
+
+// Plans of what a save or render to a name will replace (planned_file.h), each from one walk of
+// its path, and what a write is then held to.
+
+// The plan of `path` from a walk of it (CheckOutputTarget or CheckOutputName).
+PlannedFile PlannedFrom(std::string path, const OutputTarget& walked);
+// A plan of a name the write refuses, whose refusal was recorded already; and one whose refusal
+// a walk found, recorded here (RecordOutputRefusal).
+PlannedFile RefusedPlan(std::string path);
+PlannedFile RefusedPlan(std::string path, const OutputTarget& walked);
+// Walks `path` once and plans it.
+PlannedFile PlanFile(const std::string& path);
+
+// What the user agreed a write may replace: the regular file under the name when they were
+// asked (or when the write began, where no one asked), or nothing there (none); and the folder
+// the name was in then, where it was known. A write puts its file there only while the path
+// still leads to that folder and the name still holds that file (or, where nothing was there,
+// nothing).
+struct AgreedTarget {
+    std::optional<FileIdentity> file;
+    dev_t folderDevice = 0;
+    ino_t folderInode = 0;
+
+    AgreedTarget() = default;
+    // The file alone, wherever its folder is now.
+    AgreedTarget(std::optional<FileIdentity> agreedFile) : file(agreedFile) {}
+    explicit AgreedTarget(const PlannedFile& plan)
+        : file(plan.found), folderDevice(plan.folderDevice), folderInode(plan.folderInode) {}
+
+    // Whether the folder descriptor is the folder agreed to, where one was.
+    bool IsAgreedFolder(int folderFd) const;
+};

@@ -1,0 +1,139 @@
+#include "engine/files/write_plan.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "engine/core/engine_result.h"
+#include "engine/files/file_failure.h"
+#include "engine/files/replacement_file.h"
+#include "engine/files/temporary_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A group's project folder with its output folder, and beside it the user's private folder,
+// which the user's own link in the project folder leads to. Another member of the group may swap
+// the output folder and that link (rename with RENAME_EXCHANGE) at any moment.
+class SharedProject : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tavrolin_plan_XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        top = pattern;
+        fs::create_directories(top + "/proj/out");
+        fs::create_directories(top + "/private");
+        fs::create_directory_symlink(top + "/private", top + "/proj/myrenders");
+        Put(Out("movie.avi"), "the group's");
+        Put(Private("movie.avi"), "private");
+        ASSERT_EQ(::chmod(Private("movie.avi").c_str(), 0600), 0);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(top, ignored);
+    }
+    std::string Out(const std::string& name) const { return top + "/proj/out/" + name; }
+    std::string Private(const std::string& name) const { return top + "/private/" + name; }
+    // What the other member does: out becomes the link, and back again.
+    void Swap() const {
+        ASSERT_EQ(::renameat2(AT_FDCWD, (top + "/proj/out").c_str(), AT_FDCWD,
+                              (top + "/proj/myrenders").c_str(), RENAME_EXCHANGE),
+                  0);
+    }
+    static void Put(const std::string& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    static std::string Read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static FileIdentity IdentityOfFile(const std::string& path) {
+        return ReadRegularFileIdentity(path).value_or(FileIdentity{});
+    }
+
+    std::string top;
+};
+
+// One walk names the file a write would replace: through the user's link on the way, where it
+// leads, with the file and its folder as that same walk found them.
+TEST_F(SharedProject, APlanNamesTheFileWhereTheLinksOnTheWayLead) {
+    const PlannedFile straight = PlanFile(Out("movie.avi"));
+    EXPECT_FALSE(straight.refused);
+    EXPECT_FALSE(straight.throughLink);
+    EXPECT_EQ(straight.file, Out("movie.avi"));
+    EXPECT_EQ(straight.found, IdentityOfFile(Out("movie.avi")));
+    struct stat out {};
+    ASSERT_EQ(::stat((top + "/proj/out").c_str(), &out), 0);
+    EXPECT_EQ(straight.folderInode, out.st_ino);
+
+    Swap();
+    const PlannedFile reached = PlanFile(Out("movie.avi"));
+    EXPECT_TRUE(reached.throughLink);
+    EXPECT_EQ(reached.path, Out("movie.avi"));
+    EXPECT_EQ(reached.file, Private("movie.avi"));
+    EXPECT_EQ(reached.found, IdentityOfFile(Private("movie.avi")));
+    EXPECT_FALSE(IsSameLook(straight, reached));
+
+    const PlannedFile free = PlanFile(Out("new.avi"));
+    EXPECT_FALSE(free.found);
+    EXPECT_EQ(free.file, Private("new.avi"));
+    EXPECT_TRUE(IsSameLook(reached, PlanFile(top + "/proj/myrenders/../out/movie.avi")));
+}
+
+// A write is held to what one look found: the folder swapped between the plan (the question is
+// worded from it) and the moment the file is put in place, either way, fails the write naming
+// the folder, and neither the group's file nor the user's private file is touched; nor is a new
+// file left in the other folder where the name was free.
+TEST_F(SharedProject, AWriteIsPutInPlaceOnlyWhereThePlanLooked) {
+    const struct {
+        const char* name;
+        const char* file;
+        bool swappedAtPlan;
+        bool swappedAtWrite;
+        bool placed;
+    } cases[] = {
+        {"nothing swapped", "movie.avi", false, false, true},
+        {"swapped back after the plan saw the link", "movie.avi", true, false, false},
+        {"swapped for the link after the plan", "movie.avi", false, true, false},
+        {"a free name, swapped after the plan", "new.avi", false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.swappedAtPlan) Swap();
+        const PlannedFile plan = PlanFile(Out(c.file));
+        if (c.swappedAtPlan != c.swappedAtWrite) Swap();
+        ClearFileFailure();
+        ReplacementFile file;
+        ASSERT_EQ(file.Create(Out(c.file)), Ok);
+        ASSERT_TRUE(file.Write("new bytes"));
+        const ReplacementFile::Placement placed = file.CommitOver(AgreedTarget(plan));
+        if (c.swappedAtWrite) Swap();
+
+        EXPECT_EQ(placed, c.placed ? ReplacementFile::Placement::Placed
+                                   : ReplacementFile::Placement::Failed);
+        EXPECT_EQ(Read(Private("movie.avi")), "private");
+        EXPECT_FALSE(fs::exists(Private("new.avi")));
+        if (c.placed) {
+            EXPECT_EQ(Read(Out(c.file)), "new bytes");
+            Put(Out("movie.avi"), "the group's");
+            continue;
+        }
+        EXPECT_EQ(Read(Out("movie.avi")), "the group's");
+        EXPECT_EQ(LastFileFailure().error, FolderSwappedError);
+        EXPECT_EQ(LastFileFailure().path, Out(c.file));
+        // Nothing of the write is left in either folder.
+        for (const std::string& folder : {top + "/proj/out", top + "/private"})
+            for (const auto& entry : fs::directory_iterator(folder))
+                EXPECT_FALSE(IsTemporaryName(entry.path().filename().string())) << entry.path();
+    }
+}
+
+}  // namespace
