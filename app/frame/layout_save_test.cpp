@@ -22,7 +22,7 @@
 #include "app/frame/frame_test_support.h"
 #include "app/frame/main_frame.h"
 #include "tests/support/engine_fixture.h"
-#include "tests/support/fat_volume.h"
+#include "tests/support/every_fat_volume.h"
 #include "tests/support/fault_folders.h"
 #include "tests/support/fuse_view.h"
 #include "tests/support/made_names.h"
@@ -216,16 +216,7 @@ TEST(LayoutSaveRealEngine, ASaveAsOntoAVolumeThatGivesEveryFileItsPermissionsWri
     QTemporaryDir scratch;
     const QString original = CopySample(scratch.path());
     ASSERT_FALSE(original.isEmpty());
-    std::string untried;
-    int tried = 0;
-    for (const FatVolume::Kind kind : EveryFatKind) {
-        FatVolume volume(kind);
-        if (!volume.mounted()) {
-            untried += (untried.empty() ? "" : "; ") + volume.reason();
-            continue;
-        }
-        SCOPED_TRACE(volume.name());
-        ++tried;
+    OnEveryFatVolume([&](const FatVolume& volume) {
         const QString copy = QFile::decodeName(volume.path().c_str()) + "/lay.tvl";
         ScriptedMessageBoxes boxes;
         ScriptedFileDialogs dialogs;
@@ -244,8 +235,7 @@ TEST(LayoutSaveRealEngine, ASaveAsOntoAVolumeThatGivesEveryFileItsPermissionsWri
         ASSERT_EQ(names.size(), 1u) << ::testing::PrintToString(names);
         EXPECT_EQ(names[0].find(".tmp."), std::string::npos) << names[0];
         frame.closeLayout(false);
-    }
-    if (tried == 0) GTEST_SKIP() << untried;
+    });
 }
 
 // The file's own identity as the system keeps it: the file, its size and its modification time.

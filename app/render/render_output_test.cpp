@@ -37,7 +37,7 @@
 #include "render/driver/fake_frame_renderer.h"
 #include "render/driver/render_driver.h"
 #include "tests/support/engine_fixture.h"
-#include "tests/support/fat_volume.h"
+#include "tests/support/every_fat_volume.h"
 #include "tests/support/fault_folders.h"
 #include "tests/support/file_acls.h"
 #include "tests/support/fuse_view.h"
@@ -732,16 +732,7 @@ TEST_F(RealRenderTest, AHardLinkSnapshotOfTheStillsAsksNothing) {
 TEST_F(RealRenderTest, AStillEditedInPlaceWithItsTimeKeptOnFatIsAskedAbout) {
     OutputSettings& settings = useLayout(3);
     settings.output = ToInt(OutputType::OutputPng);
-    std::string untried;
-    int tried = 0;
-    for (const FatVolume::Kind kind : EveryFatKind) {
-        FatVolume volume(kind);
-        if (!volume.mounted()) {
-            untried += (untried.empty() ? "" : "; ") + volume.reason();
-            continue;
-        }
-        SCOPED_TRACE(volume.name());
-        ++tried;
+    OnEveryFatVolume([&](const FatVolume& volume) {
         ForgetRenderedFiles();
         settings.file = volume.path() + "/frames.png";
         const std::string second = volume.path() + "/frames2.png";
@@ -769,12 +760,7 @@ TEST_F(RealRenderTest, AStillEditedInPlaceWithItsTimeKeptOnFatIsAskedAbout) {
                                                QFile::decodeName(second.c_str()) +
                                                LookupText("Q_RENDER_OVERWRITE2")});
         EXPECT_EQ(ReadAll(QFile::decodeName(second.c_str())), edited);
-    }
-    if (tried == 0) GTEST_SKIP() << untried;
-    if (!untried.empty()) {
-        RecordProperty("untried", untried);
-        std::cout << "Not tried: " << untried << std::endl;
-    }
+    });
 }
 
 // A render of stills onto a USB stick's file system (FAT, exFAT, here through drivers in user
@@ -783,16 +769,7 @@ TEST_F(RealRenderTest, AStillEditedInPlaceWithItsTimeKeptOnFatIsAskedAbout) {
 TEST_F(RealRenderTest, ARenderOntoAVolumeThatGivesEveryFileItsPermissionsWritesEachStillOnce) {
     OutputSettings& settings = useLayout(3);
     settings.output = ToInt(OutputType::OutputPng);
-    std::string untried;
-    int tried = 0;
-    for (const FatVolume::Kind kind : EveryFatKind) {
-        FatVolume volume(kind);
-        if (!volume.mounted()) {
-            untried += (untried.empty() ? "" : "; ") + volume.reason();
-            continue;
-        }
-        SCOPED_TRACE(volume.name());
-        ++tried;
+    OnEveryFatVolume([&](const FatVolume& volume) {
         ForgetRenderedFiles();
         settings.file = volume.path() + "/frames.png";
         NamesMadeIn made(volume.path());
@@ -809,8 +786,7 @@ TEST_F(RealRenderTest, ARenderOntoAVolumeThatGivesEveryFileItsPermissionsWritesE
             EXPECT_TRUE(IsTemporaryName(name)) << name;
             EXPECT_EQ(name.find(".tmp."), std::string::npos) << name;
         }
-    }
-    if (tried == 0) GTEST_SKIP() << untried;
+    });
 }
 
 // A render onto a share that refuses chmod ends with the stills' due permissions (a new file's,

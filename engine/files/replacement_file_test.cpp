@@ -30,7 +30,7 @@
 #include "engine/files/permission_shortfalls.h"
 #include "engine/files/temporary_files.h"
 #include "tests/support/address_space_limit.h"
-#include "tests/support/fat_volume.h"
+#include "tests/support/every_fat_volume.h"
 #include "tests/support/fault_folders.h"
 #include "tests/support/file_acls.h"
 #include "tests/support/fuse_view.h"
@@ -58,6 +58,12 @@ protected:
     }
     static void Put(const std::string& path, const std::string& text) {
         std::ofstream(path, std::ios::binary) << text;
+    }
+    // Puts the new file in place as a save does (over whatever is there) or as a render does
+    // (only over the file agreed to); true where it took the name.
+    static bool PlaceAs(bool render, ReplacementFile& file, const AgreedTarget& agreed) {
+        return render ? file.CommitOver(agreed) == ReplacementFile::Placement::Placed
+                      : file.Commit();
     }
     // The names in the folder, so that a leftover new file shows up.
     std::vector<std::string> Names() const {
@@ -739,8 +745,7 @@ TEST_F(ReplacementFileTest, OnlyAFileTheUserCouldHaveChosenGivesItsPermissions) 
         ASSERT_EQ(file.Create(path), Ok);
         ASSERT_TRUE(file.Write("rendered"));
         SetCompletionCallForTests(c.removedBeforePlacing ? removed::Target : nullptr);
-        const bool placed = c.render ? file.CommitOver(agreed) == ReplacementFile::Placement::Placed
-                                     : file.Commit();
+        const bool placed = PlaceAs(c.render, file, agreed);
         SetCompletionCallForTests(nullptr);
         ASSERT_TRUE(placed);
         struct stat info {};
@@ -797,11 +802,7 @@ TEST_F(ReplacementFileTest, AReplacedFileKeepsItsWholeAclAndNothingMore) {
             ReplacementFile file;
             ASSERT_EQ(file.Create(target), Ok);
             ASSERT_TRUE(file.Write("newer"));
-            if (render) {
-                EXPECT_EQ(file.CommitOver(agreed), ReplacementFile::Placement::Placed);
-            } else {
-                EXPECT_TRUE(file.Commit());
-            }
+            EXPECT_TRUE(PlaceAs(render, file, agreed));
             EXPECT_EQ(AclText(target), expected) << (render ? "render" : "save");
             EXPECT_EQ(Read(target), "newer");
         }
@@ -914,9 +915,7 @@ TEST_F(ReplacementFileTest, AGroupTheUserMayNotGiveTakesOnlyItsOwnRights) {
                 ClearPermissionShortfalls();
                 ReplacementFile file;
                 const bool placed =
-                    file.Create(path) == Ok && file.Write("newer") &&
-                    (render ? file.CommitOver(agreed) == ReplacementFile::Placement::Placed
-                            : file.Commit());
+                    file.Create(path) == Ok && file.Write("newer") && PlaceAs(render, file, agreed);
                 return placed ? Described(PermissionShortfalls()) : "not placed";
             });
             EXPECT_EQ(told, c.told);
@@ -1048,11 +1047,7 @@ TEST_F(ReplacementFileTest, AnAclOfHundredsOfReadersIsKeptWhole) {
         ReplacementFile file;
         ASSERT_EQ(file.Create(path), Ok);
         ASSERT_TRUE(file.Write("newer"));
-        if (render) {
-            EXPECT_EQ(file.CommitOver(agreed), ReplacementFile::Placement::Placed);
-        } else {
-            EXPECT_TRUE(file.Commit());
-        }
+        EXPECT_TRUE(PlaceAs(render, file, agreed));
         EXPECT_EQ(AclText(path), acl);
         EXPECT_EQ(Read(path), "newer");
         EXPECT_TRUE(PermissionShortfalls().empty());
@@ -1089,11 +1084,7 @@ TEST_F(ReplacementFileTest, TheUsersAttributesAreKeptOrNamed) {
             ReplacementFile file;
             ASSERT_EQ(file.Create(path), Ok);
             ASSERT_TRUE(file.Write("newer"));
-            if (render) {
-                EXPECT_EQ(file.CommitOver(agreed), ReplacementFile::Placement::Placed);
-            } else {
-                EXPECT_TRUE(file.Commit());
-            }
+            EXPECT_TRUE(PlaceAs(render, file, agreed));
             EXPECT_EQ(Read(real), "newer");
             const std::vector<PermissionShortfall> shortfalls = PermissionShortfalls();
             if (!readOnly) {
@@ -1225,19 +1216,11 @@ TEST_F(ReplacementFileTest, TheCopyIsNoOtherGroupsWhileItIsFilled) {
 // each file once: no copy is made in the hope of other permissions, and nothing is recorded, as
 // each file has what every file there has.
 TEST_F(ReplacementFileTest, OnAVolumeThatGivesEveryFileItsPermissionsEachFileIsWrittenOnce) {
-    std::string untried;
-    int tried = 0;
-    for (const FatVolume::Kind kind : EveryFatKind) {
-        FatVolume volume(kind);
-        if (!volume.mounted()) {
-            untried += (untried.empty() ? "" : "; ") + volume.reason();
-            continue;
-        }
-        ++tried;
+    OnEveryFatVolume([&](const FatVolume& volume) {
         const std::string path = volume.path() + "/lay.tvl";
         for (const bool render : {false, true}) {
             for (const bool over : {false, true}) {
-                SCOPED_TRACE(volume.name() + (render ? ", render" : ", save") +
+                SCOPED_TRACE(std::string(render ? "render" : "save") +
                              (over ? " over a file" : " to a new name"));
                 fs::remove(path);
                 if (over) Put(path, "older");
@@ -1251,11 +1234,7 @@ TEST_F(ReplacementFileTest, OnAVolumeThatGivesEveryFileItsPermissionsEachFileIsW
                 ::umask(previous);
                 ASSERT_EQ(created, Ok);
                 ASSERT_TRUE(file.Write("saved"));
-                if (render) {
-                    EXPECT_EQ(file.CommitOver(agreed), ReplacementFile::Placement::Placed);
-                } else {
-                    EXPECT_TRUE(file.Commit());
-                }
+                EXPECT_TRUE(PlaceAs(render, file, agreed));
                 EXPECT_EQ(Read(path), "saved");
                 EXPECT_EQ(Described(PermissionShortfalls()), "");
                 const std::vector<std::string> names = made.names();
@@ -1264,9 +1243,7 @@ TEST_F(ReplacementFileTest, OnAVolumeThatGivesEveryFileItsPermissionsEachFileIsW
                 EXPECT_EQ(names[0].find(".tmp."), std::string::npos) << names[0];
             }
         }
-    }
-    if (tried == 0) GTEST_SKIP() << untried;
-    if (!untried.empty()) RecordProperty("untried", untried);
+    });
 }
 
 // A shared folder where another user makes files under the names this program's next sessions
