@@ -47,20 +47,11 @@
 #include "engine/core/fd_handle.h"
 #include "tests/support/scoped_environment.h"
 #include "ui/bridge/engine_facade.h"
+#include "ui/services/modal_test_support.h"
 #include "ui/services/ui_services.h"
 #include "ui/services/ui_services_test_support.h"
 
 namespace {
-
-// Pumps events until the condition holds or `limitMs` passed.
-template <typename Condition>
-bool WaitFor(Condition condition, int limitMs = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < limitMs)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
 
 // A later start of the real program with `layout` on its command line, made while this copy
 // runs events as it does under a question: its exit code, or -1 when it had not ended after

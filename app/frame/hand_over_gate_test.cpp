@@ -11,19 +11,10 @@
 #include "app/core/hand_over_queue.h"
 #include "app/frame/frame_test_support.h"
 #include "app/frame/main_frame.h"
+#include "ui/services/modal_test_support.h"
 #include "ui/settings/password_store.h"
 
 namespace {
-
-// Pumps events until the condition holds or five seconds passed.
-template <typename Condition>
-bool WaitFor(Condition condition) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < 5000)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
 
 class HandOverGateTest : public ::testing::Test {
 protected:

@@ -33,6 +33,7 @@
 #include "dialogs/startup_wizard/startup_wizard_dialog.h"
 #include "ui/commands/command_ids.h"
 #include "ui/services/file_dialog_folders.h"
+#include "ui/services/modal_test_support.h"
 #include "ui/settings/password_store.h"
 
 namespace {
@@ -433,16 +434,6 @@ TEST_F(LayoutLifecycleTest, BusyGuardRefusesWhileHeldDuringARenderAndUnderAModal
     EXPECT_TRUE(refused);
     EXPECT_TRUE(callerAllowed);
     EXPECT_FALSE(frame.layoutBusy().isHeld());
-}
-
-// Pumps events until the condition holds or five seconds passed.
-template <typename Condition>
-bool WaitFor(Condition condition) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < 5000)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
 }
 
 // Runs events for a while: long enough for a few of the frame's looks at a waiting layout.

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QObject>
 #include <QTimer>
 #include <functional>
@@ -32,4 +34,14 @@ void WhenModal(std::function<void(T*)> act, QObject* scope = nullptr) {
             return true;
         },
         scope);
+}
+
+// Runs events until `condition` holds or `limitMs` passed; answers whether it holds.
+template <typename Condition>
+bool WaitFor(Condition condition, int limitMs = 10000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < limitMs)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
 }
