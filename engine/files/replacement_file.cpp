@@ -153,6 +153,20 @@ void SetCopyCallForTests(CompletionCall call) {
 
 AgreedTargetState CheckAgreedTarget(const std::string& path, const AgreedTarget& agreed,
                                     int* error) {
+    OutputTarget walked;
+    if (CheckOutputTarget(path, &walked) == Ok) {
+        *error = 0;
+        // A file of the same name in the folder now on the way is another folder's, not one
+        // that appeared in the folder agreed to.
+        if (walked.folderInode != 0 &&
+            !agreed.IsAgreedFolder(walked.folderDevice, walked.folderInode))
+            return AgreedTargetState::Elsewhere;
+        if (!walked.existing) return AgreedTargetState::Free;
+        return agreed.file && *walked.existing == *agreed.file ? AgreedTargetState::Agreed
+                                                               : AgreedTargetState::Other;
+    }
+    // What the walk refuses under the name (another user's link, no regular file) is there
+    // all the same: judged by the entry itself.
     return CheckAgreedEntry(AT_FDCWD, path.c_str(), agreed.file.has_value(), agreed, error);
 }
 
@@ -328,6 +342,12 @@ ReplacementFile::Placement ReplacementFile::Place(const AgreedTarget* agreed) {
             Discard();
             return Placement::Failed;
         }
+        if (!NameLeadsToAgreedFolder(*agreed)) {
+            m_failed = true;
+            RecordFileFailure(m_requestedPath, FolderSwappedError);
+            Discard();
+            return Placement::Failed;
+        }
         int error = 0;
         switch (
             CheckAgreedEntry(m_session->folder(), m_targetName.c_str(), false, *agreed, &error)) {
@@ -341,6 +361,12 @@ ReplacementFile::Placement ReplacementFile::Place(const AgreedTarget* agreed) {
                 return Placement::Kept;
             case AgreedTargetState::Unknown:
                 NoteFailure(error);
+                Discard();
+                return Placement::Failed;
+            case AgreedTargetState::Elsewhere:
+                // Never told by an entry of the folder itself.
+                m_failed = true;
+                RecordFileFailure(m_requestedPath, FolderSwappedError);
                 Discard();
                 return Placement::Failed;
         }
@@ -441,6 +467,18 @@ bool ReplacementFile::IsInTheNamedFolder() const {
     OutputTarget now;
     (void)CheckOutputFolder(FolderOf(m_targetPath), &now);
     return OpenedTheWalkedFolder(m_targetPath, m_session->folder(), now);
+}
+
+bool ReplacementFile::NameLeadsToAgreedFolder(const AgreedTarget& agreed) const {
+    // Without a link on the way the named folder's own walk (IsInTheNamedFolder) told it.
+    if (m_requestedPath == m_targetPath) return true;
+    // The user's link the walk went through may have been moved away since, and a folder put in
+    // its place: the name as given then leads there, whatever the link still leads to.
+    OutputTarget now;
+    if (CheckOutputTarget(m_requestedPath, &now) != Ok &&
+        CheckOutputFolder(FolderOf(m_requestedPath), &now) != Ok)
+        return false;
+    return now.folderInode != 0 && agreed.IsAgreedFolder(now.folderDevice, now.folderInode);
 }
 
 bool ReplacementFile::IsMadeFile(const struct stat& info) const {

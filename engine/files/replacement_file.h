@@ -20,13 +20,16 @@ class TemporarySession;
 
 // What a name holds now against what was agreed.
 enum class AgreedTargetState {
-    Agreed,   // the agreed file, unchanged
-    Free,     // nothing at all (not even a link), also where the agreed file was: a new file may
-              // take the name while it stays free
-    Other,    // something else is really there: a file or link another program put there, or the
-              // agreed file changed; it is to be kept as it is
-    Unknown,  // the name could not be read (a share that dropped, no access): no one can tell,
-              // so the write fails with the system's error
+    Agreed,     // the agreed file, unchanged
+    Free,       // nothing at all (not even a link), also where the agreed file was: a new file may
+                // take the name while it stays free
+    Other,      // something else is really there: a file or link another program put there, or the
+                // agreed file changed; it is to be kept as it is
+    Unknown,    // the name could not be read (a share that dropped, no access): no one can tell,
+                // so the write fails with the system's error
+    Elsewhere,  // the way to the name leads into another folder than the one agreed to (a folder
+                // on it moved or swapped for a link): whatever is there is no file that appeared
+                // meanwhile, and the write fails naming the folder
 };
 // Tests only: called as each new file's completion begins, all its bytes written, with the
 // target's path, so that a test can act there as another user would meanwhile. Null: nothing.
@@ -38,8 +41,9 @@ void SetCompletionCallForTests(CompletionCall call);
 void SetCopyCallForTests(CompletionCall call);
 
 // Where something was agreed the name is read through the user's links, as when they were
-// asked; where nothing was, not even a link may be there. error receives the system's error of
-// Unknown, else 0.
+// asked; where nothing was, not even a link may be there. The way to it is walked as the plan
+// walked it (CheckOutputTarget), and that one walk also tells whether it still leads into the
+// folder agreed to. error receives the system's error of Unknown, else 0.
 AgreedTargetState CheckAgreedTarget(const std::string& path, const AgreedTarget& agreed,
                                     int* error);
 
@@ -160,6 +164,10 @@ private:
     // Whether the target's folder, walked again as the check walks it, is still the session's,
     // where the file made is; otherwise records why not.
     bool IsInTheNamedFolder() const;
+    // Whether the path as given still leads into the folder agreed to, links on the way
+    // followed as the check follows them, where they were followed when the file was made; a
+    // name the check refuses now is judged by the folder it is in.
+    bool NameLeadsToAgreedFolder(const AgreedTarget& agreed) const;
     // Whether the file described is the file made.
     bool IsMadeFile(const struct stat& info) const;
     // Looks at the entry `name` of the session's folder without following a link: 0 when it is

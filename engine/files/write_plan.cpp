@@ -39,6 +39,9 @@ PlannedFile PlanFile(const std::string& path) {
 bool AgreedTarget::IsAgreedFolder(int folderFd) const {
     if (folderInode == 0) return true;
     struct stat folder {};
-    return ::fstat(folderFd, &folder) == 0 && folder.st_dev == folderDevice &&
-           folder.st_ino == folderInode;
+    return ::fstat(folderFd, &folder) == 0 && IsAgreedFolder(folder.st_dev, folder.st_ino);
+}
+
+bool AgreedTarget::IsAgreedFolder(dev_t device, ino_t inode) const {
+    return folderInode == 0 || (device == folderDevice && inode == folderInode);
 }

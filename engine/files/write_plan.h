@@ -37,6 +37,8 @@ struct AgreedTarget {
     explicit AgreedTarget(const PlannedFile& plan)
         : file(plan.found), folderDevice(plan.folderDevice), folderInode(plan.folderInode) {}
 
-    // Whether the folder descriptor is the folder agreed to, where one was.
+    // Whether the folder descriptor, or the folder of that identity, is the folder agreed to,
+    // where one was.
     bool IsAgreedFolder(int folderFd) const;
+    bool IsAgreedFolder(dev_t device, ino_t inode) const;
 };

@@ -137,3 +137,31 @@ TEST_F(SharedProject, AWriteIsPutInPlaceOnlyWhereThePlanLooked) {
 }
 
 }  // namespace
+
+// The way the plan took through the user's own link is the way the write is held to: that link
+// moved away after the plan, with the group's output folder put in its place, leaves the name as
+// given leading into another folder than the one the user agreed to, and the write fails naming
+// the folder, though the file agreed to is still where the link led.
+TEST_F(SharedProject, AWriteThroughALinkFailsOnceTheLinkNoLongerLeadsThere) {
+    const std::string path = top + "/proj/myrenders/movie.avi";
+    for (const bool swapBeforeCreate : {false, true}) {
+        SCOPED_TRACE(swapBeforeCreate ? "swapped before the file was made"
+                                      : "swapped once the file was made");
+        Put(Private("movie.avi"), "private");
+        const PlannedFile plan = PlanFile(path);
+        ASSERT_TRUE(plan.throughLink);
+        ASSERT_EQ(plan.found, IdentityOfFile(Private("movie.avi")));
+        if (swapBeforeCreate) Swap();
+        ClearFileFailure();
+        ReplacementFile file;
+        ASSERT_EQ(file.Create(path), Ok);
+        ASSERT_TRUE(file.Write("new bytes"));
+        if (!swapBeforeCreate) Swap();
+        EXPECT_EQ(file.CommitOver(AgreedTarget(plan)), ReplacementFile::Placement::Failed);
+        Swap();
+        EXPECT_EQ(Read(Private("movie.avi")), "private");
+        EXPECT_EQ(Read(Out("movie.avi")), "the group's");
+        EXPECT_EQ(LastFileFailure().error, FolderSwappedError);
+        EXPECT_EQ(LastFileFailure().path, path);
+    }
+}

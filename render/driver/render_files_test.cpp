@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/limits.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -478,6 +479,48 @@ TEST_F(RenderFilesTest, ANameTheSystemRefusesPlansNothing) {
     const std::string path = dir + std::string(PATH_MAX, 'a') + ".png";
     EXPECT_TRUE(PlanRenderFiles(ToInt(OutputType::OutputPng), path, true).empty());
     EXPECT_EQ(RenderLayoutToFile(ToInt(OutputType::OutputPng), path.c_str(), ""), FileOpenFailed);
+}
+
+// Another member of the group swaps the output folder for the user's own link to a private folder
+// after the user was asked, where the private folder holds files of the stills' names: the render
+// fails naming the folder, as where it holds none, instead of taking the private files for files
+// that appeared meanwhile; neither folder's files are touched.
+TEST_F(RenderFilesTest, AFolderSwappedAfterTheQuestionFailsTheRenderWhateverItHolds) {
+    UseLayout({{MorphTypeMorph, 0, 3, 0}}, ToInt(PlayDirection::PlayForward), true);
+    for (const bool privateStills : {true, false}) {
+        SCOPED_TRACE(privateStills ? "the private folder holds the stills' names" : "it does not");
+        std::filesystem::remove_all(dir + "proj");
+        std::filesystem::remove_all(dir + "private");
+        std::filesystem::create_directories(dir + "proj/out");
+        std::filesystem::create_directories(dir + "private");
+        std::filesystem::create_directory_symlink(dir + "private", dir + "proj/mine");
+        const std::string path = dir + "proj/out/frames.png";
+        const std::vector<PlannedFile> plan =
+            PlanRenderFiles(ToInt(OutputType::OutputPng), path, true);
+        ASSERT_EQ(plan.size(), 4u);
+        for (const PlannedFile& file : plan) {
+            const std::string name = file.path.substr(file.path.rfind('/') + 1);
+            std::ofstream(dir + "proj/out/" + name) << "the group's";
+            if (privateStills) std::ofstream(dir + "private/" + name) << "private";
+        }
+        AgreeToRenderFiles(PlanRenderFiles(ToInt(OutputType::OutputPng), path, true));
+        ASSERT_EQ(::renameat2(AT_FDCWD, (dir + "proj/out").c_str(), AT_FDCWD,
+                              (dir + "proj/mine").c_str(), RENAME_EXCHANGE),
+                  0);
+        EXPECT_NE(RenderLayoutToFile(ToInt(OutputType::OutputPng), path.c_str(), ""), Ok);
+        EXPECT_EQ(LastFileFailure().error, FolderSwappedError);
+        EXPECT_EQ(LastFileFailure().path, plan.front().path);
+        EXPECT_TRUE(KeptRenderFiles().empty());
+        for (const PlannedFile& file : plan) {
+            const std::string name = file.path.substr(file.path.rfind('/') + 1);
+            EXPECT_EQ(ReadText(dir + "proj/mine/" + name), "the group's") << name;
+            EXPECT_EQ(std::filesystem::exists(dir + "private/" + name), privateStills) << name;
+            if (privateStills) {
+                EXPECT_EQ(ReadText(dir + "private/" + name), "private") << name;
+            }
+        }
+        EXPECT_EQ(FilesIn(dir + "private").size(), privateStills ? 4u : 0u);
+    }
 }
 
 }  // namespace

@@ -117,6 +117,9 @@ int OutputWriter::MayWrite(const std::string& path, bool* write) {
             *write = false;
             m_kept.push_back(path);
             return Ok;
+        case AgreedTargetState::Elsewhere:
+            *write = false;
+            return FileFailed(FileOpenFailed, path, FolderSwappedError);
         case AgreedTargetState::Unknown:
             break;
     }
