@@ -136,8 +136,6 @@ TEST_F(SharedProject, AWriteIsPutInPlaceOnlyWhereThePlanLooked) {
     }
 }
 
-}  // namespace
-
 // The way the plan took through the user's own link is the way the write is held to: that link
 // moved away after the plan, with the group's output folder put in its place, leaves the name as
 // given leading into another folder than the one the user agreed to, and the write fails naming
@@ -165,3 +163,5 @@ TEST_F(SharedProject, AWriteThroughALinkFailsOnceTheLinkNoLongerLeadsThere) {
         EXPECT_EQ(LastFileFailure().path, path);
     }
 }
+
+}  // namespace
