@@ -26,6 +26,7 @@
 #include "tests/support/fault_folders.h"
 #include "tests/support/fuse_view.h"
 #include "tests/support/made_names.h"
+#include "tests/support/shared_project.h"
 #include "tests/support/whole_file.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/settings/password_store.h"
@@ -385,16 +386,13 @@ TEST(LayoutSaveRealEngine, ALayoutAnotherProgramChangedIsReplacedOnlyWhenTheUser
 TEST(LayoutSaveRealEngine, TheChangedLayoutQuestionNamesTheFileALinkOnTheWayLeadsTo) {
     EngineSession session;
     MainApp::loadLanguage(QString());
-    QTemporaryDir scratch;
-    ASSERT_TRUE(scratch.isValid());
-    QDir root(scratch.path());
-    ASSERT_TRUE(root.mkpath(QStringLiteral("proj/out")) && root.mkpath(QStringLiteral("private")));
-    const QString path = CopySample(root.filePath(QStringLiteral("proj/out")));
+    const SharedProjectFolders project;
+    ASSERT_TRUE(project.made());
+    const auto at = [&](const char* name) { return QFile::decodeName(project.at(name).c_str()); };
+    const QString path = CopySample(at("proj/out"));
     ASSERT_FALSE(path.isEmpty());
-    const QString older = root.filePath(QStringLiteral("private/astronaut-to-cat.tvl"));
+    const QString older = at("private/astronaut-to-cat.tvl");
     ASSERT_TRUE(WriteAll(older, "an older layout"));
-    ASSERT_TRUE(QFile::link(root.filePath(QStringLiteral("private")),
-                            root.filePath(QStringLiteral("proj/myrenders"))));
 
     ScriptedMessageBoxes boxes;
     ScriptedFileDialogs dialogs;  // Save As is cancelled
@@ -403,8 +401,8 @@ TEST(LayoutSaveRealEngine, TheChangedLayoutQuestionNamesTheFileALinkOnTheWayLead
     ASSERT_TRUE(frame.acquireLayout());
     frame.openLayoutFile(path);
     ASSERT_TRUE(TheEngine().IsLayoutOpen());
-    ASSERT_TRUE(root.rename(QStringLiteral("proj/out"), QStringLiteral("proj/away")));
-    ASSERT_TRUE(root.rename(QStringLiteral("proj/myrenders"), QStringLiteral("proj/out")));
+    ASSERT_TRUE(QDir().rename(at("proj/out"), at("proj/away")));
+    ASSERT_TRUE(QDir().rename(at("proj/myrenders"), at("proj/out")));
 
     EXPECT_FALSE(frame.saveLayout());
     EXPECT_EQ(boxes.shown, QStringList{LookupText("Q_LAYOUT_CHANGED1") +
@@ -447,30 +445,18 @@ struct LookingDialogs : ScriptedFileDialogs {
 TEST(LayoutSaveRealEngine, ASaveReplacesOnlyWhatTheLookItsQuestionWasWordedFromFound) {
     EngineSession session;
     MainApp::loadLanguage(QString());
-    QTemporaryDir scratch;
-    ASSERT_TRUE(scratch.isValid());
-    QDir root(scratch.path());
-    ASSERT_TRUE(root.mkpath(QStringLiteral("proj/out")) && root.mkpath(QStringLiteral("private")));
-    const QString path = CopySample(root.filePath(QStringLiteral("proj/out")));
+    const SharedProjectFolders project;
+    ASSERT_TRUE(project.made());
+    const auto at = [&](const char* name) { return QFile::decodeName(project.at(name).c_str()); };
+    const QString path = CopySample(at("proj/out"));
     ASSERT_FALSE(path.isEmpty());
-    const QString fresh = root.filePath(QStringLiteral("proj/out/new.tvl"));
-    const QString mine = root.filePath(QStringLiteral("private/astronaut-to-cat.tvl"));
-    const QString mineFresh = root.filePath(QStringLiteral("private/new.tvl"));
+    const QString fresh = at("proj/out/new.tvl");
+    const QString mine = at("private/astronaut-to-cat.tvl");
+    const QString mineFresh = at("private/new.tvl");
     for (const QString& file : {mine, mineFresh}) ASSERT_TRUE(WriteAll(file, "mine"));
-    ASSERT_TRUE(QFile::link(root.filePath(QStringLiteral("private")),
-                            root.filePath(QStringLiteral("proj/myrenders"))));
-    const auto swap = [&] {
-        ASSERT_EQ(
-            ::renameat2(
-                AT_FDCWD, QFile::encodeName(root.filePath(QStringLiteral("proj/out"))).constData(),
-                AT_FDCWD,
-                QFile::encodeName(root.filePath(QStringLiteral("proj/myrenders"))).constData(),
-                RENAME_EXCHANGE),
-            0);
-    };
+    const auto swap = [&] { ASSERT_TRUE(project.swap()); };
     const QString folderSwapped =
-        LookupText("ERR_FILE_FOLDERSWAPPED")
-            .arg(QDir::toNativeSeparators(root.filePath(QStringLiteral("proj/out"))));
+        LookupText("ERR_FILE_FOLDERSWAPPED").arg(QDir::toNativeSeparators(at("proj/out")));
 
     ActingBoxes boxes;
     LookingDialogs dialogs;

@@ -46,6 +46,7 @@
 #include "tests/support/made_names.h"
 #include "tests/support/picture_files.h"
 #include "tests/support/scoped_environment.h"
+#include "tests/support/shared_project.h"
 #include "tests/support/whole_file.h"
 #include "ui/bridge/fake_engine_api.h"
 #include "ui/services/ui_services.h"
@@ -1000,19 +1001,12 @@ struct ActingBoxes : CountingBoxes {
 // both files stay as they were.
 TEST_F(RealRenderTest, TheReplaceQuestionIsWordedFromTheLookTheRenderIsHeldTo) {
     OutputSettings& settings = useLayout(2);
-    QTemporaryDir folder;
-    const auto path = [&](const char* name) { return folder.filePath(QLatin1String(name)); };
-    QDir top(folder.path());
-    ASSERT_TRUE(top.mkpath(QStringLiteral("proj/out")) && top.mkdir(QStringLiteral("private")));
+    const SharedProjectFolders project;
+    ASSERT_TRUE(project.made());
+    const auto path = [&](const char* name) { return QFile::decodeName(project.at(name).c_str()); };
     ASSERT_TRUE(WriteAll(path("proj/out/movie.gif"), "the group's"));
     ASSERT_TRUE(WriteAll(path("private/movie.gif"), "mine"));
-    ASSERT_TRUE(QFile::link(path("private"), path("proj/myrenders")));
-    const auto swap = [&] {
-        ASSERT_EQ(
-            ::renameat2(AT_FDCWD, QFile::encodeName(path("proj/out")).constData(), AT_FDCWD,
-                        QFile::encodeName(path("proj/myrenders")).constData(), RENAME_EXCHANGE),
-            0);
-    };
+    const auto swap = [&] { ASSERT_TRUE(project.swap()); };
     settings.output = ToInt(OutputType::OutputAnimatedGif);
     settings.file = QFile::encodeName(path("proj/out/movie.gif")).toStdString();
     const QString renderNow = LookupText("Q_RENDER_AUTOMATIC1") + path("proj/out/movie.gif") +

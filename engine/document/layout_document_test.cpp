@@ -35,6 +35,7 @@
 #include "tests/support/layout_builder.h"
 #include "tests/support/picture_files.h"
 #include "tests/support/recording_callbacks.h"
+#include "tests/support/shared_project.h"
 #include "tests/support/time_bounds.h"
 
 namespace fs = std::filesystem;
@@ -563,14 +564,13 @@ TEST_F(LayoutDocumentTest, AFileChangedByAnotherProgramIsToldApart) {
 // the folder and replaces nothing. A save that no look preceded holds to what is there as it
 // begins.
 TEST_F(LayoutDocumentTest, ASaveIsHeldToOneLookAtItsFile) {
-    const std::string path = Write("proj/out/shared.tvl", LayoutXml());
-    const std::string mine = Write("private/shared.tvl", LayoutXml());
-    fs::create_directory_symlink(m_folder / "private", m_folder / "proj/myrenders");
-    const auto swap = [&] {
-        ASSERT_EQ(::renameat2(AT_FDCWD, (m_folder / "proj/out").c_str(), AT_FDCWD,
-                              (m_folder / "proj/myrenders").c_str(), RENAME_EXCHANGE),
-                  0);
-    };
+    const SharedProjectFolders project;
+    ASSERT_TRUE(project.made());
+    const std::string path = project.out("shared.tvl");
+    const std::string mine = project.mine("shared.tvl");
+    for (const std::string& file : {path, mine})
+        std::ofstream(file, std::ios::binary) << LayoutXml();
+    const auto swap = [&] { ASSERT_TRUE(project.swap()); };
     ASSERT_EQ(OpenLayout(path.c_str()), Ok);
     const std::optional<FileIdentity> kept = ReadFileIdentity(mine);
 
@@ -594,7 +594,8 @@ TEST_F(LayoutDocumentTest, ASaveIsHeldToOneLookAtItsFile) {
 
     // Another file under the name after the look: kept, and the save fails naming it.
     AgreeToLayoutSave(PlanLayoutSave(path.c_str()));
-    fs::rename(Write("proj/out/theirs.tvl", LayoutXml("3.15")), path);
+    std::ofstream(project.out("theirs.tvl"), std::ios::binary) << LayoutXml("3.15");
+    fs::rename(project.out("theirs.tvl"), path);
     EXPECT_EQ(SaveLayout(), FileWriteFailed);
     EXPECT_EQ(LastFileFailure().error, TargetChangedError);
     EXPECT_EQ(LastFileFailure().path, path);

@@ -15,39 +15,26 @@
 #include "engine/files/file_failure.h"
 #include "engine/files/replacement_file.h"
 #include "engine/files/temporary_files.h"
+#include "tests/support/shared_project.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// A group's project folder with its output folder, and beside it the user's private folder,
-// which the user's own link in the project folder leads to. Another member of the group may swap
-// the output folder and that link (rename with RENAME_EXCHANGE) at any moment.
+// The folders of a group's project and the user's link to a private folder (shared_project.h),
+// with a file of the same name in the output folder and in the private one.
 class SharedProject : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/tavrolin_plan_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        top = pattern;
-        fs::create_directories(top + "/proj/out");
-        fs::create_directories(top + "/private");
-        fs::create_directory_symlink(top + "/private", top + "/proj/myrenders");
+        ASSERT_TRUE(project.made());
         Put(Out("movie.avi"), "the group's");
         Put(Private("movie.avi"), "private");
         ASSERT_EQ(::chmod(Private("movie.avi").c_str(), 0600), 0);
     }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(top, ignored);
-    }
-    std::string Out(const std::string& name) const { return top + "/proj/out/" + name; }
-    std::string Private(const std::string& name) const { return top + "/private/" + name; }
+    std::string Out(const std::string& name) const { return project.out(name); }
+    std::string Private(const std::string& name) const { return project.mine(name); }
     // What the other member does: out becomes the link, and back again.
-    void Swap() const {
-        ASSERT_EQ(::renameat2(AT_FDCWD, (top + "/proj/out").c_str(), AT_FDCWD,
-                              (top + "/proj/myrenders").c_str(), RENAME_EXCHANGE),
-                  0);
-    }
+    void Swap() const { ASSERT_TRUE(project.swap()); }
     static void Put(const std::string& path, const std::string& text) {
         std::ofstream(path, std::ios::binary) << text;
     }
@@ -59,7 +46,7 @@ protected:
         return ReadRegularFileIdentity(path).value_or(FileIdentity{});
     }
 
-    std::string top;
+    SharedProjectFolders project;
 };
 
 // One walk names the file a write would replace: through the user's link on the way, where it
@@ -71,7 +58,7 @@ TEST_F(SharedProject, APlanNamesTheFileWhereTheLinksOnTheWayLead) {
     EXPECT_EQ(straight.file, Out("movie.avi"));
     EXPECT_EQ(straight.found, IdentityOfFile(Out("movie.avi")));
     struct stat out {};
-    ASSERT_EQ(::stat((top + "/proj/out").c_str(), &out), 0);
+    ASSERT_EQ(::stat(project.out().c_str(), &out), 0);
     EXPECT_EQ(straight.folderInode, out.st_ino);
 
     Swap();
@@ -85,7 +72,7 @@ TEST_F(SharedProject, APlanNamesTheFileWhereTheLinksOnTheWayLead) {
     const PlannedFile free = PlanFile(Out("new.avi"));
     EXPECT_FALSE(free.found);
     EXPECT_EQ(free.file, Private("new.avi"));
-    EXPECT_TRUE(IsSameLook(reached, PlanFile(top + "/proj/myrenders/../out/movie.avi")));
+    EXPECT_TRUE(IsSameLook(reached, PlanFile(project.at("proj/myrenders/../out/movie.avi"))));
 }
 
 // A write is held to what one look found: the folder swapped between the plan (the question is
@@ -130,7 +117,7 @@ TEST_F(SharedProject, AWriteIsPutInPlaceOnlyWhereThePlanLooked) {
         EXPECT_EQ(LastFileFailure().error, FolderSwappedError);
         EXPECT_EQ(LastFileFailure().path, Out(c.file));
         // Nothing of the write is left in either folder.
-        for (const std::string& folder : {top + "/proj/out", top + "/private"})
+        for (const std::string& folder : {project.out(), project.mine()})
             for (const auto& entry : fs::directory_iterator(folder))
                 EXPECT_FALSE(IsTemporaryName(entry.path().filename().string())) << entry.path();
     }
@@ -141,7 +128,7 @@ TEST_F(SharedProject, AWriteIsPutInPlaceOnlyWhereThePlanLooked) {
 // given leading into another folder than the one the user agreed to, and the write fails naming
 // the folder, though the file agreed to is still where the link led.
 TEST_F(SharedProject, AWriteThroughALinkFailsOnceTheLinkNoLongerLeadsThere) {
-    const std::string path = top + "/proj/myrenders/movie.avi";
+    const std::string path = project.at("proj/myrenders/movie.avi");
     for (const bool swapBeforeCreate : {false, true}) {
         SCOPED_TRACE(swapBeforeCreate ? "swapped before the file was made"
                                       : "swapped once the file was made");

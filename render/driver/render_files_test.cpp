@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/limits.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +35,7 @@
 #include "tests/support/hostile_files.h"
 #include "tests/support/layout_builder.h"
 #include "tests/support/recording_callbacks.h"
+#include "tests/support/shared_project.h"
 #include "tests/support/time_bounds.h"
 
 namespace {
@@ -489,37 +489,32 @@ TEST_F(RenderFilesTest, AFolderSwappedAfterTheQuestionFailsTheRenderWhateverItHo
     UseLayout({{MorphTypeMorph, 0, 3, 0}}, ToInt(PlayDirection::PlayForward), true);
     for (const bool privateStills : {true, false}) {
         SCOPED_TRACE(privateStills ? "the private folder holds the stills' names" : "it does not");
-        std::filesystem::remove_all(dir + "proj");
-        std::filesystem::remove_all(dir + "private");
-        std::filesystem::create_directories(dir + "proj/out");
-        std::filesystem::create_directories(dir + "private");
-        std::filesystem::create_directory_symlink(dir + "private", dir + "proj/mine");
-        const std::string path = dir + "proj/out/frames.png";
+        const SharedProjectFolders project;
+        ASSERT_TRUE(project.made());
+        const std::string path = project.out("frames.png");
         const std::vector<PlannedFile> plan =
             PlanRenderFiles(ToInt(OutputType::OutputPng), path, true);
         ASSERT_EQ(plan.size(), 4u);
         for (const PlannedFile& file : plan) {
             const std::string name = file.path.substr(file.path.rfind('/') + 1);
-            std::ofstream(dir + "proj/out/" + name) << "the group's";
-            if (privateStills) std::ofstream(dir + "private/" + name) << "private";
+            std::ofstream(project.out(name)) << "the group's";
+            if (privateStills) std::ofstream(project.mine(name)) << "private";
         }
         AgreeToRenderFiles(PlanRenderFiles(ToInt(OutputType::OutputPng), path, true));
-        ASSERT_EQ(::renameat2(AT_FDCWD, (dir + "proj/out").c_str(), AT_FDCWD,
-                              (dir + "proj/mine").c_str(), RENAME_EXCHANGE),
-                  0);
+        ASSERT_TRUE(project.swap());
         EXPECT_NE(RenderLayoutToFile(ToInt(OutputType::OutputPng), path.c_str(), ""), Ok);
         EXPECT_EQ(LastFileFailure().error, FolderSwappedError);
         EXPECT_EQ(LastFileFailure().path, plan.front().path);
         EXPECT_TRUE(KeptRenderFiles().empty());
         for (const PlannedFile& file : plan) {
             const std::string name = file.path.substr(file.path.rfind('/') + 1);
-            EXPECT_EQ(ReadText(dir + "proj/mine/" + name), "the group's") << name;
-            EXPECT_EQ(std::filesystem::exists(dir + "private/" + name), privateStills) << name;
+            EXPECT_EQ(ReadText(project.at("proj/myrenders/" + name)), "the group's") << name;
+            EXPECT_EQ(std::filesystem::exists(project.mine(name)), privateStills) << name;
             if (privateStills) {
-                EXPECT_EQ(ReadText(dir + "private/" + name), "private") << name;
+                EXPECT_EQ(ReadText(project.mine(name)), "private") << name;
             }
         }
-        EXPECT_EQ(FilesIn(dir + "private").size(), privateStills ? 4u : 0u);
+        EXPECT_EQ(FilesIn(project.mine()).size(), privateStills ? 4u : 0u);
     }
 }
 
