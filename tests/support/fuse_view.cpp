@@ -191,6 +191,9 @@ FuseView::FuseView(const std::string& folder, const std::vector<std::string>& op
     // a look at a name looked at a moment before.
     std::vector<std::string> words = {"bindfs", "-f", "-o",
                                       "attr_timeout=0,entry_timeout=0,negative_timeout=0"};
+    // bindfs lets other users in by default, which fuse.conf allows a plain user only where
+    // the administrator said so; such a user's test never acts as another user anyway.
+    if (::geteuid() != 0) words.push_back("--no-allow-other");
     words.insert(words.end(), options.begin(), options.end());
     words.push_back(folder);
     words.push_back(m_path);
