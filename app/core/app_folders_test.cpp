@@ -69,11 +69,6 @@ TEST(AppFolders, InsideFolderFollowsLinksAndStopsAtTheFolder) {
     EXPECT_FALSE(IsInsideFolder(QString(), root.filePath(QStringLiteral("c.tvl"))));
 }
 
-const char* const NoPrivateWay =
-    "no folder here lies on a way that only this user and root can change: the test program "
-    "and the user's home lie under a folder open to others, or root's folders are nobody's in "
-    "this user namespace";
-
 // XDG_STATE_HOME is the state folder only where no other user can change the way to it, the
 // folders still to be made included; elsewhere the state folder is the one in the home. (Another
 // user's folder on the way is tried where a test can be that user.)

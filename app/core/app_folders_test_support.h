@@ -31,6 +31,12 @@ inline QString PrivateWayBase() {
     return {};
 }
 
+// Why a test that needs a home on a private way (PrivateWayBase) cannot run here.
+inline constexpr const char* NoPrivateWay =
+    "no folder here lies on a way that only this user and root can change: the test program "
+    "and the user's home lie under a folder open to others, or root's folders are nobody's in "
+    "this user namespace";
+
 // The pattern of a QTemporaryDir on a private way where the machine has one (PrivateWayBase),
 // else in the temporary folder.
 inline QString PrivateWayPattern(const QString& name) {

@@ -740,6 +740,8 @@ TEST_F(HandOverThroughTheProgram, ALayoutHandedOverWhileAContextMenuIsOpenWaitsF
 // over to it waits (behind its own start's question) leaves the layout to the next copy, which
 // opens it at its start and says so.
 TEST_F(HandOverThroughTheProgram, ALayoutWaitingInACopyEndedBySignalOpensInTheNextCopy) {
+    // The layouts are kept in the state folder of a home no other user can change the way to.
+    if (PrivateWayBase().isEmpty()) GTEST_SKIP() << NoPrivateWay;
     for (const int signal : {SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
         const QString suffix = QString::number(signal);
@@ -776,6 +778,8 @@ TEST_F(HandOverThroughTheProgram, ALayoutWaitingInACopyEndedBySignalOpensInTheNe
 // A copy ended by a signal that cannot keep the layouts waiting in it (its state folder's name is
 // taken by a file) says on its error output which layouts, where and why.
 TEST_F(HandOverThroughTheProgram, ACopyEndedBySignalThatCannotKeepItsLayoutsNamesThem) {
+    // The layouts are kept in the state folder of a home no other user can change the way to.
+    if (PrivateWayBase().isEmpty()) GTEST_SKIP() << NoPrivateWay;
     const QString handed = layout("handed");
     // The state folder in the account's home: the one given in the temporary folder is not the
     // user's alone.

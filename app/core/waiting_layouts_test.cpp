@@ -20,8 +20,7 @@ namespace {
 // reason names the folder on the way that others can change, and a file of layouts put there is
 // never taken, so that no one else chooses what the next copy opens.
 TEST(WaitingLayouts, AreKeptAndTakenOnlyWhereNoOtherUserCanChangeTheWay) {
-    if (PrivateWayBase().isEmpty())
-        GTEST_SKIP() << "no folder here lies on a way that only this user and root can change";
+    if (PrivateWayBase().isEmpty()) GTEST_SKIP() << NoPrivateWay;
     FreshAccount account;
     const ScopedEnvironmentVariable unnamed("XDG_STATE_HOME", std::nullopt);
     FakeEngineApi language;
