@@ -159,7 +159,8 @@ AgreedTargetState CheckAgreedTarget(const std::string& path, const AgreedTarget&
         // A file of the same name in the folder now on the way is another folder's, not one
         // that appeared in the folder agreed to.
         if (walked.folderInode != 0 &&
-            !agreed.IsAgreedFolder(walked.folderDevice, walked.folderInode))
+            (!agreed.IsAgreedFolder(walked.folderDevice, walked.folderInode) ||
+             !agreed.IsAgreedWay(walked.file)))
             return AgreedTargetState::Elsewhere;
         if (!walked.existing) return AgreedTargetState::Free;
         return agreed.file && *walked.existing == *agreed.file ? AgreedTargetState::Agreed
@@ -335,7 +336,7 @@ ReplacementFile::Placement ReplacementFile::Place(const AgreedTarget* agreed) {
     if (agreed) {
         // The user was asked about a name in that folder: through another, the same name is
         // another file, which no one agreed to replace.
-        if (!agreed->IsAgreedFolder(m_session->folder())) {
+        if (!agreed->IsAgreedFolder(m_session->folder()) || !agreed->IsAgreedWay(m_targetPath)) {
             // Named by the path as given, whose folder the question named.
             m_failed = true;
             RecordFileFailure(m_requestedPath, FolderSwappedError);
@@ -475,10 +476,14 @@ bool ReplacementFile::NameLeadsToAgreedFolder(const AgreedTarget& agreed) const 
     // The user's link the walk went through may have been moved away since, and a folder put in
     // its place: the name as given then leads there, whatever the link still leads to.
     OutputTarget now;
-    if (CheckOutputTarget(m_requestedPath, &now) != Ok &&
-        CheckOutputFolder(FolderOf(m_requestedPath), &now) != Ok)
-        return false;
-    return now.folderInode != 0 && agreed.IsAgreedFolder(now.folderDevice, now.folderInode);
+    if (CheckOutputTarget(m_requestedPath, &now) != Ok) {
+        const std::string folder = FolderOf(m_requestedPath);
+        if (CheckOutputFolder(folder, &now) != Ok) return false;
+        now.file =
+            FileInWalkedFolder(m_requestedPath, m_requestedPath.c_str() + folder.size(), now);
+    }
+    return now.folderInode != 0 && agreed.IsAgreedFolder(now.folderDevice, now.folderInode) &&
+           agreed.IsAgreedWay(now.file);
 }
 
 bool ReplacementFile::IsMadeFile(const struct stat& info) const {

@@ -45,3 +45,7 @@ bool AgreedTarget::IsAgreedFolder(int folderFd) const {
 bool AgreedTarget::IsAgreedFolder(dev_t device, ino_t inode) const {
     return folderInode == 0 || (device == folderDevice && inode == folderInode);
 }
+
+bool AgreedTarget::IsAgreedWay(const std::string& walkedFile) const {
+    return folderInode != 0 || way.empty() || walkedFile == way;
+}

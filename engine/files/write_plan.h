@@ -30,15 +30,25 @@ struct AgreedTarget {
     std::optional<FileIdentity> file;
     dev_t folderDevice = 0;
     ino_t folderInode = 0;
+    // Where the look found no folder to know it by (one on the way was missing, or the name was
+    // refused), the file its walk led to, links resolved: the write is held to that way, so that
+    // a folder on it swapped for the user's own link still fails it. Empty: any way will do.
+    std::string way;
 
     AgreedTarget() = default;
     // The file alone, wherever its folder is now.
     AgreedTarget(std::optional<FileIdentity> agreedFile) : file(agreedFile) {}
     explicit AgreedTarget(const PlannedFile& plan)
-        : file(plan.found), folderDevice(plan.folderDevice), folderInode(plan.folderInode) {}
+        : file(plan.found),
+          folderDevice(plan.folderDevice),
+          folderInode(plan.folderInode),
+          way(plan.folderInode == 0 ? plan.file : std::string()) {}
 
     // Whether the folder descriptor, or the folder of that identity, is the folder agreed to,
     // where one was.
     bool IsAgreedFolder(int folderFd) const;
     bool IsAgreedFolder(dev_t device, ino_t inode) const;
+    // Whether a walk that led to `walkedFile` took the way agreed to, where only the way is
+    // known.
+    bool IsAgreedWay(const std::string& walkedFile) const;
 };

@@ -151,4 +151,53 @@ TEST_F(SharedProject, AWriteThroughALinkFailsOnceTheLinkNoLongerLeadsThere) {
     }
 }
 
+// A look that found no folder under the name (one on the way was still missing) holds the write
+// to the way it took: a folder of that name made on the other side, with the output folder and
+// the user's link swapped, fails the write naming the path and makes nothing there; a folder made
+// on the way the look took takes the file.
+TEST_F(SharedProject, AWriteIntoAFolderTheLookDidNotFindIsHeldToTheWayItTook) {
+    const struct {
+        const char* name;
+        const char* path;      // from top
+        const char* madeThen;  // the folder made after the look, from top
+        bool swapped;
+    } cases[] = {
+        {"the output folder swapped for the link", "proj/out/sub/x.bin", "private/sub", true},
+        {"the link swapped for the output folder", "proj/myrenders/sub/x.bin", "proj/out/sub",
+         true},
+        {"the folder made where the look went", "proj/out/sub/x.bin", "proj/out/sub", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = top + "/" + c.path;
+        const PlannedFile plan = PlanFile(path);
+        ASSERT_FALSE(plan.refused);
+        ASSERT_EQ(plan.folderInode, 0u);
+        const std::string made = top + "/" + c.madeThen;
+        ASSERT_TRUE(fs::create_directory(made));
+        if (c.swapped) Swap();
+        int error = 0;
+        EXPECT_EQ(CheckAgreedTarget(path, AgreedTarget(plan), &error),
+                  c.swapped ? AgreedTargetState::Elsewhere : AgreedTargetState::Free);
+        ClearFileFailure();
+        ReplacementFile file;
+        ASSERT_EQ(file.Create(path), Ok);
+        ASSERT_TRUE(file.Write("new bytes"));
+        const ReplacementFile::Placement placed = file.CommitOver(AgreedTarget(plan));
+        if (c.swapped) Swap();
+
+        if (c.swapped) {
+            EXPECT_EQ(placed, ReplacementFile::Placement::Failed);
+            EXPECT_EQ(LastFileFailure().error, FolderSwappedError);
+            EXPECT_EQ(LastFileFailure().path, path);
+            EXPECT_TRUE(fs::is_empty(made));
+        } else {
+            EXPECT_EQ(placed, ReplacementFile::Placement::Placed);
+            EXPECT_EQ(Read(made + "/x.bin"), "new bytes");
+        }
+        EXPECT_EQ(Read(Private("movie.avi")), "private");
+        fs::remove_all(made);
+    }
+}
+
 }  // namespace
