@@ -158,8 +158,8 @@ TEST_F(SharedProject, AWriteThroughALinkFailsOnceTheLinkNoLongerLeadsThere) {
 TEST_F(SharedProject, AWriteIntoAFolderTheLookDidNotFindIsHeldToTheWayItTook) {
     const struct {
         const char* name;
-        const char* path;      // from top
-        const char* madeThen;  // the folder made after the look, from top
+        const char* path;      // in the project's temporary folder
+        const char* madeThen;  // the folder made after the look, there too
         bool swapped;
     } cases[] = {
         {"the output folder swapped for the link", "proj/out/sub/x.bin", "private/sub", true},
@@ -169,11 +169,11 @@ TEST_F(SharedProject, AWriteIntoAFolderTheLookDidNotFindIsHeldToTheWayItTook) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = top + "/" + c.path;
+        const std::string path = project.at(c.path);
         const PlannedFile plan = PlanFile(path);
         ASSERT_FALSE(plan.refused);
         ASSERT_EQ(plan.folderInode, 0u);
-        const std::string made = top + "/" + c.madeThen;
+        const std::string made = project.at(c.madeThen);
         ASSERT_TRUE(fs::create_directory(made));
         if (c.swapped) Swap();
         int error = 0;
