@@ -255,8 +255,11 @@ PermissionsGiven GivePermissions(int fd, const DuePermissions& wanted) {
     }
     if (due.owner && info.st_uid != *due.owner)
         (void)::fchown(fd, *due.owner, due.group ? *due.group : static_cast<gid_t>(-1));
+    // Read back, not taken from the call: a share may answer that it gave the group and not
+    // have, and the group's bits would then go to the group the file is in.
     if (due.group && ::fstat(fd, &info) == 0 && info.st_gid != *due.group &&
-        ::fchown(fd, static_cast<uid_t>(-1), *due.group) != 0) {
+        (::fchown(fd, static_cast<uid_t>(-1), *due.group) != 0 || ::fstat(fd, &info) != 0 ||
+         info.st_gid != *due.group)) {
         // A group the user does not belong to: the file stays in the folder's, without the
         // group's own rights.
         if (GroupRightsMatter(due)) {

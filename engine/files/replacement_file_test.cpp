@@ -1137,6 +1137,42 @@ TEST_F(ReplacementFileTest, AnOwnerTheShareRefusesIsRecorded) {
                                                      " | 0:0 644;");
 }
 
+// A user saves over their own file of another group of theirs (0660 user:private) through a share
+// that will not give a file a group: one that refuses to change a file's group, and one that
+// ignores it (answers that it did, and changed nothing). Either way the new file stays in the
+// user's own group, and that group is not handed the private group's rights: no other member of the
+// user's group may read or change it. The group it could not have is recorded.
+TEST_F(ReplacementFileTest, AGroupTheShareWillNotGiveHandsItsRightsToNoOtherGroup) {
+    if (::geteuid() != 0) GTEST_SKIP() << "acting as a plain user takes root";
+    const uid_t user = OtherUserId();
+    constexpr gid_t Private = 4242;
+    ASSERT_EQ(::chown(dir.c_str(), user, user), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 0750), 0);
+    for (const char* share : {"--chgrp-deny", "--chgrp-ignore"}) {
+        SCOPED_TRACE(share);
+        Put(dir + "layout.tvl", "older");
+        ASSERT_EQ(::chown((dir + "layout.tvl").c_str(), user, Private), 0);
+        ASSERT_EQ(::chmod((dir + "layout.tvl").c_str(), 0660), 0);
+        FuseView view(dir, {share});
+        if (!view.mounted()) GTEST_SKIP() << view.reason();
+        const std::string path = view.path() + "/layout.tvl";
+        const std::string told = SaidAsUser(user, {Private}, [&] {
+            ClearPermissionShortfalls();
+            ReplacementFile file;
+            const bool placed = file.Create(path) == Ok && file.Write("saved") && file.Commit();
+            return placed ? Described(PermissionShortfalls()) : "not placed";
+        });
+        const std::string owner = std::to_string(user) + ":" + std::to_string(user);
+        EXPECT_EQ(told, Reasons({ShortfallReason::GroupRefused}) + " group " +
+                            std::to_string(Private) + " owner 0 | " + owner + " 600;");
+        struct stat info {};
+        ASSERT_EQ(::stat((dir + "layout.tvl").c_str(), &info), 0);
+        EXPECT_EQ(info.st_gid, user);
+        EXPECT_EQ(info.st_mode & 07777, 0600u) << std::oct << (info.st_mode & 07777);
+        EXPECT_EQ(Read(dir + "layout.tvl"), "saved");
+    }
+}
+
 namespace copy {
 // The ends of the pipes between the saving child and the test: the copy's path one way, the
 // answer back the other.
