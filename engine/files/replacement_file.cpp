@@ -417,9 +417,12 @@ void ReplacementFile::TakeCopyWith(const DuePermissions& due, PermissionsGiven* 
         const auto held = [&](mode_t mode) {
             return std::popcount(static_cast<unsigned>(mode & due.mode & 0777));
         };
-        taken = CopyBytes(m_fd.get(), copy.get()) == 0 && ::fsync(copy.get()) == 0 &&
-                ::fstat(copy.get(), &info) == 0 &&
-                (copyGiven.bitsTaken || held(info.st_mode) > held(first.st_mode));
+        // Judged while it is empty: a share that makes every new file its own way gives the copy
+        // no more than the file made, and its bytes would be written a second time for nothing.
+        taken = ::fstat(copy.get(), &info) == 0 &&
+                (copyGiven.bitsTaken || held(info.st_mode) > held(first.st_mode)) &&
+                CopyBytes(m_fd.get(), copy.get()) == 0 && ::fsync(copy.get()) == 0 &&
+                ::fstat(copy.get(), &info) == 0;
     }
     if (!taken) {
         if (NamesFile(folder, name.c_str(), copy.get())) ::unlinkat(folder, name.c_str(), 0);

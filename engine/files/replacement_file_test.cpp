@@ -933,9 +933,10 @@ TEST_F(ReplacementFileTest, AGroupTheUserMayNotGiveTakesOnlyItsOwnRights) {
 }
 
 // On a share that refuses chmod, or ignores it, a save or render still ends with the permissions
-// due: those of the file it replaces, or a new file's (the umask's here). Where even a new file
-// cannot have them (the share makes every new file private), the file is placed as it is, and
-// the shortfall is recorded with the file and what it has.
+// due: those of the file it replaces, or a new file's (the umask's here), by a copy made with
+// them. Where even a new file cannot have them (the share makes every new file private), the file
+// is placed as it is, its bytes written once, as a copy would have no more, and the shortfall is
+// recorded with the file and what it has.
 TEST_F(ReplacementFileTest, OnAShareThatRefusesChmodTheFileStillGetsItsDuePermissions) {
     const struct {
         const char* name;
@@ -944,17 +945,19 @@ TEST_F(ReplacementFileTest, OnAShareThatRefusesChmodTheFileStillGetsItsDuePermis
         mode_t umask;
         mode_t placed;
         bool shortfall;
+        size_t written;  // how many files the bytes were written to
     } cases[] = {
-        {"refused, over a group's file", {"--chmod-deny"}, 0644, 077, 0644, false},
-        {"refused, a new name", {"--chmod-deny"}, -1, 022, 0644, false},
-        {"ignored, over a group's file", {"--chmod-ignore"}, 0644, 077, 0644, false},
-        {"ignored, a new name", {"--chmod-ignore"}, -1, 022, 0644, false},
+        {"refused, over a group's file", {"--chmod-deny"}, 0644, 077, 0644, false, 2},
+        {"refused, a new name", {"--chmod-deny"}, -1, 022, 0644, false, 2},
+        {"ignored, over a group's file", {"--chmod-ignore"}, 0644, 077, 0644, false, 2},
+        {"ignored, a new name", {"--chmod-ignore"}, -1, 022, 0644, false, 2},
         {"refused, new files made private",
          {"--chmod-deny", "--create-with-perms=go-rwx"},
          0644,
          022,
          0600,
-         true},
+         true,
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -966,6 +969,8 @@ TEST_F(ReplacementFileTest, OnAShareThatRefusesChmodTheFileStillGetsItsDuePermis
             Put(dir + "layout.tvl", "older");
             ASSERT_EQ(::chmod((dir + "layout.tvl").c_str(), static_cast<mode_t>(c.older)), 0);
         }
+        NamesMadeIn made(dir);
+        ASSERT_TRUE(made.watching());
         ClearPermissionShortfalls();
         const mode_t previous = ::umask(c.umask);
         ReplacementFile file;
@@ -979,6 +984,7 @@ TEST_F(ReplacementFileTest, OnAShareThatRefusesChmodTheFileStillGetsItsDuePermis
         EXPECT_EQ(info.st_mode & 07777, c.placed) << std::oct << (info.st_mode & 07777);
         EXPECT_EQ(Read(path), "saved");
         EXPECT_EQ(Names(), std::vector<std::string>{"layout.tvl"});
+        EXPECT_EQ(made.written().size(), c.written) << ::testing::PrintToString(made.written());
         const std::vector<PermissionShortfall> shortfalls = PermissionShortfalls();
         ASSERT_EQ(shortfalls.size(), c.shortfall ? 1u : 0u);
         if (c.shortfall) {
