@@ -352,7 +352,7 @@ ReplacementFile::Placement ReplacementFile::Place(const AgreedTarget* agreed) {
         Discard();
         return Placement::Failed;
     }
-    GiveDuePermissions(agreed != nullptr ? agreed->file : m_foundAtStart);
+    const Shortfall lacking = GiveDuePermissions(agreed != nullptr ? agreed->file : m_foundAtStart);
     if (const int moved = MoveIntoPlace(whileFree); moved != 0) {
         if (moved == EEXIST && whileFree) {
             Discard();
@@ -362,6 +362,8 @@ ReplacementFile::Placement ReplacementFile::Place(const AgreedTarget* agreed) {
         Discard();
         return Placement::Failed;
     }
+    // Only once it is in place: a file kept out of it is no one's to read.
+    if (lacking.Any()) RecordPermissionShortfall(m_targetPath, m_fd.get(), lacking);
     CloseHandles(false);
     return Placement::Placed;
 }
@@ -378,7 +380,7 @@ int ReplacementFile::ReopenMadeFile() {
     return 0;
 }
 
-void ReplacementFile::GiveDuePermissions(const std::optional<FileIdentity>& agreed) {
+Shortfall ReplacementFile::GiveDuePermissions(const std::optional<FileIdentity>& agreed) {
     struct stat made {};
     const bool seen = ::fstat(m_fd.get(), &made) == 0;
     const DuePermissions due =
@@ -392,7 +394,7 @@ void ReplacementFile::GiveDuePermissions(const std::optional<FileIdentity>& agre
     if (!given.bitsTaken && seen && !decided()) TakeCopyWith(due, &given);
     if (!given.bitsTaken && seen && decided())
         given.lacking = JudgeFixedPermissions(m_fd.get(), due, made, given.lacking);
-    if (given.lacking.Any()) RecordPermissionShortfall(m_targetPath, m_fd.get(), given.lacking);
+    return given.lacking;
 }
 
 void ReplacementFile::TakeCopyWith(const DuePermissions& due, PermissionsGiven* given) {

@@ -1179,6 +1179,41 @@ TEST_F(ReplacementFileTest, AGroupTheShareWillNotGiveHandsItsRightsToNoOtherGrou
     }
 }
 
+namespace theirs {
+// Where another program puts its file under the name the new one is to take.
+std::string g_path;
+void PutFile(const std::string& /*copy*/) {
+    std::ofstream(g_path, std::ios::binary) << "theirs";
+}
+}  // namespace theirs
+
+// A render's file that another program's file beat to its free name (here while the render made
+// its copy, on a share that refuses chmod and makes every new file private) is not put in place:
+// the other file stays, and the warning of permissions, which speaks of the files put in place
+// and who can read them now, says nothing of it.
+TEST_F(ReplacementFileTest, AFileNotPutInPlaceIsNotToldOfPermissions) {
+    FuseView view(dir, {"--chmod-deny", "--create-with-perms=go-rwx"});
+    if (!view.mounted()) GTEST_SKIP() << view.reason();
+    const std::string path = view.path() + "/still.png";
+    const AgreedTarget agreed = ReadRegularFileIdentity(path);
+    ASSERT_FALSE(agreed.file);
+    theirs::g_path = dir + "still.png";
+    ClearPermissionShortfalls();
+    const mode_t previous = ::umask(022);
+    ReplacementFile file;
+    const int created = file.Create(path);
+    ::umask(previous);
+    ASSERT_EQ(created, Ok);
+    ASSERT_TRUE(file.Write("rendered"));
+    SetCopyCallForTests(theirs::PutFile);
+    const ReplacementFile::Placement placement = file.CommitOver(agreed);
+    SetCopyCallForTests(nullptr);
+    EXPECT_EQ(placement, ReplacementFile::Placement::Kept);
+    EXPECT_EQ(Read(dir + "still.png"), "theirs");
+    EXPECT_EQ(Described(PermissionShortfalls()), "");
+    EXPECT_EQ(Names(), std::vector<std::string>{"still.png"});
+}
+
 namespace copy {
 // The ends of the pipes between the saving child and the test: the copy's path one way, the
 // answer back the other.
