@@ -205,8 +205,11 @@ DuePermissions PermissionsDue(int folderFd, const char* name,
     if (!agreed) return due;
     const FdHandle file(OpenToReadAt(folderFd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat info {};
+    // The same file by its number alone: one whose owner changed its permissions, or that a
+    // program wrote in, since it was agreed to is still that file, and its permissions now are
+    // the ones due (a placing over what was agreed has looked at the whole identity already).
     if (!file || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        IdentityOf(info) != *agreed) {
+        info.st_dev != agreed->device || info.st_ino != agreed->inode) {
         due.mode &= S_IRWXU;
         due.agreedFileGone = true;
         return due;

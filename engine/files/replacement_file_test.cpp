@@ -639,6 +639,26 @@ TEST_F(ReplacementFileTest, AnotherUsersFileUnderTheNameGivesTheNewFileNothing) 
     ::umask(previous);
 }
 
+// A file whose owner changes its permissions while a save over it is written (here, lets everyone
+// read it) is still the file there when the save began: the new file takes its permissions as they
+// are then, and nothing is said of a file removed meanwhile.
+TEST_F(ReplacementFileTest, PermissionsChangedDuringASaveAreThoseTaken) {
+    const std::string path = dir + "layout.tvl";
+    Put(path, "older");
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    ClearPermissionShortfalls();
+    ReplacementFile file;
+    ASSERT_EQ(file.Create(path), Ok);
+    ASSERT_TRUE(file.Write("saved"));
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    ASSERT_TRUE(file.Commit());
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0644u) << std::oct << (info.st_mode & 07777);
+    EXPECT_TRUE(PermissionShortfalls().empty());
+    EXPECT_EQ(Read(path), "saved");
+}
+
 // A new name gets exactly what any other new file of its folder gets, under the umask and the
 // folder's default ACL, also where the file system makes no nameless files (a FUSE share).
 TEST_F(ReplacementFileTest, ANewNameGetsWhatAnyNewFileOfItsFolderGets) {
