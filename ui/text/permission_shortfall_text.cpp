@@ -121,7 +121,9 @@ QString Why(const Shortfall& lacking) {
         QStringList names;
         for (const std::string& name : lacking.attributes)
             names << QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-        why += LookupText("WARN_PERMISSIONS_WHY_ATTRIBUTES").arg(Listed(names));
+        why += LookupText(names.size() == 1 ? "WARN_PERMISSIONS_WHY_ATTRIBUTE"
+                                            : "WARN_PERMISSIONS_WHY_ATTRIBUTES")
+                   .arg(Listed(names));
     }
     return why;
 }

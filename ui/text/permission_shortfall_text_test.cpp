@@ -49,6 +49,7 @@ protected:
             {"WARN_PERMISSIONS_WHY_ACL", " {ACL refused}"},
             {"WARN_PERMISSIONS_WHY_BITS", " {bits refused}"},
             {"WARN_PERMISSIONS_WHY_FIXED", " {fixed}"},
+            {"WARN_PERMISSIONS_WHY_ATTRIBUTE", " {attribute %1}"},
             {"WARN_PERMISSIONS_WHY_ATTRIBUTES", " {attributes %1}"},
             {"WARN_PERMISSIONS_READERS", " read by %1"},
             {"WARN_PERMISSIONS_EVERYONE", " read by everyone"},
@@ -71,16 +72,20 @@ protected:
 };
 
 // A plain user's render over their own picture of a group they are not in, which its ACL lets one
-// more user read: the warning gives the group rule, not a refusal, and every reader (the group,
-// which has no rights now, is not one), of one file in the singular.
+// more user read, and whose one tag the file system would not keep: the warning gives the group
+// rule, not a refusal, and every reader (the group, which has no rights now, is not one), of one
+// file and one attribute in the singular.
 TEST_F(PermissionShortfallTextTest, TheRealReasonAndEveryReaderAreSaid) {
     FileAccess access = Access(::geteuid(), UsersGroup, 6, 0, 0);
     access.users = {{Reader, 4}};
     PermissionShortfall file = File("/tmp/out.gif", ShortfallReason::GroupNotMember, access);
     file.lacking.group = LostGroup;
+    file.lacking.Add(ShortfallReason::AttributesLost);
+    file.lacking.attributes = {"user.xdg.tags"};
     m_engine.shortfalls = {file};
     EXPECT_EQ(PermissionShortfallText(),
-              "[file]/tmp/out.gif {not a member of 4000200} read by you and 4000123 [end of one]");
+              "[file]/tmp/out.gif {not a member of 4000200} {attribute user.xdg.tags} read by you "
+              "and 4000123 [end of one]");
 }
 
 // Each reason is said as it is, each reader and writer named, several files in the plural, five
