@@ -205,8 +205,11 @@ DuePermissions PermissionsDue(int folderFd, const char* name,
     if (!agreed) return due;
     const FdHandle file(OpenToReadAt(folderFd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat info {};
+    // The same file by its number alone: one whose owner changed its permissions, or that a
+    // program wrote in, since it was agreed to is still that file, and its permissions now are
+    // the ones due (a placing over what was agreed has looked at the whole identity already).
     if (!file || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        IdentityOf(info) != *agreed) {
+        info.st_dev != agreed->device || info.st_ino != agreed->inode) {
         due.mode &= S_IRWXU;
         due.agreedFileGone = true;
         return due;
@@ -255,8 +258,11 @@ PermissionsGiven GivePermissions(int fd, const DuePermissions& wanted) {
     }
     if (due.owner && info.st_uid != *due.owner)
         (void)::fchown(fd, *due.owner, due.group ? *due.group : static_cast<gid_t>(-1));
+    // Read back, not taken from the call: a share may answer that it gave the group and not
+    // have, and the group's bits would then go to the group the file is in.
     if (due.group && ::fstat(fd, &info) == 0 && info.st_gid != *due.group &&
-        ::fchown(fd, static_cast<uid_t>(-1), *due.group) != 0) {
+        (::fchown(fd, static_cast<uid_t>(-1), *due.group) != 0 || ::fstat(fd, &info) != 0 ||
+         info.st_gid != *due.group)) {
         // A group the user does not belong to: the file stays in the folder's, without the
         // group's own rights.
         if (GroupRightsMatter(due)) {

@@ -379,7 +379,7 @@ ReplacementFile::Placement ReplacementFile::Place(const AgreedTarget* agreed) {
         Discard();
         return Placement::Failed;
     }
-    GiveDuePermissions(agreed != nullptr ? agreed->file : m_foundAtStart);
+    const Shortfall lacking = GiveDuePermissions(agreed != nullptr ? agreed->file : m_foundAtStart);
     if (const int moved = MoveIntoPlace(whileFree); moved != 0) {
         if (moved == EEXIST && whileFree) {
             Discard();
@@ -389,6 +389,8 @@ ReplacementFile::Placement ReplacementFile::Place(const AgreedTarget* agreed) {
         Discard();
         return Placement::Failed;
     }
+    // Only once it is in place: a file kept out of it is no one's to read.
+    if (lacking.Any()) RecordPermissionShortfall(m_targetPath, m_fd.get(), lacking);
     CloseHandles(false);
     return Placement::Placed;
 }
@@ -405,7 +407,7 @@ int ReplacementFile::ReopenMadeFile() {
     return 0;
 }
 
-void ReplacementFile::GiveDuePermissions(const std::optional<FileIdentity>& agreed) {
+Shortfall ReplacementFile::GiveDuePermissions(const std::optional<FileIdentity>& agreed) {
     struct stat made {};
     const bool seen = ::fstat(m_fd.get(), &made) == 0;
     const DuePermissions due =
@@ -419,7 +421,7 @@ void ReplacementFile::GiveDuePermissions(const std::optional<FileIdentity>& agre
     if (!given.bitsTaken && seen && !decided()) TakeCopyWith(due, &given);
     if (!given.bitsTaken && seen && decided())
         given.lacking = JudgeFixedPermissions(m_fd.get(), due, made, given.lacking);
-    if (given.lacking.Any()) RecordPermissionShortfall(m_targetPath, m_fd.get(), given.lacking);
+    return given.lacking;
 }
 
 void ReplacementFile::TakeCopyWith(const DuePermissions& due, PermissionsGiven* given) {
@@ -444,9 +446,12 @@ void ReplacementFile::TakeCopyWith(const DuePermissions& due, PermissionsGiven* 
         const auto held = [&](mode_t mode) {
             return std::popcount(static_cast<unsigned>(mode & due.mode & 0777));
         };
-        taken = CopyBytes(m_fd.get(), copy.get()) == 0 && ::fsync(copy.get()) == 0 &&
-                ::fstat(copy.get(), &info) == 0 &&
-                (copyGiven.bitsTaken || held(info.st_mode) > held(first.st_mode));
+        // Judged while it is empty: a share that makes every new file its own way gives the copy
+        // no more than the file made, and its bytes would be written a second time for nothing.
+        taken = ::fstat(copy.get(), &info) == 0 &&
+                (copyGiven.bitsTaken || held(info.st_mode) > held(first.st_mode)) &&
+                CopyBytes(m_fd.get(), copy.get()) == 0 && ::fsync(copy.get()) == 0 &&
+                ::fstat(copy.get(), &info) == 0;
     }
     if (!taken) {
         if (NamesFile(folder, name.c_str(), copy.get())) ::unlinkat(folder, name.c_str(), 0);

@@ -155,9 +155,9 @@ private:
     // Gives the file made the permissions of the agreed file, read from it as it is now, or, where
     // that is gone or none was agreed, a new file's; where the file system refuses or ignores
     // them, makes a copy that has them from the start, unless it gives every file its own (then
-    // no copy would have more); and records what the file lacks (or, on such a file system,
-    // lets in beyond what was due).
-    void GiveDuePermissions(const std::optional<FileIdentity>& agreed);
+    // no copy would have more). What the file lacks (or, on such a file system, lets in beyond
+    // what was due), which is recorded once the file is in place.
+    Shortfall GiveDuePermissions(const std::optional<FileIdentity>& agreed);
     // Makes the copy and takes it as the file made, with what it was given, where it has more of
     // the due bits than the file made (given); otherwise leaves no copy.
     void TakeCopyWith(const DuePermissions& due, PermissionsGiven* given);

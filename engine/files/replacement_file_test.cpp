@@ -645,6 +645,26 @@ TEST_F(ReplacementFileTest, AnotherUsersFileUnderTheNameGivesTheNewFileNothing) 
     ::umask(previous);
 }
 
+// A file whose owner changes its permissions while a save over it is written (here, lets everyone
+// read it) is still the file there when the save began: the new file takes its permissions as they
+// are then, and nothing is said of a file removed meanwhile.
+TEST_F(ReplacementFileTest, PermissionsChangedDuringASaveAreThoseTaken) {
+    const std::string path = dir + "layout.tvl";
+    Put(path, "older");
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    ClearPermissionShortfalls();
+    ReplacementFile file;
+    ASSERT_EQ(file.Create(path), Ok);
+    ASSERT_TRUE(file.Write("saved"));
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    ASSERT_TRUE(file.Commit());
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0644u) << std::oct << (info.st_mode & 07777);
+    EXPECT_TRUE(PermissionShortfalls().empty());
+    EXPECT_EQ(Read(path), "saved");
+}
+
 // A new name gets exactly what any other new file of its folder gets, under the umask and the
 // folder's default ACL, also where the file system makes no nameless files (a FUSE share).
 TEST_F(ReplacementFileTest, ANewNameGetsWhatAnyNewFileOfItsFolderGets) {
@@ -932,9 +952,10 @@ TEST_F(ReplacementFileTest, AGroupTheUserMayNotGiveTakesOnlyItsOwnRights) {
 }
 
 // On a share that refuses chmod, or ignores it, a save or render still ends with the permissions
-// due: those of the file it replaces, or a new file's (the umask's here). Where even a new file
-// cannot have them (the share makes every new file private), the file is placed as it is, and
-// the shortfall is recorded with the file and what it has.
+// due: those of the file it replaces, or a new file's (the umask's here), by a copy made with
+// them. Where even a new file cannot have them (the share makes every new file private), the file
+// is placed as it is, its bytes written once, as a copy would have no more, and the shortfall is
+// recorded with the file and what it has.
 TEST_F(ReplacementFileTest, OnAShareThatRefusesChmodTheFileStillGetsItsDuePermissions) {
     const struct {
         const char* name;
@@ -943,17 +964,19 @@ TEST_F(ReplacementFileTest, OnAShareThatRefusesChmodTheFileStillGetsItsDuePermis
         mode_t umask;
         mode_t placed;
         bool shortfall;
+        size_t written;  // how many files the bytes were written to
     } cases[] = {
-        {"refused, over a group's file", {"--chmod-deny"}, 0644, 077, 0644, false},
-        {"refused, a new name", {"--chmod-deny"}, -1, 022, 0644, false},
-        {"ignored, over a group's file", {"--chmod-ignore"}, 0644, 077, 0644, false},
-        {"ignored, a new name", {"--chmod-ignore"}, -1, 022, 0644, false},
+        {"refused, over a group's file", {"--chmod-deny"}, 0644, 077, 0644, false, 2},
+        {"refused, a new name", {"--chmod-deny"}, -1, 022, 0644, false, 2},
+        {"ignored, over a group's file", {"--chmod-ignore"}, 0644, 077, 0644, false, 2},
+        {"ignored, a new name", {"--chmod-ignore"}, -1, 022, 0644, false, 2},
         {"refused, new files made private",
          {"--chmod-deny", "--create-with-perms=go-rwx"},
          0644,
          022,
          0600,
-         true},
+         true,
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -965,6 +988,8 @@ TEST_F(ReplacementFileTest, OnAShareThatRefusesChmodTheFileStillGetsItsDuePermis
             Put(dir + "layout.tvl", "older");
             ASSERT_EQ(::chmod((dir + "layout.tvl").c_str(), static_cast<mode_t>(c.older)), 0);
         }
+        NamesMadeIn made(dir);
+        ASSERT_TRUE(made.watching());
         ClearPermissionShortfalls();
         const mode_t previous = ::umask(c.umask);
         ReplacementFile file;
@@ -978,6 +1003,7 @@ TEST_F(ReplacementFileTest, OnAShareThatRefusesChmodTheFileStillGetsItsDuePermis
         EXPECT_EQ(info.st_mode & 07777, c.placed) << std::oct << (info.st_mode & 07777);
         EXPECT_EQ(Read(path), "saved");
         EXPECT_EQ(Names(), std::vector<std::string>{"layout.tvl"});
+        EXPECT_EQ(made.written().size(), c.written) << ::testing::PrintToString(made.written());
         const std::vector<PermissionShortfall> shortfalls = PermissionShortfalls();
         ASSERT_EQ(shortfalls.size(), c.shortfall ? 1u : 0u);
         if (c.shortfall) {
@@ -1126,6 +1152,77 @@ TEST_F(ReplacementFileTest, AnOwnerTheShareRefusesIsRecorded) {
     EXPECT_EQ(Described(PermissionShortfalls()), Reasons({ShortfallReason::OwnerRefused}) +
                                                      " group 0 owner " + std::to_string(user) +
                                                      " | 0:0 644;");
+}
+
+// A user saves over their own file of another group of theirs (0660 user:private) through a share
+// that will not give a file a group: one that refuses to change a file's group, and one that
+// ignores it (answers that it did, and changed nothing). Either way the new file stays in the
+// user's own group, and that group is not handed the private group's rights: no other member of the
+// user's group may read or change it. The group it could not have is recorded.
+TEST_F(ReplacementFileTest, AGroupTheShareWillNotGiveHandsItsRightsToNoOtherGroup) {
+    if (::geteuid() != 0) GTEST_SKIP() << "acting as a plain user takes root";
+    const uid_t user = OtherUserId();
+    constexpr gid_t Private = 4242;
+    ASSERT_EQ(::chown(dir.c_str(), user, user), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 0750), 0);
+    for (const char* share : {"--chgrp-deny", "--chgrp-ignore"}) {
+        SCOPED_TRACE(share);
+        Put(dir + "layout.tvl", "older");
+        ASSERT_EQ(::chown((dir + "layout.tvl").c_str(), user, Private), 0);
+        ASSERT_EQ(::chmod((dir + "layout.tvl").c_str(), 0660), 0);
+        FuseView view(dir, {share});
+        if (!view.mounted()) GTEST_SKIP() << view.reason();
+        const std::string path = view.path() + "/layout.tvl";
+        const std::string told = SaidAsUser(user, {Private}, [&] {
+            ClearPermissionShortfalls();
+            ReplacementFile file;
+            const bool placed = file.Create(path) == Ok && file.Write("saved") && file.Commit();
+            return placed ? Described(PermissionShortfalls()) : "not placed";
+        });
+        const std::string owner = std::to_string(user) + ":" + std::to_string(user);
+        EXPECT_EQ(told, Reasons({ShortfallReason::GroupRefused}) + " group " +
+                            std::to_string(Private) + " owner 0 | " + owner + " 600;");
+        struct stat info {};
+        ASSERT_EQ(::stat((dir + "layout.tvl").c_str(), &info), 0);
+        EXPECT_EQ(info.st_gid, user);
+        EXPECT_EQ(info.st_mode & 07777, 0600u) << std::oct << (info.st_mode & 07777);
+        EXPECT_EQ(Read(dir + "layout.tvl"), "saved");
+    }
+}
+
+namespace theirs {
+// Where another program puts its file under the name the new one is to take.
+std::string g_path;
+void PutFile(const std::string& /*copy*/) {
+    std::ofstream(g_path, std::ios::binary) << "theirs";
+}
+}  // namespace theirs
+
+// A render's file that another program's file beat to its free name (here while the render made
+// its copy, on a share that refuses chmod and makes every new file private) is not put in place:
+// the other file stays, and the warning of permissions, which speaks of the files put in place
+// and who can read them now, says nothing of it.
+TEST_F(ReplacementFileTest, AFileNotPutInPlaceIsNotToldOfPermissions) {
+    FuseView view(dir, {"--chmod-deny", "--create-with-perms=go-rwx"});
+    if (!view.mounted()) GTEST_SKIP() << view.reason();
+    const std::string path = view.path() + "/still.png";
+    const AgreedTarget agreed = ReadRegularFileIdentity(path);
+    ASSERT_FALSE(agreed.file);
+    theirs::g_path = dir + "still.png";
+    ClearPermissionShortfalls();
+    const mode_t previous = ::umask(022);
+    ReplacementFile file;
+    const int created = file.Create(path);
+    ::umask(previous);
+    ASSERT_EQ(created, Ok);
+    ASSERT_TRUE(file.Write("rendered"));
+    SetCopyCallForTests(theirs::PutFile);
+    const ReplacementFile::Placement placement = file.CommitOver(agreed);
+    SetCopyCallForTests(nullptr);
+    EXPECT_EQ(placement, ReplacementFile::Placement::Kept);
+    EXPECT_EQ(Read(dir + "still.png"), "theirs");
+    EXPECT_EQ(Described(PermissionShortfalls()), "");
+    EXPECT_EQ(Names(), std::vector<std::string>{"still.png"});
 }
 
 namespace copy {

@@ -61,8 +61,30 @@ QStringList Holders(const FileAccess& access, unsigned right) {
     return names;
 }
 
+// Those whom the file denies `right` though everyone else has it: its owner, its group and each
+// user and group its ACL names, whose own entry counts for them in place of everyone's.
+QStringList Refused(const FileAccess& access, unsigned right) {
+    QStringList names;
+    if ((access.ownerRights & right) == 0) names << UserName(access.owner);
+    for (const NamedRights& user : access.users)
+        if ((user.rights & right) == 0 && user.id != access.owner) names << UserName(user.id);
+    if ((access.groupRights & right) == 0) names << Members(access.group);
+    for (const NamedRights& group : access.groups)
+        if ((group.rights & right) == 0) names << Members(group.id);
+    names.removeDuplicates();
+    return names;
+}
+
+// Everyone, or everyone but those the file denies it (`but`: the text naming them).
+QString Everyone(const FileAccess& access, unsigned right, const char* all, const char* but) {
+    const QStringList refused = Refused(access, right);
+    return refused.isEmpty() ? LookupText(all) : LookupText(but).arg(Listed(refused));
+}
+
 QString Readers(const FileAccess& access) {
-    if ((access.otherRights & ReadRight) != 0) return LookupText("WARN_PERMISSIONS_EVERYONE");
+    if ((access.otherRights & ReadRight) != 0)
+        return Everyone(access, ReadRight, "WARN_PERMISSIONS_EVERYONE",
+                        "WARN_PERMISSIONS_EVERYONE_BUT");
     const QStringList names = Holders(access, ReadRight);
     if (names.isEmpty()) return LookupText("WARN_PERMISSIONS_NOONE");
     return LookupText("WARN_PERMISSIONS_READERS").arg(Listed(names));
@@ -71,7 +93,8 @@ QString Readers(const FileAccess& access) {
 // Said only where someone but the owner may change the file.
 QString Writers(const FileAccess& access) {
     if ((access.otherRights & WriteRight) != 0)
-        return LookupText("WARN_PERMISSIONS_EVERYONE_WRITES");
+        return Everyone(access, WriteRight, "WARN_PERMISSIONS_EVERYONE_WRITES",
+                        "WARN_PERMISSIONS_EVERYONE_BUT_WRITES");
     const QStringList names = Holders(access, WriteRight);
     const bool ownerAlone =
         names.isEmpty() || (names.size() == 1 && (access.ownerRights & WriteRight) != 0);
@@ -98,7 +121,9 @@ QString Why(const Shortfall& lacking) {
         QStringList names;
         for (const std::string& name : lacking.attributes)
             names << QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-        why += LookupText("WARN_PERMISSIONS_WHY_ATTRIBUTES").arg(Listed(names));
+        why += LookupText(names.size() == 1 ? "WARN_PERMISSIONS_WHY_ATTRIBUTE"
+                                            : "WARN_PERMISSIONS_WHY_ATTRIBUTES")
+                   .arg(Listed(names));
     }
     return why;
 }

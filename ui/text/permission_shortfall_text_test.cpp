@@ -49,12 +49,15 @@ protected:
             {"WARN_PERMISSIONS_WHY_ACL", " {ACL refused}"},
             {"WARN_PERMISSIONS_WHY_BITS", " {bits refused}"},
             {"WARN_PERMISSIONS_WHY_FIXED", " {fixed}"},
+            {"WARN_PERMISSIONS_WHY_ATTRIBUTE", " {attribute %1}"},
             {"WARN_PERMISSIONS_WHY_ATTRIBUTES", " {attributes %1}"},
             {"WARN_PERMISSIONS_READERS", " read by %1"},
             {"WARN_PERMISSIONS_EVERYONE", " read by everyone"},
+            {"WARN_PERMISSIONS_EVERYONE_BUT", " read by everyone but %1"},
             {"WARN_PERMISSIONS_NOONE", " read by no one"},
             {"WARN_PERMISSIONS_WRITERS", " changed by %1"},
             {"WARN_PERMISSIONS_EVERYONE_WRITES", " changed by everyone"},
+            {"WARN_PERMISSIONS_EVERYONE_BUT_WRITES", " changed by everyone but %1"},
             {"WARN_PERMISSIONS_YOU", "you"},
             {"WARN_PERMISSIONS_MEMBERS", "group %1"},
             {"WARN_PERMISSIONS_COMMA", ", "},
@@ -69,16 +72,20 @@ protected:
 };
 
 // A plain user's render over their own picture of a group they are not in, which its ACL lets one
-// more user read: the warning gives the group rule, not a refusal, and every reader (the group,
-// which has no rights now, is not one), of one file in the singular.
+// more user read, and whose one tag the file system would not keep: the warning gives the group
+// rule, not a refusal, and every reader (the group, which has no rights now, is not one), of one
+// file and one attribute in the singular.
 TEST_F(PermissionShortfallTextTest, TheRealReasonAndEveryReaderAreSaid) {
     FileAccess access = Access(::geteuid(), UsersGroup, 6, 0, 0);
     access.users = {{Reader, 4}};
     PermissionShortfall file = File("/tmp/out.gif", ShortfallReason::GroupNotMember, access);
     file.lacking.group = LostGroup;
+    file.lacking.Add(ShortfallReason::AttributesLost);
+    file.lacking.attributes = {"user.xdg.tags"};
     m_engine.shortfalls = {file};
     EXPECT_EQ(PermissionShortfallText(),
-              "[file]/tmp/out.gif {not a member of 4000200} read by you and 4000123 [end of one]");
+              "[file]/tmp/out.gif {not a member of 4000200} {attribute user.xdg.tags} read by you "
+              "and 4000123 [end of one]");
 }
 
 // Each reason is said as it is, each reader and writer named, several files in the plural, five
@@ -109,6 +116,18 @@ TEST_F(PermissionShortfallTextTest, EachFileSaysWhyAndWhoMayReadAndChangeIt) {
               "/tmp/d {gone} read by you\n\n"
               "/tmp/e {attributes user.xdg.tags, user.xdg.origin.url and user.note} read by "
               "no one +2 [end]");
+}
+
+// A file that everyone may read but its group (0604: a copy a share would not give the group's
+// bits), and change but its group and a user its ACL names: those are left out of "everyone",
+// whose own entries count for them in place of everyone's.
+TEST_F(PermissionShortfallTextTest, EveryoneLeavesOutThoseTheFileDenies) {
+    FileAccess access = Access(::geteuid(), UsersGroup, 6, 0, 6);
+    access.users = {{Reader, 4}};
+    m_engine.shortfalls = {File("/tmp/out.tvl", ShortfallReason::BitsRefused, access)};
+    EXPECT_EQ(PermissionShortfallText(),
+              "[file]/tmp/out.tvl {bits refused} read by everyone but group 4000300 changed by "
+              "everyone but 4000123 and group 4000300 [end of one]");
 }
 
 TEST_F(PermissionShortfallTextTest, NothingShortIsNothingSaid) {
