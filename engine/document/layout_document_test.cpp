@@ -31,6 +31,7 @@
 #include "tests/support/address_space_limit.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/fault_folders.h"
+#include "tests/support/fuse_view.h"
 #include "tests/support/hostile_files.h"
 #include "tests/support/layout_builder.h"
 #include "tests/support/picture_files.h"
@@ -604,6 +605,36 @@ TEST_F(LayoutDocumentTest, ASaveIsHeldToOneLookAtItsFile) {
     EXPECT_EQ(SaveLayout(), Ok);
     EXPECT_EQ(IsLayoutFileChanged(), 0);
     EXPECT_EQ(ReadFileIdentity(mine), kept);
+}
+
+// A share that drops (its server gone) after the look a save is held to: the save cannot tell
+// what is under the name, so it fails naming the file and the system's reason, and the layout
+// keeps its changes and its name, for Ctrl+S and for Save As to a new name there alike.
+TEST_F(LayoutDocumentTest, AShareThatDropsAfterTheLookFailsTheSave) {
+    for (const bool saveAs : {false, true}) {
+        SCOPED_TRACE(saveAs ? "Save As" : "Ctrl+S");
+        const std::string shared = Write("share/shared.tvl", LayoutXml());
+        FuseView share(fs::path(shared).parent_path().string());
+        if (!share.mounted()) GTEST_SKIP() << share.reason();
+        const std::string path = share.path() + "/shared.tvl";
+        const std::string target = saveAs ? share.path() + "/new.tvl" : path;
+        ASSERT_EQ(OpenLayout(path.c_str()), Ok);
+        SetQuality(20);
+        EndEdit();
+        const PlannedFile plan = PlanLayoutSave(target.c_str());
+        ASSERT_FALSE(plan.refused);
+        AgreeToLayoutSave(plan);
+        ASSERT_TRUE(share.Drop());
+        EXPECT_NE(saveAs ? SaveLayoutAs(target.c_str()) : SaveLayout(), Ok);
+        EXPECT_EQ(LastFileFailure().path, target);
+        EXPECT_EQ(LastFileFailure().error, ENOTCONN);
+        EXPECT_EQ(IsLayoutUnchanged(), 0);
+        EXPECT_EQ(std::string(GetLayoutPath()), path);
+        CloseLayout();
+        std::ifstream kept(shared, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), LayoutXml());
+        EXPECT_FALSE(fs::exists(fs::path(shared).parent_path() / "new.tvl"));
+    }
 }
 
 TEST_F(LayoutDocumentTest, RelativePathStillNamesTheFileAfterOpening) {
