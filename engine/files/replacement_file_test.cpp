@@ -59,6 +59,13 @@ protected:
     static void Put(const std::string& path, const std::string& text) {
         std::ofstream(path, std::ios::binary) << text;
     }
+    // Makes the new file under the umask given, as a program run under it would.
+    static int CreateUnder(mode_t mask, ReplacementFile& file, const std::string& path) {
+        const mode_t previous = ::umask(mask);
+        const int created = file.Create(path);
+        ::umask(previous);
+        return created;
+    }
     // Puts the new file in place as a save does (over whatever is there) or as a render does
     // (only over the file agreed to); true where it took the name.
     static bool PlaceAs(bool render, ReplacementFile& file, const AgreedTarget& agreed) {
@@ -568,11 +575,8 @@ TEST_F(ReplacementFileTest, TheNewFileIsTheOwnersAloneUntilComplete) {
                 Put(path, "older");
                 ASSERT_EQ(::chmod(path.c_str(), static_cast<mode_t>(c.older)), 0);
             }
-            const mode_t previous = ::umask(c.umask);
             ReplacementFile file;
-            const int created = file.Create(path);
-            ::umask(previous);
-            ASSERT_EQ(created, Ok);
+            ASSERT_EQ(CreateUnder(c.umask, file, path), Ok);
             ASSERT_TRUE(file.Write("newer"));
             struct stat info {};
             ASSERT_EQ(::stat(file.TemporaryPath().c_str(), &info), 0);
@@ -991,11 +995,8 @@ TEST_F(ReplacementFileTest, OnAShareThatRefusesChmodTheFileStillGetsItsDuePermis
         NamesMadeIn made(dir);
         ASSERT_TRUE(made.watching());
         ClearPermissionShortfalls();
-        const mode_t previous = ::umask(c.umask);
         ReplacementFile file;
-        const int created = file.Create(path);
-        ::umask(previous);
-        ASSERT_EQ(created, Ok);
+        ASSERT_EQ(CreateUnder(c.umask, file, path), Ok);
         ASSERT_TRUE(file.Write("saved"));
         ASSERT_TRUE(file.Commit());
         struct stat info {};
@@ -1023,11 +1024,8 @@ TEST_F(ReplacementFileTest, WithoutRoomForAThreadTheShortfallIsRecorded) {
     Put(dir + "layout.tvl", "older");
     ASSERT_EQ(::chmod((dir + "layout.tvl").c_str(), 0644), 0);
     ClearPermissionShortfalls();
-    const mode_t previous = ::umask(077);
     ReplacementFile file;
-    const int created = file.Create(path);
-    ::umask(previous);
-    ASSERT_EQ(created, Ok);
+    ASSERT_EQ(CreateUnder(077, file, path), Ok);
     ASSERT_TRUE(file.Write("saved"));
     // New threads' stacks larger than any the C library keeps for reuse, so that a new thread
     // needs room whatever ran before.
@@ -1210,11 +1208,8 @@ TEST_F(ReplacementFileTest, AFileNotPutInPlaceIsNotToldOfPermissions) {
     ASSERT_FALSE(agreed.file);
     theirs::g_path = dir + "still.png";
     ClearPermissionShortfalls();
-    const mode_t previous = ::umask(022);
     ReplacementFile file;
-    const int created = file.Create(path);
-    ::umask(previous);
-    ASSERT_EQ(created, Ok);
+    ASSERT_EQ(CreateUnder(022, file, path), Ok);
     ASSERT_TRUE(file.Write("rendered"));
     SetCopyCallForTests(theirs::PutFile);
     const ReplacementFile::Placement placement = file.CommitOver(agreed);
@@ -1325,11 +1320,8 @@ TEST_F(ReplacementFileTest, OnAVolumeThatGivesEveryFileItsPermissionsEachFileIsW
                 NamesMadeIn made(volume.path());
                 ASSERT_TRUE(made.watching());
                 ClearPermissionShortfalls();
-                const mode_t previous = ::umask(022);
                 ReplacementFile file;
-                const int created = file.Create(path);
-                ::umask(previous);
-                ASSERT_EQ(created, Ok);
+                ASSERT_EQ(CreateUnder(022, file, path), Ok);
                 ASSERT_TRUE(file.Write("saved"));
                 EXPECT_TRUE(PlaceAs(render, file, agreed));
                 EXPECT_EQ(Read(path), "saved");
