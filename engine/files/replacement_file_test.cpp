@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/engine_result.h"
@@ -72,13 +74,22 @@ protected:
         return render ? file.CommitOver(agreed) == ReplacementFile::Placement::Placed
                       : file.Commit();
     }
-    // The names in the folder, so that a leftover new file shows up.
+    // The names in the folder, so that a leftover new file shows up. A FUSE view keeps a file
+    // removed while open as ".fuse_hidden..." until it learns, a moment after, that it was
+    // closed: such names are waited out for a while, as they are the view's, not the program's.
     std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        for (;;) {
+            std::vector<std::string> names;
+            for (const auto& entry : fs::directory_iterator(dir))
+                names.push_back(entry.path().filename().string());
+            std::sort(names.begin(), names.end());
+            const bool hidden = std::any_of(
+                names.begin(), names.end(),
+                [](const std::string& name) { return name.rfind(".fuse_hidden", 0) == 0; });
+            if (!hidden || std::chrono::steady_clock::now() > deadline) return names;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
 
     std::string dir;
