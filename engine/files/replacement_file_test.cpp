@@ -61,6 +61,15 @@ protected:
     static void Put(const std::string& path, const std::string& text) {
         std::ofstream(path, std::ios::binary) << text;
     }
+    // Writes `bytes` over whatever is at `path` as a save does, or as a render does over the file
+    // there now (agreed to), with no shortfall of an earlier write left; true where it took the
+    // name.
+    static bool WrittenAs(bool render, const std::string& path, const std::string& bytes) {
+        const AgreedTarget agreed = ReadRegularFileIdentity(path);
+        ClearPermissionShortfalls();
+        ReplacementFile file;
+        return file.Create(path) == Ok && file.Write(bytes) && PlaceAs(render, file, agreed);
+    }
     // Makes the new file under the umask given, as a program run under it would.
     static int CreateUnder(mode_t mask, ReplacementFile& file, const std::string& path) {
         const mode_t previous = ::umask(mask);
@@ -833,11 +842,7 @@ TEST_F(ReplacementFileTest, AReplacedFileKeepsItsWholeAclAndNothingMore) {
             fs::remove(dir + "folder/probe");
         }
         for (const bool render : {false, true}) {
-            const AgreedTarget agreed = ReadRegularFileIdentity(target);
-            ReplacementFile file;
-            ASSERT_EQ(file.Create(target), Ok);
-            ASSERT_TRUE(file.Write("newer"));
-            EXPECT_TRUE(PlaceAs(render, file, agreed));
+            ASSERT_TRUE(WrittenAs(render, target, "newer"));
             EXPECT_EQ(AclText(target), expected) << (render ? "render" : "save");
             EXPECT_EQ(Read(target), "newer");
         }
@@ -946,12 +951,8 @@ TEST_F(ReplacementFileTest, AGroupTheUserMayNotGiveTakesOnlyItsOwnRights) {
                 expected.replace(group, 10, "group::---");
             }
             const std::string told = SaidAsUser(user, {}, [&] {
-                const AgreedTarget agreed = ReadRegularFileIdentity(path);
-                ClearPermissionShortfalls();
-                ReplacementFile file;
-                const bool placed =
-                    file.Create(path) == Ok && file.Write("newer") && PlaceAs(render, file, agreed);
-                return placed ? Described(PermissionShortfalls()) : "not placed";
+                return WrittenAs(render, path, "newer") ? Described(PermissionShortfalls())
+                                                        : "not placed";
             });
             EXPECT_EQ(told, c.told);
             struct stat info {};
@@ -1077,12 +1078,7 @@ TEST_F(ReplacementFileTest, AnAclOfHundredsOfReadersIsKeptWhole) {
     ASSERT_EQ(std::count(acl.begin(), acl.end(), '\n'), 600 + 5) << acl;
     for (const bool render : {false, true}) {
         SCOPED_TRACE(render ? "render" : "save");
-        const AgreedTarget agreed = ReadRegularFileIdentity(path);
-        ClearPermissionShortfalls();
-        ReplacementFile file;
-        ASSERT_EQ(file.Create(path), Ok);
-        ASSERT_TRUE(file.Write("newer"));
-        EXPECT_TRUE(PlaceAs(render, file, agreed));
+        ASSERT_TRUE(WrittenAs(render, path, "newer"));
         EXPECT_EQ(AclText(path), acl);
         EXPECT_EQ(Read(path), "newer");
         EXPECT_TRUE(PermissionShortfalls().empty());
@@ -1114,12 +1110,7 @@ TEST_F(ReplacementFileTest, TheUsersAttributesAreKeptOrNamed) {
             ASSERT_TRUE(SetAttribute(real, names[0], "https://example.org/out.gif"));
             const std::string attributes = AttributeText(real);
             ASSERT_NE(attributes, "");
-            const AgreedTarget agreed = ReadRegularFileIdentity(path);
-            ClearPermissionShortfalls();
-            ReplacementFile file;
-            ASSERT_EQ(file.Create(path), Ok);
-            ASSERT_TRUE(file.Write("newer"));
-            EXPECT_TRUE(PlaceAs(render, file, agreed));
+            ASSERT_TRUE(WrittenAs(render, path, "newer"));
             EXPECT_EQ(Read(real), "newer");
             const std::vector<PermissionShortfall> shortfalls = PermissionShortfalls();
             if (!readOnly) {
