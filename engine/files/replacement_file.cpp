@@ -159,8 +159,7 @@ AgreedTargetState CheckAgreedTarget(const std::string& path, const AgreedTarget&
         // A file of the same name in the folder now on the way is another folder's, not one
         // that appeared in the folder agreed to.
         if (walked.folderInode != 0 &&
-            (!agreed.IsAgreedFolder(walked.folderDevice, walked.folderInode) ||
-             !agreed.IsAgreedWay(walked.file)))
+            !agreed.IsAgreedPlace(walked.folderDevice, walked.folderInode, walked.file))
             return AgreedTargetState::Elsewhere;
         if (!walked.existing) return AgreedTargetState::Free;
         return agreed.file && *walked.existing == *agreed.file ? AgreedTargetState::Agreed
@@ -336,7 +335,7 @@ ReplacementFile::Placement ReplacementFile::Place(const AgreedTarget* agreed) {
     if (agreed) {
         // The user was asked about a name in that folder: through another, the same name is
         // another file, which no one agreed to replace.
-        if (!agreed->IsAgreedFolder(m_session->folder()) || !agreed->IsAgreedWay(m_targetPath)) {
+        if (!agreed->IsAgreedPlace(m_session->folder(), m_targetPath)) {
             // Named by the path as given, whose folder the question named.
             m_failed = true;
             RecordFileFailure(m_requestedPath, FolderSwappedError);
@@ -487,8 +486,8 @@ bool ReplacementFile::NameLeadsToAgreedFolder(const AgreedTarget& agreed) const 
         now.file =
             FileInWalkedFolder(m_requestedPath, m_requestedPath.c_str() + folder.size(), now);
     }
-    return now.folderInode != 0 && agreed.IsAgreedFolder(now.folderDevice, now.folderInode) &&
-           agreed.IsAgreedWay(now.file);
+    return now.folderInode != 0 &&
+           agreed.IsAgreedPlace(now.folderDevice, now.folderInode, now.file);
 }
 
 bool ReplacementFile::IsMadeFile(const struct stat& info) const {

@@ -36,16 +36,14 @@ PlannedFile PlanFile(const std::string& path) {
     return PlannedFrom(path, walked);
 }
 
-bool AgreedTarget::IsAgreedFolder(int folderFd) const {
-    if (folderInode == 0) return true;
+bool AgreedTarget::IsAgreedPlace(dev_t device, ino_t inode, const std::string& walkedFile) const {
+    if (folderInode == 0) return way.empty() || walkedFile == way;
+    return device == folderDevice && inode == folderInode;
+}
+
+bool AgreedTarget::IsAgreedPlace(int folderFd, const std::string& walkedFile) const {
+    if (folderInode == 0) return IsAgreedPlace(0, 0, walkedFile);
     struct stat folder {};
-    return ::fstat(folderFd, &folder) == 0 && IsAgreedFolder(folder.st_dev, folder.st_ino);
-}
-
-bool AgreedTarget::IsAgreedFolder(dev_t device, ino_t inode) const {
-    return folderInode == 0 || (device == folderDevice && inode == folderInode);
-}
-
-bool AgreedTarget::IsAgreedWay(const std::string& walkedFile) const {
-    return folderInode != 0 || way.empty() || walkedFile == way;
+    return ::fstat(folderFd, &folder) == 0 &&
+           IsAgreedPlace(folder.st_dev, folder.st_ino, walkedFile);
 }

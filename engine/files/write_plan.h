@@ -44,11 +44,9 @@ struct AgreedTarget {
           folderInode(plan.folderInode),
           way(plan.folderInode == 0 ? plan.file : std::string()) {}
 
-    // Whether the folder descriptor, or the folder of that identity, is the folder agreed to,
-    // where one was.
-    bool IsAgreedFolder(int folderFd) const;
-    bool IsAgreedFolder(dev_t device, ino_t inode) const;
-    // Whether a walk that led to `walkedFile` took the way agreed to, where only the way is
-    // known.
-    bool IsAgreedWay(const std::string& walkedFile) const;
+    // Whether a walk that ended in the folder of that identity (or the folder descriptor),
+    // leading to `walkedFile`, reached what was agreed to: that folder, where the look knew it,
+    // else the same way.
+    bool IsAgreedPlace(dev_t device, ino_t inode, const std::string& walkedFile) const;
+    bool IsAgreedPlace(int folderFd, const std::string& walkedFile) const;
 };
