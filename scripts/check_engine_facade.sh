@@ -21,7 +21,7 @@ value_headers=(
   engine/core/progress_range.h
   engine/editing/clipboard_kind.h
   engine/editing/picture_ref.h
-  engine/files/planned_file.h
+  engine/placing/planned_file.h
   engine/model/fade_type.h
   engine/model/morph_type.h
   engine/model/output_settings.h

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Every file the program writes is written through the descriptor of a new file that
-# engine/files/temporary_files.cpp made (ReplacementFile hands it on, also to the libraries): a
+# engine/placing/temporary_files.cpp made (ReplacementFile hands it on, also to the libraries): a
 # name could lead elsewhere by the time it is opened, through a link that another user put
 # there. So no other object file of the program and its libraries may import a function that
 # can open, make, link, truncate, copy, rename over or change the permissions of a file by its
@@ -131,6 +131,6 @@ for input in "$@"; do
   fi
 done
 if [ "$status" -eq 0 ]; then
-  echo "no file is written by its name outside engine/files/temporary_files.cpp"
+  echo "no file is written by its name outside engine/placing/temporary_files.cpp"
 fi
 exit "$status"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/files/planned_file.h"
+#include "engine/placing/planned_file.h"
 
 class QWidget;
 

@@ -7,7 +7,7 @@
 #include "engine/core/file_handle.h"
 
 // Where the program opens a file or folder by its name, other than the new files of
-// engine/files/temporary_files.cpp: only in ways that cannot change a file that is there, since
+// engine/placing/temporary_files.cpp: only in ways that cannot change a file that is there, since
 // a name may lead elsewhere by the time it is opened (a link another user put there). Reading
 // what it leads to, or making a file where nothing is yet, harms nothing. The named-write check
 // (scripts/check_named_writes.sh) lets no other object file import open, openat or fopen, and no

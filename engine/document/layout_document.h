@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/files/write_plan.h"
+#include "engine/placing/write_plan.h"
 
 class Layout;
 

@@ -19,7 +19,7 @@
 #include "engine/editing/dot_editing.h"
 #include "engine/editing/fade_graph_editing.h"
 #include "engine/editing/line_editing.h"
-#include "engine/files/layout_writer.h"
+#include "engine/layout_files/layout_writer.h"
 #include "engine/model/layout.h"
 #include "engine/pictures/morph_properties.h"
 #include "engine/pictures/picture_set.h"

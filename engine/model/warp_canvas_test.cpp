@@ -4,7 +4,7 @@
 
 #include "engine/core/engine_globals.h"
 #include "engine/document/layout_document.h"
-#include "engine/files/layout_writer.h"
+#include "engine/layout_files/layout_writer.h"
 #include "engine/model/layout.h"
 #include "engine/pictures/morph_properties.h"
 #include "engine/pictures/picture_set.h"

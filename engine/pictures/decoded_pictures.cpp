@@ -16,8 +16,8 @@
 #include "engine/core/file_handle.h"
 #include "engine/core/freeimage_stdio.h"
 #include "engine/core/regular_file.h"
-#include "engine/files/file_identity.h"
 #include "engine/pictures/picture_loader.h"
+#include "engine/placing/file_identity.h"
 
 namespace {
 

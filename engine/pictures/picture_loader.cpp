@@ -19,13 +19,13 @@
 #include "engine/core/memory_headroom.h"
 #include "engine/core/regular_file.h"
 #include "engine/core/text_out.h"
-#include "engine/files/file_failure.h"
 #include "engine/model/layout.h"
 #include "engine/pictures/decoded_pictures.h"
 #include "engine/pictures/jpeg_decoder.h"
 #include "engine/pictures/picture_depth.h"
 #include "engine/pictures/picture_file_check.h"
 #include "engine/pictures/picture_header.h"
+#include "engine/placing/file_failure.h"
 #include "engine/text/language_table.h"
 
 namespace {

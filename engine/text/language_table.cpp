@@ -13,7 +13,7 @@
 #include "engine/core/engine_result.h"
 #include "engine/core/regular_file.h"
 #include "engine/core/text_out.h"
-#include "engine/files/file_failure.h"
+#include "engine/placing/file_failure.h"
 
 namespace {
 

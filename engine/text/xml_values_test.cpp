@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "engine/files/layout_keywords.h"
+#include "engine/layout_files/layout_keywords.h"
 #include "engine/text/xml_reader.h"
 
 TEST(XmlValuesTest, FormatsValuesWithTheirQuotes) {

@@ -3,10 +3,10 @@
 #include <utility>
 
 #include "engine/core/engine_result.h"
-#include "engine/files/file_failure.h"
-#include "engine/files/permission_shortfalls.h"
-#include "engine/files/replacement_file.h"
 #include "engine/model/output_file_list.h"
+#include "engine/placing/file_failure.h"
+#include "engine/placing/permission_shortfalls.h"
+#include "engine/placing/replacement_file.h"
 
 namespace {
 

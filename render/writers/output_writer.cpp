@@ -7,8 +7,8 @@
 
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
-#include "engine/files/file_failure.h"
 #include "engine/model/layout.h"
+#include "engine/placing/file_failure.h"
 #include "render/encoding/large_bitmap.h"
 #include "render/encoding/large_buffer.h"
 #include "render/encoding/pixel_shuffle.h"

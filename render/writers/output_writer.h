@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/files/replacement_file.h"
+#include "engine/placing/replacement_file.h"
 #include "render/writers/render_file_states.h"
 
 struct FIBITMAP;

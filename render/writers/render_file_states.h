@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/files/file_identity.h"
-#include "engine/files/planned_file.h"
+#include "engine/placing/file_identity.h"
+#include "engine/placing/planned_file.h"
 
 // What a render to files knows of each of its files, as plain values.
 

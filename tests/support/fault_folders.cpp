@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/files/temporary_files.h"
+#include "engine/placing/temporary_files.h"
 #include "tests/support/file_size_cap.h"
 
 namespace {

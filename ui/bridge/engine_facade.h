@@ -9,8 +9,8 @@
 #include "engine/core/engine_result.h"
 #include "engine/core/enum_int.h"
 #include "engine/editing/clipboard_kind.h"
-#include "engine/files/permission_shortfalls.h"
 #include "engine/model/output_settings.h"
+#include "engine/placing/permission_shortfalls.h"
 #include "render/writers/render_file_states.h"
 #include "render/writers/uncompressed_avi_fit.h"
 

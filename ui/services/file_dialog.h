@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "engine/files/planned_file.h"
+#include "engine/placing/planned_file.h"
 
 // One open or save request, with its filter in the engine's "description|patterns|...|" form
 // (patterns separated by ";").

@@ -1,0 +1,341 @@
+#include "engine/placing/file_permissions.h"
+
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sched.h>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "engine/core/fd_handle.h"
+#include "engine/core/open_by_name.h"
+#include "engine/placing/file_access.h"
+#include "engine/placing/mount_type.h"
+#include "engine/placing/stored_acl.h"
+
+namespace {
+
+// f_type of the kernel's exFAT, in linux/magic.h only since Linux 5.7.
+constexpr long ExfatMagic = 0x2011BAB0;
+
+// The bits that grant no more than the ACL without the entries it names: the owner's, the
+// file's group's within the mask, and everyone's.
+mode_t ModeWithoutNamedEntries(const DuePermissions& due) {
+    const mode_t group = RightsOf(due.acl, AclGroupObj) & RightsOf(due.acl, AclMask);
+    return (due.mode & ~static_cast<mode_t>(0777)) | (RightsOf(due.acl, AclUserObj) << 6) |
+           (group << 3) | RightsOf(due.acl, AclOther);
+}
+
+bool KeepsNoAcls(int error) {
+    return error == ENODATA || error == EOPNOTSUPP || error == ENOTSUP;
+}
+
+// The agreed file's ACL (none: empty) and user attributes, through the system's calls for it:
+// by the name /proc gives its O_PATH descriptor, or without /proc by a descriptor opened to read
+// it, which must still be the same file. False where the ACL cannot be read.
+bool ReadAgreedAttributes(int pathFd, int folderFd, const char* name, const struct stat& agreed,
+                          DuePermissions* due) {
+    const std::string self = DescriptorPath(pathFd);
+    AttributeCall get = GetAttributeByPath(self);
+    AttributeCall list = ListAttributesByPath(self);
+    FdHandle file;
+    struct stat reached {};
+    if (::stat(self.c_str(), &reached) != 0) {
+        if (errno != ENOENT) return false;
+        file = FdHandle(OpenToReadAt(folderFd, name,
+                                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat info {};
+        if (!file || ::fstat(file.get(), &info) != 0 || info.st_dev != agreed.st_dev ||
+            info.st_ino != agreed.st_ino)
+            return false;
+        get = GetAttributeOf(file.get());
+        list = ListAttributesOf(file.get());
+    }
+    (void)ReadUserAttributes(list, get, &due->attributes, &due->unreadAttributes);
+    const int read = ReadWholeAttribute(get, AccessAclName, &due->acl);
+    if (read != 0) due->acl.clear();
+    return read == 0 || KeepsNoAcls(read);
+}
+
+bool HasAcl(int fd, std::string* acl) {
+    const int read = ReadWholeAttribute(GetAttributeOf(fd), AccessAclName, acl);
+    if (read != 0) acl->clear();
+    return read == 0 && !acl->empty();
+}
+
+unsigned OwnRights(const DuePermissions& due) {
+    return due.acl.empty() ? (due.mode >> 3) & 7 : RightsOf(due.acl, AclGroupObj);
+}
+
+// What the user's own group keeps of a group the file could not be given: what everyone has
+// anyway, and no more than every group the ACL names has, so that no member of the user's group
+// (who may belong to any of those, or to the group lost) gains by it.
+unsigned KeptGroupRights(const DuePermissions& due) {
+    unsigned kept = OwnRights(due) & due.mode & 7;
+    for (const AclEntry& entry : AclEntries(due.acl))
+        if (entry.tag == AclGroup) kept &= entry.rights;
+    return kept;
+}
+
+// Whether losing the group changes what anyone may do: its own rights (within the mask) were not
+// everyone's, or the user's group, now the file's, keeps less than everyone has.
+bool GroupRightsMatter(const DuePermissions& due) {
+    const unsigned mask = due.acl.empty() ? 7u : RightsOf(due.acl, AclMask);
+    const unsigned everyone = due.mode & 7;
+    return (OwnRights(due) & mask) != everyone || (KeptGroupRights(due) & mask) != everyone;
+}
+
+// Narrower by the rights of a group the file could not be given. With an ACL the group bits are
+// its mask, which the named users' rights pass through: only the group's own entry loses them.
+DuePermissions WithoutGroupRights(DuePermissions due) {
+    const unsigned kept = KeptGroupRights(due);
+    due.mode &= ~static_cast<mode_t>(S_ISGID);
+    if (due.acl.empty())
+        due.mode = (due.mode & ~static_cast<mode_t>(S_IRWXG)) | static_cast<mode_t>(kept << 3);
+    else
+        due.acl = WithRights(due.acl, AclGroupObj, static_cast<uint16_t>(kept));
+    due.group.reset();
+    return due;
+}
+
+bool IsMemberOf(gid_t group) {
+    if (::getegid() == group) return true;
+    const int count = ::getgroups(0, nullptr);
+    if (count <= 0) return false;
+    std::vector<gid_t> groups(static_cast<size_t>(count));
+    const int listed = ::getgroups(count, groups.data());
+    return listed > 0 &&
+           std::find(groups.begin(), groups.begin() + listed, group) != groups.begin() + listed;
+}
+
+// Whether no one but the user, root or the folder's owner could have put the file in the folder,
+// so that its permissions are ones the user chose, or accepted: another user may put a file of
+// theirs (one anyone may write, say) under the name in a folder others may write in, just before
+// it is replaced.
+bool CouldOnlyBeChosen(const struct stat& file, int folderFd) {
+    const uid_t user = ::geteuid();
+    if (file.st_uid == user || file.st_uid == 0) return true;
+    struct stat folder {};
+    return ::fstat(folderFd, &folder) == 0 && (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0 &&
+           (folder.st_uid == user || folder.st_uid == 0 || folder.st_uid == file.st_uid);
+}
+
+// Whether the file has the permissions: the bits exactly (a set-id bit the system cleared aside)
+// and the same ACL, or none where none is due.
+bool HasPermissions(int fd, const DuePermissions& due) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return false;
+    const mode_t bits = info.st_mode & 07777;
+    if ((bits & 0777) != (due.mode & 0777) || (bits & ~due.mode) != 0) return false;
+    if (due.group && info.st_gid != *due.group) return false;
+    if (due.newFile) return true;
+    std::string acl;
+    const bool has = HasAcl(fd, &acl);
+    return due.acl.empty() ? !has : has && AclEntries(acl) == AclEntries(due.acl);
+}
+
+// Gives the file the attributes, while it is still its owner's to write (a file due to be
+// read-only would take none later): the names of those it did not take.
+std::vector<std::string> GiveAttributes(int fd, const std::vector<NamedAttribute>& attributes) {
+    std::vector<std::string> refused;
+    for (const NamedAttribute& attribute : attributes)
+        if (::fsetxattr(fd, attribute.name.c_str(), attribute.value.data(), attribute.value.size(),
+                        0) != 0)
+            refused.push_back(attribute.name);
+    return refused;
+}
+
+// Whether a new file made by this thread in the folder is in the group from its start: the
+// folder's own where it gives it (set-group-ID), else the thread's file system group, which root
+// may set to any and anyone else to their real, effective or saved one.
+bool CanMakeFilesIn(int folderFd, gid_t group) {
+    struct stat folder {};
+    if (::fstat(folderFd, &folder) == 0 && (folder.st_mode & S_ISGID) != 0)
+        return folder.st_gid == group;
+    if (::geteuid() == 0) return true;
+    gid_t real = 0, effective = 0, saved = 0;
+    return ::getresgid(&real, &effective, &saved) == 0 &&
+           (group == real || group == effective || group == saved);
+}
+
+// Makes the file from a thread of its own, which shares nothing of the process's file system
+// state but its descriptors: the umask and the file system group belong to it alone, and setting
+// them for the process would widen every file another thread makes meanwhile.
+int MakeFromOwnThread(int folderFd, const char* name, mode_t mode, std::optional<gid_t> group,
+                      int* error) {
+    if (::unshare(CLONE_FS) != 0) {
+        *error = errno;
+        return -1;
+    }
+    ::umask(0);
+    // Refused quietly where the user may not (the file is then looked at below).
+    if (group) (void)::setfsgid(*group);
+    int fd = MakeNewFileAt(folderFd, name, mode);
+    if (fd < 0) {
+        *error = errno;
+        return -1;
+    }
+    struct stat info {};
+    if (!group || (mode & S_IRWXG) == 0 || (::fstat(fd, &info) == 0 && info.st_gid == *group))
+        return fd;
+    // Another group after all (a share that gives its own): before a byte is in it, it goes, and
+    // a file without the group's bits takes its place.
+    ::close(fd);
+    ::unlinkat(folderFd, name, 0);
+    fd = MakeNewFileAt(folderFd, name, mode & ~static_cast<mode_t>(S_IRWXG));
+    if (fd < 0) *error = errno;
+    return fd;
+}
+
+}  // namespace
+
+DuePermissions PermissionsDue(int folderFd, const char* name,
+                              const std::optional<FileIdentity>& agreed, mode_t newFileMode) {
+    DuePermissions due;
+    due.mode = newFileMode & 07777;
+    if (!agreed) return due;
+    const FdHandle file(OpenToReadAt(folderFd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    // The same file by its number alone: one whose owner changed its permissions, or that a
+    // program wrote in, since it was agreed to is still that file, and its permissions now are
+    // the ones due (a placing over what was agreed has looked at the whole identity already).
+    if (!file || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_dev != agreed->device || info.st_ino != agreed->inode) {
+        due.mode &= S_IRWXU;
+        due.agreedFileGone = true;
+        return due;
+    }
+    if (!CouldOnlyBeChosen(info, folderFd)) return due;
+    due.newFile = false;
+    due.mode = info.st_mode & 07777;
+    due.group = info.st_gid;
+    // Only root may give a file away; anyone else's new file stays their own.
+    if (::geteuid() == 0) due.owner = info.st_uid;
+    // An ACL that cannot be read leaves only what the bits grant without its named entries: the
+    // group bits may be its mask, wider than the file's group.
+    if (!ReadAgreedAttributes(file.get(), folderFd, name, info, &due)) {
+        due.aclUnread = (due.mode & S_IRWXG) != 0;
+        due.mode &= ~S_IRWXG;
+    }
+    return due;
+}
+
+mode_t ModeUnderDefaultAcl(int folderFd, mode_t mode) {
+    std::string acl;
+    if (ReadWholeAttribute(GetAttributeByPath(DescriptorPath(folderFd)), DefaultAclName, &acl) !=
+            0 ||
+        acl.empty())
+        return mode;
+    const mode_t group = RightsOf(acl, HasEntry(acl, AclMask) ? AclMask : AclGroupObj);
+    return mode & ((RightsOf(acl, AclUserObj) << 6) | (group << 3) | RightsOf(acl, AclOther));
+}
+
+PermissionsGiven GivePermissions(int fd, const DuePermissions& wanted) {
+    DuePermissions due = wanted;
+    PermissionsGiven given;
+    if (due.agreedFileGone) given.lacking.Add(ShortfallReason::AgreedFileGone);
+    if (due.aclUnread) given.lacking.Add(ShortfallReason::AclUnread);
+    std::vector<std::string> lost = GiveAttributes(fd, due.attributes);
+    lost.insert(lost.end(), due.unreadAttributes.begin(), due.unreadAttributes.end());
+    if (!lost.empty()) {
+        given.lacking.Add(ShortfallReason::AttributesLost);
+        given.lacking.attributes = std::move(lost);
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        given.bitsTaken = false;
+        given.lacking.Add(ShortfallReason::BitsRefused);
+        return given;
+    }
+    if (due.owner && info.st_uid != *due.owner)
+        (void)::fchown(fd, *due.owner, due.group ? *due.group : static_cast<gid_t>(-1));
+    // Read back, not taken from the call: a share may answer that it gave the group and not
+    // have, and the group's bits would then go to the group the file is in.
+    if (due.group && ::fstat(fd, &info) == 0 && info.st_gid != *due.group &&
+        (::fchown(fd, static_cast<uid_t>(-1), *due.group) != 0 || ::fstat(fd, &info) != 0 ||
+         info.st_gid != *due.group)) {
+        // A group the user does not belong to: the file stays in the folder's, without the
+        // group's own rights.
+        if (GroupRightsMatter(due)) {
+            given.lacking.Add(::geteuid() != 0 && !IsMemberOf(*due.group)
+                                  ? ShortfallReason::GroupNotMember
+                                  : ShortfallReason::GroupRefused);
+            given.lacking.group = *due.group;
+        }
+        due = WithoutGroupRights(due);
+    }
+    if (!due.newFile) {
+        if (!due.acl.empty() &&
+            ::fsetxattr(fd, AccessAclName, due.acl.data(), due.acl.size(), 0) != 0) {
+            due.mode = ModeWithoutNamedEntries(due);
+            due.acl.clear();
+            given.lacking.Add(ShortfallReason::AclRefused);
+        }
+        // Entries inherited from the folder's default ACL, which the agreed file does not have.
+        if (due.acl.empty()) (void)::fremovexattr(fd, AccessAclName);
+    }
+    // After the owner and group, whose change clears the set-id bits.
+    (void)::fchmod(fd, due.mode);
+    if (!HasPermissions(fd, due)) {
+        given.bitsTaken = false;
+        given.lacking.Add(ShortfallReason::BitsRefused);
+    }
+    if (due.owner && (::fstat(fd, &info) != 0 || info.st_uid != *due.owner)) {
+        given.lacking.Add(ShortfallReason::OwnerRefused);
+        given.lacking.owner = *due.owner;
+    }
+    return given;
+}
+
+bool FileSystemDecidesModes(int folderFd) {
+    struct statfs system {};
+    if (::fstatfs(folderFd, &system) != 0) return false;
+    const auto type = static_cast<long>(system.f_type);
+    if (type == MSDOS_SUPER_MAGIC || type == ExfatMagic) return true;
+    struct stat folder {};
+    return type == FUSE_SUPER_MAGIC && ::fstat(folderFd, &folder) == 0 &&
+           IsUserSpaceFatType(MountTypeOf(folder.st_dev));
+}
+
+Shortfall JudgeFixedPermissions(int fd, const DuePermissions& due, const struct stat& made,
+                                Shortfall given) {
+    given.Drop(ShortfallReason::BitsRefused);
+    given.Drop(ShortfallReason::AgreedFileGone);
+    FileAccess now;
+    if (!ReadFileAccess(fd, &now)) return given;
+    const FileAccess allowed = due.newFile
+                                   ? AccessOf(made.st_mode, made.st_uid, made.st_gid, std::string())
+                                   : AccessOf(due.mode, due.owner.value_or(now.owner),
+                                              due.group.value_or(now.group), due.acl);
+    if (LetsInMore(now, allowed, ::geteuid())) given.Add(ShortfallReason::FixedByFileSystem);
+    return given;
+}
+
+mode_t CopyModeFor(int folderFd, const DuePermissions& due) {
+    mode_t bits = (due.acl.empty() ? due.mode : ModeWithoutNamedEntries(due)) & 0777;
+    if (due.group && !CanMakeFilesIn(folderFd, *due.group)) bits &= ~static_cast<mode_t>(S_IRWXG);
+    return bits;
+}
+
+int MakeFileWithMode(int folderFd, const char* name, mode_t mode, std::optional<gid_t> group) {
+    int fd = -1;
+    int error = 0;
+    try {
+        std::thread maker([&] { fd = MakeFromOwnThread(folderFd, name, mode, group, &error); });
+        maker.join();
+    } catch (const std::system_error& failure) {
+        // No room for a thread (memory runs short): no file.
+        error = failure.code().value();
+    }
+    errno = error;
+    return fd;
+}

@@ -1,0 +1,39 @@
+#include "engine/placing/mount_type.h"
+
+#include <sys/sysmacros.h>
+
+#include <array>
+#include <sstream>
+#include <string_view>
+
+#include "engine/core/open_by_name.h"
+
+std::string MountTypeOf(dev_t device) {
+    std::istringstream mounts(ReadSmallFile("/proc/self/mountinfo"));
+    const std::string wanted = std::to_string(major(device)) + ":" + std::to_string(minor(device));
+    std::string line;
+    while (std::getline(mounts, line)) {
+        std::istringstream words(line);
+        std::string id, parent, numbers;
+        words >> id >> parent >> numbers;
+        if (numbers != wanted) continue;
+        // The optional fields end with a lone "-", then the type.
+        std::string word;
+        while (words >> word && word != "-") {
+        }
+        std::string type;
+        words >> type;
+        return type;
+    }
+    return std::string();
+}
+
+bool IsUserSpaceFatType(const std::string& type) {
+    // Every driver over a block device (exFAT, NTFS) shows as fuseblk, whatever its name.
+    if (type.starts_with("fuseblk")) return true;
+    static constexpr std::array<std::string_view, 6> FatDrivers = {
+        "fuse.fusefat", "fuse.exfat", "fuse.exfat-fuse", "fuse.vfat", "fuse.msdos", "fuse.fat"};
+    for (const std::string_view driver : FatDrivers)
+        if (type == driver) return true;
+    return false;
+}

@@ -1,0 +1,203 @@
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/core/fd_handle.h"
+#include "engine/placing/file_identity.h"
+#include "engine/placing/file_permissions.h"
+#include "engine/placing/output_path_check.h"
+#include "engine/placing/write_plan.h"
+#include "engine/placing/written_digest.h"
+
+class TemporarySession;
+
+// What a name holds now against what was agreed.
+enum class AgreedTargetState {
+    Agreed,     // the agreed file, unchanged
+    Free,       // nothing at all (not even a link), also where the agreed file was: a new file may
+                // take the name while it stays free
+    Other,      // something else is really there: a file or link another program put there, or the
+                // agreed file changed; it is to be kept as it is
+    Unknown,    // the name could not be read (a share that dropped, no access): no one can tell,
+                // so the write fails with the system's error
+    Elsewhere,  // the way to the name leads into another folder than the one agreed to (a folder
+                // on it moved or swapped for a link): whatever is there is no file that appeared
+                // meanwhile, and the write fails naming the folder
+};
+// Tests only: called as each new file's completion begins, all its bytes written, with the
+// target's path, so that a test can act there as another user would meanwhile. Null: nothing.
+using CompletionCall = void (*)(const std::string& target);
+void SetCompletionCallForTests(CompletionCall call);
+// Tests only: called as each copy with the due permissions is made (GiveDuePermissions), before
+// anything else is done to it, with its path, so that a test can try to open it there as another
+// user would. Null: nothing.
+void SetCopyCallForTests(CompletionCall call);
+
+// Where something was agreed the name is read through the user's links, as when they were
+// asked; where nothing was, not even a link may be there. The way to it is walked as the plan
+// walked it (CheckOutputTarget), and that one walk also tells whether it still leads into the
+// folder agreed to. error receives the system's error of Unknown, else 0.
+AgreedTargetState CheckAgreedTarget(const std::string& path, const AgreedTarget& agreed,
+                                    int* error);
+
+// A file written beside its target that takes the target's place only when it is complete,
+// so that a failed or cancelled write leaves the older file exactly as it was. Through a
+// symbolic link the file it points to is replaced and the link stays. The new file is its
+// owner's alone until it is put in place; just before, it takes the permissions due to it
+// (PermissionsDue, file_permissions.h): those of the file it replaces (its bits, its whole ACL,
+// its group where the user may give it that, and for root its owner), read from that file as it
+// is then and only while it is the file agreed to (CommitOver) or found when the write began
+// (Commit), and only where no one else could have put it there; a new file's of its folder where
+// none was there, or another user's was; its owner's alone where the file agreed to has gone
+// meanwhile, which is recorded as a shortfall. Nothing is ever taken from a file another program
+// put under the name meanwhile. Where the file system refuses or ignores them, a copy
+// made with them from the start takes the file's place, and where even that cannot be had the
+// file is put in place as it is, recorded as a shortfall (permission_shortfalls.h). Every output of
+// the program (layouts, movies, pictures, pages, thumbnails) is written this way. The new file is a
+// temporary file of its folder's session (temporary_files.h), held against the sweeps of
+// leftovers until it is put in place or removed.
+// The file made is reached only through its descriptor and the session's folder descriptor,
+// never again by its name: its owner and permissions are set on that descriptor, and it is
+// put in place (or removed) only while its temporary name still names it, as looked at just
+// before. Another program that puts anything else under that name (a link, another file)
+// makes the write fail and finds its own thing neither followed nor changed. Nor is the file
+// put in place once the target's path no longer leads to the folder it was made in (another
+// program or user moved, renamed or replaced that folder): the write fails, and the file made is
+// removed from wherever the folder is now.
+// Every failure records the target's path and the system's error (file_failure.h).
+class ReplacementFile {
+public:
+    ReplacementFile() = default;
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+    // A file neither put in place nor discarded is discarded.
+    ~ReplacementFile();
+
+    // Checks the target (CheckOutputTarget) and creates the new, empty file beside it:
+    // 0, or 101 when the target is refused, its folder takes no new file or its session cannot
+    // be locked there.
+    int Create(const std::string& path);
+
+    // The new file as a C stream (read and write), owned by this object; null when there is
+    // no open file. A write that fails through it records its error.
+    std::FILE* Stream();
+    // Writes all bytes at the current position; false on any failure.
+    bool Write(std::string_view bytes);
+
+    // For a library that writes the new file itself, in place of Stream and Write: the
+    // descriptor of the file Create made, valid until Complete or Discard; -1 when there is
+    // none. The library never closes it; to keep the file open past the call it makes a
+    // duplicate of its own. Complete then syncs what the library wrote. The file then has no
+    // digest (PlacedDigest).
+    int DescriptorForLibrary();
+
+    // The path given to Create, and the file it names (TargetPath), links followed.
+    const std::string& RequestedPath() const { return m_requestedPath; }
+    const std::string& TemporaryPath() const { return m_temporaryPath; }
+    const std::string& TargetPath() const { return m_targetPath; }
+    // Created and neither put in place nor discarded.
+    bool IsPending() const { return !m_temporaryPath.empty(); }
+
+    // Flushes, syncs and closes the new file; false when any byte written did not reach it. The
+    // file stays beside the target, its owner's alone, until Commit.
+    bool Complete();
+    // Completes the file when that has not been done and puts it in place of the target;
+    // false (the new file removed, the target untouched) when either fails.
+    bool Commit();
+    // Removes the new file; the target stays as it was. Whatever another program put under the
+    // new file's name is left alone, and with it the session's lock file, so that a later
+    // sweep judges it (leftover_sweep.h).
+    void Discard();
+
+    // Commit, but only over what the user agreed to replace (CheckAgreedTarget): Placed; Kept
+    // when something else is really there (another program put a file there meanwhile), the
+    // new file then removed and the target left as it is; Failed as Commit, when the target's
+    // name cannot be read, and when the path no longer leads to the folder agreed to (recorded
+    // as FolderSwappedError).
+    enum class Placement { Placed, Kept, Failed };
+    Placement CommitOver(const AgreedTarget& agreed);
+
+    // The file's identity as it is in place (putting it there changes its change time); none
+    // before.
+    const std::optional<FileIdentity>& PlacedIdentity() const { return m_identity; }
+    // The digest of the bytes written (file_identity.h), taken as they were written, once the
+    // file is complete; none where a library wrote them through its own descriptor.
+    const std::optional<ContentDigest>& PlacedDigest() const { return m_placedDigest; }
+
+private:
+    friend struct ReplacementStream;
+
+    // The bytes were written at the file's position, which they advance.
+    void Wrote(std::string_view bytes);
+    // Records the system's error as this file's failure.
+    void NoteFailure(int error);
+    // Closes the stream, and the handle unless `keepHandle`; `report` records what fails on the
+    // way.
+    void CloseHandles(bool report, bool keepHandle = false);
+    // Commit, over what was agreed where `agreed` is given.
+    Placement Place(const AgreedTarget* agreed);
+    // Renames the file made to the target's name (`whileFree`: only while nothing has that
+    // name), only while its temporary name names it, and reads its identity there: 0, or the
+    // system's error (NewFileSwappedError, file_failure.h).
+    int MoveIntoPlace(bool whileFree);
+    // Removes the file made while its temporary name names it: false when something may remain.
+    bool RemoveMadeFile();
+    // Opens the file made again once it is complete, while its temporary name names it: 0, or
+    // NewFileSwappedError or the system's error.
+    int ReopenMadeFile();
+    // Gives the file made the permissions of the agreed file, read from it as it is now, or, where
+    // that is gone or none was agreed, a new file's; where the file system refuses or ignores
+    // them, makes a copy that has them from the start, unless it gives every file its own (then
+    // no copy would have more). What the file lacks (or, on such a file system, lets in beyond
+    // what was due), which is recorded once the file is in place.
+    Shortfall GiveDuePermissions(const std::optional<FileIdentity>& agreed);
+    // Makes the copy and takes it as the file made, with what it was given, where it has more of
+    // the due bits than the file made (given); otherwise leaves no copy.
+    void TakeCopyWith(const DuePermissions& due, PermissionsGiven* given);
+    // Whether the target's folder, walked again as the check walks it, is still the session's,
+    // where the file made is; otherwise records why not.
+    bool IsInTheNamedFolder() const;
+    // Whether the path as given still leads into the folder agreed to, links on the way
+    // followed as the check follows them, where they were followed when the file was made; a
+    // name the check refuses now is judged by the folder it is in.
+    bool NameLeadsToAgreedFolder(const AgreedTarget& agreed) const;
+    // Whether the file described is the file made.
+    bool IsMadeFile(const struct stat& info) const;
+    // Looks at the entry `name` of the session's folder without following a link: 0 when it is
+    // the file made; NewFileSwappedError when it is another; else the system's error (ENOENT:
+    // nothing is there). info receives what is there.
+    int LookAtMadeFile(const std::string& name, struct stat* info) const;
+
+    std::string m_requestedPath;
+    std::string m_targetPath;
+    std::string m_temporaryPath;
+    // The names of the target and of the new file in the session's folder.
+    std::string m_targetName;
+    std::string m_temporaryName;
+    std::FILE* m_stream = nullptr;
+    FdHandle m_fd;
+    // The session that holds the new file against the sweeps, and whose folder descriptor
+    // reaches it.
+    std::shared_ptr<TemporarySession> m_session;
+    // The file made, which alone is ever put in place or removed: its device and inode, and
+    // once complete its size and owner as they stay until it is put in place.
+    FileIdentity m_made;
+    uid_t m_madeOwner = 0;
+    // The regular file under the target's name when the write began: for Commit, which agreed
+    // to nothing else, the file whose permissions the new one takes.
+    std::optional<FileIdentity> m_foundAtStart;
+    bool m_completed = false;
+    bool m_failed = false;
+    std::optional<FileIdentity> m_identity;
+    // The file's position as the stream and Write leave it, and the digest of what they wrote.
+    int64_t m_position = 0;
+    WrittenDigest m_digest;
+    std::optional<ContentDigest> m_placedDigest;
+};
