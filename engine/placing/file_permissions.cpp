@@ -1,7 +1,6 @@
 #include "engine/placing/file_permissions.h"
 
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <sched.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
@@ -23,9 +22,6 @@
 #include "engine/placing/stored_acl.h"
 
 namespace {
-
-// f_type of the kernel's exFAT, in linux/magic.h only since Linux 5.7.
-constexpr long ExfatMagic = 0x2011BAB0;
 
 // The bits that grant no more than the ACL without the entries it names: the owner's, the
 // file's group's within the mask, and everyone's.
@@ -299,11 +295,9 @@ PermissionsGiven GivePermissions(int fd, const DuePermissions& wanted) {
 bool FileSystemDecidesModes(int folderFd) {
     struct statfs system {};
     if (::fstatfs(folderFd, &system) != 0) return false;
-    const auto type = static_cast<long>(system.f_type);
-    if (type == MSDOS_SUPER_MAGIC || type == ExfatMagic) return true;
     struct stat folder {};
-    return type == FUSE_SUPER_MAGIC && ::fstat(folderFd, &folder) == 0 &&
-           IsUserSpaceFatType(MountTypeOf(folder.st_dev));
+    return ::fstat(folderFd, &folder) == 0 &&
+           IsFatVolume(static_cast<long>(system.f_type), folder.st_dev);
 }
 
 Shortfall JudgeFixedPermissions(int fd, const DuePermissions& due, const struct stat& made,

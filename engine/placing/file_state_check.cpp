@@ -1,23 +1,11 @@
 #include "engine/placing/file_state_check.h"
 
-#include <linux/magic.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
 
 #include <string>
 
 #include "engine/placing/mount_type.h"
-
-namespace {
-
-// f_type of the kernel's exFAT, in linux/magic.h only since Linux 5.7.
-constexpr long ExfatMagic = 0x2011BAB0;
-
-bool IsFuse(const std::string& type) {
-    return type == "fuse" || type.starts_with("fuse.") || type.starts_with("fuseblk");
-}
-
-}  // namespace
 
 bool KeepsChangeTimes(const std::string& path, const FileIdentity& file) {
     if (major(file.device) == 0) {
@@ -29,14 +17,11 @@ bool KeepsChangeTimes(const std::string& path, const FileIdentity& file) {
         if (file.changedSeconds != file.modifiedSeconds ||
             file.changedNanoseconds != file.modifiedNanoseconds)
             return true;
-        return !IsFuse(MountTypeOf(file.device));
+        return !IsFuseType(MountTypeOf(file.device));
     }
     struct statfs system {};
     if (::statfs(path.c_str(), &system) != 0) return true;
-    const auto type = static_cast<long>(system.f_type);
-    if (type == MSDOS_SUPER_MAGIC || type == ExfatMagic) return false;
-    if (type != FUSE_SUPER_MAGIC) return true;
-    return !IsUserSpaceFatType(MountTypeOf(file.device));
+    return !IsFatVolume(static_cast<long>(system.f_type), file.device);
 }
 
 bool IsStillAsWritten(const std::string& path, const FileState& written, const FileIdentity& now) {

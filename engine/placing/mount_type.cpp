@@ -1,5 +1,6 @@
 #include "engine/placing/mount_type.h"
 
+#include <linux/magic.h>
 #include <sys/sysmacros.h>
 
 #include <array>
@@ -26,6 +27,22 @@ std::string MountTypeOf(dev_t device) {
         return type;
     }
     return std::string();
+}
+
+namespace {
+
+// f_type of the kernel's exFAT, in linux/magic.h only since Linux 5.7.
+constexpr long ExfatMagic = 0x2011BAB0;
+
+}  // namespace
+
+bool IsFuseType(const std::string& type) {
+    return type == "fuse" || type.starts_with("fuse.") || type.starts_with("fuseblk");
+}
+
+bool IsFatVolume(long fileSystemType, dev_t device) {
+    if (fileSystemType == MSDOS_SUPER_MAGIC || fileSystemType == ExfatMagic) return true;
+    return fileSystemType == FUSE_SUPER_MAGIC && IsUserSpaceFatType(MountTypeOf(device));
 }
 
 bool IsUserSpaceFatType(const std::string& type) {

@@ -9,6 +9,15 @@
 // a share's server is never asked. Empty when it is not listed.
 std::string MountTypeOf(dev_t device);
 
+// Whether that type is any driver's in user space (FUSE), which may keep no change times.
+bool IsFuseType(const std::string& type);
+
+// Whether a volume is FAT or exFAT, by statfs's f_type and the device (st_dev) of a file or
+// folder on it: the kernel's drivers by their type, a driver in user space by this machine's
+// table (IsUserSpaceFatType). Such a volume gives every file the permissions it was mounted
+// with and keeps no change time of its own.
+bool IsFatVolume(long fileSystemType, dev_t device);
+
 // Whether that type is a FAT driver's in user space (exFAT or NTFS over a block device, fusefat
 // over an image), whose files all have the permissions the volume was mounted with and whose
 // change time is stamped as the modification time or not kept at all.
