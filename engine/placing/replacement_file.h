@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "engine/core/fd_handle.h"
+#include "engine/placing/agreement_check.h"
 #include "engine/placing/file_identity.h"
 #include "engine/placing/file_permissions.h"
 #include "engine/placing/output_path_check.h"
@@ -18,19 +19,6 @@
 
 class TemporarySession;
 
-// What a name holds now against what was agreed.
-enum class AgreedTargetState {
-    Agreed,     // the agreed file, unchanged
-    Free,       // nothing at all (not even a link), also where the agreed file was: a new file may
-                // take the name while it stays free
-    Other,      // something else is really there: a file or link another program put there, or the
-                // agreed file changed; it is to be kept as it is
-    Unknown,    // the name could not be read (a share that dropped, no access): no one can tell,
-                // so the write fails with the system's error
-    Elsewhere,  // the way to the name leads into another folder than the one agreed to (a folder
-                // on it moved or swapped for a link): whatever is there is no file that appeared
-                // meanwhile, and the write fails naming the folder
-};
 // Tests only: called as each new file's completion begins, all its bytes written, with the
 // target's path, so that a test can act there as another user would meanwhile. Null: nothing.
 using CompletionCall = void (*)(const std::string& target);
@@ -39,13 +27,6 @@ void SetCompletionCallForTests(CompletionCall call);
 // anything else is done to it, with its path, so that a test can try to open it there as another
 // user would. Null: nothing.
 void SetCopyCallForTests(CompletionCall call);
-
-// Where something was agreed the name is read through the user's links, as when they were
-// asked; where nothing was, not even a link may be there. The way to it is walked as the plan
-// walked it (CheckOutputTarget), and that one walk also tells whether it still leads into the
-// folder agreed to. error receives the system's error of Unknown, else 0.
-AgreedTargetState CheckAgreedTarget(const std::string& path, const AgreedTarget& agreed,
-                                    int* error);
 
 // A file written beside its target that takes the target's place only when it is complete,
 // so that a failed or cancelled write leaves the older file exactly as it was. Through a
@@ -143,6 +124,9 @@ private:
     void CloseHandles(bool report, bool keepHandle = false);
     // Commit, over what was agreed where `agreed` is given.
     Placement Place(const AgreedTarget* agreed);
+    // Whether the name still holds what was agreed (whileFree: nothing, so that the file made
+    // takes it only while it stays free); otherwise how the placing ends, the file made removed.
+    std::optional<Placement> HoldToAgreement(const AgreedTarget& agreed, bool* whileFree);
     // Renames the file made to the target's name (`whileFree`: only while nothing has that
     // name), only while its temporary name names it, and reads its identity there: 0, or the
     // system's error (NewFileSwappedError, file_failure.h).
@@ -168,6 +152,8 @@ private:
     // followed as the check follows them, where they were followed when the file was made; a
     // name the check refuses now is judged by the folder it is in.
     bool NameLeadsToAgreedFolder(const AgreedTarget& agreed) const;
+    // The path of an entry of the target's folder, where the file made is.
+    std::string PathInFolder(const std::string& name) const;
     // Whether the file described is the file made.
     bool IsMadeFile(const struct stat& info) const;
     // Looks at the entry `name` of the session's folder without following a link: 0 when it is

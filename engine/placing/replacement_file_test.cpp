@@ -1191,35 +1191,62 @@ TEST_F(ReplacementFileTest, AGroupTheShareWillNotGiveHandsItsRightsToNoOtherGrou
 }
 
 namespace theirs {
-// Where another program puts its file under the name the new one is to take.
 std::string g_path;
+// Another program's own new file under the name, as a member of the group would put it there.
 void PutFile(const std::string& /*copy*/) {
-    std::ofstream(g_path, std::ios::binary) << "theirs";
+    const std::string made = g_path + ".theirs";
+    std::ofstream(made, std::ios::binary) << "theirs";
+    (void)std::rename(made.c_str(), g_path.c_str());
 }
 }  // namespace theirs
 
-// A render's file that another program's file beat to its free name (here while the render made
-// its copy, on a share that refuses chmod and makes every new file private) is not put in place:
-// the other file stays, and the warning of permissions, which speaks of the files put in place
-// and who can read them now, says nothing of it.
-TEST_F(ReplacementFileTest, AFileNotPutInPlaceIsNotToldOfPermissions) {
-    FuseView view(dir, {"--chmod-deny", "--create-with-perms=go-rwx"});
-    if (!view.mounted()) GTEST_SKIP() << view.reason();
-    const std::string path = view.path() + "/still.png";
-    const AgreedTarget agreed = ReadRegularFileIdentity(path);
-    ASSERT_FALSE(agreed.file);
-    theirs::g_path = dir + "still.png";
-    ClearPermissionShortfalls();
-    ReplacementFile file;
-    ASSERT_EQ(CreateUnder(022, file, path), Ok);
-    ASSERT_TRUE(file.Write("rendered"));
-    SetCopyCallForTests(theirs::PutFile);
-    const ReplacementFile::Placement placement = file.CommitOver(agreed);
-    SetCopyCallForTests(nullptr);
-    EXPECT_EQ(placement, ReplacementFile::Placement::Kept);
-    EXPECT_EQ(Read(dir + "still.png"), "theirs");
-    EXPECT_EQ(Described(PermissionShortfalls()), "");
-    EXPECT_EQ(Names(), std::vector<std::string>{"still.png"});
+// A render's file that another program's file beat to its name while the render made its copy
+// with the due permissions (on a share that refuses chmod, seconds for a large movie) is not put
+// in place, whether the name was free or held the file agreed to: the other file stays, and the
+// warning of permissions, which speaks of the files put in place and who can read them now,
+// says nothing of it.
+TEST_F(ReplacementFileTest, AFileThatTookTheNameDuringTheCopyIsKept) {
+    const struct {
+        const char* name;
+        std::vector<std::string> share;
+        bool older;  // the name held a file, agreed to
+        mode_t umask;
+    } cases[] = {
+        {"a free name, new files made private",
+         {"--chmod-deny", "--create-with-perms=go-rwx"},
+         false,
+         022},
+        {"over the file agreed to", {"--chmod-deny"}, true, 077},
+        {"over the file agreed to, new files made private",
+         {"--chmod-deny", "--create-with-perms=go-rwx"},
+         true,
+         077},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FuseView view(dir, c.share);
+        if (!view.mounted()) GTEST_SKIP() << view.reason();
+        const std::string path = view.path() + "/still.png";
+        fs::remove(dir + "still.png");
+        if (c.older) {
+            Put(dir + "still.png", "older");
+            ASSERT_EQ(::chmod((dir + "still.png").c_str(), 0644), 0);
+        }
+        const AgreedTarget agreed = ReadRegularFileIdentity(path);
+        ASSERT_EQ(agreed.file.has_value(), c.older);
+        theirs::g_path = dir + "still.png";
+        ClearPermissionShortfalls();
+        ReplacementFile file;
+        ASSERT_EQ(CreateUnder(c.umask, file, path), Ok);
+        ASSERT_TRUE(file.Write("rendered"));
+        SetCopyCallForTests(theirs::PutFile);
+        const ReplacementFile::Placement placement = file.CommitOver(agreed);
+        SetCopyCallForTests(nullptr);
+        EXPECT_EQ(placement, ReplacementFile::Placement::Kept);
+        EXPECT_EQ(Read(dir + "still.png"), "theirs");
+        EXPECT_EQ(Described(PermissionShortfalls()), "");
+        EXPECT_EQ(Names(), std::vector<std::string>{"still.png"});
+    }
 }
 
 namespace copy {
