@@ -163,18 +163,8 @@ ReplacementFile::Placement ReplacementFile::Place(const AgreedTarget* agreed) {
         Discard();
         return Placement::Failed;
     }
-    // A file whose folder another took away would be in place where its path does not lead, and
-    // the path would name whatever was put there instead.
-    if (!IsInTheNamedFolder()) {
-        m_failed = true;
-        Discard();
-        return Placement::Failed;
-    }
     bool whileFree = false;
-    if (agreed) {
-        if (const std::optional<Placement> ended = HoldToAgreement(*agreed, &whileFree))
-            return *ended;
-    }
+    if (const std::optional<Placement> ended = HoldToTheLook(agreed, &whileFree)) return *ended;
     // Only now, once the name holds what the user agreed to replace, and just before the rename:
     // the file made is its owner's alone until here.
     if (const int opened = ReopenMadeFile(); opened != 0) {
@@ -184,11 +174,8 @@ ReplacementFile::Placement ReplacementFile::Place(const AgreedTarget* agreed) {
     }
     const Shortfall lacking = GiveDuePermissions(agreed != nullptr ? agreed->file : m_foundAtStart);
     // Giving them may have taken a whole copy of the file, seconds on a large movie over a share,
-    // during which another program may have put its own file under the name: looked at again.
-    if (agreed) {
-        if (const std::optional<Placement> ended = HoldToAgreement(*agreed, &whileFree))
-            return *ended;
-    }
+    // during which another program may have moved the folder or put its own file under the name.
+    if (const std::optional<Placement> ended = HoldToTheLook(agreed, &whileFree)) return *ended;
     if (const int moved = MoveIntoPlace(whileFree); moved != 0) {
         if (moved == EEXIST && whileFree) {
             Discard();
@@ -202,6 +189,18 @@ ReplacementFile::Placement ReplacementFile::Place(const AgreedTarget* agreed) {
     if (lacking.Any()) RecordPermissionShortfall(m_targetPath, m_fd.get(), lacking);
     CloseHandles(false);
     return Placement::Placed;
+}
+
+std::optional<ReplacementFile::Placement> ReplacementFile::HoldToTheLook(const AgreedTarget* agreed,
+                                                                         bool* whileFree) {
+    // A file whose folder another took away would be in place where its path does not lead, and
+    // the path would name whatever was put there instead.
+    if (!IsInTheNamedFolder()) {
+        m_failed = true;
+        Discard();
+        return Placement::Failed;
+    }
+    return agreed != nullptr ? HoldToAgreement(*agreed, whileFree) : std::nullopt;
 }
 
 std::optional<ReplacementFile::Placement> ReplacementFile::HoldToAgreement(

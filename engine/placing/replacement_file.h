@@ -124,6 +124,9 @@ private:
     void CloseHandles(bool report, bool keepHandle = false);
     // Commit, over what was agreed where `agreed` is given.
     Placement Place(const AgreedTarget* agreed);
+    // Whether the target's path still leads to the folder the file was made in and, where
+    // something was agreed, holds it (HoldToAgreement); otherwise how the placing ends.
+    std::optional<Placement> HoldToTheLook(const AgreedTarget* agreed, bool* whileFree);
     // Whether the name still holds what was agreed (whileFree: nothing, so that the file made
     // takes it only while it stays free); otherwise how the placing ends, the file made removed.
     std::optional<Placement> HoldToAgreement(const AgreedTarget& agreed, bool* whileFree);

@@ -1249,6 +1249,47 @@ TEST_F(ReplacementFileTest, AFileThatTookTheNameDuringTheCopyIsKept) {
     }
 }
 
+namespace swap {
+std::string g_project;
+// Another member of the group moves the folder away and makes another of its name.
+void MoveFolder(const std::string& /*copy*/) {
+    fs::rename(g_project, g_project + ".moved");
+    fs::create_directory(g_project);
+}
+}  // namespace swap
+
+// The folder a save or render makes its file in, moved away and another put in its place while
+// the copy with the due permissions is filled (on a share that refuses chmod): nothing is put in
+// either folder, and the write fails naming the path.
+TEST_F(ReplacementFileTest, AFolderSwappedDuringTheCopyTakesNothing) {
+    for (const bool render : {false, true}) {
+        SCOPED_TRACE(render ? "render" : "save");
+        FuseView view(dir, {"--chmod-deny"});
+        if (!view.mounted()) GTEST_SKIP() << view.reason();
+        fs::remove_all(dir + "project");
+        fs::remove_all(dir + "project.moved");
+        fs::create_directory(dir + "project");
+        Put(dir + "project/layout.tvl", "older");
+        ASSERT_EQ(::chmod((dir + "project/layout.tvl").c_str(), 0644), 0);
+        const std::string path = view.path() + "/project/layout.tvl";
+        const AgreedTarget agreed = ReadRegularFileIdentity(path);
+        // Through the view, which otherwise keeps leading its open folder to the name.
+        swap::g_project = view.path() + "/project";
+        ClearFileFailure();
+        ReplacementFile file;
+        ASSERT_EQ(CreateUnder(077, file, path), Ok);
+        ASSERT_TRUE(file.Write("newer"));
+        SetCopyCallForTests(swap::MoveFolder);
+        const bool placed = PlaceAs(render, file, agreed);
+        SetCopyCallForTests(nullptr);
+        EXPECT_FALSE(placed);
+        EXPECT_EQ(Read(dir + "project.moved/layout.tvl"), "older");
+        EXPECT_TRUE(fs::is_empty(dir + "project"));
+        EXPECT_EQ(LastFileFailure().path, path);
+        EXPECT_EQ(LastFileFailure().error, FolderSwappedError);
+    }
+}
+
 namespace copy {
 // The ends of the pipes between the saving child and the test: the copy's path one way, the
 // answer back the other.
