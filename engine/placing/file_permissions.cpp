@@ -37,26 +37,32 @@ bool KeepsNoAcls(int error) {
 
 // The agreed file's ACL (none: empty) and user attributes, through the system's calls for it:
 // by the name /proc gives its O_PATH descriptor, or without /proc by a descriptor opened to read
-// it, which must still be the same file. False where the ACL cannot be read.
+// it, which must still be the same file. False where the ACL cannot be read; attributes whose
+// names cannot be listed are noted with the system's error.
 bool ReadAgreedAttributes(int pathFd, int folderFd, const char* name, const struct stat& agreed,
                           DuePermissions* due) {
+    const auto unreached = [&](int error) {
+        due->unlistedAttributes = error;
+        return false;
+    };
     const std::string self = DescriptorPath(pathFd);
     AttributeCall get = GetAttributeByPath(self);
     AttributeCall list = ListAttributesByPath(self);
     FdHandle file;
     struct stat reached {};
     if (::stat(self.c_str(), &reached) != 0) {
-        if (errno != ENOENT) return false;
+        if (errno != ENOENT) return unreached(errno);
         file = FdHandle(OpenToReadAt(folderFd, name,
                                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         struct stat info {};
-        if (!file || ::fstat(file.get(), &info) != 0 || info.st_dev != agreed.st_dev ||
-            info.st_ino != agreed.st_ino)
-            return false;
+        if (!file || ::fstat(file.get(), &info) != 0) return unreached(errno);
+        // Another file under the name since the look: the agreed one is no longer there.
+        if (info.st_dev != agreed.st_dev || info.st_ino != agreed.st_ino) return unreached(ENOENT);
         get = GetAttributeOf(file.get());
         list = ListAttributesOf(file.get());
     }
-    (void)ReadUserAttributes(list, get, &due->attributes, &due->unreadAttributes);
+    due->unlistedAttributes =
+        ReadUserAttributes(list, get, &due->attributes, &due->unreadAttributes);
     const int read = ReadWholeAttribute(get, AccessAclName, &due->acl);
     if (read != 0) due->acl.clear();
     return read == 0 || KeepsNoAcls(read);
@@ -245,6 +251,10 @@ PermissionsGiven GivePermissions(int fd, const DuePermissions& wanted) {
     if (!lost.empty()) {
         given.lacking.Add(ShortfallReason::AttributesLost);
         given.lacking.attributes = std::move(lost);
+    }
+    if (due.unlistedAttributes != 0) {
+        given.lacking.Add(ShortfallReason::AttributesUnlisted);
+        given.lacking.attributesError = due.unlistedAttributes;
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
