@@ -24,11 +24,21 @@
 namespace {
 
 // The bits that grant no more than the ACL without the entries it names: the owner's, the
-// file's group's within the mask, and everyone's.
+// file's group's within the mask, and everyone's, each no more than what every user it names has
+// within the mask (a user kept out may be in the group), and everyone's no more than what every
+// group it names has: without their entries those fall to the group's or everyone's rights.
 mode_t ModeWithoutNamedEntries(const DuePermissions& due) {
-    const mode_t group = RightsOf(due.acl, AclGroupObj) & RightsOf(due.acl, AclMask);
+    const unsigned mask = HasEntry(due.acl, AclMask) ? RightsOf(due.acl, AclMask) : 7u;
+    unsigned users = 7;
+    unsigned groups = 7;
+    for (const AclEntry& entry : AclEntries(due.acl)) {
+        if (entry.tag == AclUser) users &= entry.rights & mask;
+        if (entry.tag == AclGroup) groups &= entry.rights & mask;
+    }
+    const mode_t group = RightsOf(due.acl, AclGroupObj) & mask & users;
+    const mode_t other = RightsOf(due.acl, AclOther) & users & groups;
     return (due.mode & ~static_cast<mode_t>(0777)) | (RightsOf(due.acl, AclUserObj) << 6) |
-           (group << 3) | RightsOf(due.acl, AclOther);
+           (group << 3) | other;
 }
 
 bool KeepsNoAcls(int error) {

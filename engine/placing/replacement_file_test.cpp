@@ -1466,6 +1466,63 @@ TEST_F(ReplacementFileTest, OnAVolumeThatGivesEveryFileItsPermissionsEachFileIsW
     });
 }
 
+// A share that keeps no ACL a program gives loses the users and groups the replaced file's ACL
+// named, and the file lets in none of them whom the ACL kept out: where it kept out a user (who
+// may be in the group) or a group whom the group's or everyone's rights let in, those rights go
+// too. On a share that also shows every file with rights it was not given, as a FAT volume gives
+// every file its own, the file lets in whom the ACL kept out all the same, and that is told
+// besides; an ACL that only named a reader lets in no one new there. The file's ACL is read
+// through the share, as a FAT volume's driver shows none.
+TEST_F(ReplacementFileTest, AnAclTheShareRefusesLetsInNoOneItKeptOutOrIsTold) {
+    if (!SetAcl(dir, "u::rwx") || AclText(dir).empty()) GTEST_SKIP() << NoAclReason;
+    const std::string real = dir + "out.gif";
+    const struct {
+        const char* name;
+        mode_t older;
+        const char* acl;
+        mode_t placed;  // as the share that keeps the bits asked for shows it
+        bool letIn;     // by a share that shows everyone's read right on every file
+    } cases[] = {
+        {"a reader named", 0640, "u:4000123:r,g::r,m::r", 0640, false},
+        {"a writer named, within the mask", 0640, "u:4000123:rw,g::r,m::r", 0640, false},
+        {"a user kept out", 0644, "u:4000123:-,g::r,m::r", 0600, true},
+        {"a user kept from writing", 0664, "u:4000123:r,g::rw,m::rw", 0644, false},
+        {"a group kept out", 0644, "g:4000200:-,g::r,m::r", 0640, true},
+    };
+    for (const bool decided : {false, true}) {
+        std::vector<std::string> share = {"--xattr-ro"};
+        if (decided) share.push_back("--perms=a+r");
+        FuseView view(dir, share);
+        if (!view.mounted()) GTEST_SKIP() << view.reason();
+        const std::string path = view.path() + "/out.gif";
+        for (const auto& c : cases) {
+            for (const bool render : {false, true}) {
+                SCOPED_TRACE(std::string(c.name) +
+                             (decided ? ", everyone's read right shown" : "") +
+                             (render ? ", render" : ", save"));
+                fs::remove(real);
+                Put(real, "older");
+                ASSERT_EQ(::chmod(real.c_str(), c.older), 0);
+                ASSERT_TRUE(SetAcl(real, c.acl));
+                ASSERT_TRUE(WrittenAs(render, path, "newer"));
+                EXPECT_EQ(Read(real), "newer");
+                struct stat info {};
+                ASSERT_EQ(::stat(path.c_str(), &info), 0);
+                const mode_t shown = decided ? c.placed | 0444 : c.placed;
+                EXPECT_EQ(info.st_mode & 07777, shown) << std::oct << (info.st_mode & 07777);
+                EXPECT_EQ(AclText(real).find("mask"), std::string::npos) << AclText(real);
+                const std::vector<PermissionShortfall> shortfalls = PermissionShortfalls();
+                ASSERT_EQ(shortfalls.size(), 1u);
+                EXPECT_EQ(shortfalls[0].path, path);
+                EXPECT_EQ(std::to_string(shortfalls[0].lacking.reasons),
+                          decided && c.letIn ? Reasons({ShortfallReason::AclRefused,
+                                                        ShortfallReason::FixedByFileSystem})
+                                             : Reasons({ShortfallReason::AclRefused}));
+            }
+        }
+    }
+}
+
 // A shared folder where another user makes files under the names this program's next sessions
 // will give (the random digits of each stood in here): after a few sessions the write gives
 // up, and says so, instead of "File exists".
