@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 #include "engine/placing/extended_attributes.h"
@@ -18,89 +19,85 @@ bool Grants(unsigned rights, unsigned request) {
     return (rights & request) == request;
 }
 
-// The entry that judges the user whatever groups they are in: the owner's, or the ACL's for that
-// user. None: their groups' entries judge them, or else everyone's.
-std::optional<unsigned> OwnEntry(const FileAccess& access, uint32_t user) {
-    if (access.owner == user) return access.ownerRights;
-    for (const NamedRights& named : access.users)
-        if (named.id == user) return named.rights;
-    return std::nullopt;
-}
-
-// The file's group and every group its ACL names, each with its rights within the mask.
-std::vector<NamedRights> GroupEntries(const FileAccess& access) {
-    std::vector<NamedRights> entries{{access.group, access.groupRights}};
-    entries.insert(entries.end(), access.groups.begin(), access.groups.end());
+// The entries that judge a user whatever groups they are in: the owner's, and the ACL's for
+// each user it names. Any other user is judged by their groups' entries, or else everyone's.
+std::map<uint32_t, unsigned> OwnEntries(const FileAccess& access) {
+    std::map<uint32_t, unsigned> entries{{access.owner, access.ownerRights}};
+    // The owner's entry comes first, whatever the ACL says of the same user.
+    for (const NamedRights& named : access.users) entries.emplace(named.id, named.rights);
     return entries;
 }
 
-bool Names(const std::vector<NamedRights>& entries, uint32_t group) {
-    return std::any_of(entries.begin(), entries.end(),
-                       [&](const NamedRights& entry) { return entry.id == group; });
+std::optional<unsigned> OwnEntry(const std::map<uint32_t, unsigned>& entries, uint32_t user) {
+    const auto found = entries.find(user);
+    return found != entries.end() ? std::optional<unsigned>(found->second) : std::nullopt;
 }
 
-// Whether a member of the group is let in by one of its entries (it is named there).
-bool GroupGrants(const std::vector<NamedRights>& entries, uint32_t group, unsigned request) {
-    return std::any_of(entries.begin(), entries.end(), [&](const NamedRights& entry) {
-        return entry.id == group && Grants(entry.rights, request);
-    });
+// How a file's groups judge one request of users whom no entry of their own judges: for each
+// group it names (its own and the ACL's), whether an entry of that group grants it, which lets
+// every member in; and whether everyone's rights grant it, which judge those in no group named.
+struct GroupJudgement {
+    std::map<uint32_t, bool> groups;
+    bool everyone = false;
+};
+
+GroupJudgement JudgeGroups(const FileAccess& access, unsigned request) {
+    GroupJudgement judged;
+    judged.everyone = Grants(access.otherRights, request);
+    judged.groups[access.group] = Grants(access.groupRights, request);
+    for (const NamedRights& named : access.groups)
+        judged.groups[named.id] = judged.groups[named.id] || Grants(named.rights, request);
+    return judged;
 }
 
-// Whether some user whom no entry of their own judges is kept out, in some groups: in one the
-// file names that grants no such request, or in none it names where everyone's rights do not.
-bool SomeGroupsKeepOut(const FileAccess& access, const std::vector<NamedRights>& entries,
-                       unsigned request) {
-    if (!Grants(access.otherRights, request)) return true;
-    return std::any_of(entries.begin(), entries.end(), [&](const NamedRights& entry) {
-        return !GroupGrants(entries, entry.id, request);
-    });
+bool AnyGroup(const GroupJudgement& judged, bool granted) {
+    return std::any_of(judged.groups.begin(), judged.groups.end(),
+                       [&](const auto& group) { return group.second == granted; });
 }
 
-bool SomeGroupsLetIn(const FileAccess& access, const std::vector<NamedRights>& entries,
-                     unsigned request) {
-    return Grants(access.otherRights, request) ||
-           std::any_of(entries.begin(), entries.end(),
-                       [&](const NamedRights& entry) { return Grants(entry.rights, request); });
+// Whether some such user is kept out, in some groups (in none named, or in one that grants
+// nothing of the kind), or let in.
+bool SomeKeptOut(const GroupJudgement& judged) {
+    return !judged.everyone || AnyGroup(judged, false);
+}
+
+bool SomeLetIn(const GroupJudgement& judged) {
+    return judged.everyone || AnyGroup(judged, true);
 }
 
 // Whether a user whom neither file judges by an entry of their own, in some set of groups, is
 // let in under `now` and kept out under `before`. Under `now` one group of theirs grants it, or
-// none they are in is named and everyone's rights do; under `before` every group of theirs it
-// names grants it not, and where it names none, neither do everyone's rights.
-bool SomeGroupsLetInAnew(const FileAccess& now, const FileAccess& before, unsigned request) {
-    const std::vector<NamedRights> nowEntries = GroupEntries(now);
-    const std::vector<NamedRights> beforeEntries = GroupEntries(before);
-    // A group named under `before` that grants nothing of the kind keeps its members out there,
-    // whatever other groups `before` does not name they are in.
-    const auto keptOutBy = [&](const NamedRights& entry) {
-        return !GroupGrants(beforeEntries, entry.id, request);
-    };
-    for (const NamedRights& entry : nowEntries) {
-        if (!Grants(entry.rights, request)) continue;
+// none they are in is named and everyone's rights do; under `before` no group of theirs it names
+// grants it, and where it names none, neither do everyone's rights.
+bool SomeGroupsLetInAnew(const GroupJudgement& now, const GroupJudgement& before) {
+    const bool someKeptOut = SomeKeptOut(before);
+    for (const auto& [group, granted] : now.groups) {
+        if (!granted) continue;
         // A member of this group, in it alone or also in one `before` keeps out.
-        if (Names(beforeEntries, entry.id) ? keptOutBy(entry)
-                                           : SomeGroupsKeepOut(before, beforeEntries, request))
-            return true;
+        const auto judged = before.groups.find(group);
+        if (judged != before.groups.end() ? !judged->second : someKeptOut) return true;
     }
-    if (!Grants(now.otherRights, request)) return false;
+    if (!now.everyone) return false;
     // In no group `now` names: in none at all, or in groups only `before` names.
-    if (!Grants(before.otherRights, request)) return true;
-    return std::any_of(beforeEntries.begin(), beforeEntries.end(), [&](const NamedRights& entry) {
-        return !Names(nowEntries, entry.id) && keptOutBy(entry);
+    if (!before.everyone) return true;
+    return std::any_of(before.groups.begin(), before.groups.end(), [&](const auto& group) {
+        return !group.second && !now.groups.contains(group.first);
     });
 }
 
 // Whether the user, whatever groups they are in, may be let in under `now` and kept out under
-// `before`.
-bool LetInAnew(const FileAccess& now, const FileAccess& before, uint32_t user, unsigned request) {
-    const std::optional<unsigned> nowOwn = OwnEntry(now, user);
-    const std::optional<unsigned> beforeOwn = OwnEntry(before, user);
-    if (nowOwn && !Grants(*nowOwn, request)) return false;
-    if (beforeOwn && Grants(*beforeOwn, request)) return false;
-    if (nowOwn && beforeOwn) return true;
-    if (nowOwn) return SomeGroupsKeepOut(before, GroupEntries(before), request);
-    if (beforeOwn) return SomeGroupsLetIn(now, GroupEntries(now), request);
-    return SomeGroupsLetInAnew(now, before, request);
+// `before`, each judged by its own entries and groups.
+bool LetInAnew(uint32_t user, unsigned request, const std::map<uint32_t, unsigned>& nowOwn,
+               const std::map<uint32_t, unsigned>& beforeOwn, const GroupJudgement& nowGroups,
+               const GroupJudgement& beforeGroups) {
+    const std::optional<unsigned> now = OwnEntry(nowOwn, user);
+    const std::optional<unsigned> before = OwnEntry(beforeOwn, user);
+    if (now && !Grants(*now, request)) return false;
+    if (before && Grants(*before, request)) return false;
+    if (now && before) return true;
+    if (now) return SomeKeptOut(beforeGroups);
+    if (before) return SomeLetIn(nowGroups);
+    return SomeGroupsLetInAnew(nowGroups, beforeGroups);
 }
 
 }  // namespace
@@ -135,16 +132,19 @@ bool ReadFileAccess(int fd, FileAccess* access) {
 }
 
 bool LetsInMore(const FileAccess& now, const FileAccess& before, uid_t self) {
-    // Every user either file judges by an entry of their own, and one it does not.
-    std::vector<uint32_t> users{now.owner, before.owner};
-    for (const NamedRights& named : now.users) users.push_back(named.id);
-    for (const NamedRights& named : before.users) users.push_back(named.id);
-    std::sort(users.begin(), users.end());
-    users.erase(std::unique(users.begin(), users.end()), users.end());
+    const std::map<uint32_t, unsigned> nowOwn = OwnEntries(now);
+    const std::map<uint32_t, unsigned> beforeOwn = OwnEntries(before);
+    // Every user either file judges by an entry of their own, and any other.
+    std::map<uint32_t, unsigned> users = nowOwn;
+    users.insert(beforeOwn.begin(), beforeOwn.end());
     for (const unsigned request : Requests) {
-        if (SomeGroupsLetInAnew(now, before, request)) return true;
-        for (const uint32_t user : users)
-            if (user != self && LetInAnew(now, before, user, request)) return true;
+        const GroupJudgement nowGroups = JudgeGroups(now, request);
+        const GroupJudgement beforeGroups = JudgeGroups(before, request);
+        if (SomeGroupsLetInAnew(nowGroups, beforeGroups)) return true;
+        for (const auto& entry : users)
+            if (entry.first != self &&
+                LetInAnew(entry.first, request, nowOwn, beforeOwn, nowGroups, beforeGroups))
+                return true;
     }
     return false;
 }
