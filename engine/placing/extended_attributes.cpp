@@ -1,5 +1,6 @@
 #include "engine/placing/extended_attributes.h"
 
+#include <linux/limits.h>
 #include <sys/xattr.h>
 
 #include <cerrno>
@@ -9,6 +10,10 @@ namespace {
 
 // An attribute that grows between the size and the read this often is given up (ERANGE).
 constexpr int MaxReadAttempts = 8;
+// The system reads no value, and no list of names, larger than this, whatever size it gives them
+// (E2BIG): a share that says more is not believed into an allocation of that size.
+constexpr size_t MostReadBytes = XATTR_SIZE_MAX;
+static_assert(XATTR_LIST_MAX == XATTR_SIZE_MAX);
 constexpr std::string_view UserNamespace = "user.";
 
 bool KeepsNoAttributes(int error) {
@@ -22,6 +27,10 @@ int ReadWholeAttribute(const AttributeCall& get, const char* name, std::string* 
     for (int attempt = 0; attempt < MaxReadAttempts; ++attempt) {
         const ssize_t size = get(name, nullptr, 0);
         if (size < 0) return errno;
+        if (static_cast<size_t>(size) > MostReadBytes) {
+            value->clear();
+            return E2BIG;
+        }
         // One byte more than asked tells a value that grew to just that size from one that fits.
         value->resize(static_cast<size_t>(size) + 1);
         const ssize_t got = get(name, value->data(), value->size());

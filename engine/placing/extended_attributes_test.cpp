@@ -31,7 +31,8 @@ struct GrowingAttribute {
 };
 
 // An attribute read whole, however large, also one that grows between the size and the read
-// (tried again); one that never stops growing is given up (ERANGE); one not there, ENODATA.
+// (tried again); one that never stops growing is given up (ERANGE); one larger than the system
+// reads, E2BIG, as the system itself answers; one not there, ENODATA.
 TEST(ExtendedAttributesTest, AnAttributeIsReadWholeWhateverItsSize) {
     const struct {
         const char* name;
@@ -43,6 +44,8 @@ TEST(ExtendedAttributesTest, AnAttributeIsReadWholeWhateverItsSize) {
         {"more than 4 KiB", 600 * 8 + 36, 0, 0},
         {"grows twice meanwhile", 100, 2, 0},
         {"never stops growing", 100, 1000, ERANGE},
+        {"64 KiB, the most the system reads", size_t{64} << 10, 0, 0},
+        {"larger than the system reads", (size_t{64} << 10) + 1, 0, E2BIG},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

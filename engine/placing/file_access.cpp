@@ -2,30 +2,102 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <map>
+#include <optional>
+
 #include "engine/placing/extended_attributes.h"
 #include "engine/placing/stored_acl.h"
 
 namespace {
 
-constexpr unsigned ReadOrWrite = ReadRight | WriteRight;
+// What a user may ask of a file, each judged on its own: opening it to read and write takes
+// one entry that grants both.
+constexpr unsigned Requests[] = {ReadRight, WriteRight, ReadRight | WriteRight};
 
-// What the user or group has under `access`: its own entry's rights, or else everyone's.
-unsigned UserRights(const FileAccess& access, uint32_t user) {
-    if (access.owner == user) return access.ownerRights;
-    for (const NamedRights& named : access.users)
-        if (named.id == user) return named.rights;
-    return access.otherRights;
+bool Grants(unsigned rights, unsigned request) {
+    return (rights & request) == request;
 }
 
-unsigned GroupRights(const FileAccess& access, uint32_t group) {
-    if (access.group == group) return access.groupRights;
+// The entries that judge a user whatever groups they are in: the owner's, and the ACL's for
+// each user it names. Any other user is judged by their groups' entries, or else everyone's.
+std::map<uint32_t, unsigned> OwnEntries(const FileAccess& access) {
+    std::map<uint32_t, unsigned> entries{{access.owner, access.ownerRights}};
+    // The owner's entry comes first, whatever the ACL says of the same user.
+    for (const NamedRights& named : access.users) entries.emplace(named.id, named.rights);
+    return entries;
+}
+
+std::optional<unsigned> OwnEntry(const std::map<uint32_t, unsigned>& entries, uint32_t user) {
+    const auto found = entries.find(user);
+    return found != entries.end() ? std::optional<unsigned>(found->second) : std::nullopt;
+}
+
+// How a file's groups judge one request of users whom no entry of their own judges: for each
+// group it names (its own and the ACL's), whether an entry of that group grants it, which lets
+// every member in; and whether everyone's rights grant it, which judge those in no group named.
+struct GroupJudgement {
+    std::map<uint32_t, bool> groups;
+    bool everyone = false;
+};
+
+GroupJudgement JudgeGroups(const FileAccess& access, unsigned request) {
+    GroupJudgement judged;
+    judged.everyone = Grants(access.otherRights, request);
+    judged.groups[access.group] = Grants(access.groupRights, request);
     for (const NamedRights& named : access.groups)
-        if (named.id == group) return named.rights;
-    return access.otherRights;
+        judged.groups[named.id] = judged.groups[named.id] || Grants(named.rights, request);
+    return judged;
 }
 
-bool Beyond(unsigned rights, unsigned allowed) {
-    return (rights & ~allowed & ReadOrWrite) != 0;
+bool AnyGroup(const GroupJudgement& judged, bool granted) {
+    return std::any_of(judged.groups.begin(), judged.groups.end(),
+                       [&](const auto& group) { return group.second == granted; });
+}
+
+// Whether some such user is kept out, in some groups (in none named, or in one that grants
+// nothing of the kind), or let in.
+bool SomeKeptOut(const GroupJudgement& judged) {
+    return !judged.everyone || AnyGroup(judged, false);
+}
+
+bool SomeLetIn(const GroupJudgement& judged) {
+    return judged.everyone || AnyGroup(judged, true);
+}
+
+// Whether a user whom neither file judges by an entry of their own, in some set of groups, is
+// let in under `now` and kept out under `before`. Under `now` one group of theirs grants it, or
+// none they are in is named and everyone's rights do; under `before` no group of theirs it names
+// grants it, and where it names none, neither do everyone's rights.
+bool SomeGroupsLetInAnew(const GroupJudgement& now, const GroupJudgement& before) {
+    const bool someKeptOut = SomeKeptOut(before);
+    for (const auto& [group, granted] : now.groups) {
+        if (!granted) continue;
+        // A member of this group, in it alone or also in one `before` keeps out.
+        const auto judged = before.groups.find(group);
+        if (judged != before.groups.end() ? !judged->second : someKeptOut) return true;
+    }
+    if (!now.everyone) return false;
+    // In no group `now` names: in none at all, or in groups only `before` names.
+    if (!before.everyone) return true;
+    return std::any_of(before.groups.begin(), before.groups.end(), [&](const auto& group) {
+        return !group.second && !now.groups.contains(group.first);
+    });
+}
+
+// Whether the user, whatever groups they are in, may be let in under `now` and kept out under
+// `before`, each judged by its own entries and groups.
+bool LetInAnew(uint32_t user, unsigned request, const std::map<uint32_t, unsigned>& nowOwn,
+               const std::map<uint32_t, unsigned>& beforeOwn, const GroupJudgement& nowGroups,
+               const GroupJudgement& beforeGroups) {
+    const std::optional<unsigned> now = OwnEntry(nowOwn, user);
+    const std::optional<unsigned> before = OwnEntry(beforeOwn, user);
+    if (now && !Grants(*now, request)) return false;
+    if (before && Grants(*before, request)) return false;
+    if (now && before) return true;
+    if (now) return SomeKeptOut(beforeGroups);
+    if (before) return SomeLetIn(nowGroups);
+    return SomeGroupsLetInAnew(nowGroups, beforeGroups);
 }
 
 }  // namespace
@@ -60,12 +132,19 @@ bool ReadFileAccess(int fd, FileAccess* access) {
 }
 
 bool LetsInMore(const FileAccess& now, const FileAccess& before, uid_t self) {
-    if (Beyond(now.otherRights, before.otherRights)) return true;
-    if (now.owner != self && Beyond(now.ownerRights, UserRights(before, now.owner))) return true;
-    if (Beyond(now.groupRights, GroupRights(before, now.group))) return true;
-    for (const NamedRights& user : now.users)
-        if (user.id != self && Beyond(user.rights, UserRights(before, user.id))) return true;
-    for (const NamedRights& group : now.groups)
-        if (Beyond(group.rights, GroupRights(before, group.id))) return true;
+    const std::map<uint32_t, unsigned> nowOwn = OwnEntries(now);
+    const std::map<uint32_t, unsigned> beforeOwn = OwnEntries(before);
+    // Every user either file judges by an entry of their own, and any other.
+    std::map<uint32_t, unsigned> users = nowOwn;
+    users.insert(beforeOwn.begin(), beforeOwn.end());
+    for (const unsigned request : Requests) {
+        const GroupJudgement nowGroups = JudgeGroups(now, request);
+        const GroupJudgement beforeGroups = JudgeGroups(before, request);
+        if (SomeGroupsLetInAnew(nowGroups, beforeGroups)) return true;
+        for (const auto& entry : users)
+            if (entry.first != self &&
+                LetInAnew(entry.first, request, nowOwn, beforeOwn, nowGroups, beforeGroups))
+                return true;
+    }
     return false;
 }

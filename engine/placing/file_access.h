@@ -40,7 +40,10 @@ FileAccess AccessOf(mode_t mode, uid_t owner, gid_t group, const std::string& ac
 // The open file's as it is now: false where it cannot be looked at.
 bool ReadFileAccess(int fd, FileAccess* access);
 
-// Whether anyone but `self` may read or write under `now` whom `before` would not let: everyone
-// else, the owner, the group and each user and group named, each held against what the same
-// user or group (or else everyone) has under `before`.
+// Whether anyone but `self` may read, write, or read and write under `now` whom `before` would
+// keep from it, each judged as the system judges a file's access: by the owner's entry, else the
+// user's own in the ACL, else the entries of the groups they are in (let in where one grants it),
+// else everyone's. Each user either file judges by an entry of their own and any other user are
+// tried, in whatever groups they may be, as the file cannot tell who is in which: so a user or
+// group `before` kept out (`user:X:---` where everyone reads) counts once `now` lets them in.
 bool LetsInMore(const FileAccess& now, const FileAccess& before, uid_t self);

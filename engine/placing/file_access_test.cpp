@@ -23,6 +23,24 @@ std::string StoredAcl(const std::vector<AclEntry>& entries) {
 constexpr uid_t Self = 1000;
 constexpr uint32_t Daemon = 1;
 
+// Whether `now` lets in anyone but the user whom `before` kept out.
+struct LetInCase {
+    const char* name;
+    FileAccess now;
+    FileAccess before;
+    bool more;
+};
+
+void ExpectJudged(const std::vector<LetInCase>& cases) {
+    for (const LetInCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LetsInMore(c.now, c.before, Self), c.more);
+        // Neither lets in more than itself.
+        EXPECT_FALSE(LetsInMore(c.now, c.now, Self));
+        EXPECT_FALSE(LetsInMore(c.before, c.before, Self));
+    }
+}
+
 // Users and groups an ACL names have their rights within its mask, and so has the file's group.
 TEST(FileAccessTest, AnAclsEntriesAreTakenWithinItsMask) {
     const FileAccess access = AccessOf(0640, Self, 4,
@@ -46,12 +64,7 @@ TEST(FileAccessTest, OnlySomeoneLetInAnewCounts) {
                                                {AclGroupObj, 0, 0},
                                                {AclMask, 4, 0},
                                                {AclOther, 0, 0}});
-    const struct {
-        const char* name;
-        FileAccess now;
-        FileAccess before;
-        bool more;
-    } cases[] = {
+    ExpectJudged({
         {"the same", AccessOf(0640, Self, 4, ""), AccessOf(0640, Self, 4, ""), false},
         {"another group, with what everyone has", AccessOf(0644, Self, 100, ""),
          AccessOf(0644, Self, 0, ""), false},
@@ -70,11 +83,64 @@ TEST(FileAccessTest, OnlySomeoneLetInAnewCounts) {
         {"another owner", AccessOf(0600, 5, 4, ""), AccessOf(0600, Self, 4, ""), true},
         {"the user's own, no one else's", AccessOf(0700, Self, 4, ""), AccessOf(0400, Self, 4, ""),
          false},
+    });
+}
+
+// An ACL's entry that keeps someone out whom the group or everyone's rights let in counts as much
+// as one that lets someone in: a file without it lets them in. Who is in which group the file
+// cannot tell, so a user it names may be in any.
+TEST(FileAccessTest, WhomTheAgreedFileKeptOutCounts) {
+    const auto acl = [](uint16_t tag, uint16_t rights, uint32_t id, uint16_t group,
+                        uint16_t other) {
+        std::vector<AclEntry> entries = {{AclUserObj, 6, 0},
+                                         {tag, rights, id},
+                                         {AclGroupObj, group, 0},
+                                         {AclMask, static_cast<uint16_t>(group | rights), 0},
+                                         {AclOther, other, 0}};
+        return StoredAcl(entries);
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(LetsInMore(c.now, c.before, Self), c.more);
-    }
+    const FileAccess everyoneReads = AccessOf(0644, Self, 4, "");
+    const FileAccess groupReads = AccessOf(0640, Self, 4, "");
+    // The file's group reads (group::r--) and writes through a second entry for the same group.
+    const FileAccess twoEntries = AccessOf(0660, Self, 4,
+                                           StoredAcl({{AclUserObj, 6, 0},
+                                                      {AclGroupObj, 4, 0},
+                                                      {AclGroup, 2, 4},
+                                                      {AclMask, 6, 0},
+                                                      {AclOther, 0, 0}}));
+    ExpectJudged({
+        {"a user kept out where everyone reads", everyoneReads,
+         AccessOf(0644, Self, 4, acl(AclUser, 0, Daemon, 4, 4)), true},
+        {"a user kept out where the group reads, who may be in it", groupReads,
+         AccessOf(0640, Self, 4, acl(AclUser, 0, Daemon, 4, 0)), true},
+        {"a user kept out, still kept out", AccessOf(0644, Self, 4, acl(AclUser, 0, Daemon, 4, 4)),
+         AccessOf(0644, Self, 4, acl(AclUser, 0, Daemon, 4, 4)), false},
+        {"a user kept out where no one else reads", AccessOf(0600, Self, 4, ""),
+         AccessOf(0600, Self, 4, acl(AclUser, 0, Daemon, 0, 0)), false},
+        {"a group kept out where everyone reads", everyoneReads,
+         AccessOf(0644, Self, 4, acl(AclGroup, 0, 20, 4, 4)), true},
+        {"a group kept out where only the file's group reads", groupReads,
+         AccessOf(0640, Self, 4, acl(AclGroup, 0, 20, 4, 0)), false},
+        {"the file's group kept out where everyone reads, now another group",
+         AccessOf(0644, Self, 100, ""), AccessOf(0604, Self, 4, ""), true},
+        {"the file's group kept out by the mask", groupReads,
+         AccessOf(0600, Self, 4,
+                  StoredAcl({{AclUserObj, 6, 0},
+                             {AclUser, 4, Daemon},
+                             {AclGroupObj, 4, 0},
+                             {AclMask, 0, 0},
+                             {AclOther, 0, 0}})),
+         true},
+        {"a user kept from writing where the group writes",
+         AccessOf(0664, Self, 4, acl(AclUser, 4, Daemon, 6, 4)),
+         AccessOf(0664, Self, 4, acl(AclUser, 4, Daemon, 6, 4)), false},
+        {"a user kept from writing where the group writes, lost", AccessOf(0664, Self, 4, ""),
+         AccessOf(0664, Self, 4, acl(AclUser, 4, Daemon, 6, 4)), true},
+        {"reading and writing at once, from one entry now", AccessOf(0660, Self, 4, ""), twoEntries,
+         true},
+        {"the user kept out", AccessOf(0640, 5, 4, ""),
+         AccessOf(0640, 5, 4, acl(AclUser, 0, Self, 4, 0)), false},
+    });
 }
 
 }  // namespace

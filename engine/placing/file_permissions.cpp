@@ -24,11 +24,21 @@
 namespace {
 
 // The bits that grant no more than the ACL without the entries it names: the owner's, the
-// file's group's within the mask, and everyone's.
+// file's group's within the mask, and everyone's, each no more than what every user it names has
+// within the mask (a user kept out may be in the group), and everyone's no more than what every
+// group it names has: without their entries those fall to the group's or everyone's rights.
 mode_t ModeWithoutNamedEntries(const DuePermissions& due) {
-    const mode_t group = RightsOf(due.acl, AclGroupObj) & RightsOf(due.acl, AclMask);
+    const unsigned mask = HasEntry(due.acl, AclMask) ? RightsOf(due.acl, AclMask) : 7u;
+    unsigned users = 7;
+    unsigned groups = 7;
+    for (const AclEntry& entry : AclEntries(due.acl)) {
+        if (entry.tag == AclUser) users &= entry.rights & mask;
+        if (entry.tag == AclGroup) groups &= entry.rights & mask;
+    }
+    const mode_t group = RightsOf(due.acl, AclGroupObj) & mask & users;
+    const mode_t other = RightsOf(due.acl, AclOther) & users & groups;
     return (due.mode & ~static_cast<mode_t>(0777)) | (RightsOf(due.acl, AclUserObj) << 6) |
-           (group << 3) | RightsOf(due.acl, AclOther);
+           (group << 3) | other;
 }
 
 bool KeepsNoAcls(int error) {
@@ -37,26 +47,32 @@ bool KeepsNoAcls(int error) {
 
 // The agreed file's ACL (none: empty) and user attributes, through the system's calls for it:
 // by the name /proc gives its O_PATH descriptor, or without /proc by a descriptor opened to read
-// it, which must still be the same file. False where the ACL cannot be read.
+// it, which must still be the same file. False where the ACL cannot be read; attributes whose
+// names cannot be listed are noted with the system's error.
 bool ReadAgreedAttributes(int pathFd, int folderFd, const char* name, const struct stat& agreed,
                           DuePermissions* due) {
+    const auto unreached = [&](int error) {
+        due->unlistedAttributes = error;
+        return false;
+    };
     const std::string self = DescriptorPath(pathFd);
     AttributeCall get = GetAttributeByPath(self);
     AttributeCall list = ListAttributesByPath(self);
     FdHandle file;
     struct stat reached {};
     if (::stat(self.c_str(), &reached) != 0) {
-        if (errno != ENOENT) return false;
+        if (errno != ENOENT) return unreached(errno);
         file = FdHandle(OpenToReadAt(folderFd, name,
                                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         struct stat info {};
-        if (!file || ::fstat(file.get(), &info) != 0 || info.st_dev != agreed.st_dev ||
-            info.st_ino != agreed.st_ino)
-            return false;
+        if (!file || ::fstat(file.get(), &info) != 0) return unreached(errno);
+        // Another file under the name since the look: the agreed one is no longer there.
+        if (info.st_dev != agreed.st_dev || info.st_ino != agreed.st_ino) return unreached(ENOENT);
         get = GetAttributeOf(file.get());
         list = ListAttributesOf(file.get());
     }
-    (void)ReadUserAttributes(list, get, &due->attributes, &due->unreadAttributes);
+    due->unlistedAttributes =
+        ReadUserAttributes(list, get, &due->attributes, &due->unreadAttributes);
     const int read = ReadWholeAttribute(get, AccessAclName, &due->acl);
     if (read != 0) due->acl.clear();
     return read == 0 || KeepsNoAcls(read);
@@ -245,6 +261,10 @@ PermissionsGiven GivePermissions(int fd, const DuePermissions& wanted) {
     if (!lost.empty()) {
         given.lacking.Add(ShortfallReason::AttributesLost);
         given.lacking.attributes = std::move(lost);
+    }
+    if (due.unlistedAttributes != 0) {
+        given.lacking.Add(ShortfallReason::AttributesUnlisted);
+        given.lacking.attributesError = due.unlistedAttributes;
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0) {

@@ -31,6 +31,9 @@ struct DuePermissions {
     // read from it.
     std::vector<NamedAttribute> attributes;
     std::vector<std::string> unreadAttributes;
+    // The system's error where the names of those attributes could not be listed (0: they
+    // were): the new file then gets none of them, which is to be told.
+    int unlistedAttributes = 0;
     bool newFile = true;
     // The agreed file was gone, or another file, by then: what it granted can no longer be read,
     // and a new file's permissions may grant more, so the file is its owner's alone (the bits

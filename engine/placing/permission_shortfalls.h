@@ -40,6 +40,10 @@ enum class ShortfallReason : unsigned {
     // The file system gives every file the same permissions, and those let someone read or write
     // whom the replaced file (or a new file of the folder) would not have let.
     FixedByFileSystem = 1u << 8,
+    // The names of the replaced file's user attributes could not be listed (`attributesError`,
+    // the system's error; E2BIG where they come to more than the system lists at once), so the
+    // file has none of them.
+    AttributesUnlisted = 1u << 9,
 };
 
 // What a file lacks, and what it was due that it could not have.
@@ -48,6 +52,7 @@ struct Shortfall {
     gid_t group = 0;
     uid_t owner = 0;
     std::vector<std::string> attributes;
+    int attributesError = 0;
 
     void Add(ShortfallReason reason) { reasons |= static_cast<unsigned>(reason); }
     void Drop(ShortfallReason reason) { reasons &= ~static_cast<unsigned>(reason); }

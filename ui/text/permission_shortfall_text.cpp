@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <system_error>
 #include <vector>
 
 #include "ui/bridge/engine_facade.h"
@@ -125,6 +126,10 @@ QString Why(const Shortfall& lacking) {
                                             : "WARN_PERMISSIONS_WHY_ATTRIBUTES")
                    .arg(Listed(names));
     }
+    if (lacking.Has(ShortfallReason::AttributesUnlisted))
+        why += LookupText("WARN_PERMISSIONS_WHY_ATTRIBUTES_UNLISTED")
+                   .arg(QString::fromLocal8Bit(
+                       std::generic_category().message(lacking.attributesError)));
     return why;
 }
 

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "ui/bridge/fake_engine_api.h"
 
 namespace {
@@ -51,6 +54,7 @@ protected:
             {"WARN_PERMISSIONS_WHY_FIXED", " {fixed}"},
             {"WARN_PERMISSIONS_WHY_ATTRIBUTE", " {attribute %1}"},
             {"WARN_PERMISSIONS_WHY_ATTRIBUTES", " {attributes %1}"},
+            {"WARN_PERMISSIONS_WHY_ATTRIBUTES_UNLISTED", " {attributes unlisted: %1}"},
             {"WARN_PERMISSIONS_READERS", " read by %1"},
             {"WARN_PERMISSIONS_EVERYONE", " read by everyone"},
             {"WARN_PERMISSIONS_EVERYONE_BUT", " read by everyone but %1"},
@@ -128,6 +132,18 @@ TEST_F(PermissionShortfallTextTest, EveryoneLeavesOutThoseTheFileDenies) {
     EXPECT_EQ(PermissionShortfallText(),
               "[file]/tmp/out.tvl {bits refused} read by everyone but group 4000300 changed by "
               "everyone but 4000123 and group 4000300 [end of one]");
+}
+
+// Attributes whose names the system would not list (more than it lists at once) are told with
+// the system's own words for why.
+TEST_F(PermissionShortfallTextTest, AttributesThatCouldNotBeListedAreToldWithTheSystemsWords) {
+    PermissionShortfall file = File("/tmp/out.tvl", ShortfallReason::AttributesUnlisted,
+                                    Access(::geteuid(), UsersGroup, 6, 0, 0));
+    file.lacking.attributesError = E2BIG;
+    m_engine.shortfalls = {file};
+    EXPECT_EQ(PermissionShortfallText(), "[file]/tmp/out.tvl {attributes unlisted: " +
+                                             QString::fromLocal8Bit(std::strerror(E2BIG)) +
+                                             "} read by you [end of one]");
 }
 
 TEST_F(PermissionShortfallTextTest, NothingShortIsNothingSaid) {
