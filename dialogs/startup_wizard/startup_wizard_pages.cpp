@@ -175,16 +175,17 @@ bool StartupWizardLoadPicturePage::loadPicture(const QString& path) {
                                                &loaded, &width, &height);
     }
     if (result != 0 || loaded == nullptr) {
-        ShowMessage(
-            this,
-            PictureLoadFailureText(path, result, Utf8ToAnsi(message != nullptr ? message : "")),
-            MessageKind::Error);
+        ShowMessage(this,
+                    PictureLoadFailureText(QFile::encodeName(path), result,
+                                           Utf8ToAnsi(message != nullptr ? message : "")),
+                    MessageKind::Error);
         return false;
     }
     // A picture that loaded only in part is kept, as Picture > Load Picture keeps it, and the
     // user is told which file is damaged and why.
     if (message != nullptr) {
-        ShowMessage(this, DamagedPictureWarning(path, Utf8ToAnsi(message)), MessageKind::Warning);
+        ShowMessage(this, DamagedPictureWarning(QFile::encodeName(path), Utf8ToAnsi(message)),
+                    MessageKind::Warning);
         m_warnedFiles << path;
     }
     // The box shows the new picture before the old one is freed.
