@@ -11,13 +11,13 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
 #include <functional>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "app/core/main_app.h"
@@ -53,18 +53,19 @@ struct GifTarget : RenderTargetSource {
 };
 
 // The sample layout with its two pictures in `folder`, its second picture named `picture` and,
-// where given, its output an animated GIF to `output` that it asks to be rendered as it opens.
+// where given, its output (an animated GIF, or the type given) to `output`, which it asks to be
+// rendered as it opens.
 QString WriteSampleLayout(const QString& folder, const QByteArray& picture,
-                          const QByteArray& output = {}) {
+                          const QByteArray& output = {}, const char* type = "agif") {
     const QDir samples(QCoreApplication::applicationDirPath() + "/data/Samples");
     for (const char* name : {"astronaut.jpg", "cat.jpg"})
         QFile::copy(samples.filePath(QLatin1String(name)), folder + '/' + QLatin1String(name));
     QByteArray layout = ReadAll(samples.filePath(QStringLiteral("astronaut-to-cat.tvl")));
     layout.replace("pic2=\"cat.jpg\"", "pic2=" + QuoteXmlValue(picture.toStdString()));
     if (!output.isEmpty()) {
-        layout.replace(
-            "<output type=\"prompt\" codec=\"\" file=\"astronaut-to-cat.avi\"/>",
-            "<output type=\"agif\" codec=\"\" file=" + QuoteXmlValue(output.toStdString()) + "/>");
+        layout.replace("<output type=\"prompt\" codec=\"\" file=\"astronaut-to-cat.avi\"/>",
+                       "<output type=\"" + QByteArray(type) + "\" codec=\"\" file=" +
+                           QByteArray::fromStdString(QuoteXmlValue(output.toStdString())) + "/>");
         layout.replace("</ilos_tavrolin_layout>",
                        "<control><automatic_render value=\"1\"/></control></ilos_tavrolin_layout>");
     }
@@ -84,7 +85,8 @@ protected:
 // to a name that leaves the project's output folder for a private folder of the user's, by runs
 // of "./" and "../" or through a link on the way, and that holds an older render of the user's
 // there. Both questions (render now? replace?) name the private folder whole, however long, and
-// the name as the layout gives it only beside it; No keeps the user's file.
+// the name as the layout gives it only beside it; No keeps the user's file. A still sequence,
+// whose files take other names in that folder, is named there by the name the layout gives it.
 TEST_F(ShownNamesTest, TheQuestionsOfALayoutThatRendersAsItOpensNameTheRealFolder) {
     const SharedProjectFolders project;
     ASSERT_TRUE(project.made());
@@ -97,27 +99,48 @@ TEST_F(ShownNamesTest, TheQuestionsOfALayoutThatRendersAsItOpensNameTheRealFolde
     for (int i = 0; i < 30; ++i) dots += "./";
     std::string moreDots;
     for (int i = 0; i < 90; ++i) moreDots += "./";
+    const std::string away = project.out() + dots + "../../private/" + moreDots + deep + "/";
     const struct {
         const char* name;
+        const char* type;
         std::string output;
+        std::string real;
         const char* beside;
+        std::vector<const char*> asked;  // the first and last key of each question
     } cases[] = {
         {"out of the folder by ..",
-         project.out() + dots + "../../private/" + moreDots + deep + "/" + moreDots + "movie.gif",
-         "Q_RENDER_OVERWRITE_NAMED"},
-        {"through a link", project.at("proj/myrenders/") + moreDots + deep + "/movie.gif",
-         "Q_RENDER_OVERWRITE_LINK"},
+         "agif",
+         away + moreDots + "movie.gif",
+         real,
+         "Q_RENDER_OVERWRITE_NAMED",
+         {"Q_RENDER_AUTOMATIC1", "Q_RENDER_AUTOMATIC2", "Q_RENDER_OVERWRITE1",
+          "Q_RENDER_OVERWRITE2"}},
+        {"through a link",
+         "agif",
+         project.at("proj/myrenders/") + moreDots + deep + "/movie.gif",
+         real,
+         "Q_RENDER_OVERWRITE_LINK",
+         {"Q_RENDER_AUTOMATIC1", "Q_RENDER_AUTOMATIC2", "Q_RENDER_OVERWRITE1",
+          "Q_RENDER_OVERWRITE2"}},
+        {"a still sequence out of the folder by ..",
+         "jpg",
+         away + "photo.jpg",
+         project.mine(deep + "/photo.jpg"),
+         "Q_RENDER_OVERWRITE_NAMED",
+         {"Q_RENDER_AUTOMATIC1", "Q_RENDER_AUTOMATIC2"}},
     };
-    const QString realShown = QFile::decodeName(real.c_str());
     ScriptedMessageBoxes boxes;
     const ScopedUiServices services(&boxes, &m_dialogs, nullptr);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString layout = WriteSampleLayout(QFile::decodeName(project.at("proj").c_str()),
-                                                 "cat.jpg", QByteArray::fromStdString(c.output));
+        const QString layout =
+            WriteSampleLayout(QFile::decodeName(project.at("proj").c_str()), "cat.jpg",
+                              QByteArray::fromStdString(c.output), c.type);
         ASSERT_FALSE(layout.isEmpty());
+        const qsizetype questions = static_cast<qsizetype>(c.asked.size() / 2);
         boxes.shown.clear();
         boxes.answers = {MessageAnswer::Yes, MessageAnswer::No};
+        if (questions == 1) boxes.answers = {MessageAnswer::No};
         int renders = 0;
         {
             MainFrame frame(nullptr, nullptr);
@@ -127,27 +150,27 @@ TEST_F(ShownNamesTest, TheQuestionsOfALayoutThatRendersAsItOpensNameTheRealFolde
             };
             ASSERT_TRUE(frame.acquireLayout());
             frame.openLayoutFile(layout);
-            ASSERT_TRUE(WaitFor([&] { return boxes.shown.size() >= 2; }));
+            ASSERT_TRUE(WaitFor([&] { return boxes.shown.size() >= questions; }));
             frame.closeLayout(false);
             TheEngine().CloseLayout();
         }
-        ASSERT_EQ(boxes.shown.size(), 2);
+        ASSERT_EQ(boxes.shown.size(), questions);
         // The file whole, then the name as given, shortened, in the words that put it beside.
         const QString format = LookupText(c.beside);
         const qsizetype two = format.indexOf(QLatin1String("%2"));
-        const QString named = format.left(two).arg(realShown);
-        for (const auto& [question, start, end] :
-             {std::tuple{boxes.shown[0], "Q_RENDER_AUTOMATIC1", "Q_RENDER_AUTOMATIC2"},
-              std::tuple{boxes.shown[1], "Q_RENDER_OVERWRITE1", "Q_RENDER_OVERWRITE2"}}) {
-            EXPECT_TRUE(question.startsWith(LookupText(start) + named)) << question.toStdString();
-            EXPECT_TRUE(question.endsWith(format.mid(two + 2) + LookupText(end)))
-                << question.toStdString();
-            EXPECT_LE(question.size() - LookupText(start).size() - named.size() -
-                          format.mid(two + 2).size() - LookupText(end).size(),
+        const QString named = format.left(two).arg(QFile::decodeName(c.real.c_str()));
+        const QString after = format.mid(two + 2);
+        for (qsizetype i = 0; i < questions; ++i) {
+            const QString& question = boxes.shown[i];
+            const QString start = LookupText(c.asked[2 * i]);
+            const QString end = LookupText(c.asked[2 * i + 1]);
+            EXPECT_TRUE(question.startsWith(start + named)) << question.toStdString();
+            EXPECT_TRUE(question.endsWith(after + end)) << question.toStdString();
+            EXPECT_LE(question.size() - start.size() - named.size() - after.size() - end.size(),
                       MaxShownFileNameLength);
         }
         EXPECT_EQ(renders, 0);
-        EXPECT_EQ(ReadAll(realShown), "my older render");
+        EXPECT_EQ(ReadAll(QFile::decodeName(real.c_str())), "my older render");
     }
 }
 
@@ -172,6 +195,12 @@ private:
         if (box == nullptr || !box->isVisible()) return;
         const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
         if (label == nullptr) return;
+        // Kept as a screenshot, to look at.
+        const QString folder =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots/shown_names");
+        QDir().mkpath(folder);
+        static int shown = 0;
+        box->grab().save(folder + QStringLiteral("/%1.png").arg(++shown, 2, 10, QChar('0')));
         // What the label draws: markup only where it takes the text for markup.
         const bool markup =
             label->textFormat() == Qt::RichText || label->textFormat() == Qt::MarkdownText ||

@@ -17,6 +17,7 @@
 #include "ui/services/ui_services.h"
 #include "ui/services/wait_cursor.h"
 #include "ui/text/picture_messages.h"
+#include "ui/text/shown_file_name.h"
 #include "ui/text/text_helpers.h"
 
 namespace {
@@ -64,7 +65,7 @@ QToolButton* MakeListButton(QWidget* parent, ListIcon kind) {
 QString SeriesEntryName(const QString& path) {
     const qsizetype cut =
         std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    return cut < 0 ? path : path.mid(cut + 1);
+    return VisibleText(cut < 0 ? path : path.mid(cut + 1));
 }
 
 StartupWizardStartPage::StartupWizardStartPage(WizardDialog& wizard) : m_wizard(wizard) {

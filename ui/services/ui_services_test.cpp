@@ -6,6 +6,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QPointer>
@@ -137,6 +139,12 @@ TEST(MessageBoxes, EveryBoxStaysWithinTheScreen) {
         WhenModal<QMessageBox>(
             [&](QMessageBox* box) {
                 seen = true;
+                const QString folder = QCoreApplication::applicationDirPath() +
+                                       QStringLiteral("/../screenshots/message_boxes");
+                QDir().mkpath(folder);
+                box->grab().save(folder + QStringLiteral("/%1-%2.png")
+                                              .arg(box->screen()->size().width())
+                                              .arg(&c - cases));
                 const QRect room = box->screen()->availableGeometry();
                 EXPECT_TRUE(room.contains(box->frameGeometry()))
                     << box->frameGeometry().height() << " pixels tall on " << room.height();

@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTextDocument>
+#include <QWidget>
+#include <QWindow>
 
 #include "engine/placing/planned_file.h"
 #include "ui/bridge/fake_engine_api.h"
@@ -70,6 +73,21 @@ TEST(VisibleName, BytesThatAreNoUtf8ShowAsEscapes) {
     EXPECT_EQ(VisibleName("\xc0\xaf\xed\xa0\x80\xe2\x82\xac"),
               Text("\\xc0\\xaf\\xed\\xa0\\x80\xe2\x82\xac"));
     EXPECT_EQ(VisibleName("tab\there"), Text("tab\\there"));
+}
+
+// A title and a tooltip show a name as written: "[*]", which Qt hides in a title, and markup,
+// which a tooltip would draw.
+TEST(VisibleText, TitlesAndTooltipsShowTheNameAsWritten) {
+    const QString name = Text("<font color=red>x[*]&amp;.png</font>");
+    QWidget window;
+    window.setWindowTitle(WindowTitleText(name));
+    window.show();
+    ASSERT_NE(window.windowHandle(), nullptr);
+    EXPECT_EQ(window.windowHandle()->title(), name);
+    QTextDocument tip;
+    tip.setHtml(ToolTipText(name));
+    EXPECT_EQ(tip.toPlainText(), name);
+    EXPECT_EQ(ToolTipText(QString()), QString());
 }
 
 class ShownFileNameTest : public ::testing::Test {
