@@ -8,14 +8,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QLabel>
-#include <QMessageBox>
-#include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QTest>
-#include <QTextDocument>
-#include <QTimer>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,6 +17,7 @@
 #include "app/core/main_app.h"
 #include "app/frame/main_frame.h"
 #include "app/render/render_output.h"
+#include "app/render/render_target_test_support.h"
 #include "engine/core/engine_result.h"
 #include "engine/core/enum_int.h"
 #include "engine/model/output_settings.h"
@@ -41,16 +36,6 @@
 #include "ui/text/text_helpers.h"
 
 namespace {
-
-// A render that asks nothing of its own: an animated GIF into the file the test names.
-struct GifTarget : RenderTargetSource {
-    std::string file;
-    int outputType() override { return ToInt(OutputType::OutputAnimatedGif); }
-    std::string outputTypeFilter(int) override { return "GIF|*.gif|"; }
-    std::vector<int> outputTypes(int type) override { return {type}; }
-    std::string outputFile() override { return file; }
-    std::string outputCodec() override { return ""; }
-};
 
 // The sample layout with its two pictures in `folder`, its second picture named `picture` and,
 // where given, its output (an animated GIF, or the type given) to `output`, which it asks to be
@@ -174,46 +159,6 @@ TEST_F(ShownNamesTest, TheQuestionsOfALayoutThatRendersAsItOpensNameTheRealFolde
     }
 }
 
-// Reads each message box as the user sees it, and answers it with Enter, its safe answer.
-class BoxReader {
-public:
-    struct Seen {
-        QString text;
-        bool plain = false;
-    };
-
-    BoxReader() {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { read(); });
-        m_timer.start();
-    }
-    std::vector<Seen> seen;
-
-private:
-    void read() {
-        QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr || !box->isVisible()) return;
-        const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-        if (label == nullptr) return;
-        // Kept as a screenshot, to look at.
-        const QString folder =
-            QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots/shown_names");
-        QDir().mkpath(folder);
-        static int shown = 0;
-        box->grab().save(folder + QStringLiteral("/%1.png").arg(++shown, 2, 10, QChar('0')));
-        // What the label draws: markup only where it takes the text for markup.
-        const bool markup =
-            label->textFormat() == Qt::RichText || label->textFormat() == Qt::MarkdownText ||
-            (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
-        seen.push_back({QString(label->text()).remove(QChar(0x200B)), !markup});
-        QWidget* focus = box->focusWidget() != nullptr ? box->focusWidget() : box.data();
-        QTest::keyClick(focus, Qt::Key_Return);
-        if (box != nullptr && box->isVisible()) box->done(0);
-    }
-
-    QTimer m_timer;
-};
-
 // A shared layout names a picture, and a folder holds files, by names that look like markup or
 // that hold characters which would break, hide or reorder the line. Every message that names one
 // shows it as written, as plain text, with those characters as escapes; none draws markup.
@@ -236,7 +181,7 @@ TEST_F(ShownNamesTest, EveryMessageThatNamesAFileShowsItAsWritten) {
 
         EngineApi& engine = TheEngine();
         MainFrame frame(nullptr, nullptr);
-        GifTarget target;
+        GifTargetSource target;
         frame.renderHooks().source = &target;
         frame.renderHooks().renderLayout = [](const RenderTarget&) { return 0; };
         EngineCallbackBridge bridge(&frame);
@@ -301,14 +246,15 @@ TEST_F(ShownNamesTest, EveryMessageThatNamesAFileShowsItAsWritten) {
                  TellPermissionShortfalls(&frame);
              }},
         };
+        EnterOnEveryBox boxes(QStringLiteral("shown_names"));
         for (const auto& m : messages) {
             SCOPED_TRACE(m.message);
-            BoxReader reader;
+            boxes.answers.clear();
             m.show();
-            ASSERT_GE(reader.seen.size(), size_t{1});
-            EXPECT_TRUE(reader.seen.front().text.contains(shown))
-                << reader.seen.front().text.toStdString();
-            for (const BoxReader::Seen& seen : reader.seen) {
+            ASSERT_GE(boxes.answers.size(), size_t{1});
+            EXPECT_TRUE(boxes.answers.front().text.contains(shown))
+                << boxes.answers.front().text.toStdString();
+            for (const EnterOnEveryBox::Answer& seen : boxes.answers) {
                 EXPECT_TRUE(seen.plain) << seen.text.toStdString();
                 for (const QChar acting : {QChar(0x202E), QChar('\t')})
                     EXPECT_FALSE(seen.text.contains(acting)) << seen.text.toStdString();

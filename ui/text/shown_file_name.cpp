@@ -7,9 +7,11 @@
 #include <QTextDocument>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "engine/placing/planned_file.h"
+#include "engine/text/text_utils.h"
 #include "ui/text/text_helpers.h"
 
 namespace {
@@ -59,53 +61,25 @@ void AddShown(char32_t c, ShownPieces& pieces) {
     pieces.push_back(IsHidden(c) ? Escape(c) : QString::fromUcs4(&c, 1));
 }
 
-// The length of the UTF-8 character that starts at `at`, 0 where none does (a byte that is no
-// part of one, a character cut short, an overlong form, a surrogate).
-int Utf8Length(const QByteArray& bytes, qsizetype at, char32_t* c) {
-    const auto byte = [&](qsizetype i) { return static_cast<unsigned char>(bytes[i]); };
-    const unsigned char lead = byte(at);
-    if (lead < 0x80) {
-        *c = lead;
-        return 1;
-    }
-    int length = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        *c = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        *c = lead & 0x0F;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        *c = lead & 0x07;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (at + length > bytes.size()) return 0;
-    for (int i = 1; i < length; ++i) {
-        const unsigned char next = byte(at + i);
-        if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) return 0;
-        *c = (*c << 6) | (next & 0x3F);
-    }
-    return length;
-}
-
 ShownPieces PiecesOfName(const QByteArray& name) {
     ShownPieces pieces;
-    for (qsizetype at = 0; at < name.size();) {
-        char32_t c = 0;
-        const int length = Utf8Length(name, at, &c);
-        if (length == 0) {
-            pieces.push_back(EscapedByte(static_cast<unsigned char>(name[at])));
+    const std::string_view bytes(name.constData(), static_cast<size_t>(name.size()));
+    for (size_t at = 0; at < bytes.size();) {
+        const auto byte = static_cast<unsigned char>(bytes[at]);
+        if (byte < 0x80) {
+            AddShown(byte, pieces);
             ++at;
             continue;
         }
-        AddShown(c, pieces);
+        const size_t length = WellFormedCharacterBytes(bytes, at);
+        if (length == 0) {
+            pieces.push_back(EscapedByte(byte));
+            ++at;
+            continue;
+        }
+        const QList<uint> character =
+            QString::fromUtf8(bytes.data() + at, static_cast<qsizetype>(length)).toUcs4();
+        AddShown(character.front(), pieces);
         at += length;
     }
     return pieces;
