@@ -1,7 +1,5 @@
 #include "app/core/hand_over_queue.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QStringList>
 
 #include "app/core/command_line.h"
@@ -35,9 +33,8 @@ const char* WaitKey(HandOverWait wait) {
 QString HandedOverNames(const QList<QByteArray>& texts) {
     QStringList names;
     for (const QByteArray& text : texts) {
-        names << (text.startsWith('*')
-                      ? LookupText("_FILENAME_UNTITLED")
-                      : ShownFileName(QFileInfo(QFile::decodeName(text)).fileName()));
+        names << (text.startsWith('*') ? LookupText("_FILENAME_UNTITLED")
+                                       : VisibleName(text.mid(text.lastIndexOf('/') + 1)));
     }
     return names.join(QStringLiteral(", "));
 }

@@ -11,6 +11,7 @@
 #include <climits>
 
 #include "engine/core/open_by_name.h"
+#include "ui/text/shown_file_name.h"
 #include "ui/text/text_helpers.h"
 
 namespace {
@@ -114,7 +115,7 @@ PrivateFolder OnOpenWay(const QString& path) {
 QString RefusalText(const PrivateFolder& folder) {
     if (folder.otherUsers) return LookupText("ERR_FOLDER_OTHERUSER");
     if (!folder.openWay.isEmpty())
-        return LookupText("ERR_FOLDER_OPENWAY").arg(QDir::toNativeSeparators(folder.openWay));
+        return LookupText("ERR_FOLDER_OPENWAY").arg(ShownFileName(folder.openWay));
     return qt_error_string(folder.error);
 }
 

@@ -1,11 +1,11 @@
 #include "app/core/recent_files.h"
 
-#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QVariant>
 
 #include "ui/services/undecodable_name.h"
+#include "ui/text/shown_file_name.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ void RecentFileList::clear() {
 
 QString RecentFileList::displayName(int index) const {
     if (index < 0 || index >= m_entries.size()) return QString();
-    const QString text = QDir::toNativeSeparators(QFile::decodeName(m_entries[index]));
+    const QString text = VisibleName(m_entries[index]);
     if (text.size() <= DisplayChars) return text;
     const QString ellipsis = QStringLiteral("...");
     const int keep = DisplayChars - int(ellipsis.size());

@@ -20,6 +20,7 @@
 #include "app/core/instance_folder.h"
 #include "app/core/instance_lock.h"
 #include "app/core/unix_socket.h"
+#include "ui/text/shown_file_name.h"
 
 namespace {
 
@@ -123,14 +124,14 @@ void SingleInstance::refuse(const QString& folder, int error, bool otherUsers) {
 QStringList SingleInstance::refusals() const {
     QStringList lines;
     for (const PrivateFolder& folder : m_refused)
-        lines << QDir::toNativeSeparators(folder.path) + QStringLiteral(": ") + RefusalText(folder);
+        lines << ShownFileName(folder.path) + QStringLiteral(": ") + RefusalText(folder);
     return lines;
 }
 
 QStringList SingleInstance::othersFolders() const {
     QStringList folders;
     for (const PrivateFolder& folder : m_refused)
-        if (folder.otherUsers) folders << QDir::toNativeSeparators(folder.path);
+        if (folder.otherUsers) folders << ShownFileName(folder.path);
     return folders;
 }
 

@@ -27,6 +27,7 @@
 #include "app/commands/customize_dialog.h"
 #include "app/core/main_app.h"
 #include "app/frame/main_frame.h"
+#include "app/render/render_target_test_support.h"
 #include "app/render/render_thread.h"
 #include "app/render/rendering_dialog.h"
 #include "app/timeline/timeline_view.h"
@@ -51,55 +52,8 @@
 
 namespace {
 
-// Presses Enter on the focused button of each message box that opens, as a user's key does,
-// and notes what was asked and which button answered. Each box is kept as a screenshot first.
-class EnterPresser {
-public:
-    struct Answer {
-        QString text;
-        QMessageBox::StandardButton button = QMessageBox::NoButton;
-    };
-
-    EnterPresser() {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { press(); });
-        m_timer.start();
-    }
-    std::vector<Answer> answers;
-
-private:
-    void press() {
-        QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr || !box->isVisible()) return;
-        // Opening a layout makes its folder the current one: the build folder is named whole.
-        const QString folder = QCoreApplication::applicationDirPath() +
-                               QStringLiteral("/../screenshots/every_question");
-        QDir().mkpath(folder);
-        box->grab().save(folder + QStringLiteral("/%1.png").arg(++m_shown, 2, 10, QChar('0')));
-        QWidget* focus = box->focusWidget() != nullptr ? box->focusWidget() : box.data();
-        QTest::keyClick(focus, Qt::Key_Return);
-        if (box == nullptr) return;
-        answers.push_back({box->text(), box->standardButton(box->clickedButton())});
-        // A box that Enter did not close would hold the test for ever.
-        if (box->clickedButton() == nullptr) box->done(QMessageBox::NoButton);
-    }
-
-    QTimer m_timer;
-    int m_shown = 0;
-};
-
-// The layout's output settings: an animated GIF into a file that already holds something.
-struct ExistingGifTarget : RenderTargetSource {
-    std::string file;
-    int outputType() override { return ToInt(OutputType::OutputAnimatedGif); }
-    std::string outputTypeFilter(int) override { return "GIF|*.gif|"; }
-    std::vector<int> outputTypes(int type) override { return {type}; }
-    std::string outputFile() override { return file; }
-    std::string outputCodec() override { return ""; }
-};
-
 // The layout's output settings: a JPEG still sequence.
-struct StillSequenceTarget : ExistingGifTarget {
+struct StillSequenceTarget : GifTargetSource {
     int outputType() override { return 7; }
 };
 
@@ -149,7 +103,8 @@ TEST_F(EveryQuestionTest, EnterGivesTheSafeAnswer) {
     ASSERT_FALSE(engine.IsLayoutUnchanged());
     auto keyFrameKept = [&] { return engine.KeyFrameExists(0, -1, kKeyLocation) != 0; };
 
-    ExistingGifTarget target;
+    // The layout's output settings: an animated GIF into a file that already holds something.
+    GifTargetSource target;
     target.file = olderGif.toStdString();
     int renders = 0;
     frame.renderHooks().source = &target;
@@ -328,7 +283,7 @@ TEST_F(EveryQuestionTest, EnterGivesTheSafeAnswer) {
          [&] { return !engine.IsLayoutOpen() && renders == 0; }},
     };
 
-    EnterPresser presser;
+    EnterOnEveryBox presser(QStringLiteral("every_question"));
     for (const Question& question : questions) {
         presser.answers.clear();
         question.ask();
@@ -336,7 +291,7 @@ TEST_F(EveryQuestionTest, EnterGivesTheSafeAnswer) {
             ADD_FAILURE() << question.name << ": " << presser.answers.size() << " questions";
             continue;
         }
-        const EnterPresser::Answer& answer = presser.answers.front();
+        const EnterOnEveryBox::Answer& answer = presser.answers.front();
         EXPECT_TRUE(answer.text.startsWith(question.startsWith))
             << question.name << ": " << answer.text.toStdString();
         EXPECT_EQ(answer.button, question.safe) << question.name;

@@ -25,6 +25,7 @@
 #include "ui/commands/command_ids.h"
 #include "ui/commands/command_target.h"
 #include "ui/services/ui_services.h"
+#include "ui/text/shown_file_name.h"
 #include "ui/text/text_helpers.h"
 
 namespace {
@@ -76,7 +77,7 @@ QString LongTitle(const PictureRef& ref) {
             },
             &text))
         return QString();
-    return QString::fromUtf8(text);
+    return PictureTitleToAnsi(text);
 }
 
 CommandTarget* TargetOf(QWidget* widget) {
@@ -848,9 +849,10 @@ void MainFrame::updateFrameTitle() {
     if (m_workspace->mode() == PictureWorkspace::NoTabs) return;
     ChildFrame* active = m_workspace->activeFrame();
     const QString application = QApplication::applicationName();
-    setWindowTitle(active != nullptr && !active->windowTitle().isEmpty()
-                       ? QStringLiteral("%1 - [%2]").arg(application, active->windowTitle())
-                       : application);
+    setWindowTitle(
+        active != nullptr && !active->windowTitle().isEmpty()
+            ? QStringLiteral("%1 - [%2]").arg(application, WindowTitleText(active->windowTitle()))
+            : application);
 }
 
 void MainFrame::onWindowManager() {

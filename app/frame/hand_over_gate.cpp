@@ -20,7 +20,7 @@ QString MainFrame::handOverRefusal(const QByteArray& text) {
     if (text.startsWith('*') || !IsPathTooLong(text)) return {};
     // The whole name, megabytes of it, would keep the message box busy for minutes.
     return LookupText("ERR_LAYOUT_NAMETOOLONG")
-        .arg(ShownFileName(QFile::decodeName(text)), qt_error_string(ENAMETOOLONG));
+        .arg(ShownFileName(text), qt_error_string(ENAMETOOLONG));
 }
 
 void MainFrame::setHandOverQueue(HandOverQueue* queue) {

@@ -25,6 +25,7 @@
 #include "ui/bridge/engine_facade.h"
 #include "ui/services/modal_test_support.h"
 #include "ui/settings/password_store.h"
+#include "ui/text/shown_file_name.h"
 #include "ui/text/text_helpers.h"
 
 namespace {
@@ -139,7 +140,7 @@ TEST_F(Latin1FolderTest, RendersWriteTheirFilesInTheLayoutsFolder) {
             // The render is posted once the layout has opened.
             QCoreApplication::processEvents();
             EXPECT_EQ(m_boxes.shown,
-                      QStringList{LookupText("Q_RENDER_AUTOMATIC1") + QFile::decodeName(output) +
+                      QStringList{LookupText("Q_RENDER_AUTOMATIC1") + VisibleName(output) +
                                   LookupText("Q_RENDER_AUTOMATIC2")});
         } else {
             frame.onFileRender();
@@ -234,7 +235,7 @@ TEST_F(Latin1FolderTest, ANameTypedInTheFileDialogLandsBesideTheLayout) {
         else
             EXPECT_TRUE(frame.saveLayoutAs());
         EXPECT_TRUE(m_boxes.shown.isEmpty()) << m_boxes.shown.join('|').toStdString();
-        EXPECT_TRUE(note.contains(QFile::decodeName(m_folder))) << note.toStdString();
+        EXPECT_TRUE(note.contains(VisibleName(m_folder))) << note.toStdString();
         EXPECT_EQ(noteWhereTyped, !c.openFolderFirst);
         EXPECT_TRUE(ReadBytes(c.file).startsWith(c.content));
         EXPECT_TRUE(frame.closeLayout(true));
@@ -251,7 +252,7 @@ TEST_F(Latin1FolderTest, ANameTypedThereThatIsTakenIsAskedAboutByItsFolder) {
     const QByteArray gif = m_folder + "/r.gif";
     const QByteArray copy = m_folder + "/copy.tvl";
     const auto replacing = [](const QByteArray& file) {
-        return LookupText("Q_RENDER_OVERWRITE1") + QFile::decodeName(file) +
+        return LookupText("Q_RENDER_OVERWRITE1") + VisibleName(file) +
                LookupText("Q_RENDER_OVERWRITE2");
     };
     const struct {
@@ -304,7 +305,7 @@ TEST_F(Latin1FolderTest, ANameTypedThereThatIsTakenIsAskedAboutByItsFolder) {
         if (c.question.isEmpty()) {
             // One message, the refusal, naming the folder with the system's words.
             ASSERT_EQ(m_boxes.shown.size(), 1);
-            EXPECT_TRUE(m_boxes.shown[0].contains(QFile::decodeName(m_inner)))
+            EXPECT_TRUE(m_boxes.shown[0].contains(VisibleName(m_inner)))
                 << m_boxes.shown[0].toStdString();
         } else {
             EXPECT_EQ(m_boxes.shown, QStringList{c.question});

@@ -38,6 +38,7 @@
 #include "ui/services/wait_cursor.h"
 #include "ui/text/permission_shortfall_text.h"
 #include "ui/text/picture_messages.h"
+#include "ui/text/shown_file_name.h"
 #include "ui/text/text_helpers.h"
 
 namespace {
@@ -82,7 +83,7 @@ void ShowFileFailure(QWidget* owner, int code, const char* keptKey) {
 // (another user may have put one in place of the folder).
 bool AgreesToReplaceChangedLayout(QWidget* owner, const PlannedFile& plan) {
     const QString text =
-        LookupText("Q_LAYOUT_CHANGED1") + ReplacedFileName(plan) + LookupText("Q_LAYOUT_CHANGED2");
+        LookupText("Q_LAYOUT_CHANGED1") + ShownPlannedFile(plan) + LookupText("Q_LAYOUT_CHANGED2");
     return ShowMessage(owner, text, MessageKind::Question, MessageButtons::YesNo) ==
            MessageAnswer::Yes;
 }
@@ -422,7 +423,7 @@ void MainFrame::dropEvent(QDropEvent* event) {
     event->ignore();
 }
 
-void MainFrame::showLoadFailure(const QString& path, int result, const std::string& reason) {
+void MainFrame::showLoadFailure(const QByteArray& path, int result, const std::string& reason) {
     ShowMessage(this, PictureLoadFailureText(path, result, QString::fromUtf8(reason.c_str())),
                 MessageKind::Error);
 }
@@ -435,16 +436,15 @@ bool MainFrame::loadPictureFile(int morph, int side, const QByteArray& file) {
         WaitCursor wait;
         result = engine.LoadPicture(morph, side, file.constData(), &reason);
     }
-    const QString path = QFile::decodeName(file);
     if (result != 0) {
-        showLoadFailure(path, result, reason);
+        showLoadFailure(file, result, reason);
         return false;
     }
     // A picture that loaded only in part stays (Undo brings the previous one back), but the
     // user is told which file is damaged and why.
     if (!reason.empty()) {
         ShowMessage(this,
-                    DamagedPictureWarning(path, QString::fromUtf8(reason.c_str())) +
+                    DamagedPictureWarning(file, QString::fromUtf8(reason.c_str())) +
                         LookupText("WARN_PICTURE_DAMAGED_UNDO"),
                     MessageKind::Warning);
     }

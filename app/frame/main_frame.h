@@ -266,7 +266,7 @@ private:
     bool m_settingsWritten = false;
 
     // Layout life and the windows it arranges.
-    void showLoadFailure(const QString& path, int result, const std::string& reason);
+    void showLoadFailure(const QByteArray& path, int result, const std::string& reason);
     void showInputMovieBar(bool show);
     void closeLayoutPanes();
     LayoutBusyGuard m_layoutBusy;

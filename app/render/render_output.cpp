@@ -33,9 +33,9 @@ constexpr size_t ListedFiles = 5;
 
 // The first `count` of a list of files, one to a line, each as `shown` names it, with how many
 // more there are.
-template <typename File>
+template <typename File, typename Shown>
 QString NamedFiles(const std::vector<File>& files, const char* moreKey, size_t count,
-                   QString (*shown)(const File&)) {
+                   const Shown& shown) {
     QStringList listed;
     for (size_t i = 0; i < files.size() && i < count; ++i) listed << shown(files[i]);
     QString text = listed.join('\n');
@@ -45,12 +45,33 @@ QString NamedFiles(const std::vector<File>& files, const char* moreKey, size_t c
 }
 
 QString ShownPath(const std::string& path) {
-    return ShownFileName(QFile::decodeName(path.c_str()));
+    return ShownFileName(QByteArray::fromStdString(path));
 }
 
 QString NamedFiles(const std::vector<std::string>& files, const char* moreKey,
                    size_t count = ListedFiles) {
     return NamedFiles(files, moreKey, count, ShownPath);
+}
+
+QByteArray FolderPart(const QByteArray& path) {
+    return path.left(path.lastIndexOf('/') + 1);
+}
+
+// The file a render target names as the plan found it: the planned file itself, or, for a still
+// sequence, whose files take other names in its folder, that name in the folder the plan found
+// them in.
+QString ShownTarget(const RenderTarget& target, const std::vector<PlannedFile>& planned) {
+    const std::string named = target.file.toStdString();
+    for (const PlannedFile& file : planned)
+        if (file.path == named) return ShownPlannedFile(file);
+    if (planned.empty() || planned.front().refused || planned.front().folder.empty() ||
+        FolderPart(QByteArray::fromStdString(planned.front().path)) != FolderPart(target.file))
+        return ShownFileName(target.file);
+    const PlannedFile& still = planned.front();
+    const QByteArray folder = QByteArray::fromStdString(still.folder);
+    const QByteArray name = target.file.mid(target.file.lastIndexOf('/') + 1);
+    const QByteArray real = folder == "/" ? '/' + name : folder + '/' + name;
+    return ShownRealFile(real, target.file, still.throughLink);
 }
 
 int RenderOnWorker(QWidget* owner, const RenderTarget& target) {
@@ -111,10 +132,6 @@ bool AskYesNo(QWidget* owner, const QString& text) {
            MessageAnswer::Yes;
 }
 
-bool AskYesNo(QWidget* owner, const char* keyBefore, const QString& file, const char* keyAfter) {
-    return AskYesNo(owner, LookupText(keyBefore) + ShownFileName(file) + LookupText(keyAfter));
-}
-
 // The files of a render that are there already, other than those a render of the open layout
 // put in place in this run and that are still as it left them: the same file, size and times,
 // or, where only the change time tells them apart or the file system keeps none, the same bytes.
@@ -145,18 +162,24 @@ bool AgreesToReplace(QWidget* owner, const std::vector<PlannedFile>& older) {
     if (older.size() == 1) return AgreesToReplaceFile(owner, older.front());
     return AskYesNo(
         owner, LookupText("Q_RENDER_REPLACEFILES1").arg(static_cast<qsizetype>(older.size())) +
-                   NamedFiles(older, "Q_RENDER_REPLACEFILES_MORE", ListedFiles, ReplacedFileName) +
+                   NamedFiles(older, "Q_RENDER_REPLACEFILES_MORE", ListedFiles, ShownPlannedFile) +
                    LookupText("Q_RENDER_REPLACEFILES2"));
 }
 
 // The files this render left as they were, since they appeared or changed after the user was
-// asked: named once, the rest of the render being in place.
-void TellKeptFiles(QWidget* owner) {
+// asked: named once, the rest of the render being in place, each where the plan the render was
+// held to found it.
+void TellKeptFiles(QWidget* owner, const std::vector<PlannedFile>& planned) {
     const std::vector<std::string> kept = TheEngine().KeptRenderFiles();
     if (kept.empty()) return;
+    const auto shown = [&](const std::string& path) {
+        const auto found = std::find_if(planned.begin(), planned.end(),
+                                        [&](const PlannedFile& file) { return file.path == path; });
+        return found != planned.end() ? ShownPlannedFile(*found) : ShownPath(path);
+    };
     ShowMessage(owner,
                 LookupText("WARN_RENDER_KEPTFILES1") +
-                    NamedFiles(kept, "WARN_RENDER_KEPTFILES_MORE") +
+                    NamedFiles(kept, "WARN_RENDER_KEPTFILES_MORE", ListedFiles, shown) +
                     LookupText("WARN_RENDER_KEPTFILES2"),
                 MessageKind::Warning);
 }
@@ -201,7 +224,7 @@ int RenderSettledTarget(QWidget* owner, const RenderTarget& target, bool wholeLa
         std::string path = file.path;
         RenderedFileRecord().insert_or_assign(std::move(path), std::move(file));
     }
-    TellKeptFiles(owner);
+    TellKeptFiles(owner, planned);
     TellPermissionShortfalls(owner);
     if (pieces.afterRender) pieces.afterRender();
     return 1;
@@ -241,8 +264,8 @@ int RenderFrameOutput(QWidget* owner, int globalFrame, const RenderOutputPieces&
 
 bool ConfirmAutomaticRender(QWidget* owner, const RenderTarget& target,
                             const std::vector<PlannedFile>& planned) {
-    if (!AskYesNo(owner, "Q_RENDER_AUTOMATIC1", QFile::decodeName(target.file),
-                  "Q_RENDER_AUTOMATIC2"))
+    if (!AskYesNo(owner, LookupText("Q_RENDER_AUTOMATIC1") + ShownTarget(target, planned) +
+                             LookupText("Q_RENDER_AUTOMATIC2")))
         return false;
     return ConfirmReplaceFiles(owner, target, planned);
 }

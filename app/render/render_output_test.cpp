@@ -994,7 +994,7 @@ struct ActingBoxes : CountingBoxes {
 
 // Another member of a group folder swaps the output folder and the user's own link to a private
 // folder (rename with RENAME_EXCHANGE) around the questions of a layout that asks to be rendered
-// as it opens. The replace question names what the one look that the render is held to found,
+// as it opens. Both questions name what the one look that the render is held to found,
 // and the render replaces nothing that question did not name: swapped back while the first
 // question is up, the question names the private file behind the link (No keeps it); swapped for
 // the link after the question named the group's file, the render fails naming the folder, and
@@ -1009,8 +1009,6 @@ TEST_F(RealRenderTest, TheReplaceQuestionIsWordedFromTheLookTheRenderIsHeldTo) {
     const auto swap = [&] { ASSERT_TRUE(project.swap()); };
     settings.output = ToInt(OutputType::OutputAnimatedGif);
     settings.file = QFile::encodeName(path("proj/out/movie.gif")).toStdString();
-    const QString renderNow = LookupText("Q_RENDER_AUTOMATIC1") + path("proj/out/movie.gif") +
-                              LookupText("Q_RENDER_AUTOMATIC2");
     RenderOutputPieces pieces;
     pieces.render = renderWhole;
     pieces.confirm = [](const RenderTarget& target, const std::vector<PlannedFile>& planned) {
@@ -1026,12 +1024,13 @@ TEST_F(RealRenderTest, TheReplaceQuestionIsWordedFromTheLookTheRenderIsHeldTo) {
         ScopedUiServices services(&boxes, nullptr, nullptr);
         swap();
         EXPECT_EQ(RenderOutput(nullptr, pieces), 0);
-        EXPECT_EQ(boxes.questions,
-                  (QStringList{renderNow,
-                               LookupText("Q_RENDER_OVERWRITE1") +
-                                   LookupText("Q_RENDER_OVERWRITE_LINK")
-                                       .arg(path("private/movie.gif"), path("proj/out/movie.gif")) +
-                                   LookupText("Q_RENDER_OVERWRITE2")}));
+        const QString reached = LookupText("Q_RENDER_OVERWRITE_LINK")
+                                    .arg(path("private/movie.gif"), path("proj/out/movie.gif"));
+        EXPECT_EQ(
+            boxes.questions,
+            (QStringList{
+                LookupText("Q_RENDER_AUTOMATIC1") + reached + LookupText("Q_RENDER_AUTOMATIC2"),
+                LookupText("Q_RENDER_OVERWRITE1") + reached + LookupText("Q_RENDER_OVERWRITE2")}));
     }
     {
         SCOPED_TRACE("swapped for the link after the question");

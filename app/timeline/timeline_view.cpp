@@ -23,6 +23,7 @@
 #include "ui/commands/command_ids.h"
 #include "ui/services/ui_services.h"
 #include "ui/services/undecodable_name.h"
+#include "ui/text/shown_file_name.h"
 #include "ui/text/text_helpers.h"
 #include "ui/widgets/theme_colors.h"
 
@@ -191,7 +192,7 @@ void TimelineView::layoutButtons(bool updateRange) {
         button->setSelected(i == m_selectedMorph);
         button->setGeometry(place.rect);
         button->setText(MorphName(i));
-        button->setToolTip(CutToolTip(button->text()));
+        button->setToolTip(ToolTipText(CutToolTip(button->text())));
         button->raise();
         button->show();
     }
@@ -215,7 +216,7 @@ void TimelineView::layoutButtons(bool updateRange) {
         button->setText(EngineText([j](char* buffer, int* size) {
             return TheEngine().GetTimelineColumnLabel(j, buffer, size);
         }));
-        button->setToolTip(CutToolTip(ColumnToolTip(j)));
+        button->setToolTip(ToolTipText(CutToolTip(ColumnToolTip(j))));
         button->raise();
         button->show();
     }

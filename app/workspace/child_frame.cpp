@@ -7,6 +7,7 @@
 #include <map>
 
 #include "ui/bridge/engine_facade.h"
+#include "ui/text/shown_file_name.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ void ChildFrame::makePlaceholder() {
     palette.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
     palette.setColor(QPalette::WindowText, Qt::white);
     label->setPalette(palette);
+    label->setTextFormat(Qt::PlainText);
     label->setText(windowTitle());
     setView(label);
 }
@@ -108,7 +110,7 @@ void ChildFrame::invalidatePictureRect(int x, int y, int width, int height) {
 
 void ChildFrame::setCaption(const QString& caption) {
     setWindowTitle(caption);
-    setToolTip(caption);
+    setToolTip(ToolTipText(caption));
     if (auto* label = qobject_cast<QLabel*>(m_view.data());
         label != nullptr && label->objectName() == QLatin1String("ViewPlaceholder"))
         label->setText(caption);

@@ -9,6 +9,7 @@
 #include "app/workspace/mdi_background.h"
 #include "app/workspace/window_rules.h"
 #include "ui/bridge/engine_facade.h"
+#include "ui/text/shown_file_name.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ void PictureTabClient::moveToTabGroup(ChildFrame* frame, int index) {
     }
     if (current >= 0) group(current)->removeTab(group(current)->indexOf(frame));
     const int tab = target->addTab(frame, frame->windowIcon(), ShortTitle(frame));
-    target->setTabToolTip(tab, frame->windowTitle());
+    target->setTabToolTip(tab, ToolTipText(frame->windowTitle()));
     frame->show();
     dropEmptyGroups();
 }
@@ -159,7 +160,7 @@ void PictureTabClient::refreshTabs() {
         for (int t = 0; t < tabs->count(); ++t) {
             if (auto* frame = qobject_cast<ChildFrame*>(tabs->widget(t))) {
                 tabs->setTabText(t, ShortTitle(frame));
-                tabs->setTabToolTip(t, frame->windowTitle());
+                tabs->setTabToolTip(t, ToolTipText(frame->windowTitle()));
             }
         }
     }
@@ -215,7 +216,7 @@ QMdiSubWindow* PictureWorkspace::subWindowOf(ChildFrame* frame) const {
 void PictureWorkspace::putIntoMdi(ChildFrame* frame) {
     QMdiSubWindow* window = m_mdi->addSubWindow(frame);
     window->setWindowIcon(frame->windowIcon());
-    window->setWindowTitle(frame->windowTitle());
+    window->setWindowTitle(WindowTitleText(frame->windowTitle()));
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     if (!frame->canClose()) {
         window->setWindowFlags(window->windowFlags() & ~Qt::WindowCloseButtonHint);
@@ -227,7 +228,8 @@ void PictureWorkspace::addFrame(ChildFrame* frame) {
     m_frames << frame;
     connect(frame, &ChildFrame::closing, this, &PictureWorkspace::forget);
     connect(frame, &ChildFrame::captionChanged, this, [this](ChildFrame* f) {
-        if (QMdiSubWindow* window = subWindowOf(f)) window->setWindowTitle(f->windowTitle());
+        if (QMdiSubWindow* window = subWindowOf(f))
+            window->setWindowTitle(WindowTitleText(f->windowTitle()));
         if (m_mode == TabGroups) m_tabs->refreshTabs();
     });
     connect(frame, &ChildFrame::activationRequested, this, &PictureWorkspace::activate);

@@ -52,6 +52,7 @@ EmailSignupDialog::EmailSignupDialog(AppSettings& settings, QWidget* parent, Sig
     if (!m_message) {
         m_message = [this](QMessageBox::Icon icon, const QString& text) {
             QMessageBox box(icon, LookupText("APP_TITLE"), text, QMessageBox::Ok, this);
+            box.setTextFormat(Qt::PlainText);
             box.exec();
         };
     }

@@ -17,6 +17,7 @@
 #include "ui/services/ui_services.h"
 #include "ui/services/wait_cursor.h"
 #include "ui/text/picture_messages.h"
+#include "ui/text/shown_file_name.h"
 #include "ui/text/text_helpers.h"
 
 namespace {
@@ -64,7 +65,7 @@ QToolButton* MakeListButton(QWidget* parent, ListIcon kind) {
 QString SeriesEntryName(const QString& path) {
     const qsizetype cut =
         std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    return cut < 0 ? path : path.mid(cut + 1);
+    return VisibleText(cut < 0 ? path : path.mid(cut + 1));
 }
 
 StartupWizardStartPage::StartupWizardStartPage(WizardDialog& wizard) : m_wizard(wizard) {
@@ -175,16 +176,17 @@ bool StartupWizardLoadPicturePage::loadPicture(const QString& path) {
                                                &loaded, &width, &height);
     }
     if (result != 0 || loaded == nullptr) {
-        ShowMessage(
-            this,
-            PictureLoadFailureText(path, result, Utf8ToAnsi(message != nullptr ? message : "")),
-            MessageKind::Error);
+        ShowMessage(this,
+                    PictureLoadFailureText(QFile::encodeName(path), result,
+                                           Utf8ToAnsi(message != nullptr ? message : "")),
+                    MessageKind::Error);
         return false;
     }
     // A picture that loaded only in part is kept, as Picture > Load Picture keeps it, and the
     // user is told which file is damaged and why.
     if (message != nullptr) {
-        ShowMessage(this, DamagedPictureWarning(path, Utf8ToAnsi(message)), MessageKind::Warning);
+        ShowMessage(this, DamagedPictureWarning(QFile::encodeName(path), Utf8ToAnsi(message)),
+                    MessageKind::Warning);
         m_warnedFiles << path;
     }
     // The box shows the new picture before the old one is freed.

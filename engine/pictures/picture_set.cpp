@@ -263,8 +263,9 @@ std::vector<std::string> UnloadedPicturePaths() {
             const int shown = morph->Type == MorphTypeWarp ? 1 - morph->WarpTargetSide() : side;
             const MorphPicture& picture = morph->Pictures[shown];
             if (picture.PicturePath.empty() || picture.Bitmap != nullptr) continue;
-            if (seen.insert(ResolvePicturePath(layout->folder, picture.PicturePath)).second)
-                paths.push_back(picture.PicturePath);
+            // Named as the file the layout's folder leads to, as a message names it.
+            std::string file = ResolvePicturePath(layout->folder, picture.PicturePath);
+            if (seen.insert(file).second) paths.push_back(std::move(file));
         }
     }
     return paths;
@@ -283,15 +284,19 @@ void ReloadMorphPictures(int morph) {
         const char* message = nullptr;
         const int result = SetPicture(morph, side, path.c_str(), &message, false, false);
         // A picture that loaded only in part stays; the host tells the user which and why.
+        // Reported by the file the layout's folder leads to: a name relative to it (one with a
+        // folder of its own, "pics/../x.jpg") is no file by itself.
+        const Layout* now = CurrentLayout();
+        const std::string file = now != nullptr ? ResolvePicturePath(now->folder, path) : path;
         if (result == Ok) {
             if (message != nullptr && Callbacks().ReportPictureLoadFailure != nullptr)
-                Callbacks().ReportPictureLoadFailure(morph, side, Ok, path.c_str(), message);
+                Callbacks().ReportPictureLoadFailure(morph, side, Ok, file.c_str(), message);
             continue;
         }
         KeepOrForgetFailedPicture(morph, side, path, result);
         if (Callbacks().ReportPictureLoadFailure != nullptr) {
             SetInPictureLoadFailurePrompt(true);
-            Callbacks().ReportPictureLoadFailure(morph, side, result, path.c_str(), message);
+            Callbacks().ReportPictureLoadFailure(morph, side, result, file.c_str(), message);
             SetInPictureLoadFailurePrompt(false);
         }
     }

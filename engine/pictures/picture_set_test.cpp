@@ -248,6 +248,17 @@ TEST_F(PictureSetTest, ReloadReportsMissingPicturesAndKeepsTheirPlaces) {
               host.CallsStartingWith("ReportPictureLoadFailure"));
     EXPECT_EQ(10, At(0).KeyFrames.at(5000).ZoomedWidth);
     EXPECT_FALSE(InPictureLoadFailurePrompt());
+
+    // Named relative to the layout's folder, by a name with a folder of its own: reported by the
+    // file that folder leads to, which is what a message names.
+    At(0).Pictures[1].PicturePath = "sub/../gone.png";
+    Engine().CurrentLayout->folder = m_folder.string() + "/";
+    RecordingCallbacks again;
+    ReloadAllPictures();
+    const std::string named = m_folder.string() + "/sub/../gone.png";
+    EXPECT_EQ(std::vector<std::string>{named}, UnloadedPicturePaths());
+    EXPECT_EQ(std::vector<std::string>{"ReportPictureLoadFailure(0,1,101," + named + ",(null))"},
+              again.CallsStartingWith("ReportPictureLoadFailure"));
 }
 
 // A layout opened where memory has run short: no helper thread can start and no picture fits

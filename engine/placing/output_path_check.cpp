@@ -7,7 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstring>
+#include <cstdlib>
+#include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -48,19 +49,36 @@ void PushPiecesReversed(std::string_view path, std::vector<std::string>& pending
 }
 
 // Where a walk of a path has come, links resolved: from the root ("/a/b", "" for the root
-// itself), or from the current folder ("a/b", "../a", "" for the current folder itself), so that
-// a relative name is walked as the kernel walks it, without asking where the current folder is.
-// The folder is held open (O_PATH) as the walk reached it, and the next piece is looked up in
-// that very folder: one look at each piece, so that a folder another user swaps for a link while
-// the walk goes on cannot give the walk one folder's way and another's file.
+// itself). A relative name is walked from the current folder as the kernel walks it: the walk
+// holds that folder open and names it by the path the system gives it (getcwd, which holds no
+// link), or, where the system cannot name it, from that folder ("a/b", "../a", "" for the current
+// folder itself). The folder is held open (O_PATH) as the walk reached it, and the next piece is
+// looked up in that very folder: one look at each piece, so that a folder another user swaps for a
+// link while the walk goes on cannot give the walk one folder's way and another's file.
 class WalkedFolder {
 public:
     explicit WalkedFolder(bool fromRoot) : m_fromRoot(fromRoot) {}
 
     // Opens where the walk starts: false (errno set) when it cannot be.
-    bool Start() { return Open(m_fromRoot ? "/" : "."); }
+    bool Start() {
+        if (m_fromRoot) return Open("/");
+        if (!Open(".")) return false;
+        // Only names it: the walk goes on from the folder just opened.
+        const std::unique_ptr<char, decltype(&std::free)> current(::getcwd(nullptr, 0), &std::free);
+        if (current && current.get()[0] == '/') {
+            m_fromRoot = true;
+            m_path = current.get();
+            if (m_path == "/") m_path.clear();
+        }
+        return true;
+    }
     int Descriptor() const { return m_fd.get(); }
     const std::string& Path() const { return m_path; }
+    // The folder as a path of its own: "/" for the root, "." for the current folder.
+    std::string Named() const {
+        if (!m_path.empty()) return m_path;
+        return m_fromRoot ? "/" : ".";
+    }
     std::string Child(const std::string& name) const {
         return m_fromRoot || !m_path.empty() ? m_path + '/' + name : name;
     }
@@ -82,10 +100,13 @@ public:
         return Open("/");
     }
     bool Up() {
-        // Above the current folder the walk goes on through its parents by name.
+        // Above a current folder the system could not name, the walk goes on through its
+        // parents by name.
         if (!m_fromRoot && (m_path.empty() || m_path == ".." || m_path.ends_with("/.."))) {
             m_path += m_path.empty() ? ".." : "/..";
         } else {
+            // Every piece of the path is a folder the walk entered, none a link: its parent is
+            // the path without its last piece.
             const size_t slash = m_path.rfind('/');
             m_path.erase(slash == std::string::npos ? 0 : slash);
         }
@@ -131,6 +152,14 @@ int JudgeExistingFile(const struct stat& info, int folderFd, const char* name) {
     return ::faccessat(folderFd, name, W_OK, 0) == 0 ? 0 : errno;
 }
 
+// The folder part of a path the walk made: "/" for a name in the root, "." for one in the current
+// folder.
+std::string FolderPart(const std::string& file) {
+    const size_t slash = file.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : file.substr(0, slash);
+}
+
 // The walk of CheckOutputTarget, which resolves the path piece by piece, as the kernel would,
 // looking at each link before it is followed; or, for a folder (toFolder), the walk to the names
 // in it.
@@ -146,6 +175,8 @@ int WalkOutputPath(const std::string& path, bool toFolder, OutputTarget& out) {
     // Whether the pieces walked now come from the named file's own link, which must lead to a
     // file or a new name in a folder that is there: a link that leads nowhere is refused.
     bool inFinalLink = false;
+    // Whether the walk has reached the folder that holds the name as given.
+    bool reachedName = false;
     struct stat info {};
     while (!pending.empty()) {
         const std::string piece = std::move(pending.back());
@@ -156,6 +187,10 @@ int WalkOutputPath(const std::string& path, bool toFolder, OutputTarget& out) {
             continue;
         }
         const bool last = pending.empty() && !toFolder;
+        if (last && !reachedName) {
+            reachedName = true;
+            out.folder = folder.Named();
+        }
         std::string next = folder.Child(piece);
         // The entry itself, whatever it is (a link is not followed, a FIFO not opened), and
         // what it is, from that one look.
@@ -170,7 +205,8 @@ int WalkOutputPath(const std::string& path, bool toFolder, OutputTarget& out) {
             if (last && !folder.Identify(&out.folderDevice, &out.folderInode))
                 return Refuse(out, errno);
             for (auto rest = pending.rbegin(); rest != pending.rend(); ++rest) next += '/' + *rest;
-            out.file = links > 0 ? next : path;
+            out.file = std::move(next);
+            if (!reachedName) out.folder = FolderPart(out.file);
             return Ok;
         }
         if (S_ISLNK(info.st_mode)) {
@@ -201,14 +237,15 @@ int WalkOutputPath(const std::string& path, bool toFolder, OutputTarget& out) {
             refused != 0)
             return Refuse(out, refused);
         if (!folder.Identify(&out.folderDevice, &out.folderInode)) return Refuse(out, errno);
-        out.file = links > 0 ? next : path;
+        out.file = std::move(next);
         out.existing = IdentityOf(info);
         return Ok;
     }
     // A path of folders only ("/", ".", "..") names a folder: no file, unless a folder was asked.
     if (!toFolder) return Refuse(out, EISDIR);
     if (!folder.Identify(&out.folderDevice, &out.folderInode)) return Refuse(out, errno);
-    out.file = links > 0 ? folder.Path() : path;
+    out.file = folder.Named();
+    out.folder = out.file;
     return Ok;
 }
 
@@ -227,12 +264,7 @@ int CheckOutputTarget(const std::string& path, OutputTarget* found) {
 int CheckOutputFolder(const std::string& folder, OutputTarget* found) {
     OutputTarget local;
     OutputTarget& out = found != nullptr ? *found : local;
-    if (folder.empty()) {
-        const int result = WalkOutputPath(".", true, out);
-        if (out.file == ".") out.file.clear();
-        return result;
-    }
-    return WalkOutputPath(folder, true, out);
+    return WalkOutputPath(folder.empty() ? "." : folder, true, out);
 }
 
 int CheckOutputName(const std::string& path, int folderFd, const char* name,
@@ -253,14 +285,15 @@ int CheckOutputName(const std::string& path, int folderFd, const char* name,
     out.folderInode = folder.folderInode;
     out.throughLink = folder.throughLink;
     out.file = FileInWalkedFolder(path, name, folder);
+    out.folder = folder.file;
     return Ok;
 }
 
 std::string FileInWalkedFolder(const std::string& path, const char* name,
                                const OutputTarget& folder) {
-    const std::string_view named =
-        std::string_view(path).substr(0, path.size() - std::strlen(name));
-    return folder.file == named ? path : folder.file + '/' + name;
+    if (folder.file == ".") return name;
+    if (folder.file == "/") return std::string("/") + name;
+    return folder.file.empty() ? path : folder.file + '/' + name;
 }
 
 bool OpenedTheWalkedFolder(const std::string& path, int folderFd, const OutputTarget& checked) {

@@ -10,11 +10,16 @@
 
 // What CheckOutputTarget finds under an output name.
 struct OutputTarget {
-    // The file a write would replace: the path itself, or, where a link is followed on the way,
-    // the whole path with every link resolved.
+    // The file a write would replace, where the walk led: from the root, with every ".", "..",
+    // repeated slash and link on the way resolved (a relative name from the current folder as the
+    // system names it, or, where it cannot, relative to it). What a write replaces, and what a
+    // question names, wherever the name as given differs.
     std::string file;
+    // The folder that holds the name as given, reached the same way (the name's own link, where
+    // it is one, not followed): where a still sequence's files go. "/" for the root.
+    std::string folder;
     // A link (the user's or root's) was followed on the way: a folder's, or the named file's
-    // own. Then file, not the name, is what a write replaces, and a question names it.
+    // own.
     bool throughLink = false;
     // The folder that holds file, as the walk found it; 0 where a folder on the way is missing.
     dev_t folderDevice = 0;
@@ -39,7 +44,8 @@ struct OutputTarget {
 // end).
 int CheckOutputTarget(const std::string& path, OutputTarget* found = nullptr);
 // The way to the names in a folder, judged as CheckOutputTarget judges the way to a file: file
-// receives the folder, as named or with its links resolved, with the folder's identity.
+// (and folder) receives the folder, resolved as CheckOutputTarget resolves a file, with the
+// folder's identity.
 int CheckOutputFolder(const std::string& folder, OutputTarget* found = nullptr);
 // CheckOutputTarget for path, the name `name` in a folder that CheckOutputFolder judged
 // (`folder`) and that folderFd is a descriptor of: the same verdict with far fewer looks, for

@@ -97,4 +97,46 @@ TEST_F(OutputPathCheckTest, EveryLinkFollowedOnTheWayIsTold) {
     }
 }
 
+// The walk names the file a write replaces by the folder it is really in and its name, however
+// the name is spelt: "." pieces and repeated slashes dropped, each ".." taken from the folder the
+// walk reached (after a link, from where the link led), and a relative name from the current
+// folder as the system names it; with the folder that holds the name as given (the name's own
+// link not followed).
+TEST_F(OutputPathCheckTest, TheWalkNamesTheRealFileHoweverTheNameIsSpelt) {
+    const std::string top = dir.substr(0, dir.size() - 1);
+    const struct {
+        std::string path;
+        std::string file;
+        std::string folder;
+    } cases[] = {
+        {dir + "real/./../plain.avi", dir + "plain.avi", top},
+        {dir + "real//target.avi", dir + "real/target.avi", top + "/real"},
+        {dir + "real/../real/./../new.avi", dir + "new.avi", top},
+        {dir + "./././././././././././/./././././././plain.avi", dir + "plain.avi", top},
+        {dir + "linked/../plain.avi", dir + "plain.avi", top},
+        {dir + "link.avi", dir + "real/target.avi", top},
+        {"/../../" + dir.substr(1) + "plain.avi", dir + "plain.avi", top},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        OutputTarget found;
+        ASSERT_EQ(CheckOutputTarget(c.path, &found), Ok);
+        EXPECT_EQ(found.file, c.file);
+        EXPECT_EQ(found.folder, c.folder);
+    }
+    // From the current folder, through its parents by "..".
+    const std::string before = fs::current_path().string();
+    fs::current_path(dir + "real");
+    OutputTarget found;
+    const int checked = CheckOutputTarget("./.././real/../plain.avi", &found);
+    OutputTarget folder;
+    const int folderChecked = CheckOutputFolder("", &folder);
+    fs::current_path(before);
+    ASSERT_EQ(checked, Ok);
+    EXPECT_EQ(found.file, dir + "plain.avi");
+    EXPECT_FALSE(found.throughLink);
+    ASSERT_EQ(folderChecked, Ok);
+    EXPECT_EQ(folder.file, dir + "real");
+}
+
 }  // namespace

@@ -21,10 +21,12 @@ struct PlannedFile {
     // The write would refuse the name (a link another user owns on the way, a folder, a FIFO);
     // the refusal was recorded as the file failure.
     bool refused = false;
-    // Where the walk led: path itself, or, where a link was followed on the way (throughLink),
-    // the whole path with every link resolved. That file, not the name, is what a write
-    // replaces, and a question names it.
+    // Where the walk led (OutputTarget::file): the folder the file is really in and its name,
+    // every ".", "..", repeated slash and link on the way resolved. That file, not the name, is
+    // what a write replaces, and every question and message names it.
     std::string file;
+    // The folder that holds the name as given, reached the same way (OutputTarget::folder).
+    std::string folder;
     bool throughLink = false;
     // The folder that holds it, as the walk found it; 0 where a folder on the way was missing.
     dev_t folderDevice = 0;

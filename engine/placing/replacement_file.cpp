@@ -261,10 +261,12 @@ bool ReplacementFile::IsInTheNamedFolder() const {
 }
 
 bool ReplacementFile::NameLeadsToAgreedFolder(const AgreedTarget& agreed) const {
-    // Without a link on the way the named folder's own walk (IsInTheNamedFolder) told it.
+    // Where the name as given is the file the walk led to, the named folder's own walk
+    // (IsInTheNamedFolder) told it.
     if (m_requestedPath == m_targetPath) return true;
     // The user's link the walk went through may have been moved away since, and a folder put in
-    // its place: the name as given then leads there, whatever the link still leads to.
+    // its place (or, for a name that climbs out of a folder by "..", that folder swapped for a
+    // link): the name as given then leads there, whatever the link still leads to.
     OutputTarget now;
     if (CheckOutputTarget(m_requestedPath, &now) != Ok) {
         const std::string folder = FolderOf(m_requestedPath);

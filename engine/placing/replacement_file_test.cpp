@@ -194,10 +194,11 @@ TEST_F(ReplacementFileTest, OnlyTheUsersAndRootsLinksAreFollowed) {
         {"a new name behind their folder link", dir + "their_folder/new.avi", dir + "their_folder"},
         {"the user's link leads to theirs", dir + "mine_to_theirs.avi", dir + "theirs.avi"},
         {"the user's folder link leads to theirs", dir + "my_folder/new.avi", dir + "their_folder"},
-        // Walked from the current folder, as the system walks it.
-        {"their link named from the current folder", "theirs.avi", "theirs.avi"},
+        // Walked from the current folder, as the system walks it, and named by the folder it is
+        // really in.
+        {"their link named from the current folder", "theirs.avi", dir + "theirs.avi"},
         {"the user's link named from the current folder", "./x/../my_folder/new.avi",
-         "their_folder"},
+         dir + "their_folder"},
     };
     const std::vector<std::string> before = Names();
     fs::create_directory(dir + "x");

@@ -11,6 +11,7 @@ PlannedFile PlannedFrom(std::string path, const OutputTarget& walked) {
     plan.path = std::move(path);
     plan.found = walked.existing;
     plan.file = walked.file.empty() ? plan.path : walked.file;
+    plan.folder = walked.folder;
     plan.throughLink = walked.throughLink;
     plan.folderDevice = walked.folderDevice;
     plan.folderInode = walked.folderInode;

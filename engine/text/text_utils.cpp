@@ -156,10 +156,6 @@ std::string EscapeXml(std::string& text) {
     return text;
 }
 
-namespace {
-
-// The bytes of the well-formed UTF-8 character at `at` (no overlong form, surrogate or value
-// past U+10FFFF); 0 where none starts there.
 size_t WellFormedCharacterBytes(std::string_view text, size_t at) {
     const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[at + i]); };
     const unsigned char b0 = byte(0);
@@ -182,8 +178,6 @@ size_t WellFormedCharacterBytes(std::string_view text, size_t at) {
         if (!IsContinuation(byte(i))) return 0;
     return length;
 }
-
-}  // namespace
 
 std::string EncodeFileNameUrl(std::string_view name) {
     static const char hex[] = "0123456789ABCDEF";

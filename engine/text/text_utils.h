@@ -10,6 +10,10 @@
 // Malformed bytes become '?' one lead byte at a time, as do code points above U+10FFFF.
 int Utf8ToUtf16(const char* utf8, char16_t* buffer, int* count);
 
+// The bytes of the well-formed UTF-8 character of two to four bytes at `at` (no overlong form,
+// surrogate or value past U+10FFFF); 0 where none starts there, an ASCII byte included.
+size_t WellFormedCharacterBytes(std::string_view text, size_t at);
+
 // A copy without leading and trailing spaces, TABs, CRs and LFs.
 std::string TrimWhitespace(const std::string& text);
 

@@ -434,7 +434,8 @@ void EngineCallbackBridge::reportPictureLoadFailure(int morph, int side, int cod
     if (code == EngineResult::Ok) {
         if (!firstWarningOf(file)) return;
         ShowMessage(parent,
-                    DamagedPictureWarning(file, QString::fromUtf8(reason != nullptr ? reason : "")),
+                    DamagedPictureWarning(QByteArray(path != nullptr ? path : ""),
+                                          QString::fromUtf8(reason != nullptr ? reason : "")),
                     MessageKind::Warning);
         return;
     }
@@ -444,13 +445,14 @@ void EngineCallbackBridge::reportPictureLoadFailure(int morph, int side, int cod
         if (m_memoryRefusals.isEmpty())
             QMetaObject::invokeMethod(this, &EngineCallbackBridge::showMemoryRefusals,
                                       Qt::QueuedConnection);
-        m_memoryRefusals << file;
+        m_memoryRefusals << QByteArray(path != nullptr ? path : "");
         return;
     }
     // A file that may load another time (no permission, an I/O error) keeps its place.
     const bool kept = !UnloadedPictureName(TheEngine(), morph, side).empty();
     const QString text =
-        PictureLoadFailureText(file, code, QString::fromUtf8(reason != nullptr ? reason : "")) +
+        PictureLoadFailureText(QByteArray(path != nullptr ? path : ""), code,
+                               QString::fromUtf8(reason != nullptr ? reason : "")) +
         (kept ? LookupText("ERR_PICTURE_LOADFAIL_KEPT") : QString()) +
         LookupText("ERR_PICTURE_LOADFAIL_PROMPT");
 
@@ -472,10 +474,10 @@ bool EngineCallbackBridge::firstWarningOf(const QString& file) {
 }
 
 void EngineCallbackBridge::showMemoryRefusals() {
-    const QStringList files = std::exchange(m_memoryRefusals, {});
+    const QList<QByteArray> files = std::exchange(m_memoryRefusals, {});
     if (files.isEmpty()) return;
     QStringList listed;
-    for (const QString& file : files.mid(0, ListedMemoryRefusals)) listed << ShownFileName(file);
+    for (const QByteArray& file : files.mid(0, ListedMemoryRefusals)) listed << ShownFileName(file);
     QString text = LookupText("ERR_PICTURES_NOMEM1") + listed.join('\n');
     if (files.size() > ListedMemoryRefusals)
         text += LookupText("ERR_PICTURES_NOMEM_MORE").arg(files.size() - ListedMemoryRefusals);

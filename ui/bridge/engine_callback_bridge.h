@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
@@ -66,7 +68,7 @@ private:
     std::atomic<HttpGetFn> m_httpGet{nullptr};
     std::atomic<HttpPostFormFn> m_httpPostForm{nullptr};
     std::atomic<HttpPostRelatedFn> m_httpPostRelated{nullptr};
-    QStringList m_memoryRefusals;               // their paths, in the order they were refused
+    QList<QByteArray> m_memoryRefusals;         // their paths, in the order they were refused
     QSet<QString>* m_warnedPictures = nullptr;  // the open warning scope's files
 };
 

@@ -178,21 +178,8 @@ std::optional<PlannedFile> ProgramFileDialog::askedPlan() const {
     return m_plan;
 }
 
-QString ReplacedFileName(const PlannedFile& plan) {
-    const QString path = QFile::decodeName(QByteArray::fromStdString(plan.path));
-    // A name relative to the current folder, as a dialog standing in a folder it cannot show
-    // answers, is named with that folder.
-    const QString whole = QFileInfo(path).isRelative()
-                              ? QDir::cleanPath(QDir::current().absoluteFilePath(path))
-                              : path;
-    if (!plan.throughLink) return ShownFileName(whole);
-    return LookupText("Q_RENDER_OVERWRITE_LINK")
-        .arg(ShownFileName(QFile::decodeName(QByteArray::fromStdString(plan.file))),
-             ShownFileName(whole));
-}
-
 bool AgreesToReplaceFile(QWidget* owner, const PlannedFile& plan) {
-    const QString question = LookupText("Q_RENDER_OVERWRITE1") + ReplacedFileName(plan) +
+    const QString question = LookupText("Q_RENDER_OVERWRITE1") + ShownPlannedFile(plan) +
                              LookupText("Q_RENDER_OVERWRITE2");
     return ShowMessage(owner, question, MessageKind::Question, MessageButtons::YesNo) ==
            MessageAnswer::Yes;

@@ -47,13 +47,9 @@ void PrepareFileDialog(QFileDialog& dialog);
 // kind was left, see FileDialogFolders), the initial file and what PrepareFileDialog sets.
 void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request);
 
-// A file as the replace questions name it, from the look that the write is held to (a plan,
-// write_plan.h): where a link was followed on the way to the name, a folder's or the name's
-// own, the file it leads to (which is what a write replaces) and the name; else the name.
-QString ReplacedFileName(const PlannedFile& plan);
-// Asks whether to replace the file a plan found, naming it (ReplacedFileName); No is the
-// default. The save dialogs ask it, and so does every other place that would replace a file
-// the user named.
+// Asks whether to replace the file a plan found, naming it as every message names a planned file
+// (ShownPlannedFile); No is the default. The save dialogs ask it, and so does every other place
+// that would replace a file the user named.
 bool AgreesToReplaceFile(QWidget* owner, const PlannedFile& plan);
 // What a write to a name may replace, `now` being a look at it taken after every question
 // about it: that look, where the dialog's question (`asked`) was worded from the same look, or

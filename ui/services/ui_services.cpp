@@ -10,7 +10,13 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShowEvent>
 #include <QUrl>
 #include <algorithm>
 #include <cstdlib>
@@ -60,7 +66,9 @@ QString WrappableText(const QString& text) {
     return wrappable;
 }
 
-// The box's copy of its text (Ctrl+C) without the places to wrap.
+// The box's copy of its text (Ctrl+C) without the places to wrap. A box taller than the screen
+// (a message naming many long files) scrolls its text instead, so that it stays within the
+// screen with its buttons in reach.
 class WrappingMessageBox final : public QMessageBox {
 public:
     using QMessageBox::QMessageBox;
@@ -73,6 +81,59 @@ protected:
             clipboard->setText(clipboard->text().remove(WrapPoint));
         }
     }
+    void showEvent(QShowEvent* event) override {
+        // Sized to its whole text, and placed, by the box itself.
+        QMessageBox::showEvent(event);
+        if (!event->spontaneous()) keepWithinScreen();
+    }
+    bool event(QEvent* event) override {
+        // The box sizes itself to its whole text again at every layout request; once it scrolls,
+        // its size is this class's.
+        if (m_scroll != nullptr && event->type() == QEvent::LayoutRequest)
+            return QDialog::event(event);
+        return QMessageBox::event(event);
+    }
+
+private:
+    void keepWithinScreen() {
+        const QScreen* shown = screen();
+        if (shown == nullptr) return;
+        const QRect room = shown->availableGeometry();
+        // What the window frame adds around the box.
+        const QSize frame = frameGeometry().size() - size();
+        const int tallest = room.height() - frame.height();
+        if (height() > tallest && m_scroll == nullptr) scrollText(tallest);
+        // Wholly on the screen, its top (the title bar) first.
+        QRect placed = frameGeometry();
+        placed.moveRight(std::min(placed.right(), room.right()));
+        placed.moveBottom(std::min(placed.bottom(), room.bottom()));
+        placed.moveLeft(std::max(placed.left(), room.left()));
+        placed.moveTop(std::max(placed.top(), room.top()));
+        if (placed.topLeft() != frameGeometry().topLeft()) move(placed.topLeft());
+    }
+    // Puts the text in a scroll area and the box at the given height.
+    void scrollText(int boxHeight) {
+        auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        if (label == nullptr || layout() == nullptr) return;
+        const int boxWidth = width();
+        m_scroll = new QScrollArea(this);
+        m_scroll->setObjectName(QStringLiteral("MessageScroll"));
+        m_scroll->setFrameShape(QFrame::NoFrame);
+        m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_scroll->setWidgetResizable(true);
+        delete layout()->replaceWidget(label, m_scroll);
+        m_scroll->setWidget(label);
+        label->setWordWrap(true);
+        // The text keeps its width beside the scroll bar.
+        const int bar = m_scroll->verticalScrollBar()->sizeHint().width();
+        const int width = boxWidth + bar;
+        const int room = screen()->availableGeometry().width() - (frameGeometry().width() - width);
+        // The scroll area takes what the icon and the buttons leave.
+        setFixedSize(std::min(width, room), boxHeight);
+        layout()->activate();
+    }
+
+    QScrollArea* m_scroll = nullptr;
 };
 
 class QtMessageBoxes final : public MessageBoxes {
@@ -83,6 +144,8 @@ public:
         // Found by this name by the window checks.
         box.setObjectName(QStringLiteral("MessageBox"));
         box.setWindowTitle(QApplication::applicationDisplayName());
+        // Never markup: a name or a reason read from outside is shown as written.
+        box.setTextFormat(Qt::PlainText);
         box.setText(WrappableText(text));
         switch (kind) {
             case MessageKind::Information:

@@ -4,9 +4,27 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
+#include <functional>
+#include <string>
+
+#include "engine/text/language_table.h"
+#include "tests/support/engine_fixture.h"
+#include "ui/bridge/engine_facade.h"
+#include "ui/bridge/fake_engine_api.h"
+#include "ui/services/modal_test_support.h"
+#include "ui/text/permission_shortfall_text.h"
 
 namespace {
 
@@ -68,6 +86,86 @@ TEST(UrlOpener, OpensOnlyExistingRegularLocalFiles) {
     EXPECT_EQ(QUrl(launcher.opened[0]).toLocalFile(), folder.filePath(QStringLiteral("a b#1.gif")));
     EXPECT_EQ(QUrl(launcher.opened[1]).toEncoded(), "file://" + latin1.toPercentEncoding("/"));
     ::unlink(latin1.constData());
+}
+
+// Every message box stays within the screen with its buttons in reach, however much it says: the
+// warning for a file whose ACL names 500 users counts most of them, and a box that names files
+// by long paths scrolls its text. A short box shows all of its text, as before.
+TEST(MessageBoxes, EveryBoxStaysWithinTheScreen) {
+    const EngineSession session;
+    // The warning in the program's own words, the file's access from the test.
+    ASSERT_EQ(TheEngine().LoadBuiltInLanguage(), 0);
+    FakeEngineApi engine;
+    for (const char* key :
+         {"WARN_PERMISSIONS1_ONE", "WARN_PERMISSIONS_WHY_BITS", "WARN_PERMISSIONS_READERS",
+          "WARN_PERMISSIONS_YOU", "WARN_PERMISSIONS_COMMA", "WARN_PERMISSIONS_AND",
+          "WARN_PERMISSIONS_MORE_USERS", "WARN_PERMISSIONS2_ONE"})
+        engine.texts[key] = GetLanguageText(key);
+    const ScopedEngineApi scope(engine);
+    PermissionShortfall file;
+    file.path = "/home/user/renders/movie.gif";
+    file.lacking.Add(ShortfallReason::BitsRefused);
+    file.access.owner = ::geteuid();
+    file.access.ownerRights = 6;
+    for (uint32_t user = 0; user < 500; ++user) file.access.users.push_back({4000000 + user, 4});
+    engine.shortfalls = {file};
+    QStringList longNames;
+    for (int i = 0; i < 5; ++i)
+        longNames << QStringLiteral("/home/user/") + QString(4000, QLatin1Char('a' + i));
+    const struct {
+        const char* box;
+        std::function<void()> show;
+        bool scrolls;
+    } cases[] = {
+        {"the warning for a file whose ACL names 500 users",
+         [] { TellPermissionShortfalls(nullptr); }, false},
+        {"five names of 4,000 characters",
+         [&] {
+             ShowMessage(nullptr, longNames.join('\n'), MessageKind::Question,
+                         MessageButtons::YesNo);
+         },
+         true},
+        {"a short question",
+         [] {
+             ShowMessage(nullptr, QStringLiteral("Replace it?"), MessageKind::Question,
+                         MessageButtons::YesNo);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box);
+        bool seen = false;
+        QObject scope;
+        WhenModal<QMessageBox>(
+            [&](QMessageBox* box) {
+                seen = true;
+                const QString folder = QCoreApplication::applicationDirPath() +
+                                       QStringLiteral("/../screenshots/message_boxes");
+                QDir().mkpath(folder);
+                box->grab().save(folder + QStringLiteral("/%1-%2.png")
+                                              .arg(box->screen()->size().width())
+                                              .arg(&c - cases));
+                const QRect room = box->screen()->availableGeometry();
+                EXPECT_TRUE(room.contains(box->frameGeometry()))
+                    << box->frameGeometry().height() << " pixels tall on " << room.height();
+                for (QAbstractButton* button : box->buttons()) {
+                    EXPECT_TRUE(button->isVisible());
+                    EXPECT_TRUE(
+                        room.contains(QRect(button->mapToGlobal(QPoint()), button->size())));
+                    EXPECT_TRUE(
+                        box->rect().contains(QRect(button->mapTo(box, QPoint()), button->size())));
+                }
+                const auto* scroll = box->findChild<QScrollArea*>(QStringLiteral("MessageScroll"));
+                EXPECT_EQ(scroll != nullptr, c.scrolls);
+                if (scroll != nullptr) {
+                    EXPECT_GT(scroll->height(), room.height() / 3);
+                }
+                box->done(0);
+            },
+            &scope);
+        c.show();
+        EXPECT_TRUE(seen);
+    }
 }
 
 }  // namespace

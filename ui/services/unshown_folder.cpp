@@ -52,8 +52,9 @@ void ShowUnshownFolderNote(QFileDialog& dialog, const QString& start) {
     if (QDir::cleanPath(start) != current && QDir::cleanPath(QFileInfo(start).path()) == current)
         dialog.selectFile(QFileInfo(start).fileName());
     auto* note = new QLabel(
-        LookupText("FILE_DIALOG_UNSHOWNFOLDER").arg(ShownFileName(QDir::currentPath())), &dialog);
+        LookupText("FILE_DIALOG_UNSHOWNFOLDER").arg(ShownFileName(CurrentFolder())), &dialog);
     note->setObjectName(QStringLiteral("unshownFolderNote"));
+    note->setTextFormat(Qt::PlainText);
     note->setWordWrap(true);
     // Once the user opens a folder, a name typed goes into that one.
     if (const auto* files = dialog.findChild<QFileSystemModel*>()) {

@@ -3,7 +3,6 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <QFile>
 #include <cerrno>
 #include <cstdint>
 #include <string>
@@ -38,11 +37,11 @@ RecordedFailure ReadFailure() {
     const QByteArray bytes(path.c_str());
     const qsizetype slash = bytes.lastIndexOf('/');
     const QByteArray folder = bytes.left(slash > 0 ? slash : slash + 1);
-    return {ShownFileName(QFile::decodeName(bytes)),
-            ShownFileName(QFile::decodeName(folder)),
+    return {ShownFileName(bytes),
+            ShownFileName(folder),
             error,
             line,
-            error == ENOENT ? UndecodableNameOnPath(bytes) : QString(),
+            error == ENOENT ? VisibleText(UndecodableNameOnPath(bytes)) : QString(),
             linkOwner};
 }
 
@@ -54,7 +53,7 @@ QString UserName(int64_t id) {
     if (id >= 0 &&
         ::getpwuid_r(static_cast<uid_t>(id), &entry, buffer.data(), buffer.size(), &found) == 0 &&
         found != nullptr)
-        return QString::fromLocal8Bit(found->pw_name);
+        return VisibleName(QByteArray(found->pw_name));
     return QString::number(id);
 }
 
@@ -64,13 +63,14 @@ QString Paragraph(const QString& text) {
 
 QString ReasonParagraph(const RecordedFailure& failure, const QString& otherReason) {
     const int error = failure.error;
-    QString reason = otherReason;
+    // A library's or writer's own words may quote what it read.
+    QString reason = VisibleText(otherReason);
     if (!failure.undecodable.isEmpty()) {
         // "No such file or directory" would be wrong: the file is there under a name that the
         // window showed changed.
         reason = LookupText("ERR_FILE_NAMENOTUTF8").arg(failure.undecodable);
     } else if (error > 0) {
-        reason = QString::fromLocal8Bit(std::generic_category().message(error));
+        reason = VisibleText(QString::fromLocal8Bit(std::generic_category().message(error)));
     } else if (error == EngineApi::NotRegularFileError) {
         reason = LookupText("ERR_FILE_NOTREGULAR");
     } else if (error == EngineApi::TemporaryNamesTakenError) {

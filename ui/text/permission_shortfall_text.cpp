@@ -4,7 +4,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <QFile>
+#include <functional>
 #include <system_error>
 #include <vector>
 
@@ -15,8 +15,14 @@
 
 namespace {
 
-// The files the warning names, at most.
+// The files the warning names, at most, and the users and groups it names for each right.
 constexpr size_t ListedFiles = 5;
+constexpr qsizetype ListedNames = 5;
+
+// The system's name of a user or group, which anyone who may add users chose, shown as written.
+QString SystemName(const char* name) {
+    return VisibleName(QByteArray(name));
+}
 
 QString UserName(uid_t user) {
     if (user == ::geteuid()) return LookupText("WARN_PERMISSIONS_YOU");
@@ -24,7 +30,7 @@ QString UserName(uid_t user) {
     struct passwd entry {};
     struct passwd* found = nullptr;
     if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
-        return QString::fromLocal8Bit(found->pw_name);
+        return SystemName(found->pw_name);
     return QString::number(user);
 }
 
@@ -33,7 +39,7 @@ QString GroupName(gid_t group) {
     struct group entry {};
     struct group* found = nullptr;
     if (::getgrgid_r(group, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
-        return QString::fromLocal8Bit(found->gr_name);
+        return SystemName(found->gr_name);
     return QString::number(group);
 }
 
@@ -41,54 +47,90 @@ QString Members(gid_t group) {
     return LookupText("WARN_PERMISSIONS_MEMBERS").arg(GroupName(group));
 }
 
-// "a", "a and b", "a, b and c".
-QString Listed(const QStringList& names) {
+// "a", "a and b", "a, b and c"; past ListedNames, the first of them and what the rest are
+// (`rest`, given their count), so that a file that names thousands keeps the warning within the
+// screen.
+QString Listed(QStringList names, const std::function<QString(qsizetype)>& rest) {
+    if (names.size() > ListedNames + 1) {
+        const QString more = rest(names.size() - ListedNames);
+        names.resize(ListedNames);
+        names << more;
+    }
     if (names.size() < 2) return names.join(QString());
     return names.mid(0, names.size() - 1).join(LookupText("WARN_PERMISSIONS_COMMA")) +
            LookupText("WARN_PERMISSIONS_AND") + names.back();
 }
 
+// Those a right is told for: users and the members of groups, each once, in the order found.
+class Named {
+public:
+    void addUser(uid_t user) { add(UserName(user), false); }
+    void addGroup(gid_t group) { add(Members(group), true); }
+    bool isEmpty() const { return m_names.isEmpty(); }
+    qsizetype count() const { return m_names.size(); }
+
+    // Past ListedNames, the rest as how many more users and groups ("daemon, backup, ... and 495
+    // more users").
+    QString listed() const {
+        return ::Listed(m_names, [this](qsizetype count) {
+            const qsizetype groups = m_groups.mid(ListedNames).count(true);
+            const char* more = groups == 0       ? "WARN_PERMISSIONS_MORE_USERS"
+                               : groups == count ? "WARN_PERMISSIONS_MORE_GROUPS"
+                                                 : "WARN_PERMISSIONS_MORE_USERS_GROUPS";
+            return LookupText(more).arg(count);
+        });
+    }
+
+private:
+    void add(const QString& name, bool group) {
+        if (m_names.contains(name)) return;
+        m_names << name;
+        m_groups << group;
+    }
+
+    QStringList m_names;
+    QList<bool> m_groups;
+};
+
 // Everyone the file lets do `right`, everyone else aside: its owner, its group where the group has
 // the right, and each user and group its ACL names.
-QStringList Holders(const FileAccess& access, unsigned right) {
-    QStringList names;
-    if ((access.ownerRights & right) != 0) names << UserName(access.owner);
+Named Holders(const FileAccess& access, unsigned right) {
+    Named names;
+    if ((access.ownerRights & right) != 0) names.addUser(access.owner);
     for (const NamedRights& user : access.users)
-        if ((user.rights & right) != 0 && user.id != access.owner) names << UserName(user.id);
-    if ((access.groupRights & right) != 0) names << Members(access.group);
+        if ((user.rights & right) != 0 && user.id != access.owner) names.addUser(user.id);
+    if ((access.groupRights & right) != 0) names.addGroup(access.group);
     for (const NamedRights& group : access.groups)
-        if ((group.rights & right) != 0) names << Members(group.id);
-    names.removeDuplicates();
+        if ((group.rights & right) != 0) names.addGroup(group.id);
     return names;
 }
 
 // Those whom the file denies `right` though everyone else has it: its owner, its group and each
 // user and group its ACL names, whose own entry counts for them in place of everyone's.
-QStringList Refused(const FileAccess& access, unsigned right) {
-    QStringList names;
-    if ((access.ownerRights & right) == 0) names << UserName(access.owner);
+Named Refused(const FileAccess& access, unsigned right) {
+    Named names;
+    if ((access.ownerRights & right) == 0) names.addUser(access.owner);
     for (const NamedRights& user : access.users)
-        if ((user.rights & right) == 0 && user.id != access.owner) names << UserName(user.id);
-    if ((access.groupRights & right) == 0) names << Members(access.group);
+        if ((user.rights & right) == 0 && user.id != access.owner) names.addUser(user.id);
+    if ((access.groupRights & right) == 0) names.addGroup(access.group);
     for (const NamedRights& group : access.groups)
-        if ((group.rights & right) == 0) names << Members(group.id);
-    names.removeDuplicates();
+        if ((group.rights & right) == 0) names.addGroup(group.id);
     return names;
 }
 
 // Everyone, or everyone but those the file denies it (`but`: the text naming them).
 QString Everyone(const FileAccess& access, unsigned right, const char* all, const char* but) {
-    const QStringList refused = Refused(access, right);
-    return refused.isEmpty() ? LookupText(all) : LookupText(but).arg(Listed(refused));
+    const Named refused = Refused(access, right);
+    return refused.isEmpty() ? LookupText(all) : LookupText(but).arg(refused.listed());
 }
 
 QString Readers(const FileAccess& access) {
     if ((access.otherRights & ReadRight) != 0)
         return Everyone(access, ReadRight, "WARN_PERMISSIONS_EVERYONE",
                         "WARN_PERMISSIONS_EVERYONE_BUT");
-    const QStringList names = Holders(access, ReadRight);
+    const Named names = Holders(access, ReadRight);
     if (names.isEmpty()) return LookupText("WARN_PERMISSIONS_NOONE");
-    return LookupText("WARN_PERMISSIONS_READERS").arg(Listed(names));
+    return LookupText("WARN_PERMISSIONS_READERS").arg(names.listed());
 }
 
 // Said only where someone but the owner may change the file.
@@ -96,10 +138,10 @@ QString Writers(const FileAccess& access) {
     if ((access.otherRights & WriteRight) != 0)
         return Everyone(access, WriteRight, "WARN_PERMISSIONS_EVERYONE_WRITES",
                         "WARN_PERMISSIONS_EVERYONE_BUT_WRITES");
-    const QStringList names = Holders(access, WriteRight);
+    const Named names = Holders(access, WriteRight);
     const bool ownerAlone =
-        names.isEmpty() || (names.size() == 1 && (access.ownerRights & WriteRight) != 0);
-    return ownerAlone ? QString() : LookupText("WARN_PERMISSIONS_WRITERS").arg(Listed(names));
+        names.isEmpty() || (names.count() == 1 && (access.ownerRights & WriteRight) != 0);
+    return ownerAlone ? QString() : LookupText("WARN_PERMISSIONS_WRITERS").arg(names.listed());
 }
 
 QString Why(const Shortfall& lacking) {
@@ -121,20 +163,22 @@ QString Why(const Shortfall& lacking) {
     if (lacking.Has(ShortfallReason::AttributesLost)) {
         QStringList names;
         for (const std::string& name : lacking.attributes)
-            names << QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+            names << VisibleName(QByteArray::fromStdString(name));
         why += LookupText(names.size() == 1 ? "WARN_PERMISSIONS_WHY_ATTRIBUTE"
                                             : "WARN_PERMISSIONS_WHY_ATTRIBUTES")
-                   .arg(Listed(names));
+                   .arg(Listed(names, [](qsizetype count) {
+                       return LookupText("WARN_PERMISSIONS_MORE_ATTRIBUTES").arg(count);
+                   }));
     }
     if (lacking.Has(ShortfallReason::AttributesUnlisted))
         why += LookupText("WARN_PERMISSIONS_WHY_ATTRIBUTES_UNLISTED")
-                   .arg(QString::fromLocal8Bit(
-                       std::generic_category().message(lacking.attributesError)));
+                   .arg(VisibleText(QString::fromLocal8Bit(
+                       std::generic_category().message(lacking.attributesError))));
     return why;
 }
 
 QString Told(const PermissionShortfall& file) {
-    return ShownFileName(QFile::decodeName(file.path.c_str())) + Why(file.lacking) +
+    return ShownFileName(QByteArray::fromStdString(file.path)) + Why(file.lacking) +
            Readers(file.access) + Writers(file.access);
 }
 

@@ -67,6 +67,10 @@ protected:
             {"WARN_PERMISSIONS_COMMA", ", "},
             {"WARN_PERMISSIONS_AND", " and "},
             {"WARN_PERMISSIONS_MORE", " +%1"},
+            {"WARN_PERMISSIONS_MORE_USERS", "%1 users"},
+            {"WARN_PERMISSIONS_MORE_GROUPS", "%1 groups"},
+            {"WARN_PERMISSIONS_MORE_USERS_GROUPS", "%1 users and groups"},
+            {"WARN_PERMISSIONS_MORE_ATTRIBUTES", "%1 more"},
             {"WARN_PERMISSIONS2", " [end]"},
             {"WARN_PERMISSIONS2_ONE", " [end of one]"},
         };
@@ -144,6 +148,77 @@ TEST_F(PermissionShortfallTextTest, AttributesThatCouldNotBeListedAreToldWithThe
     EXPECT_EQ(PermissionShortfallText(), "[file]/tmp/out.tvl {attributes unlisted: " +
                                              QString::fromLocal8Bit(std::strerror(E2BIG)) +
                                              "} read by you [end of one]");
+}
+
+// Readers, writers and those everyone else leaves out are named as files are, five at most, the
+// rest counted as users, groups or both, so that a file whose ACL names hundreds keeps the
+// warning short; six are all named, as "1 more" would save nothing. So are lost attributes.
+TEST_F(PermissionShortfallTextTest, ManyReadersAreCountedPastTheFirstFive) {
+    const auto users = [](int count, unsigned rights) {
+        std::vector<NamedRights> named;
+        for (int i = 0; i < count; ++i) named.push_back({Reader + static_cast<uid_t>(i), rights});
+        return named;
+    };
+    FileAccess readers = Access(::geteuid(), UsersGroup, 6, 0, 0);
+    readers.users = users(500, 4);
+    FileAccess six = Access(::geteuid(), UsersGroup, 6, 0, 0);
+    six.users = users(5, 4);
+    FileAccess mixed = Access(::geteuid(), UsersGroup, 6, 6, 0);
+    mixed.users = users(5, 6);
+    mixed.groups = {{LostGroup, 6}, {LostGroup + 1, 6}};
+    FileAccess groups = Access(::geteuid(), UsersGroup, 6, 4, 0);
+    groups.groups = {{LostGroup, 4},     {LostGroup + 1, 4}, {LostGroup + 2, 4},
+                     {LostGroup + 3, 4}, {LostGroup + 4, 4}, {LostGroup + 5, 4}};
+    FileAccess allBut = Access(::geteuid(), UsersGroup, 6, 6, 6);
+    allBut.users = users(300, 0);
+    PermissionShortfall attributes =
+        File("/tmp/t", ShortfallReason::AttributesLost, Access(::geteuid(), UsersGroup, 6, 0, 0));
+    for (int i = 0; i < 9; ++i)
+        attributes.lacking.attributes.push_back("user.a" + std::to_string(i));
+    const struct {
+        const char* name;
+        PermissionShortfall file;
+        QString said;
+    } cases[] = {
+        {"500 readers", File("/tmp/r", ShortfallReason::BitsRefused, readers),
+         "[file]/tmp/r {bits refused} read by you, 4000123, 4000124, 4000125, 4000126 and 496 "
+         "users [end of one]"},
+        {"six, all named", File("/tmp/s", ShortfallReason::BitsRefused, six),
+         "[file]/tmp/s {bits refused} read by you, 4000123, 4000124, 4000125, 4000126 and "
+         "4000127 [end of one]"},
+        {"users and groups", File("/tmp/m", ShortfallReason::BitsRefused, mixed),
+         "[file]/tmp/m {bits refused} read by you, 4000123, 4000124, 4000125, 4000126 and 4 "
+         "users and groups changed by you, 4000123, 4000124, 4000125, 4000126 and 4 users and "
+         "groups [end of one]"},
+        {"groups", File("/tmp/g", ShortfallReason::BitsRefused, groups),
+         "[file]/tmp/g {bits refused} read by you, group 4000300, group 4000200, group 4000201, "
+         "group 4000202 and 3 groups [end of one]"},
+        {"everyone but 300", File("/tmp/e", ShortfallReason::BitsRefused, allBut),
+         "[file]/tmp/e {bits refused} read by everyone but 4000123, 4000124, 4000125, 4000126, "
+         "4000127 and 295 users changed by everyone but 4000123, 4000124, 4000125, 4000126, "
+         "4000127 and 295 users [end of one]"},
+        {"nine attributes", attributes,
+         "[file]/tmp/t {attributes user.a0, user.a1, user.a2, user.a3, user.a4 and 4 more} read "
+         "by you [end of one]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_engine.shortfalls = {c.file};
+        EXPECT_EQ(PermissionShortfallText(), c.said);
+    }
+}
+
+// What the system and the file give (user and group names, attribute names, the file's name) is
+// shown as written: markup as it is, a control or direction character as an escape.
+TEST_F(PermissionShortfallTextTest, NamesAreShownAsWritten) {
+    PermissionShortfall file =
+        File("/tmp/<b>big</b>\\n\x1b[2J\xe2\x80\xae.gif", ShortfallReason::AttributesLost,
+             Access(::geteuid(), UsersGroup, 6, 0, 0));
+    file.lacking.attributes = {"user.<i>\n\xe2\x80\xae"};
+    m_engine.shortfalls = {file};
+    EXPECT_EQ(PermissionShortfallText(),
+              QStringLiteral("[file]/tmp/<b>big</b>\\n\\x1b[2J\\u202e.gif {attribute "
+                             "user.<i>\\n\\u202e} read by you [end of one]"));
 }
 
 TEST_F(PermissionShortfallTextTest, NothingShortIsNothingSaid) {

@@ -5,18 +5,19 @@
 #include "ui/text/shown_file_name.h"
 #include "ui/text/text_helpers.h"
 
-QString DamagedPictureWarning(const QString& path, const QString& reason) {
+QString DamagedPictureWarning(const QByteArray& path, const QString& reason) {
     return LookupText("WARN_PICTURE_DAMAGED1") + ShownFileName(path) +
-           LookupText("WARN_PICTURE_DAMAGED2") + LookupText("ERR_PICTURE_LOADFAIL_REASON") + reason;
+           LookupText("WARN_PICTURE_DAMAGED2") + LookupText("ERR_PICTURE_LOADFAIL_REASON") +
+           VisibleText(reason);
 }
 
-QString PictureLoadFailureText(const QString& path, int result, const QString& reason) {
+QString PictureLoadFailureText(const QByteArray& path, int result, const QString& reason) {
     const QString file = LookupText("ERR_PICTURE_LOADFAIL_FILENAME1") + ShownFileName(path) +
                          LookupText("ERR_PICTURE_LOADFAIL_FILENAME2");
     switch (result) {
         case EngineResult::InvalidPicture:
         case EngineResult::NoMemory:
-            return file + LookupText("ERR_PICTURE_LOADFAIL_REASON") + reason;
+            return file + LookupText("ERR_PICTURE_LOADFAIL_REASON") + VisibleText(reason);
         case EngineResult::FileOpenFailed:
             return file + LookupText("ERR_FILE_OPENFAIL") + FileFailureReasonParagraph();
         case EngineResult::FileReadFailed:

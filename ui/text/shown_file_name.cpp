@@ -1,15 +1,234 @@
 #include "ui/text/shown_file_name.h"
 
-#include <QDir>
+#include <linux/limits.h>
+
+#include <QByteArrayList>
+#include <QFile>
+#include <QTextDocument>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "engine/placing/planned_file.h"
+#include "engine/text/text_utils.h"
+#include "ui/text/text_helpers.h"
+
+namespace {
+
+// A text as it is shown, piece by piece: each piece one character or the escape that stands for
+// it, so that a cut never splits either.
+using ShownPieces = std::vector<QString>;
+
+QString EscapedByte(unsigned char byte) {
+    return QStringLiteral("\\x%1").arg(uint(byte), 2, 16, QLatin1Char('0'));
+}
+
+QString Escape(char32_t c) {
+    switch (c) {
+        case U'\n':
+            return QStringLiteral("\\n");
+        case U'\t':
+            return QStringLiteral("\\t");
+        case U'\r':
+            return QStringLiteral("\\r");
+        default:
+            break;
+    }
+    if (c < 0x80) return EscapedByte(static_cast<unsigned char>(c));
+    if (c <= 0xFFFF) return QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0'));
+    return QStringLiteral("\\U%1").arg(uint(c), 8, 16, QLatin1Char('0'));
+}
+
+// Whether a character would act on the text around it, or show nothing, instead of showing.
+bool IsHidden(char32_t c) {
+    switch (QChar::category(c)) {
+        case QChar::Other_Control:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+        case QChar::Other_Surrogate:
+            return true;
+        case QChar::Other_Format:
+            // Zero-width non-joiner and joiner: part of how Persian, the Indic scripts and emoji
+            // are written, and they move nothing.
+            return c != 0x200C && c != 0x200D;
+        default:
+            return false;
+    }
+}
+
+void AddShown(char32_t c, ShownPieces& pieces) {
+    pieces.push_back(IsHidden(c) ? Escape(c) : QString::fromUcs4(&c, 1));
+}
+
+ShownPieces PiecesOfName(const QByteArray& name) {
+    ShownPieces pieces;
+    const std::string_view bytes(name.constData(), static_cast<size_t>(name.size()));
+    for (size_t at = 0; at < bytes.size();) {
+        const auto byte = static_cast<unsigned char>(bytes[at]);
+        if (byte < 0x80) {
+            AddShown(byte, pieces);
+            ++at;
+            continue;
+        }
+        const size_t length = WellFormedCharacterBytes(bytes, at);
+        if (length == 0) {
+            pieces.push_back(EscapedByte(byte));
+            ++at;
+            continue;
+        }
+        const QList<uint> character =
+            QString::fromUtf8(bytes.data() + at, static_cast<qsizetype>(length)).toUcs4();
+        AddShown(character.front(), pieces);
+        at += length;
+    }
+    return pieces;
+}
+
+QString Joined(const ShownPieces& pieces) {
+    QString text;
+    for (const QString& piece : pieces) text += piece;
+    return text;
+}
+
+// The name with its start and its larger end around an ellipsis where it is longer than
+// MaxShownFileNameLength: the end holds the file's own name.
+QString Shortened(const QByteArray& name) {
+    // No character or escape takes more than four bytes, nor shows as fewer than one character:
+    // of a name of megabytes only its two ends need to be read.
+    constexpr qsizetype Reach = 4 * MaxShownFileNameLength;
+    ShownPieces head, tail;
+    if (name.size() <= 2 * Reach) {
+        head = PiecesOfName(name);
+    } else {
+        head = PiecesOfName(name.left(Reach));
+        // The end starts at the start of a character.
+        qsizetype start = name.size() - Reach;
+        for (int i = 0; i < 3 && (static_cast<unsigned char>(name[start]) & 0xC0) == 0x80; ++i)
+            ++start;
+        tail = PiecesOfName(name.mid(start));
+    }
+    if (tail.empty()) {
+        qsizetype length = 0;
+        for (const QString& piece : head) length += piece.size();
+        if (length <= MaxShownFileNameLength) return Joined(head);
+        tail = head;
+    }
+    const qsizetype headRoom = (MaxShownFileNameLength - 1) / 3;
+    const qsizetype tailRoom = MaxShownFileNameLength - 1 - headRoom;
+    QString start, end;
+    for (const QString& piece : head) {
+        if (start.size() + piece.size() > headRoom) break;
+        start += piece;
+    }
+    QStringList ending;
+    qsizetype endLength = 0;
+    for (auto piece = tail.rbegin(); piece != tail.rend(); ++piece) {
+        if (endLength + piece->size() > tailRoom) break;
+        endLength += piece->size();
+        ending.prepend(*piece);
+    }
+    return start + QChar(0x2026) + ending.join(QString());
+}
+
+// The path without its "." pieces and repeated slashes, which the system passes over: a closing
+// "." stays, as it makes the name a folder's.
+QByteArray WithoutDotPieces(const QByteArray& path) {
+    const QByteArrayList pieces = path.split('/');
+    QByteArrayList kept;
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        const QByteArray& piece = pieces[i];
+        if (piece.isEmpty() || (piece == "." && i + 1 < pieces.size())) continue;
+        kept << piece;
+    }
+    const bool absolute = path.startsWith('/');
+    if (kept.isEmpty()) return absolute ? QByteArray("/") : QByteArray(".");
+    QByteArray result = (absolute ? QByteArray("/") : QByteArray()) + kept.join('/');
+    if (path.endsWith('/')) result += '/';
+    return result;
+}
+
+// Where a path that no walk looked at leads: where it climbs with "..", only the system can
+// tell from where (a link before it leads elsewhere), so the path up to its last ".." is the
+// folder the system resolves; the rest holds no "." or "..".
+QByteArray RealFileOf(const QByteArray& path) {
+    const QByteArray plain = WithoutDotPieces(path);
+    qsizetype up = -1;
+    for (qsizetype at = plain.indexOf(".."); at >= 0; at = plain.indexOf("..", at + 1)) {
+        const bool starts = at == 0 || plain[at - 1] == '/';
+        const bool ends = at + 2 == plain.size() || plain[at + 2] == '/';
+        if (starts && ends) up = at + 2;
+    }
+    if (up < 0) return plain;
+    const std::unique_ptr<char, decltype(&std::free)> resolved(
+        ::realpath(plain.left(up).constData(), nullptr), &std::free);
+    // A folder that is not there: nothing opens through it, and it is named as given.
+    if (!resolved) return plain;
+    const QByteArray folder(resolved.get());
+    const QByteArray rest = plain.mid(up);
+    return folder == "/" && rest.startsWith('/') ? rest : folder + rest;
+}
+
+// Whether a name without ".." pieces is the file a walk led to without a link, its "." pieces
+// and repeated slashes aside (a relative one from the current folder): it reads as where it
+// leads, and names nothing else.
+bool IsTheSameName(const QByteArray& given, const QByteArray& real) {
+    const QByteArray plain = WithoutDotPieces(given);
+    if (plain.split('/').contains("..")) return false;
+    return plain.startsWith('/') ? plain == real : plain != "." && real.endsWith('/' + plain);
+}
+
+}  // namespace
+
+QString VisibleText(const QString& text) {
+    ShownPieces pieces;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar unit = text[i];
+        if (unit.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            AddShown(QChar::surrogateToUcs4(unit, text[i + 1]), pieces);
+            ++i;
+            continue;
+        }
+        AddShown(unit.unicode(), pieces);
+    }
+    return Joined(pieces);
+}
+
+QString VisibleName(const QByteArray& name) {
+    return Joined(PiecesOfName(name));
+}
+
+QString ShownRealFile(const QByteArray& real, const QByteArray& given, bool throughLink) {
+    const QByteArray file = real.isEmpty() ? given : real;
+    // A path the system takes is never shortened: every folder of it is where the file is.
+    const QString shown = file.size() < PATH_MAX ? VisibleName(file) : Shortened(file);
+    if (given.isEmpty() || given == file || (!throughLink && IsTheSameName(given, file)))
+        return shown;
+    return LookupText(throughLink ? "Q_RENDER_OVERWRITE_LINK" : "Q_RENDER_OVERWRITE_NAMED")
+        .arg(shown, Shortened(given));
+}
+
+QString ShownPlannedFile(const PlannedFile& plan) {
+    const QByteArray given = QByteArray::fromStdString(plan.path);
+    // A refused name was never walked to its end.
+    if (plan.refused) return ShownFileName(given);
+    return ShownRealFile(QByteArray::fromStdString(plan.file), given, plan.throughLink);
+}
+
+QString ShownFileName(const QByteArray& path) {
+    if (path.isEmpty()) return QString();
+    if (path.size() >= PATH_MAX) return Shortened(path);
+    return ShownRealFile(RealFileOf(path), path, false);
+}
 
 QString ShownFileName(const QString& path) {
-    const QString name = QDir::toNativeSeparators(path);
-    if (name.size() <= MaxShownFileNameLength) return name;
-    const QChar ellipsis(0x2026);
-    qsizetype head = (MaxShownFileNameLength - 1) / 3;
-    qsizetype tail = MaxShownFileNameLength - 1 - head;
-    // Neither cut splits a character that takes two code units.
-    if (name.at(head - 1).isHighSurrogate()) --head;
-    if (name.at(name.size() - tail).isLowSurrogate()) --tail;
-    return name.left(head) + ellipsis + name.right(tail);
+    return ShownFileName(QFile::encodeName(path));
+}
+
+QString WindowTitleText(const QString& shown) {
+    return QString(shown).replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
+}
+
+QString ToolTipText(const QString& shown) {
+    return shown.isEmpty() ? shown : Qt::convertFromPlainText(shown, Qt::WhiteSpaceNormal);
 }

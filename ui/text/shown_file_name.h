@@ -1,12 +1,44 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
-// At most this many characters of a file name appear in a message.
+struct PlannedFile;
+
+// The one way the program shows a name, and anything else read from a file, a layout, the system
+// or the network: every message, label, list and title takes it from here, and shows it as plain
+// text (never as markup).
+
+// A name as given is shortened to at most this many characters; the real file never is.
 constexpr qsizetype MaxShownFileNameLength = 260;
 
-// A file name as a message shows it: with the system's separators and, when longer than
-// MaxShownFileNameLength, its start and its end around an ellipsis. A message box lays out a
-// name of megabytes for minutes, and no one reads the middle of one that long; the end, which
-// holds the file's own name, keeps the larger part.
+// Text from outside the program as it is shown: every control character (a newline as "\n", a
+// tab as "\t", escape as "\x1b"), every line or paragraph separator and every invisible format
+// character, the marks, embeddings, overrides and isolates that set the direction of the text
+// around them included, as a visible escape ("\u202e"), so that nothing in it can break, hide or
+// reorder the rest of the line. The joiners that some scripts and emoji need stay as they are.
+QString VisibleText(const QString& text);
+// A name's bytes as text: its UTF-8 characters as they are, any other byte as "\xNN", made
+// visible as above.
+QString VisibleName(const QByteArray& name);
+
+// The file a plan's walk led to, as every question and message names it: the folder it is really
+// in and its name, whole, and, where the name as given differs (".", "..", repeated slashes, a
+// link anywhere on the way), that name beside it, the only part ever shortened.
+QString ShownPlannedFile(const PlannedFile& plan);
+// The same from its parts: the file a walk led to (whole, from the root), the name as given, and
+// whether the walk followed a link.
+QString ShownRealFile(const QByteArray& real, const QByteArray& given, bool throughLink);
+// A file that no walk looked at (one read, or named by a failure) the same way: without its "."
+// pieces and repeated slashes, which lead nowhere else, and, where it climbs with "..", from the
+// folder the system reaches there, with the name as given beside it. A name longer than the
+// system takes (PATH_MAX) names no file, and keeps its start and end around an ellipsis.
+QString ShownFileName(const QByteArray& path);
+// A name a window gave as text.
 QString ShownFileName(const QString& path);
+
+// Shown text as a window title: Qt hides "[*]" in a title (where a window marks unsaved
+// changes).
+QString WindowTitleText(const QString& shown);
+// Shown text as a tooltip: Qt takes a tooltip that looks like markup for markup.
+QString ToolTipText(const QString& shown);

@@ -1,47 +1,205 @@
 #include "ui/text/shown_file_name.h"
 
 #include <gtest/gtest.h>
+#include <linux/limits.h>
 
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QString>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QWidget>
+#include <QWindow>
+
+#include "engine/placing/planned_file.h"
+#include "ui/bridge/fake_engine_api.h"
+#include "ui/text/text_helpers.h"
 
 namespace {
 
-// Names up to the limit stay whole; longer ones keep their start and the larger end around an
-// ellipsis, and never split a character that takes two code units.
-TEST(ShownFileName, LongNamesKeepTheirStartAndEnd) {
-    const QString folder = QStringLiteral("/home/user/pictures/");
-    const QString emoji = QString::fromUtf8("\xF0\x9F\x93\xB7");  // two code units
-    const auto of = [&](qsizetype length) {
-        return folder + QString(length - folder.size() - 4, QLatin1Char('x')) + ".jpg";
-    };
-    struct Case {
+QString Text(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+// What a name holds is shown as written: markup and ampersands as they are, and whatever would
+// break the line, hide the rest of it or reorder it as a visible escape; the joiners that
+// scripts and emoji need, and every other letter, as they are.
+TEST(VisibleText, EveryCharacterThatWouldActOnTheLineShowsAsAnEscape) {
+    const struct {
         const char* name;
-        QString path;
-        bool whole;
+        QString text;
+        QString shown;
+    } cases[] = {
+        {"markup", Text("<font color=red>&amp;<br>x.png"), Text("<font color=red>&amp;<br>x.png")},
+        {"line breaks and tabs", Text("a\nb\r\tc"), Text("a\\nb\\r\\tc")},
+        {"escape and delete", Text("\x1b[2J\x7f"), Text("\\x1b[2J\\x7f")},
+        {"a control of the second page",
+         Text("a\xc2\x85"
+              "b"),
+         Text("a\\u0085b")},
+        {"override", Text("photo\xe2\x80\xaegpj.exe"), Text("photo\\u202egpj.exe")},
+        {"isolates",
+         Text("\xe2\x81\xa6"
+              "a\xe2\x81\xa9"),
+         Text("\\u2066a\\u2069")},
+        {"marks", Text("\xe2\x80\x8e\xe2\x80\x8f\xd8\x9c"), Text("\\u200e\\u200f\\u061c")},
+        {"line and paragraph separators",
+         Text("a\xe2\x80\xa8"
+              "b\xe2\x80\xa9"),
+         Text("a\\u2028b\\u2029")},
+        {"invisible format characters",
+         Text("a\xe2\x80\x8b\xef\xbb\xbf"
+              "b"),
+         Text("a\\u200b\\ufeffb")},
+        {"a tag character", Text("a\xf3\xa0\x80\x81"), Text("a\\U000e0001")},
+        {"joiners, emoji and other scripts",
+         Text("\xd9\x85\xe2\x80\x8c\xd8\xa7 \xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb "
+              "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d"),
+         Text("\xd9\x85\xe2\x80\x8c\xd8\xa7 \xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb "
+              "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d")},
+        {"a lone surrogate", QString(QChar(0xD800)) + QLatin1Char('a'), Text("\\ud800a")},
     };
-    const Case cases[] = {
-        {"short", folder + "photo.jpg", true},
-        {"at the limit", of(MaxShownFileNameLength), true},
-        {"one past it", of(MaxShownFileNameLength + 1), false},
-        {"four mebibytes", of(4 << 20), false},
-        {"two-unit characters, even", folder + emoji.repeated(400) + ".jpg", false},
-        {"two-unit characters, odd", "/" + folder + emoji.repeated(400) + "a.jpg", false},
-    };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString shown = ShownFileName(c.path);
-        if (c.whole) {
-            EXPECT_EQ(shown, c.path);
-            continue;
-        }
-        EXPECT_LE(shown.size(), MaxShownFileNameLength);
-        EXPECT_GE(shown.size(), MaxShownFileNameLength - 2);
-        EXPECT_TRUE(shown.isValidUtf16());
-        const qsizetype cut = shown.indexOf(QChar(0x2026));
-        ASSERT_GT(cut, 0);
-        EXPECT_TRUE(c.path.startsWith(shown.left(cut)));
-        EXPECT_TRUE(c.path.endsWith(shown.mid(cut + 1)));
-        EXPECT_GT(shown.size() - cut, cut);
+        EXPECT_EQ(VisibleText(c.text), c.shown);
+    }
+}
+
+// A name's bytes that are no UTF-8 (a Latin-1 folder, a character cut short, an overlong form, a
+// surrogate) show byte by byte, and what is UTF-8 around them as it is.
+TEST(VisibleName, BytesThatAreNoUtf8ShowAsEscapes) {
+    EXPECT_EQ(VisibleName("/home/caf\xe9/\xe2\x82.png"), Text("/home/caf\\xe9/\\xe2\\x82.png"));
+    EXPECT_EQ(VisibleName("\xc0\xaf\xed\xa0\x80\xe2\x82\xac"),
+              Text("\\xc0\\xaf\\xed\\xa0\\x80\xe2\x82\xac"));
+    EXPECT_EQ(VisibleName("tab\there"), Text("tab\\there"));
+}
+
+// A title and a tooltip show a name as written: "[*]", which Qt hides in a title, and markup,
+// which a tooltip would draw.
+TEST(VisibleText, TitlesAndTooltipsShowTheNameAsWritten) {
+    const QString name = Text("<font color=red>x[*]&amp;.png</font>");
+    QWidget window;
+    window.setWindowTitle(WindowTitleText(name));
+    window.show();
+    ASSERT_NE(window.windowHandle(), nullptr);
+    EXPECT_EQ(window.windowHandle()->title(), name);
+    QTextDocument tip;
+    tip.setHtml(ToolTipText(name));
+    EXPECT_EQ(tip.toPlainText(), name);
+    EXPECT_EQ(ToolTipText(QString()), QString());
+}
+
+class ShownFileNameTest : public ::testing::Test {
+protected:
+    ShownFileNameTest() : m_scope(m_engine) {
+        m_engine.texts = {{"Q_RENDER_OVERWRITE_NAMED", "%1 (where the name %2 leads)"},
+                          {"Q_RENDER_OVERWRITE_LINK", "%1 (reached through a link from %2)"}};
+    }
+    void SetUp() override {
+        ASSERT_TRUE(m_folder.isValid());
+        m_root = QFile::encodeName(m_folder.path());
+        ASSERT_TRUE(QDir(m_folder.path()).mkpath(QStringLiteral("shared/out")));
+        ASSERT_TRUE(QDir(m_folder.path()).mkpath(QStringLiteral("private/renders")));
+        ASSERT_TRUE(QFile::link(m_folder.filePath(QStringLiteral("private/renders")),
+                                m_folder.filePath(QStringLiteral("shared/link"))));
+    }
+    QByteArray at(const char* name) const { return m_root + '/' + name; }
+    static QString asText(const QByteArray& path) { return QFile::decodeName(path); }
+
+    FakeEngineApi m_engine;
+    ScopedEngineApi m_scope;
+    QTemporaryDir m_folder;
+    QByteArray m_root;
+};
+
+// A name that no walk looked at is named by where it leads: its "." pieces and repeated slashes
+// lead nowhere else; where it climbs by "..", the folder the system reaches there (through a link
+// as the system follows it) is named, with the name as given beside it. A name the system takes
+// is never shortened.
+TEST_F(ShownFileNameTest, ANameIsShownWhereItLeads) {
+    const QString beside = LookupText("Q_RENDER_OVERWRITE_NAMED");
+    const QByteArray deep = at("shared/out/") + QByteArray(3000, 'd') + "/movie.avi";
+    const struct {
+        const char* name;
+        QByteArray path;
+        QString shown;
+    } cases[] = {
+        {"plain", at("shared/out/movie.avi"), asText(at("shared/out/movie.avi"))},
+        {"relative", "movie.avi", QStringLiteral("movie.avi")},
+        {"long, within what the system takes", deep, asText(deep)},
+        {"dots and slashes, which lead nowhere else",
+         at("shared/out/") + QByteArray("./").repeated(3) + "/movie.avi",
+         asText(at("shared/out/movie.avi"))},
+        {"climbing out", at("shared/out/../../private/renders/movie.avi"),
+         beside.arg(asText(at("private/renders/movie.avi")),
+                    asText(at("shared/out/../../private/renders/movie.avi")))},
+        {"climbing out of a link", at("shared/link/../movie.avi"),
+         beside.arg(asText(at("private/movie.avi")), asText(at("shared/link/../movie.avi")))},
+        {"climbing through a folder that is not there", at("shared/gone/../movie.avi"),
+         asText(at("shared/gone/../movie.avi"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ShownFileName(c.path), c.shown);
+    }
+}
+
+// Where a name must be shortened, only the name as given is: the file it leads to is named whole,
+// however long the runs of "./" and "../" that lead there. A name the system could not take
+// names no file, and keeps its start and larger end around an ellipsis, never splitting a
+// character or an escape.
+TEST_F(ShownFileNameTest, OnlyTheNameAsGivenIsShortened) {
+    const QByteArray folder = at("private/renders/") + QByteArray(240, 'r');
+    ASSERT_TRUE(QDir().mkpath(asText(folder)));
+    const QByteArray real = folder + "/movie.avi";
+    ASSERT_GT(real.size(), MaxShownFileNameLength);
+    const QByteArray given = at("shared/out/") + QByteArray("./").repeated(30) + "../../" +
+                             QByteArray("./").repeated(90) + "private/renders/" +
+                             QByteArray(240, 'r') + '/' + QByteArray("./").repeated(90) +
+                             "movie.avi";
+    // The real file whole, then the name as given, shortened, in the text that puts it beside.
+    const auto expectBeside = [&](const QString& shown, const char* key) {
+        const QString format = LookupText(key);
+        const qsizetype two = format.indexOf(QLatin1String("%2"));
+        const QString before = format.left(two).arg(asText(real));
+        const QString after = format.mid(two + 2);
+        ASSERT_TRUE(shown.startsWith(before) && shown.endsWith(after)) << shown.toStdString();
+        const QString givenShown =
+            shown.mid(before.size(), shown.size() - before.size() - after.size());
+        EXPECT_LE(givenShown.size(), MaxShownFileNameLength);
+        EXPECT_TRUE(givenShown.contains(QChar(0x2026)));
+        EXPECT_TRUE(givenShown.endsWith(QLatin1String("movie.avi")));
+    };
+    expectBeside(ShownFileName(given), "Q_RENDER_OVERWRITE_NAMED");
+    PlannedFile plan;
+    plan.path = given.toStdString();
+    plan.file = real.toStdString();
+    expectBeside(ShownPlannedFile(plan), "Q_RENDER_OVERWRITE_NAMED");
+    plan.throughLink = true;
+    expectBeside(ShownPlannedFile(plan), "Q_RENDER_OVERWRITE_LINK");
+
+    const QByteArray emoji = "\xF0\x9F\x93\xB7";
+    const struct {
+        const char* name;
+        QByteArray path;
+    } tooLong[] = {
+        {"64 kibibytes", "/home/" + QByteArray(1 << 16, 'x') + ".jpg"},
+        {"two-unit characters", "/home/" + emoji.repeated(PATH_MAX / 4 + 10) + ".jpg"},
+        {"escapes", "/home/" + QByteArray("\x1b\xe9").repeated(PATH_MAX) + "a.jpg"},
+    };
+    for (const auto& c : tooLong) {
+        SCOPED_TRACE(c.name);
+        const QString cutName = ShownFileName(c.path);
+        EXPECT_LE(cutName.size(), MaxShownFileNameLength);
+        EXPECT_GE(cutName.size(), MaxShownFileNameLength - 8);
+        EXPECT_TRUE(cutName.isValidUtf16());
+        const qsizetype at = cutName.indexOf(QChar(0x2026));
+        ASSERT_GT(at, 0);
+        const QString whole = VisibleName(c.path);
+        EXPECT_TRUE(whole.startsWith(cutName.left(at)));
+        EXPECT_TRUE(whole.endsWith(cutName.mid(at + 1)));
+        EXPECT_GT(cutName.size() - at, at);
     }
 }
 

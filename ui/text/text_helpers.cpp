@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
-#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <charconv>
@@ -10,6 +9,7 @@
 
 #include "engine/text/text_utils.h"
 #include "ui/bridge/engine_facade.h"
+#include "ui/text/shown_file_name.h"
 
 namespace {
 
@@ -200,7 +200,7 @@ QString PictureTitleToAnsi(const std::string& title) {
     const size_t dash = title.find(" - ");
     if (dash == std::string::npos) return QString::fromUtf8(title.data(), qsizetype(title.size()));
     return QString::fromUtf8(title.data(), qsizetype(dash)) +
-           QFile::decodeName(QByteArray(title.data() + dash, qsizetype(title.size() - dash)));
+           VisibleName(QByteArray(title.data() + dash, qsizetype(title.size() - dash)));
 }
 
 std::vector<std::string> SplitText(const std::string& text, const char* separators) {

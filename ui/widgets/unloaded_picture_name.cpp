@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include "ui/text/shown_file_name.h"
 #include "ui/widgets/theme_colors.h"
 
 namespace {
@@ -12,7 +13,10 @@ constexpr int PlatePadding = 4;
 
 }  // namespace
 
-void DrawUnloadedPictureName(QPainter& painter, const QRect& area, const QString& name, int style) {
+void DrawUnloadedPictureName(QPainter& painter, const QRect& area, const QString& given,
+                             int style) {
+    // A name from the layout: what would break, hide or reorder the text shows as an escape.
+    const QString name = VisibleText(given);
     const QRect room =
         area.adjusted(PlatePadding * 2, PlatePadding * 2, -PlatePadding * 2, -PlatePadding * 2);
     if (name.isEmpty() || room.width() < 1 || room.height() < 1) return;
