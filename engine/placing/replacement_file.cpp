@@ -31,6 +31,7 @@ namespace {
 constexpr int MaxNameAttempts = 8;
 
 std::atomic<CompletionCall> g_completionCall{nullptr};
+std::atomic<CompletionCall> g_placingCall{nullptr};
 
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -47,6 +48,10 @@ int RenameError(int error) {
 
 void SetCompletionCallForTests(CompletionCall call) {
     g_completionCall = call;
+}
+
+void SetPlacingCallForTests(CompletionCall call) {
+    g_placingCall = call;
 }
 
 ReplacementFile::~ReplacementFile() {
@@ -175,9 +180,17 @@ ReplacementFile::Placement ReplacementFile::Place(const AgreedTarget* agreed) {
     const Shortfall lacking = GiveDuePermissions(agreed != nullptr ? agreed->file : m_foundAtStart);
     // Giving them may have taken a whole copy of the file, seconds on a large movie over a share,
     // during which another program may have moved the folder or put its own file under the name.
+    // The name is looked at last, so that nothing but the rename comes after its look.
+    struct stat made {};
+    if (const int named = LookAtMadeFile(m_temporaryName, &made); named != 0) {
+        NoteFailure(named == ENOENT ? NewFileSwappedError : named);
+        Discard();
+        return Placement::Failed;
+    }
     if (const std::optional<Placement> ended = HoldToTheLook(agreed, &whileFree)) return *ended;
-    if (const int moved = MoveIntoPlace(whileFree); moved != 0) {
-        if (moved == EEXIST && whileFree) {
+    const FileIdentity* over = agreed != nullptr && !whileFree ? &*agreed->file : nullptr;
+    if (const int moved = MoveIntoPlace(whileFree, over); moved != 0) {
+        if (moved == EEXIST && agreed != nullptr) {
             Discard();
             return Placement::Kept;
         }
@@ -295,28 +308,47 @@ int ReplacementFile::LookAtMadeFile(const std::string& name, struct stat* info) 
     return IsMadeFile(*info) ? 0 : NewFileSwappedError;
 }
 
-int ReplacementFile::MoveIntoPlace(bool whileFree) {
+int ReplacementFile::MoveIntoPlace(bool whileFree, const FileIdentity* over) {
     // Kept to the end: the folder descriptor is the session's.
     const std::shared_ptr<TemporarySession> session = m_session;
     const int folder = session->folder();
-    struct stat info {};
-    if (const int named = LookAtMadeFile(m_temporaryName, &info); named != 0)
-        return named == ENOENT ? NewFileSwappedError : named;
-    // Where nothing is, the name is taken only while it is still free, at once; a file system
-    // that cannot rename so (EINVAL) has had its look just before.
+    const char* from = m_temporaryName.c_str();
+    const char* to = m_targetName.c_str();
+    if (const CompletionCall call = g_placingCall) call(m_targetPath);
+    // Over the agreed file the two names are swapped at once, so that whatever another program
+    // put under the name after the look comes out under the temporary one, and goes back.
     int renamed = -1;
-    if (whileFree) {
-        renamed = ::renameat2(folder, m_temporaryName.c_str(), folder, m_targetName.c_str(),
-                              RENAME_NOREPLACE);
+    if (over != nullptr) {
+        renamed = ::renameat2(folder, from, folder, to, RENAME_EXCHANGE);
+        // The agreed file gone meanwhile: the name is taken only while it stays free. A file
+        // system that cannot swap names (a FUSE view, NFS, SMB) has had its look just before.
+        if (renamed != 0 && errno == ENOENT) whileFree = true;
+    }
+    if (renamed == 0) {
+        struct stat out {};
+        if (::fstatat(folder, from, &out, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+        // The swap gave it a change time of its own.
+        if (!S_ISREG(out.st_mode) || out.st_dev != over->device || out.st_ino != over->inode ||
+            out.st_size != over->size || out.st_mtim.tv_sec != over->modifiedSeconds ||
+            out.st_mtim.tv_nsec != over->modifiedNanoseconds) {
+            if (::renameat2(folder, from, folder, to, RENAME_EXCHANGE) != 0) return errno;
+            return EEXIST;
+        }
+        // Where the agreed file cannot go, it keeps the session's lock file for a sweep to judge.
+        if (::unlinkat(folder, from, 0) != 0) session->LeaveBehind();
+    }
+    // Where nothing is, the name is taken only while it is still free, at once; a file system
+    // that cannot rename so (EINVAL) has had its look just before, as has one that cannot swap.
+    if (renamed != 0 && whileFree) {
+        renamed = ::renameat2(folder, from, folder, to, RENAME_NOREPLACE);
         if (renamed != 0 && errno != EINVAL && errno != ENOSYS) return RenameError(errno);
     }
-    if (renamed != 0 &&
-        ::renameat(folder, m_temporaryName.c_str(), folder, m_targetName.c_str()) != 0)
-        return RenameError(errno);
+    if (renamed != 0 && ::renameat(folder, from, folder, to) != 0) return RenameError(errno);
     // Nothing of this file is under its temporary name any more. Whatever took its place
     // between the look and the rename is now under the target's name instead of it, which
     // fails the write as the look would have.
     m_temporaryPath.clear();
+    struct stat info {};
     const int placed = LookAtMadeFile(m_targetName, &info);
     m_session.reset();
     if (placed == 0) m_identity = IdentityOf(info);

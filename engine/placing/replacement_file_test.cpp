@@ -1351,6 +1351,80 @@ TEST_F(ReplacementFileTest, AFileThatTookTheNameDuringTheCopyIsKept) {
     }
 }
 
+namespace instant {
+std::function<void(const std::string&)> g_put;
+void Put(const std::string& target) {
+    g_put(target);
+}
+}  // namespace instant
+
+// Another program's file, link or FIFO that takes the name after the last look at it, in the
+// instant before the rename, is left as it is, whether the name was free or held the file agreed
+// to: on a local disk the two names are swapped at once, and what comes out is put back unless it
+// is the agreed file. Where the agreed file was only moved away the name is free, and taken.
+TEST_F(ReplacementFileTest, WhatTookTheNameJustBeforeTheRenameIsKept) {
+    const std::string path = dir + "still.png";
+    const auto theirs = [](const std::string& made, const std::string& target) {
+        std::rename(made.c_str(), target.c_str());
+    };
+    const struct {
+        const char* name;
+        bool older;  // the name held a file, agreed to
+        std::function<void(const std::string&)> put;
+        const char* left;  // what the name then holds
+        ReplacementFile::Placement placement;
+    } cases[] = {
+        {"a file over the agreed one", true,
+         [&](const std::string& p) {
+             Put(p + ".theirs", "theirs");
+             theirs(p + ".theirs", p);
+         },
+         "theirs", ReplacementFile::Placement::Kept},
+        {"a file where none was", false, [&](const std::string& p) { Put(p, "theirs"); }, "theirs",
+         ReplacementFile::Placement::Kept},
+        {"a link over the agreed one", true,
+         [&](const std::string& p) {
+             fs::create_symlink("elsewhere", p + ".theirs");
+             theirs(p + ".theirs", p);
+         },
+         "link", ReplacementFile::Placement::Kept},
+        {"a FIFO over the agreed one", true,
+         [&](const std::string& p) {
+             ASSERT_EQ(::mkfifo((p + ".theirs").c_str(), 0644), 0);
+             theirs(p + ".theirs", p);
+         },
+         "fifo", ReplacementFile::Placement::Kept},
+        {"the agreed file moved away", true,
+         [&](const std::string& p) { theirs(p, dir + "moved.png"); }, "rendered",
+         ReplacementFile::Placement::Placed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        if (c.older) Put(path, "older");
+        const AgreedTarget agreed = ReadRegularFileIdentity(path);
+        ClearFileFailure();
+        ReplacementFile file;
+        ASSERT_EQ(file.Create(path), Ok);
+        ASSERT_TRUE(file.Write("rendered"));
+        instant::g_put = c.put;
+        SetPlacingCallForTests(instant::Put);
+        const ReplacementFile::Placement placement = file.CommitOver(agreed);
+        SetPlacingCallForTests(nullptr);
+        EXPECT_EQ(placement, c.placement);
+        const fs::file_status status = fs::symlink_status(path);
+        EXPECT_EQ(fs::is_symlink(status) ? "link"
+                  : fs::is_fifo(status)  ? "fifo"
+                                         : Read(path),
+                  std::string(c.left));
+        std::vector<std::string> names = {"still.png"};
+        if (std::string(c.name) == "the agreed file moved away")
+            names.insert(names.begin(), "moved.png");
+        EXPECT_EQ(Names(), names);
+    }
+}
+
 namespace swap {
 std::string g_project;
 // Another member of the group moves the folder away and makes another of its name.
