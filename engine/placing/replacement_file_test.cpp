@@ -1144,6 +1144,34 @@ TEST_F(ReplacementFileTest, TheUsersAttributesAreKeptOrNamed) {
     }
 }
 
+// A file system that keeps a file's attributes and its ACL in one room (ext4: the inode and one
+// block) fills it with the attributes of a file that has no ACL. The new file, which its folder's
+// default ACL gave one, loses that ACL before it takes the attributes, so that they all fit it as
+// they fit the file it replaces.
+TEST_F(ReplacementFileTest, AnInheritedAclTakesNoRoomFromTheAttributes) {
+    if (!SetAcl(dir, "u:4000123:r,g:4000200:r,u:4000124:rw", true)) GTEST_SKIP() << NoAclReason;
+    const std::string path = dir + "out.gif";
+    for (const bool render : {false, true}) {
+        SCOPED_TRACE(render ? "render" : "save");
+        fs::remove(path);
+        Put(path, "older");
+        ASSERT_TRUE(SetAcl(path, "u::rw,g::r,o::r"));
+        ASSERT_EQ(::removexattr(path.c_str(), "system.posix_acl_access"), 0);
+        int count = 0;
+        for (; count < 4000; ++count) {
+            const std::string name = "user.tag" + std::to_string(1000 + count);
+            if (::setxattr(path.c_str(), name.c_str(), "0123456789abcdef", 16, 0) != 0) break;
+        }
+        if (count == 4000) GTEST_SKIP() << "this file system has room for any attributes";
+        ASSERT_GT(count, 0) << std::strerror(errno);
+        const std::string attributes = AttributeText(path);
+        ASSERT_TRUE(WrittenAs(render, path, "newer"));
+        EXPECT_EQ(Read(path), "newer");
+        EXPECT_EQ(AttributeText(path), attributes);
+        EXPECT_EQ(Described(PermissionShortfalls()), "");
+    }
+}
+
 // A folder on a tmpfs, which holds more user attributes than the system lists at once (ext4
 // holds a few dozen): one of its own where the process may mount it, else one in /dev/shm where
 // that is a tmpfs, as it is for a plain user. No path where neither can be had.
