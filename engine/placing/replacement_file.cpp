@@ -188,9 +188,8 @@ ReplacementFile::Placement ReplacementFile::Place(const AgreedTarget* agreed) {
         return Placement::Failed;
     }
     if (const std::optional<Placement> ended = HoldToTheLook(agreed, &whileFree)) return *ended;
-    const FileIdentity* over = agreed != nullptr && !whileFree ? &*agreed->file : nullptr;
-    if (const int moved = MoveIntoPlace(whileFree, over); moved != 0) {
-        if (moved == EEXIST && agreed != nullptr) {
+    if (const int moved = MoveIntoPlace(whileFree); moved != 0) {
+        if (moved == EEXIST && whileFree) {
             Discard();
             return Placement::Kept;
         }
@@ -308,38 +307,17 @@ int ReplacementFile::LookAtMadeFile(const std::string& name, struct stat* info) 
     return IsMadeFile(*info) ? 0 : NewFileSwappedError;
 }
 
-int ReplacementFile::MoveIntoPlace(bool whileFree, const FileIdentity* over) {
+int ReplacementFile::MoveIntoPlace(bool whileFree) {
     // Kept to the end: the folder descriptor is the session's.
     const std::shared_ptr<TemporarySession> session = m_session;
     const int folder = session->folder();
     const char* from = m_temporaryName.c_str();
     const char* to = m_targetName.c_str();
     if (const CompletionCall call = g_placingCall) call(m_targetPath);
-    // Over the agreed file the two names are swapped at once, so that whatever another program
-    // put under the name after the look comes out under the temporary one, and goes back.
-    int renamed = -1;
-    if (over != nullptr) {
-        renamed = ::renameat2(folder, from, folder, to, RENAME_EXCHANGE);
-        // The agreed file gone meanwhile: the name is taken only while it stays free. A file
-        // system that cannot swap names (a FUSE view, NFS, SMB) has had its look just before.
-        if (renamed != 0 && errno == ENOENT) whileFree = true;
-    }
-    if (renamed == 0) {
-        struct stat out {};
-        if (::fstatat(folder, from, &out, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-        // The swap gave it a change time of its own.
-        if (!S_ISREG(out.st_mode) || out.st_dev != over->device || out.st_ino != over->inode ||
-            out.st_size != over->size || out.st_mtim.tv_sec != over->modifiedSeconds ||
-            out.st_mtim.tv_nsec != over->modifiedNanoseconds) {
-            if (::renameat2(folder, from, folder, to, RENAME_EXCHANGE) != 0) return errno;
-            return EEXIST;
-        }
-        // Where the agreed file cannot go, it keeps the session's lock file for a sweep to judge.
-        if (::unlinkat(folder, from, 0) != 0) session->LeaveBehind();
-    }
     // Where nothing is, the name is taken only while it is still free, at once; a file system
-    // that cannot rename so (EINVAL) has had its look just before, as has one that cannot swap.
-    if (renamed != 0 && whileFree) {
+    // that cannot rename so (NFS, a FUSE view whose server cannot) has had its look just before.
+    int renamed = -1;
+    if (whileFree) {
         renamed = ::renameat2(folder, from, folder, to, RENAME_NOREPLACE);
         if (renamed != 0 && errno != EINVAL && errno != ENOSYS) return RenameError(errno);
     }

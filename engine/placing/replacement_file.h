@@ -102,10 +102,9 @@ public:
 
     // Commit, but only over what the user agreed to replace (CheckAgreedTarget): Placed; Kept
     // when something else is really there (another program put a file there meanwhile, up to the
-    // rename itself where the file system swaps two names at once), the new file then removed and
-    // the target left as it is; Failed as Commit, when the target's
-    // name cannot be read, and when the path no longer leads to the folder agreed to (recorded
-    // as FolderSwappedError).
+    // last look at the name, just before the rename), the new file then removed and the target
+    // left as it is; Failed as Commit, when the target's name cannot be read, and when the path
+    // no longer leads to the folder agreed to (recorded as FolderSwappedError).
     enum class Placement { Placed, Kept, Failed };
     Placement CommitOver(const AgreedTarget& agreed);
 
@@ -135,10 +134,10 @@ private:
     // takes it only while it stays free); otherwise how the placing ends, the file made removed.
     std::optional<Placement> HoldToAgreement(const AgreedTarget& agreed, bool* whileFree);
     // Renames the file made to the target's name (`whileFree`: only while nothing has that
-    // name; `over`: only over that file, where the file system can tell at once) and reads its
-    // identity there: 0; EEXIST where another file had the name, which is left there; or the
-    // system's error (NewFileSwappedError, file_failure.h).
-    int MoveIntoPlace(bool whileFree, const FileIdentity* over);
+    // name, where the file system can tell at once) and reads its identity there: 0; EEXIST
+    // where another file took the free name, which is left there; or the system's error
+    // (NewFileSwappedError, file_failure.h).
+    int MoveIntoPlace(bool whileFree);
     // Removes the file made while its temporary name names it: false when something may remain.
     bool RemoveMadeFile();
     // Opens the file made again once it is complete, while its temporary name names it: 0, or

@@ -1386,44 +1386,30 @@ void Put(const std::string& target) {
 }
 }  // namespace instant
 
-// Another program's file, link or FIFO that takes the name after the last look at it, in the
-// instant before the rename, is left as it is, whether the name was free or held the file agreed
-// to: on a local disk the two names are swapped at once, and what comes out is put back unless it
-// is the agreed file. Where the agreed file was only moved away the name is free, and taken.
-TEST_F(ReplacementFileTest, WhatTookTheNameJustBeforeTheRenameIsKept) {
+// Where the name was free at the last look, a file another program puts there in the instant
+// before the rename keeps it: the new file takes a free name only while it stays free. Where the
+// agreed file was only moved away the name is free, and taken.
+TEST_F(ReplacementFileTest, AFileThatTakesAFreeNameJustBeforeTheRenameIsKept) {
     const std::string path = dir + "still.png";
-    const auto theirs = [](const std::string& made, const std::string& target) {
-        std::rename(made.c_str(), target.c_str());
-    };
     const struct {
         const char* name;
         bool older;  // the name held a file, agreed to
         std::function<void(const std::string&)> put;
         const char* left;  // what the name then holds
+        std::vector<std::string> names;
         ReplacementFile::Placement placement;
     } cases[] = {
-        {"a file over the agreed one", true,
-         [&](const std::string& p) {
-             Put(p + ".theirs", "theirs");
-             theirs(p + ".theirs", p);
-         },
-         "theirs", ReplacementFile::Placement::Kept},
-        {"a file where none was", false, [&](const std::string& p) { Put(p, "theirs"); }, "theirs",
+        {"a file where none was",
+         false,
+         [&](const std::string& p) { Put(p, "theirs"); },
+         "theirs",
+         {"still.png"},
          ReplacementFile::Placement::Kept},
-        {"a link over the agreed one", true,
-         [&](const std::string& p) {
-             fs::create_symlink("elsewhere", p + ".theirs");
-             theirs(p + ".theirs", p);
-         },
-         "link", ReplacementFile::Placement::Kept},
-        {"a FIFO over the agreed one", true,
-         [&](const std::string& p) {
-             ASSERT_EQ(::mkfifo((p + ".theirs").c_str(), 0644), 0);
-             theirs(p + ".theirs", p);
-         },
-         "fifo", ReplacementFile::Placement::Kept},
-        {"the agreed file moved away", true,
-         [&](const std::string& p) { theirs(p, dir + "moved.png"); }, "rendered",
+        {"the agreed file moved away",
+         true,
+         [&](const std::string& p) { std::rename(p.c_str(), (dir + "moved.png").c_str()); },
+         "rendered",
+         {"moved.png", "still.png"},
          ReplacementFile::Placement::Placed},
     };
     for (const auto& c : cases) {
@@ -1441,15 +1427,8 @@ TEST_F(ReplacementFileTest, WhatTookTheNameJustBeforeTheRenameIsKept) {
         const ReplacementFile::Placement placement = file.CommitOver(agreed);
         SetPlacingCallForTests(nullptr);
         EXPECT_EQ(placement, c.placement);
-        const fs::file_status status = fs::symlink_status(path);
-        EXPECT_EQ(fs::is_symlink(status) ? "link"
-                  : fs::is_fifo(status)  ? "fifo"
-                                         : Read(path),
-                  std::string(c.left));
-        std::vector<std::string> names = {"still.png"};
-        if (std::string(c.name) == "the agreed file moved away")
-            names.insert(names.begin(), "moved.png");
-        EXPECT_EQ(Names(), names);
+        EXPECT_EQ(Read(path), std::string(c.left));
+        EXPECT_EQ(Names(), c.names);
     }
 }
 
