@@ -319,7 +319,8 @@ int ReplacementFile::MoveIntoPlace(bool whileFree) {
     int renamed = -1;
     if (whileFree) {
         renamed = ::renameat2(folder, from, folder, to, RENAME_NOREPLACE);
-        if (renamed != 0 && errno != EINVAL && errno != ENOSYS) return RenameError(errno);
+        if (renamed != 0 && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            return RenameError(errno);
     }
     if (renamed != 0 && ::renameat(folder, from, folder, to) != 0) return RenameError(errno);
     // Nothing of this file is under its temporary name any more. Whatever took its place

@@ -3,11 +3,15 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
 #include <linux/magic.h>
+#include <linux/seccomp.h>
 #include <pthread.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -15,6 +19,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -1429,6 +1434,45 @@ TEST_F(ReplacementFileTest, AFileThatTakesAFreeNameJustBeforeTheRenameIsKept) {
         EXPECT_EQ(placement, c.placement);
         EXPECT_EQ(Read(path), std::string(c.left));
         EXPECT_EQ(Names(), c.names);
+    }
+}
+
+// Makes the system refuse, with `error`, every rename that asks for more than a plain rename,
+// for the rest of the calling process, as NFS and a FUSE view whose server cannot do so refuse.
+bool RefuseRenameFlags(int error) {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[4])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<uint32_t>(error)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program = {static_cast<unsigned short>(std::size(filter)), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// A file system that cannot take a name only while it is free still takes the file there, after
+// its look, whichever way it refuses.
+TEST_F(ReplacementFileTest, AFileSystemThatRefusesToRenameOnlyWhileFreeStillTakesTheFile) {
+    for (const int error : {EINVAL, ENOSYS, EOPNOTSUPP}) {
+        SCOPED_TRACE(std::strerror(error));
+        const std::string path = dir + "still" + std::to_string(error) + ".png";
+        // In a child of its own, so that the refusal ends with it.
+        const pid_t child = ::fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            ReplacementFile file;
+            const bool placed =
+                RefuseRenameFlags(error) && file.Create(path) == Ok && file.Write("rendered") &&
+                file.CommitOver(AgreedTarget()) == ReplacementFile::Placement::Placed;
+            ::_exit(placed ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(Read(path), "rendered");
     }
 }
 
