@@ -1384,6 +1384,85 @@ TEST_F(ReplacementFileTest, AFileThatTookTheNameDuringTheCopyIsKept) {
     }
 }
 
+namespace during {
+std::function<void()> g_put;
+void Put(const std::string& /*copy*/) {
+    g_put();
+}
+}  // namespace during
+
+// Whatever stands under the agreed name once the copy is made, other than the agreed file as it
+// was, is another's, and stays: a folder, a link to the agreed file, the agreed file linked back
+// under its name, or its bytes changed with its time put back.
+TEST_F(ReplacementFileTest, AnythingButTheAgreedFileUnderItsNameAfterTheCopyIsKept) {
+    const std::string real = dir + "still.png";
+    const std::string aside = dir + "aside.png";
+    const struct {
+        const char* name;
+        std::function<void()> put;
+        const char* left;  // what the name then holds
+        std::vector<std::string> names;
+    } cases[] = {
+        {"a folder",
+         [&] {
+             fs::remove(real);
+             fs::create_directory(real);
+         },
+         "folder",
+         {"still.png"}},
+        {"a link to the agreed file",
+         [&] {
+             fs::rename(real, aside);
+             fs::create_symlink("aside.png", real);
+         },
+         "link",
+         {"aside.png", "still.png"}},
+        {"the agreed file linked back under its name",
+         [&] {
+             fs::create_hard_link(real, aside);
+             fs::remove(real);
+             fs::create_hard_link(aside, real);
+         },
+         "older",
+         {"aside.png", "still.png"}},
+        {"its bytes changed, its time put back",
+         [&] {
+             struct stat before {};
+             ASSERT_EQ(::stat(real.c_str(), &before), 0);
+             Put(real, "other");
+             const timespec times[2] = {before.st_atim, before.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, real.c_str(), times, 0), 0);
+         },
+         "other",
+         {"still.png"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(real);
+        fs::remove(aside);
+        Put(real, "older");
+        FuseView view(dir, {"--chmod-deny"});
+        if (!view.mounted()) GTEST_SKIP() << view.reason();
+        const std::string path = view.path() + "/still.png";
+        const AgreedTarget agreed = ReadRegularFileIdentity(path);
+        ASSERT_TRUE(agreed.file);
+        ReplacementFile file;
+        ASSERT_EQ(file.Create(path), Ok);
+        ASSERT_TRUE(file.Write("rendered"));
+        during::g_put = c.put;
+        SetCopyCallForTests(during::Put);
+        const ReplacementFile::Placement placement = file.CommitOver(agreed);
+        SetCopyCallForTests(nullptr);
+        EXPECT_EQ(placement, ReplacementFile::Placement::Kept);
+        const fs::file_status status = fs::symlink_status(real);
+        EXPECT_EQ(fs::is_symlink(status)     ? "link"
+                  : fs::is_directory(status) ? "folder"
+                                             : Read(real),
+                  std::string(c.left));
+        EXPECT_EQ(Names(), c.names);
+    }
+}
+
 namespace instant {
 std::function<void(const std::string&)> g_put;
 void Put(const std::string& target) {
