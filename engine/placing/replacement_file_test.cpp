@@ -1384,12 +1384,28 @@ TEST_F(ReplacementFileTest, AFileThatTookTheNameDuringTheCopyIsKept) {
     }
 }
 
-namespace during {
-std::function<void()> g_put;
-void Put(const std::string& /*copy*/) {
-    g_put();
+namespace meanwhile {
+std::function<void(const std::string&)> g_put;
+void Put(const std::string& path) {
+    g_put(path);
 }
-}  // namespace during
+
+// A render over what was agreed at `path`, while `put` does what another program does at the
+// moment `setCall` gives it: as the copy is made, or just before the rename (with the target's
+// path).
+ReplacementFile::Placement RenderedOver(const std::string& path, const AgreedTarget& agreed,
+                                        void (*setCall)(CompletionCall),
+                                        std::function<void(const std::string&)> put) {
+    ReplacementFile file;
+    if (file.Create(path) != Ok || !file.Write("rendered"))
+        return ReplacementFile::Placement::Failed;
+    g_put = std::move(put);
+    setCall(Put);
+    const ReplacementFile::Placement placement = file.CommitOver(agreed);
+    setCall(nullptr);
+    return placement;
+}
+}  // namespace meanwhile
 
 // Whatever stands under the agreed name once the copy is made, other than the agreed file as it
 // was, is another's, and stays: a folder, a link to the agreed file, the agreed file linked back
@@ -1446,14 +1462,9 @@ TEST_F(ReplacementFileTest, AnythingButTheAgreedFileUnderItsNameAfterTheCopyIsKe
         const std::string path = view.path() + "/still.png";
         const AgreedTarget agreed = ReadRegularFileIdentity(path);
         ASSERT_TRUE(agreed.file);
-        ReplacementFile file;
-        ASSERT_EQ(file.Create(path), Ok);
-        ASSERT_TRUE(file.Write("rendered"));
-        during::g_put = c.put;
-        SetCopyCallForTests(during::Put);
-        const ReplacementFile::Placement placement = file.CommitOver(agreed);
-        SetCopyCallForTests(nullptr);
-        EXPECT_EQ(placement, ReplacementFile::Placement::Kept);
+        EXPECT_EQ(meanwhile::RenderedOver(path, agreed, SetCopyCallForTests,
+                                          [&](const std::string&) { c.put(); }),
+                  ReplacementFile::Placement::Kept);
         const fs::file_status status = fs::symlink_status(real);
         EXPECT_EQ(fs::is_symlink(status)     ? "link"
                   : fs::is_directory(status) ? "folder"
@@ -1462,13 +1473,6 @@ TEST_F(ReplacementFileTest, AnythingButTheAgreedFileUnderItsNameAfterTheCopyIsKe
         EXPECT_EQ(Names(), c.names);
     }
 }
-
-namespace instant {
-std::function<void(const std::string&)> g_put;
-void Put(const std::string& target) {
-    g_put(target);
-}
-}  // namespace instant
 
 // Where the name was free at the last look, a file another program puts there in the instant
 // before the rename keeps it: the new file takes a free name only while it stays free. Where the
@@ -1503,14 +1507,8 @@ TEST_F(ReplacementFileTest, AFileThatTakesAFreeNameJustBeforeTheRenameIsKept) {
         if (c.older) Put(path, "older");
         const AgreedTarget agreed = ReadRegularFileIdentity(path);
         ClearFileFailure();
-        ReplacementFile file;
-        ASSERT_EQ(file.Create(path), Ok);
-        ASSERT_TRUE(file.Write("rendered"));
-        instant::g_put = c.put;
-        SetPlacingCallForTests(instant::Put);
-        const ReplacementFile::Placement placement = file.CommitOver(agreed);
-        SetPlacingCallForTests(nullptr);
-        EXPECT_EQ(placement, c.placement);
+        EXPECT_EQ(meanwhile::RenderedOver(path, agreed, SetPlacingCallForTests, c.put),
+                  c.placement);
         EXPECT_EQ(Read(path), std::string(c.left));
         EXPECT_EQ(Names(), c.names);
     }
