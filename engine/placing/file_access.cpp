@@ -109,7 +109,10 @@ FileAccess AccessOf(mode_t mode, uid_t owner, gid_t group, const std::string& ac
     access.ownerRights = (mode >> 6) & 7;
     access.groupRights = (mode >> 3) & 7;
     access.otherRights = mode & 7;
-    if (acl.empty()) return access;
+    // The system reads an ACL only where the group's bits, which are its mask, grant something:
+    // with an empty mask the bits alone decide, and a user or group it names is judged as any
+    // other.
+    if (acl.empty() || (mode & S_IRWXG) == 0) return access;
     // With an ACL the group bits are its mask, which every named entry and the group pass through.
     const unsigned mask = HasEntry(acl, AclMask) ? RightsOf(acl, AclMask) : 7u;
     for (const AclEntry& entry : AclEntries(acl)) {

@@ -57,6 +57,19 @@ TEST(FileAccessTest, AnAclsEntriesAreTakenWithinItsMask) {
     EXPECT_EQ(access.groups, (std::vector<NamedRights>{{20, ReadRight}}));
 }
 
+// Linux looks at an ACL only where its mask grants something (the group's bits are not all
+// clear): with an empty mask the bits alone decide, so a user it names has everyone's rights.
+TEST(FileAccessTest, AnAclWithAnEmptyMaskLeavesTheBitsToDecide) {
+    const FileAccess access = AccessOf(0604, Self, 4,
+                                       StoredAcl({{AclUserObj, 6, 0},
+                                                  {AclUser, 0, Daemon},
+                                                  {AclGroupObj, 4, 0},
+                                                  {AclGroup, 6, 20},
+                                                  {AclMask, 0, 0},
+                                                  {AclOther, 4, 0}}));
+    EXPECT_EQ(access, AccessOf(0604, Self, 4, ""));
+}
+
 // Only someone other than the user who may read or write now, and could not before, counts.
 TEST(FileAccessTest, OnlySomeoneLetInAnewCounts) {
     const std::string namedReader = StoredAcl({{AclUserObj, 6, 0},
@@ -140,6 +153,12 @@ TEST(FileAccessTest, WhomTheAgreedFileKeptOutCounts) {
          true},
         {"the user kept out", AccessOf(0640, 5, 4, ""),
          AccessOf(0640, 5, 4, acl(AclUser, 0, Self, 4, 0)), false},
+        // The system ignores an ACL whose mask is empty: the user it names reads as everyone does.
+        {"a user named with an empty mask, who reads as everyone", AccessOf(0604, Self, 4, ""),
+         AccessOf(0604, Self, 4, acl(AclUser, 0, Daemon, 0, 4)), false},
+        {"a user kept out, then named with an empty mask",
+         AccessOf(0604, Self, 4, acl(AclUser, 0, Daemon, 0, 4)),
+         AccessOf(0644, Self, 4, acl(AclUser, 0, Daemon, 4, 4)), true},
     });
 }
 

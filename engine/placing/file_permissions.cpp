@@ -256,6 +256,10 @@ PermissionsGiven GivePermissions(int fd, const DuePermissions& wanted) {
     PermissionsGiven given;
     if (due.agreedFileGone) given.lacking.Add(ShortfallReason::AgreedFileGone);
     if (due.aclUnread) given.lacking.Add(ShortfallReason::AclUnread);
+    // Entries inherited from the folder's default ACL go first: a file system that keeps a file's
+    // ACL and attributes in one room (ext4) would have less room for the attributes, which fit the
+    // agreed file with its own ACL, given after them.
+    if (!due.newFile) (void)::fremovexattr(fd, AccessAclName);
     std::vector<std::string> lost = GiveAttributes(fd, due.attributes);
     lost.insert(lost.end(), due.unreadAttributes.begin(), due.unreadAttributes.end());
     if (!lost.empty()) {
@@ -296,8 +300,6 @@ PermissionsGiven GivePermissions(int fd, const DuePermissions& wanted) {
             due.acl.clear();
             given.lacking.Add(ShortfallReason::AclRefused);
         }
-        // Entries inherited from the folder's default ACL, which the agreed file does not have.
-        if (due.acl.empty()) (void)::fremovexattr(fd, AccessAclName);
     }
     // After the owner and group, whose change clears the set-id bits.
     (void)::fchmod(fd, due.mode);

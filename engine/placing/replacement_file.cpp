@@ -31,6 +31,7 @@ namespace {
 constexpr int MaxNameAttempts = 8;
 
 std::atomic<CompletionCall> g_completionCall{nullptr};
+std::atomic<CompletionCall> g_placingCall{nullptr};
 
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -47,6 +48,10 @@ int RenameError(int error) {
 
 void SetCompletionCallForTests(CompletionCall call) {
     g_completionCall = call;
+}
+
+void SetPlacingCallForTests(CompletionCall call) {
+    g_placingCall = call;
 }
 
 ReplacementFile::~ReplacementFile() {
@@ -175,6 +180,13 @@ ReplacementFile::Placement ReplacementFile::Place(const AgreedTarget* agreed) {
     const Shortfall lacking = GiveDuePermissions(agreed != nullptr ? agreed->file : m_foundAtStart);
     // Giving them may have taken a whole copy of the file, seconds on a large movie over a share,
     // during which another program may have moved the folder or put its own file under the name.
+    // The name is looked at last, so that nothing but the rename comes after its look.
+    struct stat made {};
+    if (const int named = LookAtMadeFile(m_temporaryName, &made); named != 0) {
+        NoteFailure(named == ENOENT ? NewFileSwappedError : named);
+        Discard();
+        return Placement::Failed;
+    }
     if (const std::optional<Placement> ended = HoldToTheLook(agreed, &whileFree)) return *ended;
     if (const int moved = MoveIntoPlace(whileFree); moved != 0) {
         if (moved == EEXIST && whileFree) {
@@ -301,24 +313,23 @@ int ReplacementFile::MoveIntoPlace(bool whileFree) {
     // Kept to the end: the folder descriptor is the session's.
     const std::shared_ptr<TemporarySession> session = m_session;
     const int folder = session->folder();
-    struct stat info {};
-    if (const int named = LookAtMadeFile(m_temporaryName, &info); named != 0)
-        return named == ENOENT ? NewFileSwappedError : named;
+    const char* from = m_temporaryName.c_str();
+    const char* to = m_targetName.c_str();
+    if (const CompletionCall call = g_placingCall) call(m_targetPath);
     // Where nothing is, the name is taken only while it is still free, at once; a file system
-    // that cannot rename so (EINVAL) has had its look just before.
+    // that cannot rename so (NFS, a FUSE view whose server cannot) has had its look just before.
     int renamed = -1;
     if (whileFree) {
-        renamed = ::renameat2(folder, m_temporaryName.c_str(), folder, m_targetName.c_str(),
-                              RENAME_NOREPLACE);
-        if (renamed != 0 && errno != EINVAL && errno != ENOSYS) return RenameError(errno);
+        renamed = ::renameat2(folder, from, folder, to, RENAME_NOREPLACE);
+        if (renamed != 0 && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            return RenameError(errno);
     }
-    if (renamed != 0 &&
-        ::renameat(folder, m_temporaryName.c_str(), folder, m_targetName.c_str()) != 0)
-        return RenameError(errno);
+    if (renamed != 0 && ::renameat(folder, from, folder, to) != 0) return RenameError(errno);
     // Nothing of this file is under its temporary name any more. Whatever took its place
     // between the look and the rename is now under the target's name instead of it, which
     // fails the write as the look would have.
     m_temporaryPath.clear();
+    struct stat info {};
     const int placed = LookAtMadeFile(m_targetName, &info);
     m_session.reset();
     if (placed == 0) m_identity = IdentityOf(info);

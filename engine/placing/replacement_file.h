@@ -27,6 +27,9 @@ void SetCompletionCallForTests(CompletionCall call);
 // anything else is done to it, with its path, so that a test can try to open it there as another
 // user would. Null: nothing.
 void SetCopyCallForTests(CompletionCall call);
+// Tests only: called as each new file is about to take its target's name, every look at the name
+// and the way to it done, with the target's path. Null: nothing.
+void SetPlacingCallForTests(CompletionCall call);
 
 // A file written beside its target that takes the target's place only when it is complete,
 // so that a failed or cancelled write leaves the older file exactly as it was. Through a
@@ -98,10 +101,10 @@ public:
     void Discard();
 
     // Commit, but only over what the user agreed to replace (CheckAgreedTarget): Placed; Kept
-    // when something else is really there (another program put a file there meanwhile), the
-    // new file then removed and the target left as it is; Failed as Commit, when the target's
-    // name cannot be read, and when the path no longer leads to the folder agreed to (recorded
-    // as FolderSwappedError).
+    // when something else is really there (another program put a file there meanwhile, up to the
+    // last look at the name, just before the rename), the new file then removed and the target
+    // left as it is; Failed as Commit, when the target's name cannot be read, and when the path
+    // no longer leads to the folder agreed to (recorded as FolderSwappedError).
     enum class Placement { Placed, Kept, Failed };
     Placement CommitOver(const AgreedTarget& agreed);
 
@@ -131,8 +134,9 @@ private:
     // takes it only while it stays free); otherwise how the placing ends, the file made removed.
     std::optional<Placement> HoldToAgreement(const AgreedTarget& agreed, bool* whileFree);
     // Renames the file made to the target's name (`whileFree`: only while nothing has that
-    // name), only while its temporary name names it, and reads its identity there: 0, or the
-    // system's error (NewFileSwappedError, file_failure.h).
+    // name, where the file system can tell at once) and reads its identity there: 0; EEXIST
+    // where another file took the free name, which is left there; or the system's error
+    // (NewFileSwappedError, file_failure.h).
     int MoveIntoPlace(bool whileFree);
     // Removes the file made while its temporary name names it: false when something may remain.
     bool RemoveMadeFile();

@@ -3,11 +3,15 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
 #include <linux/magic.h>
+#include <linux/seccomp.h>
 #include <pthread.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -15,6 +19,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -1145,6 +1150,34 @@ TEST_F(ReplacementFileTest, TheUsersAttributesAreKeptOrNamed) {
     }
 }
 
+// A file system that keeps a file's attributes and its ACL in one room (ext4: the inode and one
+// block) fills it with the attributes of a file that has no ACL. The new file, which its folder's
+// default ACL gave one, loses that ACL before it takes the attributes, so that they all fit it as
+// they fit the file it replaces.
+TEST_F(ReplacementFileTest, AnInheritedAclTakesNoRoomFromTheAttributes) {
+    if (!SetAcl(dir, "u:4000123:r,g:4000200:r,u:4000124:rw", true)) GTEST_SKIP() << NoAclReason;
+    const std::string path = dir + "out.gif";
+    for (const bool render : {false, true}) {
+        SCOPED_TRACE(render ? "render" : "save");
+        fs::remove(path);
+        Put(path, "older");
+        ASSERT_TRUE(SetAcl(path, "u::rw,g::r,o::r"));
+        ASSERT_EQ(::removexattr(path.c_str(), "system.posix_acl_access"), 0);
+        int count = 0;
+        for (; count < 4000; ++count) {
+            const std::string name = "user.tag" + std::to_string(1000 + count);
+            if (::setxattr(path.c_str(), name.c_str(), "0123456789abcdef", 16, 0) != 0) break;
+        }
+        if (count == 4000) GTEST_SKIP() << "this file system has room for any attributes";
+        ASSERT_GT(count, 0) << std::strerror(errno);
+        const std::string attributes = AttributeText(path);
+        ASSERT_TRUE(WrittenAs(render, path, "newer"));
+        EXPECT_EQ(Read(path), "newer");
+        EXPECT_EQ(AttributeText(path), attributes);
+        EXPECT_EQ(Described(PermissionShortfalls()), "");
+    }
+}
+
 // A folder on a tmpfs, which holds more user attributes than the system lists at once (ext4
 // holds a few dozen): one of its own where the process may mount it, else one in /dev/shm where
 // that is a tmpfs, as it is for a plain user. No path where neither can be had.
@@ -1349,6 +1382,175 @@ TEST_F(ReplacementFileTest, AFileThatTookTheNameDuringTheCopyIsKept) {
         EXPECT_EQ(Read(dir + "still.png"), "theirs");
         EXPECT_EQ(Described(PermissionShortfalls()), "");
         EXPECT_EQ(Names(), std::vector<std::string>{"still.png"});
+    }
+}
+
+namespace meanwhile {
+std::function<void(const std::string&)> g_put;
+void Put(const std::string& path) {
+    g_put(path);
+}
+
+// A render over what was agreed at `path`, while `put` does what another program does at the
+// moment `setCall` gives it: as the copy is made, or just before the rename (with the target's
+// path).
+ReplacementFile::Placement RenderedOver(const std::string& path, const AgreedTarget& agreed,
+                                        void (*setCall)(CompletionCall),
+                                        std::function<void(const std::string&)> put) {
+    ReplacementFile file;
+    if (file.Create(path) != Ok || !file.Write("rendered"))
+        return ReplacementFile::Placement::Failed;
+    g_put = std::move(put);
+    setCall(Put);
+    const ReplacementFile::Placement placement = file.CommitOver(agreed);
+    setCall(nullptr);
+    return placement;
+}
+}  // namespace meanwhile
+
+// Whatever stands under the agreed name once the copy is made, other than the agreed file as it
+// was, is another's, and stays: a folder, a link to the agreed file, the agreed file linked back
+// under its name, or its bytes changed with its time put back.
+TEST_F(ReplacementFileTest, AnythingButTheAgreedFileUnderItsNameAfterTheCopyIsKept) {
+    const std::string real = dir + "still.png";
+    const std::string aside = dir + "aside.png";
+    const struct {
+        const char* name;
+        std::function<void()> put;
+        const char* left;  // what the name then holds
+        std::vector<std::string> names;
+    } cases[] = {
+        {"a folder",
+         [&] {
+             fs::remove(real);
+             fs::create_directory(real);
+         },
+         "folder",
+         {"still.png"}},
+        {"a link to the agreed file",
+         [&] {
+             fs::rename(real, aside);
+             fs::create_symlink("aside.png", real);
+         },
+         "link",
+         {"aside.png", "still.png"}},
+        {"the agreed file linked back under its name",
+         [&] {
+             fs::create_hard_link(real, aside);
+             fs::remove(real);
+             fs::create_hard_link(aside, real);
+         },
+         "older",
+         {"aside.png", "still.png"}},
+        {"its bytes changed, its time put back",
+         [&] {
+             struct stat before {};
+             ASSERT_EQ(::stat(real.c_str(), &before), 0);
+             Put(real, "other");
+             const timespec times[2] = {before.st_atim, before.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, real.c_str(), times, 0), 0);
+         },
+         "other",
+         {"still.png"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(real);
+        fs::remove(aside);
+        Put(real, "older");
+        FuseView view(dir, {"--chmod-deny"});
+        if (!view.mounted()) GTEST_SKIP() << view.reason();
+        const std::string path = view.path() + "/still.png";
+        const AgreedTarget agreed = ReadRegularFileIdentity(path);
+        ASSERT_TRUE(agreed.file);
+        EXPECT_EQ(meanwhile::RenderedOver(path, agreed, SetCopyCallForTests,
+                                          [&](const std::string&) { c.put(); }),
+                  ReplacementFile::Placement::Kept);
+        const fs::file_status status = fs::symlink_status(real);
+        EXPECT_EQ(fs::is_symlink(status)     ? "link"
+                  : fs::is_directory(status) ? "folder"
+                                             : Read(real),
+                  std::string(c.left));
+        EXPECT_EQ(Names(), c.names);
+    }
+}
+
+// Where the name was free at the last look, a file another program puts there in the instant
+// before the rename keeps it: the new file takes a free name only while it stays free. Where the
+// agreed file was only moved away the name is free, and taken.
+TEST_F(ReplacementFileTest, AFileThatTakesAFreeNameJustBeforeTheRenameIsKept) {
+    const std::string path = dir + "still.png";
+    const struct {
+        const char* name;
+        bool older;  // the name held a file, agreed to
+        std::function<void(const std::string&)> put;
+        const char* left;  // what the name then holds
+        std::vector<std::string> names;
+        ReplacementFile::Placement placement;
+    } cases[] = {
+        {"a file where none was",
+         false,
+         [&](const std::string& p) { Put(p, "theirs"); },
+         "theirs",
+         {"still.png"},
+         ReplacementFile::Placement::Kept},
+        {"the agreed file moved away",
+         true,
+         [&](const std::string& p) { std::rename(p.c_str(), (dir + "moved.png").c_str()); },
+         "rendered",
+         {"moved.png", "still.png"},
+         ReplacementFile::Placement::Placed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        if (c.older) Put(path, "older");
+        const AgreedTarget agreed = ReadRegularFileIdentity(path);
+        ClearFileFailure();
+        EXPECT_EQ(meanwhile::RenderedOver(path, agreed, SetPlacingCallForTests, c.put),
+                  c.placement);
+        EXPECT_EQ(Read(path), std::string(c.left));
+        EXPECT_EQ(Names(), c.names);
+    }
+}
+
+// Makes the system refuse, with `error`, every rename that asks for more than a plain rename,
+// for the rest of the calling process, as NFS and a FUSE view whose server cannot do so refuse.
+bool RefuseRenameFlags(int error) {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[4])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<uint32_t>(error)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program = {static_cast<unsigned short>(std::size(filter)), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// A file system that cannot take a name only while it is free still takes the file there, after
+// its look, whichever way it refuses.
+TEST_F(ReplacementFileTest, AFileSystemThatRefusesToRenameOnlyWhileFreeStillTakesTheFile) {
+    for (const int error : {EINVAL, ENOSYS, EOPNOTSUPP}) {
+        SCOPED_TRACE(std::strerror(error));
+        const std::string path = dir + "still" + std::to_string(error) + ".png";
+        // In a child of its own, so that the refusal ends with it.
+        const pid_t child = ::fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            ReplacementFile file;
+            const bool placed =
+                RefuseRenameFlags(error) && file.Create(path) == Ok && file.Write("rendered") &&
+                file.CommitOver(AgreedTarget()) == ReplacementFile::Placement::Placed;
+            ::_exit(placed ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(Read(path), "rendered");
     }
 }
 
