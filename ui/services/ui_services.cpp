@@ -33,6 +33,12 @@ constexpr QChar WrapPoint(0x200B);
 // The most characters of a name that stay on one line unbroken.
 constexpr qsizetype WrappedPieceChars = 16;
 
+// Whether a line may break at a space: never at a no-break space, which a long name may be
+// made of.
+bool IsBreakingSpace(QChar c) {
+    return c.isSpace() && c != QChar::Nbsp && c != QChar(0x2007) && c != QChar(0x202F);
+}
+
 // The text with a place to wrap after every slash of a long run without spaces, and within the
 // run every few characters, never inside a character (a surrogate pair, an accent that follows).
 QString WrappableText(const QString& text) {
@@ -44,13 +50,13 @@ QString WrappableText(const QString& text) {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         wrappable += c;
-        if (c.isSpace()) {
+        if (IsBreakingSpace(c)) {
             piece = 0;
             continue;
         }
         if (i >= runEnd) {
             runEnd = i;
-            while (runEnd < text.size() && !text[runEnd].isSpace()) ++runEnd;
+            while (runEnd < text.size() && !IsBreakingSpace(text[runEnd])) ++runEnd;
             // Short words keep to themselves.
             longRun = runEnd - i > WrappedPieceChars;
         }

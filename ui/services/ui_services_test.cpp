@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
@@ -125,6 +126,15 @@ TEST(MessageBoxes, EveryBoxStaysWithinTheScreen) {
                          MessageButtons::YesNo);
          },
          true},
+        {"a name whose spaces are no places to break a line",
+         [] {
+             ShowMessage(nullptr,
+                         QStringLiteral("The file /home/user/") +
+                             QStringLiteral("ab\u00a0cd\u202fef\u2007").repeated(100) +
+                             QStringLiteral(" already exists."),
+                         MessageKind::Question, MessageButtons::YesNo);
+         },
+         false},
         {"a short question",
          [] {
              ShowMessage(nullptr, QStringLiteral("Replace it?"), MessageKind::Question,
@@ -155,6 +165,14 @@ TEST(MessageBoxes, EveryBoxStaysWithinTheScreen) {
                     EXPECT_TRUE(
                         box->rect().contains(QRect(button->mapTo(box, QPoint()), button->size())));
                 }
+                // No line runs past the edge of the text, where it would be cut.
+                const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+                ASSERT_NE(label, nullptr);
+                const QRect text = label->contentsRect();
+                EXPECT_LE(label->fontMetrics()
+                              .boundingRect(text, Qt::TextWordWrap, label->text())
+                              .width(),
+                          text.width());
                 const auto* scroll = box->findChild<QScrollArea*>(QStringLiteral("MessageScroll"));
                 EXPECT_EQ(scroll != nullptr, c.scrolls);
                 if (scroll != nullptr) {
