@@ -57,29 +57,51 @@ bool IsHidden(char32_t c) {
     }
 }
 
-void AddShown(char32_t c, ShownPieces& pieces) {
-    pieces.push_back(IsHidden(c) ? Escape(c) : QString::fromUcs4(&c, 1));
+// The most marks drawn on one character: hundreds of accents piled on a letter are drawn over the
+// lines above and below it, and no script piles up more than a few.
+constexpr int MaxMarksOnACharacter = 4;
+
+bool IsPiledMark(char32_t c) {
+    const QChar::Category category = QChar::category(c);
+    return category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing;
+}
+
+// Adds a character as it is shown; `marks` counts the marks since the last other character.
+void AddShown(char32_t c, ShownPieces& pieces, int& marks) {
+    const bool mark = IsPiledMark(c);
+    // A joiner between marks leaves them on the same character.
+    if (c != 0x200C && c != 0x200D) marks = mark ? marks + 1 : 0;
+    // A backslash that the text holds is told from one that starts an escape: "a\\nb" from a
+    // line break.
+    if (c == U'\\')
+        pieces.push_back(QStringLiteral("\\\\"));
+    else if (IsHidden(c) || (mark && marks > MaxMarksOnACharacter))
+        pieces.push_back(Escape(c));
+    else
+        pieces.push_back(QString::fromUcs4(&c, 1));
 }
 
 ShownPieces PiecesOfName(const QByteArray& name) {
     ShownPieces pieces;
+    int marks = 0;
     const std::string_view bytes(name.constData(), static_cast<size_t>(name.size()));
     for (size_t at = 0; at < bytes.size();) {
         const auto byte = static_cast<unsigned char>(bytes[at]);
         if (byte < 0x80) {
-            AddShown(byte, pieces);
+            AddShown(byte, pieces, marks);
             ++at;
             continue;
         }
         const size_t length = WellFormedCharacterBytes(bytes, at);
         if (length == 0) {
             pieces.push_back(EscapedByte(byte));
+            marks = 0;
             ++at;
             continue;
         }
         const QList<uint> character =
             QString::fromUtf8(bytes.data() + at, static_cast<qsizetype>(length)).toUcs4();
-        AddShown(character.front(), pieces);
+        AddShown(character.front(), pieces, marks);
         at += length;
     }
     return pieces;
@@ -182,14 +204,15 @@ bool IsTheSameName(const QByteArray& given, const QByteArray& real) {
 
 QString VisibleText(const QString& text) {
     ShownPieces pieces;
+    int marks = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar unit = text[i];
         if (unit.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            AddShown(QChar::surrogateToUcs4(unit, text[i + 1]), pieces);
+            AddShown(QChar::surrogateToUcs4(unit, text[i + 1]), pieces, marks);
             ++i;
             continue;
         }
-        AddShown(unit.unicode(), pieces);
+        AddShown(unit.unicode(), pieces, marks);
     }
     return Joined(pieces);
 }

@@ -59,6 +59,19 @@ TEST(VisibleText, EveryCharacterThatWouldActOnTheLineShowsAsAnEscape) {
          Text("\xd9\x85\xe2\x80\x8c\xd8\xa7 \xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb "
               "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d")},
         {"a lone surrogate", QString(QChar(0xD800)) + QLatin1Char('a'), Text("\\ud800a")},
+        {"a pile of marks on one letter", Text("a") + QString(6, QChar(0x0301)) + Text("b"),
+         Text("a") + QString(4, QChar(0x0301)) + Text("\\u0301\\u0301b")},
+        {"a pile of marks parted by joiners",
+         Text("a") + QString(3, QChar(0x0301)) + QChar(0x200D) + QString(2, QChar(0x0301)) +
+             QChar(0x200C) + QChar(0x0301) + Text("b"),
+         Text("a") + QString(3, QChar(0x0301)) + QChar(0x200D) + QChar(0x0301) + Text("\\u0301") +
+             QChar(0x200C) + Text("\\u0301b")},
+        {"the marks that scripts put on a letter",
+         Text("e\xcc\x82\xcc\xa3 \xd7\xa9\xd6\xbc\xd7\x81\xd6\xb8\xd6\x91 "
+              "1\xef\xb8\x8f\xe2\x83\xa3"),
+         Text("e\xcc\x82\xcc\xa3 \xd7\xa9\xd6\xbc\xd7\x81\xd6\xb8\xd6\x91 "
+              "1\xef\xb8\x8f\xe2\x83\xa3")},
+        {"a backslash, which starts every escape", Text("a\\nb\\"), Text("a\\\\nb\\\\")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,6 +86,22 @@ TEST(VisibleName, BytesThatAreNoUtf8ShowAsEscapes) {
     EXPECT_EQ(VisibleName("\xc0\xaf\xed\xa0\x80\xe2\x82\xac"),
               Text("\\xc0\\xaf\\xed\\xa0\\x80\xe2\x82\xac"));
     EXPECT_EQ(VisibleName("tab\there"), Text("tab\\there"));
+}
+
+// Names that differ never show alike: a backslash that the name holds is told from one that
+// starts an escape, whatever follows it.
+TEST(VisibleName, NamesThatDifferShowDifferently) {
+    const QByteArray names[] = {
+        "a\nb",    "a\\nb",   "a\\\nb",   "a\\\\nb",      "a\x1b",     "a\\x1b",
+        "a\\\x1b", "caf\xe9", "caf\\xe9", "\xe2\x80\xae", "\\u202e",   "a\tb",
+        "a\\tb",   "a\\",     "a\\\\",    "a\\u0085",     "a\xc2\x85", "\\\\",
+    };
+    QStringList shown;
+    for (const QByteArray& name : names) shown << VisibleName(name);
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        for (qsizetype j = i + 1; j < shown.size(); ++j)
+            EXPECT_NE(shown[i], shown[j])
+                << names[i].toStdString() << " and " << names[j].toStdString();
 }
 
 // A title and a tooltip show a name as written: "[*]", which Qt hides in a title, and markup,
