@@ -5,6 +5,7 @@
 #include <QByteArrayList>
 #include <QFile>
 #include <QTextDocument>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
@@ -107,6 +108,31 @@ ShownPieces PiecesOfName(const QByteArray& name) {
     return pieces;
 }
 
+// A mark that sets no character's look, only the direction of the text around it.
+constexpr QChar LeftToRightMark(0x200E);
+
+// The name with a left-to-right mark at both ends and on both sides of each slash, where it holds
+// a letter or digit written right to left: the bidirectional algorithm would draw a folder named
+// in Hebrew or Arabic after the folders of digits that follow it, and carry the words after the
+// name (a count) into it. Each folder is still drawn as its own script writes it.
+QString InFolderOrder(const QString& name) {
+    const QList<uint> characters = name.toUcs4();
+    if (std::none_of(characters.begin(), characters.end(), [](uint c) {
+            const QChar::Direction direction = QChar::direction(c);
+            return direction == QChar::DirR || direction == QChar::DirAL ||
+                   direction == QChar::DirAN;
+        }))
+        return name;
+    QString ordered(LeftToRightMark);
+    for (const QChar c : name) {
+        if (c == QLatin1Char('/'))
+            ordered += QString(LeftToRightMark) + c + LeftToRightMark;
+        else
+            ordered += c;
+    }
+    return ordered + LeftToRightMark;
+}
+
 QString Joined(const ShownPieces& pieces) {
     QString text;
     for (const QString& piece : pieces) text += piece;
@@ -133,7 +159,7 @@ QString Shortened(const QByteArray& name) {
     if (tail.empty()) {
         qsizetype length = 0;
         for (const QString& piece : head) length += piece.size();
-        if (length <= MaxShownFileNameLength) return Joined(head);
+        if (length <= MaxShownFileNameLength) return InFolderOrder(Joined(head));
         tail = head;
     }
     const qsizetype headRoom = (MaxShownFileNameLength - 1) / 3;
@@ -150,7 +176,7 @@ QString Shortened(const QByteArray& name) {
         endLength += piece->size();
         ending.prepend(*piece);
     }
-    return start + QChar(0x2026) + ending.join(QString());
+    return InFolderOrder(start + QChar(0x2026) + ending.join(QString()));
 }
 
 // The path without its "." pieces and repeated slashes, which the system passes over: a closing
@@ -218,7 +244,7 @@ QString VisibleText(const QString& text) {
 }
 
 QString VisibleName(const QByteArray& name) {
-    return Joined(PiecesOfName(name));
+    return InFolderOrder(Joined(PiecesOfName(name)));
 }
 
 QString ShownRealFile(const QByteArray& real, const QByteArray& given, bool throughLink) {

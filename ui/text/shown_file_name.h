@@ -21,7 +21,8 @@ constexpr qsizetype MaxShownFileNameLength = 260;
 // scripts and emoji need stay as they are.
 QString VisibleText(const QString& text);
 // A name's bytes as text: its UTF-8 characters as they are, any other byte as "\xNN", made
-// visible as above.
+// visible as above; where it holds right-to-left letters, with marks that keep its folders drawn
+// in their order.
 QString VisibleName(const QByteArray& name);
 
 // The file a plan's walk led to, as every question and message names it: the folder it is really

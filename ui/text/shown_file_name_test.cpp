@@ -9,8 +9,11 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
+#include <utility>
 
 #include "engine/placing/planned_file.h"
 #include "ui/bridge/fake_engine_api.h"
@@ -102,6 +105,59 @@ TEST(VisibleName, NamesThatDifferShowDifferently) {
         for (qsizetype j = i + 1; j < shown.size(); ++j)
             EXPECT_NE(shown[i], shown[j])
                 << names[i].toStdString() << " and " << names[j].toStdString();
+}
+
+// Where each character of a text is drawn on one line: from the left of the leftmost to the right
+// of the rightmost of those from `from` on, `count` of them.
+std::pair<qreal, qreal> DrawnAt(QTextLine line, qsizetype from, qsizetype count) {
+    qreal left = 1e9, right = -1e9;
+    for (qsizetype i = from; i < from + count; ++i) {
+        int at = static_cast<int>(i);
+        const qreal leading = line.cursorToX(&at, QTextLine::Leading);
+        at = static_cast<int>(i);
+        const qreal trailing = line.cursorToX(&at, QTextLine::Trailing);
+        left = std::min({left, leading, trailing});
+        right = std::max({right, leading, trailing});
+    }
+    return {left, right};
+}
+
+// A folder named in a right-to-left script, or with digits after it, keeps its place: a path's
+// folders are drawn left to right in their order, each drawn as its script writes it, and the
+// words after the name (a count of more files) stay after it.
+TEST(VisibleName, FoldersAreDrawnInTheirOrderWhateverTheirScript) {
+    const QByteArray paths[] = {
+        "/home/user/\xd7\x90\xd7\x91\xd7\x92/1/2/movie.avi",
+        "/shared/\xd8\xb9\xd8\xb1\xd8\xa8/3/out.avi",
+        "\xd7\x90\xd7\x91/2/x.avi",
+        "/home/user/\xd9\xa1\xd9\xa2/3/\xd7\x90 4/5",
+        "/home/user/\xd7\x90\xd7\x91",
+    };
+    for (const QByteArray& path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        const QString after = QStringLiteral(" 12 more");
+        const QString shown = VisibleName(path);
+        QTextLayout layout(shown + after);
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        ASSERT_TRUE(line.isValid());
+        qreal end = -1e9;
+        qsizetype at = 0;
+        for (const QByteArray& folder : path.split('/')) {
+            if (folder.isEmpty()) continue;
+            const QString name = QString::fromUtf8(folder);
+            at = shown.indexOf(name, at);
+            ASSERT_GE(at, 0);
+            const auto [left, right] = DrawnAt(line, at, name.size());
+            EXPECT_GE(left, end - 0.5)
+                << folder.toStdString() << " is drawn before the folder it is in";
+            end = right;
+            at += name.size();
+        }
+        EXPECT_GE(DrawnAt(line, shown.size(), after.size()).first, end - 0.5)
+            << "the words after the name are drawn inside it";
+    }
 }
 
 // A title and a tooltip show a name as written: "[*]", which Qt hides in a title, and markup,
