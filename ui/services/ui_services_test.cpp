@@ -6,9 +6,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -26,6 +29,7 @@
 #include "ui/bridge/fake_engine_api.h"
 #include "ui/services/modal_test_support.h"
 #include "ui/text/permission_shortfall_text.h"
+#include "ui/text/shown_file_name.h"
 
 namespace {
 
@@ -184,6 +188,43 @@ TEST(MessageBoxes, EveryBoxStaysWithinTheScreen) {
         c.show();
         EXPECT_TRUE(seen);
     }
+}
+
+// What is copied from a box, the part of its text a user selects or the whole box, holds its
+// names as given (a no-break space as it is), without the places to wrap them nor the marks that
+// keep their folders in order, so that a path pastes as it is; a copy that holds nothing of the
+// box leaves the clipboard alone.
+TEST(MessageBoxes, ACopyHoldsTheNamesAsGiven) {
+    const QString name = QStringLiteral("/home/user/\u05d0\u05d1\u05d2/") +
+                         QString(40, QLatin1Char('x')) + QStringLiteral("/1\u00a02/movie.avi");
+    const QString shown = VisibleName(name.toUtf8());
+    ASSERT_TRUE(shown.contains(QChar(0x200E)));
+    const QString before = QStringLiteral("The file\n\n"), after = QStringLiteral("\n\nexists.");
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    QImage image(2, 2, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    clipboard->setImage(image);
+    QString selected;
+    bool keptOrCopied = false;
+    QObject scope;
+    WhenModal<QMessageBox>(
+        [&](QMessageBox* box) {
+            QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+            keptOrCopied = clipboard->text().contains(before + name + after) ||
+                           (clipboard->text().isEmpty() && !clipboard->image().isNull());
+            auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            if (label != nullptr && (label->textInteractionFlags() & Qt::TextSelectableByMouse)) {
+                label->setFocus();
+                label->setSelection(0, static_cast<int>(label->text().size()));
+                QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+                selected = clipboard->text();
+            }
+            box->done(0);
+        },
+        &scope);
+    ShowMessage(nullptr, before + shown + after, MessageKind::Question, MessageButtons::YesNo);
+    EXPECT_TRUE(keptOrCopied) << clipboard->text().toStdString();
+    EXPECT_EQ(selected, before + name + after);
 }
 
 }  // namespace
