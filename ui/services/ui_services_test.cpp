@@ -30,6 +30,7 @@
 #include "ui/services/modal_test_support.h"
 #include "ui/text/permission_shortfall_text.h"
 #include "ui/text/shown_file_name.h"
+#include "ui/text/text_helpers.h"
 
 namespace {
 
@@ -104,7 +105,8 @@ TEST(MessageBoxes, EveryBoxStaysWithinTheScreen) {
     for (const char* key :
          {"WARN_PERMISSIONS1_ONE", "WARN_PERMISSIONS_WHY_BITS", "WARN_PERMISSIONS_READERS",
           "WARN_PERMISSIONS_YOU", "WARN_PERMISSIONS_COMMA", "WARN_PERMISSIONS_AND",
-          "WARN_PERMISSIONS_MORE_USERS", "WARN_PERMISSIONS2_ONE"})
+          "WARN_PERMISSIONS_MORE_USERS", "WARN_PERMISSIONS2_ONE", "Q_RENDER_OVERWRITE1",
+          "Q_RENDER_OVERWRITE_NAMED", "Q_RENDER_OVERWRITE2"})
         engine.texts[key] = GetLanguageText(key);
     const ScopedEngineApi scope(engine);
     PermissionShortfall file;
@@ -136,6 +138,19 @@ TEST(MessageBoxes, EveryBoxStaysWithinTheScreen) {
                          QStringLiteral("The file /home/user/") +
                              QStringLiteral("ab\u00a0cd\u202fef\u2007").repeated(100) +
                              QStringLiteral(" already exists."),
+                         MessageKind::Question, MessageButtons::YesNo);
+         },
+         false},
+        {"a name built to mislead",
+         [] {
+             // A long run of "./" and a "..", which the name as given beside the file keeps,
+             // markup, an override, a folder in Hebrew, and a pile of accents and joiners.
+             const QByteArray name = "/tmp/" + QByteArray("./").repeated(300) +
+                                     "../tmp/<b>x</b>/\xe2\x80\xae\xd7\x90\xd7\x91/1/a" +
+                                     QByteArray("\xcc\x81\xe2\x80\x8d").repeated(40) + "\\n.avi";
+             ShowMessage(nullptr,
+                         LookupText("Q_RENDER_OVERWRITE1") + ShownFileName(name) +
+                             LookupText("Q_RENDER_OVERWRITE2"),
                          MessageKind::Question, MessageButtons::YesNo);
          },
          false},
