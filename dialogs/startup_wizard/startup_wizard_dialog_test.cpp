@@ -275,6 +275,14 @@ TEST_F(StartupWizardTest, SeriesListOrdersRemovesAndClearsTheThumbnailFirst) {
     EXPECT_EQ(wizard->currentStep(), StartupWizardDialog::StepSeriesFinish);
 }
 
+// The series list names a picture by its file's whole name, as written: a backslash is part of a
+// name, never a folder's end.
+TEST(SeriesEntryName, IsTheWholeNameOfTheFileAsWritten) {
+    EXPECT_EQ(SeriesEntryName(QStringLiteral("/home/user/photo\\1.jpg")),
+              QStringLiteral("photo\\\\1.jpg"));
+    EXPECT_EQ(SeriesEntryName(QStringLiteral("a\n<b>.png")), QStringLiteral("a\\n<b>.png"));
+}
+
 TEST_F(StartupWizardTest, LayoutChoicesOpenTheChosenFileOrStayOnTheStartPage) {
     const QString start = QDir::currentPath();
     // A folder whose name is not UTF-8 is the current one again as well.

@@ -63,9 +63,7 @@ QToolButton* MakeListButton(QWidget* parent, ListIcon kind) {
 }  // namespace
 
 QString SeriesEntryName(const QString& path) {
-    const qsizetype cut =
-        std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    return VisibleText(cut < 0 ? path : path.mid(cut + 1));
+    return VisibleText(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
 }
 
 StartupWizardStartPage::StartupWizardStartPage(WizardDialog& wizard) : m_wizard(wizard) {

@@ -128,5 +128,6 @@ private:
     std::vector<Entry> m_entries;
 };
 
-// The file name shown for a path: the part after the last '/' or '\\'.
+// The file name shown for a path: the part after the last '/', whole (a backslash is part of a
+// name), as written.
 QString SeriesEntryName(const QString& path);

@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
@@ -33,6 +32,12 @@ constexpr QChar WrapPoint(0x200B);
 // The most characters of a name that stay on one line unbroken.
 constexpr qsizetype WrappedPieceChars = 16;
 
+// Whether a line may break at a space: never at a no-break space, which a long name may be
+// made of.
+bool IsBreakingSpace(QChar c) {
+    return c.isSpace() && c != QChar::Nbsp && c != QChar(0x2007) && c != QChar(0x202F);
+}
+
 // The text with a place to wrap after every slash of a long run without spaces, and within the
 // run every few characters, never inside a character (a surrogate pair, an accent that follows).
 QString WrappableText(const QString& text) {
@@ -44,13 +49,13 @@ QString WrappableText(const QString& text) {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         wrappable += c;
-        if (c.isSpace()) {
+        if (IsBreakingSpace(c)) {
             piece = 0;
             continue;
         }
         if (i >= runEnd) {
             runEnd = i;
-            while (runEnd < text.size() && !text[runEnd].isSpace()) ++runEnd;
+            while (runEnd < text.size() && !IsBreakingSpace(text[runEnd])) ++runEnd;
             // Short words keep to themselves.
             longRun = runEnd - i > WrappedPieceChars;
         }
@@ -66,21 +71,45 @@ QString WrappableText(const QString& text) {
     return wrappable;
 }
 
-// The box's copy of its text (Ctrl+C) without the places to wrap. A box taller than the screen
-// (a message naming many long files) scrolls its text instead, so that it stays within the
-// screen with its buttons in reach.
+// The marks that keep the folders of a name drawn in their order (a name's own show as
+// escapes).
+constexpr QChar LeftToRightMark(0x200E);
+
+// The text a label puts on the clipboard for a selection of its plain text: Qt copies a
+// paragraph's end as a line break and a no-break space as a space.
+QString AsALabelCopies(QString selected) {
+    return selected.replace(QChar::ParagraphSeparator, QLatin1Char('\n'))
+        .replace(QChar::LineSeparator, QLatin1Char('\n'))
+        .replace(QChar::Nbsp, QLatin1Char(' '));
+}
+
+// What a user copies from the box (a selection of its text, or the whole box where Qt copies it)
+// is its text as given, without the places to wrap and the marks, so that a name pastes as it
+// is. A box taller than the screen (a message naming many long files) scrolls its text instead,
+// so that it stays within the screen with its buttons in reach.
 class WrappingMessageBox final : public QMessageBox {
 public:
-    using QMessageBox::QMessageBox;
+    explicit WrappingMessageBox(QWidget* parent) : QMessageBox(parent) {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        // The label copies a selection itself, from a key or from its menu, and the system's
+        // selection as the mouse makes it: only the clipboard sees every copy.
+        connect(clipboard, &QClipboard::changed, this, [this, clipboard](QClipboard::Mode mode) {
+            const QString copied = clipboard->text(mode);
+            const auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            QString plain;
+            if (label != nullptr && label->hasSelectedText() &&
+                copied == AsALabelCopies(label->selectedText()))
+                plain = label->text().mid(label->selectionStart(), label->selectedText().size());
+            else if (!text().isEmpty() && copied.contains(text()))
+                plain = copied;
+            else  // another program's copy
+                return;
+            plain.remove(WrapPoint).remove(LeftToRightMark);
+            if (plain != copied) clipboard->setText(plain, mode);
+        });
+    }
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        QMessageBox::keyPressEvent(event);
-        if (event->matches(QKeySequence::Copy)) {
-            QClipboard* clipboard = QGuiApplication::clipboard();
-            clipboard->setText(clipboard->text().remove(WrapPoint));
-        }
-    }
     void showEvent(QShowEvent* event) override {
         // Sized to its whole text, and placed, by the box itself.
         QMessageBox::showEvent(event);

@@ -6,9 +6,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
@@ -25,6 +29,8 @@
 #include "ui/bridge/fake_engine_api.h"
 #include "ui/services/modal_test_support.h"
 #include "ui/text/permission_shortfall_text.h"
+#include "ui/text/shown_file_name.h"
+#include "ui/text/text_helpers.h"
 
 namespace {
 
@@ -99,7 +105,8 @@ TEST(MessageBoxes, EveryBoxStaysWithinTheScreen) {
     for (const char* key :
          {"WARN_PERMISSIONS1_ONE", "WARN_PERMISSIONS_WHY_BITS", "WARN_PERMISSIONS_READERS",
           "WARN_PERMISSIONS_YOU", "WARN_PERMISSIONS_COMMA", "WARN_PERMISSIONS_AND",
-          "WARN_PERMISSIONS_MORE_USERS", "WARN_PERMISSIONS2_ONE"})
+          "WARN_PERMISSIONS_MORE_USERS", "WARN_PERMISSIONS2_ONE", "Q_RENDER_OVERWRITE1",
+          "Q_RENDER_OVERWRITE_NAMED", "Q_RENDER_OVERWRITE2"})
         engine.texts[key] = GetLanguageText(key);
     const ScopedEngineApi scope(engine);
     PermissionShortfall file;
@@ -125,6 +132,28 @@ TEST(MessageBoxes, EveryBoxStaysWithinTheScreen) {
                          MessageButtons::YesNo);
          },
          true},
+        {"a name whose spaces are no places to break a line",
+         [] {
+             ShowMessage(nullptr,
+                         QStringLiteral("The file /home/user/") +
+                             QStringLiteral("ab\u00a0cd\u202fef\u2007").repeated(100) +
+                             QStringLiteral(" already exists."),
+                         MessageKind::Question, MessageButtons::YesNo);
+         },
+         false},
+        {"a name built to mislead",
+         [] {
+             // A long run of "./" and a "..", which the name as given beside the file keeps,
+             // markup, an override, a folder in Hebrew, and a pile of accents and joiners.
+             const QByteArray name = "/tmp/" + QByteArray("./").repeated(300) +
+                                     "../tmp/<b>x</b>/\xe2\x80\xae\xd7\x90\xd7\x91/1/a" +
+                                     QByteArray("\xcc\x81\xe2\x80\x8d").repeated(40) + "\\n.avi";
+             ShowMessage(nullptr,
+                         LookupText("Q_RENDER_OVERWRITE1") + ShownFileName(name) +
+                             LookupText("Q_RENDER_OVERWRITE2"),
+                         MessageKind::Question, MessageButtons::YesNo);
+         },
+         false},
         {"a short question",
          [] {
              ShowMessage(nullptr, QStringLiteral("Replace it?"), MessageKind::Question,
@@ -155,6 +184,14 @@ TEST(MessageBoxes, EveryBoxStaysWithinTheScreen) {
                     EXPECT_TRUE(
                         box->rect().contains(QRect(button->mapTo(box, QPoint()), button->size())));
                 }
+                // No line runs past the edge of the text, where it would be cut.
+                const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+                ASSERT_NE(label, nullptr);
+                const QRect text = label->contentsRect();
+                EXPECT_LE(label->fontMetrics()
+                              .boundingRect(text, Qt::TextWordWrap, label->text())
+                              .width(),
+                          text.width());
                 const auto* scroll = box->findChild<QScrollArea*>(QStringLiteral("MessageScroll"));
                 EXPECT_EQ(scroll != nullptr, c.scrolls);
                 if (scroll != nullptr) {
@@ -166,6 +203,43 @@ TEST(MessageBoxes, EveryBoxStaysWithinTheScreen) {
         c.show();
         EXPECT_TRUE(seen);
     }
+}
+
+// What is copied from a box, the part of its text a user selects or the whole box, holds its
+// names as given (a no-break space as it is), without the places to wrap them nor the marks that
+// keep their folders in order, so that a path pastes as it is; a copy that holds nothing of the
+// box leaves the clipboard alone.
+TEST(MessageBoxes, ACopyHoldsTheNamesAsGiven) {
+    const QString name = QStringLiteral("/home/user/\u05d0\u05d1\u05d2/") +
+                         QString(40, QLatin1Char('x')) + QStringLiteral("/1\u00a02/movie.avi");
+    const QString shown = VisibleName(name.toUtf8());
+    ASSERT_TRUE(shown.contains(QChar(0x200E)));
+    const QString before = QStringLiteral("The file\n\n"), after = QStringLiteral("\n\nexists.");
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    QImage image(2, 2, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    clipboard->setImage(image);
+    QString selected;
+    bool keptOrCopied = false;
+    QObject scope;
+    WhenModal<QMessageBox>(
+        [&](QMessageBox* box) {
+            QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+            keptOrCopied = clipboard->text().contains(before + name + after) ||
+                           (clipboard->text().isEmpty() && !clipboard->image().isNull());
+            auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            if (label != nullptr && (label->textInteractionFlags() & Qt::TextSelectableByMouse)) {
+                label->setFocus();
+                label->setSelection(0, static_cast<int>(label->text().size()));
+                QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+                selected = clipboard->text();
+            }
+            box->done(0);
+        },
+        &scope);
+    ShowMessage(nullptr, before + shown + after, MessageKind::Question, MessageButtons::YesNo);
+    EXPECT_TRUE(keptOrCopied) << clipboard->text().toStdString();
+    EXPECT_EQ(selected, before + name + after);
 }
 
 }  // namespace

@@ -217,7 +217,7 @@ TEST_F(PermissionShortfallTextTest, NamesAreShownAsWritten) {
     file.lacking.attributes = {"user.<i>\n\xe2\x80\xae"};
     m_engine.shortfalls = {file};
     EXPECT_EQ(PermissionShortfallText(),
-              QStringLiteral("[file]/tmp/<b>big</b>\\n\\x1b[2J\\u202e.gif {attribute "
+              QStringLiteral("[file]/tmp/<b>big</b>\\\\n\\x1b[2J\\u202e.gif {attribute "
                              "user.<i>\\n\\u202e} read by you [end of one]"));
 }
 

@@ -5,6 +5,7 @@
 #include <QByteArrayList>
 #include <QFile>
 #include <QTextDocument>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
@@ -57,32 +58,79 @@ bool IsHidden(char32_t c) {
     }
 }
 
-void AddShown(char32_t c, ShownPieces& pieces) {
-    pieces.push_back(IsHidden(c) ? Escape(c) : QString::fromUcs4(&c, 1));
+// The most marks drawn on one character: hundreds of accents piled on a letter are drawn over the
+// lines above and below it, and no script piles up more than a few.
+constexpr int MaxMarksOnACharacter = 4;
+
+bool IsPiledMark(char32_t c) {
+    const QChar::Category category = QChar::category(c);
+    return category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing;
+}
+
+// Adds a character as it is shown; `marks` counts the marks since the last other character.
+void AddShown(char32_t c, ShownPieces& pieces, int& marks) {
+    const bool mark = IsPiledMark(c);
+    // A joiner between marks leaves them on the same character.
+    if (c != 0x200C && c != 0x200D) marks = mark ? marks + 1 : 0;
+    // A backslash that the text holds is told from one that starts an escape: "a\\nb" from a
+    // line break.
+    if (c == U'\\')
+        pieces.push_back(QStringLiteral("\\\\"));
+    else if (IsHidden(c) || (mark && marks > MaxMarksOnACharacter))
+        pieces.push_back(Escape(c));
+    else
+        pieces.push_back(QString::fromUcs4(&c, 1));
 }
 
 ShownPieces PiecesOfName(const QByteArray& name) {
     ShownPieces pieces;
+    int marks = 0;
     const std::string_view bytes(name.constData(), static_cast<size_t>(name.size()));
     for (size_t at = 0; at < bytes.size();) {
         const auto byte = static_cast<unsigned char>(bytes[at]);
         if (byte < 0x80) {
-            AddShown(byte, pieces);
+            AddShown(byte, pieces, marks);
             ++at;
             continue;
         }
         const size_t length = WellFormedCharacterBytes(bytes, at);
         if (length == 0) {
             pieces.push_back(EscapedByte(byte));
+            marks = 0;
             ++at;
             continue;
         }
         const QList<uint> character =
             QString::fromUtf8(bytes.data() + at, static_cast<qsizetype>(length)).toUcs4();
-        AddShown(character.front(), pieces);
+        AddShown(character.front(), pieces, marks);
         at += length;
     }
     return pieces;
+}
+
+// A mark that sets no character's look, only the direction of the text around it.
+constexpr QChar LeftToRightMark(0x200E);
+
+// The name with a left-to-right mark at both ends and on both sides of each slash, where it holds
+// a letter or digit written right to left: the bidirectional algorithm would draw a folder named
+// in Hebrew or Arabic after the folders of digits that follow it, and carry the words after the
+// name (a count) into it. Each folder is still drawn as its own script writes it.
+QString InFolderOrder(const QString& name) {
+    const QList<uint> characters = name.toUcs4();
+    if (std::none_of(characters.begin(), characters.end(), [](uint c) {
+            const QChar::Direction direction = QChar::direction(c);
+            return direction == QChar::DirR || direction == QChar::DirAL ||
+                   direction == QChar::DirAN;
+        }))
+        return name;
+    QString ordered(LeftToRightMark);
+    for (const QChar c : name) {
+        if (c == QLatin1Char('/'))
+            ordered += QString(LeftToRightMark) + c + LeftToRightMark;
+        else
+            ordered += c;
+    }
+    return ordered + LeftToRightMark;
 }
 
 QString Joined(const ShownPieces& pieces) {
@@ -111,7 +159,7 @@ QString Shortened(const QByteArray& name) {
     if (tail.empty()) {
         qsizetype length = 0;
         for (const QString& piece : head) length += piece.size();
-        if (length <= MaxShownFileNameLength) return Joined(head);
+        if (length <= MaxShownFileNameLength) return InFolderOrder(Joined(head));
         tail = head;
     }
     const qsizetype headRoom = (MaxShownFileNameLength - 1) / 3;
@@ -128,7 +176,7 @@ QString Shortened(const QByteArray& name) {
         endLength += piece->size();
         ending.prepend(*piece);
     }
-    return start + QChar(0x2026) + ending.join(QString());
+    return InFolderOrder(start + QChar(0x2026) + ending.join(QString()));
 }
 
 // The path without its "." pieces and repeated slashes, which the system passes over: a closing
@@ -182,20 +230,21 @@ bool IsTheSameName(const QByteArray& given, const QByteArray& real) {
 
 QString VisibleText(const QString& text) {
     ShownPieces pieces;
+    int marks = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar unit = text[i];
         if (unit.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            AddShown(QChar::surrogateToUcs4(unit, text[i + 1]), pieces);
+            AddShown(QChar::surrogateToUcs4(unit, text[i + 1]), pieces, marks);
             ++i;
             continue;
         }
-        AddShown(unit.unicode(), pieces);
+        AddShown(unit.unicode(), pieces, marks);
     }
     return Joined(pieces);
 }
 
 QString VisibleName(const QByteArray& name) {
-    return Joined(PiecesOfName(name));
+    return InFolderOrder(Joined(PiecesOfName(name)));
 }
 
 QString ShownRealFile(const QByteArray& real, const QByteArray& given, bool throughLink) {

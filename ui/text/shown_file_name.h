@@ -15,11 +15,14 @@ constexpr qsizetype MaxShownFileNameLength = 260;
 // Text from outside the program as it is shown: every control character (a newline as "\n", a
 // tab as "\t", escape as "\x1b"), every line or paragraph separator and every invisible format
 // character, the marks, embeddings, overrides and isolates that set the direction of the text
-// around them included, as a visible escape ("\u202e"), so that nothing in it can break, hide or
-// reorder the rest of the line. The joiners that some scripts and emoji need stay as they are.
+// around them included, and the accents piled on one character past the fourth, as a visible
+// escape ("\u202e"), so that nothing in it can break, hide, cover or reorder the rest of the
+// text; a backslash as "\\", so that no text shows as another's escape. The joiners that some
+// scripts and emoji need stay as they are.
 QString VisibleText(const QString& text);
 // A name's bytes as text: its UTF-8 characters as they are, any other byte as "\xNN", made
-// visible as above.
+// visible as above; where it holds right-to-left letters, with marks that keep its folders drawn
+// in their order.
 QString VisibleName(const QByteArray& name);
 
 // The file a plan's walk led to, as every question and message names it: the folder it is really

@@ -9,8 +9,11 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
+#include <utility>
 
 #include "engine/placing/planned_file.h"
 #include "ui/bridge/fake_engine_api.h"
@@ -59,6 +62,19 @@ TEST(VisibleText, EveryCharacterThatWouldActOnTheLineShowsAsAnEscape) {
          Text("\xd9\x85\xe2\x80\x8c\xd8\xa7 \xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb "
               "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d")},
         {"a lone surrogate", QString(QChar(0xD800)) + QLatin1Char('a'), Text("\\ud800a")},
+        {"a pile of marks on one letter", Text("a") + QString(6, QChar(0x0301)) + Text("b"),
+         Text("a") + QString(4, QChar(0x0301)) + Text("\\u0301\\u0301b")},
+        {"a pile of marks parted by joiners",
+         Text("a") + QString(3, QChar(0x0301)) + QChar(0x200D) + QString(2, QChar(0x0301)) +
+             QChar(0x200C) + QChar(0x0301) + Text("b"),
+         Text("a") + QString(3, QChar(0x0301)) + QChar(0x200D) + QChar(0x0301) + Text("\\u0301") +
+             QChar(0x200C) + Text("\\u0301b")},
+        {"the marks that scripts put on a letter",
+         Text("e\xcc\x82\xcc\xa3 \xd7\xa9\xd6\xbc\xd7\x81\xd6\xb8\xd6\x91 "
+              "1\xef\xb8\x8f\xe2\x83\xa3"),
+         Text("e\xcc\x82\xcc\xa3 \xd7\xa9\xd6\xbc\xd7\x81\xd6\xb8\xd6\x91 "
+              "1\xef\xb8\x8f\xe2\x83\xa3")},
+        {"a backslash, which starts every escape", Text("a\\nb\\"), Text("a\\\\nb\\\\")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,6 +89,75 @@ TEST(VisibleName, BytesThatAreNoUtf8ShowAsEscapes) {
     EXPECT_EQ(VisibleName("\xc0\xaf\xed\xa0\x80\xe2\x82\xac"),
               Text("\\xc0\\xaf\\xed\\xa0\\x80\xe2\x82\xac"));
     EXPECT_EQ(VisibleName("tab\there"), Text("tab\\there"));
+}
+
+// Names that differ never show alike: a backslash that the name holds is told from one that
+// starts an escape, whatever follows it.
+TEST(VisibleName, NamesThatDifferShowDifferently) {
+    const QByteArray names[] = {
+        "a\nb",    "a\\nb",   "a\\\nb",   "a\\\\nb",      "a\x1b",     "a\\x1b",
+        "a\\\x1b", "caf\xe9", "caf\\xe9", "\xe2\x80\xae", "\\u202e",   "a\tb",
+        "a\\tb",   "a\\",     "a\\\\",    "a\\u0085",     "a\xc2\x85", "\\\\",
+    };
+    QStringList shown;
+    for (const QByteArray& name : names) shown << VisibleName(name);
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        for (qsizetype j = i + 1; j < shown.size(); ++j)
+            EXPECT_NE(shown[i], shown[j])
+                << names[i].toStdString() << " and " << names[j].toStdString();
+}
+
+// Where each character of a text is drawn on one line: from the left of the leftmost to the right
+// of the rightmost of those from `from` on, `count` of them.
+std::pair<qreal, qreal> DrawnAt(QTextLine line, qsizetype from, qsizetype count) {
+    qreal left = 1e9, right = -1e9;
+    for (qsizetype i = from; i < from + count; ++i) {
+        int at = static_cast<int>(i);
+        const qreal leading = line.cursorToX(&at, QTextLine::Leading);
+        at = static_cast<int>(i);
+        const qreal trailing = line.cursorToX(&at, QTextLine::Trailing);
+        left = std::min({left, leading, trailing});
+        right = std::max({right, leading, trailing});
+    }
+    return {left, right};
+}
+
+// A folder named in a right-to-left script, or with digits after it, keeps its place: a path's
+// folders are drawn left to right in their order, each drawn as its script writes it, and the
+// words after the name (a count of more files) stay after it.
+TEST(VisibleName, FoldersAreDrawnInTheirOrderWhateverTheirScript) {
+    const QByteArray paths[] = {
+        "/home/user/\xd7\x90\xd7\x91\xd7\x92/1/2/movie.avi",
+        "/shared/\xd8\xb9\xd8\xb1\xd8\xa8/3/out.avi",
+        "\xd7\x90\xd7\x91/2/x.avi",
+        "/home/user/\xd9\xa1\xd9\xa2/3/\xd7\x90 4/5",
+        "/home/user/\xd7\x90\xd7\x91",
+    };
+    for (const QByteArray& path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        const QString after = QStringLiteral(" 12 more");
+        const QString shown = VisibleName(path);
+        QTextLayout layout(shown + after);
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        ASSERT_TRUE(line.isValid());
+        qreal end = -1e9;
+        qsizetype at = 0;
+        for (const QByteArray& folder : path.split('/')) {
+            if (folder.isEmpty()) continue;
+            const QString name = QString::fromUtf8(folder);
+            at = shown.indexOf(name, at);
+            ASSERT_GE(at, 0);
+            const auto [left, right] = DrawnAt(line, at, name.size());
+            EXPECT_GE(left, end - 0.5)
+                << folder.toStdString() << " is drawn before the folder it is in";
+            end = right;
+            at += name.size();
+        }
+        EXPECT_GE(DrawnAt(line, shown.size(), after.size()).first, end - 0.5)
+            << "the words after the name are drawn inside it";
+    }
 }
 
 // A title and a tooltip show a name as written: "[*]", which Qt hides in a title, and markup,
