@@ -28,7 +28,7 @@ int WithBuffer(std::vector<char>* buffer, Lookup lookup) {
 
 // Who is in a group, as the system's user and group databases tell it.
 struct GroupMembers {
-    bool known = false;               // the group and the whole list of users could be read
+    bool known = false;               // the group and the whole list of users were read
     std::vector<std::string> listed;  // the names the group lists as its members
     std::vector<uid_t> primaryOf;     // the users whose primary group it is
 };
@@ -45,7 +45,7 @@ bool UserName(uid_t user, std::string* name) {
     return true;
 }
 
-GroupMembers LookUpGroupMembers(gid_t group) {
+GroupMembers LookUpGroupMembers(gid_t group, uid_t user) {
     GroupMembers members;
     std::vector<char> buffer;
     struct group entry {};
@@ -56,20 +56,23 @@ GroupMembers LookUpGroupMembers(gid_t group) {
     if (result != 0 || found == nullptr) return members;
     for (char** name = found->gr_mem; name != nullptr && *name != nullptr; ++name)
         members.listed.emplace_back(*name);
-    // Nobody can ask who has a group as primary group: every user is looked at. Any error but
-    // the list's end leaves users unseen.
+    // The system answers no question of whose primary group a group is: every user it lists is
+    // looked at. Any error but the list's end leaves users unseen, and so does a list without the
+    // user (a directory service may list none of its users).
+    bool userListed = false;
     setpwent();
     for (;;) {
-        passwd user{};
+        passwd account{};
         passwd* next = nullptr;
         result = WithBuffer(&buffer, [&](char* bytes, size_t size) {
-            return getpwent_r(&user, bytes, size, &next);
+            return getpwent_r(&account, bytes, size, &next);
         });
         if (result != 0 || next == nullptr) break;
         if (next->pw_gid == group) members.primaryOf.push_back(next->pw_uid);
+        userListed = userListed || next->pw_uid == user;
     }
     endpwent();
-    members.known = result == ENOENT;
+    members.known = result == ENOENT && userListed;
     return members;
 }
 
@@ -88,5 +91,5 @@ bool HasOnlyTheUser(const GroupMembers& members, uid_t user, const std::string& 
 
 bool IsUsersOwnGroup(gid_t group, uid_t user) {
     std::string name;
-    return UserName(user, &name) && HasOnlyTheUser(LookUpGroupMembers(group), user, name);
+    return UserName(user, &name) && HasOnlyTheUser(LookUpGroupMembers(group, user), user, name);
 }
