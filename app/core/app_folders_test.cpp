@@ -122,8 +122,9 @@ TEST(AppFolders, StateFolderIsXdgStateHomeOnlyWhereNoOtherUserCanChangeTheWay) {
 
 // A folder on the way that its group may write in is the user's alone only where the group is the
 // user's own: the user is in it, by name or as primary group, and no other user is, either way.
-// A group that lists no one, one whose entry the system lacks, and a folder whose group bits are
-// the mask of an ACL that lets another user in, are not.
+// A group that lists no one, one whose entry the system lacks, one whose id a second entry lists
+// another user under (the first entry alone answers a lookup by id), and a folder whose group bits
+// are the mask of an ACL that lets another user in, are not.
 TEST(AppFolders, AFolderItsGroupMayWriteInIsPrivateOnlyWhereTheGroupIsTheUsersAlone) {
     if (geteuid() != 0) GTEST_SKIP() << "making groups and users takes root";
     if (PrivateWayBase().isEmpty()) GTEST_SKIP() << NoPrivateWay;
@@ -136,6 +137,8 @@ TEST(AppFolders, AFolderItsGroupMayWriteInIsPrivateOnlyWhereTheGroupIsTheUsersAl
     const TestGroup listsOther({other});
     const TestGroup listsNoOne({});
     const TestGroup primaryOfAnother({me}, true);
+    const TestGroup listsMeFirst({me});
+    const TestGroup listsOtherUnderTheSameId({other}, false, listsMeFirst.id());
     gid_t unknown = 4000000000u;
     while (getgrgid(unknown) != nullptr) --unknown;
     struct Case {
@@ -151,6 +154,8 @@ TEST(AppFolders, AFolderItsGroupMayWriteInIsPrivateOnlyWhereTheGroupIsTheUsersAl
         {"listing no one", listsNoOne.id(), false},
         {"listing the user, and another user's primary group", primaryOfAnother.id(), false},
         {"without an entry", unknown, false},
+        {"listing only the user, and another user under a second name for its id",
+         listsOtherUnderTheSameId.id() ? listsMeFirst.id() : std::nullopt, false},
         {"listing only the user, with an ACL that lets another user write", listsMe.id(), false,
          true},
     };

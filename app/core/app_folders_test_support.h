@@ -104,14 +104,19 @@ inline bool CanPutOthersFolders() {
 }
 
 // A group made for the test's lifetime (with groupadd, which takes root), listing `members` by
-// name; with `primaryOfAnotherUser`, also the primary group of a user account made with it.
-// `id()` is empty where it could not be made.
+// name; with `primaryOfAnotherUser`, also the primary group of a user account made with it; with
+// `sameIdAs`, a second entry for the id of that group. `id()` is empty where it could not be made.
 class TestGroup {
 public:
-    explicit TestGroup(const QStringList& members, bool primaryOfAnotherUser = false) {
+    explicit TestGroup(const QStringList& members, bool primaryOfAnotherUser = false,
+                       std::optional<gid_t> sameIdAs = std::nullopt) {
         static int made = 0;
         const QString name = QStringLiteral("tavrolin-t%1-%2").arg(getpid()).arg(++made);
-        if (geteuid() != 0 || !run("groupadd", {"--users", members.join(','), name})) return;
+        QStringList arguments{"--users", members.join(','), name};
+        if (sameIdAs)
+            arguments << "--non-unique"
+                      << "--gid" << QString::number(*sameIdAs);
+        if (geteuid() != 0 || !run("groupadd", arguments)) return;
         m_name = name;
         if (const group* entry = getgrnam(QFile::encodeName(name).constData()))
             m_id = entry->gr_gid;

@@ -56,6 +56,25 @@ GroupMembers LookUpGroupMembers(gid_t group, uid_t user) {
     if (result != 0 || found == nullptr) return members;
     for (char** name = found->gr_mem; name != nullptr && *name != nullptr; ++name)
         members.listed.emplace_back(*name);
+    // The lookup answers with the first entry for the id, but a user that any entry for it lists
+    // has the group (the system gives a user every group that lists them, /etc/group may hold the
+    // id twice under two names, and another database may hold it too): every group the system
+    // lists is looked at, and the list must hold the id.
+    bool groupListed = false;
+    setgrent();
+    for (;;) {
+        struct group* next = nullptr;
+        result = WithBuffer(&buffer, [&](char* bytes, size_t size) {
+            return getgrent_r(&entry, bytes, size, &next);
+        });
+        if (result != 0 || next == nullptr) break;
+        if (next->gr_gid != group) continue;
+        groupListed = true;
+        for (char** name = next->gr_mem; name != nullptr && *name != nullptr; ++name)
+            members.listed.emplace_back(*name);
+    }
+    endgrent();
+    if (result != ENOENT || !groupListed) return members;
     // The system answers no question of whose primary group a group is: every user it lists is
     // looked at. Any error but the list's end leaves users unseen, and so does a list without the
     // user (a directory service may list none of its users).
