@@ -43,7 +43,10 @@
 #include "app/core/instance_lock.h"
 #include "app/core/single_instance.h"
 #include "app/frame/main_frame.h"
+#include "app/panes/pane_content.h"
 #include "app/render/render_output.h"
+#include "app/workspace/child_frame.h"
+#include "app/workspace/window_rules.h"
 #include "engine/core/fd_handle.h"
 #include "tests/support/scoped_environment.h"
 #include "ui/bridge/engine_facade.h"
@@ -222,8 +225,12 @@ protected:
     ~HandOverThroughTheProgram() override {
         m_app.reset();
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_configFolder);
-        // What the program set for itself goes back for the tests after this one.
+        // What the program set for itself goes back for the tests after this one: the panes and
+        // picture windows of their frames hold no views of the program's.
         MainFrame::setCommandBarBuilder({});
+        SetPaneContentFactory(TimelinePaneId, nullptr);
+        SetPaneContentFactory(PreviewPaneId, nullptr);
+        ChildFrame::setViewFactory(ChildFrame::Kind::Picture, {});
         QApplication::setApplicationName(m_applicationName);
         QApplication::setOrganizationName(m_organizationName);
         QDir::setCurrent(m_currentFolder);
