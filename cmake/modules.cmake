@@ -85,6 +85,20 @@ function(tavrolin_module name)
     gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
                          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
                          PROPERTIES ENVIRONMENT "TAVROLIN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    # The whole test program again as a plain user (scripts/as_a_plain_user.sh, which skips where
+    # the tests run as one already), in shards that run side by side.
+    set(shards 4)
+    foreach(shard RANGE 1 ${shards})
+      math(EXPR index "${shard} - 1")
+      set(plain_user_run ${name}_tests_as_a_plain_user_${shard}_of_${shards})
+      add_test(NAME ${plain_user_run}
+               COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/as_a_plain_user.sh
+                       $<TARGET_FILE:${name}_tests>
+               WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+      set_tests_properties(${plain_user_run} PROPERTIES SKIP_RETURN_CODE 77 LABELS plain_user
+        ENVIRONMENT "TAVROLIN_SOURCE_DIR=${PROJECT_SOURCE_DIR};GTEST_TOTAL_SHARDS=${shards};\
+GTEST_SHARD_INDEX=${index};TAVROLIN_SCREENSHOTS=${CMAKE_BINARY_DIR}/screenshots/as-a-plain-user")
+    endforeach()
   endif()
 
   if(TAVROLIN_BUILD_BENCHMARKS AND bench_sources)

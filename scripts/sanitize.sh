@@ -22,9 +22,10 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp:print_suppressions=0}"
 # The page tests that drive a browser are left to the ordinary run: the browser is not
-# instrumented, and they cost more than any other test here.
+# instrumented, and they cost more than any other test here. So are the runs as a plain user,
+# which would run every test here a second time.
 for module in "${modules[@]}"; do
-  ctest --test-dir "$build/$module" --output-on-failure -j "$jobs" -LE benchmark \
+  ctest --test-dir "$build/$module" --output-on-failure -j "$jobs" -LE 'benchmark|plain_user' \
         -E 'HtmlPageTest\.(PlayerStepsThroughTheFramesInABrowser|PagesOfASubfolderRender)'
 done
 "$root/scripts/fuzz-smoke.sh" "$build"

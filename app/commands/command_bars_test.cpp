@@ -35,6 +35,7 @@
 #include "engine/text/builtin_language.h"
 #include "engine/text/language_table.h"
 #include "tests/support/longer_texts.h"
+#include "tests/support/screenshot_folder.h"
 #include "tests/support/shared_mnemonics.h"
 #include "ui/commands/command_ids.h"
 #include "ui/commands/command_registry.h"
@@ -56,9 +57,8 @@ struct ScriptedAnswers : MessageBoxes {
     }
 };
 
-// Screenshots stay beside the test binary, not in whatever folder the tests run from.
-QString BuildFolderFile(const char* name) {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(name));
+QString ScreenshotFile(const char* name) {
+    return QDir(ScreenshotFolder()).filePath(QString::fromLatin1(name));
 }
 
 // The menu entry that a path of menu texts names ("Morph", "Show Triangles"), compared without
@@ -629,10 +629,10 @@ TEST_F(CommandBarsTest, CustomizeDialogListsCategoriesAndSetsKeys) {
     EXPECT_EQ(registry->action(ID_FILE_OPENLAYOUT)->text(), QStringLiteral("&Open Layout..."));
     dialog.resize(640, 420);
     dialog.show();
-    EXPECT_TRUE(dialog.grab().toImage().save(BuildFolderFile("customize_dialog.png")));
+    EXPECT_TRUE(dialog.grab().toImage().save(ScreenshotFile("customize_dialog.png")));
     dialog.findChild<QTabWidget*>()->setCurrentIndex(1);
     dialog.selectCommand(1, ID_EDIT_UNDO);
-    EXPECT_TRUE(dialog.grab().toImage().save(BuildFolderFile("customize_dialog_commands.png")));
+    EXPECT_TRUE(dialog.grab().toImage().save(ScreenshotFile("customize_dialog_commands.png")));
 }
 
 }  // namespace

@@ -36,6 +36,37 @@
 #include "ui/settings/password_store.h"
 #include "ui/text/text_helpers.h"
 
+namespace {
+
+// Where a copy ended by a signal that could not keep the layouts waiting in it leaves, in its
+// settings, what the next start tells in its window: the layouts, the file and why. Its error
+// output goes where nobody looks in a desktop session.
+const char* const NotKeptGroup = "layoutsnotkept";
+const char* const NotKeptLayoutsKey = "layoutsnotkept/layouts";
+const char* const NotKeptFileKey = "layoutsnotkept/file";
+const char* const NotKeptReasonKey = "layoutsnotkept/reason";
+
+// What the copy before this one could not keep, in words; empty when it kept all. Told once: it
+// is gone from the settings from now on.
+QString TakeNotKeptNotice(QSettings& settings) {
+    if (!settings.childGroups().contains(QLatin1String(NotKeptGroup))) return {};
+    const QString notice = LookupText("HANDOVER_NOT_KEPT_BY_LAST_COPY")
+                               .arg(settings.value(NotKeptLayoutsKey).toStringList().join('\n'),
+                                    settings.value(NotKeptFileKey).toString(),
+                                    settings.value(NotKeptReasonKey).toString());
+    settings.remove(NotKeptGroup);
+    settings.sync();
+    return notice;
+}
+
+// The layout a handed-over text names, as the user finds it again: its whole path.
+QString LayoutShownWhole(const QByteArray& text) {
+    return text.startsWith('*') ? LookupText("_FILENAME_UNTITLED")
+                                : QDir::toNativeSeparators(QFile::decodeName(text));
+}
+
+}  // namespace
+
 MainApp::MainApp(const QString& instanceFolder) : m_instanceFolder(instanceFolder) {}
 
 MainApp::~MainApp() {
@@ -130,6 +161,7 @@ bool MainApp::initInstance(const std::optional<QByteArray>& commandLine) {
         for (const QByteArray& text : kept) names << HandedOverNames({text});
         notices << LookupText("HANDOVER_KEPT_FROM_LAST_COPY").arg(names.join('\n'));
     }
+    notices << TakeNotKeptNotice(*m_frame->settingsStore());
     notices.removeAll(QString());
 
     // The layout opens into the still hidden frame, before the command bars exist.
@@ -187,11 +219,19 @@ void MainApp::endBySignal(int signal) {
     if (m_handOvers) {
         const QList<QByteArray> waiting = m_handOvers->takeAllAsTheCopyEnds();
         if (const QString why = waiting.isEmpty() ? QString() : KeepWaitingLayouts(waiting);
-            !why.isEmpty())
+            !why.isEmpty()) {
             std::fprintf(stderr,
                          "Tavrolin cannot keep the layouts handed over to it (%s) in %s: %s\n",
                          qPrintable(HandedOverNames(waiting)), qPrintable(WaitingLayoutsFile()),
                          qPrintable(why));
+            QSettings settings(QApplication::organizationName(), QApplication::applicationName());
+            QStringList layouts = settings.value(NotKeptLayoutsKey).toStringList();
+            for (const QByteArray& text : waiting) layouts << LayoutShownWhole(text);
+            settings.setValue(NotKeptLayoutsKey, layouts);
+            settings.setValue(NotKeptFileKey, QDir::toNativeSeparators(WaitingLayoutsFile()));
+            settings.setValue(NotKeptReasonKey, why);
+            settings.sync();
+        }
     }
     EndSignals::endAs(signal);
 }

@@ -43,7 +43,10 @@
 #include "app/core/instance_lock.h"
 #include "app/core/single_instance.h"
 #include "app/frame/main_frame.h"
+#include "app/panes/pane_content.h"
 #include "app/render/render_output.h"
+#include "app/workspace/child_frame.h"
+#include "app/workspace/window_rules.h"
 #include "engine/core/fd_handle.h"
 #include "tests/support/scoped_environment.h"
 #include "ui/bridge/engine_facade.h"
@@ -222,8 +225,12 @@ protected:
     ~HandOverThroughTheProgram() override {
         m_app.reset();
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_configFolder);
-        // What the program set for itself goes back for the tests after this one.
+        // What the program set for itself goes back for the tests after this one: the panes and
+        // picture windows of their frames hold no views of the program's.
         MainFrame::setCommandBarBuilder({});
+        SetPaneContentFactory(TimelinePaneId, nullptr);
+        SetPaneContentFactory(PreviewPaneId, nullptr);
+        ChildFrame::setViewFactory(ChildFrame::Kind::Picture, {});
         QApplication::setApplicationName(m_applicationName);
         QApplication::setOrganizationName(m_organizationName);
         QDir::setCurrent(m_currentFolder);
@@ -776,7 +783,8 @@ TEST_F(HandOverThroughTheProgram, ALayoutWaitingInACopyEndedBySignalOpensInTheNe
 }
 
 // A copy ended by a signal that cannot keep the layouts waiting in it (its state folder's name is
-// taken by a file) says on its error output which layouts, where and why.
+// taken by a file) says on its error output which layouts, where and why, and the next start says
+// it in its window, once.
 TEST_F(HandOverThroughTheProgram, ACopyEndedBySignalThatCannotKeepItsLayoutsNamesThem) {
     // The layouts are kept in the state folder of a home no other user can change the way to.
     if (PrivateWayBase().isEmpty()) GTEST_SKIP() << NoPrivateWay;
@@ -804,6 +812,25 @@ TEST_F(HandOverThroughTheProgram, ACopyEndedBySignalThatCannotKeepItsLayoutsName
     EXPECT_TRUE(said.contains("handed.tvl") && said.contains(kept) &&
                 said.contains(qt_error_string(ENOTDIR)))
         << said.toStdString();
+
+    for (const bool told : {true, false}) {
+        SCOPED_TRACE(told ? "the next start" : "the start after it");
+        m_questions.shown.clear();
+        const QString next = layout(told ? "next" : "after");
+        ASSERT_TRUE(start(next));
+        ASSERT_TRUE(runsWith(next));
+        // What a start says, it says as its window is up.
+        QCoreApplication::processEvents();
+        const QStringList notKept = m_questions.shown.filter("could not keep them");
+        EXPECT_EQ(notKept.size(), told ? 1 : 0) << m_questions.shown.join('\n').toStdString();
+        if (told) {
+            EXPECT_TRUE(notKept.value(0).contains(handed) &&
+                        notKept.value(0).contains(kept + "/waiting-layouts") &&
+                        notKept.value(0).contains(qt_error_string(ENOTDIR)))
+                << notKept.value(0).toStdString();
+        }
+        m_app.reset();
+    }
 }
 
 // A quitting copy writes its settings and recent list before it gives its lock back: a start

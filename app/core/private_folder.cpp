@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -9,7 +10,9 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <climits>
+#include <map>
 
+#include "app/core/users_own_group.h"
 #include "engine/core/open_by_name.h"
 #include "ui/text/shown_file_name.h"
 #include "ui/text/text_helpers.h"
@@ -35,11 +38,26 @@ bool NameExists(const QString& path) {
     return lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
+// Whether the group bits of the name are those of its own group alone: with an ACL beyond the
+// mode they are its mask, which other users' and groups' entries may write through.
+bool GroupBitsAreTheGroups(const QByteArray& name) {
+    if (lgetxattr(name.constData(), "system.posix_acl_access", nullptr, 0) >= 0) return false;
+    return errno == ENODATA || errno == ENOTSUP;
+}
+
 // Whether no other user can change what lies in the folder (or at the name): it is the user's or
-// root's, and neither its group nor others may write in it.
-bool OnlyTheUserOrRootChanges(const struct stat& info) {
-    return (info.st_uid == getuid() || info.st_uid == 0) &&
-           (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+// root's, others may not write in it, and its group may only where the group is the user's own
+// (IsUsersOwnGroup), as the folders a umask of 002 makes under user private groups are.
+// `ownGroups` keeps the answers for the groups looked up already.
+bool OnlyTheUserOrRootChanges(const QString& path, const struct stat& info,
+                              std::map<gid_t, bool>* ownGroups) {
+    if ((info.st_uid != getuid() && info.st_uid != 0) || (info.st_mode & S_IWOTH) != 0)
+        return false;
+    if ((info.st_mode & S_IWGRP) == 0) return true;
+    auto known = ownGroups->find(info.st_gid);
+    if (known == ownGroups->end())
+        known = ownGroups->emplace(info.st_gid, IsUsersOwnGroup(info.st_gid, getuid())).first;
+    return known->second && GroupBitsAreTheGroups(QFile::encodeName(path));
 }
 
 // What a link says, or nothing when it cannot be read.
@@ -72,8 +90,9 @@ QString FolderOthersCanChange(const QString& path) {
     // ".." leaves the folder the way has reached, not the one the path spelt.
     QStringList names = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     QString way = QStringLiteral("/");
+    std::map<gid_t, bool> ownGroups;
     struct stat info {};
-    if (lstat("/", &info) != 0 || !OnlyTheUserOrRootChanges(info)) return way;
+    if (lstat("/", &info) != 0 || !OnlyTheUserOrRootChanges(way, info, &ownGroups)) return way;
     int links = 0;
     while (!names.isEmpty()) {
         const QString name = names.takeFirst();
@@ -93,7 +112,7 @@ QString FolderOthersCanChange(const QString& path) {
             if (QDir::isAbsolutePath(target)) way = QStringLiteral("/");
             continue;
         }
-        if (!OnlyTheUserOrRootChanges(info)) return next;
+        if (!OnlyTheUserOrRootChanges(next, info, &ownGroups)) return next;
         way = next;
     }
     return {};

@@ -27,7 +27,8 @@ struct PrivateFolder {
 QString RefusalText(const PrivateFolder& folder);
 
 // The first folder on the way to the path, down to the path itself, that another user could
-// change: one that is not the user's or root's, or that its group or others may write in. A
+// change: one that is not the user's or root's, or that others may write in, or its group where
+// the group is not the user's own (IsUsersOwnGroup) or an ACL sets what the group may do. A
 // sticky folder open to all, such as /tmp, counts: another user may make a missing name there
 // first, or the folder itself. Links are followed as the system follows them, also a link whose
 // target is missing, which whoever comes first makes; what is missing below the folders that

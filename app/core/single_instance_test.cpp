@@ -44,9 +44,6 @@
 
 namespace {
 
-// A user that is not this one, for the folders and processes of another user.
-constexpr uid_t OtherUser = 65534;
-
 QByteArray Frame(const char* magic, quint32 tag, quint32 length, const QByteArray& body) {
     QByteArray frame(magic, 4);
     frame.resize(12);
@@ -589,9 +586,11 @@ void StartLockHolder(Child& child, const QString& folder,
             std::strncpy(address.sun_path, socketPath.constData(), sizeof address.sun_path - 1);
             listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
             unlink(socketPath.constData());
-            // The listening user is the one the peer's credentials name.
+            // The listening user is the one the peer's credentials name; only root becomes
+            // another.
             if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-                setgid(*listenAs) != 0 || setuid(*listenAs) != 0 || listen(listener, 5) != 0)
+                (*listenAs != getuid() && (setgid(*listenAs) != 0 || setuid(*listenAs) != 0)) ||
+                listen(listener, 5) != 0)
                 _exit(2);
         }
         Tell(channel, 0);
@@ -918,15 +917,16 @@ bool InOwnUserNamespace() {
 }
 
 // Another user's folders are refused before anything in them is read. As root, a folder is made
-// and given to another user (nobody). As a plain user, the test runs again in a user and mount
-// namespace of its own, where it is root and root's folders are nobody's: a folder of root's,
-// which the test cannot own, is mounted on the name. Without root and without user namespaces
-// the test is skipped.
+// and given to another user (nobody); a plain user takes one of those the plain-user run made
+// (PutOthersFolder). Elsewhere, a plain user runs the test again in a user and mount namespace of
+// its own, where it is root and root's folders are nobody's: a folder of root's, which the test
+// cannot own, is mounted on the name. Without root and without user namespaces the test is
+// skipped.
 class OtherUsersFolders : public ::testing::Test {
 protected:
     void SetUp() override {
         m_mounted = InOwnUserNamespace();
-        if (m_mounted || geteuid() == 0) return;
+        if (m_mounted || CanPutOthersFolders()) return;
         m_ranElsewhere = true;
         runInUserNamespace();
     }
@@ -937,25 +937,27 @@ protected:
     // The test ran in a namespace of its own instead of here (and failed here if it failed
     // there).
     bool ranElsewhere() const { return m_ranElsewhere; }
-    bool asRoot() const { return !m_mounted; }
+    bool asRoot() const { return !m_mounted && geteuid() == 0; }
 
-    // A folder of the other user's; as root, open to all, with a lock that its user would hold
-    // and a socket that would answer a start that looked.
+    // A folder of the other user's; outside a namespace, open to all, with a lock that its user
+    // would hold (a plain user's own, as only root can give it away).
     QString plant(const QString& name) {
         const QString folder = m_dir.filePath(name);
         const QByteArray bytes = QFile::encodeName(folder);
-        EXPECT_TRUE(QDir().mkdir(folder));
         if (m_mounted) {
+            EXPECT_TRUE(QDir().mkdir(folder));
             EXPECT_TRUE(mountRootsFolder(bytes));
             return folder;
         }
-        EXPECT_EQ(chmod(bytes.constData(), 0777), 0);
-        EXPECT_EQ(chown(bytes.constData(), OtherUser, OtherUser), 0);
+        EXPECT_TRUE(PutOthersFolder(folder));
         QFile lock(folder + "/tavrolin.lock");
         EXPECT_TRUE(lock.open(QIODevice::WriteOnly));
         lock.write(QByteArray::number(getpid()) + "\ntavrolin\nelsewhere\n");
         lock.close();
-        EXPECT_EQ(chown(QFile::encodeName(lock.fileName()).constData(), OtherUser, OtherUser), 0);
+        if (asRoot()) {
+            EXPECT_EQ(chown(QFile::encodeName(lock.fileName()).constData(), OtherUser, OtherUser),
+                      0);
+        }
         return folder;
     }
     void unplant(const QString& folder) {
@@ -1165,9 +1167,9 @@ TEST_F(OtherUsersFolders, ALaterStartFindsTheCopyInAStandInOrInTheHome) {
         QDir(c.lockFolder).removeRecursively();
     }
     if (!notTried.isEmpty())
-        GTEST_SKIP() << "no folder here lies on a way only this user and root can change (root's "
-                        "folders are nobody's in a user namespace), so the home's state folder "
-                        "cannot serve; not tried: "
+        GTEST_SKIP() << "for want of setup: no folder here lies on a way only this user and root "
+                        "can change (root's folders are nobody's in a user namespace), so the "
+                        "home's state folder cannot serve; not tried: "
                      << notTried.join(", ").toStdString();
 }
 

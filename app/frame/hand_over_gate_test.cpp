@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QMenu>
+#include <QSettings>
 #include <QTimer>
 #include <algorithm>
 

@@ -17,6 +17,7 @@
 #include "app/frame/main_frame.h"
 #include "app/help/frame_help_host.h"
 #include "app/workspace/window_rules.h"
+#include "tests/support/screenshot_folder.h"
 #include "ui/commands/command_ids.h"
 #include "ui/settings/password_store.h"
 
@@ -366,9 +367,7 @@ TEST_F(HelpFrameTest, HelpPaneBesideALayoutScreenshot) {
     HelpView* view = helpViewIn(135);
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->browser()->toPlainText().contains(QStringLiteral("animates")));
-    const QString folder =
-        QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots");
-    QDir().mkpath(folder);
+    const QString folder = ScreenshotFolder();
     EXPECT_TRUE(frame.grab().save(folder + QStringLiteral("/help_pane.png")));
     frame.showHelpPane(ID_HELP_TUTORIAL);
     EXPECT_TRUE(QTest::qWaitFor([&] {

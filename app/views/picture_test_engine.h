@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/editing/picture_ref.h"
 #include "ui/bridge/fake_engine_api.h"
 
 // A picture for the tool tests: dots at view positions and lines between them, with their

@@ -12,6 +12,7 @@
 
 #include "dialogs/fade_graph/fade_graph_dot_tree.h"
 #include "dialogs/fade_graph/fade_graph_widget.h"
+#include "tests/support/screenshot_folder.h"
 #include "ui/bridge/fake_engine_api.h"
 #include "ui/widgets/spin_edit.h"
 
@@ -256,9 +257,7 @@ TEST_F(FadeGraphDialogTest, DraggedPointChangesOnlyItsFadeAndOkWritesEveryGroupO
     EXPECT_EQ(dlg.groups().graph(1).fadeTypes[1], 0);
     EXPECT_EQ(dlg.groups().graph(1).fades[1], 0.0f);
 
-    const QString folder =
-        QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots");
-    QDir().mkpath(folder);
+    const QString folder = ScreenshotFolder();
     dlg.tree()->clearSelection();
     dlg.groupItem(1)->setSelected(true);
     QTest::mouseClick(dlg.graph(), Qt::LeftButton, {}, dlg.graph()->pointRect(0).center());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCursor>
 #include <QGuiApplication>
 
 // Keeps the pointer a wait cursor while the UI thread works (a load, a save, a re-render).
