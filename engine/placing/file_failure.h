@@ -41,6 +41,9 @@ constexpr int FolderSwappedError = -8;
 // the user agreed to replace it (or, where no one asked, after the save began): it is left as
 // it is.
 constexpr int TargetChangedError = -9;
+// The file made, read back from a disk that a driver in user space serves (FAT, exFAT), held
+// other bytes than were written to it: the driver did not keep them.
+constexpr int BytesNotKeptError = -10;
 
 void ClearFileFailure();
 void RecordFileFailure(std::string_view path, int error, int line = 0) noexcept;

@@ -53,6 +53,7 @@ static_assert(EngineApi::XmlEndsEarlyError == XmlEndsEarlyError);
 static_assert(EngineApi::XmlDamagedError == XmlDamagedError);
 static_assert(EngineApi::FolderSwappedError == FolderSwappedError);
 static_assert(EngineApi::TargetChangedError == TargetChangedError);
+static_assert(EngineApi::BytesNotKeptError == BytesNotKeptError);
 
 namespace {
 

@@ -45,6 +45,9 @@ public:
     // GetFileFailure's error for a save whose name another program or user gave another file,
     // or whose file they changed, after the user agreed to replace it.
     static constexpr int TargetChangedError = -9;
+    // GetFileFailure's error for a file written to a FAT or exFAT stick whose driver (in user
+    // space) gave back other bytes than were written.
+    static constexpr int BytesNotKeptError = -10;
 
     virtual ~EngineApi() = default;
 
