@@ -324,9 +324,9 @@ TEST(LegacyLayoutReaderTest, DotsBeyondTheCapAreRefusedAtOnce) {
         std::chrono::seconds(10),
         [&] {
             Layout layout;
-            EXPECT_EQ(ReadLayoutData(bytes, layout), NoMemory);
+            EXPECT_EQ(ReadLayoutData(bytes, layout), TooManyDots);
             many.dotCount = MaxDotsPerMorph + 1;
-            EXPECT_EQ(Read(many, layout), NoMemory);
+            EXPECT_EQ(Read(many, layout), TooManyDots);
         },
         "reading a legacy file of 32767 dots");
     // At the cap itself the file reads.
@@ -344,7 +344,7 @@ TEST(LegacyLayoutReaderTest, KeyFramesBeyondTheLimitAreRefusedEvenWhenTheBytesAr
     std::string bytes = file.Bytes();
     bytes.append(static_cast<size_t>(2000) * 4 * (2100 + 2) + 4 * 2000 * 2, '\0');
     Layout layout;
-    EXPECT_EQ(ReadLayoutData(bytes, layout), NoMemory);
+    EXPECT_EQ(ReadLayoutData(bytes, layout), TooManyDots);
 }
 
 TEST(LegacyLayoutReaderTest, Int32FromAStream) {
