@@ -861,6 +861,68 @@ TEST_F(RealRenderTest, StillsOnAStickHoldTheBytesWrittenOrTheRenderNamesOneThatD
     });
 }
 
+// A hundred small stills rendered into a folder on a USB stick: fusefat, renaming each from its
+// long temporary name as the folder grows, writes the folder's names over stills it put in place
+// before. The render reads them all back once all are in place: either every still holds the
+// bytes of the same render into a folder of the test's, or the render fails naming one that does
+// not, and why.
+TEST_F(RealRenderTest, StillsInAFolderOnAStickAreReadBackOnceAllAreInPlace) {
+    OutputSettings& settings = useLayout(99);
+    settings.output = ToInt(OutputType::OutputPng);
+    settings.width = 16;
+    settings.height = 12;
+    struct Noise {
+        FrameRenderFn previous = SetFrameRenderer(fake_frames::RenderNoise);
+        ~Noise() { SetFrameRenderer(previous); }
+    } noise;
+    const auto still = [](const std::string& folder, int number) {
+        return folder + "/frames" + (number < 10 ? "0" : "") + std::to_string(number) + ".png";
+    };
+    const auto stills = [&](const std::string& folder) {
+        std::vector<QByteArray> bytes;
+        for (int number = 1; number <= 99; ++number)
+            bytes.push_back(ReadAll(QFile::decodeName(still(folder, number).c_str())));
+        return bytes;
+    };
+    CountingBoxes boxes;
+    ScopedUiServices services(&boxes, nullptr, nullptr);
+    RenderOutputPieces pieces;
+    pieces.render = renderWhole;
+    QTemporaryDir local;
+    const std::string localPath = QFile::encodeName(local.path()).toStdString();
+    settings.file = localPath + "/frames.png";
+    ASSERT_EQ(RenderOutput(nullptr, pieces), 1);
+    const std::vector<QByteArray> written = stills(localPath);
+    OnEveryFatVolume([&](const FatVolume& volume) {
+        ForgetRenderedFiles();
+        const std::string folder = volume.path() + "/stills";
+        ASSERT_TRUE(QDir().mkpath(QFile::decodeName(folder.c_str())));
+        settings.file = folder + "/frames.png";
+        const int rendered = RenderOutput(nullptr, pieces);
+        const std::vector<QByteArray> now = stills(folder);
+        std::string differing;
+        for (size_t at = 0; at < now.size(); ++at)
+            if (now[at] != written[at]) differing += " " + std::to_string(at + 1);
+        if (rendered == 1) {
+            EXPECT_EQ(differing, "") << "stills that hold other bytes";
+            EXPECT_TRUE(boxes.errorTexts.isEmpty()) << boxes.errorTexts.join('\n').toStdString();
+            return;
+        }
+        ASSERT_EQ(boxes.errorTexts.size(), 1);
+        const QString told = boxes.errorTexts.takeFirst();
+        int named = 0;
+        for (int number = 1; number <= 99; ++number) {
+            const QString text = LookupText("ERR_FILE_WRITEFAIL") + QStringLiteral("\n\n") +
+                                 QFile::decodeName(still(folder, number).c_str()) +
+                                 QStringLiteral("\n\nReason: ") +
+                                 LookupText("ERR_FILE_BYTESCHANGED");
+            if (text == told) named = number;
+        }
+        ASSERT_NE(named, 0) << told.toStdString();
+        EXPECT_NE(now[named - 1], written[named - 1]);
+    });
+}
+
 // A render onto a share that refuses chmod ends with the stills' due permissions (a new file's,
 // the umask's here). Where even a new file cannot have them (the share makes every new file
 // private), the render says so at its end, naming each still and who can read it.
