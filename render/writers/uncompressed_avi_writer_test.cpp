@@ -1,5 +1,6 @@
 #include "render/writers/uncompressed_avi_writer.h"
 
+#include <cstdio>
 #include <sstream>
 
 #include "engine/core/engine_globals.h"
@@ -276,11 +277,14 @@ TEST_F(UncompressedAviTest, AMovieOnAStickIsTheMovieWrittenElsewhere) {
             EXPECT_EQ(movies[0], movies[1]);
             const std::string probe = RunCommand(
                 "/usr/bin/ffprobe -v error -count_frames -show_entries "
-                "stream=nb_frames,nb_read_frames -of flat " +
+                "stream=nb_frames,nb_read_frames,duration -of flat " +
                 ShellQuote(volume.path() + "/movie.avi") + " 2>&1");
             const std::string frames = "=\"" + std::to_string(c.frames) + "\"";
             EXPECT_NE(probe.find("nb_frames" + frames), std::string::npos) << probe;
             EXPECT_NE(probe.find("nb_read_frames" + frames), std::string::npos) << probe;
+            char duration[32];
+            std::snprintf(duration, sizeof duration, "duration=\"%.6f\"", c.frames / 15.0);
+            EXPECT_NE(probe.find(duration), std::string::npos) << probe;
         }
     });
 }
