@@ -65,6 +65,10 @@ QString ErrorText(int code) {
 }
 
 QString FileFailureText(int code, const QString& otherReason) {
+    // A layout past the dot caps is refused naming the cap it met, which the engine words.
+    if (code == EngineResult::TooManyDots && otherReason.isEmpty())
+        return ErrorText(code) +
+               FileFailureDetails(QString::fromUtf8(TheEngine().GetEngineMessage().c_str()));
     return ErrorText(code) + FileFailureDetails(otherReason);
 }
 

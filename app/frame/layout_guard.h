@@ -37,7 +37,8 @@ QString ErrorTextKey(int code);
 // The text shown for an engine result (a missing key shows as itself).
 QString ErrorText(int code);
 // The text shown for a file that failed to open, read, save or render: the result's text, the
-// file the engine recorded for the failure, and the reason (file_failure_text.h).
+// file the engine recorded for the failure, and the reason (file_failure_text.h); for a layout
+// past the dot caps, the cap the engine named.
 QString FileFailureText(int code, const QString& otherReason = QString());
 
 // A message a layout file asks to send to another window at close (trigger 2) or after a

@@ -97,7 +97,8 @@ TEST_F(LayoutLifecycleTest, ErrorTextTableCoversResultsWarningsAndUnknownCodes) 
                  {203, "ERR_XML_PARSEERROR"},
                  {-1, "WARN_NEWERVERSION"},
                  {-2, "WARN_CANCEL"},
-                 {9, "?"},
+                 {9, "ERR_DOTS_TOOMANY"},
+                 {10, "?"},
                  {-3, "?"}};
     for (const Case& c : cases) EXPECT_EQ(ErrorTextKey(c.code), QString(c.key)) << c.code;
     EXPECT_EQ(ErrorText(101), QStringLiteral("Unable to open the file."));

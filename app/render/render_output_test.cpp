@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -21,6 +22,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/frame/layout_guard.h"
@@ -31,6 +33,7 @@
 #include "engine/document/layout_document.h"
 #include "engine/model/output_settings.h"
 #include "engine/placing/leftover_marks.h"
+#include "engine/placing/replacement_file.h"
 #include "engine/placing/temporary_files.h"
 #include "engine/text/builtin_language.h"
 #include "engine/text/language_table.h"
@@ -787,6 +790,136 @@ TEST_F(RealRenderTest, ARenderOntoAVolumeThatGivesEveryFileItsPermissionsWritesE
             EXPECT_TRUE(IsTemporaryName(name)) << name;
             EXPECT_EQ(name.find(".tmp."), std::string::npos) << name;
         }
+    });
+}
+
+namespace unkept {
+std::vector<std::string> stills;
+void ChangeThem(const std::string& target) {
+    if (std::find(stills.begin(), stills.end(), target) == stills.end()) return;
+    EXPECT_TRUE(ChangeFirstByteOfFileMadeFor(target)) << target;
+}
+}  // namespace unkept
+
+// Fifty stills rendered onto a USB stick's file system hold the bytes written on every kind of
+// volume: those of the same render into a folder of the test's, byte for byte. Where a driver in
+// user space gives back other bytes for two of them (changed behind the render here), the render
+// fails naming one of them and why, and no still there holds other bytes than were written.
+TEST_F(RealRenderTest, StillsOnAStickHoldTheBytesWrittenOrTheRenderNamesOneThatDoesNot) {
+    OutputSettings& settings = useLayout(50);
+    settings.output = ToInt(OutputType::OutputPng);
+    settings.width = 96;
+    settings.height = 72;
+    struct Noise {
+        FrameRenderFn previous = SetFrameRenderer(fake_frames::RenderNoise);
+        ~Noise() { SetFrameRenderer(previous); }
+    } noise;
+    const auto still = [](const std::string& folder, int number) {
+        return folder + "/frames" + (number < 10 ? "0" : "") + std::to_string(number) + ".png";
+    };
+    const auto stills = [&](const std::string& folder) {
+        std::vector<QByteArray> bytes;
+        for (int number = 1; number <= 50; ++number)
+            bytes.push_back(ReadAll(QFile::decodeName(still(folder, number).c_str())));
+        return bytes;
+    };
+    CountingBoxes boxes;
+    ScopedUiServices services(&boxes, nullptr, nullptr);
+    RenderOutputPieces pieces;
+    pieces.render = renderWhole;
+    QTemporaryDir local;
+    const std::string localPath = QFile::encodeName(local.path()).toStdString();
+    settings.file = localPath + "/frames.png";
+    ASSERT_EQ(RenderOutput(nullptr, pieces), 1);
+    const std::vector<QByteArray> written = stills(localPath);
+    // More than the stream holds back until its file is complete.
+    ASSERT_GT(written[18].size(), 8192);
+    OnEveryFatVolume([&](const FatVolume& volume) {
+        ForgetRenderedFiles();
+        settings.file = volume.path() + "/frames.png";
+        ASSERT_EQ(RenderOutput(nullptr, pieces), 1);
+        EXPECT_EQ(stills(volume.path()), written);
+        EXPECT_TRUE(boxes.errorTexts.isEmpty()) << boxes.errorTexts.join('\n').toStdString();
+        if (!volume.userSpace()) return;
+
+        unkept::stills = {still(volume.path(), 19), still(volume.path(), 37)};
+        SetCompletionCallForTests(unkept::ChangeThem);
+        const int rendered = RenderOutput(nullptr, pieces);
+        SetCompletionCallForTests(nullptr);
+        EXPECT_EQ(rendered, 0);
+        QStringList told;
+        for (const std::string& changed : unkept::stills)
+            told << LookupText("ERR_FILE_WRITEFAIL") + QStringLiteral("\n\n") +
+                        QFile::decodeName(changed.c_str()) + QStringLiteral("\n\nReason: ") +
+                        LookupText("ERR_FILE_BYTESNOTKEPT");
+        ASSERT_EQ(boxes.errorTexts.size(), 1);
+        EXPECT_TRUE(told.contains(boxes.errorTexts.front()))
+            << boxes.errorTexts.front().toStdString();
+        boxes.errorTexts.clear();
+        EXPECT_EQ(stills(volume.path()), written);
+        EXPECT_TRUE(TemporaryFilesIn(volume.path()).empty());
+    });
+}
+
+// A hundred small stills rendered into a folder on a USB stick: fusefat, renaming each from its
+// long temporary name as the folder grows, writes the folder's names over stills it put in place
+// before. The render reads them all back once all are in place: either every still holds the
+// bytes of the same render into a folder of the test's, or the render fails naming one that does
+// not, and why.
+TEST_F(RealRenderTest, StillsInAFolderOnAStickAreReadBackOnceAllAreInPlace) {
+    OutputSettings& settings = useLayout(99);
+    settings.output = ToInt(OutputType::OutputPng);
+    settings.width = 16;
+    settings.height = 12;
+    struct Noise {
+        FrameRenderFn previous = SetFrameRenderer(fake_frames::RenderNoise);
+        ~Noise() { SetFrameRenderer(previous); }
+    } noise;
+    const auto still = [](const std::string& folder, int number) {
+        return folder + "/frames" + (number < 10 ? "0" : "") + std::to_string(number) + ".png";
+    };
+    const auto stills = [&](const std::string& folder) {
+        std::vector<QByteArray> bytes;
+        for (int number = 1; number <= 99; ++number)
+            bytes.push_back(ReadAll(QFile::decodeName(still(folder, number).c_str())));
+        return bytes;
+    };
+    CountingBoxes boxes;
+    ScopedUiServices services(&boxes, nullptr, nullptr);
+    RenderOutputPieces pieces;
+    pieces.render = renderWhole;
+    QTemporaryDir local;
+    const std::string localPath = QFile::encodeName(local.path()).toStdString();
+    settings.file = localPath + "/frames.png";
+    ASSERT_EQ(RenderOutput(nullptr, pieces), 1);
+    const std::vector<QByteArray> written = stills(localPath);
+    OnEveryFatVolume([&](const FatVolume& volume) {
+        ForgetRenderedFiles();
+        const std::string folder = volume.path() + "/stills";
+        ASSERT_TRUE(QDir().mkpath(QFile::decodeName(folder.c_str())));
+        settings.file = folder + "/frames.png";
+        const int rendered = RenderOutput(nullptr, pieces);
+        const std::vector<QByteArray> now = stills(folder);
+        std::string differing;
+        for (size_t at = 0; at < now.size(); ++at)
+            if (now[at] != written[at]) differing += " " + std::to_string(at + 1);
+        if (rendered == 1) {
+            EXPECT_EQ(differing, "") << "stills that hold other bytes";
+            EXPECT_TRUE(boxes.errorTexts.isEmpty()) << boxes.errorTexts.join('\n').toStdString();
+            return;
+        }
+        ASSERT_EQ(boxes.errorTexts.size(), 1);
+        const QString told = boxes.errorTexts.takeFirst();
+        int named = 0;
+        for (int number = 1; number <= 99; ++number) {
+            const QString text = LookupText("ERR_FILE_WRITEFAIL") + QStringLiteral("\n\n") +
+                                 QFile::decodeName(still(folder, number).c_str()) +
+                                 QStringLiteral("\n\nReason: ") +
+                                 LookupText("ERR_FILE_BYTESCHANGED");
+            if (text == told) named = number;
+        }
+        ASSERT_NE(named, 0) << told.toStdString();
+        EXPECT_NE(now[named - 1], written[named - 1]);
     });
 }
 

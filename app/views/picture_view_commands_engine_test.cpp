@@ -139,7 +139,7 @@ TEST_F(PictureViewEngineTest, APasteOrANewDotPastTheDotCapSaysWhy) {
     ScriptedMessageBoxes boxes;
     ScopedUiServices services(&boxes, nullptr, nullptr);
     const QString why = QStringLiteral(
-        "The change was not made.\n\nReason: A morph may hold at most 10000 dots; there is no room "
+        "The change was not made.\n\nReason: A morph holds at most 10,000 dots; there is no room "
         "for more.");
 
     // The clipboard's dot is beyond the morph's dots, so the paste would add one.

@@ -69,7 +69,8 @@ TEST(EngineResultTest, EveryCodeHasItsKey) {
     EXPECT_STREQ(EngineResultKey(XmlSyntaxError), "ERR_XML_PARSEERROR");
     EXPECT_STREQ(EngineResultKey(Cancelled), "WARN_CANCEL");
     EXPECT_EQ(EngineResultKey(Ok), nullptr);
-    EXPECT_EQ(EngineResultKey(9), nullptr);
+    EXPECT_STREQ(EngineResultKey(TooManyDots), "ERR_DOTS_TOOMANY");
+    EXPECT_EQ(EngineResultKey(10), nullptr);
 }
 
 using EngineCoreTest = EngineTest;

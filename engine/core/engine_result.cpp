@@ -18,6 +18,8 @@ const char* EngineResultKey(int result) {
             return "ERR_INVALIDPARAM";
         case CodecError:
             return "ERR_CODEC";
+        case TooManyDots:
+            return "ERR_DOTS_TOOMANY";
         case FileOpenFailed:
             return "ERR_FILE_OPENFAIL";
         case FileReadFailed:

@@ -14,6 +14,8 @@ enum EngineResult : int {
     InvalidPicture = 6,
     InvalidParam = 7,
     CodecError = 8,
+    // A layout, paste or new dot past the dot caps (dot_caps.h), named in LastEngineMessage.
+    TooManyDots = 9,
     FileOpenFailed = 101,
     FileReadFailed = 102,
     UnknownFileFormat = 103,

@@ -11,10 +11,9 @@
 #include "engine/editing/dirty_rect.h"
 #include "engine/editing/editing_state.h"
 #include "engine/editing/mesh_change.h"
+#include "engine/model/dot_caps.h"
 #include "engine/model/layout.h"
 #include "engine/model/morph.h"
-#include "engine/text/language_table.h"
-#include "engine/text/number_text.h"
 #include "engine/timeline/timeline_table.h"
 #include "engine/undo/undo_commands.h"
 #include "engine/undo/undo_manager.h"
@@ -706,12 +705,6 @@ int InterpolateKeyFrameDots(int morph, int side, int location, int startLocation
 }
 
 // --- additions and deletions -------------------------------------------------------------------
-
-int RefuseDotsPastCap() {
-    SetLastEngineMessage(GetLanguageText("_DOTS_TOOMANY1") + FormatIntText(MaxDotsPerMorph) +
-                         GetLanguageText("_DOTS_TOOMANY2"));
-    return NoMemory;
-}
 
 int AddDotInGroup(int morph, int side, int location, float x, float y, int undoType) {
     PictureTarget target;

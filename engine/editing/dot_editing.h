@@ -73,9 +73,6 @@ int InterpolateKeyFrameDots(int morph, int side, int location, int startLocation
 // undoType 500: its own step with the new dot focused; 0: only the command; any other type
 // opens or joins that group and leaves it open for the caller.
 int AddDotInGroup(int morph, int side, int location, float x, float y, int undoType);
-// The refusal of an addition or paste that would take a morph past MaxDotsPerMorph: NoMemory,
-// as for a file of that many dots, with the cap named in LastEngineMessage.
-int RefuseDotsPastCap();
 int AddDot(int morph, int side, int location, float x, float y);
 int DeleteDot(int morph, int side, int location, int dot);
 int DeleteDots(int morph, int side, int location, int count, const int* dots);

@@ -18,6 +18,7 @@
 #include "engine/editing/dot_editing.h"
 #include "engine/editing/editing_state.h"
 #include "engine/editing/line_editing.h"
+#include "engine/model/dot_caps.h"
 #include "engine/model/layout.h"
 #include "engine/model/morph.h"
 #include "engine/text/xml_reader.h"

@@ -12,6 +12,7 @@
 
 #include "engine/core/engine_callbacks.h"
 #include "engine/core/engine_globals.h"
+#include "engine/core/engine_result.h"
 #include "engine/editing/dot_editing.h"
 #include "engine/editing/editing_state.h"
 #include "engine/editing/line_editing.h"
@@ -347,11 +348,11 @@ TEST_F(ClipboardTest, DotsBeyondTheCapAreRefusedWhole) {
     SetClipboardText(document);
     LoadLanguageText(BuiltInLanguageText());
     // The refusal names the cap, so the user learns why nothing was pasted.
-    const std::string why = "A morph may hold at most 10000 dots; there is no room for more.";
+    const std::string why = "A morph holds at most 10,000 dots; there is no room for more.";
     const Layout before(Current());
     for (int morph : {1, 0}) {
         SetLastEngineMessage("");
-        EXPECT_EQ(PasteDots(morph, 0, -1, 0, nullptr, 1), 1);
+        EXPECT_EQ(PasteDots(morph, 0, -1, 0, nullptr, 1), TooManyDots);
         EXPECT_EQ(LastEngineMessage(), why);
     }
     EndEdit();
@@ -361,7 +362,7 @@ TEST_F(ClipboardTest, DotsBeyondTheCapAreRefusedWhole) {
     Open(ManyDotsLayout(MaxDotsPerMorph, false));
     for (int undoType : {UndoDotsAdd, UndoLinesAdd}) {
         SetLastEngineMessage("");
-        EXPECT_EQ(AddDotInGroup(0, 0, -1, 10.0f, 10.0f, undoType), 1);
+        EXPECT_EQ(AddDotInGroup(0, 0, -1, 10.0f, 10.0f, undoType), TooManyDots);
         EXPECT_EQ(LastEngineMessage(), why);
     }
     EXPECT_EQ(MorphAt(0).Dots.size(), static_cast<size_t>(MaxDotsPerMorph));

@@ -17,8 +17,8 @@ inline constexpr int LegacyLayoutMagic10 = 0x6606;   // binary, version 1.0
 inline constexpr int LegacyLayoutMagic145 = 0x6616;  // binary, version 1.45
 
 // Key dots that one layout may need once its key frames are complete (one key dot per dot in
-// every key frame, delays turned into key frames). A file asking for more is refused as out
-// of memory rather than allocating gigabytes for a few bytes of counts.
+// every key frame, delays turned into key frames). A file asking for more is refused, naming
+// the cap (dot_caps.h), rather than allocating gigabytes for a few bytes of counts.
 inline constexpr long long MaxLayoutKeyDots = 4'000'000;
 
 // Legacy files hold one morph; anything larger than this is refused as out of memory before

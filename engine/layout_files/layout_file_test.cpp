@@ -13,12 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
 #include "engine/layout_files/layout_reader.h"
 #include "engine/layout_files/layout_writer.h"
 #include "engine/layout_files/legacy_layout_reader.h"
 #include "engine/layout_files/morph_xml.h"
 #include "engine/placing/write_plan.h"
+#include "engine/text/builtin_language.h"
+#include "engine/text/language_table.h"
 #include "tests/support/hostile_files.h"
 #include "tests/support/layout_builder.h"
 
@@ -437,7 +440,7 @@ TEST_F(LayoutFileTest, OpeningAnswersEveryKindOfBadFile) {
     EXPECT_EQ(layout.folder, "");
 }
 
-TEST_F(LayoutFileTest, KeyFrameBombsAreRefusedAsOutOfMemory) {
+TEST_F(LayoutFileTest, KeyFrameBombsAreRefusedAsPastTheLayoutsCap) {
     // 2000 dots and one older point list of 2002 points ask for 2000 complete key frames.
     std::string many = "<?xml version=\"1.0\"?><ilos_tavrolin_layout><morphs><morph><dots>";
     for (int i = 0; i < 2000; ++i) many += "<dot/>";
@@ -445,7 +448,7 @@ TEST_F(LayoutFileTest, KeyFrameBombsAreRefusedAsOutOfMemory) {
     for (int i = 0; i < 2002; ++i) many += "<point/>";
     many += "</points></dot></dots></morph></morphs></ilos_tavrolin_layout>";
     Layout layout;
-    EXPECT_EQ(ReadLayoutText(many, layout), NoMemory);
+    EXPECT_EQ(ReadLayoutText(many, layout), TooManyDots);
 
     // Plain key frames that validation would complete for 1000 dots each.
     std::string frames = "<?xml version=\"1.0\"?><ilos_tavrolin_layout><morphs><morph><dots>";
@@ -454,7 +457,7 @@ TEST_F(LayoutFileTest, KeyFrameBombsAreRefusedAsOutOfMemory) {
     for (int i = 0; i <= 5000; ++i)
         frames += "<keyframe location=\"" + std::to_string(i * 0.02) + "\"/>";
     frames += "</keyframes></morph></morphs></ilos_tavrolin_layout>";
-    EXPECT_EQ(ReadLayoutText(frames, layout), NoMemory);
+    EXPECT_EQ(ReadLayoutText(frames, layout), TooManyDots);
 
     // Far below the limit the same shapes read.
     std::string few = "<?xml version=\"1.0\"?><ilos_tavrolin_layout><morphs><morph><dots>";
@@ -584,7 +587,14 @@ TEST_F(LayoutFileTest, ReadingRefusesWhatIsNotARegularFile) {
     }
 }
 
+// A layout past the caps is refused naming the cap it met, never as a shortage of memory.
 TEST_F(LayoutFileTest, DotCountsPastTheCapAreRefused) {
+    LoadLanguageText(BuiltInLanguageText());
+    const std::string morphCap =
+        "A morph holds at most 10,000 dots, and this layout has one with more.";
+    const std::string layoutCap =
+        "A layout holds at most 4,000,000 dots and key dots once its linked morphs share their "
+        "dots, and this layout would hold more.";
     const auto layoutOf = [](const std::string& morphs) {
         return "<?xml version=\"1.0\"?><ilos_tavrolin_layout><morphs>" + morphs +
                "</morphs></ilos_tavrolin_layout>";
@@ -598,29 +608,33 @@ TEST_F(LayoutFileTest, DotCountsPastTheCapAreRefused) {
         const char* name;
         std::string morphs;
         int result;
+        std::string why;
     } cases[] = {
-        {"at the cap", "<morph><dots>" + repeat("<dot/>", MaxDotsPerMorph) + "</dots></morph>", 0},
+        {"at the cap", "<morph><dots>" + repeat("<dot/>", MaxDotsPerMorph) + "</dots></morph>", 0,
+         ""},
         {"one past", "<morph><dots>" + repeat("<dot/>", MaxDotsPerMorph + 1) + "</dots></morph>",
-         NoMemory},
+         TooManyDots, morphCap},
         // Validation would make a dot of every key dot.
         {"key dots past",
          "<morph><keyframes><keyframe location=\"50\">" + repeat("<keydot/>", MaxDotsPerMorph + 1) +
              "</keyframe></keyframes></morph>",
-         NoMemory},
+         TooManyDots, morphCap},
         // Every linked morph would get the head's 1000 dots: 5,001,000 in all.
         {"long link group",
          "<morph><dots>" + repeat("<dot/>", 1000) + "</dots></morph>" +
              repeat("<morph type=\"morphlink\"/>", 5000),
-         NoMemory},
+         TooManyDots, layoutCap},
         {"short link group",
          "<morph><dots>" + repeat("<dot/>", 1000) + "</dots></morph>" +
              repeat("<morph type=\"morphlink\"/>", 50) + "<morph type=\"warp\"/>" +
              repeat("<morph type=\"morphlink\"/>", 5000),
-         0},
+         0, ""},
     };
     for (const Case& c : cases) {
         Layout layout;
+        SetLastEngineMessage("");
         EXPECT_EQ(ReadLayoutText(layoutOf(c.morphs), layout), c.result) << c.name;
+        EXPECT_EQ(LastEngineMessage(), c.why) << c.name;
     }
 }
 

@@ -15,6 +15,7 @@
 #include "engine/layout_files/layout_keywords.h"
 #include "engine/layout_files/legacy_layout_reader.h"
 #include "engine/layout_files/morph_xml.h"
+#include "engine/model/dot_caps.h"
 #include "engine/placing/file_failure.h"
 #include "engine/text/xml_reader.h"
 #include "engine/text/xml_values.h"
@@ -47,7 +48,7 @@ void CheckLinkGroupSizes(const Layout& layout) {
                                                    morph.PictureKeyFrames[1].size());
         }
         total += dots * pictures;
-        if (total > MaxLayoutKeyDots) ThrowEngineError(NoMemory);
+        if (total > MaxLayoutKeyDots) ThrowEngineError(RefuseLayoutPastKeyDotCap());
         first = end;
     }
 }

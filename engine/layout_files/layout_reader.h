@@ -17,7 +17,8 @@ class XmlElement;
 // it; a relative path is made absolute against the current directory first. 0, 101 cannot open, 102
 // cannot read, 103 unknown format, 201 not a layout, 202 not XML, 203 XML syntax error (also
 // for a file that ends before its first two bytes do, which is recorded as ending early, on
-// line 1), 1 out of memory (also for counts that would need more than the limits allow).
+// line 1), 9 past the dot caps (dot_caps.h), 1 out of memory (also for other counts that would
+// need more than the limits allow).
 int OpenLayoutFile(const std::string& path, Layout& layout);
 
 // A layout from XML text in memory (the text must begin with "<?xml", else 202); the layout's
@@ -32,9 +33,8 @@ int ReadLayoutText(std::string_view text, Layout& layout);
 // the folder stays as it is.
 int ReadLayoutData(std::string_view bytes, Layout& layout);
 
-// Reads a parsed document; false when the root is not a layout. Throws EngineError{NoMemory}
-// when the layout would need more key dots than the limit and std::bad_alloc when memory
-// runs out.
+// Reads a parsed document; false when the root is not a layout. Throws EngineError{TooManyDots}
+// when the layout goes past the dot caps and std::bad_alloc when memory runs out.
 bool ReadLayoutXml(const XmlElement& root, Layout& layout);
 void ReadOutputSettingsXml(const XmlElement& element, OutputSettings& settings);
 void ReadLayoutControlXml(const XmlElement& element, LayoutControl& control);

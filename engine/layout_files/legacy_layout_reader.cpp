@@ -14,6 +14,7 @@
 #include "engine/core/regular_file.h"
 #include "engine/layout_files/layout_file_constants.h"
 #include "engine/layout_files/morph_xml.h"
+#include "engine/model/dot_caps.h"
 #include "engine/placing/file_failure.h"
 
 namespace {
@@ -221,7 +222,7 @@ int ReadLegacy(std::string_view bytes, bool isVersion10, Layout& layout) {
     const int length2 = in.Int16();
     // The storage such counts ask for cannot exist; the open fails as out of memory.
     if (dotCount < 0 || length1 < 0 || length2 < 0) return NoMemory;
-    if (dotCount > MaxDotsPerMorph) return NoMemory;
+    if (dotCount > MaxDotsPerMorph) return RefuseMorphPastDotCap();
     morph.Pictures[0].PicturePath = Windows1252ToUtf8(in.Bytes(static_cast<size_t>(length1)));
     morph.Pictures[1].PicturePath = Windows1252ToUtf8(in.Bytes(static_cast<size_t>(length2)));
     if (morph.Type == MorphTypeWarp) morph.Pictures[1].PicturePath = morph.Pictures[0].PicturePath;

@@ -15,8 +15,8 @@
 // morph even when the file cannot be opened. Values past the end of the file read as 0, except
 // that the key-frame points section must be present in full. Results: 0; 101 cannot open;
 // 102 cannot read, or the points section needs more bytes than the file holds; 1 for a
-// negative dot count or path length, a file above MaxLegacyLayoutFileBytes, or more key dots
-// than MaxLayoutKeyDots.
+// negative dot count or path length, or a file above MaxLegacyLayoutFileBytes; 9 for more dots
+// than MaxDotsPerMorph or more key dots than MaxLayoutKeyDots (dot_caps.h).
 int ReadLegacyLayoutFile(const std::string& path, bool isVersion10, Layout& layout);
 // The same for the file's bytes in memory, magic included.
 int ReadLegacyLayoutData(std::string_view bytes, bool isVersion10, Layout& layout);

@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
 #include "engine/layout_files/layout_reader.h"
 #include "engine/model/layout.h"
+#include "engine/text/builtin_language.h"
+#include "engine/text/language_table.h"
 #include "tests/support/hostile_files.h"
 
 namespace {
@@ -320,13 +323,20 @@ TEST(LegacyLayoutReaderTest, DotsBeyondTheCapAreRefusedAtOnce) {
     many.dotCount = 32767;
     const std::string bytes = many.Bytes();
     ASSERT_EQ(bytes.size(), 48u);
+    LoadLanguageText(BuiltInLanguageText());
+    // The refusal names the cap, as a layout in the newer format does.
+    const std::string why = "A morph holds at most 10,000 dots, and this layout has one with more.";
     ExpectFinishesWithin(
         std::chrono::seconds(10),
         [&] {
             Layout layout;
-            EXPECT_EQ(ReadLayoutData(bytes, layout), NoMemory);
+            SetLastEngineMessage("");
+            EXPECT_EQ(ReadLayoutData(bytes, layout), TooManyDots);
+            EXPECT_EQ(LastEngineMessage(), why);
             many.dotCount = MaxDotsPerMorph + 1;
-            EXPECT_EQ(Read(many, layout), NoMemory);
+            SetLastEngineMessage("");
+            EXPECT_EQ(Read(many, layout), TooManyDots);
+            EXPECT_EQ(LastEngineMessage(), why);
         },
         "reading a legacy file of 32767 dots");
     // At the cap itself the file reads.
@@ -344,7 +354,7 @@ TEST(LegacyLayoutReaderTest, KeyFramesBeyondTheLimitAreRefusedEvenWhenTheBytesAr
     std::string bytes = file.Bytes();
     bytes.append(static_cast<size_t>(2000) * 4 * (2100 + 2) + 4 * 2000 * 2, '\0');
     Layout layout;
-    EXPECT_EQ(ReadLayoutData(bytes, layout), NoMemory);
+    EXPECT_EQ(ReadLayoutData(bytes, layout), TooManyDots);
 }
 
 TEST(LegacyLayoutReaderTest, Int32FromAStream) {

@@ -7,6 +7,7 @@
 #include "engine/core/engine_result.h"
 #include "engine/core/rounding.h"
 #include "engine/layout_files/layout_keywords.h"
+#include "engine/model/dot_caps.h"
 #include "engine/model/layout.h"
 #include "engine/text/xml_reader.h"
 #include "engine/text/xml_values.h"
@@ -363,7 +364,7 @@ void CreateCompleteKeyFrames(Morph& morph, int side, const std::vector<int>& loc
         if (map.find(location) == map.end()) fresh.insert(location);
     const long long keyFrames = static_cast<long long>(KeyFrameCount(morph) + fresh.size());
     if (keyFrames * static_cast<long long>(morph.Dots.size()) > budget.remaining)
-        ThrowEngineError(NoMemory);
+        ThrowEngineError(RefuseLayoutPastKeyDotCap());
     // Each one as Morph::GetOrCreateKeyFrame makes it, but completed together.
     for (int location : fresh) {
         map[location].Location = location;
@@ -373,7 +374,7 @@ void CreateCompleteKeyFrames(Morph& morph, int side, const std::vector<int>& loc
 }
 
 void KeyDotBudget::Take(long long count) {
-    if (count < 0 || count > remaining) ThrowEngineError(NoMemory);
+    if (count < 0 || count > remaining) ThrowEngineError(RefuseLayoutPastKeyDotCap());
     remaining -= count;
 }
 
@@ -419,7 +420,7 @@ bool ReadMorphXml(const XmlElement& element, Morph& morph, const std::string& fo
         for (const auto& child : dots->children.values) {
             if (child->name != "dot") continue;
             if (morph.Dots.size() >= static_cast<size_t>(MaxDotsPerMorph))
-                ThrowEngineError(NoMemory);
+                ThrowEngineError(RefuseMorphPastDotCap());
             morph.Dots.emplace_back();
             anyDelay |= ReadDotXml(*child, morph, morph.Dots.size() - 1, budget);
         }
@@ -437,7 +438,7 @@ bool ReadMorphXml(const XmlElement& element, Morph& morph, const std::string& fo
     for (int side : {MorphSide, 0, 1})
         for (const auto& [location, keyFrame] : morph.KeyFramesOf(side))
             if (keyFrame.KeyDots.size() > static_cast<size_t>(MaxDotsPerMorph))
-                ThrowEngineError(NoMemory);
+                ThrowEngineError(RefuseMorphPastDotCap());
 
     if (anyDelay && morph.KeyFrames.empty()) {
         for (const auto& child : dots->children.values) {

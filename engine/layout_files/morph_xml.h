@@ -36,7 +36,7 @@ struct KeyDotBudget {
 // Makes the key frames of a side's map at these locations that do not exist yet, each as
 // Morph::GetOrCreateKeyFrame makes it, and completes every key frame of the morph once: made one
 // at a time, thousands of key frames would each complete all the others again. Throws
-// EngineError{NoMemory} when the complete key frames would hold more key dots than the budget.
+// EngineError{TooManyDots} when the complete key frames would hold more key dots than the budget.
 void CreateCompleteKeyFrames(Morph& morph, int side, const std::vector<int>& locations,
                              const KeyDotBudget& budget);
 

@@ -27,7 +27,8 @@ constexpr int NoLocation = -1;
 
 // Dots one morph may hold (and so every morph of a link group). The mesh is rebuilt as dots are
 // edited, and far more dots than anyone places by hand only make a hostile file hang it or
-// exhaust memory: a layout, legacy file or paste beyond this is refused as out of memory (1).
+// exhaust memory: a layout, legacy file, paste or new dot beyond this is refused, naming the cap
+// (dot_caps.h).
 constexpr int MaxDotsPerMorph = 10000;
 
 // A location from a float percent: trunc(percent x 100 + 0.5).

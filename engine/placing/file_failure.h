@@ -41,6 +41,12 @@ constexpr int FolderSwappedError = -8;
 // the user agreed to replace it (or, where no one asked, after the save began): it is left as
 // it is.
 constexpr int TargetChangedError = -9;
+// The file made, read back from a disk that a driver in user space serves (FAT, exFAT), held
+// other bytes than were written to it: the driver did not keep them.
+constexpr int BytesNotKeptError = -10;
+// A file a render put in place, read back from such a disk once all its files were in place,
+// held other bytes than were written to it: the driver changed it after it took its name.
+constexpr int BytesChangedInPlaceError = -11;
 
 void ClearFileFailure();
 void RecordFileFailure(std::string_view path, int error, int line = 0) noexcept;

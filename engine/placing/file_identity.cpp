@@ -2,9 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 #include "engine/core/regular_file.h"
 
@@ -110,6 +114,24 @@ std::optional<ContentDigest> ReadFileDigest(const std::string& path) {
     const FilePtr file = OpenRegularFileForReading(path.c_str());
     if (!file) return std::nullopt;
     return DigestOfStream(file.get());
+}
+
+std::optional<ContentDigest> ReadFileDigest(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return std::nullopt;
+    ContentDigester digester;
+    // Large reads, each of which a driver in user space answers in few requests.
+    std::string chunk(static_cast<size_t>(std::clamp<int64_t>(info.st_size, 1, DigestBlockBytes)),
+                      '\0');
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(fd, chunk.data(), chunk.size(), at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return std::nullopt;
+        if (got == 0) break;
+        digester.Add(std::string_view(chunk.data(), static_cast<size_t>(got)));
+        at += got;
+    }
+    return digester.Finish();
 }
 
 std::optional<ContentDigest> ReadFileDigest(const std::string& path, const FileIdentity& expected) {

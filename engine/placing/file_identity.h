@@ -69,6 +69,9 @@ std::optional<ContentDigest> ReadFileDigest(const std::string& path);
 // The same, only while the path still leads to the file `expected` (as it was then); none
 // otherwise.
 std::optional<ContentDigest> ReadFileDigest(const std::string& path, const FileIdentity& expected);
+// The digest of all bytes of an open file, read from its start without moving it; none when
+// they cannot all be read.
+std::optional<ContentDigest> ReadFileDigest(int fd);
 
 // A state of a file as this process read or wrote it: its identity, and the digest of its
 // bytes when they were at hand.

@@ -1,6 +1,8 @@
 #include "engine/placing/mount_type.h"
 
 #include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 
 #include <array>
@@ -43,6 +45,14 @@ bool IsFuseType(const std::string& type) {
 bool IsFatVolume(long fileSystemType, dev_t device) {
     if (fileSystemType == MSDOS_SUPER_MAGIC || fileSystemType == ExfatMagic) return true;
     return fileSystemType == FUSE_SUPER_MAGIC && IsUserSpaceFatType(MountTypeOf(device));
+}
+
+bool IsUserSpaceFatFolder(int folderFd) {
+    struct statfs system {};
+    struct stat folder {};
+    return ::fstatfs(folderFd, &system) == 0 &&
+           static_cast<long>(system.f_type) == FUSE_SUPER_MAGIC &&
+           ::fstat(folderFd, &folder) == 0 && IsUserSpaceFatType(MountTypeOf(folder.st_dev));
 }
 
 bool IsUserSpaceFatType(const std::string& type) {

@@ -18,6 +18,10 @@ bool IsFuseType(const std::string& type);
 // with and keeps no change time of its own.
 bool IsFatVolume(long fileSystemType, dev_t device);
 
+// Whether a folder (a descriptor of it) is on a FAT or exFAT volume that a driver in user space
+// serves (IsUserSpaceFatType).
+bool IsUserSpaceFatFolder(int folderFd);
+
 // Whether that type is a FAT driver's in user space (exFAT or NTFS over a block device, fusefat
 // over an image), whose files all have the permissions the volume was mounted with and whose
 // change time is stamped as the modification time or not kept at all.

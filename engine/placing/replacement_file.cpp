@@ -177,6 +177,11 @@ ReplacementFile::Placement ReplacementFile::Place(const AgreedTarget* agreed) {
         Discard();
         return Placement::Failed;
     }
+    if (!HoldsWhatWasWritten()) {
+        NoteFailure(BytesNotKeptError);
+        Discard();
+        return Placement::Failed;
+    }
     const Shortfall lacking = GiveDuePermissions(agreed != nullptr ? agreed->file : m_foundAtStart);
     // Giving them may have taken a whole copy of the file, seconds on a large movie over a share,
     // during which another program may have moved the folder or put its own file under the name.
@@ -262,6 +267,13 @@ int ReplacementFile::ReopenMadeFile() {
     if (!IsMadeFile(info)) return NewFileSwappedError;
     m_fd = std::move(fd);
     return 0;
+}
+
+bool ReplacementFile::HoldsWhatWasWritten() const {
+    if (!m_placedDigest || !m_session->onUserSpaceFat()) return true;
+    // Opened again since it was written, so that what the driver gives back comes from the disk.
+    const std::optional<ContentDigest> now = ReadFileDigest(m_fd.get());
+    return now && *now == *m_placedDigest;
 }
 
 bool ReplacementFile::IsInTheNamedFolder() const {

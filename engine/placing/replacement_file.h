@@ -55,6 +55,9 @@ void SetPlacingCallForTests(CompletionCall call);
 // put in place once the target's path no longer leads to the folder it was made in (another
 // program or user moved, renamed or replaced that folder): the write fails, and the file made is
 // removed from wherever the folder is now.
+// On a FAT or exFAT volume that a driver in user space serves, the file made is read back just
+// before it takes its name, and one that does not hold the bytes written fails the write
+// (BytesNotKeptError), the target left as it was.
 // Every failure records the target's path and the system's error (file_failure.h).
 class ReplacementFile {
 public:
@@ -69,8 +72,9 @@ public:
     // be locked there.
     int Create(const std::string& path);
 
-    // The new file as a C stream (read and write), owned by this object; null when there is
-    // no open file. A write that fails through it records its error.
+    // The new file as a C stream for writing (it never reads the file back, not even to seek),
+    // owned by this object; null when there is no open file. A write that fails through it
+    // records its error.
     std::FILE* Stream();
     // Writes all bytes at the current position; false on any failure.
     bool Write(std::string_view bytes);
@@ -143,6 +147,11 @@ private:
     // Opens the file made again once it is complete, while its temporary name names it: 0, or
     // NewFileSwappedError or the system's error.
     int ReopenMadeFile();
+    // Whether the file made, opened again, gives back the bytes written to it (their digest),
+    // where its folder is on a FAT or exFAT volume that a driver in user space serves: such a
+    // driver may put a write elsewhere (fusefat, going back within a cluster) and say nothing.
+    // Elsewhere, and for a file a library wrote itself, there is nothing to hold it to: true.
+    bool HoldsWhatWasWritten() const;
     // Gives the file made the permissions of the agreed file, read from it as it is now, or, where
     // that is gone or none was agreed, a new file's; where the file system refuses or ignores
     // them, makes a copy that has them from the start, unless it gives every file its own (then

@@ -1767,6 +1767,47 @@ TEST_F(ReplacementFileTest, AnAclTheShareRefusesLetsInNoOneItKeptOutOrIsTold) {
     }
 }
 
+namespace unkept {
+void ChangeAByte(const std::string& target) {
+    EXPECT_TRUE(ChangeFirstByteOfFileMadeFor(target)) << target;
+}
+}  // namespace unkept
+
+// On a USB stick's file system served by a driver in user space, a file that does not read back
+// as it was written (its first byte changed behind its writer here, as a driver that put a write
+// elsewhere leaves it) does not take the name: the save or render fails naming the file and why,
+// and the older file stays as it was. The kernel's drivers keep what they are given: there the
+// file is not read back.
+TEST_F(ReplacementFileTest, OnAStickAFileThatDoesNotReadBackAsWrittenTakesNoName) {
+    struct CompletionCall {
+        CompletionCall() { SetCompletionCallForTests(unkept::ChangeAByte); }
+        ~CompletionCall() { SetCompletionCallForTests(nullptr); }
+    } changing;
+    OnEveryFatVolume([&](const FatVolume& volume) {
+        const std::string path = volume.path() + "/lay.tvl";
+        for (const bool render : {false, true}) {
+            SCOPED_TRACE(render ? "render" : "save");
+            Put(path, "older");
+            const AgreedTarget agreed = ReadRegularFileIdentity(path);
+            ClearFileFailure();
+            ReplacementFile file;
+            ASSERT_EQ(file.Create(path), Ok);
+            ASSERT_TRUE(file.Write("saved"));
+            EXPECT_EQ(PlaceAs(render, file, agreed), !volume.userSpace());
+            if (volume.userSpace()) {
+                EXPECT_EQ(Read(path), "older");
+                EXPECT_EQ(LastFileFailure().path, path);
+                EXPECT_EQ(LastFileFailure().error, BytesNotKeptError);
+                EXPECT_TRUE(TemporaryFilesIn(volume.path()).empty());
+            } else {
+                EXPECT_EQ(Read(path),
+                          "\x8c"
+                          "aved");
+            }
+        }
+    });
+}
+
 // A shared folder where another user makes files under the names this program's next sessions
 // will give (the random digits of each stood in here): after a few sessions the write gives
 // up, and says so, instead of "File exists".

@@ -9,18 +9,12 @@
 
 // The stream over the new file: the file's own handle through the C library's buffering,
 // with every failing write recorded as it happens, whoever writes (our writers or the image
-// library), while the system's error is still known.
+// library), while the system's error is still known. It only writes: a stream that may also
+// read fills its buffer from the file on every seek, and a driver may refuse the writes that
+// follow a read that reached the file's end (fusefat answers EPERM).
 struct ReplacementStream {
     static ReplacementFile& Owner(void* cookie) { return *static_cast<ReplacementFile*>(cookie); }
 
-    static ssize_t Read(void* cookie, char* buffer, size_t size) {
-        ReplacementFile& owner = Owner(cookie);
-        for (;;) {
-            const ssize_t got = ::read(owner.m_fd.get(), buffer, size);
-            if (got > 0) owner.m_position += got;
-            if (got >= 0 || errno != EINTR) return got;
-        }
-    }
     static ssize_t Write(void* cookie, const char* bytes, size_t size) {
         ReplacementFile& owner = Owner(cookie);
         size_t done = 0;
@@ -50,9 +44,9 @@ struct ReplacementStream {
 
 std::FILE* ReplacementFile::Stream() {
     if (!m_stream && m_fd) {
-        const cookie_io_functions_t functions{ReplacementStream::Read, ReplacementStream::Write,
+        const cookie_io_functions_t functions{nullptr, ReplacementStream::Write,
                                               ReplacementStream::Seek, ReplacementStream::Close};
-        m_stream = ::fopencookie(this, "w+", functions);
+        m_stream = ::fopencookie(this, "w", functions);
     }
     return m_stream;
 }

@@ -16,6 +16,7 @@
 #include "engine/core/open_by_name.h"
 #include "engine/placing/file_permissions.h"
 #include "engine/placing/leftover_marks.h"
+#include "engine/placing/mount_type.h"
 #include "engine/text/md5.h"
 
 namespace {
@@ -219,6 +220,11 @@ TemporarySession::~TemporarySession() {
     // Removed while still locked, so that no sweep takes a lock file that is someone else's now.
     if (NamesFile(m_folder.get(), name.c_str(), m_lock.get()))
         ::unlinkat(m_folder.get(), name.c_str(), 0);
+}
+
+bool TemporarySession::onUserSpaceFat() const {
+    if (m_onUserSpaceFat < 0) m_onUserSpaceFat = IsUserSpaceFatFolder(m_folder.get()) ? 1 : 0;
+    return m_onUserSpaceFat > 0;
 }
 
 bool TemporarySession::modesDecided() const {

@@ -78,6 +78,10 @@ public:
     // once for the session, or learnt from a file made here (NoteModesDecided).
     bool modesDecided() const;
     void NoteModesDecided() { m_modesDecided = 1; }
+    // Whether the folder is on a FAT or exFAT volume that a driver in user space serves
+    // (IsUserSpaceFatFolder, mount_type.h), which may give back other bytes than were written:
+    // found on the first asking, once for the session.
+    bool onUserSpaceFat() const;
     // A file of the session could not be removed: the lock file stays too, so that a sweep
     // finds the file's session over and takes both.
     void LeaveBehind() { m_leftBehind = true; }
@@ -94,5 +98,6 @@ private:
     mode_t m_newFileMode = 0;
     // Not asked yet (-1), no (0), yes (1).
     mutable std::atomic<int> m_modesDecided = -1;
+    mutable std::atomic<int> m_onUserSpaceFat = -1;
     std::atomic<bool> m_leftBehind = false;
 };

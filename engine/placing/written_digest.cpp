@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -27,6 +28,7 @@ std::optional<ContentDigest> ReadBlockDigest(int fd, int64_t block, int64_t file
 
 void WrittenDigest::Wrote(int64_t at, std::string_view bytes) {
     if (bytes.empty() || m_lost) return;
+    KeepInFirstBlock(at, bytes);
     if (m_inOrder && at == m_end) {
         DigestInOrder(bytes);
         return;
@@ -38,6 +40,15 @@ void WrittenDigest::Wrote(int64_t at, std::string_view bytes) {
             m_rewritten.insert(block);
     }
     if (last >= m_end) m_inOrder = false;
+}
+
+void WrittenDigest::KeepInFirstBlock(int64_t at, std::string_view bytes) {
+    if (at >= DigestBlockBytes) return;
+    const auto end =
+        static_cast<size_t>(std::min(DigestBlockBytes, at + static_cast<int64_t>(bytes.size())));
+    // A gap left before these bytes reads as zeros.
+    if (m_first.size() < end) m_first.resize(end, '\0');
+    bytes.copy(m_first.data() + at, end - static_cast<size_t>(at));
 }
 
 void WrittenDigest::DigestInOrder(std::string_view bytes) {
@@ -58,6 +69,8 @@ void WrittenDigest::DigestInOrder(std::string_view bytes) {
 }
 
 std::optional<ContentDigest> WrittenDigest::Finish(int fd) {
+    // Let go of here, as a render keeps its stills' files until it puts them all in place.
+    const std::string first = std::exchange(m_first, std::string());
     struct stat info {};
     if (m_lost || ::fstat(fd, &info) != 0) return std::nullopt;
     const int64_t size = info.st_size;
@@ -66,7 +79,9 @@ std::optional<ContentDigest> WrittenDigest::Finish(int fd) {
     Md5 whole;
     for (int64_t block = 0; block * DigestBlockBytes < size; ++block) {
         std::optional<ContentDigest> digest;
-        if (!m_rewritten.contains(block)) {
+        if (block == 0 && static_cast<int64_t>(first.size()) == std::min(size, DigestBlockBytes)) {
+            digest = BlockDigestOf(first);
+        } else if (!m_rewritten.contains(block)) {
             if (block < inOrderBlocks && (block + 1) * DigestBlockBytes <= known) {
                 digest = m_blocks[static_cast<size_t>(block)];
             } else if (block == inOrderBlocks && m_inOrder && size == m_end) {

@@ -200,6 +200,13 @@ bool HasLanguageKey(std::string_view key) {
     return Table().find(key) != Table().end();
 }
 
+std::string GroupedCountText(long long count) {
+    std::string digits = std::to_string(count < 0 ? -count : count);
+    const std::string separator = HasLanguageKey("UNITS_SEP") ? GetLanguageText("UNITS_SEP") : ",";
+    for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, separator);
+    return count < 0 ? "-" + digits : digits;
+}
+
 std::string GetLanguageText(std::string_view key) {
     const TextMap& table = Table();
     const auto entry = table.find(key);

@@ -33,6 +33,9 @@ int CopyLongLanguageText(const char* key, char* buffer, int* size);
 // The expanded text of the key, or the key itself when it is not in the table.
 std::string GetLanguageText(std::string_view key);
 
+// A count as people read it in the language: its thousands set apart by UNITS_SEP ("10,000").
+std::string GroupedCountText(long long count);
+
 // Whether the key is in the table.
 bool HasLanguageKey(std::string_view key);
 

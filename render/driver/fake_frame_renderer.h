@@ -70,6 +70,27 @@ inline int Render(int slot, int morph, int frame, int keyLocation, int* width, i
     return 0;
 }
 
+// The same frame filled with noise drawn from its morph and frame instead of one colour, so that
+// its still does not shrink to a few bytes.
+inline int RenderNoise(int slot, int morph, int frame, int keyLocation, int* width, int* height,
+                       int regionX, int regionY, int regionWidth, int regionHeight, int useOptions,
+                       int speed, int exact, int drawDots, int drawLines, int drawTriangles,
+                       uint32_t** pixels) {
+    const int rendered =
+        Render(slot, morph, frame, keyLocation, width, height, regionX, regionY, regionWidth,
+               regionHeight, useOptions, speed, exact, drawDots, drawLines, drawTriangles, pixels);
+    if (rendered != 0) return rendered;
+    uint32_t noise = FrameColour(morph, frame) * 2654435761u + 1;
+    const uint64_t count = static_cast<uint64_t>(*width) * *height;
+    for (uint64_t i = 0; i < count; ++i) {
+        noise ^= noise << 13;
+        noise ^= noise >> 17;
+        noise ^= noise << 5;
+        (*pixels)[i] = noise | 0xFF000000u;
+    }
+    return 0;
+}
+
 // Installs the fake for the lifetime of the object and clears its record.
 class Scope {
 public:

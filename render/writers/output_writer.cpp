@@ -1,14 +1,20 @@
 #include "render/writers/output_writer.h"
 
 #include <FreeImage.h>
+#include <fcntl.h>
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
+#include "engine/core/fd_handle.h"
+#include "engine/core/open_by_name.h"
 #include "engine/model/layout.h"
 #include "engine/placing/file_failure.h"
+#include "engine/placing/file_identity.h"
+#include "engine/placing/mount_type.h"
 #include "render/encoding/large_bitmap.h"
 #include "render/encoding/large_buffer.h"
 #include "render/encoding/pixel_shuffle.h"
@@ -97,6 +103,25 @@ int OutputWriter::PutOutputsInPlace() {
     // names that output) has changed, never the output the user cares about.
     if (m_pageFile.IsPending() && !PlaceOutput(m_pageFile)) return FileWriteFailed;
     if (m_outputFile.IsPending() && !PlaceOutput(m_outputFile)) return FileWriteFailed;
+    return ReadBackPlacedFiles();
+}
+
+int OutputWriter::ReadBackPlacedFiles() const {
+    if (m_placed.empty()) return Ok;
+    const std::string& first = m_placed.front().path;
+    const size_t slash = first.rfind('/');
+    const std::string folderPath = slash == std::string::npos ? "."
+                                   : slash == 0               ? "/"
+                                                              : first.substr(0, slash);
+    const FdHandle folderFd(OpenToRead(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folderFd || !IsUserSpaceFatFolder(folderFd.get())) return Ok;
+    for (const PlacedFile& placed : m_placed) {
+        if (!placed.digest) continue;
+        // A file another program changed or replaced since is theirs now, not the driver's doing.
+        const std::optional<ContentDigest> now = ReadFileDigest(placed.path, placed.identity);
+        if (now && *now != *placed.digest)
+            return FileFailed(FileWriteFailed, placed.path, BytesChangedInPlaceError);
+    }
     return Ok;
 }
 

@@ -123,6 +123,12 @@ protected:
     bool PlaceOutput(ReplacementFile& file);
     // Whether the path was kept.
     bool IsKept(const std::string& path) const;
+    // Reads back every file put in place that has its digest, where they are on a FAT or exFAT
+    // volume that a driver in user space serves: Ok, or 104 naming the first that holds other
+    // bytes (BytesChangedInPlaceError). Such a driver may write a folder's names over a file it
+    // put in place earlier (fusefat, renaming from or to a long name in a folder that grows), so
+    // this is done once every file of the render has its name.
+    int ReadBackPlacedFiles() const;
 
 private:
     // What the agreement says of a path (it is set).

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
@@ -20,6 +21,11 @@ namespace {
 
 constexpr int64_t HeaderSize = 232;  // everything up to and including "movi"
 constexpr int64_t IndexEntrySize = 16;
+// A movie whose chunks all fit in this many bytes is held until Finish and written once, its
+// header filled in: a driver that goes back within the cluster it stands in puts the header
+// elsewhere (fusefat). A longer movie spans many clusters of any FAT stick, and its header is
+// filled in by going back to the first.
+constexpr int64_t HeldMovieBytes = int64_t{1} << 20;
 
 class ByteWriter {
 public:
@@ -46,13 +52,6 @@ private:
     uint8_t* m_out;
     size_t m_at = 0;
 };
-
-bool WriteAt(std::FILE* file, int64_t offset, uint32_t value) {
-    uint8_t bytes[4];
-    ByteWriter(bytes).U32(value);
-    return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0 &&
-           std::fwrite(bytes, 1, 4, file) == 4;
-}
 
 int64_t FrameBytes(int width, int height, bool alpha) {
     const int64_t bytesPerPixel = alpha ? 4 : 3;
@@ -130,8 +129,8 @@ int UncompressedAviWriter::Open() {
     const int64_t total = static_cast<int64_t>(frameCount) *
                           (layout->settings.direction == ToInt(PlayDirection::PlayBoth) ? 2 : 1);
 
-    uint8_t header[HeaderSize];
-    ByteWriter out(header);
+    m_header.assign(HeaderSize, 0);
+    ByteWriter out(m_header.data());
     out.FourCC("RIFF");
     out.U32(0);  // file length - 8, known at Finish
     out.FourCC("AVI ");
@@ -191,8 +190,20 @@ int UncompressedAviWriter::Open() {
     m_file = m_outputFile.Stream();
     if (!m_file) return FileOpenFailed;
     m_end = HeaderSize;
-    if (std::fwrite(header, 1, HeaderSize, m_file) != HeaderSize) return FileWriteFailed;
+    m_held = m_header;
     return Ok;
+}
+
+bool UncompressedAviWriter::Put(const uint8_t* bytes, int64_t count) {
+    if (!m_held.empty() && static_cast<int64_t>(m_held.size()) + count <= HeldMovieBytes) {
+        m_held.insert(m_held.end(), bytes, bytes + count);
+        return true;
+    }
+    if (!m_held.empty()) {
+        const std::vector<uint8_t> held = std::exchange(m_held, std::vector<uint8_t>());
+        if (std::fwrite(held.data(), 1, held.size(), m_file) != held.size()) return false;
+    }
+    return std::fwrite(bytes, 1, static_cast<size_t>(count), m_file) == static_cast<size_t>(count);
 }
 
 int UncompressedAviWriter::WriteBitmap(FIBITMAP* bitmap, int /*index*/, int repeat, bool /*hold*/) {
@@ -210,10 +221,7 @@ int UncompressedAviWriter::WriteBitmap(FIBITMAP* bitmap, int /*index*/, int repe
     out.FourCC("00db");
     out.U32(static_cast<uint32_t>(frameSize));
     // The bitmap's rows are laid out exactly as the chunk wants them: one write per frame.
-    if (std::fwrite(chunkHeader, 1, 8, m_file) != 8 ||
-        std::fwrite(FreeImage_GetBits(bitmap), 1, static_cast<size_t>(frameSize), m_file) !=
-            static_cast<size_t>(frameSize))
-        return FileWriteFailed;
+    if (!Put(chunkHeader, 8) || !Put(FreeImage_GetBits(bitmap), frameSize)) return FileWriteFailed;
     indexRuns.push_back({indexEntries, repeat, m_end});
     indexEntries += repeat;
     m_end += 8 + frameSize;
@@ -240,11 +248,25 @@ int UncompressedAviWriter::Finish() {
     std::FILE* file = m_file;
 
     const int64_t indexBytes = IndexEntrySize * indexEntries;
+    const int64_t length = m_end + 8 + indexBytes;
+    // The frame total in both headers is what was actually written, so that a render that
+    // ends up with a different count than announced still plays to its end.
+    const uint32_t total = static_cast<uint32_t>(indexEntries);
+    ByteWriter(m_header.data() + 4).U32(static_cast<uint32_t>(length - 8));
+    ByteWriter(m_header.data() + 48).U32(total);
+    ByteWriter(m_header.data() + 140).U32(total);
+    ByteWriter(m_header.data() + moviPosition - 4).U32(static_cast<uint32_t>(m_end - moviPosition));
+    // A movie held until now goes out in one piece, its header already filled in.
+    const bool held = !m_held.empty();
+    if (held) std::copy(m_header.begin(), m_header.end(), m_held.begin());
+    bool written = !held || std::fwrite(m_held.data(), 1, m_held.size(), file) == m_held.size();
+    m_held = std::vector<uint8_t>();
+
     uint8_t indexHeader[8];
     ByteWriter(indexHeader).FourCC("idx1");
     ByteWriter(indexHeader + 4).U32(static_cast<uint32_t>(indexBytes));
-    bool written = fseeko(file, static_cast<off_t>(m_end), SEEK_SET) == 0 &&
-                   std::fwrite(indexHeader, 1, 8, file) == 8;
+    // Right after the last chunk, where the stream stands.
+    written = written && std::fwrite(indexHeader, 1, 8, file) == 8;
     // The index of a long hold can be large: it goes out in blocks, asking between them
     // whether the user has cancelled.
     constexpr size_t BlockEntries = 4096;
@@ -266,14 +288,10 @@ int UncompressedAviWriter::Finish() {
             if (written && !KeepGoing(run.first + run.count - left)) return Cancelled;
         }
     }
-    const int64_t length = m_end + 8 + indexBytes;
-    // The frame total in both headers is what was actually written, so that a render that
-    // ends up with a different count than announced still plays to its end.
-    const uint32_t total = static_cast<uint32_t>(indexEntries);
-    written = written &&
-              WriteAt(file, moviPosition - 4, static_cast<uint32_t>(m_end - moviPosition)) &&
-              WriteAt(file, 48, total) && WriteAt(file, 140, total) &&
-              WriteAt(file, 4, static_cast<uint32_t>(length - 8));
+    // The header as kept, filled in, goes out again whole: nothing of the file is read back.
+    written = written && (held || (fseeko(file, 0, SEEK_SET) == 0 &&
+                                   std::fwrite(m_header.data(), 1, HeaderSize, file) ==
+                                       static_cast<size_t>(HeaderSize)));
     m_file = nullptr;
     const bool completed = m_outputFile.Complete();
     return written && completed ? Ok : FileWriteFailed;
@@ -281,6 +299,7 @@ int UncompressedAviWriter::Finish() {
 
 void UncompressedAviWriter::Abort() {
     m_file = nullptr;
+    m_held = std::vector<uint8_t>();
     DiscardOutputs();
 }
 

@@ -44,7 +44,13 @@ private:
     int Fail(int code, const char* reasonKey);
     // The file length Finish would produce with this many more chunk bytes and index entries.
     int64_t ProjectedLength(int64_t moreChunkBytes, int64_t moreEntries) const;
+    // Writes the bytes after what was written, or holds them with it while the movie is short.
+    bool Put(const uint8_t* bytes, int64_t count);
 
     std::FILE* m_file = nullptr;  // the stream of m_outputFile while frames are written
     int64_t m_end = 0;            // file offset after the last chunk
+    // The header as Open made it, which Finish fills in.
+    std::vector<uint8_t> m_header;
+    // The movie so far, header first, while it is short enough to go out in one piece at Finish.
+    std::vector<uint8_t> m_held;
 };

@@ -1,11 +1,13 @@
 #include "render/writers/uncompressed_avi_writer.h"
 
+#include <cstdio>
 #include <sstream>
 
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
 #include "engine/text/language_table.h"
 #include "render/writers/writer_test_support.h"
+#include "tests/support/every_fat_volume.h"
 
 namespace {
 
@@ -241,6 +243,50 @@ TEST_F(UncompressedAviTest, IndependentReaderSeesSizeRateAndFrames) {
         EXPECT_TRUE(std::equal(expectLast.begin(), expectLast.end(),
                                reinterpret_cast<const uint8_t*>(all.data()) + 2 * frameBytes));
     }
+}
+
+// A movie written to a USB stick's file system is the movie written to the test's folder, byte for
+// byte, and the independent reader sees all its frames, on every kind of volume this machine can
+// mount: movies held until their end, one ending inside the cluster it began in, and one long
+// enough to go back for its header. fusefat refuses a write that follows a read reaching the
+// file's end (EPERM), and puts a write that goes back within the cluster it stands in elsewhere.
+TEST_F(UncompressedAviTest, AMovieOnAStickIsTheMovieWrittenElsewhere) {
+    const struct {
+        int width, height, frames;
+    } cases[] = {{100, 100, 1}, {100, 100, 10}, {15, 9, 3}, {320, 240, 5}};
+    Settings().fps = 15.0f;
+    OnEveryFatVolume([&](const FatVolume& volume) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + ", " +
+                         std::to_string(c.frames) + " frames");
+            Settings().width = c.width;
+            Settings().height = c.height;
+            std::vector<std::vector<uint8_t>> movies;
+            for (const std::string& folder : {dir, volume.path() + "/"}) {
+                UncompressedAviWriter writer;
+                writer.Init(folder + "movie.avi", "", c.frames);
+                ASSERT_EQ(writer.Open(), Ok);
+                for (int i = 0; i < c.frames; ++i) {
+                    const auto frame = MakeFrame(c.width, c.height, i);
+                    ASSERT_EQ(writer.WriteFrame(frame.data(), i, 1, false), Ok);
+                }
+                ASSERT_EQ(writer.Finish(), Ok);
+                ASSERT_EQ(writer.PutOutputsInPlace(), Ok);
+                movies.push_back(ReadBytes(folder + "movie.avi"));
+            }
+            EXPECT_EQ(movies[0], movies[1]);
+            const std::string probe = RunCommand(
+                "/usr/bin/ffprobe -v error -count_frames -show_entries "
+                "stream=nb_frames,nb_read_frames,duration -of flat " +
+                ShellQuote(volume.path() + "/movie.avi") + " 2>&1");
+            const std::string frames = "=\"" + std::to_string(c.frames) + "\"";
+            EXPECT_NE(probe.find("nb_frames" + frames), std::string::npos) << probe;
+            EXPECT_NE(probe.find("nb_read_frames" + frames), std::string::npos) << probe;
+            char duration[32];
+            std::snprintf(duration, sizeof duration, "duration=\"%.6f\"", c.frames / 15.0);
+            EXPECT_NE(probe.find(duration), std::string::npos) << probe;
+        }
+    });
 }
 
 TEST_F(UncompressedAviTest, FailedWritesAndClosesAreReportedAndTheOlderFileKept) {

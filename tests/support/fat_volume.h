@@ -23,6 +23,8 @@ public:
     // The kind, as a person names it ("FAT through fusefat").
     const std::string& name() const { return m_name; }
     const std::string& reason() const { return m_reason; }
+    // Served by a driver in user space (FUSE), not the kernel's.
+    bool userSpace() const { return m_userSpace; }
 
 private:
     // Why the kind cannot be had here, or empty where it can and the mount is tried.

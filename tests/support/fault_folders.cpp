@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/fd_handle.h"
 #include "engine/placing/temporary_files.h"
 #include "tests/support/file_size_cap.h"
 
@@ -130,6 +131,27 @@ std::vector<std::string> NamesIn(const std::string& folder, bool (*wanted)(std::
 
 std::vector<std::string> TemporaryFilesIn(const std::string& folder) {
     return NamesIn(folder, IsTemporaryName);
+}
+
+bool ChangeFirstByteOfFileMadeFor(const std::string& target) {
+    const std::filesystem::path path(target);
+    const std::string folder = path.parent_path().string();
+    const std::string name = path.filename().string();
+    for (const std::string& made : TemporaryFilesIn(folder)) {
+        if (TemporaryName(name, TemporaryNameSession(made)) != made) continue;
+        // Read and written through descriptors of their own: fusefat puts a write that goes back
+        // to where a read began on the same descriptor elsewhere.
+        const std::string at = folder + "/" + made;
+        char byte = 0;
+        {
+            const FdHandle file(::open(at.c_str(), O_RDONLY | O_CLOEXEC));
+            if (!file || ::pread(file.get(), &byte, 1, 0) != 1) return false;
+        }
+        byte = static_cast<char>(~byte);
+        const FdHandle file(::open(at.c_str(), O_WRONLY | O_CLOEXEC));
+        return file && ::pwrite(file.get(), &byte, 1, 0) == 1;
+    }
+    return false;
 }
 
 std::vector<std::string> SessionLocksIn(const std::string& folder) {

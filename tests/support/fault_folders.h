@@ -81,6 +81,11 @@ bool EditKeepingTimes(const std::string& path, const std::string& bytes);
 std::vector<std::string> TemporaryFilesIn(const std::string& folder);
 std::vector<std::string> SessionLocksIn(const std::string& folder);
 
+// Changes the first byte of the file that a write is making for `target` (its temporary name
+// beside it), as a disk whose driver did not keep what was written gives it back: false where no
+// such file with a byte in it is there.
+bool ChangeFirstByteOfFileMadeFor(const std::string& target);
+
 // Runs work over and over in a child process and stops the child (SIGSTOP) at a moment when a
 // temporary file of its writing lies in the folder (more than `others` there already, which
 // other copies left): a copy of the program caught in the middle of a save or render. Kill then

@@ -53,6 +53,8 @@ static_assert(EngineApi::XmlEndsEarlyError == XmlEndsEarlyError);
 static_assert(EngineApi::XmlDamagedError == XmlDamagedError);
 static_assert(EngineApi::FolderSwappedError == FolderSwappedError);
 static_assert(EngineApi::TargetChangedError == TargetChangedError);
+static_assert(EngineApi::BytesNotKeptError == BytesNotKeptError);
+static_assert(EngineApi::BytesChangedInPlaceError == BytesChangedInPlaceError);
 
 namespace {
 

@@ -45,6 +45,12 @@ public:
     // GetFileFailure's error for a save whose name another program or user gave another file,
     // or whose file they changed, after the user agreed to replace it.
     static constexpr int TargetChangedError = -9;
+    // GetFileFailure's error for a file written to a FAT or exFAT stick whose driver (in user
+    // space) gave back other bytes than were written.
+    static constexpr int BytesNotKeptError = -10;
+    // GetFileFailure's error for a file a render put in place on such a stick that, read back
+    // once the render's files were all in place, held other bytes than were written.
+    static constexpr int BytesChangedInPlaceError = -11;
 
     virtual ~EngineApi() = default;
 

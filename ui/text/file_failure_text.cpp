@@ -81,6 +81,10 @@ QString ReasonParagraph(const RecordedFailure& failure, const QString& otherReas
         reason = LookupText("ERR_FILE_FOLDERSWAPPED").arg(failure.folder);
     } else if (error == EngineApi::TargetChangedError) {
         reason = LookupText("ERR_FILE_TARGETCHANGED");
+    } else if (error == EngineApi::BytesNotKeptError) {
+        reason = LookupText("ERR_FILE_BYTESNOTKEPT");
+    } else if (error == EngineApi::BytesChangedInPlaceError) {
+        reason = LookupText("ERR_FILE_BYTESCHANGED");
     } else if (error == EngineApi::ForeignLinkError) {
         reason = LookupText("ERR_FILE_FOREIGNLINK").arg(UserName(failure.linkOwner));
     } else if (error == EngineApi::EmptyFileError) {
