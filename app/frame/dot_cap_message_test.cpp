@@ -20,6 +20,7 @@
 #include "engine/model/layout.h"
 #include "engine/model/morph.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/sample_morph.h"
 #include "tests/support/whole_file.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/commands/command_ids.h"
@@ -29,20 +30,11 @@
 
 namespace {
 
-// Copies the sample layout and its pictures into the folder; the layout's path.
-QString CopySample(const QString& folder) {
-    const QDir samples(QCoreApplication::applicationDirPath() + "/data/Samples");
-    for (const char* name : {"astronaut-to-cat.tvl", "astronaut.jpg", "cat.jpg"}) {
-        if (!QFile::copy(samples.filePath(name), QDir(folder).filePath(name))) return QString();
-    }
-    return QDir(folder).filePath("astronaut-to-cat.tvl");
-}
-
 TEST(DotCapInTheWindow, TheTenThousandAndFirstDotAndALayoutPastTheCapNameIt) {
     EngineSession session;
     MainApp::loadLanguage(QString());
     QTemporaryDir scratch;
-    const QString sample = CopySample(scratch.path());
+    const QString sample = CopySampleMorph(scratch.path());
     ASSERT_FALSE(sample.isEmpty());
     ScriptedMessageBoxes boxes;
     ScopedUiServices services(&boxes, nullptr, nullptr);

@@ -26,6 +26,7 @@
 #include "tests/support/fault_folders.h"
 #include "tests/support/fuse_view.h"
 #include "tests/support/made_names.h"
+#include "tests/support/sample_morph.h"
 #include "tests/support/shared_project.h"
 #include "tests/support/whole_file.h"
 #include "ui/bridge/engine_facade.h"
@@ -33,15 +34,6 @@
 #include "ui/text/text_helpers.h"
 
 namespace {
-
-// Copies the sample layout and its pictures into the folder; the layout's path.
-QString CopySample(const QString& folder) {
-    const QDir samples(QCoreApplication::applicationDirPath() + "/data/Samples");
-    for (const char* name : {"astronaut-to-cat.tvl", "astronaut.jpg", "cat.jpg"}) {
-        if (!QFile::copy(samples.filePath(name), QDir(folder).filePath(name))) return QString();
-    }
-    return QDir(folder).filePath("astronaut-to-cat.tvl");
-}
 
 // Keeps the layout's folder full until the Save As dialog opens.
 class FullUntilSaveAs : public ScriptedFileDialogs {
@@ -78,7 +70,7 @@ TEST(LayoutSaveRealEngine, AFailedSaveSaysWhichFileAndWhyThenMovesOnToSaveAs) {
     EngineSession session;
     MainApp::loadLanguage(QString());
     FaultFolder folder;
-    const QString original = CopySample(QString::fromStdString(folder.path()));
+    const QString original = CopySampleMorph(QString::fromStdString(folder.path()));
     ASSERT_FALSE(original.isEmpty());
     const QByteArray before = ReadAll(original);
     ASSERT_FALSE(before.isEmpty());
@@ -126,7 +118,7 @@ TEST(LayoutSaveRealEngine, ANameEndingInASlashIsRefusedAsAFolder) {
     EngineSession session;
     MainApp::loadLanguage(QString());
     QTemporaryDir scratch;
-    const QString original = CopySample(scratch.path());
+    const QString original = CopySampleMorph(scratch.path());
     ASSERT_FALSE(original.isEmpty());
     ScriptedMessageBoxes boxes;
     MainFrame frame(nullptr, nullptr);
@@ -169,7 +161,7 @@ TEST(LayoutSaveRealEngine, ASaveOnAShareThatRefusesChmodKeepsThePermissionsOrSay
     for (const auto& c : cases) {
         SCOPED_TRACE(c.share.back());
         QTemporaryDir scratch;
-        ASSERT_FALSE(CopySample(scratch.path()).isEmpty());
+        ASSERT_FALSE(CopySampleMorph(scratch.path()).isEmpty());
         ASSERT_EQ(
             ::chmod(QFile::encodeName(scratch.filePath("astronaut-to-cat.tvl")).constData(), 0644),
             0);
@@ -215,7 +207,7 @@ TEST(LayoutSaveRealEngine, ASaveAsOntoAVolumeThatGivesEveryFileItsPermissionsWri
     EngineSession session;
     MainApp::loadLanguage(QString());
     QTemporaryDir scratch;
-    const QString original = CopySample(scratch.path());
+    const QString original = CopySampleMorph(scratch.path());
     ASSERT_FALSE(original.isEmpty());
     OnEveryFatVolume([&](const FatVolume& volume) {
         const QString copy = QFile::decodeName(volume.path().c_str()) + "/lay.tvl";
@@ -267,7 +259,7 @@ TEST(LayoutSaveRealEngine, ALayoutAnotherProgramChangedIsReplacedOnlyWhenTheUser
     MainApp::loadLanguage(QString());
     QTemporaryDir scratch;
     ASSERT_TRUE(scratch.isValid());
-    const QString path = CopySample(scratch.path());
+    const QString path = CopySampleMorph(scratch.path());
     ASSERT_FALSE(path.isEmpty());
     // Save As offers a name of its own, past the one already taken.
     ASSERT_TRUE(WriteAll(scratch.filePath("astronaut-to-cat (2).tvl"), "taken"));
@@ -389,7 +381,7 @@ TEST(LayoutSaveRealEngine, TheChangedLayoutQuestionNamesTheFileALinkOnTheWayLead
     const SharedProjectFolders project;
     ASSERT_TRUE(project.made());
     const auto at = [&](const char* name) { return QFile::decodeName(project.at(name).c_str()); };
-    const QString path = CopySample(at("proj/out"));
+    const QString path = CopySampleMorph(at("proj/out"));
     ASSERT_FALSE(path.isEmpty());
     const QString older = at("private/astronaut-to-cat.tvl");
     ASSERT_TRUE(WriteAll(older, "an older layout"));
@@ -448,7 +440,7 @@ TEST(LayoutSaveRealEngine, ASaveReplacesOnlyWhatTheLookItsQuestionWasWordedFromF
     const SharedProjectFolders project;
     ASSERT_TRUE(project.made());
     const auto at = [&](const char* name) { return QFile::decodeName(project.at(name).c_str()); };
-    const QString path = CopySample(at("proj/out"));
+    const QString path = CopySampleMorph(at("proj/out"));
     ASSERT_FALSE(path.isEmpty());
     const QString fresh = at("proj/out/new.tvl");
     const QString mine = at("private/astronaut-to-cat.tvl");

@@ -22,6 +22,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -382,10 +383,43 @@ protected:
                                               target.codec.c_str());
     }
 
+    // Still `number` of a render of stills named frames.png into the folder.
+    static std::string stillIn(const std::string& folder, int number) {
+        return folder + "/frames" + (number < 10 ? "0" : "") + std::to_string(number) + ".png";
+    }
+    static std::vector<QByteArray> stillsIn(const std::string& folder, int count) {
+        std::vector<QByteArray> bytes;
+        for (int number = 1; number <= count; ++number)
+            bytes.push_back(ReadAll(QFile::decodeName(stillIn(folder, number).c_str())));
+        return bytes;
+    }
+    // The layout set to render `count` stills of noise, which no encoder shrinks, of the size.
+    void useNoiseStills(int count, int width, int height) {
+        OutputSettings& settings = useLayout(count);
+        settings.output = ToInt(OutputType::OutputPng);
+        settings.width = width;
+        settings.height = height;
+        m_noise.emplace();
+    }
+    // The stills of a render into a folder of the test's, to hold others to.
+    std::vector<QByteArray> stillsRenderedLocally(const RenderOutputPieces& pieces, int count) {
+        QTemporaryDir local;
+        const std::string localPath = QFile::encodeName(local.path()).toStdString();
+        Engine().CurrentLayout->settings.file = localPath + "/frames.png";
+        EXPECT_EQ(RenderOutput(nullptr, pieces), 1);
+        return stillsIn(localPath, count);
+    }
+
+    struct NoiseFrames {
+        FrameRenderFn previous = SetFrameRenderer(fake_frames::RenderNoise);
+        ~NoiseFrames() { SetFrameRenderer(previous); }
+    };
+
     EngineSession m_session;
     std::unique_ptr<EngineApi> m_real = MakeRealEngineApi();
     ScopedEngineApi m_scopedEngine;
     fake_frames::Scope m_frames;
+    std::optional<NoiseFrames> m_noise;
 };
 
 // The layout's output settings: an uncompressed AVI into a file of a folder of the test's.
@@ -806,32 +840,15 @@ void ChangeThem(const std::string& target) {
 // user space gives back other bytes for two of them (changed behind the render here), the render
 // fails naming one of them and why, and no still there holds other bytes than were written.
 TEST_F(RealRenderTest, StillsOnAStickHoldTheBytesWrittenOrTheRenderNamesOneThatDoesNot) {
-    OutputSettings& settings = useLayout(50);
-    settings.output = ToInt(OutputType::OutputPng);
-    settings.width = 96;
-    settings.height = 72;
-    struct Noise {
-        FrameRenderFn previous = SetFrameRenderer(fake_frames::RenderNoise);
-        ~Noise() { SetFrameRenderer(previous); }
-    } noise;
-    const auto still = [](const std::string& folder, int number) {
-        return folder + "/frames" + (number < 10 ? "0" : "") + std::to_string(number) + ".png";
-    };
-    const auto stills = [&](const std::string& folder) {
-        std::vector<QByteArray> bytes;
-        for (int number = 1; number <= 50; ++number)
-            bytes.push_back(ReadAll(QFile::decodeName(still(folder, number).c_str())));
-        return bytes;
-    };
+    useNoiseStills(50, 96, 72);
+    OutputSettings& settings = Engine().CurrentLayout->settings;
+    const auto still = stillIn;
+    const auto stills = [](const std::string& folder) { return stillsIn(folder, 50); };
     CountingBoxes boxes;
     ScopedUiServices services(&boxes, nullptr, nullptr);
     RenderOutputPieces pieces;
     pieces.render = renderWhole;
-    QTemporaryDir local;
-    const std::string localPath = QFile::encodeName(local.path()).toStdString();
-    settings.file = localPath + "/frames.png";
-    ASSERT_EQ(RenderOutput(nullptr, pieces), 1);
-    const std::vector<QByteArray> written = stills(localPath);
+    const std::vector<QByteArray> written = stillsRenderedLocally(pieces, 50);
     // More than the stream holds back until its file is complete.
     ASSERT_GT(written[18].size(), 8192);
     OnEveryFatVolume([&](const FatVolume& volume) {
@@ -867,32 +884,15 @@ TEST_F(RealRenderTest, StillsOnAStickHoldTheBytesWrittenOrTheRenderNamesOneThatD
 // bytes of the same render into a folder of the test's, or the render fails naming one that does
 // not, and why.
 TEST_F(RealRenderTest, StillsInAFolderOnAStickAreReadBackOnceAllAreInPlace) {
-    OutputSettings& settings = useLayout(99);
-    settings.output = ToInt(OutputType::OutputPng);
-    settings.width = 16;
-    settings.height = 12;
-    struct Noise {
-        FrameRenderFn previous = SetFrameRenderer(fake_frames::RenderNoise);
-        ~Noise() { SetFrameRenderer(previous); }
-    } noise;
-    const auto still = [](const std::string& folder, int number) {
-        return folder + "/frames" + (number < 10 ? "0" : "") + std::to_string(number) + ".png";
-    };
-    const auto stills = [&](const std::string& folder) {
-        std::vector<QByteArray> bytes;
-        for (int number = 1; number <= 99; ++number)
-            bytes.push_back(ReadAll(QFile::decodeName(still(folder, number).c_str())));
-        return bytes;
-    };
+    useNoiseStills(99, 16, 12);
+    OutputSettings& settings = Engine().CurrentLayout->settings;
+    const auto still = stillIn;
+    const auto stills = [](const std::string& folder) { return stillsIn(folder, 99); };
     CountingBoxes boxes;
     ScopedUiServices services(&boxes, nullptr, nullptr);
     RenderOutputPieces pieces;
     pieces.render = renderWhole;
-    QTemporaryDir local;
-    const std::string localPath = QFile::encodeName(local.path()).toStdString();
-    settings.file = localPath + "/frames.png";
-    ASSERT_EQ(RenderOutput(nullptr, pieces), 1);
-    const std::vector<QByteArray> written = stills(localPath);
+    const std::vector<QByteArray> written = stillsRenderedLocally(pieces, 99);
     OnEveryFatVolume([&](const FatVolume& volume) {
         ForgetRenderedFiles();
         const std::string folder = volume.path() + "/stills";
