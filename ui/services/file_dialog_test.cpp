@@ -297,11 +297,15 @@ void TypeNameAndAccept(const QString& text) {
         auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(edit, nullptr);
         edit->setText(text);
-        // A name the dialog cannot find brings up its own message box: closed, a failure.
-        QTimer::singleShot(0, [] {
+        // A name the dialog cannot find brings up its own message box: closed, a failure. The
+        // timer goes with the accept, so that it never closes a later test's box.
+        QTimer closer;
+        closer.setSingleShot(true);
+        QObject::connect(&closer, &QTimer::timeout, [] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
                 box->close();
         });
+        closer.start(0);
         QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
         // A dialog that did not take the name stays open: close it, which is a cancel.
         if (dialog->isVisible()) dialog->reject();
