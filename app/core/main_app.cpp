@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
 #include <QScreen>
 #include <QSettings>
@@ -34,6 +33,7 @@
 #include "ui/commands/command_ids.h"
 #include "ui/services/ui_services.h"
 #include "ui/settings/password_store.h"
+#include "ui/text/shown_file_name.h"
 #include "ui/text/text_helpers.h"
 
 namespace {
@@ -59,10 +59,10 @@ QString TakeNotKeptNotice(QSettings& settings) {
     return notice;
 }
 
-// The layout a handed-over text names, as the user finds it again: its whole path.
+// The layout a handed-over text names, as the user finds it again: its whole path, shown as every
+// message shows a name.
 QString LayoutShownWhole(const QByteArray& text) {
-    return text.startsWith('*') ? LookupText("_FILENAME_UNTITLED")
-                                : QDir::toNativeSeparators(QFile::decodeName(text));
+    return text.startsWith('*') ? LookupText("_FILENAME_UNTITLED") : ShownFileName(text);
 }
 
 }  // namespace
@@ -228,8 +228,8 @@ void MainApp::endBySignal(int signal) {
             QStringList layouts = settings.value(NotKeptLayoutsKey).toStringList();
             for (const QByteArray& text : waiting) layouts << LayoutShownWhole(text);
             settings.setValue(NotKeptLayoutsKey, layouts);
-            settings.setValue(NotKeptFileKey, QDir::toNativeSeparators(WaitingLayoutsFile()));
-            settings.setValue(NotKeptReasonKey, why);
+            settings.setValue(NotKeptFileKey, ShownFileName(WaitingLayoutsFile()));
+            settings.setValue(NotKeptReasonKey, VisibleText(why));
             settings.sync();
         }
     }

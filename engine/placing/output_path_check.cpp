@@ -152,14 +152,6 @@ int JudgeExistingFile(const struct stat& info, int folderFd, const char* name) {
     return ::faccessat(folderFd, name, W_OK, 0) == 0 ? 0 : errno;
 }
 
-// The folder part of a path the walk made: "/" for a name in the root, "." for one in the current
-// folder.
-std::string FolderPart(const std::string& file) {
-    const size_t slash = file.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : file.substr(0, slash);
-}
-
 // The walk of CheckOutputTarget, which resolves the path piece by piece, as the kernel would,
 // looking at each link before it is followed; or, for a folder (toFolder), the walk to the names
 // in it.
@@ -250,6 +242,12 @@ int WalkOutputPath(const std::string& path, bool toFolder, OutputTarget& out) {
 }
 
 }  // namespace
+
+std::string FolderPart(const std::string& file) {
+    const size_t slash = file.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : file.substr(0, slash);
+}
 
 bool NamesFolder(std::string_view path) {
     return path.ends_with('/') || path == "." || path == ".." || path.ends_with("/.") ||

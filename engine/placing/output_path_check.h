@@ -8,6 +8,9 @@
 
 #include "engine/placing/file_identity.h"
 
+// The folder part of a path: "/" for a name in the root, "." for one in the current folder.
+std::string FolderPart(const std::string& file);
+
 // What CheckOutputTarget finds under an output name.
 struct OutputTarget {
     // The file a write would replace, where the walk led: from the root, with every ".", "..",

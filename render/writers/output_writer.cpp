@@ -15,6 +15,7 @@
 #include "engine/placing/file_failure.h"
 #include "engine/placing/file_identity.h"
 #include "engine/placing/mount_type.h"
+#include "engine/placing/output_path_check.h"
 #include "render/encoding/large_bitmap.h"
 #include "render/encoding/large_buffer.h"
 #include "render/encoding/pixel_shuffle.h"
@@ -108,11 +109,7 @@ int OutputWriter::PutOutputsInPlace() {
 
 int OutputWriter::ReadBackPlacedFiles() const {
     if (m_placed.empty()) return Ok;
-    const std::string& first = m_placed.front().path;
-    const size_t slash = first.rfind('/');
-    const std::string folderPath = slash == std::string::npos ? "."
-                                   : slash == 0               ? "/"
-                                                              : first.substr(0, slash);
+    const std::string folderPath = FolderPart(m_placed.front().path);
     const FdHandle folderFd(OpenToRead(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folderFd || !IsUserSpaceFatFolder(folderFd.get())) return Ok;
     for (const PlacedFile& placed : m_placed) {
