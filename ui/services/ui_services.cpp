@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "ui/services/file_dialog_folders.h"
+#include "ui/text/shown_file_name.h"
 #include "ui/text/text_helpers.h"
 
 namespace {
@@ -70,10 +71,6 @@ QString WrappableText(const QString& text) {
     }
     return wrappable;
 }
-
-// The marks that keep the folders of a name drawn in their order (a name's own show as
-// escapes).
-constexpr QChar LeftToRightMark(0x200E);
 
 // The text a label puts on the clipboard for a selection of its plain text: Qt copies a
 // paragraph's end as a line break and a no-break space as a space.

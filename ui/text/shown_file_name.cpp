@@ -108,9 +108,6 @@ ShownPieces PiecesOfName(const QByteArray& name) {
     return pieces;
 }
 
-// A mark that sets no character's look, only the direction of the text around it.
-constexpr QChar LeftToRightMark(0x200E);
-
 // The name with a left-to-right mark at both ends and on both sides of each slash, where it holds
 // a letter or digit written right to left: the bidirectional algorithm would draw a folder named
 // in Hebrew or Arabic after the folders of digits that follow it, and carry the words after the

@@ -11,6 +11,10 @@ struct PlannedFile;
 
 // A name as given is shortened to at most this many characters; the real file never is.
 constexpr qsizetype MaxShownFileNameLength = 260;
+// A mark that sets no character's look, only the direction of the text around it: what a shown
+// name holds of it keeps its folders drawn in their order (a name's own shows as an escape), so
+// that a copy of the shown text may drop every one.
+constexpr QChar LeftToRightMark(0x200E);
 
 // Text from outside the program as it is shown: every control character (a newline as "\n", a
 // tab as "\t", escape as "\x1b"), every line or paragraph separator and every invisible format
