@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "engine/core/engine_result.h"
-#include "engine/placing/file_failure.h"
+#include "engine/core/file_failure.h"
 #include "engine/text/text_utils.h"
 #include "media/codec_list.h"
 #include "media/descriptor_output.h"

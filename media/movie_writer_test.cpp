@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "engine/core/engine_result.h"
+#include "engine/core/file_failure.h"
 #include "engine/core/regular_file.h"
-#include "engine/placing/file_failure.h"
 #include "media/codec_list.h"
 #include "media/movie_reader.h"
 #include "media/test_movie_maker.h"

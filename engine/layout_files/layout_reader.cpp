@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "engine/core/engine_result.h"
+#include "engine/core/file_failure.h"
 #include "engine/core/file_handle.h"
 #include "engine/core/regular_file.h"
 #include "engine/layout_files/layout_file_constants.h"
@@ -16,7 +17,6 @@
 #include "engine/layout_files/legacy_layout_reader.h"
 #include "engine/layout_files/morph_xml.h"
 #include "engine/model/dot_caps.h"
-#include "engine/placing/file_failure.h"
 #include "engine/text/xml_reader.h"
 #include "engine/text/xml_values.h"
 

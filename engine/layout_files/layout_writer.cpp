@@ -3,10 +3,10 @@
 #include <new>
 
 #include "engine/core/engine_result.h"
+#include "engine/core/file_failure.h"
 #include "engine/layout_files/layout_file_constants.h"
 #include "engine/layout_files/layout_keywords.h"
 #include "engine/layout_files/morph_xml.h"
-#include "engine/placing/file_failure.h"
 #include "engine/placing/replacement_file.h"
 #include "engine/text/xml_values.h"
 

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "engine/core/engine_result.h"
+#include "engine/core/file_failure.h"
 #include "engine/core/file_handle.h"
 #include "engine/core/regular_file.h"
 #include "engine/layout_files/layout_file_constants.h"
 #include "engine/layout_files/morph_xml.h"
 #include "engine/model/dot_caps.h"
-#include "engine/placing/file_failure.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "engine/core/bitmap_handle.h"
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
+#include "engine/core/file_failure.h"
 #include "engine/core/file_handle.h"
 #include "engine/core/freeimage_stdio.h"
 #include "engine/core/memory_headroom.h"
@@ -25,7 +26,6 @@
 #include "engine/pictures/picture_depth.h"
 #include "engine/pictures/picture_file_check.h"
 #include "engine/pictures/picture_header.h"
-#include "engine/placing/file_failure.h"
 #include "engine/text/language_table.h"
 
 namespace {

@@ -15,9 +15,9 @@
 
 #include "engine/core/engine_result.h"
 #include "engine/core/fd_handle.h"
+#include "engine/core/file_failure.h"
 #include "engine/core/open_by_name.h"
 #include "engine/core/regular_file.h"
-#include "engine/placing/file_failure.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "engine/core/engine_result.h"
 #include "engine/core/fd_handle.h"
-#include "engine/placing/file_failure.h"
+#include "engine/core/file_failure.h"
 #include "engine/placing/replacement_file.h"
 
 namespace fs = std::filesystem;

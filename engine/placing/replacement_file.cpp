@@ -16,9 +16,9 @@
 #include <utility>
 
 #include "engine/core/engine_result.h"
+#include "engine/core/file_failure.h"
 #include "engine/core/open_by_name.h"
 #include "engine/core/regular_file.h"
-#include "engine/placing/file_failure.h"
 #include "engine/placing/file_permissions.h"
 #include "engine/placing/leftover_marks.h"
 #include "engine/placing/permission_shortfalls.h"

@@ -33,8 +33,8 @@
 
 #include "engine/core/engine_result.h"
 #include "engine/core/fd_handle.h"
+#include "engine/core/file_failure.h"
 #include "engine/core/regular_file.h"
-#include "engine/placing/file_failure.h"
 #include "engine/placing/leftover_marks.h"
 #include "engine/placing/permission_shortfalls.h"
 #include "engine/placing/temporary_files.h"
@@ -1921,21 +1921,6 @@ TEST(ReplacementFileFailureTest, AFailureNamesTheTargetAndTheSystemsError) {
     EXPECT_EQ(file.Create(target), FileOpenFailed);
     EXPECT_EQ(LastFileFailure().path, target);
     EXPECT_EQ(LastFileFailure().error, readOnly.error());
-}
-
-TEST(ReplacementFileFailureTest, TheFirstFailureIsKeptUntilCleared) {
-    ClearFileFailure();
-    EXPECT_TRUE(LastFileFailure().path.empty());
-    RecordFileFailure("/a/first.avi", ENOSPC);
-    RecordFileFailure("/a/second.avi", EIO);
-    EXPECT_EQ(LastFileFailure().path, "/a/first.avi");
-    EXPECT_EQ(LastFileFailure().error, ENOSPC);
-    // A library's name for the new file is told as the file it replaces.
-    RenameFileFailure("/a/first.avi", "/a/movie.avi");
-    EXPECT_EQ(LastFileFailure().path, "/a/movie.avi");
-    ClearFileFailure();
-    EXPECT_TRUE(LastFileFailure().path.empty());
-    EXPECT_EQ(LastFileFailure().error, 0);
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "engine/core/fd_handle.h"
+#include "engine/core/file_failure.h"
 #include "engine/core/open_by_name.h"
-#include "engine/placing/file_failure.h"
 #include "engine/placing/leftover_sweep.h"
 #include "engine/placing/private_render_folder.h"
 #include "engine/placing/temporary_files.h"

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "engine/core/engine_result.h"
-#include "engine/placing/file_failure.h"
+#include "engine/core/file_failure.h"
 #include "engine/placing/replacement_file.h"
 #include "engine/placing/temporary_files.h"
 #include "tests/support/shared_project.h"

@@ -11,9 +11,9 @@
 #include <utility>
 
 #include "engine/core/engine_result.h"
+#include "engine/core/file_failure.h"
 #include "engine/core/regular_file.h"
 #include "engine/core/text_out.h"
-#include "engine/placing/file_failure.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "engine/core/engine_core.h"
 #include "engine/core/engine_result.h"
-#include "engine/placing/file_failure.h"
+#include "engine/core/file_failure.h"
 #include "engine/text/builtin_language.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/hostile_files.h"

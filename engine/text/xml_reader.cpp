@@ -7,9 +7,9 @@
 #include <new>
 
 #include "engine/core/engine_result.h"
+#include "engine/core/file_failure.h"
 #include "engine/core/file_handle.h"
 #include "engine/core/regular_file.h"
-#include "engine/placing/file_failure.h"
 
 namespace {
 

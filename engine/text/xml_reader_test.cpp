@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/core/engine_result.h"
-#include "engine/placing/file_failure.h"
+#include "engine/core/file_failure.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "engine/core/engine_result.h"
+#include "engine/core/file_failure.h"
 #include "engine/model/output_file_list.h"
-#include "engine/placing/file_failure.h"
 #include "engine/placing/permission_shortfalls.h"
 #include "engine/placing/replacement_file.h"
 

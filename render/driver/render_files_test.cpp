@@ -18,11 +18,11 @@
 
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
+#include "engine/core/file_failure.h"
 #include "engine/core/regular_file.h"
 #include "engine/model/morph_type.h"
 #include "engine/model/output_file_list.h"
 #include "engine/model/output_settings.h"
-#include "engine/placing/file_failure.h"
 #include "engine/placing/file_identity.h"
 #include "engine/placing/permission_shortfalls.h"
 #include "engine/placing/replacement_file.h"

@@ -13,10 +13,10 @@
 
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
+#include "engine/core/file_failure.h"
 #include "engine/core/freeimage_stdio.h"
 #include "engine/model/layout.h"
 #include "engine/model/output_file_list.h"
-#include "engine/placing/file_failure.h"
 #include "engine/placing/permission_shortfalls.h"
 #include "engine/placing/replacement_file.h"
 #include "render/driver/render_agreement.h"

@@ -10,8 +10,8 @@
 
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
+#include "engine/core/file_failure.h"
 #include "engine/model/layout.h"
-#include "engine/placing/file_failure.h"
 #include "engine/text/language_table.h"
 #include "render/encoding/gif_encoder.h"
 #include "render/writers/gif_palette_sides.h"

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "engine/core/engine_result.h"
-#include "engine/placing/file_failure.h"
+#include "engine/core/file_failure.h"
 #include "render/writers/animated_gif_writer.h"
 #include "render/writers/image_sequence_writer.h"
 #include "render/writers/uncompressed_avi_writer.h"

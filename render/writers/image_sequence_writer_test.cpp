@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "engine/core/engine_result.h"
-#include "engine/placing/file_failure.h"
+#include "engine/core/file_failure.h"
 #include "render/encoding/png_reference_test_util.h"
 #include "render/writers/writer_files.h"
 #include "render/writers/writer_test_support.h"

@@ -1,4 +1,4 @@
-#include "engine/placing/file_failure.h"
+#include "engine/core/file_failure.h"
 
 #include <mutex>
 #include <new>
