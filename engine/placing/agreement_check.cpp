@@ -6,26 +6,29 @@
 #include <cerrno>
 
 #include "engine/core/engine_result.h"
+#include "engine/placing/fresh_look.h"
 #include "engine/placing/output_path_check.h"
 
 AgreedTargetState CheckAgreedEntry(int folderFd, const char* name, bool followLinks,
                                    const AgreedTarget& agreed, int* error) {
     *error = 0;
     struct stat info {};
-    if (::fstatat(folderFd, name, &info, followLinks ? 0 : AT_SYMLINK_NOFOLLOW) == 0)
+    const int looked = LookAtEntry(folderFd, name, followLinks, &info);
+    if (looked == 0)
         return agreed.file && IdentityOf(info) == *agreed.file ? AgreedTargetState::Agreed
                                                                : AgreedTargetState::Other;
     // Anything but "nothing there" leaves the name unknown: only a file that is surely there
     // and another is kept.
-    if (errno != ENOENT) {
-        *error = errno;
+    if (looked != ENOENT) {
+        *error = looked;
         return AgreedTargetState::Unknown;
     }
     if (!followLinks) return AgreedTargetState::Free;
     // A link that leads nowhere now is there all the same.
-    if (::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0) return AgreedTargetState::Other;
-    if (errno == ENOENT) return AgreedTargetState::Free;
-    *error = errno;
+    const int linkLooked = LookAtEntry(folderFd, name, false, &info);
+    if (linkLooked == 0) return AgreedTargetState::Other;
+    if (linkLooked == ENOENT) return AgreedTargetState::Free;
+    *error = linkLooked;
     return AgreedTargetState::Unknown;
 }
 

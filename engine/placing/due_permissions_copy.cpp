@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/placing/file_permissions.h"
+#include "engine/placing/fresh_look.h"
 #include "engine/placing/leftover_marks.h"
 #include "engine/placing/replacement_file.h"
 #include "engine/placing/temporary_files.h"
@@ -55,7 +56,7 @@ void SetCopyCallForTests(CompletionCall call) {
 
 Shortfall ReplacementFile::GiveDuePermissions(const std::optional<FileIdentity>& agreed) {
     struct stat made {};
-    const bool seen = ::fstat(m_fd.get(), &made) == 0;
+    const bool seen = LookAtOpenFile(m_fd.get(), &made) == 0;
     const DuePermissions due =
         PermissionsDue(m_session->folder(), m_targetName.c_str(), agreed, m_session->newFileMode());
     PermissionsGiven given = GivePermissions(m_fd.get(), due);
@@ -64,51 +65,97 @@ Shortfall ReplacementFile::GiveDuePermissions(const std::optional<FileIdentity>&
     const auto decided = [&] {
         return GaveBitsNotAsked(made, MadeFileMode) || m_session->modesDecided();
     };
-    if (!given.bitsTaken && seen && !decided()) TakeCopyWith(due, &given);
+    if (!given.bitsTaken && seen && !decided()) TakeCopyWith(due, true, &given);
     if (!given.bitsTaken && seen && decided())
         given.lacking = JudgeFixedPermissions(m_fd.get(), due, made, given.lacking);
     return given.lacking;
 }
 
-void ReplacementFile::TakeCopyWith(const DuePermissions& due, PermissionsGiven* given) {
+Shortfall ReplacementFile::GiveDuePermissionsByCopy(const std::optional<FileIdentity>& agreed) {
+    struct stat made {};
+    const DuePermissions due =
+        PermissionsDue(m_session->folder(), m_targetName.c_str(), agreed, m_session->newFileMode());
+    if (LookAtOpenFile(m_fd.get(), &made) != 0) {
+        PermissionsGiven unseen = JudgeMadeWithBits(m_fd.get(), due, MadeFileMode);
+        return unseen.lacking;
+    }
+    // Where the file system gives every file its own permissions a copy would get the same.
+    if (GaveBitsNotAsked(made, MadeFileMode) || m_session->modesDecided()) {
+        const PermissionsGiven given = JudgeMadeWithBits(m_fd.get(), due, made.st_mode);
+        return JudgeFixedPermissions(m_fd.get(), due, made, given.lacking);
+    }
+    const mode_t bits = CopyModeFor(m_session->folder(), due);
+    const bool inGroup = !due.group || made.st_gid == *due.group;
+    PermissionsGiven given;
+    mode_t held = MadeFileMode;
+    if (((bits ^ made.st_mode) & 0777) == 0 && inGroup) {
+        given = JudgeMadeWithBits(m_fd.get(), due, held);
+    } else if (TakeCopyWith(due, false, &given)) {
+        held = bits;
+    } else {
+        // No copy could be had: the file stays its owner's alone, which is less than was due.
+        given = JudgeMadeWithBits(m_fd.get(), due, held);
+        given.lacking.Add(ShortfallReason::BitsRefused);
+    }
+    struct stat now {};
+    if (!given.bitsTaken && LookAtOpenFile(m_fd.get(), &now) == 0 &&
+        (GaveBitsNotAsked(now, held) || m_session->modesDecided()))
+        given.lacking = JudgeFixedPermissions(m_fd.get(), due, now, given.lacking);
+    return given.lacking;
+}
+
+bool ReplacementFile::TakeCopyWith(const DuePermissions& due, bool giveByCalls,
+                                   PermissionsGiven* given) {
     const int folder = m_session->folder();
     struct stat first {};
     const mode_t bits = CopyModeFor(folder, due);
-    if (::fstat(m_fd.get(), &first) != 0 || (bits & ~first.st_mode) == 0) return;
+    if (LookAtOpenFile(m_fd.get(), &first) != 0 || (giveByCalls && (bits & ~first.st_mode) == 0))
+        return false;
     const std::string name = TemporaryName(m_temporaryName, m_session->digits());
     FdHandle copy(MakeFileWithMode(folder, name.c_str(), bits, due.group));
-    if (!copy) return;
+    if (!copy) return false;
     struct stat made {};
     PermissionsGiven copyGiven;
     struct stat info {};
     bool taken = false;
-    if (::fstat(copy.get(), &made) == 0 && GaveBitsNotAsked(made, bits)) {
+    const bool seen = LookAtOpenFile(copy.get(), &made) == 0;
+    if (seen && GaveBitsNotAsked(made, bits)) {
         // Not the bits it was made with: the file system decides them, for every file here.
         m_session->NoteModesDecided();
-    } else {
+    } else if (seen) {
         if (const CompletionCall call = g_copyCall) call(PathInFolder(name));
         // Before its bytes, so that its ACL narrows it while there is nothing in it to read.
-        copyGiven = GivePermissions(copy.get(), due);
+        // Where no call may go by its name, it has from its start all it can be given.
+        if (giveByCalls) copyGiven = GivePermissions(copy.get(), due);
         const auto held = [&](mode_t mode) {
             return std::popcount(static_cast<unsigned>(mode & due.mode & 0777));
         };
         // Judged while it is empty: a share that makes every new file its own way gives the copy
         // no more than the file made, and its bytes would be written a second time for nothing.
-        taken = ::fstat(copy.get(), &info) == 0 &&
-                (copyGiven.bitsTaken || held(info.st_mode) > held(first.st_mode)) &&
-                CopyBytes(m_fd.get(), copy.get()) == 0 && ::fsync(copy.get()) == 0 &&
-                ::fstat(copy.get(), &info) == 0;
+        taken =
+            (!giveByCalls || (LookAtOpenFile(copy.get(), &info) == 0 &&
+                              (copyGiven.bitsTaken || held(info.st_mode) > held(first.st_mode)))) &&
+            CopyBytes(m_fd.get(), copy.get()) == 0 && ::fsync(copy.get()) == 0;
     }
     if (!taken) {
-        if (NamesFile(folder, name.c_str(), copy.get())) ::unlinkat(folder, name.c_str(), 0);
-        return;
+        // Removed only while its name still shows the copy as it was made.
+        struct stat there {};
+        if (seen && LookAtEntry(folder, name.c_str(), false, &there) == 0 &&
+            there.st_dev == made.st_dev && there.st_ino == made.st_ino)
+            ::unlinkat(folder, name.c_str(), 0);
+        return false;
     }
     // The copy is the file made from here on; what stays of the first is the session's to sweep.
+    const int64_t size = m_made.size;
     if (!RemoveMadeFile()) m_session->LeaveBehind();
     m_fd = std::move(copy);
-    m_made = IdentityOf(info);
-    m_madeOwner = info.st_uid;
+    // As it was made, with the bytes copied: a look at it through a file system that a program
+    // serves shows whatever its name holds by then.
+    m_made = IdentityOf(made);
+    m_made.size = size;
+    m_madeOwner = made.st_uid;
     m_temporaryName = name;
     m_temporaryPath = PathInFolder(name);
-    *given = std::move(copyGiven);
+    *given = giveByCalls ? std::move(copyGiven) : JudgeMadeWithBits(m_fd.get(), due, bits);
+    return true;
 }

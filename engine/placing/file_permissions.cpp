@@ -18,6 +18,7 @@
 #include "engine/core/fd_handle.h"
 #include "engine/core/open_by_name.h"
 #include "engine/placing/file_access.h"
+#include "engine/placing/fresh_look.h"
 #include "engine/placing/mount_type.h"
 #include "engine/placing/stored_acl.h"
 
@@ -220,12 +221,17 @@ DuePermissions PermissionsDue(int folderFd, const char* name,
     // The same file by its number alone: one whose owner changed its permissions, or that a
     // program wrote in, since it was agreed to is still that file, and its permissions now are
     // the ones due (a placing over what was agreed has looked at the whole identity already).
-    if (!file || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        info.st_dev != agreed->device || info.st_ino != agreed->inode) {
-        due.mode &= S_IRWXU;
-        due.agreedFileGone = true;
-        return due;
-    }
+    const auto isAgreed = [&](const struct stat& seen) {
+        return S_ISREG(seen.st_mode) && seen.st_dev == agreed->device &&
+               seen.st_ino == agreed->inode;
+    };
+    const auto gone = [&] {
+        DuePermissions mine;
+        mine.mode = newFileMode & S_IRWXU;
+        mine.agreedFileGone = true;
+        return mine;
+    };
+    if (!file || LookAtOpenFile(file.get(), &info) != 0 || !isAgreed(info)) return gone();
     if (!CouldOnlyBeChosen(info, folderFd)) return due;
     due.newFile = false;
     due.mode = info.st_mode & 07777;
@@ -238,6 +244,12 @@ DuePermissions PermissionsDue(int folderFd, const char* name,
         due.aclUnread = (due.mode & S_IRWXG) != 0;
         due.mode &= ~S_IRWXG;
     }
+    // Looked at again once read: a file system that a program serves reads them by the name,
+    // which another file may have taken meanwhile, and nothing is taken from that one.
+    struct stat after {};
+    if (LookAtOpenFile(file.get(), &after) != 0 || !isAgreed(after) ||
+        IdentityOf(after) != IdentityOf(info))
+        return gone();
     return due;
 }
 
@@ -310,6 +322,46 @@ PermissionsGiven GivePermissions(int fd, const DuePermissions& wanted) {
     if (due.owner && (::fstat(fd, &info) != 0 || info.st_uid != *due.owner)) {
         given.lacking.Add(ShortfallReason::OwnerRefused);
         given.lacking.owner = *due.owner;
+    }
+    return given;
+}
+
+PermissionsGiven JudgeMadeWithBits(int fd, const DuePermissions& due, mode_t made) {
+    PermissionsGiven given;
+    if (due.agreedFileGone) given.lacking.Add(ShortfallReason::AgreedFileGone);
+    if (due.aclUnread) given.lacking.Add(ShortfallReason::AclUnread);
+    if (due.unlistedAttributes != 0) {
+        given.lacking.Add(ShortfallReason::AttributesUnlisted);
+        given.lacking.attributesError = due.unlistedAttributes;
+    }
+    struct stat info {};
+    if (LookAtOpenFile(fd, &info) != 0) {
+        given.bitsTaken = false;
+        given.lacking.Add(ShortfallReason::BitsRefused);
+        return given;
+    }
+    const std::vector<AclEntry> entries = AclEntries(due.acl);
+    const bool namedEntries = std::any_of(entries.begin(), entries.end(), [](const AclEntry& e) {
+        return e.tag == AclUser || e.tag == AclGroup;
+    });
+    const bool ownerDue = due.owner && info.st_uid != *due.owner;
+    if (!due.newFile && (namedEntries || !due.attributes.empty() || ownerDue))
+        given.lacking.Add(ShortfallReason::NotGivenByName);
+    std::vector<std::string> lost = due.unreadAttributes;
+    for (const NamedAttribute& attribute : due.attributes) lost.push_back(attribute.name);
+    if (!lost.empty()) {
+        given.lacking.Add(ShortfallReason::AttributesLost);
+        given.lacking.attributes = std::move(lost);
+    }
+    if (due.group && info.st_gid != *due.group && GroupRightsMatter(due)) {
+        given.lacking.Add(::geteuid() != 0 && !IsMemberOf(*due.group)
+                              ? ShortfallReason::GroupNotMember
+                              : ShortfallReason::GroupRefused);
+        given.lacking.group = *due.group;
+    }
+    if ((info.st_mode & 0777) != (made & 0777)) {
+        given.bitsTaken = false;
+        given.lacking.Add(ShortfallReason::BitsRefused);
     }
     return given;
 }

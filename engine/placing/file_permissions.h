@@ -77,6 +77,13 @@ struct PermissionsGiven {
 // were everyone's anyway is not missed.
 PermissionsGiven GivePermissions(int fd, const DuePermissions& due);
 
+// What a file made with `made` (its bits, and in the due group where it could be made there:
+// CopyModeFor, MakeFileWithMode) lacks of its due permissions, where no call may give it more
+// (a folder on a file system that a program serves, where others may change names): the ACL's
+// named users and groups, the user attributes and the owner, each told only where it was due; a
+// group it is not in; bits the file system refused. Only looks at the file.
+PermissionsGiven JudgeMadeWithBits(int fd, const DuePermissions& due, mode_t made);
+
 // Whether the file system of the folder gives every file the permissions it was mounted with,
 // whatever is asked: FAT and exFAT through the kernel's drivers or through drivers in user space
 // (mount_type.h), as a USB stick is mounted.

@@ -18,6 +18,7 @@
 #include "engine/core/file_failure.h"
 #include "engine/core/open_by_name.h"
 #include "engine/core/regular_file.h"
+#include "engine/placing/fresh_look.h"
 
 namespace {
 
@@ -85,7 +86,10 @@ public:
     // The folder's own identity: false when it cannot be read.
     bool Identify(dev_t* device, ino_t* inode) const {
         struct stat info {};
-        if (::fstat(m_fd.get(), &info) != 0) return false;
+        if (const int looked = LookAtOpenFile(m_fd.get(), &info); looked != 0) {
+            errno = looked;
+            return false;
+        }
         *device = info.st_dev;
         *inode = info.st_ino;
         return true;
@@ -126,6 +130,22 @@ private:
     std::string m_path;
     FdHandle m_fd;
 };
+
+// The entry itself, whatever it is (a link is not followed, a FIFO not opened), held open, and
+// what it is as its file system has it now (LookAtOpenFile); none with errno set where it cannot
+// be. A file system that a program serves answers EIO once where another kind of file took the
+// name than the kernel knew: it is then opened again.
+FdHandle OpenEntry(int folderFd, const char* name, struct stat* info) {
+    int looked = EIO;
+    for (int attempt = 0; attempt < 2 && looked == EIO; ++attempt) {
+        FdHandle entry(OpenToReadAt(folderFd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (!entry) return entry;
+        looked = LookAtOpenFile(entry.get(), info);
+        if (looked == 0) return entry;
+    }
+    errno = looked;
+    return FdHandle();
+}
 
 // What a link (open by O_PATH, not followed) says, or the system's error.
 int ReadLinkText(int link, off_t size, std::string* text) {
@@ -184,11 +204,9 @@ int WalkOutputPath(const std::string& path, bool toFolder, OutputTarget& out) {
             out.folder = folder.Named();
         }
         std::string next = folder.Child(piece);
-        // The entry itself, whatever it is (a link is not followed, a FIFO not opened), and
-        // what it is, from that one look.
-        FdHandle entry(
-            OpenToReadAt(folder.Descriptor(), piece.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        if (!entry || ::fstat(entry.get(), &info) != 0) {
+        // What the entry is, from that one look.
+        FdHandle entry = OpenEntry(folder.Descriptor(), piece.c_str(), &info);
+        if (!entry) {
             // Nothing there yet: the file is made. A missing folder on the way is found when the
             // file is made, not here; any other failure (no access) refuses the path.
             if (errno != ENOENT || inFinalLink) return Refuse(out, errno);
@@ -270,7 +288,7 @@ int CheckOutputName(const std::string& path, int folderFd, const char* name,
     OutputTarget local;
     OutputTarget& out = found != nullptr ? *found : local;
     struct stat info {};
-    const int looked = ::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+    const int looked = LookAtEntry(folderFd, name, false, &info);
     if (looked == 0 && S_ISLNK(info.st_mode)) return CheckOutputTarget(path, found);
     out = OutputTarget();
     if (looked != 0 && looked != ENOENT) return Refuse(out, looked);
@@ -296,7 +314,7 @@ std::string FileInWalkedFolder(const std::string& path, const char* name,
 
 bool OpenedTheWalkedFolder(const std::string& path, int folderFd, const OutputTarget& checked) {
     struct stat opened {};
-    if (::fstat(folderFd, &opened) == 0 && checked.folderInode != 0 &&
+    if (LookAtOpenFile(folderFd, &opened) == 0 && checked.folderInode != 0 &&
         opened.st_dev == checked.folderDevice && opened.st_ino == checked.folderInode)
         return true;
     // Another folder, or a link to one, took the walked folder's place meanwhile: named, where

@@ -44,6 +44,12 @@ enum class ShortfallReason : unsigned {
     // the system's error; E2BIG where they come to more than the system lists at once), so the
     // file has none of them.
     AttributesUnlisted = 1u << 9,
+    // The file was made in a folder on a file system that a program serves, which carries out a
+    // change of a file's ACL, attributes or owner by its name, where other users may change names:
+    // it has only the bits and group it was made with, so the users and groups the replaced file's
+    // ACL named lost their rights, and its user attributes (AttributesLost) and owner were not
+    // given.
+    NotGivenByName = 1u << 10,
 };
 
 // What a file lacks, and what it was due that it could not have.

@@ -20,6 +20,7 @@
 #include "engine/core/open_by_name.h"
 #include "engine/core/regular_file.h"
 #include "engine/placing/file_permissions.h"
+#include "engine/placing/fresh_look.h"
 #include "engine/placing/leftover_marks.h"
 #include "engine/placing/permission_shortfalls.h"
 #include "engine/placing/swept_folders.h"
@@ -66,6 +67,8 @@ int ReplacementFile::Create(const std::string& path) {
     m_digest = WrittenDigest();
     m_position = 0;
     m_placedDigest.reset();
+    m_writtenEnd = 0;
+    m_libraryWrote = false;
     OutputTarget checked;
     if (CheckOutputTarget(path, &checked) != Ok) {
         RecordOutputRefusal(path, checked);
@@ -84,19 +87,14 @@ int ReplacementFile::Create(const std::string& path) {
         if (error == 0) error = session->Create(name, &made, &m_fd);
         if (error != 0) continue;
         struct stat info {};
-        if (::fstat(m_fd.get(), &info) != 0) {
+        if (const int looked = LookAtOpenFile(m_fd.get(), &info); looked != 0) {
             // A file that cannot be told from others is never removed: a sweep takes it.
-            error = errno;
+            error = looked;
             m_fd.Close();
             session->LeaveBehind();
             break;
         }
-        struct stat found {};
-        m_foundAtStart.reset();
-        if (::fstatat(session->folder(), std::string(name).c_str(), &found, AT_SYMLINK_NOFOLLOW) ==
-                0 &&
-            S_ISREG(found.st_mode))
-            m_foundAtStart = IdentityOf(found);
+        m_foundAtStart = RegularFileUnder(session->folder(), std::string(name).c_str());
         m_session = std::move(session);
         m_made = IdentityOf(info);
         m_madeOwner = info.st_uid;
@@ -110,6 +108,13 @@ int ReplacementFile::Create(const std::string& path) {
     // Every session's names taken: another program or user makes files under them.
     RecordFileFailure(target, error == EEXIST ? TemporaryNamesTakenError : error);
     return FileOpenFailed;
+}
+
+std::optional<FileIdentity> ReplacementFile::RegularFileUnder(int folderFd, const char* name) {
+    struct stat found {};
+    if (LookAtEntry(folderFd, name, false, &found) == 0 && S_ISREG(found.st_mode))
+        return IdentityOf(found);
+    return std::nullopt;
 }
 
 void ReplacementFile::NoteFailure(int error) {
@@ -141,17 +146,27 @@ bool ReplacementFile::Complete() {
     }
     if (::fsync(m_fd.get()) != 0) NoteFailure(errno);
     m_placedDigest = m_digest.Finish(m_fd.get());
-    // As it stays until it is put in place: what tells it once its handle is closed.
-    struct stat info {};
-    if (::fstat(m_fd.get(), &info) == 0) {
-        m_made = IdentityOf(info);
-        m_madeOwner = info.st_uid;
-    } else {
-        NoteFailure(errno);
-    }
+    NoteMadeFileComplete();
     // Closed once complete, so that a render of any length holds only a few files open.
     CloseHandles(true);
     return !m_failed;
+}
+
+void ReplacementFile::NoteMadeFileComplete() {
+    struct stat info {};
+    if (const int looked = LookAtOpenFile(m_fd.get(), &info); looked != 0) {
+        NoteFailure(looked);
+        return;
+    }
+    // Its server answers a look at the program's own open file with whatever file its name holds
+    // by now: the file made stays the one seen as it was made, with the bytes written to it.
+    if (m_session->onServedFileSystem() && !m_libraryWrote) {
+        m_made.size = m_writtenEnd;
+        return;
+    }
+    // As it stays until it is put in place: what tells it once its handle is closed.
+    m_made = IdentityOf(info);
+    m_madeOwner = info.st_uid;
 }
 
 bool ReplacementFile::Commit() {
@@ -172,17 +187,13 @@ ReplacementFile::Placement ReplacementFile::Place(const AgreedTarget* agreed) {
     if (const std::optional<Placement> ended = HoldToTheLook(agreed, &whileFree)) return *ended;
     // Only now, once the name holds what the user agreed to replace, and just before the rename:
     // the file made is its owner's alone until here.
-    if (const int opened = ReopenMadeFile(); opened != 0) {
-        NoteFailure(opened);
+    const std::optional<FileIdentity>& replaced = agreed != nullptr ? agreed->file : m_foundAtStart;
+    Shortfall lacking;
+    if (const int held = HoldMadeFile(replaced, &lacking); held != 0) {
+        NoteFailure(held);
         Discard();
         return Placement::Failed;
     }
-    if (!HoldsWhatWasWritten()) {
-        NoteFailure(BytesNotKeptError);
-        Discard();
-        return Placement::Failed;
-    }
-    const Shortfall lacking = GiveDuePermissions(agreed != nullptr ? agreed->file : m_foundAtStart);
     // Giving them may have taken a whole copy of the file, seconds on a large movie over a share,
     // during which another program may have moved the folder or put its own file under the name.
     // The name is looked at last, so that nothing but the rename comes after its look.
@@ -257,20 +268,38 @@ std::optional<ReplacementFile::Placement> ReplacementFile::HoldToAgreement(
     return Placement::Failed;
 }
 
+int ReplacementFile::HoldMadeFile(const std::optional<FileIdentity>& replaced, Shortfall* lacking) {
+    if (const int opened = ReopenMadeFile(); opened != 0) return opened;
+    const bool byName = !m_session->othersMayChangeNames();
+    if (!byName) {
+        // No call on the file may go by its name: a copy made with its permissions from its start
+        // takes its place, and is what its name is read back as.
+        *lacking = GiveDuePermissionsByCopy(replaced);
+        CloseHandles(false);
+        if (const int opened = ReopenMadeFile(); opened != 0) return opened;
+    }
+    if (!HoldsWhatWasWritten()) return BytesNotKeptError;
+    // Once the bytes under its name are known to be those written: nothing is given to a file
+    // that another program or user put there.
+    if (byName) *lacking = GiveDuePermissions(replaced);
+    return 0;
+}
+
 int ReplacementFile::ReopenMadeFile() {
     if (m_fd) return 0;
     FdHandle fd(OpenToReadAt(m_session->folder(), m_temporaryName.c_str(),
                              O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd) return errno == ENOENT || errno == ELOOP ? NewFileSwappedError : errno;
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) return errno;
+    if (const int looked = LookAtOpenFile(fd.get(), &info); looked != 0)
+        return looked == EIO ? NewFileSwappedError : looked;
     if (!IsMadeFile(info)) return NewFileSwappedError;
     m_fd = std::move(fd);
     return 0;
 }
 
 bool ReplacementFile::HoldsWhatWasWritten() const {
-    if (!m_placedDigest || !m_session->onUserSpaceFat()) return true;
+    if (!m_placedDigest || !m_session->onServedFileSystem()) return true;
     // Opened again since it was written, so that what the driver gives back comes from the disk.
     const std::optional<ContentDigest> now = ReadFileDigest(m_fd.get());
     return now && *now == *m_placedDigest;
@@ -317,7 +346,8 @@ bool ReplacementFile::IsMadeFile(const struct stat& info) const {
 }
 
 int ReplacementFile::LookAtMadeFile(const std::string& name, struct stat* info) const {
-    if (::fstatat(m_session->folder(), name.c_str(), info, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (const int looked = LookAtEntry(m_session->folder(), name.c_str(), false, info); looked != 0)
+        return looked;
     return IsMadeFile(*info) ? 0 : NewFileSwappedError;
 }
 

@@ -126,6 +126,11 @@ private:
     void Wrote(std::string_view bytes);
     // Records the system's error as this file's failure.
     void NoteFailure(int error);
+    // The regular file under the name in the folder, as its file system has it now; none for
+    // anything else.
+    static std::optional<FileIdentity> RegularFileUnder(int folderFd, const char* name);
+    // Notes what tells the file made once it is complete and its handle closed.
+    void NoteMadeFileComplete();
     // Closes the stream, and the handle unless `keepHandle`; `report` records what fails on the
     // way.
     void CloseHandles(bool report, bool keepHandle = false);
@@ -158,9 +163,20 @@ private:
     // no copy would have more). What the file lacks (or, on such a file system, lets in beyond
     // what was due), which is recorded once the file is in place.
     Shortfall GiveDuePermissions(const std::optional<FileIdentity>& agreed);
-    // Makes the copy and takes it as the file made, with what it was given, where it has more of
-    // the due bits than the file made (given); otherwise leaves no copy.
-    void TakeCopyWith(const DuePermissions& due, PermissionsGiven* given);
+    // GiveDuePermissions where no call on the file made may go by its name (a folder on a file
+    // system that a program serves, where others may change names): a copy made with the bits
+    // and group due from its start takes its place, and what it lacks is recorded; where the file
+    // system decides every file's permissions, or the file made has the due ones already, no copy.
+    Shortfall GiveDuePermissionsByCopy(const std::optional<FileIdentity>& agreed);
+    // Makes the copy and takes it as the file made, with what it was given (`giveByCalls`: given
+    // it by calls on it, where it has more of the due bits than the file made; otherwise only
+    // what it was made with): true; otherwise false, and no copy is left.
+    bool TakeCopyWith(const DuePermissions& due, bool giveByCalls, PermissionsGiven* given);
+    // Opens the file made again, gives it its permissions (by calls, or by a copy where no call
+    // may go by its name) and holds what its name reads back as to the bytes written: 0, or the
+    // failure (NewFileSwappedError, BytesNotKeptError, the system's error). `lacking` receives
+    // what it lacks of its permissions.
+    int HoldMadeFile(const std::optional<FileIdentity>& replaced, Shortfall* lacking);
     // Whether the target's folder, walked again as the check walks it, is still the session's,
     // where the file made is; otherwise records why not.
     bool IsInTheNamedFolder() const;
@@ -200,6 +216,10 @@ private:
     std::optional<FileIdentity> m_identity;
     // The file's position as the stream and Write leave it, and the digest of what they wrote.
     int64_t m_position = 0;
+    // The furthest byte written through the stream and Write, and whether a library wrote the
+    // file itself instead.
+    int64_t m_writtenEnd = 0;
+    bool m_libraryWrote = false;
     WrittenDigest m_digest;
     std::optional<ContentDigest> m_placedDigest;
 };

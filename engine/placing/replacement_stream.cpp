@@ -1,6 +1,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string_view>
@@ -74,10 +75,14 @@ bool ReplacementFile::Write(std::string_view bytes) {
 void ReplacementFile::Wrote(std::string_view bytes) {
     m_digest.Wrote(m_position, bytes);
     m_position += static_cast<int64_t>(bytes.size());
+    m_writtenEnd = std::max(m_writtenEnd, m_position);
 }
 
 int ReplacementFile::DescriptorForLibrary() {
     // Whatever the library writes there, at whatever place, goes by unseen.
-    if (m_fd) m_digest.Lose();
+    if (m_fd) {
+        m_digest.Lose();
+        m_libraryWrote = true;
+    }
     return m_fd.get();
 }

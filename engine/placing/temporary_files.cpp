@@ -17,6 +17,7 @@
 #include "engine/placing/file_permissions.h"
 #include "engine/placing/leftover_marks.h"
 #include "engine/placing/mount_type.h"
+#include "engine/placing/served_folder.h"
 #include "engine/text/md5.h"
 
 namespace {
@@ -225,6 +226,18 @@ TemporarySession::~TemporarySession() {
 bool TemporarySession::onUserSpaceFat() const {
     if (m_onUserSpaceFat < 0) m_onUserSpaceFat = IsUserSpaceFatFolder(m_folder.get()) ? 1 : 0;
     return m_onUserSpaceFat > 0;
+}
+
+bool TemporarySession::onServedFileSystem() const {
+    if (m_onServedFileSystem < 0) m_onServedFileSystem = IsServedFolder(m_folder.get()) ? 1 : 0;
+    return m_onServedFileSystem > 0;
+}
+
+bool TemporarySession::othersMayChangeNames() const {
+    if (m_othersMayChangeNames < 0)
+        m_othersMayChangeNames =
+            onServedFileSystem() && OthersMayChangeNamesIn(m_folder.get()) ? 1 : 0;
+    return m_othersMayChangeNames > 0;
 }
 
 bool TemporarySession::modesDecided() const {

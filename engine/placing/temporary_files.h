@@ -82,6 +82,13 @@ public:
     // (IsUserSpaceFatFolder, mount_type.h), which may give back other bytes than were written:
     // found on the first asking, once for the session.
     bool onUserSpaceFat() const;
+    // Whether the folder is on a file system that a program in user space serves
+    // (IsServedFolder, served_folder.h), which keeps names and bytes but may carry out a call on
+    // an open file by its name; and whether, there, anyone but the user and root may change the
+    // names in the folder (OthersMayChangeNamesIn), so that no call on a file made here may go by
+    // its name: both found on the first asking, once for the session.
+    bool onServedFileSystem() const;
+    bool othersMayChangeNames() const;
     // A file of the session could not be removed: the lock file stays too, so that a sweep
     // finds the file's session over and takes both.
     void LeaveBehind() { m_leftBehind = true; }
@@ -99,5 +106,7 @@ private:
     // Not asked yet (-1), no (0), yes (1).
     mutable std::atomic<int> m_modesDecided = -1;
     mutable std::atomic<int> m_onUserSpaceFat = -1;
+    mutable std::atomic<int> m_onServedFileSystem = -1;
+    mutable std::atomic<int> m_othersMayChangeNames = -1;
     std::atomic<bool> m_leftBehind = false;
 };

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/core/engine_result.h"
+#include "engine/placing/fresh_look.h"
 
 PlannedFile PlannedFrom(std::string path, const OutputTarget& walked) {
     PlannedFile plan;
@@ -45,6 +46,6 @@ bool AgreedTarget::IsAgreedPlace(dev_t device, ino_t inode, const std::string& w
 bool AgreedTarget::IsAgreedPlace(int folderFd, const std::string& walkedFile) const {
     if (folderInode == 0) return IsAgreedPlace(0, 0, walkedFile);
     struct stat folder {};
-    return ::fstat(folderFd, &folder) == 0 &&
+    return LookAtOpenFile(folderFd, &folder) == 0 &&
            IsAgreedPlace(folder.st_dev, folder.st_ino, walkedFile);
 }

@@ -174,7 +174,8 @@ bool WaitForMount(const std::string& folder, pid_t* helper, std::string* failure
     }
 }
 
-FuseView::FuseView(const std::string& folder, const std::vector<std::string>& options) {
+FuseView::FuseView(const std::string& folder, const std::vector<std::string>& options,
+                   KernelCache cache) {
     m_reason = NoFuseViewReason();
     if (!m_reason.empty()) return;
     char pattern[] = "/tmp/tavrolin_view_XXXXXX";
@@ -189,8 +190,9 @@ FuseView::FuseView(const std::string& folder, const std::vector<std::string>& op
     // In the foreground, so that this process knows the daemon it kills; with nothing cached
     // in the kernel, so that once it is killed every access fails as on a dropped share, also
     // a look at a name looked at a moment before.
-    std::vector<std::string> words = {"bindfs", "-f", "-o",
-                                      "attr_timeout=0,entry_timeout=0,negative_timeout=0"};
+    std::vector<std::string> words = {"bindfs", "-f"};
+    if (cache == KernelCache::Off)
+        words.insert(words.end(), {"-o", "attr_timeout=0,entry_timeout=0,negative_timeout=0"});
     // bindfs lets other users in by default, which fuse.conf allows a plain user only where
     // the administrator said so; such a user's test never acts as another user anyway.
     if (::geteuid() != 0) words.push_back("--no-allow-other");

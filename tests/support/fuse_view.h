@@ -17,9 +17,14 @@
 // that Debian's bindfs brings, umount with root.
 class FuseView {
 public:
+    // What the kernel keeps of the view's answers: nothing, so that a dropped view fails every
+    // access at once; or what it keeps as users mount a view, for a second, during which it
+    // answers a look at a name, or at an open file, from what it was told before.
+    enum class KernelCache { Off, AsUsersMount };
     // `options`: bindfs's own, for a share that treats permissions its way ("--chmod-deny",
     // "--chmod-ignore", "--chown-deny", "--create-with-perms=go-rwx").
-    explicit FuseView(const std::string& folder, const std::vector<std::string>& options = {});
+    explicit FuseView(const std::string& folder, const std::vector<std::string>& options = {},
+                      KernelCache cache = KernelCache::Off);
     ~FuseView();
     FuseView(const FuseView&) = delete;
     FuseView& operator=(const FuseView&) = delete;
@@ -28,7 +33,8 @@ public:
     const std::string& path() const { return m_path; }
     // Why there is no view: this machine has no FUSE, or the view did not come up.
     const std::string& reason() const { return m_reason; }
-    // Kills the daemon; true once an access through the view fails with ENOTCONN.
+    // Kills the daemon; true once an access through the view fails with ENOTCONN (a view with
+    // the kernel's cache may still answer a look it remembers).
     bool Drop();
 
 private:

@@ -156,6 +156,7 @@ QString Why(const Shortfall& lacking) {
         why += LookupText("WARN_PERMISSIONS_WHY_GROUP").arg(GroupName(lacking.group));
     if (lacking.Has(ShortfallReason::GroupRefused))
         why += LookupText("WARN_PERMISSIONS_WHY_GROUP_REFUSED").arg(GroupName(lacking.group));
+    add(ShortfallReason::NotGivenByName, "WARN_PERMISSIONS_WHY_BY_NAME");
     add(ShortfallReason::AclUnread, "WARN_PERMISSIONS_WHY_ACL_UNREAD");
     add(ShortfallReason::AclRefused, "WARN_PERMISSIONS_WHY_ACL");
     add(ShortfallReason::BitsRefused, "WARN_PERMISSIONS_WHY_BITS");

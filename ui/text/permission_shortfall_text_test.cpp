@@ -50,6 +50,7 @@ protected:
             {"WARN_PERMISSIONS_WHY_GROUP_REFUSED", " {group %1 refused}"},
             {"WARN_PERMISSIONS_WHY_ACL_UNREAD", " {ACL unread}"},
             {"WARN_PERMISSIONS_WHY_ACL", " {ACL refused}"},
+            {"WARN_PERMISSIONS_WHY_BY_NAME", " {not given by name}"},
             {"WARN_PERMISSIONS_WHY_BITS", " {bits refused}"},
             {"WARN_PERMISSIONS_WHY_FIXED", " {fixed}"},
             {"WARN_PERMISSIONS_WHY_ATTRIBUTE", " {attribute %1}"},
@@ -124,6 +125,19 @@ TEST_F(PermissionShortfallTextTest, EachFileSaysWhyAndWhoMayReadAndChangeIt) {
               "/tmp/d {gone} read by you\n\n"
               "/tmp/e {attributes user.xdg.tags, user.xdg.origin.url and user.note} read by "
               "no one +2 [end]");
+}
+
+// A file made where no call could give it more than it was made with says so, before the
+// attributes it could not be given.
+TEST_F(PermissionShortfallTextTest, AFileGivenNothingByItsNameSaysWhy) {
+    PermissionShortfall file = File("/tmp/v.gif", ShortfallReason::NotGivenByName,
+                                    Access(::geteuid(), UsersGroup, 6, 0, 0));
+    file.lacking.Add(ShortfallReason::AttributesLost);
+    file.lacking.attributes = {"user.xdg.tags"};
+    m_engine.shortfalls = {file};
+    EXPECT_EQ(PermissionShortfallText(),
+              "[file]/tmp/v.gif {not given by name} {attribute user.xdg.tags} read by you [end of "
+              "one]");
 }
 
 // A file that everyone may read but its group (0604: a copy a share would not give the group's
