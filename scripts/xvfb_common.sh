@@ -5,9 +5,11 @@
 # user-only runtime folder, a temporary folder (a running copy keeps a lock there too, which the
 # copies of tests running beside it must not find) and the settings folder, quiet_settings to
 # write settings that keep the start-up dialogs away, and xvfb_program to run the program under
-# its own X server with that home, and wait_for to wait for a condition.
+# its own X server with that home, wait_for to wait for a condition, and with_window_manager, a
+# script that runs a command there beside a window manager.
 
 own_x_server="$(dirname "${BASH_SOURCE[0]}")/on_own_x_server.sh"
+with_window_manager="$(dirname "${BASH_SOURCE[0]}")/with_window_manager.sh"
 names=()
 while [ "$1" != -- ]; do
   names+=("$1")
