@@ -42,7 +42,8 @@ quiet_settings() {
     "$@" >"$settings_file"
 }
 
-# xvfb_program SECONDS [NAME=value ...] PROGRAM [ARGUMENTS ...]
+# xvfb_program SECONDS [NAME=value ...] PROGRAM [ARGUMENTS ...], on a screen of 1280 x 800, or
+# as xvfb_screen says ("1024x600x24").
 xvfb_program() {
   local limit="$1"
   shift
@@ -54,7 +55,7 @@ xvfb_program() {
   env -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS HOME="$scratch" \
     XDG_RUNTIME_DIR="$scratch/run" TMPDIR="$scratch/temp" XDG_CONFIG_HOME="$scratch/config" \
     XDG_DATA_HOME="$scratch/data" "${assignments[@]}" \
-    timeout "$limit" bash "$own_x_server" 1280x800x24 "$@"
+    timeout "$limit" bash "$own_x_server" "${xvfb_screen:-1280x800x24}" "$@"
 }
 
 # wait_for CONDITION: evaluates the shell condition until it holds; false, saying so, after a
