@@ -5,9 +5,11 @@
 # user-only runtime folder, a temporary folder (a running copy keeps a lock there too, which the
 # copies of tests running beside it must not find) and the settings folder, quiet_settings to
 # write settings that keep the start-up dialogs away, and xvfb_program to run the program under
-# its own X server with that home, and wait_for to wait for a condition.
+# its own X server with that home, wait_for to wait for a condition, and with_window_manager, a
+# script that runs a command there beside a window manager.
 
 own_x_server="$(dirname "${BASH_SOURCE[0]}")/on_own_x_server.sh"
+with_window_manager="$(dirname "${BASH_SOURCE[0]}")/with_window_manager.sh"
 names=()
 while [ "$1" != -- ]; do
   names+=("$1")
@@ -40,7 +42,8 @@ quiet_settings() {
     "$@" >"$settings_file"
 }
 
-# xvfb_program SECONDS [NAME=value ...] PROGRAM [ARGUMENTS ...]
+# xvfb_program SECONDS [NAME=value ...] PROGRAM [ARGUMENTS ...], on a screen of 1280 x 800, or
+# as xvfb_screen says ("1024x600x24").
 xvfb_program() {
   local limit="$1"
   shift
@@ -52,7 +55,7 @@ xvfb_program() {
   env -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS HOME="$scratch" \
     XDG_RUNTIME_DIR="$scratch/run" TMPDIR="$scratch/temp" XDG_CONFIG_HOME="$scratch/config" \
     XDG_DATA_HOME="$scratch/data" "${assignments[@]}" \
-    timeout "$limit" bash "$own_x_server" 1280x800x24 "$@"
+    timeout "$limit" bash "$own_x_server" "${xvfb_screen:-1280x800x24}" "$@"
 }
 
 # wait_for CONDITION: evaluates the shell condition until it holds; false, saying so, after a

@@ -14,26 +14,11 @@ mkdir "$out"
 cp "$layout" "$scratch/layout.tvl"
 cp "$(dirname "$layout")"/*.jpg "$scratch/"
 
-cat >"$scratch/with_wm.sh" <<'INNER'
-set -euo pipefail
-openbox >/dev/null 2>&1 &
-wm=$!
-# Openbox manages the screen once it names its check window on the root window (wait_for comes
-# from xvfb_common.sh).
-wait_for '! kill -0 "$wm" 2>/dev/null ||
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'
-kill -0 "$wm" 2>/dev/null || { echo "openbox did not start"; exit 1; }
-status=0
-"$@" || status=$?
-kill "$wm" 2>/dev/null || true
-exit "$status"
-INNER
-
 failed=0
 run() {  # run CHECK
   echo "== $1"
   xvfb_program 90 TAVROLIN_WINDOWS_CHECK="$1" TAVROLIN_WINDOWS_OUT="$out" \
-    bash "$scratch/with_wm.sh" "$program" "$scratch/layout.tvl" | tee "$out/$1.log" \
+    bash "$with_window_manager" "$program" "$scratch/layout.tvl" | tee "$out/$1.log" \
     || failed=1
 }
 quiet_settings

@@ -317,9 +317,7 @@ protected:
             show("fade_graph", dialog);
         }
         {
-            EmailSignupDialog dialog(
-                m_host.values, nullptr, [](const std::string&) { return 0; },
-                [](QMessageBox::Icon, const QString&) {});
+            EmailSignupDialog dialog(m_host.values, nullptr, [](const std::string&) { return 0; });
             show("email_signup", dialog);
         }
         {

@@ -17,45 +17,34 @@
 SignupOutcome SignupOutcomeOf(int result) {
     switch (result) {
         case SignupNoConnection:
-            return {"DLGEMAIL_MSG_INETFAIL", QMessageBox::Warning, false, false};
+            return {"DLGEMAIL_MSG_INETFAIL", MessageKind::Warning, false, false};
         case SignupInvalid:
-            return {"DLGEMAIL_MSG_INVALID", QMessageBox::Warning, false, false};
+            return {"DLGEMAIL_MSG_INVALID", MessageKind::Warning, false, false};
         case SignupSubmitLimit:
-            return {"DLGEMAIL_MSG_SUBMITLIMIT", QMessageBox::Warning, false, false};
+            return {"DLGEMAIL_MSG_SUBMITLIMIT", MessageKind::Warning, false, false};
         case SignupRemoved:
-            return {"DLGEMAIL_MSG_REMOVED", QMessageBox::Warning, true, false};
+            return {"DLGEMAIL_MSG_REMOVED", MessageKind::Warning, true, false};
         case SignupBounced:
-            return {"DLGEMAIL_MSG_BOUNCED", QMessageBox::Warning, true, false};
+            return {"DLGEMAIL_MSG_BOUNCED", MessageKind::Warning, true, false};
         case SignupJustAdded:
-            return {"DLGEMAIL_MSG_JUSTADDED", QMessageBox::Information, true, false};
+            return {"DLGEMAIL_MSG_JUSTADDED", MessageKind::Information, true, false};
         case SignupAlreadyAdded:
-            return {"DLGEMAIL_MSG_ALREADYADDED", QMessageBox::Information, true, false};
+            return {"DLGEMAIL_MSG_ALREADYADDED", MessageKind::Information, true, false};
         case SignupOk:
-            return {"DLGEMAIL_MSG_OK", QMessageBox::Information, true, true};
+            return {"DLGEMAIL_MSG_OK", MessageKind::Information, true, true};
         default:
-            return {"DLGEMAIL_MSG_ERROR", QMessageBox::Warning, false, false};
+            return {"DLGEMAIL_MSG_ERROR", MessageKind::Warning, false, false};
     }
 }
 
-EmailSignupDialog::EmailSignupDialog(AppSettings& settings, QWidget* parent, SignupFunction signup,
-                                     MessageFunction message)
-    : ThemedDialog(parent),
-      m_settings(settings),
-      m_signup(std::move(signup)),
-      m_message(std::move(message)) {
+EmailSignupDialog::EmailSignupDialog(AppSettings& settings, QWidget* parent, SignupFunction signup)
+    : ThemedDialog(parent), m_settings(settings), m_signup(std::move(signup)) {
     setObjectName(QStringLiteral("CEmailSignupDlg"));
     setWindowTitle(LookupText("APP_TITLE"));
     if (!m_signup)
         m_signup = [](const std::string& address) {
             return SignUpForUpdateNotices(address.c_str());
         };
-    if (!m_message) {
-        m_message = [this](QMessageBox::Icon icon, const QString& text) {
-            QMessageBox box(icon, LookupText("APP_TITLE"), text, QMessageBox::Ok, this);
-            box.setTextFormat(Qt::PlainText);
-            box.exec();
-        };
-    }
 
     const DialogUnits du = DialogUnits::forDialogs();
     resize(du.size(304, 168));
@@ -154,7 +143,7 @@ void EmailSignupDialog::submit() {
     } catch (const std::system_error&) {
         // No thread for the request (memory has run short): nothing was sent.
         setWaiting(false);
-        m_message(QMessageBox::Warning, LookupText("ERR_NOMEM"));
+        ShowMessage(this, LookupText("ERR_NOMEM"), MessageKind::Warning);
     }
 }
 
@@ -171,7 +160,7 @@ void EmailSignupDialog::onResult(int result) {
         m_settings.emailAddress = m_edit->text().trimmed();
         m_settings.emailSent = 1;
     }
-    m_message(outcome.icon, LookupText(outcome.messageKey));
+    ShowMessage(this, LookupText(outcome.messageKey), outcome.kind);
     emit finishedSubmission(result);
     if (outcome.close) {
         m_waiting = false;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QMessageBox>
 #include <QRectF>
 #include <atomic>
 #include <functional>
@@ -8,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "ui/services/ui_services.h"
 #include "ui/widgets/themed_dialog.h"
 
 struct AppSettings;
@@ -16,11 +16,11 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 
-// What a sign-up result tells the user and what it does: the message key and its box, whether
+// What a sign-up result tells the user and what it does: the message key and its kind, whether
 // the address is stored as signed up, and whether the dialog closes.
 struct SignupOutcome {
     const char* messageKey;
-    QMessageBox::Icon icon;
+    MessageKind kind;
     bool store;
     bool close;
 };
@@ -37,11 +37,9 @@ class EmailSignupDialog : public ThemedDialog {
 
 public:
     using SignupFunction = std::function<int(const std::string& address)>;
-    using MessageFunction = std::function<void(QMessageBox::Icon, const QString& text)>;
 
-    // signup and message default to the real sign-up and a message box.
-    EmailSignupDialog(AppSettings& settings, QWidget* parent = nullptr, SignupFunction signup = {},
-                      MessageFunction message = {});
+    // signup defaults to the real sign-up.
+    EmailSignupDialog(AppSettings& settings, QWidget* parent = nullptr, SignupFunction signup = {});
     ~EmailSignupDialog() override;
 
     ThemedEdit* addressEdit() const { return m_edit; }
@@ -67,7 +65,6 @@ private:
 
     AppSettings& m_settings;
     SignupFunction m_signup;
-    MessageFunction m_message;
     ThemedEdit* m_edit = nullptr;
     QPushButton* m_submit = nullptr;
     QPushButton* m_close = nullptr;

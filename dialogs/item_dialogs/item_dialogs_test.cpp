@@ -25,6 +25,7 @@
 #include "tests/support/http_stand_in.h"
 #include "ui/commands/color_picker_button.h"
 #include "ui/commands/command_ids.h"
+#include "ui/services/ui_services_test_support.h"
 #include "ui/settings/app_settings.h"
 #include "ui/widgets/themed_controls.h"
 
@@ -157,24 +158,24 @@ TEST_F(ItemDialogsTest, SignupResultsGiveTheirMessagesAndWhatIsStored) {
     const struct {
         int result;
         const char* key;
-        QMessageBox::Icon icon;
+        MessageKind kind;
         bool store, close;
     } cases[] = {
-        {0, "DLGEMAIL_MSG_INETFAIL", QMessageBox::Warning, false, false},
-        {1, "DLGEMAIL_MSG_ERROR", QMessageBox::Warning, false, false},
-        {2, "DLGEMAIL_MSG_INVALID", QMessageBox::Warning, false, false},
-        {3, "DLGEMAIL_MSG_SUBMITLIMIT", QMessageBox::Warning, false, false},
-        {4, "DLGEMAIL_MSG_REMOVED", QMessageBox::Warning, true, false},
-        {5, "DLGEMAIL_MSG_BOUNCED", QMessageBox::Warning, true, false},
-        {6, "DLGEMAIL_MSG_JUSTADDED", QMessageBox::Information, true, false},
-        {7, "DLGEMAIL_MSG_ALREADYADDED", QMessageBox::Information, true, false},
-        {8, "DLGEMAIL_MSG_OK", QMessageBox::Information, true, true},
-        {42, "DLGEMAIL_MSG_ERROR", QMessageBox::Warning, false, false},
+        {0, "DLGEMAIL_MSG_INETFAIL", MessageKind::Warning, false, false},
+        {1, "DLGEMAIL_MSG_ERROR", MessageKind::Warning, false, false},
+        {2, "DLGEMAIL_MSG_INVALID", MessageKind::Warning, false, false},
+        {3, "DLGEMAIL_MSG_SUBMITLIMIT", MessageKind::Warning, false, false},
+        {4, "DLGEMAIL_MSG_REMOVED", MessageKind::Warning, true, false},
+        {5, "DLGEMAIL_MSG_BOUNCED", MessageKind::Warning, true, false},
+        {6, "DLGEMAIL_MSG_JUSTADDED", MessageKind::Information, true, false},
+        {7, "DLGEMAIL_MSG_ALREADYADDED", MessageKind::Information, true, false},
+        {8, "DLGEMAIL_MSG_OK", MessageKind::Information, true, true},
+        {42, "DLGEMAIL_MSG_ERROR", MessageKind::Warning, false, false},
     };
     for (const auto& c : cases) {
         const SignupOutcome o = SignupOutcomeOf(c.result);
         EXPECT_STREQ(o.messageKey, c.key);
-        EXPECT_EQ(o.icon, c.icon);
+        EXPECT_EQ(o.kind, c.kind);
         EXPECT_EQ(o.store, c.store);
         EXPECT_EQ(o.close, c.close);
     }
@@ -186,15 +187,13 @@ TEST_F(ItemDialogsTest, SignupWaitsOnAWorkerAndKeepsTheDialogOpenUntilSuccess) {
     std::promise<int> answer;
     std::shared_future<int> reply = answer.get_future().share();
     std::vector<std::string> sent;
-    std::vector<QString> shown;
+    ScriptedMessageBoxes boxes;
+    const ScopedUiServices services(&boxes, nullptr, nullptr);
     {
-        EmailSignupDialog dialog(
-            settings, nullptr,
-            [&](const std::string& address) {
-                sent.push_back(address);
-                return reply.get();
-            },
-            [&](QMessageBox::Icon, const QString& text) { shown.push_back(text); });
+        EmailSignupDialog dialog(settings, nullptr, [&](const std::string& address) {
+            sent.push_back(address);
+            return reply.get();
+        });
         EXPECT_EQ(dialog.addressEdit()->text(), "old@example.org");
         SaveDialogScreenshot(&dialog, "email_signup");
         dialog.show();
@@ -209,8 +208,8 @@ TEST_F(ItemDialogsTest, SignupWaitsOnAWorkerAndKeepsTheDialogOpenUntilSuccess) {
         QSignalSpy done(&dialog, &EmailSignupDialog::finishedSubmission);
         ASSERT_TRUE(done.wait(5000));
         EXPECT_EQ(sent, (std::vector<std::string>{"me@example.org"}));
-        ASSERT_EQ(shown.size(), 1u);
-        EXPECT_EQ(shown[0], "This email address is already signed up. Thank you!");
+        EXPECT_EQ(boxes.shown, QStringList{"This email address is already signed up. Thank you!"});
+        EXPECT_EQ(boxes.kinds, std::vector<MessageKind>{MessageKind::Information});
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_TRUE(dialog.addressEdit()->isEnabled());
         EXPECT_EQ(dialog.submitButton()->text(), "&Submit");
@@ -228,9 +227,9 @@ TEST_F(ItemDialogsTest, SignupWaitsOnAWorkerAndKeepsTheDialogOpenUntilSuccess) {
 TEST_F(ItemDialogsTest, SignupFailureStoresNothingAndSuccessCloses) {
     AppSettings settings;
     int next = SignupNoConnection;
-    EmailSignupDialog dialog(
-        settings, nullptr, [&](const std::string&) { return next; },
-        [](QMessageBox::Icon, const QString&) {});
+    ScriptedMessageBoxes boxes;
+    const ScopedUiServices services(&boxes, nullptr, nullptr);
+    EmailSignupDialog dialog(settings, nullptr, [&](const std::string&) { return next; });
     dialog.show();
     dialog.addressEdit()->setText("me@example.org");
     QSignalSpy done(&dialog, &EmailSignupDialog::finishedSubmission);
@@ -256,14 +255,12 @@ TEST_F(ItemDialogsTest, ASignupWithoutAThreadSaysSoAndSendsNothing) {
         {
             AppSettings settings;
             std::atomic<int> sent{0};
-            std::vector<QString> shown;
-            EmailSignupDialog dialog(
-                settings, nullptr,
-                [&](const std::string&) {
-                    ++sent;
-                    return SignupOk;
-                },
-                [&](QMessageBox::Icon, const QString& text) { shown.push_back(text); });
+            ScriptedMessageBoxes boxes;
+            const ScopedUiServices services(&boxes, nullptr, nullptr);
+            EmailSignupDialog dialog(settings, nullptr, [&](const std::string&) {
+                ++sent;
+                return SignupOk;
+            });
             dialog.addressEdit()->setText("me@example.org");
             {
                 // Less than one thread's stack.
@@ -272,9 +269,10 @@ TEST_F(ItemDialogsTest, ASignupWithoutAThreadSaysSoAndSendsNothing) {
             }
             // Told at once when no thread starts; a request that did start would be told
             // once its answer is handled.
-            const bool answered = QTest::qWaitFor([&] { return !shown.empty(); }, 5000);
+            const bool answered = QTest::qWaitFor([&] { return !boxes.shown.empty(); }, 5000);
             const bool usable = !dialog.waiting() && dialog.submitButton()->isEnabled();
-            const bool told = shown == std::vector<QString>{"Out of memory!"};
+            const bool told = boxes.shown == QStringList{"Out of memory!"} &&
+                              boxes.kinds == std::vector<MessageKind>{MessageKind::Warning};
             std::exit(answered && usable && told && sent == 0 && settings.emailSent == 0 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
@@ -293,11 +291,10 @@ TEST_F(ItemDialogsTest, ATricklingSignupLeavesTheWindowResponsiveAndCloseCancels
     SetHttpGetCallback(HttpGetCallback);
 
     AppSettings settings;
-    std::vector<QString> shown;
+    ScriptedMessageBoxes boxes;
+    const ScopedUiServices services(&boxes, nullptr, nullptr);
     {
-        EmailSignupDialog dialog(
-            settings, nullptr, {},
-            [&](QMessageBox::Icon, const QString& text) { shown.push_back(text); });
+        EmailSignupDialog dialog(settings, nullptr);
         dialog.show();
         dialog.addressEdit()->setText("me@example.org");
         int ticks = 0;
@@ -319,7 +316,7 @@ TEST_F(ItemDialogsTest, ATricklingSignupLeavesTheWindowResponsiveAndCloseCancels
     }
     SetHttpGetCallback(nullptr);
     SetSharingSettings(before);
-    EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(boxes.shown.empty());
     EXPECT_EQ(settings.emailSent, 0);
 }
 

@@ -17,9 +17,11 @@
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QUrl>
+#include <QWindow>
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "ui/services/file_dialog_folders.h"
 #include "ui/text/shown_file_name.h"
@@ -83,7 +85,7 @@ QString AsALabelCopies(QString selected) {
 // What a user copies from the box (a selection of its text, or the whole box where Qt copies it)
 // is its text as given, without the places to wrap and the marks, so that a name pastes as it
 // is. A box taller than the screen (a message naming many long files) scrolls its text instead,
-// so that it stays within the screen with its buttons in reach.
+// so that it stays within the screen's available area, its frame and buttons whole.
 class WrappingMessageBox final : public QMessageBox {
 public:
     explicit WrappingMessageBox(QWidget* parent) : QMessageBox(parent) {
@@ -110,38 +112,71 @@ protected:
     void showEvent(QShowEvent* event) override {
         // Sized to its whole text, and placed, by the box itself.
         QMessageBox::showEvent(event);
-        if (!event->spontaneous()) keepWithinScreen();
+        if (event->spontaneous()) return;
+        // Fitted with the frame known now, which under X11 is none: a window manager frames the
+        // box only after it shows, and the box fits again when the frame comes.
+        if (windowHandle() != nullptr) windowHandle()->installEventFilter(this);
+        keepWithinScreen();
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // A window manager may frame the box without moving it (no title bar): seen as it
+        // draws.
+        if (watched == windowHandle() && event->type() == QEvent::Expose) keepWithinNewFrame();
+        return QMessageBox::eventFilter(watched, event);
     }
     bool event(QEvent* event) override {
         // The box sizes itself to its whole text again at every layout request; once it scrolls,
         // its size is this class's.
         if (m_scroll != nullptr && event->type() == QEvent::LayoutRequest)
             return QDialog::event(event);
-        return QMessageBox::event(event);
+        const bool handled = QMessageBox::event(event);
+        // A window manager that frames the box moves it; here the box has its new geometry.
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize) keepWithinNewFrame();
+        return handled;
     }
 
 private:
+    // What the window frame adds around the box, as the window system has it now: nothing
+    // where there is no frame (yet).
+    QMargins frame() const {
+        const QWindow* window = windowHandle();
+        return window != nullptr ? window->frameMargins() : QMargins();
+    }
+    void keepWithinNewFrame() {
+        if (m_fittedFrame.has_value() && frame() != *m_fittedFrame) keepWithinScreen();
+    }
+    // The box and its frame, title bar included, within the screen's available area: the text
+    // scrolls where the whole box would be taller, and the box moves onto the area, its top
+    // first.
     void keepWithinScreen() {
         const QScreen* shown = screen();
         if (shown == nullptr) return;
-        const QRect room = shown->availableGeometry();
-        // What the window frame adds around the box.
-        const QSize frame = frameGeometry().size() - size();
-        const int tallest = room.height() - frame.height();
-        if (height() > tallest && m_scroll == nullptr) scrollText(tallest);
-        // Wholly on the screen, its top (the title bar) first.
-        QRect placed = frameGeometry();
+        m_fittedFrame = frame();
+        if (m_wholeSize.isEmpty()) m_wholeSize = size();
+        const QRect room = shown->availableGeometry().marginsRemoved(*m_fittedFrame);
+        if (m_wholeSize.height() > room.height()) {
+            if (m_scroll == nullptr) scrollText();
+            if (m_scroll != nullptr) {
+                // The text keeps its width beside the scroll bar where the screen is wide enough;
+                // the scroll area takes what the icon and the buttons leave.
+                setFixedSize(std::min(m_wholeSize.width() + m_scrollBarWidth, room.width()),
+                             room.height());
+                layout()->activate();
+            }
+        }
+        QRect placed = geometry();
         placed.moveRight(std::min(placed.right(), room.right()));
         placed.moveBottom(std::min(placed.bottom(), room.bottom()));
         placed.moveLeft(std::max(placed.left(), room.left()));
         placed.moveTop(std::max(placed.top(), room.top()));
-        if (placed.topLeft() != frameGeometry().topLeft()) move(placed.topLeft());
+        // The box itself is placed, not its frame: Qt's idea of the frame may lag behind the
+        // window system's.
+        if (placed != geometry()) setGeometry(placed);
     }
-    // Puts the text in a scroll area and the box at the given height.
-    void scrollText(int boxHeight) {
+    // Puts the text in a scroll area.
+    void scrollText() {
         auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
         if (label == nullptr || layout() == nullptr) return;
-        const int boxWidth = width();
         m_scroll = new QScrollArea(this);
         m_scroll->setObjectName(QStringLiteral("MessageScroll"));
         m_scroll->setFrameShape(QFrame::NoFrame);
@@ -150,16 +185,15 @@ private:
         delete layout()->replaceWidget(label, m_scroll);
         m_scroll->setWidget(label);
         label->setWordWrap(true);
-        // The text keeps its width beside the scroll bar.
-        const int bar = m_scroll->verticalScrollBar()->sizeHint().width();
-        const int width = boxWidth + bar;
-        const int room = screen()->availableGeometry().width() - (frameGeometry().width() - width);
-        // The scroll area takes what the icon and the buttons leave.
-        setFixedSize(std::min(width, room), boxHeight);
-        layout()->activate();
+        m_scrollBarWidth = m_scroll->verticalScrollBar()->sizeHint().width();
     }
 
     QScrollArea* m_scroll = nullptr;
+    int m_scrollBarWidth = 0;
+    // The box's size with its whole text, before it scrolls.
+    QSize m_wholeSize;
+    // The frame the box was last fitted with; none before it shows.
+    std::optional<QMargins> m_fittedFrame;
 };
 
 class QtMessageBoxes final : public MessageBoxes {

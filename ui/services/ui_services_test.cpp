@@ -10,21 +10,29 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <QWindow>
+#include <cstddef>
+#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "engine/text/language_table.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/screenshot_folder.h"
+#include "tests/support/x_window_place.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/bridge/fake_engine_api.h"
 #include "ui/services/modal_test_support.h"
@@ -94,9 +102,72 @@ TEST(UrlOpener, OpensOnlyExistingRegularLocalFiles) {
     ::unlink(latin1.constData());
 }
 
-// Every message box stays within the screen with its buttons in reach, however much it says: the
-// warning for a file whose ACL names 500 users counts most of them, and a box that names files
-// by long paths scrolls its text. A short box shows all of its text, as before.
+// A rectangle of the box in the X server's pixels.
+QRect InServerPixels(const QRect& rect, qreal ratio) {
+    return QRect(
+        QPoint(qRound(rect.left() * ratio), qRound(rect.top() * ratio)),
+        QPoint(qRound((rect.right() + 1) * ratio) - 1, qRound((rect.bottom() + 1) * ratio) - 1));
+}
+
+// Whether two rectangles differ by no more than a scale's rounding.
+bool AlmostEqual(const QRect& a, const QRect& b) {
+    const QMargins apart(a.left() - b.left(), a.top() - b.top(), a.right() - b.right(),
+                         a.bottom() - b.bottom());
+    return std::abs(apart.left()) <= 1 && std::abs(apart.top()) <= 1 &&
+           std::abs(apart.right()) <= 1 && std::abs(apart.bottom()) <= 1;
+}
+
+QString RectText(const QRect& r) {
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// Where the box stands under a window manager (on X11), once the window manager has framed it
+// and the X server has it where the box put itself then, nothing of it still on its way (Qt maps
+// the box's parts to the screen by where the server last told it the box is); none on a
+// platform without a window manager, where the box is judged as Qt has it.
+std::optional<XWindowPlace> PlaceUnderAWindowManager(const QWidget& box) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return std::nullopt;
+    XWindowPlace place;
+    const bool settled = QTest::qWaitFor(
+        [&] {
+            place = ReadXWindowPlace(box);
+            const qreal ratio = box.devicePixelRatioF();
+            return place.viewable && place.frame.has_value() &&
+                   !box.windowHandle()->frameMargins().isNull() &&
+                   AlmostEqual(place.window, InServerPixels(box.geometry(), ratio)) &&
+                   AlmostEqual(place.window,
+                               InServerPixels(QRect(box.mapToGlobal(QPoint()), box.size()), ratio));
+        },
+        60000);
+    EXPECT_TRUE(settled) << "the X server has the box at " << RectText(place.window).toStdString()
+                         << ", Qt at " << RectText(box.geometry()).toStdString();
+    return place;
+}
+
+// Keeps a picture of the box, under a window manager one of the whole screen, which shows the
+// frame.
+void KeepScreenshot(QWidget& box, bool framed, std::ptrdiff_t index) {
+    const QPixmap shot = framed ? box.screen()->grabWindow(0) : box.grab();
+    // Named after the screen in the X server's pixels.
+    const QString name =
+        framed ? QStringLiteral("message_boxes_under_a_window_manager/%1x%2-scale-%3-%4.png")
+                     .arg(shot.width())
+                     .arg(shot.height())
+                     .arg(box.devicePixelRatioF())
+                     .arg(index)
+               : QStringLiteral("message_boxes/%1-%2.png")
+                     .arg(box.screen()->size().width())
+                     .arg(index);
+    const QString path = ScreenshotFolder() + QLatin1Char('/') + name;
+    QDir().mkpath(QFileInfo(path).path());
+    EXPECT_TRUE(shot.save(path)) << path.toStdString();
+}
+
+// Every message box stays within the screen's available area with its buttons whole, however
+// much it says: the warning for a file whose ACL names 500 users counts most of them, and a box
+// that names files by long paths scrolls its text. A short box shows all of its text, as before.
+// Under a window manager the frame it adds, title bar included, stays within the area too, as
+// the X server has it.
 TEST(MessageBoxes, EveryBoxStaysWithinTheScreen) {
     const EngineSession session;
     // The warning in the program's own words, the file's access from the test.
@@ -119,19 +190,22 @@ TEST(MessageBoxes, EveryBoxStaysWithinTheScreen) {
     QStringList longNames;
     for (int i = 0; i < 5; ++i)
         longNames << QStringLiteral("/home/user/") + QString(4000, QLatin1Char('a' + i));
+    // Whether a box scrolls its text: on every screen, on none, or where its whole text is
+    // taller than the screen leaves it.
+    enum class Scrolls { Always, Never, WhereTooTall };
     const struct {
         const char* box;
         std::function<void()> show;
-        bool scrolls;
+        Scrolls scrolls;
     } cases[] = {
         {"the warning for a file whose ACL names 500 users",
-         [] { TellPermissionShortfalls(nullptr); }, false},
+         [] { TellPermissionShortfalls(nullptr); }, Scrolls::WhereTooTall},
         {"five names of 4,000 characters",
          [&] {
              ShowMessage(nullptr, longNames.join('\n'), MessageKind::Question,
                          MessageButtons::YesNo);
          },
-         true},
+         Scrolls::Always},
         {"a name whose spaces are no places to break a line",
          [] {
              ShowMessage(nullptr,
@@ -140,7 +214,7 @@ TEST(MessageBoxes, EveryBoxStaysWithinTheScreen) {
                              QStringLiteral(" already exists."),
                          MessageKind::Question, MessageButtons::YesNo);
          },
-         false},
+         Scrolls::WhereTooTall},
         {"a name built to mislead",
          [] {
              // A long run of "./" and a "..", which the name as given beside the file keeps,
@@ -153,13 +227,13 @@ TEST(MessageBoxes, EveryBoxStaysWithinTheScreen) {
                              LookupText("Q_RENDER_OVERWRITE2"),
                          MessageKind::Question, MessageButtons::YesNo);
          },
-         false},
+         Scrolls::WhereTooTall},
         {"a short question",
          [] {
              ShowMessage(nullptr, QStringLiteral("Replace it?"), MessageKind::Question,
                          MessageButtons::YesNo);
          },
-         false},
+         Scrolls::Never},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.box);
@@ -168,12 +242,22 @@ TEST(MessageBoxes, EveryBoxStaysWithinTheScreen) {
         WhenModal<QMessageBox>(
             [&](QMessageBox* box) {
                 seen = true;
-                const QString folder = QCoreApplication::applicationDirPath() +
-                                       QStringLiteral("/../screenshots/message_boxes");
-                QDir().mkpath(folder);
-                box->grab().save(folder + QStringLiteral("/%1-%2.png")
-                                              .arg(box->screen()->size().width())
-                                              .arg(&c - cases));
+                const std::optional<XWindowPlace> place = PlaceUnderAWindowManager(*box);
+                KeepScreenshot(*box, place.has_value(), &c - cases);
+                if (place) {
+                    EXPECT_TRUE(place->workArea.contains(place->framed()))
+                        << "framed at " << RectText(place->framed()).toStdString() << " on "
+                        << RectText(place->workArea).toStdString();
+                    for (QAbstractButton* button : box->buttons()) {
+                        const QRect shown =
+                            InServerPixels(QRect(button->mapToGlobal(QPoint()), button->size()),
+                                           box->devicePixelRatioF());
+                        EXPECT_TRUE(
+                            place->window.contains(shown.marginsRemoved(QMargins(1, 1, 1, 1))))
+                            << RectText(shown).toStdString() << " in "
+                            << RectText(place->window).toStdString();
+                    }
+                }
                 const QRect room = box->screen()->availableGeometry();
                 EXPECT_TRUE(room.contains(box->frameGeometry()))
                     << box->frameGeometry().height() << " pixels tall on " << room.height();
@@ -193,8 +277,14 @@ TEST(MessageBoxes, EveryBoxStaysWithinTheScreen) {
                               .width(),
                           text.width());
                 const auto* scroll = box->findChild<QScrollArea*>(QStringLiteral("MessageScroll"));
-                EXPECT_EQ(scroll != nullptr, c.scrolls);
+                if (c.scrolls != Scrolls::WhereTooTall) {
+                    EXPECT_EQ(scroll != nullptr, c.scrolls == Scrolls::Always);
+                }
                 if (scroll != nullptr) {
+                    // Only where the text goes on below what the box, as tall as the screen
+                    // leaves it (but for a scale's rounding), shows.
+                    EXPECT_GT(label->height(), scroll->viewport()->height());
+                    EXPECT_GE(box->frameGeometry().height(), room.height() - 1);
                     EXPECT_GT(scroll->height(), room.height() / 3);
                 }
                 box->done(0);
