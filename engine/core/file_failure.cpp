@@ -18,31 +18,57 @@ FailureRecord& Record() {
     return record;
 }
 
+// The innermost OwnFileFailure of this thread, if any.
+thread_local OwnFileFailure* t_own = nullptr;
+
+}  // namespace
+
+// The record this thread acts on, held for as long as the slot lives.
+struct FailureSlot {
+    FileFailure& failure;
+    bool& recorded;
+    std::unique_lock<std::mutex> guard;
+
+    static FailureSlot Current() {
+        if (t_own != nullptr) return {t_own->m_failure, t_own->m_recorded, {}};
+        FailureRecord& record = Record();
+        return {record.failure, record.recorded, std::unique_lock<std::mutex>(record.lock)};
+    }
+};
+
+namespace {
+
 // Keeps the first failure since the last clear.
 void Keep(std::string_view path, int error, int64_t linkOwner, int line) noexcept {
-    FailureRecord& record = Record();
-    const std::lock_guard<std::mutex> guard(record.lock);
-    if (record.recorded) return;
-    record.recorded = true;
-    record.failure.error = error;
-    record.failure.linkOwner = linkOwner;
-    record.failure.line = line;
+    const FailureSlot slot = FailureSlot::Current();
+    if (slot.recorded) return;
+    slot.recorded = true;
+    slot.failure.error = error;
+    slot.failure.linkOwner = linkOwner;
+    slot.failure.line = line;
     // Called from inside stream callbacks, which nothing may leave by an exception: without
     // memory for the name, the cause is still told.
     try {
-        record.failure.path = path;
+        slot.failure.path = path;
     } catch (const std::bad_alloc&) {
-        record.failure.path.clear();
+        slot.failure.path.clear();
     }
 }
 
 }  // namespace
 
+OwnFileFailure::OwnFileFailure() : m_outer(t_own) {
+    t_own = this;
+}
+
+OwnFileFailure::~OwnFileFailure() {
+    t_own = m_outer;
+}
+
 void ClearFileFailure() {
-    FailureRecord& record = Record();
-    const std::lock_guard<std::mutex> guard(record.lock);
-    record.failure = FileFailure();
-    record.recorded = false;
+    const FailureSlot slot = FailureSlot::Current();
+    slot.failure = FileFailure();
+    slot.recorded = false;
 }
 
 void RecordFileFailure(std::string_view path, int error, int line) noexcept {
@@ -59,13 +85,11 @@ int FileFailed(int code, std::string_view path, int error, int line) noexcept {
 }
 
 FileFailure LastFileFailure() {
-    FailureRecord& record = Record();
-    const std::lock_guard<std::mutex> guard(record.lock);
-    return record.failure;
+    const FailureSlot slot = FailureSlot::Current();
+    return slot.failure;
 }
 
 void RenameFileFailure(const std::string& from, const std::string& to) {
-    FailureRecord& record = Record();
-    const std::lock_guard<std::mutex> guard(record.lock);
-    if (record.recorded && record.failure.path == from) record.failure.path = to;
+    const FailureSlot slot = FailureSlot::Current();
+    if (slot.recorded && slot.failure.path == from) slot.failure.path = to;
 }

@@ -58,3 +58,24 @@ FileFailure LastFileFailure();
 // A failure recorded under `from` (a library's name for a file that takes another's place)
 // is told under `to` instead.
 void RenameFileFailure(const std::string& from, const std::string& to);
+
+// While one lives, what its thread records, clears and reads is this record of its own: a small
+// file the program keeps for itself, written at any moment (a render under way on its thread, a
+// save's message up), neither clears nor takes the place of that work's failure.
+class OwnFileFailure {
+public:
+    OwnFileFailure();
+    ~OwnFileFailure();
+    OwnFileFailure(const OwnFileFailure&) = delete;
+    OwnFileFailure& operator=(const OwnFileFailure&) = delete;
+
+    // The first failure recorded on the thread since this was made.
+    const FileFailure& failure() const { return m_failure; }
+
+private:
+    friend struct FailureSlot;
+
+    FileFailure m_failure;
+    bool m_recorded = false;
+    OwnFileFailure* m_outer;
+};

@@ -17,12 +17,33 @@ ShortfallRecord& Record() {
     return record;
 }
 
+// The innermost OwnPermissionShortfalls of this thread, if any.
+thread_local OwnPermissionShortfalls* t_own = nullptr;
+
 }  // namespace
 
+// The record this thread acts on, held for as long as the slot lives.
+struct ShortfallSlot {
+    std::vector<PermissionShortfall>& files;
+    std::unique_lock<std::mutex> guard;
+
+    static ShortfallSlot Current() {
+        if (t_own != nullptr) return {t_own->m_files, {}};
+        ShortfallRecord& record = Record();
+        return {record.files, std::unique_lock<std::mutex>(record.lock)};
+    }
+};
+
+OwnPermissionShortfalls::OwnPermissionShortfalls() : m_outer(t_own) {
+    t_own = this;
+}
+
+OwnPermissionShortfalls::~OwnPermissionShortfalls() {
+    t_own = m_outer;
+}
+
 void ClearPermissionShortfalls() {
-    ShortfallRecord& record = Record();
-    const std::lock_guard<std::mutex> guard(record.lock);
-    record.files.clear();
+    ShortfallSlot::Current().files.clear();
 }
 
 void RecordPermissionShortfall(std::string_view path, int fd, const Shortfall& lacking) noexcept {
@@ -33,15 +54,11 @@ void RecordPermissionShortfall(std::string_view path, int fd, const Shortfall& l
         if (::fstat(fd, &info) != 0 || !ReadFileAccess(fd, &access)) return;
         PermissionShortfall file{std::string(path), lacking, info.st_mode & 07777,
                                  std::move(access)};
-        ShortfallRecord& record = Record();
-        const std::lock_guard<std::mutex> guard(record.lock);
-        record.files.push_back(std::move(file));
+        ShortfallSlot::Current().files.push_back(std::move(file));
     } catch (const std::bad_alloc&) {
     }
 }
 
 std::vector<PermissionShortfall> PermissionShortfalls() {
-    ShortfallRecord& record = Record();
-    const std::lock_guard<std::mutex> guard(record.lock);
-    return record.files;
+    return ShortfallSlot::Current().files;
 }

@@ -80,3 +80,20 @@ void ClearPermissionShortfalls();
 // Records the file open as `fd` (read back now), which will be or is at `path`.
 void RecordPermissionShortfall(std::string_view path, int fd, const Shortfall& lacking) noexcept;
 std::vector<PermissionShortfall> PermissionShortfalls();
+
+// While one lives, what its thread records, clears and reads is this record of its own, as for
+// OwnFileFailure (file_failure.h): a file the program keeps for itself leaves alone what the end
+// of a save or render under way will tell.
+class OwnPermissionShortfalls {
+public:
+    OwnPermissionShortfalls();
+    ~OwnPermissionShortfalls();
+    OwnPermissionShortfalls(const OwnPermissionShortfalls&) = delete;
+    OwnPermissionShortfalls& operator=(const OwnPermissionShortfalls&) = delete;
+
+private:
+    friend struct ShortfallSlot;
+
+    std::vector<PermissionShortfall> m_files;
+    OwnPermissionShortfalls* m_outer;
+};

@@ -1,5 +1,6 @@
 #include "ui/bridge/engine_facade.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -835,6 +836,14 @@ int EngineApi::WriteWholeFile(const char* path, const std::string& bytes) {
     ReplacementFile file;
     if (const int created = file.Create(path); created != Ok) return created;
     return file.Write(bytes) && file.Commit() ? Ok : FileWriteFailed;
+}
+
+int EngineApi::WriteOwnFile(const char* path, const std::string& bytes) {
+    const OwnFileFailure failure;
+    const OwnPermissionShortfalls shortfalls;
+    ReplacementFile file;
+    if (file.Create(path) == Ok && file.Write(bytes) && file.Commit()) return 0;
+    return failure.failure().error != 0 ? failure.failure().error : EIO;
 }
 
 bool EngineApi::IsPlacedFileUnchanged(const PlacedFile& placed, const FileIdentity& now) {

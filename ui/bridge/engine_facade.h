@@ -487,6 +487,10 @@ public:
     // output is written (replacement_file.h), for real in every engine: 0, or the engine's
     // result with the file failure recorded.
     virtual int WriteWholeFile(const char* path, const std::string& bytes);
+    // Writes a whole file the program keeps for itself, as WriteWholeFile does, at any moment: a
+    // save's or a render's file failure and shortfalls, recorded or still to come, stay theirs.
+    // 0, or why it failed: the system's error, or one of file_failure.h's reasons.
+    virtual int WriteOwnFile(const char* path, const std::string& bytes);
     // Whether a file a render put in place is still as it left it, `now` being its identity as
     // planned (file_state_check.h); for real in every engine.
     virtual bool IsPlacedFileUnchanged(const PlacedFile& placed, const FileIdentity& now);
