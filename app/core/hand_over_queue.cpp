@@ -52,6 +52,7 @@ void HandOverQueue::add(const QByteArray& text) {
     if (text.isEmpty() || m_waiting.contains(text) || m_opening == text) return;
     m_declined.clear();
     m_waiting << text;
+    emit textArrived(text);
     serveSoon();
 }
 
@@ -84,6 +85,7 @@ void HandOverQueue::serve() {
         const bool opened = m_server->openHandedOver(text);
         m_opening.reset();
         if (!opened) noteDeclined(text);
+        emit textServed(text);
     }
     showWait(HandOverWait::None);
 }
@@ -130,10 +132,7 @@ void HandOverQueue::quit() {
     if (m_instance != nullptr) m_instance->release();
 }
 
-QList<QByteArray> HandOverQueue::takeAllAsTheCopyEnds() {
+void HandOverQueue::hearOutAsTheCopyEnds() {
     m_retry.stop();
     if (m_instance != nullptr) m_instance->stopListening();
-    QList<QByteArray> texts = std::exchange(m_waiting, {});
-    if (m_opening && !texts.contains(*m_opening)) texts.prepend(*m_opening);
-    return texts;
 }

@@ -49,11 +49,12 @@ protected:
 // opened: the one place that keeps a later start's "taken" true at every moment of the copy's
 // life. A text waits here while the copy is still starting (a prompt of its own layout's open),
 // while the server's gate is shut (a dialog, a question, a menu, a render, a close); it opens
-// once the gate is open, in the order the texts came; a quit gives way to it (mayQuit), and a
-// copy ended by a signal leaves it to the next copy (takeAllAsTheCopyEnds). The same text handed
-// over again while it waits or is being opened opens once. A layout the user declined to open
-// (Cancel at the question before it) stays named in the status bar until a layout opens or
-// another is handed over.
+// once the gate is open, in the order the texts came; a quit gives way to it (mayQuit). Each text
+// is announced as it arrives and again once its open has ended (textArrived, textServed), for
+// whoever keeps it where the next copy finds it should this one end first, however it ends. The
+// same text handed over again while it waits or is being opened opens once. A layout the user
+// declined to open (Cancel at the question before it) stays named in the status bar until a layout
+// opens or another is handed over.
 class HandOverQueue : public QObject {
     Q_OBJECT
 
@@ -81,9 +82,15 @@ public:
     // After mayQuit() agreed, once what the next copy reads (the settings, the recent list) is
     // written: gives the lock back, so that later starts become the first copy themselves.
     void quit();
-    // The copy is being ended (a signal) and opens nothing more: it stops listening, hears out
-    // the senders it told Ready, and answers every text that waits or whose open is under way.
-    QList<QByteArray> takeAllAsTheCopyEnds();
+    // The copy is being ended (a signal) and opens nothing more: it stops listening and hears out
+    // the senders it told Ready, whose texts arrive as any other.
+    void hearOutAsTheCopyEnds();
+
+signals:
+    // A text that was not waiting or being opened arrived: it waits from now on.
+    void textArrived(const QByteArray& text);
+    // The open of a text that arrived has ended: it opened, or the user kept the open layout.
+    void textServed(const QByteArray& text);
 
 private:
     void serve();

@@ -16,6 +16,7 @@
 #include "app/core/file_association.h"
 #include "app/core/hand_over_queue.h"
 #include "app/core/highlight_ticker.h"
+#include "app/core/layouts_not_kept.h"
 #include "app/core/single_instance.h"
 #include "app/core/waiting_layouts.h"
 #include "app/frame/command_bar_host.h"
@@ -33,39 +34,7 @@
 #include "ui/commands/command_ids.h"
 #include "ui/services/ui_services.h"
 #include "ui/settings/password_store.h"
-#include "ui/text/shown_file_name.h"
 #include "ui/text/text_helpers.h"
-
-namespace {
-
-// Where a copy ended by a signal that could not keep the layouts waiting in it leaves, in its
-// settings, what the next start tells in its window: the layouts, the file and why. Its error
-// output goes where nobody looks in a desktop session.
-const char* const NotKeptGroup = "layoutsnotkept";
-const char* const NotKeptLayoutsKey = "layoutsnotkept/layouts";
-const char* const NotKeptFileKey = "layoutsnotkept/file";
-const char* const NotKeptReasonKey = "layoutsnotkept/reason";
-
-// What the copy before this one could not keep, in words; empty when it kept all. Told once: it
-// is gone from the settings from now on.
-QString TakeNotKeptNotice(QSettings& settings) {
-    if (!settings.childGroups().contains(QLatin1String(NotKeptGroup))) return {};
-    const QString notice = LookupText("HANDOVER_NOT_KEPT_BY_LAST_COPY")
-                               .arg(settings.value(NotKeptLayoutsKey).toStringList().join('\n'),
-                                    settings.value(NotKeptFileKey).toString(),
-                                    settings.value(NotKeptReasonKey).toString());
-    settings.remove(NotKeptGroup);
-    settings.sync();
-    return notice;
-}
-
-// The layout a handed-over text names, as the user finds it again: its whole path, shown as every
-// message shows a name.
-QString LayoutShownWhole(const QByteArray& text) {
-    return text.startsWith('*') ? LookupText("_FILENAME_UNTITLED") : ShownFileName(text);
-}
-
-}  // namespace
 
 MainApp::MainApp(const QString& instanceFolder) : m_instanceFolder(instanceFolder) {}
 
@@ -108,6 +77,10 @@ bool MainApp::initInstance(const std::optional<QByteArray>& commandLine) {
     m_handOvers = std::make_unique<HandOverQueue>(m_instance.get());
     connect(m_instance.get(), &SingleInstance::textReceived, m_handOvers.get(),
             &HandOverQueue::add);
+    // Kept on the disk from the moment each arrives until its open has ended, so that however
+    // this copy ends, the next opens what it had not.
+    connect(m_handOvers.get(), &HandOverQueue::textArrived, this, &MainApp::keepHandedOver);
+    connect(m_handOvers.get(), &HandOverQueue::textServed, this, &MainApp::forgetHandedOver);
     // Before this copy listens: a start it tells "taken" must not be lost to the session's end.
     m_endSignals = std::make_unique<EndSignals>();
     connect(m_endSignals.get(), &EndSignals::received, this, &MainApp::endBySignal);
@@ -137,9 +110,12 @@ bool MainApp::initInstance(const std::optional<QByteArray>& commandLine) {
         if (role == InstanceRole::Later) role = m_instance->tryBecomeFirst();
     }
     // What the copy before this one was handed and could not open, as it was ended, opens
-    // here, after this start's own layout.
-    const QList<QByteArray> kept =
-        role == InstanceRole::First ? TakeWaitingLayouts() : QList<QByteArray>();
+    // here, after this start's own layout. Only the start that became the running copy takes
+    // it: a start beside a copy that does not answer leaves that copy's layouts to it.
+    const bool first = role == InstanceRole::First;
+    QSettings notes(QApplication::organizationName(), QApplication::applicationName());
+    const LayoutsNotKept notKept = first ? TakeLayoutsNotKept(notes) : LayoutsNotKept();
+    const QList<QByteArray> kept = first ? TakeWaitingLayouts() : QList<QByteArray>();
     for (const QByteArray& text : kept) m_handOvers->add(text);
 
     auto settings = std::make_unique<QSettings>(QApplication::organizationName(),
@@ -161,7 +137,7 @@ bool MainApp::initInstance(const std::optional<QByteArray>& commandLine) {
         for (const QByteArray& text : kept) names << HandedOverNames({text});
         notices << LookupText("HANDOVER_KEPT_FROM_LAST_COPY").arg(names.join('\n'));
     }
-    notices << TakeNotKeptNotice(*m_frame->settingsStore());
+    notices << NotKeptNotice(notKept);
     notices.removeAll(QString());
 
     // The layout opens into the still hidden frame, before the command bars exist.
@@ -215,24 +191,28 @@ QString MainApp::instanceNotice(InstanceRole role) const {
     return {};
 }
 
-void MainApp::endBySignal(int signal) {
-    if (m_handOvers) {
-        const QList<QByteArray> waiting = m_handOvers->takeAllAsTheCopyEnds();
-        if (const QString why = waiting.isEmpty() ? QString() : KeepWaitingLayouts(waiting);
-            !why.isEmpty()) {
-            std::fprintf(stderr,
-                         "Tavrolin cannot keep the layouts handed over to it (%s) in %s: %s\n",
-                         qPrintable(HandedOverNames(waiting)), qPrintable(WaitingLayoutsFile()),
-                         qPrintable(why));
-            QSettings settings(QApplication::organizationName(), QApplication::applicationName());
-            QStringList layouts = settings.value(NotKeptLayoutsKey).toStringList();
-            for (const QByteArray& text : waiting) layouts << LayoutShownWhole(text);
-            settings.setValue(NotKeptLayoutsKey, layouts);
-            settings.setValue(NotKeptFileKey, ShownFileName(WaitingLayoutsFile()));
-            settings.setValue(NotKeptReasonKey, VisibleText(why));
-            settings.sync();
-        }
+void MainApp::keepHandedOver(const QByteArray& text) {
+    if (const QString why = KeepWaitingLayout(text); !why.isEmpty()) {
+        QSettings settings(QApplication::organizationName(), QApplication::applicationName());
+        NoteLayoutNotKept(settings, text, why);
     }
+}
+
+void MainApp::forgetHandedOver(const QByteArray& text) {
+    QSettings settings(QApplication::organizationName(), QApplication::applicationName());
+    ForgetLayoutNotKept(settings, text);
+    if (const QString why = DropWaitingLayout(text); !why.isEmpty()) {
+        std::fprintf(stderr,
+                     "Tavrolin cannot take the layout it opened (%s) off those kept in %s for "
+                     "the next start, which opens it again: %s\n",
+                     qPrintable(HandedOverNames({text})), qPrintable(WaitingLayoutsFile()),
+                     qPrintable(why));
+    }
+}
+
+void MainApp::endBySignal(int signal) {
+    // What the senders it told Ready hand over is kept as it arrives.
+    if (m_handOvers) m_handOvers->hearOutAsTheCopyEnds();
     EndSignals::endAs(signal);
 }
 

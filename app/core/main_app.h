@@ -42,8 +42,12 @@ public:
 private:
     // What a start in this role tells the user; empty for the first copy.
     QString instanceNotice(InstanceRole role) const;
-    // SIGTERM or SIGHUP: the layouts later starts handed over, which this copy has not opened,
-    // are left to the next copy; then the program ends as the signal ends it.
+    // A layout handed over to this copy is kept for the next copy until its open has ended, or
+    // word of it is left where it cannot be kept (layouts_not_kept.h).
+    void keepHandedOver(const QByteArray& text);
+    void forgetHandedOver(const QByteArray& text);
+    // SIGTERM or SIGHUP: the later starts this copy told Ready are heard out, their layouts kept
+    // for the next copy as any other; then the program ends as the signal ends it.
     void endBySignal(int signal);
 
     QString m_instanceFolder;

@@ -42,6 +42,7 @@
 #include "app/core/hand_over_frame.h"
 #include "app/core/instance_lock.h"
 #include "app/core/single_instance.h"
+#include "app/core/waiting_layouts.h"
 #include "app/frame/main_frame.h"
 #include "app/panes/pane_content.h"
 #include "app/render/render_output.h"
@@ -55,6 +56,12 @@
 #include "ui/services/ui_services_test_support.h"
 
 namespace {
+
+// What the layouts kept for the next copy hold (waiting_layouts.h): empty when none are kept.
+QByteArray KeptLayouts() {
+    QFile kept(WaitingLayoutsFile());
+    return kept.open(QIODevice::ReadOnly) ? kept.readAll() : QByteArray();
+}
 
 // A later start of the real program with `layout` on its command line, made while this copy
 // runs events as it does under a question: its exit code, or -1 when it had not ended after
@@ -171,6 +178,8 @@ struct QuestionsWithStarts : MessageBoxes {
         MessageAnswer answer = MessageAnswer::No;
     };
     std::function<Step(const QString& text, MessageButtons buttons)> script;
+    // Called once the starts of a question were handed over, while it is still up.
+    std::function<void()> whileUp;
     QStringList shown;
     // The later starts' exit codes, in turn.
     QList<int> exits;
@@ -195,6 +204,7 @@ struct QuestionsWithStarts : MessageBoxes {
                 WaitFor([frame] { return !frame->statusPane()->text().isEmpty(); });
                 statusMeanwhile << frame->statusPane()->text();
             }
+            if (whileUp) whileUp();
             box.accept();
         });
         box.exec();
@@ -634,6 +644,8 @@ TEST_F(HandOverThroughTheProgram, ALayoutTheUserDeclinedToOpenStaysNamed) {
     EXPECT_EQ(frame()->statusPane()->text(),
               "Not opened, as you kept the current layout: handed.tvl");
     EXPECT_EQ(frame()->recentFiles().entries().value(0), QFile::encodeName(handed));
+    // The recent list holds it from now on, not the next copy.
+    EXPECT_FALSE(KeptLayouts().contains(QFile::encodeName(handed)));
 
     // Opened from there later (No to saving the edited layout), it is named no longer.
     m_questions.script = [](const QString&, MessageButtons) {
@@ -743,13 +755,39 @@ TEST_F(HandOverThroughTheProgram, ALayoutHandedOverWhileAContextMenuIsOpenWaitsF
     }
 }
 
-// A copy ended by SIGTERM (logout, shutdown) or SIGHUP (the session's end) while a layout handed
-// over to it waits (behind its own start's question) leaves the layout to the next copy, which
-// opens it at its start and says so.
-TEST_F(HandOverThroughTheProgram, ALayoutWaitingInACopyEndedBySignalOpensInTheNextCopy) {
+// Layouts handed over behind a question are kept for the next copy from the moment they arrive
+// (a second start meanwhile leaves the first's alone), each until it has opened: a copy that
+// then ends, however it ends, leaves none of them to open again.
+TEST_F(HandOverThroughTheProgram, LayoutsHandedOverAreKeptForTheNextCopyUntilTheyHaveOpened) {
     // The layouts are kept in the state folder of a home no other user can change the way to.
     if (PrivateWayBase().isEmpty()) GTEST_SKIP() << NoPrivateWay;
-    for (const int signal : {SIGTERM, SIGHUP}) {
+    const QString own = layout("own");
+    const QString first = layout("first");
+    const QString second = layout("second");
+    ASSERT_TRUE(start(own));
+    ASSERT_TRUE(runsWith(own));
+    QByteArray keptMeanwhile;
+    m_questions.script = [&](const QString&, MessageButtons) {
+        return QuestionsWithStarts::Step{{first, second}, MessageAnswer::No};
+    };
+    m_questions.whileUp = [&] { keptMeanwhile = KeptLayouts(); };
+    ShowMessage(frame(), "?", MessageKind::Question, MessageButtons::YesNo);
+
+    EXPECT_TRUE(runsWith(second));
+    EXPECT_EQ(m_questions.exits, (QList<int>{0, 0}));
+    EXPECT_EQ(keptMeanwhile,
+              EncodeHandOver(QFile::encodeName(first)) + EncodeHandOver(QFile::encodeName(second)));
+    EXPECT_FALSE(QFileInfo::exists(WaitingLayoutsFile()));
+}
+
+// A copy that ends while a layout handed over to it waits (behind its own start's question)
+// leaves the layout to the next copy, which opens it at its start and says so: ended by SIGTERM
+// (logout, shutdown) or SIGHUP (the session's end), or killed with SIGKILL, which nothing
+// handles, as a crash or the end of its X server ends it.
+TEST_F(HandOverThroughTheProgram, ALayoutWaitingInACopyThatEndsOpensInTheNextCopy) {
+    // The layouts are kept in the state folder of a home no other user can change the way to.
+    if (PrivateWayBase().isEmpty()) GTEST_SKIP() << NoPrivateWay;
+    for (const int signal : {SIGTERM, SIGHUP, SIGKILL}) {
         SCOPED_TRACE(signal);
         const QString suffix = QString::number(signal);
         const QString handed = layout("handed-" + suffix);
@@ -766,6 +804,8 @@ TEST_F(HandOverThroughTheProgram, ALayoutWaitingInACopyEndedBySignalOpensInTheNe
         ASSERT_TRUE(
             WaitFor([&] { return InstanceLock::isHeldIn(run.get(), "tavrolin.lock"); }, 60000));
         EXPECT_EQ(StartLater(handed), 0);
+        // The later start has ended once it said Go; the copy takes the layout a moment later.
+        ASSERT_TRUE(WaitFor([&] { return KeptLayouts().contains(QFile::encodeName(handed)); }));
         ASSERT_EQ(::kill(pid_t(copy.processId()), signal), 0);
         ASSERT_TRUE(copy.waitForFinished(60000));
         EXPECT_EQ(copy.exitStatus(), QProcess::CrashExit);
@@ -831,6 +871,43 @@ TEST_F(HandOverThroughTheProgram, ACopyEndedBySignalThatCannotKeepItsLayoutsName
         }
         m_app.reset();
     }
+}
+
+// A layout this copy cannot keep for the next (its state folder's name is taken by a file) is
+// noted in its settings from the moment it arrives, for the next start to name should this copy
+// end first; once it has opened, the note is gone, and the next start names nothing.
+TEST_F(HandOverThroughTheProgram, ALayoutThatCouldNotBeKeptButOpenedIsNotNamedAtTheNextStart) {
+    if (PrivateWayBase().isEmpty()) GTEST_SKIP() << NoPrivateWay;
+    const QString kept = m_account.home() + ".local/state/tavrolin";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(kept).path()));
+    QFile inTheWay(kept);
+    ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+    inTheWay.close();
+    const QString handed = layout("handed");
+    ASSERT_TRUE(start(layout("own")));
+    QStringList notedMeanwhile;
+    m_questions.script = [&](const QString&, MessageButtons) {
+        return QuestionsWithStarts::Step{{handed}, MessageAnswer::No};
+    };
+    m_questions.whileUp = [&] {
+        const QSettings settings(QApplication::organizationName(), QApplication::applicationName());
+        notedMeanwhile = settings.value("layoutsnotkept/layouts").toStringList();
+    };
+    ShowMessage(frame(), "?", MessageKind::Question, MessageButtons::YesNo);
+    ASSERT_TRUE(runsWith(handed));
+    EXPECT_EQ(notedMeanwhile.size(), 1);
+    EXPECT_TRUE(notedMeanwhile.value(0).contains("handed.tvl"))
+        << notedMeanwhile.join('\n').toStdString();
+    m_app.reset();
+
+    m_questions.shown.clear();
+    m_questions.whileUp = {};
+    const QString next = layout("next");
+    ASSERT_TRUE(start(next));
+    ASSERT_TRUE(runsWith(next));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(m_questions.shown.filter("could not keep them").isEmpty())
+        << m_questions.shown.join('\n').toStdString();
 }
 
 // A quitting copy writes its settings and recent list before it gives its lock back: a start

@@ -74,6 +74,22 @@ QList<QByteArray> Texts(const QByteArray& bytes) {
     return texts;
 }
 
+// Puts the texts in the folder's file, or removes it when there are none: nothing, or the reason
+// in words.
+QString WriteKept(const PrivateFolder& folder, const QList<QByteArray>& texts) {
+    if (texts.isEmpty()) {
+        if (unlinkat(folder.fd.get(), KeptName, 0) == 0 || errno == ENOENT) return {};
+        return qt_error_string(errno);
+    }
+    QByteArray bytes;
+    for (const QByteArray& text : texts) bytes += EncodeHandOver(text);
+    // Written as every file of the program is, whole, so that an end in the middle leaves what
+    // was kept before; a render or save under way meanwhile keeps its own failure.
+    const QByteArray path = QFile::encodeName(folder.path) + '/' + KeptName;
+    const int error = TheEngine().WriteOwnFile(path.constData(), bytes.toStdString());
+    return error == 0 ? QString() : qt_error_string(error > 0 ? error : EIO);
+}
+
 }  // namespace
 
 QString WaitingLayoutsFile() {
@@ -81,34 +97,29 @@ QString WaitingLayoutsFile() {
     return QDir(ProgramStateFolderPath(&usable)).filePath(QLatin1String(KeptName));
 }
 
-QString KeepWaitingLayouts(const QList<QByteArray>& texts) {
+QString KeepWaitingLayout(const QByteArray& text) {
     const PrivateFolder folder = ProgramStateFolder(true);
     if (!folder.fd) return RefusalText(folder);
-    const int dir = folder.fd.get();
-    QList<QByteArray> kept = Texts(ReadKept(dir));
-    for (const QByteArray& text : texts)
-        if (!kept.contains(text)) kept << text;
-    QByteArray bytes;
-    for (const QByteArray& text : kept) bytes += EncodeHandOver(text);
-    // Written as every file of the program is, whole, so that an end in the middle leaves what
-    // was kept before.
-    EngineApi& engine = TheEngine();
-    engine.ClearFileFailure();
-    const QByteArray path = QFile::encodeName(folder.path) + '/' + KeptName;
-    if (engine.WriteWholeFile(path.constData(), bytes.toStdString()) == 0) return {};
-    std::string failed;
-    int error = 0;
-    int64_t owner = -1;
-    int line = 0;
-    engine.GetFileFailure(&failed, &error, &owner, &line);
-    return qt_error_string(error > 0 ? error : EIO);
+    QList<QByteArray> kept = Texts(ReadKept(folder.fd.get()));
+    if (kept.contains(text)) return {};
+    kept << text;
+    return WriteKept(folder, kept);
+}
+
+QString DropWaitingLayout(const QByteArray& text) {
+    // A folder that is missing or refused holds nothing of this copy's.
+    const PrivateFolder folder = ProgramStateFolder(false);
+    if (!folder.fd) return {};
+    QList<QByteArray> kept = Texts(ReadKept(folder.fd.get()));
+    if (kept.removeAll(text) == 0) return {};
+    return WriteKept(folder, kept);
 }
 
 QList<QByteArray> TakeWaitingLayouts() {
     const PrivateFolder folder = ProgramStateFolder(false);
     if (!folder.fd) return {};
     const QList<QByteArray> texts = Texts(ReadKept(folder.fd.get()));
-    // Taken once: should this copy be ended before it opens them, it keeps them again.
+    // Taken once: this copy keeps them again as they wait in it.
     unlinkat(folder.fd.get(), KeptName, 0);
     return texts;
 }

@@ -6,9 +6,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <cerrno>
+#include <thread>
 
 #include "app/core/app_folders_test_support.h"
 #include "app/core/hand_over_frame.h"
+#include "engine/core/file_failure.h"
+#include "engine/placing/permission_shortfalls.h"
+#include "engine/placing/replacement_file.h"
 #include "tests/support/scoped_environment.h"
 #include "ui/bridge/fake_engine_api.h"
 
@@ -30,7 +36,7 @@ TEST(WaitingLayouts, AreKeptAndTakenOnlyWhereNoOtherUserCanChangeTheWay) {
     const QString file = state + QStringLiteral("/tavrolin/waiting-layouts");
     const QList<QByteArray> layouts{"/home/u/a.tvl", "/home/u/b.tvl"};
 
-    EXPECT_EQ(KeepWaitingLayouts(layouts), QString());
+    for (const QByteArray& layout : layouts) EXPECT_EQ(KeepWaitingLayout(layout), QString());
     EXPECT_EQ(WaitingLayoutsFile(), file);
     EXPECT_TRUE(QFileInfo::exists(file));
     EXPECT_EQ(TakeWaitingLayouts(), layouts);
@@ -41,7 +47,7 @@ TEST(WaitingLayouts, AreKeptAndTakenOnlyWhereNoOtherUserCanChangeTheWay) {
     ASSERT_TRUE(QDir(state).removeRecursively());
     const QString notYet = shared.filePath(QStringLiteral("not-yet"));
     ASSERT_TRUE(QFile::link(notYet, state));
-    EXPECT_EQ(KeepWaitingLayouts(layouts), QStringLiteral("Others can change /tmp"));
+    EXPECT_EQ(KeepWaitingLayout(layouts[0]), QStringLiteral("Others can change /tmp"));
     EXPECT_FALSE(QFileInfo::exists(notYet));
     EXPECT_EQ(WaitingLayoutsFile(), file);
 
@@ -52,7 +58,78 @@ TEST(WaitingLayouts, AreKeptAndTakenOnlyWhereNoOtherUserCanChangeTheWay) {
     planted.write(EncodeHandOver("/tmp/chosen-by-someone-else.tvl"));
     planted.close();
     EXPECT_TRUE(TakeWaitingLayouts().isEmpty());
+    EXPECT_EQ(DropWaitingLayout("/tmp/chosen-by-someone-else.tvl"), QString());
     EXPECT_TRUE(planted.exists());
+}
+
+// A layout is kept from the moment it arrives until its open has ended, and taken off once then:
+// whatever the copy meets meanwhile (the same layout handed over again, a layout that was never
+// kept), the next copy finds exactly those that had not opened, in the order they came, and no
+// file once none waits.
+TEST(WaitingLayouts, AreKeptFromTheirArrivalUntilTheirOpenHasEnded) {
+    if (PrivateWayBase().isEmpty()) GTEST_SKIP() << NoPrivateWay;
+    FreshAccount account;
+    const ScopedEnvironmentVariable unnamed("XDG_STATE_HOME", std::nullopt);
+    const struct {
+        const char* name;
+        QStringList steps;  // "+text" arrived, "-text" its open ended
+        QList<QByteArray> left;
+    } cases[] = {
+        {"opened in turn", {"+a", "+b", "-a", "+c", "-b"}, {"c"}},
+        {"handed over again while it waits", {"+a", "+b", "+a", "-a"}, {"b"}},
+        {"all opened", {"+a", "+b", "-b", "-a"}, {}},
+        {"never kept", {"-a", "+b", "-c"}, {"b"}},
+        {"opened, then handed over again", {"+a", "-a", "+a"}, {"a"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& step : c.steps) {
+            const QByteArray text = "/home/u/" + step.mid(1).toUtf8() + ".tvl";
+            EXPECT_EQ(step.startsWith('+') ? KeepWaitingLayout(text) : DropWaitingLayout(text),
+                      QString());
+        }
+        EXPECT_EQ(QFileInfo::exists(WaitingLayoutsFile()), !c.left.isEmpty());
+        QList<QByteArray> left;
+        for (const QByteArray& name : c.left) left << "/home/u/" + name + ".tvl";
+        EXPECT_EQ(TakeWaitingLayouts(), left);
+    }
+}
+
+// Records a render's failure from a thread of its own, as a render does while a layout arrives.
+void RecordARendersFailure(const std::string&) {
+    std::thread render([] { RecordFileFailure("/out/render.gif", ENOSPC); });
+    render.join();
+}
+
+// Layouts arrive while a render runs on its thread: writing them down, or failing to, leaves the
+// render its own failure, recorded before or meanwhile, and the files it put in place with less
+// than their due, which its end tells.
+TEST(WaitingLayouts, KeepingThemLeavesARenderItsFailureAndShortfalls) {
+    if (PrivateWayBase().isEmpty()) GTEST_SKIP() << NoPrivateWay;
+    FreshAccount account;
+    const ScopedEnvironmentVariable unnamed("XDG_STATE_HOME", std::nullopt);
+    ClearFileFailure();
+    ClearPermissionShortfalls();
+    QTemporaryFile still;
+    ASSERT_TRUE(still.open());
+    Shortfall lacking;
+    lacking.Add(ShortfallReason::BitsRefused);
+    RecordPermissionShortfall(still.fileName().toStdString(), int(still.handle()), lacking);
+    SetCompletionCallForTests(RecordARendersFailure);
+    EXPECT_EQ(KeepWaitingLayout("/home/u/a.tvl"), QString());
+    SetCompletionCallForTests(nullptr);
+    // The kept list cannot be written: a folder has its name.
+    ASSERT_TRUE(QFile::remove(WaitingLayoutsFile()));
+    ASSERT_TRUE(QDir().mkdir(WaitingLayoutsFile()));
+    EXPECT_EQ(KeepWaitingLayout("/home/u/b.tvl"), qt_error_string(EISDIR));
+
+    const FileFailure failure = LastFileFailure();
+    EXPECT_EQ(failure.path, "/out/render.gif");
+    EXPECT_EQ(failure.error, ENOSPC);
+    ASSERT_EQ(PermissionShortfalls().size(), 1u);
+    EXPECT_EQ(PermissionShortfalls()[0].path, still.fileName().toStdString());
+    ClearFileFailure();
+    ClearPermissionShortfalls();
 }
 
 }  // namespace

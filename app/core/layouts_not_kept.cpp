@@ -1,0 +1,65 @@
+#include "app/core/layouts_not_kept.h"
+
+#include <QSettings>
+#include <QStringList>
+#include <cstdio>
+
+#include "app/core/hand_over_queue.h"
+#include "app/core/waiting_layouts.h"
+#include "ui/text/shown_file_name.h"
+#include "ui/text/text_helpers.h"
+
+namespace {
+
+const char* const NotKeptGroup = "layoutsnotkept";
+const char* const NotKeptLayoutsKey = "layoutsnotkept/layouts";
+const char* const NotKeptFileKey = "layoutsnotkept/file";
+const char* const NotKeptReasonKey = "layoutsnotkept/reason";
+
+// The layout a handed-over text names, as the user finds it again: its whole path, shown as every
+// message shows a name.
+QString LayoutShownWhole(const QByteArray& text) {
+    return text.startsWith('*') ? LookupText("_FILENAME_UNTITLED") : ShownFileName(text);
+}
+
+}  // namespace
+
+void NoteLayoutNotKept(QSettings& settings, const QByteArray& text, const QString& why) {
+    std::fprintf(stderr, "Tavrolin cannot keep the layout handed over to it (%s) in %s: %s\n",
+                 qPrintable(HandedOverNames({text})), qPrintable(WaitingLayoutsFile()),
+                 qPrintable(why));
+    QStringList layouts = settings.value(NotKeptLayoutsKey).toStringList();
+    layouts << LayoutShownWhole(text);
+    settings.setValue(NotKeptLayoutsKey, layouts);
+    settings.setValue(NotKeptFileKey, ShownFileName(WaitingLayoutsFile()));
+    settings.setValue(NotKeptReasonKey, VisibleText(why));
+    settings.sync();
+}
+
+void ForgetLayoutNotKept(QSettings& settings, const QByteArray& text) {
+    if (!settings.childGroups().contains(QLatin1String(NotKeptGroup))) return;
+    QStringList layouts = settings.value(NotKeptLayoutsKey).toStringList();
+    if (!layouts.removeOne(LayoutShownWhole(text))) return;
+    if (layouts.isEmpty()) {
+        settings.remove(NotKeptGroup);
+    } else {
+        settings.setValue(NotKeptLayoutsKey, layouts);
+    }
+    settings.sync();
+}
+
+LayoutsNotKept TakeLayoutsNotKept(QSettings& settings) {
+    if (!settings.childGroups().contains(QLatin1String(NotKeptGroup))) return {};
+    LayoutsNotKept notKept{settings.value(NotKeptLayoutsKey).toStringList(),
+                           settings.value(NotKeptFileKey).toString(),
+                           settings.value(NotKeptReasonKey).toString()};
+    settings.remove(NotKeptGroup);
+    settings.sync();
+    return notKept;
+}
+
+QString NotKeptNotice(const LayoutsNotKept& notKept) {
+    if (notKept.layouts.isEmpty()) return {};
+    return LookupText("HANDOVER_NOT_KEPT_BY_LAST_COPY")
+        .arg(notKept.layouts.join('\n'), notKept.file, notKept.reason);
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+class QSettings;
+
+// Word of the layouts handed over to the running copy that it could not keep for the next copy
+// (waiting_layouts.h): said on the error output, and left in the settings, where the next start
+// finds it and tells it in its window, with each layout's whole path, the file and why, so that
+// they can be opened again. Error output goes where nobody looks in a desktop session.
+
+// The layout handed over as `text` could not be kept, for the reason `why`.
+void NoteLayoutNotKept(QSettings& settings, const QByteArray& text, const QString& why);
+
+// The layout opened in this copy after all: nothing is told of it.
+void ForgetLayoutNotKept(QSettings& settings, const QByteArray& text);
+
+// What the copy before this one could not keep; told once, it is gone from the settings.
+struct LayoutsNotKept {
+    QStringList layouts;
+    QString file;
+    QString reason;
+};
+LayoutsNotKept TakeLayoutsNotKept(QSettings& settings);
+
+// That word in the words of the language loaded; empty when the copy kept all.
+QString NotKeptNotice(const LayoutsNotKept& notKept);
