@@ -9,7 +9,7 @@
 # last client leaves, and a client that connects meanwhile may be refused or hang: a check
 # that connects and leaves, a window manager's helper or the command's own first program would
 # set that off, so the server never resets (-noreset). The command's exit status is this
-# script's.
+# script's; it finds the server's process in XVFB_PID, to end it as a session's end does.
 set -euo pipefail
 screen="$1"
 shift
@@ -43,7 +43,7 @@ if ! [[ "$number" =~ ^[0-9]+$ ]]; then
   echo "Xvfb did not start: $(cat "$dir/server.log")" >&2
   exit 1
 fi
-export DISPLAY=":$number"
+export DISPLAY=":$number" XVFB_PID="$server"
 timeout 60 xwininfo -root >/dev/null 2>&1 || { echo "Xvfb on $DISPLAY does not answer" >&2; exit 1; }
 
 "$@"

@@ -120,25 +120,35 @@ QByteArray OpenLayoutPath() {
 }
 
 // Opens the About box as soon as the window is up and keeps it open until `untilFile` exists
-// and a layout a later start handed over waits behind it; then shoots the screen
-// ("_waiting.png"), reports which layout was open under it ("dialog closed: " and the path) and
-// what the status bar said of the waiting one ("status: "), and closes it.
+// and a layout a later start handed over waits behind it. Meanwhile each new note of the status
+// bar on the layouts that wait is reported ("waiting: " and the note) once the screen has been
+// shot ("_waiting.png"); then it reports which layout was open under it ("dialog closed: " and
+// the path) and what the status bar said of the waiting one ("status: "), and closes it.
 void HoldADialogOpen(MainFrame* frame, const QString& untilFile, const QString& pngPath) {
-    QTimer::singleShot(0, frame, [frame, untilFile, pngPath] {
+    QString shot = pngPath;
+    shot.replace(QStringLiteral(".png"), QStringLiteral("_waiting.png"));
+    QTimer::singleShot(0, frame, [frame, untilFile, shot] {
         auto* poll = new QTimer(frame);
-        QObject::connect(poll, &QTimer::timeout, frame, [frame, poll, untilFile, pngPath] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (dialog == nullptr || !QFile::exists(untilFile) || !frame->hasWaitingHandOvers())
-                return;
-            QString shot = pngPath;
-            shot.replace(QStringLiteral(".png"), QStringLiteral("_waiting.png"));
-            if (QScreen* screen = QGuiApplication::primaryScreen())
-                screen->grabWindow(0).save(shot, "PNG");
-            ReportCheckBytes("dialog closed: " + OpenLayoutPath());
-            ReportCheckLine(QStringLiteral("status: ") + frame->statusPane()->text());
-            poll->stop();
-            dialog->reject();
-        });
+        QObject::connect(
+            poll, &QTimer::timeout, frame,
+            [frame, poll, untilFile, shot, told = QString()]() mutable {
+                auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                if (dialog == nullptr || !frame->hasWaitingHandOvers()) return;
+                const QString note = frame->statusPane()->text();
+                if (!note.isEmpty() && note != told) {
+                    told = note;
+                    if (QScreen* screen = QGuiApplication::primaryScreen())
+                        screen->grabWindow(0).save(shot, "PNG");
+                    ReportCheckLine(QStringLiteral("waiting: ") + note);
+                }
+                if (!QFile::exists(untilFile)) return;
+                if (QScreen* screen = QGuiApplication::primaryScreen())
+                    screen->grabWindow(0).save(shot, "PNG");
+                ReportCheckBytes("dialog closed: " + OpenLayoutPath());
+                ReportCheckLine(QStringLiteral("status: ") + frame->statusPane()->text());
+                poll->stop();
+                dialog->reject();
+            });
         poll->start(MessagePollMs);
         frame->showAboutDialog();
     });
