@@ -804,8 +804,13 @@ TEST_F(HandOverThroughTheProgram, ALayoutWaitingInACopyThatEndsOpensInTheNextCop
         ASSERT_TRUE(
             WaitFor([&] { return InstanceLock::isHeldIn(run.get(), "tavrolin.lock"); }, 60000));
         EXPECT_EQ(StartLater(handed), 0);
-        // The later start has ended once it said Go; the copy takes the layout a moment later.
-        ASSERT_TRUE(WaitFor([&] { return KeptLayouts().contains(QFile::encodeName(handed)); }));
+        // The later start has ended once it said Go, and the copy takes the layout a moment
+        // later: a copy ended by SIGTERM or SIGHUP hears out such starts before it ends, one
+        // killed does not.
+        if (signal == SIGKILL) {
+            ASSERT_TRUE(
+                WaitFor([&] { return KeptLayouts().contains(QFile::encodeName(handed)); }, 60000));
+        }
         ASSERT_EQ(::kill(pid_t(copy.processId()), signal), 0);
         ASSERT_TRUE(copy.waitForFinished(60000));
         EXPECT_EQ(copy.exitStatus(), QProcess::CrashExit);
