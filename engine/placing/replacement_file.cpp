@@ -357,11 +357,20 @@ bool ReplacementFile::RemoveMadeFile() {
     return ::unlinkat(m_session->folder(), m_temporaryName.c_str(), 0) == 0 || errno == ENOENT;
 }
 
+void ReplacementFile::CloseBeforeRemoval() {
+    struct stat info {};
+    if (!m_fd || ::fstat(m_fd.get(), &info) != 0) return;
+    m_made = IdentityOf(info);
+    m_madeOwner = info.st_uid;
+    m_fd.Close();
+}
+
 void ReplacementFile::Discard() {
     // The handle is closed last: until then the file made keeps its number.
     CloseHandles(false, true);
     if (IsPending()) {
         RenameFileFailure(m_temporaryPath, m_targetPath);
+        if (m_session->onUserSpaceFat()) CloseBeforeRemoval();
         // A file that may remain keeps its session's lock file, so that a sweep takes it.
         if (!RemoveMadeFile()) m_session->LeaveBehind();
     }

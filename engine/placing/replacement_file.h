@@ -144,6 +144,12 @@ private:
     int MoveIntoPlace(bool whileFree);
     // Removes the file made while its temporary name names it: false when something may remain.
     bool RemoveMadeFile();
+    // Closes the file made, to be told from then on by what it held then (IsMadeFile). FUSE's
+    // library keeps a file removed while it is open under a name of its own until it is closed,
+    // ".fuse_hidden" and 16 digits, which a FAT driver in user space takes in three of a folder's
+    // entries, and which fusefat may then leave run on into another file (temporary_files.h):
+    // there the file made is closed before it is removed.
+    void CloseBeforeRemoval();
     // Opens the file made again once it is complete, while its temporary name names it: 0, or
     // NewFileSwappedError or the system's error.
     int ReopenMadeFile();
