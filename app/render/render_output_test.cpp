@@ -878,9 +878,10 @@ TEST_F(RealRenderTest, StillsOnAStickHoldTheBytesWrittenOrTheRenderNamesOneThatD
     });
 }
 
-// A hundred small stills rendered into a folder on a USB stick: fusefat, renaming each from its
-// long temporary name as the folder grows, writes the folder's names over stills it put in place
-// before. The render reads them all back once all are in place: either every still holds the
+// A hundred small stills rendered into a folder on a USB stick: fusefat, removing a name whose
+// entries run on from one of the folder's clusters into the next, writes them over whatever
+// follows that cluster, which may be a still put in place before (names as short as these never
+// run on). The render reads them all back once all are in place: either every still holds the
 // bytes of the same render into a folder of the test's, or the render fails naming one that does
 // not, and why.
 TEST_F(RealRenderTest, StillsInAFolderOnAStickAreReadBackOnceAllAreInPlace) {
@@ -921,6 +922,58 @@ TEST_F(RealRenderTest, StillsInAFolderOnAStickAreReadBackOnceAllAreInPlace) {
         ASSERT_NE(named, 0) << told.toStdString();
         EXPECT_NE(now[named - 1], written[named - 1]);
     });
+}
+
+// Two hundred stills rendered onto a 12 MiB FAT16 stick that fusefat serves, which they fill:
+// into a folder that holds forty older stills of their names, which the user agreed to replace,
+// and into a fresh folder. The render fails naming a still and the driver's reason. It puts its
+// stills in place only once all are written, so every older still holds its bytes; none of the
+// render's files is left, and the check of the stick finds it whole.
+TEST_F(RealRenderTest, AStickThatFillsDuringARenderKeepsTheOlderStillsAndStaysWhole) {
+    constexpr int Stills = 200;
+    useNoiseStills(Stills, 256, 192);
+    OutputSettings& settings = Engine().CurrentLayout->settings;
+    for (const int older : {40, 0}) {
+        SCOPED_TRACE(std::to_string(older) + " older stills");
+        FatVolume volume(FatVolume::Kind::FuseFat, 12 << 20, 16);
+        if (!volume.mounted()) GTEST_SKIP() << volume.reason();
+        ForgetRenderedFiles();
+        const QString folder = QFile::decodeName(volume.path().c_str()) + QStringLiteral("/stills");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        settings.file = QFile::encodeName(folder).toStdString() + "/fr.png";
+        const auto still = [&](int number) {
+            return folder + QStringLiteral("/fr%1.png").arg(number, 3, 10, QLatin1Char('0'));
+        };
+        std::vector<QByteArray> kept;
+        for (int number = 1; number <= older; ++number) {
+            QByteArray bytes(6000 + number, '\0');
+            for (qsizetype at = 0; at < bytes.size(); ++at)
+                bytes[at] = static_cast<char>((at * 131 + number * 7) >> 3);
+            ASSERT_TRUE(WriteAll(still(number), bytes));
+            kept.push_back(bytes);
+        }
+        CountingBoxes boxes;
+        boxes.answers = {MessageAnswer::Yes};
+        ScopedUiServices services(&boxes, nullptr, nullptr);
+        RenderOutputPieces pieces;
+        pieces.render = renderWhole;
+        EXPECT_EQ(RenderOutput(nullptr, pieces), 0);
+        EXPECT_EQ(boxes.questions.size(), older > 0 ? 1 : 0);
+        // fusefat says EPERM where a write finds no room; a driver that says ENOSPC is as clear.
+        QStringList told;
+        for (int number = 1; number <= Stills; ++number)
+            for (const int reason : {EPERM, ENOSPC})
+                told << LookupText("ERR_FILE_WRITEFAIL") + QStringLiteral("\n\n") + still(number) +
+                            QStringLiteral("\n\nReason: ") +
+                            QString::fromLocal8Bit(std::strerror(reason));
+        ASSERT_EQ(boxes.errorTexts.size(), 1);
+        EXPECT_TRUE(told.contains(boxes.errorTexts.front()))
+            << boxes.errorTexts.front().toStdString();
+        for (int number = 1; number <= older; ++number)
+            EXPECT_EQ(ReadAll(still(number)), kept[number - 1]) << number;
+        EXPECT_TRUE(TemporaryFilesIn(QFile::encodeName(folder).toStdString()).empty());
+        EXPECT_EQ(volume.UnmountAndCheck(), "");
+    }
 }
 
 // A render onto a share that refuses chmod ends with the stills' due permissions (a new file's,

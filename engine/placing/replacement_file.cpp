@@ -146,27 +146,28 @@ bool ReplacementFile::Complete() {
     }
     if (::fsync(m_fd.get()) != 0) NoteFailure(errno);
     m_placedDigest = m_digest.Finish(m_fd.get());
-    NoteMadeFileComplete();
+    if (const int looked = NoteMadeFileAsItIs(); looked != 0) NoteFailure(looked);
     // Closed once complete, so that a render of any length holds only a few files open.
     CloseHandles(true);
     return !m_failed;
 }
 
-void ReplacementFile::NoteMadeFileComplete() {
+int ReplacementFile::NoteMadeFileAsItIs() {
     struct stat info {};
-    if (const int looked = LookAtOpenFile(m_fd.get(), &info); looked != 0) {
-        NoteFailure(looked);
-        return;
-    }
+    if (const int looked = LookAtOpenFile(m_fd.get(), &info); looked != 0) return looked;
     // Its server answers a look at the program's own open file with whatever file its name holds
-    // by now: the file made stays the one seen as it was made, with the bytes written to it.
-    if (m_session->onServedFileSystem() && !m_libraryWrote) {
-        m_made.size = m_writtenEnd;
-        return;
+    // by now: the file made stays the one seen as it was made, and where another file has taken
+    // its name by then, its size is that of the bytes written to it.
+    if (m_session->onServedFileSystem()) {
+        const bool same = info.st_dev == m_made.device && info.st_ino == m_made.inode;
+        if (same || m_libraryWrote) m_made.size = static_cast<int64_t>(info.st_size);
+        if (!same && !m_libraryWrote) m_made.size = m_writtenEnd;
+        return 0;
     }
     // As it stays until it is put in place: what tells it once its handle is closed.
     m_made = IdentityOf(info);
     m_madeOwner = info.st_uid;
+    return 0;
 }
 
 bool ReplacementFile::Commit() {
@@ -387,11 +388,17 @@ bool ReplacementFile::RemoveMadeFile() {
     return ::unlinkat(m_session->folder(), m_temporaryName.c_str(), 0) == 0 || errno == ENOENT;
 }
 
+void ReplacementFile::CloseBeforeRemoval() {
+    if (!m_fd || NoteMadeFileAsItIs() != 0) return;
+    m_fd.Close();
+}
+
 void ReplacementFile::Discard() {
     // The handle is closed last: until then the file made keeps its number.
     CloseHandles(false, true);
     if (IsPending()) {
         RenameFileFailure(m_temporaryPath, m_targetPath);
+        if (m_session->onUserSpaceFat()) CloseBeforeRemoval();
         // A file that may remain keeps its session's lock file, so that a sweep takes it.
         if (!RemoveMadeFile()) m_session->LeaveBehind();
     }

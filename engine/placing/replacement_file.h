@@ -129,8 +129,9 @@ private:
     // The regular file under the name in the folder, as its file system has it now; none for
     // anything else.
     static std::optional<FileIdentity> RegularFileUnder(int folderFd, const char* name);
-    // Notes what tells the file made once it is complete and its handle closed.
-    void NoteMadeFileComplete();
+    // Notes what tells the file made once its handle is closed: 0, or the system's error where it
+    // cannot be looked at.
+    int NoteMadeFileAsItIs();
     // Closes the stream, and the handle unless `keepHandle`; `report` records what fails on the
     // way.
     void CloseHandles(bool report, bool keepHandle = false);
@@ -149,6 +150,12 @@ private:
     int MoveIntoPlace(bool whileFree);
     // Removes the file made while its temporary name names it: false when something may remain.
     bool RemoveMadeFile();
+    // Closes the file made, to be told from then on by what it held then (IsMadeFile). FUSE's
+    // library keeps a file removed while it is open under a name of its own until it is closed,
+    // ".fuse_hidden" and 16 digits, which a FAT driver in user space takes in three of a folder's
+    // entries, and which fusefat may then leave run on into another file (temporary_files.h):
+    // there the file made is closed before it is removed.
+    void CloseBeforeRemoval();
     // Opens the file made again once it is complete, while its temporary name names it: 0, or
     // NewFileSwappedError or the system's error.
     int ReopenMadeFile();

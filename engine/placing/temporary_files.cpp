@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdint>
 #include <fstream>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <system_error>
@@ -31,6 +32,9 @@ constexpr char NameDigestMark = '~';
 constexpr size_t RandomDigits = 8;
 constexpr size_t TagDigits = 8;
 constexpr std::string_view TemporarySuffix = ".tmp";
+// A short temporary name's digits: with its dot and suffix, 13 characters, which one long-name
+// entry of a FAT folder holds.
+constexpr size_t ShortNameDigits = 8;
 constexpr std::string_view LockPrefix = ".tavrolin-";
 constexpr std::string_view LockSuffix = ".lock";
 // Digits already taken by another session's lock file are drawn again this many times.
@@ -46,11 +50,14 @@ std::string RandomHex() {
     return text;
 }
 
-bool IsSessionDigits(std::string_view digits) {
-    if (digits.size() != SessionDigitCount) return false;
+bool IsLowerHex(std::string_view digits) {
     for (const char c : digits)
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
     return true;
+}
+
+bool IsSessionDigits(std::string_view digits) {
+    return digits.size() == SessionDigitCount && IsLowerHex(digits);
 }
 
 // A file made without a name first (O_TMPFILE) is locked before it gets one, so that no sweep
@@ -119,13 +126,15 @@ mode_t NewFileModeIn(int folderFd) {
     return ModeUnderDefaultAcl(folderFd, 0666 & ~ProcessUmask());
 }
 
-void AppendNameDigest(std::string& text, std::string_view name) {
+// Appends the first `digits` hexadecimal digits of the digest of the parts, taken one after
+// another.
+void AppendDigest(std::string& text, std::initializer_list<std::string_view> parts, size_t digits) {
     static constexpr char Digits[] = "0123456789abcdef";
     Md5 md5;
-    md5.Add(name.data(), name.size());
+    for (const std::string_view part : parts) md5.Add(part.data(), part.size());
     uint8_t digest[16];
     md5.Finish(digest);
-    for (size_t i = 0; i < NameDigestDigits / 2; ++i)
+    for (size_t i = 0; i < digits / 2; ++i)
         text.append({Digits[digest[i] >> 4], Digits[digest[i] & 15]});
 }
 
@@ -161,7 +170,7 @@ std::string TemporaryName(std::string_view target, std::string_view session) {
     name.append(".").append(kept);
     if (shortened) {
         name += NameDigestMark;
-        AppendNameDigest(name, target);
+        AppendDigest(name, {target}, NameDigestDigits);
     }
     name.append(".").append(session).append(TemporarySuffix);
     return name;
@@ -175,6 +184,18 @@ std::string_view TemporaryNameSession(std::string_view name) {
     const std::string_view tail = name.substr(name.size() - Tail);
     const std::string_view digits = tail.substr(1, SessionDigitCount);
     return tail.front() == '.' && IsSessionDigits(digits) ? digits : std::string_view();
+}
+
+std::string ShortTemporaryName(std::string_view target, std::string_view session) {
+    std::string name = ".";
+    // A separator no name holds keeps the session's digits apart from the target's name.
+    AppendDigest(name, {session, "/", target}, ShortNameDigits);
+    return name.append(TemporarySuffix);
+}
+
+bool IsShortTemporaryName(std::string_view name) {
+    return name.size() == 1 + ShortNameDigits + TemporarySuffix.size() && name.front() == '.' &&
+           name.ends_with(TemporarySuffix) && IsLowerHex(name.substr(1, ShortNameDigits));
 }
 
 std::string SessionLockName(std::string_view session) {
@@ -245,8 +266,13 @@ bool TemporarySession::modesDecided() const {
     return m_modesDecided > 0;
 }
 
+std::string TemporarySession::NameFor(std::string_view target) const {
+    return onUserSpaceFat() ? ShortTemporaryName(target, m_digits)
+                            : TemporaryName(target, m_digits);
+}
+
 int TemporarySession::Create(std::string_view target, std::string* name, FdHandle* file) const {
-    std::string made = TemporaryName(target, m_digits);
+    std::string made = NameFor(target);
     FdHandle fd(::openat(m_folder.get(), made.c_str(),
                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, MadeFileMode));
     if (!fd) return errno;

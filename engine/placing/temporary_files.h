@@ -22,6 +22,16 @@
 // long as the session lasts: one descriptor however many files it has. A copy that is killed leaves
 // its files and the lock file behind, the lock gone with the copy; a later save or render into that
 // folder removes them (leftover_sweep.h).
+// On a FAT or exFAT volume that a driver in user space serves, where no sweep runs, a file of a
+// session is named "." + 8 lowercase hexadecimal digits + ".tmp" instead (ShortTemporaryName):
+// 13 characters, which a FAT folder holds in two of its entries, as it holds any name of 13
+// characters or fewer. fusefat, removing a name whose entries run on from one of its folder's
+// clusters into the next (FAT12 and FAT16, below the root folder), writes their rest over
+// whatever follows that cluster on the disk, another file's bytes, and leaves them in the folder;
+// in a folder that holds only such names, each takes two entries where two were free, and none
+// runs on. The digits come from the digest of the session's digits and the target's name, so that
+// another copy's files and the files of two targets of one session have names of their own (a
+// name taken all the same is drawn again in a new session, as any taken name is).
 
 // The digits of a session: eight random ones, then the folder's tag.
 inline constexpr size_t SessionDigitCount = 16;
@@ -34,8 +44,12 @@ inline constexpr mode_t MadeFileMode = 0600;
 std::string TemporaryName(std::string_view target, std::string_view session);
 // The session digits that a temporary name carries; empty for any other name.
 std::string_view TemporaryNameSession(std::string_view name);
+// The temporary name (no folder) of a file of the session for the target's name (no folder), on
+// a FAT or exFAT volume that a driver in user space serves; and whether a name is of that form.
+std::string ShortTemporaryName(std::string_view target, std::string_view session);
+bool IsShortTemporaryName(std::string_view name);
 inline bool IsTemporaryName(std::string_view name) {
-    return !TemporaryNameSession(name).empty();
+    return !TemporaryNameSession(name).empty() || IsShortTemporaryName(name);
 }
 
 // The name of a session's lock file, and the session digits that a name of that form carries
@@ -69,6 +83,10 @@ public:
     // once it has taken its target's place: 0; EEXIST when its name is taken; else the
     // system's error.
     int Create(std::string_view target, std::string* name, FdHandle* file) const;
+    // The name that Create gives the file for the target's name: its TemporaryName, or its
+    // ShortTemporaryName where the folder is on a FAT or exFAT volume that a driver in user
+    // space serves.
+    std::string NameFor(std::string_view target) const;
     // The permissions the system gives a new file in the folder (from the process's umask, or
     // the folder's default ACL), which a file made here takes once it is complete where it
     // replaces no older file.

@@ -1,8 +1,15 @@
 #include "engine/placing/temporary_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <memory>
 #include <string>
+#include <utility>
+
+#include "engine/core/fd_handle.h"
+#include "tests/support/every_fat_volume.h"
 
 namespace {
 
@@ -79,11 +86,41 @@ TEST(TemporaryNameTest, OnlyTheProgramsOwnFormsAreTemporaryNames) {
         {".tavrolin-0123456789abcde.lock", false, false},    // fifteen digits
         {".tavrolin-0123456789abcdeF.lock", false, false},   // a capital
         {".tavrolin-x0123456789abcdef.lock", false, false},  // more before the digits
+        {".0123abcd.tmp", true, false},                      // a stick's short name
+        {"0123abcd.tmp", false, false},                      // not hidden
+        {".0123abc.tmp", false, false},                      // seven digits
+        {".0123ABCD.tmp", false, false},                     // capitals
+        {".0123abcd.temp", false, false},                    // another ending
     };
     for (const auto& c : cases) {
         EXPECT_EQ(IsTemporaryName(c.name), c.temporary) << c.name;
         EXPECT_EQ(!SessionLockNameSession(c.name).empty(), c.lock) << c.name;
     }
+}
+
+// On a FAT or exFAT volume that a driver in user space serves, a session's files take names of 13
+// characters, which fusefat keeps in two of a folder's entries: one for each target and session,
+// from which no sweep reads a session. Elsewhere they take their usual names.
+TEST(TemporaryNameTest, OnAStickThatADriverInUserSpaceServesTheNamesAreShort) {
+    const std::string session = "0123abcd89abcdef";
+    const std::string made = ShortTemporaryName("frames001.png", session);
+    EXPECT_EQ(made.size(), 13u);
+    EXPECT_TRUE(IsTemporaryName(made)) << made;
+    EXPECT_TRUE(TemporaryNameSession(made).empty());
+    EXPECT_NE(made, ShortTemporaryName("frames002.png", session));
+    EXPECT_NE(made, ShortTemporaryName("frames001.png", "0123abce89abcdef"));
+    OnEveryFatVolume([](const FatVolume& volume) {
+        std::unique_ptr<TemporarySession> opened;
+        FdHandle folder(::open(volume.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_EQ(TemporarySession::Open(std::move(folder), &opened), 0);
+        std::string name;
+        FdHandle file;
+        ASSERT_EQ(opened->Create("frames001.png", &name, &file), 0);
+        const std::string& digits = opened->digits();
+        EXPECT_EQ(name, volume.userSpace() ? ShortTemporaryName("frames001.png", digits)
+                                           : TemporaryName("frames001.png", digits));
+        EXPECT_EQ(::unlinkat(opened->folder(), name.c_str(), 0), 0);
+    });
 }
 
 }  // namespace

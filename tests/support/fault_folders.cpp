@@ -13,10 +13,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "engine/core/fd_handle.h"
+#include "engine/placing/swept_folders.h"
 #include "engine/placing/temporary_files.h"
 #include "tests/support/file_size_cap.h"
 
@@ -136,22 +138,20 @@ std::vector<std::string> TemporaryFilesIn(const std::string& folder) {
 bool ChangeFirstByteOfFileMadeFor(const std::string& target) {
     const std::filesystem::path path(target);
     const std::string folder = path.parent_path().string();
-    const std::string name = path.filename().string();
-    for (const std::string& made : TemporaryFilesIn(folder)) {
-        if (TemporaryName(name, TemporaryNameSession(made)) != made) continue;
-        // Read and written through descriptors of their own: fusefat puts a write that goes back
-        // to where a read began on the same descriptor elsewhere.
-        const std::string at = folder + "/" + made;
-        char byte = 0;
-        {
-            const FdHandle file(::open(at.c_str(), O_RDONLY | O_CLOEXEC));
-            if (!file || ::pread(file.get(), &byte, 1, 0) != 1) return false;
-        }
-        byte = static_cast<char>(~byte);
-        const FdHandle file(::open(at.c_str(), O_WRONLY | O_CLOEXEC));
-        return file && ::pwrite(file.get(), &byte, 1, 0) == 1;
+    // The session of the folder, which the pending file belongs to, tells its name.
+    std::shared_ptr<TemporarySession> session;
+    if (AcquireTemporarySession(folder, false, &session) != 0) return false;
+    const std::string at = folder + "/" + session->NameFor(path.filename().string());
+    // Read and written through descriptors of their own: fusefat puts a write that goes back to
+    // where a read began on the same descriptor elsewhere.
+    char byte = 0;
+    {
+        const FdHandle file(::open(at.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!file || ::pread(file.get(), &byte, 1, 0) != 1) return false;
     }
-    return false;
+    byte = static_cast<char>(~byte);
+    const FdHandle file(::open(at.c_str(), O_WRONLY | O_CLOEXEC));
+    return file && ::pwrite(file.get(), &byte, 1, 0) == 1;
 }
 
 std::vector<std::string> SessionLocksIn(const std::string& folder) {
