@@ -244,6 +244,13 @@ QString VisibleName(const QByteArray& name) {
     return InFolderOrder(Joined(PiecesOfName(name)));
 }
 
+QString PictureTitleToAnsi(const std::string& title) {
+    const size_t dash = title.find(" - ");
+    if (dash == std::string::npos) return QString::fromUtf8(title.data(), qsizetype(title.size()));
+    return QString::fromUtf8(title.data(), qsizetype(dash)) +
+           VisibleName(QByteArray(title.data() + dash, qsizetype(title.size() - dash)));
+}
+
 QString ShownRealFile(const QByteArray& real, const QByteArray& given, bool throughLink) {
     const QByteArray file = real.isEmpty() ? given : real;
     // A path the system takes is never shortened: every folder of it is where the file is.

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <string>
 
 struct PlannedFile;
 
@@ -28,6 +29,10 @@ QString VisibleText(const QString& text);
 // visible as above; where it holds right-to-left letters, with marks that keep its folders drawn
 // in their order.
 QString VisibleName(const QByteArray& name);
+
+// A picture window caption: the words before the first " - " are UTF-8 language text, the file
+// name after it keeps its bytes, made visible as above.
+QString PictureTitleToAnsi(const std::string& title);
 
 // The file a plan's walk led to, as every question and message names it: the folder it is really
 // in and its name, whole, and, where the name as given differs (".", "..", repeated slashes, a

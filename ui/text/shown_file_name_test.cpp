@@ -175,6 +175,16 @@ TEST(VisibleText, TitlesAndTooltipsShowTheNameAsWritten) {
     EXPECT_EQ(ToolTipText(QString()), QString());
 }
 
+// A picture window's caption: the language text before the first " - " as it is, the file name
+// after it made visible.
+TEST(PictureTitleToAnsi, KeepsTheFileNameBytesAfterTheFirstDash) {
+    EXPECT_EQ(PictureTitleToAnsi("Morph 1: Grüße - /tmp/a - b.png"),
+              Text("Morph 1: Grüße - /tmp/a - b.png"));
+    EXPECT_EQ(PictureTitleToAnsi("Kein Bild"), Text("Kein Bild"));
+    EXPECT_EQ(PictureTitleToAnsi("Morph 1 - /tmp/caf\xe9\n.png"),
+              Text("Morph 1 - /tmp/caf\\xe9\\n.png"));
+}
+
 class ShownFileNameTest : public ::testing::Test {
 protected:
     ShownFileNameTest() : m_scope(m_engine) {
