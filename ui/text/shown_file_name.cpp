@@ -82,6 +82,14 @@ void AddShown(char32_t c, ShownPieces& pieces, int& marks) {
         pieces.push_back(QString::fromUcs4(&c, 1));
 }
 
+// The character of well-formed UTF-8 bytes (QString::fromUtf8 drops a byte order mark).
+char32_t DecodedCharacter(std::string_view bytes, size_t at, size_t length) {
+    char32_t c = static_cast<unsigned char>(bytes[at]) & (0x7Fu >> length);
+    for (size_t i = 1; i < length; ++i)
+        c = (c << 6) | (static_cast<unsigned char>(bytes[at + i]) & 0x3Fu);
+    return c;
+}
+
 ShownPieces PiecesOfName(const QByteArray& name) {
     ShownPieces pieces;
     int marks = 0;
@@ -100,9 +108,7 @@ ShownPieces PiecesOfName(const QByteArray& name) {
             ++at;
             continue;
         }
-        const QList<uint> character =
-            QString::fromUtf8(bytes.data() + at, static_cast<qsizetype>(length)).toUcs4();
-        AddShown(character.front(), pieces, marks);
+        AddShown(DecodedCharacter(bytes, at, length), pieces, marks);
         at += length;
     }
     return pieces;

@@ -89,6 +89,10 @@ TEST(VisibleName, BytesThatAreNoUtf8ShowAsEscapes) {
     EXPECT_EQ(VisibleName("\xc0\xaf\xed\xa0\x80\xe2\x82\xac"),
               Text("\\xc0\\xaf\\xed\\xa0\\x80\xe2\x82\xac"));
     EXPECT_EQ(VisibleName("tab\there"), Text("tab\\there"));
+    // A byte order mark, which a decoder may take for no character.
+    EXPECT_EQ(VisibleName("\xef\xbb\xbf"
+                          "a\xef\xbb\xbf"),
+              Text("\\ufeffa\\ufeff"));
 }
 
 // Names that differ never show alike: a backslash that the name holds is told from one that
