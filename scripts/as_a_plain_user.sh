@@ -9,27 +9,69 @@
 # TAVROLIN_SHARED_GROUP) and folders of another user's, open to all, to move where a test needs
 # one (in TAVROLIN_OTHERS_FOLDERS). TAVROLIN_SCREENSHOTS, where set, is made and given to the user.
 # A test that skips for want of that setup (its reason says "for want of setup:") fails the run.
+# The tests run only as an account this script made for them: where one of its name exists that
+# it did not make (a person's, a service's), it stops and says so, having changed nothing.
+# TAVROLIN_PLAIN_USER names another account than tavrolin-test-user, held to the same rule.
 # Run as a plain user already, or where the program cannot be run as another user, the test is
 # skipped (exit 77): the ordinary run is that run.
 # Usage: as_a_plain_user.sh PROGRAM [ARGUMENTS ...]
 set -euo pipefail
 [ "$(id -u)" -eq 0 ] || { echo "skipped: not root, so the ordinary run is a plain user's"; exit 77; }
 command -v setpriv >/dev/null || { echo "skipped: no setpriv to become a plain user"; exit 77; }
-user=tavrolin-test-user
+user=${TAVROLIN_PLAIN_USER:-tavrolin-test-user}
 shared=tavrolin-test-shared
 other=nobody
 home=/var/lib/$user
+# What the account's comment says, so that whoever meets it knows what made it.
+made_here="Plain user of the tests, made by scripts/as_a_plain_user.sh"
+
+# Why the existing account is not one this script made, where it is not: the script makes a system
+# account without a password, logging in nowhere, with its home here, a group of its own and no
+# other but the shared one, and the comment above (one made before the comment was set has none).
+not_made_here() {
+  local uid gid comment folder shell group
+  IFS=: read -r _ _ uid gid comment folder shell <<<"$(getent passwd "$user")"
+  local first_user_id
+  first_user_id="$(awk '$1 == "UID_MIN" { print $2 }' /etc/login.defs 2>/dev/null || true)"
+  if [ "$comment" != "$made_here" ] && [ -n "$comment" ]; then
+    echo "its comment is \"$comment\""
+  elif [ "$uid" -eq 0 ] || [ "$uid" -ge "${first_user_id:-1000}" ]; then
+    echo "it is no system account (user id $uid)"
+  elif [ "$shell" != /usr/sbin/nologin ]; then
+    echo "it logs in with $shell"
+  elif [ "$folder" != "$home" ]; then
+    echo "its home is $folder"
+  elif [ "$(getent group "$gid" | cut -d: -f1)" != "$user" ]; then
+    echo "its primary group is not its own"
+  elif [[ "$(getent shadow "$user" | cut -d: -f2)" != [\!*]* ]]; then
+    echo "it has a password"
+  else
+    for group in $(id -Gn "$user"); do
+      if [ "$group" != "$user" ] && [ "$group" != "$shared" ]; then
+        echo "it is in the group $group"
+        return
+      fi
+    done
+  fi
+}
 
 # Made once, by whichever run comes first.
 {
   flock 9
   if ! id -u "$user" >/dev/null 2>&1; then
     useradd --system --user-group --home-dir "$home" --no-create-home \
-      --shell /usr/sbin/nologin "$user"
+      --shell /usr/sbin/nologin --comment "$made_here" "$user"
+  else
+    reason="$(not_made_here)"
+    if [ -n "$reason" ]; then
+      echo "refused: the account $user is not one this script made for the tests ($reason)," \
+        "and the tests run as no other; name another with TAVROLIN_PLAIN_USER" >&2
+      exit 1
+    fi
   fi
   getent group "$shared" >/dev/null || groupadd --system --users "$user,$other" "$shared"
   install -d -m 700 -o "$user" -g "$user" "$home"
-} 9>"/var/lib/$user.lock"
+} 9>/var/lib/tavrolin-test-accounts.lock
 uid="$(id -u "$user")"
 gid="$(id -g "$user")"
 as_user=(setpriv --reuid="$uid" --regid="$gid" --init-groups)
@@ -43,15 +85,14 @@ run_home="$(mktemp -d -p "$home" run.XXXXXX)"
 scratch="$(mktemp -d /tmp/tavrolin-plain-user-XXXXXX)"
 chmod 711 "$scratch"
 trap 'rm -rf "$run_home" "$scratch"' EXIT
-# Moved out by the tests one by one: the folder holding them is the user's.
-mkdir "$scratch/others"
-for number in $(seq 64); do
-  mkdir -m 777 "$scratch/others/$number"
-  chown "$other:" "$scratch/others/$number"
-done
+# Moved out by the tests one by one. The folder holding them is private from the start, and the
+# user's once they are in it: no other user reaches one before a test moves it out, nor keeps one
+# open to fill it later.
+mkdir -m 700 "$scratch/others"
+mkdir -m 777 "$scratch/others/"{1..64}
+chown "$other:" "$scratch/others/"{1..64}
 mkdir -m 700 "$scratch/temp"
 chown "$uid:$gid" "$run_home" "$scratch/temp" "$scratch/others"
-chmod 700 "$scratch/others"
 if [ -n "${TAVROLIN_SCREENSHOTS:-}" ]; then
   mkdir -p "$TAVROLIN_SCREENSHOTS"
   chown "$uid:$gid" "$TAVROLIN_SCREENSHOTS"

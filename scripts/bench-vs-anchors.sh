@@ -23,8 +23,8 @@ renderBench="$build/render/render_bench"
 engineBench="$build/engine/engine_bench"
 for b in "$renderBench" "$engineBench"; do
     # The benchmarks are built only when asked for.
-    [ -x "$b" ] || { echo "build $b first (cmake -S . -B $build -DTAVROLIN_BUILD_BENCHMARKS=ON;" \
-        "ninja -C $build render_bench engine_bench)"; exit 1; }
+    [ -x "$b" ] || { echo "build $b first (cmake -S . -B $build -G Ninja" \
+        "-DTAVROLIN_BUILD_BENCHMARKS=ON; ninja -C $build render_bench engine_bench)"; exit 1; }
 done
 
 # The anchors and the photos come from Debian's packages, installed beside the build's own.

@@ -16,7 +16,7 @@ what=${4:-all}
 bench="$build/render/render_bench"
 aviBench="$build/media/media_bench"
 # The benchmarks are built only when asked for.
-configure="cmake -S . -B $build -DTAVROLIN_BUILD_BENCHMARKS=ON"
+configure="cmake -S . -B $build -G Ninja -DTAVROLIN_BUILD_BENCHMARKS=ON"
 [ -x "$bench" ] || {
     echo "build $bench first ($configure; cmake --build $build --target render_bench)"; exit 1; }
 if [ "$what" = avi ] || [ "$what" = all ]; then

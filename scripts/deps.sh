@@ -6,7 +6,7 @@ packages=(build-essential cmake ninja-build pkg-config clang clang-format libfre
           libgtest-dev libgmock-dev libbenchmark-dev ffmpeg zlib1g-dev libpng-dev locales chromium
           qt6-svg-dev qtkeychain-qt6-dev xvfb xauth desktop-file-utils xdg-utils shared-mime-info
           libfile-mimeinfo-perl dbus-daemon x11-utils openbox libclang-rt-dev lld bindfs acl
-          dosfstools exfatprogs exfat-fuse fusefat attr "$@")
+          dosfstools exfatprogs exfat-fuse fusefat attr unicode-data "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

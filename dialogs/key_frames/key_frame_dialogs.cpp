@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ui/bridge/engine_facade.h"
+#include "ui/text/shown_file_name.h"
 #include "ui/text/text_helpers.h"
 #include "ui/widgets/dialog_units.h"
 #include "ui/widgets/ok_cancel_buttons.h"

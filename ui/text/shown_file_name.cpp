@@ -13,7 +13,9 @@
 
 #include "engine/placing/planned_file.h"
 #include "engine/text/text_utils.h"
+#include "ui/text/invisible_characters.h"
 #include "ui/text/text_helpers.h"
+#include "ui/text/variation_sequences.h"
 
 namespace {
 
@@ -41,18 +43,25 @@ QString Escape(char32_t c) {
     return QStringLiteral("\\U%1").arg(uint(c), 8, 16, QLatin1Char('0'));
 }
 
-// Whether a character would act on the text around it, or show nothing, instead of showing.
-bool IsHidden(char32_t c) {
+bool IsJoiner(char32_t c) {
+    return c == 0x200C || c == 0x200D;
+}
+
+// Whether a character would act on the text around it, or show nothing, instead of showing;
+// `previous` is the character before it.
+bool IsHidden(char32_t c, char32_t previous) {
+    // Zero-width non-joiner and joiner: part of how Persian, the Indic scripts and emoji are
+    // written, and they move nothing.
+    if (IsJoiner(c)) return false;
+    if (IsVariationSelector(c)) return !IsVariationSequence(previous, c);
+    if (IsDrawnAsNothing(c)) return true;
     switch (QChar::category(c)) {
         case QChar::Other_Control:
         case QChar::Separator_Line:
         case QChar::Separator_Paragraph:
         case QChar::Other_Surrogate:
-            return true;
         case QChar::Other_Format:
-            // Zero-width non-joiner and joiner: part of how Persian, the Indic scripts and emoji
-            // are written, and they move nothing.
-            return c != 0x200C && c != 0x200D;
+            return true;
         default:
             return false;
     }
@@ -67,45 +76,64 @@ bool IsPiledMark(char32_t c) {
     return category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing;
 }
 
-// Adds a character as it is shown; `marks` counts the marks since the last other character.
-void AddShown(char32_t c, ShownPieces& pieces, int& marks) {
+// A text as it is shown so far: its pieces, the marks since the last character that is no mark,
+// and the last character, which a variation selector may follow (none after a byte that is no
+// UTF-8).
+struct ShownSoFar {
+    ShownPieces pieces;
+    int marks = 0;
+    char32_t previous = 0;
+};
+
+void AddShown(char32_t c, ShownSoFar& shown) {
     const bool mark = IsPiledMark(c);
     // A joiner between marks leaves them on the same character.
-    if (c != 0x200C && c != 0x200D) marks = mark ? marks + 1 : 0;
+    if (!IsJoiner(c)) shown.marks = mark ? shown.marks + 1 : 0;
     // A backslash that the text holds is told from one that starts an escape: "a\\nb" from a
     // line break.
     if (c == U'\\')
-        pieces.push_back(QStringLiteral("\\\\"));
-    else if (IsHidden(c) || (mark && marks > MaxMarksOnACharacter))
-        pieces.push_back(Escape(c));
+        shown.pieces.push_back(QStringLiteral("\\\\"));
+    else if (IsHidden(c, shown.previous) || (mark && shown.marks > MaxMarksOnACharacter))
+        shown.pieces.push_back(Escape(c));
     else
-        pieces.push_back(QString::fromUcs4(&c, 1));
+        shown.pieces.push_back(QString::fromUcs4(&c, 1));
+    shown.previous = c;
+}
+
+void AddEscapedByte(unsigned char byte, ShownSoFar& shown) {
+    shown.pieces.push_back(EscapedByte(byte));
+    shown.marks = 0;
+    shown.previous = 0;
+}
+
+// The character of well-formed UTF-8 bytes (QString::fromUtf8 drops a byte order mark).
+char32_t DecodedCharacter(std::string_view bytes, size_t at, size_t length) {
+    char32_t c = static_cast<unsigned char>(bytes[at]) & (0x7Fu >> length);
+    for (size_t i = 1; i < length; ++i)
+        c = (c << 6) | (static_cast<unsigned char>(bytes[at + i]) & 0x3Fu);
+    return c;
 }
 
 ShownPieces PiecesOfName(const QByteArray& name) {
-    ShownPieces pieces;
-    int marks = 0;
+    ShownSoFar shown;
     const std::string_view bytes(name.constData(), static_cast<size_t>(name.size()));
     for (size_t at = 0; at < bytes.size();) {
         const auto byte = static_cast<unsigned char>(bytes[at]);
         if (byte < 0x80) {
-            AddShown(byte, pieces, marks);
+            AddShown(byte, shown);
             ++at;
             continue;
         }
         const size_t length = WellFormedCharacterBytes(bytes, at);
         if (length == 0) {
-            pieces.push_back(EscapedByte(byte));
-            marks = 0;
+            AddEscapedByte(byte, shown);
             ++at;
             continue;
         }
-        const QList<uint> character =
-            QString::fromUtf8(bytes.data() + at, static_cast<qsizetype>(length)).toUcs4();
-        AddShown(character.front(), pieces, marks);
+        AddShown(DecodedCharacter(bytes, at, length), shown);
         at += length;
     }
-    return pieces;
+    return shown.pieces;
 }
 
 // The name with a left-to-right mark at both ends and on both sides of each slash, where it holds
@@ -226,22 +254,28 @@ bool IsTheSameName(const QByteArray& given, const QByteArray& real) {
 }  // namespace
 
 QString VisibleText(const QString& text) {
-    ShownPieces pieces;
-    int marks = 0;
+    ShownSoFar shown;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar unit = text[i];
         if (unit.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            AddShown(QChar::surrogateToUcs4(unit, text[i + 1]), pieces, marks);
+            AddShown(QChar::surrogateToUcs4(unit, text[i + 1]), shown);
             ++i;
             continue;
         }
-        AddShown(unit.unicode(), pieces, marks);
+        AddShown(unit.unicode(), shown);
     }
-    return Joined(pieces);
+    return Joined(shown.pieces);
 }
 
 QString VisibleName(const QByteArray& name) {
     return InFolderOrder(Joined(PiecesOfName(name)));
+}
+
+QString PictureTitleToAnsi(const std::string& title) {
+    const size_t dash = title.find(" - ");
+    if (dash == std::string::npos) return QString::fromUtf8(title.data(), qsizetype(title.size()));
+    return QString::fromUtf8(title.data(), qsizetype(dash)) +
+           VisibleName(QByteArray(title.data() + dash, qsizetype(title.size() - dash)));
 }
 
 QString ShownRealFile(const QByteArray& real, const QByteArray& given, bool throughLink) {

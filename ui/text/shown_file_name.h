@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <string>
 
 struct PlannedFile;
 
@@ -19,15 +20,22 @@ constexpr QChar LeftToRightMark(0x200E);
 // Text from outside the program as it is shown: every control character (a newline as "\n", a
 // tab as "\t", escape as "\x1b"), every line or paragraph separator and every invisible format
 // character, the marks, embeddings, overrides and isolates that set the direction of the text
-// around them included, and the accents piled on one character past the fourth, as a visible
-// escape ("\u202e"), so that nothing in it can break, hide, cover or reorder the rest of the
-// text; a backslash as "\\", so that no text shows as another's escape. The joiners that some
-// scripts and emoji need stay as they are.
+// around them included, every other character that draws nothing (invisible_characters.h: the
+// fillers, the tags, the code points set aside for more of them), and the accents piled on one
+// character past the fourth, as a visible escape ("\u202e"), so that nothing in it can break,
+// hide, cover or reorder the rest of the text, nor make one name look like another; a backslash
+// as "\\", so that no text shows as another's escape. The joiners that some scripts and emoji
+// need stay as they are, and so does a variation selector right after a character whose look it
+// picks (variation_sequences.h).
 QString VisibleText(const QString& text);
 // A name's bytes as text: its UTF-8 characters as they are, any other byte as "\xNN", made
 // visible as above; where it holds right-to-left letters, with marks that keep its folders drawn
 // in their order.
 QString VisibleName(const QByteArray& name);
+
+// A picture window caption: the words before the first " - " are UTF-8 language text, the file
+// name after it keeps its bytes, made visible as above.
+QString PictureTitleToAnsi(const std::string& title);
 
 // The file a plan's walk led to, as every question and message names it: the folder it is really
 // in and its name, whole, and, where the name as given differs (".", "..", repeated slashes, a

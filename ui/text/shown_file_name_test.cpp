@@ -82,6 +82,72 @@ TEST(VisibleText, EveryCharacterThatWouldActOnTheLineShowsAsAnEscape) {
     }
 }
 
+// A character's UTF-8 bytes (QString::fromUcs4 would drop a byte order mark).
+QByteArray Utf8(char32_t c) {
+    if (!QChar::requiresSurrogates(c)) return QString(QChar(char16_t(c))).toUtf8();
+    const QChar units[] = {QChar(QChar::highSurrogate(c)), QChar(QChar::lowSurrogate(c))};
+    return QString(units, 2).toUtf8();
+}
+
+// A character that draws nothing would make a name look just like another, "/photos/cat.jpg":
+// each shows as an escape, the unassigned ones Unicode sets aside for such characters, the
+// fillers and a variation selector after a character it picks no look of included. The joiners,
+// and a selector right after a character whose look it picks, show as they are.
+TEST(VisibleName, EveryCharacterThatDrawsNothingShowsAsAnEscape) {
+    const struct {
+        QByteArray inside;
+        const char* shown;
+    } cases[] = {
+        {Utf8(0x2065), "\\u2065"},
+        {Utf8(0xFFF0), "\\ufff0"},
+        {Utf8(0xFFF8), "\\ufff8"},
+        {Utf8(0xE0000), "\\U000e0000"},
+        {Utf8(0xE0080), "\\U000e0080"},
+        {Utf8(0xE00FF), "\\U000e00ff"},
+        {Utf8(0xE01F0), "\\U000e01f0"},
+        {Utf8(0xE0FFF), "\\U000e0fff"},
+        {Utf8(0x034F), "\\u034f"},
+        {Utf8(0x115F), "\\u115f"},
+        {Utf8(0x1160), "\\u1160"},
+        {Utf8(0x3164), "\\u3164"},
+        {Utf8(0xFFA0), "\\uffa0"},
+        {Utf8(0x2800), "\\u2800"},
+        {Utf8(0x00AD), "\\u00ad"},
+        {Utf8(0x17B4), "\\u17b4"},
+        {Utf8(0x17B5), "\\u17b5"},
+        {Utf8(0x180E), "\\u180e"},
+        {Utf8(0x2060), "\\u2060"},
+        {Utf8(0x206F), "\\u206f"},
+        {Utf8(0xFEFF), "\\ufeff"},
+        {Utf8(0x1BCA3), "\\U0001bca3"},
+        {Utf8(0x1D17A), "\\U0001d17a"},
+        {Utf8(0xE007F), "\\U000e007f"},
+        {Utf8(0xFE00), "\\ufe00"},
+        {Utf8(0xFE0F), "\\ufe0f"},
+        {Utf8(0xE0100), "\\U000e0100"},
+        {Utf8(0xE01EF), "\\U000e01ef"},
+        {Utf8(0x180B), "\\u180b"},
+        {Utf8(0x180F), "\\u180f"},
+        {Utf8(0x2764) + Utf8(0xFE0F) + Utf8(0xFE0F), "\xe2\x9d\xa4\xef\xb8\x8f\\ufe0f"},
+        {Utf8(0x4E00) + Utf8(0xFE0F), "\xe4\xb8\x80\\ufe0f"},
+        {"\xff" + Utf8(0xFE0F), "\\xff\\ufe0f"},
+        {Utf8(0x200D) + Utf8(0x200C), "\xe2\x80\x8d\xe2\x80\x8c"},
+        {Utf8(0x2764) + Utf8(0xFE0F), "\xe2\x9d\xa4\xef\xb8\x8f"},
+        {"1" + Utf8(0xFE0F) + Utf8(0x20E3), "1\xef\xb8\x8f\xe2\x83\xa3"},
+        {Utf8(0x2268) + Utf8(0xFE00), "\xe2\x89\xa8\xef\xb8\x80"},
+        {Utf8(0x845B) + Utf8(0xE0100), "\xe8\x91\x9b\xf3\xa0\x84\x80"},
+        {Utf8(0x1820) + Utf8(0x180B), "\xe1\xa0\xa0\xe1\xa0\x8b"},
+    };
+    for (const auto& c : cases) {
+        const QByteArray name = "/photos/ca" + c.inside + "t.jpg";
+        const QString shown = Text("/photos/ca") + Text(c.shown) + Text("t.jpg");
+        EXPECT_EQ(VisibleName(name), shown) << name.toHex().toStdString();
+        if (!name.contains('\xff')) {
+            EXPECT_EQ(VisibleText(QString::fromUtf8(name)), shown);
+        }
+    }
+}
+
 // A name's bytes that are no UTF-8 (a Latin-1 folder, a character cut short, an overlong form, a
 // surrogate) show byte by byte, and what is UTF-8 around them as it is.
 TEST(VisibleName, BytesThatAreNoUtf8ShowAsEscapes) {
@@ -89,6 +155,10 @@ TEST(VisibleName, BytesThatAreNoUtf8ShowAsEscapes) {
     EXPECT_EQ(VisibleName("\xc0\xaf\xed\xa0\x80\xe2\x82\xac"),
               Text("\\xc0\\xaf\\xed\\xa0\\x80\xe2\x82\xac"));
     EXPECT_EQ(VisibleName("tab\there"), Text("tab\\there"));
+    // A byte order mark, which a decoder may take for no character.
+    EXPECT_EQ(VisibleName("\xef\xbb\xbf"
+                          "a\xef\xbb\xbf"),
+              Text("\\ufeffa\\ufeff"));
 }
 
 // Names that differ never show alike: a backslash that the name holds is told from one that
@@ -173,6 +243,16 @@ TEST(VisibleText, TitlesAndTooltipsShowTheNameAsWritten) {
     tip.setHtml(ToolTipText(name));
     EXPECT_EQ(tip.toPlainText(), name);
     EXPECT_EQ(ToolTipText(QString()), QString());
+}
+
+// A picture window's caption: the language text before the first " - " as it is, the file name
+// after it made visible.
+TEST(PictureTitleToAnsi, KeepsTheFileNameBytesAfterTheFirstDash) {
+    EXPECT_EQ(PictureTitleToAnsi("Morph 1: Grüße - /tmp/a - b.png"),
+              Text("Morph 1: Grüße - /tmp/a - b.png"));
+    EXPECT_EQ(PictureTitleToAnsi("Kein Bild"), Text("Kein Bild"));
+    EXPECT_EQ(PictureTitleToAnsi("Morph 1 - /tmp/caf\xe9\n.png"),
+              Text("Morph 1 - /tmp/caf\\xe9\\n.png"));
 }
 
 class ShownFileNameTest : public ::testing::Test {

@@ -9,7 +9,6 @@
 
 #include "engine/text/text_utils.h"
 #include "ui/bridge/engine_facade.h"
-#include "ui/text/shown_file_name.h"
 
 namespace {
 
@@ -194,13 +193,6 @@ QString PlainTitle(const QString& text) {
 
 QString Utf8ToAnsi(const char* utf8) {
     return utf8 != nullptr ? QString::fromUtf8(utf8) : QString();
-}
-
-QString PictureTitleToAnsi(const std::string& title) {
-    const size_t dash = title.find(" - ");
-    if (dash == std::string::npos) return QString::fromUtf8(title.data(), qsizetype(title.size()));
-    return QString::fromUtf8(title.data(), qsizetype(dash)) +
-           VisibleName(QByteArray(title.data() + dash, qsizetype(title.size() - dash)));
 }
 
 std::vector<std::string> SplitText(const std::string& text, const char* separators) {

@@ -36,9 +36,6 @@ QString PlainTitle(const QString& text);
 
 // UTF-8 text from the engine for display.
 QString Utf8ToAnsi(const char* utf8);
-// A picture window caption: the words before the first " - " are UTF-8 language text, the file
-// name after it keeps its bytes (decoded as a file name).
-QString PictureTitleToAnsi(const std::string& title);
 
 // The pieces of text between separator characters: "a||b" gives a, "", b; "|a" gives "", a;
 // "a|" gives only a; an empty text no piece.

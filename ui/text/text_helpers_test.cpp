@@ -34,12 +34,6 @@ TEST_F(TextHelpersTest, LookupFallsBackToTheKeyAndReadsShortAndLongForms) {
     EXPECT_EQ(LookupShortText("NO_SUCH_KEY"), QStringLiteral("NO_SUCH_KEY"));
 }
 
-TEST_F(TextHelpersTest, PictureTitleKeepsTheFileNameBytesAfterTheFirstDash) {
-    EXPECT_EQ(PictureTitleToAnsi("Morph 1: Grüße - /tmp/a - b.png"),
-              QString::fromUtf8("Morph 1: Grüße - /tmp/a - b.png"));
-    EXPECT_EQ(PictureTitleToAnsi("Kein Bild"), QStringLiteral("Kein Bild"));
-}
-
 TEST_F(TextHelpersTest, LocalizeWindowReplacesKeysAndKeepsPlainTexts) {
     QDialog dialog;
     dialog.setWindowTitle("TITLE_KEY");

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The plain-user script runs tests only as an account it made itself. An account of the name it is
+# given that it did not make, a person's (a login shell, a home and groups of their own) or a
+# service's, is refused with a message naming it, before anything runs as it or changes; one the
+# script made serves, on the run that made it and on later ones, and so does one an older version
+# made before it marked its accounts.
+# Usage: as_a_plain_user_test.sh
+set -euo pipefail
+[ "$(id -u)" -eq 0 ] || { echo "skipped: making accounts takes root"; exit 77; }
+script="$(cd "$(dirname "$0")" && pwd)/as_a_plain_user.sh"
+scratch="$(mktemp -d)"
+made=()
+cleanup() {
+  for name in "${made[@]}"; do
+    userdel "$name" 2>/dev/null || true
+    groupdel "$name" 2>/dev/null || true
+    rm -rf "/var/lib/$name"
+  done
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+# Short and of this run alone: account names take 32 characters at most.
+prefix="tvpu$$"
+
+# run_as NAME: the plain-user script as the account NAME, with a program that says as whom it ran;
+# its status, its output in $scratch/NAME.
+run_as() {
+  TAVROLIN_PLAIN_USER="$1" bash "$script" /bin/sh -c 'echo "ran as $(id -un)"' \
+    >"$scratch/$1" 2>&1
+}
+# expect_refused NAME: the run fails, names the account, and nothing ran as it or was made for it.
+expect_refused() {
+  local groups_before
+  groups_before="$(id -Gn "$1")"
+  if run_as "$1"; then echo "the run as $1 ($2) went ahead"; cat "$scratch/$1"; exit 1; fi
+  grep -q "refused: the account $1 " "$scratch/$1" \
+    || { echo "no clear refusal for $1 ($2):"; cat "$scratch/$1"; exit 1; }
+  ! grep -q "ran as" "$scratch/$1" || { echo "the program ran as $1 ($2)"; exit 1; }
+  [ ! -e "/var/lib/$1" ] || { echo "a home was made for $1 ($2)"; exit 1; }
+  [ "$(id -Gn "$1")" = "$groups_before" ] || { echo "the groups of $1 ($2) changed"; exit 1; }
+}
+expect_served() {
+  run_as "$1" || { echo "the run as $1 ($2) failed:"; cat "$scratch/$1"; exit 1; }
+  grep -qx "ran as $1" "$scratch/$1" \
+    || { echo "the program did not run as $1 ($2):"; cat "$scratch/$1"; exit 1; }
+}
+
+person="$prefix-p"
+made+=("$person")
+useradd --user-group --create-home --home-dir "$scratch/home" --shell /bin/bash --groups users \
+  "$person"
+chmod 750 "$scratch/home"
+expect_refused "$person" "a person's"
+[ "$(stat -c '%U %a' "$scratch/home")" = "$person 750" ] \
+  || { echo "the person's home changed: $(stat -c '%U %a' "$scratch/home")"; exit 1; }
+
+service="$prefix-s"
+made+=("$service")
+useradd --system --user-group --no-create-home --home-dir /nonexistent \
+  --shell /usr/sbin/nologin "$service"
+expect_refused "$service" "a service's"
+
+fresh="$prefix-f"
+made+=("$fresh")
+expect_served "$fresh" "made by the run"
+expect_served "$fresh" "made by an earlier run"
+
+older="$prefix-o"
+made+=("$older")
+useradd --system --user-group --home-dir "/var/lib/$older" --no-create-home \
+  --shell /usr/sbin/nologin "$older"
+expect_served "$older" "made by an older version"
+echo "the plain-user script runs as its own accounts alone"
