@@ -89,6 +89,16 @@ FileFailure LastFileFailure() {
     return slot.failure;
 }
 
+void NoteFailureStagedIn(std::string_view path, std::string_view folder) noexcept {
+    FailureRecord& record = Record();
+    const std::lock_guard<std::mutex> guard(record.lock);
+    if (!record.recorded || record.failure.path != path) return;
+    try {
+        record.failure.stagedIn = folder;
+    } catch (const std::bad_alloc&) {
+    }
+}
+
 void RenameFileFailure(const std::string& from, const std::string& to) {
     const FailureSlot slot = FailureSlot::Current();
     if (slot.recorded && slot.failure.path == from) slot.failure.path = to;

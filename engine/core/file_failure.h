@@ -18,6 +18,9 @@ struct FileFailure {
     int64_t linkOwner = -1;
     // Where in the file, for the reasons that name a line; else 0.
     int line = 0;
+    // Where the failure was met in a staging file (engine/placing/staging_file.h), written in place
+    // of the file named: the folder that file is in; else empty.
+    std::string stagedIn;
 };
 
 // The reasons that the program finds where the system has none (-1 and -2 are
@@ -55,6 +58,8 @@ void RecordForeignLinkFailure(std::string_view link, int64_t owner) noexcept;
 // Records the failure and answers its result code, for a reader's return.
 int FileFailed(int code, std::string_view path, int error, int line = 0) noexcept;
 FileFailure LastFileFailure();
+// The failure kept, where it is recorded under `path`, was met in a staging file in `folder`.
+void NoteFailureStagedIn(std::string_view path, std::string_view folder) noexcept;
 // A failure recorded under `from` (a library's name for a file that takes another's place)
 // is told under `to` instead.
 void RenameFileFailure(const std::string& from, const std::string& to);

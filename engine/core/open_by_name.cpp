@@ -49,6 +49,10 @@ int MakeNewFileAt(int folderFd, const char* name, mode_t mode) {
     return ::openat(folderFd, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
 }
 
+int MakeNamelessFileIn(const char* folder) {
+    return ::open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+}
+
 int OpenLockFileAt(int folderFd, const char* name) {
     return ::openat(folderFd, name, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
 }

@@ -29,6 +29,11 @@ std::string DescriptorPath(int fd);
 // A new file, read and write, under a name in the folder folderFd that nothing has yet (not
 // even a link, which is never followed), with the mode given: as openat with O_CREAT | O_EXCL.
 int MakeNewFileAt(int folderFd, const char* name, mode_t mode);
+// A new file, read and write, open to its owner alone, in the folder at the path, under no name
+// (O_TMPFILE): nothing else can reach it, and it is gone once its last descriptor closes, however
+// the program ends. -1 with errno set, as open (EOPNOTSUPP or EISDIR where the folder's file
+// system or the kernel makes no such file).
+int MakeNamelessFileIn(const char* folder);
 // The one file opened by name to write that may be there already: a copy's lock file in the
 // program's own runtime folder (0700, which no one else enters), read and write, made (0600)
 // where missing, never through a link and never waiting on a FIFO.

@@ -138,6 +138,8 @@ bool ReplacementFile::Complete() {
     if (!IsPending()) return false;
     if (m_completed) return !m_failed;
     m_completed = true;
+    // All its bytes are written only once those a library put in a staging file are copied in.
+    if (m_staging) (void)CopyStagedBytes();
     if (const CompletionCall call = g_completionCall) call(m_targetPath);
     if (m_stream && (std::fflush(m_stream) != 0 || std::ferror(m_stream))) m_failed = true;
     if (!m_fd) {
@@ -394,6 +396,10 @@ void ReplacementFile::CloseBeforeRemoval() {
 }
 
 void ReplacementFile::Discard() {
+    if (m_staging) {
+        NoteStagedFailure();
+        m_staging.Close();
+    }
     // The handle is closed last: until then the file made keeps its number.
     CloseHandles(false, true);
     if (IsPending()) {

@@ -79,11 +79,16 @@ public:
     // Writes all bytes at the current position; false on any failure.
     bool Write(std::string_view bytes);
 
-    // For a library that writes the new file itself, in place of Stream and Write: the
-    // descriptor of the file Create made, valid until Complete or Discard; -1 when there is
-    // none. The library never closes it; to keep the file open past the call it makes a
-    // duplicate of its own. Complete then syncs what the library wrote. The file then has no
-    // digest (PlacedDigest).
+    // For a library that writes the new file itself, in place of Stream and Write: a
+    // descriptor, valid until Complete or Discard, of the file Create made; where that file's
+    // folder is on a file system a program in user space serves (FUSE), of a staging file on a
+    // local disk (staging_file.h), whose bytes Complete copies in order into the file made, so
+    // that the file gets only writes in order and has its digest. -1 when there is none, or
+    // when no staging file can be made (recorded, as met in the staging folder). The library
+    // never closes it; to keep the file open past the call it makes a duplicate of its own.
+    // Complete then syncs what the library wrote. Written straight into the file made, the file
+    // has no digest (PlacedDigest). A failure the library records under the target's path while
+    // it writes a staging file is told as met in the staging folder (FileFailure::stagedIn).
     int DescriptorForLibrary();
 
     // The path given to Create, and the file it names (TargetPath), links followed.
@@ -92,6 +97,9 @@ public:
     const std::string& TargetPath() const { return m_targetPath; }
     // Created and neither put in place nor discarded.
     bool IsPending() const { return !m_temporaryPath.empty(); }
+    // Whether the file made is in a folder on a file system that a program in user space serves
+    // (TemporarySession::onServedFileSystem); false once it is no longer pending.
+    bool InServedFolder() const;
 
     // Flushes, syncs and closes the new file; false when any byte written did not reach it. The
     // file stays beside the target, its owner's alone, until Commit.
@@ -132,6 +140,11 @@ private:
     // Notes what tells the file made once its handle is closed: 0, or the system's error where it
     // cannot be looked at.
     int NoteMadeFileAsItIs();
+    // Copies the bytes the library wrote into the staging file, in order, into the file made,
+    // through Write, and closes the staging file: false, recorded, when any is not copied.
+    bool CopyStagedBytes();
+    // A failure the library recorded while it wrote the staging file is told as met there.
+    void NoteStagedFailure() const;
     // Closes the stream, and the handle unless `keepHandle`; `report` records what fails on the
     // way.
     void CloseHandles(bool report, bool keepHandle = false);
@@ -228,5 +241,9 @@ private:
     int64_t m_writtenEnd = 0;
     bool m_libraryWrote = false;
     WrittenDigest m_digest;
+    // The file a library writes in place of the file made, and its folder, until Complete
+    // copies it.
+    FdHandle m_staging;
+    std::string m_stagingFolder;
     std::optional<ContentDigest> m_placedDigest;
 };

@@ -77,12 +77,3 @@ void ReplacementFile::Wrote(std::string_view bytes) {
     m_position += static_cast<int64_t>(bytes.size());
     m_writtenEnd = std::max(m_writtenEnd, m_position);
 }
-
-int ReplacementFile::DescriptorForLibrary() {
-    // Whatever the library writes there, at whatever place, goes by unseen.
-    if (m_fd) {
-        m_digest.Lose();
-        m_libraryWrote = true;
-    }
-    return m_fd.get();
-}

@@ -483,6 +483,7 @@ public:
         *linkOwner = failure.linkOwner;
         *line = failure.line;
     }
+    std::string GetFileFailureStagingFolder() override { return LastFileFailure().stagedIn; }
     double GetRequiredVersion() override { return ::GetRequiredVersion(); }
     int GetLayoutControlFlags() override { return ::GetLayoutControlFlags(); }
     int GetControlMessages(int* count, int* triggers, int* windows, int* messages,

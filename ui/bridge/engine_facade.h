@@ -136,6 +136,10 @@ public:
         *linkOwner = -1;
         *line = 0;
     }
+    // Where that failure was met in a staging file written in place of the file named (a movie
+    // written on a local disk before it is copied onto a file system that a program in user
+    // space serves): the folder that file is in; else empty.
+    virtual std::string GetFileFailureStagingFolder() { return std::string(); }
     virtual double GetRequiredVersion() { return 0.0; }
     // LayoutControlFlag bits.
     virtual int GetLayoutControlFlags() { return 0; }

@@ -26,6 +26,8 @@ struct RecordedFailure {
     QString undecodable;
     // Who owns the link refused for ForeignLinkError.
     int64_t linkOwner = -1;
+    // The folder of the staging file where the failure was met, as shown; empty when none.
+    QString stagedIn;
 };
 
 RecordedFailure ReadFailure() {
@@ -34,6 +36,7 @@ RecordedFailure ReadFailure() {
     int64_t linkOwner = -1;
     int line = 0;
     TheEngine().GetFileFailure(&path, &error, &linkOwner, &line);
+    const std::string stagedIn = TheEngine().GetFileFailureStagingFolder();
     const QByteArray bytes(path.c_str());
     const qsizetype slash = bytes.lastIndexOf('/');
     const QByteArray folder = bytes.left(slash > 0 ? slash : slash + 1);
@@ -42,7 +45,8 @@ RecordedFailure ReadFailure() {
             error,
             line,
             error == ENOENT ? VisibleText(UndecodableNameOnPath(bytes)) : QString(),
-            linkOwner};
+            linkOwner,
+            stagedIn.empty() ? QString() : ShownFileName(QByteArray(stagedIn.c_str()))};
 }
 
 // The user's name as the system knows it, else their number.
@@ -94,8 +98,12 @@ QString ReasonParagraph(const RecordedFailure& failure, const QString& otherReas
     } else if (error == EngineApi::XmlDamagedError) {
         reason = LookupText("ERR_XML_DAMAGED").arg(failure.line);
     }
-    return reason.isEmpty() ? QString()
-                            : Paragraph(LookupText("ERR_PICTURE_LOADFAIL_REASON") + reason);
+    if (reason.isEmpty()) return QString();
+    // The system's reason is that folder's, not the disk the file is on.
+    const QString where = failure.stagedIn.isEmpty()
+                              ? QString()
+                              : Paragraph(LookupText("ERR_FILE_STAGED").arg(failure.stagedIn));
+    return Paragraph(LookupText("ERR_PICTURE_LOADFAIL_REASON") + reason) + where;
 }
 
 }  // namespace

@@ -1,0 +1,50 @@
+#include "ui/text/file_failure_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "ui/bridge/fake_engine_api.h"
+
+namespace {
+
+// An engine whose last failure is set by the test.
+class FailedEngine : public FakeEngineApi {
+public:
+    std::string path;
+    int error = 0;
+    std::string stagedIn;
+
+    void GetFileFailure(std::string* failed, int* failedError, int64_t* linkOwner,
+                        int* line) override {
+        *failed = path;
+        *failedError = error;
+        *linkOwner = -1;
+        *line = 0;
+    }
+    std::string GetFileFailureStagingFolder() override { return stagedIn; }
+};
+
+}  // namespace
+
+// A failure met in the staging file a movie is written into before it is copied onto its disk
+// says so after the system's reason, naming that folder, so that "No space left on device" is
+// not taken for the movie's own disk; any other failure says nothing of it.
+TEST(FileFailureText, AFailureInAStagingFileNamesTheTemporaryFolder) {
+    FailedEngine engine;
+    const ScopedEngineApi scope(engine);
+    engine.texts = {{"ERR_PICTURE_LOADFAIL_REASON", "Reason: "},
+                    {"ERR_FILE_STAGED", "[met in %1]"}};
+    engine.path = "/media/stick/movie.avi";
+    engine.error = ENOSPC;
+    const QString reason =
+        QStringLiteral("Reason: ") + QString::fromLocal8Bit(std::strerror(ENOSPC));
+    EXPECT_EQ(FileFailureDetails(), QStringLiteral("\n\n/media/stick/movie.avi\n\n") + reason);
+    engine.stagedIn = "/var/tmp";
+    EXPECT_EQ(FileFailureDetails(), QStringLiteral("\n\n/media/stick/movie.avi\n\n") + reason +
+                                        QStringLiteral("\n\n[met in /var/tmp]"));
+    EXPECT_EQ(FileFailureReasonParagraph(),
+              QStringLiteral("\n\n") + reason + QStringLiteral("\n\n[met in /var/tmp]"));
+}
