@@ -47,8 +47,9 @@ constexpr int TargetChangedError = -9;
 // The file made, read back from a disk that a driver in user space serves (FAT, exFAT), held
 // other bytes than were written to it: the driver did not keep them.
 constexpr int BytesNotKeptError = -10;
-// A file a render put in place, read back from such a disk once all its files were in place,
-// held other bytes than were written to it: the driver changed it after it took its name.
+// A file a save or render put in place on a file system that a program in user space serves,
+// read back once all its files were in place, held other bytes than were written to it: that
+// program changed it after it took its name, or another program or user changed or replaced it.
 constexpr int BytesChangedInPlaceError = -11;
 
 void ClearFileFailure();

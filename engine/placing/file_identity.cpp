@@ -116,9 +116,13 @@ std::optional<ContentDigest> ReadFileDigest(const std::string& path) {
     return DigestOfStream(file.get());
 }
 
-std::optional<ContentDigest> ReadFileDigest(int fd) {
+std::optional<ContentDigest> ReadFileDigest(int fd, int* error) {
+    const auto failed = [error] {
+        if (error != nullptr) *error = errno;
+        return std::nullopt;
+    };
     struct stat info {};
-    if (::fstat(fd, &info) != 0) return std::nullopt;
+    if (::fstat(fd, &info) != 0) return failed();
     ContentDigester digester;
     // Large reads, each of which a driver in user space answers in few requests.
     std::string chunk(static_cast<size_t>(std::clamp<int64_t>(info.st_size, 1, DigestBlockBytes)),
@@ -126,7 +130,7 @@ std::optional<ContentDigest> ReadFileDigest(int fd) {
     for (off_t at = 0;;) {
         const ssize_t got = ::pread(fd, chunk.data(), chunk.size(), at);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return std::nullopt;
+        if (got < 0) return failed();
         if (got == 0) break;
         digester.Add(std::string_view(chunk.data(), static_cast<size_t>(got)));
         at += got;

@@ -70,8 +70,8 @@ std::optional<ContentDigest> ReadFileDigest(const std::string& path);
 // otherwise.
 std::optional<ContentDigest> ReadFileDigest(const std::string& path, const FileIdentity& expected);
 // The digest of all bytes of an open file, read from its start without moving it; none when
-// they cannot all be read.
-std::optional<ContentDigest> ReadFileDigest(int fd);
+// they cannot all be read, the system's error then in `error` where it is given.
+std::optional<ContentDigest> ReadFileDigest(int fd, int* error = nullptr);
 
 // A state of a file as this process read or wrote it: its identity, and the digest of its
 // bytes when they were at hand.

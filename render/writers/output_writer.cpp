@@ -1,21 +1,15 @@
 #include "render/writers/output_writer.h"
 
 #include <FreeImage.h>
-#include <fcntl.h>
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
-#include "engine/core/fd_handle.h"
 #include "engine/core/file_failure.h"
-#include "engine/core/open_by_name.h"
 #include "engine/model/layout.h"
-#include "engine/placing/file_identity.h"
-#include "engine/placing/mount_type.h"
-#include "engine/placing/output_path_check.h"
+#include "engine/placing/placed_read_back.h"
 #include "render/encoding/large_bitmap.h"
 #include "render/encoding/large_buffer.h"
 #include "render/encoding/pixel_shuffle.h"
@@ -108,16 +102,10 @@ int OutputWriter::PutOutputsInPlace() {
 }
 
 int OutputWriter::ReadBackPlacedFiles() const {
-    if (m_placed.empty()) return Ok;
-    const std::string folderPath = FolderPart(m_placed.front().path);
-    const FdHandle folderFd(OpenToRead(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folderFd || !IsUserSpaceFatFolder(folderFd.get())) return Ok;
-    for (const PlacedFile& placed : m_placed) {
-        if (!placed.digest) continue;
-        // A file another program changed or replaced since is theirs now, not the driver's doing.
-        const std::optional<ContentDigest> now = ReadFileDigest(placed.path, placed.identity);
-        if (now && *now != *placed.digest)
-            return FileFailed(FileWriteFailed, placed.path, BytesChangedInPlaceError);
+    for (const size_t at : m_readBack) {
+        const PlacedFile& placed = m_placed[at];
+        if (const int error = ReadBackPlacedFile(placed.path, placed.digest); error != 0)
+            return FileFailed(FileWriteFailed, placed.path, error);
     }
     return Ok;
 }
@@ -151,13 +139,16 @@ int OutputWriter::MayWrite(const std::string& path, bool* write) {
 
 bool OutputWriter::PlaceOutput(ReplacementFile& file) {
     const std::string path = file.RequestedPath();
+    const bool readBack = file.InServedFolder();
     const ReplacementFile::Placement placed =
         m_agreed ? file.CommitOver(AgreedTargetOf(path))
                  : (file.Commit() ? ReplacementFile::Placement::Placed
                                   : ReplacementFile::Placement::Failed);
     if (placed == ReplacementFile::Placement::Kept) m_kept.push_back(path);
-    if (placed == ReplacementFile::Placement::Placed && file.PlacedIdentity())
+    if (placed == ReplacementFile::Placement::Placed && file.PlacedIdentity()) {
+        if (readBack) m_readBack.push_back(m_placed.size());
         m_placed.push_back({path, *file.PlacedIdentity(), file.PlacedDigest()});
+    }
     return placed != ReplacementFile::Placement::Failed;
 }
 

@@ -123,11 +123,12 @@ protected:
     bool PlaceOutput(ReplacementFile& file);
     // Whether the path was kept.
     bool IsKept(const std::string& path) const;
-    // Reads back every file put in place that has its digest, where they are on a FAT or exFAT
-    // volume that a driver in user space serves: Ok, or 104 naming the first that holds other
-    // bytes (BytesChangedInPlaceError). Such a driver may write a folder's names over a file it
-    // put in place earlier (fusefat, renaming from or to a long name in a folder that grows), so
-    // this is done once every file of the render has its name.
+    // Reads back every file put in place on a file system that a program in user space serves
+    // (ReadBackPlacedFile): Ok, or 104 naming the first that holds other bytes
+    // (BytesChangedInPlaceError) or cannot be read, and the system's reason. Such a driver may
+    // write a folder's names over a file it put in place earlier (fusefat, renaming from or to a
+    // long name in a folder that grows), so this is done once every file of the render has its
+    // name.
     int ReadBackPlacedFiles() const;
 
 private:
@@ -148,6 +149,8 @@ private:
     ProgressHook m_progressHook;
     std::shared_ptr<const AgreedTargets> m_agreed;
     std::vector<PlacedFile> m_placed;
+    // Those of them (their places in m_placed) that are read back once all are in place.
+    std::vector<size_t> m_readBack;
     std::vector<std::string> m_kept;
 };
 

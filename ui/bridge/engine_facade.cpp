@@ -25,6 +25,7 @@
 #include "engine/placing/file_state_check.h"
 #include "engine/placing/output_path_check.h"
 #include "engine/placing/permission_shortfalls.h"
+#include "engine/placing/placed_read_back.h"
 #include "engine/placing/replacement_file.h"
 #include "engine/placing/swept_folders.h"
 #include "engine/text/builtin_language.h"
@@ -836,7 +837,13 @@ int EngineApi::WriteWholeFile(const char* path, const std::string& bytes) {
     ClearPermissionShortfalls();
     ReplacementFile file;
     if (const int created = file.Create(path); created != Ok) return created;
-    return file.Write(bytes) && file.Commit() ? Ok : FileWriteFailed;
+    if (!file.Write(bytes)) return FileWriteFailed;
+    const bool readBack = file.InServedFolder();
+    if (!file.Commit()) return FileWriteFailed;
+    if (readBack)
+        if (const int error = ReadBackPlacedFile(path, file.PlacedDigest()); error != 0)
+            return FileFailed(FileWriteFailed, path, error);
+    return Ok;
 }
 
 int EngineApi::WriteOwnFile(const char* path, const std::string& bytes) {

@@ -48,8 +48,9 @@ public:
     // GetFileFailure's error for a file written to a FAT or exFAT stick whose driver (in user
     // space) gave back other bytes than were written.
     static constexpr int BytesNotKeptError = -10;
-    // GetFileFailure's error for a file a render put in place on such a stick that, read back
-    // once the render's files were all in place, held other bytes than were written.
+    // GetFileFailure's error for a file a save or render put in place on a file system that a
+    // program in user space serves that, read back once the files were all in place, held other
+    // bytes than were written.
     static constexpr int BytesChangedInPlaceError = -11;
 
     virtual ~EngineApi() = default;
