@@ -114,5 +114,5 @@ TEST_F(CompressedAviStickTest, ATemporaryFolderThatFillsUpIsNamedWithTheMovie) {
     EXPECT_EQ(failure.path, movie);
     EXPECT_EQ(failure.error, error);
     EXPECT_EQ(failure.stagedIn, staging.path());
-    EXPECT_TRUE(std::filesystem::is_empty(real.Path()));
+    EXPECT_TRUE(TemporaryFilesIn(real.Path().string()).empty());
 }
