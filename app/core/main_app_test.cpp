@@ -702,10 +702,11 @@ TEST_F(HandOverThroughTheProgram, ALayoutHandedOverWhileAMenuIsOpenOpensOnceItCl
     }));
     EXPECT_EQ(frame()->statusPane()->text(), "Opens when the File menu closes: handed.tvl");
     EXPECT_EQ(frame()->statusBar()->currentMessage(), item->statusTip());
-    // The note shows whole, beside the tip.
+    // The note shows whole, beside the tip, once the status bar has laid itself out again.
     const QLabel* note = frame()->statusPane();
     EXPECT_TRUE(note->isVisible());
-    EXPECT_GE(note->width(), note->sizeHint().width());
+    EXPECT_TRUE(WaitFor([&] { return note->width() >= note->sizeHint().width(); }))
+        << note->width() << " < " << note->sizeHint().width();
     EXPECT_EQ(openLayout(), QFile::encodeName(own));
     EXPECT_EQ(raises.raised, 0);
     menu->close();
