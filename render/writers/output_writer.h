@@ -75,6 +75,14 @@ public:
         return !m_progressHook || m_progressHook(outputIndex);
     }
 
+    // Putting the files in place, and reading them back once all are, ask the hook before each
+    // file, with the step, the files that step has done and its files in all; false means the
+    // user cancelled: that file and those after it are not put in place (or not read back), and
+    // the step answers -2. The render driver sets it; without one nothing stops.
+    enum class FileStep { Placing, Checking };
+    using FileHook = std::function<bool(FileStep step, int64_t done, int64_t total)>;
+    void SetFileHook(FileHook hook) { m_fileHook = std::move(hook); }
+
     // What one frame in flight takes: the copy a helper thread works on and as much again for
     // the encoder's own memory (a PNG still's filtered rows, a GIF page's palette indices and
     // its compressed data).
@@ -121,6 +129,11 @@ protected:
     // Puts a new file in place of its target where the agreement allows, else keeps the target
     // (noted); false when putting it in place failed.
     bool PlaceOutput(ReplacementFile& file);
+    // PlaceOutput for the next of the `total` files PutOutputsInPlace puts in place, once the file
+    // hook lets it: Ok; -2 after a cancel, the file left as it is; 104 when placing failed.
+    int PlaceNextOutput(ReplacementFile& file, int64_t total);
+    // The page and the output file, those of them that wait to be put in place.
+    int64_t PendingOutputs() const;
     // Whether the path was kept.
     bool IsKept(const std::string& path) const;
     // Reads back every file put in place that has its digest, where they are on a FAT or exFAT
@@ -145,7 +158,13 @@ private:
     static std::unique_ptr<FIBITMAP, FrameBitmapDeleter> NewFrameBitmap(int width, int height,
                                                                         unsigned bits);
     std::unique_ptr<FIBITMAP, FrameBitmapDeleter> m_frameBitmap;
+    bool KeepFileStep(FileStep step, int64_t done, int64_t total) const {
+        return !m_fileHook || m_fileHook(step, done, total);
+    }
+
     ProgressHook m_progressHook;
+    FileHook m_fileHook;
+    int64_t m_outputsTaken = 0;  // files PlaceNextOutput has put in place or kept
     std::shared_ptr<const AgreedTargets> m_agreed;
     std::vector<PlacedFile> m_placed;
     std::vector<std::string> m_kept;
