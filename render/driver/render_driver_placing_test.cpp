@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -51,11 +53,13 @@ std::string CheckingText(int number, int total) {
            std::to_string(total);
 }
 
-// The entries from the first of the step's texts on, and their values.
+// Reports of a step after the frames, as the log holds them.
 struct Step {
     std::vector<std::string> entries;
     std::vector<int> values;
 };
+
+// The logged reports from the first of the step's texts on.
 Step StepFrom(const std::string& firstText) {
     Step step;
     for (size_t at = 0; at < g_log.entries.size(); ++at) {
@@ -63,6 +67,24 @@ Step StepFrom(const std::string& firstText) {
         step.entries.push_back(g_log.entries[at]);
         step.values.push_back(g_log.values[at]);
     }
+    return step;
+}
+
+// What a step of `total` files reports when every report is due, up to the render's final report:
+// each file's text (made by `text`) and value, and where the files take their names, the question
+// after each.
+template <class Text>
+Step ExpectedStep(const Text& text, int total, bool asks) {
+    Step step;
+    for (int number = 1; number <= total; ++number) {
+        step.entries.push_back(text(number, total));
+        step.values.push_back((number - 1) * ProgressRange / total);
+        if (!asks) continue;
+        step.entries.push_back(text(number, total) + " (ask)");
+        step.values.push_back(ProgressRange);
+    }
+    step.entries.push_back("");
+    step.values.push_back(-1);
     return step;
 }
 
@@ -128,20 +150,11 @@ TEST_F(RenderPlacingTest, PuttingFilesInPlaceCountsUpAndAsksBeforeEachFile) {
         g_log = {};
         ASSERT_EQ(Render(type, dir), Ok);
 
+        // On a local disk nothing is read back: the final report follows.
         const Step step = StepFrom(PlacingText(1, total));
-        std::vector<std::string> expected;
-        std::vector<int> values;
-        for (int number = 1; number <= total; ++number) {
-            expected.push_back(PlacingText(number, total));
-            expected.push_back(PlacingText(number, total) + " (ask)");
-            values.push_back((number - 1) * ProgressRange / total);
-            values.push_back(ProgressRange);
-        }
-        // The final report, which closes the dialog; on a local disk nothing is read back.
-        expected.push_back("");
-        values.push_back(-1);
-        EXPECT_EQ(step.entries, expected);
-        EXPECT_EQ(step.values, values);
+        const Step expected = ExpectedStep(PlacingText, total, true);
+        EXPECT_EQ(step.entries, expected.entries);
+        EXPECT_EQ(step.values, expected.values);
     }
 }
 
@@ -210,16 +223,9 @@ TEST_F(RenderPlacingTest, ReadingBackOnAStickCountsUpAndACancelNamesWhatWasNotCh
     g_log = {};
     ASSERT_EQ(Render(kStills, stick), Ok);
     const Step step = StepFrom(CheckingText(1, total));
-    std::vector<std::string> expected;
-    std::vector<int> values;
-    for (int number = 1; number <= total; ++number) {
-        expected.push_back(CheckingText(number, total));
-        values.push_back((number - 1) * ProgressRange / total);
-    }
-    expected.push_back("");
-    values.push_back(-1);
-    EXPECT_EQ(step.entries, expected);
-    EXPECT_EQ(step.values, values);
+    const Step expected = ExpectedStep(CheckingText, total, false);
+    EXPECT_EQ(step.entries, expected.entries);
+    EXPECT_EQ(step.values, expected.values);
     EXPECT_FALSE(StepFrom(PlacingText(total, total)).entries.empty());
 
     g_log = {};

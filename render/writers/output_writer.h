@@ -51,8 +51,9 @@ public:
     // cannot be created, 104 when it cannot be written.
     int WriteHtmlPage();
     // Puts the finished output and the page in place of any older files of their names, once
-    // the whole render has succeeded: 0, or 104. Until then (and after a failure or cancel)
-    // the older files stay exactly as they were.
+    // the whole render has succeeded: 0, or 104; -2 when the file hook stops it, which leaves the
+    // files in place by then. Until then (and after a failure or cancel) the older files stay
+    // exactly as they were.
     virtual int PutOutputsInPlace();
 
     // What the user agreed this render may replace; a file not among them only where nothing
@@ -137,10 +138,10 @@ protected:
     // Whether the path was kept.
     bool IsKept(const std::string& path) const;
     // Reads back every file put in place that has its digest, where they are on a FAT or exFAT
-    // volume that a driver in user space serves: Ok, or 104 naming the first that holds other
-    // bytes (BytesChangedInPlaceError). Such a driver may write a folder's names over a file it
-    // put in place earlier (fusefat, renaming from or to a long name in a folder that grows), so
-    // this is done once every file of the render has its name.
+    // volume that a driver in user space serves: Ok, 104 naming the first that holds other
+    // bytes (BytesChangedInPlaceError), or -2 when the file hook stops it. Such a driver may write
+    // a folder's names over a file it put in place earlier (fusefat, renaming from or to a long
+    // name in a folder that grows), so this is done once every file of the render has its name.
     int ReadBackPlacedFiles() const;
 
 private:
