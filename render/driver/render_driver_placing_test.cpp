@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,13 @@ std::string CheckingText(int number, int total) {
 struct Step {
     std::vector<std::string> entries;
     std::vector<int> values;
+    bool operator==(const Step&) const = default;
 };
+
+void PrintTo(const Step& step, std::ostream* out) {
+    for (size_t at = 0; at < step.entries.size(); ++at)
+        *out << "\n  " << step.values[at] << " " << step.entries[at];
+}
 
 // The logged reports from the first of the step's texts on.
 Step StepFrom(const std::string& firstText) {
@@ -151,10 +158,7 @@ TEST_F(RenderPlacingTest, PuttingFilesInPlaceCountsUpAndAsksBeforeEachFile) {
         ASSERT_EQ(Render(type, dir), Ok);
 
         // On a local disk nothing is read back: the final report follows.
-        const Step step = StepFrom(PlacingText(1, total));
-        const Step expected = ExpectedStep(PlacingText, total, true);
-        EXPECT_EQ(step.entries, expected.entries);
-        EXPECT_EQ(step.values, expected.values);
+        EXPECT_EQ(StepFrom(PlacingText(1, total)), ExpectedStep(PlacingText, total, true));
     }
 }
 
@@ -222,10 +226,7 @@ TEST_F(RenderPlacingTest, ReadingBackOnAStickCountsUpAndACancelNamesWhatWasNotCh
 
     g_log = {};
     ASSERT_EQ(Render(kStills, stick), Ok);
-    const Step step = StepFrom(CheckingText(1, total));
-    const Step expected = ExpectedStep(CheckingText, total, false);
-    EXPECT_EQ(step.entries, expected.entries);
-    EXPECT_EQ(step.values, expected.values);
+    EXPECT_EQ(StepFrom(CheckingText(1, total)), ExpectedStep(CheckingText, total, false));
     EXPECT_FALSE(StepFrom(PlacingText(total, total)).entries.empty());
 
     g_log = {};
