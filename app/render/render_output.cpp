@@ -192,17 +192,20 @@ void TellKeptFiles(QWidget* owner, const std::vector<PlannedFile>& planned) {
 }
 
 // A cancel takes back no file that has taken its name: those are named, or, when the cancel came
-// while they were read back, the ones not read back; with what is due of their permissions.
-// Nothing when the cancel came before any file took its name.
+// while they were read back, once every file had taken its name or been left as it was, the ones
+// not read back and those left; with what is due of their permissions. Nothing when the cancel
+// came before any file took its name.
 void TellFilesACancelLeft(QWidget* owner, const std::vector<PlannedFile>& planned) {
     EngineApi& engine = TheEngine();
     const std::vector<std::string> unchecked = engine.UncheckedRenderFiles();
     std::vector<std::string> placed;
     for (const PlacedFile& file : engine.PlacedRenderFiles()) placed.push_back(file.path);
-    if (!unchecked.empty())
+    if (!unchecked.empty()) {
         WarnOfRenderFiles(owner, "WARN_RENDER_CANCELLED_UNCHECKED", unchecked, planned);
-    else
+        TellKeptFiles(owner, planned);
+    } else {
         WarnOfRenderFiles(owner, "WARN_RENDER_CANCELLED_PLACED", placed, planned);
+    }
     if (!placed.empty()) TellPermissionShortfalls(owner);
 }
 
