@@ -166,22 +166,47 @@ bool AgreesToReplace(QWidget* owner, const std::vector<PlannedFile>& older) {
                    LookupText("Q_RENDER_REPLACEFILES2"));
 }
 
-// The files this render left as they were, since they appeared or changed after the user was
-// asked: named once, the rest of the render being in place, each where the plan the render was
-// held to found it.
-void TellKeptFiles(QWidget* owner, const std::vector<PlannedFile>& planned) {
-    const std::vector<std::string> kept = TheEngine().KeptRenderFiles();
-    if (kept.empty()) return;
+// A warning of the texts key + "1" and key + "2" around the first few of the render's files,
+// each where the plan the render was held to found it; none when there are no files.
+void WarnOfRenderFiles(QWidget* owner, const std::string& key,
+                       const std::vector<std::string>& files,
+                       const std::vector<PlannedFile>& planned) {
+    if (files.empty()) return;
     const auto shown = [&](const std::string& path) {
         const auto found = std::find_if(planned.begin(), planned.end(),
                                         [&](const PlannedFile& file) { return file.path == path; });
         return found != planned.end() ? ShownPlannedFile(*found) : ShownPath(path);
     };
+    const std::string more = key + "_MORE";
     ShowMessage(owner,
-                LookupText("WARN_RENDER_KEPTFILES1") +
-                    NamedFiles(kept, "WARN_RENDER_KEPTFILES_MORE", ListedFiles, shown) +
-                    LookupText("WARN_RENDER_KEPTFILES2"),
+                LookupText((key + "1").c_str()) +
+                    NamedFiles(files, more.c_str(), ListedFiles, shown) +
+                    LookupText((key + "2").c_str()),
                 MessageKind::Warning);
+}
+
+// The files this render left as they were, since they appeared or changed after the user was
+// asked: named once, the rest of the render being in place.
+void TellKeptFiles(QWidget* owner, const std::vector<PlannedFile>& planned) {
+    WarnOfRenderFiles(owner, "WARN_RENDER_KEPTFILES", TheEngine().KeptRenderFiles(), planned);
+}
+
+// A cancel takes back no file that has taken its name: those are named, or, when the cancel came
+// while they were read back, once every file had taken its name or been left as it was, the ones
+// not read back and those left; with what is due of their permissions. Nothing when the cancel
+// came before any file took its name.
+void TellFilesACancelLeft(QWidget* owner, const std::vector<PlannedFile>& planned) {
+    EngineApi& engine = TheEngine();
+    const std::vector<std::string> unchecked = engine.UncheckedRenderFiles();
+    std::vector<std::string> placed;
+    for (const PlacedFile& file : engine.PlacedRenderFiles()) placed.push_back(file.path);
+    if (!unchecked.empty()) {
+        WarnOfRenderFiles(owner, "WARN_RENDER_CANCELLED_UNCHECKED", unchecked, planned);
+        TellKeptFiles(owner, planned);
+    } else {
+        WarnOfRenderFiles(owner, "WARN_RENDER_CANCELLED_PLACED", placed, planned);
+    }
+    if (!placed.empty()) TellPermissionShortfalls(owner);
 }
 
 // A render draws the place of a picture that is not loaded blank: the user is told which ones
@@ -196,8 +221,8 @@ bool AgreesToRenderWithoutUnloadedPictures(QWidget* owner) {
 }
 
 // Runs a settled target's render (the whole layout, or one frame) with the size check and the
-// replace question first; 1 rendered, else 0. Every file it put in place counts as this
-// layout's own from then on, as long as it stays as the render left it.
+// replace question first; 1 rendered, else 0. Every file it put in place, also before a cancel,
+// counts as this layout's own from then on, as long as it stays as the render left it.
 int RenderSettledTarget(QWidget* owner, const RenderTarget& target, bool wholeLayout,
                         const RenderOutputPieces& pieces, const std::function<int()>& render) {
     if (wholeLayout && !OutputFits(owner, target.type)) return 0;
@@ -219,11 +244,14 @@ int RenderSettledTarget(QWidget* owner, const RenderTarget& target, bool wholeLa
     const int result = RunRender(render);
     // Dropped should no render have taken it, so that no later render meets it.
     engine.AgreeToRenderFiles({});
-    if (!FinishRender(owner, result)) return 0;
-    for (PlacedFile& file : engine.PlacedRenderFiles()) {
-        std::string path = file.path;
-        RenderedFileRecord().insert_or_assign(std::move(path), std::move(file));
+    if (result == EngineResult::Ok || result == EngineResult::Cancelled) {
+        for (PlacedFile& file : engine.PlacedRenderFiles()) {
+            std::string path = file.path;
+            RenderedFileRecord().insert_or_assign(std::move(path), std::move(file));
+        }
     }
+    if (result == EngineResult::Cancelled) TellFilesACancelLeft(owner, planned);
+    if (!FinishRender(owner, result)) return 0;
     TellKeptFiles(owner, planned);
     TellPermissionShortfalls(owner);
     if (pieces.afterRender) pieces.afterRender();

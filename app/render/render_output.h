@@ -26,8 +26,9 @@ struct RenderOutputPieces {
 
 // A render the user asked for: settles the target, renders it on the worker behind the progress
 // dialog, and on success runs the after-render actions once. 1 rendered; 0 when cancelled
-// (silently) or failed (the error shown). A file that appeared or changed under one of the
-// render's names after the user was asked is left as it is, and named once the render is done.
+// (silently, unless files had taken their names already: those are named) or failed (the error
+// shown). A file that appeared or changed under one of the render's names after the user was
+// asked is left as it is, and named once the render is done.
 int RenderOutput(QWidget* owner, const RenderOutputPieces& pieces);
 
 // One frame of the timeline to a file the user settles: rendered on the UI thread under a wait

@@ -28,6 +28,7 @@
 
 #include "app/frame/layout_guard.h"
 #include "app/render/after_render.h"
+#include "engine/core/engine_callbacks.h"
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
 #include "engine/core/fd_handle.h"
@@ -974,6 +975,81 @@ TEST_F(RealRenderTest, AStickThatFillsDuringARenderKeepsTheOlderStillsAndStaysWh
         EXPECT_TRUE(TemporaryFilesIn(QFile::encodeName(folder).toStdString()).empty());
         EXPECT_EQ(volume.UnmountAndCheck(), "");
     }
+}
+
+// The progress report at which the user's cancel arrives, while the render's files take their
+// names or are read back.
+std::string g_cancelAt;
+int CancelAtTheReport(int /*value*/, const char* text) {
+    return text != nullptr && text == g_cancelAt ? 0 : 1;
+}
+
+// A cancel once the files have begun to take their names takes none of them back: the render
+// ends as cancelled, naming those in place, which count as this layout's own from then on; the
+// older stills after them stay and are asked about. A cancel while they are read back from a
+// stick ends it as cancelled too, not as a success, naming those not read back.
+TEST_F(RealRenderTest, ACancelAfterFilesTookTheirNamesNamesThem) {
+    OutputSettings& settings = useLayout(12);
+    settings.output = ToInt(OutputType::OutputPng);
+    CountingBoxes boxes;
+    ScopedUiServices services(&boxes, nullptr, nullptr);
+    RenderOutputPieces pieces;
+    pieces.render = renderWhole;
+    bool afterRender = false;
+    pieces.afterRender = [&] { afterRender = true; };
+    const auto clearBoxes = [&] {
+        boxes.warnings.clear();
+        boxes.questions.clear();
+        boxes.answers.clear();
+    };
+    struct EveryReport {
+        EveryReport() { SetProgressReportInterval(std::chrono::milliseconds{0}); }
+        ~EveryReport() {
+            SetReportProgressCallback(nullptr);
+            SetProgressReportInterval(DefaultProgressReportInterval);
+        }
+    } everyReport;
+    // Renders into the folder once (asking nothing), then again, cancelled at the report.
+    const auto cancelledRender = [&](const std::string& folder, const std::string& report) {
+        ForgetRenderedFiles();
+        settings.file = folder + "/frames.png";
+        EXPECT_EQ(RenderOutput(nullptr, pieces), 1);
+        clearBoxes();
+        boxes.answers = {MessageAnswer::Yes};
+        afterRender = false;
+        ForgetRenderedFiles();
+        g_cancelAt = report;
+        SetReportProgressCallback(CancelAtTheReport);
+        EXPECT_EQ(RenderOutput(nullptr, pieces), 0);
+        SetReportProgressCallback(nullptr);
+        EXPECT_FALSE(afterRender);
+        EXPECT_TRUE(boxes.errorTexts.isEmpty()) << boxes.errorTexts.join('\n').toStdString();
+    };
+    const auto shown = [](const std::string& folder, int number) {
+        return QFile::decodeName(stillIn(folder, number).c_str());
+    };
+
+    QTemporaryDir local;
+    const std::string folder = QFile::encodeName(local.path()).toStdString();
+    cancelledRender(folder, LookupText("_RENDERING_PLACING").toStdString() + "3/12");
+    EXPECT_EQ(boxes.warnings,
+              QStringList{LookupText("WARN_RENDER_CANCELLED_PLACED1") + shown(folder, 1) + '\n' +
+                          shown(folder, 2) + LookupText("WARN_RENDER_CANCELLED_PLACED2")});
+    clearBoxes();
+    EXPECT_EQ(RenderOutput(nullptr, pieces), 0);
+    ASSERT_EQ(boxes.questions.size(), 1);
+    EXPECT_TRUE(boxes.questions[0].startsWith(LookupText("Q_RENDER_REPLACEFILES1").arg(10)))
+        << boxes.questions[0].toStdString();
+
+    FatVolume volume(FatVolume::Kind::FuseFat);
+    if (!volume.mounted()) GTEST_SKIP() << volume.reason();
+    cancelledRender(volume.path(), LookupText("_RENDERING_CHECKING").toStdString() + "3/12");
+    QStringList unchecked;
+    for (int number = 3; number <= 7; ++number) unchecked << shown(volume.path(), number);
+    EXPECT_EQ(boxes.warnings,
+              QStringList{LookupText("WARN_RENDER_CANCELLED_UNCHECKED1") + unchecked.join('\n') +
+                          LookupText("WARN_RENDER_CANCELLED_UNCHECKED_MORE").arg(5) +
+                          LookupText("WARN_RENDER_CANCELLED_UNCHECKED2")});
 }
 
 // A render onto a share that refuses chmod ends with the stills' due permissions (a new file's,

@@ -11,13 +11,17 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "app/core/main_app.h"
@@ -25,6 +29,7 @@
 #include "engine/core/engine_callbacks.h"
 #include "engine/core/engine_result.h"
 #include "engine/model/output_settings.h"
+#include "render/driver/render_agreement.h"
 #include "render/driver/render_driver.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/whole_file.h"
@@ -32,6 +37,7 @@
 #include "ui/bridge/engine_facade.h"
 #include "ui/bridge/render_progress.h"
 #include "ui/services/modal_test_support.h"
+#include "ui/text/text_helpers.h"
 
 namespace {
 
@@ -43,6 +49,22 @@ void AskToCancelOnceOpen(QObject* scope) {
 
 QMessageBox* OpenQuestion() {
     return qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+}
+
+// Opens a layout of one morph of the two sample pictures, of 64 x 48 frames and with a page; the
+// engine's answer.
+int OpenSampleMorph(int frames) {
+    const QString samples = QCoreApplication::applicationDirPath() + "/data/Samples/";
+    const QString layout =
+        QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?><ilos_tavrolin_layout "
+            "xmlns:ilos_tavrolin_layout=\"https://www.ilos-tavrolin.example/\"><options><size "
+            "width=\"64\" height=\"48\"/><fps value=\"10\"/><makehtml value=\"1\"/></options>"
+            "<morphs><morph pic1=\"%1astronaut.jpg\" pic2=\"%1cat.jpg\"><options><frames "
+            "morph=\"%2\"/></options></morph></morphs></ilos_tavrolin_layout>")
+            .arg(samples)
+            .arg(frames);
+    return TheEngine().OpenLayoutFromText(layout.toUtf8().constData());
 }
 
 bool AnyQuestionShown() {
@@ -64,16 +86,7 @@ protected:
 };
 
 TEST_F(RenderCancelQuestionTest, OpenWhenEveryFrameIsWrittenItDecidesWhetherOlderFilesAreReplaced) {
-    const QString samples = QCoreApplication::applicationDirPath() + "/data/Samples/";
-    const QString layout =
-        QStringLiteral(
-            "<?xml version=\"1.0\" encoding=\"utf-8\"?><ilos_tavrolin_layout "
-            "xmlns:ilos_tavrolin_layout=\"https://www.ilos-tavrolin.example/\"><options><size "
-            "width=\"64\" height=\"48\"/><fps value=\"10\"/><makehtml value=\"1\"/></options>"
-            "<morphs><morph pic1=\"%1astronaut.jpg\" pic2=\"%1cat.jpg\"><options><frames "
-            "morph=\"4\"/></options></morph></morphs></ilos_tavrolin_layout>")
-            .arg(samples);
-    ASSERT_EQ(TheEngine().OpenLayoutFromText(layout.toUtf8().constData()), 0);
+    ASSERT_EQ(OpenSampleMorph(4), 0);
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString movie = folder.filePath("morph.gif");
@@ -121,6 +134,92 @@ TEST_F(RenderCancelQuestionTest, OpenWhenEveryFrameIsWrittenItDecidesWhetherOlde
             << "new files left beside the older ones";
         EXPECT_FALSE(AnyQuestionShown()) << c.answer;
     }
+}
+
+// The host's report, which the render's reports reach through a stand-in that holds the worker
+// once it has passed on the report of holdAt, until the test lets it go.
+ReportProgressFn g_hostReport = nullptr;
+std::string g_holdAt;
+std::atomic<bool> g_letGo{false};
+int HoldAtTheReport(int value, const char* text) {
+    const int answer = g_hostReport(value, text);
+    if (text != nullptr && text == g_holdAt)
+        while (!g_letGo) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return answer;
+}
+
+// While the files take their names the window counts them on its text and its bar. A cancel
+// asked for there holds the next file until the answer: Yes leaves that file's older namesake
+// and all after it as they were.
+TEST_F(RenderCancelQuestionTest, WhileTheFilesTakeTheirNamesTheWindowCountsThemAndCancelStops) {
+    ASSERT_EQ(OpenSampleMorph(6), 0);
+    QTemporaryDir probe;
+    const QByteArray probePath = QFile::encodeName(probe.filePath("morph.png"));
+    ASSERT_EQ(RenderLayoutToFile(ToInt(OutputType::OutputPng), probePath.constData(), ""), 0);
+    QStringList names;
+    for (const PlacedFile& file : PlacedRenderFiles())
+        names << QFileInfo(QFile::decodeName(file.path.c_str())).fileName();
+    const int total = static_cast<int>(names.size());
+    ASSERT_GE(total, 4);
+    QTemporaryDir folder;
+    for (const QString& name : names) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("older " + name.toUtf8());
+    }
+    const auto older = [&](int at) {
+        return ReadAll(folder.filePath(names[at])) == "older " + names[at].toUtf8();
+    };
+
+    struct Held {
+        Held() {
+            g_hostReport = Callbacks().ReportProgress;
+            g_letGo = false;
+            SetReportProgressCallback(HoldAtTheReport);
+            SetProgressReportInterval(std::chrono::milliseconds{0});
+        }
+        ~Held() {
+            g_letGo = true;
+            SetReportProgressCallback(g_hostReport);
+            SetProgressReportInterval(DefaultProgressReportInterval);
+        }
+    } held;
+    const QString shown = LookupText("_RENDERING_PLACING") + QStringLiteral("3/%1").arg(total);
+    g_holdAt = shown.toStdString();
+    QObject scope;
+    bool counted = false;
+    bool olderUntilAnswered = false;
+    PollUntil(
+        [&] {
+            auto* dialog = qobject_cast<RenderingDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr || dialog->progressLabel()->text() != shown) return false;
+            counted = dialog->progressBar()->value() == 2 * ProgressRange / total;
+            dialog->cancelButton()->click();
+            return true;
+        },
+        &scope);
+    PollUntil(
+        [&] {
+            QMessageBox* question = OpenQuestion();
+            if (question == nullptr) return false;
+            g_letGo = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            olderUntilAnswered = older(2);
+            question->button(QMessageBox::Yes)->click();
+            return true;
+        },
+        &scope);
+    const QByteArray path = QFile::encodeName(folder.filePath("morph.png"));
+    const int result = RunRenderWithProgress(nullptr, [&] {
+        return RenderLayoutToFile(ToInt(OutputType::OutputPng), path.constData(), "");
+    });
+    EXPECT_EQ(result, EngineResult::Cancelled);
+    EXPECT_TRUE(counted);
+    EXPECT_TRUE(olderUntilAnswered);
+    for (int at = 0; at < total; ++at) EXPECT_EQ(older(at), at >= 2) << names[at].toStdString();
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), total)
+        << "new files left beside the older ones";
+    EXPECT_FALSE(AnyQuestionShown());
 }
 
 TEST_F(RenderCancelQuestionTest, ARenderThatEndsUnderTheQuestionClosesIt) {

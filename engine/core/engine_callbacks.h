@@ -42,7 +42,10 @@ using ReportPictureLoadFailureFn = void (*)(int morph, int picture, int code, co
 using ReadClipboardTextFn = int (*)(char* buffer);
 using WriteClipboardTextFn = int (*)(const char* text);
 // value: 0 up to ProgressRange while a render runs, ProgressRange once every frame is written,
-// -1 when the render has ended. An answer of 0 cancels the render.
+// -1 when the render has ended. Putting the files in place, and reading them back once all are
+// in place, count from 0 up to ProgressRange again, each with its own text. Before each file
+// takes its name the render asks with ProgressRange and no text (null), which changes nothing
+// shown. An answer of 0 cancels the render.
 using ReportProgressFn = int (*)(int value, const char* text);
 using EnterLockFn = void (*)(int index);
 using LeaveLockFn = void (*)(int index);

@@ -42,10 +42,16 @@ std::vector<std::string>& KeptRenderFiles() {
     return files;
 }
 
+std::vector<std::string>& UncheckedRenderFiles() {
+    static std::vector<std::string> files;
+    return files;
+}
+
 std::shared_ptr<const AgreedTargets> StartRenderToFiles() {
     OutputFileList().clear();
     PlacedRenderFiles().clear();
     KeptRenderFiles().clear();
+    UncheckedRenderFiles().clear();
     ClearFileFailure();
     ClearPermissionShortfalls();
     return TakeAgreedRenderFiles();

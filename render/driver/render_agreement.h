@@ -19,11 +19,15 @@ void AgreeToRenderFiles(const std::vector<PlannedFile>& plan);
 std::shared_ptr<const AgreedTargets> TakeAgreedRenderFiles();
 
 // What the last render to files did: the files it put in place, each as it left it, and those
-// it left as they were, because they were no longer what the user had agreed to replace. Only
-// a render that succeeds fills them; every render empties them first.
+// it left as they were, because they were no longer what the user had agreed to replace; and,
+// when the user cancelled while the files put in place were read back, those not read back.
+// Only a render that succeeds, or that is cancelled once its files have begun to take their
+// names, fills them; every render empties them first.
 std::vector<PlacedFile>& PlacedRenderFiles();
 std::vector<std::string>& KeptRenderFiles();
+std::vector<std::string>& UncheckedRenderFiles();
 
 // Where every render to files starts: it empties what the last one recorded (the files it named,
-// placed and kept, its file failure and its permission shortfalls) and takes the agreement.
+// placed, kept and did not read back, its file failure and its permission shortfalls) and takes
+// the agreement.
 std::shared_ptr<const AgreedTargets> StartRenderToFiles();

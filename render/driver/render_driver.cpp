@@ -34,6 +34,7 @@ constexpr FrameRenderFn DefaultFrameRenderer = RenderMorphFrame;
 FrameRenderFn g_frameRenderer = DefaultFrameRenderer;
 std::atomic<bool> g_renderAhead{true};
 std::atomic<int64_t> g_framesInFlightBudget{DefaultFramesInFlightBudget};
+std::atomic<std::chrono::milliseconds::rep> g_reportInterval{DefaultProgressReportInterval.count()};
 
 int64_t WholeSecondsNow() {
     // Monotonic, so that a clock change during a long render never shows a negative time.
@@ -42,11 +43,20 @@ int64_t WholeSecondsNow() {
         .count();
 }
 
-// How often long work inside a writer operation reports progress and looks for a cancel.
-constexpr std::chrono::milliseconds WriterReportInterval{100};
+std::chrono::milliseconds ReportInterval() {
+    return std::chrono::milliseconds(g_reportInterval.load());
+}
 
 void ReportFinalProgress() {
     if (const ReportProgressFn report = Callbacks().ReportProgress) report(-1, "");
+}
+
+// The progress text of a step after the frames: the number of the file at work over the files
+// in all.
+std::string FileStepText(OutputWriter::FileStep step, int64_t number, int64_t total) {
+    const char* key =
+        step == OutputWriter::FileStep::Placing ? "_RENDERING_PLACING" : "_RENDERING_CHECKING";
+    return GetLanguageText(key) + std::to_string(number) + "/" + std::to_string(total);
 }
 
 // Where the span of the last morph starts on the timeline.
@@ -74,6 +84,9 @@ public:
         m_lastReport = std::chrono::steady_clock::now();
         m_writer.SetProgressHook(
             [this](int64_t outputIndex) { return WriterKeepsGoing(outputIndex); });
+        m_writer.SetFileHook([this](OutputWriter::FileStep step, int64_t done, int64_t total) {
+            return FilesKeepGoing(step, done, total);
+        });
 
         // A page name that no page can take (a FIFO, a device, a folder) is refused before
         // anything is rendered, not after, and named with the system's reason.
@@ -111,6 +124,16 @@ public:
         if (const int result = m_writer.PutOutputsInPlace(); result != Ok) return result;
         m_writer.GetOutputFiles(OutputFileList(), page);
         return Ok;
+    }
+
+    // The files put in place that were not read back, as the user cancelled while they were.
+    std::vector<std::string> UncheckedFiles() const {
+        std::vector<std::string> files;
+        if (!m_cancelled || m_checking < 0) return files;
+        const std::vector<PlacedFile>& placed = m_writer.PlacedFiles();
+        for (size_t at = static_cast<size_t>(m_checking); at < placed.size(); ++at)
+            files.push_back(placed[at].path);
+        return files;
     }
 
 private:
@@ -164,25 +187,50 @@ private:
     }
 
     // The writer's question during long work inside one operation: reports progress at most
-    // every WriterReportInterval, and once the user has cancelled answers false for good.
+    // every report interval, and once the user has cancelled answers false for good.
     bool WriterKeepsGoing(int64_t outputIndex) {
+        return ReportWhenDue([&] { return TextAtOutput(outputIndex); }, ProgressValue());
+    }
+
+    // The writer's question before each file takes its name, or is read back once all have: the
+    // step's progress at most every report interval, and before a file takes its name a question
+    // with no text, which a host that is asking the user whether to cancel holds until the
+    // answer, so that a file replaces an older one only while the render is to go on.
+    bool FilesKeepGoing(OutputWriter::FileStep step, int64_t done, int64_t total) {
+        const bool placing = step == OutputWriter::FileStep::Placing;
+        if (!placing) m_checking = done;
+        const int value = static_cast<int>(done * ProgressRange / std::max<int64_t>(total, 1));
+        if (!ReportWhenDue([&] { return FileStepText(step, done + 1, total); }, value))
+            return false;
+        if (!placing) return true;
+        if (const ReportProgressFn report = Callbacks().ReportProgress) {
+            if (report(ProgressRange, nullptr) == 0) m_cancelled = true;
+        }
+        return !m_cancelled;
+    }
+
+    // Reports value and text() when the report interval has passed since the last report;
+    // false once the user has cancelled.
+    template <class Text>
+    bool ReportWhenDue(const Text& text, int value) {
         if (m_cancelled) return false;
         const ReportProgressFn report = Callbacks().ReportProgress;
         if (report == nullptr) return true;
         const auto now = std::chrono::steady_clock::now();
-        if (now - m_lastReport < WriterReportInterval) return true;
+        if (now - m_lastReport < ReportInterval()) return true;
         m_lastReport = now;
-        if (report(ProgressValue(), TextAtOutput(outputIndex).c_str()) == 0) m_cancelled = true;
+        if (report(value, text().c_str()) == 0) m_cancelled = true;
         return !m_cancelled;
     }
 
-    // The last report, once the outputs are complete beside their targets: a cancel until its
-    // answer still leaves every older file as it was, and a host that is still asking the
-    // user whether to cancel holds the render here until the answer.
+    // The last report of the frames, once the outputs are complete beside their targets: a
+    // cancel until its answer still leaves every older file as it was, and a host that is still
+    // asking the user whether to cancel holds the render here until the answer.
     int ReportAllWritten() {
         if (m_cancelled) return Cancelled;
         const ReportProgressFn report = Callbacks().ReportProgress;
         if (report == nullptr) return Ok;
+        m_lastReport = std::chrono::steady_clock::now();
         return report(ProgressValue(), TextAtOutput(m_nextOutput - 1).c_str()) == 0 ? Cancelled
                                                                                     : Ok;
     }
@@ -314,7 +362,8 @@ private:
     int m_height = 0;
     std::chrono::steady_clock::time_point m_lastReport;
     bool m_cancelled = false;
-    bool m_ahead = false;  // the next frame renders while the writer writes this one
+    int64_t m_checking = -1;  // the placed file being read back, once that has begun
+    bool m_ahead = false;     // the next frame renders while the writer writes this one
     FrameJob m_pending{};
     bool m_havePending = false;
     const uint32_t* m_rendered = nullptr;  // the frame the helper rendered last
@@ -383,6 +432,10 @@ void SetRenderAhead(bool ahead) {
 
 void SetFramesInFlightBudget(int64_t bytes) {
     g_framesInFlightBudget = bytes > 0 ? bytes : DefaultFramesInFlightBudget;
+}
+
+void SetProgressReportInterval(std::chrono::milliseconds interval) {
+    g_reportInterval = std::max(interval, std::chrono::milliseconds{0}).count();
 }
 
 TransitionFrames GetTransitionFrames(const Morph& morph) {
@@ -462,14 +515,18 @@ int RenderLayoutToFile(int type, const char* path, const char* codec) {
             result = InvalidParam;
         } else {
             writer->SetAgreedTargets(std::move(agreed));
-            result =
-                CatchEngineFailure([&] { return LayoutRender(*layout, *writer, total).Run(); });
+            LayoutRender render(*layout, *writer, total);
+            result = CatchEngineFailure([&] { return render.Run(); });
             if (result != Ok) {
                 writer->Abort();
                 OutputFileList().clear();
-            } else {
+            }
+            // A cancel while the files take their names, or while they are read back, leaves
+            // those already in place there: what the render did is told as for a success.
+            if (result == Ok || result == Cancelled) {
                 PlacedRenderFiles() = writer->PlacedFiles();
                 KeptRenderFiles() = writer->KeptFiles();
+                UncheckedRenderFiles() = render.UncheckedFiles();
             }
         }
     } catch (const std::bad_alloc&) {

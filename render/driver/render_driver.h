@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -33,6 +34,12 @@ void SetRenderAhead(bool ahead);
 constexpr int64_t DefaultFramesInFlightBudget = int64_t{2} << 30;
 // Replaces that budget; 0 puts the default back. Tests and benchmarks only, between renders.
 void SetFramesInFlightBudget(int64_t bytes);
+
+// How often a render reports progress (and looks for a cancel) during long work inside one
+// writer operation, while it puts its files in place and while it reads them back.
+constexpr std::chrono::milliseconds DefaultProgressReportInterval{100};
+// Replaces that interval; 0 reports at every chance. Tests only, between renders.
+void SetProgressReportInterval(std::chrono::milliseconds interval);
 
 // How the morph's transition frames fill the output: n frames rendered, transition frame k
 // being local frame startHold + k.
@@ -94,6 +101,8 @@ int RenderLayoutFrame(int globalFrame, int* width, int* height, int regionX, int
 // slot 1, with progress and cancel through the ReportProgress callback. EngineResult: 0; -2
 // cancelled; 2 no morph; 4 no layout; 7 no writer for the type or a timeline longer than the
 // largest int; 1 a frame could not be rendered; or a writer's failing code, with the file
-// and the system's reason recorded (file_failure.h). Only success fills OutputFileList; every
-// other outcome leaves no file of this render behind.
+// and the system's reason recorded (file_failure.h). Only success fills OutputFileList. Every
+// other outcome leaves no file of this render behind, but for a cancel once the files have
+// begun to take their names: each file put in place stays (PlacedRenderFiles), and the older
+// file of every other name stays as it was.
 int RenderLayoutToFile(int type, const char* path, const char* codec);

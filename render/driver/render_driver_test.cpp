@@ -16,6 +16,7 @@
 #include <optional>
 #include <regex>
 #include <sstream>
+#include <string_view>
 #include <tuple>
 
 #include "engine/core/bitmap_handle.h"
@@ -68,7 +69,8 @@ protected:
 };
 
 // What the host's movie writer saw, the pixels named by (morph, local frame), and the progress
-// reports cut to their value and frame number.
+// reports of the frames cut to their value and frame number. The reports and questions once the
+// file takes its name are tested apart (render_driver_placing_test.cpp).
 std::vector<std::string> Summarise(const std::vector<std::string>& calls) {
     std::vector<std::string> out;
     static const std::regex progress(
@@ -88,6 +90,9 @@ std::vector<std::string> Summarise(const std::vector<std::string>& calls) {
             out.push_back(text.str());
         } else if (call.rfind("RepeatMovieFrames(1,", 0) == 0) {
             out.push_back("R " + call.substr(20, call.size() - 21));
+        } else if (call.rfind("ReportProgress(", 0) == 0 && call != "ReportProgress(-1,)" &&
+                   call.find(",Frame: ") == std::string::npos) {
+            continue;
         } else if (call.rfind("OpenMovieWriter", 0) != 0) {
             out.push_back(call);
         }
@@ -1147,15 +1152,16 @@ TEST_F(RealRenderTest, RenderingAheadWritesTheSameBytesAsRenderingInTurn) {
 
 namespace {
 
-// Cancels at the fourth progress report, as a user pressing Cancel while the hold is being
-// written would; counting reports instead of time keeps the test steady on a loaded machine.
+// Cancels at the fourth progress report of the frames, as a user pressing Cancel while the hold
+// is being written would; counting reports instead of time keeps the test steady on a loaded
+// machine.
 constexpr int CancelAtReport = 4;
 std::chrono::steady_clock::time_point g_renderStart;
 std::chrono::steady_clock::time_point g_cancelledAt;
 int g_reportsInHold = 0;
 
-int CancelAfterAWhile(int value, const char* /*text*/) {
-    if (value < 0) return 1;
+int CancelAfterAWhile(int value, const char* text) {
+    if (value < 0 || text == nullptr || std::string_view(text).find("Frame: ") != 0) return 1;
     if (++g_reportsInHold < CancelAtReport) return 1;
     if (g_cancelledAt == std::chrono::steady_clock::time_point{})
         g_cancelledAt = std::chrono::steady_clock::now();

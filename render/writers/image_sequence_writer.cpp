@@ -198,8 +198,10 @@ int ImageSequenceWriter::Finish() {
 int ImageSequenceWriter::PutOutputsInPlace() {
     if (m_failure != Ok) return m_failure;
     // The page last, so that it never names a still that is not in place yet.
+    const int64_t total = std::ssize(m_stills) + PendingOutputs();
     for (const std::shared_ptr<ReplacementFile>& still : m_stills) {
-        if (!PlaceOutput(*still)) return m_failure = FileWriteFailed;
+        if (const int placed = PlaceNextOutput(*still, total); placed != Ok)
+            return m_failure = placed;
     }
     m_stills.clear();
     return OutputWriter::PutOutputsInPlace();

@@ -96,13 +96,28 @@ std::vector<std::string> OutputWriter::FilesForFrames(
 int OutputWriter::PutOutputsInPlace() {
     // The page first: should the output then fail to take its place, only the page (which
     // names that output) has changed, never the output the user cares about.
-    if (m_pageFile.IsPending() && !PlaceOutput(m_pageFile)) return FileWriteFailed;
-    if (m_outputFile.IsPending() && !PlaceOutput(m_outputFile)) return FileWriteFailed;
+    const int64_t total = m_outputsTaken + PendingOutputs();
+    for (ReplacementFile* file : {&m_pageFile, &m_outputFile}) {
+        if (!file->IsPending()) continue;
+        if (const int placed = PlaceNextOutput(*file, total); placed != Ok) return placed;
+    }
     return ReadBackPlacedFiles();
 }
 
+int64_t OutputWriter::PendingOutputs() const {
+    return int64_t{m_pageFile.IsPending()} + int64_t{m_outputFile.IsPending()};
+}
+
+int OutputWriter::PlaceNextOutput(ReplacementFile& file, int64_t total) {
+    if (!KeepFileStep(FileStep::Placing, m_outputsTaken, total)) return Cancelled;
+    ++m_outputsTaken;
+    return PlaceOutput(file) ? Ok : FileWriteFailed;
+}
+
 int OutputWriter::ReadBackPlacedFiles() const {
+    int64_t checked = 0;
     for (const size_t at : m_readBack) {
+        if (!KeepFileStep(FileStep::Checking, checked++, std::ssize(m_readBack))) return Cancelled;
         const PlacedFile& placed = m_placed[at];
         if (const int error = ReadBackPlacedFile(placed.path, placed.digest); error != 0)
             return FileFailed(FileWriteFailed, placed.path, error);

@@ -51,8 +51,9 @@ public:
     // cannot be created, 104 when it cannot be written.
     int WriteHtmlPage();
     // Puts the finished output and the page in place of any older files of their names, once
-    // the whole render has succeeded: 0, or 104. Until then (and after a failure or cancel)
-    // the older files stay exactly as they were.
+    // the whole render has succeeded: 0, or 104; -2 when the file hook stops it, which leaves the
+    // files in place by then. Until then (and after a failure or cancel) the older files stay
+    // exactly as they were.
     virtual int PutOutputsInPlace();
 
     // What the user agreed this render may replace; a file not among them only where nothing
@@ -74,6 +75,14 @@ public:
     bool KeepGoing(int64_t outputIndex) const {
         return !m_progressHook || m_progressHook(outputIndex);
     }
+
+    // Putting the files in place, and reading them back once all are, ask the hook before each
+    // file, with the step, the files that step has done and its files in all; false means the
+    // user cancelled: that file and those after it are not put in place (or not read back), and
+    // the step answers -2. The render driver sets it; without one nothing stops.
+    enum class FileStep { Placing, Checking };
+    using FileHook = std::function<bool(FileStep step, int64_t done, int64_t total)>;
+    void SetFileHook(FileHook hook) { m_fileHook = std::move(hook); }
 
     // What one frame in flight takes: the copy a helper thread works on and as much again for
     // the encoder's own memory (a PNG still's filtered rows, a GIF page's palette indices and
@@ -121,14 +130,19 @@ protected:
     // Puts a new file in place of its target where the agreement allows, else keeps the target
     // (noted); false when putting it in place failed.
     bool PlaceOutput(ReplacementFile& file);
+    // PlaceOutput for the next of the `total` files PutOutputsInPlace puts in place, once the file
+    // hook lets it: Ok; -2 after a cancel, the file left as it is; 104 when placing failed.
+    int PlaceNextOutput(ReplacementFile& file, int64_t total);
+    // The page and the output file, those of them that wait to be put in place.
+    int64_t PendingOutputs() const;
     // Whether the path was kept.
     bool IsKept(const std::string& path) const;
     // Reads back every file put in place on a file system that a program in user space serves
-    // (ReadBackPlacedFile): Ok, or 104 naming the first that holds other bytes
-    // (BytesChangedInPlaceError) or cannot be read, and the system's reason. Such a driver may
-    // write a folder's names over a file it put in place earlier (fusefat, renaming from or to a
-    // long name in a folder that grows), so this is done once every file of the render has its
-    // name.
+    // (ReadBackPlacedFile): Ok; 104 naming the first that holds other bytes
+    // (BytesChangedInPlaceError) or cannot be read, and the system's reason; or -2 when the file
+    // hook stops it. Such a driver may write a folder's names over a file it put in place earlier
+    // (fusefat, renaming from or to a long name in a folder that grows), so this is done once
+    // every file of the render has its name.
     int ReadBackPlacedFiles() const;
 
 private:
@@ -146,7 +160,13 @@ private:
     static std::unique_ptr<FIBITMAP, FrameBitmapDeleter> NewFrameBitmap(int width, int height,
                                                                         unsigned bits);
     std::unique_ptr<FIBITMAP, FrameBitmapDeleter> m_frameBitmap;
+    bool KeepFileStep(FileStep step, int64_t done, int64_t total) const {
+        return !m_fileHook || m_fileHook(step, done, total);
+    }
+
     ProgressHook m_progressHook;
+    FileHook m_fileHook;
+    int64_t m_outputsTaken = 0;  // files PlaceNextOutput has put in place or kept
     std::shared_ptr<const AgreedTargets> m_agreed;
     std::vector<PlacedFile> m_placed;
     // Those of them (their places in m_placed) that are read back once all are in place.

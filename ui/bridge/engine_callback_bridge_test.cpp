@@ -369,6 +369,25 @@ TEST_F(BridgeTest, ProgressIsStoredForTheDialogAndCancelAnswersZero) {
     RenderProgress().reset();
 }
 
+// The question a render asks before each file takes its name carries no text: what the dialog
+// shows stays, no notice is sent, and a cancel is answered as for any report.
+TEST_F(BridgeTest, AReportWithoutTextChangesNothingShown) {
+    RenderProgress().reset();
+    QObject dialog;
+    int notices = 0;
+    RenderProgress().setListener(&dialog, [&] { ++notices; });
+    EXPECT_EQ(Callbacks().ReportProgress(2500, "Putting files in place: 2/8"), 1);
+    EXPECT_EQ(Callbacks().ReportProgress(ProgressRange, nullptr), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(RenderProgress().read().value, 2500);
+    EXPECT_EQ(RenderProgress().read().text, "Putting files in place: 2/8");
+    RenderProgress().cancel();
+    EXPECT_EQ(Callbacks().ReportProgress(ProgressRange, nullptr), 0);
+    RenderProgress().setListener(nullptr, nullptr);
+    RenderProgress().reset();
+}
+
 TEST_F(BridgeTest, HttpSlotsAnswerNoConnectionUntilATransportIsSet) {
     char buffer[8];
     int length = 8;

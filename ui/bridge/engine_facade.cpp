@@ -746,6 +746,7 @@ public:
     }
     std::vector<PlacedFile> PlacedRenderFiles() override { return ::PlacedRenderFiles(); }
     std::vector<std::string> KeptRenderFiles() override { return ::KeptRenderFiles(); }
+    std::vector<std::string> UncheckedRenderFiles() override { return ::UncheckedRenderFiles(); }
     UncompressedAviFit CheckUncompressedAviFit() override {
         const Layout* layout = CurrentLayout();
         return layout != nullptr ? ::CheckUncompressedAviFit(*layout) : UncompressedAviFit{};

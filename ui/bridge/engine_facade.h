@@ -450,11 +450,13 @@ public:
     // name now (render_files.h); the file itself here, as for any single-file output.
     virtual std::vector<PlannedFile> PlanRenderFiles(int, const char* path, bool);
     // The files the user agreed the next render may replace, as planned; and what the last
-    // render put in place, each file as it left it, and left as it was because it was no longer
-    // what the user agreed to replace (render_agreement.h).
+    // render put in place, each file as it left it, left as it was because it was no longer
+    // what the user agreed to replace, and put in place but did not read back because the user
+    // cancelled while it did (render_agreement.h).
     virtual void AgreeToRenderFiles(const std::vector<PlannedFile>&) {}
     virtual std::vector<PlacedFile> PlacedRenderFiles() { return {}; }
     virtual std::vector<std::string> KeptRenderFiles() { return {}; }
+    virtual std::vector<std::string> UncheckedRenderFiles() { return {}; }
     // Whether an uncompressed AVI of the open layout fits the format; it does without a layout.
     virtual UncompressedAviFit CheckUncompressedAviFit() { return UncompressedAviFit{}; }
 

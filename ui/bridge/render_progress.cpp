@@ -5,19 +5,23 @@
 #include "engine/core/engine_callbacks.h"
 
 int RenderProgressState::report(int value, const char* text) {
+    if (text != nullptr) show(value, text);
+    std::unique_lock<std::mutex> hold(m_lock);
+    if (value == ProgressRange) m_answered.wait(hold, [this] { return !m_asking; });
+    return m_state.cancelled ? 0 : 1;
+}
+
+void RenderProgressState::show(int value, const char* text) {
     QPointer<QObject> receiver;
     std::function<void()> notify;
     {
         std::lock_guard<std::mutex> hold(m_lock);
         m_state.value = value;
-        m_state.text = text != nullptr ? text : "";
+        m_state.text = text;
         receiver = m_receiver;
         notify = m_notify;
     }
     if (receiver && notify) QMetaObject::invokeMethod(receiver, notify, Qt::QueuedConnection);
-    std::unique_lock<std::mutex> hold(m_lock);
-    if (value == ProgressRange) m_answered.wait(hold, [this] { return !m_asking; });
-    return m_state.cancelled ? 0 : 1;
 }
 
 RenderProgressState::Snapshot RenderProgressState::read() const {

@@ -20,8 +20,9 @@ public:
     };
 
     // Worker side: 0 after a confirmed cancel, else 1. A report of the whole range (every frame
-    // written, the files not yet in place) waits while the cancel question is open, so that the
-    // answer decides whether the new files replace the older ones.
+    // written, or a file about to take its name) waits while the cancel question is open, so
+    // that the answer decides whether the new files replace the older ones. A report without
+    // text (null) changes nothing shown and sends no notice.
     int report(int value, const char* text);
 
     Snapshot read() const;
@@ -36,6 +37,9 @@ public:
     void setListener(QObject* receiver, std::function<void()> notify);
 
 private:
+    // Stores value and text and posts a notice to the listener.
+    void show(int value, const char* text);
+
     mutable std::mutex m_lock;
     std::condition_variable m_answered;
     Snapshot m_state;
