@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDockWidget>
+#include <QResizeEvent>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,6 +24,28 @@ class UsableAt150 : public QWidget, public PaneUsableSize {
 public:
     explicit UsableAt150(QWidget* parent) : QWidget(parent) { setMinimumSize(120, 80); }
     QSize usableSize() const override { return QSize(120, 150); }
+};
+
+// The window system as a window manager can make it: the window is maximised before the window
+// system has heard of the size the program gave it, and the frame's resize event names as its
+// old size the one the window last had on screen.
+class OldSizeOnScreen : public QObject {
+public:
+    explicit OldSizeOnScreen(QSize onScreen) : m_onScreen(onScreen) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Resize || m_sending) return false;
+        QResizeEvent told(static_cast<QResizeEvent*>(event)->size(), m_onScreen);
+        m_sending = true;
+        QApplication::sendEvent(watched, &told);
+        m_sending = false;
+        return true;
+    }
+
+private:
+    QSize m_onScreen;
+    bool m_sending = false;
 };
 
 class PaneSizesTest : public ::testing::Test {
@@ -103,6 +126,23 @@ TEST_F(PaneSizesTest, ASqueezedPaneGrowsBackWithTheWindowAndAfterARestart) {
     EXPECT_GE(timelineHeight(*again), 260);
     EXPECT_GE(previewWidth(*again), 415);
     EXPECT_TRUE(again->close());
+}
+
+// The panes grow back also when the frame's resize event names an old size larger than the new
+// one: the old size the keeper goes by is the one it last laid the frame out at.
+TEST_F(PaneSizesTest, ASqueezedPaneGrowsBackWhenTheWindowIsMaximisedBeforeItsSmallSizeIsKnown) {
+    auto frame = start();
+    const int timeline = timelineHeight(*frame);
+    const int preview = previewWidth(*frame);
+    makeSmall(*frame);
+    ASSERT_LT(timelineHeight(*frame), timeline);
+    OldSizeOnScreen windowSystem(Roomy + QSize(0, 20));
+    frame->installEventFilter(&windowSystem);
+    resizeTo(*frame, Roomy);
+    EXPECT_EQ(timelineHeight(*frame), timeline);
+    EXPECT_EQ(previewWidth(*frame), preview);
+    frame->removeEventFilter(&windowSystem);
+    EXPECT_TRUE(frame->close());
 }
 
 // A stored size too small for the pane's window to be of use, as older versions kept a squeezed
