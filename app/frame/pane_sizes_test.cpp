@@ -98,8 +98,8 @@ protected:
 };
 
 // The window made small squeezes the panes; made large again it gives them back their sizes,
-// also after a restart from a small window. A size the user gives a pane, with the window as it
-// is, is the one kept.
+// however the window system names the old size, and also after a restart from a small window. A
+// size the user gives a pane, with the window as it is, is the one kept.
 TEST_F(PaneSizesTest, ASqueezedPaneGrowsBackWithTheWindowAndAfterARestart) {
     {
         auto frame = start();
@@ -109,6 +109,16 @@ TEST_F(PaneSizesTest, ASqueezedPaneGrowsBackWithTheWindowAndAfterARestart) {
         ASSERT_LT(timelineHeight(*frame), timeline);
         ASSERT_LT(previewWidth(*frame), preview);
         resizeTo(*frame, Roomy);
+        EXPECT_EQ(timelineHeight(*frame), timeline);
+        EXPECT_EQ(previewWidth(*frame), preview);
+        // Also when the window is maximised before the window system has heard of its small
+        // size, and the frame's resize event names an old size larger than the new one.
+        makeSmall(*frame);
+        {
+            OldSizeOnScreen windowSystem(Roomy + QSize(0, 20));
+            frame->installEventFilter(&windowSystem);
+            resizeTo(*frame, Roomy);
+        }
         EXPECT_EQ(timelineHeight(*frame), timeline);
         EXPECT_EQ(previewWidth(*frame), preview);
 
@@ -126,23 +136,6 @@ TEST_F(PaneSizesTest, ASqueezedPaneGrowsBackWithTheWindowAndAfterARestart) {
     EXPECT_GE(timelineHeight(*again), 260);
     EXPECT_GE(previewWidth(*again), 415);
     EXPECT_TRUE(again->close());
-}
-
-// The panes grow back also when the frame's resize event names an old size larger than the new
-// one: the old size the keeper goes by is the one it last laid the frame out at.
-TEST_F(PaneSizesTest, ASqueezedPaneGrowsBackWhenTheWindowIsMaximisedBeforeItsSmallSizeIsKnown) {
-    auto frame = start();
-    const int timeline = timelineHeight(*frame);
-    const int preview = previewWidth(*frame);
-    makeSmall(*frame);
-    ASSERT_LT(timelineHeight(*frame), timeline);
-    OldSizeOnScreen windowSystem(Roomy + QSize(0, 20));
-    frame->installEventFilter(&windowSystem);
-    resizeTo(*frame, Roomy);
-    EXPECT_EQ(timelineHeight(*frame), timeline);
-    EXPECT_EQ(previewWidth(*frame), preview);
-    frame->removeEventFilter(&windowSystem);
-    EXPECT_TRUE(frame->close());
 }
 
 // A stored size too small for the pane's window to be of use, as older versions kept a squeezed
