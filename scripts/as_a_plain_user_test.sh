@@ -3,7 +3,8 @@
 # given that it did not make, a person's (a login shell, a home and groups of their own) or a
 # service's, is refused with a message naming it, before anything runs as it or changes; one the
 # script made serves, on the run that made it and on later ones, and so does one an older version
-# made before it marked its accounts.
+# made before it marked its accounts, which its shared group lists; a service's made the same way
+# but for that group is refused.
 # Usage: as_a_plain_user_test.sh
 set -euo pipefail
 [ "$(id -u)" -eq 0 ] || { echo "skipped: making accounts takes root"; exit 77; }
@@ -65,9 +66,17 @@ made+=("$fresh")
 expect_served "$fresh" "made by the run"
 expect_served "$fresh" "made by an earlier run"
 
+# An older version made its account so, and its shared group with it as a member.
 older="$prefix-o"
 made+=("$older")
 useradd --system --user-group --home-dir "/var/lib/$older" --no-create-home \
   --shell /usr/sbin/nologin "$older"
+gpasswd --add "$older" tavrolin-test-shared >/dev/null
 expect_served "$older" "made by an older version"
+
+alike="$prefix-a"
+made+=("$alike")
+useradd --system --user-group --home-dir "/var/lib/$alike" --no-create-home \
+  --shell /usr/sbin/nologin "$alike"
+expect_refused "$alike" "a service's made as an older version made its own"
 echo "the plain-user script runs as its own accounts alone"
