@@ -118,7 +118,9 @@ int WriteLayoutFile(const std::string& path, Layout& layout, const AgreedTarget&
             return FileWriteFailed;
     }
     if (readBack)
-        if (const int error = ReadBackPlacedFile(path, file.PlacedDigest()); error != 0)
+        if (const int error =
+                ReadBackPlacedFile(path, file.PlacedDigest(), file.PlacedIdentity()->size);
+            error != 0)
             return FileFailed(FileWriteFailed, path, error);
     if (written != nullptr) {
         written->reset();

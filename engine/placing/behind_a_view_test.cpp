@@ -294,28 +294,34 @@ TEST_F(BehindAViewTest, AnAclOfAFileSwappedInIsNeverGivenToTheNewFile) {
 // Where others may change names behind a view, the program makes no call that the view would
 // carry out by the file's name: the file replacing one with an ACL and user attributes has from
 // its start the bits and group those grant without the users and groups the ACL names, is given
-// nothing more, and the warning says why it lacks the rest.
+// nothing more, and the warning says why it lacks the rest. So also in a folder of the user's own
+// within the group's folder, which another member may move away and replace with one of theirs,
+// holding a link to another file under the new file's name.
 TEST_F(BehindAViewTest, WhereOthersMayChangeNamesAFileHasOnlyWhatItWasMadeWith) {
-    const std::string older = dir + "movie.gif";
-    Put(older, "older");
-    ASSERT_EQ(::chmod(older.c_str(), 0664), 0);
-    if (!SetAcl(older, "u:4000123:r")) GTEST_SKIP() << NoAclReason;
-    if (!SetAttribute(older, "user.xdg.tags", "holiday")) GTEST_SKIP() << NoAttributesReason;
+    ASSERT_EQ(::mkdir((dir + "own").c_str(), 0755), 0);
     FuseView view(dir, {}, FuseView::KernelCache::AsUsersMount);
     if (!view.mounted()) GTEST_SKIP() << view.reason();
-    EXPECT_EQ(WriteThrough(view, "movie.gif", true, Moments[0], nullptr),
-              ReplacementFile::Placement::Placed);
-    EXPECT_EQ(Read(older), "rendered by the user");
-    struct stat info {};
-    ASSERT_EQ(::stat(older.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0644u) << std::oct << (info.st_mode & 07777);
-    EXPECT_EQ(info.st_gid, Group);
-    EXPECT_EQ(AclText(older).find("4000123"), std::string::npos) << AclText(older);
-    EXPECT_EQ(AttributeText(older), "");
-    const std::vector<PermissionShortfall> told = PermissionShortfalls();
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_TRUE(told[0].lacking.Has(ShortfallReason::NotGivenByName));
-    EXPECT_EQ(told[0].lacking.attributes, std::vector<std::string>{"user.xdg.tags"});
+    for (const std::string folder : {"", "own/"}) {
+        SCOPED_TRACE(folder.empty() ? "in the group's folder" : "in the user's folder within it");
+        const std::string older = dir + folder + "movie.gif";
+        Put(older, "older");
+        ASSERT_EQ(::chmod(older.c_str(), 0664), 0);
+        if (!SetAcl(older, "u:4000123:r")) GTEST_SKIP() << NoAclReason;
+        if (!SetAttribute(older, "user.xdg.tags", "holiday")) GTEST_SKIP() << NoAttributesReason;
+        EXPECT_EQ(WriteThrough(view, folder + "movie.gif", true, Moments[0], nullptr),
+                  ReplacementFile::Placement::Placed);
+        EXPECT_EQ(Read(older), "rendered by the user");
+        struct stat info {};
+        ASSERT_EQ(::stat(older.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0644u) << std::oct << (info.st_mode & 07777);
+        EXPECT_EQ(info.st_gid, Group);
+        EXPECT_EQ(AclText(older).find("4000123"), std::string::npos) << AclText(older);
+        EXPECT_EQ(AttributeText(older), "");
+        const std::vector<PermissionShortfall> told = PermissionShortfalls();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_TRUE(told[0].lacking.Has(ShortfallReason::NotGivenByName));
+        EXPECT_EQ(told[0].lacking.attributes, std::vector<std::string>{"user.xdg.tags"});
+    }
 }
 
 }  // namespace

@@ -116,7 +116,7 @@ std::optional<ContentDigest> ReadFileDigest(const std::string& path) {
     return DigestOfStream(file.get());
 }
 
-std::optional<ContentDigest> ReadFileDigest(int fd, int* error) {
+std::optional<ContentDigest> ReadFileDigest(int fd, int* error, std::optional<int64_t> most) {
     const auto failed = [error] {
         if (error != nullptr) *error = errno;
         return std::nullopt;
@@ -127,7 +127,7 @@ std::optional<ContentDigest> ReadFileDigest(int fd, int* error) {
     // Large reads, each of which a driver in user space answers in few requests.
     std::string chunk(static_cast<size_t>(std::clamp<int64_t>(info.st_size, 1, DigestBlockBytes)),
                       '\0');
-    for (off_t at = 0;;) {
+    for (off_t at = 0; !most || at <= *most;) {
         const ssize_t got = ::pread(fd, chunk.data(), chunk.size(), at);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return failed();

@@ -70,8 +70,11 @@ std::optional<ContentDigest> ReadFileDigest(const std::string& path);
 // otherwise.
 std::optional<ContentDigest> ReadFileDigest(const std::string& path, const FileIdentity& expected);
 // The digest of all bytes of an open file, read from its start without moving it; none when
-// they cannot all be read, the system's error then in `error` where it is given.
-std::optional<ContentDigest> ReadFileDigest(int fd, int* error = nullptr);
+// they cannot all be read, the system's error then in `error` where it is given. Where the file
+// is known to hold `most` bytes, reading stops once past them: the digest of a longer file,
+// whatever its length, is then not the one of those bytes.
+std::optional<ContentDigest> ReadFileDigest(int fd, int* error = nullptr,
+                                            std::optional<int64_t> most = std::nullopt);
 
 // A state of a file as this process read or wrote it: its identity, and the digest of its
 // bytes when they were at hand.

@@ -17,12 +17,13 @@ void SetReadBackCallForTests(CompletionCall call) {
     g_readBackCall = call;
 }
 
-int ReadBackPlacedFile(const std::string& path, const std::optional<ContentDigest>& written) {
+int ReadBackPlacedFile(const std::string& path, const std::optional<ContentDigest>& written,
+                       int64_t size) {
     if (const CompletionCall call = g_readBackCall) call(path);
     int error = 0;
     const FilePtr file = OpenRegularFileForReading(path.c_str(), &error);
     if (!file) return error;
-    const std::optional<ContentDigest> now = ReadFileDigest(::fileno(file.get()), &error);
+    const std::optional<ContentDigest> now = ReadFileDigest(::fileno(file.get()), &error, size);
     if (!now) return error;
     if (!written) return EIO;
     return *now == *written ? 0 : BytesChangedInPlaceError;

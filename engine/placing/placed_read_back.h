@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -22,5 +23,8 @@ void SetReadBackCallForTests(CompletionCall call);
 // even for a descriptor the program holds open) is its own word, or through a view that of
 // whatever file has the name now. So the program cannot tell a file another program or user
 // changed or replaced since from one the driver changed, and every file is held to the bytes
-// written to it, whoever changed it: nothing is reported written that is not there.
-int ReadBackPlacedFile(const std::string& path, const std::optional<ContentDigest>& written);
+// written to it, whoever changed it: nothing is reported written that is not there. `size`, the
+// size the file took its name with: a longer file is read no further than just past it, as
+// another user may leave one of a terabyte, or one that grows without end, under the name.
+int ReadBackPlacedFile(const std::string& path, const std::optional<ContentDigest>& written,
+                       int64_t size);

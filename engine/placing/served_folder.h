@@ -12,6 +12,9 @@ bool IsServedFolder(int folderFd);
 
 // Whether anyone but the user and root may make, remove or rename entries of the folder, as it
 // shows itself now: another user owns it, its group or everyone may write in it, or its ACL lets
-// a user or group it names write there. A folder whose ACL cannot be read counts as one others
-// may write in.
+// a user or group it names write there; or others may move it, or a folder above it on the same
+// file system, away and put one of theirs in its place (the folder above is another user's, its
+// group or everyone may write in it, or its ACL lets a user or group write there, short of a
+// sticky folder of the user's or root's above one of theirs). A folder whose ACL cannot be read
+// counts as one others may write in.
 bool OthersMayChangeNamesIn(int folderFd);

@@ -87,6 +87,7 @@ private:
 struct PlacedStill {
     std::string path;
     std::optional<ContentDigest> digest;
+    int64_t size = 0;
 };
 
 void BM_ReadBack(benchmark::State& state) {
@@ -107,14 +108,14 @@ void BM_ReadBack(benchmark::State& state) {
             state.SkipWithError("a still could not be placed");
             return;
         }
-        stills.push_back({path, file.PlacedDigest()});
+        stills.push_back({path, file.PlacedDigest(), file.PlacedIdentity()->size});
     }
     const std::chrono::duration<double> placing = std::chrono::steady_clock::now() - start;
     std::chrono::duration<double> reading{};
     for (auto _ : state) {
         const auto from = std::chrono::steady_clock::now();
         for (const PlacedStill& still : stills) {
-            if (ReadBackPlacedFile(still.path, still.digest) != 0) {
+            if (ReadBackPlacedFile(still.path, still.digest, still.size) != 0) {
                 state.SkipWithError("a still did not read back as written");
                 return;
             }

@@ -119,7 +119,8 @@ int OutputWriter::ReadBackPlacedFiles() const {
     for (const size_t at : m_readBack) {
         if (!KeepFileStep(FileStep::Checking, checked++, std::ssize(m_readBack))) return Cancelled;
         const PlacedFile& placed = m_placed[at];
-        if (const int error = ReadBackPlacedFile(placed.path, placed.digest); error != 0)
+        if (const int error = ReadBackPlacedFile(placed.path, placed.digest, placed.identity.size);
+            error != 0)
             return FileFailed(FileWriteFailed, placed.path, error);
     }
     return Ok;

@@ -842,7 +842,9 @@ int EngineApi::WriteWholeFile(const char* path, const std::string& bytes) {
     const bool readBack = file.InServedFolder();
     if (!file.Commit()) return FileWriteFailed;
     if (readBack)
-        if (const int error = ReadBackPlacedFile(path, file.PlacedDigest()); error != 0)
+        if (const int error =
+                ReadBackPlacedFile(path, file.PlacedDigest(), file.PlacedIdentity()->size);
+            error != 0)
             return FileFailed(FileWriteFailed, path, error);
     return Ok;
 }

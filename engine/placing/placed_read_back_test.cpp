@@ -1,0 +1,63 @@
+#include "engine/placing/placed_read_back.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/core/engine_result.h"
+#include "engine/core/file_failure.h"
+#include "engine/placing/replacement_file.h"
+#include "tests/support/fuse_view.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The bytes this process has read so far, as the system counts them.
+int64_t BytesReadSoFar() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    int64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return -1;
+}
+
+}  // namespace
+
+// Another member of a group folder moves the file a render put in place away, behind the view, and
+// leaves a far longer file under its name (one of a terabyte with no bytes on the disk, or one that
+// grows without end; here a gigabyte). The read-back reads no further than just past the file as
+// written: the render fails at once, naming it, instead of reading for hours where no Cancel
+// reaches it.
+TEST(PlacedReadBackTest, AFileLongerThanTheOneWrittenIsNotReadToItsEnd) {
+    char pattern[] = "/tmp/tavrolin_read_back_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string behind = pattern;
+    {
+        FuseView view(behind);
+        if (!view.mounted()) GTEST_SKIP() << view.reason();
+        const std::string path = view.path() + "/movie.avi";
+        ReplacementFile file;
+        ASSERT_EQ(file.Create(path), Ok);
+        ASSERT_TRUE(file.Write("rendered by the user"));
+        ASSERT_TRUE(file.Commit());
+        ASSERT_TRUE(file.PlacedIdentity());
+        const std::string placed = behind + "/movie.avi";
+        fs::rename(placed, placed + ".away");
+        std::ofstream(placed) << "rendered by the user";
+        fs::resize_file(placed, int64_t{1} << 30);
+        const int64_t before = BytesReadSoFar();
+        ASSERT_GE(before, 0) << "no count of the bytes read";
+        EXPECT_EQ(ReadBackPlacedFile(path, file.PlacedDigest(), file.PlacedIdentity()->size),
+                  BytesChangedInPlaceError);
+        EXPECT_LT(BytesReadSoFar() - before, int64_t{16} << 20);
+    }
+    std::error_code ignored;
+    fs::remove_all(behind, ignored);
+}
