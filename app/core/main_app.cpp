@@ -115,8 +115,12 @@ bool MainApp::initInstance(const std::optional<QByteArray>& commandLine) {
     const bool first = role == InstanceRole::First;
     QSettings notes(QApplication::organizationName(), QApplication::applicationName());
     const LayoutsNotKept notKept = first ? TakeLayoutsNotKept(notes) : LayoutsNotKept();
-    const QList<QByteArray> kept = first ? TakeWaitingLayouts() : QList<QByteArray>();
-    for (const QByteArray& text : kept) m_handOvers->add(text);
+    const QList<QByteArray> kept = first ? WaitingLayouts() : QList<QByteArray>();
+    for (const QByteArray& text : kept) {
+        m_handOvers->add(text);
+        // One the queue does not take opens nowhere: it is kept no longer.
+        if (!m_handOvers->waiting().contains(text)) DropWaitingLayout(text);
+    }
 
     auto settings = std::make_unique<QSettings>(QApplication::organizationName(),
                                                 QApplication::applicationName());
