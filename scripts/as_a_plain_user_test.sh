@@ -3,7 +3,8 @@
 # given that it did not make, a person's (a login shell, a home and groups of their own) or a
 # service's, is refused with a message naming it, before anything runs as it or changes; one the
 # script made serves, on the run that made it and on later ones, and so does one an older version
-# made before it marked its accounts.
+# made before it marked its accounts. A process of such an account cannot make the run give it a
+# file of root's.
 # Usage: as_a_plain_user_test.sh
 set -euo pipefail
 [ "$(id -u)" -eq 0 ] || { echo "skipped: making accounts takes root"; exit 77; }
@@ -70,4 +71,23 @@ made+=("$older")
 useradd --system --user-group --home-dir "/var/lib/$older" --no-create-home \
   --shell /usr/sbin/nologin "$older"
 expect_served "$older" "made by an older version"
+
+# A process of the account's own (one an earlier run left behind) swaps the folder the run makes
+# in the account's home for a link to a file of root's the moment it is made, as mktemp here
+# lets it: the run gives root's file to no one.
+victim="$scratch/roots-file"
+install -m 600 /dev/null "$victim"
+mkdir "$scratch/racer"
+cat >"$scratch/racer/mktemp" <<RACER
+#!/bin/sh
+made="\$(/usr/bin/mktemp "\$@")"
+case "\$made" in
+  /var/lib/$fresh/*) mv "\$made" "\$made.moved" && ln -s "$victim" "\$made" ;;
+esac
+echo "\$made"
+RACER
+chmod 755 "$scratch" "$scratch/racer" "$scratch/racer/mktemp"
+PATH="$scratch/racer:$PATH" run_as "$fresh" || true
+[ "$(stat -c %U "$victim")" = root ] \
+  || { echo "the run gave root's file to $fresh through a link in its home"; exit 1; }
 echo "the plain-user script runs as its own accounts alone"
