@@ -70,6 +70,10 @@ public:
     // Whether a handed-over text waits or is being opened.
     bool hasWaiting() const { return !m_waiting.isEmpty() || m_opening.has_value(); }
     const QList<QByteArray>& waiting() const { return m_waiting; }
+    // Whether the text waits or is being opened.
+    bool holds(const QByteArray& text) const {
+        return m_waiting.contains(text) || m_opening == text;
+    }
     // A layout opened in the server (by the user or from here): those the user declined before
     // are no longer named.
     void layoutOpened();

@@ -29,7 +29,8 @@ void NoteLayoutNotKept(QSettings& settings, const QByteArray& text, const QStrin
                  qPrintable(HandedOverNames({text})), qPrintable(WaitingLayoutsFile()),
                  qPrintable(why));
     QStringList layouts = settings.value(NotKeptLayoutsKey).toStringList();
-    layouts << LayoutShownWhole(text);
+    // Named once, however often it was offered and handed over.
+    if (!layouts.contains(LayoutShownWhole(text))) layouts << LayoutShownWhole(text);
     settings.setValue(NotKeptLayoutsKey, layouts);
     settings.setValue(NotKeptFileKey, ShownFileName(WaitingLayoutsFile()));
     settings.setValue(NotKeptReasonKey, VisibleText(why));

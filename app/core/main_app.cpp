@@ -81,6 +81,10 @@ bool MainApp::initInstance(const std::optional<QByteArray>& commandLine) {
     // this copy ends, the next opens what it had not.
     connect(m_handOvers.get(), &HandOverQueue::textArrived, this, &MainApp::keepHandedOver);
     connect(m_handOvers.get(), &HandOverQueue::textServed, this, &MainApp::forgetHandedOver);
+    // Already before the later start is told Ready: once it says Go it counts on this copy,
+    // which may end before it reads that Go.
+    connect(m_instance.get(), &SingleInstance::textOffered, this, &MainApp::keepHandedOver);
+    connect(m_instance.get(), &SingleInstance::textWithdrawn, this, &MainApp::withdrawHandedOver);
     // Before this copy listens: a start it tells "taken" must not be lost to the session's end.
     m_endSignals = std::make_unique<EndSignals>();
     connect(m_endSignals.get(), &EndSignals::received, this, &MainApp::endBySignal);
@@ -212,6 +216,12 @@ void MainApp::forgetHandedOver(const QByteArray& text) {
                      qPrintable(HandedOverNames({text})), qPrintable(WaitingLayoutsFile()),
                      qPrintable(why));
     }
+}
+
+void MainApp::withdrawHandedOver(const QByteArray& text) {
+    // The same layout may wait here from another start.
+    if (m_handOvers && m_handOvers->holds(text)) return;
+    forgetHandedOver(text);
 }
 
 void MainApp::endBySignal(int signal) {
