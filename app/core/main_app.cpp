@@ -118,7 +118,7 @@ bool MainApp::initInstance(const std::optional<QByteArray>& commandLine) {
     // it: a start beside a copy that does not answer leaves that copy's layouts to it.
     const bool first = role == InstanceRole::First;
     QSettings notes(QApplication::organizationName(), QApplication::applicationName());
-    const LayoutsNotKept notKept = first ? TakeLayoutsNotKept(notes) : LayoutsNotKept();
+    const LayoutsNotKept notKept = first ? ReadLayoutsNotKept(notes) : LayoutsNotKept();
     const QList<QByteArray> kept = first ? WaitingLayouts() : QList<QByteArray>();
     for (const QByteArray& text : kept) {
         m_handOvers->add(text);
@@ -173,9 +173,12 @@ bool MainApp::initInstance(const std::optional<QByteArray>& commandLine) {
         m_frame->startStartupTimer();
     } else {
         // Said once the window is up, before the start-up action, which would open over them.
-        QTimer::singleShot(0, m_frame.get(), [this, notices] {
+        QTimer::singleShot(0, m_frame.get(), [this, notices, notKept] {
             for (const QString& notice : notices)
                 ShowMessage(m_frame.get(), notice, MessageKind::Warning);
+            // Said: no later start says it again.
+            QSettings told(QApplication::organizationName(), QApplication::applicationName());
+            ForgetLayoutsNotKept(told, notKept);
             m_frame->runStartupAction();
         });
     }
