@@ -173,23 +173,22 @@ TEST_F(MovieCallbacksTest, FailuresComeBackAsCodesAndNullHandles) {
 
 namespace {
 
-std::chrono::steady_clock::time_point g_renderStart;
-std::chrono::steady_clock::time_point g_cancelledAt;
+// Cancels at the fourth progress report, as a user pressing Cancel while the hold is being
+// encoded would.
+constexpr int CancelAtReport = 4;
+int g_reports = 0;
 
-// Cancels 300 ms into the render, as a user pressing Cancel would.
-int CancelAfterAWhile(int value, const char* /*text*/) {
+int CancelAtTheFourthReport(int value, const char* /*text*/) {
     if (value < 0) return 1;
-    const auto now = std::chrono::steady_clock::now();
-    if (now - g_renderStart < std::chrono::milliseconds(300)) return 1;
-    if (g_cancelledAt == std::chrono::steady_clock::time_point{}) g_cancelledAt = now;
-    return 0;
+    return ++g_reports < CancelAtReport ? 1 : 0;
 }
 
 }  // namespace
 
 // The host encodes every held frame, so a hold of two billion frames would run for days: the
-// render answers the cancel within a second and leaves no file. A watchdog ends the test
-// binary if it hangs.
+// render honours a cancel between two slices of the hold and leaves no file. Every slice reports
+// (no interval between reports), so the cancel comes within the hold whatever the machine's
+// speed. A watchdog ends the test binary if it hangs.
 TEST_F(MovieCallbacksTest, ACompressedHoldOfTwoBillionFramesHonoursCancel) {
     InstallMovieCallbacks();
     LayoutBuilder builder(32, 24);
@@ -198,16 +197,17 @@ TEST_F(MovieCallbacksTest, ACompressedHoldOfTwoBillionFramesHonoursCancel) {
     builder.CurrentOptions().Frames = 2;
     Engine().CurrentLayout = builder.Build();
     fake_frames::Scope fake;
-    SetReportProgressCallback(CancelAfterAWhile);
+    SetReportProgressCallback(CancelAtTheFourthReport);
+    SetProgressReportInterval(std::chrono::milliseconds{0});
     TestFolder folder("compressed_hold");
     const std::string path = folder.File("hold.avi");
-    g_cancelledAt = {};
-    alarm(20);
-    g_renderStart = std::chrono::steady_clock::now();
+    g_reports = 0;
+    alarm(60);
     EXPECT_EQ(RenderLayoutToFile(ToInt(OutputType::OutputAvi), path.c_str(), "mpeg4|75|0|0"),
               Cancelled);
-    const auto end = std::chrono::steady_clock::now();
     alarm(0);
-    EXPECT_LT(end - g_cancelledAt, std::chrono::seconds(1));
+    SetProgressReportInterval(DefaultProgressReportInterval);
+    // The first frame's report and three slices of its hold; nothing after the cancel.
+    EXPECT_EQ(g_reports, CancelAtReport);
     EXPECT_FALSE(std::filesystem::exists(path));
 }

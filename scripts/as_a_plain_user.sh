@@ -27,7 +27,9 @@ made_here="Plain user of the tests, made by scripts/as_a_plain_user.sh"
 
 # Why the existing account is not one this script made, where it is not: the script makes a system
 # account without a password, logging in nowhere, with its home here, a group of its own and no
-# other but the shared one, and the comment above (one made before the comment was set has none).
+# other but the shared one, and the comment above. One made before the comment was set has none,
+# but the shared group lists it, as the older script made that group with it: a service's account
+# of the name, made the same way by another hand, is in no such group.
 not_made_here() {
   local uid gid comment folder shell group
   IFS=: read -r _ _ uid gid comment folder shell <<<"$(getent passwd "$user")"
@@ -35,6 +37,8 @@ not_made_here() {
   first_user_id="$(awk '$1 == "UID_MIN" { print $2 }' /etc/login.defs 2>/dev/null || true)"
   if [ "$comment" != "$made_here" ] && [ -n "$comment" ]; then
     echo "its comment is \"$comment\""
+  elif [ -z "$comment" ] && ! listed_in_shared_group; then
+    echo "it has no comment and is not listed in the group $shared"
   elif [ "$uid" -eq 0 ] || [ "$uid" -ge "${first_user_id:-1000}" ]; then
     echo "it is no system account (user id $uid)"
   elif [ "$shell" != /usr/sbin/nologin ]; then
@@ -53,6 +57,12 @@ not_made_here() {
       fi
     done
   fi
+}
+
+listed_in_shared_group() {
+  local members
+  members="$(getent group "$shared" | cut -d: -f4)"
+  [[ ",$members," == *",$user,"* ]]
 }
 
 # Made once, by whichever run comes first.

@@ -3,8 +3,9 @@
 # given that it did not make, a person's (a login shell, a home and groups of their own) or a
 # service's, is refused with a message naming it, before anything runs as it or changes; one the
 # script made serves, on the run that made it and on later ones, and so does one an older version
-# made before it marked its accounts. A process of such an account cannot make the run give it a
-# file of root's.
+# made before it marked its accounts, which its shared group lists; a service's made the same way
+# but for that group is refused. A process of an account the script serves cannot make the run
+# give it a file of root's.
 # Usage: as_a_plain_user_test.sh
 set -euo pipefail
 [ "$(id -u)" -eq 0 ] || { echo "skipped: making accounts takes root"; exit 77; }
@@ -66,11 +67,19 @@ made+=("$fresh")
 expect_served "$fresh" "made by the run"
 expect_served "$fresh" "made by an earlier run"
 
+# An older version made its account so, and its shared group with it as a member.
 older="$prefix-o"
 made+=("$older")
 useradd --system --user-group --home-dir "/var/lib/$older" --no-create-home \
   --shell /usr/sbin/nologin "$older"
+gpasswd --add "$older" tavrolin-test-shared >/dev/null
 expect_served "$older" "made by an older version"
+
+alike="$prefix-a"
+made+=("$alike")
+useradd --system --user-group --home-dir "/var/lib/$alike" --no-create-home \
+  --shell /usr/sbin/nologin "$alike"
+expect_refused "$alike" "a service's made as an older version made its own"
 
 # A process of the account's own (one an earlier run left behind) swaps the folder the run makes
 # in the account's home for a link to a file of root's the moment it is made, as mktemp here

@@ -60,8 +60,12 @@ bool PaneSizeKeeper::eventFilter(QObject* watched, QEvent* event) {
         m_resizing = true;
         layOutNow();
         m_resizing = false;
+        // Not the event's old size: under a window manager that is the size the window last had
+        // on screen, which misses a size the program gave it since (made small, then maximised
+        // before the window system heard of the small size).
+        const QSize before = m_laidOut;
         m_laidOut = resize->size();
-        if (resize->oldSize().isValid()) growSqueezedPanes(resize->oldSize());
+        if (before.isValid()) growSqueezedPanes(before);
     } else if (auto* pane = qobject_cast<QDockWidget*>(watched)) {
         noteChosen(pane, resize->oldSize());
     }

@@ -44,7 +44,7 @@ private:
     QMainWindow* m_frame;
     QHash<QDockWidget*, int> m_chosen;
     // The frame's size when it was last laid out: a pane resized while the frame has another size
-    // is resized by the frame.
+    // is resized by the frame, and the frame's next size grows or shrinks from it.
     QSize m_laidOut;
     bool m_resizing = false;
 };

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDockWidget>
+#include <QResizeEvent>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,6 +24,28 @@ class UsableAt150 : public QWidget, public PaneUsableSize {
 public:
     explicit UsableAt150(QWidget* parent) : QWidget(parent) { setMinimumSize(120, 80); }
     QSize usableSize() const override { return QSize(120, 150); }
+};
+
+// The window system as a window manager can make it: the window is maximised before the window
+// system has heard of the size the program gave it, and the frame's resize event names as its
+// old size the one the window last had on screen.
+class OldSizeOnScreen : public QObject {
+public:
+    explicit OldSizeOnScreen(QSize onScreen) : m_onScreen(onScreen) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Resize || m_sending) return false;
+        QResizeEvent told(static_cast<QResizeEvent*>(event)->size(), m_onScreen);
+        m_sending = true;
+        QApplication::sendEvent(watched, &told);
+        m_sending = false;
+        return true;
+    }
+
+private:
+    QSize m_onScreen;
+    bool m_sending = false;
 };
 
 class PaneSizesTest : public ::testing::Test {
@@ -75,8 +98,8 @@ protected:
 };
 
 // The window made small squeezes the panes; made large again it gives them back their sizes,
-// also after a restart from a small window. A size the user gives a pane, with the window as it
-// is, is the one kept.
+// however the window system names the old size, and also after a restart from a small window. A
+// size the user gives a pane, with the window as it is, is the one kept.
 TEST_F(PaneSizesTest, ASqueezedPaneGrowsBackWithTheWindowAndAfterARestart) {
     {
         auto frame = start();
@@ -86,6 +109,16 @@ TEST_F(PaneSizesTest, ASqueezedPaneGrowsBackWithTheWindowAndAfterARestart) {
         ASSERT_LT(timelineHeight(*frame), timeline);
         ASSERT_LT(previewWidth(*frame), preview);
         resizeTo(*frame, Roomy);
+        EXPECT_EQ(timelineHeight(*frame), timeline);
+        EXPECT_EQ(previewWidth(*frame), preview);
+        // Also when the window is maximised before the window system has heard of its small
+        // size, and the frame's resize event names an old size larger than the new one.
+        makeSmall(*frame);
+        {
+            OldSizeOnScreen windowSystem(Roomy + QSize(0, 20));
+            frame->installEventFilter(&windowSystem);
+            resizeTo(*frame, Roomy);
+        }
         EXPECT_EQ(timelineHeight(*frame), timeline);
         EXPECT_EQ(previewWidth(*frame), preview);
 

@@ -1152,70 +1152,59 @@ TEST_F(RealRenderTest, RenderingAheadWritesTheSameBytesAsRenderingInTurn) {
 
 namespace {
 
-// Cancels at the fourth progress report of the frames, as a user pressing Cancel while the hold
-// is being written would; counting reports instead of time keeps the test steady on a loaded
-// machine.
-constexpr int CancelAtReport = 4;
-std::chrono::steady_clock::time_point g_renderStart;
-std::chrono::steady_clock::time_point g_cancelledAt;
-int g_reportsInHold = 0;
+// Cancels at the hundredth progress report of the frames, as a user pressing Cancel while the
+// hold is being written would: the reports before the hold's pages (the palette's, the first
+// frame's) are a handful.
+constexpr int CancelAtReport = 100;
+int g_reports = 0;
 
-int CancelAfterAWhile(int value, const char* text) {
+int CancelAtTheHundredthReport(int value, const char* text) {
     if (value < 0 || text == nullptr || std::string_view(text).find("Frame: ") != 0) return 1;
-    if (++g_reportsInHold < CancelAtReport) return 1;
-    if (g_cancelledAt == std::chrono::steady_clock::time_point{})
-        g_cancelledAt = std::chrono::steady_clock::now();
-    return 0;
+    return ++g_reports < CancelAtReport ? 1 : 0;
 }
 
 struct HoldCase {
     int type;
-    int expected;  // what a render of a two-billion-frame hold answers
+    int expected;     // what a render of a two-billion-frame hold answers
+    int mostReports;  // of the frames, on the way to the answer
 };
 
 }  // namespace
 
-// A layout file can ask for any hold: a render of one answers promptly (its code, or done
-// for stills whose holds cost nothing), honours a cancel within a second and never takes
-// memory per held frame. A watchdog ends the test binary if a writer hangs.
+// A layout file can ask for any hold: a render of one answers after a few steps (its code, or
+// done for stills whose holds cost nothing), honours a cancel at its next step and never takes
+// memory per held frame. Every step reports (no interval between reports), so the reports count
+// the steps whatever the machine's speed. A watchdog ends the test binary if a writer hangs.
 TEST_F(RenderDriverTest, AHoldOfTwoBillionFramesAnswersPromptlyAndHonoursCancel) {
     const HoldCase cases[] = {
-        {ToInt(OutputType::OutputAnimatedGif), Cancelled},
-        {ToInt(OutputType::OutputPng), Ok},
-        {ToInt(OutputType::OutputUncompressedAvi),
-         FileWriteFailed},                             // past the 2 GiB an AVI index can hold
-        {ToInt(OutputType::OutputSwf), InvalidParam},  // past the 65535 frames of a movie
+        {ToInt(OutputType::OutputAnimatedGif), Cancelled, CancelAtReport},
+        {ToInt(OutputType::OutputPng), Ok, 3},
+        {ToInt(OutputType::OutputUncompressedAvi), FileWriteFailed,
+         1},                                              // past the 2 GiB an AVI index can hold
+        {ToInt(OutputType::OutputSwf), InvalidParam, 1},  // past the 65535 frames of a movie
     };
+    SetProgressReportInterval(std::chrono::milliseconds{0});
     for (const HoldCase& c : cases) {
-        // At one frame a second the GIF's hold is three million pages: a fast machine wrote
-        // the hold at fifteen in under the four reports, and so never saw the cancel.
+        // At one frame a second the GIF's hold is three million pages.
         UseLayout({{MorphTypeMorph, 2'000'000'000, 2, 3}}, 16, 12).settings.fps = 1;
         RecordingCallbacks host;
-        SetReportProgressCallback(CancelAfterAWhile);
-        g_reportsInHold = 0;
-        g_cancelledAt = {};
-        alarm(kTimeIsBounded ? 20 : 200);
-        g_renderStart = std::chrono::steady_clock::now();
+        SetReportProgressCallback(CancelAtTheHundredthReport);
+        g_reports = 0;
+        fake.state().calls.clear();
+        alarm(kTimeIsBounded ? 60 : 600);
         const int result = RenderLayoutToFile(c.type, PathOf("hold.out").c_str(), "");
-        const auto end = std::chrono::steady_clock::now();
         alarm(0);
         EXPECT_EQ(result, c.expected) << c.type;
-        if (kTimeIsBounded) {
-            EXPECT_LT(end - g_renderStart, std::chrono::seconds(3)) << c.type;
-        }
-        if (c.expected == Cancelled) {
-            // Progress kept coming during the hold, and the cancel ended it within a second.
-            EXPECT_GE(g_reportsInHold, CancelAtReport) << c.type;
-            if (kTimeIsBounded) {
-                EXPECT_LT(end - g_cancelledAt, std::chrono::seconds(1)) << c.type;
-            }
-        }
+        EXPECT_LE(g_reports, c.mostReports) << c.type;
+        // The morph's two frames at most, one of them rendered ahead.
+        EXPECT_LE(fake.state().calls.size(), 2u) << c.type;
         if (result == Ok) {
             EXPECT_EQ(OutputFileList().size(), 2u);
             for (const std::string& file : OutputFileList()) std::filesystem::remove(file);
         }
         EXPECT_TRUE(std::filesystem::is_empty(dir)) << c.type;
     }
+    SetProgressReportInterval(DefaultProgressReportInterval);
 }
 
 // The length an uncompressed AVI will have is known before rendering, holds, alpha and both
