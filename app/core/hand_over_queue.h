@@ -61,6 +61,9 @@ class HandOverQueue : public QObject {
 public:
     explicit HandOverQueue(SingleInstance* instance = nullptr, QObject* parent = nullptr);
 
+    // Whether a text handed over names a layout to open: the empty text only brings the window
+    // to the front, and one of another kind is refused.
+    static bool opens(const QByteArray& text);
     // A text a later start handed over (connected to SingleInstance::textReceived): kept, and
     // acted on later, never inside the caller's signal. The empty text only brings the window to
     // the front.

@@ -83,7 +83,7 @@ bool MainApp::initInstance(const std::optional<QByteArray>& commandLine) {
     connect(m_handOvers.get(), &HandOverQueue::textServed, this, &MainApp::forgetHandedOver);
     // Already before the later start is told Ready: once it says Go it counts on this copy,
     // which may end before it reads that Go.
-    connect(m_instance.get(), &SingleInstance::textOffered, this, &MainApp::keepHandedOver);
+    connect(m_instance.get(), &SingleInstance::textOffered, this, &MainApp::keepOffered);
     connect(m_instance.get(), &SingleInstance::textWithdrawn, this, &MainApp::withdrawHandedOver);
     // Before this copy listens: a start it tells "taken" must not be lost to the session's end.
     m_endSignals = std::make_unique<EndSignals>();
@@ -219,6 +219,10 @@ void MainApp::forgetHandedOver(const QByteArray& text) {
                      qPrintable(HandedOverNames({text})), qPrintable(WaitingLayoutsFile()),
                      qPrintable(why));
     }
+}
+
+void MainApp::keepOffered(const QByteArray& text) {
+    if (HandOverQueue::opens(text)) keepHandedOver(text);
 }
 
 void MainApp::withdrawHandedOver(const QByteArray& text) {

@@ -768,14 +768,16 @@ TEST_F(HandOverThroughTheProgram, LayoutsHandedOverAreKeptForTheNextCopyUntilThe
     ASSERT_TRUE(start(own));
     ASSERT_TRUE(runsWith(own));
     QByteArray keptMeanwhile;
+    // A start without a layout between them only brings the window to the front: it leaves
+    // nothing to open, here or in the next copy.
     m_questions.script = [&](const QString&, MessageButtons) {
-        return QuestionsWithStarts::Step{{first, second}, MessageAnswer::No};
+        return QuestionsWithStarts::Step{{first, QString(), second}, MessageAnswer::No};
     };
     m_questions.whileUp = [&] { keptMeanwhile = KeptLayouts(); };
     ShowMessage(frame(), "?", MessageKind::Question, MessageButtons::YesNo);
 
     EXPECT_TRUE(runsWith(second));
-    EXPECT_EQ(m_questions.exits, (QList<int>{0, 0}));
+    EXPECT_EQ(m_questions.exits, (QList<int>{0, 0, 0}));
     EXPECT_EQ(keptMeanwhile,
               EncodeHandOver(QFile::encodeName(first)) + EncodeHandOver(QFile::encodeName(second)));
     EXPECT_FALSE(QFileInfo::exists(WaitingLayoutsFile()));
