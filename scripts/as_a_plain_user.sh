@@ -90,7 +90,9 @@ as_user=(setpriv --reuid="$uid" --regid="$gid" --init-groups)
 [[ "$1" != */* ]] || set -- "$(readlink -f "$1")" "${@:2}"
 "${as_user[@]}" test -x "$1" \
   || { echo "skipped: a plain user cannot run $1 where it lies"; exit 77; }
-run_home="$(mktemp -d -p "$home" run.XXXXXX)"
+# Made by the account itself: its processes can rename what is in its home, and a folder root made
+# there could be swapped for a link before root gave it away.
+run_home="$("${as_user[@]}" mktemp -d -p "$home" run.XXXXXX)"
 # In /tmp, where the tests make the shared folders they move the other user's folders into.
 scratch="$(mktemp -d /tmp/tavrolin-plain-user-XXXXXX)"
 chmod 711 "$scratch"
@@ -102,7 +104,7 @@ mkdir -m 700 "$scratch/others"
 mkdir -m 777 "$scratch/others/"{1..64}
 chown "$other:" "$scratch/others/"{1..64}
 mkdir -m 700 "$scratch/temp"
-chown "$uid:$gid" "$run_home" "$scratch/temp" "$scratch/others"
+chown "$uid:$gid" "$scratch/temp" "$scratch/others"
 if [ -n "${TAVROLIN_SCREENSHOTS:-}" ]; then
   mkdir -p "$TAVROLIN_SCREENSHOTS"
   chown "$uid:$gid" "$TAVROLIN_SCREENSHOTS"

@@ -4,7 +4,8 @@
 # service's, is refused with a message naming it, before anything runs as it or changes; one the
 # script made serves, on the run that made it and on later ones, and so does one an older version
 # made before it marked its accounts, which its shared group lists; a service's made the same way
-# but for that group is refused.
+# but for that group is refused. A process of an account the script serves cannot make the run
+# give it a file of root's.
 # Usage: as_a_plain_user_test.sh
 set -euo pipefail
 [ "$(id -u)" -eq 0 ] || { echo "skipped: making accounts takes root"; exit 77; }
@@ -79,4 +80,23 @@ made+=("$alike")
 useradd --system --user-group --home-dir "/var/lib/$alike" --no-create-home \
   --shell /usr/sbin/nologin "$alike"
 expect_refused "$alike" "a service's made as an older version made its own"
+
+# A process of the account's own (one an earlier run left behind) swaps the folder the run makes
+# in the account's home for a link to a file of root's the moment it is made, as mktemp here
+# lets it: the run gives root's file to no one.
+victim="$scratch/roots-file"
+install -m 600 /dev/null "$victim"
+mkdir "$scratch/racer"
+cat >"$scratch/racer/mktemp" <<RACER
+#!/bin/sh
+made="\$(/usr/bin/mktemp "\$@")"
+case "\$made" in
+  /var/lib/$fresh/*) mv "\$made" "\$made.moved" && ln -s "$victim" "\$made" ;;
+esac
+echo "\$made"
+RACER
+chmod 755 "$scratch" "$scratch/racer" "$scratch/racer/mktemp"
+PATH="$scratch/racer:$PATH" run_as "$fresh" || true
+[ "$(stat -c %U "$victim")" = root ] \
+  || { echo "the run gave root's file to $fresh through a link in its home"; exit 1; }
 echo "the plain-user script runs as its own accounts alone"

@@ -46,6 +46,10 @@ HandOverQueue::HandOverQueue(SingleInstance* instance, QObject* parent)
     connect(&m_retry, &QTimer::timeout, this, &HandOverQueue::serve);
 }
 
+bool HandOverQueue::opens(const QByteArray& text) {
+    return !text.isEmpty() && IsAcceptableHandOverText(text);
+}
+
 void HandOverQueue::add(const QByteArray& text) {
     if (!IsAcceptableHandOverText(text)) return;
     if (m_server != nullptr) m_server->bringToFront();

@@ -61,6 +61,9 @@ class HandOverQueue : public QObject {
 public:
     explicit HandOverQueue(SingleInstance* instance = nullptr, QObject* parent = nullptr);
 
+    // Whether a text handed over names a layout to open: the empty text only brings the window
+    // to the front, and one of another kind is refused.
+    static bool opens(const QByteArray& text);
     // A text a later start handed over (connected to SingleInstance::textReceived): kept, and
     // acted on later, never inside the caller's signal. The empty text only brings the window to
     // the front.
@@ -70,6 +73,10 @@ public:
     // Whether a handed-over text waits or is being opened.
     bool hasWaiting() const { return !m_waiting.isEmpty() || m_opening.has_value(); }
     const QList<QByteArray>& waiting() const { return m_waiting; }
+    // Whether the text waits or is being opened.
+    bool holds(const QByteArray& text) const {
+        return m_waiting.contains(text) || m_opening == text;
+    }
     // A layout opened in the server (by the user or from here): those the user declined before
     // are no longer named.
     void layoutOpened();

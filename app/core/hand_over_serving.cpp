@@ -34,12 +34,23 @@ struct SingleInstance::Reception {
     QByteArray text;
     bool ready = false;  // Ready was sent: only Go may follow
     bool done = false;
+    bool withdrawn = false;  // it ended without Go, and said so
     QDeadlineTimer expiry{ConnectionTimeoutMs};
 };
 
 void SingleInstance::dropHandOvers() {
-    for (const std::shared_ptr<Reception>& reception : std::exchange(m_receptions, {}))
-        if (reception->socket && !reception->done) Drop(reception->socket);
+    for (const std::shared_ptr<Reception>& reception : std::exchange(m_receptions, {})) {
+        if (reception->socket && !reception->done) {
+            withdraw(*reception);
+            Drop(reception->socket);
+        }
+    }
+}
+
+void SingleInstance::withdraw(Reception& reception) {
+    if (!reception.ready || reception.done || reception.withdrawn) return;
+    reception.withdrawn = true;
+    emit textWithdrawn(reception.text);
 }
 
 void SingleInstance::stopListening() {
@@ -70,7 +81,10 @@ void SingleInstance::hearOut(QLocalSocket* socket, Reception& reception) {
         receive(socket, reception);
         if (!reception.done && socket->waitForReadyRead(0)) receive(socket, reception);
     }
-    if (!reception.done) Drop(socket);
+    if (!reception.done) {
+        withdraw(reception);
+        Drop(socket);
+    }
 }
 void SingleInstance::listenAgain() {
     for (const std::unique_ptr<Folder>& folder : m_held) {
@@ -111,6 +125,13 @@ void SingleInstance::acceptConnections(Folder& folder) {
         connect(socket, &QLocalSocket::readyRead, this,
                 [this, socket, reception] { receive(socket, *reception); });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        // A sender that closes without Go (it gave up, or it ended) takes back what it offered;
+        // a Go it sent before it closed is read first.
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket, reception] {
+            if (!reception->ready || reception->done || reception->withdrawn) return;
+            receive(socket, *reception);
+            withdraw(*reception);
+        });
         // Its descriptor is free once the socket is gone: the next start in the backlog is
         // served.
         connect(socket, &QObject::destroyed, this, &SingleInstance::resumeAccepting,
@@ -150,6 +171,7 @@ void SingleInstance::receive(QLocalSocket* socket, Reception& reception) {
         char answer = 0;
         if (socket->bytesAvailable() < 1) return;
         if (socket->read(&answer, 1) != 1 || answer != HandOverGo || socket->bytesAvailable() > 0) {
+            withdraw(reception);
             Drop(socket);
             return;
         }
@@ -170,6 +192,8 @@ void SingleInstance::receive(QLocalSocket* socket, Reception& reception) {
     }
     reception.frame.clear();
     reception.ready = true;
+    // Kept before the sender hears Ready: its Go, once sent, may find this copy gone.
+    emit textOffered(reception.text);
     // A sender that gave up meanwhile has closed: the frame goes with the socket.
     socket->write(&HandOverReady, 1);
     socket->flush();

@@ -29,17 +29,23 @@ void NoteLayoutNotKept(QSettings& settings, const QByteArray& text, const QStrin
                  qPrintable(HandedOverNames({text})), qPrintable(WaitingLayoutsFile()),
                  qPrintable(why));
     QStringList layouts = settings.value(NotKeptLayoutsKey).toStringList();
-    layouts << LayoutShownWhole(text);
+    // Named once, however often it was offered and handed over.
+    if (!layouts.contains(LayoutShownWhole(text))) layouts << LayoutShownWhole(text);
     settings.setValue(NotKeptLayoutsKey, layouts);
     settings.setValue(NotKeptFileKey, ShownFileName(WaitingLayoutsFile()));
     settings.setValue(NotKeptReasonKey, VisibleText(why));
     settings.sync();
 }
 
-void ForgetLayoutNotKept(QSettings& settings, const QByteArray& text) {
+namespace {
+
+// Takes the layouts, as shown, off those noted.
+void ForgetShown(QSettings& settings, const QStringList& shown) {
     if (!settings.childGroups().contains(QLatin1String(NotKeptGroup))) return;
     QStringList layouts = settings.value(NotKeptLayoutsKey).toStringList();
-    if (!layouts.removeOne(LayoutShownWhole(text))) return;
+    const qsizetype before = layouts.size();
+    for (const QString& layout : shown) layouts.removeAll(layout);
+    if (layouts.size() == before) return;
     if (layouts.isEmpty()) {
         settings.remove(NotKeptGroup);
     } else {
@@ -48,14 +54,20 @@ void ForgetLayoutNotKept(QSettings& settings, const QByteArray& text) {
     settings.sync();
 }
 
-LayoutsNotKept TakeLayoutsNotKept(QSettings& settings) {
+}  // namespace
+
+void ForgetLayoutNotKept(QSettings& settings, const QByteArray& text) {
+    ForgetShown(settings, {LayoutShownWhole(text)});
+}
+
+LayoutsNotKept ReadLayoutsNotKept(QSettings& settings) {
     if (!settings.childGroups().contains(QLatin1String(NotKeptGroup))) return {};
-    LayoutsNotKept notKept{settings.value(NotKeptLayoutsKey).toStringList(),
-                           settings.value(NotKeptFileKey).toString(),
-                           settings.value(NotKeptReasonKey).toString()};
-    settings.remove(NotKeptGroup);
-    settings.sync();
-    return notKept;
+    return {settings.value(NotKeptLayoutsKey).toStringList(),
+            settings.value(NotKeptFileKey).toString(), settings.value(NotKeptReasonKey).toString()};
+}
+
+void ForgetLayoutsNotKept(QSettings& settings, const LayoutsNotKept& told) {
+    ForgetShown(settings, told.layouts);
 }
 
 QString NotKeptNotice(const LayoutsNotKept& notKept) {

@@ -17,13 +17,16 @@ void NoteLayoutNotKept(QSettings& settings, const QByteArray& text, const QStrin
 // The layout opened in this copy after all: nothing is told of it.
 void ForgetLayoutNotKept(QSettings& settings, const QByteArray& text);
 
-// What the copy before this one could not keep; told once, it is gone from the settings.
+// What the copy before this one could not keep.
 struct LayoutsNotKept {
     QStringList layouts;
     QString file;
     QString reason;
 };
-LayoutsNotKept TakeLayoutsNotKept(QSettings& settings);
+LayoutsNotKept ReadLayoutsNotKept(QSettings& settings);
+// Told: those layouts are gone from the settings (a start ended before it told them leaves them
+// to the next), and what was noted since stays.
+void ForgetLayoutsNotKept(QSettings& settings, const LayoutsNotKept& told);
 
 // That word in the words of the language loaded; empty when the copy kept all.
 QString NotKeptNotice(const LayoutsNotKept& notKept);

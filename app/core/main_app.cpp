@@ -81,6 +81,10 @@ bool MainApp::initInstance(const std::optional<QByteArray>& commandLine) {
     // this copy ends, the next opens what it had not.
     connect(m_handOvers.get(), &HandOverQueue::textArrived, this, &MainApp::keepHandedOver);
     connect(m_handOvers.get(), &HandOverQueue::textServed, this, &MainApp::forgetHandedOver);
+    // Already before the later start is told Ready: once it says Go it counts on this copy,
+    // which may end before it reads that Go.
+    connect(m_instance.get(), &SingleInstance::textOffered, this, &MainApp::keepOffered);
+    connect(m_instance.get(), &SingleInstance::textWithdrawn, this, &MainApp::withdrawHandedOver);
     // Before this copy listens: a start it tells "taken" must not be lost to the session's end.
     m_endSignals = std::make_unique<EndSignals>();
     connect(m_endSignals.get(), &EndSignals::received, this, &MainApp::endBySignal);
@@ -114,9 +118,13 @@ bool MainApp::initInstance(const std::optional<QByteArray>& commandLine) {
     // it: a start beside a copy that does not answer leaves that copy's layouts to it.
     const bool first = role == InstanceRole::First;
     QSettings notes(QApplication::organizationName(), QApplication::applicationName());
-    const LayoutsNotKept notKept = first ? TakeLayoutsNotKept(notes) : LayoutsNotKept();
-    const QList<QByteArray> kept = first ? TakeWaitingLayouts() : QList<QByteArray>();
-    for (const QByteArray& text : kept) m_handOvers->add(text);
+    const LayoutsNotKept notKept = first ? ReadLayoutsNotKept(notes) : LayoutsNotKept();
+    const QList<QByteArray> kept = first ? WaitingLayouts() : QList<QByteArray>();
+    for (const QByteArray& text : kept) {
+        m_handOvers->add(text);
+        // One the queue does not take opens nowhere: it is kept no longer.
+        if (!m_handOvers->waiting().contains(text)) DropWaitingLayout(text);
+    }
 
     auto settings = std::make_unique<QSettings>(QApplication::organizationName(),
                                                 QApplication::applicationName());
@@ -165,9 +173,12 @@ bool MainApp::initInstance(const std::optional<QByteArray>& commandLine) {
         m_frame->startStartupTimer();
     } else {
         // Said once the window is up, before the start-up action, which would open over them.
-        QTimer::singleShot(0, m_frame.get(), [this, notices] {
+        QTimer::singleShot(0, m_frame.get(), [this, notices, notKept] {
             for (const QString& notice : notices)
                 ShowMessage(m_frame.get(), notice, MessageKind::Warning);
+            // Said: no later start says it again.
+            QSettings told(QApplication::organizationName(), QApplication::applicationName());
+            ForgetLayoutsNotKept(told, notKept);
             m_frame->runStartupAction();
         });
     }
@@ -208,6 +219,16 @@ void MainApp::forgetHandedOver(const QByteArray& text) {
                      qPrintable(HandedOverNames({text})), qPrintable(WaitingLayoutsFile()),
                      qPrintable(why));
     }
+}
+
+void MainApp::keepOffered(const QByteArray& text) {
+    if (HandOverQueue::opens(text)) keepHandedOver(text);
+}
+
+void MainApp::withdrawHandedOver(const QByteArray& text) {
+    // The same layout may wait here from another start.
+    if (m_handOvers && m_handOvers->holds(text)) return;
+    forgetHandedOver(text);
 }
 
 void MainApp::endBySignal(int signal) {

@@ -46,6 +46,10 @@ private:
     // word of it is left where it cannot be kept (layouts_not_kept.h).
     void keepHandedOver(const QByteArray& text);
     void forgetHandedOver(const QByteArray& text);
+    // A later start offers a text: kept as one handed over where it names a layout to open.
+    void keepOffered(const QByteArray& text);
+    // A later start offered a layout and said no Go: it is kept no longer, unless it waits here.
+    void withdrawHandedOver(const QByteArray& text);
     // SIGTERM or SIGHUP: the later starts this copy told Ready are heard out, their layouts kept
     // for the next copy as any other; then the program ends as the signal ends it.
     void endBySignal(int signal);

@@ -768,14 +768,16 @@ TEST_F(HandOverThroughTheProgram, LayoutsHandedOverAreKeptForTheNextCopyUntilThe
     ASSERT_TRUE(start(own));
     ASSERT_TRUE(runsWith(own));
     QByteArray keptMeanwhile;
+    // A start without a layout between them only brings the window to the front: it leaves
+    // nothing to open, here or in the next copy.
     m_questions.script = [&](const QString&, MessageButtons) {
-        return QuestionsWithStarts::Step{{first, second}, MessageAnswer::No};
+        return QuestionsWithStarts::Step{{first, QString(), second}, MessageAnswer::No};
     };
     m_questions.whileUp = [&] { keptMeanwhile = KeptLayouts(); };
     ShowMessage(frame(), "?", MessageKind::Question, MessageButtons::YesNo);
 
     EXPECT_TRUE(runsWith(second));
-    EXPECT_EQ(m_questions.exits, (QList<int>{0, 0}));
+    EXPECT_EQ(m_questions.exits, (QList<int>{0, 0, 0}));
     EXPECT_EQ(keptMeanwhile,
               EncodeHandOver(QFile::encodeName(first)) + EncodeHandOver(QFile::encodeName(second)));
     EXPECT_FALSE(QFileInfo::exists(WaitingLayoutsFile()));
@@ -830,7 +832,7 @@ TEST_F(HandOverThroughTheProgram, ALayoutWaitingInACopyThatEndsOpensInTheNextCop
 
 // A copy ended by a signal that cannot keep the layouts waiting in it (its state folder's name is
 // taken by a file) says on its error output which layouts, where and why, and the next start says
-// it in its window, once.
+// it in its window, once: once it has said it.
 TEST_F(HandOverThroughTheProgram, ACopyEndedBySignalThatCannotKeepItsLayoutsNamesThem) {
     // The layouts are kept in the state folder of a home no other user can change the way to.
     if (PrivateWayBase().isEmpty()) GTEST_SKIP() << NoPrivateWay;
@@ -859,17 +861,24 @@ TEST_F(HandOverThroughTheProgram, ACopyEndedBySignalThatCannotKeepItsLayoutsName
                 said.contains(qt_error_string(ENOTDIR)))
         << said.toStdString();
 
-    for (const bool told : {true, false}) {
-        SCOPED_TRACE(told ? "the next start" : "the start after it");
+    // A start ended before its window was up (killed as it started) leaves them to be said by
+    // the start after it.
+    const struct {
+        const char* start;
+        bool windowUp;
+        bool told;
+    } starts[] = {{"ended", false, false}, {"next", true, true}, {"after", true, false}};
+    for (const auto& s : starts) {
+        SCOPED_TRACE(s.start);
         m_questions.shown.clear();
-        const QString next = layout(told ? "next" : "after");
+        const QString next = layout(s.start);
         ASSERT_TRUE(start(next));
         ASSERT_TRUE(runsWith(next));
         // What a start says, it says as its window is up.
-        QCoreApplication::processEvents();
+        if (s.windowUp) QCoreApplication::processEvents();
         const QStringList notKept = m_questions.shown.filter("could not keep them");
-        EXPECT_EQ(notKept.size(), told ? 1 : 0) << m_questions.shown.join('\n').toStdString();
-        if (told) {
+        EXPECT_EQ(notKept.size(), s.told ? 1 : 0) << m_questions.shown.join('\n').toStdString();
+        if (s.told) {
             EXPECT_TRUE(notKept.value(0).contains(handed) &&
                         notKept.value(0).contains(kept + "/waiting-layouts") &&
                         notKept.value(0).contains(qt_error_string(ENOTDIR)))

@@ -62,12 +62,7 @@ void RecentFileList::clear() {
 
 QString RecentFileList::displayName(int index) const {
     if (index < 0 || index >= m_entries.size()) return QString();
-    const QString text = VisibleName(m_entries[index]);
-    if (text.size() <= DisplayChars) return text;
-    const QString ellipsis = QStringLiteral("...");
-    const int keep = DisplayChars - int(ellipsis.size());
-    const int tail = keep - keep / 3;
-    return text.left(keep - tail) + ellipsis + text.right(tail);
+    return ShortVisibleName(m_entries[index], DisplayChars);
 }
 
 QString RecentFileList::menuText(int index) const {

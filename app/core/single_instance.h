@@ -102,6 +102,12 @@ public:
     QString lockPath() const { return m_lockPath; }
 
 signals:
+    // A text a later start is handing over, before this copy tells it Ready: once the sender says
+    // Go it ends counting on this copy, which may be killed before it reads that Go. Whoever
+    // receives it keeps it where the next copy finds it, inside the signal.
+    void textOffered(const QByteArray& text);
+    // A text offered whose sender said no Go: it opens the layout itself, or it ended.
+    void textWithdrawn(const QByteArray& text);
     // A text a later start handed over, delivered as soon as the sender confirmed it (Go): the
     // sender has ended counting on this copy. Whoever receives it keeps it and acts on it later,
     // never inside the signal.
@@ -148,6 +154,8 @@ private:
     void hearOut(QLocalSocket* socket, Reception& reception);
     // Ends every hand-over under way at once.
     void dropHandOvers();
+    // The hand-over ends without Go: what it offered is withdrawn, once.
+    void withdraw(Reception& reception);
 
     QString m_name;
     std::vector<FolderNames> m_folders;

@@ -224,6 +224,60 @@ TEST(SingleInstance, SecondStartHandsItsPathToTheFirstAsTheSystemsBytes) {
     EXPECT_EQ(info.st_mode & 077, 0u);
 }
 
+// Whether a byte waits to be read on the descriptor.
+bool Readable(int fd) {
+    pollfd waiting{fd, POLLIN, 0};
+    return poll(&waiting, 1, 0) > 0;
+}
+
+// A later start's layout is offered, to be kept for the next copy, before the start hears Ready:
+// once the start says Go it ends counting on this copy, which may be killed before it reads that
+// Go. A start that closes without Go withdraws what it offered; one that says Go hands it over.
+TEST(SingleInstance, OffersAHandOverBeforeReadyAndWithdrawsOneWithoutGo) {
+    QTemporaryDir dir;
+    SingleInstance first("tavrolin", {dir.path()});
+    ASSERT_EQ(first.tryBecomeFirst(), InstanceRole::First);
+    const QByteArray path = QFile::encodeName(first.serverPath());
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+    const QByteArray frame = EncodeHandOver("/a.tvl");
+    for (const bool go : {false, true}) {
+        SCOPED_TRACE(go ? "Go" : "no Go");
+        const FdHandle start(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        ASSERT_EQ(connect(start.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address),
+                  0);
+        QObject scope;
+        QList<QByteArray> offered, withdrawn, received;
+        bool readyBeforeOffered = false;
+        QObject::connect(&first, &SingleInstance::textOffered, &scope, [&](const QByteArray& text) {
+            readyBeforeOffered = Readable(start.get());
+            offered << text;
+        });
+        QObject::connect(&first, &SingleInstance::textWithdrawn, &scope,
+                         [&](const QByteArray& text) { withdrawn << text; });
+        QObject::connect(&first, &SingleInstance::textReceived, &scope,
+                         [&](const QByteArray& text) { received << text; });
+        ASSERT_EQ(send(start.get(), frame.constData(), size_t(frame.size()), MSG_NOSIGNAL),
+                  frame.size());
+        ASSERT_TRUE(WaitFor([&] { return Readable(start.get()); }));
+        EXPECT_EQ(offered, QList<QByteArray>{"/a.tvl"});
+        EXPECT_FALSE(readyBeforeOffered);
+        char ready = 0;
+        ASSERT_EQ(recv(start.get(), &ready, 1, 0), 1);
+        EXPECT_EQ(ready, HandOverReady);
+        if (go) {
+            ASSERT_EQ(send(start.get(), &HandOverGo, 1, MSG_NOSIGNAL), 1);
+        }
+        shutdown(start.get(), SHUT_RDWR);
+        EXPECT_TRUE(WaitFor([&] { return !withdrawn.isEmpty() || !received.isEmpty(); }));
+        // Whatever else the end of the connection brings.
+        for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+        EXPECT_EQ(received, go ? QList<QByteArray>{"/a.tvl"} : QList<QByteArray>());
+        EXPECT_EQ(withdrawn, go ? QList<QByteArray>() : QList<QByteArray>{"/a.tvl"});
+    }
+}
+
 // A first copy that was busy (or stopped) past the sender's limit finds the hand-over when it
 // runs again; the sender has opened the layout itself by then, so this copy must not.
 TEST(SingleInstance, HandOverTheSenderGaveUpIsDropped) {

@@ -115,11 +115,8 @@ QString DropWaitingLayout(const QByteArray& text) {
     return WriteKept(folder, kept);
 }
 
-QList<QByteArray> TakeWaitingLayouts() {
+QList<QByteArray> WaitingLayouts() {
     const PrivateFolder folder = ProgramStateFolder(false);
     if (!folder.fd) return {};
-    const QList<QByteArray> texts = Texts(ReadKept(folder.fd.get()));
-    // Taken once: this copy keeps them again as they wait in it.
-    unlinkat(folder.fd.get(), KeptName, 0);
-    return texts;
+    return Texts(ReadKept(folder.fd.get()));
 }

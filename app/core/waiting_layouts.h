@@ -21,5 +21,6 @@ QString KeepWaitingLayout(const QByteArray& text);
 // open): nothing, or the reason in words it is still kept.
 QString DropWaitingLayout(const QByteArray& text);
 
-// The texts kept, in the order they came; from now on they are no longer kept.
-QList<QByteArray> TakeWaitingLayouts();
+// The texts kept, in the order they came. They stay kept until each one's open has ended: a copy
+// ended before it opened them (killed as it starts) leaves them all to the copy after it.
+QList<QByteArray> WaitingLayouts();

@@ -21,7 +21,7 @@
 namespace {
 
 // The layouts a copy ended by a signal leaves to the next are kept in the state folder in the
-// home, and taken once. Where that folder leads into /tmp (a link that keeps state off a network
+// home. Where that folder leads into /tmp (a link that keeps state off a network
 // home), another user could have made what it leads to: nothing is kept or made there, the
 // reason names the folder on the way that others can change, and a file of layouts put there is
 // never taken, so that no one else chooses what the next copy opens.
@@ -39,8 +39,8 @@ TEST(WaitingLayouts, AreKeptAndTakenOnlyWhereNoOtherUserCanChangeTheWay) {
     for (const QByteArray& layout : layouts) EXPECT_EQ(KeepWaitingLayout(layout), QString());
     EXPECT_EQ(WaitingLayoutsFile(), file);
     EXPECT_TRUE(QFileInfo::exists(file));
-    EXPECT_EQ(TakeWaitingLayouts(), layouts);
-    EXPECT_TRUE(TakeWaitingLayouts().isEmpty());
+    EXPECT_EQ(WaitingLayouts(), layouts);
+    for (const QByteArray& layout : layouts) EXPECT_EQ(DropWaitingLayout(layout), QString());
 
     QTemporaryDir shared(QStringLiteral("/tmp/tavrolin-shared-XXXXXX"));
     ASSERT_TRUE(shared.isValid());
@@ -57,7 +57,7 @@ TEST(WaitingLayouts, AreKeptAndTakenOnlyWhereNoOtherUserCanChangeTheWay) {
     ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
     planted.write(EncodeHandOver("/tmp/chosen-by-someone-else.tvl"));
     planted.close();
-    EXPECT_TRUE(TakeWaitingLayouts().isEmpty());
+    EXPECT_TRUE(WaitingLayouts().isEmpty());
     EXPECT_EQ(DropWaitingLayout("/tmp/chosen-by-someone-else.tvl"), QString());
     EXPECT_TRUE(planted.exists());
 }
@@ -65,7 +65,8 @@ TEST(WaitingLayouts, AreKeptAndTakenOnlyWhereNoOtherUserCanChangeTheWay) {
 // A layout is kept from the moment it arrives until its open has ended, and taken off once then:
 // whatever the copy meets meanwhile (the same layout handed over again, a layout that was never
 // kept), the next copy finds exactly those that had not opened, in the order they came, and no
-// file once none waits.
+// file once none waits. A copy that found them and ended before it opened them (killed as it
+// started) leaves them all to the copy after it.
 TEST(WaitingLayouts, AreKeptFromTheirArrivalUntilTheirOpenHasEnded) {
     if (PrivateWayBase().isEmpty()) GTEST_SKIP() << NoPrivateWay;
     FreshAccount account;
@@ -91,7 +92,9 @@ TEST(WaitingLayouts, AreKeptFromTheirArrivalUntilTheirOpenHasEnded) {
         EXPECT_EQ(QFileInfo::exists(WaitingLayoutsFile()), !c.left.isEmpty());
         QList<QByteArray> left;
         for (const QByteArray& name : c.left) left << "/home/u/" + name + ".tvl";
-        EXPECT_EQ(TakeWaitingLayouts(), left);
+        EXPECT_EQ(WaitingLayouts(), left);
+        EXPECT_EQ(WaitingLayouts(), left);
+        for (const QByteArray& text : left) EXPECT_EQ(DropWaitingLayout(text), QString());
     }
 }
 

@@ -132,6 +132,30 @@ TEST_F(MainFrameTest, RecentListKeepsFourNewestFirst) {
     EXPECT_TRUE(empty.entries().isEmpty());
 }
 
+// A long name is cut for the menu between the characters and escapes it shows, never inside one:
+// no part of an escape reads as part of the name, and no character is split.
+TEST_F(MainFrameTest, RecentEntriesAreCutBetweenWhatTheyShow) {
+    const struct {
+        const char* cut;
+        QByteArray name;
+        QString shown;
+    } cases[] = {
+        {"in an override's escape",
+         "/tmp/aaaaaaaaaa\xe2\x80\xae"
+         "bbbbbbbbbbbb.tvl",
+         QStringLiteral("/tmp/aaaa\u2026bbbbbbbbbbbb.tvl")},
+        {"in a character of two UTF-16 units",
+         "/tmp/abc\xf0\x9f\x98\x80/" + QByteArray(30, 'x') + ".tvl",
+         QStringLiteral("/tmp/abc\u2026") + QString(16, QLatin1Char('x')) + QStringLiteral(".tvl")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cut);
+        RecentFileList list;
+        list.add(c.name);
+        EXPECT_EQ(list.displayName(0), c.shown);
+    }
+}
+
 // A name that is not UTF-8 comes back from the settings as its bytes and shows as the windows
 // show it. Names that read as text stay text there, as every earlier version wrote them, and an
 // entry an earlier version wrote reads as the file it names.

@@ -165,30 +165,30 @@ QString Joined(const ShownPieces& pieces) {
 }
 
 // The name with its start and its larger end around an ellipsis where it is longer than
-// MaxShownFileNameLength: the end holds the file's own name.
-QString Shortened(const QByteArray& name) {
+// `length`: the end holds the file's own name.
+QString Shortened(const QByteArray& name, qsizetype length = MaxShownFileNameLength) {
     // No character or escape takes more than four bytes, nor shows as fewer than one character:
     // of a name of megabytes only its two ends need to be read.
-    constexpr qsizetype Reach = 4 * MaxShownFileNameLength;
+    const qsizetype reach = 4 * length;
     ShownPieces head, tail;
-    if (name.size() <= 2 * Reach) {
+    if (name.size() <= 2 * reach) {
         head = PiecesOfName(name);
     } else {
-        head = PiecesOfName(name.left(Reach));
+        head = PiecesOfName(name.left(reach));
         // The end starts at the start of a character.
-        qsizetype start = name.size() - Reach;
+        qsizetype start = name.size() - reach;
         for (int i = 0; i < 3 && (static_cast<unsigned char>(name[start]) & 0xC0) == 0x80; ++i)
             ++start;
         tail = PiecesOfName(name.mid(start));
     }
     if (tail.empty()) {
-        qsizetype length = 0;
-        for (const QString& piece : head) length += piece.size();
-        if (length <= MaxShownFileNameLength) return InFolderOrder(Joined(head));
+        qsizetype shownLength = 0;
+        for (const QString& piece : head) shownLength += piece.size();
+        if (shownLength <= length) return InFolderOrder(Joined(head));
         tail = head;
     }
-    const qsizetype headRoom = (MaxShownFileNameLength - 1) / 3;
-    const qsizetype tailRoom = MaxShownFileNameLength - 1 - headRoom;
+    const qsizetype headRoom = (length - 1) / 3;
+    const qsizetype tailRoom = length - 1 - headRoom;
     QString start, end;
     for (const QString& piece : head) {
         if (start.size() + piece.size() > headRoom) break;
@@ -269,6 +269,10 @@ QString VisibleText(const QString& text) {
 
 QString VisibleName(const QByteArray& name) {
     return InFolderOrder(Joined(PiecesOfName(name)));
+}
+
+QString ShortVisibleName(const QByteArray& name, qsizetype length) {
+    return Shortened(name, length);
 }
 
 QString PictureTitleToAnsi(const std::string& title) {

@@ -32,6 +32,9 @@ QString VisibleText(const QString& text);
 // visible as above; where it holds right-to-left letters, with marks that keep its folders drawn
 // in their order.
 QString VisibleName(const QByteArray& name);
+// The same, where it is longer than `length` characters, as its start and its larger end around
+// an ellipsis, cut between characters and escapes, never inside one (a short list's entry).
+QString ShortVisibleName(const QByteArray& name, qsizetype length);
 
 // A picture window caption: the words before the first " - " are UTF-8 language text, the file
 // name after it keeps its bytes, made visible as above.
