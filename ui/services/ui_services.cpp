@@ -19,6 +19,7 @@
 #include <QUrl>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -80,6 +81,16 @@ QString AsALabelCopies(QString selected) {
     return selected.replace(QChar::ParagraphSeparator, QLatin1Char('\n'))
         .replace(QChar::LineSeparator, QLatin1Char('\n'))
         .replace(QChar::Nbsp, QLatin1Char(' '));
+}
+
+// The screen's available area less the window frame, where the box itself may lie. At a scale
+// that is no whole number both round to the window system's pixels either way, and the frame
+// could end a pixel onto a panel: a pixel of the area is given up on each side there.
+QRect RoomWithin(const QScreen& screen, const QMargins& frame) {
+    const QRect room = screen.availableGeometry().marginsRemoved(frame);
+    const qreal scale = screen.devicePixelRatio();
+    if (scale == std::floor(scale)) return room;
+    return room.marginsRemoved(QMargins(1, 1, 1, 1));
 }
 
 // What a user copies from the box (a selection of its text, or the whole box where Qt copies it)
@@ -153,7 +164,7 @@ private:
         if (shown == nullptr) return;
         m_fittedFrame = frame();
         if (m_wholeSize.isEmpty()) m_wholeSize = size();
-        const QRect room = shown->availableGeometry().marginsRemoved(*m_fittedFrame);
+        const QRect room = RoomWithin(*shown, *m_fittedFrame);
         if (m_wholeSize.height() > room.height()) {
             if (m_scroll == nullptr) scrollText();
             if (m_scroll != nullptr) {

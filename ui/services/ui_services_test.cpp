@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QUrl>
 #include <QWindow>
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <functional>
@@ -282,9 +283,12 @@ TEST(MessageBoxes, EveryBoxStaysWithinTheScreen) {
                 }
                 if (scroll != nullptr) {
                     // Only where the text goes on below what the box, as tall as the screen
-                    // leaves it (but for a scale's rounding), shows.
+                    // leaves it (but for a scale's rounding, and at a scale that is no whole
+                    // number the pixel it gives up at each edge), shows.
                     EXPECT_GT(label->height(), scroll->viewport()->height());
-                    EXPECT_GE(box->frameGeometry().height(), room.height() - 1);
+                    const qreal scale = box->screen()->devicePixelRatio();
+                    const int givenUp = scale == std::floor(scale) ? 0 : 2;
+                    EXPECT_GE(box->frameGeometry().height(), room.height() - 1 - givenUp);
                     EXPECT_GT(scroll->height(), room.height() / 3);
                 }
                 box->done(0);
