@@ -50,6 +50,7 @@ void SingleInstance::dropHandOvers() {
 void SingleInstance::withdraw(Reception& reception) {
     if (!reception.ready || reception.done || reception.withdrawn) return;
     reception.withdrawn = true;
+    m_offered.removeOne(reception.text);
     emit textWithdrawn(reception.text);
 }
 
@@ -176,6 +177,7 @@ void SingleInstance::receive(QLocalSocket* socket, Reception& reception) {
             return;
         }
         reception.done = true;
+        m_offered.removeOne(reception.text);
         socket->disconnectFromServer();
         emit textReceived(reception.text);
         return;
@@ -192,6 +194,7 @@ void SingleInstance::receive(QLocalSocket* socket, Reception& reception) {
     }
     reception.frame.clear();
     reception.ready = true;
+    m_offered << reception.text;
     // Kept before the sender hears Ready: its Go, once sent, may find this copy gone.
     emit textOffered(reception.text);
     // A sender that gave up meanwhile has closed: the frame goes with the socket.

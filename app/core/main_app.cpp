@@ -210,6 +210,9 @@ void MainApp::keepHandedOver(const QByteArray& text) {
 }
 
 void MainApp::forgetHandedOver(const QByteArray& text) {
+    // Another start that handed over the same layout and was told Ready may still say Go and end,
+    // counting on what is kept.
+    if (m_instance && m_instance->awaitsGo(text)) return;
     QSettings settings(QApplication::organizationName(), QApplication::applicationName());
     ForgetLayoutNotKept(settings, text);
     if (const QString why = DropWaitingLayout(text); !why.isEmpty()) {

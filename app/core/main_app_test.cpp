@@ -37,6 +37,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/core/app_folders_test_support.h"
 #include "app/core/hand_over_frame.h"
@@ -479,6 +480,45 @@ TEST_F(HandOverThroughTheProgram, ALayoutHandedOverAgainWhileItOpensOpensOnce) {
     EXPECT_TRUE(runsWith(handed));
     EXPECT_EQ(againExit, 0);
     EXPECT_EQ(asked, 1);
+}
+
+// Two starts hand over the same layout at once (a double-click made twice) and are both told
+// Ready: the one that gives up without Go leaves the layout kept for the next copy, as the other
+// may still say Go and end, counting on it, before this copy reads that Go.
+TEST_F(HandOverThroughTheProgram, ALayoutOneOfTwoStartsWithdrawsStaysKeptForTheOther) {
+    // The layouts are kept in the state folder of a home no other user can change the way to.
+    if (PrivateWayBase().isEmpty()) GTEST_SKIP() << NoPrivateWay;
+    const QString own = layout("own");
+    const QString handed = layout("handed");
+    ASSERT_TRUE(start(own));
+    ASSERT_TRUE(runsWith(own));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketPath = QFile::encodeName(m_dir.filePath("run/tavrolin.socket"));
+    std::strncpy(address.sun_path, socketPath.constData(), sizeof address.sun_path - 1);
+    const QByteArray bytes = EncodeHandOver(QFile::encodeName(handed));
+    // The later starts' ends of their sockets, driven by hand: each is told Ready.
+    std::vector<FdHandle> peers;
+    for (int i = 0; i < 2; ++i) {
+        FdHandle& peer = peers.emplace_back(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        ASSERT_EQ(
+            ::connect(peer.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(send(peer.get(), bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL),
+                  bytes.size());
+        char ready = 0;
+        ASSERT_TRUE(
+            WaitFor([&] { return ready != 0 || recv(peer.get(), &ready, 1, MSG_DONTWAIT) == 1; }));
+        ASSERT_EQ(ready, HandOverReady);
+    }
+    // The second gives up: once the copy has closed its end, it has taken what it offered back.
+    ASSERT_EQ(shutdown(peers[1].get(), SHUT_WR), 0);
+    char ignored = 0;
+    ASSERT_TRUE(WaitFor([&] { return recv(peers[1].get(), &ignored, 1, MSG_DONTWAIT) == 0; }));
+    EXPECT_EQ(KeptLayouts(), bytes);
+
+    ASSERT_EQ(send(peers[0].get(), &HandOverGo, 1, MSG_NOSIGNAL), 1);
+    EXPECT_TRUE(runsWith(handed));
+    EXPECT_FALSE(QFileInfo::exists(WaitingLayoutsFile()));
 }
 
 // Starts made together while the first copy is busy starting wait for it past the limit; the

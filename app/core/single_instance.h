@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -100,6 +101,9 @@ public:
     QStringList othersFolders() const;
     QString serverPath() const { return m_serverPath; }
     QString lockPath() const { return m_lockPath; }
+    // Whether a sender told Ready with the text may still say Go: what the next copy finds kept
+    // must hold it until then.
+    bool awaitsGo(const QByteArray& text) const { return m_offered.contains(text); }
 
 signals:
     // A text a later start is handing over, before this copy tells it Ready: once the sender says
@@ -163,6 +167,8 @@ private:
     std::vector<PrivateFolder> m_refused;
     // The hand-overs under way, until each is done or closed.
     std::vector<std::shared_ptr<Reception>> m_receptions;
+    // The texts of the senders told Ready that have neither said Go nor withdrawn, once each.
+    QList<QByteArray> m_offered;
     QTimer* m_acceptPause;
     QString m_lockPath;
     QString m_serverPath;
