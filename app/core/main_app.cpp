@@ -121,6 +121,8 @@ bool MainApp::initInstance(const std::optional<QByteArray>& commandLine) {
     const LayoutsNotKept notKept = first ? ReadLayoutsNotKept(notes) : LayoutsNotKept();
     const QList<QByteArray> kept = first ? WaitingLayouts() : QList<QByteArray>();
     for (const QByteArray& text : kept) {
+        // The user opens it again with this start: it opens from the command line, once.
+        if (commandLine && text == *commandLine) continue;
         m_handOvers->add(text);
         // One the queue does not take opens nowhere: it is kept no longer.
         if (!m_handOvers->waiting().contains(text)) DropWaitingLayout(text);
@@ -155,6 +157,8 @@ bool MainApp::initInstance(const std::optional<QByteArray>& commandLine) {
         } else {
             m_frame->openCommandLineText(*commandLine);
         }
+        // Its open has ended: it is kept no longer, unless another start handed it over since.
+        if (kept.contains(*commandLine)) withdrawHandedOver(*commandLine);
     }
 
     CommandBarHost::install();

@@ -521,6 +521,25 @@ TEST_F(HandOverThroughTheProgram, ALayoutOneOfTwoStartsWithdrawsStaysKeptForTheO
     EXPECT_FALSE(QFileInfo::exists(WaitingLayoutsFile()));
 }
 
+// The copy before this one ended (it crashed, or was killed) while a layout handed over to it
+// waited, and the user opens that layout again: this start's own layout is the one kept, and it
+// opens once, its question (a picture it names is missing) asked once.
+TEST_F(HandOverThroughTheProgram, ALayoutKeptFromTheLastCopyThatThisStartOpensOpensOnce) {
+    // The layouts are kept in the state folder of a home no other user can change the way to.
+    if (PrivateWayBase().isEmpty()) GTEST_SKIP() << NoPrivateWay;
+    const QString handed = layout("handed", {}, {"astronaut.jpg"});
+    ASSERT_EQ(KeepWaitingLayout(QFile::encodeName(handed)), QString());
+    int asked = 0;
+    m_questions.script = [&](const QString& text, MessageButtons) {
+        if (text.contains("astronaut.jpg")) ++asked;
+        return QuestionsWithStarts::Step{};
+    };
+    ASSERT_TRUE(start(handed));
+    ASSERT_TRUE(runsWith(handed));
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(QFileInfo::exists(WaitingLayoutsFile()));
+}
+
 // Starts made together while the first copy is busy starting wait for it past the limit; the
 // copy ends before it serves them (it crashed, or was killed), and one of them, or another start,
 // becomes the running copy. The others find it and hand over to it: none runs as a second copy.
