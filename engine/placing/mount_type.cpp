@@ -31,6 +31,24 @@ std::string MountTypeOf(dev_t device) {
     return std::string();
 }
 
+std::string MountRootOf(int fd) {
+    // The mount's number, as the system gives it for each open descriptor.
+    std::istringstream info(ReadSmallFile("/proc/self/fdinfo/" + std::to_string(fd)));
+    std::string key, mount;
+    while (info >> key && key != "mnt_id:") {
+    }
+    if (!(info >> mount)) return std::string();
+    std::istringstream mounts(ReadSmallFile("/proc/self/mountinfo"));
+    std::string line;
+    while (std::getline(mounts, line)) {
+        std::istringstream words(line);
+        std::string id, parent, numbers, root;
+        words >> id >> parent >> numbers >> root;
+        if (id == mount) return root;
+    }
+    return std::string();
+}
+
 namespace {
 
 // f_type of the kernel's exFAT, in linux/magic.h only since Linux 5.7.

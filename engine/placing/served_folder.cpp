@@ -13,6 +13,7 @@
 #include "engine/core/open_by_name.h"
 #include "engine/placing/extended_attributes.h"
 #include "engine/placing/fresh_look.h"
+#include "engine/placing/mount_type.h"
 #include "engine/placing/stored_acl.h"
 
 namespace {
@@ -70,7 +71,9 @@ bool OthersMayChangeNamesIn(int folderFd) {
     if (OthersMayWriteIn(folderFd, folder)) return true;
     // The server reaches the folder by its way from the file system's top: a folder on that way
     // that others may move lets them put one of theirs, and any name in it, where the file's name
-    // leads.
+    // leads. A mount of a folder within the file system (a bind mount) hides the folders above
+    // that one, which the server still goes through.
+    if (MountRootOf(folderFd) != "/") return true;
     FdHandle at;
     for (int current = folderFd;;) {
         FdHandle parent(OpenToReadAt(current, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
