@@ -303,8 +303,9 @@ int ReplacementFile::ReopenMadeFile() {
 
 bool ReplacementFile::HoldsWhatWasWritten() const {
     if (!m_placedDigest || !m_session->onServedFileSystem()) return true;
-    // Opened again since it was written, so that what the driver gives back comes from the disk.
-    const std::optional<ContentDigest> now = ReadFileDigest(m_fd.get());
+    // Opened again since it was written, so that what the driver gives back comes from the disk;
+    // read no further than just past what was written, whatever another user left under its name.
+    const std::optional<ContentDigest> now = ReadFileDigest(m_fd.get(), nullptr, m_made.size);
     return now && *now == *m_placedDigest;
 }
 
