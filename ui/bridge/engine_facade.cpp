@@ -834,8 +834,11 @@ PlannedFile EngineApi::PlanLayoutSave(const char* path) {
     return PlanFile(path);
 }
 
-int EngineApi::WriteWholeFile(const char* path, const std::string& bytes) {
-    ClearPermissionShortfalls();
+namespace {
+
+// A whole file written as every output is, and read back once it has its name where a program
+// serves its file system: the engine's result, the failure recorded.
+int WriteAndReadBack(const char* path, const std::string& bytes) {
     ReplacementFile file;
     if (const int created = file.Create(path); created != Ok) return created;
     if (!file.Write(bytes)) return FileWriteFailed;
@@ -849,11 +852,17 @@ int EngineApi::WriteWholeFile(const char* path, const std::string& bytes) {
     return Ok;
 }
 
+}  // namespace
+
+int EngineApi::WriteWholeFile(const char* path, const std::string& bytes) {
+    ClearPermissionShortfalls();
+    return WriteAndReadBack(path, bytes);
+}
+
 int EngineApi::WriteOwnFile(const char* path, const std::string& bytes) {
     const OwnFileFailure failure;
     const OwnPermissionShortfalls shortfalls;
-    ReplacementFile file;
-    if (file.Create(path) == Ok && file.Write(bytes) && file.Commit()) return 0;
+    if (WriteAndReadBack(path, bytes) == Ok) return 0;
     return failure.failure().error != 0 ? failure.failure().error : EIO;
 }
 

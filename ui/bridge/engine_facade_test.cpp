@@ -47,9 +47,13 @@ TEST(EngineFacade, AWholeFileWrittenThroughAViewIsReadBackOnceItHasItsName) {
         SetReadBackCallForTests(behind::Remove);
         EXPECT_EQ(engine.WriteWholeFile(path.c_str(), "[Desktop Entry]\nName=x\n"),
                   FileWriteFailed);
-        SetReadBackCallForTests(nullptr);
         EXPECT_EQ(LastFileFailure().path, path);
         EXPECT_EQ(LastFileFailure().error, ENOENT);
+        // The program's own files answer the system's error, recording nothing.
+        ClearFileFailure();
+        EXPECT_EQ(engine.WriteOwnFile(path.c_str(), "/a.tvl\n"), ENOENT);
+        EXPECT_EQ(LastFileFailure().error, 0);
+        SetReadBackCallForTests(nullptr);
     }
     std::filesystem::remove_all(real);
 }
