@@ -6,47 +6,61 @@
 #include <sys/sysmacros.h>
 
 #include <array>
+#include <optional>
 #include <sstream>
 #include <string_view>
 
 #include "engine/core/open_by_name.h"
 
-std::string MountTypeOf(dev_t device) {
+namespace {
+
+// A line of /proc/self/mountinfo: its first fields, and the words after them.
+struct MountLine {
+    std::string id, parent, numbers, root;
+    std::istringstream rest;
+};
+
+// The first mount in this machine's table that `wanted` takes, its words after the root there
+// to be read on; none where it takes none.
+template <typename Wanted>
+std::optional<MountLine> FindMount(Wanted wanted) {
     std::istringstream mounts(ReadSmallFile("/proc/self/mountinfo"));
-    const std::string wanted = std::to_string(major(device)) + ":" + std::to_string(minor(device));
     std::string line;
     while (std::getline(mounts, line)) {
-        std::istringstream words(line);
-        std::string id, parent, numbers;
-        words >> id >> parent >> numbers;
-        if (numbers != wanted) continue;
-        // The optional fields end with a lone "-", then the type.
-        std::string word;
-        while (words >> word && word != "-") {
-        }
-        std::string type;
-        words >> type;
-        return type;
+        MountLine mount;
+        mount.rest.str(line);
+        mount.rest >> mount.id >> mount.parent >> mount.numbers >> mount.root;
+        if (wanted(mount)) return mount;
     }
-    return std::string();
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string MountTypeOf(dev_t device) {
+    const std::string wanted = std::to_string(major(device)) + ":" + std::to_string(minor(device));
+    std::optional<MountLine> mount =
+        FindMount([&wanted](const MountLine& line) { return line.numbers == wanted; });
+    if (!mount) return std::string();
+    // The optional fields end with a lone "-", then the type.
+    std::string word;
+    while (mount->rest >> word && word != "-") {
+    }
+    std::string type;
+    mount->rest >> type;
+    return type;
 }
 
 std::string MountRootOf(int fd) {
     // The mount's number, as the system gives it for each open descriptor.
     std::istringstream info(ReadSmallFile("/proc/self/fdinfo/" + std::to_string(fd)));
-    std::string key, mount;
+    std::string key, id;
     while (info >> key && key != "mnt_id:") {
     }
-    if (!(info >> mount)) return std::string();
-    std::istringstream mounts(ReadSmallFile("/proc/self/mountinfo"));
-    std::string line;
-    while (std::getline(mounts, line)) {
-        std::istringstream words(line);
-        std::string id, parent, numbers, root;
-        words >> id >> parent >> numbers >> root;
-        if (id == mount) return root;
-    }
-    return std::string();
+    if (!(info >> id)) return std::string();
+    const std::optional<MountLine> mount =
+        FindMount([&id](const MountLine& line) { return line.id == id; });
+    return mount ? mount->root : std::string();
 }
 
 namespace {
