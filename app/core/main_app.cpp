@@ -117,8 +117,9 @@ bool MainApp::initInstance(const std::optional<QByteArray>& commandLine) {
     // here, after this start's own layout. Only the start that became the running copy takes
     // it: a start beside a copy that does not answer leaves that copy's layouts to it.
     const bool first = role == InstanceRole::First;
-    QSettings notes(QApplication::organizationName(), QApplication::applicationName());
-    const LayoutsNotKept notKept = first ? ReadLayoutsNotKept(notes) : LayoutsNotKept();
+    auto settings = std::make_unique<QSettings>(QApplication::organizationName(),
+                                                QApplication::applicationName());
+    const LayoutsNotKept notKept = first ? ReadLayoutsNotKept(*settings) : LayoutsNotKept();
     const QList<QByteArray> kept = first ? WaitingLayouts() : QList<QByteArray>();
     for (const QByteArray& text : kept) {
         // The user opens it again with this start: it opens from the command line, once.
@@ -128,8 +129,6 @@ bool MainApp::initInstance(const std::optional<QByteArray>& commandLine) {
         if (!m_handOvers->waiting().contains(text)) DropWaitingLayout(text);
     }
 
-    auto settings = std::make_unique<QSettings>(QApplication::organizationName(),
-                                                QApplication::applicationName());
     LoadSharingSettings(*settings);
     PreviewPane::registerFactory();
     TimelinePane::registerFactory();
@@ -181,8 +180,7 @@ bool MainApp::initInstance(const std::optional<QByteArray>& commandLine) {
             for (const QString& notice : notices)
                 ShowMessage(m_frame.get(), notice, MessageKind::Warning);
             // Said: no later start says it again.
-            QSettings told(QApplication::organizationName(), QApplication::applicationName());
-            ForgetLayoutsNotKept(told, notKept);
+            ForgetLayoutsNotKept(*m_frame->settingsStore(), notKept);
             m_frame->runStartupAction();
         });
     }
