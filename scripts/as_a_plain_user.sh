@@ -3,27 +3,31 @@
 # the branches a user without root takes. The user, tavrolin-test-user (made as a system account
 # the first time, with its home in /var/lib), is set up as a user of a Debian desktop is: a home
 # no other user can change the way to, a group of its own as primary group, a umask of 002, and a
-# group shared with another user (nobody). Each run has a fresh home inside that one (HOME and the
-# XDG folders) and a temporary folder of its own, and hands the tests what only root could make
-# for them: the ids of the user's own and shared groups (TAVROLIN_OWN_GROUP,
-# TAVROLIN_SHARED_GROUP) and folders of another user's, open to all, to move where a test needs
-# one (in TAVROLIN_OTHERS_FOLDERS). TAVROLIN_SCREENSHOTS, where set, is made and given to the user.
+# group shared with another user (nobody), tavrolin-test-shared. Every run makes what is missing
+# of these and puts both users in the shared group, whatever an earlier run left. Each run has a
+# fresh home inside that one (HOME and the XDG folders) and a temporary folder of its own, and
+# hands the tests what only root could make for them: the ids of the user's own and shared groups
+# (TAVROLIN_OWN_GROUP, TAVROLIN_SHARED_GROUP) and folders of another user's, open to all, to move
+# where a test needs one (in TAVROLIN_OTHERS_FOLDERS). TAVROLIN_SCREENSHOTS, where set, is made and
+# given to the user.
 # A test that skips for want of that setup (its reason says "for want of setup:") fails the run.
 # The tests run only as an account this script made for them: where one of its name exists that
 # it did not make (a person's, a service's), it stops and says so, having changed nothing.
-# TAVROLIN_PLAIN_USER names another account than tavrolin-test-user, held to the same rule.
+# TAVROLIN_PLAIN_USER names another account than tavrolin-test-user, held to the same rule, and
+# TAVROLIN_PLAIN_SHARED_GROUP another shared group. The account and the groups it makes carry the
+# marks of scripts/test_account_marks.sh.
 # Run as a plain user already, or where the program cannot be run as another user, the test is
 # skipped (exit 77): the ordinary run is that run.
 # Usage: as_a_plain_user.sh PROGRAM [ARGUMENTS ...]
 set -euo pipefail
 [ "$(id -u)" -eq 0 ] || { echo "skipped: not root, so the ordinary run is a plain user's"; exit 77; }
 command -v setpriv >/dev/null || { echo "skipped: no setpriv to become a plain user"; exit 77; }
+source "$(dirname "$0")/test_account_marks.sh"
 user=${TAVROLIN_PLAIN_USER:-tavrolin-test-user}
-shared=tavrolin-test-shared
+shared=${TAVROLIN_PLAIN_SHARED_GROUP:-tavrolin-test-shared}
 other=nobody
 home=/var/lib/$user
-# What the account's comment says, so that whoever meets it knows what made it.
-made_here="Plain user of the tests, made by scripts/as_a_plain_user.sh"
+made_here="$plain_user_comment"
 
 # Why the existing account is not one this script made, where it is not: the script makes a system
 # account without a password, logging in nowhere, with its home here, a group of its own and no
@@ -65,12 +69,22 @@ listed_in_shared_group() {
   [[ ",$members," == *",$user,"* ]]
 }
 
-# Made once, by whichever run comes first.
+listed_in_shared_group_alone() {
+  local member members
+  members="$(getent group "$shared" | cut -d: -f4)"
+  for member in ${members//,/ }; do
+    [ "$member" = "$user" ] || [ "$member" = "$other" ] || return 1
+  done
+}
+
+# Made by whichever run comes first, and checked by every run: an earlier run, or an older version
+# of this script, may have left the shared group without the account.
 {
   flock 9
   if ! id -u "$user" >/dev/null 2>&1; then
     useradd --system --user-group --home-dir "$home" --no-create-home \
       --shell /usr/sbin/nologin --comment "$made_here" "$user"
+    groupmod --password "$made_by_tests_password" "$user"
   else
     reason="$(not_made_here)"
     if [ -n "$reason" ]; then
@@ -78,8 +92,19 @@ listed_in_shared_group() {
         "and the tests run as no other; name another with TAVROLIN_PLAIN_USER" >&2
       exit 1
     fi
+    # One an older version made gets the mark it would get now.
+    [ -n "$(getent passwd "$user" | cut -d: -f5)" ] || usermod --comment "$made_here" "$user"
   fi
-  getent group "$shared" >/dev/null || groupadd --system --users "$user,$other" "$shared"
+  if ! getent group "$shared" >/dev/null; then
+    groupadd --system --password "$made_by_tests_password" --users "$user,$other" "$shared"
+  elif [ "$(getent gshadow "$shared" | cut -d: -f2)" != "$made_by_tests_password" ] \
+    && listed_in_shared_group_alone; then
+    # As an older version made it, with no one in it but the two it puts there.
+    groupmod --password "$made_by_tests_password" "$shared"
+  fi
+  listed_in_shared_group || gpasswd --add "$user" "$shared" >/dev/null
+  [[ ",$(getent group "$shared" | cut -d: -f4)," == *",$other,"* ]] \
+    || gpasswd --add "$other" "$shared" >/dev/null
   install -d -m 700 -o "$user" -g "$user" "$home"
 } 9>/var/lib/tavrolin-test-accounts.lock
 uid="$(id -u "$user")"

@@ -4,13 +4,20 @@
 # service's, is refused with a message naming it, before anything runs as it or changes; one the
 # script made serves, on the run that made it and on later ones, and so does one an older version
 # made before it marked its accounts, which its shared group lists; a service's made the same way
-# but for that group is refused. A process of an account the script serves cannot make the run
-# give it a file of root's.
+# but for that group is refused. Every run it serves finds the account in its shared group, also
+# where the group was left without it. A process of an account the script serves cannot make the
+# run give it a file of root's. The test runs under names of its own, and leaves the real runs'
+# account and group as they were.
 # Usage: as_a_plain_user_test.sh
 set -euo pipefail
 [ "$(id -u)" -eq 0 ] || { echo "skipped: making accounts takes root"; exit 77; }
-script="$(cd "$(dirname "$0")" && pwd)/as_a_plain_user.sh"
+scripts="$(cd "$(dirname "$0")" && pwd)"
+script="$scripts/as_a_plain_user.sh"
+source "$scripts/test_account_marks.sh"
 scratch="$(mktemp -d)"
+# Short and of this run alone: account names take 32 characters at most.
+prefix="tvpu$$"
+shared="$prefix-g"
 made=()
 cleanup() {
   for name in "${made[@]}"; do
@@ -18,16 +25,16 @@ cleanup() {
     groupdel "$name" 2>/dev/null || true
     rm -rf "/var/lib/$name"
   done
+  groupdel "$shared" 2>/dev/null || true
   rm -rf "$scratch"
 }
 trap cleanup EXIT
-# Short and of this run alone: account names take 32 characters at most.
-prefix="tvpu$$"
 
-# run_as NAME: the plain-user script as the account NAME, with a program that says as whom it ran;
-# its status, its output in $scratch/NAME.
+# run_as NAME: the plain-user script as the account NAME, with a program that says as whom and in
+# which groups it ran; its status, its output in $scratch/NAME.
 run_as() {
-  TAVROLIN_PLAIN_USER="$1" bash "$script" /bin/sh -c 'echo "ran as $(id -un)"' \
+  TAVROLIN_PLAIN_USER="$1" TAVROLIN_PLAIN_SHARED_GROUP="$shared" bash "$script" /bin/sh -c \
+    'echo "ran as $(id -un)"; echo "in $(id -Gn)"; echo "shared $TAVROLIN_SHARED_GROUP"' \
     >"$scratch/$1" 2>&1
 }
 # expect_refused NAME: the run fails, names the account, and nothing ran as it or was made for it.
@@ -41,16 +48,20 @@ expect_refused() {
   [ ! -e "/var/lib/$1" ] || { echo "a home was made for $1 ($2)"; exit 1; }
   [ "$(id -Gn "$1")" = "$groups_before" ] || { echo "the groups of $1 ($2) changed"; exit 1; }
 }
+# expect_served NAME: the program runs as NAME, in the shared group, whose id it is handed.
 expect_served() {
   run_as "$1" || { echo "the run as $1 ($2) failed:"; cat "$scratch/$1"; exit 1; }
   grep -qx "ran as $1" "$scratch/$1" \
     || { echo "the program did not run as $1 ($2):"; cat "$scratch/$1"; exit 1; }
+  grep -Eq "^in (.* )?$shared( |$)" "$scratch/$1" \
+    && grep -qx "shared $(getent group "$shared" | cut -d: -f3)" "$scratch/$1" \
+    || { echo "the run as $1 ($2) was not in the group $shared:"; cat "$scratch/$1"; exit 1; }
 }
 
 person="$prefix-p"
 made+=("$person")
 useradd --user-group --create-home --home-dir "$scratch/home" --shell /bin/bash --groups users \
-  "$person"
+  --password "$made_by_tests_password" "$person"
 chmod 750 "$scratch/home"
 expect_refused "$person" "a person's"
 [ "$(stat -c '%U %a' "$scratch/home")" = "$person 750" ] \
@@ -59,26 +70,32 @@ expect_refused "$person" "a person's"
 service="$prefix-s"
 made+=("$service")
 useradd --system --user-group --no-create-home --home-dir /nonexistent \
-  --shell /usr/sbin/nologin "$service"
+  --shell /usr/sbin/nologin --password "$made_by_tests_password" "$service"
 expect_refused "$service" "a service's"
 
 fresh="$prefix-f"
 made+=("$fresh")
 expect_served "$fresh" "made by the run"
 expect_served "$fresh" "made by an earlier run"
+# A group an earlier run left without the account, as the account of a run under other names
+# came and went.
+gpasswd --delete "$fresh" "$shared" >/dev/null
+expect_served "$fresh" "left out of its shared group"
 
 # An older version made its account so, and its shared group with it as a member.
 older="$prefix-o"
 made+=("$older")
 useradd --system --user-group --home-dir "/var/lib/$older" --no-create-home \
-  --shell /usr/sbin/nologin "$older"
-gpasswd --add "$older" tavrolin-test-shared >/dev/null
+  --shell /usr/sbin/nologin --password "$made_by_tests_password" "$older"
+gpasswd --add "$older" "$shared" >/dev/null
 expect_served "$older" "made by an older version"
+[ "$(getent passwd "$older" | cut -d: -f5)" = "$plain_user_comment" ] \
+  || { echo "the account an older version made was not marked as the script's"; exit 1; }
 
 alike="$prefix-a"
 made+=("$alike")
 useradd --system --user-group --home-dir "/var/lib/$alike" --no-create-home \
-  --shell /usr/sbin/nologin "$alike"
+  --shell /usr/sbin/nologin --password "$made_by_tests_password" "$alike"
 expect_refused "$alike" "a service's made as an older version made its own"
 
 # A process of the account's own (one an earlier run left behind) swaps the folder the run makes
@@ -99,4 +116,7 @@ chmod 755 "$scratch" "$scratch/racer" "$scratch/racer/mktemp"
 PATH="$scratch/racer:$PATH" run_as "$fresh" || true
 [ "$(stat -c %U "$victim")" = root ] \
   || { echo "the run gave root's file to $fresh through a link in its home"; exit 1; }
+# The real runs' group, which other runs on the machine may be using now, never met this test's.
+[[ "$(getent group tavrolin-test-shared || true)" != *"$prefix"* ]] \
+  || { echo "the test put its accounts into the real runs' group"; exit 1; }
 echo "the plain-user script runs as its own accounts alone"

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# The plain-user runs pass as on a fresh machine, whatever ran before them. In a private copy of
+# the machine's /etc and /var/lib, so that the machine's own accounts, which other runs may be
+# using, are left alone: scripts/remove_test_accounts.sh removes what the tests made (the plain
+# user an earlier run left, its groups and its home), and nothing else (an account and a group
+# of the tests' names without their marks stay); the test of the
+# plain-user script runs first, then the app's folder tests as the plain user, who is in the
+# shared group and has all they need.
+# Usage: fresh_machine_test.sh APP_TESTS
+set -euo pipefail
+[ "$(id -u)" -eq 0 ] || { echo "skipped: making accounts takes root"; exit 77; }
+scripts="$(cd "$(dirname "$0")" && pwd)"
+if [ "${1:-}" != --inside ]; then
+  unshare --mount --propagation private true 2>/dev/null \
+    || { echo "skipped: no private mount namespace here for a private /etc"; exit 77; }
+  exec unshare --mount --propagation private bash "$0" --inside "$@"
+fi
+app_tests="$(readlink -f "$2")"
+source "$scripts/test_account_marks.sh"
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+cp -a /etc "$scratch/etc"
+mount --bind "$scratch/etc" /etc
+mount -t tmpfs -o mode=755 fresh-machine /var/lib
+
+# What an earlier run left, which the removal takes: the plain user, its groups and its home.
+bash "$scripts/as_a_plain_user.sh" /bin/true >/dev/null
+# What the removal must leave: a look-alike of the plain user and of the shared group, unmarked.
+keep="tvfm$$"
+useradd --system --user-group --no-create-home --home-dir "/var/lib/$keep" \
+  --shell /usr/sbin/nologin --comment "Plain user of the tests" "$keep"
+groupadd --system --users "$keep" "$keep-g"
+bash "$scripts/remove_test_accounts.sh" >/dev/null
+for database in passwd shadow group gshadow; do
+  if getent "$database" | grep -e ":$plain_user_comment:" -e ":$made_by_tests_password:"; then
+    echo "the removal left what the tests made in $database"; exit 1
+  fi
+done
+! getent passwd tavrolin-test-user >/dev/null && ! getent group tavrolin-test-shared >/dev/null \
+  && [ ! -e /var/lib/tavrolin-test-user ] \
+  || { echo "the removal left the plain user, its shared group or its home"; exit 1; }
+getent passwd "$keep" >/dev/null && getent group "$keep-g" >/dev/null \
+  || { echo "the removal took an account or group the tests did not make"; exit 1; }
+userdel "$keep"
+groupdel "$keep-g"
+
+bash "$scripts/as_a_plain_user_test.sh"
+bash "$scripts/as_a_plain_user.sh" "$app_tests" --gtest_filter='AppFolders*' \
+  >"$scratch/app_tests" 2>&1 || { cat "$scratch/app_tests"; exit 1; }
+tail -n 3 "$scratch/app_tests"
+id -Gn tavrolin-test-user | grep -qw tavrolin-test-shared \
+  || { echo "the plain user is not in its shared group: $(id -Gn tavrolin-test-user)"; exit 1; }
+echo "the plain-user runs pass from a fresh machine's accounts"

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Removes the accounts and groups the test scripts made, known by the marks they put on them
+# (scripts/test_account_marks.sh), with the homes scripts/as_a_plain_user.sh made for them in
+# /var/lib: what the tests make outside the build folder, so that the next run starts as on a
+# fresh machine. An account or group without a mark is left as it is, whatever its name.
+# Usage: remove_test_accounts.sh
+set -euo pipefail
+source "$(dirname "$0")/test_account_marks.sh"
+[ "$(id -u)" -eq 0 ] || { echo "removing accounts takes root" >&2; exit 1; }
+
+# Read before an account goes: a group the scripts made may be an account's own group.
+mapfile -t groups < <(getent gshadow | awk -F: -v mark="$made_by_tests_password" \
+  '$2 == mark { print $1 }')
+mapfile -t accounts < <(
+  getent passwd | awk -F: -v mark="$plain_user_comment" '$5 == mark { print $1 }'
+  getent shadow | awk -F: -v mark="$made_by_tests_password" '$2 == mark { print $1 }'
+)
+for account in $(printf '%s\n' "${accounts[@]}" | sort -u); do
+  home="$(getent passwd "$account" | cut -d: -f6)"
+  comment="$(getent passwd "$account" | cut -d: -f5)"
+  # Also where a process of it is left running, as from a run that was killed.
+  userdel --force "$account"
+  # Only the home scripts/as_a_plain_user.sh makes; a test's account looking like another's may
+  # have one elsewhere, which its test removes.
+  if [ "$comment" = "$plain_user_comment" ] && [ "$home" = "/var/lib/$account" ]; then
+    rm -rf --one-file-system "$home"
+  fi
+  echo "removed the account $account"
+done
+for group in "${groups[@]}"; do
+  # Gone with its account already, where it was the account's own.
+  if getent group "$group" >/dev/null; then
+    groupdel "$group"
+    echo "removed the group $group"
+  fi
+done
