@@ -106,13 +106,15 @@ inline bool CanPutOthersFolders() {
 // A group made for the test's lifetime (with groupadd, which takes root), listing `members` by
 // name; with `primaryOfAnotherUser`, also the primary group of a user account made with it; with
 // `sameIdAs`, a second entry for the id of that group. `id()` is empty where it could not be made.
+// Both carry the tests' mark (scripts/test_account_marks.sh), so that what a test killed midway
+// leaves is removed before the next run in CI.
 class TestGroup {
 public:
     explicit TestGroup(const QStringList& members, bool primaryOfAnotherUser = false,
                        std::optional<gid_t> sameIdAs = std::nullopt) {
         static int made = 0;
         const QString name = QStringLiteral("tavrolin-t%1-%2").arg(getpid()).arg(++made);
-        QStringList arguments{"--users", members.join(','), name};
+        QStringList arguments{"--users", members.join(','), "--password", MadeByTests, name};
         if (sameIdAs)
             arguments << "--non-unique"
                       << "--gid" << QString::number(*sameIdAs);
@@ -122,7 +124,7 @@ public:
             m_id = entry->gr_gid;
         if (primaryOfAnotherUser &&
             run("useradd", {"--system", "--no-create-home", "--no-user-group", "--gid", name,
-                            "--shell", "/usr/sbin/nologin", name}))
+                            "--shell", "/usr/sbin/nologin", "--password", MadeByTests, name}))
             m_user = name;
         else if (primaryOfAnotherUser)
             m_id.reset();
@@ -144,6 +146,8 @@ private:
         return tool.waitForFinished(60000) && tool.exitStatus() == QProcess::NormalExit &&
                tool.exitCode() == 0;
     }
+
+    static constexpr const char* MadeByTests = "!made-by-tavrolin-tests";
 
     QString m_name;
     QString m_user;
