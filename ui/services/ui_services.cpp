@@ -194,6 +194,9 @@ private:
         m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_scroll->setWidgetResizable(true);
         delete layout()->replaceWidget(label, m_scroll);
+        // Shown now, with the text in it: a widget added to a box already shown would be shown
+        // only by a call queued for later, and until then the box shows its buttons alone.
+        m_scroll->show();
         m_scroll->setWidget(label);
         label->setWordWrap(true);
         m_scrollBarWidth = m_scroll->verticalScrollBar()->sizeHint().width();

@@ -277,6 +277,8 @@ TEST(MessageBoxes, EveryBoxStaysWithinTheScreen) {
                               .boundingRect(text, Qt::TextWordWrap, label->text())
                               .width(),
                           text.width());
+                // Shown at once, at every size.
+                EXPECT_TRUE(label->isVisible());
                 const auto* scroll = box->findChild<QScrollArea*>(QStringLiteral("MessageScroll"));
                 if (c.scrolls != Scrolls::WhereTooTall) {
                     EXPECT_EQ(scroll != nullptr, c.scrolls == Scrolls::Always);
