@@ -521,6 +521,69 @@ TEST_F(HandOverThroughTheProgram, ALayoutOneOfTwoStartsWithdrawsStaysKeptForTheO
     EXPECT_FALSE(QFileInfo::exists(WaitingLayoutsFile()));
 }
 
+// Watches every event this process delivers, from before the copy reads a later start's layout
+// until the start has read the copy's Ready: whether the copy ever ran on, even for one event,
+// with Ready sent and the layout not kept. A copy killed at that moment would lose it, though the
+// start, told Ready, counts on the copy and ends once it says Go.
+class ReadyBeforeKept : public QObject {
+public:
+    ReadyBeforeKept(int peer, QByteArray layout) : m_peer(peer), m_layout(std::move(layout)) {
+        qApp->installEventFilter(this);
+    }
+    ~ReadyBeforeKept() override { qApp->removeEventFilter(this); }
+    bool seen() const { return m_seen; }
+
+protected:
+    bool eventFilter(QObject*, QEvent*) override {
+        char ready = 0;
+        if (!m_seen && recv(m_peer, &ready, 1, MSG_PEEK | MSG_DONTWAIT) == 1 &&
+            !KeptLayouts().contains(m_layout))
+            m_seen = true;
+        return false;
+    }
+
+private:
+    const int m_peer;
+    const QByteArray m_layout;
+    bool m_seen = false;
+};
+
+// A layout a later start hands over is kept for the next copy before the start hears Ready: the
+// copy may end (killed, its X server gone) at any moment after, before it reads the start's Go.
+TEST_F(HandOverThroughTheProgram, ALayoutIsKeptForTheNextCopyBeforeItsStartIsToldReady) {
+    // The layouts are kept in the state folder of a home no other user can change the way to.
+    if (PrivateWayBase().isEmpty()) GTEST_SKIP() << NoPrivateWay;
+    const QString own = layout("own");
+    const QString handed = layout("handed");
+    ASSERT_TRUE(start(own));
+    ASSERT_TRUE(runsWith(own));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketPath = QFile::encodeName(m_dir.filePath("run/tavrolin.socket"));
+    std::strncpy(address.sun_path, socketPath.constData(), sizeof address.sun_path - 1);
+    const QByteArray bytes = EncodeHandOver(QFile::encodeName(handed));
+    // The later start's end of its socket, driven by hand.
+    const FdHandle peer(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    ASSERT_EQ(::connect(peer.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address),
+              0);
+    char ready = 0;
+    {
+        const ReadyBeforeKept watch(peer.get(), QFile::encodeName(handed));
+        ASSERT_EQ(send(peer.get(), bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL),
+                  bytes.size());
+        ASSERT_TRUE(
+            WaitFor([&] { return recv(peer.get(), &ready, 1, MSG_PEEK | MSG_DONTWAIT) == 1; }));
+        EXPECT_FALSE(watch.seen()) << "the copy ran on with Ready sent and the layout not kept";
+    }
+    ASSERT_EQ(recv(peer.get(), &ready, 1, 0), 1);
+    ASSERT_EQ(ready, HandOverReady);
+    EXPECT_EQ(KeptLayouts(), bytes);
+
+    ASSERT_EQ(send(peer.get(), &HandOverGo, 1, MSG_NOSIGNAL), 1);
+    EXPECT_TRUE(runsWith(handed));
+    EXPECT_FALSE(QFileInfo::exists(WaitingLayoutsFile()));
+}
+
 // The copy before this one ended (it crashed, or was killed) while a layout handed over to it
 // waited, and the user opens that layout again: this start's own layout is the one kept, and it
 // opens once, its question (a picture it names is missing) asked once.
