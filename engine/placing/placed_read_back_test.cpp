@@ -61,3 +61,48 @@ TEST(PlacedReadBackTest, AFileLongerThanTheOneWrittenIsNotReadToItsEnd) {
     std::error_code ignored;
     fs::remove_all(behind, ignored);
 }
+
+namespace {
+
+// The folder behind the view of the test below, for its hook.
+std::string g_behind;
+
+// Another client of the share writes on in the new file under its hidden name, once the program
+// has looked at it, until it is far longer than what was written.
+void GrowTheHiddenFile(const std::string& target) {
+    const std::string name = fs::path(target).filename().string();
+    for (const auto& entry : fs::directory_iterator(g_behind)) {
+        if (entry.path().filename().string().find("." + name + ".") == std::string::npos) continue;
+        fs::resize_file(entry.path(), int64_t{64} << 20);
+        return;
+    }
+    ADD_FAILURE() << "no hidden file of " << name << " in " << g_behind;
+}
+
+}  // namespace
+
+// The same just before a new file takes its name: another client of the share writes on in the
+// file under its hidden name once the program has looked at it (one of a terabyte, or one that
+// grows without end, would do the same as this one of 64 MB). The read-back reads no further than
+// just past what was written: the save fails at once instead of reading on where no Cancel
+// reaches it.
+TEST(PlacedReadBackTest, ANewFileGrownUnderItsHiddenNameIsNotReadToItsEnd) {
+    char pattern[] = "/tmp/tavrolin_read_back_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    g_behind = pattern;
+    {
+        FuseView view(g_behind);
+        if (!view.mounted()) GTEST_SKIP() << view.reason();
+        ReplacementFile file;
+        ASSERT_EQ(file.Create(view.path() + "/lay.tvl"), Ok);
+        ASSERT_TRUE(file.Write(std::string(64 * 1024, 'w')));
+        SetNewFileReadBackCallForTests(GrowTheHiddenFile);
+        const int64_t before = BytesReadSoFar();
+        ASSERT_GE(before, 0) << "no count of the bytes read";
+        EXPECT_FALSE(file.Commit());
+        SetNewFileReadBackCallForTests(nullptr);
+        EXPECT_LT(BytesReadSoFar() - before, int64_t{16} << 20);
+    }
+    std::error_code ignored;
+    fs::remove_all(g_behind, ignored);
+}

@@ -33,6 +33,7 @@ constexpr int MaxNameAttempts = 8;
 
 std::atomic<CompletionCall> g_completionCall{nullptr};
 std::atomic<CompletionCall> g_placingCall{nullptr};
+std::atomic<CompletionCall> g_newFileReadBackCall{nullptr};
 
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -53,6 +54,10 @@ void SetCompletionCallForTests(CompletionCall call) {
 
 void SetPlacingCallForTests(CompletionCall call) {
     g_placingCall = call;
+}
+
+void SetNewFileReadBackCallForTests(CompletionCall call) {
+    g_newFileReadBackCall = call;
 }
 
 ReplacementFile::~ReplacementFile() {
@@ -303,6 +308,7 @@ int ReplacementFile::ReopenMadeFile() {
 
 bool ReplacementFile::HoldsWhatWasWritten() const {
     if (!m_placedDigest || !m_session->onServedFileSystem()) return true;
+    if (const CompletionCall call = g_newFileReadBackCall) call(m_targetPath);
     // Opened again since it was written, so that what the driver gives back comes from the disk;
     // read no further than just past what was written, whatever another user left under its name.
     const std::optional<ContentDigest> now = ReadFileDigest(m_fd.get(), nullptr, m_made.size);

@@ -30,6 +30,9 @@ void SetCopyCallForTests(CompletionCall call);
 // Tests only: called as each new file is about to take its target's name, every look at the name
 // and the way to it done, with the target's path. Null: nothing.
 void SetPlacingCallForTests(CompletionCall call);
+// Tests only: called as each new file on a served file system is about to be read back before it
+// takes its target's name, its look done, with the target's path. Null: nothing.
+void SetNewFileReadBackCallForTests(CompletionCall call);
 
 // A file written beside its target that takes the target's place only when it is complete,
 // so that a failed or cancelled write leaves the older file exactly as it was. Through a
