@@ -66,19 +66,32 @@ grep -qF "message: These layouts were handed to the copy of Tavrolin that ran be
 grep -qxF "layout: none" <<<"$report" \
   || { echo "not_kept: the next start opened a layout kept where others can change the way"; exit 1; }
 
-# Kept: the state folder beside the program, where the build tree lies on a way that no other
-# user can change (each folder on it is the user's or root's, and no one else may write in it).
-state="$(mktemp -d "$(cd "$(dirname "$program")" && pwd)/.x-server-end-state-XXXXXX")"
-trap 'rm -rf "$scratch" "$state"' EXIT
-folder="$state"
-while [ "$folder" != / ]; do
-  read -r owner mode <<<"$(stat -c '%u %a' "$folder")"
-  if { [ "$owner" != "$(id -u)" ] && [ "$owner" != 0 ]; } || [ $((8#$mode & 8#022)) -ne 0 ]; then
-    echo "skipped: other users can change $folder, on the way to the program, where layouts are kept"
-    exit 77
+# Kept: the state folder on a way that no other user can change (each folder on it is the user's
+# or root's, and no one else may write in it): beside the program, or where the build tree lies
+# under a folder open to all (/tmp), in the user's home as the system knows it.
+on_private_way() {
+  local folder="$1" owner mode
+  while [ "$folder" != / ]; do
+    read -r owner mode <<<"$(stat -c '%u %a' "$folder")"
+    if { [ "$owner" != "$(id -u)" ] && [ "$owner" != 0 ]; } || [ $((8#$mode & 8#022)) -ne 0 ]; then
+      return 1
+    fi
+    folder="$(dirname "$folder")"
+  done
+}
+state=
+for base in "$(cd "$(dirname "$program")" && pwd)" "$(getent passwd "$(id -u)" | cut -d: -f6)"; do
+  if [ -d "$base" ] && [ -w "$base" ] && on_private_way "$base"; then
+    state="$(mktemp -d "$base/.x-server-end-state-XXXXXX")"
+    break
   fi
-  folder="$(dirname "$folder")"
 done
+[ -n "$state" ] || {
+  echo "failed: for want of setup: neither the program's folder nor the user's home lies on a" \
+    "way that only this user and root can change, where layouts are kept"
+  exit 1
+}
+trap 'rm -rf "$scratch" "$state"' EXIT
 session kept XDG_STATE_HOME="$state"
 report="$(cat "$scratch/kept-next.out")"
 grep -q "^message: .*ended before it could open them: *first\.tvl *second\.tvl *They open now\.$" \
