@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/engine_result.h"
+#include "engine/core/file_failure.h"
 #include "engine/placing/replacement_file.h"
 #include "engine/placing/write_plan.h"
 #include "tests/support/file_acls.h"
@@ -90,12 +91,16 @@ void SwapInALink(const std::string& target) {
 struct Moment {
     const char* name;
     void (*set)(CompletionCall);
+    // What the failure says: the link was found under the hidden name, and left there; or it
+    // took the target's name as the rename moved it there. 0: the system's own reason (closing
+    // the new file through a view that finds a link under its name fails with EIO).
+    int error;
 };
 
 const Moment Moments[] = {
-    {"as the new file is complete", SetCompletionCallForTests},
-    {"as it is read back by its hidden name", SetHoldingCallForTests},
-    {"just before it takes its name", SetPlacingCallForTests},
+    {"as the new file is complete", SetCompletionCallForTests, 0},
+    {"as it is read back by its hidden name", SetHoldingCallForTests, NewFileSwappedError},
+    {"just before it takes its name", SetPlacingCallForTests, PlacedFileSwappedError},
 };
 
 class ViewShownAsOwnTest : public ::testing::Test {
@@ -175,6 +180,7 @@ TEST_F(ViewShownAsOwnTest, ALinkInPlaceOfTheNewFileNeverChangesTheFileItLeadsTo)
                 const Look before = LookAt(g_leadsTo);
                 const AgreedTarget agreed(PlanFile(target));
                 ReplacementFile file;
+                ClearFileFailure();
                 ASSERT_EQ(file.Create(target), Ok);
                 ASSERT_TRUE(file.Write("rendered by the user"));
                 moment.set(SwapInALink);
@@ -184,6 +190,9 @@ TEST_F(ViewShownAsOwnTest, ALinkInPlaceOfTheNewFileNeverChangesTheFileItLeadsTo)
                                             : ReplacementFile::Placement::Failed);
                 moment.set(nullptr);
                 EXPECT_NE(placed, ReplacementFile::Placement::Placed);
+                if (moment.error != 0) {
+                    EXPECT_EQ(LastFileFailure().error, moment.error);
+                }
                 const Look after = LookAt(g_leadsTo);
                 EXPECT_EQ(after.mode, before.mode) << std::oct << after.mode;
                 EXPECT_EQ(after.bytes, before.bytes);
