@@ -48,9 +48,14 @@ constexpr int TargetChangedError = -9;
 // other bytes than were written to it: the driver did not keep them.
 constexpr int BytesNotKeptError = -10;
 // A file a save or render put in place on a file system that a program in user space serves,
-// read back once all its files were in place, held other bytes than were written to it: that
-// program changed it after it took its name, or another program or user changed or replaced it.
+// read back through its name once it was in place (and again once all its files were), held other
+// bytes than were written to it: that program changed it, or another program or user changed or
+// replaced it.
 constexpr int BytesChangedInPlaceError = -11;
+// The target's name, looked at just after the new file took it, named another file: another
+// program or user put it under the new file's name, or the target's, as the new file was renamed,
+// and it has the name now, in place of any file that had it before.
+constexpr int PlacedFileSwappedError = -12;
 
 void ClearFileFailure();
 void RecordFileFailure(std::string_view path, int error, int line = 0) noexcept;

@@ -7,7 +7,6 @@
 #include "engine/layout_files/layout_file_constants.h"
 #include "engine/layout_files/layout_keywords.h"
 #include "engine/layout_files/morph_xml.h"
-#include "engine/placing/placed_read_back.h"
 #include "engine/placing/replacement_file.h"
 #include "engine/text/xml_values.h"
 
@@ -107,7 +106,6 @@ int WriteLayoutFile(const std::string& path, Layout& layout, const AgreedTarget&
     ReplacementFile file;
     if (file.Create(path) != Ok) return FileOpenFailed;
     if (!file.Write(text)) return FileWriteFailed;
-    const bool readBack = file.InServedFolder();
     switch (file.CommitOver(agreed)) {
         case ReplacementFile::Placement::Placed:
             break;
@@ -117,11 +115,6 @@ int WriteLayoutFile(const std::string& path, Layout& layout, const AgreedTarget&
         case ReplacementFile::Placement::Failed:
             return FileWriteFailed;
     }
-    if (readBack)
-        if (const int error =
-                ReadBackPlacedFile(path, file.PlacedDigest(), file.PlacedIdentity()->size);
-            error != 0)
-            return FileFailed(FileWriteFailed, path, error);
     if (written != nullptr) {
         written->reset();
         if (const std::optional<FileIdentity>& identity = file.PlacedIdentity())

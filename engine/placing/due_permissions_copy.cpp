@@ -132,10 +132,15 @@ bool ReplacementFile::TakeCopyWith(const DuePermissions& due, bool giveByCalls,
         };
         // Judged while it is empty: a share that makes every new file its own way gives the copy
         // no more than the file made, and its bytes would be written a second time for nothing.
-        taken =
-            (!giveByCalls || (LookAtOpenFile(copy.get(), &info) == 0 &&
-                              (copyGiven.bitsTaken || held(info.st_mode) > held(first.st_mode)))) &&
-            CopyBytes(m_fd.get(), copy.get()) == 0 && ::fsync(copy.get()) == 0;
+        // Made without calls, it is judged as it was made, before anyone else could reach it:
+        // taken unless it has no more than the file made (neither the bits asked, nor more of the
+        // due ones, nor another group).
+        const bool worth =
+            giveByCalls ? LookAtOpenFile(copy.get(), &info) == 0 &&
+                              (copyGiven.bitsTaken || held(info.st_mode) > held(first.st_mode))
+                        : held(made.st_mode) > held(first.st_mode) ||
+                              (made.st_mode & 0777) == bits || made.st_gid != first.st_gid;
+        taken = worth && CopyBytes(m_fd.get(), copy.get()) == 0 && ::fsync(copy.get()) == 0;
     }
     if (!taken) {
         // Removed only while its name still shows the copy as it was made.

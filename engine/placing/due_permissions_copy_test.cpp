@@ -138,8 +138,9 @@ void Made(const std::string& path) {
 // A user saves over their own file of a group of theirs other than their own group (0664
 // user:private) on a share that refuses chmod, where the copy with the due permissions is made.
 // While the copy is there and filled, another member of the user's own group cannot open it
-// (it is made in the user's group without the group's bits, and only then given the file's
-// group); the file is placed with all the share would give, and that is recorded.
+// (it is made in the user's group without the group's bits; the share's server would give it the
+// file's group by its name, so it is not asked to); the file is placed with all it could be made
+// with, and what it lacks is recorded.
 TEST_F(ReplacementFileTest, TheCopyIsNoOtherGroupsWhileItIsFilled) {
     if (::geteuid() != 0) GTEST_SKIP() << "acting as plain users takes root";
     const uid_t user = OtherUserId();
@@ -199,7 +200,7 @@ TEST_F(ReplacementFileTest, TheCopyIsNoOtherGroupsWhileItIsFilled) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     struct stat info {};
     ASSERT_EQ(::stat((dir + "layout.tvl").c_str(), &info), 0);
-    EXPECT_EQ(info.st_gid, Private);
+    EXPECT_EQ(info.st_gid, user);
     EXPECT_EQ(info.st_mode & 07777, 0604u) << std::oct << (info.st_mode & 07777);
     EXPECT_EQ(Read(dir + "layout.tvl"), "saved");
     EXPECT_EQ(Names(), std::vector<std::string>{"layout.tvl"});

@@ -51,18 +51,6 @@ std::string MountTypeOf(dev_t device) {
     return type;
 }
 
-std::string MountRootOf(int fd) {
-    // The mount's number, as the system gives it for each open descriptor.
-    std::istringstream info(ReadSmallFile("/proc/self/fdinfo/" + std::to_string(fd)));
-    std::string key, id;
-    while (info >> key && key != "mnt_id:") {
-    }
-    if (!(info >> id)) return std::string();
-    const std::optional<MountLine> mount =
-        FindMount([&id](const MountLine& line) { return line.id == id; });
-    return mount ? mount->root : std::string();
-}
-
 namespace {
 
 // f_type of the kernel's exFAT, in linux/magic.h only since Linux 5.7.

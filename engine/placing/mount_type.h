@@ -9,11 +9,6 @@
 // a share's server is never asked. Empty when it is not listed.
 std::string MountTypeOf(dev_t device);
 
-// The folder of its file system that the mount holding the descriptor's file or folder shows as
-// its top, as /proc/self/mountinfo names it: "/" where it shows the whole file system, another
-// folder for a bind mount of a folder within it. Empty when it is not listed.
-std::string MountRootOf(int fd);
-
 // Whether that type is any driver's in user space (FUSE), which may keep no change times.
 bool IsFuseType(const std::string& type);
 

@@ -45,7 +45,7 @@ enum class ShortfallReason : unsigned {
     // file has none of them.
     AttributesUnlisted = 1u << 9,
     // The file was made in a folder on a file system that a program serves, which carries out a
-    // change of a file's ACL, attributes or owner by its name, where other users may change names:
+    // change of a file's ACL, attributes or owner by its name, whatever has that name by then:
     // it has only the bits and group it was made with, so the users and groups the replaced file's
     // ACL named lost their rights, and its user attributes (AttributesLost) and owner were not
     // given.

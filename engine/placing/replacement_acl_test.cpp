@@ -90,13 +90,14 @@ TEST_F(ReplacementFileTest, AnAclOfHundredsOfReadersIsKeptWhole) {
     }
 }
 
-// A share that keeps no ACL a program gives loses the users and groups the replaced file's ACL
-// named, and the file lets in none of them whom the ACL kept out: where it kept out a user (who
-// may be in the group) or a group whom the group's or everyone's rights let in, those rights go
-// too. On a share that also shows every file with rights it was not given, as a FAT volume gives
-// every file its own, the file lets in whom the ACL kept out all the same, and that is told
-// besides; an ACL that only named a reader lets in no one new there. The file's ACL is read
-// through the share, as a FAT volume's driver shows none.
+// A share (a file system that a program serves, where no ACL is given, as its server would give it
+// by the file's name) loses the users and groups the replaced file's ACL named, and the file lets
+// in none of them whom the ACL kept out: where it kept out a user (who may be in the group) or a
+// group whom the group's or everyone's rights let in, those rights go too. On a share that also
+// shows every file with rights it was not given, as a FAT volume gives every file its own, the file
+// lets in whom the ACL kept out all the same, and that is told besides; an ACL that only named a
+// reader lets in no one new there. The file's ACL is read through the share, as a FAT volume's
+// driver shows none.
 TEST_F(ReplacementFileTest, AnAclTheShareRefusesLetsInNoOneItKeptOutOrIsTold) {
     if (!SetAcl(dir, "u::rwx") || AclText(dir).empty()) GTEST_SKIP() << NoAclReason;
     const std::string real = dir + "out.gif";
@@ -139,9 +140,9 @@ TEST_F(ReplacementFileTest, AnAclTheShareRefusesLetsInNoOneItKeptOutOrIsTold) {
                 ASSERT_EQ(shortfalls.size(), 1u);
                 EXPECT_EQ(shortfalls[0].path, path);
                 EXPECT_EQ(std::to_string(shortfalls[0].lacking.reasons),
-                          decided && c.letIn ? Reasons({ShortfallReason::AclRefused,
+                          decided && c.letIn ? Reasons({ShortfallReason::NotGivenByName,
                                                         ShortfallReason::FixedByFileSystem})
-                                             : Reasons({ShortfallReason::AclRefused}));
+                                             : Reasons({ShortfallReason::NotGivenByName}));
             }
         }
     }

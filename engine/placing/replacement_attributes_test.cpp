@@ -27,9 +27,10 @@ namespace fs = std::filesystem;
 namespace {
 
 // The user's own attributes of a replaced file (a file manager's tags, the address it came
-// from) are kept by a save or render, as getfattr reads them. Where the file system will not take
-// them (a share that keeps attributes read-only), the file is placed all the same and they are
-// named. A share that keeps no attributes at all shows the file with none, and none are missed.
+// from) are kept by a save or render, as getfattr reads them. Through a share (a file system that a
+// program serves, whose server would give them by the file's name) none are given, the file is
+// placed all the same and they are named. A share that keeps no attributes at all shows the file
+// with none, and none are missed.
 TEST_F(ReplacementFileTest, TheUsersAttributesAreKeptOrNamed) {
     Put(dir + "probe", "");
     if (!SetAttribute(dir + "probe", "user.probe", "1")) GTEST_SKIP() << NoAttributesReason;
@@ -75,7 +76,7 @@ TEST_F(ReplacementFileTest, TheUsersAttributesAreKeptOrNamed) {
             }
             ASSERT_EQ(shortfalls.size(), 1u);
             EXPECT_EQ(std::to_string(shortfalls[0].lacking.reasons),
-                      Reasons({ShortfallReason::AttributesLost}));
+                      Reasons({ShortfallReason::AttributesLost, ShortfallReason::NotGivenByName}));
             std::vector<std::string> lost = shortfalls[0].lacking.attributes;
             std::sort(lost.begin(), lost.end());
             EXPECT_EQ(lost, names);

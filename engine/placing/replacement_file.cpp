@@ -23,6 +23,7 @@
 #include "engine/placing/fresh_look.h"
 #include "engine/placing/leftover_marks.h"
 #include "engine/placing/permission_shortfalls.h"
+#include "engine/placing/placed_read_back.h"
 #include "engine/placing/swept_folders.h"
 #include "engine/placing/temporary_files.h"
 
@@ -33,7 +34,7 @@ constexpr int MaxNameAttempts = 8;
 
 std::atomic<CompletionCall> g_completionCall{nullptr};
 std::atomic<CompletionCall> g_placingCall{nullptr};
-std::atomic<CompletionCall> g_newFileReadBackCall{nullptr};
+std::atomic<CompletionCall> g_holdingCall{nullptr};
 
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -56,8 +57,8 @@ void SetPlacingCallForTests(CompletionCall call) {
     g_placingCall = call;
 }
 
-void SetNewFileReadBackCallForTests(CompletionCall call) {
-    g_newFileReadBackCall = call;
+void SetHoldingCallForTests(CompletionCall call) {
+    g_holdingCall = call;
 }
 
 ReplacementFile::~ReplacementFile() {
@@ -212,6 +213,7 @@ ReplacementFile::Placement ReplacementFile::Place(const AgreedTarget* agreed) {
         return Placement::Failed;
     }
     if (const std::optional<Placement> ended = HoldToTheLook(agreed, &whileFree)) return *ended;
+    const bool served = m_session->onServedFileSystem();
     if (const int moved = MoveIntoPlace(whileFree); moved != 0) {
         if (moved == EEXIST && whileFree) {
             Discard();
@@ -221,6 +223,17 @@ ReplacementFile::Placement ReplacementFile::Place(const AgreedTarget* agreed) {
         Discard();
         return Placement::Failed;
     }
+    // Its server shows whatever file has the name, and another user may have written into the
+    // file made, or put another under its name, up to the rename: only bytes read back through the
+    // name it took are told as written, whichever writer placed them.
+    if (served)
+        if (const int read = ReadBackPlacedFile(m_targetPath, m_placedDigest, m_made.size);
+            read != 0) {
+            NoteFailure(read);
+            CloseHandles(false);
+            m_identity.reset();
+            return Placement::Failed;
+        }
     // Only once it is in place: a file kept out of it is no one's to read.
     if (lacking.Any()) RecordPermissionShortfall(m_targetPath, m_fd.get(), lacking);
     CloseHandles(false);
@@ -278,14 +291,17 @@ std::optional<ReplacementFile::Placement> ReplacementFile::HoldToAgreement(
 
 int ReplacementFile::HoldMadeFile(const std::optional<FileIdentity>& replaced, Shortfall* lacking) {
     if (const int opened = ReopenMadeFile(); opened != 0) return opened;
-    const bool byName = !m_session->othersMayChangeNames();
+    // Its server carries out a call on the file by whatever has its name by then, a link to
+    // another file included, however the folder shows itself (a view may show a group's folder
+    // as the user's alone): no call on the file may go by its name there, and a copy made with its
+    // permissions from its start takes its place, and is what its name is read back as.
+    const bool byName = !m_session->onServedFileSystem();
     if (!byName) {
-        // No call on the file may go by its name: a copy made with its permissions from its start
-        // takes its place, and is what its name is read back as.
         *lacking = GiveDuePermissionsByCopy(replaced);
         CloseHandles(false);
         if (const int opened = ReopenMadeFile(); opened != 0) return opened;
     }
+    if (const CompletionCall call = g_holdingCall) call(m_targetPath);
     if (!HoldsWhatWasWritten()) return BytesNotKeptError;
     // Once the bytes under its name are known to be those written: nothing is given to a file
     // that another program or user put there.
@@ -308,7 +324,6 @@ int ReplacementFile::ReopenMadeFile() {
 
 bool ReplacementFile::HoldsWhatWasWritten() const {
     if (!m_placedDigest || !m_session->onServedFileSystem()) return true;
-    if (const CompletionCall call = g_newFileReadBackCall) call(m_targetPath);
     // Opened again since it was written, so that what the driver gives back comes from the disk;
     // read no further than just past what was written, whatever another user left under its name.
     const std::optional<ContentDigest> now = ReadFileDigest(m_fd.get(), nullptr, m_made.size);
@@ -385,6 +400,7 @@ int ReplacementFile::MoveIntoPlace(bool whileFree) {
     const int placed = LookAtMadeFile(m_targetName, &info);
     m_session.reset();
     if (placed == 0) m_identity = IdentityOf(info);
+    if (placed == NewFileSwappedError) return PlacedFileSwappedError;
     return placed == ENOENT ? NewFileSwappedError : placed;
 }
 

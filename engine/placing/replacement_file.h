@@ -30,9 +30,10 @@ void SetCopyCallForTests(CompletionCall call);
 // Tests only: called as each new file is about to take its target's name, every look at the name
 // and the way to it done, with the target's path. Null: nothing.
 void SetPlacingCallForTests(CompletionCall call);
-// Tests only: called as each new file on a served file system is about to be read back before it
-// takes its target's name, its look done, with the target's path. Null: nothing.
-void SetNewFileReadBackCallForTests(CompletionCall call);
+// Tests only: called as each new file, opened again by its hidden name once it has the
+// permissions it takes there, is about to be read back through that name, with the target's path.
+// Null: nothing.
+void SetHoldingCallForTests(CompletionCall call);
 
 // A file written beside its target that takes the target's place only when it is complete,
 // so that a failed or cancelled write leaves the older file exactly as it was. Through a
@@ -58,9 +59,13 @@ void SetNewFileReadBackCallForTests(CompletionCall call);
 // put in place once the target's path no longer leads to the folder it was made in (another
 // program or user moved, renamed or replaced that folder): the write fails, and the file made is
 // removed from wherever the folder is now.
-// On a FAT or exFAT volume that a driver in user space serves, the file made is read back just
-// before it takes its name, and one that does not hold the bytes written fails the write
-// (BytesNotKeptError), the target left as it was.
+// On a file system that a program in user space serves (FUSE), which carries out every call by
+// the file's name, no call on the file made goes to it by its name: it takes its name as a copy
+// made with its due bits and group from its start, and is given no ACL, attributes or owner. There
+// it is read back just before it takes its name, and one that does not hold the bytes written
+// fails the write (BytesNotKeptError), the target left as it was; and read back again through the
+// name it took, so that a write is told as done only where that name holds the bytes written
+// (BytesChangedInPlaceError, placed_read_back.h, fails it otherwise).
 // Every failure records the target's path and the system's error (file_failure.h).
 class ReplacementFile {
 public:
@@ -115,7 +120,9 @@ public:
     // sweep judges it (leftover_sweep.h).
     void Discard();
 
-    // Commit, but only over what the user agreed to replace (CheckAgreedTarget): Placed; Kept
+    // Commit, but only over what the user agreed to replace (CheckAgreedTarget): Placed (on a
+    // file system a program serves, only once the name it took reads back as the bytes written,
+    // else Failed, the new file in place but not told as written); Kept
     // when something else is really there (another program put a file there meanwhile, up to the
     // last look at the name, just before the rename), the new file then removed and the target
     // left as it is; Failed as Commit, when the target's name cannot be read, and when the path
@@ -161,8 +168,9 @@ private:
     std::optional<Placement> HoldToAgreement(const AgreedTarget& agreed, bool* whileFree);
     // Renames the file made to the target's name (`whileFree`: only while nothing has that
     // name, where the file system can tell at once) and reads its identity there: 0; EEXIST
-    // where another file took the free name, which is left there; or the system's error
-    // (NewFileSwappedError, file_failure.h).
+    // where another file took the free name, which is left there; PlacedFileSwappedError where
+    // the name then names another file; or the system's error (NewFileSwappedError where nothing
+    // was there to rename, file_failure.h).
     int MoveIntoPlace(bool whileFree);
     // Removes the file made while its temporary name names it: false when something may remain.
     bool RemoveMadeFile();
@@ -176,7 +184,7 @@ private:
     // NewFileSwappedError or the system's error.
     int ReopenMadeFile();
     // Whether the file made, opened again, gives back the bytes written to it (their digest),
-    // where its folder is on a FAT or exFAT volume that a driver in user space serves: such a
+    // where its folder is on a file system that a program in user space serves: a FAT or exFAT
     // driver may put a write elsewhere (fusefat, going back within a cluster) and say nothing.
     // Elsewhere, and for a file a library wrote itself, there is nothing to hold it to: true.
     bool HoldsWhatWasWritten() const;
@@ -187,7 +195,7 @@ private:
     // what was due), which is recorded once the file is in place.
     Shortfall GiveDuePermissions(const std::optional<FileIdentity>& agreed);
     // GiveDuePermissions where no call on the file made may go by its name (a folder on a file
-    // system that a program serves, where others may change names): a copy made with the bits
+    // system that a program serves): a copy made with the bits
     // and group due from its start takes its place, and what it lacks is recorded; where the file
     // system decides every file's permissions, or the file made has the due ones already, no copy.
     Shortfall GiveDuePermissionsByCopy(const std::optional<FileIdentity>& agreed);

@@ -361,9 +361,9 @@ TEST_F(ReplacementFileTest, AGroupTheUserMayNotGiveTakesOnlyItsOwnRights) {
     }
 }
 
-// Root's save over a user's file through a share that will not give files away (one that
-// refuses chown, or squashes root) leaves the new file root's: the owner is read back, and the
-// save records the user it was due to and the owner it has.
+// Root's save over a user's file through a share (here one that would refuse chown anyway) leaves
+// the new file root's: its server would give the owner by the file's name, so it is not asked, and
+// the save records that the file has only what it was made with, and the owner it has.
 TEST_F(ReplacementFileTest, AnOwnerTheShareRefusesIsRecorded) {
     if (::geteuid() != 0) GTEST_SKIP() << "giving a file away takes root";
     FuseView view(dir, {"--chown-deny"});
@@ -381,9 +381,8 @@ TEST_F(ReplacementFileTest, AnOwnerTheShareRefusesIsRecorded) {
     ASSERT_EQ(::stat((dir + "layout.tvl").c_str(), &info), 0);
     EXPECT_EQ(info.st_uid, 0u);
     EXPECT_EQ(info.st_mode & 07777, 0644u);
-    EXPECT_EQ(Described(PermissionShortfalls()), Reasons({ShortfallReason::OwnerRefused}) +
-                                                     " group 0 owner " + std::to_string(user) +
-                                                     " | 0:0 644;");
+    EXPECT_EQ(Described(PermissionShortfalls()),
+              Reasons({ShortfallReason::NotGivenByName}) + " group 0 owner 0 | 0:0 644;");
 }
 
 // A user saves over their own file of another group of theirs (0660 user:private) through a share

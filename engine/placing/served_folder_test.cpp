@@ -16,11 +16,11 @@
 
 namespace fs = std::filesystem;
 
-// A folder of the user's own within a folder others may write in, behind a view, counts as one
-// where others may change names however the program reaches it: through the view, or through a
-// bind mount of the folder alone, whose top hides the group's folder from the program while the
-// view's server still reaches the folder through it.
-TEST(ServedFolderTest, AFolderWithinAGroupsFolderCountsAsOthersThroughABindMountOfIt) {
+// A folder of the user's own within a folder others may write in, behind a view, counts as served
+// however the program reaches it, so that no call on a file there goes by its name: through the
+// view, or through a bind mount of the folder alone, whose top hides the group's folder from the
+// program while the view's server still reaches the folder through it.
+TEST(ServedFolderTest, AFolderWithinAGroupsFolderIsServedThroughABindMountOfIt) {
     // A bind mount is root's to make.
     if (::geteuid() != 0) GTEST_SKIP() << "only root makes a bind mount";
     char pattern[] = "/tmp/tavrolin_served_folder_XXXXXX";
@@ -42,7 +42,6 @@ TEST(ServedFolderTest, AFolderWithinAGroupsFolderCountsAsOthersThroughABindMount
             const FdHandle folder(::open(way.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             EXPECT_TRUE(folder);
             EXPECT_TRUE(IsServedFolder(folder.get()));
-            EXPECT_TRUE(OthersMayChangeNamesIn(folder.get()));
         }
         EXPECT_EQ(::umount(bound.c_str()), 0);
     }

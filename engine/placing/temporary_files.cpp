@@ -254,13 +254,6 @@ bool TemporarySession::onServedFileSystem() const {
     return m_onServedFileSystem > 0;
 }
 
-bool TemporarySession::othersMayChangeNames() const {
-    if (m_othersMayChangeNames < 0)
-        m_othersMayChangeNames =
-            onServedFileSystem() && OthersMayChangeNamesIn(m_folder.get()) ? 1 : 0;
-    return m_othersMayChangeNames > 0;
-}
-
 bool TemporarySession::modesDecided() const {
     if (m_modesDecided < 0) m_modesDecided = FileSystemDecidesModes(m_folder.get()) ? 1 : 0;
     return m_modesDecided > 0;

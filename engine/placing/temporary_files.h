@@ -102,11 +102,9 @@ public:
     bool onUserSpaceFat() const;
     // Whether the folder is on a file system that a program in user space serves
     // (IsServedFolder, served_folder.h), which keeps names and bytes but may carry out a call on
-    // an open file by its name; and whether, there, anyone but the user and root may change the
-    // names in the folder (OthersMayChangeNamesIn), so that no call on a file made here may go by
-    // its name: both found on the first asking, once for the session.
+    // an open file by its name, so that no call on a file made here may go by its name: found on
+    // the first asking, once for the session.
     bool onServedFileSystem() const;
-    bool othersMayChangeNames() const;
     // A file of the session could not be removed: the lock file stays too, so that a sweep
     // finds the file's session over and takes both.
     void LeaveBehind() { m_leftBehind = true; }
@@ -125,6 +123,5 @@ private:
     mutable std::atomic<int> m_modesDecided = -1;
     mutable std::atomic<int> m_onUserSpaceFat = -1;
     mutable std::atomic<int> m_onServedFileSystem = -1;
-    mutable std::atomic<int> m_othersMayChangeNames = -1;
     std::atomic<bool> m_leftBehind = false;
 };

@@ -25,7 +25,6 @@
 #include "engine/placing/file_state_check.h"
 #include "engine/placing/output_path_check.h"
 #include "engine/placing/permission_shortfalls.h"
-#include "engine/placing/placed_read_back.h"
 #include "engine/placing/replacement_file.h"
 #include "engine/placing/swept_folders.h"
 #include "engine/text/builtin_language.h"
@@ -57,6 +56,7 @@ static_assert(EngineApi::FolderSwappedError == FolderSwappedError);
 static_assert(EngineApi::TargetChangedError == TargetChangedError);
 static_assert(EngineApi::BytesNotKeptError == BytesNotKeptError);
 static_assert(EngineApi::BytesChangedInPlaceError == BytesChangedInPlaceError);
+static_assert(EngineApi::PlacedFileSwappedError == PlacedFileSwappedError);
 
 namespace {
 
@@ -836,20 +836,13 @@ PlannedFile EngineApi::PlanLayoutSave(const char* path) {
 
 namespace {
 
-// A whole file written as every output is, and read back once it has its name where a program
-// serves its file system: the engine's result, the failure recorded.
+// A whole file written as every output is (and so read back once it has its name where a program
+// serves its file system): the engine's result, the failure recorded.
 int WriteAndReadBack(const char* path, const std::string& bytes) {
     ReplacementFile file;
     if (const int created = file.Create(path); created != Ok) return created;
     if (!file.Write(bytes)) return FileWriteFailed;
-    const bool readBack = file.InServedFolder();
-    if (!file.Commit()) return FileWriteFailed;
-    if (readBack)
-        if (const int error =
-                ReadBackPlacedFile(path, file.PlacedDigest(), file.PlacedIdentity()->size);
-            error != 0)
-            return FileFailed(FileWriteFailed, path, error);
-    return Ok;
+    return file.Commit() ? Ok : FileWriteFailed;
 }
 
 }  // namespace

@@ -49,9 +49,12 @@ public:
     // space) gave back other bytes than were written.
     static constexpr int BytesNotKeptError = -10;
     // GetFileFailure's error for a file a save or render put in place on a file system that a
-    // program in user space serves that, read back once the files were all in place, held other
-    // bytes than were written.
+    // program in user space serves that, read back once it was in place, held other bytes than
+    // were written.
     static constexpr int BytesChangedInPlaceError = -11;
+    // GetFileFailure's error for a write whose target's name named another file just after the
+    // new file took it: another program or user put that file there as the new file was renamed.
+    static constexpr int PlacedFileSwappedError = -12;
 
     virtual ~EngineApi() = default;
 

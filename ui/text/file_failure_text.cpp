@@ -89,6 +89,8 @@ QString ReasonParagraph(const RecordedFailure& failure, const QString& otherReas
         reason = LookupText("ERR_FILE_BYTESNOTKEPT");
     } else if (error == EngineApi::BytesChangedInPlaceError) {
         reason = LookupText("ERR_FILE_BYTESCHANGED");
+    } else if (error == EngineApi::PlacedFileSwappedError) {
+        reason = LookupText("ERR_FILE_PLACEDSWAPPED");
     } else if (error == EngineApi::ForeignLinkError) {
         reason = LookupText("ERR_FILE_FOREIGNLINK").arg(UserName(failure.linkOwner));
     } else if (error == EngineApi::EmptyFileError) {

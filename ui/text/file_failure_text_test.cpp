@@ -48,3 +48,27 @@ TEST(FileFailureText, AFailureInAStagingFileNamesTheTemporaryFolder) {
     EXPECT_EQ(FileFailureReasonParagraph(),
               QStringLiteral("\n\n") + reason + QStringLiteral("\n\n[met in /var/tmp]"));
 }
+
+// A write whose target's name held another file just after the new file took it says so, not
+// that the new file was swapped before it took its place (which would leave the older file as it
+// was); one swapped before says that.
+TEST(FileFailureText, AFileSwappedAsItTookItsNameIsToldApartFromOneSwappedBefore) {
+    FailedEngine engine;
+    const ScopedEngineApi scope(engine);
+    engine.texts = {{"ERR_PICTURE_LOADFAIL_REASON", "Reason: "},
+                    {"ERR_FILE_NEWFILESWAPPED", "[swapped before]"},
+                    {"ERR_FILE_PLACEDSWAPPED", "[another file has the name]"}};
+    engine.path = "/srv/group/movie.gif";
+    const struct {
+        int error;
+        const char* told;
+    } cases[] = {
+        {EngineApi::NewFileSwappedError, "[swapped before]"},
+        {EngineApi::PlacedFileSwappedError, "[another file has the name]"},
+    };
+    for (const auto& c : cases) {
+        engine.error = c.error;
+        EXPECT_EQ(FileFailureReasonParagraph(),
+                  QStringLiteral("\n\nReason: ") + QString::fromUtf8(c.told));
+    }
+}
