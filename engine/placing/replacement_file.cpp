@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "engine/core/engine_result.h"
+#include "engine/core/failed_write.h"
 #include "engine/core/file_failure.h"
 #include "engine/core/open_by_name.h"
 #include "engine/core/regular_file.h"
@@ -122,6 +123,11 @@ void ReplacementFile::NoteFailure(int error) {
     RecordFileFailure(m_targetPath, error);
 }
 
+void ReplacementFile::NoteWriteFailure(int error) {
+    const int fd = m_fd ? m_fd.get() : m_session ? m_session->folder() : -1;
+    NoteFailure(FailedWriteError(fd, error));
+}
+
 void ReplacementFile::CloseHandles(bool report, bool keepHandle) {
     if (m_stream) {
         // A file being dropped gets none of what is still buffered; a failing flush has
@@ -131,7 +137,7 @@ void ReplacementFile::CloseHandles(bool report, bool keepHandle) {
         m_stream = nullptr;
     }
     if (keepHandle) return;
-    if (const int error = m_fd.Close(); error != 0 && report) NoteFailure(error);
+    if (const int error = m_fd.Close(); error != 0 && report) NoteWriteFailure(error);
 }
 
 bool ReplacementFile::Complete() {
@@ -146,7 +152,7 @@ bool ReplacementFile::Complete() {
         NoteFailure(EBADF);
         return false;
     }
-    if (::fsync(m_fd.get()) != 0) NoteFailure(errno);
+    if (::fsync(m_fd.get()) != 0) NoteWriteFailure(errno);
     m_placedDigest = m_digest.Finish(m_fd.get());
     if (const int looked = NoteMadeFileAsItIs(); looked != 0) NoteFailure(looked);
     // Closed once complete, so that a render of any length holds only a few files open.
