@@ -324,4 +324,27 @@ TEST_F(BehindAViewTest, WhereOthersMayChangeNamesAFileHasOnlyWhatItWasMadeWith) 
     }
 }
 
+// The user's own render over their own file of 0640, which its ACL lets one more user read:
+// the new file, given no ACL by name, is 0640, and the warning is told who lost their access,
+// as everyone else is kept out; what the group may still do is not lost.
+TEST_F(BehindAViewTest, AFileGivenNoAclByNameNotesWhoLostTheirAccess) {
+    FuseView view(dir, {}, FuseView::KernelCache::AsUsersMount);
+    if (!view.mounted()) GTEST_SKIP() << view.reason();
+    const std::string older = dir + "movie.gif";
+    Put(older, "older");
+    ASSERT_EQ(::chmod(older.c_str(), 0640), 0);
+    if (!SetAcl(older, "u:4000123:r,g:4000200:r,g:" + std::to_string(Group) + ":r"))
+        GTEST_SKIP() << NoAclReason;
+    EXPECT_EQ(WriteThrough(view, "movie.gif", true, Moments[0], nullptr),
+              ReplacementFile::Placement::Placed);
+    struct stat info {};
+    ASSERT_EQ(::stat(older.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u) << std::oct << (info.st_mode & 07777);
+    const std::vector<PermissionShortfall> told = PermissionShortfalls();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].lacking.Has(ShortfallReason::NotGivenByName));
+    EXPECT_EQ(told[0].lacking.lostUsers, (std::vector<NamedRights>{{4000123, ReadRight}}));
+    EXPECT_EQ(told[0].lacking.lostGroups, (std::vector<NamedRights>{{4000200, ReadRight}}));
+}
+
 }  // namespace
