@@ -216,6 +216,51 @@ TEST_F(BehindAViewTest, AFileSwappedInIsNeverToldAsWritten) {
     }
 }
 
+// The member moves the new file away, and may put a file of their own under its name, at each
+// moment of a save or render: what fails is told as another program's or user's doing, never as
+// a file that is not there ("No such file or directory") or another error of the system's, which
+// would send the user looking for what is wrong with their file.
+TEST_F(BehindAViewTest, AFileSwappedOrMovedAwayIsToldAsAnotherUsersDoing) {
+    const int toldAsAnothers[] = {NewFileSwappedError, TargetChangedError, FolderSwappedError,
+                                  BytesNotKeptError, BytesChangedInPlaceError};
+    for (const Share& share : Shares) {
+        FuseView view(dir, share.options, share.cache);
+        if (!view.mounted()) GTEST_SKIP() << view.reason();
+        for (const Moment& moment : Moments) {
+            for (const bool render : {true, false}) {
+                for (const bool theirs : {true, false}) {
+                    SCOPED_TRACE(std::string(share.name) + ", " + moment.name +
+                                 (render ? ", a render" : ", a save") +
+                                 (theirs ? ", theirs put in its place" : ", moved away"));
+                    for (const auto& entry : fs::directory_iterator(dir)) fs::remove(entry);
+                    Put(dir + "shared.tvl", "older");
+                    ClearFileFailure();
+                    const ReplacementFile::Placement placed = WriteThrough(
+                        view, "shared.tvl", render, moment, [&](const std::string& at) {
+                            EXPECT_TRUE(AsMember([&] {
+                                if (::rename(at.c_str(), (at + ".away").c_str()) != 0) ::_exit(1);
+                                if (theirs) Put(at, "theirs");
+                            }));
+                        });
+                    EXPECT_NE(placed, ReplacementFile::Placement::Placed);
+                    // A file put under the hidden name just before the rename goes where the
+                    // rename takes it, theirs to judge.
+                    if (!theirs) {
+                        EXPECT_EQ(Read(dir + "shared.tvl"), "older");
+                    }
+                    if (placed == ReplacementFile::Placement::Failed) {
+                        const int error = LastFileFailure().error;
+                        const bool toldAsAnother =
+                            std::find(std::begin(toldAsAnothers), std::end(toldAsAnothers),
+                                      error) != std::end(toldAsAnothers);
+                        EXPECT_TRUE(toldAsAnother) << "told as error " << error;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // The member puts a link to the user's private file under the new file's name. Nothing the
 // program does reaches the file it leads to: its permissions and bytes stay as they were.
 TEST_F(BehindAViewTest, ALinkInPlaceOfTheNewFileChangesNothingItLeadsTo) {

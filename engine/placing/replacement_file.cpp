@@ -46,6 +46,13 @@ int RenameError(int error) {
     return error == ENOENT ? NewFileSwappedError : error;
 }
 
+// A served file system answers a look at the program's own open file by the name it was made
+// under: where that name holds nothing (ENOENT), or another kind of file (EIO), another program or
+// user took the file away.
+int OwnFileLookError(int error, bool served) {
+    return served && (error == ENOENT || error == EIO) ? NewFileSwappedError : error;
+}
+
 }  // namespace
 
 void SetCompletionCallForTests(CompletionCall call) {
@@ -85,12 +92,15 @@ int ReplacementFile::Create(const std::string& path) {
         if (error == 0 && !OpenedTheWalkedFolder(path, session->folder(), checked))
             return FileOpenFailed;
         std::string made;
-        if (error == 0) error = session->Create(name, &made, &m_fd);
+        // A served file system makes the file by its name, then looks it up by that name.
+        if (error == 0)
+            error = OwnFileLookError(session->Create(name, &made, &m_fd),
+                                     session->onServedFileSystem());
         if (error != 0) continue;
         struct stat info {};
         if (const int looked = LookAtOpenFile(m_fd.get(), &info); looked != 0) {
             // A file that cannot be told from others is never removed: a sweep takes it.
-            error = looked;
+            error = OwnFileLookError(looked, session->onServedFileSystem());
             m_fd.Close();
             session->LeaveBehind();
             break;
@@ -162,7 +172,8 @@ bool ReplacementFile::Complete() {
 
 int ReplacementFile::NoteMadeFileAsItIs() {
     struct stat info {};
-    if (const int looked = LookAtOpenFile(m_fd.get(), &info); looked != 0) return looked;
+    if (const int looked = LookAtOpenFile(m_fd.get(), &info); looked != 0)
+        return OwnFileLookError(looked, m_session->onServedFileSystem());
     // Its server answers a look at the program's own open file with whatever file its name holds
     // by now: the file made stays the one seen as it was made, and where another file has taken
     // its name by then, its size is that of the bytes written to it.
