@@ -67,11 +67,13 @@ void MainFrame::afterRender(bool closeAllowed) {
     state.closeAfterRender = closeAllowed && (TheEngine().GetLayoutControlFlags() &
                                               ToInt(LayoutControlFlag::FlagCloseAfterRender)) != 0;
     AfterRenderActions actions;
-    actions.openFile = [this](const QByteArray& file) {
+    // Handed to the desktop together, so that the files of one type are asked about once.
+    QList<QByteArray> results;
+    actions.openFile = [this, &results](const QByteArray& file) {
         if (m_renderHooks.openFile)
             m_renderHooks.openFile(file);
         else
-            OpenResult(this, file);
+            results << file;
     };
     // Window handles from a layout mean nothing here; the sink only records the messages.
     actions.tellWindow = [](const LayoutControlMessage& message, const QString&) {
@@ -90,4 +92,5 @@ void MainFrame::afterRender(bool closeAllowed) {
             Qt::QueuedConnection);
     };
     RunAfterRender(state, actions);
+    if (!results.isEmpty()) OpenResults(this, results);
 }
