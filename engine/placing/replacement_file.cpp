@@ -46,11 +46,11 @@ int RenameError(int error) {
     return error == ENOENT ? NewFileSwappedError : error;
 }
 
-// A served file system answers a look at the program's own open file by the name it was made
-// under: where that name holds nothing (ENOENT), or another kind of file (EIO), another program or
-// user took the file away.
+// A served file system makes the program's own file, and answers a look at it once open, by the
+// name it was made under: where that name holds nothing, another program or user took the file
+// away. Any other error (a share that dropped) is told as it is.
 int OwnFileLookError(int error, bool served) {
-    return served && (error == ENOENT || error == EIO) ? NewFileSwappedError : error;
+    return served && error == ENOENT ? NewFileSwappedError : error;
 }
 
 }  // namespace
@@ -92,7 +92,6 @@ int ReplacementFile::Create(const std::string& path) {
         if (error == 0 && !OpenedTheWalkedFolder(path, session->folder(), checked))
             return FileOpenFailed;
         std::string made;
-        // A served file system makes the file by its name, then looks it up by that name.
         if (error == 0)
             error = OwnFileLookError(session->Create(name, &made, &m_fd),
                                      session->onServedFileSystem());
