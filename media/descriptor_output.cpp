@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "engine/core/failed_write.h"
 #include "engine/core/regular_file.h"
 
 namespace {
@@ -67,7 +68,7 @@ int DescriptorOutput::Write(void* opaque, AvioWrittenBytes bytes, int size) {
                                          static_cast<size_t>(size - done), output.m_position);
         if (written < 0 && errno == EINTR) continue;
         // FFmpeg keeps the error as the context's; the movie writer tells it with the file.
-        if (written < 0) return AVERROR(errno);
+        if (written < 0) return AVERROR(FailedWriteError(output.m_fd.get(), errno));
         if (written == 0) return AVERROR(EIO);
         done += static_cast<int>(written);
         output.m_position += written;

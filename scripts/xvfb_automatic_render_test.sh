@@ -34,3 +34,40 @@ frames="$(ffprobe -v error -count_frames -select_streams v:0 -show_entries strea
 [ "${frames:-0}" -gt 1 ] \
   || { echo "the render in the Latin-1 folder wrote no animation: $(ls -a "$latin1")"; exit 1; }
 echo "rendered in the Latin-1 folder: $frames frames"
+
+# The render agreed to fails (its folder was removed once the question showed) and says so in a
+# box, which is answered; then the copy is ended by SIGTERM, as at logout: the next start of the
+# layout asks again.
+ended="$scratch/ended"
+mkdir -p "$ended/sub" "$out/ended"
+cp "$scratch/layout/cat.jpg" "$ended/"
+sed -e 's|file="asked-for.gif"|file="sub/asked-for.gif"|' \
+  "$scratch/layout/automatic.tvl" >"$ended/automatic.tvl"
+xvfb_program 120 TAVROLIN_JOURNEY_OUT="$out/ended" TAVROLIN_JOURNEY_ACCEPT_RENDER="asked-for.gif" \
+  TAVROLIN_JOURNEY_ANSWER_AFTER="$ended/answer" TAVROLIN_JOURNEY_END_BY_SIGTERM=1 \
+  "$program" "$ended/automatic.tvl" >"$out/ended/first.log" 2>&1 &
+first=$!
+# Waits while the first copy runs for the command given to succeed.
+wait_while_first_runs() {
+  for _ in $(seq 1200); do
+    "$@" && return 0
+    kill -0 "$first" 2>/dev/null || break
+    sleep 0.1
+  done
+  cat "$out/ended/first.log"; echo "never: $*"; exit 1
+}
+# The question is shot once it shows.
+wait_while_first_runs test -e "$out/ended/journey_01_automatic_render_question.png"
+rm -r "$ended/sub"
+touch "$ended/answer"
+wait_while_first_runs grep -q '^ready for SIGTERM: ' "$out/ended/first.log"
+kill -TERM "$(sed -n 's/^ready for SIGTERM: //p' "$out/ended/first.log")"
+wait "$first" || true
+cat "$out/ended/first.log"
+grep -q "Unable to write\|Unable to open" "$out/ended/first.log" \
+  || { echo "the render did not fail with a box"; exit 1; }
+mkdir "$ended/sub"
+xvfb_program 120 TAVROLIN_JOURNEY_OUT="$out/ended" TAVROLIN_JOURNEY_DECLINE_RENDER="asked-for.gif" \
+  "$program" "$ended/automatic.tvl" \
+  | tee "$out/ended/next.log"
+echo "after a failed render and SIGTERM, the next start asked again"

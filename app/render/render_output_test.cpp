@@ -927,7 +927,7 @@ TEST_F(RealRenderTest, StillsInAFolderOnAStickAreReadBackOnceAllAreInPlace) {
 
 // Two hundred stills rendered onto a 12 MiB FAT16 stick that fusefat serves, which they fill:
 // into a folder that holds forty older stills of their names, which the user agreed to replace,
-// and into a fresh folder. The render fails naming a still and the driver's reason. It puts its
+// and into a fresh folder. The render fails naming a still and the full disk. It puts its
 // stills in place only once all are written, so every older still holds its bytes; none of the
 // render's files is left, and the check of the stick finds it whole.
 TEST_F(RealRenderTest, AStickThatFillsDuringARenderKeepsTheOlderStillsAndStaysWhole) {
@@ -960,13 +960,13 @@ TEST_F(RealRenderTest, AStickThatFillsDuringARenderKeepsTheOlderStillsAndStaysWh
         pieces.render = renderWhole;
         EXPECT_EQ(RenderOutput(nullptr, pieces), 0);
         EXPECT_EQ(boxes.questions.size(), older > 0 ? 1 : 0);
-        // fusefat says EPERM where a write finds no room; a driver that says ENOSPC is as clear.
+        // fusefat says EPERM where a write finds no room, which reads as a permission problem:
+        // the user is told the stick is full.
         QStringList told;
         for (int number = 1; number <= Stills; ++number)
-            for (const int reason : {EPERM, ENOSPC})
-                told << LookupText("ERR_FILE_WRITEFAIL") + QStringLiteral("\n\n") + still(number) +
-                            QStringLiteral("\n\nReason: ") +
-                            QString::fromLocal8Bit(std::strerror(reason));
+            told << LookupText("ERR_FILE_WRITEFAIL") + QStringLiteral("\n\n") + still(number) +
+                        QStringLiteral("\n\nReason: ") +
+                        QString::fromLocal8Bit(std::strerror(ENOSPC));
         ASSERT_EQ(boxes.errorTexts.size(), 1);
         EXPECT_TRUE(told.contains(boxes.errorTexts.front()))
             << boxes.errorTexts.front().toStdString();

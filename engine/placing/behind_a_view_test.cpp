@@ -216,6 +216,51 @@ TEST_F(BehindAViewTest, AFileSwappedInIsNeverToldAsWritten) {
     }
 }
 
+// The member moves the new file away, and may put a file of their own under its name, at each
+// moment of a save or render: what fails is told as another program's or user's doing, never as
+// a file that is not there ("No such file or directory") or another error of the system's, which
+// would send the user looking for what is wrong with their file.
+TEST_F(BehindAViewTest, AFileSwappedOrMovedAwayIsToldAsAnotherUsersDoing) {
+    const int toldAsAnothers[] = {NewFileSwappedError, TargetChangedError, FolderSwappedError,
+                                  BytesNotKeptError, BytesChangedInPlaceError};
+    for (const Share& share : Shares) {
+        FuseView view(dir, share.options, share.cache);
+        if (!view.mounted()) GTEST_SKIP() << view.reason();
+        for (const Moment& moment : Moments) {
+            for (const bool render : {true, false}) {
+                for (const bool theirs : {true, false}) {
+                    SCOPED_TRACE(std::string(share.name) + ", " + moment.name +
+                                 (render ? ", a render" : ", a save") +
+                                 (theirs ? ", theirs put in its place" : ", moved away"));
+                    for (const auto& entry : fs::directory_iterator(dir)) fs::remove(entry);
+                    Put(dir + "shared.tvl", "older");
+                    ClearFileFailure();
+                    const ReplacementFile::Placement placed = WriteThrough(
+                        view, "shared.tvl", render, moment, [&](const std::string& at) {
+                            EXPECT_TRUE(AsMember([&] {
+                                if (::rename(at.c_str(), (at + ".away").c_str()) != 0) ::_exit(1);
+                                if (theirs) Put(at, "theirs");
+                            }));
+                        });
+                    EXPECT_NE(placed, ReplacementFile::Placement::Placed);
+                    // A file put under the hidden name just before the rename goes where the
+                    // rename takes it, theirs to judge.
+                    if (!theirs) {
+                        EXPECT_EQ(Read(dir + "shared.tvl"), "older");
+                    }
+                    if (placed == ReplacementFile::Placement::Failed) {
+                        const int error = LastFileFailure().error;
+                        const bool toldAsAnother =
+                            std::find(std::begin(toldAsAnothers), std::end(toldAsAnothers),
+                                      error) != std::end(toldAsAnothers);
+                        EXPECT_TRUE(toldAsAnother) << "told as error " << error;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // The member puts a link to the user's private file under the new file's name. Nothing the
 // program does reaches the file it leads to: its permissions and bytes stay as they were.
 TEST_F(BehindAViewTest, ALinkInPlaceOfTheNewFileChangesNothingItLeadsTo) {
@@ -322,6 +367,29 @@ TEST_F(BehindAViewTest, WhereOthersMayChangeNamesAFileHasOnlyWhatItWasMadeWith) 
         EXPECT_TRUE(told[0].lacking.Has(ShortfallReason::NotGivenByName));
         EXPECT_EQ(told[0].lacking.attributes, std::vector<std::string>{"user.xdg.tags"});
     }
+}
+
+// The user's own render over their own file of 0640, which its ACL lets one more user read:
+// the new file, given no ACL by name, is 0640, and the warning is told who lost their access,
+// as everyone else is kept out; what the group may still do is not lost.
+TEST_F(BehindAViewTest, AFileGivenNoAclByNameNotesWhoLostTheirAccess) {
+    FuseView view(dir, {}, FuseView::KernelCache::AsUsersMount);
+    if (!view.mounted()) GTEST_SKIP() << view.reason();
+    const std::string older = dir + "movie.gif";
+    Put(older, "older");
+    ASSERT_EQ(::chmod(older.c_str(), 0640), 0);
+    if (!SetAcl(older, "u:4000123:r,g:4000200:r,g:" + std::to_string(Group) + ":r"))
+        GTEST_SKIP() << NoAclReason;
+    EXPECT_EQ(WriteThrough(view, "movie.gif", true, Moments[0], nullptr),
+              ReplacementFile::Placement::Placed);
+    struct stat info {};
+    ASSERT_EQ(::stat(older.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u) << std::oct << (info.st_mode & 07777);
+    const std::vector<PermissionShortfall> told = PermissionShortfalls();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].lacking.Has(ShortfallReason::NotGivenByName));
+    EXPECT_EQ(told[0].lacking.lostUsers, (std::vector<NamedRights>{{4000123, ReadRight}}));
+    EXPECT_EQ(told[0].lacking.lostGroups, (std::vector<NamedRights>{{4000200, ReadRight}}));
 }
 
 }  // namespace

@@ -326,6 +326,25 @@ PermissionsGiven GivePermissions(int fd, const DuePermissions& wanted) {
     return given;
 }
 
+// Notes who the due ACL let in (within its mask) that the file as it was made (`made`) keeps out,
+// with the rights each lost: what its owner, group or everyone may still do is not lost.
+static void NoteLostAclEntries(const DuePermissions& due, const struct stat& made,
+                               Shortfall* lacking) {
+    const FileAccess before = AccessOf(due.mode, made.st_uid, made.st_gid, due.acl);
+    const unsigned others = made.st_mode & 07;
+    const auto lost = [others](const NamedRights& entry, bool ownsIt, unsigned ownRights) {
+        return NamedRights{entry.id, entry.rights & ~others & ~(ownsIt ? ownRights : 0u)};
+    };
+    for (const NamedRights& user : before.users)
+        if (const NamedRights gone = lost(user, user.id == made.st_uid, (made.st_mode >> 6) & 07);
+            gone.rights != 0)
+            lacking->lostUsers.push_back(gone);
+    for (const NamedRights& group : before.groups)
+        if (const NamedRights gone = lost(group, group.id == made.st_gid, (made.st_mode >> 3) & 07);
+            gone.rights != 0)
+            lacking->lostGroups.push_back(gone);
+}
+
 PermissionsGiven JudgeMadeWithBits(int fd, const DuePermissions& due, mode_t made) {
     PermissionsGiven given;
     if (due.agreedFileGone) given.lacking.Add(ShortfallReason::AgreedFileGone);
@@ -347,6 +366,8 @@ PermissionsGiven JudgeMadeWithBits(int fd, const DuePermissions& due, mode_t mad
     const bool ownerDue = due.owner && info.st_uid != *due.owner;
     if (!due.newFile && (namedEntries || !due.attributes.empty() || ownerDue))
         given.lacking.Add(ShortfallReason::NotGivenByName);
+    if (given.lacking.Has(ShortfallReason::NotGivenByName))
+        NoteLostAclEntries(due, info, &given.lacking);
     std::vector<std::string> lost = due.unreadAttributes;
     for (const NamedAttribute& attribute : due.attributes) lost.push_back(attribute.name);
     if (!lost.empty()) {

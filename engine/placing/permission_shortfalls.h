@@ -59,6 +59,10 @@ struct Shortfall {
     uid_t owner = 0;
     std::vector<std::string> attributes;
     int attributesError = 0;
+    // The users and groups the replaced file's ACL let in that the file made does not, for a file
+    // not given that ACL (NotGivenByName), each with the rights it lost.
+    std::vector<NamedRights> lostUsers;
+    std::vector<NamedRights> lostGroups;
 
     void Add(ShortfallReason reason) { reasons |= static_cast<unsigned>(reason); }
     void Drop(ShortfallReason reason) { reasons &= ~static_cast<unsigned>(reason); }

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "engine/core/engine_result.h"
+#include "engine/core/failed_write.h"
 #include "engine/core/file_failure.h"
 #include "engine/core/open_by_name.h"
 #include "engine/core/regular_file.h"
@@ -45,6 +46,13 @@ std::string FolderOf(const std::string& path) {
 // after the look.
 int RenameError(int error) {
     return error == ENOENT ? NewFileSwappedError : error;
+}
+
+// A served file system makes the program's own file, and answers a look at it once open, by the
+// name it was made under: where that name holds nothing, another program or user took the file
+// away. Any other error (a share that dropped) is told as it is.
+int OwnFileLookError(int error, bool served) {
+    return served && error == ENOENT ? NewFileSwappedError : error;
 }
 
 }  // namespace
@@ -90,12 +98,14 @@ int ReplacementFile::Create(const std::string& path) {
         if (error == 0 && !OpenedTheWalkedFolder(path, session->folder(), checked))
             return FileOpenFailed;
         std::string made;
-        if (error == 0) error = session->Create(name, &made, &m_fd);
+        if (error == 0)
+            error = OwnFileLookError(session->Create(name, &made, &m_fd),
+                                     session->onServedFileSystem());
         if (error != 0) continue;
         struct stat info {};
         if (const int looked = LookAtOpenFile(m_fd.get(), &info); looked != 0) {
             // A file that cannot be told from others is never removed: a sweep takes it.
-            error = looked;
+            error = OwnFileLookError(looked, session->onServedFileSystem());
             m_fd.Close();
             session->LeaveBehind();
             break;
@@ -128,6 +138,11 @@ void ReplacementFile::NoteFailure(int error) {
     RecordFileFailure(m_targetPath, error);
 }
 
+void ReplacementFile::NoteWriteFailure(int error) {
+    const int fd = m_fd ? m_fd.get() : m_session ? m_session->folder() : -1;
+    NoteFailure(FailedWriteError(fd, error));
+}
+
 void ReplacementFile::CloseHandles(bool report, bool keepHandle) {
     if (m_stream) {
         // A file being dropped gets none of what is still buffered; a failing flush has
@@ -137,7 +152,7 @@ void ReplacementFile::CloseHandles(bool report, bool keepHandle) {
         m_stream = nullptr;
     }
     if (keepHandle) return;
-    if (const int error = m_fd.Close(); error != 0 && report) NoteFailure(error);
+    if (const int error = m_fd.Close(); error != 0 && report) NoteWriteFailure(error);
 }
 
 bool ReplacementFile::Complete() {
@@ -152,7 +167,7 @@ bool ReplacementFile::Complete() {
         NoteFailure(EBADF);
         return false;
     }
-    if (::fsync(m_fd.get()) != 0) NoteFailure(errno);
+    if (::fsync(m_fd.get()) != 0) NoteWriteFailure(errno);
     m_placedDigest = m_digest.Finish(m_fd.get());
     if (const int looked = NoteMadeFileAsItIs(); looked != 0) NoteFailure(looked);
     // Closed once complete, so that a render of any length holds only a few files open.
@@ -162,7 +177,8 @@ bool ReplacementFile::Complete() {
 
 int ReplacementFile::NoteMadeFileAsItIs() {
     struct stat info {};
-    if (const int looked = LookAtOpenFile(m_fd.get(), &info); looked != 0) return looked;
+    if (const int looked = LookAtOpenFile(m_fd.get(), &info); looked != 0)
+        return OwnFileLookError(looked, m_session->onServedFileSystem());
     // Its server answers a look at the program's own open file with whatever file its name holds
     // by now: the file made stays the one seen as it was made, and where another file has taken
     // its name by then, its size is that of the bytes written to it.

@@ -144,6 +144,9 @@ private:
     void Wrote(std::string_view bytes);
     // Records the system's error as this file's failure.
     void NoteFailure(int error);
+    // The same for a write, a flush or a close of the file that failed: as a full disk where its
+    // file system has no room left (failed_write.h).
+    void NoteWriteFailure(int error);
     // The regular file under the name in the folder, as its file system has it now; none for
     // anything else.
     static std::optional<FileIdentity> RegularFileUnder(int folderFd, const char* name);

@@ -23,7 +23,7 @@ struct ReplacementStream {
             const ssize_t written = ::write(owner.m_fd.get(), bytes + done, size - done);
             if (written < 0 && errno == EINTR) continue;
             if (written <= 0) {
-                owner.NoteFailure(written < 0 ? errno : EIO);
+                owner.NoteWriteFailure(written < 0 ? errno : EIO);
                 break;
             }
             done += static_cast<size_t>(written);
@@ -63,7 +63,7 @@ bool ReplacementFile::Write(std::string_view bytes) {
         const ssize_t written = ::write(m_fd.get(), bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) {
-            NoteFailure(written < 0 ? errno : EIO);
+            NoteWriteFailure(written < 0 ? errno : EIO);
             return false;
         }
         Wrote(bytes.substr(0, static_cast<size_t>(written)));

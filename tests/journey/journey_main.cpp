@@ -3,12 +3,15 @@
 // the folder named by TAVROLIN_JOURNEY_OUT; the exit code is 0 only when every step passed.
 // With TAVROLIN_JOURNEY_DECLINE_RENDER (or TAVROLIN_JOURNEY_ACCEPT_RENDER) naming a file, it
 // only answers No (or Yes) to the automatic render of the layout on its command line, once the
-// file TAVROLIN_JOURNEY_ANSWER_AFTER names exists when that is set.
+// file TAVROLIN_JOURNEY_ANSWER_AFTER names exists when that is set; with
+// TAVROLIN_JOURNEY_END_BY_SIGTERM set, once any box that follows is answered, it ends the program
+// as a session's end does, by SIGTERM, instead of closing its window.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWindow>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -25,6 +28,7 @@ int main(int argc, char* argv[]) {
     bool passed = false;
     const QString declined = qEnvironmentVariable("TAVROLIN_JOURNEY_DECLINE_RENDER");
     const QString accepted = qEnvironmentVariable("TAVROLIN_JOURNEY_ACCEPT_RENDER");
+    const bool endBySignal = qEnvironmentVariableIsSet("TAVROLIN_JOURNEY_END_BY_SIGTERM");
     std::unique_ptr<JourneyDriver> journey;
     const int code = RunTavrolin(argc, argv, [&](MainFrame* frame) {
         journey = std::make_unique<JourneyDriver>(frame, QDir(FindDataFolder()), out);
@@ -42,7 +46,12 @@ int main(int argc, char* argv[]) {
                     return;
                 answered->stop();
                 passed = journey->automaticRenderAnswered(declined.isEmpty() ? accepted : declined);
-                frame->close();
+                if (endBySignal) {
+                    std::printf("ready for SIGTERM: %lld\n", QCoreApplication::applicationPid());
+                    std::fflush(stdout);
+                } else {
+                    frame->close();
+                }
             });
             answered->start(50);
             return;

@@ -156,7 +156,13 @@ QString Why(const Shortfall& lacking) {
         why += LookupText("WARN_PERMISSIONS_WHY_GROUP").arg(GroupName(lacking.group));
     if (lacking.Has(ShortfallReason::GroupRefused))
         why += LookupText("WARN_PERMISSIONS_WHY_GROUP_REFUSED").arg(GroupName(lacking.group));
-    add(ShortfallReason::NotGivenByName, "WARN_PERMISSIONS_WHY_BY_NAME");
+    if (lacking.Has(ShortfallReason::NotGivenByName)) {
+        Named lost;
+        for (const NamedRights& user : lacking.lostUsers) lost.addUser(user.id);
+        for (const NamedRights& group : lacking.lostGroups) lost.addGroup(group.id);
+        why += lost.isEmpty() ? LookupText("WARN_PERMISSIONS_WHY_BY_NAME")
+                              : LookupText("WARN_PERMISSIONS_WHY_BY_NAME_LOST").arg(lost.listed());
+    }
     add(ShortfallReason::AclUnread, "WARN_PERMISSIONS_WHY_ACL_UNREAD");
     add(ShortfallReason::AclRefused, "WARN_PERMISSIONS_WHY_ACL");
     add(ShortfallReason::BitsRefused, "WARN_PERMISSIONS_WHY_BITS");

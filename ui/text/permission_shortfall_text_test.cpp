@@ -51,6 +51,8 @@ protected:
             {"WARN_PERMISSIONS_WHY_ACL_UNREAD", " {ACL unread}"},
             {"WARN_PERMISSIONS_WHY_ACL", " {ACL refused}"},
             {"WARN_PERMISSIONS_WHY_BY_NAME", " {not given by name}"},
+            {"WARN_PERMISSIONS_WHY_BY_NAME_LOST",
+             " {%1 lost their ACL entries: not given by name}"},
             {"WARN_PERMISSIONS_WHY_BITS", " {bits refused}"},
             {"WARN_PERMISSIONS_WHY_FIXED", " {fixed}"},
             {"WARN_PERMISSIONS_WHY_ATTRIBUTE", " {attribute %1}"},
@@ -138,6 +140,20 @@ TEST_F(PermissionShortfallTextTest, AFileGivenNothingByItsNameSaysWhy) {
     EXPECT_EQ(PermissionShortfallText(),
               "[file]/tmp/v.gif {not given by name} {attribute user.xdg.tags} read by you [end of "
               "one]");
+}
+
+// A render over the user's own file, whose ACL let one more user and a group read it, where no
+// call could give the new file that ACL: the warning names who lost their access, as it names
+// the readers, and still says why.
+TEST_F(PermissionShortfallTextTest, AFileGivenNoAclByItsNameNamesWhoLostTheirAccess) {
+    PermissionShortfall file = File("/tmp/v.gif", ShortfallReason::NotGivenByName,
+                                    Access(::geteuid(), UsersGroup, 6, 4, 0));
+    file.lacking.lostUsers = {{Reader, 4}};
+    file.lacking.lostGroups = {{LostGroup, 6}};
+    m_engine.shortfalls = {file};
+    EXPECT_EQ(PermissionShortfallText(),
+              "[file]/tmp/v.gif {4000123 and group 4000200 lost their ACL entries: not given by "
+              "name} read by you and group 4000300 [end of one]");
 }
 
 // A file that everyone may read but its group (0604: a copy a share would not give the group's

@@ -8,12 +8,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "engine/placing/planned_file.h"
 #include "engine/text/text_utils.h"
 #include "ui/text/invisible_characters.h"
+#include "ui/text/joiners.h"
 #include "ui/text/text_helpers.h"
 #include "ui/text/variation_sequences.h"
 
@@ -43,15 +45,10 @@ QString Escape(char32_t c) {
     return QStringLiteral("\\U%1").arg(uint(c), 8, 16, QLatin1Char('0'));
 }
 
-bool IsJoiner(char32_t c) {
-    return c == 0x200C || c == 0x200D;
-}
-
 // Whether a character would act on the text around it, or show nothing, instead of showing;
 // `previous` is the character before it.
 bool IsHidden(char32_t c, char32_t previous) {
-    // Zero-width non-joiner and joiner: part of how Persian, the Indic scripts and emoji are
-    // written, and they move nothing.
+    // Zero-width non-joiner and joiner: what they join is only known from the next character.
     if (IsJoiner(c)) return false;
     if (IsVariationSelector(c)) return !IsVariationSequence(previous, c);
     if (IsDrawnAsNothing(c)) return true;
@@ -78,14 +75,32 @@ bool IsPiledMark(char32_t c) {
 
 // A text as it is shown so far: its pieces, the marks since the last character that is no mark,
 // and the last character, which a variation selector may follow (none after a byte that is no
-// UTF-8).
+// UTF-8), with what a joiner would join to, and the last joiner while the character after it is
+// still to come.
 struct ShownSoFar {
     ShownPieces pieces;
     int marks = 0;
     char32_t previous = 0;
+    BeforeJoiner beforeJoiner;
+    std::optional<size_t> openJoiner;
+    BeforeJoiner beforeOpenJoiner;
 };
 
+// The open joiner as an escape where `next` shows that it joins nothing.
+void SettleJoiner(char32_t next, ShownSoFar& shown) {
+    if (!shown.openJoiner) return;
+    QString& piece = shown.pieces[*shown.openJoiner];
+    if (!JoinerActs(shown.beforeOpenJoiner, next)) piece = Escape(piece.at(0).unicode());
+    shown.openJoiner.reset();
+}
+
 void AddShown(char32_t c, ShownSoFar& shown) {
+    SettleJoiner(c, shown);
+    if (IsJoiner(c)) {
+        shown.openJoiner = shown.pieces.size();
+        shown.beforeOpenJoiner = shown.beforeJoiner;
+    }
+    shown.beforeJoiner = AfterCharacter(shown.beforeJoiner, c);
     const bool mark = IsPiledMark(c);
     // A joiner between marks leaves them on the same character.
     if (!IsJoiner(c)) shown.marks = mark ? shown.marks + 1 : 0;
@@ -101,6 +116,8 @@ void AddShown(char32_t c, ShownSoFar& shown) {
 }
 
 void AddEscapedByte(unsigned char byte, ShownSoFar& shown) {
+    SettleJoiner(NoCharacter, shown);
+    shown.beforeJoiner = AfterCharacter(shown.beforeJoiner, NoCharacter);
     shown.pieces.push_back(EscapedByte(byte));
     shown.marks = 0;
     shown.previous = 0;
@@ -133,6 +150,7 @@ ShownPieces PiecesOfName(const QByteArray& name) {
         AddShown(DecodedCharacter(bytes, at, length), shown);
         at += length;
     }
+    SettleJoiner(NoCharacter, shown);
     return shown.pieces;
 }
 
@@ -264,6 +282,7 @@ QString VisibleText(const QString& text) {
         }
         AddShown(unit.unicode(), shown);
     }
+    SettleJoiner(NoCharacter, shown);
     return Joined(shown.pieces);
 }
 

@@ -67,8 +67,8 @@ TEST(VisibleText, EveryCharacterThatWouldActOnTheLineShowsAsAnEscape) {
         {"a pile of marks parted by joiners",
          Text("a") + QString(3, QChar(0x0301)) + QChar(0x200D) + QString(2, QChar(0x0301)) +
              QChar(0x200C) + QChar(0x0301) + Text("b"),
-         Text("a") + QString(3, QChar(0x0301)) + QChar(0x200D) + QChar(0x0301) + Text("\\u0301") +
-             QChar(0x200C) + Text("\\u0301b")},
+         Text("a") + QString(3, QChar(0x0301)) + Text("\\u200d") + QChar(0x0301) +
+             Text("\\u0301\\u200c\\u0301b")},
         {"the marks that scripts put on a letter",
          Text("e\xcc\x82\xcc\xa3 \xd7\xa9\xd6\xbc\xd7\x81\xd6\xb8\xd6\x91 "
               "1\xef\xb8\x8f\xe2\x83\xa3"),
@@ -131,7 +131,9 @@ TEST(VisibleName, EveryCharacterThatDrawsNothingShowsAsAnEscape) {
         {Utf8(0x2764) + Utf8(0xFE0F) + Utf8(0xFE0F), "\xe2\x9d\xa4\xef\xb8\x8f\\ufe0f"},
         {Utf8(0x4E00) + Utf8(0xFE0F), "\xe4\xb8\x80\\ufe0f"},
         {"\xff" + Utf8(0xFE0F), "\\xff\\ufe0f"},
-        {Utf8(0x200D) + Utf8(0x200C), "\xe2\x80\x8d\xe2\x80\x8c"},
+        {Utf8(0x200D), "\\u200d"},
+        {Utf8(0x200C), "\\u200c"},
+        {Utf8(0x200D) + Utf8(0x200C), "\\u200d\\u200c"},
         {Utf8(0x2764) + Utf8(0xFE0F), "\xe2\x9d\xa4\xef\xb8\x8f"},
         {"1" + Utf8(0xFE0F) + Utf8(0x20E3), "1\xef\xb8\x8f\xe2\x83\xa3"},
         {Utf8(0x2268) + Utf8(0xFE00), "\xe2\x89\xa8\xef\xb8\x80"},
@@ -144,6 +146,58 @@ TEST(VisibleName, EveryCharacterThatDrawsNothingShowsAsAnEscape) {
         EXPECT_EQ(VisibleName(name), shown) << name.toHex().toStdString();
         if (!name.contains('\xff')) {
             EXPECT_EQ(VisibleText(QString::fromUtf8(name)), shown);
+        }
+    }
+}
+
+// A joiner draws nothing but where it joins letters of a script that uses it, or parts of an
+// emoji: elsewhere "names/ca\u200dt.tvl" would look just like "names/cat.tvl".
+TEST(VisibleName, AJoinerShowsAsItIsOnlyWhereItJoins) {
+    const struct {
+        const char* name;
+        QByteArray text;
+        const char* shown;
+    } cases[] = {
+        {"between Latin letters", "ca" + Utf8(0x200D) + "t", "ca\\u200dt"},
+        {"a non-joiner between Latin letters", "ca" + Utf8(0x200C) + "t", "ca\\u200ct"},
+        {"at the start", Utf8(0x200D) + Utf8(0x0645), "\\u200d\xd9\x85"},
+        {"at the end of an Arabic word", Utf8(0x0645) + Utf8(0x200D), "\xd9\x85\\u200d"},
+        {"between Arabic and Latin", Utf8(0x0645) + Utf8(0x200C) + "a", "\xd9\x85\\u200ca"},
+        {"between Devanagari and Bengali",
+         Utf8(0x0915) + Utf8(0x094D) + Utf8(0x200D) + Utf8(0x0995),
+         "\xe0\xa4\x95\xe0\xa5\x8d\\u200d\xe0\xa6\x95"},
+        {"after an emoji, before a letter", Utf8(0x1F469) + Utf8(0x200D) + "a",
+         "\xf0\x9f\x91\xa9\\u200da"},
+        {"before a byte that is no UTF-8", Utf8(0x0645) + Utf8(0x200C) + "\xff",
+         "\xd9\x85\\u200c\\xff"},
+        {"two in a row", Utf8(0x0645) + Utf8(0x200C) + Utf8(0x200C) + Utf8(0x0627),
+         "\xd9\x85\\u200c\\u200c\xd8\xa7"},
+        {"Persian", Utf8(0x0645) + Utf8(0x06CC) + Utf8(0x200C) + Utf8(0x062E),
+         "\xd9\x85\xdb\x8c\xe2\x80\x8c\xd8\xae"},
+        {"Persian, a mark before it", Utf8(0x0645) + Utf8(0x064E) + Utf8(0x200C) + Utf8(0x062E),
+         "\xd9\x85\xd9\x8e\xe2\x80\x8c\xd8\xae"},
+        {"Devanagari after a virama", Utf8(0x0915) + Utf8(0x094D) + Utf8(0x200D) + Utf8(0x0937),
+         "\xe0\xa4\x95\xe0\xa5\x8d\xe2\x80\x8d\xe0\xa4\xb7"},
+        {"Syriac", Utf8(0x0710) + Utf8(0x200D) + Utf8(0x0712), "\xdc\x90\xe2\x80\x8d\xdc\x92"},
+        {"an emoji sequence", Utf8(0x1F469) + Utf8(0x200D) + Utf8(0x1F4BB),
+         "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb"},
+        {"an emoji sequence with a skin tone and a selector",
+         Utf8(0x1F469) + Utf8(0x1F3FD) + Utf8(0x200D) + Utf8(0x2764) + Utf8(0xFE0F) + Utf8(0x200D) +
+             Utf8(0x1F468),
+         "\xf0\x9f\x91\xa9\xf0\x9f\x8f\xbd\xe2\x80\x8d\xe2\x9d\xa4\xef\xb8\x8f"
+         "\xe2\x80\x8d\xf0\x9f\x91\xa8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString shown = Text(c.shown);
+        const QList<uint> characters = shown.toUcs4();
+        const bool rightToLeft = std::any_of(characters.begin(), characters.end(), [](uint ch) {
+            return QChar::direction(ch) == QChar::DirAL || QChar::direction(ch) == QChar::DirR;
+        });
+        EXPECT_EQ(VisibleName(c.text),
+                  rightToLeft ? LeftToRightMark + shown + LeftToRightMark : shown);
+        if (!c.text.contains('\xff')) {
+            EXPECT_EQ(VisibleText(QString::fromUtf8(c.text)), shown);
         }
     }
 }

@@ -1,0 +1,13 @@
+#include "engine/core/failed_write.h"
+
+#include <sys/statvfs.h>
+
+#include <cerrno>
+
+int FailedWriteError(int fd, int error) {
+    // A quota is its own story, and told in its own words.
+    if (error == ENOSPC || error == EDQUOT || fd < 0) return error;
+    struct statvfs space {};
+    if (::fstatvfs(fd, &space) != 0) return error;
+    return space.f_blocks > 0 && space.f_bavail == 0 ? ENOSPC : error;
+}
