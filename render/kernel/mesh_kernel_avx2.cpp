@@ -200,10 +200,15 @@ TAVROLIN_AVX2_INLINE void ReadQuads(const Picture8& pic, __m256i pairX, __m256i 
                 q.p11);
 }
 
-// Blue, green, red and alpha (index shift / 8) of eight colours, 0..255 in each lane.
+// Blue, green, red and alpha (index shift / 8) of eight colours, whole numbers 0..255 in each
+// lane, as floats for the mix.
 struct Channels8 {
-    __m256i c[4];
+    __m256 c[4];
 };
+
+TAVROLIN_AVX2_INLINE void SplitChannels(__m256i pixels, int count, Channels8* channels) {
+    for (int k = 0; k < count; ++k) channels->c[k] = _mm256_cvtepi32_ps(Channel(pixels, 8 * k));
+}
 
 // Sample positions of one side at the weights, clamped into the picture.
 TAVROLIN_AVX2_INLINE void Position8(const Picture8& pic, const Corners8& c, const Weights& w,
@@ -230,8 +235,7 @@ TAVROLIN_AVX2_INLINE __m256i Sample8(const Picture8& side, __m256 sx, __m256 sy,
         const __m256i iy = _mm256_cvttps_epi32(_mm256_floor_ps(_mm256_add_ps(sy, half)));
         const __m256i pixels = _mm256_i32gather_epi32(
             side.base, _mm256_add_epi32(_mm256_mullo_epi32(iy, side.width), ix), 4);
-        if (!Packed)
-            for (int k = 0; k < Count; ++k) channels->c[k] = Channel(pixels, 8 * k);
+        if (!Packed) SplitChannels(pixels, Count, channels);
         return pixels;
     }
     const __m256 flx = _mm256_floor_ps(sx);
@@ -264,11 +268,10 @@ TAVROLIN_AVX2_INLINE __m256i Sample8(const Picture8& side, __m256 sx, __m256 sy,
         const __m256 bottom = _mm256_add_ps(_mm256_mul_ps(c10, fx), _mm256_mul_ps(c00, gx));
         const __m256 v = _mm256_add_ps(_mm256_mul_ps(top, fy), _mm256_mul_ps(bottom, gy));
         // Convex weights of values 0..255 stay within 0..255.99, so no clamp is needed.
-        const __m256i c = _mm256_cvttps_epi32(v);
         if (Packed)
-            result = _mm256_or_si256(result, _mm256_slli_epi32(c, shift));
+            result = _mm256_or_si256(result, _mm256_slli_epi32(_mm256_cvttps_epi32(v), shift));
         else
-            channels->c[k] = c;
+            channels->c[k] = _mm256_round_ps(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
     }
     return result;
 }
@@ -279,8 +282,7 @@ TAVROLIN_AVX2_INLINE __m256i SideColours(const Side8& side, const Weights& w, __
                                          Channels8* channels) {
     constexpr int Count = Alpha ? 4 : 3;
     if (!side.picture.sampled) {
-        if (!Packed)
-            for (int k = 0; k < Count; ++k) channels->c[k] = Channel(background, 8 * k);
+        if (!Packed) SplitChannels(background, Count, channels);
         return background;
     }
     __m256 sx, sy;
@@ -328,20 +330,22 @@ TAVROLIN_AVX2_INLINE __m256d BlendFactor4(const Blend8& c, const __m256d w[3]) {
     return _mm256_add_pd(b, _mm256_mul_pd(c.meanFade, k));
 }
 
-// trunc(B x b + A x (1 - b)) of four lanes, brought into 0..255 as the scalar path does.
-TAVROLIN_AVX2_INLINE __m128i Mix4(__m128i a, __m128i bColour, __m256d blend, __m256d rest) {
-    __m256d v = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(bColour), blend),
-                              _mm256_mul_pd(_mm256_cvtepi32_pd(a), rest));
+// trunc(B x b + A x (1 - b)) of four lanes in double, brought into 0..255 as the scalar path
+// does.
+TAVROLIN_AVX2_INLINE __m128i Mix4(__m128 a, __m128 bColour, __m256d blend, __m256d rest) {
+    __m256d v = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtps_pd(bColour), blend),
+                              _mm256_mul_pd(_mm256_cvtps_pd(a), rest));
     v = _mm256_min_pd(_mm256_max_pd(v, _mm256_setzero_pd()), _mm256_set1_pd(255.0));
     return _mm256_cvttpd_epi32(v);
 }
 
-TAVROLIN_AVX2_INLINE __m256i MixChannel(__m256i ca, __m256i cb, const __m256d blend[2],
-                                        const __m256d rest[2]) {
-    const __m128i lo =
-        Mix4(_mm256_castsi256_si128(ca), _mm256_castsi256_si128(cb), blend[0], rest[0]);
-    const __m128i hi =
-        Mix4(_mm256_extracti128_si256(ca, 1), _mm256_extracti128_si256(cb, 1), blend[1], rest[1]);
+// One channel of eight points mixed as the scalar path mixes it, in double.
+TAVROLIN_AVX2_INLINE __m256i ExactMix(__m256 ca, __m256 cb, const __m256d blend[2]) {
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m128i lo = Mix4(_mm256_castps256_ps128(ca), _mm256_castps256_ps128(cb), blend[0],
+                            _mm256_sub_pd(one, blend[0]));
+    const __m128i hi = Mix4(_mm256_extractf128_ps(ca, 1), _mm256_extractf128_ps(cb, 1), blend[1],
+                            _mm256_sub_pd(one, blend[1]));
     return _mm256_set_m128i(hi, lo);
 }
 
@@ -373,24 +377,51 @@ TAVROLIN_AVX2_INLINE void BlendFactors8(const Blend8& c, const Weights& w, __m25
     blend[1] = BlendFactor4(c, wHi);
 }
 
-// A morph's output colours from the channels of both sides and the blend factors.
+// How near a whole number a mix in float may lie and still be taken for the mix in double. For
+// blend factors b within -1..2, A + (B - A) x b in float, with b rounded to float, lies within
+// 1.1e-4 of B x b + A x (1 - b) in double (rounding b costs 255 x 2^-23, the product 510 x 2^-24
+// and the sum 765 x 2^-24; the double's own rounding, 1e-13): where it lies further than this
+// from every whole number, the double lies on the same side of each, and both truncate alike.
+constexpr float NearWhole = 1.0f / 4096.0f;
+
+// A morph's output colours from the channels of both sides and the blend factors: each channel's
+// mix in float, and in double as the scalar path mixes it where the float may not tell its whole
+// part (one channel of eight points in thirty or so; with alpha, the alpha of points that are
+// opaque on both sides, whose mix lies at 255). Mixed in double throughout, the mix took a fifth
+// of the eight-lane kernel's frame.
 template <bool Alpha>
 TAVROLIN_AVX2_INLINE __m256i MixColours8(const Channels8& a, const Channels8& b,
                                          const __m256d blend[2], __m256i threshold,
                                          __m256i background) {
-    const __m256d one = _mm256_set1_pd(1.0);
-    const __m256d rest[2] = {_mm256_sub_pd(one, blend[0]), _mm256_sub_pd(one, blend[1])};
-    __m256i result = _mm256_or_si256(
-        _mm256_or_si256(_mm256_slli_epi32(MixChannel(a.c[2], b.c[2], blend, rest), 16),
-                        _mm256_slli_epi32(MixChannel(a.c[1], b.c[1], blend, rest), 8)),
-        MixChannel(a.c[0], b.c[0], blend, rest));
-    if (Alpha) {
-        const __m256i alpha = MixChannel(a.c[3], b.c[3], blend, rest);
-        const __m256i low = _mm256_cmpgt_epi32(threshold, alpha);
-        result = _mm256_blendv_epi8(_mm256_or_si256(result, _mm256_slli_epi32(alpha, 24)),
-                                    background, low);
+    constexpr int Count = Alpha ? 4 : 3;
+    const __m256 factor = _mm256_set_m128(_mm256_cvtpd_ps(blend[1]), _mm256_cvtpd_ps(blend[0]));
+    // Ordered comparisons: a factor that is not a number is not usable either.
+    const __m256 usable = _mm256_and_ps(_mm256_cmp_ps(factor, _mm256_set1_ps(-1.0f), _CMP_GE_OQ),
+                                        _mm256_cmp_ps(factor, _mm256_set1_ps(2.0f), _CMP_LE_OQ));
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    const __m256 near = _mm256_set1_ps(NearWhole);
+    __m256i channel[4] = {};
+    for (int k = 0; k < Count; ++k) {
+        const __m256 v =
+            _mm256_add_ps(a.c[k], _mm256_mul_ps(_mm256_sub_ps(b.c[k], a.c[k]), factor));
+        const __m256 off = _mm256_and_ps(
+            _mm256_sub_ps(v, _mm256_round_ps(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC)),
+            magnitude);
+        const __m256 sure = _mm256_and_ps(_mm256_cmp_ps(off, near, _CMP_GT_OQ), usable);
+        channel[k] = _mm256_movemask_ps(sure) == 0xFF ? _mm256_cvttps_epi32(v)
+                                                      : ExactMix(a.c[k], b.c[k], blend);
     }
-    return result;
+    // Packed with saturation: the float mixes, which were not clamped, come into 0..255 as the
+    // double ones do (truncating, then clamping, gives what clamping, then truncating, gives).
+    const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(channel[0], channel[1]),
+                                              _mm256_packs_epi32(channel[2], channel[3]));
+    const __m256i interleave =
+        _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5, 9,
+                         13, 2, 6, 10, 14, 3, 7, 11, 15);
+    const __m256i result = _mm256_shuffle_epi8(bytes, interleave);
+    if (!Alpha) return result;
+    const __m256i low = _mm256_cmpgt_epi32(threshold, _mm256_srli_epi32(result, 24));
+    return _mm256_blendv_epi8(result, background, low);
 }
 
 // A warp's colour becomes the background where its alpha is under the threshold.
@@ -487,8 +518,7 @@ TAVROLIN_AVX2_INLINE __m256i StoredColours8(const Picture8& pic, const float* sx
                                             __m256i background, Channels8* channels) {
     constexpr int Count = Alpha ? 4 : 3;
     if (!pic.sampled) {
-        if (!Packed)
-            for (int k = 0; k < Count; ++k) channels->c[k] = Channel(background, 8 * k);
+        if (!Packed) SplitChannels(background, Count, channels);
         return background;
     }
     return Sample8<Alpha, Bilinear, Packed>(pic, _mm256_loadu_ps(sx), _mm256_loadu_ps(sy),
