@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Speed beside anchors run on the same data in the same run (not part of CI), as ratios:
-# - the 1080p bilinear morph frame on one thread, against OpenCV warping both pictures with
-#   warpAffine and blending them with addWeighted (the floor of any warp and blend);
+# - the 1080p bilinear morph frame on one thread at every vector width the processor has (eight
+#   lanes forced too where sixteen would be chosen, as processors without sixteen-lane vectors
+#   draw), against OpenCV warping both pictures with warpAffine and blending them with
+#   addWeighted (the floor of any warp and blend);
 # - the frame with 10,096 dots over the frame with 106 dots, on one thread and on every core,
 #   and on one thread with eight-lane vectors (as processors without sixteen-lane ones draw),
 #   against the same growth of OpenCV's remap of both pictures along the same meshes;
@@ -221,6 +223,18 @@ if __name__ == "__main__":
         open_photos(sys.argv[2:])
 PY
 
+# The median real time of the frame at each vector width, 8 then 16 lanes; nan for a width the
+# processor lacks (the benchmark skips it).
+widths() {
+    "$python" -c 'import json, sys
+entries = json.load(open(sys.argv[1]))["benchmarks"]
+def median(lanes):
+    found = [e["real_time"] for e in entries if e.get("aggregate_name") == "median"
+             and f"/lanes:{lanes}/" in e["name"] and not e.get("error_occurred")]
+    return f"{found[0]:.4f}" if found else "nan"
+print(median(8), median(16))' "$work/ours.json"
+}
+
 # Figures of the benchmark's JSON by name, from its first entry or from its median aggregate.
 figures() {
     "$python" -c 'import json, sys
@@ -235,10 +249,10 @@ ours() {
     local kind=$1
     case "$kind" in
     frame)
-        "$renderBench" --benchmark_filter='^BM_MorphFrame/bilinear:1/alpha:0/threads:1/lanes:0/' \
+        "$renderBench" --benchmark_filter='^BM_MorphFrame/bilinear:1/alpha:0/threads:1/lanes:(8|16)/' \
             --benchmark_repetitions=5 --benchmark_min_time=0.2 --benchmark_format=json \
             >"$work/ours.json"
-        figures median real_time
+        widths
         ;;
     dots)
         # One thread, every core, and one thread on the eight-lane sibling (as a processor
@@ -247,7 +261,7 @@ ours() {
             "$renderBench" \
                 --benchmark_filter="^BM_ManyDotsOverFewDots/cells:99/even:1/$run/" \
                 --benchmark_format=json >"$work/ours.json"
-            echo -n "$(figures first few_ms many_ms ratio) "
+            echo -n "$(figures first few_ms many_ms ratio lanes) "
         done
         echo
         ;;
@@ -286,7 +300,7 @@ for ((round = 1; round <= rounds; ++round)); do
 done
 
 "$python" - "$work/rounds.txt" <<'PY'
-import statistics, sys
+import math, statistics, sys
 rows = {}
 for line in open(sys.argv[1]):
     round_, kind, side, *figures = line.split()
@@ -300,12 +314,18 @@ def ratio(kind, i, j=None, anchorIndex=None):
     return med([o / t for o, t in zip(ours, theirs)])
 table = []
 if ("frame", "ours") in rows:
-    table.append(("1080p morph frame, one thread", f"{med(column('frame', 'ours', 0)):.2f} ms",
-                  "OpenCV 2 warpAffine + addWeighted", f"{med(column('frame', 'anchor', 0)):.2f} ms",
-                  f"{ratio('frame', 0):.2f}", "<= 0.65"))
+    for i, lanes in enumerate((8, 16)):
+        if any(math.isnan(f) for f in column("frame", "ours", i)):
+            continue
+        table.append((f"1080p morph frame, one thread, {lanes} lanes",
+                      f"{med(column('frame', 'ours', i)):.2f} ms",
+                      "OpenCV 2 warpAffine + addWeighted",
+                      f"{med(column('frame', 'anchor', 0)):.2f} ms",
+                      f"{ratio('frame', i, anchorIndex=0):.2f}", "<= 0.65"))
 if ("dots", "ours") in rows:
-    for label, base in (("one thread", 0), ("every core", 3), ("one thread, 8 lanes", 6)):
-        table.append((f"10,096 / 106 dots, {label}",
+    for label, base in (("one thread", 0), ("every core", 4), ("one thread", 8)):
+        lanes = int(column("dots", "ours", base + 3)[0])
+        table.append((f"10,096 / 106 dots, {label}, {lanes} lanes",
                       f"{med(column('dots', 'ours', base + 1)):.2f} / "
                       f"{med(column('dots', 'ours', base)):.2f} ms = "
                       f"{med(column('dots', 'ours', base + 2)):.2f}",
@@ -313,7 +333,7 @@ if ("dots", "ours") in rows:
                       f"{med(column('dots', 'anchor', 1)):.2f} / "
                       f"{med(column('dots', 'anchor', 0)):.2f} ms = "
                       f"{med(column('dots', 'anchor', 2)):.2f}",
-                      f"{med(column('dots', 'ours', base + 2)):.2f}", "<= 1.5"))
+                      f"{med(column('dots', 'ours', base + 2)):.2f}", "<= 1.3"))
 if ("open", "ours") in rows:
     table.append(("open 20 morphs over 21 12-MP JPEGs", f"{med(column('open', 'ours', 0)):.2f} s",
                   "OpenCV decode to BGRA, 8 threads", f"{med(column('open', 'anchor', 0)):.2f} s",

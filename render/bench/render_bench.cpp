@@ -149,6 +149,7 @@ void BM_MorphFrame(benchmark::State& state) {
     in.options.simdWidth = int(state.range(3));
     if (state.range(3) == 16 && !MeshKernelHasWideSimd())
         state.SkipWithError("no 16-lane vector unit");
+    if (state.range(3) == 8 && !MeshKernelHasSimd()) state.SkipWithError("no 8-lane vector unit");
     // The background under the mesh, as the frame set-up asks for it.
     in.options.fillClip = true;
     for (auto _ : state) {
@@ -193,6 +194,13 @@ BENCHMARK(BM_MorphFrameDots)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The widest vectors a frame asked for `lanes` (0 the best for each span) draws with; 1: none.
+int LanesDrawing(int lanes) {
+    if (lanes == 16 || (lanes == 0 && MeshKernelHasWideSimd()))
+        return MeshKernelHasWideSimd() ? 16 : 1;
+    return MeshKernelHasSimd() ? 8 : 1;
+}
+
 // The 1,019-dot or 10,096-dot frame over the 106-dot one: the two drawn in turn over the same
 // pictures into the same frame, so that a change of clock speed or a neighbour's load meets
 // both alike. Reports the median of each and of the pairs' ratios. Arguments: grid cells
@@ -234,6 +242,7 @@ void BM_ManyDotsOverFewDots(benchmark::State& state) {
     state.counters["many_ms"] = median(manyMs);
     state.counters["ratio"] = median(ratios);
     state.counters["dots"] = many.dotCount;
+    state.counters["lanes"] = LanesDrawing(int(state.range(3)));
 }
 
 BENCHMARK(BM_ManyDotsOverFewDots)

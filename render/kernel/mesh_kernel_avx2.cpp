@@ -14,12 +14,15 @@ namespace mesh_kernel {
 namespace {
 
 #define TAVROLIN_AVX2 __attribute__((target("avx2")))
+// For the helpers of the per-point loops, which GCC would otherwise call, passing their vectors
+// through memory.
+#define TAVROLIN_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
 
 struct Weights {
     __m256 w0, w1, w2;
 };
 
-TAVROLIN_AVX2 inline __m256i Channel(__m256i pixels, int shift) {
+TAVROLIN_AVX2_INLINE __m256i Channel(__m256i pixels, int shift) {
     // Moves byte shift / 8 of every pixel into the low byte of its lane, zeroing the rest.
     const char b = static_cast<char>(shift / 8);
     const char z = static_cast<char>(0x80);
@@ -37,9 +40,13 @@ struct Picture8 {
     __m256 maxX, maxY;
     __m256i width, lastColumn, pairColumn, lastRow;
     const int* base;
+    int columns;  // the picture's width
+    // The last row a window of three rows may start on, reading up to 17 pixels past a pair's
+    // start on the third and staying within the picture; -1 for pictures under 16 pixels wide.
+    int windowTop;
 };
 
-TAVROLIN_AVX2 inline void PreparePicture(Picture8& side, const KernelPicture& pic) {
+TAVROLIN_AVX2_INLINE void PreparePicture(Picture8& side, const KernelPicture& pic) {
     side.sampled = pic.draw && pic.pixels != nullptr;
     if (!side.sampled) return;
     side.maxX = _mm256_set1_ps(static_cast<float>(pic.width - 1));
@@ -49,6 +56,8 @@ TAVROLIN_AVX2 inline void PreparePicture(Picture8& side, const KernelPicture& pi
     side.pairColumn = _mm256_set1_epi32(pic.width - 2);
     side.lastRow = _mm256_set1_epi32(pic.height - 1);
     side.base = reinterpret_cast<const int*>(pic.pixels);
+    side.columns = pic.width;
+    side.windowTop = pic.width >= 16 ? pic.height - 4 : -1;
 }
 
 // A triangle's corners in one picture.
@@ -56,7 +65,7 @@ struct Corners8 {
     __m256 px[3], py[3];
 };
 
-TAVROLIN_AVX2 inline void PrepareCorners(Corners8& corners, const float* px, const float* py) {
+TAVROLIN_AVX2_INLINE void PrepareCorners(Corners8& corners, const float* px, const float* py) {
     for (int i = 0; i < 3; ++i) {
         corners.px[i] = _mm256_set1_ps(px[i]);
         corners.py[i] = _mm256_set1_ps(py[i]);
@@ -69,7 +78,7 @@ struct Side8 {
     Corners8 corners;
 };
 
-TAVROLIN_AVX2 inline void PrepareSide(Side8& side, const KernelPicture& pic, const float* px,
+TAVROLIN_AVX2_INLINE void PrepareSide(Side8& side, const KernelPicture& pic, const float* px,
                                       const float* py) {
     PreparePicture(side.picture, pic);
     if (side.picture.sampled) PrepareCorners(side.corners, px, py);
@@ -78,7 +87,7 @@ TAVROLIN_AVX2 inline void PrepareSide(Side8& side, const KernelPicture& pic, con
 // Left and right pixels of the pairs starting at start (pixel offsets): one 64-bit read per
 // pair instead of two 32-bit ones. The pairs are gathered as 0 1 4 5 and 2 3 6 7, so that
 // splitting them into left and right pixels stays within the 128-bit halves.
-TAVROLIN_AVX2 inline void GatherPairs(__m256i start, const int* base, __m256i& left,
+TAVROLIN_AVX2_INLINE void GatherPairs(__m256i start, const int* base, __m256i& left,
                                       __m256i& right) {
     const __m256i order =
         _mm256_permutevar8x32_epi32(start, _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7));
@@ -91,13 +100,118 @@ TAVROLIN_AVX2 inline void GatherPairs(__m256i start, const int* base, __m256i& l
     right = _mm256_castps_si256(_mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)));
 }
 
-// Blue, green, red and alpha (index shift / 8) of eight colours, 0..255 in each lane.
-struct Channels8 {
-    __m256i c[4];
+// The pixels at p + offset, offsets 0..15, those of lanes in `second` past the first eight.
+TAVROLIN_AVX2_INLINE __m256i PickSixteen(const int* p, __m256i offset, __m256i second) {
+    const __m256i low = _mm256_permutevar8x32_epi32(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), offset);
+    const __m256i high = _mm256_permutevar8x32_epi32(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 8)), offset);
+    return _mm256_blendv_epi8(low, high, second);
+}
+
+// The pixels at row + offset (0..7, or 0..15 when Wide, those over 7 in `second`) and their right
+// neighbours.
+template <bool Wide>
+TAVROLIN_AVX2_INLINE void RowPairs(const int* row, __m256i offset, __m256i second, __m256i& left,
+                                   __m256i& right) {
+    if (Wide) {
+        left = PickSixteen(row, offset, second);
+        right = PickSixteen(row + 1, offset, second);
+        return;
+    }
+    left = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row)),
+                                       offset);
+    right = _mm256_permutevar8x32_epi32(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 1)), offset);
+}
+
+// Both rows of the pairs of eight sample points: left and right pixels of rows iy and iy1.
+struct Quads8 {
+    __m256i p00, p10, p01, p11;
 };
 
+// The pairs read from windows of the picture's rows: columns from `first` on (offsets as for
+// RowPairs), every lane on row `top`, or when TwoRows those in `lower` on the row below it. The
+// rows below lie in the picture (see windowTop), so iy1 is iy + 1.
+template <bool Wide, bool TwoRows>
+TAVROLIN_AVX2_INLINE void WindowQuads(const Picture8& pic, int top, int first, __m256i offset,
+                                      __m256i second, __m256i lower, Quads8& q) {
+    const int columns = pic.columns;
+    const int* const row0 = pic.base + static_cast<int64_t>(top) * columns + first;
+    const int* const row1 = row0 + columns;
+    if (!TwoRows) {
+        RowPairs<Wide>(row0, offset, second, q.p00, q.p10);
+        RowPairs<Wide>(row1, offset, second, q.p01, q.p11);
+        return;
+    }
+    // All bits set in the lanes of the second row, for picking.
+    lower = _mm256_sub_epi32(_mm256_setzero_si256(), lower);
+    __m256i left0, right0, left1, right1, left2, right2;
+    RowPairs<Wide>(row0, offset, second, left0, right0);
+    RowPairs<Wide>(row1, offset, second, left1, right1);
+    RowPairs<Wide>(row1 + columns, offset, second, left2, right2);
+    q.p00 = _mm256_blendv_epi8(left0, left1, lower);
+    q.p10 = _mm256_blendv_epi8(right0, right1, lower);
+    q.p01 = _mm256_blendv_epi8(left1, left2, lower);
+    q.p11 = _mm256_blendv_epi8(right1, right2, lower);
+}
+
+// The smaller of lanes 0 and 7, in every lane.
+TAVROLIN_AVX2_INLINE __m256i EndsMin(__m256i v) {
+    return _mm256_min_epi32(_mm256_broadcastd_epi32(_mm256_castsi256_si128(v)),
+                            _mm256_permutevar8x32_epi32(v, _mm256_set1_epi32(7)));
+}
+
+// The pairs starting at columns pairX of rows iy and iy1 = min(iy + 1, last row). Where the
+// eight points lie on one row of the picture or two neighbouring ones, within 16 columns (a
+// triangle drawn near its picture's own scale, turned a little), they are read as rows of
+// neighbouring pixels and picked into place: on processors of eight-lane vectors a gather costs
+// several times as much. Else, and in the picture's last rows, gathered.
+TAVROLIN_AVX2_INLINE void ReadQuads(const Picture8& pic, __m256i pairX, __m256i iy, Quads8& q) {
+    // The positions run along a straight line, so the first or the last lane lies leftmost and
+    // topmost; every lane is checked against them.
+    const __m256i first = EndsMin(pairX), top = EndsMin(iy);
+    const __m256i offset = _mm256_sub_epi32(pairX, first);
+    const __m256i lower = _mm256_sub_epi32(iy, top);
+    // Offsets 0..15 and rows 0..1 below the top in every lane (unsigned: none below either).
+    const __m256i beyond =
+        _mm256_or_si256(_mm256_srli_epi32(offset, 4), _mm256_srli_epi32(lower, 1));
+    const int topRow = _mm256_cvtsi256_si32(top);
+    if (_mm256_testz_si256(beyond, beyond) && topRow <= pic.windowTop) {
+        const int firstColumn = _mm256_cvtsi256_si32(first);
+        const __m256i second = _mm256_cmpgt_epi32(offset, _mm256_set1_epi32(7));
+        const bool wide = !_mm256_testz_si256(second, second);
+        const bool twoRows = !_mm256_testz_si256(lower, lower);
+        if (wide) {
+            if (twoRows)
+                WindowQuads<true, true>(pic, topRow, firstColumn, offset, second, lower, q);
+            else
+                WindowQuads<true, false>(pic, topRow, firstColumn, offset, second, lower, q);
+        } else if (twoRows) {
+            WindowQuads<false, true>(pic, topRow, firstColumn, offset, second, lower, q);
+        } else {
+            WindowQuads<false, false>(pic, topRow, firstColumn, offset, second, lower, q);
+        }
+        return;
+    }
+    const __m256i iy1 = _mm256_min_epi32(_mm256_add_epi32(iy, _mm256_set1_epi32(1)), pic.lastRow);
+    GatherPairs(_mm256_add_epi32(_mm256_mullo_epi32(iy, pic.width), pairX), pic.base, q.p00, q.p10);
+    GatherPairs(_mm256_add_epi32(_mm256_mullo_epi32(iy1, pic.width), pairX), pic.base, q.p01,
+                q.p11);
+}
+
+// Blue, green, red and alpha (index shift / 8) of eight colours, whole numbers 0..255 in each
+// lane, as floats for the mix.
+struct Channels8 {
+    __m256 c[4];
+};
+
+TAVROLIN_AVX2_INLINE void SplitChannels(__m256i pixels, int count, Channels8* channels) {
+    for (int k = 0; k < count; ++k) channels->c[k] = _mm256_cvtepi32_ps(Channel(pixels, 8 * k));
+}
+
 // Sample positions of one side at the weights, clamped into the picture.
-TAVROLIN_AVX2 inline void Position8(const Picture8& pic, const Corners8& c, const Weights& w,
+TAVROLIN_AVX2_INLINE void Position8(const Picture8& pic, const Corners8& c, const Weights& w,
                                     __m256& sx, __m256& sy) {
     sx = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(w.w2, c.px[2]), _mm256_mul_ps(w.w1, c.px[1])),
                        _mm256_mul_ps(w.w0, c.px[0]));
@@ -112,7 +226,7 @@ TAVROLIN_AVX2 inline void Position8(const Picture8& pic, const Corners8& c, cons
 // channels split on request), a bilinear sample as its channels, which the morph mix takes as
 // they are. Returns the pixels when Packed.
 template <bool Alpha, bool Bilinear, bool Packed>
-TAVROLIN_AVX2 inline __m256i Sample8(const Picture8& side, __m256 sx, __m256 sy,
+TAVROLIN_AVX2_INLINE __m256i Sample8(const Picture8& side, __m256 sx, __m256 sy,
                                      Channels8* channels) {
     constexpr int Count = Alpha ? 4 : 3;
     if (!Bilinear) {
@@ -121,8 +235,7 @@ TAVROLIN_AVX2 inline __m256i Sample8(const Picture8& side, __m256 sx, __m256 sy,
         const __m256i iy = _mm256_cvttps_epi32(_mm256_floor_ps(_mm256_add_ps(sy, half)));
         const __m256i pixels = _mm256_i32gather_epi32(
             side.base, _mm256_add_epi32(_mm256_mullo_epi32(iy, side.width), ix), 4);
-        if (!Packed)
-            for (int k = 0; k < Count; ++k) channels->c[k] = Channel(pixels, 8 * k);
+        if (!Packed) SplitChannels(pixels, Count, channels);
         return pixels;
     }
     const __m256 flx = _mm256_floor_ps(sx);
@@ -138,14 +251,12 @@ TAVROLIN_AVX2 inline __m256i Sample8(const Picture8& side, __m256 sx, __m256 sy,
     // reading the edge pixel twice gives exactly the one-sided formulas. A pixel and its right
     // neighbour are read as one pair; in the last column the pair starts one to the left and
     // its right pixel is both c00 and c10, as the scalar formula reads them.
-    const __m256i iy1 = _mm256_min_epi32(_mm256_add_epi32(iy, _mm256_set1_epi32(1)), side.lastRow);
     const __m256i lastColumn = _mm256_cmpeq_epi32(ix, side.lastColumn);
-    const __m256i pairX = _mm256_min_epi32(ix, side.pairColumn);
-    __m256i p00, p10, p01, p11;
-    GatherPairs(_mm256_add_epi32(_mm256_mullo_epi32(iy, side.width), pairX), side.base, p00, p10);
-    GatherPairs(_mm256_add_epi32(_mm256_mullo_epi32(iy1, side.width), pairX), side.base, p01, p11);
-    p00 = _mm256_blendv_epi8(p00, p10, lastColumn);
-    p01 = _mm256_blendv_epi8(p01, p11, lastColumn);
+    Quads8 q;
+    ReadQuads(side, _mm256_min_epi32(ix, side.pairColumn), iy, q);
+    const __m256i p00 = _mm256_blendv_epi8(q.p00, q.p10, lastColumn);
+    const __m256i p01 = _mm256_blendv_epi8(q.p01, q.p11, lastColumn);
+    const __m256i p10 = q.p10, p11 = q.p11;
     __m256i result = _mm256_setzero_si256();
     for (int k = 0; k < Count; ++k) {
         const int shift = 8 * k;
@@ -157,23 +268,21 @@ TAVROLIN_AVX2 inline __m256i Sample8(const Picture8& side, __m256 sx, __m256 sy,
         const __m256 bottom = _mm256_add_ps(_mm256_mul_ps(c10, fx), _mm256_mul_ps(c00, gx));
         const __m256 v = _mm256_add_ps(_mm256_mul_ps(top, fy), _mm256_mul_ps(bottom, gy));
         // Convex weights of values 0..255 stay within 0..255.99, so no clamp is needed.
-        const __m256i c = _mm256_cvttps_epi32(v);
         if (Packed)
-            result = _mm256_or_si256(result, _mm256_slli_epi32(c, shift));
+            result = _mm256_or_si256(result, _mm256_slli_epi32(_mm256_cvttps_epi32(v), shift));
         else
-            channels->c[k] = c;
+            channels->c[k] = _mm256_round_ps(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
     }
     return result;
 }
 
 // The colours of one side at the weights; the background where the side is not sampled.
 template <bool Alpha, bool Bilinear, bool Packed>
-TAVROLIN_AVX2 inline __m256i SideColours(const Side8& side, const Weights& w, __m256i background,
+TAVROLIN_AVX2_INLINE __m256i SideColours(const Side8& side, const Weights& w, __m256i background,
                                          Channels8* channels) {
     constexpr int Count = Alpha ? 4 : 3;
     if (!side.picture.sampled) {
-        if (!Packed)
-            for (int k = 0; k < Count; ++k) channels->c[k] = Channel(background, 8 * k);
+        if (!Packed) SplitChannels(background, Count, channels);
         return background;
     }
     __m256 sx, sy;
@@ -190,7 +299,7 @@ struct Blend8 {
     __m256d t;
 };
 
-TAVROLIN_AVX2 inline Blend8 PrepareBlend(const Triangle& tri, double t) {
+TAVROLIN_AVX2_INLINE Blend8 PrepareBlend(const Triangle& tri, double t) {
     Blend8 blend;
     blend.dotCount = tri.dotCount;
     for (int i = 0; i < 3; ++i) {
@@ -203,7 +312,7 @@ TAVROLIN_AVX2 inline Blend8 PrepareBlend(const Triangle& tri, double t) {
 }
 
 // Blend factor of four lanes; w are the weights widened to double.
-TAVROLIN_AVX2 inline __m256d BlendFactor4(const Blend8& c, const __m256d w[3]) {
+TAVROLIN_AVX2_INLINE __m256d BlendFactor4(const Blend8& c, const __m256d w[3]) {
     if (c.dotCount == 3) {
         return _mm256_add_pd(
             _mm256_add_pd(_mm256_mul_pd(w[0], c.fade[0]), _mm256_mul_pd(w[1], c.fade[1])),
@@ -221,29 +330,31 @@ TAVROLIN_AVX2 inline __m256d BlendFactor4(const Blend8& c, const __m256d w[3]) {
     return _mm256_add_pd(b, _mm256_mul_pd(c.meanFade, k));
 }
 
-// trunc(B x b + A x (1 - b)) of four lanes, brought into 0..255 as the scalar path does.
-TAVROLIN_AVX2 inline __m128i Mix4(__m128i a, __m128i bColour, __m256d blend, __m256d rest) {
-    __m256d v = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(bColour), blend),
-                              _mm256_mul_pd(_mm256_cvtepi32_pd(a), rest));
+// trunc(B x b + A x (1 - b)) of four lanes in double, brought into 0..255 as the scalar path
+// does.
+TAVROLIN_AVX2_INLINE __m128i Mix4(__m128 a, __m128 bColour, __m256d blend, __m256d rest) {
+    __m256d v = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtps_pd(bColour), blend),
+                              _mm256_mul_pd(_mm256_cvtps_pd(a), rest));
     v = _mm256_min_pd(_mm256_max_pd(v, _mm256_setzero_pd()), _mm256_set1_pd(255.0));
     return _mm256_cvttpd_epi32(v);
 }
 
-TAVROLIN_AVX2 inline __m256i MixChannel(__m256i ca, __m256i cb, const __m256d blend[2],
-                                        const __m256d rest[2]) {
-    const __m128i lo =
-        Mix4(_mm256_castsi256_si128(ca), _mm256_castsi256_si128(cb), blend[0], rest[0]);
-    const __m128i hi =
-        Mix4(_mm256_extracti128_si256(ca, 1), _mm256_extracti128_si256(cb, 1), blend[1], rest[1]);
+// One channel of eight points mixed as the scalar path mixes it, in double.
+TAVROLIN_AVX2_INLINE __m256i ExactMix(__m256 ca, __m256 cb, const __m256d blend[2]) {
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m128i lo = Mix4(_mm256_castps256_ps128(ca), _mm256_castps256_ps128(cb), blend[0],
+                            _mm256_sub_pd(one, blend[0]));
+    const __m128i hi = Mix4(_mm256_extractf128_ps(ca, 1), _mm256_extractf128_ps(cb, 1), blend[1],
+                            _mm256_sub_pd(one, blend[1]));
     return _mm256_set_m128i(hi, lo);
 }
 
-TAVROLIN_AVX2 inline __m256i LaneIndices() {
+TAVROLIN_AVX2_INLINE __m256i LaneIndices() {
     return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
 }
 
 // Barycentric weights of the points x of one row; q are the row factors.
-TAVROLIN_AVX2 inline Weights WeightsAt(const __m256 q[3], const __m256i X[3], __m256i x) {
+TAVROLIN_AVX2_INLINE Weights WeightsAt(const __m256 q[3], const __m256i X[3], __m256i x) {
     const __m256 d0 = _mm256_cvtepi32_ps(_mm256_sub_epi32(X[0], x));
     const __m256 d1 = _mm256_cvtepi32_ps(_mm256_sub_epi32(X[1], x));
     const __m256 d2 = _mm256_cvtepi32_ps(_mm256_sub_epi32(X[2], x));
@@ -255,7 +366,7 @@ TAVROLIN_AVX2 inline Weights WeightsAt(const __m256 q[3], const __m256i X[3], __
 }
 
 // Blend factors of eight points, as two vectors of four doubles.
-TAVROLIN_AVX2 inline void BlendFactors8(const Blend8& c, const Weights& w, __m256d blend[2]) {
+TAVROLIN_AVX2_INLINE void BlendFactors8(const Blend8& c, const Weights& w, __m256d blend[2]) {
     const __m256d wLo[3] = {_mm256_cvtps_pd(_mm256_castps256_ps128(w.w0)),
                             _mm256_cvtps_pd(_mm256_castps256_ps128(w.w1)),
                             _mm256_cvtps_pd(_mm256_castps256_ps128(w.w2))};
@@ -266,29 +377,56 @@ TAVROLIN_AVX2 inline void BlendFactors8(const Blend8& c, const Weights& w, __m25
     blend[1] = BlendFactor4(c, wHi);
 }
 
-// A morph's output colours from the channels of both sides and the blend factors.
+// How near a whole number a mix in float may lie and still be taken for the mix in double. For
+// blend factors b within -1..2, A + (B - A) x b in float, with b rounded to float, lies within
+// 1.1e-4 of B x b + A x (1 - b) in double (rounding b costs 255 x 2^-23, the product 510 x 2^-24
+// and the sum 765 x 2^-24; the double's own rounding, 1e-13): where it lies further than this
+// from every whole number, the double lies on the same side of each, and both truncate alike.
+constexpr float NearWhole = 1.0f / 4096.0f;
+
+// A morph's output colours from the channels of both sides and the blend factors: each channel's
+// mix in float, and in double as the scalar path mixes it where the float may not tell its whole
+// part (one channel of eight points in thirty or so; with alpha, the alpha of points that are
+// opaque on both sides, whose mix lies at 255). Mixed in double throughout, the mix took a fifth
+// of the eight-lane kernel's frame.
 template <bool Alpha>
-TAVROLIN_AVX2 inline __m256i MixColours8(const Channels8& a, const Channels8& b,
+TAVROLIN_AVX2_INLINE __m256i MixColours8(const Channels8& a, const Channels8& b,
                                          const __m256d blend[2], __m256i threshold,
                                          __m256i background) {
-    const __m256d one = _mm256_set1_pd(1.0);
-    const __m256d rest[2] = {_mm256_sub_pd(one, blend[0]), _mm256_sub_pd(one, blend[1])};
-    __m256i result = _mm256_or_si256(
-        _mm256_or_si256(_mm256_slli_epi32(MixChannel(a.c[2], b.c[2], blend, rest), 16),
-                        _mm256_slli_epi32(MixChannel(a.c[1], b.c[1], blend, rest), 8)),
-        MixChannel(a.c[0], b.c[0], blend, rest));
-    if (Alpha) {
-        const __m256i alpha = MixChannel(a.c[3], b.c[3], blend, rest);
-        const __m256i low = _mm256_cmpgt_epi32(threshold, alpha);
-        result = _mm256_blendv_epi8(_mm256_or_si256(result, _mm256_slli_epi32(alpha, 24)),
-                                    background, low);
+    constexpr int Count = Alpha ? 4 : 3;
+    const __m256 factor = _mm256_set_m128(_mm256_cvtpd_ps(blend[1]), _mm256_cvtpd_ps(blend[0]));
+    // Ordered comparisons: a factor that is not a number is not usable either.
+    const __m256 usable = _mm256_and_ps(_mm256_cmp_ps(factor, _mm256_set1_ps(-1.0f), _CMP_GE_OQ),
+                                        _mm256_cmp_ps(factor, _mm256_set1_ps(2.0f), _CMP_LE_OQ));
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    const __m256 near = _mm256_set1_ps(NearWhole);
+    __m256i channel[4] = {};
+    for (int k = 0; k < Count; ++k) {
+        const __m256 v =
+            _mm256_add_ps(a.c[k], _mm256_mul_ps(_mm256_sub_ps(b.c[k], a.c[k]), factor));
+        const __m256 off = _mm256_and_ps(
+            _mm256_sub_ps(v, _mm256_round_ps(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC)),
+            magnitude);
+        const __m256 sure = _mm256_and_ps(_mm256_cmp_ps(off, near, _CMP_GT_OQ), usable);
+        channel[k] = _mm256_movemask_ps(sure) == 0xFF ? _mm256_cvttps_epi32(v)
+                                                      : ExactMix(a.c[k], b.c[k], blend);
     }
-    return result;
+    // Packed with saturation: the float mixes, which were not clamped, come into 0..255 as the
+    // double ones do (truncating, then clamping, gives what clamping, then truncating, gives).
+    const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(channel[0], channel[1]),
+                                              _mm256_packs_epi32(channel[2], channel[3]));
+    const __m256i interleave =
+        _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5, 9,
+                         13, 2, 6, 10, 14, 3, 7, 11, 15);
+    const __m256i result = _mm256_shuffle_epi8(bytes, interleave);
+    if (!Alpha) return result;
+    const __m256i low = _mm256_cmpgt_epi32(threshold, _mm256_srli_epi32(result, 24));
+    return _mm256_blendv_epi8(result, background, low);
 }
 
 // A warp's colour becomes the background where its alpha is under the threshold.
 template <bool Alpha>
-TAVROLIN_AVX2 inline __m256i WarpColours8(__m256i colour, __m256i threshold, __m256i background) {
+TAVROLIN_AVX2_INLINE __m256i WarpColours8(__m256i colour, __m256i threshold, __m256i background) {
     if (!Alpha) return colour;
     const __m256i low = _mm256_cmpgt_epi32(threshold, _mm256_srli_epi32(colour, 24));
     return _mm256_blendv_epi8(colour, background, low);
@@ -307,8 +445,11 @@ TAVROLIN_AVX2 int ShadeRow(const Context& cx, const Triangle& tri, float q0, flo
     // A warp shows picture A when it is drawn, else picture B; a morph samples both.
     const bool warpFromB = Warp && !in.pictureA.draw;
     Side8 sideA, sideB;
-    sideA.picture.sampled = false;
-    sideB.picture.sampled = false;
+    // The sizes too, which GCC cannot tell are unused where a side is not sampled.
+    for (Side8* side : {&sideA, &sideB}) {
+        side->picture.sampled = false;
+        side->picture.columns = side->picture.windowTop = 0;
+    }
     if (!warpFromB) PrepareSide(sideA, in.pictureA, tri.ax, tri.ay);
     if (!Warp || warpFromB) PrepareSide(sideB, in.pictureB, tri.bx, tri.by);
     const Blend8 blendConstants = PrepareBlend(tri, in.t);
@@ -345,7 +486,7 @@ TAVROLIN_AVX2 int ShadeRow(const Context& cx, const Triangle& tri, float q0, flo
 // rows further down, as the sixteen-lane sibling does: both rows of their pairs at the
 // positions moved by `ahead` (the change in x and y over those rows) and clamped into the
 // picture. Only a hint: nothing is read.
-TAVROLIN_AVX2 inline void PrefetchAhead(const Picture8& pic, __m256 sx, __m256 sy,
+TAVROLIN_AVX2_INLINE void PrefetchAhead(const Picture8& pic, __m256 sx, __m256 sy,
                                         const __m256 ahead[2], int last) {
     const __m256 x =
         _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(sx, ahead[0]), _mm256_setzero_ps()), pic.maxX);
@@ -366,19 +507,18 @@ TAVROLIN_AVX2 inline void PrefetchAhead(const Picture8& pic, __m256 sx, __m256 s
 
 // Positions for the lanes from `at` on, which the second pass's last vector may reach past
 // what the first stored: the last point's, which lie in the picture.
-TAVROLIN_AVX2 inline void PadPositions(float* sx, float* sy, int at) {
+TAVROLIN_AVX2_INLINE void PadPositions(float* sx, float* sy, int at) {
     _mm256_storeu_ps(sx + at, _mm256_set1_ps(at > 0 ? sx[at - 1] : 0.0f));
     _mm256_storeu_ps(sy + at, _mm256_set1_ps(at > 0 ? sy[at - 1] : 0.0f));
 }
 
 // The colours of one side from positions the first pass stored, or the background.
 template <bool Alpha, bool Bilinear, bool Packed>
-TAVROLIN_AVX2 inline __m256i StoredColours8(const Picture8& pic, const float* sx, const float* sy,
+TAVROLIN_AVX2_INLINE __m256i StoredColours8(const Picture8& pic, const float* sx, const float* sy,
                                             __m256i background, Channels8* channels) {
     constexpr int Count = Alpha ? 4 : 3;
     if (!pic.sampled) {
-        if (!Packed)
-            for (int k = 0; k < Count; ++k) channels->c[k] = Channel(background, 8 * k);
+        if (!Packed) SplitChannels(background, Count, channels);
         return background;
     }
     return Sample8<Alpha, Bilinear, Packed>(pic, _mm256_loadu_ps(sx), _mm256_loadu_ps(sy),
@@ -499,13 +639,13 @@ struct PackTable {
 constexpr PackTable Packs;
 
 // Stores the kept lanes of v one after another at out (all eight lanes are written).
-TAVROLIN_AVX2 inline void StorePacked(int* out, __m256i v, __m256i pack) {
+TAVROLIN_AVX2_INLINE void StorePacked(int* out, __m256i v, __m256i pack) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permutevar8x32_epi32(v, pack));
 }
 
 // x of eight edges at row y as EdgeX finds it: truncated toward zero, the ends of the int
 // range where the edge lies beyond them.
-TAVROLIN_AVX2 inline __m256i EdgeX8(__m256 slope, __m256 intercept, __m256 y) {
+TAVROLIN_AVX2_INLINE __m256i EdgeX8(__m256 slope, __m256 intercept, __m256 y) {
     const __m256 v = _mm256_add_ps(_mm256_mul_ps(slope, y), intercept);
     const __m256 low = _mm256_cmp_ps(v, _mm256_set1_ps(-2147483520.0f), _CMP_NGT_UQ);
     const __m256 high = _mm256_cmp_ps(v, _mm256_set1_ps(2147483520.0f), _CMP_GE_OQ);
@@ -514,11 +654,11 @@ TAVROLIN_AVX2 inline __m256i EdgeX8(__m256 slope, __m256 intercept, __m256 y) {
     return _mm256_blendv_epi8(x, _mm256_set1_epi32(INT32_MAX), _mm256_castps_si256(high));
 }
 
-TAVROLIN_AVX2 inline __m256i Load8(const std::vector<int>& field, int i) {
+TAVROLIN_AVX2_INLINE __m256i Load8(const std::vector<int>& field, int i) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(field.data() + i));
 }
 
-TAVROLIN_AVX2 inline __m256 Load8(const std::vector<float>& field, int i) {
+TAVROLIN_AVX2_INLINE __m256 Load8(const std::vector<float>& field, int i) {
     return _mm256_loadu_ps(field.data() + i);
 }
 
