@@ -23,6 +23,7 @@
 #include "engine/placing/fresh_look.h"
 #include "engine/placing/leftover_marks.h"
 #include "engine/placing/permission_shortfalls.h"
+#include "engine/placing/served_folder.h"
 #include "engine/placing/swept_folders.h"
 #include "engine/placing/temporary_files.h"
 
@@ -62,6 +63,8 @@ ReplacementFile::~ReplacementFile() {
 int ReplacementFile::Create(const std::string& path) {
     if (IsPending()) Discard();
     m_failed = false;
+    m_cancelled = false;
+    m_replacing = false;
     m_completed = false;
     m_identity.reset();
     m_digest = WrittenDigest();
@@ -119,6 +122,8 @@ std::optional<FileIdentity> ReplacementFile::RegularFileUnder(int folderFd, cons
 
 void ReplacementFile::NoteFailure(int error) {
     m_failed = true;
+    // The user's cancel is no failure of the file's, nor is what follows from it.
+    if (m_cancelled) return;
     RecordFileFailure(m_targetPath, error);
 }
 
@@ -139,7 +144,7 @@ bool ReplacementFile::Complete() {
     if (m_completed) return !m_failed;
     m_completed = true;
     // All its bytes are written only once those a library put in a staging file are copied in.
-    if (m_staging) (void)CopyStagedBytes();
+    if (m_staging && !CopyStagedBytes() && m_cancelled) return false;
     if (const CompletionCall call = g_completionCall) call(m_targetPath);
     if (m_stream && (std::fflush(m_stream) != 0 || std::ferror(m_stream))) m_failed = true;
     if (!m_fd) {
@@ -182,6 +187,7 @@ ReplacementFile::Placement ReplacementFile::CommitOver(const AgreedTarget& agree
 
 ReplacementFile::Placement ReplacementFile::Place(const AgreedTarget* agreed) {
     if (!IsPending()) return Placement::Failed;
+    m_replacing = agreed != nullptr ? agreed->file.has_value() : m_foundAtStart.has_value();
     if (!Complete()) {
         Discard();
         return Placement::Failed;
@@ -281,7 +287,7 @@ int ReplacementFile::HoldMadeFile(const std::optional<FileIdentity>& replaced, S
         CloseHandles(false);
         if (const int opened = ReopenMadeFile(); opened != 0) return opened;
     }
-    if (!HoldsWhatWasWritten()) return BytesNotKeptError;
+    if (!HoldsWhatWasWritten()) return m_cancelled ? ECANCELED : BytesNotKeptError;
     // Once the bytes under its name are known to be those written: nothing is given to a file
     // that another program or user put there.
     if (byName) *lacking = GiveDuePermissions(replaced);
@@ -301,11 +307,14 @@ int ReplacementFile::ReopenMadeFile() {
     return 0;
 }
 
-bool ReplacementFile::HoldsWhatWasWritten() const {
+bool ReplacementFile::HoldsWhatWasWritten() {
     if (!m_placedDigest || !m_session->onServedFileSystem()) return true;
     // Opened again since it was written, so that what the driver gives back comes from the disk;
     // read no further than just past what was written, whatever another user left under its name.
-    const std::optional<ContentDigest> now = ReadFileDigest(m_fd.get(), nullptr, m_made.size);
+    int error = 0;
+    const std::optional<ContentDigest> now =
+        ReadFileDigest(m_fd.get(), &error, m_made.size, m_progress);
+    if (!now && error == ECANCELED) m_cancelled = true;
     return now && *now == *m_placedDigest;
 }
 
@@ -377,6 +386,11 @@ int ReplacementFile::MoveIntoPlace(bool whileFree) {
     m_temporaryPath.clear();
     struct stat info {};
     const int placed = LookAtMadeFile(m_targetName, &info);
+    if (placed != 0) {
+        // Told while the folder can still be asked whether its server has ended.
+        NoteFailure(placed == ENOENT ? NewFileSwappedError : placed);
+        NoteIfServerEnded();
+    }
     m_session.reset();
     if (placed == 0) m_identity = IdentityOf(info);
     return placed == ENOENT ? NewFileSwappedError : placed;
@@ -396,6 +410,14 @@ void ReplacementFile::CloseBeforeRemoval() {
     m_fd.Close();
 }
 
+void ReplacementFile::NoteIfServerEnded() const {
+    if (!m_failed || m_cancelled || !m_session->onServedFileSystem() ||
+        !ServerHasEnded(m_session->folder()))
+        return;
+    // A server killed halfway through a rename over an older file may leave neither name.
+    NoteFailureServerGone(FolderOf(m_targetPath), m_replacing ? m_targetPath : std::string());
+}
+
 void ReplacementFile::Discard() {
     if (m_staging) {
         NoteStagedFailure();
@@ -405,6 +427,7 @@ void ReplacementFile::Discard() {
     CloseHandles(false, true);
     if (IsPending()) {
         RenameFileFailure(m_temporaryPath, m_targetPath);
+        NoteIfServerEnded();
         if (m_session->onUserSpaceFat()) CloseBeforeRemoval();
         // A file that may remain keeps its session's lock file, so that a sweep takes it.
         if (!RemoveMadeFile()) m_session->LeaveBehind();

@@ -37,6 +37,11 @@ bool AclLetsOthersWrite(int folderFd) {
 
 }  // namespace
 
+bool ServerHasEnded(int folderFd) {
+    struct statfs info {};
+    return ::fstatfs(folderFd, &info) != 0 && (errno == ENOTCONN || errno == ECONNABORTED);
+}
+
 bool IsServedFolder(int folderFd) {
     struct statfs system {};
     return ::fstatfs(folderFd, &system) == 0 &&

@@ -10,6 +10,10 @@
 // Whether the folder (a descriptor of it; O_PATH will do) is on such a file system.
 bool IsServedFolder(int folderFd);
 
+// Whether the program that serves the folder's file system has ended (it was killed, or crashed):
+// the kernel then answers every call there ENOTCONN, or ECONNABORTED for one under way.
+bool ServerHasEnded(int folderFd);
+
 // Whether anyone but the user and root may make, remove or rename entries of the folder, as it
 // shows itself now: another user owns it, its group or everyone may write in it, or its ACL lets
 // a user or group it names write there; or others may move it, or a folder above it on the same

@@ -52,6 +52,10 @@ public:
     // program in user space serves that, read back once the files were all in place, held other
     // bytes than were written.
     static constexpr int BytesChangedInPlaceError = -11;
+    // GetFileFailure's error for a movie to be staged in a local folder first, where the
+    // temporary folder and every other folder it could take are on a file system that a program
+    // in user space serves.
+    static constexpr int NoLocalStagingError = -12;
 
     virtual ~EngineApi() = default;
 
@@ -141,6 +145,13 @@ public:
     // written on a local disk before it is copied onto a file system that a program in user
     // space serves): the folder that file is in; else empty.
     virtual std::string GetFileFailureStagingFolder() { return std::string(); }
+    // Where that failure was met as the program serving the file's file system ended while files
+    // were put in place: the folder where hidden files remain, and the older file that was being
+    // replaced then and may be lost (empty where none was); else both empty.
+    virtual void GetFileFailureServerGone(std::string* hiddenLeftIn, std::string* mayBeLost) {
+        hiddenLeftIn->clear();
+        mayBeLost->clear();
+    }
     virtual double GetRequiredVersion() { return 0.0; }
     // LayoutControlFlag bits.
     virtual int GetLayoutControlFlags() { return 0; }
