@@ -439,7 +439,7 @@ TEST_F(CompressedAviRenderTest, ATemporaryFolderOnTheStickItselfIsPassedOver) {
             older[name] = bytes;
         }
         const std::string movie = volume.path() + "/movie.avi";
-        ASSERT_EQ(RenderLayoutToFile(ToInt(OutputType::OutputAvi), movie.c_str(), "mpeg4|80|0|0"),
+        EXPECT_EQ(RenderLayoutToFile(ToInt(OutputType::OutputAvi), movie.c_str(), "mpeg4|80|0|0"),
                   Ok)
             << LastFileFailure().path << ": " << LastFileFailure().error << " in "
             << LastFileFailure().stagedIn;
