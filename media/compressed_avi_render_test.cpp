@@ -5,24 +5,31 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/engine_callbacks.h"
 #include "engine/core/engine_globals.h"
 #include "engine/core/engine_result.h"
 #include "engine/core/file_failure.h"
+#include "engine/core/progress_range.h"
 #include "engine/model/output_file_list.h"
+#include "engine/placing/file_work_progress.h"
+#include "engine/text/language_table.h"
 #include "media/movie_callbacks.h"
 #include "media/movie_reader.h"
 #include "media/movie_writer.h"
 #include "media/test_movie_maker.h"
 #include "render/driver/fake_frame_renderer.h"
+#include "render/driver/render_agreement.h"
 #include "render/driver/render_driver.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/every_fat_volume.h"
@@ -294,4 +301,155 @@ TEST_F(CompressedAviRenderTest, ATemporaryFolderThatFillsUpIsNamedWithTheMovie) 
     EXPECT_EQ(failure.error, error);
     EXPECT_EQ(failure.stagedIn, staging.path());
     EXPECT_TRUE(TemporaryFilesIn(real.Path().string()).empty());
+}
+
+namespace {
+
+// The texts of the reports of long work on one file (those in mebibytes), with their values, and
+// the report of them at which the user cancels: the `g_cancelAt`th that starts with
+// `g_cancelPrefix` (none where 0).
+struct ByteReport {
+    std::string text;
+    int value;
+};
+std::vector<ByteReport> g_byteReports;
+bool g_reportedAfterTheCancel = false;
+bool g_cancelled = false;
+std::string g_cancelPrefix;
+int g_cancelAt = 0;
+
+int RecordByteReports(int value, const char* text) {
+    if (value < 0) return 1;
+    g_reportedAfterTheCancel = g_reportedAfterTheCancel || g_cancelled;
+    const std::string told = text != nullptr ? text : "";
+    if (!told.ends_with(" MiB")) return 1;
+    g_byteReports.push_back({told, value});
+    int seen = 0;
+    for (const ByteReport& report : g_byteReports) seen += report.text.starts_with(g_cancelPrefix);
+    g_cancelled = g_cancelAt > 0 && told.starts_with(g_cancelPrefix) && seen == g_cancelAt;
+    return g_cancelled ? 0 : 1;
+}
+
+// The reports of g_byteReports that start with the text.
+std::vector<ByteReport> ReportsOf(const std::string& start) {
+    std::vector<ByteReport> found;
+    for (const ByteReport& report : g_byteReports)
+        if (report.text.starts_with(start)) found.push_back(report);
+    return found;
+}
+
+}  // namespace
+
+// A movie copied from its staging file onto a fusefat stick, then read back there before and
+// after it takes its name, moves the progress bar within the file: a report after every chunk of
+// at most WorkChunkBytes (a mebibyte, which even a slow stick writes within a second), each with
+// the mebibytes done, its value rising with them. A cancel at any such report is heard at once:
+// nothing more is reported, and the render ends as cancelled, the older movie kept byte for byte
+// where the new one had not taken its name, the new one in place (named as not read back) where
+// it had; the stick is whole.
+TEST_F(CompressedAviRenderTest, AMovieOnAStickTellsItsCopyByTheChunkAndStopsAtACancel) {
+    UseMovieLayout(20, false);
+    Engine().CurrentLayout->settings.width = 320;
+    Engine().CurrentLayout->settings.height = 240;
+    FatVolume volume(FatVolume::Kind::FuseFat);
+    if (!volume.mounted()) GTEST_SKIP() << volume.reason();
+    struct EveryReport {
+        EveryReport() { SetProgressReportInterval(std::chrono::milliseconds{0}); }
+        ~EveryReport() {
+            SetReportProgressCallback(nullptr);
+            SetProgressReportInterval(DefaultProgressReportInterval);
+        }
+    } everyReport;
+    SetReportProgressCallback(RecordByteReports);
+    const std::string copying = GetLanguageText("_RENDERING_COPYING");
+    const std::string checking = GetLanguageText("_RENDERING_CHECKING");
+    const std::string movie = volume.path() + "/movie.avi";
+    const std::string older(5000, 'o');
+    const auto render = [&](const std::string& prefix, int at) {
+        g_byteReports.clear();
+        g_cancelled = g_reportedAfterTheCancel = false;
+        g_cancelPrefix = prefix;
+        g_cancelAt = at;
+        // Made anew: fusefat cuts a file short without freeing its clusters.
+        std::filesystem::remove(movie);
+        { std::ofstream(movie, std::ios::binary) << older; }
+        return RenderLayoutToFile(ToInt(OutputType::OutputAvi), movie.c_str(), "none|0|0|0");
+    };
+    ASSERT_EQ(render("", 0), Ok) << LastFileFailure().path << ": " << LastFileFailure().error;
+    const auto size = static_cast<int64_t>(std::filesystem::file_size(movie));
+    const auto chunks = static_cast<size_t>((size + WorkChunkBytes - 1) / WorkChunkBytes);
+    ASSERT_GE(chunks, 5u);
+    const std::vector<ByteReport> copied = ReportsOf(copying);
+    EXPECT_EQ(copied.size(), chunks);
+    EXPECT_EQ(ReportsOf(checking).size(), 2 * chunks);
+    for (size_t at = 1; at < copied.size(); ++at) EXPECT_GT(copied[at].value, copied[at - 1].value);
+    EXPECT_EQ(copied.back().value, ProgressRange);
+
+    struct Case {
+        const char* name;
+        const std::string& prefix;
+        int at;
+        bool placed;
+    };
+    const int afterItsName = static_cast<int>(chunks) + 2;
+    for (const Case& c :
+         {Case{"while it is copied", copying, 3, false},
+          Case{"while it is read back before it takes its name", checking, 2, false},
+          Case{"while it is read back in place", checking, afterItsName, true}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(render(c.prefix, c.at), Cancelled);
+        EXPECT_TRUE(g_cancelled);
+        EXPECT_FALSE(g_reportedAfterTheCancel);
+        EXPECT_TRUE(TemporaryFilesIn(volume.path()).empty());
+        if (c.placed) {
+            EXPECT_EQ(static_cast<int64_t>(std::filesystem::file_size(movie)), size);
+            EXPECT_EQ(UncheckedRenderFiles(), std::vector<std::string>{movie});
+        } else {
+            EXPECT_TRUE(FolderContents(volume.path()).at("movie.avi") == older);
+        }
+    }
+    EXPECT_EQ(volume.UnmountAndCheck(), "");
+}
+
+// A temporary folder on the very stick the movie goes onto is passed over for the movie's staging
+// file: FUSE cannot make a nameless file there, and would keep one removed while open under a long
+// hidden name, which fusefat's renames of long names damage the stick with. The movie is staged
+// on a disk of the machine's own instead: it plays, the older files on the stick keep their bytes
+// and nothing is left there, and the stick is whole, on FAT16 and FAT32.
+TEST_F(CompressedAviRenderTest, ATemporaryFolderOnTheStickItselfIsPassedOver) {
+    UseMovieLayout(98, false);
+    TestFolder local("avi_stick_staging_local");
+    ASSERT_EQ(RenderLayoutToFile(ToInt(OutputType::OutputAvi), local.File("movie.avi").c_str(),
+                                 "mpeg4|80|0|0"),
+              Ok);
+    const std::string probed = Probe(local.File("movie.avi"));
+    for (const int bits : {16, 32}) {
+        SCOPED_TRACE("FAT" + std::to_string(bits));
+        FatVolume volume(FatVolume::Kind::FuseFat, 64 << 20, bits);
+        if (!volume.mounted()) GTEST_SKIP() << volume.reason();
+        const std::string temporary = volume.path() + "/temporary files";
+        ASSERT_TRUE(std::filesystem::create_directory(temporary));
+        const ScopedEnvironmentVariable tmpdir("TMPDIR", temporary);
+        std::map<std::string, std::string> older;
+        for (const char* name : {"movie.avi", "holiday notes.txt", "a picture of the sea.png"}) {
+            std::string bytes(20000 + std::strlen(name), '\0');
+            for (size_t at = 0; at < bytes.size(); ++at)
+                bytes[at] = static_cast<char>(at * 131 + std::strlen(name));
+            std::ofstream(volume.path() + "/" + name, std::ios::binary) << bytes;
+            older[name] = bytes;
+        }
+        const std::string movie = volume.path() + "/movie.avi";
+        EXPECT_EQ(RenderLayoutToFile(ToInt(OutputType::OutputAvi), movie.c_str(), "mpeg4|80|0|0"),
+                  Ok)
+            << LastFileFailure().path << ": " << LastFileFailure().error << " in "
+            << LastFileFailure().stagedIn;
+        EXPECT_EQ(Probe(movie), probed);
+        std::map<std::string, std::string> now = FolderContents(volume.path());
+        now.erase("movie.avi");
+        older.erase("movie.avi");
+        older["temporary files"] = "(not a file)";
+        EXPECT_EQ(now, older);
+        EXPECT_TRUE(std::filesystem::is_empty(temporary));
+        EXPECT_EQ(volume.UnmountAndCheck(), "");
+    }
 }

@@ -977,6 +977,52 @@ TEST_F(RealRenderTest, AStickThatFillsDuringARenderKeepsTheOlderStillsAndStaysWh
     }
 }
 
+// The stick whose driver ends as the still named takes its place.
+FatVolume* g_endingVolume = nullptr;
+std::string g_endAt;
+void EndTheDriverAtTheStill(const std::string& target) {
+    if (target == g_endAt && g_endingVolume != nullptr) g_endingVolume->KillDriver();
+}
+
+// fusefat killed (as a crash or a pulled stick ends it) while a render puts its stills in place
+// over older ones: the render fails naming the still being put in place then and the system's
+// reason, says that the older still of that name may be lost, and that the render's hidden files
+// remain in the folder, which nothing can remove from a disk whose server has ended.
+TEST_F(RealRenderTest, ADriverThatEndsWhileStillsArePlacedNamesTheStillAndTheFilesLeft) {
+    constexpr int Stills = 30;
+    useNoiseStills(Stills, 64, 48);
+    FatVolume volume(FatVolume::Kind::FuseFat);
+    if (!volume.mounted()) GTEST_SKIP() << volume.reason();
+    const std::string folder = volume.path() + "/stills";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    for (int number = 1; number <= Stills; ++number)
+        ASSERT_TRUE(WriteAll(QFile::decodeName(stillIn(folder, number).c_str()),
+                             QByteArray(3000 + number, 'o')));
+    Engine().CurrentLayout->settings.file = folder + "/frames.png";
+    g_endingVolume = &volume;
+    g_endAt = stillIn(folder, 12);
+    SetPlacingCallForTests(EndTheDriverAtTheStill);
+    CountingBoxes boxes;
+    boxes.answers = {MessageAnswer::Yes};
+    ScopedUiServices services(&boxes, nullptr, nullptr);
+    RenderOutputPieces pieces;
+    pieces.render = renderWhole;
+    EXPECT_EQ(RenderOutput(nullptr, pieces), 0);
+    SetPlacingCallForTests(nullptr);
+    g_endingVolume = nullptr;
+    ASSERT_EQ(boxes.errorTexts.size(), 1);
+    const QString error = boxes.errorTexts.front();
+    const QString still = QFile::decodeName(g_endAt.c_str());
+    EXPECT_TRUE(error.startsWith(LookupText("ERR_FILE_WRITEFAIL") + QStringLiteral("\n\n") + still +
+                                 QStringLiteral("\n\n")))
+        << error.toStdString();
+    EXPECT_TRUE(error.contains(LookupText("ERR_FILE_SERVERGONE_LOST").arg(still)))
+        << error.toStdString();
+    EXPECT_TRUE(error.contains(
+        LookupText("ERR_FILE_SERVERGONE_LEFT").arg(QFile::decodeName(folder.c_str()))))
+        << error.toStdString();
+}
+
 // The progress report at which the user's cancel arrives, while the render's files take their
 // names or are read back.
 std::string g_cancelAt;

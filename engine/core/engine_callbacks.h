@@ -43,7 +43,9 @@ using ReadClipboardTextFn = int (*)(char* buffer);
 using WriteClipboardTextFn = int (*)(const char* text);
 // value: 0 up to ProgressRange while a render runs, ProgressRange once every frame is written,
 // -1 when the render has ended. Putting the files in place, and reading them back once all are
-// in place, count from 0 up to ProgressRange again, each with its own text. Before each file
+// in place, count from 0 up to ProgressRange again, each with its own text; so do the bytes of
+// long work on one file larger than a chunk (a movie copied onto its disk from its staging file,
+// a file read back), the text ending in " MiB". Before each file
 // takes its name the render asks with ProgressRange and no text (null), which changes nothing
 // shown. An answer of 0 cancels the render.
 using ReportProgressFn = int (*)(int value, const char* text);

@@ -99,6 +99,20 @@ void NoteFailureStagedIn(std::string_view path, std::string_view folder) noexcep
     }
 }
 
+void NoteFailureServerGone(std::string_view folder, std::string_view mayBeLost) noexcept {
+    const FailureSlot slot = FailureSlot::Current();
+    while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
+    const std::string_view path = slot.failure.path;
+    if (!slot.recorded || !path.starts_with(folder) ||
+        (path.size() > folder.size() && path[folder.size()] != '/'))
+        return;
+    try {
+        slot.failure.hiddenLeftIn = folder;
+        slot.failure.mayBeLost = mayBeLost;
+    } catch (const std::bad_alloc&) {
+    }
+}
+
 void RenameFileFailure(const std::string& from, const std::string& to) {
     const FailureSlot slot = FailureSlot::Current();
     if (slot.recorded && slot.failure.path == from) slot.failure.path = to;

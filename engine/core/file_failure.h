@@ -21,6 +21,12 @@ struct FileFailure {
     // Where the failure was met in a staging file (engine/placing/staging_file.h), written in place
     // of the file named: the folder that file is in; else empty.
     std::string stagedIn;
+    // Where the program that serves the file's file system (FUSE) ended while files were put in
+    // place there: the folder, where the hidden files of the save or render remain, as nothing
+    // can be removed any more; else empty. And the older file that was being replaced then, which
+    // may be lost (the server may have gone halfway through the rename); else empty.
+    std::string hiddenLeftIn;
+    std::string mayBeLost;
 };
 
 // The reasons that the program finds where the system has none (-1 and -2 are
@@ -56,6 +62,10 @@ constexpr int BytesChangedInPlaceError = -11;
 // program or user put it under the new file's name, or the target's, as the new file was renamed,
 // and it has the name now, in place of any file that had it before.
 constexpr int PlacedFileSwappedError = -12;
+// A file a library writes with seeks back onto a file system that a program in user space serves
+// is staged in a local folder first, and the temporary folder is on such a file system, as is
+// every other folder it could take instead (staging_file.h).
+constexpr int NoLocalStagingError = -13;
 
 void ClearFileFailure();
 void RecordFileFailure(std::string_view path, int error, int line = 0) noexcept;
@@ -66,6 +76,10 @@ int FileFailed(int code, std::string_view path, int error, int line = 0) noexcep
 FileFailure LastFileFailure();
 // The failure kept, where it is recorded under `path`, was met in a staging file in `folder`.
 void NoteFailureStagedIn(std::string_view path, std::string_view folder) noexcept;
+// The failure kept, where it is recorded under a path in `folder` (or the folder itself), was met
+// as the program that serves that folder's file system ended: its hidden files remain there, and
+// `mayBeLost`, where not empty, was being replaced then.
+void NoteFailureServerGone(std::string_view folder, std::string_view mayBeLost) noexcept;
 // A failure recorded under `from` (a library's name for a file that takes another's place)
 // is told under `to` instead.
 void RenameFileFailure(const std::string& from, const std::string& to);

@@ -116,16 +116,20 @@ std::optional<ContentDigest> ReadFileDigest(const std::string& path) {
     return DigestOfStream(file.get());
 }
 
-std::optional<ContentDigest> ReadFileDigest(int fd, int* error, std::optional<int64_t> most) {
+std::optional<ContentDigest> ReadFileDigest(int fd, int* error, std::optional<int64_t> most,
+                                            const FileWorkProgress& progress) {
     const auto failed = [error] {
         if (error != nullptr) *error = errno;
         return std::nullopt;
     };
     struct stat info {};
     if (::fstat(fd, &info) != 0) return failed();
+    const int64_t total = most ? std::min<int64_t>(info.st_size, *most) : info.st_size;
     ContentDigester digester;
-    // Large reads, each of which a driver in user space answers in few requests.
-    std::string chunk(static_cast<size_t>(std::clamp<int64_t>(info.st_size, 1, DigestBlockBytes)),
+    // Large reads, each of which a driver in user space answers in few requests, and none larger
+    // than the work's chunk, after which the progress is told.
+    std::string chunk(static_cast<size_t>(std::clamp<int64_t>(
+                          info.st_size, 1, std::min(DigestBlockBytes, WorkChunkBytes))),
                       '\0');
     for (off_t at = 0; !most || at <= *most;) {
         const ssize_t got = ::pread(fd, chunk.data(), chunk.size(), at);
@@ -134,6 +138,10 @@ std::optional<ContentDigest> ReadFileDigest(int fd, int* error, std::optional<in
         if (got == 0) break;
         digester.Add(std::string_view(chunk.data(), static_cast<size_t>(got)));
         at += got;
+        if (progress && !progress(FileWork::ReadingBack, std::min<int64_t>(at, total), total)) {
+            errno = ECANCELED;
+            return failed();
+        }
     }
     return digester.Finish();
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/placing/file_work_progress.h"
 #include "engine/text/md5.h"
 
 // What tells one state of a file from another without reading it: the file itself (device and
@@ -72,9 +73,11 @@ std::optional<ContentDigest> ReadFileDigest(const std::string& path, const FileI
 // The digest of all bytes of an open file, read from its start without moving it; none when
 // they cannot all be read, the system's error then in `error` where it is given. Where the file
 // is known to hold `most` bytes, reading stops once past them: the digest of a longer file,
-// whatever its length, is then not the one of those bytes.
+// whatever its length, is then not the one of those bytes. `progress` is told the bytes read
+// (FileWork::ReadingBack) after each chunk; where it answers false, none and ECANCELED.
 std::optional<ContentDigest> ReadFileDigest(int fd, int* error = nullptr,
-                                            std::optional<int64_t> most = std::nullopt);
+                                            std::optional<int64_t> most = std::nullopt,
+                                            const FileWorkProgress& progress = {});
 
 // A state of a file as this process read or wrote it: its identity, and the digest of its
 // bytes when they were at hand.

@@ -18,12 +18,13 @@ void SetReadBackCallForTests(CompletionCall call) {
 }
 
 int ReadBackPlacedFile(const std::string& path, const std::optional<ContentDigest>& written,
-                       int64_t size) {
+                       int64_t size, const FileWorkProgress& progress) {
     if (const CompletionCall call = g_readBackCall) call(path);
     int error = 0;
     const FilePtr file = OpenRegularFileForReading(path.c_str(), &error);
     if (!file) return error;
-    const std::optional<ContentDigest> now = ReadFileDigest(::fileno(file.get()), &error, size);
+    const std::optional<ContentDigest> now =
+        ReadFileDigest(::fileno(file.get()), &error, size, progress);
     if (!now) return error;
     if (!written) return EIO;
     return *now == *written ? 0 : BytesChangedInPlaceError;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/placing/file_identity.h"
+#include "engine/placing/file_work_progress.h"
 #include "engine/placing/replacement_file.h"
 
 // Tests only: called as each file put in place is about to be read back (ReadBackPlacedFile), with
@@ -26,5 +27,6 @@ void SetReadBackCallForTests(CompletionCall call);
 // written to it, whoever changed it: nothing is reported written that is not there. `size`, the
 // size the file took its name with: a longer file is read no further than just past it, as
 // another user may leave one of a terabyte, or one that grows without end, under the name.
+// `progress` is told the bytes read after each chunk; where it answers false, ECANCELED.
 int ReadBackPlacedFile(const std::string& path, const std::optional<ContentDigest>& written,
-                       int64_t size);
+                       int64_t size, const FileWorkProgress& progress = {});

@@ -25,6 +25,7 @@
 #include "engine/placing/leftover_marks.h"
 #include "engine/placing/permission_shortfalls.h"
 #include "engine/placing/placed_read_back.h"
+#include "engine/placing/served_folder.h"
 #include "engine/placing/swept_folders.h"
 #include "engine/placing/temporary_files.h"
 
@@ -76,6 +77,8 @@ ReplacementFile::~ReplacementFile() {
 int ReplacementFile::Create(const std::string& path) {
     if (IsPending()) Discard();
     m_failed = false;
+    m_cancelled = false;
+    m_replacing = false;
     m_completed = false;
     m_identity.reset();
     m_digest = WrittenDigest();
@@ -135,6 +138,8 @@ std::optional<FileIdentity> ReplacementFile::RegularFileUnder(int folderFd, cons
 
 void ReplacementFile::NoteFailure(int error) {
     m_failed = true;
+    // The user's cancel is no failure of the file's, nor is what follows from it.
+    if (m_cancelled) return;
     RecordFileFailure(m_targetPath, error);
 }
 
@@ -160,7 +165,7 @@ bool ReplacementFile::Complete() {
     if (m_completed) return !m_failed;
     m_completed = true;
     // All its bytes are written only once those a library put in a staging file are copied in.
-    if (m_staging) (void)CopyStagedBytes();
+    if (m_staging && !CopyStagedBytes() && m_cancelled) return false;
     if (const CompletionCall call = g_completionCall) call(m_targetPath);
     if (m_stream && (std::fflush(m_stream) != 0 || std::ferror(m_stream))) m_failed = true;
     if (!m_fd) {
@@ -204,6 +209,7 @@ ReplacementFile::Placement ReplacementFile::CommitOver(const AgreedTarget& agree
 
 ReplacementFile::Placement ReplacementFile::Place(const AgreedTarget* agreed) {
     if (!IsPending()) return Placement::Failed;
+    m_replacing = agreed != nullptr ? agreed->file.has_value() : m_foundAtStart.has_value();
     if (!Complete()) {
         Discard();
         return Placement::Failed;
@@ -243,8 +249,10 @@ ReplacementFile::Placement ReplacementFile::Place(const AgreedTarget* agreed) {
     // file made, or put another under its name, up to the rename: only bytes read back through the
     // name it took are told as written, whichever writer placed them.
     if (served)
-        if (const int read = ReadBackPlacedFile(m_targetPath, m_placedDigest, m_made.size);
+        if (const int read =
+                ReadBackPlacedFile(m_targetPath, m_placedDigest, m_made.size, m_progress);
             read != 0) {
+            // A cancel here leaves the file in place, told as not read back.
             NoteFailure(read);
             CloseHandles(false);
             m_identity.reset();
@@ -318,7 +326,7 @@ int ReplacementFile::HoldMadeFile(const std::optional<FileIdentity>& replaced, S
         if (const int opened = ReopenMadeFile(); opened != 0) return opened;
     }
     if (const CompletionCall call = g_holdingCall) call(m_targetPath);
-    if (!HoldsWhatWasWritten()) return BytesNotKeptError;
+    if (!HoldsWhatWasWritten()) return m_cancelled ? ECANCELED : BytesNotKeptError;
     // Once the bytes under its name are known to be those written: nothing is given to a file
     // that another program or user put there.
     if (byName) *lacking = GiveDuePermissions(replaced);
@@ -338,11 +346,14 @@ int ReplacementFile::ReopenMadeFile() {
     return 0;
 }
 
-bool ReplacementFile::HoldsWhatWasWritten() const {
+bool ReplacementFile::HoldsWhatWasWritten() {
     if (!m_placedDigest || !m_session->onServedFileSystem()) return true;
     // Opened again since it was written, so that what the driver gives back comes from the disk;
     // read no further than just past what was written, whatever another user left under its name.
-    const std::optional<ContentDigest> now = ReadFileDigest(m_fd.get(), nullptr, m_made.size);
+    int error = 0;
+    const std::optional<ContentDigest> now =
+        ReadFileDigest(m_fd.get(), &error, m_made.size, m_progress);
+    if (!now && error == ECANCELED) m_cancelled = true;
     return now && *now == *m_placedDigest;
 }
 
@@ -414,10 +425,17 @@ int ReplacementFile::MoveIntoPlace(bool whileFree) {
     m_temporaryPath.clear();
     struct stat info {};
     const int placed = LookAtMadeFile(m_targetName, &info);
+    const int error = placed == NewFileSwappedError ? PlacedFileSwappedError
+                      : placed == ENOENT            ? NewFileSwappedError
+                                                    : placed;
+    if (error != 0) {
+        // Told while the folder can still be asked whether its server has ended.
+        NoteFailure(error);
+        NoteIfServerEnded();
+    }
     m_session.reset();
     if (placed == 0) m_identity = IdentityOf(info);
-    if (placed == NewFileSwappedError) return PlacedFileSwappedError;
-    return placed == ENOENT ? NewFileSwappedError : placed;
+    return error;
 }
 
 bool ReplacementFile::RemoveMadeFile() {
@@ -434,6 +452,14 @@ void ReplacementFile::CloseBeforeRemoval() {
     m_fd.Close();
 }
 
+void ReplacementFile::NoteIfServerEnded() const {
+    if (!m_failed || m_cancelled || !m_session->onServedFileSystem() ||
+        !ServerHasEnded(m_session->folder()))
+        return;
+    // A server killed halfway through a rename over an older file may leave neither name.
+    NoteFailureServerGone(FolderOf(m_targetPath), m_replacing ? m_targetPath : std::string());
+}
+
 void ReplacementFile::Discard() {
     if (m_staging) {
         NoteStagedFailure();
@@ -443,6 +469,7 @@ void ReplacementFile::Discard() {
     CloseHandles(false, true);
     if (IsPending()) {
         RenameFileFailure(m_temporaryPath, m_targetPath);
+        NoteIfServerEnded();
         if (m_session->onUserSpaceFat()) CloseBeforeRemoval();
         // A file that may remain keeps its session's lock file, so that a sweep takes it.
         if (!RemoveMadeFile()) m_session->LeaveBehind();

@@ -13,6 +13,7 @@
 #include "engine/placing/agreement_check.h"
 #include "engine/placing/file_identity.h"
 #include "engine/placing/file_permissions.h"
+#include "engine/placing/file_work_progress.h"
 #include "engine/placing/output_path_check.h"
 #include "engine/placing/write_plan.h"
 #include "engine/placing/written_digest.h"
@@ -99,6 +100,14 @@ public:
     // it writes a staging file is told as met in the staging folder (FileFailure::stagedIn).
     int DescriptorForLibrary();
 
+    // Told the progress of long work on the file (copying a staging file into it, reading it back
+    // before it takes its name) after each chunk: where it answers false, that work stops, the
+    // completion or placing fails with no failure recorded, and WasCancelled is true. Kept from
+    // file to file.
+    void SetWorkProgress(FileWorkProgress progress) { m_progress = std::move(progress); }
+    // Whether the last Create's file failed as the work progress answered false.
+    bool WasCancelled() const { return m_cancelled; }
+
     // The path given to Create, and the file it names (TargetPath), links followed.
     const std::string& RequestedPath() const { return m_requestedPath; }
     const std::string& TemporaryPath() const { return m_temporaryPath; }
@@ -109,8 +118,9 @@ public:
     // (TemporarySession::onServedFileSystem); false once it is no longer pending.
     bool InServedFolder() const;
 
-    // Flushes, syncs and closes the new file; false when any byte written did not reach it. The
-    // file stays beside the target, its owner's alone, until Commit.
+    // Flushes, syncs and closes the new file; false when any byte written did not reach it, or
+    // the work progress stopped the copy of a staging file into it. The file stays beside the
+    // target, its owner's alone, until Commit.
     bool Complete();
     // Completes the file when that has not been done and puts it in place of the target;
     // false (the new file removed, the target untouched) when either fails.
@@ -175,6 +185,10 @@ private:
     // the name then names another file; or the system's error (NewFileSwappedError where nothing
     // was there to rename, file_failure.h).
     int MoveIntoPlace(bool whileFree);
+    // Where the file failed as the program serving its folder's file system ended, notes that with
+    // the failure kept (NoteFailureServerGone): hidden files remain there, and the older file may
+    // be lost where this one was being put in its place.
+    void NoteIfServerEnded() const;
     // Removes the file made while its temporary name names it: false when something may remain.
     bool RemoveMadeFile();
     // Closes the file made, to be told from then on by what it held then (IsMadeFile). FUSE's
@@ -190,7 +204,7 @@ private:
     // where its folder is on a file system that a program in user space serves: a FAT or exFAT
     // driver may put a write elsewhere (fusefat, going back within a cluster) and say nothing.
     // Elsewhere, and for a file a library wrote itself, there is nothing to hold it to: true.
-    bool HoldsWhatWasWritten() const;
+    bool HoldsWhatWasWritten();
     // Gives the file made the permissions of the agreed file, read from it as it is now, or, where
     // that is gone or none was agreed, a new file's; where the file system refuses or ignores
     // them, makes a copy that has them from the start, unless it gives every file its own (then
@@ -260,4 +274,8 @@ private:
     FdHandle m_staging;
     std::string m_stagingFolder;
     std::optional<ContentDigest> m_placedDigest;
+    FileWorkProgress m_progress;
+    bool m_cancelled = false;
+    // Whether an older file was there to be replaced as the file was being put in place.
+    bool m_replacing = false;
 };

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,14 +10,6 @@
 #include "engine/placing/replacement_file.h"
 #include "engine/placing/staging_file.h"
 #include "engine/placing/temporary_files.h"
-
-namespace {
-
-// The bytes copied at once from a staging file: each write of them a driver in user space takes
-// in few requests.
-constexpr size_t CopyChunkBytes = 1 << 20;
-
-}  // namespace
 
 bool ReplacementFile::InServedFolder() const {
     return IsPending() && m_session->onServedFileSystem();
@@ -31,8 +24,9 @@ int ReplacementFile::DescriptorForLibrary() {
         m_libraryWrote = true;
         return m_fd.get();
     }
-    m_stagingFolder = StagingFolder();
-    if (const int error = MakeStagingFile(m_stagingFolder, &m_staging); error != 0) {
+    int error = ChooseStagingFolder(&m_stagingFolder);
+    if (error == 0) error = MakeStagingFile(m_stagingFolder, &m_staging);
+    if (error != 0) {
         NoteFailure(error);
         NoteStagedFailure();
         return -1;
@@ -49,17 +43,27 @@ bool ReplacementFile::CopyStagedBytes() {
     // is the file made's.
     NoteStagedFailure();
     const FdHandle staging = std::move(m_staging);
-    std::string chunk(CopyChunkBytes, '\0');
+    const auto stagingFailed = [this] {
+        NoteFailure(errno);
+        NoteStagedFailure();
+        return false;
+    };
+    struct stat info {};
+    if (::fstat(staging.get(), &info) != 0) return stagingFailed();
+    // Each write of a chunk a driver in user space takes in few requests; after each the progress
+    // is told, so that a movie of a gigabyte on a slow stick is no wait without an end in sight.
+    std::string chunk(static_cast<size_t>(WorkChunkBytes), '\0');
     for (off_t at = 0;;) {
         const ssize_t got = ::pread(staging.get(), chunk.data(), chunk.size(), at);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            NoteFailure(errno);
-            NoteStagedFailure();
-            return false;
-        }
+        if (got < 0) return stagingFailed();
         if (got == 0) return true;
         if (!Write(std::string_view(chunk.data(), static_cast<size_t>(got)))) return false;
         at += got;
+        if (m_progress && !m_progress(FileWork::Copying, at, std::max<int64_t>(info.st_size, at))) {
+            m_cancelled = true;
+            m_failed = true;
+            return false;
+        }
     }
 }

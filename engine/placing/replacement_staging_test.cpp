@@ -21,8 +21,11 @@
 #include "engine/core/fd_handle.h"
 #include "engine/core/file_failure.h"
 #include "engine/placing/file_identity.h"
+#include "engine/placing/file_work_progress.h"
+#include "engine/placing/placed_read_back.h"
 #include "engine/placing/replacement_file.h"
 #include "engine/placing/staging_file.h"
+#include "tests/support/fat_volume.h"
 #include "tests/support/fault_folders.h"
 #include "tests/support/fuse_view.h"
 #include "tests/support/scoped_environment.h"
@@ -205,4 +208,115 @@ TEST_F(ReplacementStagingTest, AStagingFileKeepsNoName) {
     }
     FdHandle missing;
     EXPECT_EQ(MakeStagingFile(dir + "missing", &missing), ENOENT);
+}
+
+namespace {
+
+// The progress told by long work on one file, and the cancel it answers at the `cancelAt`th
+// report of the work `cancelIn` (0: none).
+struct WorkReports {
+    WorkReports(FileWork work, int at) : cancelIn(work), cancelAt(at) {}
+
+    FileWork cancelIn;
+    int cancelAt;
+    std::vector<int64_t> done[2];
+    std::vector<int64_t> totals[2];
+    bool toldAfterTheCancel = false;
+    bool cancelled = false;
+
+    FileWorkProgress Progress() {
+        return [this](FileWork work, int64_t bytes, int64_t total) {
+            toldAfterTheCancel = toldAfterTheCancel || cancelled;
+            std::vector<int64_t>& told = done[static_cast<int>(work)];
+            told.push_back(bytes);
+            totals[static_cast<int>(work)].push_back(total);
+            cancelled = work == cancelIn && std::ssize(told) == cancelAt;
+            return !cancelled;
+        };
+    }
+    // Whether the work told its bytes at least after every chunk, up to `upTo`, of `total`.
+    ::testing::AssertionResult ToldEveryChunk(FileWork work, int64_t upTo, int64_t total) const {
+        const std::vector<int64_t>& told = done[static_cast<int>(work)];
+        int64_t before = 0;
+        for (const int64_t bytes : told) {
+            if (bytes <= before || bytes - before > WorkChunkBytes)
+                return ::testing::AssertionFailure() << bytes << " told after " << before;
+            before = bytes;
+        }
+        if (before != upTo) return ::testing::AssertionFailure() << "last told " << before;
+        for (const int64_t all : totals[static_cast<int>(work)])
+            if (all != total) return ::testing::AssertionFailure() << "told of " << all;
+        return ::testing::AssertionSuccess();
+    }
+};
+
+}  // namespace
+
+// A movie the library wrote into a staging file, copied onto a fusefat stick and read back there
+// before it takes its name, tells its progress after every chunk of at most WorkChunkBytes (which
+// even a stick that writes a mebibyte a second does within a second), and so does its read-back
+// once it is in place. A cancel at any report stops the work there, told at once: the new file is
+// removed, the older movie stays byte for byte, no failure is recorded, and the stick is whole.
+TEST_F(ReplacementStagingTest, ACopyAndReadBackOnAStickTellTheirBytesAndStopAtACancel) {
+    static_assert(WorkChunkBytes <= 1 << 20);
+    FatVolume volume(FatVolume::Kind::FuseFat);
+    if (!volume.mounted()) GTEST_SKIP() << volume.reason();
+    const ScopedEnvironmentVariable temporary("TMPDIR", dir + "temporary");
+    const std::string path = volume.path() + "/movie.avi";
+    const std::string older(70000, 'o');
+    { std::ofstream(path, std::ios::binary) << older; }
+    std::string bytes(static_cast<size_t>(5 * WorkChunkBytes + 4321), '\0');
+    for (size_t at = 0; at < bytes.size(); ++at)
+        bytes[at] = static_cast<char>(at * 2654435761u >> 13);
+    const auto size = static_cast<int64_t>(bytes.size());
+    struct Case {
+        const char* name;
+        FileWork cancelIn;
+        int cancelAt;
+    };
+    for (const Case& c : {Case{"no cancel", FileWork::Copying, 0},
+                          Case{"a cancel while it is copied", FileWork::Copying, 3},
+                          Case{"a cancel while it is read back", FileWork::ReadingBack, 2}}) {
+        SCOPED_TRACE(c.name);
+        ClearFileFailure();
+        WorkReports reports{c.cancelIn, c.cancelAt};
+        ReplacementFile file;
+        ASSERT_EQ(file.Create(path), Ok);
+        file.SetWorkProgress(reports.Progress());
+        const int fd = file.DescriptorForLibrary();
+        ASSERT_GE(fd, 0);
+        // As the movie writer writes: its header filled in last.
+        ASSERT_EQ(::pwrite(fd, bytes.data() + 16, bytes.size() - 16, 16), size - 16);
+        ASSERT_EQ(::pwrite(fd, bytes.data(), 16, 0), 16);
+        const bool placed = file.Commit();
+        EXPECT_FALSE(reports.toldAfterTheCancel);
+        EXPECT_EQ(file.WasCancelled(), c.cancelAt > 0);
+        EXPECT_EQ(LastFileFailure().path, "");
+        EXPECT_TRUE(TemporaryFilesIn(volume.path()).empty());
+        if (c.cancelAt > 0) {
+            EXPECT_FALSE(placed);
+            const bool inCopy = c.cancelIn == FileWork::Copying;
+            EXPECT_TRUE(reports.ToldEveryChunk(c.cancelIn, c.cancelAt * WorkChunkBytes, size));
+            EXPECT_TRUE(reports.done[inCopy ? 1 : 0].size() == (inCopy ? 0u : 6u));
+            EXPECT_TRUE(Read(path) == older);
+            continue;
+        }
+        ASSERT_TRUE(placed);
+        EXPECT_TRUE(reports.ToldEveryChunk(FileWork::Copying, size, size));
+        EXPECT_TRUE(reports.ToldEveryChunk(FileWork::ReadingBack, size, size));
+        EXPECT_TRUE(Read(path) == bytes);
+        WorkReports placedReports{FileWork::ReadingBack, 0};
+        EXPECT_EQ(ReadBackPlacedFile(path, file.PlacedDigest(), size, placedReports.Progress()), 0);
+        EXPECT_TRUE(placedReports.ToldEveryChunk(FileWork::ReadingBack, size, size));
+        WorkReports stopped{FileWork::ReadingBack, 4};
+        EXPECT_EQ(ReadBackPlacedFile(path, file.PlacedDigest(), size, stopped.Progress()),
+                  ECANCELED);
+        EXPECT_TRUE(stopped.ToldEveryChunk(FileWork::ReadingBack, 4 * WorkChunkBytes, size));
+        EXPECT_FALSE(stopped.toldAfterTheCancel);
+        // The next case replaces the older movie again (made anew: fusefat cuts a file short
+        // without freeing its clusters).
+        fs::remove(path);
+        std::ofstream(path, std::ios::binary) << older;
+    }
+    EXPECT_EQ(volume.UnmountAndCheck(), "");
 }

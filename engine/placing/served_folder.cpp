@@ -3,6 +3,11 @@
 #include <linux/magic.h>
 #include <sys/statfs.h>
 
+bool ServerHasEnded(int folderFd) {
+    struct statfs info {};
+    return ::fstatfs(folderFd, &info) != 0 && (errno == ENOTCONN || errno == ECONNABORTED);
+}
+
 bool IsServedFolder(int folderFd) {
     struct statfs system {};
     return ::fstatfs(folderFd, &system) == 0 &&

@@ -9,3 +9,7 @@
 
 // Whether the folder (a descriptor of it; O_PATH will do) is on such a file system.
 bool IsServedFolder(int folderFd);
+
+// Whether the program that serves the folder's file system has ended (it was killed, or crashed):
+// the kernel then answers every call there ENOTCONN, or ECONNABORTED for one under way.
+bool ServerHasEnded(int folderFd);

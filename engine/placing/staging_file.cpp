@@ -1,18 +1,60 @@
 #include "engine/placing/staging_file.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <string>
 
+#include "engine/core/file_failure.h"
 #include "engine/core/open_by_name.h"
 
-std::string StagingFolder() {
-    const char* chosen = std::getenv("TMPDIR");
-    return chosen != nullptr && chosen[0] == '/' ? std::string(chosen) : std::string("/tmp");
+namespace {
+
+// An absolute path from the environment; empty for anything else.
+std::string AbsoluteFromEnvironment(const char* name, const char* under = "") {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] == '/' ? std::string(value) + under : std::string();
+}
+
+// Whether the folder is on a file system that a program in user space serves (FUSE, fuseblk).
+bool OnServedFileSystem(const std::string& folder) {
+    struct statfs info {};
+    return ::statfs(folder.c_str(), &info) == 0 && info.f_type == FUSE_SUPER_MAGIC;
+}
+
+// Whether the folder is there, and on a file system of the kernel's own.
+bool IsLocalFolder(const std::string& folder) {
+    struct stat info {};
+    return !folder.empty() && ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           !OnServedFileSystem(folder);
+}
+
+}  // namespace
+
+std::string TemporaryFolder() {
+    const std::string chosen = AbsoluteFromEnvironment("TMPDIR");
+    return chosen.empty() ? std::string("/tmp") : chosen;
+}
+
+int ChooseStagingFolder(std::string* folder) {
+    *folder = TemporaryFolder();
+    // A temporary folder that is missing or refuses the file is named with the system's reason.
+    if (!OnServedFileSystem(*folder)) return 0;
+    std::string cache = AbsoluteFromEnvironment("XDG_CACHE_HOME");
+    if (cache.empty()) cache = AbsoluteFromEnvironment("HOME", "/.cache");
+    for (const std::string& other :
+         {std::string("/tmp"), cache, AbsoluteFromEnvironment("XDG_RUNTIME_DIR")}) {
+        if (!IsLocalFolder(other)) continue;
+        *folder = other;
+        return 0;
+    }
+    return NoLocalStagingError;
 }
 
 int MakeStagingFile(const std::string& folder, FdHandle* file) {

@@ -6,6 +6,10 @@
 // puts them, then read back, each opened anew as the render opens it; "still_us" is the time per
 // still read back, "placed_us" the time it took to write and place one, for scale. A kind this
 // machine cannot mount (exfat-fuse needs root for its loop device) is skipped, saying why.
+// "progress" 1 tells each read-back's progress by the chunk (file_work_progress.h) to a callback
+// that does what the render's does between its reports (it looks at the clock), 0 tells none, as
+// before progress was told: the difference is what telling it costs. BM_ReadBackMovie does the
+// same for one movie of 12 MiB, where the progress is told 12 times a read ("mib_per_s").
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -21,6 +25,7 @@
 
 #include "engine/core/engine_result.h"
 #include "engine/placing/file_identity.h"
+#include "engine/placing/file_work_progress.h"
 #include "engine/placing/placed_read_back.h"
 #include "engine/placing/replacement_file.h"
 #include "tests/support/fat_volume.h"
@@ -90,6 +95,16 @@ struct PlacedStill {
     int64_t size = 0;
 };
 
+// What the render does with a report of progress that is not yet due: it looks at the clock.
+FileWorkProgress ProgressLikeTheRender(bool tell) {
+    if (!tell) return {};
+    return [last = std::chrono::steady_clock::now()](FileWork, int64_t, int64_t) mutable {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last >= std::chrono::milliseconds(100)) last = now;
+        return true;
+    };
+}
+
 void BM_ReadBack(benchmark::State& state) {
     const PlaceToWrite place(static_cast<Place>(state.range(0)));
     if (place.path().empty()) {
@@ -112,10 +127,11 @@ void BM_ReadBack(benchmark::State& state) {
     }
     const std::chrono::duration<double> placing = std::chrono::steady_clock::now() - start;
     std::chrono::duration<double> reading{};
+    const FileWorkProgress progress = ProgressLikeTheRender(state.range(2) != 0);
     for (auto _ : state) {
         const auto from = std::chrono::steady_clock::now();
         for (const PlacedStill& still : stills) {
-            if (ReadBackPlacedFile(still.path, still.digest, still.size) != 0) {
+            if (ReadBackPlacedFile(still.path, still.digest, still.size, progress) != 0) {
                 state.SkipWithError("a still did not read back as written");
                 return;
             }
@@ -128,12 +144,47 @@ void BM_ReadBack(benchmark::State& state) {
     state.counters["placed_us"] = placing.count() * 1e6 / Stills;
 }
 
+void BM_ReadBackMovie(benchmark::State& state) {
+    const PlaceToWrite place(static_cast<Place>(state.range(0)));
+    if (place.path().empty()) {
+        state.SkipWithError(place.reason().c_str());
+        return;
+    }
+    std::mt19937 random(7);
+    std::string bytes(size_t{12} << 20, '\0');
+    for (char& byte : bytes) byte = static_cast<char>(random());
+    ReplacementFile file;
+    const std::string path = place.path() + "/movie.avi";
+    if (file.Create(path) != Ok || !file.Write(bytes) || !file.Commit()) {
+        state.SkipWithError("the movie could not be placed");
+        return;
+    }
+    const FileWorkProgress progress = ProgressLikeTheRender(state.range(1) != 0);
+    for (auto _ : state) {
+        if (ReadBackPlacedFile(path, file.PlacedDigest(), std::ssize(bytes), progress) != 0) {
+            state.SkipWithError("the movie did not read back as written");
+            return;
+        }
+    }
+    state.SetLabel(PlaceNames[state.range(0)]);
+    state.counters["mib_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()) * 12,
+                                                     benchmark::Counter::kIsRate);
+}
+
+const std::vector<int64_t> EveryPlace = {
+    static_cast<int>(Place::LocalDisk), static_cast<int>(Place::BindfsView),
+    static_cast<int>(Place::ExfatFuse), static_cast<int>(Place::Fusefat)};
+
 }  // namespace
 
 BENCHMARK(BM_ReadBack)
-    ->ArgNames({"place", "kib"})
-    ->ArgsProduct({{static_cast<int>(Place::LocalDisk), static_cast<int>(Place::BindfsView),
-                    static_cast<int>(Place::ExfatFuse), static_cast<int>(Place::Fusefat)},
-                   {16, 256}})
+    ->ArgNames({"place", "kib", "progress"})
+    ->ArgsProduct({EveryPlace, {16, 256}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+BENCHMARK(BM_ReadBackMovie)
+    ->ArgNames({"place", "progress"})
+    ->ArgsProduct({EveryPlace, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -59,6 +59,15 @@ std::string FileStepText(OutputWriter::FileStep step, int64_t number, int64_t to
     return GetLanguageText(key) + std::to_string(number) + "/" + std::to_string(total);
 }
 
+// The progress text of long work on one file: the step and the mebibytes done over the file's.
+std::string FileBytesText(OutputWriter::FileStep step, int64_t done, int64_t total) {
+    const char* key =
+        step == OutputWriter::FileStep::Copying ? "_RENDERING_COPYING" : "_RENDERING_CHECKING";
+    constexpr int64_t Mebibyte = 1 << 20;
+    return GetLanguageText(key) + std::to_string(done / Mebibyte) + "/" +
+           std::to_string((total + Mebibyte - 1) / Mebibyte) + " MiB";
+}
+
 // Where the span of the last morph starts on the timeline.
 int64_t LastSpanStart(const Layout& layout) {
     int64_t start = 0;
@@ -86,6 +95,9 @@ public:
             [this](int64_t outputIndex) { return WriterKeepsGoing(outputIndex); });
         m_writer.SetFileHook([this](OutputWriter::FileStep step, int64_t done, int64_t total) {
             return FilesKeepGoing(step, done, total);
+        });
+        m_writer.SetBytesHook([this](OutputWriter::FileStep step, int64_t done, int64_t total) {
+            return BytesKeepGoing(step, done, total);
         });
 
         // A page name that no page can take (a FIFO, a device, a folder) is refused before
@@ -207,6 +219,16 @@ private:
             if (report(ProgressRange, nullptr) == 0) m_cancelled = true;
         }
         return !m_cancelled;
+    }
+
+    // The writer's question after each chunk of long work on one file (copying a movie into its
+    // new file, reading a file back): the bytes done over the file's, at most every report
+    // interval, so that the bar moves within a movie of a gigabyte on a slow stick.
+    bool BytesKeepGoing(OutputWriter::FileStep step, int64_t done, int64_t total) {
+        // A file of one chunk is done at once: the steps between files tell it, as for stills.
+        if (total <= WorkChunkBytes) return !m_cancelled;
+        const int value = static_cast<int>(done * ProgressRange / std::max<int64_t>(total, 1));
+        return ReportWhenDue([&] { return FileBytesText(step, done, total); }, value);
     }
 
     // Reports value and text() when the report interval has passed since the last report;

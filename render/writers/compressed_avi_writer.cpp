@@ -83,7 +83,8 @@ int CompressedAviWriter::Finish() {
     const FinishMovieWriterFn finish = Callbacks().FinishMovieWriter;
     if (finish == nullptr || movieWriter == nullptr) return InvalidParam;
     if (const int result = finish(movieWriter); result != Ok) return result;
-    return m_outputFile.Complete() ? Ok : FileWriteFailed;
+    if (m_outputFile.Complete()) return Ok;
+    return m_outputFile.WasCancelled() ? Cancelled : FileWriteFailed;
 }
 
 void CompressedAviWriter::Abort() {

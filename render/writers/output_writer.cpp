@@ -3,6 +3,7 @@
 #include <FreeImage.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "engine/core/engine_globals.h"
@@ -108,20 +109,29 @@ int64_t OutputWriter::PendingOutputs() const {
     return int64_t{m_pageFile.IsPending()} + int64_t{m_outputFile.IsPending()};
 }
 
+void OutputWriter::SetBytesHook(FileHook hook) {
+    m_bytesHook = std::move(hook);
+    m_outputFile.SetWorkProgress(WorkProgress());
+    m_pageFile.SetWorkProgress(WorkProgress());
+}
+
 int OutputWriter::PlaceNextOutput(ReplacementFile& file, int64_t total) {
     if (!KeepFileStep(FileStep::Placing, m_outputsTaken, total)) return Cancelled;
     ++m_outputsTaken;
-    return PlaceOutput(file) ? Ok : FileWriteFailed;
+    if (PlaceOutput(file)) return Ok;
+    return file.WasCancelled() ? Cancelled : FileWriteFailed;
 }
 
 int OutputWriter::ReadBackPlacedFiles() const {
     int64_t checked = 0;
+    const FileWorkProgress progress = WorkProgress();
     for (const size_t at : m_readBack) {
         if (!KeepFileStep(FileStep::Checking, checked++, std::ssize(m_readBack))) return Cancelled;
         const PlacedFile& placed = m_placed[at];
-        if (const int error = ReadBackPlacedFile(placed.path, placed.digest, placed.identity.size);
-            error != 0)
-            return FileFailed(FileWriteFailed, placed.path, error);
+        const int error =
+            ReadBackPlacedFile(placed.path, placed.digest, placed.identity.size, progress);
+        if (error == ECANCELED) return Cancelled;
+        if (error != 0) return FileFailed(FileWriteFailed, placed.path, error);
     }
     return Ok;
 }

@@ -80,9 +80,15 @@ public:
     // file, with the step, the files that step has done and its files in all; false means the
     // user cancelled: that file and those after it are not put in place (or not read back), and
     // the step answers -2. The render driver sets it; without one nothing stops.
-    enum class FileStep { Placing, Checking };
+    enum class FileStep { Placing, Checking, Copying };
     using FileHook = std::function<bool(FileStep step, int64_t done, int64_t total)>;
     void SetFileHook(FileHook hook) { m_fileHook = std::move(hook); }
+    // Long work on one whole file asks the hook after each chunk (file_work_progress.h), with the
+    // bytes done and in all: copying a movie from its staging file into its new file (Copying, as
+    // the writer finishes), and reading a file back before it takes its name or once all have
+    // (Checking); false means the user cancelled, and the step answers -2, the file being worked
+    // on left out of place. The render driver sets it; without one nothing stops.
+    void SetBytesHook(FileHook hook);
 
     // What one frame in flight takes: the copy a helper thread works on and as much again for
     // the encoder's own memory (a PNG still's filtered rows, a GIF page's palette indices and
@@ -131,8 +137,15 @@ protected:
     // (noted); false when putting it in place failed.
     bool PlaceOutput(ReplacementFile& file);
     // PlaceOutput for the next of the `total` files PutOutputsInPlace puts in place, once the file
-    // hook lets it: Ok; -2 after a cancel, the file left as it is; 104 when placing failed.
+    // hook lets it: Ok; -2 after a cancel (also one heard while the file was read back before it
+    // took its name), the file left out of place; 104 when placing failed.
     int PlaceNextOutput(ReplacementFile& file, int64_t total);
+    // The progress of long work on a file, told to the bytes hook (a writer's own files take it).
+    FileWorkProgress WorkProgress() const {
+        return [this](FileWork work, int64_t done, int64_t total) {
+            return KeepWorkingOnFile(work, done, total);
+        };
+    }
     // The page and the output file, those of them that wait to be put in place.
     int64_t PendingOutputs() const;
     // Whether the path was kept.
@@ -163,9 +176,14 @@ private:
     bool KeepFileStep(FileStep step, int64_t done, int64_t total) const {
         return !m_fileHook || m_fileHook(step, done, total);
     }
+    bool KeepWorkingOnFile(FileWork work, int64_t done, int64_t total) const {
+        const FileStep step = work == FileWork::Copying ? FileStep::Copying : FileStep::Checking;
+        return !m_bytesHook || m_bytesHook(step, done, total);
+    }
 
     ProgressHook m_progressHook;
     FileHook m_fileHook;
+    FileHook m_bytesHook;
     int64_t m_outputsTaken = 0;  // files PlaceNextOutput has put in place or kept
     std::shared_ptr<const AgreedTargets> m_agreed;
     std::vector<PlacedFile> m_placed;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -231,6 +232,14 @@ std::string FatVolume::UnmountAndCheck() {
     bool ok = false;
     const std::string said = Run(m_check, &ok);
     return ok ? std::string() : m_check + " found: " + said;
+}
+
+bool FatVolume::KillDriver() {
+    if (!m_driver || ::syscall(SYS_pidfd_send_signal, m_driver.get(), SIGKILL, nullptr, 0) != 0)
+        return false;
+    pollfd end = {m_driver.get(), POLLIN, 0};
+    return ::poll(&end, 1, static_cast<int>(std::chrono::milliseconds(DriverDeadline).count())) ==
+           1;
 }
 
 FatVolume::~FatVolume() {

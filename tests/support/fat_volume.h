@@ -37,6 +37,11 @@ public:
     // check found wrong, or empty where the volume is whole.
     std::string UnmountAndCheck();
 
+    // Kills the driver in user space (SIGKILL), as a crash or a pulled stick would end it, and
+    // waits for its end: true once it has ended. The volume stays mounted, every call there
+    // answering ENOTCONN, until it is unmounted.
+    bool KillDriver();
+
 private:
     // Why the kind cannot be had here, or empty where it can and the mount is tried.
     std::string Missing(Kind kind) const;

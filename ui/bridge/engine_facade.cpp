@@ -57,6 +57,7 @@ static_assert(EngineApi::TargetChangedError == TargetChangedError);
 static_assert(EngineApi::BytesNotKeptError == BytesNotKeptError);
 static_assert(EngineApi::BytesChangedInPlaceError == BytesChangedInPlaceError);
 static_assert(EngineApi::PlacedFileSwappedError == PlacedFileSwappedError);
+static_assert(EngineApi::NoLocalStagingError == NoLocalStagingError);
 
 namespace {
 
@@ -485,6 +486,11 @@ public:
         *line = failure.line;
     }
     std::string GetFileFailureStagingFolder() override { return LastFileFailure().stagedIn; }
+    void GetFileFailureServerGone(std::string* hiddenLeftIn, std::string* mayBeLost) override {
+        FileFailure failure = LastFileFailure();
+        *hiddenLeftIn = std::move(failure.hiddenLeftIn);
+        *mayBeLost = std::move(failure.mayBeLost);
+    }
     double GetRequiredVersion() override { return ::GetRequiredVersion(); }
     int GetLayoutControlFlags() override { return ::GetLayoutControlFlags(); }
     int GetControlMessages(int* count, int* triggers, int* windows, int* messages,

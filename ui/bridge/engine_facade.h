@@ -55,6 +55,10 @@ public:
     // GetFileFailure's error for a write whose target's name named another file just after the
     // new file took it: another program or user put that file there as the new file was renamed.
     static constexpr int PlacedFileSwappedError = -12;
+    // GetFileFailure's error for a movie to be staged in a local folder first, where the
+    // temporary folder and every other folder it could take are on a file system that a program
+    // in user space serves.
+    static constexpr int NoLocalStagingError = -13;
 
     virtual ~EngineApi() = default;
 
@@ -144,6 +148,13 @@ public:
     // written on a local disk before it is copied onto a file system that a program in user
     // space serves): the folder that file is in; else empty.
     virtual std::string GetFileFailureStagingFolder() { return std::string(); }
+    // Where that failure was met as the program serving the file's file system ended while files
+    // were put in place: the folder where hidden files remain, and the older file that was being
+    // replaced then and may be lost (empty where none was); else both empty.
+    virtual void GetFileFailureServerGone(std::string* hiddenLeftIn, std::string* mayBeLost) {
+        hiddenLeftIn->clear();
+        mayBeLost->clear();
+    }
     virtual double GetRequiredVersion() { return 0.0; }
     // LayoutControlFlag bits.
     virtual int GetLayoutControlFlags() { return 0; }

@@ -28,6 +28,10 @@ struct RecordedFailure {
     int64_t linkOwner = -1;
     // The folder of the staging file where the failure was met, as shown; empty when none.
     QString stagedIn;
+    // Where the server of the file's file system ended while files were put in place: the folder
+    // where hidden files remain and the older file that may be lost, as shown; empty when none.
+    QString hiddenLeftIn;
+    QString mayBeLost;
 };
 
 RecordedFailure ReadFailure() {
@@ -37,6 +41,12 @@ RecordedFailure ReadFailure() {
     int line = 0;
     TheEngine().GetFileFailure(&path, &error, &linkOwner, &line);
     const std::string stagedIn = TheEngine().GetFileFailureStagingFolder();
+    std::string hiddenLeftIn;
+    std::string mayBeLost;
+    TheEngine().GetFileFailureServerGone(&hiddenLeftIn, &mayBeLost);
+    const auto shown = [](const std::string& name) {
+        return name.empty() ? QString() : ShownFileName(QByteArray(name.c_str()));
+    };
     const QByteArray bytes(path.c_str());
     const qsizetype slash = bytes.lastIndexOf('/');
     const QByteArray folder = bytes.left(slash > 0 ? slash : slash + 1);
@@ -46,7 +56,9 @@ RecordedFailure ReadFailure() {
             line,
             error == ENOENT ? VisibleText(UndecodableNameOnPath(bytes)) : QString(),
             linkOwner,
-            stagedIn.empty() ? QString() : ShownFileName(QByteArray(stagedIn.c_str()))};
+            shown(stagedIn),
+            shown(hiddenLeftIn),
+            shown(mayBeLost)};
 }
 
 // The user's name as the system knows it, else their number.
@@ -91,6 +103,8 @@ QString ReasonParagraph(const RecordedFailure& failure, const QString& otherReas
         reason = LookupText("ERR_FILE_BYTESCHANGED");
     } else if (error == EngineApi::PlacedFileSwappedError) {
         reason = LookupText("ERR_FILE_PLACEDSWAPPED");
+    } else if (error == EngineApi::NoLocalStagingError) {
+        reason = LookupText("ERR_FILE_NOLOCALSTAGING");
     } else if (error == EngineApi::ForeignLinkError) {
         reason = LookupText("ERR_FILE_FOREIGNLINK").arg(UserName(failure.linkOwner));
     } else if (error == EngineApi::EmptyFileError) {
@@ -105,7 +119,16 @@ QString ReasonParagraph(const RecordedFailure& failure, const QString& otherReas
     const QString where = failure.stagedIn.isEmpty()
                               ? QString()
                               : Paragraph(LookupText("ERR_FILE_STAGED").arg(failure.stagedIn));
-    return Paragraph(LookupText("ERR_PICTURE_LOADFAIL_REASON") + reason) + where;
+    // What the end of the disk's server left behind, which no later save or render removes.
+    const QString lost =
+        failure.mayBeLost.isEmpty()
+            ? QString()
+            : Paragraph(LookupText("ERR_FILE_SERVERGONE_LOST").arg(failure.mayBeLost));
+    const QString left =
+        failure.hiddenLeftIn.isEmpty()
+            ? QString()
+            : Paragraph(LookupText("ERR_FILE_SERVERGONE_LEFT").arg(failure.hiddenLeftIn));
+    return Paragraph(LookupText("ERR_PICTURE_LOADFAIL_REASON") + reason) + where + lost + left;
 }
 
 }  // namespace

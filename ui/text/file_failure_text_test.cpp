@@ -25,6 +25,12 @@ public:
         *line = 0;
     }
     std::string GetFileFailureStagingFolder() override { return stagedIn; }
+    std::string hiddenLeftIn;
+    std::string mayBeLost;
+    void GetFileFailureServerGone(std::string* leftIn, std::string* lost) override {
+        *leftIn = hiddenLeftIn;
+        *lost = mayBeLost;
+    }
 };
 
 }  // namespace
@@ -71,4 +77,34 @@ TEST(FileFailureText, AFileSwappedAsItTookItsNameIsToldApartFromOneSwappedBefore
         EXPECT_EQ(FileFailureReasonParagraph(),
                   QStringLiteral("\n\nReason: ") + QString::fromUtf8(c.told));
     }
+}
+
+// A failure met as the program serving the disk ended while files were put in place says, after
+// the system's reason, which older file may be lost (where one was being replaced) and where the
+// hidden files remain; a movie that finds no local folder to be staged in says why.
+TEST(FileFailureText, AServerThatEndedNamesTheFileMaybeLostAndTheFilesLeft) {
+    FailedEngine engine;
+    const ScopedEngineApi scope(engine);
+    engine.texts = {{"ERR_PICTURE_LOADFAIL_REASON", "Reason: "},
+                    {"ERR_FILE_SERVERGONE_LOST", "[%1 may be lost]"},
+                    {"ERR_FILE_SERVERGONE_LEFT", "[hidden files in %1]"},
+                    {"ERR_FILE_NOLOCALSTAGING", "[no local folder]"},
+                    {"ERR_FILE_STAGED", "[met in %1]"}};
+    engine.path = "/media/stick/stills/fr012.png";
+    engine.error = ENOTCONN;
+    engine.hiddenLeftIn = "/media/stick/stills";
+    const QString reason =
+        QStringLiteral("\n\nReason: ") + QString::fromLocal8Bit(std::strerror(ENOTCONN));
+    EXPECT_EQ(FileFailureReasonParagraph(),
+              reason + QStringLiteral("\n\n[hidden files in /media/stick/stills]"));
+    engine.mayBeLost = engine.path;
+    EXPECT_EQ(FileFailureReasonParagraph(),
+              reason + QStringLiteral("\n\n[/media/stick/stills/fr012.png may be lost]"
+                                      "\n\n[hidden files in /media/stick/stills]"));
+    engine.hiddenLeftIn.clear();
+    engine.mayBeLost.clear();
+    engine.error = EngineApi::NoLocalStagingError;
+    engine.stagedIn = "/media/stick/tmp";
+    EXPECT_EQ(FileFailureReasonParagraph(),
+              QStringLiteral("\n\nReason: [no local folder]\n\n[met in /media/stick/tmp]"));
 }
