@@ -3,6 +3,8 @@
 #include <linux/magic.h>
 #include <sys/statfs.h>
 
+#include <cerrno>
+
 bool ServerHasEnded(int folderFd) {
     struct statfs info {};
     return ::fstatfs(folderFd, &info) != 0 && (errno == ENOTCONN || errno == ECONNABORTED);
