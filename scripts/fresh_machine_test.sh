@@ -42,7 +42,20 @@ keep="tvfm$$"
 useradd --system --user-group --no-create-home --home-dir "/var/lib/$keep" \
   --shell /usr/sbin/nologin --comment "Plain user of the tests" "$keep"
 groupadd --system --users "$keep" "$keep-g"
+# A plain-user run under way when the removal starts ends as the plain user.
+bash "$scripts/as_a_plain_user.sh" /bin/sh -c 'sleep 2; echo "ended as $(id -un)"' \
+  >"$scratch/under_way" 2>&1 &
+under_way=$!
+for _ in {1..600}; do
+  ! compgen -G "/var/lib/tavrolin-test-user/run.*" >/dev/null || break
+  sleep 0.1
+done
 bash "$scripts/remove_test_accounts.sh" >/dev/null
+wait "$under_way" && grep -qx "ended as tavrolin-test-user" "$scratch/under_way" || {
+  echo "the removal took the plain user from a run under way:"
+  cat "$scratch/under_way"
+  exit 1
+}
 for database in passwd shadow group gshadow; do
   if getent "$database" | grep -e ":$plain_user_comment:" -e ":$made_by_tests_password:"; then
     echo "the removal left what the tests made in $database"; exit 1

@@ -8,6 +8,10 @@
 set -euo pipefail
 source "$(dirname "$0")/test_account_marks.sh"
 [ "$(id -u)" -eq 0 ] || { echo "removing accounts takes root" >&2; exit 1; }
+# Once no plain-user run uses them (scripts/as_a_plain_user.sh holds this while it runs), and
+# before the next one starts.
+exec 8>>/var/lib/tavrolin-test-accounts.in-use
+flock 8
 
 # processes_of UID: the processes running as the user id UID, really or in effect, but for those
 # that have ended and wait for their parent to hear it.
