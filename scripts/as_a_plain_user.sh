@@ -69,9 +69,12 @@ listed_in_shared_group() {
   [[ ",$members," == *",$user,"* ]]
 }
 
+# Whether the shared group lists the two users it puts there, or one of them, and no one else, as
+# one an older version made does. One that lists no one is another's, made by hand.
 listed_in_shared_group_alone() {
   local member members
   members="$(getent group "$shared" | cut -d: -f4)"
+  [ -n "$members" ] || return 1
   for member in ${members//,/ }; do
     [ "$member" = "$user" ] || [ "$member" = "$other" ] || return 1
   done
