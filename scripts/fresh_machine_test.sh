@@ -27,7 +27,15 @@ ps_state() {
 }
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
-cp -a /etc "$scratch/etc"
+# The machine's accounts may change as they are copied, as other runs make and remove groups: a
+# copy that meets a file going away is made again, and the copy keeps no lock of theirs.
+for attempt in {1..50}; do
+  rm -rf "$scratch/etc"
+  ! cp -a /etc "$scratch/etc" 2>"$scratch/copy" || break
+  [ "$attempt" -lt 50 ] || { cat "$scratch/copy"; exit 1; }
+  sleep 0.1
+done
+rm -f "$scratch/etc/"{passwd,shadow,group,gshadow,subuid,subgid}{.lock,+}
 mount --bind "$scratch/etc" /etc
 mount -t tmpfs -o mode=755 fresh-machine /var/lib
 
