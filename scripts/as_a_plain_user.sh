@@ -69,13 +69,21 @@ listed_in_shared_group() {
   [[ ",$members," == *",$user,"* ]]
 }
 
+# Whether the shared group lists the two users it puts there, or one of them, and no one else, as
+# one an older version made does. One that lists no one is another's, made by hand.
 listed_in_shared_group_alone() {
   local member members
   members="$(getent group "$shared" | cut -d: -f4)"
+  [ -n "$members" ] || return 1
   for member in ${members//,/ }; do
     [ "$member" = "$user" ] || [ "$member" = "$other" ] || return 1
   done
 }
+
+# Held, shared with the other runs, until this run ends: the removal of the tests' accounts
+# (scripts/remove_test_accounts.sh) waits for the runs that use them. The tests get no copy.
+exec 8>>/var/lib/tavrolin-test-accounts.in-use
+flock --shared 8
 
 # Made by whichever run comes first, and checked by every run: an earlier run, or an older version
 # of this script, may have left the shared group without the account.
@@ -136,11 +144,11 @@ if [ -n "${TAVROLIN_SCREENSHOTS:-}" ]; then
 fi
 cd "$run_home"
 status=0
-(umask 002 && "${as_user[@]}" env HOME="$run_home" TMPDIR="$scratch/temp" XDG_RUNTIME_DIR= \
-  XDG_CONFIG_HOME="$run_home/.config" XDG_DATA_HOME="$run_home/.local/share" \
+(umask 002 && exec 8>&- && "${as_user[@]}" env HOME="$run_home" TMPDIR="$scratch/temp" \
+  XDG_RUNTIME_DIR= XDG_CONFIG_HOME="$run_home/.config" XDG_DATA_HOME="$run_home/.local/share" \
   XDG_STATE_HOME="$run_home/.local/state" XDG_CACHE_HOME="$run_home/.cache" \
   TAVROLIN_OWN_GROUP="$gid" TAVROLIN_SHARED_GROUP="$(getent group "$shared" | cut -d: -f3)" \
-  TAVROLIN_OTHERS_FOLDERS="$scratch/others" "$@") 2>&1 | tee "$scratch/output" \
+  TAVROLIN_OTHERS_FOLDERS="$scratch/others" "$@") 2>&1 | tee "$scratch/output" 8>&- \
   || status=${PIPESTATUS[0]}
 if grep -q "for want of setup: " "$scratch/output"; then
   echo "failed: a test skipped for want of what this run sets up for a plain user"

@@ -5,9 +5,10 @@
 # script made serves, on the run that made it and on later ones, and so does one an older version
 # made before it marked its accounts, which its shared group lists; a service's made the same way
 # but for that group is refused. Every run it serves finds the account in its shared group, also
-# where the group was left without it. A process of an account the script serves cannot make the
-# run give it a file of root's. The test runs under names of its own, and leaves the real runs'
-# account and group as they were.
+# where the group was left without it, and one made by hand, listing no one, is not marked as the
+# script's. A process of an account the script serves cannot make the run give it a file of
+# root's. The test runs under names of its own, and leaves the real runs' account and group as
+# they were.
 # Usage: as_a_plain_user_test.sh
 set -euo pipefail
 [ "$(id -u)" -eq 0 ] || { echo "skipped: making accounts takes root"; exit 77; }
@@ -81,6 +82,15 @@ expect_served "$fresh" "made by an earlier run"
 # came and went.
 gpasswd --delete "$fresh" "$shared" >/dev/null
 expect_served "$fresh" "left out of its shared group"
+# A shared group of the name that lists no one, which the script did not make, serves, but is not
+# marked as the script's, so that the removal of what the tests made leaves it.
+groupdel "$shared"
+groupadd "$shared"
+expect_served "$fresh" "in a group made by hand"
+[ "$(getent gshadow "$shared" | cut -d: -f2)" != "$made_by_tests_password" ] \
+  || { echo "the group $shared, made by hand, was marked as the script's"; exit 1; }
+groupdel "$shared"
+expect_served "$fresh" "whose shared group is gone"
 
 # An older version made its account so, and its shared group with it as a member.
 older="$prefix-o"
