@@ -381,7 +381,8 @@ TEST_F(CompressedAviRenderTest, AMovieOnAStickTellsItsCopyByTheChunkAndStopsAtAC
     ASSERT_GE(chunks, 5u);
     const std::vector<ByteReport> copied = ReportsOf(copying);
     EXPECT_EQ(copied.size(), chunks);
-    EXPECT_EQ(ReportsOf(checking).size(), 2 * chunks);
+    // Before it takes its name, as it takes it, and once all files are in place.
+    EXPECT_EQ(ReportsOf(checking).size(), 3 * chunks);
     for (size_t at = 1; at < copied.size(); ++at) EXPECT_GT(copied[at].value, copied[at - 1].value);
     EXPECT_EQ(copied.back().value, ProgressRange);
 
@@ -390,12 +391,16 @@ TEST_F(CompressedAviRenderTest, AMovieOnAStickTellsItsCopyByTheChunkAndStopsAtAC
         const std::string& prefix;
         int at;
         bool placed;
+        bool namedUnchecked;
     };
-    const int afterItsName = static_cast<int>(chunks) + 2;
+    const int asItTakesItsName = static_cast<int>(chunks) + 2;
+    const int onceAllAreInPlace = 2 * static_cast<int>(chunks) + 2;
     for (const Case& c :
-         {Case{"while it is copied", copying, 3, false},
-          Case{"while it is read back before it takes its name", checking, 2, false},
-          Case{"while it is read back in place", checking, afterItsName, true}}) {
+         {Case{"while it is copied", copying, 3, false, false},
+          Case{"while it is read back before it takes its name", checking, 2, false, false},
+          Case{"while it is read back as it takes its name", checking, asItTakesItsName, true,
+               false},
+          Case{"while it is read back in place", checking, onceAllAreInPlace, true, true}}) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(render(c.prefix, c.at), Cancelled);
         EXPECT_TRUE(g_cancelled);
@@ -403,7 +408,8 @@ TEST_F(CompressedAviRenderTest, AMovieOnAStickTellsItsCopyByTheChunkAndStopsAtAC
         EXPECT_TRUE(TemporaryFilesIn(volume.path()).empty());
         if (c.placed) {
             EXPECT_EQ(static_cast<int64_t>(std::filesystem::file_size(movie)), size);
-            EXPECT_EQ(UncheckedRenderFiles(), std::vector<std::string>{movie});
+            EXPECT_EQ(UncheckedRenderFiles(), c.namedUnchecked ? std::vector<std::string>{movie}
+                                                               : std::vector<std::string>{});
         } else {
             EXPECT_TRUE(FolderContents(volume.path()).at("movie.avi") == older);
         }

@@ -221,8 +221,9 @@ TEST_F(BehindAViewTest, AFileSwappedInIsNeverToldAsWritten) {
 // a file that is not there ("No such file or directory") or another error of the system's, which
 // would send the user looking for what is wrong with their file.
 TEST_F(BehindAViewTest, AFileSwappedOrMovedAwayIsToldAsAnotherUsersDoing) {
-    const int toldAsAnothers[] = {NewFileSwappedError, TargetChangedError, FolderSwappedError,
-                                  BytesNotKeptError, BytesChangedInPlaceError};
+    const int toldAsAnothers[] = {NewFileSwappedError,      TargetChangedError,
+                                  FolderSwappedError,       BytesNotKeptError,
+                                  BytesChangedInPlaceError, PlacedFileSwappedError};
     for (const Share& share : Shares) {
         FuseView view(dir, share.options, share.cache);
         if (!view.mounted()) GTEST_SKIP() << view.reason();

@@ -248,16 +248,17 @@ ReplacementFile::Placement ReplacementFile::Place(const AgreedTarget* agreed) {
     // Its server shows whatever file has the name, and another user may have written into the
     // file made, or put another under its name, up to the rename: only bytes read back through the
     // name it took are told as written, whichever writer placed them.
-    if (served)
-        if (const int read =
-                ReadBackPlacedFile(m_targetPath, m_placedDigest, m_made.size, m_progress);
-            read != 0) {
-            // A cancel here leaves the file in place, told as not read back.
-            NoteFailure(read);
-            CloseHandles(false);
-            m_identity.reset();
-            return Placement::Failed;
-        }
+    const int read =
+        served ? ReadBackPlacedFile(m_targetPath, m_placedDigest, m_made.size, m_progress) : 0;
+    // The user cancelled as it was read back: it has its name all the same, and is told placed,
+    // with WasCancelled true.
+    if (read == ECANCELED) m_cancelled = true;
+    if (read != 0 && read != ECANCELED) {
+        NoteFailure(read);
+        CloseHandles(false);
+        m_identity.reset();
+        return Placement::Failed;
+    }
     // Only once it is in place: a file kept out of it is no one's to read.
     if (lacking.Any()) RecordPermissionShortfall(m_targetPath, m_fd.get(), lacking);
     CloseHandles(false);

@@ -102,8 +102,9 @@ public:
 
     // Told the progress of long work on the file (copying a staging file into it, reading it back
     // before it takes its name) after each chunk: where it answers false, that work stops, the
-    // completion or placing fails with no failure recorded, and WasCancelled is true. Kept from
-    // file to file.
+    // completion or placing fails with no failure recorded, and WasCancelled is true; a cancel
+    // while it is read back through the name it took leaves it placed, WasCancelled true. Kept
+    // from file to file.
     void SetWorkProgress(FileWorkProgress progress) { m_progress = std::move(progress); }
     // Whether the last Create's file failed as the work progress answered false.
     bool WasCancelled() const { return m_cancelled; }

@@ -234,16 +234,24 @@ struct WorkReports {
             return !cancelled;
         };
     }
-    // Whether the work told its bytes at least after every chunk, up to `upTo`, of `total`.
-    ::testing::AssertionResult ToldEveryChunk(FileWork work, int64_t upTo, int64_t total) const {
+    // Whether the work told its bytes at least after every chunk, up to `upTo`, of `total`, in
+    // `passes` passes over the file (each but the last to its end).
+    ::testing::AssertionResult ToldEveryChunk(FileWork work, int64_t upTo, int64_t total,
+                                              int passes = 1) const {
         const std::vector<int64_t>& told = done[static_cast<int>(work)];
         int64_t before = 0;
+        int passed = 1;
         for (const int64_t bytes : told) {
+            if (before == total && bytes <= WorkChunkBytes) {
+                before = 0;
+                ++passed;
+            }
             if (bytes <= before || bytes - before > WorkChunkBytes)
                 return ::testing::AssertionFailure() << bytes << " told after " << before;
             before = bytes;
         }
         if (before != upTo) return ::testing::AssertionFailure() << "last told " << before;
+        if (passed != passes) return ::testing::AssertionFailure() << passed << " passes";
         for (const int64_t all : totals[static_cast<int>(work)])
             if (all != total) return ::testing::AssertionFailure() << "told of " << all;
         return ::testing::AssertionSuccess();
@@ -303,7 +311,8 @@ TEST_F(ReplacementStagingTest, ACopyAndReadBackOnAStickTellTheirBytesAndStopAtAC
         }
         ASSERT_TRUE(placed);
         EXPECT_TRUE(reports.ToldEveryChunk(FileWork::Copying, size, size));
-        EXPECT_TRUE(reports.ToldEveryChunk(FileWork::ReadingBack, size, size));
+        // Once before it takes its name, once through the name it took.
+        EXPECT_TRUE(reports.ToldEveryChunk(FileWork::ReadingBack, size, size, 2));
         EXPECT_TRUE(Read(path) == bytes);
         WorkReports placedReports{FileWork::ReadingBack, 0};
         EXPECT_EQ(ReadBackPlacedFile(path, file.PlacedDigest(), size, placedReports.Progress()), 0);

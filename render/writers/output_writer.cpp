@@ -118,8 +118,10 @@ void OutputWriter::SetBytesHook(FileHook hook) {
 int OutputWriter::PlaceNextOutput(ReplacementFile& file, int64_t total) {
     if (!KeepFileStep(FileStep::Placing, m_outputsTaken, total)) return Cancelled;
     ++m_outputsTaken;
-    if (PlaceOutput(file)) return Ok;
-    return file.WasCancelled() ? Cancelled : FileWriteFailed;
+    const bool placed = PlaceOutput(file);
+    // A cancel while it was read back as it took its name leaves it placed.
+    if (file.WasCancelled()) return Cancelled;
+    return placed ? Ok : FileWriteFailed;
 }
 
 int OutputWriter::ReadBackPlacedFiles() const {
