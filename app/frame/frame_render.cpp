@@ -67,13 +67,11 @@ void MainFrame::afterRender(bool closeAllowed) {
     state.closeAfterRender = closeAllowed && (TheEngine().GetLayoutControlFlags() &
                                               ToInt(LayoutControlFlag::FlagCloseAfterRender)) != 0;
     AfterRenderActions actions;
-    // Handed to the desktop together, so that the files of one type are asked about once.
-    QList<QByteArray> results;
-    actions.openFile = [this, &results](const QByteArray& file) {
+    actions.openFile = [this](const QByteArray& file) {
         if (m_renderHooks.openFile)
             m_renderHooks.openFile(file);
         else
-            results << file;
+            OpenResult(this, file);
     };
     // Window handles from a layout mean nothing here; the sink only records the messages.
     actions.tellWindow = [](const LayoutControlMessage& message, const QString&) {
@@ -92,5 +90,4 @@ void MainFrame::afterRender(bool closeAllowed) {
             Qt::QueuedConnection);
     };
     RunAfterRender(state, actions);
-    if (!results.isEmpty()) OpenResults(this, results);
 }

@@ -42,13 +42,9 @@ void Tell(const QPointer<QWidget>& parent, const QString& text) {
     ShowMessage(parent.data(), text, MessageKind::Warning);
 }
 
-// Hands each file on; tells of the first the desktop would not take, once.
-void HandOn(const QPointer<QWidget>& parent, const QList<QByteArray>& files) {
-    QByteArray refused;
-    for (const QByteArray& file : files)
-        if (!OpenLocalFile(file) && refused.isEmpty()) refused = file;
-    if (!refused.isEmpty())
-        Tell(parent, LookupText("ERR_OPEN_RESULT_FAILED").arg(ShownFileName(refused)));
+void HandOn(const QPointer<QWidget>& parent, const QByteArray& file) {
+    if (!OpenLocalFile(file))
+        Tell(parent, LookupText("ERR_OPEN_RESULT_FAILED").arg(ShownFileName(file)));
 }
 
 // The type as the user knows it ("AVI video"), with its name, which the desktop's settings use.
@@ -60,55 +56,24 @@ QString ShownType(const QString& name) {
                : QStringLiteral("%1 (%2)").arg(VisibleText(comment), VisibleText(name));
 }
 
-// The first file, as shown, and how many more there are.
-QString ShownFiles(const QList<QByteArray>& files) {
-    const QString first = ShownFileName(files.front());
-    if (files.size() == 1) return first;
-    return first + LookupText("ERR_OPEN_RESULT_MORE").arg(files.size() - 1);
-}
-
-// Asks the desktop which program opens the type of the first of `files`, which share a name
-// ending, and hands them on or tells that none does.
-void OpenOfOneType(const QPointer<QWidget>& owner, const QList<QByteArray>& files) {
-    const QString path = QFile::decodeName(files.front());
-    AskTheDesktop({QStringLiteral("query"), QStringLiteral("filetype"), path},
-                  [owner, files](bool asked, const QString& type) {
-                      if (!asked || type.isEmpty()) return HandOn(owner, files);
-                      // Its parameters ("; charset=binary") are no part of the type.
-                      const QString name = type.section(QLatin1Char(';'), 0, 0).trimmed();
-                      AskTheDesktop(
-                          {QStringLiteral("query"), QStringLiteral("default"), name},
-                          [owner, files, name](bool found, const QString& program) {
-                              if (found && program.isEmpty())
-                                  return Tell(owner, LookupText("ERR_OPEN_RESULT_NOPROGRAM")
-                                                         .arg(ShownFiles(files), ShownType(name)));
-                              HandOn(owner, files);
-                          });
-                  });
-}
-
-// A file's name ending, which tells its type here: what follows the last dot of its own name.
-QByteArray Ending(const QByteArray& file) {
-    const QByteArray name = file.mid(file.lastIndexOf('/') + 1);
-    const qsizetype dot = name.lastIndexOf('.');
-    return dot < 0 ? QByteArray() : name.mid(dot).toLower();
-}
-
 }  // namespace
 
-void OpenResults(QWidget* parent, const QList<QByteArray>& files) {
+void OpenResult(QWidget* parent, const QByteArray& file) {
     const QPointer<QWidget> owner(parent);
-    QList<QByteArray> endings;
-    QList<QList<QByteArray>> groups;
-    for (const QByteArray& file : files) {
-        const QByteArray ending = Ending(file);
-        const qsizetype at = endings.indexOf(ending);
-        if (at >= 0) {
-            groups[at] << file;
-        } else {
-            endings << ending;
-            groups << QList<QByteArray>{file};
-        }
-    }
-    for (const QList<QByteArray>& group : groups) OpenOfOneType(owner, group);
+    const QString path = QFile::decodeName(file);
+    AskTheDesktop({QStringLiteral("query"), QStringLiteral("filetype"), path},
+                  [owner, file](bool asked, const QString& type) {
+                      if (!asked || type.isEmpty()) return HandOn(owner, file);
+                      // Its parameters ("; charset=binary") are no part of the type.
+                      const QString name = type.section(QLatin1Char(';'), 0, 0).trimmed();
+                      AskTheDesktop({QStringLiteral("query"), QStringLiteral("default"), name},
+                                    [owner, file, name](bool found, const QString& program) {
+                                        if (found && program.isEmpty())
+                                            return Tell(
+                                                owner,
+                                                LookupText("ERR_OPEN_RESULT_NOPROGRAM")
+                                                    .arg(ShownFileName(file), ShownType(name)));
+                                        HandOn(owner, file);
+                                    });
+                  });
 }

@@ -70,32 +70,23 @@ bool WaitFor(const std::function<bool()>& done) {
 }
 
 // A movie rendered where no program is set to open its type is not handed to the desktop, which
-// would drop it with a word on its error output only: the user is told which file and why, once
-// for a still sequence's pictures. A type that a program opens is handed on without a word, and
-// so is every file where the desktop cannot be asked, as before.
-TEST(OpenResults, AResultNoProgramOpensIsToldWhich) {
+// would drop it with a word on its error output only: the user is told which file and why. A
+// type that a program opens is handed on without a word, and so is every file where the desktop
+// cannot be asked, as before.
+TEST(OpenResult, AResultNoProgramOpensIsToldWhich) {
     QTemporaryDir folder;
-    const auto made = [&](const char* name) {
-        const QString path = folder.filePath(QString::fromUtf8(name));
-        QFile(path).open(QIODevice::WriteOnly);
-        return QFile::encodeName(path);
-    };
-    const QList<QByteArray> movie = {made("movie.avi")};
-    const QList<QByteArray> stills = {made("f001.png"), made("f002.png"), made("f003.png")};
+    const QByteArray movie = QFile::encodeName(folder.filePath(QStringLiteral("movie.avi")));
+    QFile(QFile::decodeName(movie)).open(QIODevice::WriteOnly);
     const struct {
         const char* name;
-        QList<QByteArray> files;
         QByteArray type;
         QByteArray program;
         bool noTool;
         bool opened;
     } cases[] = {
-        {"no program for the type", movie, "video/x-msvideo", "", false, false},
-        {"no program for a still sequence's type", stills, "image/png", "", false, false},
-        {"a program for the type", movie, "video/x-msvideo", "player.desktop", false, true},
-        {"a program for a still sequence's type", stills, "image/png", "viewer.desktop", false,
-         true},
-        {"no xdg-mime", movie, "", "", true, true},
+        {"no program for the type", "video/x-msvideo", "", false, false},
+        {"a program for the type", "video/x-msvideo", "player.desktop", false, true},
+        {"no xdg-mime", "", "", true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -106,32 +97,24 @@ TEST(OpenResults, AResultNoProgramOpensIsToldWhich) {
             desktop.emplace(c.type, c.program);
         FakeEngineApi engine;
         engine.texts = {{"ERR_OPEN_RESULT_NOPROGRAM", "no program opens %2: %1"},
-                        {"ERR_OPEN_RESULT_MORE", " +%1"},
                         {"ERR_OPEN_RESULT_FAILED", "not handed on: %1"}};
         const ScopedEngineApi engineScope(engine);
         RecordingLauncher launcher;
         ScriptedMessageBoxes boxes;
         ScopedUiServices services(&boxes, nullptr, &launcher);
-        OpenResults(nullptr, c.files);
-        ASSERT_TRUE(WaitFor(
-            [&] { return launcher.opened.size() == c.files.size() || !boxes.shown.isEmpty(); }));
-        // Whatever else would come, comes by now.
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+        OpenResult(nullptr, movie);
+        ASSERT_TRUE(WaitFor([&] { return !launcher.opened.isEmpty() || !boxes.shown.isEmpty(); }));
         if (c.opened) {
-            ASSERT_EQ(launcher.opened.size(), c.files.size());
-            for (qsizetype i = 0; i < c.files.size(); ++i)
-                EXPECT_EQ(QUrl(launcher.opened[i]).toLocalFile(), QFile::decodeName(c.files[i]));
+            ASSERT_EQ(launcher.opened.size(), 1);
+            EXPECT_EQ(QUrl(launcher.opened[0]).toLocalFile(), QFile::decodeName(movie));
             EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.join('|').toStdString();
         } else {
             EXPECT_TRUE(launcher.opened.isEmpty());
-            ASSERT_EQ(boxes.shown.size(), 1) << boxes.shown.join('|').toStdString();
+            ASSERT_EQ(boxes.shown.size(), 1);
             const QString type =
-                QMimeDatabase().mimeTypeForName(QString::fromLatin1(c.type)).comment();
-            const QString more =
-                c.files.size() > 1 ? QStringLiteral(" +%1").arg(c.files.size() - 1) : QString();
-            EXPECT_EQ(boxes.shown[0], QStringLiteral("no program opens %1 (%2): %3")
-                                          .arg(type, QString::fromLatin1(c.type),
-                                               ShownFileName(c.files.front()) + more));
+                QMimeDatabase().mimeTypeForName(QStringLiteral("video/x-msvideo")).comment();
+            EXPECT_EQ(boxes.shown[0], QStringLiteral("no program opens %1 (video/x-msvideo): %2")
+                                          .arg(type, ShownFileName(movie)));
             EXPECT_EQ(boxes.kinds[0], MessageKind::Warning);
         }
     }
