@@ -5,7 +5,6 @@
 #include "engine/model/output_settings.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/commands/command_ids.h"
-#include "ui/services/result_opener.h"
 #include "ui/services/ui_services.h"
 
 CodecChooser MainFrame::renderCodecChooser() {
@@ -71,7 +70,7 @@ void MainFrame::afterRender(bool closeAllowed) {
         if (m_renderHooks.openFile)
             m_renderHooks.openFile(file);
         else
-            OpenResult(this, file);
+            OpenLocalFile(file);
     };
     // Window handles from a layout mean nothing here; the sink only records the messages.
     actions.tellWindow = [](const LayoutControlMessage& message, const QString&) {
