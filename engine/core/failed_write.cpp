@@ -5,8 +5,9 @@
 #include <cerrno>
 
 int FailedWriteError(int fd, int error) {
-    // A quota is its own story, and told in its own words.
-    if (error == ENOSPC || error == EDQUOT || fd < 0) return error;
+    // A quota is its own story, and told in its own words; so is a file at the largest size its
+    // file system or the process allows (FAT's 4 GiB), which no room made on the disk would help.
+    if (error == ENOSPC || error == EDQUOT || error == EFBIG || fd < 0) return error;
     struct statvfs space {};
     if (::fstatvfs(fd, &space) != 0) return error;
     return space.f_blocks > 0 && space.f_bavail == 0 ? ENOSPC : error;

@@ -21,8 +21,8 @@ void Fill(int fd) {
 }
 
 // A write that fails on a stick with no room left is told as a full disk, whatever the driver
-// said (fusefat says EPERM); a quota keeps its own words, and on a file system with room the
-// driver's error is what happened.
+// said (fusefat says EPERM); a quota and a file at its largest size keep their own words, and on a
+// file system with room the driver's error is what happened.
 TEST(FailedWriteError, AFullFileSystemIsToldAsFullWhateverTheDriverSaid) {
     const FaultFolder folder;
     const FdHandle opened(::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -33,6 +33,8 @@ TEST(FailedWriteError, AFullFileSystemIsToldAsFullWhateverTheDriverSaid) {
     if (folder.mounted()) {
         const FullDisk full(folder);
         EXPECT_EQ(FailedWriteError(opened.get(), EPERM), ENOSPC);
+        // A file at its largest size is told so even where the disk is full as well.
+        EXPECT_EQ(FailedWriteError(opened.get(), EFBIG), EFBIG);
     }
 
     FatVolume volume(FatVolume::Kind::FuseFat, 12 << 20, 16);
@@ -45,6 +47,7 @@ TEST(FailedWriteError, AFullFileSystemIsToldAsFullWhateverTheDriverSaid) {
         for (const int error : {EPERM, EIO, ENOSPC})
             EXPECT_EQ(FailedWriteError(file.get(), error), ENOSPC) << error;
         EXPECT_EQ(FailedWriteError(file.get(), EDQUOT), EDQUOT);
+        EXPECT_EQ(FailedWriteError(file.get(), EFBIG), EFBIG);
     }
     EXPECT_EQ(volume.UnmountAndCheck(), "");
 }
