@@ -67,6 +67,9 @@ bool SetsTheLookOfAnEmoji(char32_t c) {
     return (c >= 0x1F3FB && c <= 0x1F3FF) || c == 0xFE0F;
 }
 
+// Unicode's canonical combining class of a virama (a halant, a coeng, an al-lakuna).
+constexpr int ViramaClass = 9;
+
 QChar::Script ScriptOf(char32_t c) {
     return c == NoCharacter ? QChar::Script_Unknown : QChar::script(c);
 }
@@ -85,10 +88,16 @@ BeforeJoiner AfterCharacter(BeforeJoiner before, char32_t c) {
         before.emoji = false;
         return before;
     }
-    return BeforeJoiner{UsesJoiners(script), int(script), c != NoCharacter && IsPictograph(c)};
+    const bool virama = c != NoCharacter && QChar::combiningClass(c) == ViramaClass;
+    return BeforeJoiner{UsesJoiners(script), int(script), virama,
+                        c != NoCharacter && IsPictograph(c)};
 }
 
 bool JoinerActs(const BeforeJoiner& before, char32_t next) {
     if (before.emoji && IsPictograph(next)) return true;
-    return before.joiningScript && int(ScriptOf(next)) == before.script;
+    if (!before.joiningScript) return false;
+    const QChar::Script script = ScriptOf(next);
+    if (int(script) == before.script) return true;
+    // A word's last letter: a name's end, a space, a dot or a digit follows.
+    return before.virama && (next == NoCharacter || script == QChar::Script_Common);
 }

@@ -7,11 +7,12 @@
 bool IsJoiner(char32_t c);
 
 // What a text holds just before a joiner: the script of its last character that is no mark
-// (the marks on a letter take its script) and whether that character is an emoji with nothing
-// after it but what sets its look (a skin tone, a variation selector).
+// (the marks on a letter take its script), whether that character is a virama and whether it is
+// an emoji with nothing after it but what sets its look (a skin tone, a variation selector).
 struct BeforeJoiner {
     bool joiningScript = false;
     int script = 0;
+    bool virama = false;
     bool emoji = false;
 };
 
@@ -22,5 +23,6 @@ constexpr char32_t NoCharacter = 0xFFFFFFFF;
 BeforeJoiner AfterCharacter(BeforeJoiner before, char32_t c);
 
 // Whether a joiner between what came before and `next` acts: between two characters of one
-// script that uses joiners, or between parts of an emoji sequence.
+// script that uses joiners, right after a virama of such a script at a word's end (where it
+// makes a chillu, a khanda ta or a half form), or between parts of an emoji sequence.
 bool JoinerActs(const BeforeJoiner& before, char32_t next);

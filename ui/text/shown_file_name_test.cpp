@@ -178,6 +178,17 @@ TEST(VisibleName, AJoinerShowsAsItIsOnlyWhereItJoins) {
          "\xd9\x85\xd9\x8e\xe2\x80\x8c\xd8\xae"},
         {"Devanagari after a virama", Utf8(0x0915) + Utf8(0x094D) + Utf8(0x200D) + Utf8(0x0937),
          "\xe0\xa4\x95\xe0\xa5\x8d\xe2\x80\x8d\xe0\xa4\xb7"},
+        // The older spelling of a chillu and of khanda ta: the joiner after the virama picks the
+        // letter's form at the end of a word, before whatever follows.
+        {"a Malayalam chillu at a name's end",
+         Utf8(0x0D05) + Utf8(0x0D35) + Utf8(0x0D28) + Utf8(0x0D4D) + Utf8(0x200D) + ".tvl",
+         "\xe0\xb4\x85\xe0\xb4\xb5\xe0\xb4\xa8\xe0\xb5\x8d\xe2\x80\x8d.tvl"},
+        {"a Bengali khanda ta before a space", Utf8(0x09A4) + Utf8(0x09CD) + Utf8(0x200D) + " 2",
+         "\xe0\xa6\xa4\xe0\xa7\x8d\xe2\x80\x8d 2"},
+        {"after a virama, at the end", Utf8(0x0915) + Utf8(0x094D) + Utf8(0x200D),
+         "\xe0\xa4\x95\xe0\xa5\x8d\xe2\x80\x8d"},
+        {"after a mark that is no virama", Utf8(0x0915) + Utf8(0x093F) + Utf8(0x200D) + "a",
+         "\xe0\xa4\x95\xe0\xa4\xbf\\u200da"},
         {"Syriac", Utf8(0x0710) + Utf8(0x200D) + Utf8(0x0712), "\xdc\x90\xe2\x80\x8d\xdc\x92"},
         {"an emoji sequence", Utf8(0x1F469) + Utf8(0x200D) + Utf8(0x1F4BB),
          "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb"},
