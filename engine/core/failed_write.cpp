@@ -1,6 +1,7 @@
 #include "engine/core/failed_write.h"
 
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -10,5 +11,7 @@ int FailedWriteError(int fd, int error) {
     if (error == ENOSPC || error == EDQUOT || error == EFBIG || fd < 0) return error;
     struct statvfs space {};
     if (::fstatvfs(fd, &space) != 0) return error;
-    return space.f_blocks > 0 && space.f_bavail == 0 ? ENOSPC : error;
+    // Root may still write to the blocks a file system keeps for it.
+    const fsblkcnt_t room = ::geteuid() == 0 ? space.f_bfree : space.f_bavail;
+    return space.f_blocks > 0 && room == 0 ? ENOSPC : error;
 }
