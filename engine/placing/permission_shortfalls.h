@@ -50,6 +50,10 @@ enum class ShortfallReason : unsigned {
     // ACL named lost their rights, and its user attributes (AttributesLost) and owner were not
     // given.
     NotGivenByName = 1u << 10,
+    // There, where it takes its bits only as a copy made with them, that copy could not be made
+    // or filled (`copyError`, the system's error: a disk with no room for a second copy): it has
+    // the bits it was made with, its owner's alone.
+    CopyFailed = 1u << 11,
 };
 
 // What a file lacks, and what it was due that it could not have.
@@ -59,6 +63,7 @@ struct Shortfall {
     uid_t owner = 0;
     std::vector<std::string> attributes;
     int attributesError = 0;
+    int copyError = 0;
 
     void Add(ShortfallReason reason) { reasons |= static_cast<unsigned>(reason); }
     void Drop(ShortfallReason reason) { reasons &= ~static_cast<unsigned>(reason); }
