@@ -41,10 +41,10 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// A rename within one folder misses only its source: another program took the new file away
-// after the look.
+// A rename within one folder misses only its source, or finds a folder under its name (ENOTDIR,
+// a folder never taking a file's name): another program took the new file away after the look.
 int RenameError(int error) {
-    return error == ENOENT ? NewFileSwappedError : error;
+    return error == ENOENT || error == ENOTDIR ? NewFileSwappedError : error;
 }
 
 }  // namespace
