@@ -162,7 +162,16 @@ bool ReplacementFile::Complete() {
 
 int ReplacementFile::NoteMadeFileAsItIs() {
     struct stat info {};
-    if (const int looked = LookAtOpenFile(m_fd.get(), &info); looked != 0) return looked;
+    if (const int looked = LookAtOpenFile(m_fd.get(), &info); looked != 0) {
+        // Its server answers a look at the open file by its name, and the kernel answers EIO
+        // where it finds another kind of file there (a link, a folder): what another program or
+        // user put under the name is told, not the kernel's "Input/output error".
+        struct stat named {};
+        if (looked == EIO && m_session->onServedFileSystem() &&
+            LookAtMadeFile(m_temporaryName, &named) == NewFileSwappedError)
+            return NewFileSwappedError;
+        return looked;
+    }
     // Its server answers a look at the program's own open file with whatever file its name holds
     // by now: the file made stays the one seen as it was made, and where another file has taken
     // its name by then, its size is that of the bytes written to it.
