@@ -93,9 +93,13 @@ Shortfall ReplacementFile::GiveDuePermissionsByCopy(const std::optional<FileIden
     } else if (TakeCopyWith(due, false, &given)) {
         held = bits;
     } else {
-        // No copy could be had: the file stays its owner's alone, which is less than was due.
+        // No copy could be had: the file stays its owner's alone, which is less than was due;
+        // where the system said why, that is told, not that the file system refused the bits.
+        const int copyError = given.lacking.copyError;
         given = JudgeMadeWithBits(m_fd.get(), due, held);
-        given.lacking.Add(ShortfallReason::BitsRefused);
+        given.lacking.Add(copyError != 0 ? ShortfallReason::CopyFailed
+                                         : ShortfallReason::BitsRefused);
+        given.lacking.copyError = copyError;
     }
     struct stat now {};
     if (!given.bitsTaken && LookAtOpenFile(m_fd.get(), &now) == 0 &&
@@ -113,11 +117,15 @@ bool ReplacementFile::TakeCopyWith(const DuePermissions& due, bool giveByCalls,
         return false;
     const std::string name = TemporaryName(m_temporaryName, m_session->digits());
     FdHandle copy(MakeFileWithMode(folder, name.c_str(), bits, due.group));
-    if (!copy) return false;
+    if (!copy) {
+        given->lacking.copyError = errno;
+        return false;
+    }
     struct stat made {};
     PermissionsGiven copyGiven;
     struct stat info {};
     bool taken = false;
+    int error = 0;
     const bool seen = LookAtOpenFile(copy.get(), &made) == 0;
     if (seen && GaveBitsNotAsked(made, bits)) {
         // Not the bits it was made with: the file system decides them, for every file here.
@@ -140,7 +148,11 @@ bool ReplacementFile::TakeCopyWith(const DuePermissions& due, bool giveByCalls,
                               (copyGiven.bitsTaken || held(info.st_mode) > held(first.st_mode))
                         : held(made.st_mode) > held(first.st_mode) ||
                               (made.st_mode & 0777) == bits || made.st_gid != first.st_gid;
-        taken = worth && CopyBytes(m_fd.get(), copy.get()) == 0 && ::fsync(copy.get()) == 0;
+        if (worth) {
+            error = CopyBytes(m_fd.get(), copy.get());
+            if (error == 0 && ::fsync(copy.get()) != 0) error = errno;
+        }
+        taken = worth && error == 0;
     }
     if (!taken) {
         // Removed only while its name still shows the copy as it was made.
@@ -148,6 +160,7 @@ bool ReplacementFile::TakeCopyWith(const DuePermissions& due, bool giveByCalls,
         if (seen && LookAtEntry(folder, name.c_str(), false, &there) == 0 &&
             there.st_dev == made.st_dev && there.st_ino == made.st_ino)
             ::unlinkat(folder, name.c_str(), 0);
+        given->lacking.copyError = error;
         return false;
     }
     // The copy is the file made from here on; what stays of the first is the session's to sweep.

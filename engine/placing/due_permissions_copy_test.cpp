@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -207,3 +209,32 @@ TEST_F(ReplacementFileTest, TheCopyIsNoOtherGroupsWhileItIsFilled) {
 }
 
 }  // namespace
+
+// A save through a view of a disk with no room for a second copy of the file: the file is placed
+// with the bits it was made with, and what it lacks is told as a copy that could not be made, with
+// the system's reason, not as bits the file system refused.
+TEST_F(ReplacementFileTest, ACopyTheDiskHasNoRoomForIsToldAsSuch) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a small disk of its own takes root";
+    const std::string disk = dir + "disk";
+    ASSERT_EQ(::mkdir(disk.c_str(), 0755), 0);
+    ASSERT_EQ(::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=256k,mode=755"), 0)
+        << std::strerror(errno);
+    [&] {
+        FuseView view(disk);
+        if (!view.mounted()) GTEST_SKIP() << view.reason();
+        Put(disk + "/movie.gif", "older");
+        ASSERT_EQ(::chmod((disk + "/movie.gif").c_str(), 0644), 0);
+        ClearPermissionShortfalls();
+        ReplacementFile file;
+        ASSERT_EQ(file.Create(view.path() + "/movie.gif"), Ok);
+        // More than half the disk: the copy does not fit beside it.
+        ASSERT_TRUE(file.Write(std::string(150 * 1024, 'x')));
+        EXPECT_TRUE(file.Commit());
+        const std::vector<PermissionShortfall> shortfalls = PermissionShortfalls();
+        ASSERT_EQ(shortfalls.size(), 1u);
+        EXPECT_EQ(std::to_string(shortfalls[0].lacking.reasons),
+                  Reasons({ShortfallReason::CopyFailed}));
+        EXPECT_EQ(shortfalls[0].lacking.copyError, ENOSPC);
+    }();
+    EXPECT_EQ(::umount2(disk.c_str(), MNT_DETACH), 0);
+}

@@ -50,6 +50,10 @@ enum class ShortfallReason : unsigned {
     // ACL named lost their rights, and its user attributes (AttributesLost) and owner were not
     // given.
     NotGivenByName = 1u << 10,
+    // There, where it takes its bits only as a copy made with them, that copy could not be made
+    // or filled (`copyError`, the system's error: a disk with no room for a second copy): it has
+    // the bits it was made with, its owner's alone.
+    CopyFailed = 1u << 11,
 };
 
 // What a file lacks, and what it was due that it could not have.
@@ -63,6 +67,7 @@ struct Shortfall {
     // not given that ACL (NotGivenByName), each with the rights it lost.
     std::vector<NamedRights> lostUsers;
     std::vector<NamedRights> lostGroups;
+    int copyError = 0;
 
     void Add(ShortfallReason reason) { reasons |= static_cast<unsigned>(reason); }
     void Drop(ShortfallReason reason) { reasons &= ~static_cast<unsigned>(reason); }

@@ -43,10 +43,10 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// A rename within one folder misses only its source: another program took the new file away
-// after the look.
+// A rename within one folder misses only its source, or finds a folder under its name (ENOTDIR,
+// a folder never taking a file's name): another program took the new file away after the look.
 int RenameError(int error) {
-    return error == ENOENT ? NewFileSwappedError : error;
+    return error == ENOENT || error == ENOTDIR ? NewFileSwappedError : error;
 }
 
 // A served file system makes the program's own file, and answers a look at it once open, by the
@@ -182,8 +182,16 @@ bool ReplacementFile::Complete() {
 
 int ReplacementFile::NoteMadeFileAsItIs() {
     struct stat info {};
-    if (const int looked = LookAtOpenFile(m_fd.get(), &info); looked != 0)
+    if (const int looked = LookAtOpenFile(m_fd.get(), &info); looked != 0) {
+        // Its server answers a look at the open file by its name, and the kernel answers EIO
+        // where it finds another kind of file there (a link, a folder): what another program or
+        // user put under the name is told, not the kernel's "Input/output error".
+        struct stat named {};
+        if (looked == EIO && m_session->onServedFileSystem() &&
+            LookAtMadeFile(m_temporaryName, &named) == NewFileSwappedError)
+            return NewFileSwappedError;
         return OwnFileLookError(looked, m_session->onServedFileSystem());
+    }
     // Its server answers a look at the program's own open file with whatever file its name holds
     // by now: the file made stays the one seen as it was made, and where another file has taken
     // its name by then, its size is that of the bytes written to it.

@@ -162,7 +162,7 @@ private:
     // anything else.
     static std::optional<FileIdentity> RegularFileUnder(int folderFd, const char* name);
     // Notes what tells the file made once its handle is closed: 0, or the system's error where it
-    // cannot be looked at.
+    // cannot be looked at (NewFileSwappedError where another kind of file has its name).
     int NoteMadeFileAsItIs();
     // Copies the bytes the library wrote into the staging file, in order, into the file made,
     // through Write, and closes the staging file: false, recorded, when any is not copied.

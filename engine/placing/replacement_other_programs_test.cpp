@@ -298,6 +298,44 @@ TEST_F(ReplacementFileTest, TheNewFileIsPutInPlaceOnlyWhileItsNameNamesIt) {
     }
 }
 
+namespace folder_swap {
+
+std::string g_temporary;
+
+void PutAFolderInItsPlace(const std::string& /*target*/) {
+    fs::rename(g_temporary, g_temporary + ".moved");
+    fs::create_directory(g_temporary);
+}
+
+}  // namespace folder_swap
+
+// A folder another program puts under the new file's temporary name just before it takes its
+// name fails the write as any other swap does, saying the new file was replaced, not the rename's
+// "Not a directory"; the older file and their folder stay as they are.
+TEST_F(ReplacementFileTest, AFolderPutInPlaceOfTheNewFileIsToldAsASwap) {
+    const std::string path = dir + "frame07.png";
+    for (const bool render : {true, false}) {
+        SCOPED_TRACE(render ? "a render" : "a save");
+        Put(path, "older");
+        const AgreedTarget agreed = ReadRegularFileIdentity(path);
+        ClearFileFailure();
+        ReplacementFile file;
+        ASSERT_EQ(file.Create(path), Ok);
+        const std::string temporary = file.TemporaryPath();
+        folder_swap::g_temporary = temporary;
+        ASSERT_TRUE(file.Write("rendered"));
+        SetPlacingCallForTests(folder_swap::PutAFolderInItsPlace);
+        EXPECT_FALSE(PlaceAs(render, file, agreed));
+        SetPlacingCallForTests(nullptr);
+        EXPECT_EQ(LastFileFailure().path, path);
+        EXPECT_EQ(LastFileFailure().error, NewFileSwappedError);
+        EXPECT_EQ(Read(path), "older");
+        EXPECT_TRUE(fs::is_directory(temporary));
+        fs::remove_all(temporary);
+        fs::remove(temporary + ".moved");
+    }
+}
+
 namespace theirs {
 std::string g_path;
 // Another program's own new file under the name, as a member of the group would put it there.

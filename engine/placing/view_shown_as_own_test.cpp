@@ -92,13 +92,12 @@ struct Moment {
     const char* name;
     void (*set)(CompletionCall);
     // What the failure says: the link was found under the hidden name, and left there; or it
-    // took the target's name as the rename moved it there. 0: the system's own reason (closing
-    // the new file through a view that finds a link under its name fails with EIO).
+    // took the target's name as the rename moved it there.
     int error;
 };
 
 const Moment Moments[] = {
-    {"as the new file is complete", SetCompletionCallForTests, 0},
+    {"as the new file is complete", SetCompletionCallForTests, NewFileSwappedError},
     {"as it is read back by its hidden name", SetHoldingCallForTests, NewFileSwappedError},
     {"just before it takes its name", SetPlacingCallForTests, PlacedFileSwappedError},
 };
@@ -190,9 +189,7 @@ TEST_F(ViewShownAsOwnTest, ALinkInPlaceOfTheNewFileNeverChangesTheFileItLeadsTo)
                                             : ReplacementFile::Placement::Failed);
                 moment.set(nullptr);
                 EXPECT_NE(placed, ReplacementFile::Placement::Placed);
-                if (moment.error != 0) {
-                    EXPECT_EQ(LastFileFailure().error, moment.error);
-                }
+                EXPECT_EQ(LastFileFailure().error, moment.error);
                 const Look after = LookAt(g_leadsTo);
                 EXPECT_EQ(after.mode, before.mode) << std::oct << after.mode;
                 EXPECT_EQ(after.bytes, before.bytes);

@@ -166,6 +166,10 @@ QString Why(const Shortfall& lacking) {
     add(ShortfallReason::AclUnread, "WARN_PERMISSIONS_WHY_ACL_UNREAD");
     add(ShortfallReason::AclRefused, "WARN_PERMISSIONS_WHY_ACL");
     add(ShortfallReason::BitsRefused, "WARN_PERMISSIONS_WHY_BITS");
+    if (lacking.Has(ShortfallReason::CopyFailed))
+        why += LookupText("WARN_PERMISSIONS_WHY_COPY")
+                   .arg(VisibleText(
+                       QString::fromLocal8Bit(std::generic_category().message(lacking.copyError))));
     add(ShortfallReason::FixedByFileSystem, "WARN_PERMISSIONS_WHY_FIXED");
     if (lacking.Has(ShortfallReason::AttributesLost)) {
         QStringList names;

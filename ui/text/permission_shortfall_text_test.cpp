@@ -58,6 +58,7 @@ protected:
             {"WARN_PERMISSIONS_WHY_ATTRIBUTE", " {attribute %1}"},
             {"WARN_PERMISSIONS_WHY_ATTRIBUTES", " {attributes %1}"},
             {"WARN_PERMISSIONS_WHY_ATTRIBUTES_UNLISTED", " {attributes unlisted: %1}"},
+            {"WARN_PERMISSIONS_WHY_COPY", " {no copy: %1}"},
             {"WARN_PERMISSIONS_READERS", " read by %1"},
             {"WARN_PERMISSIONS_EVERYONE", " read by everyone"},
             {"WARN_PERMISSIONS_EVERYONE_BUT", " read by everyone but %1"},
@@ -177,6 +178,19 @@ TEST_F(PermissionShortfallTextTest, AttributesThatCouldNotBeListedAreToldWithThe
     m_engine.shortfalls = {file};
     EXPECT_EQ(PermissionShortfallText(), "[file]/tmp/out.tvl {attributes unlisted: " +
                                              QString::fromLocal8Bit(std::strerror(E2BIG)) +
+                                             "} read by you [end of one]");
+}
+
+// A file that has only the bits it was made with because the copy made with its own could not be
+// had (a share with no room for it) says why in the system's words, not that the bits were
+// refused.
+TEST_F(PermissionShortfallTextTest, ACopyThatCouldNotBeMadeIsToldWithTheSystemsWords) {
+    PermissionShortfall file = File("/srv/share/movie.gif", ShortfallReason::CopyFailed,
+                                    Access(::geteuid(), UsersGroup, 6, 0, 0));
+    file.lacking.copyError = ENOSPC;
+    m_engine.shortfalls = {file};
+    EXPECT_EQ(PermissionShortfallText(), "[file]/srv/share/movie.gif {no copy: " +
+                                             QString::fromLocal8Bit(std::strerror(ENOSPC)) +
                                              "} read by you [end of one]");
 }
 
