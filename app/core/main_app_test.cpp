@@ -233,6 +233,14 @@ protected:
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                            m_account.home() + ".config");
     }
+    // The address of the copy's socket, as a later start reaches it.
+    sockaddr_un copyAddress() const {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray socketPath = QFile::encodeName(m_dir.filePath("run/tavrolin.socket"));
+        std::strncpy(address.sun_path, socketPath.constData(), sizeof address.sun_path - 1);
+        return address;
+    }
     ~HandOverThroughTheProgram() override {
         m_app.reset();
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_configFolder);
@@ -442,10 +450,7 @@ TEST_F(HandOverThroughTheProgram, ALayoutWhoseGoCameWhileTheCopyWasBusyOpensThou
     ASSERT_TRUE(runsWith(own));
     // The later start's end of the socket, driven by hand.
     FdHandle peer(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const QByteArray socketPath = QFile::encodeName(m_dir.filePath("run/tavrolin.socket"));
-    std::strncpy(address.sun_path, socketPath.constData(), sizeof address.sun_path - 1);
+    const sockaddr_un address = copyAddress();
     ASSERT_EQ(::connect(peer.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address),
               0);
     const QByteArray bytes = EncodeHandOver(QFile::encodeName(handed));
@@ -492,10 +497,7 @@ TEST_F(HandOverThroughTheProgram, ALayoutOneOfTwoStartsWithdrawsStaysKeptForTheO
     const QString handed = layout("handed");
     ASSERT_TRUE(start(own));
     ASSERT_TRUE(runsWith(own));
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const QByteArray socketPath = QFile::encodeName(m_dir.filePath("run/tavrolin.socket"));
-    std::strncpy(address.sun_path, socketPath.constData(), sizeof address.sun_path - 1);
+    const sockaddr_un address = copyAddress();
     const QByteArray bytes = EncodeHandOver(QFile::encodeName(handed));
     // The later starts' ends of their sockets, driven by hand: each is told Ready.
     std::vector<FdHandle> peers;
@@ -557,10 +559,7 @@ TEST_F(HandOverThroughTheProgram, ALayoutIsKeptForTheNextCopyBeforeItsStartIsTol
     const QString handed = layout("handed");
     ASSERT_TRUE(start(own));
     ASSERT_TRUE(runsWith(own));
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const QByteArray socketPath = QFile::encodeName(m_dir.filePath("run/tavrolin.socket"));
-    std::strncpy(address.sun_path, socketPath.constData(), sizeof address.sun_path - 1);
+    const sockaddr_un address = copyAddress();
     const QByteArray bytes = EncodeHandOver(QFile::encodeName(handed));
     // The later start's end of its socket, driven by hand.
     const FdHandle peer(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
