@@ -354,3 +354,22 @@ TEST_F(ReplacementStagingTest, ADriverThatEndsBeforeTheRenameLosesNoOlderFile) {
         EXPECT_EQ(failure.mayBeLost, "");
     }
 }
+
+// A temporary folder on a disk whose server has ended is passed over like one whose server runs:
+// the movie is staged in /tmp and put in place on its own stick.
+TEST_F(ReplacementStagingTest, ATemporaryFolderWhoseServerEndedIsPassedOver) {
+    FatVolume stick(FatVolume::Kind::FuseFat);
+    FatVolume ended(FatVolume::Kind::FuseFat);
+    if (!stick.mounted() || !ended.mounted()) GTEST_SKIP() << stick.reason() << ended.reason();
+    ASSERT_TRUE(ended.KillDriver());
+    const ScopedEnvironmentVariable temporary("TMPDIR", ended.path());
+    ReplacementFile file;
+    const std::string path = stick.path() + "/movie.avi";
+    ASSERT_EQ(file.Create(path), Ok);
+    const int fd = file.DescriptorForLibrary();
+    ASSERT_GE(fd, 0) << LastFileFailure().error << " in " << LastFileFailure().stagedIn;
+    ASSERT_EQ(::pwrite(fd, "frames", 6, 0), 6);
+    EXPECT_TRUE(file.Commit());
+    EXPECT_EQ(Read(path), "frames");
+    EXPECT_EQ(stick.UnmountAndCheck(), "");
+}
