@@ -385,6 +385,10 @@ TEST_F(CompressedAviRenderTest, AMovieOnAStickTellsItsCopyByTheChunkAndStopsAtAC
     EXPECT_EQ(ReportsOf(checking).size(), 3 * chunks);
     for (size_t at = 1; at < copied.size(); ++at) EXPECT_GT(copied[at].value, copied[at - 1].value);
     EXPECT_EQ(copied.back().value, ProgressRange);
+    // The last report of each counts all of the file's mebibytes as done.
+    const std::string all = std::to_string(chunks) + "/" + std::to_string(chunks) + " MiB";
+    EXPECT_EQ(copied.back().text, copying + all);
+    EXPECT_EQ(ReportsOf(checking).back().text, checking + all);
 
     struct Case {
         const char* name;

@@ -217,7 +217,6 @@ ReplacementFile::Placement ReplacementFile::CommitOver(const AgreedTarget& agree
 
 ReplacementFile::Placement ReplacementFile::Place(const AgreedTarget* agreed) {
     if (!IsPending()) return Placement::Failed;
-    m_replacing = agreed != nullptr ? agreed->file.has_value() : m_foundAtStart.has_value();
     if (!Complete()) {
         Discard();
         return Placement::Failed;
@@ -244,6 +243,8 @@ ReplacementFile::Placement ReplacementFile::Place(const AgreedTarget* agreed) {
     }
     if (const std::optional<Placement> ended = HoldToTheLook(agreed, &whileFree)) return *ended;
     const bool served = m_session->onServedFileSystem();
+    // Only a rename over it puts the older file at risk: a failure before leaves it whole.
+    m_replacing = replaced.has_value() && !whileFree;
     if (const int moved = MoveIntoPlace(whileFree); moved != 0) {
         if (moved == EEXIST && whileFree) {
             Discard();
@@ -335,7 +336,7 @@ int ReplacementFile::HoldMadeFile(const std::optional<FileIdentity>& replaced, S
         if (const int opened = ReopenMadeFile(); opened != 0) return opened;
     }
     if (const CompletionCall call = g_holdingCall) call(m_targetPath);
-    if (!HoldsWhatWasWritten()) return m_cancelled ? ECANCELED : BytesNotKeptError;
+    if (const int held = ReadBackWhatWasWritten(); held != 0) return held;
     // Once the bytes under its name are known to be those written: nothing is given to a file
     // that another program or user put there.
     if (byName) *lacking = GiveDuePermissions(replaced);
@@ -355,15 +356,17 @@ int ReplacementFile::ReopenMadeFile() {
     return 0;
 }
 
-bool ReplacementFile::HoldsWhatWasWritten() {
-    if (!m_placedDigest || !m_session->onServedFileSystem()) return true;
+int ReplacementFile::ReadBackWhatWasWritten() {
+    if (!m_placedDigest || !m_session->onServedFileSystem()) return 0;
     // Opened again since it was written, so that what the driver gives back comes from the disk;
     // read no further than just past what was written, whatever another user left under its name.
     int error = 0;
     const std::optional<ContentDigest> now =
         ReadFileDigest(m_fd.get(), &error, m_made.size, m_progress);
     if (!now && error == ECANCELED) m_cancelled = true;
-    return now && *now == *m_placedDigest;
+    // A read that fails (its server ended, say) is told by its reason, not as other bytes.
+    if (!now) return error != 0 ? error : EIO;
+    return *now == *m_placedDigest ? 0 : BytesNotKeptError;
 }
 
 bool ReplacementFile::IsInTheNamedFolder() const {

@@ -204,8 +204,10 @@ private:
     // Whether the file made, opened again, gives back the bytes written to it (their digest),
     // where its folder is on a file system that a program in user space serves: a FAT or exFAT
     // driver may put a write elsewhere (fusefat, going back within a cluster) and say nothing.
-    // Elsewhere, and for a file a library wrote itself, there is nothing to hold it to: true.
-    bool HoldsWhatWasWritten();
+    // Elsewhere, and for a file a library wrote itself, there is nothing to hold it to: 0. Else
+    // BytesNotKeptError where it gives back other bytes, or the system's error where it cannot
+    // be read (ECANCELED where the work progress stopped it).
+    int ReadBackWhatWasWritten();
     // Gives the file made the permissions of the agreed file, read from it as it is now, or, where
     // that is gone or none was agreed, a new file's; where the file system refuses or ignores
     // them, makes a copy that has them from the start, unless it gives every file its own (then
@@ -277,6 +279,6 @@ private:
     std::optional<ContentDigest> m_placedDigest;
     FileWorkProgress m_progress;
     bool m_cancelled = false;
-    // Whether an older file was there to be replaced as the file was being put in place.
+    // Whether the file was being renamed over an older file as it was being put in place.
     bool m_replacing = false;
 };

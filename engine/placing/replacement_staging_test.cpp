@@ -329,3 +329,56 @@ TEST_F(ReplacementStagingTest, ACopyAndReadBackOnAStickTellTheirBytesAndStopAtAC
     }
     EXPECT_EQ(volume.UnmountAndCheck(), "");
 }
+
+// fusefat killed while a movie is copied from its staging file onto the stick, or read back there
+// before it takes its name: the file fails with the system's reason (not as bytes the stick did
+// not keep), the hidden file is told as left in the folder, and the older movie is not told as
+// lost, as nothing was yet renamed over it.
+TEST_F(ReplacementStagingTest, ADriverThatEndsBeforeTheRenameLosesNoOlderFile) {
+    for (const FileWork work : {FileWork::Copying, FileWork::ReadingBack}) {
+        SCOPED_TRACE(work == FileWork::Copying ? "while copied" : "while read back");
+        FatVolume volume(FatVolume::Kind::FuseFat);
+        if (!volume.mounted()) GTEST_SKIP() << volume.reason();
+        const ScopedEnvironmentVariable temporary("TMPDIR", dir + "temporary");
+        const std::string path = volume.path() + "/movie.avi";
+        { std::ofstream(path, std::ios::binary) << std::string(70000, 'o'); }
+        ClearFileFailure();
+        ReplacementFile file;
+        ASSERT_EQ(file.Create(path), Ok);
+        bool killed = false;
+        file.SetWorkProgress([&](FileWork now, int64_t done, int64_t) {
+            killed = killed || (now == work && done == 2 * WorkChunkBytes && volume.KillDriver());
+            return true;
+        });
+        const int fd = file.DescriptorForLibrary();
+        ASSERT_GE(fd, 0);
+        const std::string bytes(static_cast<size_t>(4 * WorkChunkBytes), 'n');
+        ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), std::ssize(bytes));
+        EXPECT_FALSE(file.Commit());
+        EXPECT_TRUE(killed);
+        const FileFailure failure = LastFileFailure();
+        EXPECT_EQ(failure.path, path);
+        EXPECT_TRUE(failure.error == ENOTCONN || failure.error == ECONNABORTED) << failure.error;
+        EXPECT_EQ(failure.hiddenLeftIn, volume.path());
+        EXPECT_EQ(failure.mayBeLost, "");
+    }
+}
+
+// A temporary folder on a disk whose server has ended is passed over like one whose server runs:
+// the movie is staged in /tmp and put in place on its own stick.
+TEST_F(ReplacementStagingTest, ATemporaryFolderWhoseServerEndedIsPassedOver) {
+    FatVolume stick(FatVolume::Kind::FuseFat);
+    FatVolume ended(FatVolume::Kind::FuseFat);
+    if (!stick.mounted() || !ended.mounted()) GTEST_SKIP() << stick.reason() << ended.reason();
+    ASSERT_TRUE(ended.KillDriver());
+    const ScopedEnvironmentVariable temporary("TMPDIR", ended.path());
+    ReplacementFile file;
+    const std::string path = stick.path() + "/movie.avi";
+    ASSERT_EQ(file.Create(path), Ok);
+    const int fd = file.DescriptorForLibrary();
+    ASSERT_GE(fd, 0) << LastFileFailure().error << " in " << LastFileFailure().stagedIn;
+    ASSERT_EQ(::pwrite(fd, "frames", 6, 0), 6);
+    EXPECT_TRUE(file.Commit());
+    EXPECT_EQ(Read(path), "frames");
+    EXPECT_EQ(stick.UnmountAndCheck(), "");
+}

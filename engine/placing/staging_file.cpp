@@ -22,10 +22,12 @@ std::string AbsoluteFromEnvironment(const char* name, const char* under = "") {
     return value != nullptr && value[0] == '/' ? std::string(value) + under : std::string();
 }
 
-// Whether the folder is on a file system that a program in user space serves (FUSE, fuseblk).
+// Whether the folder is on a file system that a program in user space serves (FUSE, fuseblk),
+// also one whose server has ended, where the kernel answers ENOTCONN to every call.
 bool OnServedFileSystem(const std::string& folder) {
     struct statfs info {};
-    return ::statfs(folder.c_str(), &info) == 0 && info.f_type == FUSE_SUPER_MAGIC;
+    if (::statfs(folder.c_str(), &info) != 0) return errno == ENOTCONN || errno == ECONNABORTED;
+    return info.f_type == FUSE_SUPER_MAGIC;
 }
 
 // Whether the folder is there, and on a file system of the kernel's own.

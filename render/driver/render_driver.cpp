@@ -64,8 +64,11 @@ std::string FileBytesText(OutputWriter::FileStep step, int64_t done, int64_t tot
     const char* key =
         step == OutputWriter::FileStep::Copying ? "_RENDERING_COPYING" : "_RENDERING_CHECKING";
     constexpr int64_t Mebibyte = 1 << 20;
-    return GetLanguageText(key) + std::to_string(done / Mebibyte) + "/" +
-           std::to_string((total + Mebibyte - 1) / Mebibyte) + " MiB";
+    const auto roundedUp = [](int64_t bytes) { return (bytes + Mebibyte - 1) / Mebibyte; };
+    // Done only once all are: the last part of a mebibyte shows the file's own count.
+    const int64_t shown = done < total ? done / Mebibyte : roundedUp(total);
+    return GetLanguageText(key) + std::to_string(shown) + "/" + std::to_string(roundedUp(total)) +
+           " MiB";
 }
 
 // Where the span of the last morph starts on the timeline.
