@@ -90,6 +90,13 @@ flock --shared 8
 {
   flock 9
   if ! id -u "$user" >/dev/null 2>&1; then
+    # A folder of that name is another program's (/var/lib/apt): it is neither taken over nor,
+    # later, removed with the account.
+    if [ -e "$home" ] || [ -L "$home" ]; then
+      echo "refused: $home is there already, and the account $user would take it as its home;" \
+        "name another with TAVROLIN_PLAIN_USER" >&2
+      exit 1
+    fi
     useradd --system --user-group --home-dir "$home" --no-create-home \
       --shell /usr/sbin/nologin --comment "$made_here" "$user"
     groupmod --password "$made_by_tests_password" "$user"

@@ -6,9 +6,9 @@
 # made before it marked its accounts, which its shared group lists; a service's made the same way
 # but for that group is refused. Every run it serves finds the account in its shared group, also
 # where the group was left without it, and one made by hand, listing no one, is not marked as the
-# script's. A process of an account the script serves cannot make the run give it a file of
-# root's. The test runs under names of its own, and leaves the real runs' account and group as
-# they were.
+# script's. A folder already where the account's home would be is another program's: refused.
+# A process of an account the script serves cannot make the run give it a file of root's. The
+# test runs under names of its own, and leaves the real runs' account and group as they were.
 # Usage: as_a_plain_user_test.sh
 set -euo pipefail
 [ "$(id -u)" -eq 0 ] || { echo "skipped: making accounts takes root"; exit 77; }
@@ -73,6 +73,19 @@ made+=("$service")
 useradd --system --user-group --no-create-home --home-dir /nonexistent \
   --shell /usr/sbin/nologin --password "$made_by_tests_password" "$service"
 expect_refused "$service" "a service's"
+
+# A folder of the account's home's name is another program's: no account takes it as its home,
+# and it stays as it was.
+taken="$prefix-h"
+made+=("$taken")
+install -d -m 755 "/var/lib/$taken"
+echo "another program's" >"/var/lib/$taken/state"
+if run_as "$taken"; then echo "the run took /var/lib/$taken as a home"; exit 1; fi
+grep -q "refused: /var/lib/$taken is there already" "$scratch/$taken" \
+  || { echo "no clear refusal of /var/lib/$taken:"; cat "$scratch/$taken"; exit 1; }
+! id -u "$taken" >/dev/null 2>&1 || { echo "an account $taken was made"; exit 1; }
+[ "$(stat -c '%U %a' "/var/lib/$taken")" = "root 755" ] && [ -f "/var/lib/$taken/state" ] \
+  || { echo "/var/lib/$taken changed: $(stat -c '%U %a' "/var/lib/$taken")"; exit 1; }
 
 fresh="$prefix-f"
 made+=("$fresh")

@@ -81,9 +81,14 @@ userdel "$keep"
 groupdel "$keep-g"
 
 bash "$scripts/as_a_plain_user_test.sh"
+# A checkout the plain user cannot reach (one in root's home) skips its shard, as every
+# plain-user run there does; the account is still made and judged.
+shard=0
 bash "$scripts/as_a_plain_user.sh" "$app_tests" --gtest_filter='AppFolders*' \
-  >"$scratch/app_tests" 2>&1 || { cat "$scratch/app_tests"; exit 1; }
+  >"$scratch/app_tests" 2>&1 || shard=$?
+[ "$shard" -eq 0 ] || [ "$shard" -eq 77 ] || { cat "$scratch/app_tests"; exit 1; }
 tail -n 3 "$scratch/app_tests"
 id -Gn tavrolin-test-user | grep -qw tavrolin-test-shared \
   || { echo "the plain user is not in its shared group: $(id -Gn tavrolin-test-user)"; exit 1; }
+[ "$shard" -eq 0 ] || { echo "skipped: the plain user's shard, as $(tail -n 1 "$scratch/app_tests")"; exit 77; }
 echo "the plain-user runs pass from a fresh machine's accounts"
