@@ -97,7 +97,18 @@ flock --shared 8
         "name another with TAVROLIN_PLAIN_USER" >&2
       exit 1
     fi
-    useradd --system --user-group --home-dir "$home" --no-create-home \
+    # Its own group may be left from an earlier account of the tests' (one removed by hand): that
+    # one is taken again; any other group of its name is another's.
+    own_group=(--user-group)
+    if getent group "$user" >/dev/null; then
+      if [ "$(getent gshadow "$user" | cut -d: -f2)" != "$made_by_tests_password" ]; then
+        echo "refused: a group $user is there already, not made by the tests, and the account" \
+          "$user would take it as its own; name another with TAVROLIN_PLAIN_USER" >&2
+        exit 1
+      fi
+      own_group=(--gid "$user")
+    fi
+    useradd --system "${own_group[@]}" --home-dir "$home" --no-create-home \
       --shell /usr/sbin/nologin --comment "$made_here" "$user"
     groupmod --password "$made_by_tests_password" "$user"
   else

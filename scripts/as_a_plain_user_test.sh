@@ -6,7 +6,8 @@
 # made before it marked its accounts, which its shared group lists; a service's made the same way
 # but for that group is refused. Every run it serves finds the account in its shared group, also
 # where the group was left without it, and one made by hand, listing no one, is not marked as the
-# script's. A folder already where the account's home would be is another program's: refused.
+# script's. A folder already where the account's home would be is another program's, and so is a
+# group of its name that the tests did not make: both refused.
 # A process of an account the script serves cannot make the run give it a file of root's. The
 # test runs under names of its own, and leaves the real runs' account and group as they were.
 # Usage: as_a_plain_user_test.sh
@@ -86,6 +87,21 @@ grep -q "refused: /var/lib/$taken is there already" "$scratch/$taken" \
 ! id -u "$taken" >/dev/null 2>&1 || { echo "an account $taken was made"; exit 1; }
 [ "$(stat -c '%U %a' "/var/lib/$taken")" = "root 755" ] && [ -f "/var/lib/$taken/state" ] \
   || { echo "/var/lib/$taken changed: $(stat -c '%U %a' "/var/lib/$taken")"; exit 1; }
+
+# A group of the account's name left without its account: the tests' own is taken again, another's
+# is refused and stays as it was.
+leftover="$prefix-l"
+made+=("$leftover")
+groupadd --system --password "$made_by_tests_password" "$leftover"
+expect_served "$leftover" "its own group left by an earlier account"
+[ "$(id -gn "$leftover")" = "$leftover" ] || { echo "$leftover is in $(id -gn "$leftover")"; exit 1; }
+others="$prefix-x"
+made+=("$others")
+groupadd --system "$others"
+if run_as "$others"; then echo "the run took the group $others, not the tests'"; exit 1; fi
+grep -q "refused: a group $others is there already" "$scratch/$others" \
+  || { echo "no clear refusal of the group $others:"; cat "$scratch/$others"; exit 1; }
+! id -u "$others" >/dev/null 2>&1 || { echo "an account $others was made"; exit 1; }
 
 fresh="$prefix-f"
 made+=("$fresh")
