@@ -5,6 +5,7 @@
 #include "engine/model/output_settings.h"
 #include "ui/bridge/engine_facade.h"
 #include "ui/commands/command_ids.h"
+#include "ui/services/result_opener.h"
 #include "ui/services/ui_services.h"
 
 CodecChooser MainFrame::renderCodecChooser() {
@@ -66,11 +67,13 @@ void MainFrame::afterRender(bool closeAllowed) {
     state.closeAfterRender = closeAllowed && (TheEngine().GetLayoutControlFlags() &
                                               ToInt(LayoutControlFlag::FlagCloseAfterRender)) != 0;
     AfterRenderActions actions;
-    actions.openFile = [this](const QByteArray& file) {
+    // Handed to the desktop together, so that a still sequence it opens nothing for is told once.
+    QList<QByteArray> results;
+    actions.openFile = [this, &results](const QByteArray& file) {
         if (m_renderHooks.openFile)
             m_renderHooks.openFile(file);
         else
-            OpenLocalFile(file);
+            results << file;
     };
     // Window handles from a layout mean nothing here; the sink only records the messages.
     actions.tellWindow = [](const LayoutControlMessage& message, const QString&) {
@@ -89,4 +92,5 @@ void MainFrame::afterRender(bool closeAllowed) {
             Qt::QueuedConnection);
     };
     RunAfterRender(state, actions);
+    OpenResults(this, results);
 }

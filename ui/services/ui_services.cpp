@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 
+#include "ui/services/desktop_launch.h"
 #include "ui/services/file_dialog_folders.h"
 #include "ui/text/shown_file_name.h"
 #include "ui/text/text_helpers.h"
@@ -328,6 +329,9 @@ public:
     bool launch(const QString& url) override {
         return QDesktopServices::openUrl(QUrl(url, QUrl::StrictMode));
     }
+    bool launchFile(const QString& url, std::function<void(DesktopRefusal)> refused) override {
+        return LaunchWithDesktop(url, std::move(refused));
+    }
 };
 
 }  // namespace
@@ -386,7 +390,7 @@ bool OpenUrl(const QString& url) {
     return Current().launcher->launch(url.trimmed());
 }
 
-bool OpenLocalFile(const QByteArray& path) {
+bool OpenLocalFile(const QByteArray& path, std::function<void(DesktopRefusal)> refused) {
     struct stat info {};
     if (path.isEmpty() || lstat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
@@ -399,7 +403,7 @@ bool OpenLocalFile(const QByteArray& path) {
     // Built from the bytes, so that a name that is not UTF-8 reaches the desktop as it is on
     // the disk (percent-encoded byte by byte).
     const QUrl url = QUrl::fromEncoded("file://" + absolute.toPercentEncoding("/"));
-    return Current().launcher->launch(url.toString(QUrl::FullyEncoded));
+    return Current().launcher->launchFile(url.toString(QUrl::FullyEncoded), std::move(refused));
 }
 
 ScopedUiServices::ScopedUiServices(MessageBoxes* boxes, FileDialogs* dialogs, UrlLauncher* launcher)

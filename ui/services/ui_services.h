@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "ui/services/file_dialog.h"
 
@@ -40,11 +41,22 @@ public:
     virtual FileDialogChoice choose(QWidget* parent, const FileDialogRequest& request);
 };
 
+// How the desktop gave up on a file it was handed: it knew no program for the file's type, or
+// the program it started for it failed.
+enum class DesktopRefusal { NoProgram, ProgramFailed };
+
 // Hands an address to the desktop's browser or mail program.
 class UrlLauncher {
 public:
     virtual ~UrlLauncher() = default;
     virtual bool launch(const QString& url) = 0;
+    // A local file's address, handed to the desktop's program for its type; `refused` is called
+    // later, from the window's events, where the desktop reports that it opened nothing. A
+    // launcher that hears nothing back hands it to launch().
+    virtual bool launchFile(const QString& url, std::function<void(DesktopRefusal)> refused) {
+        (void)refused;
+        return launch(url);
+    }
 };
 
 MessageBoxes& TheMessageBoxes();
@@ -60,8 +72,8 @@ bool OpenUrl(const QString& url);
 // Whether OpenUrl would hand the address on.
 bool IsOpenableUrl(const QString& url);
 // Hands an existing regular local file to the desktop's program for its type, through the same
-// launcher; false for anything else.
-bool OpenLocalFile(const QByteArray& path);
+// launcher; false for anything else. `refused` hears, later, where the desktop opened nothing.
+bool OpenLocalFile(const QByteArray& path, std::function<void(DesktopRefusal)> refused = {});
 
 // Put stand-ins in place for the lifetime of the object (tests), then restore the previous ones.
 class ScopedUiServices {
