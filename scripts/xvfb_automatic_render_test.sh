@@ -79,7 +79,6 @@ echo "after a failed render and SIGTERM, the next start asked again"
 opened="$scratch/opened"
 desktop="$scratch/desktop"
 mkdir -p "$opened" "$desktop" "$out/opened"
-rm -f "$out/opened/launched"
 cp "$scratch/layout/cat.jpg" "$opened/"
 sed -e 's|<automatic_render value="1"/>|&<close_after_render value="1"/>|' \
   -e 's|<output type="agif" codec="" file="asked-for.gif"/>|&<open_after_render value="1"/>|' \
@@ -98,5 +97,5 @@ grep -q "asked-for.gif" "$out/opened/launched" 2>/dev/null \
 launcher="$(cut -d' ' -f1 "$out/opened/launched")"
 kill -0 "$launcher" 2>/dev/null \
   || { echo "closing the program ended the desktop's launcher"; exit 1; }
-kill "$launcher" 2>/dev/null || true
+kill "$launcher"
 echo "opened after the render, then closed, the launcher still running: $(cat "$out/opened/launched")"
