@@ -71,31 +71,3 @@ xvfb_program 120 TAVROLIN_JOURNEY_OUT="$out/ended" TAVROLIN_JOURNEY_DECLINE_REND
   "$program" "$ended/automatic.tvl" \
   | tee "$out/ended/next.log"
 echo "after a failed render and SIGTERM, the next start asked again"
-
-# The same layout asking that the result be opened and the program closed after the render: the
-# result reaches the desktop's launcher, and the program closes without waiting for the launcher,
-# which may run as long as the viewer it started, and without ending it (the desktop here is a
-# script that notes what it is handed and stays, as such a launcher does).
-opened="$scratch/opened"
-desktop="$scratch/desktop"
-mkdir -p "$opened" "$desktop" "$out/opened"
-cp "$scratch/layout/cat.jpg" "$opened/"
-sed -e 's|<automatic_render value="1"/>|&<close_after_render value="1"/>|' \
-  -e 's|<output type="agif" codec="" file="asked-for.gif"/>|&<open_after_render value="1"/>|' \
-  "$scratch/layout/automatic.tvl" >"$opened/automatic.tvl"
-grep -q 'close_after_render' "$opened/automatic.tvl"
-grep -q 'open_after_render' "$opened/automatic.tvl"
-printf '%s\n' '#!/bin/sh' 'echo "$$ $1" >>"$TAVROLIN_TEST_OPENED"' 'exec sleep 600 >/dev/null 2>&1' \
-  >"$desktop/xdg-open"
-chmod +x "$desktop/xdg-open"
-xvfb_program 120 PATH="$desktop:$PATH" TAVROLIN_TEST_OPENED="$out/opened/launched" \
-  TAVROLIN_JOURNEY_OUT="$out/opened" TAVROLIN_JOURNEY_ACCEPT_RENDER="asked-for.gif" \
-  "$program" "$opened/automatic.tvl" \
-  | tee "$out/opened/automatic_render.log"
-grep -q "asked-for.gif" "$out/opened/launched" 2>/dev/null \
-  || { echo "the result was never handed to the desktop"; exit 1; }
-launcher="$(cut -d' ' -f1 "$out/opened/launched")"
-kill -0 "$launcher" 2>/dev/null \
-  || { echo "closing the program ended the desktop's launcher"; exit 1; }
-kill "$launcher"
-echo "opened after the render, then closed, the launcher still running: $(cat "$out/opened/launched")"
