@@ -41,19 +41,24 @@ TEST(FailedWriteError, AFullFileSystemIsToldAsFullWhateverTheDriverSaid) {
         EXPECT_EQ(FailedWriteError(opened.get(), EFBIG), EFBIG);
     }
 
-    FatVolume volume(FatVolume::Kind::FuseFat, 12 << 20, 16);
-    if (!volume.mounted()) GTEST_SKIP() << volume.reason();
-    {
-        const std::string path = volume.path() + "/f047.png";
-        const FdHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
-        ASSERT_TRUE(file);
-        Fill(file.get());
-        for (const int error : {EPERM, EIO, ENOSPC})
-            EXPECT_EQ(FailedWriteError(file.get(), error), ENOSPC) << error;
-        EXPECT_EQ(FailedWriteError(file.get(), EDQUOT), EDQUOT);
-        EXPECT_EQ(FailedWriteError(file.get(), EFBIG), EFBIG);
+    // fusefat shows FAT16's free space as blocks, and FAT32's as free files.
+    for (const int fatBits : {16, 32}) {
+        SCOPED_TRACE("FAT" + std::to_string(fatBits));
+        FatVolume volume(FatVolume::Kind::FuseFat, (fatBits == 16 ? 12 : 40) << 20, fatBits);
+        if (!volume.mounted()) GTEST_SKIP() << volume.reason();
+        {
+            const std::string path = volume.path() + "/f047.png";
+            const FdHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+            ASSERT_TRUE(file);
+            EXPECT_EQ(FailedWriteError(file.get(), EPERM), EPERM) << "a stick with room";
+            Fill(file.get());
+            for (const int error : {EPERM, EIO, ENOSPC})
+                EXPECT_EQ(FailedWriteError(file.get(), error), ENOSPC) << error;
+            EXPECT_EQ(FailedWriteError(file.get(), EDQUOT), EDQUOT);
+            EXPECT_EQ(FailedWriteError(file.get(), EFBIG), EFBIG);
+        }
+        EXPECT_EQ(volume.UnmountAndCheck(), "");
     }
-    EXPECT_EQ(volume.UnmountAndCheck(), "");
 }
 
 // A small ext4 image that keeps half its blocks for root, mounted on a loop device in a

@@ -1,6 +1,9 @@
 #include "engine/placing/file_access.h"
 
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -150,4 +153,39 @@ bool LetsInMore(const FileAccess& now, const FileAccess& before, uid_t self) {
                 return true;
     }
     return false;
+}
+
+bool IsUserInGroup(uid_t user, gid_t group) {
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(static_cast<size_t>(size > 0 ? size : 16384));
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
+        return false;
+    if (entry.pw_gid == group) return true;
+    int count = 64;
+    std::vector<gid_t> groups;
+    for (int tries = 0; tries < 4; ++tries) {
+        groups.resize(static_cast<size_t>(count));
+        if (::getgrouplist(entry.pw_name, entry.pw_gid, groups.data(), &count) >= 0) {
+            groups.resize(static_cast<size_t>(count));
+            return std::find(groups.begin(), groups.end(), group) != groups.end();
+        }
+    }
+    return false;
+}
+
+void NoteLostNamedAccess(const FileAccess& before, const FileAccess& now,
+                         const GroupMembership& isMember, std::vector<NamedRights>* lostUsers,
+                         std::vector<NamedRights>* lostGroups) {
+    for (const NamedRights& user : before.users) {
+        const unsigned kept = user.id == now.owner           ? now.ownerRights
+                              : isMember(user.id, now.group) ? now.groupRights
+                                                             : now.otherRights;
+        if ((user.rights & ~kept) != 0) lostUsers->push_back({user.id, user.rights & ~kept});
+    }
+    for (const NamedRights& group : before.groups) {
+        const unsigned kept = group.id == now.group ? now.groupRights : now.otherRights;
+        if ((group.rights & ~kept) != 0) lostGroups->push_back({group.id, group.rights & ~kept});
+    }
 }

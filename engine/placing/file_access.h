@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,3 +48,16 @@ bool ReadFileAccess(int fd, FileAccess* access);
 // tried, in whatever groups they may be, as the file cannot tell who is in which: so a user or
 // group `before` kept out (`user:X:---` where everyone reads) counts once `now` lets them in.
 bool LetsInMore(const FileAccess& now, const FileAccess& before, uid_t self);
+
+// Whether a user is in a group: their own, or one the group database lists them in.
+bool IsUserInGroup(uid_t user, gid_t group);
+using GroupMembership = std::function<bool(uid_t user, gid_t group)>;
+
+// The users and groups `before` names that a file of `now`, which names none, keeps from some of
+// what they could do, each with the rights lost. Each is judged as the system judges it: a user
+// by the owner's rights where they own the file, else the group's where they are in its group
+// (`isMember`), else everyone's; a group by the group's rights where it is the file's, else
+// everyone's.
+void NoteLostNamedAccess(const FileAccess& before, const FileAccess& now,
+                         const GroupMembership& isMember, std::vector<NamedRights>* lostUsers,
+                         std::vector<NamedRights>* lostGroups);

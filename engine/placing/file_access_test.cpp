@@ -162,4 +162,75 @@ TEST(FileAccessTest, WhomTheAgreedFileKeptOutCounts) {
     });
 }
 
+// A file given no ACL (0640, the user's and their group's) in place of one whose ACL named users
+// and groups: each is told only the rights they no longer have, judged as the system judges them.
+TEST(FileAccessTest, OnlyThoseWhoLostRightsAreNoted) {
+    constexpr uid_t InGroup = 2001;
+    constexpr uid_t Outside = 2002;
+    constexpr gid_t OwnGroup = 3000;
+    constexpr gid_t OtherGroup = 3001;
+    const auto isMember = [](uid_t user, gid_t group) {
+        return user == InGroup && group == OwnGroup;
+    };
+    struct Case {
+        const char* name;
+        mode_t mode;
+        std::vector<NamedRights> users;
+        std::vector<NamedRights> groups;
+        std::vector<NamedRights> lostUsers;
+        std::vector<NamedRights> lostGroups;
+    };
+    const Case cases[] = {
+        {"a member keeps what the group reads", 0640, {{InGroup, ReadRight}}, {}, {}, {}},
+        {"a member loses what the group may not do",
+         0640,
+         {{InGroup, ReadRight | WriteRight}},
+         {},
+         {{InGroup, WriteRight}},
+         {}},
+        {"one outside the group loses it",
+         0640,
+         {{Outside, ReadRight}},
+         {},
+         {{Outside, ReadRight}},
+         {}},
+        {"one outside the group keeps what everyone reads",
+         0644,
+         {{Outside, ReadRight}},
+         {},
+         {},
+         {}},
+        {"the owner keeps their own", 0640, {{Self, ReadRight}}, {}, {}, {}},
+        {"a member is judged by the group, not by everyone",
+         0604,
+         {{InGroup, ReadRight}},
+         {},
+         {{InGroup, ReadRight}},
+         {}},
+        {"the file's group keeps its rights", 0640, {}, {{OwnGroup, ReadRight}}, {}, {}},
+        {"another group loses them",
+         0640,
+         {},
+         {{OtherGroup, ReadRight}},
+         {},
+         {{OtherGroup, ReadRight}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileAccess before = AccessOf(0660, Self, OwnGroup, std::string());
+        before.users = c.users;
+        before.groups = c.groups;
+        std::vector<NamedRights> lostUsers;
+        std::vector<NamedRights> lostGroups;
+        NoteLostNamedAccess(before, AccessOf(c.mode, Self, OwnGroup, std::string()), isMember,
+                            &lostUsers, &lostGroups);
+        EXPECT_EQ(lostUsers, c.lostUsers);
+        EXPECT_EQ(lostGroups, c.lostGroups);
+    }
+}
+
+TEST(FileAccessTest, AUsersGroupsAreTheirOwnAndThoseTheDatabaseListsThemIn) {
+    EXPECT_TRUE(IsUserInGroup(0, 0));
+    EXPECT_FALSE(IsUserInGroup(4000123, 0)) << "a user the system does not know is in no group";
+}
 }  // namespace

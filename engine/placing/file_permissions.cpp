@@ -326,23 +326,14 @@ PermissionsGiven GivePermissions(int fd, const DuePermissions& wanted) {
     return given;
 }
 
-// Notes who the due ACL let in (within its mask) that the file as it was made (`made`) keeps out,
-// with the rights each lost: what its owner, group or everyone may still do is not lost.
+// Notes who the due ACL let in (within its mask) that the file as it was made (`made`) keeps out
+// of something, with the rights each lost: what its owner, group or everyone may still do is not
+// lost.
 static void NoteLostAclEntries(const DuePermissions& due, const struct stat& made,
                                Shortfall* lacking) {
-    const FileAccess before = AccessOf(due.mode, made.st_uid, made.st_gid, due.acl);
-    const unsigned others = made.st_mode & 07;
-    const auto lost = [others](const NamedRights& entry, bool ownsIt, unsigned ownRights) {
-        return NamedRights{entry.id, entry.rights & ~others & ~(ownsIt ? ownRights : 0u)};
-    };
-    for (const NamedRights& user : before.users)
-        if (const NamedRights gone = lost(user, user.id == made.st_uid, (made.st_mode >> 6) & 07);
-            gone.rights != 0)
-            lacking->lostUsers.push_back(gone);
-    for (const NamedRights& group : before.groups)
-        if (const NamedRights gone = lost(group, group.id == made.st_gid, (made.st_mode >> 3) & 07);
-            gone.rights != 0)
-            lacking->lostGroups.push_back(gone);
+    NoteLostNamedAccess(AccessOf(due.mode, made.st_uid, made.st_gid, due.acl),
+                        AccessOf(made.st_mode, made.st_uid, made.st_gid, std::string()),
+                        IsUserInGroup, &lacking->lostUsers, &lacking->lostGroups);
 }
 
 PermissionsGiven JudgeMadeWithBits(int fd, const DuePermissions& due, mode_t made) {

@@ -56,6 +56,13 @@ int OwnFileLookError(int error, bool served) {
     return served && error == ENOENT ? NewFileSwappedError : error;
 }
 
+// A file that could not be made in a folder with no room left: a full FAT stick through fusefat
+// refuses it with EPERM once the folder needs another cluster, a share may answer EIO. Never a
+// folder the user may not write in (EACCES, EROFS), which says what happened.
+int CreateError(int folderFd, int error) {
+    return error == EPERM || error == EIO ? FailedWriteError(folderFd, error) : error;
+}
+
 }  // namespace
 
 void SetCompletionCallForTests(CompletionCall call) {
@@ -102,8 +109,9 @@ int ReplacementFile::Create(const std::string& path) {
             return FileOpenFailed;
         std::string made;
         if (error == 0)
-            error = OwnFileLookError(session->Create(name, &made, &m_fd),
-                                     session->onServedFileSystem());
+            error =
+                CreateError(session->folder(), OwnFileLookError(session->Create(name, &made, &m_fd),
+                                                                session->onServedFileSystem()));
         if (error != 0) continue;
         struct stat info {};
         if (const int looked = LookAtOpenFile(m_fd.get(), &info); looked != 0) {

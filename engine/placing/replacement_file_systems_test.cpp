@@ -1,11 +1,13 @@
 // What file systems do differently: FAT volumes, drivers in user space, no locks, no rename that
 // takes only a free name.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/filter.h>
 #include <linux/magic.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,10 +18,12 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/engine_result.h"
+#include "engine/core/fd_handle.h"
 #include "engine/core/file_failure.h"
 #include "engine/placing/leftover_marks.h"
 #include "engine/placing/permission_shortfalls.h"
@@ -27,6 +31,7 @@
 #include "engine/placing/replacement_file_test_support.h"
 #include "engine/placing/temporary_files.h"
 #include "tests/support/every_fat_volume.h"
+#include "tests/support/fat_volume.h"
 #include "tests/support/fault_folders.h"
 #include "tests/support/made_names.h"
 
@@ -144,6 +149,35 @@ TEST_F(ReplacementFileTest, OnAStickAFileThatDoesNotReadBackAsWrittenTakesNoName
             }
         }
     });
+}
+
+// On a full FAT16 stick served by fusefat, making a file in a folder that needs another cluster
+// for it fails with EPERM: that is told as a full disk, which is what happened.
+TEST_F(ReplacementFileTest, OnAFullStickAFileThatCannotBeMadeIsToldAsAFullDisk) {
+    FatVolume volume(FatVolume::Kind::FuseFat, 12 << 20, 16);
+    if (!volume.mounted()) GTEST_SKIP() << volume.reason();
+    const std::string folder = volume.path() + "/renders/";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    {
+        const FdHandle filling(
+            ::open((volume.path() + "/filling").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+        ASSERT_TRUE(filling);
+        const std::string chunk(1 << 16, 'n');
+        while (::write(filling.get(), chunk.data(), chunk.size()) > 0) {
+        }
+    }
+    // Each kept open, so that its entry stays in the folder until the folder is full.
+    std::vector<std::unique_ptr<ReplacementFile>> made;
+    int result = Ok;
+    for (int i = 0; i < 500 && result == Ok; ++i) {
+        ClearFileFailure();
+        made.push_back(std::make_unique<ReplacementFile>());
+        result = made.back()->Create(folder + "frame" + std::to_string(i) + ".png");
+    }
+    ASSERT_EQ(result, FileOpenFailed);
+    EXPECT_EQ(LastFileFailure().error, ENOSPC);
+    made.clear();
+    EXPECT_EQ(volume.UnmountAndCheck(), "");
 }
 
 // Where the file system gives no lock (NFS without its lock service answers ENOLCK, some FUSE
