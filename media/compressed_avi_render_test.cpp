@@ -29,6 +29,7 @@
 #include "media/movie_writer.h"
 #include "media/test_movie_maker.h"
 #include "render/driver/fake_frame_renderer.h"
+#include "render/driver/progress_report_test_support.h"
 #include "render/driver/render_agreement.h"
 #include "render/driver/render_driver.h"
 #include "tests/support/engine_fixture.h"
@@ -353,13 +354,7 @@ TEST_F(CompressedAviRenderTest, AMovieOnAStickTellsItsCopyByTheChunkAndStopsAtAC
     Engine().CurrentLayout->settings.height = 240;
     FatVolume volume(FatVolume::Kind::FuseFat);
     if (!volume.mounted()) GTEST_SKIP() << volume.reason();
-    struct EveryReport {
-        EveryReport() { SetProgressReportInterval(std::chrono::milliseconds{0}); }
-        ~EveryReport() {
-            SetReportProgressCallback(nullptr);
-            SetProgressReportInterval(DefaultProgressReportInterval);
-        }
-    } everyReport;
+    const EveryProgressReport everyReport;
     SetReportProgressCallback(RecordByteReports);
     const std::string copying = GetLanguageText("_RENDERING_COPYING");
     const std::string checking = GetLanguageText("_RENDERING_CHECKING");

@@ -40,6 +40,7 @@
 #include "engine/text/builtin_language.h"
 #include "engine/text/language_table.h"
 #include "render/driver/fake_frame_renderer.h"
+#include "render/driver/progress_report_test_support.h"
 #include "render/driver/render_driver.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/every_fat_volume.h"
@@ -1048,13 +1049,7 @@ TEST_F(RealRenderTest, ACancelAfterFilesTookTheirNamesNamesThem) {
         boxes.questions.clear();
         boxes.answers.clear();
     };
-    struct EveryReport {
-        EveryReport() { SetProgressReportInterval(std::chrono::milliseconds{0}); }
-        ~EveryReport() {
-            SetReportProgressCallback(nullptr);
-            SetProgressReportInterval(DefaultProgressReportInterval);
-        }
-    } everyReport;
+    const EveryProgressReport everyReport;
     // Renders into the folder once (asking nothing), then again, cancelled at the report.
     const auto cancelledRender = [&](const std::string& folder, const std::string& report) {
         ForgetRenderedFiles();
