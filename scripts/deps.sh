@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config clang clang-format libfreeimage-dev libjpeg-dev qt6-base-dev
           libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libcurl4-openssl-dev
           libgtest-dev libgmock-dev libbenchmark-dev ffmpeg zlib1g-dev libpng-dev locales chromium
-          qt6-svg-dev qtkeychain-qt6-dev xvfb xauth desktop-file-utils xdg-utils shared-mime-info
+          qt6-svg-dev qtkeychain-qt6-dev libxcb1-dev xvfb xauth desktop-file-utils xdg-utils shared-mime-info
           libfile-mimeinfo-perl dbus-daemon x11-utils openbox libclang-rt-dev lld bindfs acl
           dosfstools exfatprogs exfat-fuse fusefat attr unicode-data "$@")
 missing=()

@@ -13,6 +13,7 @@
 #include "app/core/malloc_arenas.h"
 #include "app/core/open_descriptors.h"
 #include "app/frame/main_frame.h"
+#include "ui/services/held_keys.h"
 #include "ui/services/qt_helper_threads.h"
 
 extern "C" {
@@ -60,6 +61,10 @@ int RunTavrolin(int argc, char* argv[], const ProgramStarted& started) {
     // starts that hand over share this room.
     RaiseDescriptorLimit();
     QApplication application(argc, argv);
+    // A key still down as a window shows (one a driving program left pressed, repeating) answers
+    // none of its questions before they are read.
+    HeldKeyFilter heldKeys;
+    application.installEventFilter(&heldKeys);
     // Before pictures take the memory that these threads need.
     StartQtHelperThreads();
     // Qt applies the user's locale; the engine and the text helpers write "." decimals.
