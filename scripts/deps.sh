@@ -5,7 +5,7 @@ packages=(build-essential cmake ninja-build pkg-config clang clang-format libfre
           libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libcurl4-openssl-dev
           libgtest-dev libgmock-dev libbenchmark-dev ffmpeg zlib1g-dev libpng-dev locales chromium
           qt6-svg-dev qtkeychain-qt6-dev libxcb1-dev xvfb xauth desktop-file-utils xdg-utils shared-mime-info
-          libfile-mimeinfo-perl dbus-daemon x11-utils openbox libclang-rt-dev lld bindfs acl
+          libfile-mimeinfo-perl dbus-daemon x11-utils openbox xdotool libclang-rt-dev lld bindfs acl
           dosfstools exfatprogs exfat-fuse fusefat attr unicode-data "$@")
 missing=()
 for p in "${packages[@]}"; do

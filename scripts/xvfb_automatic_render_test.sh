@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A layout that asks to be rendered as soon as it opens: the program asks first, naming the
 # file, and after the answer No nothing is written. The same layout in a folder whose name is not
-# UTF-8 ("caf\xe9", Latin-1), answered Yes, writes the animation it names there.
+# UTF-8 ("caf\xe9", Latin-1), answered Yes, writes the animation it names there. After a failed
+# render, its box answered, and a SIGTERM, the next start asks again, also with a key held down.
 # Usage: xvfb_automatic_render_test.sh JOURNEY_PROGRAM SAMPLES_FOLDER OUTPUT_FOLDER
 set -euo pipefail
 source "$(dirname "$0")/xvfb_common.sh" program samples out -- "$@"
@@ -67,7 +68,34 @@ cat "$out/ended/first.log"
 grep -q "Unable to write\|Unable to open" "$out/ended/first.log" \
   || { echo "the render did not fail with a box"; exit 1; }
 mkdir "$ended/sub"
-xvfb_program 120 TAVROLIN_JOURNEY_OUT="$out/ended" TAVROLIN_JOURNEY_DECLINE_RENDER="asked-for.gif" \
+# The next start finds Return held down on its display, as a program that drives the keyboard
+# leaves it when it ends between a key's press and its release (the box it answered closed on the
+# press, and the release went to a window that was gone): the server repeats the key for as long
+# as it runs. The question still shows and waits for its answer, and the window stays on the
+# starting picture.
+cat >"$scratch/with_return_held.sh" <<'HELD'
+set -euo pipefail
+answer="$1"
+shift
+xdotool keydown Return
+"$@" &
+started=$!
+wait_for "[ -e \"$TAVROLIN_JOURNEY_OUT/journey_01_automatic_render_question.png\" ] ||
+  ! kill -0 $started 2>/dev/null"
+# Long past the server's delay before it repeats a key.
+sleep 2
+touch "$answer"
+status=0
+wait "$started" || status=$?
+xdotool keyup Return
+exit "$status"
+HELD
+mkdir -p "$out/ended/next"
+xvfb_program 120 TAVROLIN_JOURNEY_OUT="$out/ended/next" TAVROLIN_JOURNEY_DECLINE_RENDER="asked-for.gif" \
+  TAVROLIN_JOURNEY_ANSWER_AFTER="$ended/next-answer" \
+  bash "$with_window_manager" bash "$scratch/with_return_held.sh" "$ended/next-answer" \
   "$program" "$ended/automatic.tvl" \
-  | tee "$out/ended/next.log"
-echo "after a failed render and SIGTERM, the next start asked again"
+  | tee "$out/ended/next/next.log"
+grep -q '^window at the answer: .*\[Starting Picture' "$out/ended/next/next.log" \
+  || { echo "the held Return moved the window off the starting picture"; exit 1; }
+echo "after a failed render and SIGTERM, the next start asked again, with Return held down"

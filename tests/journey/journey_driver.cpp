@@ -476,6 +476,9 @@ void JourneyDriver::answerAutomaticRender(bool render, const QString& answerAfte
         }
         if (!answerAfter.isEmpty() && !waitFor([&] { return QFile::exists(answerAfter); }))
             fail(QStringLiteral("%1 was never made").arg(answerAfter));
+        // Nothing but this answer answers it: not a key that was held down as it showed.
+        if (!box->isVisible()) fail(QStringLiteral("the question went before it was answered"));
+        ReportCheckLine(QStringLiteral("window at the answer: ") + m_frame->windowTitle());
         if (QAbstractButton* answer = box->button(render ? QMessageBox::Yes : QMessageBox::No))
             answer->click();
         else
