@@ -19,6 +19,7 @@ while read -r library; do
     libjpeg.so.*) name="libjpeg-turbo" ;;
     libpng16.so.*) name="libpng" ;;
     libz.so.*) name="zlib" ;;
+    libxcb.so.*) name="libxcb" ;;
     *) echo "no credit is known for $library"; missing=1; continue ;;
   esac
   if ! grep -qE "^DLGABOUT_LIBRARY_[A-Z]+=$name( |,)" <<<"$credits"; then

@@ -52,6 +52,8 @@ std::vector<LibraryCredit> LinkedLibraries() {
         {"DLGABOUT_LIBRARY_JPEG", JpegVersion(), QString()},
         {"DLGABOUT_LIBRARY_PNG", QString::fromLatin1(png_get_libpng_ver(nullptr)), QString()},
         {"DLGABOUT_LIBRARY_ZLIB", QString::fromLatin1(zlibVersion()), QString()},
+        // Asked which keys are down as a window shows; it tells no version of its own.
+        {"DLGABOUT_LIBRARY_XCB", QString(), QString()},
     };
 }
 
