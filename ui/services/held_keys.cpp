@@ -66,6 +66,8 @@ bool HeldKeyFilter::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void HeldKeyFilter::noteShown(QWidget* window) {
+    // A tip takes no keys: the server is not asked each time one shows.
+    if (window->windowType() == Qt::ToolTip) return;
     QSet<quint32> held = m_heldKeys();
     if (held.isEmpty()) {
         m_heldSinceShown.remove(window);
