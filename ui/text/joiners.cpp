@@ -2,30 +2,53 @@
 
 #include <QChar>
 #include <algorithm>
+#include <initializer_list>
 #include <iterator>
 
 namespace {
 
-// The scripts whose letters a joiner joins or keeps apart: the cursive ones, and those of the
-// Brahmi family, whose consonants a joiner after a virama stacks or keeps whole.
-bool UsesJoiners(QChar::Script script) {
-    static constexpr QChar::Script scripts[] = {
-        QChar::Script_Arabic,         QChar::Script_Syriac,      QChar::Script_Nko,
-        QChar::Script_Mongolian,      QChar::Script_Mandaic,     QChar::Script_Manichaean,
-        QChar::Script_PsalterPahlavi, QChar::Script_Adlam,       QChar::Script_HanifiRohingya,
-        QChar::Script_Sogdian,        QChar::Script_OldUyghur,   QChar::Script_PhagsPa,
-        QChar::Script_Devanagari,     QChar::Script_Bengali,     QChar::Script_Gurmukhi,
-        QChar::Script_Gujarati,       QChar::Script_Oriya,       QChar::Script_Tamil,
-        QChar::Script_Telugu,         QChar::Script_Kannada,     QChar::Script_Malayalam,
-        QChar::Script_Sinhala,        QChar::Script_Tibetan,     QChar::Script_Myanmar,
-        QChar::Script_Khmer,          QChar::Script_TaiTham,     QChar::Script_Balinese,
-        QChar::Script_Javanese,       QChar::Script_Sundanese,   QChar::Script_Chakma,
-        QChar::Script_Sharada,        QChar::Script_Grantha,     QChar::Script_Kaithi,
-        QChar::Script_Brahmi,         QChar::Script_Newa,        QChar::Script_Tirhuta,
-        QChar::Script_Modi,           QChar::Script_Takri,       QChar::Script_Dogra,
-        QChar::Script_Nandinagari,    QChar::Script_SylotiNagri, QChar::Script_Limbu,
-    };
-    return std::find(std::begin(scripts), std::end(scripts), script) != std::end(scripts);
+constexpr char32_t NonJoiner = 0x200C;
+constexpr char32_t Joiner = 0x200D;
+constexpr char32_t MongolianVowelSeparator = 0x180E;
+
+bool IsOneOf(QChar::Script script, std::initializer_list<QChar::Script> scripts) {
+    return std::find(scripts.begin(), scripts.end(), script) != scripts.end();
+}
+
+// The scripts whose letters join their neighbours, each as Unicode's joining type says.
+bool IsCursive(QChar::Script script) {
+    return IsOneOf(script, {
+                               QChar::Script_Arabic,
+                               QChar::Script_Syriac,
+                               QChar::Script_Nko,
+                               QChar::Script_Mongolian,
+                               QChar::Script_Mandaic,
+                               QChar::Script_Manichaean,
+                               QChar::Script_PsalterPahlavi,
+                               QChar::Script_Adlam,
+                               QChar::Script_HanifiRohingya,
+                               QChar::Script_Sogdian,
+                               QChar::Script_OldUyghur,
+                               QChar::Script_PhagsPa,
+                           });
+}
+
+// The scripts of the Brahmi family, whose consonants a joiner next to a virama stacks, halves or
+// keeps whole.
+bool IsBrahmic(QChar::Script script) {
+    return IsOneOf(
+        script, {
+                    QChar::Script_Devanagari,  QChar::Script_Bengali,     QChar::Script_Gurmukhi,
+                    QChar::Script_Gujarati,    QChar::Script_Oriya,       QChar::Script_Tamil,
+                    QChar::Script_Telugu,      QChar::Script_Kannada,     QChar::Script_Malayalam,
+                    QChar::Script_Sinhala,     QChar::Script_Tibetan,     QChar::Script_Myanmar,
+                    QChar::Script_Khmer,       QChar::Script_TaiTham,     QChar::Script_Balinese,
+                    QChar::Script_Javanese,    QChar::Script_Sundanese,   QChar::Script_Chakma,
+                    QChar::Script_Sharada,     QChar::Script_Grantha,     QChar::Script_Kaithi,
+                    QChar::Script_Brahmi,      QChar::Script_Newa,        QChar::Script_Tirhuta,
+                    QChar::Script_Modi,        QChar::Script_Takri,       QChar::Script_Dogra,
+                    QChar::Script_Nandinagari, QChar::Script_SylotiNagri, QChar::Script_Limbu,
+                });
 }
 
 struct Range {
@@ -74,30 +97,96 @@ QChar::Script ScriptOf(char32_t c) {
     return c == NoCharacter ? QChar::Script_Unknown : QChar::script(c);
 }
 
+QChar::JoiningType JoiningOf(char32_t c) {
+    return c == NoCharacter ? QChar::Joining_None : QChar::joiningType(c);
+}
+
+bool JoinsToFollowing(QChar::JoiningType joining) {
+    return joining == QChar::Joining_Dual || joining == QChar::Joining_Left ||
+           joining == QChar::Joining_Causing;
+}
+
+bool JoinsToPreceding(QChar::JoiningType joining) {
+    return joining == QChar::Joining_Dual || joining == QChar::Joining_Right ||
+           joining == QChar::Joining_Causing;
+}
+
+// A letter, or what joins like one (a tatweel, a Mongolian nirugu); no digit.
+bool IsLetter(char32_t c) {
+    const QChar::JoiningType joining = JoiningOf(c);
+    return (c != NoCharacter && QChar::isLetter(c)) || JoinsToFollowing(joining) ||
+           JoinsToPreceding(joining);
+}
+
+bool IsVirama(char32_t c) {
+    return c != NoCharacter && QChar::combiningClass(c) == ViramaClass;
+}
+
+// The tatweel, which lengthens a join in any cursive script, is of none: it joins in each.
+constexpr int AnyCursiveScript = -1;
+
+int JoiningScriptOf(char32_t c) {
+    const QChar::Script script = ScriptOf(c);
+    return script == QChar::Script_Common && JoiningOf(c) == QChar::Joining_Causing
+               ? AnyCursiveScript
+               : int(script);
+}
+
+// A mark of a cursive script on one of its letters, which joins across it.
+bool IsMarkOnACursiveLetter(char32_t c, const BeforeJoiner& before) {
+    const QChar::Category category = QChar::category(c);
+    const QChar::Script script = QChar::script(c);
+    return (category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing) &&
+           JoiningOf(c) == QChar::Joining_Transparent && IsCursive(script) &&
+           int(script) == before.script;
+}
+
+// A non-joiner parts two letters that would join each other; a joiner draws either letter that
+// would join the other in its joined form, whether or not the other joins it.
+bool CursiveJoinerActs(const BeforeJoiner& before, char32_t joiner, char32_t next) {
+    if (!before.letter || !IsLetter(next)) return false;
+    const int nextScript = JoiningScriptOf(next);
+    const int script = before.script == AnyCursiveScript ? nextScript : before.script;
+    if (!IsCursive(QChar::Script(script))) return false;
+    if (nextScript != script && nextScript != AnyCursiveScript) return false;
+    const bool joinsToNext = before.joinsToFollowing;
+    const bool nextJoinsBack = JoinsToPreceding(JoiningOf(next));
+    return joiner == NonJoiner ? joinsToNext && nextJoinsBack : joinsToNext || nextJoinsBack;
+}
+
+bool BrahmicJoinerActs(const BeforeJoiner& before, char32_t next) {
+    const QChar::Script script = ScriptOf(next);
+    // After a virama at a word's last letter: a name's end, a space, a dot or a digit follows.
+    if (before.virama)
+        return int(script) == before.script || next == NoCharacter ||
+               script == QChar::Script_Common;
+    return before.letter && int(script) == before.script && IsVirama(next);
+}
+
 }  // namespace
 
 bool IsJoiner(char32_t c) {
-    return c == 0x200C || c == 0x200D;
+    return c == NonJoiner || c == Joiner || c == MongolianVowelSeparator;
 }
 
 BeforeJoiner AfterCharacter(BeforeJoiner before, char32_t c) {
-    if (IsJoiner(c)) return BeforeJoiner{};
+    if (IsJoiner(c) || c == NoCharacter) return BeforeJoiner{};
     if (before.emoji && SetsTheLookOfAnEmoji(c)) return before;
-    const QChar::Script script = ScriptOf(c);
-    if (script == QChar::Script_Inherited) {
+    // The marks on a letter take its script.
+    if (QChar::script(c) == QChar::Script_Inherited || IsMarkOnACursiveLetter(c, before)) {
         before.emoji = false;
         return before;
     }
-    const bool virama = c != NoCharacter && QChar::combiningClass(c) == ViramaClass;
-    return BeforeJoiner{UsesJoiners(script), int(script), virama,
-                        c != NoCharacter && IsPictograph(c)};
+    return BeforeJoiner{JoiningScriptOf(c), IsLetter(c), JoinsToFollowing(JoiningOf(c)),
+                        IsVirama(c), IsPictograph(c)};
 }
 
-bool JoinerActs(const BeforeJoiner& before, char32_t next) {
+bool JoinerActs(const BeforeJoiner& before, char32_t joiner, char32_t next) {
+    // Mongolian spells a word's last a or e apart from the letters before it.
+    if (joiner == MongolianVowelSeparator)
+        return before.script == QChar::Script_Mongolian && before.letter &&
+               ScriptOf(next) == QChar::Script_Mongolian && IsLetter(next);
     if (before.emoji && IsPictograph(next)) return true;
-    if (!before.joiningScript) return false;
-    const QChar::Script script = ScriptOf(next);
-    if (int(script) == before.script) return true;
-    // A word's last letter: a name's end, a space, a dot or a digit follows.
-    return before.virama && (next == NoCharacter || script == QChar::Script_Common);
+    if (IsBrahmic(QChar::Script(before.script))) return BrahmicJoinerActs(before, next);
+    return CursiveJoinerActs(before, joiner, next);
 }

@@ -90,7 +90,8 @@ struct ShownSoFar {
 void SettleJoiner(char32_t next, ShownSoFar& shown) {
     if (!shown.openJoiner) return;
     QString& piece = shown.pieces[*shown.openJoiner];
-    if (!JoinerActs(shown.beforeOpenJoiner, next)) piece = Escape(piece.at(0).unicode());
+    if (!JoinerActs(shown.beforeOpenJoiner, piece.at(0).unicode(), next))
+        piece = Escape(piece.at(0).unicode());
     shown.openJoiner.reset();
 }
 

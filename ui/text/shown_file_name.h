@@ -24,9 +24,10 @@ constexpr QChar LeftToRightMark(0x200E);
 // fillers, the tags, the code points set aside for more of them), and the accents piled on one
 // character past the fourth, as a visible escape ("\u202e"), so that nothing in it can break,
 // hide, cover or reorder the rest of the text, nor make one name look like another; a backslash
-// as "\\", so that no text shows as another's escape. A joiner stays as it is only where it
-// joins two letters of a script that uses joiners or two parts of an emoji (joiners.h), and so
-// does a variation selector right after a character whose look it picks (variation_sequences.h).
+// as "\\", so that no text shows as another's escape. A joiner (or the Mongolian vowel
+// separator) stays as it is only where it changes how the letters of a script that uses it are
+// drawn or joins two parts of an emoji (joiners.h), and a variation selector only right after a
+// character whose look it picks (variation_sequences.h).
 QString VisibleText(const QString& text);
 // A name's bytes as text: its UTF-8 characters as they are, any other byte as "\xNN", made
 // visible as above; where it holds right-to-left letters, with marks that keep its folders drawn

@@ -150,8 +150,10 @@ TEST(VisibleName, EveryCharacterThatDrawsNothingShowsAsAnEscape) {
     }
 }
 
-// A joiner draws nothing but where it joins letters of a script that uses it, or parts of an
-// emoji: elsewhere "names/ca\u200dt.tvl" would look just like "names/cat.tvl".
+// A joiner, or the Mongolian vowel separator, draws nothing but where it changes how the letters
+// of a script that uses it are drawn, or joins parts of an emoji: elsewhere "names/ca\u200dt.tvl"
+// would look just like "names/cat.tvl", and "names/\u0915\u200d\u0916.tvl" like
+// "names/\u0915\u0916.tvl".
 TEST(VisibleName, AJoinerShowsAsItIsOnlyWhereItJoins) {
     const struct {
         const char* name;
@@ -172,12 +174,42 @@ TEST(VisibleName, AJoinerShowsAsItIsOnlyWhereItJoins) {
          "\xd9\x85\\u200c\\xff"},
         {"two in a row", Utf8(0x0645) + Utf8(0x200C) + Utf8(0x200C) + Utf8(0x0627),
          "\xd9\x85\\u200c\\u200c\xd8\xa7"},
-        {"Persian", Utf8(0x0645) + Utf8(0x06CC) + Utf8(0x200C) + Utf8(0x062E),
-         "\xd9\x85\xdb\x8c\xe2\x80\x8c\xd8\xae"},
+        {"Persian",
+         Utf8(0x0645) + Utf8(0x06CC) + Utf8(0x200C) + Utf8(0x062E) + Utf8(0x0648) + Utf8(0x0627) +
+             Utf8(0x0647) + Utf8(0x0645),
+         "\xd9\x85\xdb\x8c\xe2\x80\x8c\xd8\xae\xd9\x88\xd8\xa7\xd9\x87\xd9\x85"},
+        {"a non-joiner after a Persian letter that joins no letter after it",
+         Utf8(0x062F) + Utf8(0x0627) + Utf8(0x200C) + Utf8(0x0646) + Utf8(0x0634),
+         "\xd8\xaf\xd8\xa7\\u200c\xd9\x86\xd8\xb4"},
+        {"a joiner between Arabic letters that join neither way",
+         Utf8(0x062F) + Utf8(0x200D) + Utf8(0x0621), "\xd8\xaf\\u200d\xd8\xa1"},
+        {"a non-joiner after a tatweel", Utf8(0x0640) + Utf8(0x200C) + Utf8(0x0628),
+         "\xd9\x80\xe2\x80\x8c\xd8\xa8"},
+        {"between Arabic-Indic digits",
+         "photo " + Utf8(0x0661) + Utf8(0x200D) + Utf8(0x0662) + ".tvl",
+         "photo \xd9\xa1\\u200d\xd9\xa2.tvl"},
         {"Persian, a mark before it", Utf8(0x0645) + Utf8(0x064E) + Utf8(0x200C) + Utf8(0x062E),
          "\xd9\x85\xd9\x8e\xe2\x80\x8c\xd8\xae"},
         {"Devanagari after a virama", Utf8(0x0915) + Utf8(0x094D) + Utf8(0x200D) + Utf8(0x0937),
          "\xe0\xa4\x95\xe0\xa5\x8d\xe2\x80\x8d\xe0\xa4\xb7"},
+        {"an eyelash ra", Utf8(0x0930) + Utf8(0x094D) + Utf8(0x200D) + Utf8(0x092F),
+         "\xe0\xa4\xb0\xe0\xa5\x8d\xe2\x80\x8d\xe0\xa4\xaf"},
+        {"a Bengali ra-phala, before a virama",
+         Utf8(0x09B0) + Utf8(0x200D) + Utf8(0x09CD) + Utf8(0x09AF),
+         "\xe0\xa6\xb0\xe2\x80\x8d\xe0\xa7\x8d\xe0\xa6\xaf"},
+        {"a Kannada ra without its reph", Utf8(0x0CB0) + Utf8(0x200D) + Utf8(0x0CCD) + Utf8(0x0C95),
+         "\xe0\xb2\xb0\xe2\x80\x8d\xe0\xb3\x8d\xe0\xb2\x95"},
+        {"Sinhala touching letters",
+         Utf8(0x0DC1) + Utf8(0x0DCA) + Utf8(0x200D) + Utf8(0x0DBB) + Utf8(0x0DD3) + " " +
+             Utf8(0x0DBA) + Utf8(0x0DB1) + Utf8(0x0DCA) + Utf8(0x0DAD) + Utf8(0x0DCA) +
+             Utf8(0x200D) + Utf8(0x0DBB),
+         "\xe0\xb7\x81\xe0\xb7\x8a\xe2\x80\x8d\xe0\xb6\xbb\xe0\xb7\x93 "
+         "\xe0\xb6\xba\xe0\xb6\xb1\xe0\xb7\x8a\xe0\xb6\xad\xe0\xb7\x8a\xe2\x80\x8d\xe0\xb6\xbb"},
+        {"between Devanagari letters, with no virama",
+         Utf8(0x0915) + Utf8(0x200D) + Utf8(0x0916) + Utf8(0x093F) + Utf8(0x200D) + Utf8(0x0916),
+         "\xe0\xa4\x95\\u200d\xe0\xa4\x96\xe0\xa4\xbf\\u200d\xe0\xa4\x96"},
+        {"between Devanagari digits", Utf8(0x0967) + Utf8(0x200D) + Utf8(0x0968),
+         "\xe0\xa5\xa7\\u200d\xe0\xa5\xa8"},
         // The older spelling of a chillu and of khanda ta: the joiner after the virama picks the
         // letter's form at the end of a word, before whatever follows.
         {"a Malayalam chillu at a name's end",
@@ -190,6 +222,11 @@ TEST(VisibleName, AJoinerShowsAsItIsOnlyWhereItJoins) {
         {"after a mark that is no virama", Utf8(0x0915) + Utf8(0x093F) + Utf8(0x200D) + "a",
          "\xe0\xa4\x95\xe0\xa4\xbf\\u200da"},
         {"Syriac", Utf8(0x0710) + Utf8(0x200D) + Utf8(0x0712), "\xdc\x90\xe2\x80\x8d\xdc\x92"},
+        {"a Mongolian vowel separator",
+         Utf8(0x182C) + Utf8(0x1820) + Utf8(0x1837) + Utf8(0x180E) + Utf8(0x1820) + " " +
+             Utf8(0x182C) + Utf8(0x1820) + Utf8(0x1837) + Utf8(0x180E) + ".tvl",
+         "\xe1\xa0\xac\xe1\xa0\xa0\xe1\xa0\xb7\xe1\xa0\x8e\xe1\xa0\xa0 "
+         "\xe1\xa0\xac\xe1\xa0\xa0\xe1\xa0\xb7\\u180e.tvl"},
         {"an emoji sequence", Utf8(0x1F469) + Utf8(0x200D) + Utf8(0x1F4BB),
          "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb"},
         {"an emoji sequence with a skin tone and a selector",
@@ -203,7 +240,9 @@ TEST(VisibleName, AJoinerShowsAsItIsOnlyWhereItJoins) {
         const QString shown = Text(c.shown);
         const QList<uint> characters = shown.toUcs4();
         const bool rightToLeft = std::any_of(characters.begin(), characters.end(), [](uint ch) {
-            return QChar::direction(ch) == QChar::DirAL || QChar::direction(ch) == QChar::DirR;
+            const QChar::Direction direction = QChar::direction(ch);
+            return direction == QChar::DirAL || direction == QChar::DirR ||
+                   direction == QChar::DirAN;
         });
         EXPECT_EQ(VisibleName(c.text),
                   rightToLeft ? LeftToRightMark + shown + LeftToRightMark : shown);
