@@ -73,10 +73,19 @@ bool IsPiledMark(char32_t c) {
     return category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing;
 }
 
+// A black flag followed by tags that spell a region and the cancel tag that ends them is that
+// region's flag (Scotland's, England's, Wales's); a tag anywhere else draws nothing.
+constexpr char32_t BlackFlag = 0x1F3F4;
+constexpr char32_t CancelTag = 0xE007F;
+
+bool IsRegionTag(char32_t c) {
+    return c >= 0xE0020 && c <= 0xE007E;
+}
+
 // A text as it is shown so far: its pieces, the marks since the last character that is no mark,
 // and the last character, which a variation selector may follow (none after a byte that is no
-// UTF-8), with what a joiner would join to, and the last joiner while the character after it is
-// still to come.
+// UTF-8), with what a joiner would join to, the last joiner while the character after it is
+// still to come, and the first of the tags after a black flag while their cancel tag is.
 struct ShownSoFar {
     ShownPieces pieces;
     int marks = 0;
@@ -84,19 +93,48 @@ struct ShownSoFar {
     BeforeJoiner beforeJoiner;
     std::optional<size_t> openJoiner;
     BeforeJoiner beforeOpenJoiner;
+    std::optional<size_t> openFlagTags;
 };
+
+void EscapePiece(QString& piece) {
+    piece = Escape(piece.toUcs4().front());
+}
 
 // The open joiner as an escape where `next` shows that it joins nothing.
 void SettleJoiner(char32_t next, ShownSoFar& shown) {
     if (!shown.openJoiner) return;
     QString& piece = shown.pieces[*shown.openJoiner];
-    if (!JoinerActs(shown.beforeOpenJoiner, piece.at(0).unicode(), next))
-        piece = Escape(piece.at(0).unicode());
+    if (!JoinerActs(shown.beforeOpenJoiner, piece.at(0).unicode(), next)) EscapePiece(piece);
     shown.openJoiner.reset();
+}
+
+// The tags after a black flag as escapes where `next` leaves them without their cancel tag.
+void SettleFlagTags(char32_t next, ShownSoFar& shown) {
+    if (!shown.openFlagTags || IsRegionTag(next) || next == CancelTag) return;
+    for (size_t i = *shown.openFlagTags; i < shown.pieces.size(); ++i) EscapePiece(shown.pieces[i]);
+    shown.openFlagTags.reset();
+}
+
+// Where no character follows: the end of the text, or a byte that is no UTF-8.
+void SettleAtTheEnd(ShownSoFar& shown) {
+    SettleJoiner(NoCharacter, shown);
+    SettleFlagTags(NoCharacter, shown);
+}
+
+// Whether `c` is one of the tags after a black flag, shown as it is until what follows tells
+// whether a cancel tag ends them; a cancel tag after them ends them.
+bool TakeFlagTag(char32_t c, ShownSoFar& shown) {
+    if (IsRegionTag(c) && !shown.openFlagTags && shown.previous == BlackFlag)
+        shown.openFlagTags = shown.pieces.size();
+    if (!shown.openFlagTags) return false;
+    if (c == CancelTag) shown.openFlagTags.reset();
+    return true;
 }
 
 void AddShown(char32_t c, ShownSoFar& shown) {
     SettleJoiner(c, shown);
+    SettleFlagTags(c, shown);
+    const bool flagTag = TakeFlagTag(c, shown);
     if (IsJoiner(c)) {
         shown.openJoiner = shown.pieces.size();
         shown.beforeOpenJoiner = shown.beforeJoiner;
@@ -109,7 +147,8 @@ void AddShown(char32_t c, ShownSoFar& shown) {
     // line break.
     if (c == U'\\')
         shown.pieces.push_back(QStringLiteral("\\\\"));
-    else if (IsHidden(c, shown.previous) || (mark && shown.marks > MaxMarksOnACharacter))
+    else if (!flagTag &&
+             (IsHidden(c, shown.previous) || (mark && shown.marks > MaxMarksOnACharacter)))
         shown.pieces.push_back(Escape(c));
     else
         shown.pieces.push_back(QString::fromUcs4(&c, 1));
@@ -117,7 +156,7 @@ void AddShown(char32_t c, ShownSoFar& shown) {
 }
 
 void AddEscapedByte(unsigned char byte, ShownSoFar& shown) {
-    SettleJoiner(NoCharacter, shown);
+    SettleAtTheEnd(shown);
     shown.beforeJoiner = AfterCharacter(shown.beforeJoiner, NoCharacter);
     shown.pieces.push_back(EscapedByte(byte));
     shown.marks = 0;
@@ -151,7 +190,7 @@ ShownPieces PiecesOfName(const QByteArray& name) {
         AddShown(DecodedCharacter(bytes, at, length), shown);
         at += length;
     }
-    SettleJoiner(NoCharacter, shown);
+    SettleAtTheEnd(shown);
     return shown.pieces;
 }
 
@@ -283,7 +322,7 @@ QString VisibleText(const QString& text) {
         }
         AddShown(unit.unicode(), shown);
     }
-    SettleJoiner(NoCharacter, shown);
+    SettleAtTheEnd(shown);
     return Joined(shown.pieces);
 }
 

@@ -26,8 +26,9 @@ constexpr QChar LeftToRightMark(0x200E);
 // hide, cover or reorder the rest of the text, nor make one name look like another; a backslash
 // as "\\", so that no text shows as another's escape. A joiner (or the Mongolian vowel
 // separator) stays as it is only where it changes how the letters of a script that uses it are
-// drawn or joins two parts of an emoji (joiners.h), and a variation selector only right after a
-// character whose look it picks (variation_sequences.h).
+// drawn or joins two parts of an emoji (joiners.h), the tags after a black flag only where a
+// cancel tag ends them (a region's flag), and a variation selector only right after a character
+// whose look it picks (variation_sequences.h).
 QString VisibleText(const QString& text);
 // A name's bytes as text: its UTF-8 characters as they are, any other byte as "\xNN", made
 // visible as above; where it holds right-to-left letters, with marks that keep its folders drawn

@@ -151,9 +151,9 @@ TEST(VisibleName, EveryCharacterThatDrawsNothingShowsAsAnEscape) {
 }
 
 // A joiner, or the Mongolian vowel separator, draws nothing but where it changes how the letters
-// of a script that uses it are drawn, or joins parts of an emoji: elsewhere "names/ca\u200dt.tvl"
-// would look just like "names/cat.tvl", and "names/\u0915\u200d\u0916.tvl" like
-// "names/\u0915\u0916.tvl".
+// of a script that uses it are drawn, or joins parts of an emoji, and the tags after a black flag
+// draw nothing but where a cancel tag ends them: elsewhere "names/ca\u200dt.tvl" would look just
+// like "names/cat.tvl", and "names/\u0915\u200d\u0916.tvl" like "names/\u0915\u0916.tvl".
 TEST(VisibleName, AJoinerShowsAsItIsOnlyWhereItJoins) {
     const struct {
         const char* name;
@@ -227,6 +227,14 @@ TEST(VisibleName, AJoinerShowsAsItIsOnlyWhereItJoins) {
              Utf8(0x182C) + Utf8(0x1820) + Utf8(0x1837) + Utf8(0x180E) + ".tvl",
          "\xe1\xa0\xac\xe1\xa0\xa0\xe1\xa0\xb7\xe1\xa0\x8e\xe1\xa0\xa0 "
          "\xe1\xa0\xac\xe1\xa0\xa0\xe1\xa0\xb7\\u180e.tvl"},
+        {"a region's flag",
+         Utf8(0x1F3F4) + Utf8(0xE0067) + Utf8(0xE0062) + Utf8(0xE0073) + Utf8(0xE0063) +
+             Utf8(0xE0074) + Utf8(0xE007F),
+         "\xf0\x9f\x8f\xb4\xf3\xa0\x81\xa7\xf3\xa0\x81\xa2\xf3\xa0\x81\xb3\xf3\xa0\x81\xa3\xf3\xa0"
+         "\x81\xb4\xf3\xa0\x81\xbf"},
+        {"a black flag's tags with no cancel tag, and a cancel tag with no tags",
+         Utf8(0x1F3F4) + Utf8(0xE0067) + Utf8(0xE0062) + "t" + Utf8(0x1F3F4) + Utf8(0xE007F),
+         "\xf0\x9f\x8f\xb4\\U000e0067\\U000e0062t\xf0\x9f\x8f\xb4\\U000e007f"},
         {"an emoji sequence", Utf8(0x1F469) + Utf8(0x200D) + Utf8(0x1F4BB),
          "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb"},
         {"an emoji sequence with a skin tone and a selector",
