@@ -11,12 +11,14 @@ constexpr char32_t NonJoiner = 0x200C;
 constexpr char32_t Joiner = 0x200D;
 constexpr char32_t MongolianVowelSeparator = 0x180E;
 
-bool IsOneOf(QChar::Script script, std::initializer_list<QChar::Script> scripts) {
-    return std::find(scripts.begin(), scripts.end(), script) != scripts.end();
+// Scripts as numbers, since a tatweel's is none of them (AnyCursiveScript).
+bool IsOneOf(int script, std::initializer_list<QChar::Script> scripts) {
+    return std::any_of(scripts.begin(), scripts.end(),
+                       [script](QChar::Script one) { return int(one) == script; });
 }
 
 // The scripts whose letters join their neighbours, each as Unicode's joining type says.
-bool IsCursive(QChar::Script script) {
+bool IsCursive(int script) {
     return IsOneOf(script, {
                                QChar::Script_Arabic,
                                QChar::Script_Syriac,
@@ -35,7 +37,7 @@ bool IsCursive(QChar::Script script) {
 
 // The scripts of the Brahmi family, whose consonants a joiner next to a virama stacks, halves or
 // keeps whole.
-bool IsBrahmic(QChar::Script script) {
+bool IsBrahmic(int script) {
     return IsOneOf(
         script, {
                     QChar::Script_Devanagari,  QChar::Script_Bengali,     QChar::Script_Gurmukhi,
@@ -137,7 +139,7 @@ bool IsMarkOnACursiveLetter(char32_t c, const BeforeJoiner& before) {
     const QChar::Category category = QChar::category(c);
     const QChar::Script script = QChar::script(c);
     return (category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing) &&
-           JoiningOf(c) == QChar::Joining_Transparent && IsCursive(script) &&
+           JoiningOf(c) == QChar::Joining_Transparent && IsCursive(int(script)) &&
            int(script) == before.script;
 }
 
@@ -147,7 +149,7 @@ bool CursiveJoinerActs(const BeforeJoiner& before, char32_t joiner, char32_t nex
     if (!before.letter || !IsLetter(next)) return false;
     const int nextScript = JoiningScriptOf(next);
     const int script = before.script == AnyCursiveScript ? nextScript : before.script;
-    if (!IsCursive(QChar::Script(script))) return false;
+    if (!IsCursive(script)) return false;
     if (nextScript != script && nextScript != AnyCursiveScript) return false;
     const bool joinsToNext = before.joinsToFollowing;
     const bool nextJoinsBack = JoinsToPreceding(JoiningOf(next));
@@ -187,6 +189,6 @@ bool JoinerActs(const BeforeJoiner& before, char32_t joiner, char32_t next) {
         return before.script == QChar::Script_Mongolian && before.letter &&
                ScriptOf(next) == QChar::Script_Mongolian && IsLetter(next);
     if (before.emoji && IsPictograph(next)) return true;
-    if (IsBrahmic(QChar::Script(before.script))) return BrahmicJoinerActs(before, next);
+    if (IsBrahmic(before.script)) return BrahmicJoinerActs(before, next);
     return CursiveJoinerActs(before, joiner, next);
 }
