@@ -566,6 +566,72 @@ TEST_F(ReplacementFileTest, AFolderSwappedDuringTheCopyTakesNothing) {
     }
 }
 
+namespace behind {
+std::string g_project;
+bool g_another = false;
+// Another member of the group moves the folder away on the disk behind the view, and may make
+// another of its name there.
+void MoveFolder(const std::string& /*path*/) {
+    fs::rename(g_project, g_project + ".moved");
+    if (g_another) fs::create_directory(g_project);
+}
+}  // namespace behind
+
+// The folder a save or render makes its file in, moved away on the disk behind a view (where the
+// view's server still reaches it by its name) at each moment after the new file was made, with or
+// without another put in its place: the write fails naming the folder as swapped, not the new
+// file as moved, and puts nothing in either folder.
+TEST_F(ReplacementFileTest, AFolderSwappedBehindAViewIsToldAsTheFolder) {
+    const struct {
+        const char* name;
+        void (*set)(CompletionCall);
+    } moments[] = {
+        {"as the new file is complete", SetCompletionCallForTests},
+        {"as its copy is made", SetCopyCallForTests},
+        {"as it is read back", SetHoldingCallForTests},
+        {"just before it takes its name", SetPlacingCallForTests},
+    };
+    fs::create_directory(dir + "back");
+    const std::string project = dir + "back/project";
+    for (const auto cache : {FuseView::KernelCache::Off, FuseView::KernelCache::AsUsersMount}) {
+        FuseView view(dir + "back", {}, cache);
+        if (!view.mounted()) GTEST_SKIP() << view.reason();
+        const std::string path = view.path() + "/project/layout.tvl";
+        for (const auto& moment : moments) {
+            for (const bool another : {false, true}) {
+                for (const bool render : {false, true}) {
+                    SCOPED_TRACE(std::string(moment.name) +
+                                 (another ? ", another folder put in its place" : ", moved away") +
+                                 (render ? ", a render" : ", a save") +
+                                 (cache == FuseView::KernelCache::Off ? "" : ", cached"));
+                    fs::remove_all(project);
+                    fs::remove_all(project + ".moved");
+                    fs::create_directory(project);
+                    Put(project + "/layout.tvl", "older");
+                    ASSERT_EQ(::chmod((project + "/layout.tvl").c_str(), 0644), 0);
+                    // As the question looks: afresh, not as the kernel remembers the folder
+                    // the last case made.
+                    const AgreedTarget agreed(PlanFile(path));
+                    behind::g_project = project;
+                    behind::g_another = another;
+                    ClearFileFailure();
+                    ReplacementFile file;
+                    ASSERT_EQ(CreateUnder(077, file, path), Ok);
+                    ASSERT_TRUE(file.Write("newer"));
+                    moment.set(behind::MoveFolder);
+                    const bool placed = PlaceAs(render, file, agreed);
+                    moment.set(nullptr);
+                    EXPECT_FALSE(placed);
+                    EXPECT_EQ(Read(project + ".moved/layout.tvl"), "older");
+                    EXPECT_FALSE(fs::exists(project) && !fs::is_empty(project));
+                    EXPECT_EQ(LastFileFailure().path, path);
+                    EXPECT_EQ(LastFileFailure().error, FolderSwappedError);
+                }
+            }
+        }
+    }
+}
+
 // A shared folder where another user makes files under the names this program's next sessions
 // will give (the random digits of each stood in here): after a few sessions the write gives
 // up, and says so, instead of "File exists".
