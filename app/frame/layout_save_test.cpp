@@ -1,5 +1,6 @@
 #include <errno.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@
 #include "tests/support/engine_fixture.h"
 #include "tests/support/every_fat_volume.h"
 #include "tests/support/fault_folders.h"
+#include "tests/support/file_acls.h"
 #include "tests/support/fuse_view.h"
 #include "tests/support/made_names.h"
 #include "tests/support/sample_morph.h"
@@ -198,6 +200,50 @@ TEST(LayoutSaveRealEngine, ASaveOnAShareThatRefusesChmodKeepsThePermissionsOrSay
         // Opening went into the share's folder, which goes with the share.
         QDir::setCurrent(home);
     }
+}
+
+// A save through a view (bindfs) over the user's own layout, whose ACL let daemon read it and the
+// user's group change it: no file there is given an ACL, so the new layout is 0640, and the
+// warning says, a line each, that daemon can no longer read it and the group can no longer change
+// it, then why, and who can read it now.
+TEST(LayoutSaveRealEngine, ASaveBehindAViewSaysWhatEachReaderOfItsAclCanNoLongerDo) {
+    EngineSession session;
+    MainApp::loadLanguage(QString());
+    QTemporaryDir scratch;
+    ASSERT_FALSE(CopySampleMorph(scratch.path()).isEmpty());
+    const QByteArray layout = QFile::encodeName(scratch.filePath("astronaut-to-cat.tvl"));
+    ASSERT_EQ(::chmod(layout.constData(), 0640), 0);
+    const std::string group = std::to_string(::getegid());
+    if (!SetAcl(layout.toStdString(), "u:daemon:r,g:" + group + ":rw")) GTEST_SKIP() << NoAclReason;
+    FuseView view(QFile::encodeName(scratch.path()).toStdString());
+    if (!view.mounted()) GTEST_SKIP() << view.reason();
+    const QString path = QFile::decodeName(view.path().c_str()) + "/astronaut-to-cat.tvl";
+    ScriptedMessageBoxes boxes;
+    ScriptedFileDialogs dialogs;
+    ScopedUiServices services(&boxes, &dialogs, nullptr);
+    MainFrame frame(nullptr, nullptr);
+    ASSERT_TRUE(frame.acquireLayout());
+    const QString home = QDir::currentPath();
+    frame.openLayoutFile(path);
+    ASSERT_TRUE(TheEngine().IsLayoutOpen());
+    EXPECT_TRUE(frame.saveLayout());
+    struct stat info {};
+    ASSERT_EQ(::stat(layout.constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u) << std::oct << (info.st_mode & 07777);
+    const struct group* own = ::getgrgid(::getegid());
+    ASSERT_NE(own, nullptr);
+    const QString members = LookupText("WARN_PERMISSIONS_MEMBERS").arg(own->gr_name);
+    EXPECT_EQ(boxes.shown, QStringList{LookupText("WARN_PERMISSIONS1_ONE") + path +
+                                       LookupText("WARN_PERMISSIONS_LOST_READ").arg("daemon") +
+                                       LookupText("WARN_PERMISSIONS_LOST_CHANGE").arg(members) +
+                                       LookupText("WARN_PERMISSIONS_WHY_BY_NAME_LOST") +
+                                       LookupText("WARN_PERMISSIONS_READERS")
+                                           .arg(LookupText("WARN_PERMISSIONS_YOU") +
+                                                LookupText("WARN_PERMISSIONS_AND") + members) +
+                                       LookupText("WARN_PERMISSIONS2_ONE")});
+    frame.closeLayout(false);
+    // Opening went into the view's folder, which goes with the view.
+    QDir::setCurrent(home);
 }
 
 // A Save As onto a USB stick's file system (FAT, exFAT, here through drivers in user space), which
