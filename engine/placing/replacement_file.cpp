@@ -151,12 +151,10 @@ void ReplacementFile::NoteFailure(int error) {
     // The user's cancel is no failure of the file's, nor is what follows from it.
     if (m_cancelled) return;
     const bool missed = error == ENOENT || error == ENOTDIR || error == NewFileSwappedError;
-    if (missed && IsFolderSwappedBehindAView()) {
-        // Named by the path as given, as a folder swapped in front of the view is.
-        RecordFileFailure(m_requestedPath, FolderSwappedError);
-        return;
-    }
-    RecordFileFailure(m_targetPath, error);
+    if (missed && IsFolderSwappedBehindAView()) error = FolderSwappedError;
+    // Named by the path as given, as a folder swapped in front of the view is.
+    const bool folderSwapped = error == FolderSwappedError || error == PlacedFolderSwappedError;
+    RecordFileFailure(folderSwapped ? m_requestedPath : m_targetPath, error);
 }
 
 bool ReplacementFile::IsFolderSwappedBehindAView() const {
@@ -289,7 +287,7 @@ ReplacementFile::Placement ReplacementFile::Place(const AgreedTarget* agreed) {
     // with WasCancelled true.
     if (read == ECANCELED) m_cancelled = true;
     if (read != 0 && read != ECANCELED) {
-        NoteFailure(read);
+        NoteFailure(FailedReadBackError(m_targetPath, read, m_folderDevice, m_folderInode));
         CloseHandles(false);
         m_identity.reset();
         return Placement::Failed;

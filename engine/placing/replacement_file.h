@@ -147,6 +147,10 @@ public:
     // The digest of the bytes written (file_identity.h), taken as they were written, once the
     // file is complete; none where a library wrote them through its own descriptor.
     const std::optional<ContentDigest>& PlacedDigest() const { return m_placedDigest; }
+    // The folder the file was made in, and put in place in, as the check walked it when the file
+    // was made; 0 before.
+    dev_t FolderDevice() const { return m_folderDevice; }
+    ino_t FolderInode() const { return m_folderInode; }
 
 private:
     friend struct ReplacementStream;
@@ -154,7 +158,8 @@ private:
     // The bytes were written at the file's position, which they advance.
     void Wrote(std::string_view bytes);
     // Records the system's error as this file's failure; one that follows from its folder moved
-    // away behind a view as that (FolderSwappedError).
+    // away behind a view as that (FolderSwappedError), named by the path as given, as is a read
+    // back that failed so once the file had its name (PlacedFolderSwappedError).
     void NoteFailure(int error);
     // Whether the folder the file was made in, on a file system that a program serves, is no
     // longer under its name: another program or user moved it away on the disk behind the view,

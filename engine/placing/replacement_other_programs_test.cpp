@@ -22,6 +22,7 @@
 #include "engine/core/regular_file.h"
 #include "engine/placing/leftover_marks.h"
 #include "engine/placing/permission_shortfalls.h"
+#include "engine/placing/placed_read_back.h"
 #include "engine/placing/replacement_file.h"
 #include "engine/placing/replacement_file_test_support.h"
 #include "engine/placing/temporary_files.h"
@@ -580,16 +581,21 @@ void MoveFolder(const std::string& /*path*/) {
 // The folder a save or render makes its file in, moved away on the disk behind a view (where the
 // view's server still reaches it by its name) at each moment after the new file was made, with or
 // without another put in its place: the write fails naming the folder as swapped, not the new
-// file as moved, and puts nothing in either folder.
+// file as moved, nor "No such file or directory". Before the new file took its name, it puts
+// nothing in either folder; after, the new file is in the folder moved, and is told as written
+// there but not read back.
 TEST_F(ReplacementFileTest, AFolderSwappedBehindAViewIsToldAsTheFolder) {
     const struct {
         const char* name;
         void (*set)(CompletionCall);
+        // Whether the new file has its name by then.
+        bool placed;
     } moments[] = {
-        {"as the new file is complete", SetCompletionCallForTests},
-        {"as its copy is made", SetCopyCallForTests},
-        {"as it is read back", SetHoldingCallForTests},
-        {"just before it takes its name", SetPlacingCallForTests},
+        {"as the new file is complete", SetCompletionCallForTests, false},
+        {"as its copy is made", SetCopyCallForTests, false},
+        {"as it is read back", SetHoldingCallForTests, false},
+        {"just before it takes its name", SetPlacingCallForTests, false},
+        {"as it is read back through its name", SetReadBackCallForTests, true},
     };
     fs::create_directory(dir + "back");
     const std::string project = dir + "back/project";
@@ -622,10 +628,12 @@ TEST_F(ReplacementFileTest, AFolderSwappedBehindAViewIsToldAsTheFolder) {
                     const bool placed = PlaceAs(render, file, agreed);
                     moment.set(nullptr);
                     EXPECT_FALSE(placed);
-                    EXPECT_EQ(Read(project + ".moved/layout.tvl"), "older");
+                    EXPECT_EQ(Read(project + ".moved/layout.tvl"),
+                              moment.placed ? "newer" : "older");
                     EXPECT_FALSE(fs::exists(project) && !fs::is_empty(project));
                     EXPECT_EQ(LastFileFailure().path, path);
-                    EXPECT_EQ(LastFileFailure().error, FolderSwappedError);
+                    EXPECT_EQ(LastFileFailure().error,
+                              moment.placed ? PlacedFolderSwappedError : FolderSwappedError);
                 }
             }
         }
