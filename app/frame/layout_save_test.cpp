@@ -22,6 +22,7 @@
 #include "app/core/main_app.h"
 #include "app/frame/frame_test_support.h"
 #include "app/frame/main_frame.h"
+#include "engine/placing/placed_read_back.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/every_fat_volume.h"
 #include "tests/support/fault_folders.h"
@@ -198,6 +199,75 @@ TEST(LayoutSaveRealEngine, ASaveOnAShareThatRefusesChmodKeepsThePermissionsOrSay
         EXPECT_EQ(boxes.shown, c.saved == 0644 ? QStringList() : warnings);
         frame.closeLayout(false);
         // Opening went into the share's folder, which goes with the share.
+        QDir::setCurrent(home);
+    }
+}
+
+namespace behind {
+// The folder the layout is saved in, behind the view.
+std::string folder;
+// Another member of the group moves the folder away on the disk behind the view, once the layout
+// has its name there, as it is read back.
+void MoveFolder(const std::string& /*saved*/) {
+    std::rename(folder.c_str(), (folder + ".moved").c_str());
+}
+}  // namespace behind
+
+// Ctrl+S and Save As through a view (bindfs) whose folder another member of the group moves away
+// behind it once the layout has taken its name there: the message says that the file was written
+// there but that its folder was then moved away, so it could not be read back, naming the file
+// and the folder, never "No such file or directory" nor that nothing was replaced; the layout is
+// not taken as saved there, and the file is in the folder moved.
+TEST(LayoutSaveRealEngine, ASaveWhoseFolderIsMovedAwayOnceItHasItsNameSaysItWasWrittenThere) {
+    EngineSession session;
+    MainApp::loadLanguage(QString());
+    QTemporaryDir scratch;
+    ASSERT_TRUE(QDir(scratch.path()).mkpath(QStringLiteral("back")));
+    FuseView view(QFile::encodeName(scratch.filePath(QStringLiteral("back"))).toStdString());
+    if (!view.mounted()) GTEST_SKIP() << view.reason();
+    const QString home = QDir::currentPath();
+    const QString project = QFile::decodeName(view.path().c_str()) + QStringLiteral("/project");
+    behind::folder =
+        QFile::encodeName(scratch.filePath(QStringLiteral("back/project"))).toStdString();
+    const struct {
+        const char* name;
+        bool saveAs;
+        const char* saved;
+        const char* kept;
+    } cases[] = {
+        {"Ctrl+S", false, "astronaut-to-cat.tvl", "ERR_LAYOUT_SAVEELSEWHERE_WRITTEN"},
+        {"Save As", true, "new.tvl", "ERR_LAYOUT_NOTSAVED_WRITTEN"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(QFile::decodeName((behind::folder + ".moved").c_str())).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(QFile::decodeName(behind::folder.c_str())));
+        ASSERT_FALSE(CopySampleMorph(QFile::decodeName(behind::folder.c_str())).isEmpty());
+        const QString path = project + QLatin1Char('/') + QLatin1String(c.saved);
+        ScriptedMessageBoxes boxes;
+        ScriptedFileDialogs dialogs;
+        if (c.saveAs) dialogs.answers = {path};
+        ScopedUiServices services(&boxes, &dialogs, nullptr);
+        MainFrame frame(nullptr, nullptr);
+        ASSERT_TRUE(frame.acquireLayout());
+        const QString opened = project + QStringLiteral("/astronaut-to-cat.tvl");
+        frame.openLayoutFile(opened);
+        ASSERT_TRUE(TheEngine().IsLayoutOpen());
+        SetReadBackCallForTests(behind::MoveFolder);
+        EXPECT_FALSE(c.saveAs ? frame.saveLayoutAs() : frame.saveLayout());
+        SetReadBackCallForTests(nullptr);
+        ASSERT_FALSE(boxes.shown.isEmpty());
+        EXPECT_EQ(boxes.shown[0], LookupText("ERR_FILE_READBACKFAIL") + QStringLiteral("\n\n") +
+                                      path + QStringLiteral("\n\n") +
+                                      LookupText("ERR_PICTURE_LOADFAIL_REASON") +
+                                      LookupText("ERR_FILE_PLACEDFOLDERSWAPPED").arg(project) +
+                                      QStringLiteral("\n\n") + LookupText(c.kept));
+        EXPECT_EQ(QFile::decodeName(TheEngine().GetLayoutPath().c_str()), opened);
+        EXPECT_TRUE(ReadAll(QFile::decodeName((behind::folder + ".moved/").c_str()) +
+                            QLatin1String(c.saved))
+                        .startsWith("<?xml"));
+        frame.closeLayout(false);
+        // Opening went into the view's folder, which goes with the view.
         QDir::setCurrent(home);
     }
 }

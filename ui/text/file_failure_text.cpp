@@ -143,3 +143,7 @@ QString FileFailureDetails(const QString& otherReason) {
 QString FileFailureReasonParagraph(const QString& otherReason) {
     return ReasonParagraph(ReadFailure(), otherReason);
 }
+
+bool FileFailureAfterItsName() {
+    return ReadFailure().error == EngineApi::PlacedFolderSwappedError;
+}
