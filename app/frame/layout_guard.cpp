@@ -69,6 +69,9 @@ QString FileFailureText(int code, const QString& otherReason) {
     if (code == EngineResult::TooManyDots && otherReason.isEmpty())
         return ErrorText(code) +
                FileFailureDetails(QString::fromUtf8(TheEngine().GetEngineMessage().c_str()));
+    // A file that was written and took its name is not told as one that could not be written.
+    if (code == EngineResult::FileWriteFailed && FileFailureAfterItsName())
+        return LookupText("ERR_FILE_READBACKFAIL") + FileFailureDetails(otherReason);
     return ErrorText(code) + FileFailureDetails(otherReason);
 }
 

@@ -36,6 +36,7 @@
 #include "ui/services/ui_services.h"
 #include "ui/services/undecodable_name.h"
 #include "ui/services/wait_cursor.h"
+#include "ui/text/file_failure_text.h"
 #include "ui/text/permission_shortfall_text.h"
 #include "ui/text/picture_messages.h"
 #include "ui/text/shown_file_name.h"
@@ -71,9 +72,12 @@ QString UntitledSaveFolder(const QString& documents) {
     return !data.isEmpty() && current.startsWith(data) ? documents : QDir::currentPath();
 }
 
-// A save or revert that failed: which file, why, and what became of it.
-void ShowFileFailure(QWidget* owner, int code, const char* keptKey) {
-    ShowMessage(owner, FileFailureText(code) + QStringLiteral("\n\n") + LookupText(keptKey),
+// A save or revert that failed: which file, why, and what became of it (`writtenKey`, where
+// given, for a file that was written and took its name before the failure, replacing the older).
+void ShowFileFailure(QWidget* owner, int code, const char* keptKey,
+                     const char* writtenKey = nullptr) {
+    const char* key = writtenKey != nullptr && FileFailureAfterItsName() ? writtenKey : keptKey;
+    ShowMessage(owner, FileFailureText(code) + QStringLiteral("\n\n") + LookupText(key),
                 MessageKind::Error);
 }
 
@@ -302,7 +306,8 @@ bool MainFrame::saveLayout() {
     // No path yet: straight on to Save As. The file could not be written: the user hears
     // which file and why before choosing another name.
     if (result != EngineResult::InvalidParam)
-        ShowFileFailure(this, result, "ERR_LAYOUT_SAVEELSEWHERE");
+        ShowFileFailure(this, result, "ERR_LAYOUT_SAVEELSEWHERE",
+                        "ERR_LAYOUT_SAVEELSEWHERE_WRITTEN");
     return saveLayoutAs();
 }
 
@@ -332,7 +337,7 @@ bool MainFrame::saveLayoutAs(const QString& proposed) {
         result = engine.SaveLayoutAs(QFile::encodeName(path).constData());
     }
     if (result != 0) {
-        ShowFileFailure(this, result, "ERR_LAYOUT_NOTSAVED");
+        ShowFileFailure(this, result, "ERR_LAYOUT_NOTSAVED", "ERR_LAYOUT_NOTSAVED_WRITTEN");
         return false;
     }
     TellPermissionShortfalls(this);

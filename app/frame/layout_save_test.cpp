@@ -1,5 +1,6 @@
 #include <errno.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,9 +22,11 @@
 #include "app/core/main_app.h"
 #include "app/frame/frame_test_support.h"
 #include "app/frame/main_frame.h"
+#include "engine/placing/placed_read_back.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/every_fat_volume.h"
 #include "tests/support/fault_folders.h"
+#include "tests/support/file_acls.h"
 #include "tests/support/fuse_view.h"
 #include "tests/support/made_names.h"
 #include "tests/support/sample_morph.h"
@@ -198,6 +201,119 @@ TEST(LayoutSaveRealEngine, ASaveOnAShareThatRefusesChmodKeepsThePermissionsOrSay
         // Opening went into the share's folder, which goes with the share.
         QDir::setCurrent(home);
     }
+}
+
+namespace behind {
+// The folder the layout is saved in, behind the view.
+std::string folder;
+// Another member of the group moves the folder away on the disk behind the view, once the layout
+// has its name there, as it is read back.
+void MoveFolder(const std::string& /*saved*/) {
+    std::rename(folder.c_str(), (folder + ".moved").c_str());
+}
+}  // namespace behind
+
+// Ctrl+S and Save As through a view (bindfs) whose folder another member of the group moves away
+// behind it once the layout has taken its name there: the message says that the file was written
+// there but that its folder was then moved away, so it could not be read back, naming the file
+// and the folder, never "No such file or directory" nor that nothing was replaced; the layout is
+// not taken as saved there, and the file is in the folder moved.
+TEST(LayoutSaveRealEngine, ASaveWhoseFolderIsMovedAwayOnceItHasItsNameSaysItWasWrittenThere) {
+    EngineSession session;
+    MainApp::loadLanguage(QString());
+    QTemporaryDir scratch;
+    ASSERT_TRUE(QDir(scratch.path()).mkpath(QStringLiteral("back")));
+    FuseView view(QFile::encodeName(scratch.filePath(QStringLiteral("back"))).toStdString());
+    if (!view.mounted()) GTEST_SKIP() << view.reason();
+    const QString home = QDir::currentPath();
+    const QString project = QFile::decodeName(view.path().c_str()) + QStringLiteral("/project");
+    behind::folder =
+        QFile::encodeName(scratch.filePath(QStringLiteral("back/project"))).toStdString();
+    const struct {
+        const char* name;
+        bool saveAs;
+        const char* saved;
+        const char* kept;
+    } cases[] = {
+        {"Ctrl+S", false, "astronaut-to-cat.tvl", "ERR_LAYOUT_SAVEELSEWHERE_WRITTEN"},
+        {"Save As", true, "new.tvl", "ERR_LAYOUT_NOTSAVED_WRITTEN"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(QFile::decodeName((behind::folder + ".moved").c_str())).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(QFile::decodeName(behind::folder.c_str())));
+        ASSERT_FALSE(CopySampleMorph(QFile::decodeName(behind::folder.c_str())).isEmpty());
+        const QString path = project + QLatin1Char('/') + QLatin1String(c.saved);
+        ScriptedMessageBoxes boxes;
+        ScriptedFileDialogs dialogs;
+        if (c.saveAs) dialogs.answers = {path};
+        ScopedUiServices services(&boxes, &dialogs, nullptr);
+        MainFrame frame(nullptr, nullptr);
+        ASSERT_TRUE(frame.acquireLayout());
+        const QString opened = project + QStringLiteral("/astronaut-to-cat.tvl");
+        frame.openLayoutFile(opened);
+        ASSERT_TRUE(TheEngine().IsLayoutOpen());
+        SetReadBackCallForTests(behind::MoveFolder);
+        EXPECT_FALSE(c.saveAs ? frame.saveLayoutAs() : frame.saveLayout());
+        SetReadBackCallForTests(nullptr);
+        ASSERT_FALSE(boxes.shown.isEmpty());
+        EXPECT_EQ(boxes.shown[0], LookupText("ERR_FILE_READBACKFAIL") + QStringLiteral("\n\n") +
+                                      path + QStringLiteral("\n\n") +
+                                      LookupText("ERR_PICTURE_LOADFAIL_REASON") +
+                                      LookupText("ERR_FILE_PLACEDFOLDERSWAPPED").arg(project) +
+                                      QStringLiteral("\n\n") + LookupText(c.kept));
+        EXPECT_EQ(QFile::decodeName(TheEngine().GetLayoutPath().c_str()), opened);
+        EXPECT_TRUE(ReadAll(QFile::decodeName((behind::folder + ".moved/").c_str()) +
+                            QLatin1String(c.saved))
+                        .startsWith("<?xml"));
+        frame.closeLayout(false);
+        // Opening went into the view's folder, which goes with the view.
+        QDir::setCurrent(home);
+    }
+}
+
+// A save through a view (bindfs) over the user's own layout, whose ACL let daemon read it and the
+// user's group change it: no file there is given an ACL, so the new layout is 0640, and the
+// warning says, a line each, that daemon can no longer read it and the group can no longer change
+// it, then why, and who can read it now.
+TEST(LayoutSaveRealEngine, ASaveBehindAViewSaysWhatEachReaderOfItsAclCanNoLongerDo) {
+    EngineSession session;
+    MainApp::loadLanguage(QString());
+    QTemporaryDir scratch;
+    ASSERT_FALSE(CopySampleMorph(scratch.path()).isEmpty());
+    const QByteArray layout = QFile::encodeName(scratch.filePath("astronaut-to-cat.tvl"));
+    ASSERT_EQ(::chmod(layout.constData(), 0640), 0);
+    const std::string group = std::to_string(::getegid());
+    if (!SetAcl(layout.toStdString(), "u:daemon:r,g:" + group + ":rw")) GTEST_SKIP() << NoAclReason;
+    FuseView view(QFile::encodeName(scratch.path()).toStdString());
+    if (!view.mounted()) GTEST_SKIP() << view.reason();
+    const QString path = QFile::decodeName(view.path().c_str()) + "/astronaut-to-cat.tvl";
+    ScriptedMessageBoxes boxes;
+    ScriptedFileDialogs dialogs;
+    ScopedUiServices services(&boxes, &dialogs, nullptr);
+    MainFrame frame(nullptr, nullptr);
+    ASSERT_TRUE(frame.acquireLayout());
+    const QString home = QDir::currentPath();
+    frame.openLayoutFile(path);
+    ASSERT_TRUE(TheEngine().IsLayoutOpen());
+    EXPECT_TRUE(frame.saveLayout());
+    struct stat info {};
+    ASSERT_EQ(::stat(layout.constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u) << std::oct << (info.st_mode & 07777);
+    const struct group* own = ::getgrgid(::getegid());
+    ASSERT_NE(own, nullptr);
+    const QString members = LookupText("WARN_PERMISSIONS_MEMBERS").arg(own->gr_name);
+    EXPECT_EQ(boxes.shown, QStringList{LookupText("WARN_PERMISSIONS1_ONE") + path +
+                                       LookupText("WARN_PERMISSIONS_LOST_READ").arg("daemon") +
+                                       LookupText("WARN_PERMISSIONS_LOST_CHANGE").arg(members) +
+                                       LookupText("WARN_PERMISSIONS_WHY_BY_NAME_LOST") +
+                                       LookupText("WARN_PERMISSIONS_READERS")
+                                           .arg(LookupText("WARN_PERMISSIONS_YOU") +
+                                                LookupText("WARN_PERMISSIONS_AND") + members) +
+                                       LookupText("WARN_PERMISSIONS2_ONE")});
+    frame.closeLayout(false);
+    // Opening went into the view's folder, which goes with the view.
+    QDir::setCurrent(home);
 }
 
 // A Save As onto a USB stick's file system (FAT, exFAT, here through drivers in user space), which

@@ -35,6 +35,7 @@
 #include "engine/document/layout_document.h"
 #include "engine/model/output_settings.h"
 #include "engine/placing/leftover_marks.h"
+#include "engine/placing/placed_read_back.h"
 #include "engine/placing/replacement_file.h"
 #include "engine/placing/temporary_files.h"
 #include "engine/text/builtin_language.h"
@@ -1468,6 +1469,59 @@ TEST_F(RealRenderTest, AShareThatDropsAfterTheQuestionFailsTheRender) {
         EXPECT_EQ(ReadAll(folder.filePath(QStringLiteral("frames1.png"))),
                   older ? QByteArray("my own picture") : QByteArray());
     }
+}
+
+namespace moved_away {
+// The folder the render writes into, behind the view.
+std::string folder;
+std::vector<std::string> readBack;
+bool moved = false;
+// Once all the render's files are in place it reads each back again: as the first is read back
+// the second time, another member of the group moves the folder away behind the view.
+void AsTheReadBackBegins(const std::string& file) {
+    if (moved) return;
+    if (std::find(readBack.begin(), readBack.end(), file) == readBack.end()) {
+        readBack.push_back(file);
+        return;
+    }
+    moved = true;
+    std::filesystem::rename(folder, folder + ".moved");
+}
+}  // namespace moved_away
+
+// A render through a view (bindfs) whose folder another member of the group moves away behind it
+// once all the render's files have their names, as they are read back: the message says that
+// the file was written in that folder but that the folder was then moved away, so it could not
+// be read back, naming the file and the folder, never "No such file or directory".
+TEST_F(RealRenderTest, AFolderMovedAwayAsTheFilesAreReadBackIsToldAsWrittenThere) {
+    OutputSettings& settings = useLayout(3);
+    settings.output = ToInt(OutputType::OutputAnimatedGif);
+    settings.makehtml = 0;
+    QTemporaryDir top;
+    ASSERT_TRUE(QDir(top.path()).mkpath(QStringLiteral("back/renders")));
+    FuseView share(QFile::encodeName(top.filePath(QStringLiteral("back"))).toStdString());
+    if (!share.mounted()) GTEST_SKIP() << share.reason();
+    moved_away::folder =
+        QFile::encodeName(top.filePath(QStringLiteral("back/renders"))).toStdString();
+    moved_away::readBack.clear();
+    moved_away::moved = false;
+    const QString folder = QFile::decodeName(share.path().c_str()) + QStringLiteral("/renders");
+    settings.file = QFile::encodeName(folder).toStdString() + "/movie.gif";
+    CountingBoxes boxes;
+    ScopedUiServices services(&boxes, nullptr, nullptr);
+    RenderOutputPieces pieces;
+    pieces.render = renderWhole;
+    SetReadBackCallForTests(moved_away::AsTheReadBackBegins);
+    EXPECT_EQ(RenderOutput(nullptr, pieces), 0);
+    SetReadBackCallForTests(nullptr);
+    EXPECT_TRUE(moved_away::moved);
+    EXPECT_EQ(
+        boxes.errorTexts,
+        QStringList{LookupText("ERR_FILE_READBACKFAIL") + QStringLiteral("\n\n") + folder +
+                    QStringLiteral("/movie.gif\n\n") + LookupText("ERR_PICTURE_LOADFAIL_REASON") +
+                    LookupText("ERR_FILE_PLACEDFOLDERSWAPPED").arg(folder)});
+    EXPECT_TRUE(
+        ReadAll(top.filePath(QStringLiteral("back/renders.moved/movie.gif"))).startsWith("GIF8"));
 }
 
 // What the user agreed to before a render goes with that render: one that never reached the

@@ -66,6 +66,11 @@ constexpr int PlacedFileSwappedError = -12;
 // is staged in a local folder first, and the temporary folder is on such a file system, as is
 // every other folder it could take instead (staging_file.h).
 constexpr int NoLocalStagingError = -13;
+// A file a save or render put in place on a file system that a program in user space serves could
+// not be read back through its name, as the folder it took its name in was no longer under its
+// name: another program or user moved that folder away, or replaced it, behind the view once the
+// file was in place.
+constexpr int PlacedFolderSwappedError = -14;
 
 void ClearFileFailure();
 void RecordFileFailure(std::string_view path, int error, int line = 0) noexcept;

@@ -4,8 +4,10 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "engine/core/engine_result.h"
 #include "engine/core/file_failure.h"
 #include "engine/core/regular_file.h"
+#include "engine/placing/output_path_check.h"
 
 namespace {
 
@@ -28,4 +30,18 @@ int ReadBackPlacedFile(const std::string& path, const std::optional<ContentDiges
     if (!now) return error;
     if (!written) return EIO;
     return *now == *written ? 0 : BytesChangedInPlaceError;
+}
+
+int FailedReadBackError(const std::string& path, int error, dev_t folderDevice, ino_t folderInode) {
+    if (error == 0 || error == ECANCELED || folderInode == 0) return error;
+    // Walked by its name, as the read-back reached it: a view that dropped fails the walk too,
+    // and is told as it is.
+    OutputTarget now;
+    if (CheckOutputFolder(FolderPart(path), &now) != Ok)
+        return now.error == ENOENT || now.error == ENOTDIR || now.error == ForeignLinkError
+                   ? PlacedFolderSwappedError
+                   : error;
+    // A folder missing on the way is walked as unknown (0).
+    const bool same = now.folderDevice == folderDevice && now.folderInode == folderInode;
+    return same ? error : PlacedFolderSwappedError;
 }

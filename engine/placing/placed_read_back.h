@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,3 +32,9 @@ void SetReadBackCallForTests(CompletionCall call);
 // `progress` is told the bytes read after each chunk; where it answers false, ECANCELED.
 int ReadBackPlacedFile(const std::string& path, const std::optional<ContentDigest>& written,
                        int64_t size, const FileWorkProgress& progress = {});
+// A failed read-back (ReadBackPlacedFile) of the file at `path`, put in place in the folder
+// `folderDevice`, `folderInode`, told as what happened: PlacedFolderSwappedError where that folder
+// is no longer under its name (nothing, or another folder or a link, is there now), as another
+// program or user moved it away or replaced it behind a view once the file had its name, and
+// whatever the path reached then was not the file; else `error` as it is.
+int FailedReadBackError(const std::string& path, int error, dev_t folderDevice, ino_t folderInode);

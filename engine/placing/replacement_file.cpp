@@ -122,6 +122,8 @@ int ReplacementFile::Create(const std::string& path) {
             break;
         }
         m_foundAtStart = RegularFileUnder(session->folder(), std::string(name).c_str());
+        m_folderDevice = checked.folderDevice;
+        m_folderInode = checked.folderInode;
         m_session = std::move(session);
         m_made = IdentityOf(info);
         m_madeOwner = info.st_uid;
@@ -148,7 +150,21 @@ void ReplacementFile::NoteFailure(int error) {
     m_failed = true;
     // The user's cancel is no failure of the file's, nor is what follows from it.
     if (m_cancelled) return;
-    RecordFileFailure(m_targetPath, error);
+    const bool missed = error == ENOENT || error == ENOTDIR || error == NewFileSwappedError;
+    if (missed && IsFolderSwappedBehindAView()) error = FolderSwappedError;
+    // Named by the path as given, as a folder swapped in front of the view is.
+    const bool folderSwapped = error == FolderSwappedError || error == PlacedFolderSwappedError;
+    RecordFileFailure(folderSwapped ? m_requestedPath : m_targetPath, error);
+}
+
+bool ReplacementFile::IsFolderSwappedBehindAView() const {
+    if (!m_session || !m_session->onServedFileSystem() || m_folderInode == 0) return false;
+    // Its server reaches the folder by its name, and answers a look at the open folder with
+    // whatever has that name now: nothing, or another folder.
+    struct stat now {};
+    const int looked = LookAtOpenFile(m_session->folder(), &now);
+    if (looked != 0) return looked == ENOENT || looked == ENOTDIR;
+    return now.st_dev != m_folderDevice || now.st_ino != m_folderInode;
 }
 
 void ReplacementFile::NoteWriteFailure(int error) {
@@ -271,7 +287,7 @@ ReplacementFile::Placement ReplacementFile::Place(const AgreedTarget* agreed) {
     // with WasCancelled true.
     if (read == ECANCELED) m_cancelled = true;
     if (read != 0 && read != ECANCELED) {
-        NoteFailure(read);
+        NoteFailure(FailedReadBackError(m_targetPath, read, m_folderDevice, m_folderInode));
         CloseHandles(false);
         m_identity.reset();
         return Placement::Failed;

@@ -147,14 +147,24 @@ public:
     // The digest of the bytes written (file_identity.h), taken as they were written, once the
     // file is complete; none where a library wrote them through its own descriptor.
     const std::optional<ContentDigest>& PlacedDigest() const { return m_placedDigest; }
+    // The folder the file was made in, and put in place in, as the check walked it when the file
+    // was made; 0 before.
+    dev_t FolderDevice() const { return m_folderDevice; }
+    ino_t FolderInode() const { return m_folderInode; }
 
 private:
     friend struct ReplacementStream;
 
     // The bytes were written at the file's position, which they advance.
     void Wrote(std::string_view bytes);
-    // Records the system's error as this file's failure.
+    // Records the system's error as this file's failure; one that follows from its folder moved
+    // away behind a view as that (FolderSwappedError), named by the path as given, as is a read
+    // back that failed so once the file had its name (PlacedFolderSwappedError).
     void NoteFailure(int error);
+    // Whether the folder the file was made in, on a file system that a program serves, is no
+    // longer under its name: another program or user moved it away on the disk behind the view,
+    // where the view's server, which reaches it by that name, cannot follow.
+    bool IsFolderSwappedBehindAView() const;
     // The same for a write, a flush or a close of the file that failed: as a full disk where its
     // file system has no room left (failed_write.h).
     void NoteWriteFailure(int error);
@@ -262,6 +272,9 @@ private:
     // The regular file under the target's name when the write began: for Commit, which agreed
     // to nothing else, the file whose permissions the new one takes.
     std::optional<FileIdentity> m_foundAtStart;
+    // The folder the file was made in, as the check walked it.
+    dev_t m_folderDevice = 0;
+    ino_t m_folderInode = 0;
     bool m_completed = false;
     bool m_failed = false;
     std::optional<FileIdentity> m_identity;

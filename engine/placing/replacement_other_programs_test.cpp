@@ -22,6 +22,7 @@
 #include "engine/core/regular_file.h"
 #include "engine/placing/leftover_marks.h"
 #include "engine/placing/permission_shortfalls.h"
+#include "engine/placing/placed_read_back.h"
 #include "engine/placing/replacement_file.h"
 #include "engine/placing/replacement_file_test_support.h"
 #include "engine/placing/temporary_files.h"
@@ -563,6 +564,79 @@ TEST_F(ReplacementFileTest, AFolderSwappedDuringTheCopyTakesNothing) {
         EXPECT_TRUE(fs::is_empty(dir + "project"));
         EXPECT_EQ(LastFileFailure().path, path);
         EXPECT_EQ(LastFileFailure().error, FolderSwappedError);
+    }
+}
+
+namespace behind {
+std::string g_project;
+bool g_another = false;
+// Another member of the group moves the folder away on the disk behind the view, and may make
+// another of its name there.
+void MoveFolder(const std::string& /*path*/) {
+    fs::rename(g_project, g_project + ".moved");
+    if (g_another) fs::create_directory(g_project);
+}
+}  // namespace behind
+
+// The folder a save or render makes its file in, moved away on the disk behind a view (where the
+// view's server still reaches it by its name) at each moment after the new file was made, with or
+// without another put in its place: the write fails naming the folder as swapped, not the new
+// file as moved, nor "No such file or directory". Before the new file took its name, it puts
+// nothing in either folder; after, the new file is in the folder moved, and is told as written
+// there but not read back.
+TEST_F(ReplacementFileTest, AFolderSwappedBehindAViewIsToldAsTheFolder) {
+    const struct {
+        const char* name;
+        void (*set)(CompletionCall);
+        // Whether the new file has its name by then.
+        bool placed;
+    } moments[] = {
+        {"as the new file is complete", SetCompletionCallForTests, false},
+        {"as its copy is made", SetCopyCallForTests, false},
+        {"as it is read back", SetHoldingCallForTests, false},
+        {"just before it takes its name", SetPlacingCallForTests, false},
+        {"as it is read back through its name", SetReadBackCallForTests, true},
+    };
+    fs::create_directory(dir + "back");
+    const std::string project = dir + "back/project";
+    for (const auto cache : {FuseView::KernelCache::Off, FuseView::KernelCache::AsUsersMount}) {
+        FuseView view(dir + "back", {}, cache);
+        if (!view.mounted()) GTEST_SKIP() << view.reason();
+        const std::string path = view.path() + "/project/layout.tvl";
+        for (const auto& moment : moments) {
+            for (const bool another : {false, true}) {
+                for (const bool render : {false, true}) {
+                    SCOPED_TRACE(std::string(moment.name) +
+                                 (another ? ", another folder put in its place" : ", moved away") +
+                                 (render ? ", a render" : ", a save") +
+                                 (cache == FuseView::KernelCache::Off ? "" : ", cached"));
+                    fs::remove_all(project);
+                    fs::remove_all(project + ".moved");
+                    fs::create_directory(project);
+                    Put(project + "/layout.tvl", "older");
+                    ASSERT_EQ(::chmod((project + "/layout.tvl").c_str(), 0644), 0);
+                    // As the question looks: afresh, not as the kernel remembers the folder
+                    // the last case made.
+                    const AgreedTarget agreed(PlanFile(path));
+                    behind::g_project = project;
+                    behind::g_another = another;
+                    ClearFileFailure();
+                    ReplacementFile file;
+                    ASSERT_EQ(CreateUnder(077, file, path), Ok);
+                    ASSERT_TRUE(file.Write("newer"));
+                    moment.set(behind::MoveFolder);
+                    const bool placed = PlaceAs(render, file, agreed);
+                    moment.set(nullptr);
+                    EXPECT_FALSE(placed);
+                    EXPECT_EQ(Read(project + ".moved/layout.tvl"),
+                              moment.placed ? "newer" : "older");
+                    EXPECT_FALSE(fs::exists(project) && !fs::is_empty(project));
+                    EXPECT_EQ(LastFileFailure().path, path);
+                    EXPECT_EQ(LastFileFailure().error,
+                              moment.placed ? PlacedFolderSwappedError : FolderSwappedError);
+                }
+            }
+        }
     }
 }
 

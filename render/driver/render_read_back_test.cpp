@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <memory>
@@ -177,5 +178,62 @@ TEST_F(RenderReadBackTest, AViewThatDropsBeforeTheReadBackFailsTheRender) {
         EXPECT_EQ(LastFileFailure().path, dropped::first);
         EXPECT_EQ(LastFileFailure().error, ENOTCONN);
         EXPECT_TRUE(OutputFileList().empty());
+    }
+}
+
+namespace moved {
+// The folder the render writes into, behind the view; whether another is made in its place.
+std::string folder;
+bool another = false;
+std::vector<std::string> readBack;
+// The file being read back as the folder was moved.
+std::string first;
+// Once every file is in place the render reads each back again: the folder is moved away then,
+// on the disk behind the view, as the first file is read back the second time.
+void AsTheReadBackBegins(const std::string& file) {
+    if (!first.empty()) return;
+    if (std::find(readBack.begin(), readBack.end(), file) == readBack.end()) {
+        readBack.push_back(file);
+        return;
+    }
+    first = file;
+    std::filesystem::rename(folder, folder + ".moved");
+    if (another) std::filesystem::create_directory(folder);
+}
+}  // namespace moved
+
+// The folder a render writes into, moved away behind a view (bindfs), with or without another put
+// in its place, once all the render's files have their names and are being read back: the render
+// fails naming the first file it reads back as written in a folder that was then moved away or
+// replaced, not as a missing file, and its files are in the folder moved.
+TEST_F(RenderReadBackTest, AFolderMovedAwayBeforeTheReadBackIsToldAsTheFolder) {
+    const std::string real = dir + "real";
+    ASSERT_TRUE(std::filesystem::create_directory(real));
+    FuseView view(real);
+    if (!view.mounted()) GTEST_SKIP() << view.reason();
+    moved::folder = real + "/renders";
+    for (const WriterCase& c : kEveryWriter) {
+        for (const bool another : {false, true}) {
+            SCOPED_TRACE(std::string(c.file) + (another ? ", another put in its place" : ""));
+            std::filesystem::remove_all(moved::folder);
+            std::filesystem::remove_all(moved::folder + ".moved");
+            ASSERT_TRUE(std::filesystem::create_directory(moved::folder));
+            Engine().CurrentLayout = BuildTimedLayout({{MorphTypeMorph, 0, 3, 0}}, 16, 12);
+            Engine().CurrentLayout->settings.makehtml = 1;
+            moved::another = another;
+            moved::readBack.clear();
+            moved::first.clear();
+            SetReadBackCallForTests(moved::AsTheReadBackBegins);
+            const std::string path = view.path() + "/renders/" + c.file;
+            const int rendered = RenderLayoutToFile(ToInt(c.type), path.c_str(), "");
+            SetReadBackCallForTests(nullptr);
+            ASSERT_FALSE(moved::first.empty());
+            EXPECT_EQ(rendered, FileWriteFailed);
+            EXPECT_EQ(LastFileFailure().path, moved::first);
+            EXPECT_EQ(LastFileFailure().error, PlacedFolderSwappedError);
+            EXPECT_TRUE(OutputFileList().empty());
+            const std::string name = moved::first.substr(moved::first.rfind('/') + 1);
+            EXPECT_TRUE(std::filesystem::is_regular_file(moved::folder + ".moved/" + name));
+        }
     }
 }

@@ -133,7 +133,10 @@ int OutputWriter::ReadBackPlacedFiles() const {
         const int error =
             ReadBackPlacedFile(placed.path, placed.digest, placed.identity.size, progress);
         if (error == ECANCELED) return Cancelled;
-        if (error != 0) return FileFailed(FileWriteFailed, placed.path, error);
+        if (error != 0)
+            return FileFailed(
+                FileWriteFailed, placed.path,
+                FailedReadBackError(placed.path, error, placed.folderDevice, placed.folderInode));
     }
     return Ok;
 }
@@ -175,7 +178,8 @@ bool OutputWriter::PlaceOutput(ReplacementFile& file) {
     if (placed == ReplacementFile::Placement::Kept) m_kept.push_back(path);
     if (placed == ReplacementFile::Placement::Placed && file.PlacedIdentity()) {
         if (readBack) m_readBack.push_back(m_placed.size());
-        m_placed.push_back({path, *file.PlacedIdentity(), file.PlacedDigest()});
+        m_placed.push_back({path, *file.PlacedIdentity(), file.PlacedDigest(), file.FolderDevice(),
+                            file.FolderInode()});
     }
     return placed != ReplacementFile::Placement::Failed;
 }

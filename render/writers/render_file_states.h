@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 
@@ -14,4 +16,7 @@ struct PlacedFile {
     std::string path;
     FileIdentity identity;
     std::optional<ContentDigest> digest;
+    // The folder it took its name in, as the check walked it.
+    dev_t folderDevice = 0;
+    ino_t folderInode = 0;
 };

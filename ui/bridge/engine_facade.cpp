@@ -58,6 +58,7 @@ static_assert(EngineApi::BytesNotKeptError == BytesNotKeptError);
 static_assert(EngineApi::BytesChangedInPlaceError == BytesChangedInPlaceError);
 static_assert(EngineApi::PlacedFileSwappedError == PlacedFileSwappedError);
 static_assert(EngineApi::NoLocalStagingError == NoLocalStagingError);
+static_assert(EngineApi::PlacedFolderSwappedError == PlacedFolderSwappedError);
 
 namespace {
 

@@ -59,6 +59,10 @@ public:
     // temporary folder and every other folder it could take are on a file system that a program
     // in user space serves.
     static constexpr int NoLocalStagingError = -13;
+    // GetFileFailure's error for a file a save or render put in place on a file system that a
+    // program in user space serves whose folder, once the file had taken its name there, another
+    // program or user moved away or replaced, so that it could not be read back.
+    static constexpr int PlacedFolderSwappedError = -14;
 
     virtual ~EngineApi() = default;
 

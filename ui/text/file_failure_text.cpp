@@ -103,6 +103,8 @@ QString ReasonParagraph(const RecordedFailure& failure, const QString& otherReas
         reason = LookupText("ERR_FILE_BYTESCHANGED");
     } else if (error == EngineApi::PlacedFileSwappedError) {
         reason = LookupText("ERR_FILE_PLACEDSWAPPED");
+    } else if (error == EngineApi::PlacedFolderSwappedError) {
+        reason = LookupText("ERR_FILE_PLACEDFOLDERSWAPPED").arg(failure.folder);
     } else if (error == EngineApi::NoLocalStagingError) {
         reason = LookupText("ERR_FILE_NOLOCALSTAGING");
     } else if (error == EngineApi::ForeignLinkError) {
@@ -140,4 +142,8 @@ QString FileFailureDetails(const QString& otherReason) {
 
 QString FileFailureReasonParagraph(const QString& otherReason) {
     return ReasonParagraph(ReadFailure(), otherReason);
+}
+
+bool FileFailureAfterItsName() {
+    return ReadFailure().error == EngineApi::PlacedFolderSwappedError;
 }

@@ -15,3 +15,8 @@ QString FileFailureDetails(const QString& otherReason = QString());
 // Only the reason's paragraph, for a message that names the file already; empty when no
 // reason is known.
 QString FileFailureReasonParagraph(const QString& otherReason = QString());
+
+// Whether the last failure was met once the file had been written and had taken its name,
+// replacing any older file of that name: its folder was then moved away or replaced, so that it
+// could not be read back to check it.
+bool FileFailureAfterItsName();

@@ -57,13 +57,15 @@ TEST(FileFailureText, AFailureInAStagingFileNamesTheTemporaryFolder) {
 
 // A write whose target's name held another file just after the new file took it says so, not
 // that the new file was swapped before it took its place (which would leave the older file as it
-// was); one swapped before says that.
+// was); one swapped before says that; one whose folder was moved away once it had its name says
+// that it was written there, naming the folder.
 TEST(FileFailureText, AFileSwappedAsItTookItsNameIsToldApartFromOneSwappedBefore) {
     FailedEngine engine;
     const ScopedEngineApi scope(engine);
     engine.texts = {{"ERR_PICTURE_LOADFAIL_REASON", "Reason: "},
                     {"ERR_FILE_NEWFILESWAPPED", "[swapped before]"},
-                    {"ERR_FILE_PLACEDSWAPPED", "[another file has the name]"}};
+                    {"ERR_FILE_PLACEDSWAPPED", "[another file has the name]"},
+                    {"ERR_FILE_PLACEDFOLDERSWAPPED", "[written in %1, then it was moved]"}};
     engine.path = "/srv/group/movie.gif";
     const struct {
         int error;
@@ -71,6 +73,7 @@ TEST(FileFailureText, AFileSwappedAsItTookItsNameIsToldApartFromOneSwappedBefore
     } cases[] = {
         {EngineApi::NewFileSwappedError, "[swapped before]"},
         {EngineApi::PlacedFileSwappedError, "[another file has the name]"},
+        {EngineApi::PlacedFolderSwappedError, "[written in /srv/group, then it was moved]"},
     };
     for (const auto& c : cases) {
         engine.error = c.error;

@@ -4,6 +4,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <system_error>
 #include <vector>
@@ -61,6 +62,14 @@ QString Listed(QStringList names, const std::function<QString(qsizetype)>& rest)
            LookupText("WARN_PERMISSIONS_AND") + names.back();
 }
 
+// How many more users and groups there are past those named (`groups` of them groups).
+QString More(qsizetype count, qsizetype groups) {
+    const char* more = groups == 0       ? "WARN_PERMISSIONS_MORE_USERS"
+                       : groups == count ? "WARN_PERMISSIONS_MORE_GROUPS"
+                                         : "WARN_PERMISSIONS_MORE_USERS_GROUPS";
+    return LookupText(more).arg(count);
+}
+
 // Those a right is told for: users and the members of groups, each once, in the order found.
 class Named {
 public:
@@ -73,11 +82,7 @@ public:
     // more users").
     QString listed() const {
         return ::Listed(m_names, [this](qsizetype count) {
-            const qsizetype groups = m_groups.mid(ListedNames).count(true);
-            const char* more = groups == 0       ? "WARN_PERMISSIONS_MORE_USERS"
-                               : groups == count ? "WARN_PERMISSIONS_MORE_GROUPS"
-                                                 : "WARN_PERMISSIONS_MORE_USERS_GROUPS";
-            return LookupText(more).arg(count);
+            return More(count, m_groups.mid(ListedNames).count(true));
         });
     }
 
@@ -144,6 +149,44 @@ QString Writers(const FileAccess& access) {
     return ownerAlone ? QString() : LookupText("WARN_PERMISSIONS_WRITERS").arg(names.listed());
 }
 
+// What a user or group can no longer do with the file, by the rights they lost (read 4, change
+// 2, run 1), each said in a whole sentence of its own.
+constexpr const char* LostKeys[] = {
+    nullptr,
+    "WARN_PERMISSIONS_LOST_RUN",
+    "WARN_PERMISSIONS_LOST_CHANGE",
+    "WARN_PERMISSIONS_LOST_CHANGE_RUN",
+    "WARN_PERMISSIONS_LOST_READ",
+    "WARN_PERMISSIONS_LOST_READ_RUN",
+    "WARN_PERMISSIONS_LOST_READ_CHANGE",
+    "WARN_PERMISSIONS_LOST_ALL",
+};
+
+// One line for each user and group who lost some of their access to the file ("daemon can no
+// longer read it"), users first; past ListedNames, how many more did, so that a file whose ACL
+// named hundreds keeps the warning within the screen. Empty where no one did.
+QString LostAccess(const Shortfall& lacking) {
+    struct Lost {
+        QString name;
+        unsigned rights;
+        bool group;
+    };
+    QList<Lost> lost;
+    for (const NamedRights& user : lacking.lostUsers)
+        if ((user.rights & 7) != 0) lost.append({UserName(user.id), user.rights & 7, false});
+    for (const NamedRights& group : lacking.lostGroups)
+        if ((group.rights & 7) != 0) lost.append({Members(group.id), group.rights & 7, true});
+    const qsizetype told = lost.size() > ListedNames + 1 ? ListedNames : lost.size();
+    QString lines;
+    for (const Lost& one : lost.mid(0, told))
+        lines += LookupText(LostKeys[one.rights]).arg(one.name);
+    if (told == lost.size()) return lines;
+    const QList<Lost> rest = lost.mid(told);
+    const qsizetype groups =
+        std::count_if(rest.begin(), rest.end(), [](const Lost& one) { return one.group; });
+    return lines + LookupText("WARN_PERMISSIONS_LOST_MORE").arg(More(rest.size(), groups));
+}
+
 QString Why(const Shortfall& lacking) {
     QString why;
     const auto add = [&](ShortfallReason reason, const char* key) {
@@ -157,11 +200,10 @@ QString Why(const Shortfall& lacking) {
     if (lacking.Has(ShortfallReason::GroupRefused))
         why += LookupText("WARN_PERMISSIONS_WHY_GROUP_REFUSED").arg(GroupName(lacking.group));
     if (lacking.Has(ShortfallReason::NotGivenByName)) {
-        Named lost;
-        for (const NamedRights& user : lacking.lostUsers) lost.addUser(user.id);
-        for (const NamedRights& group : lacking.lostGroups) lost.addGroup(group.id);
+        // Who lost what first, then why.
+        const QString lost = LostAccess(lacking);
         why += lost.isEmpty() ? LookupText("WARN_PERMISSIONS_WHY_BY_NAME")
-                              : LookupText("WARN_PERMISSIONS_WHY_BY_NAME_LOST").arg(lost.listed());
+                              : lost + LookupText("WARN_PERMISSIONS_WHY_BY_NAME_LOST");
     }
     add(ShortfallReason::AclUnread, "WARN_PERMISSIONS_WHY_ACL_UNREAD");
     add(ShortfallReason::AclRefused, "WARN_PERMISSIONS_WHY_ACL");

@@ -51,8 +51,15 @@ protected:
             {"WARN_PERMISSIONS_WHY_ACL_UNREAD", " {ACL unread}"},
             {"WARN_PERMISSIONS_WHY_ACL", " {ACL refused}"},
             {"WARN_PERMISSIONS_WHY_BY_NAME", " {not given by name}"},
-            {"WARN_PERMISSIONS_WHY_BY_NAME_LOST",
-             " {%1 lost their ACL entries: not given by name}"},
+            {"WARN_PERMISSIONS_WHY_BY_NAME_LOST", " {their ACL entries not given by name}"},
+            {"WARN_PERMISSIONS_LOST_READ", " {%1 can no longer read}"},
+            {"WARN_PERMISSIONS_LOST_CHANGE", " {%1 can no longer change}"},
+            {"WARN_PERMISSIONS_LOST_RUN", " {%1 can no longer run}"},
+            {"WARN_PERMISSIONS_LOST_READ_CHANGE", " {%1 can no longer read or change}"},
+            {"WARN_PERMISSIONS_LOST_READ_RUN", " {%1 can no longer read or run}"},
+            {"WARN_PERMISSIONS_LOST_CHANGE_RUN", " {%1 can no longer change or run}"},
+            {"WARN_PERMISSIONS_LOST_ALL", " {%1 can no longer read, change or run}"},
+            {"WARN_PERMISSIONS_LOST_MORE", " {%1 more can no longer do all}"},
             {"WARN_PERMISSIONS_WHY_BITS", " {bits refused}"},
             {"WARN_PERMISSIONS_WHY_FIXED", " {fixed}"},
             {"WARN_PERMISSIONS_WHY_ATTRIBUTE", " {attribute %1}"},
@@ -143,18 +150,56 @@ TEST_F(PermissionShortfallTextTest, AFileGivenNothingByItsNameSaysWhy) {
               "one]");
 }
 
-// A render over the user's own file, whose ACL let one more user and a group read it, where no
-// call could give the new file that ACL: the warning names who lost their access, as it names
-// the readers, and still says why.
-TEST_F(PermissionShortfallTextTest, AFileGivenNoAclByItsNameNamesWhoLostTheirAccess) {
-    PermissionShortfall file = File("/tmp/v.gif", ShortfallReason::NotGivenByName,
-                                    Access(::geteuid(), UsersGroup, 6, 4, 0));
-    file.lacking.lostUsers = {{Reader, 4}};
-    file.lacking.lostGroups = {{LostGroup, 6}};
-    m_engine.shortfalls = {file};
-    EXPECT_EQ(PermissionShortfallText(),
-              "[file]/tmp/v.gif {4000123 and group 4000200 lost their ACL entries: not given by "
-              "name} read by you and group 4000300 [end of one]");
+// A render over the user's own file, whose ACL let users and groups in, where no call could give
+// the new file that ACL: the warning says, one line each, what each of them can no longer do
+// (only what they lost: a group that may still read it is told only that it can no longer change
+// it), then why; past six, how many more lost something.
+TEST_F(PermissionShortfallTextTest, AFileGivenNoAclByItsNameSaysWhatEachCanNoLongerDo) {
+    const auto users = [](int count) {
+        std::vector<NamedRights> named;
+        for (int i = 0; i < count; ++i) named.push_back({Reader + static_cast<uid_t>(i), 4});
+        return named;
+    };
+    const struct {
+        const char* name;
+        std::vector<NamedRights> users;
+        std::vector<NamedRights> groups;
+        QString said;
+    } cases[] = {
+        {"a reader and a group that changed it",
+         {{Reader, ReadRight}},
+         {{LostGroup, WriteRight}},
+         " {4000123 can no longer read} {group 4000200 can no longer change}"},
+        {"each right and each two of them",
+         {{Reader, ReadRight | WriteRight}, {Stranger, 1}, {::geteuid(), 7}},
+         {{LostGroup, ReadRight | 1}, {LostGroup + 1, WriteRight | 1}},
+         " {4000123 can no longer read or change} {4000400 can no longer run} {you can no longer "
+         "read, change or run} {group 4000200 can no longer read or run} {group 4000201 can no "
+         "longer change or run}"},
+        {"six, all told",
+         users(6),
+         {},
+         " {4000123 can no longer read} {4000124 can no longer read} {4000125 can no longer "
+         "read} {4000126 can no longer read} {4000127 can no longer read} {4000128 can no longer "
+         "read}"},
+        {"past six, the rest counted",
+         users(300),
+         {{LostGroup, ReadRight}},
+         " {4000123 can no longer read} {4000124 can no longer read} {4000125 can no longer "
+         "read} {4000126 can no longer read} {4000127 can no longer read} {296 users and groups "
+         "more can no longer do all}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PermissionShortfall file = File("/tmp/v.gif", ShortfallReason::NotGivenByName,
+                                        Access(::geteuid(), UsersGroup, 6, 4, 0));
+        file.lacking.lostUsers = c.users;
+        file.lacking.lostGroups = c.groups;
+        m_engine.shortfalls = {file};
+        EXPECT_EQ(PermissionShortfallText(), "[file]/tmp/v.gif" + c.said +
+                                                 " {their ACL entries not given by name} read by "
+                                                 "you and group 4000300 [end of one]");
+    }
 }
 
 // A file that everyone may read but its group (0604: a copy a share would not give the group's
