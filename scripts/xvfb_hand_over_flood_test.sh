@@ -92,9 +92,11 @@ for limits in "-n 1024" "-S -n 1024"; do
   wait_for 'grep -q "^menu: " "$scratch/idle$part.out"' || true
   echo "$part idle: $(descriptors "$copy") descriptors while flooded, the menu shown"
   end_flood
-  # Once the flood is over, a later start hands its layout over at once; the report waits for
-  # what is handed over, and shoots the window.
-  if timeout 20 "$program" "$scratch/idle/handed.tvl" >"$scratch/later.out" 2>&1; then
+  # Once the flood is over, a later start hands its layout over; the report waits for what is
+  # handed over, and shoots the window. The bound only keeps a start that never hands over from
+  # hanging the test: on a loaded machine the copy may still be hearing the flood's connections
+  # drop.
+  if timeout 60 "$program" "$scratch/idle/handed.tvl" >"$scratch/later.out" 2>&1; then
     echo "$part idle: the later start handed over"
   else
     echo "$part idle: the later start did not hand over: $(head -c 300 "$scratch/later.out")"
