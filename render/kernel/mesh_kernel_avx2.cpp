@@ -172,8 +172,22 @@ TAVROLIN_AVX2_INLINE __m256i EndsMin(__m256i v) {
 // (the position was clamped, so fx is 0), and the rows below lie in the picture (see
 // windowTop), so iy1 is iy + 1. Else, and in the picture's last rows, gathered.
 TAVROLIN_AVX2_INLINE void ReadQuads(const Picture8& pic, __m256i ix, __m256i iy, Quads8& q) {
-    // The positions run along a straight line, so the first or the last lane lies leftmost and
-    // topmost; every lane is checked against them.
+    // Most often all eight lie on the first lane's row, within 8 columns to its right (a picture
+    // drawn at its own scale, not turned): told apart from the first lane alone, as one row.
+    const __m256i firstLane = _mm256_broadcastd_epi32(_mm256_castsi256_si128(ix));
+    const __m256i topLane = _mm256_broadcastd_epi32(_mm256_castsi256_si128(iy));
+    const __m256i along = _mm256_sub_epi32(ix, firstLane);
+    // Columns 0..7 to the right, and no row but the first: any other bit set tells otherwise (a
+    // window's picture, 16 pixels wide or more, has under 2^27 rows, so no row is shifted out).
+    const __m256i flat =
+        _mm256_or_si256(along, _mm256_slli_epi32(_mm256_sub_epi32(iy, topLane), 3));
+    const int firstRow = _mm256_cvtsi256_si32(iy);
+    if (_mm256_testz_si256(flat, _mm256_set1_epi32(~7)) && firstRow <= pic.windowTop) {
+        WindowQuads<false, false>(pic, firstRow, _mm256_cvtsi256_si32(ix), along, along, along, q);
+        return;
+    }
+    // Else the positions run along a straight line, so the first or the last lane lies leftmost
+    // and topmost; every lane is checked against them.
     const __m256i first = EndsMin(ix), top = EndsMin(iy);
     const __m256i offset = _mm256_sub_epi32(ix, first);
     const __m256i lower = _mm256_sub_epi32(iy, top);
@@ -589,20 +603,21 @@ TAVROLIN_AVX2 void ShadeBatch8(const Context& cx, int y, SpanBatch& batch, uint3
             const Weights w = WeightsAt(q, X, x);
             const int k = at + done;
             const int lastLane = std::min(7, count - done - 1);
-            // Every vector asks ahead: leaving out a span's short last vector, as the sixteen-lane
-            // sibling does, was measured no faster here.
+            // Every other vector asks ahead, and a span's last: the lanes between lie between
+            // the points asked for.
+            const bool ask = prefetch && ((done & 8) != 0 || lastLane < 7 || done + 8 == count);
             __m256 sx, sy;
             if (pictureA.sampled) {
                 Position8(pictureA, cornersA, w, sx, sy);
                 _mm256_storeu_ps(ax + k, sx);
                 _mm256_storeu_ps(ay + k, sy);
-                if (prefetch) PrefetchAhead(pictureA, sx, sy, aheadA, lastLane);
+                if (ask) PrefetchAhead(pictureA, sx, sy, aheadA, lastLane);
             }
             if (pictureB.sampled) {
                 Position8(pictureB, cornersB, w, sx, sy);
                 _mm256_storeu_ps(bx + k, sx);
                 _mm256_storeu_ps(by + k, sy);
-                if (prefetch) PrefetchAhead(pictureB, sx, sy, aheadB, lastLane);
+                if (ask) PrefetchAhead(pictureB, sx, sy, aheadB, lastLane);
             }
             if (!Warp) {
                 __m256d blend[2];
