@@ -605,7 +605,12 @@ TAVROLIN_AVX512 void ShadeBatch16(const Context& cx, int y, SpanBatch& batch, ui
     if (pictureB.sampled) PadPositions(bx, by, points);
     const __m512i background = _mm512_set1_epi32(static_cast<int>(cx.background));
     const __m512i threshold = _mm512_set1_epi32(in.options.alphaThreshold);
-    uint32_t* const colours = batch.colours.data();
+    // A batch of one run, the points of spans that touch (most rows), writes its colours straight
+    // into the row, the last vector only its lanes up to the run's end; else the colours are
+    // copied run by run.
+    const bool direct =
+        batch.runCount == 1 && batch.runs[0].at == 0 && batch.runs[0].count == points;
+    uint32_t* const colours = direct ? line + batch.runs[0].left : batch.colours.data();
     for (int k = 0; k < points; k += 16) {
         __m512i result;
         if (Warp) {
@@ -621,8 +626,13 @@ TAVROLIN_AVX512 void ShadeBatch16(const Context& cx, int y, SpanBatch& batch, ui
             const __m512d blend[2] = {_mm512_loadu_pd(blends + k), _mm512_loadu_pd(blends + k + 8)};
             result = MixColours16<Alpha>(a, b, blend, threshold, background);
         }
-        _mm512_storeu_si512(colours + k, result);
+        if (!direct || points - k >= 16)
+            _mm512_storeu_si512(colours + k, result);
+        else
+            _mm512_mask_storeu_epi32(colours + k, static_cast<__mmask16>((1u << (points - k)) - 1),
+                                     result);
     }
+    if (direct) return;
     for (int r = 0; r < batch.runCount; ++r) {
         const SpanBatch::Run& run = batch.runs[static_cast<size_t>(r)];
         CopyColours(line + run.left, colours + run.at, run.count);
