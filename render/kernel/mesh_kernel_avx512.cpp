@@ -313,19 +313,61 @@ TAVROLIN_AVX512 inline void BlendFactors16(const Blend16& c, const Weights16& w,
     blend[1] = BlendFactor8(c, wHi);
 }
 
-// A morph's output colours from the channels of both sides and the blend factors.
+// How near a whole number a mix in float may lie and still be taken for the mix in double: for
+// blend factors within -1..2, A + (B - A) x b in float, with b rounded to float, lies within
+// 1.1e-4 of B x b + A x (1 - b) in double (see the eight-lane sibling's NearWhole).
+constexpr float NearWhole = 1.0f / 4096.0f;
+
+// One channel of sixteen points mixed in float, clamped into 0..255 and truncated: clamping
+// first gives what truncating, then clamping, gives, as the scalar path does.
+TAVROLIN_AVX512 inline __m512i FloatChannel16(__m512 v) {
+    return _mm512_cvttps_epi32(
+        _mm512_min_ps(_mm512_max_ps(v, _mm512_setzero_ps()), _mm512_set1_ps(255.0f)));
+}
+
+// A morph's output colours from the channels of both sides and the blend factors: each channel's
+// mix in float, and in double as the scalar path mixes it where the float may not tell its whole
+// part (for the channel's lanes together; about one channel of sixteen points in fifteen). With
+// the processor's halves of a 512-bit unit each doing the work of a vector, the mix in double
+// throughout took twice the float mix's operations.
 template <bool Alpha>
 TAVROLIN_AVX512 inline __m512i MixColours16(const Channels16& a, const Channels16& b,
                                             const __m512d blend[2], __m512i threshold,
                                             __m512i background) {
-    const __m512d one = _mm512_set1_pd(1.0);
-    const __m512d rest[2] = {_mm512_sub_pd(one, blend[0]), _mm512_sub_pd(one, blend[1])};
+    constexpr int Count = Alpha ? 4 : 3;
+    const __m512 factor = _mm512_castsi512_ps(
+        _mm512_inserti64x4(_mm512_castsi256_si512(_mm256_castps_si256(_mm512_cvtpd_ps(blend[0]))),
+                           _mm256_castps_si256(_mm512_cvtpd_ps(blend[1])), 1));
+    // Ordered comparisons: a factor that is not a number is not usable either.
+    const __mmask16 usable = _mm512_cmp_ps_mask(factor, _mm512_set1_ps(-1.0f), _CMP_GE_OQ) &
+                             _mm512_cmp_ps_mask(factor, _mm512_set1_ps(2.0f), _CMP_LE_OQ);
+    const __m512 near = _mm512_set1_ps(NearWhole);
+    constexpr int Nearest = _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC;
+    __m512i channel[4];
+    bool doubles = false;
+    __m512d rest[2];
+    for (int k = 0; k < Count; ++k) {
+        const __m512 ca = _mm512_cvtepi32_ps(a.c[k]);
+        const __m512 v =
+            _mm512_add_ps(ca, _mm512_mul_ps(_mm512_sub_ps(_mm512_cvtepi32_ps(b.c[k]), ca), factor));
+        const __m512 off = _mm512_abs_ps(_mm512_sub_ps(v, _mm512_roundscale_ps(v, Nearest)));
+        if ((_mm512_cmp_ps_mask(off, near, _CMP_GT_OQ) & usable) == 0xFFFF) {
+            channel[k] = FloatChannel16(v);
+            continue;
+        }
+        if (!doubles) {
+            const __m512d one = _mm512_set1_pd(1.0);
+            rest[0] = _mm512_sub_pd(one, blend[0]);
+            rest[1] = _mm512_sub_pd(one, blend[1]);
+            doubles = true;
+        }
+        channel[k] = MixChannel16(a.c[k], b.c[k], blend, rest);
+    }
     __m512i result = _mm512_or_si512(
-        _mm512_or_si512(_mm512_slli_epi32(MixChannel16(a.c[2], b.c[2], blend, rest), 16),
-                        _mm512_slli_epi32(MixChannel16(a.c[1], b.c[1], blend, rest), 8)),
-        MixChannel16(a.c[0], b.c[0], blend, rest));
+        _mm512_or_si512(_mm512_slli_epi32(channel[2], 16), _mm512_slli_epi32(channel[1], 8)),
+        channel[0]);
     if (Alpha) {
-        const __m512i alpha = MixChannel16(a.c[3], b.c[3], blend, rest);
+        const __m512i alpha = channel[Count - 1];
         const __mmask16 low = _mm512_cmpgt_epi32_mask(threshold, alpha);
         result = _mm512_mask_blend_epi32(low, _mm512_or_si512(result, _mm512_slli_epi32(alpha, 24)),
                                          background);
