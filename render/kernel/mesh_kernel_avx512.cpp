@@ -134,9 +134,10 @@ TAVROLIN_AVX512 inline void ReadPairs(__m512i start, const int* base, int total,
     if (!WindowPairs(start, base, total, left, right)) GatherPairs(start, base, left, right);
 }
 
-// Blue, green, red and alpha (index shift / 8) of sixteen colours, 0..255 in each lane.
+// Blue, green, red and alpha (index shift / 8) of sixteen colours, whole numbers 0..255 in each
+// lane, as floats for the mix.
 struct Channels16 {
-    __m512i c[4];
+    __m512 c[4];
 };
 
 // Sample positions of one side at the weights, clamped into the picture.
@@ -168,7 +169,8 @@ TAVROLIN_AVX512 inline __m512i Sample16(const Picture16& side, __m512 sx, __m512
         const __m512i pixels = _mm512_i32gather_epi32(
             _mm512_add_epi32(_mm512_mullo_epi32(iy, side.width), ix), side.base, 4);
         if (!Packed)
-            for (int k = 0; k < Count; ++k) channels->c[k] = Channel16(pixels, 8 * k);
+            for (int k = 0; k < Count; ++k)
+                channels->c[k] = _mm512_cvtepi32_ps(Channel16(pixels, 8 * k));
         return pixels;
     }
     const __m512 flx = _mm512_roundscale_ps(sx, Down);
@@ -205,11 +207,10 @@ TAVROLIN_AVX512 inline __m512i Sample16(const Picture16& side, __m512 sx, __m512
         const __m512 bottom = _mm512_add_ps(_mm512_mul_ps(c10, fx), _mm512_mul_ps(c00, gx));
         const __m512 v = _mm512_add_ps(_mm512_mul_ps(top, fy), _mm512_mul_ps(bottom, gy));
         // Convex weights of values 0..255 stay within 0..255.99, so no clamp is needed.
-        const __m512i c = _mm512_cvttps_epi32(v);
         if (Packed)
-            result = _mm512_or_si512(result, _mm512_slli_epi32(c, shift));
+            result = _mm512_or_si512(result, _mm512_slli_epi32(_mm512_cvttps_epi32(v), shift));
         else
-            channels->c[k] = c;
+            channels->c[k] = _mm512_roundscale_ps(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
     }
     return result;
 }
@@ -221,7 +222,8 @@ TAVROLIN_AVX512 inline __m512i SideColours16(const Side16& side, const Weights16
     constexpr int Count = Alpha ? 4 : 3;
     if (!side.picture.sampled) {
         if (!Packed)
-            for (int k = 0; k < Count; ++k) channels->c[k] = Channel16(background, 8 * k);
+            for (int k = 0; k < Count; ++k)
+                channels->c[k] = _mm512_cvtepi32_ps(Channel16(background, 8 * k));
         return background;
     }
     __m512 sx, sy;
@@ -268,19 +270,23 @@ TAVROLIN_AVX512 inline __m512d BlendFactor8(const Blend16& c, const __m512d w[3]
     return _mm512_add_pd(b, _mm512_mul_pd(c.meanFade, k));
 }
 
-TAVROLIN_AVX512 inline __m256i Mix8(__m256i a, __m256i bColour, __m512d blend, __m512d rest) {
-    __m512d v = _mm512_add_pd(_mm512_mul_pd(_mm512_cvtepi32_pd(bColour), blend),
-                              _mm512_mul_pd(_mm512_cvtepi32_pd(a), rest));
+TAVROLIN_AVX512 inline __m256i Mix8(__m256 a, __m256 bColour, __m512d blend, __m512d rest) {
+    __m512d v = _mm512_add_pd(_mm512_mul_pd(_mm512_cvtps_pd(bColour), blend),
+                              _mm512_mul_pd(_mm512_cvtps_pd(a), rest));
     v = _mm512_min_pd(_mm512_max_pd(v, _mm512_setzero_pd()), _mm512_set1_pd(255.0));
     return _mm512_cvttpd_epi32(v);
 }
 
-TAVROLIN_AVX512 inline __m512i MixChannel16(__m512i ca, __m512i cb, const __m512d blend[2],
+// The upper eight lanes of v.
+TAVROLIN_AVX512 inline __m256 UpperHalf(__m512 v) {
+    return _mm256_castsi256_ps(_mm512_extracti64x4_epi64(_mm512_castps_si512(v), 1));
+}
+
+TAVROLIN_AVX512 inline __m512i MixChannel16(__m512 ca, __m512 cb, const __m512d blend[2],
                                             const __m512d rest[2]) {
     const __m256i lo =
-        Mix8(_mm512_castsi512_si256(ca), _mm512_castsi512_si256(cb), blend[0], rest[0]);
-    const __m256i hi =
-        Mix8(_mm512_extracti64x4_epi64(ca, 1), _mm512_extracti64x4_epi64(cb, 1), blend[1], rest[1]);
+        Mix8(_mm512_castps512_ps256(ca), _mm512_castps512_ps256(cb), blend[0], rest[0]);
+    const __m256i hi = Mix8(UpperHalf(ca), UpperHalf(cb), blend[1], rest[1]);
     return _mm512_inserti64x4(_mm512_castsi256_si512(lo), hi, 1);
 }
 
@@ -301,8 +307,7 @@ TAVROLIN_AVX512 inline __m512d WidenLow(__m512 v) {
 }
 
 TAVROLIN_AVX512 inline __m512d WidenHigh(__m512 v) {
-    return _mm512_cvtps_pd(
-        _mm256_castsi256_ps(_mm512_extracti64x4_epi64(_mm512_castps_si512(v), 1)));
+    return _mm512_cvtps_pd(UpperHalf(v));
 }
 
 // Blend factors of sixteen points, as two vectors of eight doubles.
@@ -347,9 +352,8 @@ TAVROLIN_AVX512 inline __m512i MixColours16(const Channels16& a, const Channels1
     bool doubles = false;
     __m512d rest[2];
     for (int k = 0; k < Count; ++k) {
-        const __m512 ca = _mm512_cvtepi32_ps(a.c[k]);
         const __m512 v =
-            _mm512_add_ps(ca, _mm512_mul_ps(_mm512_sub_ps(_mm512_cvtepi32_ps(b.c[k]), ca), factor));
+            _mm512_add_ps(a.c[k], _mm512_mul_ps(_mm512_sub_ps(b.c[k], a.c[k]), factor));
         const __m512 off = _mm512_abs_ps(_mm512_sub_ps(v, _mm512_roundscale_ps(v, Nearest)));
         if ((_mm512_cmp_ps_mask(off, near, _CMP_GT_OQ) & usable) == 0xFFFF) {
             channel[k] = FloatChannel16(v);
@@ -492,7 +496,8 @@ TAVROLIN_AVX512 inline __m512i StoredColours16(const Picture16& pic, const float
     constexpr int Count = Alpha ? 4 : 3;
     if (!pic.sampled) {
         if (!Packed)
-            for (int k = 0; k < Count; ++k) channels->c[k] = Channel16(background, 8 * k);
+            for (int k = 0; k < Count; ++k)
+                channels->c[k] = _mm512_cvtepi32_ps(Channel16(background, 8 * k));
         return background;
     }
     return Sample16<Alpha, Bilinear, Packed>(pic, _mm512_loadu_ps(sx), _mm512_loadu_ps(sy),
