@@ -3,7 +3,7 @@
 # - the 1080p bilinear morph frame on one thread at every vector width the processor has (eight
 #   lanes forced too where sixteen would be chosen, as processors without sixteen-lane vectors
 #   draw), against OpenCV warping both pictures with warpAffine and blending them with
-#   addWeighted (the floor of any warp and blend);
+#   addWeighted into pictures made once (the floor of any warp and blend);
 # - the frame with 10,096 dots over the frame with 106 dots, on one thread and on every core,
 #   and on one thread with eight-lane vectors (as processors without sixteen-lane ones draw),
 #   against the same growth of OpenCV's remap of both pictures along the same meshes;
@@ -150,10 +150,15 @@ def frame(folder):
     toA = np.linalg.lstsq(frameAt, p[:, 2:4], rcond=None)[0].T
     toB = np.linalg.lstsq(frameAt, p[:, 4:6], rcond=None)[0].T
     flags = cv2.INTER_LINEAR | cv2.WARP_INVERSE_MAP
+    # Written into pictures made once, as a program drawing frame after frame would: made anew on
+    # every call, their pages cost more than the warp itself where the system makes new pages
+    # dear (some virtual machines), and the ratio would flatter us.
+    wa, wb, out = (np.empty_like(a) for _ in range(3))
     def work():
-        wa = cv2.warpAffine(a, toA, (width, height), flags=flags)
-        wb = cv2.warpAffine(b, toB, (width, height), flags=flags)
-        return cv2.addWeighted(wa, 1 - t, wb, t, 0)
+        cv2.warpAffine(a, toA, (width, height), dst=wa, flags=flags)
+        cv2.warpAffine(b, toB, (width, height), dst=wb, flags=flags)
+        cv2.addWeighted(wa, 1 - t, wb, t, 0, dst=out)
+        return out
     print(f"{statistics.median(timed(work, 25)):.3f}")
 
 def maps(width, height, p, tri):

@@ -42,7 +42,8 @@ struct Picture8 {
     const int* base;
     int columns;  // the picture's width
     // The last row a window of three rows may start on, reading up to 17 pixels past a pair's
-    // start on the third and staying within the picture; -1 for pictures under 16 pixels wide.
+    // start (the last column at most) on the third and staying within the picture; -1 for
+    // pictures under 16 pixels wide.
     int windowTop;
 };
 
@@ -162,16 +163,33 @@ TAVROLIN_AVX2_INLINE __m256i EndsMin(__m256i v) {
                             _mm256_permutevar8x32_epi32(v, _mm256_set1_epi32(7)));
 }
 
-// The pairs starting at columns pairX of rows iy and iy1 = min(iy + 1, last row). Where the
-// eight points lie on one row of the picture or two neighbouring ones, within 16 columns (a
-// triangle drawn near its picture's own scale, turned a little), they are read as rows of
-// neighbouring pixels and picked into place: on processors of eight-lane vectors a gather costs
-// several times as much. Else, and in the picture's last rows, gathered.
-TAVROLIN_AVX2_INLINE void ReadQuads(const Picture8& pic, __m256i pairX, __m256i iy, Quads8& q) {
-    // The positions run along a straight line, so the first or the last lane lies leftmost and
-    // topmost; every lane is checked against them.
-    const __m256i first = EndsMin(pairX), top = EndsMin(iy);
-    const __m256i offset = _mm256_sub_epi32(pairX, first);
+// The pairs starting at columns ix of rows iy and iy1 = min(iy + 1, last row), where a pair of the
+// last column has that column's pixel on its left. Where the eight points lie on one row of the
+// picture or two neighbouring ones, within 16 columns (a triangle drawn near its picture's own
+// scale, turned a little), they are read as rows of neighbouring pixels and picked into place: on
+// processors of eight-lane vectors a gather costs several times as much. There a pair of the last
+// column reads the first pixel of the next row on its right, which its weight of 0 leaves out
+// (the position was clamped, so fx is 0), and the rows below lie in the picture (see
+// windowTop), so iy1 is iy + 1. Else, and in the picture's last rows, gathered.
+TAVROLIN_AVX2_INLINE void ReadQuads(const Picture8& pic, __m256i ix, __m256i iy, Quads8& q) {
+    // Most often all eight lie on the first lane's row, within 8 columns to its right (a picture
+    // drawn at its own scale, not turned): told apart from the first lane alone, as one row.
+    const __m256i firstLane = _mm256_broadcastd_epi32(_mm256_castsi256_si128(ix));
+    const __m256i topLane = _mm256_broadcastd_epi32(_mm256_castsi256_si128(iy));
+    const __m256i along = _mm256_sub_epi32(ix, firstLane);
+    // Columns 0..7 to the right, and no row but the first: any other bit set tells otherwise (a
+    // window's picture, 16 pixels wide or more, has under 2^27 rows, so no row is shifted out).
+    const __m256i flat =
+        _mm256_or_si256(along, _mm256_slli_epi32(_mm256_sub_epi32(iy, topLane), 3));
+    const int firstRow = _mm256_cvtsi256_si32(iy);
+    if (_mm256_testz_si256(flat, _mm256_set1_epi32(~7)) && firstRow <= pic.windowTop) {
+        WindowQuads<false, false>(pic, firstRow, _mm256_cvtsi256_si32(ix), along, along, along, q);
+        return;
+    }
+    // Else the positions run along a straight line, so the first or the last lane lies leftmost
+    // and topmost; every lane is checked against them.
+    const __m256i first = EndsMin(ix), top = EndsMin(iy);
+    const __m256i offset = _mm256_sub_epi32(ix, first);
     const __m256i lower = _mm256_sub_epi32(iy, top);
     // Offsets 0..15 and rows 0..1 below the top in every lane (unsigned: none below either).
     const __m256i beyond =
@@ -194,10 +212,16 @@ TAVROLIN_AVX2_INLINE void ReadQuads(const Picture8& pic, __m256i pairX, __m256i 
         }
         return;
     }
+    // A pair is read as one 64-bit gather; in the last column it starts one to the left, and its
+    // right pixel is both of the pair, as the scalar formula reads them.
+    const __m256i pairX = _mm256_min_epi32(ix, pic.pairColumn);
     const __m256i iy1 = _mm256_min_epi32(_mm256_add_epi32(iy, _mm256_set1_epi32(1)), pic.lastRow);
     GatherPairs(_mm256_add_epi32(_mm256_mullo_epi32(iy, pic.width), pairX), pic.base, q.p00, q.p10);
     GatherPairs(_mm256_add_epi32(_mm256_mullo_epi32(iy1, pic.width), pairX), pic.base, q.p01,
                 q.p11);
+    const __m256i lastColumn = _mm256_cmpeq_epi32(ix, pic.lastColumn);
+    q.p00 = _mm256_blendv_epi8(q.p00, q.p10, lastColumn);
+    q.p01 = _mm256_blendv_epi8(q.p01, q.p11, lastColumn);
 }
 
 // Blue, green, red and alpha (index shift / 8) of eight colours, whole numbers 0..255 in each
@@ -248,15 +272,11 @@ TAVROLIN_AVX2_INLINE __m256i Sample8(const Picture8& side, __m256 sx, __m256 sy,
     const __m256i ix = _mm256_cvttps_epi32(flx);
     const __m256i iy = _mm256_cvttps_epi32(fly);
     // At the last column fx is 0 and at the last row fy is 0 (the position was clamped), so
-    // reading the edge pixel twice gives exactly the one-sided formulas. A pixel and its right
-    // neighbour are read as one pair; in the last column the pair starts one to the left and
-    // its right pixel is both c00 and c10, as the scalar formula reads them.
-    const __m256i lastColumn = _mm256_cmpeq_epi32(ix, side.lastColumn);
+    // the full formula over the edge pixel gives exactly the one-sided ones: the pixel past the
+    // edge is weighted by 0, and the edge pixel by 1.
     Quads8 q;
-    ReadQuads(side, _mm256_min_epi32(ix, side.pairColumn), iy, q);
-    const __m256i p00 = _mm256_blendv_epi8(q.p00, q.p10, lastColumn);
-    const __m256i p01 = _mm256_blendv_epi8(q.p01, q.p11, lastColumn);
-    const __m256i p10 = q.p10, p11 = q.p11;
+    ReadQuads(side, ix, iy, q);
+    const __m256i p00 = q.p00, p01 = q.p01, p10 = q.p10, p11 = q.p11;
     __m256i result = _mm256_setzero_si256();
     for (int k = 0; k < Count; ++k) {
         const int shift = 8 * k;
@@ -400,15 +420,27 @@ TAVROLIN_AVX2_INLINE __m256i MixColours8(const Channels8& a, const Channels8& b,
                                         _mm256_cmp_ps(factor, _mm256_set1_ps(2.0f), _CMP_LE_OQ));
     const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
     const __m256 near = _mm256_set1_ps(NearWhole);
+    __m256 v[4], off[4];
+    for (int k = 0; k < Count; ++k) {
+        v[k] = _mm256_add_ps(a.c[k], _mm256_mul_ps(_mm256_sub_ps(b.c[k], a.c[k]), factor));
+        off[k] = _mm256_and_ps(_mm256_sub_ps(v[k], _mm256_round_ps(v[k], _MM_FROUND_TO_NEAREST_INT |
+                                                                             _MM_FROUND_NO_EXC)),
+                               magnitude);
+    }
+    // One test for every channel, the nearest to a whole number; only where it fails are the
+    // channels told apart.
+    __m256 nearest = off[0];
+    for (int k = 1; k < Count; ++k) nearest = _mm256_min_ps(nearest, off[k]);
+    const bool allSure =
+        _mm256_movemask_ps(_mm256_and_ps(_mm256_cmp_ps(nearest, near, _CMP_GT_OQ), usable)) == 0xFF;
     __m256i channel[4] = {};
     for (int k = 0; k < Count; ++k) {
-        const __m256 v =
-            _mm256_add_ps(a.c[k], _mm256_mul_ps(_mm256_sub_ps(b.c[k], a.c[k]), factor));
-        const __m256 off = _mm256_and_ps(
-            _mm256_sub_ps(v, _mm256_round_ps(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC)),
-            magnitude);
-        const __m256 sure = _mm256_and_ps(_mm256_cmp_ps(off, near, _CMP_GT_OQ), usable);
-        channel[k] = _mm256_movemask_ps(sure) == 0xFF ? _mm256_cvttps_epi32(v)
+        if (allSure) {
+            channel[k] = _mm256_cvttps_epi32(v[k]);
+            continue;
+        }
+        const __m256 sure = _mm256_and_ps(_mm256_cmp_ps(off[k], near, _CMP_GT_OQ), usable);
+        channel[k] = _mm256_movemask_ps(sure) == 0xFF ? _mm256_cvttps_epi32(v[k])
                                                       : ExactMix(a.c[k], b.c[k], blend);
     }
     // Packed with saturation: the float mixes, which were not clamped, come into 0..255 as the
@@ -482,10 +514,11 @@ TAVROLIN_AVX2 int ShadeRow(const Context& cx, const Triangle& tri, float q0, flo
     return count;
 }
 
-// Asks the cache for the pixels that lanes 0, `last` / 2 and `last` will read PrefetchRowsAhead
-// rows further down, as the sixteen-lane sibling does: both rows of their pairs at the
-// positions moved by `ahead` (the change in x and y over those rows) and clamped into the
-// picture. Only a hint: nothing is read.
+// Asks the cache for the pixels that lanes 0 and `last` will read PrefetchRowsAhead rows further
+// down, as the sixteen-lane sibling does: both rows of their pairs at the positions moved by
+// `ahead` (the change in x and y over those rows) and clamped into the picture. The lanes between
+// read the same lines or the ones between, and the next vector's first lane those after: asking
+// for the middle lane's too drew the frame slower. Only a hint: nothing is read.
 TAVROLIN_AVX2_INLINE void PrefetchAhead(const Picture8& pic, __m256 sx, __m256 sy,
                                         const __m256 ahead[2], int last) {
     const __m256 x =
@@ -499,7 +532,7 @@ TAVROLIN_AVX2_INLINE void PrefetchAhead(const Picture8& pic, __m256 sx, __m256 s
     alignas(32) int tops[8], bottoms[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(tops), top);
     _mm256_store_si256(reinterpret_cast<__m256i*>(bottoms), bottom);
-    for (const int lane : {0, last / 2, last}) {
+    for (const int lane : {0, last}) {
         _mm_prefetch(reinterpret_cast<const char*>(pic.base + tops[lane]), _MM_HINT_T0);
         _mm_prefetch(reinterpret_cast<const char*>(pic.base + bottoms[lane]), _MM_HINT_T0);
     }
@@ -570,20 +603,21 @@ TAVROLIN_AVX2 void ShadeBatch8(const Context& cx, int y, SpanBatch& batch, uint3
             const Weights w = WeightsAt(q, X, x);
             const int k = at + done;
             const int lastLane = std::min(7, count - done - 1);
-            // Every vector asks ahead: leaving out a span's short last vector, as the sixteen-lane
-            // sibling does, was measured no faster here.
+            // Every other vector asks ahead, and a span's last: the lanes between lie between
+            // the points asked for.
+            const bool ask = prefetch && ((done & 8) != 0 || lastLane < 7 || done + 8 == count);
             __m256 sx, sy;
             if (pictureA.sampled) {
                 Position8(pictureA, cornersA, w, sx, sy);
                 _mm256_storeu_ps(ax + k, sx);
                 _mm256_storeu_ps(ay + k, sy);
-                if (prefetch) PrefetchAhead(pictureA, sx, sy, aheadA, lastLane);
+                if (ask) PrefetchAhead(pictureA, sx, sy, aheadA, lastLane);
             }
             if (pictureB.sampled) {
                 Position8(pictureB, cornersB, w, sx, sy);
                 _mm256_storeu_ps(bx + k, sx);
                 _mm256_storeu_ps(by + k, sy);
-                if (prefetch) PrefetchAhead(pictureB, sx, sy, aheadB, lastLane);
+                if (ask) PrefetchAhead(pictureB, sx, sy, aheadB, lastLane);
             }
             if (!Warp) {
                 __m256d blend[2];
@@ -598,7 +632,12 @@ TAVROLIN_AVX2 void ShadeBatch8(const Context& cx, int y, SpanBatch& batch, uint3
     if (pictureB.sampled) PadPositions(bx, by, points);
     const __m256i background = _mm256_set1_epi32(static_cast<int>(cx.background));
     const __m256i threshold = _mm256_set1_epi32(in.options.alphaThreshold);
-    uint32_t* const colours = batch.colours.data();
+    // A batch of one run, the points of spans that touch (most rows), writes its colours straight
+    // into the row, the last vector only its lanes up to the run's end; else the colours are
+    // copied run by run.
+    const bool direct =
+        batch.runCount == 1 && batch.runs[0].at == 0 && batch.runs[0].count == points;
+    uint32_t* const colours = direct ? line + batch.runs[0].left : batch.colours.data();
     for (int k = 0; k < points; k += 8) {
         __m256i result;
         if (Warp) {
@@ -614,8 +653,14 @@ TAVROLIN_AVX2 void ShadeBatch8(const Context& cx, int y, SpanBatch& batch, uint3
             const __m256d blend[2] = {_mm256_loadu_pd(blends + k), _mm256_loadu_pd(blends + k + 4)};
             result = MixColours8<Alpha>(a, b, blend, threshold, background);
         }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(colours + k), result);
+        if (!direct || points - k >= 8) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(colours + k), result);
+        } else {
+            const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(points - k), lanes);
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(colours + k), keep, result);
+        }
     }
+    if (direct) return;
     for (int r = 0; r < batch.runCount; ++r) {
         const SpanBatch::Run& run = batch.runs[static_cast<size_t>(r)];
         std::copy_n(colours + run.at, run.count, line + run.left);

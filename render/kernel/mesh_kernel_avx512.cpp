@@ -134,9 +134,10 @@ TAVROLIN_AVX512 inline void ReadPairs(__m512i start, const int* base, int total,
     if (!WindowPairs(start, base, total, left, right)) GatherPairs(start, base, left, right);
 }
 
-// Blue, green, red and alpha (index shift / 8) of sixteen colours, 0..255 in each lane.
+// Blue, green, red and alpha (index shift / 8) of sixteen colours, whole numbers 0..255 in each
+// lane, as floats for the mix.
 struct Channels16 {
-    __m512i c[4];
+    __m512 c[4];
 };
 
 // Sample positions of one side at the weights, clamped into the picture.
@@ -168,7 +169,8 @@ TAVROLIN_AVX512 inline __m512i Sample16(const Picture16& side, __m512 sx, __m512
         const __m512i pixels = _mm512_i32gather_epi32(
             _mm512_add_epi32(_mm512_mullo_epi32(iy, side.width), ix), side.base, 4);
         if (!Packed)
-            for (int k = 0; k < Count; ++k) channels->c[k] = Channel16(pixels, 8 * k);
+            for (int k = 0; k < Count; ++k)
+                channels->c[k] = _mm512_cvtepi32_ps(Channel16(pixels, 8 * k));
         return pixels;
     }
     const __m512 flx = _mm512_roundscale_ps(sx, Down);
@@ -205,11 +207,10 @@ TAVROLIN_AVX512 inline __m512i Sample16(const Picture16& side, __m512 sx, __m512
         const __m512 bottom = _mm512_add_ps(_mm512_mul_ps(c10, fx), _mm512_mul_ps(c00, gx));
         const __m512 v = _mm512_add_ps(_mm512_mul_ps(top, fy), _mm512_mul_ps(bottom, gy));
         // Convex weights of values 0..255 stay within 0..255.99, so no clamp is needed.
-        const __m512i c = _mm512_cvttps_epi32(v);
         if (Packed)
-            result = _mm512_or_si512(result, _mm512_slli_epi32(c, shift));
+            result = _mm512_or_si512(result, _mm512_slli_epi32(_mm512_cvttps_epi32(v), shift));
         else
-            channels->c[k] = c;
+            channels->c[k] = _mm512_roundscale_ps(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
     }
     return result;
 }
@@ -221,7 +222,8 @@ TAVROLIN_AVX512 inline __m512i SideColours16(const Side16& side, const Weights16
     constexpr int Count = Alpha ? 4 : 3;
     if (!side.picture.sampled) {
         if (!Packed)
-            for (int k = 0; k < Count; ++k) channels->c[k] = Channel16(background, 8 * k);
+            for (int k = 0; k < Count; ++k)
+                channels->c[k] = _mm512_cvtepi32_ps(Channel16(background, 8 * k));
         return background;
     }
     __m512 sx, sy;
@@ -268,19 +270,23 @@ TAVROLIN_AVX512 inline __m512d BlendFactor8(const Blend16& c, const __m512d w[3]
     return _mm512_add_pd(b, _mm512_mul_pd(c.meanFade, k));
 }
 
-TAVROLIN_AVX512 inline __m256i Mix8(__m256i a, __m256i bColour, __m512d blend, __m512d rest) {
-    __m512d v = _mm512_add_pd(_mm512_mul_pd(_mm512_cvtepi32_pd(bColour), blend),
-                              _mm512_mul_pd(_mm512_cvtepi32_pd(a), rest));
+TAVROLIN_AVX512 inline __m256i Mix8(__m256 a, __m256 bColour, __m512d blend, __m512d rest) {
+    __m512d v = _mm512_add_pd(_mm512_mul_pd(_mm512_cvtps_pd(bColour), blend),
+                              _mm512_mul_pd(_mm512_cvtps_pd(a), rest));
     v = _mm512_min_pd(_mm512_max_pd(v, _mm512_setzero_pd()), _mm512_set1_pd(255.0));
     return _mm512_cvttpd_epi32(v);
 }
 
-TAVROLIN_AVX512 inline __m512i MixChannel16(__m512i ca, __m512i cb, const __m512d blend[2],
+// The upper eight lanes of v.
+TAVROLIN_AVX512 inline __m256 UpperHalf(__m512 v) {
+    return _mm256_castsi256_ps(_mm512_extracti64x4_epi64(_mm512_castps_si512(v), 1));
+}
+
+TAVROLIN_AVX512 inline __m512i MixChannel16(__m512 ca, __m512 cb, const __m512d blend[2],
                                             const __m512d rest[2]) {
     const __m256i lo =
-        Mix8(_mm512_castsi512_si256(ca), _mm512_castsi512_si256(cb), blend[0], rest[0]);
-    const __m256i hi =
-        Mix8(_mm512_extracti64x4_epi64(ca, 1), _mm512_extracti64x4_epi64(cb, 1), blend[1], rest[1]);
+        Mix8(_mm512_castps512_ps256(ca), _mm512_castps512_ps256(cb), blend[0], rest[0]);
+    const __m256i hi = Mix8(UpperHalf(ca), UpperHalf(cb), blend[1], rest[1]);
     return _mm512_inserti64x4(_mm512_castsi256_si512(lo), hi, 1);
 }
 
@@ -301,8 +307,7 @@ TAVROLIN_AVX512 inline __m512d WidenLow(__m512 v) {
 }
 
 TAVROLIN_AVX512 inline __m512d WidenHigh(__m512 v) {
-    return _mm512_cvtps_pd(
-        _mm256_castsi256_ps(_mm512_extracti64x4_epi64(_mm512_castps_si512(v), 1)));
+    return _mm512_cvtps_pd(UpperHalf(v));
 }
 
 // Blend factors of sixteen points, as two vectors of eight doubles.
@@ -313,19 +318,60 @@ TAVROLIN_AVX512 inline void BlendFactors16(const Blend16& c, const Weights16& w,
     blend[1] = BlendFactor8(c, wHi);
 }
 
-// A morph's output colours from the channels of both sides and the blend factors.
+// How near a whole number a mix in float may lie and still be taken for the mix in double: for
+// blend factors within -1..2, A + (B - A) x b in float, with b rounded to float, lies within
+// 1.1e-4 of B x b + A x (1 - b) in double (see the eight-lane sibling's NearWhole).
+constexpr float NearWhole = 1.0f / 4096.0f;
+
+// One channel of sixteen points mixed in float, clamped into 0..255 and truncated: clamping
+// first gives what truncating, then clamping, gives, as the scalar path does.
+TAVROLIN_AVX512 inline __m512i FloatChannel16(__m512 v) {
+    return _mm512_cvttps_epi32(
+        _mm512_min_ps(_mm512_max_ps(v, _mm512_setzero_ps()), _mm512_set1_ps(255.0f)));
+}
+
+// A morph's output colours from the channels of both sides and the blend factors: each channel's
+// mix in float, and in double as the scalar path mixes it where the float may not tell its whole
+// part (for the channel's lanes together; about one channel of sixteen points in fifteen). With
+// the processor's halves of a 512-bit unit each doing the work of a vector, the mix in double
+// throughout took twice the float mix's operations.
 template <bool Alpha>
 TAVROLIN_AVX512 inline __m512i MixColours16(const Channels16& a, const Channels16& b,
                                             const __m512d blend[2], __m512i threshold,
                                             __m512i background) {
-    const __m512d one = _mm512_set1_pd(1.0);
-    const __m512d rest[2] = {_mm512_sub_pd(one, blend[0]), _mm512_sub_pd(one, blend[1])};
+    constexpr int Count = Alpha ? 4 : 3;
+    const __m512 factor = _mm512_castsi512_ps(
+        _mm512_inserti64x4(_mm512_castsi256_si512(_mm256_castps_si256(_mm512_cvtpd_ps(blend[0]))),
+                           _mm256_castps_si256(_mm512_cvtpd_ps(blend[1])), 1));
+    // Ordered comparisons: a factor that is not a number is not usable either.
+    const __mmask16 usable = _mm512_cmp_ps_mask(factor, _mm512_set1_ps(-1.0f), _CMP_GE_OQ) &
+                             _mm512_cmp_ps_mask(factor, _mm512_set1_ps(2.0f), _CMP_LE_OQ);
+    const __m512 near = _mm512_set1_ps(NearWhole);
+    constexpr int Nearest = _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC;
+    __m512i channel[4];
+    bool doubles = false;
+    __m512d rest[2];
+    for (int k = 0; k < Count; ++k) {
+        const __m512 v =
+            _mm512_add_ps(a.c[k], _mm512_mul_ps(_mm512_sub_ps(b.c[k], a.c[k]), factor));
+        const __m512 off = _mm512_abs_ps(_mm512_sub_ps(v, _mm512_roundscale_ps(v, Nearest)));
+        if ((_mm512_cmp_ps_mask(off, near, _CMP_GT_OQ) & usable) == 0xFFFF) {
+            channel[k] = FloatChannel16(v);
+            continue;
+        }
+        if (!doubles) {
+            const __m512d one = _mm512_set1_pd(1.0);
+            rest[0] = _mm512_sub_pd(one, blend[0]);
+            rest[1] = _mm512_sub_pd(one, blend[1]);
+            doubles = true;
+        }
+        channel[k] = MixChannel16(a.c[k], b.c[k], blend, rest);
+    }
     __m512i result = _mm512_or_si512(
-        _mm512_or_si512(_mm512_slli_epi32(MixChannel16(a.c[2], b.c[2], blend, rest), 16),
-                        _mm512_slli_epi32(MixChannel16(a.c[1], b.c[1], blend, rest), 8)),
-        MixChannel16(a.c[0], b.c[0], blend, rest));
+        _mm512_or_si512(_mm512_slli_epi32(channel[2], 16), _mm512_slli_epi32(channel[1], 8)),
+        channel[0]);
     if (Alpha) {
-        const __m512i alpha = MixChannel16(a.c[3], b.c[3], blend, rest);
+        const __m512i alpha = channel[Count - 1];
         const __mmask16 low = _mm512_cmpgt_epi32_mask(threshold, alpha);
         result = _mm512_mask_blend_epi32(low, _mm512_or_si512(result, _mm512_slli_epi32(alpha, 24)),
                                          background);
@@ -450,7 +496,8 @@ TAVROLIN_AVX512 inline __m512i StoredColours16(const Picture16& pic, const float
     constexpr int Count = Alpha ? 4 : 3;
     if (!pic.sampled) {
         if (!Packed)
-            for (int k = 0; k < Count; ++k) channels->c[k] = Channel16(background, 8 * k);
+            for (int k = 0; k < Count; ++k)
+                channels->c[k] = _mm512_cvtepi32_ps(Channel16(background, 8 * k));
         return background;
     }
     return Sample16<Alpha, Bilinear, Packed>(pic, _mm512_loadu_ps(sx), _mm512_loadu_ps(sy),
@@ -605,7 +652,12 @@ TAVROLIN_AVX512 void ShadeBatch16(const Context& cx, int y, SpanBatch& batch, ui
     if (pictureB.sampled) PadPositions(bx, by, points);
     const __m512i background = _mm512_set1_epi32(static_cast<int>(cx.background));
     const __m512i threshold = _mm512_set1_epi32(in.options.alphaThreshold);
-    uint32_t* const colours = batch.colours.data();
+    // A batch of one run, the points of spans that touch (most rows), writes its colours straight
+    // into the row, the last vector only its lanes up to the run's end; else the colours are
+    // copied run by run.
+    const bool direct =
+        batch.runCount == 1 && batch.runs[0].at == 0 && batch.runs[0].count == points;
+    uint32_t* const colours = direct ? line + batch.runs[0].left : batch.colours.data();
     for (int k = 0; k < points; k += 16) {
         __m512i result;
         if (Warp) {
@@ -621,8 +673,13 @@ TAVROLIN_AVX512 void ShadeBatch16(const Context& cx, int y, SpanBatch& batch, ui
             const __m512d blend[2] = {_mm512_loadu_pd(blends + k), _mm512_loadu_pd(blends + k + 8)};
             result = MixColours16<Alpha>(a, b, blend, threshold, background);
         }
-        _mm512_storeu_si512(colours + k, result);
+        if (!direct || points - k >= 16)
+            _mm512_storeu_si512(colours + k, result);
+        else
+            _mm512_mask_storeu_epi32(colours + k, static_cast<__mmask16>((1u << (points - k)) - 1),
+                                     result);
     }
+    if (direct) return;
     for (int r = 0; r < batch.runCount; ++r) {
         const SpanBatch::Run& run = batch.runs[static_cast<size_t>(r)];
         CopyColours(line + run.left, colours + run.at, run.count);

@@ -528,6 +528,47 @@ TEST(MeshKernelTest, NarrowPicturesAndFilledClipsMatchTheReference) {
     }
 }
 
+// Pictures 16 and 17 pixels wide (the narrowest whose points the vector siblings read as rows of
+// neighbouring pixels) and a few rows high, drawn a little larger than their own scale, so that
+// the points at the frame's edges are clamped onto the pictures' last column and row: the pixels
+// right of and below those are read with a weight of 0, and must lie in the picture (the
+// sanitizer run checks the reads). Every path gives the reference bytes.
+TEST(MeshKernelTest, PicturesReadUpToTheirLastColumnAndRowMatchTheReference) {
+    std::mt19937 rng(16);
+    for (const auto& [w, h] :
+         {std::pair{16, 4}, std::pair{16, 7}, std::pair{17, 5}, std::pair{31, 9}}) {
+        const Picture a = RandomPicture(rng, w, h);
+        const Picture b = RandomPicture(rng, w, h);
+        Mesh mesh = CornerMesh(w, h);
+        // Sources half a pixel past the pictures' edges.
+        for (std::vector<float>* source : {&mesh.sourceA, &mesh.sourceB})
+            for (size_t i = 0; i < source->size(); ++i) {
+                const float last = static_cast<float>(i % 2 == 0 ? w - 1 : h - 1);
+                float& v = (*source)[i];
+                v = v == 0.0f ? -0.5f : last + 0.5f;
+            }
+        mesh.fades = {};
+        for (int variant = 0; variant < 8; ++variant) {
+            Frame reference(w, h, 0x01020304);
+            MeshKernelInput in = MakeInput(reference, mesh, a, b);
+            SetVariant(in.options, variant);
+            in.options.fillClip = true;
+            in.options.alphaThreshold = 90;
+            in.t = 0.35;
+            RasteriseMeshReference(in);
+            for (int width : {8, 16, 0}) {
+                Frame fast(w, h, 0x01020304);
+                in.buffer = fast.pixels.data();
+                in.options.simdWidth = width;
+                in.options.threads = 1;
+                RasteriseMesh(in);
+                EXPECT_EQ(fast.pixels, reference.pixels)
+                    << w << "x" << h << " variant " << variant << " lanes " << width;
+            }
+        }
+    }
+}
+
 // Two frames drawn at once (the two render slots): one uses the kept helper threads, the
 // other starts its own; both give the reference bytes.
 TEST(MeshKernelTest, FramesDrawnAtOnceMatchTheReference) {
