@@ -491,8 +491,9 @@ alignas(32) constexpr int AskLanes[8][8] = {{0, 0}, {0, 1}, {0, 2}, {0, 3},
 // further down: both rows of their pairs at the positions moved by `ahead` (x, x, y, y: the
 // change over those rows) and clamped into the picture (`max` as x, x, y, y). The lanes between
 // and those of the next vector read the same lines or the ones between. The two lanes are worked
-// out in a quarter of a vector and taken from the register: stored and read back, three lanes'
-// addresses took a tenth of the first pass. Only a hint: nothing is read.
+// out in a quarter of a vector and taken from the register: three lanes' addresses, worked out in
+// a whole vector, stored and read back, drew 7 to 9 % of the batch's time in a profile. Only a
+// hint: nothing is read.
 TAVROLIN_AVX2_INLINE void PrefetchAhead(const Picture8& pic, __m256 sx, __m256 sy, __m128 ahead,
                                         __m128 max, int last) {
     const __m256i pick = _mm256_load_si256(reinterpret_cast<const __m256i*>(AskLanes[last]));
