@@ -514,28 +514,44 @@ TAVROLIN_AVX2 int ShadeRow(const Context& cx, const Triangle& tri, float q0, flo
     return count;
 }
 
-// Asks the cache for the pixels that lanes 0 and `last` will read PrefetchRowsAhead rows further
-// down, as the sixteen-lane sibling does: both rows of their pairs at the positions moved by
-// `ahead` (the change in x and y over those rows) and clamped into the picture. The lanes between
-// read the same lines or the ones between, and the next vector's first lane those after: asking
-// for the middle lane's too drew the frame slower. Only a hint: nothing is read.
-TAVROLIN_AVX2_INLINE void PrefetchAhead(const Picture8& pic, __m256 sx, __m256 sy,
-                                        const __m256 ahead[2], int last) {
-    const __m256 x =
-        _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(sx, ahead[0]), _mm256_setzero_ps()), pic.maxX);
-    const __m256 y =
-        _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(sy, ahead[1]), _mm256_setzero_ps()), pic.maxY);
-    const __m256i iy = _mm256_cvttps_epi32(y);
-    const __m256i top = _mm256_add_epi32(_mm256_mullo_epi32(iy, pic.width), _mm256_cvttps_epi32(x));
-    const __m256i bottom =
-        _mm256_add_epi32(top, _mm256_and_si256(_mm256_cmpgt_epi32(pic.lastRow, iy), pic.width));
-    alignas(32) int tops[8], bottoms[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(tops), top);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(bottoms), bottom);
-    for (const int lane : {0, last}) {
-        _mm_prefetch(reinterpret_cast<const char*>(pic.base + tops[lane]), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char*>(pic.base + bottoms[lane]), _MM_HINT_T0);
-    }
+// For a vector's last lane `last`: lanes 0 and `last`, the lanes whose pixels are asked for
+// ahead. The lanes between read the same lines or the ones between, and the next vector's first
+// lane those after: asking for the middle lane's too drew the frame slower.
+alignas(32) constexpr int AskLanes[8][8] = {{0, 0}, {0, 1}, {0, 2}, {0, 3},
+                                            {0, 4}, {0, 5}, {0, 6}, {0, 7}};
+
+// Asks the cache for the pixels that two lanes (AskLanes) will read PrefetchRowsAhead rows
+// further down: both rows of their pairs at the positions moved by `ahead` (x, x, y, y: the
+// change over those rows) and clamped into the picture (`max` as x, x, y, y). The lanes between
+// and those of the next vector read the same lines or the ones between. The two lanes are worked
+// out in a quarter of a vector and taken from the register: three lanes' addresses, worked out in
+// a whole vector, stored and read back, drew 7 to 9 % of the batch's time in a profile. Only a
+// hint: nothing is read.
+TAVROLIN_AVX2_INLINE void PrefetchAhead(const Picture8& pic, __m256 sx, __m256 sy, __m128 ahead,
+                                        __m128 max, int last) {
+    const __m256i pick = _mm256_load_si256(reinterpret_cast<const __m256i*>(AskLanes[last]));
+    // x of both lanes, then y of both.
+    const __m128 xy = _mm_movelh_ps(_mm256_castps256_ps128(_mm256_permutevar8x32_ps(sx, pick)),
+                                    _mm256_castps256_ps128(_mm256_permutevar8x32_ps(sy, pick)));
+    const __m128i at =
+        _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_add_ps(xy, ahead), _mm_setzero_ps()), max));
+    const __m128i iy = _mm_shuffle_epi32(at, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m128i width = _mm256_castsi256_si128(pic.width);
+    const __m128i top = _mm_add_epi32(_mm_mullo_epi32(iy, width), at);
+    const __m128i below = _mm_cmpgt_epi32(_mm256_castsi256_si128(pic.lastRow), iy);
+    const __m128i bottom = _mm_add_epi32(top, _mm_and_si128(below, width));
+    // Written out: through a lambda, which carries no target, GCC dropped the prefetches.
+    const int* const base = pic.base;
+    _mm_prefetch(reinterpret_cast<const char*>(base + _mm_cvtsi128_si32(top)), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(base + _mm_cvtsi128_si32(bottom)), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(base + _mm_extract_epi32(top, 1)), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(base + _mm_extract_epi32(bottom, 1)), _MM_HINT_T0);
+}
+
+// The largest positions in a picture as PrefetchAhead takes them: x, x, y, y.
+TAVROLIN_AVX2_INLINE __m128 AskMax(const KernelPicture& pic) {
+    const float maxX = static_cast<float>(pic.width - 1), maxY = static_cast<float>(pic.height - 1);
+    return _mm_setr_ps(maxX, maxX, maxY, maxY);
 }
 
 // Positions for the lanes from `at` on, which the second pass's last vector may reach past
@@ -576,6 +592,7 @@ TAVROLIN_AVX2 void ShadeBatch8(const Context& cx, int y, SpanBatch& batch, uint3
     double* const blends = batch.blends.data();
     const bool prefetch = batch.prefetch;
     const __m256i lanes = LaneIndices();
+    const __m128 askMaxA = AskMax(in.pictureA), askMaxB = AskMax(in.pictureB);
     const SpanBatch::Entry* const spans = batch.spans.data();
     for (int s = 0, used = batch.used; s < used; ++s) {
         // Copied: the stores below may alias the entry, which would be read again after each.
@@ -592,10 +609,10 @@ TAVROLIN_AVX2 void ShadeBatch8(const Context& cx, int y, SpanBatch& batch, uint3
         Blend8 blendConstants;
         if (!Warp) blendConstants = PrepareBlend(tri, in.t);
         constexpr float Rows = static_cast<float>(PrefetchRowsAhead);
-        const __m256 aheadA[2] = {_mm256_set1_ps(Rows * tri.plane[0][2]),
-                                  _mm256_set1_ps(Rows * tri.plane[1][2])};
-        const __m256 aheadB[2] = {_mm256_set1_ps(Rows * tri.plane[2][2]),
-                                  _mm256_set1_ps(Rows * tri.plane[3][2])};
+        const __m128 aheadA = _mm_setr_ps(Rows * tri.plane[0][2], Rows * tri.plane[0][2],
+                                          Rows * tri.plane[1][2], Rows * tri.plane[1][2]);
+        const __m128 aheadB = _mm_setr_ps(Rows * tri.plane[2][2], Rows * tri.plane[2][2],
+                                          Rows * tri.plane[3][2], Rows * tri.plane[3][2]);
         // Whole vectors: the lanes past the span are overwritten by the next span's points
         // or lie past the batch's last point.
         for (int done = 0; done < count; done += 8) {
@@ -611,13 +628,13 @@ TAVROLIN_AVX2 void ShadeBatch8(const Context& cx, int y, SpanBatch& batch, uint3
                 Position8(pictureA, cornersA, w, sx, sy);
                 _mm256_storeu_ps(ax + k, sx);
                 _mm256_storeu_ps(ay + k, sy);
-                if (ask) PrefetchAhead(pictureA, sx, sy, aheadA, lastLane);
+                if (ask) PrefetchAhead(pictureA, sx, sy, aheadA, askMaxA, lastLane);
             }
             if (pictureB.sampled) {
                 Position8(pictureB, cornersB, w, sx, sy);
                 _mm256_storeu_ps(bx + k, sx);
                 _mm256_storeu_ps(by + k, sy);
-                if (ask) PrefetchAhead(pictureB, sx, sy, aheadB, lastLane);
+                if (ask) PrefetchAhead(pictureB, sx, sy, aheadB, askMaxB, lastLane);
             }
             if (!Warp) {
                 __m256d blend[2];

@@ -635,6 +635,55 @@ TEST(MeshKernelTest, FramesOfLargeAndSmallMeshesInTurnMatchTheReference) {
         }
 }
 
+// A dense mesh whose triangles' blends are worked out in each of the three ways (from three dots'
+// fades, from the morph time alone, from dots and other points), side by side on the rows, so
+// that one vector holds points of triangles of different kinds: every path gives the reference
+// bytes.
+TEST(MeshKernelTest, TrianglesOfEveryKindOfBlendSideBySideMatchTheReference) {
+    std::mt19937 rng(4242);
+    const int w = 283, h = 197;
+    const Picture a = RandomPicture(rng, w + 5, h - 3);
+    const Picture b = RandomPicture(rng, w - 7, h + 2);
+    const Mesh mesh = RandomMesh(rng, w, h, a.width, a.height, b.width, b.height, 37);
+    struct Case {
+        const char* name;
+        int dots;  // the first mesh points that are dots
+        bool fades;
+    } cases[] = {{"every inner point a dot", mesh.dotCount, true},
+                 {"the first half of them", mesh.dotCount / 2, true},
+                 {"every third", mesh.dotCount / 3, true},
+                 {"no fades", mesh.dotCount, false}};
+    for (const Case& c : cases) {
+        Mesh dotted = mesh;
+        dotted.dotCount = c.dots;
+        // Every third triangle turned to start at another corner, so that dots and other points
+        // meet in every order.
+        for (size_t i = 0; i + 2 < dotted.triangles.size(); i += 9)
+            std::rotate(dotted.triangles.begin() + static_cast<ptrdiff_t>(i),
+                        dotted.triangles.begin() + static_cast<ptrdiff_t>(i) + 1,
+                        dotted.triangles.begin() + static_cast<ptrdiff_t>(i) + 3);
+        for (const bool alpha : {false, true}) {
+            Frame reference(w, h, 0x01020304);
+            MeshKernelInput in = MakeInput(reference, dotted, a, b);
+            if (!c.fades) in.fades = nullptr;
+            in.options.bilinear = true;
+            in.options.alpha = alpha;
+            in.options.alphaThreshold = 90;
+            in.options.fillClip = true;
+            in.t = 0.35;
+            RasteriseMeshReference(in);
+            for (const int width : {8, 16, 0}) {
+                Frame fast(w, h, 0x01020304);
+                in.buffer = fast.pixels.data();
+                in.options.simdWidth = width;
+                RasteriseMesh(in);
+                ASSERT_EQ(fast.pixels, reference.pixels)
+                    << c.name << ", alpha " << alpha << ", lanes " << width;
+            }
+        }
+    }
+}
+
 // A mesh folded over itself, as a frame between two placements of crossing dots draws it:
 // triangles of every size overlap in any order, and the last one in list order that covers a
 // pixel gives its colour on every path.

@@ -42,21 +42,32 @@ bool SetUpTriangle(const MeshKernelInput& input, int index, int blockHeight, Tri
                 input.triangles[3 * index + 2]};
     for (const int p : v)
         if (p < 0 || p >= input.pointCount) return false;
-    auto row = [&](int p) { return LimitVertex(input.vertices[2 * p + 1]); };
+    // Each row read and clamped once, not again for every comparison: with ten thousand dots
+    // set-up runs twenty thousand times a frame.
+    int y[3];
+    for (int k = 0; k < 3; ++k) y[k] = LimitVertex(input.vertices[2 * v[k] + 1]);
     // Three compare-exchanges, stable for equal rows.
-    if (row(v[0]) > row(v[1])) std::swap(v[0], v[1]);
-    if (row(v[1]) > row(v[2])) std::swap(v[1], v[2]);
-    if (row(v[0]) > row(v[1])) std::swap(v[0], v[1]);
+    auto order = [&](int i, int j) {
+        if (y[i] > y[j]) {
+            std::swap(v[i], v[j]);
+            std::swap(y[i], y[j]);
+        }
+    };
+    order(0, 1);
+    order(1, 2);
+    order(0, 1);
+    const bool hasA = input.sourceA != nullptr, hasB = input.sourceB != nullptr;
+    const bool hasFades = input.fades != nullptr;
     for (int k = 0; k < 3; ++k) {
-        tri.X[k] = LimitVertex(input.vertices[2 * v[k]]);
-        tri.Y[k] = row(v[k]);
-        const bool hasA = input.sourceA != nullptr, hasB = input.sourceB != nullptr;
-        tri.ax[k] = hasA ? input.sourceA[2 * v[k]] : 0.0f;
-        tri.ay[k] = hasA ? input.sourceA[2 * v[k] + 1] : 0.0f;
-        tri.bx[k] = hasB ? input.sourceB[2 * v[k]] : 0.0f;
-        tri.by[k] = hasB ? input.sourceB[2 * v[k] + 1] : 0.0f;
-        tri.isDot[k] = v[k] < input.dotCount && input.fades != nullptr;
-        tri.fade[k] = tri.isDot[k] ? input.fades[v[k]] : 0.0f;
+        const int p = v[k];
+        tri.X[k] = LimitVertex(input.vertices[2 * p]);
+        tri.Y[k] = y[k];
+        tri.ax[k] = hasA ? input.sourceA[2 * p] : 0.0f;
+        tri.ay[k] = hasA ? input.sourceA[2 * p + 1] : 0.0f;
+        tri.bx[k] = hasB ? input.sourceB[2 * p] : 0.0f;
+        tri.by[k] = hasB ? input.sourceB[2 * p + 1] : 0.0f;
+        tri.isDot[k] = p < input.dotCount && hasFades;
+        tri.fade[k] = tri.isDot[k] ? input.fades[p] : 0.0f;
     }
     const int64_t d = static_cast<int64_t>(tri.X[1] - tri.X[0]) * (tri.Y[2] - tri.Y[0]) -
                       static_cast<int64_t>(tri.X[2] - tri.X[0]) * (tri.Y[1] - tri.Y[0]);
