@@ -7,6 +7,7 @@
 #include <QSettings>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -24,6 +25,7 @@
 #include "app/frame/main_frame.h"
 #include "app/help/frame_help_host.h"
 #include "app/preview/preview_view.h"
+#include "app/render/render_thread.h"
 #include "app/timeline/timeline_view.h"
 #include "app/views/picture_view.h"
 #include "engine/core/engine_result.h"
@@ -237,8 +239,15 @@ void MainApp::withdrawHandedOver(const QByteArray& text) {
 }
 
 void MainApp::endBySignal(int signal) {
+    const auto deadline = std::chrono::steady_clock::now() + RenderEndLimit;
+    // The render stops as Cancel stops it, and removes its hidden files while the senders are
+    // heard out.
+    const bool rendering = CancelRunningRender();
     // What the senders it told Ready hand over is kept as it arrives.
     if (m_handOvers) m_handOvers->hearOutAsTheCopyEnds();
+    // Past the limit the session's SIGKILL would come first: the hidden files stay, as a kill
+    // leaves them.
+    if (rendering) WaitForRenderToEnd(deadline);
     EndSignals::endAs(signal);
 }
 

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -20,6 +21,10 @@ class MainApp : public QObject {
     Q_OBJECT
 
 public:
+    // How long a render cancelled by the session's end is waited for: the session gives a few
+    // seconds before SIGKILL.
+    static constexpr std::chrono::milliseconds RenderEndLimit{2000};
+
     // The folder for the single-instance lock and socket (tests); empty: the runtime folder.
     explicit MainApp(const QString& instanceFolder = QString());
     ~MainApp() override;
@@ -50,8 +55,10 @@ private:
     void keepOffered(const QByteArray& text);
     // A later start offered a layout and said no Go: it is kept no longer, unless it waits here.
     void withdrawHandedOver(const QByteArray& text);
-    // SIGTERM or SIGHUP: the later starts this copy told Ready are heard out, their layouts kept
-    // for the next copy as any other; then the program ends as the signal ends it.
+    // SIGTERM or SIGHUP: a render under way is cancelled as Cancel does, and the later starts
+    // this copy told Ready are heard out, their layouts kept for the next copy as any other; once
+    // the render has removed its hidden files, or RenderEndLimit after the signal, the program
+    // ends as the signal ends it.
     void endBySignal(int signal);
 
     QString m_instanceFolder;

@@ -27,6 +27,7 @@
 
 #include "app/render/launcher_progress.h"
 #include "app/render/rendering_dialog.h"
+#include "engine/core/engine_callbacks.h"
 #include "tests/support/scoped_environment.h"
 #include "ui/bridge/fake_engine_api.h"
 #include "ui/bridge/render_progress.h"
@@ -187,6 +188,38 @@ TEST_F(RenderThreadTest, DeclinedCancelLeavesTheRenderRunning) {
     EXPECT_EQ(m_boxes.asked, 1);
     EXPECT_TRUE(stillEnabled);
     EXPECT_FALSE(RenderProgress().read().cancelled);
+}
+
+// As the program's end by a signal does it: on the UI thread, inside the dialog's loop, while the
+// worker waits for the answer to the cancel question. The worker cancels and ends while the UI
+// thread waits without running events.
+TEST_F(RenderThreadTest, CancelFromOutsideTheDialogEndsTheRenderWhileItsQuestionIsOpen) {
+    const auto in = [](int ms) {
+        return std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    };
+    EXPECT_FALSE(CancelRunningRender());
+    EXPECT_TRUE(WaitForRenderToEnd(in(0)));
+    bool runningBefore = true;
+    bool cancelled = false;
+    bool endedInTime = false;
+    whenDialogOpen([&](RenderingDialog*) {
+        RenderProgress().openQuestion();
+        runningBefore = !WaitForRenderToEnd(in(100));
+        cancelled = CancelRunningRender();
+        endedInTime = WaitForRenderToEnd(in(10000));
+    });
+    // Every frame written: the report waits for the question's answer.
+    const int result = RunRenderWithProgress(nullptr, [] {
+        while (RenderProgress().report(ProgressRange, "Frame") != 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return -2;
+    });
+    EXPECT_EQ(result, -2);
+    EXPECT_TRUE(runningBefore);
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(endedInTime);
+    EXPECT_FALSE(CancelRunningRender());
+    EXPECT_EQ(m_boxes.asked, 0);
 }
 
 TEST_F(RenderThreadTest, ProgressReachesTheDialogAndIsKeptAsAScreenshot) {

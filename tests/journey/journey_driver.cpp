@@ -462,9 +462,9 @@ bool JourneyDriver::askForWebPage() {
     return set || fail(QStringLiteral("the output options could not ask for a web page"));
 }
 
-void JourneyDriver::answerAutomaticRender(bool render, const QString& answerAfter) {
+void JourneyDriver::answerAutomaticRender(bool render, const QString& answerAfter, bool replace) {
     watchForMessageBoxes();
-    whenModal("QMessageBox", [this, render, answerAfter](QWidget* dialog) {
+    whenModal("QMessageBox", [this, render, answerAfter, replace](QWidget* dialog) {
         auto* box = static_cast<QMessageBox*>(dialog);
         m_question = box->text();
         // The question is shot once it shows, over the window that asks it.
@@ -479,6 +479,13 @@ void JourneyDriver::answerAutomaticRender(bool render, const QString& answerAfte
         // Nothing but this answer answers it: not a key that was held down as it showed.
         if (!box->isVisible()) fail(QStringLiteral("the question went before it was answered"));
         ReportCheckLine(QStringLiteral("window at the answer: ") + m_frame->windowTitle());
+        // Looked for once this box has gone: the question about the older file comes after it.
+        if (render && replace)
+            whenModal("QMessageBox", [](QWidget* next) {
+                if (QAbstractButton* yes =
+                        static_cast<QMessageBox*>(next)->button(QMessageBox::Yes))
+                    yes->click();
+            });
         if (QAbstractButton* answer = box->button(render ? QMessageBox::Yes : QMessageBox::No))
             answer->click();
         else

@@ -23,9 +23,11 @@ public:
     // Runs every step; false when one failed (the failures are printed).
     bool run();
     // A layout that asks to be rendered when it opens: answers the question (Yes renders), once
-    // the file `answerAfter` names exists when one is named, and then tells whether it came and
+    // the file `answerAfter` names exists when one is named, and with `replace` answers Yes to the
+    // question whether to replace the older file that follows; then tells whether it came and
     // named `outputName`, and whether a render agreed to ended without a message.
-    void answerAutomaticRender(bool render, const QString& answerAfter = QString());
+    void answerAutomaticRender(bool render, const QString& answerAfter = QString(),
+                               bool replace = false);
     bool automaticRenderAnswered(const QString& outputName);
     // True while a dialog that a step waits for has neither come and been answered nor been
     // given up on.

@@ -5,7 +5,8 @@
 // only answers No (or Yes) to the automatic render of the layout on its command line, once the
 // file TAVROLIN_JOURNEY_ANSWER_AFTER names exists when that is set; with
 // TAVROLIN_JOURNEY_END_BY_SIGTERM set, once any box that follows is answered, it ends the program
-// as a session's end does, by SIGTERM, instead of closing its window.
+// as a session's end does, by SIGTERM, instead of closing its window. With
+// TAVROLIN_JOURNEY_REPLACE set, a render agreed to replaces the older file it asks about.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -36,7 +37,8 @@ int main(int argc, char* argv[]) {
             // The question comes as soon as the layout has opened; once it is answered and
             // whatever the answer set off is over, the program closes.
             journey->answerAutomaticRender(declined.isEmpty(),
-                                           qEnvironmentVariable("TAVROLIN_JOURNEY_ANSWER_AFTER"));
+                                           qEnvironmentVariable("TAVROLIN_JOURNEY_ANSWER_AFTER"),
+                                           qEnvironmentVariableIsSet("TAVROLIN_JOURNEY_REPLACE"));
             auto* answered = new QTimer(frame);
             // A render waits for its worker in a loop of its own, where this timer fires too,
             // while no dialog may be up: it is left to end before the answer is judged.
