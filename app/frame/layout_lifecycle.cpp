@@ -332,7 +332,9 @@ bool MainFrame::saveLayoutAs(const QString& proposed) {
         result = engine.SaveLayoutAs(QFile::encodeName(path).constData());
     }
     if (result != 0) {
-        ShowFileFailure(this, result, "ERR_LAYOUT_NOTSAVED");
+        // Where no file had the name, there was nothing to replace.
+        ShowFileFailure(this, result,
+                        agreed->found ? "ERR_LAYOUT_NOTSAVED" : "ERR_LAYOUT_NOTSAVED_NEW");
         return false;
     }
     TellPermissionShortfalls(this);

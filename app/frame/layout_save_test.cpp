@@ -152,6 +152,53 @@ TEST(LayoutSaveRealEngine, AFolderThatTakesNoNewFileIsToldAsTheFolders) {
     frame.closeLayout(false);
 }
 
+// Save As that meets a full disk says that nothing was replaced only where an older file had the
+// name and was kept; a new name had nothing to replace.
+TEST(LayoutSaveRealEngine, AFailedSaveAsSaysNothingWasReplacedOnlyWhereAFileWasThere) {
+    EngineSession session;
+    MainApp::loadLanguage(QString());
+    QTemporaryDir scratch;
+    const QString original = CopySampleMorph(scratch.path());
+    ASSERT_FALSE(original.isEmpty());
+    FaultFolder folder;
+    const QString older = QFile::decodeName(folder.file("older.tvl").c_str());
+    ASSERT_TRUE(WriteAll(older, "older"));
+    MainFrame frame(nullptr, nullptr);
+    ScriptedMessageBoxes boxes;
+    ASSERT_TRUE(frame.acquireLayout());
+    frame.openLayoutFile(original);
+    ASSERT_TRUE(TheEngine().IsLayoutOpen());
+    const struct {
+        QString path;
+        const char* kept;
+    } cases[] = {
+        {QFile::decodeName(folder.file("new.tvl").c_str()), "The layout is not saved."},
+        {older, "Nothing was replaced; the layout is not saved."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        boxes.shown.clear();
+        boxes.answers = {MessageAnswer::Yes};  // replace the older one
+        int error = 0;
+        {
+            ScriptedFileDialogs dialogs;
+            dialogs.answers = {c.path};
+            ScopedUiServices services(&boxes, &dialogs, nullptr);
+            FullDisk full(folder);
+            error = full.error();
+            EXPECT_FALSE(frame.saveLayoutAs());
+        }
+        ASSERT_FALSE(boxes.shown.isEmpty());
+        EXPECT_EQ(boxes.shown.back(), QStringLiteral("Unable to write to the file.\n\n") + c.path +
+                                          QStringLiteral("\n\nReason: ") +
+                                          QString::fromLocal8Bit(std::strerror(error)) +
+                                          QStringLiteral("\n\n") + QString::fromUtf8(c.kept));
+    }
+    EXPECT_EQ(ReadAll(older), QByteArray("older"));
+    EXPECT_FALSE(QFileInfo::exists(cases[0].path));
+    frame.closeLayout(false);
+}
+
 // A name typed in Save As with a closing slash names a folder: the save says so in the system's
 // words ("Is a directory") and makes nothing, rather than saving under another name or failing
 // for a folder that is not there.
@@ -173,11 +220,10 @@ TEST(LayoutSaveRealEngine, ANameEndingInASlashIsRefusedAsAFolder) {
         ScopedUiServices services(&boxes, &dialogs, nullptr);
         EXPECT_FALSE(frame.saveLayoutAs());
     }
-    EXPECT_EQ(
-        boxes.shown,
-        QStringList{QStringLiteral("Unable to open the file.\n\n") + typed +
-                    QStringLiteral("\n\nReason: ") + QString::fromLocal8Bit(std::strerror(EISDIR)) +
-                    QStringLiteral("\n\nNothing was replaced; the layout is not saved.")});
+    EXPECT_EQ(boxes.shown, QStringList{QStringLiteral("Unable to open the file.\n\n") + typed +
+                                       QStringLiteral("\n\nReason: ") +
+                                       QString::fromLocal8Bit(std::strerror(EISDIR)) +
+                                       QStringLiteral("\n\nThe layout is not saved.")});
     EXPECT_EQ(
         QDir(scratch.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         QStringList({"astronaut-to-cat.tvl", "astronaut.jpg", "cat.jpg"}));
