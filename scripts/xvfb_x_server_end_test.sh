@@ -94,7 +94,7 @@ done
 trap 'rm -rf "$scratch" "$state"' EXIT
 session kept XDG_STATE_HOME="$state"
 report="$(cat "$scratch/kept-next.out")"
-grep -q "^message: .*ended before it could open them: *first\.tvl *second\.tvl *They open now\.$" \
+grep -qF "ended before it could open them:  $scratch/first.tvl $scratch/second.tvl  This copy opens them now; any that cannot be opened is named in a message of its own." \
   <<<"$report" || { echo "kept: the next start did not name the two layouts"; exit 1; }
 grep -aqxF "layout: $scratch/second.tvl" <<<"$report" \
   || { echo "kept: the next start did not open the layouts, the second last"; exit 1; }

@@ -16,13 +16,11 @@ const char* const NotKeptLayoutsKey = "layoutsnotkept/layouts";
 const char* const NotKeptFileKey = "layoutsnotkept/file";
 const char* const NotKeptReasonKey = "layoutsnotkept/reason";
 
-// The layout a handed-over text names, as the user finds it again: its whole path, shown as every
-// message shows a name.
+}  // namespace
+
 QString LayoutShownWhole(const QByteArray& text) {
     return text.startsWith('*') ? LookupText("_FILENAME_UNTITLED") : ShownFileName(text);
 }
-
-}  // namespace
 
 void NoteLayoutNotKept(QSettings& settings, const QByteArray& text, const QString& why) {
     std::fprintf(stderr, "Tavrolin cannot keep the layout handed over to it (%s) in %s: %s\n",

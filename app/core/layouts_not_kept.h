@@ -11,6 +11,10 @@ class QSettings;
 // finds it and tells it in its window, with each layout's whole path, the file and why, so that
 // they can be opened again. Error output goes where nobody looks in a desktop session.
 
+// The layout a handed-over text names, as the user finds it again: its whole path, shown as every
+// message shows a name.
+QString LayoutShownWhole(const QByteArray& text);
+
 // The layout handed over as `text` could not be kept, for the reason `why`.
 void NoteLayoutNotKept(QSettings& settings, const QByteArray& text, const QString& why);
 

@@ -145,7 +145,7 @@ bool MainApp::initInstance(const std::optional<QByteArray>& commandLine) {
     QStringList notices{loadLanguage(m_frame->settings().languageFile), instanceNotice(role)};
     if (!kept.isEmpty()) {
         QStringList names;
-        for (const QByteArray& text : kept) names << HandedOverNames({text});
+        for (const QByteArray& text : kept) names << LayoutShownWhole(text);
         notices << LookupText("HANDOVER_KEPT_FROM_LAST_COPY").arg(names.join('\n'));
     }
     notices << NotKeptNotice(notKept);

@@ -55,6 +55,8 @@
 #include "ui/services/modal_test_support.h"
 #include "ui/services/ui_services.h"
 #include "ui/services/ui_services_test_support.h"
+#include "ui/text/shown_file_name.h"
+#include "ui/text/text_helpers.h"
 
 namespace {
 
@@ -943,10 +945,12 @@ TEST_F(HandOverThroughTheProgram, ALayoutWaitingInACopyThatEndsOpensInTheNextCop
         m_questions.shown.clear();
         ASSERT_TRUE(start(layout("next-" + suffix)));
         EXPECT_TRUE(runsWith(handed));
-        EXPECT_TRUE(m_questions.shown.filter("ended before it could open them")
-                        .join('\n')
-                        .contains("handed-" + suffix + ".tvl"))
+        // Named by its whole path, and told only what this copy does now: it has not opened yet.
+        EXPECT_EQ(m_questions.shown.filter("ended before it could open them"),
+                  QStringList(LookupText("HANDOVER_KEPT_FROM_LAST_COPY")
+                                  .arg(ShownFileName(QFile::encodeName(handed)))))
             << m_questions.shown.join('\n').toStdString();
+        EXPECT_FALSE(m_questions.shown.join('\n').contains("They open now"));
         m_app.reset();
     }
 }

@@ -337,7 +337,10 @@ bool MainFrame::saveLayoutAs(const QString& proposed) {
         result = engine.SaveLayoutAs(QFile::encodeName(path).constData());
     }
     if (result != 0) {
-        ShowFileFailure(this, result, "ERR_LAYOUT_NOTSAVED", "ERR_LAYOUT_NOTSAVED_WRITTEN");
+        // Where no file had the name, there was nothing to replace.
+        ShowFileFailure(this, result,
+                        agreed->found ? "ERR_LAYOUT_NOTSAVED" : "ERR_LAYOUT_NOTSAVED_NEW",
+                        "ERR_LAYOUT_NOTSAVED_WRITTEN");
         return false;
     }
     TellPermissionShortfalls(this);

@@ -201,7 +201,8 @@ TEST_F(LayoutLifecycleTest, FailedSaveSaysWhyThenFallsBackToSaveAs) {
     EXPECT_FALSE(frame.saveLayoutAs());
     ASSERT_EQ(boxes.kinds.size(), 2u);
     EXPECT_EQ(boxes.kinds[1], MessageKind::Error);
-    EXPECT_EQ(boxes.shown[1], QStringLiteral("ERR_FILE_WRITEFAIL\n\nERR_LAYOUT_NOTSAVED"));
+    // No file had that name: there was nothing to replace.
+    EXPECT_EQ(boxes.shown[1], QStringLiteral("ERR_FILE_WRITEFAIL\n\nERR_LAYOUT_NOTSAVED_NEW"));
 
     // No name yet is no failure: straight on to Save As.
     engine.layoutPath.clear();

@@ -114,6 +114,94 @@ TEST(LayoutSaveRealEngine, AFailedSaveSaysWhichFileAndWhyThenMovesOnToSaveAs) {
     frame.closeLayout(false);
 }
 
+// Save As over the user's own writable layout, in a folder that takes no new file, says that the
+// folder refused, naming it: "Permission denied" after the file alone sends the user to a file
+// they find writable. The older layout is kept.
+TEST(LayoutSaveRealEngine, AFolderThatTakesNoNewFileIsToldAsTheFolders) {
+    EngineSession session;
+    MainApp::loadLanguage(QString());
+    QTemporaryDir scratch;
+    const QString original = CopySampleMorph(scratch.path());
+    ASSERT_FALSE(original.isEmpty());
+    FaultFolder folder;
+    const QString older = QFile::decodeName(folder.file("shared.tvl").c_str());
+    ASSERT_TRUE(WriteAll(older, "older"));
+    ASSERT_TRUE(QFile::setPermissions(
+        older, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    ScriptedMessageBoxes boxes;
+    MainFrame frame(nullptr, nullptr);
+    ASSERT_TRUE(frame.acquireLayout());
+    frame.openLayoutFile(original);
+    ASSERT_TRUE(TheEngine().IsLayoutOpen());
+    NoNewFilesFolder noNewFiles(folder);
+    if (!noNewFiles.active()) GTEST_SKIP() << "no way to keep new files out of a folder here";
+    {
+        ScriptedFileDialogs dialogs;
+        dialogs.answers = {older};
+        boxes.answers = {MessageAnswer::Yes};  // replace it
+        ScopedUiServices services(&boxes, &dialogs, nullptr);
+        EXPECT_FALSE(frame.saveLayoutAs());
+    }
+    const QString shownFolder = QFile::decodeName(folder.path().c_str());
+    ASSERT_EQ(boxes.shown.size(), 2) << boxes.shown.join("|").toStdString();
+    EXPECT_EQ(boxes.shown[1],
+              QStringLiteral("Unable to open the file.\n\n") + older +
+                  QStringLiteral("\n\nReason: ") +
+                  LookupText("ERR_FILE_FOLDERREFUSED")
+                      .arg(shownFolder, QString::fromLocal8Bit(std::strerror(noNewFiles.error()))) +
+                  QStringLiteral("\n\nNothing was replaced; the layout is not saved."));
+    EXPECT_EQ(ReadAll(older), QByteArray("older"));
+    EXPECT_EQ(QFile::decodeName(TheEngine().GetLayoutPath().c_str()), original);
+    frame.closeLayout(false);
+}
+
+// Save As that meets a full disk says that nothing was replaced only where an older file had the
+// name and was kept; a new name had nothing to replace.
+TEST(LayoutSaveRealEngine, AFailedSaveAsSaysNothingWasReplacedOnlyWhereAFileWasThere) {
+    EngineSession session;
+    MainApp::loadLanguage(QString());
+    QTemporaryDir scratch;
+    const QString original = CopySampleMorph(scratch.path());
+    ASSERT_FALSE(original.isEmpty());
+    FaultFolder folder;
+    const QString older = QFile::decodeName(folder.file("older.tvl").c_str());
+    ASSERT_TRUE(WriteAll(older, "older"));
+    MainFrame frame(nullptr, nullptr);
+    ScriptedMessageBoxes boxes;
+    ASSERT_TRUE(frame.acquireLayout());
+    frame.openLayoutFile(original);
+    ASSERT_TRUE(TheEngine().IsLayoutOpen());
+    const struct {
+        QString path;
+        const char* kept;
+    } cases[] = {
+        {QFile::decodeName(folder.file("new.tvl").c_str()), "The layout is not saved."},
+        {older, "Nothing was replaced; the layout is not saved."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        boxes.shown.clear();
+        boxes.answers = {MessageAnswer::Yes};  // replace the older one
+        int error = 0;
+        {
+            ScriptedFileDialogs dialogs;
+            dialogs.answers = {c.path};
+            ScopedUiServices services(&boxes, &dialogs, nullptr);
+            FullDisk full(folder);
+            error = full.error();
+            EXPECT_FALSE(frame.saveLayoutAs());
+        }
+        ASSERT_FALSE(boxes.shown.isEmpty());
+        EXPECT_EQ(boxes.shown.back(), QStringLiteral("Unable to write to the file.\n\n") + c.path +
+                                          QStringLiteral("\n\nReason: ") +
+                                          QString::fromLocal8Bit(std::strerror(error)) +
+                                          QStringLiteral("\n\n") + QString::fromUtf8(c.kept));
+    }
+    EXPECT_EQ(ReadAll(older), QByteArray("older"));
+    EXPECT_FALSE(QFileInfo::exists(cases[0].path));
+    frame.closeLayout(false);
+}
+
 // A name typed in Save As with a closing slash names a folder: the save says so in the system's
 // words ("Is a directory") and makes nothing, rather than saving under another name or failing
 // for a folder that is not there.
@@ -135,11 +223,10 @@ TEST(LayoutSaveRealEngine, ANameEndingInASlashIsRefusedAsAFolder) {
         ScopedUiServices services(&boxes, &dialogs, nullptr);
         EXPECT_FALSE(frame.saveLayoutAs());
     }
-    EXPECT_EQ(
-        boxes.shown,
-        QStringList{QStringLiteral("Unable to open the file.\n\n") + typed +
-                    QStringLiteral("\n\nReason: ") + QString::fromLocal8Bit(std::strerror(EISDIR)) +
-                    QStringLiteral("\n\nNothing was replaced; the layout is not saved.")});
+    EXPECT_EQ(boxes.shown, QStringList{QStringLiteral("Unable to open the file.\n\n") + typed +
+                                       QStringLiteral("\n\nReason: ") +
+                                       QString::fromLocal8Bit(std::strerror(EISDIR)) +
+                                       QStringLiteral("\n\nThe layout is not saved.")});
     EXPECT_EQ(
         QDir(scratch.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         QStringList({"astronaut-to-cat.tvl", "astronaut.jpg", "cat.jpg"}));

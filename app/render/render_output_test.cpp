@@ -455,6 +455,41 @@ TEST_F(RealRenderTest, AFailedRenderNamesTheFileAndTheSystemsReason) {
                           QString::fromLocal8Bit(std::strerror(error))});
 }
 
+// A render over the user's own writable file, in a folder that takes no new file (no write
+// permission, or made immutable), says that the folder refused, naming the folder the
+// link on the way leads to, not only "Permission denied" after the file, which the user would
+// find writable. The older file keeps its bytes.
+TEST_F(RealRenderTest, AFolderThatTakesNoNewFileIsToldAsTheFolders) {
+    useLayout(2);
+    FaultFolder folder;
+    const std::string older = folder.file("result.avi");
+    ASSERT_TRUE(WriteAll(QFile::decodeName(older.c_str()), "older"));
+    ASSERT_EQ(::chmod(older.c_str(), 0644), 0);
+    QTemporaryDir links;
+    const std::string link = QFile::encodeName(links.filePath(QStringLiteral("sub"))).toStdString();
+    ASSERT_EQ(::symlink(folder.path().c_str(), link.c_str()), 0);
+    AviInFolder source;
+    source.file = link + "/result.avi";
+    ScriptedMessageBoxes boxes;
+    boxes.answers = {MessageAnswer::Yes};  // replace it
+    ScopedUiServices services(&boxes, nullptr, nullptr);
+    RenderOutputPieces pieces;
+    pieces.source = &source;
+    pieces.render = renderWhole;
+    NoNewFilesFolder noNewFiles(folder);
+    if (!noNewFiles.active()) GTEST_SKIP() << "no way to keep new files out of a folder here";
+    EXPECT_EQ(RenderOutput(nullptr, pieces), 0);
+    const QString real = QFile::decodeName(folder.path().c_str());
+    ASSERT_FALSE(boxes.shown.isEmpty());
+    EXPECT_EQ(boxes.kinds.back(), MessageKind::Error);
+    EXPECT_EQ(boxes.shown.back(),
+              LookupText("ERR_FILE_OPENFAIL") + QStringLiteral("\n\n") + real +
+                  QStringLiteral("/result.avi\n\n") + LookupText("ERR_PICTURE_LOADFAIL_REASON") +
+                  LookupText("ERR_FILE_FOLDERREFUSED")
+                      .arg(real, QString::fromLocal8Bit(std::strerror(noNewFiles.error()))));
+    EXPECT_EQ(ReadAll(QFile::decodeName(older.c_str())), QByteArray("older"));
+}
+
 // Another user made a file under the hidden name that the render's new file takes (the
 // digits of its sessions stood in here): the message says so and names the folder, instead of
 // "File exists".

@@ -27,6 +27,9 @@ struct FileFailure {
     // may be lost (the server may have gone halfway through the rename); else empty.
     std::string hiddenLeftIn;
     std::string mayBeLost;
+    // The system's error (EACCES, EPERM, EROFS) was the folder's, met making a new file in it:
+    // the folder the path is in lets no new file be made there, whatever the file's own rights.
+    bool folderRefusedNewFile = false;
 };
 
 // The reasons that the program finds where the system has none (-1 and -2 are
@@ -74,6 +77,8 @@ constexpr int PlacedFolderSwappedError = -14;
 
 void ClearFileFailure();
 void RecordFileFailure(std::string_view path, int error, int line = 0) noexcept;
+// Records a new file that the folder of `path` would not let be made in it, for `error`.
+void RecordFolderRefusedNewFile(std::string_view path, int error) noexcept;
 // Records a link that another user owns, refused on the way to an output: ForeignLinkError.
 void RecordForeignLinkFailure(std::string_view link, int64_t owner) noexcept;
 // Records the failure and answers its result code, for a reader's return.

@@ -63,6 +63,13 @@ int CreateError(int folderFd, int error) {
     return error == EPERM || error == EIO ? FailedWriteError(folderFd, error) : error;
 }
 
+// A folder the user may not write in, one that takes no new names (made immutable) or one on a
+// read-only file system refuses a new file there, whatever the rights of the file it would
+// replace: the folder's to tell, not that file's.
+bool RefusesNewFiles(int error) {
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
 }  // namespace
 
 void SetCompletionCallForTests(CompletionCall call) {
@@ -102,9 +109,11 @@ int ReplacementFile::Create(const std::string& path) {
     const std::string folder = FolderOf(target);
     const std::string_view name = std::string_view(target).substr(folder.size());
     int error = EEXIST;
+    // The error was met making a file (a session's lock, the new file) in the folder reached.
+    bool making = false;
     for (int attempt = 0; attempt < MaxNameAttempts && error == EEXIST; ++attempt) {
         std::shared_ptr<TemporarySession> session;
-        error = AcquireTemporarySession(folder, attempt > 0, &session);
+        error = AcquireTemporarySession(folder, attempt > 0, &session, &making);
         if (error == 0 && !OpenedTheWalkedFolder(path, session->folder(), checked))
             return FileOpenFailed;
         std::string made;
@@ -117,6 +126,7 @@ int ReplacementFile::Create(const std::string& path) {
         if (const int looked = LookAtOpenFile(m_fd.get(), &info); looked != 0) {
             // A file that cannot be told from others is never removed: a sweep takes it.
             error = OwnFileLookError(looked, session->onServedFileSystem());
+            making = false;
             m_fd.Close();
             session->LeaveBehind();
             break;
@@ -133,6 +143,10 @@ int ReplacementFile::Create(const std::string& path) {
         m_temporaryName = std::move(made);
         m_temporaryPath = folder + m_temporaryName;
         return Ok;
+    }
+    if (making && RefusesNewFiles(error)) {
+        RecordFolderRefusedNewFile(target, error);
+        return FileOpenFailed;
     }
     // Every session's names taken: another program or user makes files under them.
     RecordFileFailure(target, error == EEXIST ? TemporaryNamesTakenError : error);

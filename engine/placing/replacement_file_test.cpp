@@ -265,6 +265,7 @@ TEST(ReplacementFileFailureTest, AFailureNamesTheTargetAndTheSystemsError) {
     EXPECT_EQ(file.Create(target), FileOpenFailed);
     EXPECT_EQ(LastFileFailure().path, target);
     EXPECT_EQ(LastFileFailure().error, readOnly.error());
+    EXPECT_TRUE(LastFileFailure().folderRefusedNewFile);
 }
 
 }  // namespace

@@ -42,13 +42,15 @@ std::unique_ptr<PrivateRenderFolder>& ProcessRenderFolder() {
 }  // namespace
 
 int AcquireTemporarySession(const std::string& folder, bool fresh,
-                            std::shared_ptr<TemporarySession>* session) {
+                            std::shared_ptr<TemporarySession>* session, bool* reached) {
     // O_PATH: a folder the user may write to but not list still takes the files.
     FdHandle opened(
         OpenToRead(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     struct stat info {};
     OpenSessions& sessions = Sessions();
-    if (!opened || ::fstat(opened.get(), &info) != 0) {
+    const bool opens = opened && ::fstat(opened.get(), &info) == 0;
+    if (reached != nullptr) *reached = opens;
+    if (!opens) {
         const int error = errno;
         // A file of this process is pending in the folder this name led to a moment ago: the
         // folder was moved, renamed or removed meanwhile, which is what the user is told.

@@ -14,6 +14,7 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/core/failed_write.h"
 #include "engine/core/open_by_name.h"
 #include "engine/placing/file_permissions.h"
 #include "engine/placing/leftover_marks.h"
@@ -228,6 +229,8 @@ int TemporarySession::Open(FdHandle folder, std::unique_ptr<TemporarySession>* s
         if (!locked) break;
         const int lockMade = MakeLockFile(folder.get(), made->m_digits, &made->m_lock);
         if (lockMade == 0) break;
+        // A full FAT stick through fusefat refuses a new file with EPERM, a share with EIO.
+        if (lockMade == EPERM || lockMade == EIO) return FailedWriteError(folder.get(), lockMade);
         if (lockMade != EEXIST || attempt + 1 == MaxLockAttempts) return lockMade;
     }
     made->m_newFileMode = NewFileModeIn(folder.get());

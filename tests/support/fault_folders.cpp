@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -88,6 +90,41 @@ ReadOnlyFolder::~ReadOnlyFolder() {
     } else if (m_active) {
         ::chmod(m_path.c_str(), 0700);
     }
+}
+
+namespace {
+
+// Whether a new file can be made in the folder now: 0, else the error making one meets.
+int MakingError(const std::string& folder) {
+    const std::string probe = folder + "/.no-new-files-probe";
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return errno;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return 0;
+}
+
+bool SetImmutable(const std::string& folder, bool on) {
+    const FdHandle fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    int flags = 0;
+    if (!fd || ::ioctl(fd.get(), FS_IOC_GETFLAGS, &flags) != 0) return false;
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    return ::ioctl(fd.get(), FS_IOC_SETFLAGS, &flags) == 0;
+}
+
+}  // namespace
+
+NoNewFilesFolder::NoNewFilesFolder(const FaultFolder& folder) : m_path(folder.path()) {
+    if (::chmod(m_path.c_str(), 0500) == 0) m_error = MakingError(m_path);
+    if (m_error != 0) return;
+    ::chmod(m_path.c_str(), 0700);
+    m_immutable = SetImmutable(m_path, true);
+    if (m_immutable) m_error = MakingError(m_path);
+}
+
+NoNewFilesFolder::~NoNewFilesFolder() {
+    if (m_immutable) SetImmutable(m_path, false);
+    ::chmod(m_path.c_str(), 0700);
 }
 
 bool SetAge(const std::string& path, std::chrono::seconds age) {

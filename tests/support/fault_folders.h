@@ -68,6 +68,26 @@ private:
     int m_error = 0;
 };
 
+// The folder takes no new file for the life of the object, while the files in it stay writable:
+// it loses its write permission ("Permission denied"), which only an unprivileged process meets,
+// or, for one that passes permissions, it is made immutable ("Operation not permitted").
+// active() is false when neither can be had.
+class NoNewFilesFolder {
+public:
+    explicit NoNewFilesFolder(const FaultFolder& folder);
+    ~NoNewFilesFolder();
+    NoNewFilesFolder(const NoNewFilesFolder&) = delete;
+    NoNewFilesFolder& operator=(const NoNewFilesFolder&) = delete;
+
+    bool active() const { return m_error != 0; }
+    int error() const { return m_error; }
+
+private:
+    std::string m_path;
+    bool m_immutable = false;
+    int m_error = 0;
+};
+
 // Dates the entry (not a link's target) `age` back, as a file last changed that long ago.
 bool SetAge(const std::string& path, std::chrono::seconds age);
 

@@ -487,6 +487,7 @@ public:
         *line = failure.line;
     }
     std::string GetFileFailureStagingFolder() override { return LastFileFailure().stagedIn; }
+    bool IsFileFailureFolderRefusal() override { return LastFileFailure().folderRefusedNewFile; }
     void GetFileFailureServerGone(std::string* hiddenLeftIn, std::string* mayBeLost) override {
         FileFailure failure = LastFileFailure();
         *hiddenLeftIn = std::move(failure.hiddenLeftIn);

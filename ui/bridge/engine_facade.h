@@ -152,6 +152,9 @@ public:
     // written on a local disk before it is copied onto a file system that a program in user
     // space serves): the folder that file is in; else empty.
     virtual std::string GetFileFailureStagingFolder() { return std::string(); }
+    // Whether that failure's error was the folder's, met making a new file there (a folder the
+    // user may not write in, a read-only file system), not the file's.
+    virtual bool IsFileFailureFolderRefusal() { return false; }
     // Where that failure was met as the program serving the file's file system ended while files
     // were put in place: the folder where hidden files remain, and the older file that was being
     // replaced then and may be lost (empty where none was); else both empty.

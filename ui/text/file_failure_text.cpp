@@ -26,6 +26,8 @@ struct RecordedFailure {
     QString undecodable;
     // Who owns the link refused for ForeignLinkError.
     int64_t linkOwner = -1;
+    // The error was the folder's, met making a new file in it.
+    bool folderRefused = false;
     // The folder of the staging file where the failure was met, as shown; empty when none.
     QString stagedIn;
     // Where the server of the file's file system ended while files were put in place: the folder
@@ -56,6 +58,7 @@ RecordedFailure ReadFailure() {
             line,
             error == ENOENT ? VisibleText(UndecodableNameOnPath(bytes)) : QString(),
             linkOwner,
+            TheEngine().IsFileFailureFolderRefusal(),
             shown(stagedIn),
             shown(hiddenLeftIn),
             shown(mayBeLost)};
@@ -87,6 +90,9 @@ QString ReasonParagraph(const RecordedFailure& failure, const QString& otherReas
         reason = LookupText("ERR_FILE_NAMENOTUTF8").arg(failure.undecodable);
     } else if (error > 0) {
         reason = VisibleText(QString::fromLocal8Bit(std::generic_category().message(error)));
+        // "Permission denied" alone reads as the file's, which the user finds writable.
+        if (failure.folderRefused)
+            reason = LookupText("ERR_FILE_FOLDERREFUSED").arg(failure.folder, reason);
     } else if (error == EngineApi::NotRegularFileError) {
         reason = LookupText("ERR_FILE_NOTREGULAR");
     } else if (error == EngineApi::TemporaryNamesTakenError) {
