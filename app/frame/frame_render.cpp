@@ -1,5 +1,7 @@
+#include <QApplication>
 #include <QPointer>
 
+#include "app/frame/layout_guard.h"
 #include "app/frame/main_frame.h"
 #include "app/panes/pane_content.h"
 #include "app/render/after_render.h"
@@ -104,6 +106,10 @@ void MainFrame::closeAfterRender() {
         this,
         [this] {
             m_closeAfterRender = false;
+            // The window stays usable while the desktop is waited for: a render or a dialog the
+            // user started meanwhile means they have taken the program back, and a close would
+            // pull the layout from under it.
+            if (IsRenderRunning() || QApplication::activeModalWidget() != nullptr) return;
             if (!sendCommand(ID_FILE_EXIT)) close();
         },
         Qt::QueuedConnection);
