@@ -34,11 +34,14 @@ open_result() {
   printf '%s\n' '#!/bin/sh' "echo \"\$\$ \$1\" >>'$scratch/$name.launched'" \
     'exec >/dev/null 2>&1' "$end" >"$desktop/xdg-open"
   chmod +x "$desktop/xdg-open"
+  local status=0
   xvfb_program 120 PATH="$desktop:$PATH" TAVROLIN_JOURNEY_OUT="$out/$name" \
     TAVROLIN_JOURNEY_ACCEPT_RENDER="asked-for.gif" TAVROLIN_JOURNEY_CLOSES_ITSELF=1 "$@" \
     bash "$with_window_manager" "$program" "$folder/automatic.tvl" \
-    | tee "$out/$name/journey.log"
-  grep -q '^closed by the program after the render$' "$out/$name/journey.log"
+    | tee "$out/$name/journey.log" || status=$?
+  [ "$status" -eq 0 ] || { echo "$name: the journey ended with status $status"; exit 1; }
+  grep -q '^closed by the program after the render$' "$out/$name/journey.log" \
+    || { echo "$name: the program did not close by itself"; exit 1; }
   frames="$(ffprobe -v error -count_frames -select_streams v:0 \
     -show_entries stream=nb_read_frames -of csv=p=0 "$folder/asked-for.gif" || true)"
   [ "${frames:-0}" -gt 1 ] || { echo "$name: no animation rendered: $(ls -a "$folder")"; exit 1; }
