@@ -1,3 +1,7 @@
+#include <QApplication>
+#include <QPointer>
+
+#include "app/frame/layout_guard.h"
 #include "app/frame/main_frame.h"
 #include "app/panes/pane_content.h"
 #include "app/render/after_render.h"
@@ -79,18 +83,34 @@ void MainFrame::afterRender(bool closeAllowed) {
     actions.tellWindow = [](const LayoutControlMessage& message, const QString&) {
         TheControlMessageSink().skip(message);
     };
-    // Posted, so the render command has returned before the normal close (save prompt
-    // included) runs. Layouts handed over meanwhile wait for it: the close gives way to them.
-    actions.close = [this] {
-        m_closeAfterRender = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                m_closeAfterRender = false;
-                if (!sendCommand(ID_FILE_EXIT)) close();
-            },
-            Qt::QueuedConnection);
-    };
+    bool closeWanted = false;
+    actions.close = [&closeWanted] { closeWanted = true; };
     RunAfterRender(state, actions);
-    OpenResults(this, results);
+    if (!closeWanted) {
+        OpenResults(this, results);
+        return;
+    }
+    // The close waits until the desktop has answered for the results, so that one it opened
+    // nothing for is told, and the box answered, before the program goes. Layouts handed over
+    // meanwhile wait for it: the close gives way to them.
+    m_closeAfterRender = true;
+    OpenResults(this, results, [frame = QPointer<MainFrame>(this)] {
+        if (frame) frame->closeAfterRender();
+    });
+}
+
+void MainFrame::closeAfterRender() {
+    // Posted, so the render command has returned before the normal close (save prompt included)
+    // runs.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_closeAfterRender = false;
+            // The window stays usable while the desktop is waited for: a render or a dialog the
+            // user started meanwhile means they have taken the program back, and a close would
+            // pull the layout from under it.
+            if (IsRenderRunning() || QApplication::activeModalWidget() != nullptr) return;
+            if (!sendCommand(ID_FILE_EXIT)) close();
+        },
+        Qt::QueuedConnection);
 }

@@ -625,6 +625,28 @@ TEST_F(LayoutLifecycleTest, AutomaticRenderRunsOnlyWhenConfirmedAndThenClosesAsA
     EXPECT_EQ(count("CloseLayout"), 1);
 }
 
+// The close a layout asks for after its render waits for the desktop's answer for the result,
+// with the window usable meanwhile: where the user has opened a dialog by then, the close is
+// given up rather than run under it, and later closes nothing.
+TEST_F(LayoutLifecycleTest, AutomaticRenderCloseGivesWayToADialogOpenedMeanwhile) {
+    LayoutFileSource source;
+    frame.renderHooks().source = &source;
+    frame.renderHooks().renderLayout = [](const RenderTarget&) { return 0; };
+    engine.controlFlags = 3;
+    openSample();
+    boxes.answers = {MessageAnswer::Yes};
+    frame.runAutomaticRender();
+    QDialog preferences(&frame);
+    preferences.setWindowModality(Qt::ApplicationModal);
+    preferences.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &preferences);
+    QApplication::processEvents();
+    EXPECT_EQ(count("CloseLayout"), 0);
+    preferences.hide();
+    QApplication::processEvents();
+    EXPECT_EQ(count("CloseLayout"), 0);
+}
+
 TEST_F(LayoutLifecycleTest, TemporaryRendersAreRemovedWithTheFrame) {
     QString path;
     {

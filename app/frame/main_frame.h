@@ -196,6 +196,8 @@ public:
     void runAutomaticRender();
     // After a successful user render. The layout's close-after-render acts only with closeAllowed.
     void afterRender(bool closeAllowed);
+    // The close a layout asks for after its render, once the render command has returned.
+    void closeAfterRender();
     // Stand-ins for the render steps (tests); each empty one does the real thing.
     struct RenderHooks {
         RenderTargetSource* source = nullptr;  // null: the open layout's output settings

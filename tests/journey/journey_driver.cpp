@@ -462,8 +462,10 @@ bool JourneyDriver::askForWebPage() {
     return set || fail(QStringLiteral("the output options could not ask for a web page"));
 }
 
-void JourneyDriver::answerAutomaticRender(bool render, const QString& answerAfter, bool replace) {
+void JourneyDriver::answerAutomaticRender(bool render, const QString& answerAfter, bool replace,
+                                          const QString& messageNaming) {
     watchForMessageBoxes();
+    m_expectedMessage = messageNaming;
     whenModal("QMessageBox", [this, render, answerAfter, replace](QWidget* dialog) {
         auto* box = static_cast<QMessageBox*>(dialog);
         m_question = box->text();
@@ -490,7 +492,27 @@ void JourneyDriver::answerAutomaticRender(bool render, const QString& answerAfte
             answer->click();
         else
             box->reject();
+        // Looked for once the question has gone, so that it is not taken for the message.
+        if (!m_expectedMessage.isEmpty())
+            whenModal("QMessageBox", [this](QWidget* message) {
+                answerExpectedMessage(static_cast<QMessageBox*>(message));
+            });
     });
+}
+
+void JourneyDriver::answerExpectedMessage(QMessageBox* box) {
+    m_message = box->text();
+    m_messageOverWindow = m_frame->isVisible();
+    if (QTest::qWaitForWindowExposed(box)) {
+        QTest::qWait(300);
+        shoot(QStringLiteral("message_after_render"));
+    } else {
+        fail(QStringLiteral("the message after the render never showed"));
+    }
+    if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+        ok->click();
+    else
+        box->accept();
 }
 
 bool JourneyDriver::automaticRenderAnswered(const QString& outputName) {
@@ -512,6 +534,16 @@ bool JourneyDriver::automaticRenderAnswered(const QString& outputName) {
         fail(QStringLiteral("no question before the automatic render"));
     else if (!m_question.contains(outputName))
         fail(QStringLiteral("the question does not name %1").arg(outputName));
+    if (!m_expectedMessage.isEmpty()) {
+        ReportCheckLine(QStringLiteral("message: ") +
+                        QString(m_message).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        if (m_message.isEmpty())
+            fail(QStringLiteral("no message after the render, before the window closed"));
+        else if (!m_message.contains(m_expectedMessage))
+            fail(QStringLiteral("the message does not name %1").arg(m_expectedMessage));
+        else if (!m_messageOverWindow)
+            fail(QStringLiteral("the message came once the main window had closed"));
+    }
     for (const QString& failure : m_failures) ReportCheckLine(QStringLiteral("FAILED: ") + failure);
     m_closing = true;
     return m_failures.isEmpty();

@@ -8,6 +8,7 @@
 
 class HelpView;
 class QAction;
+class QMessageBox;
 class MainFrame;
 class PictureView;
 class QWidget;
@@ -25,9 +26,11 @@ public:
     // A layout that asks to be rendered when it opens: answers the question (Yes renders), once
     // the file `answerAfter` names exists when one is named, and with `replace` answers Yes to the
     // question whether to replace the older file that follows; then tells whether it came and
-    // named `outputName`, and whether a render agreed to ended without a message.
+    // named `outputName`, and whether a render agreed to ended without a message, or, where
+    // `messageNaming` is given, with one message naming that, shown over the main window (it is
+    // shot and answered).
     void answerAutomaticRender(bool render, const QString& answerAfter = QString(),
-                               bool replace = false);
+                               bool replace = false, const QString& messageNaming = QString());
     bool automaticRenderAnswered(const QString& outputName);
     // True while a dialog that a step waits for has neither come and been answered nor been
     // given up on.
@@ -83,6 +86,8 @@ private:
     // Picks `path` in the file dialog that `open` shows.
     bool chooseFile(const std::function<void()>& open, const QString& path);
     void watchForMessageBoxes();
+    // The message answerAutomaticRender was told to expect: noted, shot and answered.
+    void answerExpectedMessage(QMessageBox* box);
     // A limit that only a broken run reaches, on a machine however busy.
     static constexpr int WaitLimitMs = 60000;
     bool waitFor(const std::function<bool()>& condition, int ms = WaitLimitMs);
@@ -111,5 +116,8 @@ private:
     bool m_closing = false;
     QString m_layoutPath;
     QString m_question;
+    QString m_expectedMessage;
+    QString m_message;
+    bool m_messageOverWindow = false;
     HelpView* m_tutorial = nullptr;
 };

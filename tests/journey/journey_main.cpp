@@ -5,7 +5,10 @@
 // only answers No (or Yes) to the automatic render of the layout on its command line, once the
 // file TAVROLIN_JOURNEY_ANSWER_AFTER names exists when that is set; with
 // TAVROLIN_JOURNEY_END_BY_SIGTERM set, once any box that follows is answered, it ends the program
-// as a session's end does, by SIGTERM, instead of closing its window. With
+// as a session's end does, by SIGTERM, instead of closing its window; with
+// TAVROLIN_JOURNEY_CLOSES_ITSELF set, it leaves the close to the program (a layout that closes it
+// after its render) and fails where none comes. With TAVROLIN_JOURNEY_EXPECT_MESSAGE naming a
+// text, one message containing it must show over the main window after the render. With
 // TAVROLIN_JOURNEY_REPLACE set, a render agreed to replaces the older file it asks about.
 #include <QApplication>
 #include <QDir>
@@ -30,7 +33,15 @@ int main(int argc, char* argv[]) {
     const QString declined = qEnvironmentVariable("TAVROLIN_JOURNEY_DECLINE_RENDER");
     const QString accepted = qEnvironmentVariable("TAVROLIN_JOURNEY_ACCEPT_RENDER");
     const bool endBySignal = qEnvironmentVariableIsSet("TAVROLIN_JOURNEY_END_BY_SIGTERM");
+    const bool closesItself = qEnvironmentVariableIsSet("TAVROLIN_JOURNEY_CLOSES_ITSELF");
     std::unique_ptr<JourneyDriver> journey;
+    bool judged = false;
+    bool closedByJourney = false;
+    const auto judge = [&] {
+        if (judged) return;
+        judged = true;
+        passed = journey->automaticRenderAnswered(declined.isEmpty() ? accepted : declined);
+    };
     const int code = RunTavrolin(argc, argv, [&](MainFrame* frame) {
         journey = std::make_unique<JourneyDriver>(frame, QDir(FindDataFolder()), out);
         if (!declined.isEmpty() || !accepted.isEmpty()) {
@@ -38,7 +49,8 @@ int main(int argc, char* argv[]) {
             // whatever the answer set off is over, the program closes.
             journey->answerAutomaticRender(declined.isEmpty(),
                                            qEnvironmentVariable("TAVROLIN_JOURNEY_ANSWER_AFTER"),
-                                           qEnvironmentVariableIsSet("TAVROLIN_JOURNEY_REPLACE"));
+                                           qEnvironmentVariableIsSet("TAVROLIN_JOURNEY_REPLACE"),
+                                           qEnvironmentVariable("TAVROLIN_JOURNEY_EXPECT_MESSAGE"));
             auto* answered = new QTimer(frame);
             // A render waits for its worker in a loop of its own, where this timer fires too,
             // while no dialog may be up: it is left to end before the answer is judged.
@@ -47,15 +59,35 @@ int main(int argc, char* argv[]) {
                     IsRenderRunning())
                     return;
                 answered->stop();
-                passed = journey->automaticRenderAnswered(declined.isEmpty() ? accepted : declined);
+                judge();
                 if (endBySignal) {
                     std::printf("ready for SIGTERM: %lld\n", QCoreApplication::applicationPid());
                     std::fflush(stdout);
+                } else if (closesItself) {
+                    // A limit that only a program that never closes reaches.
+                    QTimer::singleShot(60000, frame, [&, frame] {
+                        closedByJourney = true;
+                        frame->close();
+                    });
                 } else {
+                    closedByJourney = true;
                     frame->close();
                 }
             });
             answered->start(50);
+            // A layout that closes the program after its render may do so before the timer
+            // above has seen the render end: the answer is judged then.
+            QObject::connect(qApp, &QCoreApplication::aboutToQuit, frame, [&] {
+                judge();
+                if (!closesItself) return;
+                if (closedByJourney) {
+                    std::printf("FAILED: the program did not close after the render\n");
+                    passed = false;
+                } else {
+                    std::printf("closed by the program after the render\n");
+                }
+                std::fflush(stdout);
+            });
             return;
         }
         auto* shown = new QTimer(frame);

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QProcess>
 #include <QUrl>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -21,7 +22,7 @@ QObject& RunningLaunches() {
 
 }  // namespace
 
-bool LaunchWithDesktop(const QString& url, std::function<void(DesktopRefusal)> refused) {
+bool LaunchWithDesktop(const QString& url, DesktopLaunchEnded ended) {
     auto* process = new QProcess(&RunningLaunches());
     process->setProgram(QStringLiteral("xdg-open"));
     process->setArguments({url});
@@ -30,17 +31,22 @@ bool LaunchWithDesktop(const QString& url, std::function<void(DesktopRefusal)> r
     // take a viewer that writes to it along.
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     QObject::connect(process, &QProcess::finished, process,
-                     [process, refused](int exitCode, QProcess::ExitStatus status) {
+                     [process, ended](int exitCode, QProcess::ExitStatus status) {
                          process->deleteLater();
-                         if (status != QProcess::NormalExit || !refused) return;
-                         if (exitCode == NoMethodAvailable) refused(DesktopRefusal::NoProgram);
-                         if (exitCode == OperationFailed) refused(DesktopRefusal::ProgramFailed);
+                         if (!ended) return;
+                         std::optional<DesktopRefusal> refusal;
+                         if (status == QProcess::NormalExit && exitCode == NoMethodAvailable)
+                             refusal = DesktopRefusal::NoProgram;
+                         if (status == QProcess::NormalExit && exitCode == OperationFailed)
+                             refusal = DesktopRefusal::ProgramFailed;
+                         ended(refusal);
                      });
     QObject::connect(process, &QProcess::errorOccurred, process,
-                     [process, url](QProcess::ProcessError error) {
+                     [process, url, ended](QProcess::ProcessError error) {
                          if (error != QProcess::FailedToStart) return;
                          process->deleteLater();
                          QDesktopServices::openUrl(QUrl(url, QUrl::StrictMode));
+                         if (ended) ended(std::nullopt);
                      });
     process->start();
     return true;

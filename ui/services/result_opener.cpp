@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QWidget>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "ui/services/ui_services.h"
 #include "ui/text/shown_file_name.h"
@@ -61,23 +63,67 @@ QString RefusalText(DesktopRefusal refusal, const QList<QByteArray>& files) {
     return LookupText("ERR_OPEN_RESULT_FAILED").arg(ShownFiles(files));
 }
 
+// How long the desktop's launchers are waited for. One that opens nothing says so as soon as it
+// has looked up the type; one that runs the viewer itself (xdg-open outside a desktop session)
+// ends only when the viewer is closed.
+constexpr int LauncherAnswerMs = 5000;
+
+// The answers still awaited for one render's results, and who waits for them.
+struct Hearing {
+    int launching = 0;
+    int telling = 0;
+    bool waitedLongEnough = false;
+    std::function<void()> heard;
+
+    void check() {
+        if (!heard || telling > 0 || (launching > 0 && !waitedLongEnough)) return;
+        const std::function<void()> done = std::move(heard);
+        heard = nullptr;
+        done();
+    }
+};
+
 // Hands on the files of one name ending; the first refusal among them is told, for all.
-void OpenOfOneType(const QPointer<QWidget>& owner, const QList<QByteArray>& files) {
+void OpenOfOneType(const QPointer<QWidget>& owner, const QList<QByteArray>& files,
+                   const std::shared_ptr<Hearing>& hearing) {
     const auto told = std::make_shared<bool>(false);
-    const auto tell = [owner, files, told](DesktopRefusal refusal) {
-        if (*told) return;
-        *told = true;
-        // Shown once the launcher's end has been handled, not inside it.
-        QTimer::singleShot(0, [owner, files, refusal] {
-            ShowMessage(owner.data(), RefusalText(refusal, files), MessageKind::Warning);
-        });
+    const auto ended = [owner, files, told, hearing](std::optional<DesktopRefusal> refusal) {
+        --hearing->launching;
+        if (refusal && !*told) {
+            *told = true;
+            ++hearing->telling;
+            // Shown once the launcher's end has been handled, not inside it.
+            QTimer::singleShot(0, [owner, files, refusal = *refusal, hearing] {
+                ShowMessage(owner.data(), RefusalText(refusal, files), MessageKind::Warning);
+                --hearing->telling;
+                hearing->check();
+            });
+        }
+        hearing->check();
     };
-    for (const QByteArray& file : files) OpenLocalFile(file, tell);
+    for (const QByteArray& file : files) {
+        ++hearing->launching;
+        if (!OpenLocalFile(file, ended)) --hearing->launching;
+    }
 }
 
 }  // namespace
 
-void OpenResults(QWidget* parent, const QList<QByteArray>& files) {
+void OpenResults(QWidget* parent, const QList<QByteArray>& files, std::function<void()> heard) {
     const QPointer<QWidget> owner(parent);
-    for (const QList<QByteArray>& group : GroupedByEnding(files)) OpenOfOneType(owner, group);
+    const auto hearing = std::make_shared<Hearing>();
+    hearing->heard = std::move(heard);
+    // Held while the files are handed over, so that a launcher ending at once is not taken for
+    // the last.
+    ++hearing->launching;
+    for (const QList<QByteArray>& group : GroupedByEnding(files))
+        OpenOfOneType(owner, group, hearing);
+    --hearing->launching;
+    if (hearing->heard && hearing->launching > 0) {
+        QTimer::singleShot(LauncherAnswerMs, [hearing] {
+            hearing->waitedLongEnough = true;
+            hearing->check();
+        });
+    }
+    hearing->check();
 }

@@ -24,9 +24,12 @@ namespace {
 class FakeDesktop {
 public:
     FakeDesktop(int status, int seconds) : m_path(qgetenv("PATH")) {
-        const QByteArray script = "#!/bin/sh\necho \"$1\" >>'" + log("handed") + "'\nsleep " +
-                                  QByteArray::number(seconds) + "\necho \"$1\" >>'" + log("ended") +
-                                  "'\nexit " + QByteArray::number(status) + "\n";
+        // Its output goes nowhere: a launcher left running past the test would hold the test's
+        // own output open, and the test runner waits for that.
+        const QByteArray script = "#!/bin/sh\nexec >/dev/null 2>&1\necho \"$1\" >>'" +
+                                  log("handed") + "'\nsleep " + QByteArray::number(seconds) +
+                                  "\necho \"$1\" >>'" + log("ended") + "'\nexit " +
+                                  QByteArray::number(status) + "\n";
         QFile tool(m_folder.filePath(QStringLiteral("xdg-open")));
         if (tool.open(QIODevice::WriteOnly)) tool.write(script);
         tool.close();
@@ -66,7 +69,9 @@ bool WaitFor(const std::function<bool()>& done) {
 // Every result is handed to the desktop's launcher. Where it exits saying that no program opens
 // the type (3) or that opening failed (4), the user is told which file, once for a still
 // sequence's pictures; where it exits normally, at once or after a while (the viewer it ran
-// closed), nothing is told.
+// closed), nothing is told. Whoever waits (the close after a render) hears once the launchers
+// have ended and any box is answered, or, where a launcher runs on with its viewer, after a few
+// seconds without it.
 TEST(OpenResults, TellsWhichResultTheDesktopOpenedNothingFor) {
     QTemporaryDir folder;
     const auto made = [&](const char* name) {
@@ -88,14 +93,17 @@ TEST(OpenResults, TellsWhichResultTheDesktopOpenedNothingFor) {
         int status;
         int seconds;
         QString told;
+        bool heardBeforeTheEnd;
     } cases[] = {
-        {"no program for the type", movie, 3, 0, noProgram(movie[0], avi, QString())},
+        {"no program for the type", movie, 3, 0, noProgram(movie[0], avi, QString()), false},
         {"no program for a still sequence's type", stills, 3, 0,
-         noProgram(stills[0], png, QStringLiteral(" +2"))},
-        {"opening failed", movie, 4, 0, QStringLiteral("failed: ") + ShownFileName(movie[0])},
-        {"opened", movie, 0, 0, QString()},
-        {"opened a still sequence", stills, 0, 0, QString()},
-        {"opened until the viewer closed", movie, 0, 2, QString()},
+         noProgram(stills[0], png, QStringLiteral(" +2")), false},
+        {"opening failed", movie, 4, 0, QStringLiteral("failed: ") + ShownFileName(movie[0]),
+         false},
+        {"opened", movie, 0, 0, QString(), false},
+        {"opened a still sequence", stills, 0, 0, QString(), false},
+        {"opened until the viewer closed", movie, 0, 2, QString(), false},
+        {"opened, the viewer still open", movie, 0, 30, QString(), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -107,9 +115,16 @@ TEST(OpenResults, TellsWhichResultTheDesktopOpenedNothingFor) {
         const ScopedEngineApi engineScope(engine);
         ScriptedMessageBoxes boxes;
         const ScopedUiServices services(&boxes, nullptr, nullptr);
-        OpenResults(nullptr, c.files);
+        int heard = 0;
+        qsizetype endedWhenHeard = -1;
+        qsizetype toldWhenHeard = -1;
+        OpenResults(nullptr, c.files, [&] {
+            ++heard;
+            endedWhenHeard = desktop.ended().size();
+            toldWhenHeard = boxes.shown.size();
+        });
         ASSERT_TRUE(WaitFor([&] {
-            return desktop.ended().size() == c.files.size() &&
+            return heard > 0 && (c.heardBeforeTheEnd || desktop.ended().size() == c.files.size()) &&
                    (c.told.isEmpty() || !boxes.shown.isEmpty());
         }));
         // Whatever else would come, comes by now.
@@ -127,7 +142,18 @@ TEST(OpenResults, TellsWhichResultTheDesktopOpenedNothingFor) {
             EXPECT_EQ(boxes.shown[0], c.told);
             EXPECT_EQ(boxes.kinds[0], MessageKind::Warning);
         }
+        EXPECT_EQ(heard, 1);
+        EXPECT_EQ(endedWhenHeard, c.heardBeforeTheEnd ? 0 : c.files.size());
+        EXPECT_EQ(toldWhenHeard, boxes.shown.size());
     }
+}
+
+// Where nothing is handed to the desktop (no file is there), whoever waits hears at once.
+TEST(OpenResults, HeardAtOnceWhereNothingWasHandedOver) {
+    int heard = 0;
+    OpenResults(nullptr, {}, [&] { ++heard; });
+    OpenResults(nullptr, {QByteArrayLiteral("/nonexistent/movie.avi")}, [&] { ++heard; });
+    EXPECT_EQ(heard, 2);
 }
 
 }  // namespace

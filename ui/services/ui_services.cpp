@@ -16,6 +16,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QTimer>
 #include <QUrl>
 #include <QWindow>
 #include <algorithm>
@@ -329,12 +330,18 @@ public:
     bool launch(const QString& url) override {
         return QDesktopServices::openUrl(QUrl(url, QUrl::StrictMode));
     }
-    bool launchFile(const QString& url, std::function<void(DesktopRefusal)> refused) override {
-        return LaunchWithDesktop(url, std::move(refused));
+    bool launchFile(const QString& url, DesktopLaunchEnded ended) override {
+        return LaunchWithDesktop(url, std::move(ended));
     }
 };
 
 }  // namespace
+
+bool UrlLauncher::launchFile(const QString& url, DesktopLaunchEnded ended) {
+    const bool launched = launch(url);
+    if (launched && ended) QTimer::singleShot(0, [ended] { ended(std::nullopt); });
+    return launched;
+}
 
 FileDialogChoice FileDialogs::choose(QWidget* parent, const FileDialogRequest& request) {
     const QString filter = ConvertFileFilter(request.filter).join(QStringLiteral(";;"));
@@ -390,7 +397,7 @@ bool OpenUrl(const QString& url) {
     return Current().launcher->launch(url.trimmed());
 }
 
-bool OpenLocalFile(const QByteArray& path, std::function<void(DesktopRefusal)> refused) {
+bool OpenLocalFile(const QByteArray& path, DesktopLaunchEnded ended) {
     struct stat info {};
     if (path.isEmpty() || lstat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
@@ -403,7 +410,7 @@ bool OpenLocalFile(const QByteArray& path, std::function<void(DesktopRefusal)> r
     // Built from the bytes, so that a name that is not UTF-8 reaches the desktop as it is on
     // the disk (percent-encoded byte by byte).
     const QUrl url = QUrl::fromEncoded("file://" + absolute.toPercentEncoding("/"));
-    return Current().launcher->launchFile(url.toString(QUrl::FullyEncoded), std::move(refused));
+    return Current().launcher->launchFile(url.toString(QUrl::FullyEncoded), std::move(ended));
 }
 
 ScopedUiServices::ScopedUiServices(MessageBoxes* boxes, FileDialogs* dialogs, UrlLauncher* launcher)

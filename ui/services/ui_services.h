@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 #include "ui/services/file_dialog.h"
 
@@ -44,19 +45,20 @@ public:
 // How the desktop gave up on a file it was handed: it knew no program for the file's type, or
 // the program it started for it failed.
 enum class DesktopRefusal { NoProgram, ProgramFailed };
+// Hears, once, that the desktop's launcher handed a file ended: with its refusal where it opened
+// nothing, without one otherwise.
+using DesktopLaunchEnded = std::function<void(std::optional<DesktopRefusal>)>;
 
 // Hands an address to the desktop's browser or mail program.
 class UrlLauncher {
 public:
     virtual ~UrlLauncher() = default;
     virtual bool launch(const QString& url) = 0;
-    // A local file's address, handed to the desktop's program for its type; `refused` is called
-    // later, from the window's events, where the desktop reports that it opened nothing. A
-    // launcher that hears nothing back hands it to launch().
-    virtual bool launchFile(const QString& url, std::function<void(DesktopRefusal)> refused) {
-        (void)refused;
-        return launch(url);
-    }
+    // A local file's address, handed to the desktop's program for its type; `ended` is called
+    // later, from the window's events, once the desktop's launcher has ended (which may be never:
+    // it may run as long as the viewer it started). A launcher that hears nothing back hands the
+    // address to launch() and tells `ended` of no refusal.
+    virtual bool launchFile(const QString& url, DesktopLaunchEnded ended);
 };
 
 MessageBoxes& TheMessageBoxes();
@@ -72,8 +74,9 @@ bool OpenUrl(const QString& url);
 // Whether OpenUrl would hand the address on.
 bool IsOpenableUrl(const QString& url);
 // Hands an existing regular local file to the desktop's program for its type, through the same
-// launcher; false for anything else. `refused` hears, later, where the desktop opened nothing.
-bool OpenLocalFile(const QByteArray& path, std::function<void(DesktopRefusal)> refused = {});
+// launcher; false for anything else. `ended` hears, later, that the desktop's launcher ended, and
+// whether it opened nothing.
+bool OpenLocalFile(const QByteArray& path, DesktopLaunchEnded ended = {});
 
 // Put stand-ins in place for the lifetime of the object (tests), then restore the previous ones.
 class ScopedUiServices {
