@@ -39,13 +39,15 @@ struct FailureSlot {
 namespace {
 
 // Keeps the first failure since the last clear.
-void Keep(std::string_view path, int error, int64_t linkOwner, int line) noexcept {
+void Keep(std::string_view path, int error, int64_t linkOwner, int line,
+          bool afterItsName = false) noexcept {
     const FailureSlot slot = FailureSlot::Current();
     if (slot.recorded) return;
     slot.recorded = true;
     slot.failure.error = error;
     slot.failure.linkOwner = linkOwner;
     slot.failure.line = line;
+    slot.failure.afterItsName = afterItsName;
     // Called from inside stream callbacks, which nothing may leave by an exception: without
     // memory for the name, the cause is still told.
     try {
@@ -73,6 +75,10 @@ void ClearFileFailure() {
 
 void RecordFileFailure(std::string_view path, int error, int line) noexcept {
     Keep(path, error, -1, line);
+}
+
+void RecordPlacedFileFailure(std::string_view path, int error) noexcept {
+    Keep(path, error, -1, 0, true);
 }
 
 void RecordForeignLinkFailure(std::string_view link, int64_t owner) noexcept {

@@ -27,6 +27,9 @@ struct FileFailure {
     // may be lost (the server may have gone halfway through the rename); else empty.
     std::string hiddenLeftIn;
     std::string mayBeLost;
+    // Met once the file had been written and had taken its name (renamed into place), replacing
+    // any older file of that name: the failure is in reading it back or looking at it there.
+    bool afterItsName = false;
 };
 
 // The reasons that the program finds where the system has none (-1 and -2 are
@@ -74,6 +77,8 @@ constexpr int PlacedFolderSwappedError = -14;
 
 void ClearFileFailure();
 void RecordFileFailure(std::string_view path, int error, int line = 0) noexcept;
+// Records a failure met once the file had taken its name (FileFailure::afterItsName).
+void RecordPlacedFileFailure(std::string_view path, int error) noexcept;
 // Records a link that another user owns, refused on the way to an output: ForeignLinkError.
 void RecordForeignLinkFailure(std::string_view link, int64_t owner) noexcept;
 // Records the failure and answers its result code, for a reader's return.

@@ -145,5 +145,5 @@ QString FileFailureReasonParagraph(const QString& otherReason) {
 }
 
 bool FileFailureAfterItsName() {
-    return ReadFailure().error == EngineApi::PlacedFolderSwappedError;
+    return TheEngine().IsFileFailureAfterItsName();
 }
