@@ -17,12 +17,14 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/core/main_app.h"
 #include "app/frame/frame_test_support.h"
 #include "app/frame/main_frame.h"
 #include "engine/placing/placed_read_back.h"
+#include "engine/placing/replacement_file.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/every_fat_volume.h"
 #include "tests/support/fault_folders.h"
@@ -293,19 +295,49 @@ TEST(LayoutSaveRealEngine, ASaveOnAShareThatRefusesChmodKeepsThePermissionsOrSay
 namespace behind {
 // The folder the layout is saved in, behind the view.
 std::string folder;
-// Another member of the group moves the folder away on the disk behind the view, once the layout
-// has its name there, as it is read back.
+// The saved file behind the view, as the program reaches it by `saved` through the view.
+std::string FileOf(const std::string& saved) {
+    return folder + saved.substr(saved.rfind('/'));
+}
+// Once the layout has its name there, as it is read back, another member of the group moves its
+// folder away on the disk behind the view, removes the file, or changes its bytes in place.
 void MoveFolder(const std::string& /*saved*/) {
     std::rename(folder.c_str(), (folder + ".moved").c_str());
 }
+void Remove(const std::string& saved) {
+    EXPECT_EQ(std::remove(FileOf(saved).c_str()), 0);
+}
+void ChangeInPlace(const std::string& saved) {
+    std::FILE* file = std::fopen(FileOf(saved).c_str(), "r+");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(std::fputc('#', file), '#');
+    std::fclose(file);
+}
+// Just before the layout takes its name, the member puts a file of their own under the new
+// file's hidden name (that of the copy it is put in place as, where it replaces a file), which
+// the rename then takes in its place.
+void SwapInTheirs(const std::string& saved) {
+    const QString name = QFileInfo(QFile::decodeName(saved.c_str())).fileName();
+    const QDir back(QFile::decodeName(folder.c_str()));
+    const QStringList hidden = back.entryList(
+        {QStringLiteral("*.") + name + QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(hidden.size(), 1);
+    const QString made = back.filePath(hidden[0]);
+    ASSERT_TRUE(QFile::rename(made, made + QStringLiteral(".away")));
+    QFile theirs(made);
+    ASSERT_TRUE(theirs.open(QIODevice::WriteOnly));
+    theirs.write("theirs");
+}
 }  // namespace behind
 
-// Ctrl+S and Save As through a view (bindfs) whose folder another member of the group moves away
-// behind it once the layout has taken its name there: the message says that the file was written
-// there but that its folder was then moved away, so it could not be read back, naming the file
-// and the folder, never "No such file or directory" nor that nothing was replaced; the layout is
-// not taken as saved there, and the file is in the folder moved.
-TEST(LayoutSaveRealEngine, ASaveWhoseFolderIsMovedAwayOnceItHasItsNameSaysItWasWrittenThere) {
+// Ctrl+S and Save As through a view (bindfs) where another member of the group, once the layout
+// has taken its name there, moves its folder away behind the view, removes it or changes its
+// bytes, or puts their own file in its place as it takes its name: the message is headed as a
+// file that could not be read back, not one that could not be written, names the file and why
+// (for the folder, that the file was written there), never "No such file or directory" for a
+// folder moved, and says that the layout is not taken as saved there, never that nothing was
+// replaced; the layout keeps its earlier name.
+TEST(LayoutSaveRealEngine, ASaveThatFailsOnceItHasItsNameSaysItIsNotTakenAsSavedThere) {
     EngineSession session;
     MainApp::loadLanguage(QString());
     QTemporaryDir scratch;
@@ -316,6 +348,25 @@ TEST(LayoutSaveRealEngine, ASaveWhoseFolderIsMovedAwayOnceItHasItsNameSaysItWasW
     const QString project = QFile::decodeName(view.path().c_str()) + QStringLiteral("/project");
     behind::folder =
         QFile::encodeName(scratch.filePath(QStringLiteral("back/project"))).toStdString();
+    const QString back = QFile::decodeName(behind::folder.c_str());
+    const struct {
+        const char* name;
+        void (*set)(CompletionCall);
+        CompletionCall meanwhile;
+        QString reason;
+        // Where the saved name is then, behind the view, and how it begins.
+        const char* folder;
+        const char* begins;
+    } moments[] = {
+        {"its folder moved away", SetReadBackCallForTests, behind::MoveFolder,
+         LookupText("ERR_FILE_PLACEDFOLDERSWAPPED").arg(project), ".moved", "<?xml"},
+        {"removed", SetReadBackCallForTests, behind::Remove,
+         QString::fromLocal8Bit(std::generic_category().message(ENOENT)), "", nullptr},
+        {"changed in place", SetReadBackCallForTests, behind::ChangeInPlace,
+         LookupText("ERR_FILE_BYTESCHANGED"), "", "#?xml"},
+        {"theirs in its place", SetPlacingCallForTests, behind::SwapInTheirs,
+         LookupText("ERR_FILE_PLACEDSWAPPED"), "", "theirs"},
+    };
     const struct {
         const char* name;
         bool saveAs;
@@ -325,37 +376,43 @@ TEST(LayoutSaveRealEngine, ASaveWhoseFolderIsMovedAwayOnceItHasItsNameSaysItWasW
         {"Ctrl+S", false, "astronaut-to-cat.tvl", "ERR_LAYOUT_SAVEELSEWHERE_WRITTEN"},
         {"Save As", true, "new.tvl", "ERR_LAYOUT_NOTSAVED_WRITTEN"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        QDir(QFile::decodeName((behind::folder + ".moved").c_str())).removeRecursively();
-        ASSERT_TRUE(QDir().mkpath(QFile::decodeName(behind::folder.c_str())));
-        ASSERT_FALSE(CopySampleMorph(QFile::decodeName(behind::folder.c_str())).isEmpty());
-        const QString path = project + QLatin1Char('/') + QLatin1String(c.saved);
-        ScriptedMessageBoxes boxes;
-        ScriptedFileDialogs dialogs;
-        if (c.saveAs) dialogs.answers = {path};
-        ScopedUiServices services(&boxes, &dialogs, nullptr);
-        MainFrame frame(nullptr, nullptr);
-        ASSERT_TRUE(frame.acquireLayout());
-        const QString opened = project + QStringLiteral("/astronaut-to-cat.tvl");
-        frame.openLayoutFile(opened);
-        ASSERT_TRUE(TheEngine().IsLayoutOpen());
-        SetReadBackCallForTests(behind::MoveFolder);
-        EXPECT_FALSE(c.saveAs ? frame.saveLayoutAs() : frame.saveLayout());
-        SetReadBackCallForTests(nullptr);
-        ASSERT_FALSE(boxes.shown.isEmpty());
-        EXPECT_EQ(boxes.shown[0], LookupText("ERR_FILE_READBACKFAIL") + QStringLiteral("\n\n") +
-                                      path + QStringLiteral("\n\n") +
-                                      LookupText("ERR_PICTURE_LOADFAIL_REASON") +
-                                      LookupText("ERR_FILE_PLACEDFOLDERSWAPPED").arg(project) +
-                                      QStringLiteral("\n\n") + LookupText(c.kept));
-        EXPECT_EQ(QFile::decodeName(TheEngine().GetLayoutPath().c_str()), opened);
-        EXPECT_TRUE(ReadAll(QFile::decodeName((behind::folder + ".moved/").c_str()) +
-                            QLatin1String(c.saved))
-                        .startsWith("<?xml"));
-        frame.closeLayout(false);
-        // Opening went into the view's folder, which goes with the view.
-        QDir::setCurrent(home);
+    for (const auto& moment : moments) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + moment.name);
+            QDir(back + QStringLiteral(".moved")).removeRecursively();
+            QDir(back).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(back));
+            ASSERT_FALSE(CopySampleMorph(back).isEmpty());
+            const QString path = project + QLatin1Char('/') + QLatin1String(c.saved);
+            ScriptedMessageBoxes boxes;
+            ScriptedFileDialogs dialogs;
+            if (c.saveAs) dialogs.answers = {path};
+            ScopedUiServices services(&boxes, &dialogs, nullptr);
+            MainFrame frame(nullptr, nullptr);
+            ASSERT_TRUE(frame.acquireLayout());
+            const QString opened = project + QStringLiteral("/astronaut-to-cat.tvl");
+            frame.openLayoutFile(opened);
+            ASSERT_TRUE(TheEngine().IsLayoutOpen());
+            moment.set(moment.meanwhile);
+            EXPECT_FALSE(c.saveAs ? frame.saveLayoutAs() : frame.saveLayout());
+            moment.set(nullptr);
+            ASSERT_FALSE(boxes.shown.isEmpty());
+            EXPECT_EQ(boxes.shown[0],
+                      LookupText("ERR_FILE_READBACKFAIL") + QStringLiteral("\n\n") + path +
+                          QStringLiteral("\n\n") + LookupText("ERR_PICTURE_LOADFAIL_REASON") +
+                          moment.reason + QStringLiteral("\n\n") + LookupText(c.kept));
+            EXPECT_EQ(QFile::decodeName(TheEngine().GetLayoutPath().c_str()), opened);
+            const QString left =
+                back + QLatin1String(moment.folder) + QLatin1Char('/') + QLatin1String(c.saved);
+            if (moment.begins != nullptr) {
+                EXPECT_TRUE(ReadAll(left).startsWith(moment.begins)) << left.toStdString();
+            } else {
+                EXPECT_FALSE(QFileInfo::exists(left)) << left.toStdString();
+            }
+            frame.closeLayout(false);
+            // Opening went into the view's folder, which goes with the view.
+            QDir::setCurrent(home);
+        }
     }
 }
 

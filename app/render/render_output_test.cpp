@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/frame/layout_guard.h"
@@ -1511,8 +1513,23 @@ namespace moved_away {
 std::string folder;
 std::vector<std::string> readBack;
 bool moved = false;
+// What another member of the group does behind the view: moves the folder away, removes the
+// file, or changes its bytes in place.
+void (*meanwhile)(const std::string& file) = nullptr;
+void MoveFolder(const std::string& /*file*/) {
+    std::filesystem::rename(folder, folder + ".moved");
+}
+void Remove(const std::string& file) {
+    std::filesystem::remove(folder + file.substr(file.rfind('/')));
+}
+void ChangeInPlace(const std::string& file) {
+    std::FILE* stream = std::fopen((folder + file.substr(file.rfind('/'))).c_str(), "r+");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(std::fputc('#', stream), '#');
+    std::fclose(stream);
+}
 // Once all the render's files are in place it reads each back again: as the first is read back
-// the second time, another member of the group moves the folder away behind the view.
+// the second time, the member does it.
 void AsTheReadBackBegins(const std::string& file) {
     if (moved) return;
     if (std::find(readBack.begin(), readBack.end(), file) == readBack.end()) {
@@ -1520,43 +1537,71 @@ void AsTheReadBackBegins(const std::string& file) {
         return;
     }
     moved = true;
-    std::filesystem::rename(folder, folder + ".moved");
+    meanwhile(file);
 }
 }  // namespace moved_away
 
-// A render through a view (bindfs) whose folder another member of the group moves away behind it
-// once all the render's files have their names, as they are read back: the message says that
-// the file was written in that folder but that the folder was then moved away, so it could not
-// be read back, naming the file and the folder, never "No such file or directory".
-TEST_F(RealRenderTest, AFolderMovedAwayAsTheFilesAreReadBackIsToldAsWrittenThere) {
+// A render through a view (bindfs) whose folder another member of the group moves away behind it,
+// or whose file they remove or change, once all the render's files have their names, as they are
+// read back: the message is headed as a file that could not be read back, not one that could not
+// be written, and names the file and why: for the folder, that the file was written in that
+// folder but the folder was then moved away, never "No such file or directory".
+TEST_F(RealRenderTest, AFileThatFailsItsReadBackOnceInPlaceIsToldAsNotReadBack) {
     OutputSettings& settings = useLayout(3);
     settings.output = ToInt(OutputType::OutputAnimatedGif);
     settings.makehtml = 0;
     QTemporaryDir top;
-    ASSERT_TRUE(QDir(top.path()).mkpath(QStringLiteral("back/renders")));
+    ASSERT_TRUE(QDir(top.path()).mkpath(QStringLiteral("back")));
     FuseView share(QFile::encodeName(top.filePath(QStringLiteral("back"))).toStdString());
     if (!share.mounted()) GTEST_SKIP() << share.reason();
     moved_away::folder =
         QFile::encodeName(top.filePath(QStringLiteral("back/renders"))).toStdString();
-    moved_away::readBack.clear();
-    moved_away::moved = false;
     const QString folder = QFile::decodeName(share.path().c_str()) + QStringLiteral("/renders");
     settings.file = QFile::encodeName(folder).toStdString() + "/movie.gif";
-    CountingBoxes boxes;
-    ScopedUiServices services(&boxes, nullptr, nullptr);
-    RenderOutputPieces pieces;
-    pieces.render = renderWhole;
-    SetReadBackCallForTests(moved_away::AsTheReadBackBegins);
-    EXPECT_EQ(RenderOutput(nullptr, pieces), 0);
-    SetReadBackCallForTests(nullptr);
-    EXPECT_TRUE(moved_away::moved);
-    EXPECT_EQ(
-        boxes.errorTexts,
-        QStringList{LookupText("ERR_FILE_READBACKFAIL") + QStringLiteral("\n\n") + folder +
-                    QStringLiteral("/movie.gif\n\n") + LookupText("ERR_PICTURE_LOADFAIL_REASON") +
-                    LookupText("ERR_FILE_PLACEDFOLDERSWAPPED").arg(folder)});
-    EXPECT_TRUE(
-        ReadAll(top.filePath(QStringLiteral("back/renders.moved/movie.gif"))).startsWith("GIF8"));
+    const struct {
+        const char* name;
+        void (*meanwhile)(const std::string& file);
+        QString reason;
+        // Where the file is then, behind the view, and how it begins.
+        const char* left;
+        const char* begins;
+    } cases[] = {
+        {"its folder moved away", moved_away::MoveFolder,
+         LookupText("ERR_FILE_PLACEDFOLDERSWAPPED").arg(folder), "back/renders.moved/movie.gif",
+         "GIF8"},
+        {"removed", moved_away::Remove,
+         QString::fromLocal8Bit(std::generic_category().message(ENOENT)), "back/renders/movie.gif",
+         nullptr},
+        {"changed in place", moved_away::ChangeInPlace, LookupText("ERR_FILE_BYTESCHANGED"),
+         "back/renders/movie.gif", "#IF8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(top.filePath(QStringLiteral("back/renders.moved"))).removeRecursively();
+        QDir(top.filePath(QStringLiteral("back/renders"))).removeRecursively();
+        ASSERT_TRUE(QDir(top.path()).mkpath(QStringLiteral("back/renders")));
+        moved_away::readBack.clear();
+        moved_away::moved = false;
+        moved_away::meanwhile = c.meanwhile;
+        CountingBoxes boxes;
+        ScopedUiServices services(&boxes, nullptr, nullptr);
+        RenderOutputPieces pieces;
+        pieces.render = renderWhole;
+        SetReadBackCallForTests(moved_away::AsTheReadBackBegins);
+        EXPECT_EQ(RenderOutput(nullptr, pieces), 0);
+        SetReadBackCallForTests(nullptr);
+        EXPECT_TRUE(moved_away::moved);
+        EXPECT_EQ(boxes.errorTexts,
+                  QStringList{LookupText("ERR_FILE_READBACKFAIL") + QStringLiteral("\n\n") +
+                              folder + QStringLiteral("/movie.gif\n\n") +
+                              LookupText("ERR_PICTURE_LOADFAIL_REASON") + c.reason});
+        const QString left = top.filePath(QLatin1String(c.left));
+        if (c.begins != nullptr) {
+            EXPECT_TRUE(ReadAll(left).startsWith(c.begins)) << left.toStdString();
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(left)) << left.toStdString();
+        }
+    }
 }
 
 // What the user agreed to before a render goes with that render: one that never reached the

@@ -40,7 +40,7 @@ namespace {
 
 // Keeps the first failure since the last clear.
 void Keep(std::string_view path, int error, int64_t linkOwner, int line,
-          bool folderRefusedNewFile = false) noexcept {
+          bool folderRefusedNewFile = false, bool afterItsName = false) noexcept {
     const FailureSlot slot = FailureSlot::Current();
     if (slot.recorded) return;
     slot.recorded = true;
@@ -48,6 +48,7 @@ void Keep(std::string_view path, int error, int64_t linkOwner, int line,
     slot.failure.linkOwner = linkOwner;
     slot.failure.line = line;
     slot.failure.folderRefusedNewFile = folderRefusedNewFile;
+    slot.failure.afterItsName = afterItsName;
     // Called from inside stream callbacks, which nothing may leave by an exception: without
     // memory for the name, the cause is still told.
     try {
@@ -79,6 +80,10 @@ void RecordFileFailure(std::string_view path, int error, int line) noexcept {
 
 void RecordFolderRefusedNewFile(std::string_view path, int error) noexcept {
     Keep(path, error, -1, 0, true);
+}
+
+void RecordPlacedFileFailure(std::string_view path, int error) noexcept {
+    Keep(path, error, -1, 0, false, true);
 }
 
 void RecordForeignLinkFailure(std::string_view link, int64_t owner) noexcept {

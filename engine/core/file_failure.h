@@ -30,6 +30,9 @@ struct FileFailure {
     // The system's error (EACCES, EPERM, EROFS) was the folder's, met making a new file in it:
     // the folder the path is in lets no new file be made there, whatever the file's own rights.
     bool folderRefusedNewFile = false;
+    // Met once the file had been written and had taken its name (renamed into place), replacing
+    // any older file of that name: the failure is in reading it back or looking at it there.
+    bool afterItsName = false;
 };
 
 // The reasons that the program finds where the system has none (-1 and -2 are
@@ -79,6 +82,8 @@ void ClearFileFailure();
 void RecordFileFailure(std::string_view path, int error, int line = 0) noexcept;
 // Records a new file that the folder of `path` would not let be made in it, for `error`.
 void RecordFolderRefusedNewFile(std::string_view path, int error) noexcept;
+// Records a failure met once the file had taken its name (FileFailure::afterItsName).
+void RecordPlacedFileFailure(std::string_view path, int error) noexcept;
 // Records a link that another user owns, refused on the way to an output: ForeignLinkError.
 void RecordForeignLinkFailure(std::string_view link, int64_t owner) noexcept;
 // Records the failure and answers its result code, for a reader's return.

@@ -71,8 +71,8 @@ protected:
     }
 
     // Saves a new, changed layout as `path`, `meanwhile` done to the file at `behindPath` once it
-    // has its name: it is saved, or the save fails naming it and `error`, the layout still
-    // changed and without a name.
+    // has its name: it is saved, or the save fails naming it and `error`, as met after it took its
+    // name, the layout still changed and without a name.
     void SaveMeetingCase(const SaveCase& c, const std::string& path,
                          const std::string& behindPath) {
         SCOPED_TRACE(c.name);
@@ -90,6 +90,7 @@ protected:
             EXPECT_EQ(saved, FileWriteFailed);
             EXPECT_EQ(LastFileFailure().path, path);
             EXPECT_EQ(LastFileFailure().error, c.error);
+            EXPECT_TRUE(LastFileFailure().afterItsName);
             EXPECT_EQ(IsLayoutUnchanged(), 0);
             EXPECT_EQ(GetLayoutPath(), nullptr);
         }

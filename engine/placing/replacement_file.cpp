@@ -93,6 +93,7 @@ int ReplacementFile::Create(const std::string& path) {
     m_failed = false;
     m_cancelled = false;
     m_replacing = false;
+    m_named = false;
     m_completed = false;
     m_identity.reset();
     m_digest = WrittenDigest();
@@ -168,7 +169,11 @@ void ReplacementFile::NoteFailure(int error) {
     if (missed && IsFolderSwappedBehindAView()) error = FolderSwappedError;
     // Named by the path as given, as a folder swapped in front of the view is.
     const bool folderSwapped = error == FolderSwappedError || error == PlacedFolderSwappedError;
-    RecordFileFailure(folderSwapped ? m_requestedPath : m_targetPath, error);
+    const std::string& path = folderSwapped ? m_requestedPath : m_targetPath;
+    if (m_named)
+        RecordPlacedFileFailure(path, error);
+    else
+        RecordFileFailure(path, error);
 }
 
 bool ReplacementFile::IsFolderSwappedBehindAView() const {
@@ -473,6 +478,7 @@ int ReplacementFile::MoveIntoPlace(bool whileFree) {
     // between the look and the rename is now under the target's name instead of it, which
     // fails the write as the look would have.
     m_temporaryPath.clear();
+    m_named = true;
     struct stat info {};
     const int placed = LookAtMadeFile(m_targetName, &info);
     const int error = placed == NewFileSwappedError ? PlacedFileSwappedError

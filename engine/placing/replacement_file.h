@@ -159,7 +159,8 @@ private:
     void Wrote(std::string_view bytes);
     // Records the system's error as this file's failure; one that follows from its folder moved
     // away behind a view as that (FolderSwappedError), named by the path as given, as is a read
-    // back that failed so once the file had its name (PlacedFolderSwappedError).
+    // back that failed so once the file had its name (PlacedFolderSwappedError). Once the file
+    // has taken its name, recorded as met after it.
     void NoteFailure(int error);
     // Whether the folder the file was made in, on a file system that a program serves, is no
     // longer under its name: another program or user moved it away on the disk behind the view,
@@ -294,4 +295,7 @@ private:
     bool m_cancelled = false;
     // Whether the file was being renamed over an older file as it was being put in place.
     bool m_replacing = false;
+    // Whether the file has been renamed into place: what fails from then on is told as met after
+    // it took its name (FileFailure::afterItsName).
+    bool m_named = false;
 };

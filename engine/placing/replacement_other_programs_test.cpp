@@ -634,6 +634,7 @@ TEST_F(ReplacementFileTest, AFolderSwappedBehindAViewIsToldAsTheFolder) {
                     EXPECT_EQ(LastFileFailure().path, path);
                     EXPECT_EQ(LastFileFailure().error,
                               moment.placed ? PlacedFolderSwappedError : FolderSwappedError);
+                    EXPECT_EQ(LastFileFailure().afterItsName, moment.placed);
                 }
             }
         }

@@ -94,12 +94,14 @@ struct Moment {
     // What the failure says: the link was found under the hidden name, and left there; or it
     // took the target's name as the rename moved it there.
     int error;
+    // Whether the failure is met once the rename has given the name to what was there.
+    bool named;
 };
 
 const Moment Moments[] = {
-    {"as the new file is complete", SetCompletionCallForTests, NewFileSwappedError},
-    {"as it is read back by its hidden name", SetHoldingCallForTests, NewFileSwappedError},
-    {"just before it takes its name", SetPlacingCallForTests, PlacedFileSwappedError},
+    {"as the new file is complete", SetCompletionCallForTests, NewFileSwappedError, false},
+    {"as it is read back by its hidden name", SetHoldingCallForTests, NewFileSwappedError, false},
+    {"just before it takes its name", SetPlacingCallForTests, PlacedFileSwappedError, true},
 };
 
 class ViewShownAsOwnTest : public ::testing::Test {
@@ -190,6 +192,7 @@ TEST_F(ViewShownAsOwnTest, ALinkInPlaceOfTheNewFileNeverChangesTheFileItLeadsTo)
                 moment.set(nullptr);
                 EXPECT_NE(placed, ReplacementFile::Placement::Placed);
                 EXPECT_EQ(LastFileFailure().error, moment.error);
+                EXPECT_EQ(LastFileFailure().afterItsName, moment.named);
                 const Look after = LookAt(g_leadsTo);
                 EXPECT_EQ(after.mode, before.mode) << std::oct << after.mode;
                 EXPECT_EQ(after.bytes, before.bytes);

@@ -133,10 +133,12 @@ int OutputWriter::ReadBackPlacedFiles() const {
         const int error =
             ReadBackPlacedFile(placed.path, placed.digest, placed.identity.size, progress);
         if (error == ECANCELED) return Cancelled;
-        if (error != 0)
-            return FileFailed(
-                FileWriteFailed, placed.path,
+        if (error != 0) {
+            RecordPlacedFileFailure(
+                placed.path,
                 FailedReadBackError(placed.path, error, placed.folderDevice, placed.folderInode));
+            return FileWriteFailed;
+        }
     }
     return Ok;
 }

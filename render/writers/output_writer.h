@@ -153,7 +153,8 @@ protected:
     // Reads back every file put in place on a file system that a program in user space serves
     // (ReadBackPlacedFile): Ok; 104 naming the first that holds other bytes
     // (BytesChangedInPlaceError) or cannot be read, and the system's reason
-    // (PlacedFolderSwappedError where its folder was moved away or replaced); or -2 when the file
+    // (PlacedFolderSwappedError where its folder was moved away or replaced), recorded as met
+    // after it took its name; or -2 when the file
     // hook stops it. Such a driver may write a folder's names over a file it put in place earlier
     // (fusefat, renaming from or to a long name in a folder that grows), so this is done once
     // every file of the render has its name.

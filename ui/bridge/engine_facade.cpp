@@ -493,6 +493,7 @@ public:
         *hiddenLeftIn = std::move(failure.hiddenLeftIn);
         *mayBeLost = std::move(failure.mayBeLost);
     }
+    bool IsFileFailureAfterItsName() override { return LastFileFailure().afterItsName; }
     double GetRequiredVersion() override { return ::GetRequiredVersion(); }
     int GetLayoutControlFlags() override { return ::GetLayoutControlFlags(); }
     int GetControlMessages(int* count, int* triggers, int* windows, int* messages,

@@ -162,6 +162,9 @@ public:
         hiddenLeftIn->clear();
         mayBeLost->clear();
     }
+    // Whether that failure was met once the file had been written and had taken its name,
+    // replacing any older file of that name (as it was read back or looked at there).
+    virtual bool IsFileFailureAfterItsName() { return false; }
     virtual double GetRequiredVersion() { return 0.0; }
     // LayoutControlFlag bits.
     virtual int GetLayoutControlFlags() { return 0; }

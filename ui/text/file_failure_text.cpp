@@ -151,5 +151,5 @@ QString FileFailureReasonParagraph(const QString& otherReason) {
 }
 
 bool FileFailureAfterItsName() {
-    return ReadFailure().error == EngineApi::PlacedFolderSwappedError;
+    return TheEngine().IsFileFailureAfterItsName();
 }

@@ -17,6 +17,6 @@ QString FileFailureDetails(const QString& otherReason = QString());
 QString FileFailureReasonParagraph(const QString& otherReason = QString());
 
 // Whether the last failure was met once the file had been written and had taken its name,
-// replacing any older file of that name: its folder was then moved away or replaced, so that it
-// could not be read back to check it.
+// replacing any older file of that name: it could not be read back or looked at there to check
+// it (removed, changed, swapped, or its folder moved away), whatever the reason.
 bool FileFailureAfterItsName();
