@@ -66,8 +66,10 @@ bool HeldKeyFilter::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void HeldKeyFilter::noteShown(QWidget* window) {
-    // A tip takes no keys: the server is not asked each time one shows.
-    if (window->windowType() == Qt::ToolTip) return;
+    // A tip takes no keys: the server is not asked each time one shows. A pop-up (a name's
+    // completions, a list, a menu) shows while the user types on in the window under it: a key
+    // held there goes on acting in it.
+    if (window->windowType() == Qt::ToolTip || window->windowType() == Qt::Popup) return;
     QSet<quint32> held = m_heldKeys();
     if (held.isEmpty()) {
         m_heldSinceShown.remove(window);

@@ -170,4 +170,16 @@ TEST_F(HeldKeysTest, AWindowTakesAHeldKeyOnlyWhenPressedAfterItWasLetGo) {
     }
 }
 
+// A name's completions, a list or a menu shows under the user's typing: a key held as it shows
+// (BackSpace clearing a name) goes on acting.
+TEST_F(HeldKeysTest, APopUpShownWhileAKeyIsHeldTakesItsRepeats) {
+    m_down = {ReturnCode};
+    EnterCounter popUp;
+    popUp.setWindowFlags(Qt::Popup);
+    popUp.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&popUp));
+    RepeatHeld(&popUp, Return);
+    EXPECT_EQ(popUp.presses, 5);
+}
+
 }  // namespace

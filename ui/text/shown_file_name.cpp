@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -121,13 +122,32 @@ void SettleAtTheEnd(ShownSoFar& shown) {
     SettleFlagTags(NoCharacter, shown);
 }
 
+// Whether the tags from `first` on spell a region whose flag emoji draw: England's, Scotland's
+// or Wales's.
+bool SpellsAFlagsRegion(const ShownPieces& pieces, size_t first) {
+    std::string region;
+    for (size_t i = first; i < pieces.size(); ++i) {
+        const QList<uint> characters = pieces[i].toUcs4();
+        if (characters.size() != 1 || !IsRegionTag(characters.front())) return false;
+        region += static_cast<char>(characters.front() - 0xE0000);
+    }
+    return region == "gbeng" || region == "gbsct" || region == "gbwls";
+}
+
 // Whether `c` is one of the tags after a black flag, shown as it is until what follows tells
 // whether a cancel tag ends them; a cancel tag after them ends them.
 bool TakeFlagTag(char32_t c, ShownSoFar& shown) {
     if (IsRegionTag(c) && !shown.openFlagTags && shown.previous == BlackFlag)
         shown.openFlagTags = shown.pieces.size();
     if (!shown.openFlagTags) return false;
-    if (c == CancelTag) shown.openFlagTags.reset();
+    if (c != CancelTag) return true;
+    // Only the regions that have a flag draw one; other tags would hide a word behind a plain
+    // black flag.
+    if (!SpellsAFlagsRegion(shown.pieces, *shown.openFlagTags)) {
+        SettleFlagTags(NoCharacter, shown);
+        return false;
+    }
+    shown.openFlagTags.reset();
     return true;
 }
 

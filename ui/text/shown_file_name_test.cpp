@@ -232,6 +232,10 @@ TEST(VisibleName, AJoinerShowsAsItIsOnlyWhereItJoins) {
              Utf8(0xE0074) + Utf8(0xE007F),
          "\xf0\x9f\x8f\xb4\xf3\xa0\x81\xa7\xf3\xa0\x81\xa2\xf3\xa0\x81\xb3\xf3\xa0\x81\xa3\xf3\xa0"
          "\x81\xb4\xf3\xa0\x81\xbf"},
+        {"a black flag's tags that spell no region with a flag",
+         Utf8(0x1F3F4) + Utf8(0xE0065) + Utf8(0xE0076) + Utf8(0xE0069) + Utf8(0xE006C) +
+             Utf8(0xE007F),
+         "\xf0\x9f\x8f\xb4\\U000e0065\\U000e0076\\U000e0069\\U000e006c\\U000e007f"},
         {"a black flag's tags with no cancel tag, and a cancel tag with no tags",
          Utf8(0x1F3F4) + Utf8(0xE0067) + Utf8(0xE0062) + "t" + Utf8(0x1F3F4) + Utf8(0xE007F),
          "\xf0\x9f\x8f\xb4\\U000e0067\\U000e0062t\xf0\x9f\x8f\xb4\\U000e007f"},
