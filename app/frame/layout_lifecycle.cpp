@@ -285,6 +285,8 @@ void MainFrame::onFileSave() {
 bool MainFrame::saveLayout() {
     EngineApi& engine = TheEngine();
     const std::string layoutPath = engine.GetLayoutPath();
+    // Whether a file had the layout's name as the save began: only then was anything kept.
+    bool fileThere = true;
     if (!layoutPath.empty()) {
         // One look at the file tells whether it changed, words the question and is what the save
         // may replace.
@@ -293,6 +295,7 @@ bool MainFrame::saveLayout() {
         if (engine.IsLayoutFileChanged(plan) != 0 && !AgreesToReplaceChangedLayout(this, plan))
             return saveLayoutAs(UnusedNameBeside(QFile::decodeName(layoutPath.c_str())));
         engine.AgreeToLayoutSave(plan);
+        fileThere = plan.found.has_value();
     }
     int result = 0;
     {
@@ -306,7 +309,8 @@ bool MainFrame::saveLayout() {
     // No path yet: straight on to Save As. The file could not be written: the user hears
     // which file and why before choosing another name.
     if (result != EngineResult::InvalidParam)
-        ShowFileFailure(this, result, "ERR_LAYOUT_SAVEELSEWHERE",
+        ShowFileFailure(this, result,
+                        fileThere ? "ERR_LAYOUT_SAVEELSEWHERE" : "ERR_LAYOUT_SAVEELSEWHERE_NEW",
                         "ERR_LAYOUT_SAVEELSEWHERE_WRITTEN");
     return saveLayoutAs();
 }

@@ -190,9 +190,10 @@ TEST_F(LayoutLifecycleTest, FailedSaveSaysWhyThenFallsBackToSaveAs) {
     engine.saveResults = {104};
     dialogs.answers = {QStringLiteral("/tmp/copy")};
     EXPECT_TRUE(frame.saveLayout());
-    // The failure comes first (the missing texts show as their keys), then Save As.
+    // The failure comes first (the missing texts show as their keys), then Save As. The layout's
+    // file is not there, so nothing is said to be kept.
     EXPECT_EQ(boxes.shown,
-              QStringList{QStringLiteral("ERR_FILE_WRITEFAIL\n\nERR_LAYOUT_SAVEELSEWHERE")});
+              QStringList{QStringLiteral("ERR_FILE_WRITEFAIL\n\nERR_LAYOUT_SAVEELSEWHERE_NEW")});
     EXPECT_EQ(dialogs.opened, 1);
     EXPECT_EQ(engine.layoutPath, "/tmp/copy.tvl");
 

@@ -204,6 +204,54 @@ TEST(LayoutSaveRealEngine, AFailedSaveAsSaysNothingWasReplacedOnlyWhereAFileWasT
     frame.closeLayout(false);
 }
 
+// A failed Save (Ctrl+S) says that nothing was replaced only where the layout's file was still
+// there: one removed meanwhile had nothing to replace it.
+TEST(LayoutSaveRealEngine, AFailedSaveSaysNothingWasReplacedOnlyWhereTheFileWasThere) {
+    EngineSession session;
+    MainApp::loadLanguage(QString());
+    QTemporaryDir scratch;
+    const QString original = CopySampleMorph(scratch.path());
+    ASSERT_FALSE(original.isEmpty());
+    for (const bool removed : {true, false}) {
+        SCOPED_TRACE(removed ? "removed" : "there");
+        FaultFolder folder;
+        const QString path = QFile::decodeName(folder.file("saved.tvl").c_str());
+        MainFrame frame(nullptr, nullptr);
+        ScriptedMessageBoxes boxes;
+        ASSERT_TRUE(frame.acquireLayout());
+        frame.openLayoutFile(original);
+        ASSERT_TRUE(TheEngine().IsLayoutOpen());
+        {
+            ScriptedFileDialogs dialogs;
+            dialogs.answers = {path};
+            ScopedUiServices services(&boxes, &dialogs, nullptr);
+            ASSERT_TRUE(frame.saveLayoutAs());
+        }
+        if (removed) {
+            ASSERT_TRUE(QFile::remove(path));
+        }
+        boxes.shown.clear();
+        int error = 0;
+        {
+            ScriptedFileDialogs dialogs;
+            ScopedUiServices services(&boxes, &dialogs, nullptr);
+            FullDisk full(folder);
+            error = full.error();
+            EXPECT_FALSE(frame.saveLayout());
+        }
+        ASSERT_FALSE(boxes.shown.isEmpty());
+        EXPECT_EQ(boxes.shown.back(),
+                  QStringLiteral("Unable to write to the file.\n\n") + path +
+                      QStringLiteral("\n\nReason: ") +
+                      QString::fromLocal8Bit(std::strerror(error)) + QStringLiteral("\n\n") +
+                      (removed ? QStringLiteral("The layout is not saved. Choose another name or "
+                                                "folder for it.")
+                               : QStringLiteral("Nothing was replaced. Choose another name or "
+                                                "folder for the layout.")));
+        frame.closeLayout(false);
+    }
+}
+
 // A name typed in Save As with a closing slash names a folder: the save says so in the system's
 // words ("Is a directory") and makes nothing, rather than saving under another name or failing
 // for a folder that is not there.
