@@ -246,37 +246,37 @@ TAVROLIN_AVX2_INLINE void Position8(const Picture8& pic, const Corners8& c, cons
     sy = _mm256_min_ps(_mm256_max_ps(sy, _mm256_setzero_ps()), pic.maxY);
 }
 
-// The colours of a sampled side at clamped positions: a nearest sample as the pixel read (its
-// channels split on request), a bilinear sample as its channels, which the morph mix takes as
-// they are. Returns the pixels when Packed.
-template <bool Alpha, bool Bilinear, bool Packed>
-TAVROLIN_AVX2_INLINE __m256i Sample8(const Picture8& side, __m256 sx, __m256 sy,
-                                     Channels8* channels) {
-    constexpr int Count = Alpha ? 4 : 3;
-    if (!Bilinear) {
-        const __m256 half = _mm256_set1_ps(0.5f);
-        const __m256i ix = _mm256_cvttps_epi32(_mm256_floor_ps(_mm256_add_ps(sx, half)));
-        const __m256i iy = _mm256_cvttps_epi32(_mm256_floor_ps(_mm256_add_ps(sy, half)));
-        const __m256i pixels = _mm256_i32gather_epi32(
-            side.base, _mm256_add_epi32(_mm256_mullo_epi32(iy, side.width), ix), 4);
-        if (!Packed) SplitChannels(pixels, Count, channels);
-        return pixels;
-    }
+// What a bilinear sample of eight points needs from memory: the pairs of both rows and the
+// positions' fractions. Read a vector ahead of the arithmetic in the batch's second pass, so
+// that the reads (positions, then pixels, through the choice of window) overlap the work on the
+// vector before.
+struct Texels8 {
+    Quads8 q;
+    __m256 fx, fy;
+};
+
+TAVROLIN_AVX2_INLINE Texels8 Fetch8(const Picture8& side, __m256 sx, __m256 sy) {
     const __m256 flx = _mm256_floor_ps(sx);
     const __m256 fly = _mm256_floor_ps(sy);
-    const __m256 fx = _mm256_sub_ps(sx, flx);
-    const __m256 fy = _mm256_sub_ps(sy, fly);
-    const __m256 one = _mm256_set1_ps(1.0f);
-    const __m256 gx = _mm256_sub_ps(one, fx);
-    const __m256 gy = _mm256_sub_ps(one, fy);
-    const __m256i ix = _mm256_cvttps_epi32(flx);
-    const __m256i iy = _mm256_cvttps_epi32(fly);
+    Texels8 t;
+    t.fx = _mm256_sub_ps(sx, flx);
+    t.fy = _mm256_sub_ps(sy, fly);
     // At the last column fx is 0 and at the last row fy is 0 (the position was clamped), so
     // the full formula over the edge pixel gives exactly the one-sided ones: the pixel past the
     // edge is weighted by 0, and the edge pixel by 1.
-    Quads8 q;
-    ReadQuads(side, ix, iy, q);
-    const __m256i p00 = q.p00, p01 = q.p01, p10 = q.p10, p11 = q.p11;
+    ReadQuads(side, _mm256_cvttps_epi32(flx), _mm256_cvttps_epi32(fly), t.q);
+    return t;
+}
+
+// The bilinear sample of fetched pixels: its channels, or when Packed the pixels.
+template <bool Alpha, bool Packed>
+TAVROLIN_AVX2_INLINE __m256i Bilinear8(const Texels8& t, Channels8* channels) {
+    constexpr int Count = Alpha ? 4 : 3;
+    const __m256 fx = t.fx, fy = t.fy;
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 gx = _mm256_sub_ps(one, fx);
+    const __m256 gy = _mm256_sub_ps(one, fy);
+    const __m256i p00 = t.q.p00, p01 = t.q.p01, p10 = t.q.p10, p11 = t.q.p11;
     __m256i result = _mm256_setzero_si256();
     for (int k = 0; k < Count; ++k) {
         const int shift = 8 * k;
@@ -294,6 +294,25 @@ TAVROLIN_AVX2_INLINE __m256i Sample8(const Picture8& side, __m256 sx, __m256 sy,
             channels->c[k] = _mm256_round_ps(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
     }
     return result;
+}
+
+// The colours of a sampled side at clamped positions: a nearest sample as the pixel read (its
+// channels split on request), a bilinear sample as its channels, which the morph mix takes as
+// they are. Returns the pixels when Packed.
+template <bool Alpha, bool Bilinear, bool Packed>
+TAVROLIN_AVX2_INLINE __m256i Sample8(const Picture8& side, __m256 sx, __m256 sy,
+                                     Channels8* channels) {
+    constexpr int Count = Alpha ? 4 : 3;
+    if (!Bilinear) {
+        const __m256 half = _mm256_set1_ps(0.5f);
+        const __m256i ix = _mm256_cvttps_epi32(_mm256_floor_ps(_mm256_add_ps(sx, half)));
+        const __m256i iy = _mm256_cvttps_epi32(_mm256_floor_ps(_mm256_add_ps(sy, half)));
+        const __m256i pixels = _mm256_i32gather_epi32(
+            side.base, _mm256_add_epi32(_mm256_mullo_epi32(iy, side.width), ix), 4);
+        if (!Packed) SplitChannels(pixels, Count, channels);
+        return pixels;
+    }
+    return Bilinear8<Alpha, Packed>(Fetch8(side, sx, sy), channels);
 }
 
 // The colours of one side at the weights; the background where the side is not sampled.
@@ -554,24 +573,32 @@ TAVROLIN_AVX2_INLINE __m128 AskMax(const KernelPicture& pic) {
     return _mm_setr_ps(maxX, maxX, maxY, maxY);
 }
 
-// Positions for the lanes from `at` on, which the second pass's last vector may reach past
-// what the first stored: the last point's, which lie in the picture.
+// Positions for the lanes from `at` on, which the second pass's last vector, and the vector
+// read ahead of it, may reach past what the first stored: the last point's, which lie in the
+// picture.
 TAVROLIN_AVX2_INLINE void PadPositions(float* sx, float* sy, int at) {
-    _mm256_storeu_ps(sx + at, _mm256_set1_ps(at > 0 ? sx[at - 1] : 0.0f));
-    _mm256_storeu_ps(sy + at, _mm256_set1_ps(at > 0 ? sy[at - 1] : 0.0f));
+    const __m256 x = _mm256_set1_ps(at > 0 ? sx[at - 1] : 0.0f);
+    const __m256 y = _mm256_set1_ps(at > 0 ? sy[at - 1] : 0.0f);
+    for (float* pad : {sx + at, sx + at + 8}) _mm256_storeu_ps(pad, x);
+    for (float* pad : {sy + at, sy + at + 8}) _mm256_storeu_ps(pad, y);
 }
 
-// The colours of one side from positions the first pass stored, or the background.
-template <bool Alpha, bool Bilinear, bool Packed>
-TAVROLIN_AVX2_INLINE __m256i StoredColours8(const Picture8& pic, const float* sx, const float* sy,
-                                            __m256i background, Channels8* channels) {
+// The pixels of one side for the eight points the first pass stored at `at`.
+TAVROLIN_AVX2_INLINE Texels8 FetchStored8(const Picture8& pic, const float* sx, const float* sy,
+                                          int at) {
+    return Fetch8(pic, _mm256_loadu_ps(sx + at), _mm256_loadu_ps(sy + at));
+}
+
+// The colours of one side from its fetched pixels, or the background where it is not sampled.
+template <bool Alpha, bool Packed>
+TAVROLIN_AVX2_INLINE __m256i FetchedColours8(const Picture8& pic, const Texels8& texels,
+                                             __m256i background, Channels8* channels) {
     constexpr int Count = Alpha ? 4 : 3;
     if (!pic.sampled) {
         if (!Packed) SplitChannels(background, Count, channels);
         return background;
     }
-    return Sample8<Alpha, Bilinear, Packed>(pic, _mm256_loadu_ps(sx), _mm256_loadu_ps(sy),
-                                            channels);
+    return Bilinear8<Alpha, Packed>(texels, channels);
 }
 
 // The batch in two passes, as the sixteen-lane sibling draws it: the first stores each point's
@@ -655,18 +682,32 @@ TAVROLIN_AVX2 void ShadeBatch8(const Context& cx, int y, SpanBatch& batch, uint3
     const bool direct =
         batch.runCount == 1 && batch.runs[0].at == 0 && batch.runs[0].count == points;
     uint32_t* const colours = direct ? line + batch.runs[0].left : batch.colours.data();
+    // Each vector's pixels are read before the vector ahead of it is worked out and mixed (the
+    // positions are padded a vector past the last), so that the reads wait on no arithmetic.
+    const Picture8& warped = warpFromB ? pictureB : pictureA;
+    const float* const wx = warpFromB ? bx : ax;
+    const float* const wy = warpFromB ? by : ay;
+    Texels8 nextA{}, nextB{};
+    if (Warp) {
+        if (warped.sampled) nextA = FetchStored8(warped, wx, wy, 0);
+    } else {
+        if (pictureA.sampled) nextA = FetchStored8(pictureA, ax, ay, 0);
+        if (pictureB.sampled) nextB = FetchStored8(pictureB, bx, by, 0);
+    }
     for (int k = 0; k < points; k += 8) {
+        const Texels8 texelsA = nextA, texelsB = nextB;
         __m256i result;
         if (Warp) {
-            result = warpFromB ? StoredColours8<Alpha, Bilinear, true>(pictureB, bx + k, by + k,
-                                                                       background, nullptr)
-                               : StoredColours8<Alpha, Bilinear, true>(pictureA, ax + k, ay + k,
-                                                                       background, nullptr);
-            result = WarpColours8<Alpha>(result, threshold, background);
+            if (warped.sampled) nextA = FetchStored8(warped, wx, wy, k + 8);
+            result = WarpColours8<Alpha>(
+                FetchedColours8<Alpha, true>(warped, texelsA, background, nullptr), threshold,
+                background);
         } else {
+            if (pictureA.sampled) nextA = FetchStored8(pictureA, ax, ay, k + 8);
+            if (pictureB.sampled) nextB = FetchStored8(pictureB, bx, by, k + 8);
             Channels8 a, b;
-            StoredColours8<Alpha, Bilinear, false>(pictureA, ax + k, ay + k, background, &a);
-            StoredColours8<Alpha, Bilinear, false>(pictureB, bx + k, by + k, background, &b);
+            FetchedColours8<Alpha, false>(pictureA, texelsA, background, &a);
+            FetchedColours8<Alpha, false>(pictureB, texelsB, background, &b);
             const __m256d blend[2] = {_mm256_loadu_pd(blends + k), _mm256_loadu_pd(blends + k + 4)};
             result = MixColours8<Alpha>(a, b, blend, threshold, background);
         }
