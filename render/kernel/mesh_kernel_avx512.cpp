@@ -152,34 +152,31 @@ TAVROLIN_AVX512 inline void Position16(const Picture16& pic, const Corners16& c,
     sy = _mm512_min_ps(_mm512_max_ps(sy, _mm512_setzero_ps()), pic.maxY);
 }
 
-// The colours of a sampled side at clamped positions: a nearest sample as the pixel read (its
-// channels split on request), a bilinear sample as its channels, which the morph mix takes as
-// they are (packing them into pixels and splitting them again cost a shift, an or and a
-// shuffle per channel and side). Returns the pixels when the sample is not split into
-// channels.
-template <bool Alpha, bool Bilinear, bool Packed>
-TAVROLIN_AVX512 inline __m512i Sample16(const Picture16& side, __m512 sx, __m512 sy,
-                                        Channels16* channels) {
-    constexpr int Count = Alpha ? 4 : 3;
+// What a sample of sixteen points needs from memory: for a bilinear one the pairs of both rows
+// and the positions' fractions. Read a vector ahead of the arithmetic in the batch's second pass,
+// so that the reads overlap the work on the vector before.
+struct Texels16 {
+    __m512i p00, p10, p01, p11;
+    __m512 fx, fy;
+};
+
+// For a nearest sample, only the pixels read, as p00.
+template <bool Bilinear>
+TAVROLIN_AVX512 inline Texels16 Fetch16(const Picture16& side, __m512 sx, __m512 sy) {
     constexpr int Down = _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC;
+    Texels16 t;
     if (!Bilinear) {
         const __m512 half = _mm512_set1_ps(0.5f);
         const __m512i ix = _mm512_cvttps_epi32(_mm512_roundscale_ps(_mm512_add_ps(sx, half), Down));
         const __m512i iy = _mm512_cvttps_epi32(_mm512_roundscale_ps(_mm512_add_ps(sy, half), Down));
-        const __m512i pixels = _mm512_i32gather_epi32(
-            _mm512_add_epi32(_mm512_mullo_epi32(iy, side.width), ix), side.base, 4);
-        if (!Packed)
-            for (int k = 0; k < Count; ++k)
-                channels->c[k] = _mm512_cvtepi32_ps(Channel16(pixels, 8 * k));
-        return pixels;
+        t.p00 = _mm512_i32gather_epi32(_mm512_add_epi32(_mm512_mullo_epi32(iy, side.width), ix),
+                                       side.base, 4);
+        return t;
     }
     const __m512 flx = _mm512_roundscale_ps(sx, Down);
     const __m512 fly = _mm512_roundscale_ps(sy, Down);
-    const __m512 fx = _mm512_sub_ps(sx, flx);
-    const __m512 fy = _mm512_sub_ps(sy, fly);
-    const __m512 one = _mm512_set1_ps(1.0f);
-    const __m512 gx = _mm512_sub_ps(one, fx);
-    const __m512 gy = _mm512_sub_ps(one, fy);
+    t.fx = _mm512_sub_ps(sx, flx);
+    t.fy = _mm512_sub_ps(sy, fly);
     const __m512i ix = _mm512_cvttps_epi32(flx);
     const __m512i iy = _mm512_cvttps_epi32(fly);
     // At the last column fx is 0 and at the last row fy is 0 (the position was clamped), so
@@ -189,13 +186,30 @@ TAVROLIN_AVX512 inline __m512i Sample16(const Picture16& side, __m512 sx, __m512
     const __m512i iy1 = _mm512_min_epi32(_mm512_add_epi32(iy, _mm512_set1_epi32(1)), side.lastRow);
     const __mmask16 lastColumn = _mm512_cmpeq_epi32_mask(ix, side.lastColumn);
     const __m512i pairX = _mm512_min_epi32(ix, side.pairColumn);
-    __m512i p00, p10, p01, p11;
     ReadPairs(_mm512_add_epi32(_mm512_mullo_epi32(iy, side.width), pairX), side.base, side.total,
-              p00, p10);
+              t.p00, t.p10);
     ReadPairs(_mm512_add_epi32(_mm512_mullo_epi32(iy1, side.width), pairX), side.base, side.total,
-              p01, p11);
-    p00 = _mm512_mask_mov_epi32(p00, lastColumn, p10);
-    p01 = _mm512_mask_mov_epi32(p01, lastColumn, p11);
+              t.p01, t.p11);
+    t.p00 = _mm512_mask_mov_epi32(t.p00, lastColumn, t.p10);
+    t.p01 = _mm512_mask_mov_epi32(t.p01, lastColumn, t.p11);
+    return t;
+}
+
+// The sample of fetched pixels: its channels, or when Packed the pixels.
+template <bool Alpha, bool Bilinear, bool Packed>
+TAVROLIN_AVX512 inline __m512i Colours16(const Texels16& t, Channels16* channels) {
+    constexpr int Count = Alpha ? 4 : 3;
+    if (!Bilinear) {
+        if (!Packed)
+            for (int k = 0; k < Count; ++k)
+                channels->c[k] = _mm512_cvtepi32_ps(Channel16(t.p00, 8 * k));
+        return t.p00;
+    }
+    const __m512 fx = t.fx, fy = t.fy;
+    const __m512 one = _mm512_set1_ps(1.0f);
+    const __m512 gx = _mm512_sub_ps(one, fx);
+    const __m512 gy = _mm512_sub_ps(one, fy);
+    const __m512i p00 = t.p00, p10 = t.p10, p01 = t.p01, p11 = t.p11;
     __m512i result = _mm512_setzero_si512();
     for (int k = 0; k < Count; ++k) {
         const int shift = 8 * k;
@@ -213,6 +227,17 @@ TAVROLIN_AVX512 inline __m512i Sample16(const Picture16& side, __m512 sx, __m512
             channels->c[k] = _mm512_roundscale_ps(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
     }
     return result;
+}
+
+// The colours of a sampled side at clamped positions: a nearest sample as the pixel read (its
+// channels split on request), a bilinear sample as its channels, which the morph mix takes as
+// they are (packing them into pixels and splitting them again cost a shift, an or and a
+// shuffle per channel and side). Returns the pixels when the sample is not split into
+// channels.
+template <bool Alpha, bool Bilinear, bool Packed>
+TAVROLIN_AVX512 inline __m512i Sample16(const Picture16& side, __m512 sx, __m512 sy,
+                                        Channels16* channels) {
+    return Colours16<Alpha, Bilinear, Packed>(Fetch16<Bilinear>(side, sx, sy), channels);
 }
 
 // The colours of one side at the weights; the background where the side is not sampled.
@@ -480,19 +505,28 @@ TAVROLIN_AVX512 inline void PrefetchAhead(const Picture16& pic, __m512 sx, __m51
     }
 }
 
-// Positions for the lanes from `at` on, which the second pass's last vector may reach past
-// what the first stored: the last point's, which lie in the picture and keep the vector's
-// reads together (positions of 0 sent the last vector of every batch to the gathers).
+// Positions for the lanes from `at` on, which the second pass's last vector, and the vector
+// read ahead of it, may reach past what the first stored: the last point's, which lie in the
+// picture and keep the vector's reads together (positions of 0 sent the last vector of every batch
+// to the gathers).
 TAVROLIN_AVX512 inline void PadPositions(float* sx, float* sy, int at) {
-    _mm512_storeu_ps(sx + at, _mm512_set1_ps(at > 0 ? sx[at - 1] : 0.0f));
-    _mm512_storeu_ps(sy + at, _mm512_set1_ps(at > 0 ? sy[at - 1] : 0.0f));
+    const __m512 x = _mm512_set1_ps(at > 0 ? sx[at - 1] : 0.0f);
+    const __m512 y = _mm512_set1_ps(at > 0 ? sy[at - 1] : 0.0f);
+    for (float* pad : {sx + at, sx + at + 16}) _mm512_storeu_ps(pad, x);
+    for (float* pad : {sy + at, sy + at + 16}) _mm512_storeu_ps(pad, y);
 }
 
-// The colours of one side from positions the first pass stored, or the background.
+// The pixels of one side for the sixteen points the first pass stored at `at`.
+template <bool Bilinear>
+TAVROLIN_AVX512 inline Texels16 FetchStored16(const Picture16& pic, const float* sx,
+                                              const float* sy, int at) {
+    return Fetch16<Bilinear>(pic, _mm512_loadu_ps(sx + at), _mm512_loadu_ps(sy + at));
+}
+
+// The colours of one side from its fetched pixels, or the background where it is not sampled.
 template <bool Alpha, bool Bilinear, bool Packed>
-TAVROLIN_AVX512 inline __m512i StoredColours16(const Picture16& pic, const float* sx,
-                                               const float* sy, __m512i background,
-                                               Channels16* channels) {
+TAVROLIN_AVX512 inline __m512i FetchedColours16(const Picture16& pic, const Texels16& texels,
+                                                __m512i background, Channels16* channels) {
     constexpr int Count = Alpha ? 4 : 3;
     if (!pic.sampled) {
         if (!Packed)
@@ -500,8 +534,7 @@ TAVROLIN_AVX512 inline __m512i StoredColours16(const Picture16& pic, const float
                 channels->c[k] = _mm512_cvtepi32_ps(Channel16(background, 8 * k));
         return background;
     }
-    return Sample16<Alpha, Bilinear, Packed>(pic, _mm512_loadu_ps(sx), _mm512_loadu_ps(sy),
-                                             channels);
+    return Colours16<Alpha, Bilinear, Packed>(texels, channels);
 }
 
 // Copies count colours, sixteen at a time.
@@ -658,18 +691,32 @@ TAVROLIN_AVX512 void ShadeBatch16(const Context& cx, int y, SpanBatch& batch, ui
     const bool direct =
         batch.runCount == 1 && batch.runs[0].at == 0 && batch.runs[0].count == points;
     uint32_t* const colours = direct ? line + batch.runs[0].left : batch.colours.data();
+    // Each vector's pixels are read before the vector ahead of it is worked out and mixed (the
+    // positions are padded a vector past the last), so that the reads wait on no arithmetic.
+    const Picture16& warped = warpFromB ? pictureB : pictureA;
+    const float* const wx = warpFromB ? bx : ax;
+    const float* const wy = warpFromB ? by : ay;
+    Texels16 nextA{}, nextB{};
+    if (Warp) {
+        if (warped.sampled) nextA = FetchStored16<Bilinear>(warped, wx, wy, 0);
+    } else {
+        if (pictureA.sampled) nextA = FetchStored16<Bilinear>(pictureA, ax, ay, 0);
+        if (pictureB.sampled) nextB = FetchStored16<Bilinear>(pictureB, bx, by, 0);
+    }
     for (int k = 0; k < points; k += 16) {
+        const Texels16 texelsA = nextA, texelsB = nextB;
         __m512i result;
         if (Warp) {
-            result = warpFromB ? StoredColours16<Alpha, Bilinear, true>(pictureB, bx + k, by + k,
-                                                                        background, nullptr)
-                               : StoredColours16<Alpha, Bilinear, true>(pictureA, ax + k, ay + k,
-                                                                        background, nullptr);
-            result = WarpColours16<Alpha>(result, threshold, background);
+            if (warped.sampled) nextA = FetchStored16<Bilinear>(warped, wx, wy, k + 16);
+            result = WarpColours16<Alpha>(
+                FetchedColours16<Alpha, Bilinear, true>(warped, texelsA, background, nullptr),
+                threshold, background);
         } else {
+            if (pictureA.sampled) nextA = FetchStored16<Bilinear>(pictureA, ax, ay, k + 16);
+            if (pictureB.sampled) nextB = FetchStored16<Bilinear>(pictureB, bx, by, k + 16);
             Channels16 a, b;
-            StoredColours16<Alpha, Bilinear, false>(pictureA, ax + k, ay + k, background, &a);
-            StoredColours16<Alpha, Bilinear, false>(pictureB, bx + k, by + k, background, &b);
+            FetchedColours16<Alpha, Bilinear, false>(pictureA, texelsA, background, &a);
+            FetchedColours16<Alpha, Bilinear, false>(pictureB, texelsB, background, &b);
             const __m512d blend[2] = {_mm512_loadu_pd(blends + k), _mm512_loadu_pd(blends + k + 8)};
             result = MixColours16<Alpha>(a, b, blend, threshold, background);
         }

@@ -236,9 +236,9 @@ using VectorRowFn = int (*)(const Context& cx, const Triangle& tri, float q0, fl
 struct SpanBatch {
     // Sample points a batch holds; its working arrays stay in the first-level cache.
     static constexpr int Capacity = 512;
-    // Entries per working array: whole vectors of sixteen, or two of eight (the eight-lane
-    // sibling reads a vector ahead), may run past the last point.
-    static constexpr int Stride = Capacity + 16;
+    // Entries per working array: two whole vectors may run past the last point (the second pass
+    // reads a vector ahead).
+    static constexpr int Stride = Capacity + 32;
     struct Entry {
         const Triangle* tri;
         int left;   // first column
