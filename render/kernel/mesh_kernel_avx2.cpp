@@ -601,6 +601,60 @@ TAVROLIN_AVX2_INLINE __m256i FetchedColours8(const Picture8& pic, const Texels8&
     return Bilinear8<Alpha, Packed>(texels, channels);
 }
 
+// What the second pass of a batch reads and writes, vector by vector.
+struct SecondPass8 {
+    const Picture8& warped;  // the side a warp shows
+    const Picture8& pictureA;
+    const Picture8& pictureB;
+    const float* wx;
+    const float* wy;
+    const float* ax;
+    const float* ay;
+    const float* bx;
+    const float* by;
+    const double* blends;
+    uint32_t* colours;
+    int points;
+    bool direct;  // the last vector writes only its lanes up to the last point
+    __m256i background, threshold, lanes;
+
+    // The pixels of the vector at k, of the side a warp shows or of both sides of a morph.
+    template <bool Warp>
+    TAVROLIN_AVX2_INLINE void Fetch(int k, Texels8& a, Texels8& b) const {
+        if (Warp) {
+            if (warped.sampled) a = FetchStored8(warped, wx, wy, k);
+        } else {
+            if (pictureA.sampled) a = FetchStored8(pictureA, ax, ay, k);
+            if (pictureB.sampled) b = FetchStored8(pictureB, bx, by, k);
+        }
+    }
+
+    // The colours of the vector at k from its pixels (a, b), the next vector's read first.
+    template <bool Alpha, bool Warp>
+    TAVROLIN_AVX2_INLINE void Shade(int k, const Texels8& a, const Texels8& b, Texels8& nextA,
+                                    Texels8& nextB) const {
+        Fetch<Warp>(k + 8, nextA, nextB);
+        __m256i result;
+        if (Warp) {
+            result =
+                WarpColours8<Alpha>(FetchedColours8<Alpha, true>(warped, a, background, nullptr),
+                                    threshold, background);
+        } else {
+            Channels8 channelsA, channelsB;
+            FetchedColours8<Alpha, false>(pictureA, a, background, &channelsA);
+            FetchedColours8<Alpha, false>(pictureB, b, background, &channelsB);
+            const __m256d blend[2] = {_mm256_loadu_pd(blends + k), _mm256_loadu_pd(blends + k + 4)};
+            result = MixColours8<Alpha>(channelsA, channelsB, blend, threshold, background);
+        }
+        if (!direct || points - k >= 8) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(colours + k), result);
+        } else {
+            const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(points - k), lanes);
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(colours + k), keep, result);
+        }
+    }
+};
+
 // The batch in two passes, as the sixteen-lane sibling draws it: the first stores each point's
 // clamped positions and blend factor span by span in column order, the second samples and
 // mixes them eight at a time across span ends, and the colours are then copied to the row.
@@ -683,40 +737,30 @@ TAVROLIN_AVX2 void ShadeBatch8(const Context& cx, int y, SpanBatch& batch, uint3
         batch.runCount == 1 && batch.runs[0].at == 0 && batch.runs[0].count == points;
     uint32_t* const colours = direct ? line + batch.runs[0].left : batch.colours.data();
     // Each vector's pixels are read before the vector ahead of it is worked out and mixed (the
-    // positions are padded a vector past the last), so that the reads wait on no arithmetic.
-    const Picture8& warped = warpFromB ? pictureB : pictureA;
-    const float* const wx = warpFromB ? bx : ax;
-    const float* const wy = warpFromB ? by : ay;
-    Texels8 nextA{}, nextB{};
-    if (Warp) {
-        if (warped.sampled) nextA = FetchStored8(warped, wx, wy, 0);
-    } else {
-        if (pictureA.sampled) nextA = FetchStored8(pictureA, ax, ay, 0);
-        if (pictureB.sampled) nextB = FetchStored8(pictureB, bx, by, 0);
-    }
-    for (int k = 0; k < points; k += 8) {
-        const Texels8 texelsA = nextA, texelsB = nextB;
-        __m256i result;
-        if (Warp) {
-            if (warped.sampled) nextA = FetchStored8(warped, wx, wy, k + 8);
-            result = WarpColours8<Alpha>(
-                FetchedColours8<Alpha, true>(warped, texelsA, background, nullptr), threshold,
-                background);
-        } else {
-            if (pictureA.sampled) nextA = FetchStored8(pictureA, ax, ay, k + 8);
-            if (pictureB.sampled) nextB = FetchStored8(pictureB, bx, by, k + 8);
-            Channels8 a, b;
-            FetchedColours8<Alpha, false>(pictureA, texelsA, background, &a);
-            FetchedColours8<Alpha, false>(pictureB, texelsB, background, &b);
-            const __m256d blend[2] = {_mm256_loadu_pd(blends + k), _mm256_loadu_pd(blends + k + 4)};
-            result = MixColours8<Alpha>(a, b, blend, threshold, background);
-        }
-        if (!direct || points - k >= 8) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(colours + k), result);
-        } else {
-            const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(points - k), lanes);
-            _mm256_maskstore_epi32(reinterpret_cast<int*>(colours + k), keep, result);
-        }
+    // positions are padded a vector past the last), so that the reads wait on no arithmetic;
+    // two sets in turn, so that the pixels read ahead are not copied into place.
+    const SecondPass8 pass{warpFromB ? pictureB : pictureA,
+                           pictureA,
+                           pictureB,
+                           warpFromB ? bx : ax,
+                           warpFromB ? by : ay,
+                           ax,
+                           ay,
+                           bx,
+                           by,
+                           blends,
+                           colours,
+                           points,
+                           direct,
+                           background,
+                           threshold,
+                           lanes};
+    Texels8 evenA{}, evenB{}, oddA{}, oddB{};
+    pass.Fetch<Warp>(0, evenA, evenB);
+    for (int k = 0; k < points; k += 16) {
+        pass.Shade<Alpha, Warp>(k, evenA, evenB, oddA, oddB);
+        if (k + 8 >= points) break;
+        pass.Shade<Alpha, Warp>(k + 8, oddA, oddB, evenA, evenB);
     }
     if (direct) return;
     for (int r = 0; r < batch.runCount; ++r) {
