@@ -198,18 +198,11 @@ TAVROLIN_AVX2_INLINE void ReadQuads(const Picture8& pic, __m256i ix, __m256i iy,
     if (_mm256_testz_si256(beyond, beyond) && topRow <= pic.windowTop) {
         const int firstColumn = _mm256_cvtsi256_si32(first);
         const __m256i second = _mm256_cmpgt_epi32(offset, _mm256_set1_epi32(7));
-        const bool wide = !_mm256_testz_si256(second, second);
-        const bool twoRows = !_mm256_testz_si256(lower, lower);
-        if (wide) {
-            if (twoRows)
-                WindowQuads<true, true>(pic, topRow, firstColumn, offset, second, lower, q);
-            else
-                WindowQuads<true, false>(pic, topRow, firstColumn, offset, second, lower, q);
-        } else if (twoRows) {
-            WindowQuads<false, true>(pic, topRow, firstColumn, offset, second, lower, q);
-        } else {
-            WindowQuads<false, false>(pic, topRow, firstColumn, offset, second, lower, q);
-        }
+        // One window for all of them, 16 columns over two rows, with no branch on which: where
+        // the rows change within a few columns (a picture turned or drawn larger) the kind of
+        // window changes from vector to vector, and the branches among four were often
+        // mispredicted.
+        WindowQuads<true, true>(pic, topRow, firstColumn, offset, second, lower, q);
         return;
     }
     // A pair is read as one 64-bit gather; in the last column it starts one to the left, and its
