@@ -45,6 +45,10 @@ struct Picture8 {
     // start (the last column at most) on the third and staying within the picture; -1 for
     // pictures under 16 pixels wide.
     int windowTop;
+    // Whether the first lane's window is tried first: not in a batch where fewer vectors lie in
+    // it (a picture turned or drawn larger), where the branch on it went astray more often than
+    // the window saved (see MostlyInFirstWindows).
+    bool flatFirst;
 };
 
 TAVROLIN_AVX2_INLINE void PreparePicture(Picture8& side, const KernelPicture& pic) {
@@ -59,6 +63,7 @@ TAVROLIN_AVX2_INLINE void PreparePicture(Picture8& side, const KernelPicture& pi
     side.base = reinterpret_cast<const int*>(pic.pixels);
     side.columns = pic.width;
     side.windowTop = pic.width >= 16 ? pic.height - 4 : -1;
+    side.flatFirst = true;
 }
 
 // A triangle's corners in one picture.
@@ -163,6 +168,17 @@ TAVROLIN_AVX2_INLINE __m256i EndsMin(__m256i v) {
                             _mm256_permutevar8x32_epi32(v, _mm256_set1_epi32(7)));
 }
 
+// Whether all eight lie on the first lane's row within 8 columns to its right (`along`: columns
+// right of the first lane's).
+TAVROLIN_AVX2_INLINE bool InFirstWindow(__m256i along, __m256i iy) {
+    const __m256i topLane = _mm256_broadcastd_epi32(_mm256_castsi256_si128(iy));
+    // Columns 0..7 to the right, and no row but the first: any other bit set tells otherwise (a
+    // window's picture, 16 pixels wide or more, has under 2^27 rows, so no row is shifted out).
+    const __m256i flat =
+        _mm256_or_si256(along, _mm256_slli_epi32(_mm256_sub_epi32(iy, topLane), 3));
+    return _mm256_testz_si256(flat, _mm256_set1_epi32(~7));
+}
+
 // The pairs starting at columns ix of rows iy and iy1 = min(iy + 1, last row), where a pair of the
 // last column has that column's pixel on its left. Where the eight points lie on one row of the
 // picture or two neighbouring ones, within 16 columns (a triangle drawn near its picture's own
@@ -174,15 +190,9 @@ TAVROLIN_AVX2_INLINE __m256i EndsMin(__m256i v) {
 TAVROLIN_AVX2_INLINE void ReadQuads(const Picture8& pic, __m256i ix, __m256i iy, Quads8& q) {
     // Most often all eight lie on the first lane's row, within 8 columns to its right (a picture
     // drawn at its own scale, not turned): told apart from the first lane alone, as one row.
-    const __m256i firstLane = _mm256_broadcastd_epi32(_mm256_castsi256_si128(ix));
-    const __m256i topLane = _mm256_broadcastd_epi32(_mm256_castsi256_si128(iy));
-    const __m256i along = _mm256_sub_epi32(ix, firstLane);
-    // Columns 0..7 to the right, and no row but the first: any other bit set tells otherwise (a
-    // window's picture, 16 pixels wide or more, has under 2^27 rows, so no row is shifted out).
-    const __m256i flat =
-        _mm256_or_si256(along, _mm256_slli_epi32(_mm256_sub_epi32(iy, topLane), 3));
+    const __m256i along = _mm256_sub_epi32(ix, _mm256_broadcastd_epi32(_mm256_castsi256_si128(ix)));
     const int firstRow = _mm256_cvtsi256_si32(iy);
-    if (_mm256_testz_si256(flat, _mm256_set1_epi32(~7)) && firstRow <= pic.windowTop) {
+    if (pic.flatFirst && InFirstWindow(along, iy) && firstRow <= pic.windowTop) {
         WindowQuads<false, false>(pic, firstRow, _mm256_cvtsi256_si32(ix), along, along, along, q);
         return;
     }
@@ -493,6 +503,7 @@ TAVROLIN_AVX2 int ShadeRow(const Context& cx, const Triangle& tri, float q0, flo
     for (Side8* side : {&sideA, &sideB}) {
         side->picture.sampled = false;
         side->picture.columns = side->picture.windowTop = 0;
+        side->picture.flatFirst = true;
     }
     if (!warpFromB) PrepareSide(sideA, in.pictureA, tri.ax, tri.ay);
     if (!Warp || warpFromB) PrepareSide(sideB, in.pictureB, tri.bx, tri.by);
@@ -592,6 +603,22 @@ TAVROLIN_AVX2_INLINE __m256i FetchedColours8(const Picture8& pic, const Texels8&
         return background;
     }
     return Bilinear8<Alpha, Packed>(texels, channels);
+}
+
+// Whether most of a batch's vectors lie in their first lane's window in a picture: four vectors
+// spread over the batch are looked at, three of them must. A batch is a row, and rows after one
+// another are alike, so the branch on the window stays well predicted either way; in the
+// benchmark's frame a third of picture A's vectors lie in it, all but a few of B's.
+TAVROLIN_AVX2_INLINE bool MostlyInFirstWindows(const float* sx, const float* sy, int points) {
+    int inside = 0;
+    for (int part = 0; part < 4; ++part) {
+        const int k = points * part / 4 & ~7;
+        const __m256i ix = _mm256_cvttps_epi32(_mm256_floor_ps(_mm256_loadu_ps(sx + k)));
+        const __m256i iy = _mm256_cvttps_epi32(_mm256_floor_ps(_mm256_loadu_ps(sy + k)));
+        inside += InFirstWindow(
+            _mm256_sub_epi32(ix, _mm256_broadcastd_epi32(_mm256_castsi256_si128(ix))), iy);
+    }
+    return inside >= 3;
 }
 
 // What the second pass of a batch reads and writes, vector by vector.
@@ -719,8 +746,14 @@ TAVROLIN_AVX2 void ShadeBatch8(const Context& cx, int y, SpanBatch& batch, uint3
         }
     }
     const int points = batch.points;
-    if (pictureA.sampled) PadPositions(ax, ay, points);
-    if (pictureB.sampled) PadPositions(bx, by, points);
+    if (pictureA.sampled) {
+        PadPositions(ax, ay, points);
+        pictureA.flatFirst = MostlyInFirstWindows(ax, ay, points);
+    }
+    if (pictureB.sampled) {
+        PadPositions(bx, by, points);
+        pictureB.flatFirst = MostlyInFirstWindows(bx, by, points);
+    }
     const __m256i background = _mm256_set1_epi32(static_cast<int>(cx.background));
     const __m256i threshold = _mm256_set1_epi32(in.options.alphaThreshold);
     // A batch of one run, the points of spans that touch (most rows), writes its colours straight
