@@ -606,8 +606,8 @@ TAVROLIN_AVX2_INLINE __m256i FetchedColours8(const Picture8& pic, const Texels8&
 }
 
 // Whether most of a batch's vectors lie in their first lane's window in a picture: four vectors
-// spread over the batch are looked at, three of them must. A batch is a row, and rows after one
-// another are alike, so the branch on the window stays well predicted either way; in the
+// spread over the batch are looked at, three of them must. A batch holds a row's spans, and rows
+// after one another are alike, so the branch on the window stays well predicted either way; in the
 // benchmark's frame a third of picture A's vectors lie in it, all but a few of B's.
 TAVROLIN_AVX2_INLINE bool MostlyInFirstWindows(const float* sx, const float* sy, int points) {
     int inside = 0;
@@ -762,8 +762,9 @@ TAVROLIN_AVX2 void ShadeBatch8(const Context& cx, int y, SpanBatch& batch, uint3
     const bool direct =
         batch.runCount == 1 && batch.runs[0].at == 0 && batch.runs[0].count == points;
     uint32_t* const colours = direct ? line + batch.runs[0].left : batch.colours.data();
-    // Each vector's pixels are read before the vector ahead of it is worked out and mixed (the
-    // positions are padded a vector past the last), so that the reads wait on no arithmetic;
+    // Each vector's pixels are read before the vector before it is worked out and mixed (the
+    // positions are padded two vectors past the last point), so that the reads wait on no
+    // arithmetic;
     // two sets in turn, so that the pixels read ahead are not copied into place.
     const SecondPass8 pass{warpFromB ? pictureB : pictureA,
                            pictureA,

@@ -691,8 +691,9 @@ TAVROLIN_AVX512 void ShadeBatch16(const Context& cx, int y, SpanBatch& batch, ui
     const bool direct =
         batch.runCount == 1 && batch.runs[0].at == 0 && batch.runs[0].count == points;
     uint32_t* const colours = direct ? line + batch.runs[0].left : batch.colours.data();
-    // Each vector's pixels are read before the vector ahead of it is worked out and mixed (the
-    // positions are padded a vector past the last), so that the reads wait on no arithmetic.
+    // Each vector's pixels are read before the vector before it is worked out and mixed (the
+    // positions are padded two vectors past the last point), so that the reads wait on no
+    // arithmetic.
     const Picture16& warped = warpFromB ? pictureB : pictureA;
     const float* const wx = warpFromB ? bx : ax;
     const float* const wy = warpFromB ? by : ay;
