@@ -548,66 +548,6 @@ TAVROLIN_AVX2_INLINE void PrefetchAhead(const Picture8& pic, __m256 sx, __m256 s
     _mm_prefetch(reinterpret_cast<const char*>(base + _mm_extract_epi32(bottom, 1)), _MM_HINT_T0);
 }
 
-// Picture constants of PrefetchBoth, in the halves of A and B: the largest positions (x, x, y,
-// y), the width, and how far the lower row of a pair lies (none in a picture of one row).
-struct AskBoth {
-    __m256 max;
-    __m256i width, below;
-    const int *baseA, *baseB;
-};
-
-// The upper row asked for stops a row above the picture's last, so that the lower one lies in the
-// picture; at the last row this asks for the row above it as well.
-TAVROLIN_AVX2_INLINE AskBoth PrepareAskBoth(const KernelPicture& a, const KernelPicture& b) {
-    const auto maxXY = [](const KernelPicture& pic) {
-        const float maxX = static_cast<float>(pic.width - 1);
-        const float maxY = static_cast<float>(std::max(pic.height - 2, 0));
-        return _mm_setr_ps(maxX, maxX, maxY, maxY);
-    };
-    const int belowA = a.height > 1 ? a.width : 0, belowB = b.height > 1 ? b.width : 0;
-    AskBoth both;
-    both.max = _mm256_set_m128(maxXY(b), maxXY(a));
-    both.width =
-        _mm256_setr_epi32(a.width, a.width, a.width, a.width, b.width, b.width, b.width, b.width);
-    both.below = _mm256_setr_epi32(0, 0, belowA, belowA, 0, 0, belowB, belowB);
-    both.baseA = reinterpret_cast<const int*>(a.pixels);
-    both.baseB = reinterpret_cast<const int*>(b.pixels);
-    return both;
-}
-
-// PrefetchAhead for both pictures at once, asking for the same lines: both lanes of both sides
-// worked out in one vector, each asked line's index read from it. Side by side, the two sides' asks
-// took a third of the first pass's instructions. The indices are not negative, so that they need
-// no widening.
-TAVROLIN_AVX2_INLINE void PrefetchBoth(const AskBoth& both, __m256 sxA, __m256 syA, __m256 sxB,
-                                       __m256 syB, __m256 ahead, int last) {
-    const __m256i pick = _mm256_load_si256(reinterpret_cast<const __m256i*>(AskLanes[last]));
-    const __m128 xyA = _mm_movelh_ps(_mm256_castps256_ps128(_mm256_permutevar8x32_ps(sxA, pick)),
-                                     _mm256_castps256_ps128(_mm256_permutevar8x32_ps(syA, pick)));
-    const __m128 xyB = _mm_movelh_ps(_mm256_castps256_ps128(_mm256_permutevar8x32_ps(sxB, pick)),
-                                     _mm256_castps256_ps128(_mm256_permutevar8x32_ps(syB, pick)));
-    const __m256i at = _mm256_cvttps_epi32(_mm256_min_ps(
-        _mm256_max_ps(_mm256_add_ps(_mm256_set_m128(xyB, xyA), ahead), _mm256_setzero_ps()),
-        both.max));
-    // Upper rows of both lanes, then lower rows, in each half.
-    const __m256i rows =
-        _mm256_mullo_epi32(_mm256_shuffle_epi32(at, _MM_SHUFFLE(3, 2, 3, 2)), both.width);
-    const __m256i index = _mm256_add_epi32(
-        _mm256_add_epi32(_mm256_shuffle_epi32(at, _MM_SHUFFLE(1, 0, 1, 0)), rows), both.below);
-    const __m128i a = _mm256_castsi256_si128(index), b = _mm256_extracti128_si256(index, 1);
-    const auto ask = [](const int* base, int i) {
-        return reinterpret_cast<const char*>(base + static_cast<uint32_t>(i));
-    };
-    _mm_prefetch(ask(both.baseA, _mm_cvtsi128_si32(a)), _MM_HINT_T0);
-    _mm_prefetch(ask(both.baseA, _mm_extract_epi32(a, 2)), _MM_HINT_T0);
-    _mm_prefetch(ask(both.baseA, _mm_extract_epi32(a, 1)), _MM_HINT_T0);
-    _mm_prefetch(ask(both.baseA, _mm_extract_epi32(a, 3)), _MM_HINT_T0);
-    _mm_prefetch(ask(both.baseB, _mm_cvtsi128_si32(b)), _MM_HINT_T0);
-    _mm_prefetch(ask(both.baseB, _mm_extract_epi32(b, 2)), _MM_HINT_T0);
-    _mm_prefetch(ask(both.baseB, _mm_extract_epi32(b, 1)), _MM_HINT_T0);
-    _mm_prefetch(ask(both.baseB, _mm_extract_epi32(b, 3)), _MM_HINT_T0);
-}
-
 // The largest positions in a picture as PrefetchAhead takes them: x, x, y, y.
 TAVROLIN_AVX2_INLINE __m128 AskMax(const KernelPicture& pic) {
     const float maxX = static_cast<float>(pic.width - 1), maxY = static_cast<float>(pic.height - 1);
@@ -653,8 +593,6 @@ TAVROLIN_AVX2 void ShadeBatch8(const Context& cx, int y, SpanBatch& batch, uint3
     const bool prefetch = batch.prefetch;
     const __m256i lanes = LaneIndices();
     const __m128 askMaxA = AskMax(in.pictureA), askMaxB = AskMax(in.pictureB);
-    const bool askBoth = pictureA.sampled && pictureB.sampled;
-    const AskBoth both = PrepareAskBoth(in.pictureA, in.pictureB);
     const SpanBatch::Entry* const spans = batch.spans.data();
     for (int s = 0, used = batch.used; s < used; ++s) {
         // Copied: the stores below may alias the entry, which would be read again after each.
@@ -675,7 +613,6 @@ TAVROLIN_AVX2 void ShadeBatch8(const Context& cx, int y, SpanBatch& batch, uint3
                                           Rows * tri.plane[1][2], Rows * tri.plane[1][2]);
         const __m128 aheadB = _mm_setr_ps(Rows * tri.plane[2][2], Rows * tri.plane[2][2],
                                           Rows * tri.plane[3][2], Rows * tri.plane[3][2]);
-        const __m256 aheadBoth = _mm256_set_m128(aheadB, aheadA);
         // Whole vectors: the lanes past the span are overwritten by the next span's points
         // or lie past the batch's last point.
         for (int done = 0; done < count; done += 8) {
@@ -686,20 +623,19 @@ TAVROLIN_AVX2 void ShadeBatch8(const Context& cx, int y, SpanBatch& batch, uint3
             // Every other vector asks ahead, and a span's last: the lanes between lie between
             // the points asked for.
             const bool ask = prefetch && ((done & 8) != 0 || lastLane < 7 || done + 8 == count);
-            __m256 sxA = _mm256_setzero_ps(), syA = sxA, sxB = sxA, syB = sxA;
+            __m256 sx, sy;
             if (pictureA.sampled) {
-                Position8(pictureA, cornersA, w, sxA, syA);
-                _mm256_storeu_ps(ax + k, sxA);
-                _mm256_storeu_ps(ay + k, syA);
-                if (ask && !askBoth) PrefetchAhead(pictureA, sxA, syA, aheadA, askMaxA, lastLane);
+                Position8(pictureA, cornersA, w, sx, sy);
+                _mm256_storeu_ps(ax + k, sx);
+                _mm256_storeu_ps(ay + k, sy);
+                if (ask) PrefetchAhead(pictureA, sx, sy, aheadA, askMaxA, lastLane);
             }
             if (pictureB.sampled) {
-                Position8(pictureB, cornersB, w, sxB, syB);
-                _mm256_storeu_ps(bx + k, sxB);
-                _mm256_storeu_ps(by + k, syB);
-                if (ask && !askBoth) PrefetchAhead(pictureB, sxB, syB, aheadB, askMaxB, lastLane);
+                Position8(pictureB, cornersB, w, sx, sy);
+                _mm256_storeu_ps(bx + k, sx);
+                _mm256_storeu_ps(by + k, sy);
+                if (ask) PrefetchAhead(pictureB, sx, sy, aheadB, askMaxB, lastLane);
             }
-            if (ask && askBoth) PrefetchBoth(both, sxA, syA, sxB, syB, aheadBoth, lastLane);
             if (!Warp) {
                 __m256d blend[2];
                 BlendFactors8(blendConstants, w, blend);
