@@ -90,8 +90,8 @@ struct Scratch {
     // Spans of one row the vector sibling found: index among the triangles, left, count.
     std::vector<int> spanIndex, spanLeft, spanCount;
     std::vector<uint8_t> marks;  // one per clip column: whether a span of the row covers it
-    // From ownersStart, one per clip column and sixteen after: which of the row's spans shades it
-    // (see RowSpans).
+    // From ownersStart, one per clip column and twenty-four after: which of the row's spans shades
+    // it (see RowSpans).
     std::vector<int> owners;
     int* ownersStart = nullptr;               // column 0 in owners
     int ownerBase = 0;                        // the base of the next row's marks (see RowSpans)
@@ -115,8 +115,8 @@ struct Scratch {
         grow(samples, samplesPerRow, 0u);
         if (batched) {
             // Column 0 starts a cache line, so that vectors load whole lines.
-            if (owners.size() < clipColumns + 32) {
-                owners.assign(clipColumns + 32, NoOwner);
+            if (owners.size() < clipColumns + 48) {
+                owners.assign(clipColumns + 48, NoOwner);
                 ownerBase = 0;
             }
             ownersStart = OwnersStart(owners);

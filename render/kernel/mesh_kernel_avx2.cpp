@@ -799,17 +799,19 @@ TAVROLIN_AVX2 int RowPieces8(RowSpans spans, int clipLeft, int width, int* owner
                              int* owner) {
     const __m256i lanes = LaneIndices();
     const __m256i eights = _mm256_add_epi32(lanes, _mm256_set1_epi32(8));
+    const __m256i sixteens = _mm256_add_epi32(lanes, _mm256_set1_epi32(16));
     for (int i = 0; i < spans.found; ++i) {
         const __m256i mark = _mm256_set1_epi32(spans.base + i);
         int* const columns = owners + (spans.left[i] - clipLeft);
         const int count = spans.count[i];
-        // The first two vectors whatever the count (the second may keep no lane), the rest in a
-        // loop: with ten thousand dots most spans are one or two vectors long, and a loop ending
-        // after either sent its branch astray for many spans.
+        // The first three vectors whatever the count (the others may keep no lane), the rest in
+        // a loop: with ten thousand dots most spans are one to three vectors long, and a loop
+        // ending after any of them sent its branch astray for many spans.
         const __m256i counted = _mm256_set1_epi32(count);
         _mm256_maskstore_epi32(columns, _mm256_cmpgt_epi32(counted, lanes), mark);
         _mm256_maskstore_epi32(columns + 8, _mm256_cmpgt_epi32(counted, eights), mark);
-        for (int k = 16; k < count; k += 8) {
+        _mm256_maskstore_epi32(columns + 16, _mm256_cmpgt_epi32(counted, sixteens), mark);
+        for (int k = 24; k < count; k += 8) {
             const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - k), lanes);
             _mm256_maskstore_epi32(columns + k, keep, mark);
         }
