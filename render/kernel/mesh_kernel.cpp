@@ -529,8 +529,8 @@ int FindPieces(int clipLeft, int width, int found, const VectorPaths& vector, Sc
 // the clip is to be filled, and returns the first piece not added. The counts are kept in locals:
 // through the batch's fields, each entry stored might alias them and they were read again for
 // every piece. With SplitShort a short span is written to both lists and counted in its own (no
-// branch); else each piece is written once, to the one list (a second copy of every entry was a
-// fifth of the pieces' cost at eight lanes).
+// branch); else each piece is written once, to the one list (at eight lanes, the second copy of
+// every entry, to a list never read, was a third of the entries' instructions).
 template <bool SplitShort>
 int AddPieces(const Context& cx, std::span<const Triangle* const> reaching, int y, const int* start,
               const int* owner, const int* index, int p, int pieces, SpanBatch& batch) {
