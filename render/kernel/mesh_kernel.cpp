@@ -90,8 +90,8 @@ struct Scratch {
     // Spans of one row the vector sibling found: index among the triangles, left, count.
     std::vector<int> spanIndex, spanLeft, spanCount;
     std::vector<uint8_t> marks;  // one per clip column: whether a span of the row covers it
-    // From ownersStart, one per clip column and sixteen after: which of the row's spans shades it
-    // (see RowSpans).
+    // From ownersStart, one per clip column and twenty-four after: which of the row's spans shades
+    // it (see RowSpans).
     std::vector<int> owners;
     int* ownersStart = nullptr;               // column 0 in owners
     int ownerBase = 0;                        // the base of the next row's marks (see RowSpans)
@@ -115,8 +115,8 @@ struct Scratch {
         grow(samples, samplesPerRow, 0u);
         if (batched) {
             // Column 0 starts a cache line, so that vectors load whole lines.
-            if (owners.size() < clipColumns + 32) {
-                owners.assign(clipColumns + 32, NoOwner);
+            if (owners.size() < clipColumns + 48) {
+                owners.assign(clipColumns + 48, NoOwner);
                 ownerBase = 0;
             }
             ownersStart = OwnersStart(owners);
@@ -525,6 +525,49 @@ int FindPieces(int clipLeft, int width, int found, const VectorPaths& vector, Sc
                                     : RowPieces(spans, clipLeft, width, owners, start, owner);
 }
 
+// Adds the row's pieces from p on to the batch while they fit, filling the gaps between them when
+// the clip is to be filled, and returns the first piece not added. The counts are kept in locals:
+// through the batch's fields, each entry stored might alias them and they were read again for
+// every piece. With SplitShort a short span is written to both lists and counted in its own (no
+// branch); else each piece is written once, to the one list (at eight lanes, the second copy of
+// every entry, to a list never read, was a third of the entries' instructions).
+template <bool SplitShort>
+int AddPieces(const Context& cx, std::span<const Triangle* const> reaching, int y, const int* start,
+              const int* owner, const int* index, int p, int pieces, SpanBatch& batch) {
+    const MeshKernelInput& in = *cx.input;
+    const bool fill = in.options.fillClip;
+    SpanBatch::Entry* const entries = batch.spans.data();
+    SpanBatch::Entry* const shortEntries = batch.shortSpans.data();
+    int used = batch.used, shortUsed = batch.shortUsed, points = batch.points;
+    for (; p < pieces; ++p) {
+        const int from = start[p], count = start[p + 1] - from, who = owner[p];
+        if (who == NoOwner) {
+            if (fill) FillRows(cx, y, in.clipLeft + from, in.clipLeft + from + count);
+            batch.points = points;
+            batch.CloseRun();
+            batch.OpenRun(in.clipLeft + from + count);
+            continue;
+        }
+        if (points + count > SpanBatch::Capacity) break;
+        const SpanBatch::Entry entry{reaching[static_cast<size_t>(index[who])], in.clipLeft + from,
+                                     count, points};
+        points += count;
+        if (!SplitShort) {
+            entries[used++] = entry;
+            continue;
+        }
+        const bool isShort = count <= SpanBatch::ShortSpan;
+        entries[used] = entry;
+        shortEntries[shortUsed] = entry;
+        used += !isShort;
+        shortUsed += isShort;
+    }
+    batch.used = used;
+    batch.shortUsed = shortUsed;
+    batch.points = points;
+    return p;
+}
+
 // Shades the row's spans (found in list order) through the batch, as pieces that lie apart in
 // column order (RowPieces): neighbouring triangles share the columns of their edges, and sorting
 // the spans and trimming their overlaps took a seventh of a frame of ten thousand dots. The
@@ -533,43 +576,16 @@ void BatchRow(const Context& cx, std::span<const Triangle* const> reaching, int 
               const VectorPaths& vector, Scratch& scratch) {
     const MeshKernelInput& in = *cx.input;
     const int width = in.clipRight - in.clipLeft;
-    int* const start = scratch.pieceStart.data();
-    int* const owner = scratch.pieceOwner.data();
+    const int* const start = scratch.pieceStart.data();
+    const int* const owner = scratch.pieceOwner.data();
     const int pieces = FindPieces(in.clipLeft, width, found, vector, scratch);
     const int* const index = scratch.spanIndex.data();
-    const bool fill = in.options.fillClip;
     SpanBatch& batch = scratch.batch;
     if (pieces > 0) batch.OpenRun(in.clipLeft + start[0]);
     for (int p = 0; p < pieces;) {
-        // Whole pieces that fit are added with the counts kept in locals: through the batch's
-        // fields, each entry stored might alias them and they were read again for every piece.
-        SpanBatch::Entry* const entries = batch.spans.data();
-        SpanBatch::Entry* const shortEntries = batch.shortSpans.data();
-        // A short span is written to both lists and counted in its own: no branch.
-        const int shortest = batch.splitShort ? SpanBatch::ShortSpan : 0;
-        int used = batch.used, shortUsed = batch.shortUsed, points = batch.points;
-        for (; p < pieces; ++p) {
-            const int from = start[p], count = start[p + 1] - from;
-            if (owner[p] == NoOwner) {
-                if (fill) FillRows(cx, y, in.clipLeft + from, in.clipLeft + from + count);
-                batch.points = points;
-                batch.CloseRun();
-                batch.OpenRun(in.clipLeft + from + count);
-                continue;
-            }
-            if (points + count > SpanBatch::Capacity) break;
-            const SpanBatch::Entry entry{reaching[static_cast<size_t>(index[owner[p]])],
-                                         in.clipLeft + from, count, points};
-            const bool isShort = count <= shortest;
-            entries[used] = entry;
-            shortEntries[shortUsed] = entry;
-            used += !isShort;
-            shortUsed += isShort;
-            points += count;
-        }
-        batch.used = used;
-        batch.shortUsed = shortUsed;
-        batch.points = points;
+        p = batch.splitShort
+                ? AddPieces<true>(cx, reaching, y, start, owner, index, p, pieces, batch)
+                : AddPieces<false>(cx, reaching, y, start, owner, index, p, pieces, batch);
         if (p == pieces) break;
         // Split where the batch fills (a batch needs no scalar shading).
         AddInParts(cx, *reaching[static_cast<size_t>(index[owner[p]])], y,

@@ -881,44 +881,66 @@ TAVROLIN_AVX2 int FindSpans8(const BandEdges& e, int y, int clipLeft, int clipRi
     return found;
 }
 
+// One vector of RowPieces8's scan: the owners of eight columns (`columns`, those in `inside`)
+// from their marks, and where the owner changes from the column before (the last lane of
+// `previous`), a piece packed into the lists. Moves columns and previous on.
+TAVROLIN_AVX2_INLINE void ScanOwners(const int* marksAt, __m256i base, __m256i inside,
+                                     __m256i& columns, __m256i& previous, int* start, int* owner,
+                                     int& pieces) {
+    const __m256i rotate = _mm256_setr_epi32(7, 0, 1, 2, 3, 4, 5, 6);
+    const __m256i marks = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(marksAt));
+    const __m256i current = _mm256_blendv_epi8(
+        _mm256_sub_epi32(marks, base), _mm256_set1_epi32(NoOwner), _mm256_cmpgt_epi32(base, marks));
+    // Lane i holds the owner of the column before lane i's.
+    const __m256i before = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(current, rotate),
+                                              _mm256_permutevar8x32_epi32(previous, rotate), 0x01);
+    const __m256i changes = _mm256_andnot_si256(_mm256_cmpeq_epi32(current, before), inside);
+    const int mask = _mm256_movemask_ps(_mm256_castsi256_ps(changes));
+    const __m256i pack = _mm256_load_si256(reinterpret_cast<const __m256i*>(Packs.lanes[mask]));
+    StorePacked(start + pieces, columns, pack);
+    StorePacked(owner + pieces, current, pack);
+    pieces += __builtin_popcount(static_cast<unsigned>(mask));
+    previous = current;
+    columns = _mm256_add_epi32(columns, _mm256_set1_epi32(8));
+}
+
 // RowPieces eight columns at a time: each span's columns marked with masked stores, and the
 // columns where the owner changes packed into the lists. Column by column, the scan of the
 // marks took a fifth of a frame of ten thousand dots.
 TAVROLIN_AVX2 int RowPieces8(RowSpans spans, int clipLeft, int width, int* owners, int* start,
                              int* owner) {
     const __m256i lanes = LaneIndices();
+    const __m256i eights = _mm256_add_epi32(lanes, _mm256_set1_epi32(8));
+    const __m256i sixteens = _mm256_add_epi32(lanes, _mm256_set1_epi32(16));
     for (int i = 0; i < spans.found; ++i) {
         const __m256i mark = _mm256_set1_epi32(spans.base + i);
         int* const columns = owners + (spans.left[i] - clipLeft);
         const int count = spans.count[i];
-        for (int k = 0; k < count; k += 8) {
+        // The first three vectors whatever the count (the others may keep no lane), the rest in
+        // a loop: with ten thousand dots most spans are one to three vectors long, and a loop
+        // ending after any of them sent its branch astray for many spans.
+        const __m256i counted = _mm256_set1_epi32(count);
+        _mm256_maskstore_epi32(columns, _mm256_cmpgt_epi32(counted, lanes), mark);
+        _mm256_maskstore_epi32(columns + 8, _mm256_cmpgt_epi32(counted, eights), mark);
+        _mm256_maskstore_epi32(columns + 16, _mm256_cmpgt_epi32(counted, sixteens), mark);
+        for (int k = 24; k < count; k += 8) {
             const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - k), lanes);
             _mm256_maskstore_epi32(columns + k, keep, mark);
         }
     }
-    const __m256i none = _mm256_set1_epi32(NoOwner);
     const __m256i base = _mm256_set1_epi32(spans.base);
-    const __m256i rotate = _mm256_setr_epi32(7, 0, 1, 2, 3, 4, 5, 6);
     // Before the first column: a value no column has, so that a piece starts there.
     __m256i previous = _mm256_set1_epi32(NoOwner - 1);
+    __m256i columns = lanes;
     int pieces = 0;
-    for (int c = 0; c < width; c += 8) {
-        const __m256i marks = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(owners + c));
-        const __m256i current = _mm256_blendv_epi8(_mm256_sub_epi32(marks, base), none,
-                                                   _mm256_cmpgt_epi32(base, marks));
-        // Lane i holds the owner of column c + i - 1.
-        const __m256i before =
-            _mm256_blend_epi32(_mm256_permutevar8x32_epi32(current, rotate),
-                               _mm256_permutevar8x32_epi32(previous, rotate), 0x01);
-        const __m256i inside = _mm256_cmpgt_epi32(_mm256_set1_epi32(width - c), lanes);
-        const __m256i changes = _mm256_andnot_si256(_mm256_cmpeq_epi32(current, before), inside);
-        const int mask = _mm256_movemask_ps(_mm256_castsi256_ps(changes));
-        const __m256i pack = _mm256_load_si256(reinterpret_cast<const __m256i*>(Packs.lanes[mask]));
-        StorePacked(start + pieces, _mm256_add_epi32(lanes, _mm256_set1_epi32(c)), pack);
-        StorePacked(owner + pieces, current, pack);
-        pieces += __builtin_popcount(static_cast<unsigned>(mask));
-        previous = current;
-    }
+    // Whole vectors of columns, then the rest: only the last asks which lanes lie in the clip.
+    int c = 0;
+    for (; c + 8 <= width; c += 8)
+        ScanOwners(owners + c, base, _mm256_set1_epi32(-1), columns, previous, start, owner,
+                   pieces);
+    if (c < width)
+        ScanOwners(owners + c, base, _mm256_cmpgt_epi32(_mm256_set1_epi32(width - c), lanes),
+                   columns, previous, start, owner, pieces);
     start[pieces] = width;
     return pieces;
 }

@@ -319,7 +319,7 @@ struct RowSpans {
     // stores held up the next row's marks.
     int base;
 };
-// Where a row's pieces lie: owners holds one entry per clip column (clip-relative) and sixteen
+// Where a row's pieces lie: owners holds one entry per clip column (clip-relative) and twenty-four
 // more, each under base. Writes each piece's first clip-relative column to start, and the span it
 // belongs to (NoOwner for columns no span covers) to owner, in column order; start[pieces] is the
 // clip width. Both with room for the clip width and seventeen more. Returns the pieces.
