@@ -10,7 +10,8 @@
 # - opening a layout of 20 morphs over 21 distinct 12-megapixel camera JPEGs, against OpenCV
 #   decoding the same files to BGRA on 8 threads;
 # - the peak memory of that open, against OpenCV holding the 21 decoded pictures.
-# Our side and the anchor run one after the other in fresh processes, several rounds; each
+# Our side and the anchor run one after the other in fresh processes (for the frame on one
+# thread, both on the same processor, another each round), several rounds; each
 # figure is the median over the rounds, and each ratio the median of the rounds' ratios, so
 # that a neighbour's load or a change of clock speed meets both sides alike.
 # The anchors (python3-opencv, ffmpeg) and the photos' sources (camera photos of a desktop
@@ -294,11 +295,23 @@ esac
 # A first open of the photos reads them into the file cache, so that neither side meets the disk.
 if [[ " ${kinds[*]} " == *" open "* ]]; then cat "$photos"/photo*.jpg >/dev/null; fi
 
+# The processors this script may run on. A virtual machine's processors need not run at one
+# speed (seen: the same frame in 13.5 ms on some, 16 ms on others, for as long as a process
+# stays), so both sides of a one-thread round run on the same processor, a different one each
+# round.
+read -ra processors <<<"$("$python" -c 'import os; print(*sorted(os.sched_getaffinity(0)))')"
+# Keeps the calling subshell, and what it starts, on one processor for a one-thread kind.
+pin() {
+    [ "$1" = frame ] || return 0
+    taskset -pc "$2" "$BASHPID" >/dev/null
+}
+
 for ((round = 1; round <= rounds; ++round)); do
+    processor=${processors[$(((round - 1) % ${#processors[@]}))]}
     for kind in "${kinds[@]}"; do
-        line=$(ours "$kind")
+        line=$(pin "$kind" "$processor" && ours "$kind")
         echo "$round $kind ours $line" >>"$work/rounds.txt"
-        line=$(anchor "$kind")
+        line=$(pin "$kind" "$processor" && anchor "$kind")
         echo "$round $kind anchor $line" >>"$work/rounds.txt"
     done
     echo "round $round of $rounds done"
