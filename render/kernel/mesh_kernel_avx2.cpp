@@ -426,45 +426,40 @@ TAVROLIN_AVX2_INLINE void BlendFactors8(const Blend8& c, const Weights& w, __m25
 // from every whole number, the double lies on the same side of each, and both truncate alike.
 constexpr float NearWhole = 1.0f / 4096.0f;
 
-// A morph's output colours from the channels of both sides and the blend factors: each channel's
-// mix in float, and in double as the scalar path mixes it where the float may not tell its whole
-// part (one channel of eight points in thirty or so; with alpha, the alpha of points that are
-// opaque on both sides, whose mix lies at 255). Mixed in double throughout, the mix took a fifth
-// of the eight-lane kernel's frame.
+// Each channel's mix of eight points in float (v), how far it lies from the nearest whole number
+// (off), and whether the blend factors are ones the float mix may stand for (usable).
 template <bool Alpha>
-TAVROLIN_AVX2_INLINE __m256i MixColours8(const Channels8& a, const Channels8& b,
-                                         const __m256d blend[2], __m256i threshold,
-                                         __m256i background) {
+TAVROLIN_AVX2_INLINE void FloatMix8(const Channels8& a, const Channels8& b, const __m256d blend[2],
+                                    __m256 v[4], __m256 off[4], __m256& usable) {
     constexpr int Count = Alpha ? 4 : 3;
     const __m256 factor = _mm256_set_m128(_mm256_cvtpd_ps(blend[1]), _mm256_cvtpd_ps(blend[0]));
     // Ordered comparisons: a factor that is not a number is not usable either.
-    const __m256 usable = _mm256_and_ps(_mm256_cmp_ps(factor, _mm256_set1_ps(-1.0f), _CMP_GE_OQ),
-                                        _mm256_cmp_ps(factor, _mm256_set1_ps(2.0f), _CMP_LE_OQ));
+    usable = _mm256_and_ps(_mm256_cmp_ps(factor, _mm256_set1_ps(-1.0f), _CMP_GE_OQ),
+                           _mm256_cmp_ps(factor, _mm256_set1_ps(2.0f), _CMP_LE_OQ));
     const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
-    const __m256 near = _mm256_set1_ps(NearWhole);
-    __m256 v[4], off[4];
     for (int k = 0; k < Count; ++k) {
         v[k] = _mm256_add_ps(a.c[k], _mm256_mul_ps(_mm256_sub_ps(b.c[k], a.c[k]), factor));
         off[k] = _mm256_and_ps(_mm256_sub_ps(v[k], _mm256_round_ps(v[k], _MM_FROUND_TO_NEAREST_INT |
                                                                              _MM_FROUND_NO_EXC)),
                                magnitude);
     }
-    // One test for every channel, the nearest to a whole number; only where it fails are the
-    // channels told apart.
+}
+
+// Whether the float mix of every channel of all eight points truncates as the double one does:
+// one test for every channel, the nearest to a whole number.
+template <bool Alpha>
+TAVROLIN_AVX2_INLINE bool AllSure(const __m256 off[4], __m256 usable) {
+    constexpr int Count = Alpha ? 4 : 3;
     __m256 nearest = off[0];
     for (int k = 1; k < Count; ++k) nearest = _mm256_min_ps(nearest, off[k]);
-    const bool allSure =
-        _mm256_movemask_ps(_mm256_and_ps(_mm256_cmp_ps(nearest, near, _CMP_GT_OQ), usable)) == 0xFF;
-    __m256i channel[4] = {};
-    for (int k = 0; k < Count; ++k) {
-        if (allSure) {
-            channel[k] = _mm256_cvttps_epi32(v[k]);
-            continue;
-        }
-        const __m256 sure = _mm256_and_ps(_mm256_cmp_ps(off[k], near, _CMP_GT_OQ), usable);
-        channel[k] = _mm256_movemask_ps(sure) == 0xFF ? _mm256_cvttps_epi32(v[k])
-                                                      : ExactMix(a.c[k], b.c[k], blend);
-    }
+    const __m256 sure = _mm256_cmp_ps(nearest, _mm256_set1_ps(NearWhole), _CMP_GT_OQ);
+    return _mm256_movemask_ps(_mm256_and_ps(sure, usable)) == 0xFF;
+}
+
+// Output colours from the mixed channels, whole numbers 0..255 or beyond.
+template <bool Alpha>
+TAVROLIN_AVX2_INLINE __m256i PackMix8(const __m256i channel[4], __m256i threshold,
+                                      __m256i background) {
     // Packed with saturation: the float mixes, which were not clamped, come into 0..255 as the
     // double ones do (truncating, then clamping, gives what clamping, then truncating, gives).
     const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(channel[0], channel[1]),
@@ -476,6 +471,47 @@ TAVROLIN_AVX2_INLINE __m256i MixColours8(const Channels8& a, const Channels8& b,
     if (!Alpha) return result;
     const __m256i low = _mm256_cmpgt_epi32(threshold, _mm256_srli_epi32(result, 24));
     return _mm256_blendv_epi8(result, background, low);
+}
+
+// A morph's output colours from the channels of both sides and the blend factors: each channel's
+// mix in float, and in double as the scalar path mixes it where the float may not tell its whole
+// part (one channel of eight points in thirty or so; with alpha, the alpha of points that are
+// opaque on both sides, whose mix lies at 255). Mixed in double throughout, the mix took a fifth
+// of the eight-lane kernel's frame.
+template <bool Alpha>
+TAVROLIN_AVX2_INLINE __m256i MixColours8(const Channels8& a, const Channels8& b,
+                                         const __m256d blend[2], __m256i threshold,
+                                         __m256i background) {
+    constexpr int Count = Alpha ? 4 : 3;
+    __m256 v[4], off[4], usable;
+    FloatMix8<Alpha>(a, b, blend, v, off, usable);
+    const bool allSure = AllSure<Alpha>(off, usable);
+    const __m256 near = _mm256_set1_ps(NearWhole);
+    __m256i channel[4] = {};
+    for (int k = 0; k < Count; ++k) {
+        if (allSure) {
+            channel[k] = _mm256_cvttps_epi32(v[k]);
+            continue;
+        }
+        const __m256 sure = _mm256_and_ps(_mm256_cmp_ps(off[k], near, _CMP_GT_OQ), usable);
+        channel[k] = _mm256_movemask_ps(sure) == 0xFF ? _mm256_cvttps_epi32(v[k])
+                                                      : ExactMix(a.c[k], b.c[k], blend);
+    }
+    return PackMix8<Alpha>(channel, threshold, background);
+}
+
+// The float mix alone, with whether it stands for the double one in every channel and point.
+template <bool Alpha>
+TAVROLIN_AVX2_INLINE __m256i QuickMix8(const Channels8& a, const Channels8& b,
+                                       const __m256d blend[2], __m256i threshold,
+                                       __m256i background, bool& sure) {
+    constexpr int Count = Alpha ? 4 : 3;
+    __m256 v[4], off[4], usable;
+    FloatMix8<Alpha>(a, b, blend, v, off, usable);
+    sure = AllSure<Alpha>(off, usable);
+    __m256i channel[4] = {};
+    for (int k = 0; k < Count; ++k) channel[k] = _mm256_cvttps_epi32(v[k]);
+    return PackMix8<Alpha>(channel, threshold, background);
 }
 
 // A warp's colour becomes the background where its alpha is under the threshold.
@@ -621,6 +657,13 @@ TAVROLIN_AVX2_INLINE bool MostlyInFirstWindows(const float* sx, const float* sy,
     return inside >= 3;
 }
 
+// The channels of both sides of a vector whose float mix may differ from the double one, and
+// where it lies in the batch.
+struct HeldMix8 {
+    Channels8 a, b;
+    int at;
+};
+
 // What the second pass of a batch reads and writes, vector by vector.
 struct SecondPass8 {
     const Picture8& warped;  // the side a warp shows
@@ -649,29 +692,53 @@ struct SecondPass8 {
         }
     }
 
-    // The colours of the vector at k from its pixels (a, b), the next vector's read first.
-    template <bool Alpha, bool Warp>
-    TAVROLIN_AVX2_INLINE void Shade(int k, const Texels8& a, const Texels8& b, Texels8& nextA,
-                                    Texels8& nextB) const {
-        Fetch<Warp>(k + 8, nextA, nextB);
-        __m256i result;
-        if (Warp) {
-            result =
-                WarpColours8<Alpha>(FetchedColours8<Alpha, true>(warped, a, background, nullptr),
-                                    threshold, background);
-        } else {
-            Channels8 channelsA, channelsB;
-            FetchedColours8<Alpha, false>(pictureA, a, background, &channelsA);
-            FetchedColours8<Alpha, false>(pictureB, b, background, &channelsB);
-            const __m256d blend[2] = {_mm256_loadu_pd(blends + k), _mm256_loadu_pd(blends + k + 4)};
-            result = MixColours8<Alpha>(channelsA, channelsB, blend, threshold, background);
-        }
+    // Writes the colours of the vector at k.
+    TAVROLIN_AVX2_INLINE void Store(int k, __m256i result) const {
         if (!direct || points - k >= 8) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(colours + k), result);
         } else {
             const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(points - k), lanes);
             _mm256_maskstore_epi32(reinterpret_cast<int*>(colours + k), keep, result);
         }
+    }
+
+    // The colours of the vector at k from its pixels (a, b), the next vector's read first. A
+    // morph's are written as the float mix gives them, and its channels noted in `held`; returns
+    // whether they are to be mixed again (Remix) once the loop is done.
+    template <bool Alpha, bool Warp>
+    TAVROLIN_AVX2_INLINE bool Shade(int k, const Texels8& a, const Texels8& b, Texels8& nextA,
+                                    Texels8& nextB, HeldMix8& held) const {
+        constexpr int Count = Alpha ? 4 : 3;
+        Fetch<Warp>(k + 8, nextA, nextB);
+        if (Warp) {
+            Store(k,
+                  WarpColours8<Alpha>(FetchedColours8<Alpha, true>(warped, a, background, nullptr),
+                                      threshold, background));
+            return false;
+        }
+        Channels8 channelsA, channelsB;
+        FetchedColours8<Alpha, false>(pictureA, a, background, &channelsA);
+        FetchedColours8<Alpha, false>(pictureB, b, background, &channelsB);
+        const __m256d blend[2] = {_mm256_loadu_pd(blends + k), _mm256_loadu_pd(blends + k + 4)};
+        bool sure;
+        Store(k, QuickMix8<Alpha>(channelsA, channelsB, blend, threshold, background, sure));
+        // Noted whether or not it is needed: a branch on it, known only at the end of the
+        // vector's arithmetic, went astray for one vector in ten and held up the reads ahead.
+        held.at = k;
+        for (int c = 0; c < Count; ++c) {
+            held.a.c[c] = channelsA.c[c];
+            held.b.c[c] = channelsB.c[c];
+        }
+        return !sure;
+    }
+
+    // The colours of a held vector, mixed as the scalar path mixes them where the float mix may
+    // not tell a channel's whole part.
+    template <bool Alpha>
+    TAVROLIN_AVX2_INLINE void Remix(const HeldMix8& held) const {
+        const __m256d blend[2] = {_mm256_loadu_pd(blends + held.at),
+                                  _mm256_loadu_pd(blends + held.at + 4)};
+        Store(held.at, MixColours8<Alpha>(held.a, held.b, blend, threshold, background));
     }
 };
 
@@ -783,12 +850,16 @@ TAVROLIN_AVX2 void ShadeBatch8(const Context& cx, int y, SpanBatch& batch, uint3
                            threshold,
                            lanes};
     Texels8 evenA{}, evenB{}, oddA{}, oddB{};
+    // A slot for every vector of a full batch: each vector writes the next free one.
+    HeldMix8 held[SpanBatch::Capacity / 8];
+    int heldCount = 0;
     pass.Fetch<Warp>(0, evenA, evenB);
     for (int k = 0; k < points; k += 16) {
-        pass.Shade<Alpha, Warp>(k, evenA, evenB, oddA, oddB);
+        heldCount += pass.Shade<Alpha, Warp>(k, evenA, evenB, oddA, oddB, held[heldCount]);
         if (k + 8 >= points) break;
-        pass.Shade<Alpha, Warp>(k + 8, oddA, oddB, evenA, evenB);
+        heldCount += pass.Shade<Alpha, Warp>(k + 8, oddA, oddB, evenA, evenB, held[heldCount]);
     }
+    for (int i = 0; i < heldCount; ++i) pass.Remix<Alpha>(held[i]);
     if (direct) return;
     for (int r = 0; r < batch.runCount; ++r) {
         const SpanBatch::Run& run = batch.runs[static_cast<size_t>(r)];
