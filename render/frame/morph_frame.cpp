@@ -338,7 +338,9 @@ int RenderVariant(KernelVariant variant, int slot, int morphIndex, int frame, in
         in.options.alphaThreshold = settings.treshhold;
         in.options.background = background;
         in.options.threads = g_frameRenderThreads.load();
-        in.options.simdWidth = g_frameRenderLanes.load();
+        const int lanes = g_frameRenderLanes.load();
+        in.options.allowSimd = lanes >= 0;
+        in.options.simdWidth = std::max(lanes, 0);
         in.options.fillClip = true;
         RasteriseMesh(in);
     }
@@ -383,7 +385,7 @@ void SetFrameRenderThreads(int threads) {
 }
 
 void SetFrameRenderLanes(int lanes) {
-    g_frameRenderLanes = lanes == 8 || lanes == 16 ? lanes : 0;
+    g_frameRenderLanes = lanes == 8 || lanes == 16 || lanes == -1 ? lanes : 0;
 }
 
 MorphFrameTime ComputeMorphFrameTime(int morph, int frame, int keyLocation) {

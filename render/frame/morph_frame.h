@@ -21,8 +21,8 @@ int RenderMorphFrame(int slot, int morph, int frame, int keyLocation, int* width
 void SetFrameRenderThreads(int threads);
 
 // Vector lanes of the mesh kernel, for tests and measurements: 8 or 16 keeps to that
-// sibling (as a processor without the wider one runs), 0 (the default) chooses by itself.
-// The output is the same either way.
+// sibling (as a processor without the wider one runs), -1 draws with no vectors at all (as
+// the reference does), 0 (the default) chooses by itself. The output is the same either way.
 void SetFrameRenderLanes(int lanes);
 
 // The eight variants RenderMorphFrame chooses among; the block variants take the speed.

@@ -3,12 +3,19 @@
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine/core/engine_globals.h"
+#include "engine/core/engine_result.h"
 #include "engine/core/render_slot.h"
+#include "engine/document/layout_document.h"
 #include "engine/model/layout.h"
+#include "render/kernel/mesh_kernel.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/layout_builder.h"
 
@@ -317,4 +324,74 @@ TEST_F(MorphFrameTest, LanesAndThreadsGiveTheSameFrame) {
     }
     SetFrameRenderLanes(0);
     SetFrameRenderThreads(0);
+}
+
+// The shipped samples with their photos and a layout of 10,000 dots, at the start, middle and
+// end of each morph and with both smoothings: the vector paths must draw every byte the scalar
+// path draws.
+TEST_F(MorphFrameTest, EveryPathDrawsRealLayoutsAlike) {
+    namespace fs = std::filesystem;
+    const char* source = std::getenv("TAVROLIN_SOURCE_DIR");
+    // Absolute, since opening a layout makes its folder the current one.
+    const fs::path samples =
+        fs::absolute(fs::path(source != nullptr ? source : ".") / "res" / "data" / "Samples");
+    std::vector<std::string> layouts;
+    for (const fs::directory_entry& entry : fs::directory_iterator(samples))
+        if (entry.path().extension() == ".tvl") layouts.push_back(entry.path().string());
+    std::sort(layouts.begin(), layouts.end());
+    ASSERT_GE(layouts.size(), 2u) << samples.string();
+    layouts.push_back("");  // the many dots
+    std::vector<int> lanes;
+    if (MeshKernelHasSimd()) lanes.push_back(8);
+    if (MeshKernelHasWideSimd()) lanes.push_back(16);
+    const fs::path before = fs::current_path();
+    for (const std::string& path : layouts) {
+        if (path.empty()) {
+            std::mt19937 rng(47);
+            const int w = 480, h = 360, grid = 100;
+            LayoutBuilder builder(w, h);
+            builder.AddMorph().AddBitmap(0, w, h).AddBitmap(1, w, h);
+            auto jitter = [&] { return float(rng() % 1000) / 1000.0f - 0.5f; };
+            for (int y = 0; y < grid; ++y)
+                for (int x = 0; x < grid; ++x) {
+                    const float px = (x + 0.5f) * w / grid, py = (y + 0.5f) * h / grid;
+                    builder.AddDot(px + jitter(), py + jitter(), px + 2 * jitter(),
+                                   py + 2 * jitter());
+                }
+            Layout& layout = Install(builder);
+            Fill(*layout.morphs[0], 0, rng);
+            Fill(*layout.morphs[0], 1, rng);
+        } else {
+            ASSERT_EQ(OpenLayout(path.c_str()), Ok) << path;
+        }
+        Layout& layout = *Engine().CurrentLayout;
+        const int w = layout.settings.width, h = layout.settings.height;
+        for (int morph = 0; morph < layout.MorphCount(); ++morph)
+            for (int smooth : {0, 1})
+                // Not half way: mixing halves is exact in float, so a rounding fault would hide.
+                for (int key : {0, 3737, 10000}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << (path.empty() ? "10,000 dots" : path) << " morph " << morph
+                                 << " smooth " << smooth << " key " << key);
+                    layout.morphs[morph]->Options.Smooth = smooth;
+                    SetFrameRenderLanes(-1);
+                    const Rendered scalar = Render(morph, -1, w, h, 1, 0, key);
+                    ASSERT_EQ(scalar.result, 0);
+                    const std::vector<uint32_t> expected(
+                        scalar.pixels, scalar.pixels + scalar.width * scalar.height);
+                    for (int width : lanes) {
+                        SetFrameRenderLanes(width);
+                        const Rendered r = Render(morph, -1, w, h, 1, 0, key);
+                        ASSERT_EQ(r.width * r.height, scalar.width * scalar.height);
+                        const size_t at =
+                            std::mismatch(expected.begin(), expected.end(), r.pixels).first -
+                            expected.begin();
+                        EXPECT_EQ(at, expected.size())
+                            << width << " lanes differ first at pixel " << at;
+                    }
+                }
+        CloseLayout();
+    }
+    fs::current_path(before);
+    SetFrameRenderLanes(0);
 }
