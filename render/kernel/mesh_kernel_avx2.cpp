@@ -831,8 +831,7 @@ TAVROLIN_AVX2 void ShadeBatch8(const Context& cx, int y, SpanBatch& batch, uint3
     uint32_t* const colours = direct ? line + batch.runs[0].left : batch.colours.data();
     // Each vector's pixels are read before the vector before it is worked out and mixed (the
     // positions are padded two vectors past the last point), so that the reads wait on no
-    // arithmetic;
-    // two sets in turn, so that the pixels read ahead are not copied into place.
+    // arithmetic; two sets in turn, so that the pixels read ahead are not copied into place.
     const SecondPass8 pass{warpFromB ? pictureB : pictureA,
                            pictureA,
                            pictureB,
